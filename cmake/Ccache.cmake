@@ -1,0 +1,5 @@
+find_program(XQ_CCACHE ccache)
+if(XQ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${XQ_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${XQ_CCACHE}")
+endif()

@@ -1,0 +1,11 @@
+# XQ_SANITIZE=address,undefined (or thread) builds every target with those sanitizers.
+set(XQ_SANITIZE "" CACHE STRING "Comma-separated sanitizers (address,undefined or thread)")
+if(XQ_SANITIZE)
+  add_compile_options(-fsanitize=${XQ_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${XQ_SANITIZE})
+  add_compile_definitions(XQ_SANITIZED=1)
+endif()
+
+# Release builds keep their assertions.
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")

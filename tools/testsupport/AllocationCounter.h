@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+namespace XqTest {
+
+// Counts heap allocations made by the current thread while an instance is alive.
+// Used to prove that processing paths never allocate.
+class AllocationCounter {
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    std::size_t Count() const;
+
+private:
+    std::size_t start_;
+    bool wasActive_;
+};
+
+} // namespace XqTest

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace XqTest {
+
+// Result of one run of Debian's /usr/bin/python3, the independent oracle of the tests.
+struct PythonResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `script` (Python source text) with `args` as sys.argv[1:], feeding `input` on stdin.
+PythonResult RunPython(const std::string& script, const std::vector<std::string>& args = {},
+                       const std::string& input = {});
+
+// Same, for a script file under the folder's tests/ directory or any absolute path.
+PythonResult RunPythonFile(const std::string& path, const std::vector<std::string>& args = {},
+                           const std::string& input = {});
+
+} // namespace XqTest
