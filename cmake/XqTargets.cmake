@@ -3,10 +3,23 @@
 #   is compiled in unless SOURCES lists them. Headers are included from the project root,
 #   e.g. #include "XqBase/common/String.h".
 function(xq_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS;OPTIONAL_LINKS" ${ARGN})
+  # OPTIONAL_LINKS: project targets linked only when their folder is already in the tree.
+  foreach(lib IN LISTS ARG_OPTIONAL_LINKS)
+    if(TARGET ${lib})
+      list(APPEND ARG_LINKS ${lib})
+    endif()
+  endforeach()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp")
+  endif()
+  if(NOT ARG_SOURCES)
+    # Header-only (or not yet filled) folder.
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
+    return()
   endif()
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
