@@ -1,7 +1,10 @@
 # XQ_SANITIZE=address,undefined (or thread) builds every target with those sanitizers.
 set(XQ_SANITIZE "" CACHE STRING "Comma-separated sanitizers (address,undefined or thread)")
 if(XQ_SANITIZE)
-  add_compile_options(-fsanitize=${XQ_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=${XQ_SANITIZE} -fno-omit-frame-pointer)
+  if(XQ_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
   add_link_options(-fsanitize=${XQ_SANITIZE})
   add_compile_definitions(XQ_SANITIZED=1)
 endif()
@@ -9,3 +12,5 @@ endif()
 # Release builds keep their assertions.
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
