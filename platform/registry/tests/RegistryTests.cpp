@@ -1,0 +1,213 @@
+#include "platform/registry/Registry.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using namespace XqPlatform::Registry;
+using namespace std::literals;
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s)
+{
+    return {s.begin(), s.end()};
+}
+
+std::string ValueName(int process, int index)
+{
+    std::string name = "p";
+    name += std::to_string(process);
+    name += 'v';
+    name += std::to_string(index);
+    return name;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    XqTest::TempFolder folder;
+    Store store{folder.Join("user"), true};
+};
+
+} // namespace
+
+TEST_F(RegistryTest, ValuesRoundTripWithTypesAndCaseInsensitiveNames)
+{
+    EXPECT_FALSE(store.QueryValue({"SOFTWARE", "Korvane"}, "Left"));
+    ASSERT_TRUE(store.SetValue({"SOFTWARE", "Korvane", "UI"}, "Left", Type::Dword, Bytes("\x05\0\0\0"sv)));
+    ASSERT_TRUE(store.SetValue({"SOFTWARE", "Korvane", "UI"}, "", Type::String, Bytes("a\0\0\0"sv)));
+    ASSERT_TRUE(store.SetValue({"SOFTWARE", "Korvane", "UI"}, "Blob", 0x1234, {}));
+
+    auto v = store.QueryValue({"software", "KORVANE", "ui"}, "LEFT");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->type, Type::Dword);
+    EXPECT_EQ(v->data, Bytes("\x05\0\0\0"sv));
+    auto blob = store.QueryValue({"SOFTWARE", "Korvane", "UI"}, "blob");
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->type, 0x1234u);
+    EXPECT_TRUE(blob->data.empty());
+
+    // Replacing keeps the first spelling and the order of names.
+    ASSERT_TRUE(store.SetValue({"SOFTWARE", "Korvane", "UI"}, "left", Type::Qword, Bytes("12345678")));
+    EXPECT_EQ(store.ValueNames({"SOFTWARE", "Korvane", "UI"}),
+              (std::vector<std::string>{"Left", "", "Blob"}));
+    EXPECT_EQ(store.QueryValue({"SOFTWARE", "Korvane", "UI"}, "Left")->type, Type::Qword);
+
+    // A key created in another spelling is the same key.
+    ASSERT_TRUE(store.SetValue({"software", "korvane", "ui", "Window"}, "x", Type::Binary, Bytes("1")));
+    EXPECT_EQ(store.SubKeyNames({"SOFTWARE"}), (std::vector<std::string>{"Korvane"}));
+    EXPECT_EQ(store.SubKeyNames({"SOFTWARE", "Korvane", "UI"}), (std::vector<std::string>{"Window"}));
+}
+
+TEST_F(RegistryTest, AwkwardNamesStayInsideTheirKey)
+{
+    const std::vector<std::string> names = {"..", ".", "Group/A", "%41", ".hidden", "A b\x01\xC3\xA9"};
+    for (const auto& n : names)
+        ASSERT_TRUE(store.SetValue({"K", n}, n, Type::Binary, Bytes(n))) << n;
+    for (const auto& n : names) {
+        auto v = store.QueryValue({"K", n}, n);
+        ASSERT_TRUE(v) << n;
+        EXPECT_EQ(v->data, Bytes(n));
+    }
+    auto subs = store.SubKeyNames({"K"});
+    ASSERT_TRUE(subs);
+    EXPECT_EQ(subs->size(), names.size());
+    EXPECT_FALSE(Exists(folder.Join("K"))); // ".." did not escape the hive root
+    EXPECT_FALSE(store.SetValue({"a\\b"}, "x", Type::Binary, {}));
+    // Empty components are ignored.
+    ASSERT_TRUE(store.SetValue({"", "P", "", "Q"}, "v", Type::Binary, Bytes("1")));
+    EXPECT_TRUE(store.QueryValue({"P", "Q"}, "v"));
+}
+
+TEST_F(RegistryTest, DeleteRules)
+{
+    ASSERT_TRUE(store.SetValue({"A", "B"}, "v", Type::Binary, Bytes("1")));
+    ASSERT_TRUE(store.SetValue({"A"}, "w", Type::Binary, Bytes("2")));
+    EXPECT_FALSE(store.DeleteKey({"A"})); // has a sub-key
+    EXPECT_TRUE(store.QueryValue({"A"}, "w"));
+    EXPECT_FALSE(store.DeleteValue({"A"}, "missing"));
+    EXPECT_FALSE(store.DeleteValue({"Nope"}, "w"));
+    EXPECT_TRUE(store.DeleteValue({"A"}, "W"));
+    EXPECT_FALSE(store.QueryValue({"A"}, "w"));
+    EXPECT_TRUE(store.DeleteKey({"a", "b"}));
+    EXPECT_FALSE(store.KeyExists({"A", "B"}));
+    EXPECT_TRUE(store.DeleteKey({"A"}));
+    EXPECT_FALSE(store.DeleteKey({"A"}));
+    EXPECT_FALSE(store.DeleteKey({}));
+}
+
+TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreNotOverwritten)
+{
+    ASSERT_TRUE(store.CreateKey({"K"}));
+    const std::string file = folder.Join("user/K/.values");
+    const std::vector<std::string> damaged = {
+        std::string("XQRG\x01\0\0\0\xFF\xFF\xFF\x7F", 12),       // absurd count
+        std::string("XQRG\x01\0\0\0\x01\0\0\0\x05\0\0\0ab", 18), // name runs past the end
+        std::string("XQRG\x02\0\0\0\0\0\0\0", 12),               // unknown version
+        std::string("junk"),
+    };
+    for (const auto& bytes : damaged) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_FALSE(store.QueryValue({"K"}, "ab"));
+        EXPECT_FALSE(store.SetValue({"K"}, "x", Type::Binary, Bytes("1")));
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    }
+}
+
+TEST_F(RegistryTest, TemporaryFilesArePrivateAndNoneAreLeft)
+{
+    ASSERT_TRUE(store.SetValue({"K"}, "v", Type::Binary, Bytes("1")));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.Join("user/K/.values").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto subs = store.SubKeyNames({"K"});
+    ASSERT_TRUE(subs);
+    EXPECT_TRUE(subs->empty());
+    EXPECT_EQ(store.ValueNames({"K"}), (std::vector<std::string>{"v"}));
+}
+
+TEST(RegistryHives, RootsComeFromTheEnvironmentAndTheMachineHiveIsReadOnly)
+{
+    XqTest::TempFolder folder;
+    ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("u").c_str(), 1);
+    ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("m").c_str(), 1);
+    EXPECT_EQ(HiveRoot(Hive::User), folder.Join("u"));
+    EXPECT_EQ(HiveRoot(Hive::Machine), folder.Join("m"));
+
+    Store(folder.Join("m"), true).SetValue({"S"}, "v", Type::Dword, Bytes("\x01\0\0\0"sv));
+    Store machine = Open(Hive::Machine);
+    EXPECT_TRUE(machine.QueryValue({"S"}, "v"));
+    EXPECT_FALSE(machine.SetValue({"S"}, "w", Type::Dword, Bytes("\x01\0\0\0"sv)));
+    EXPECT_FALSE(machine.DeleteValue({"S"}, "v"));
+    EXPECT_FALSE(machine.DeleteKey({"S"}));
+    EXPECT_TRUE(Open(Hive::User).SetValue({"S"}, "w", Type::Dword, Bytes("\x01\0\0\0"sv)));
+
+    ::unsetenv("XQ_REGISTRY_USER_ROOT");
+    ::unsetenv("XQ_REGISTRY_MACHINE_ROOT");
+    ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/y/one:/y/two", 1);
+    EXPECT_EQ(HiveRoot(Hive::User), "/x/cfg/korvane-registry");
+    EXPECT_EQ(HiveRoot(Hive::Machine), "/y/one/korvane-registry");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    ::unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(HiveRoot(Hive::User), "/home/someone/.config/korvane-registry");
+    EXPECT_EQ(HiveRoot(Hive::Machine), "/etc/xdg/korvane-registry");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// Several processes write to one key file at once: the lock keeps every update.
+TEST(RegistryConcurrency, ProcessesWritingOneKeyLoseNothing)
+{
+    XqTest::TempFolder folder;
+    const std::string root = folder.Join("hive");
+    constexpr int kProcesses = 4;
+    constexpr int kValues = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Store s(root, true);
+            int failures = 0;
+            for (int i = 0; i < kValues; ++i) {
+                const std::string name = ValueName(p, i);
+                if (!s.SetValue({"Shared", "Key"}, name, Type::Binary, Bytes(name)))
+                    ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Store s(root, true);
+    auto names = s.ValueNames({"Shared", "Key"});
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), static_cast<std::size_t>(kProcesses * kValues));
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kValues; ++i) {
+            const std::string name = ValueName(p, i);
+            auto v = s.QueryValue({"Shared", "Key"}, name);
+            ASSERT_TRUE(v) << name;
+            EXPECT_EQ(v->data, Bytes(name));
+        }
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+// Facts about the operating system, the machine and the running process, read from Linux
+// sources (uname, /etc/os-release, sysinfo, procfs, the environment, mallinfo2, CPUID).
+// Every function may be called from any thread; none keeps state. They read files and may
+// allocate, so they are not for the audio thread (CurrentThreadId alone is cheap and safe).
+namespace XqPlatform::SysInfo {
+
+struct OsRelease {
+    std::string sysname;       // uname: "Linux"
+    std::string kernelRelease; // uname: "6.1.0-18-amd64"
+    std::string machine;       // uname: "x86_64"
+    std::string id;            // os-release ID ("linux" when absent)
+    std::string versionId;     // os-release VERSION_ID (may be empty)
+    std::string prettyName;    // os-release PRETTY_NAME (may be empty)
+};
+
+// /etc/os-release, else /usr/lib/os-release, together with uname.
+OsRelease ReadOsRelease();
+// The fields of os-release text (KEY=value lines, values optionally quoted); exposed for tests.
+OsRelease ParseOsRelease(const std::string& text);
+
+// Processor architecture names as uname reports them: the kernel's (native) or the one this
+// process was built for.
+std::string NativeMachine();
+std::string ProcessMachine();
+
+// Processors in this process's affinity mask; 0 when it cannot be read.
+unsigned AffinityProcessorCount();
+// Total physical memory in bytes; 0 when unknown.
+std::uint64_t TotalPhysicalMemory();
+// (language, country) of the user's locale from LC_ALL, LC_MESSAGES or LANG ("de_AT.UTF-8"
+// gives ("de", "AT")); empty texts for the C/POSIX locale or when unset.
+std::pair<std::string, std::string> LocaleCodes();
+std::pair<std::string, std::string> ParseLocaleName(const std::string& name);
+
+// Absolute path of the running executable (/proc/self/exe); empty when unknown.
+std::string ExecutablePath();
+std::uint32_t ProcessId();
+// Kernel thread identifier of the calling thread.
+std::uint32_t CurrentThreadId();
+// Start of this process in microseconds since 1970-01-01 UTC; 0 when unknown.
+std::uint64_t ProcessStartTimeMicroseconds();
+// Bytes in blocks that the C library's allocator has handed out and not taken back.
+std::uint64_t HeapBytesInUse();
+// The 12-character CPUID vendor text; nothing on processors without CPUID.
+std::optional<std::string> CpuVendor();
+
+// Return addresses of the calling code, innermost first, without this function's own frame:
+// at most `capacity` entries into `out`; returns the number written.
+std::size_t CaptureReturnAddresses(void** out, std::size_t capacity);
+
+} // namespace XqPlatform::SysInfo

@@ -1,0 +1,83 @@
+#include "platform/sysinfo/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+using namespace XqPlatform::SysInfo;
+
+TEST(SystemInfo, OsReleaseFields)
+{
+    const OsRelease r = ParseOsRelease("# comment\nNAME=\"Debian GNU/Linux\"\nID=debian\r\n"
+                                       "VERSION_ID=\"12\"\nPRETTY_NAME='Debian 12 (bookworm)'\n");
+    EXPECT_EQ(r.id, "debian");
+    EXPECT_EQ(r.versionId, "12");
+    EXPECT_EQ(r.prettyName, "Debian 12 (bookworm)");
+    EXPECT_EQ(ParseOsRelease("").id, "linux");
+    const OsRelease live = ReadOsRelease();
+    EXPECT_EQ(live.sysname, "Linux");
+    EXPECT_FALSE(live.kernelRelease.empty());
+}
+
+TEST(SystemInfo, LocaleNames)
+{
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(ParseLocaleName("de_AT.UTF-8"), (P{"de", "AT"}));
+    EXPECT_EQ(ParseLocaleName("sr_RS@latin"), (P{"sr", "RS"}));
+    EXPECT_EQ(ParseLocaleName("fr"), (P{"fr", ""}));
+    EXPECT_EQ(ParseLocaleName("C.UTF-8"), P{});
+    EXPECT_EQ(ParseLocaleName("POSIX"), P{});
+    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    EXPECT_EQ(LocaleCodes(), (P{"pt", "BR"}));
+    ::unsetenv("LC_ALL");
+}
+
+TEST(SystemInfo, ProcessFacts)
+{
+    EXPECT_NE(ExecutablePath().find("platform_sysinfo_tests"), std::string::npos);
+    EXPECT_GE(AffinityProcessorCount(), 1u);
+    EXPECT_GT(TotalPhysicalMemory(), 1ull << 26);
+    EXPECT_EQ(ProcessId(), static_cast<std::uint32_t>(::getpid()));
+
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const auto start = static_cast<long long>(ProcessStartTimeMicroseconds());
+    EXPECT_LE(start, now + 2000000);
+    EXPECT_GT(start, now - 3600LL * 1000000);
+
+    std::uint32_t other = 0;
+    std::thread([&] { other = CurrentThreadId(); }).join();
+    EXPECT_NE(other, CurrentThreadId());
+    EXPECT_EQ(CurrentThreadId(), ProcessId()); // gtest runs on the main thread
+
+    auto vendor = CpuVendor();
+    ASSERT_TRUE(vendor);
+    EXPECT_EQ(vendor->size(), 12u);
+}
+
+TEST(SystemInfo, HeapBytesFollowAllocations)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no C library heap statistics";
+#endif
+    const auto before = HeapBytesInUse();
+    auto block = std::make_unique<char[]>(32 << 20);
+    block[0] = 1;
+    EXPECT_GE(HeapBytesInUse(), before + (32u << 20));
+}
+
+TEST(SystemInfo, ReturnAddresses)
+{
+    void* frames[8] = {};
+    EXPECT_EQ(CaptureReturnAddresses(frames, 0), 0u);
+    const std::size_t n = CaptureReturnAddresses(frames, 8);
+    EXPECT_GE(n, 2u);
+    EXPECT_LE(n, 8u);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_NE(frames[i], nullptr);
+    EXPECT_EQ(CaptureReturnAddresses(frames, 1), 1u);
+}
