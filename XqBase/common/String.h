@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace XqCore::Private {
 
@@ -186,6 +188,86 @@ public:
     static String Number(unsigned long long value) { return NumberUInt64(value, 10); }
     static String Number(float value) { return NumberDouble(value); }
     static String Number(double value) { return NumberDouble(value); }
+
+    // Text to number. Every conversion is total: an invalid result holds zero. Before reading,
+    // the text goes through PrepareNumberText, so '.', ',' and the user's separator all act as
+    // the decimal point. The static forms behave like the members.
+    static String PrepareNumberText(const String& text);
+    checked_value<unsigned int> ToUInt(unsigned int radix = 10) const;
+    checked_value<int> ToInt() const;
+    checked_value<int> ParseInt() const { return ToInt(); }
+    checked_value<unsigned short> ToUShort(unsigned int radix = 10) const;
+    checked_value<short> ToShort(unsigned int radix = 10) const;
+    checked_value<unsigned long long> ToUInt64() const;
+    checked_value<long long> ToInt64() const;
+    checked_value<float> ToFloat() const;
+    // As ToFloat, but NaN is invalid; infinities stay valid.
+    checked_value<float> ToFloatNotNaN() const;
+    checked_value<double> ToDouble() const;
+    // "1" or "true", "0" or "false" (ASCII case ignored); nothing is trimmed.
+    checked_value<bool> ToBool() const;
+    static checked_value<unsigned int> ToUInt(const String& text, unsigned int radix = 10);
+    // Always decimal; the radix is ignored.
+    static checked_value<int> ToInt(const String& text, unsigned int radix = 10);
+    static checked_value<unsigned short> ToUShort(const String& text, unsigned int radix = 10);
+    static checked_value<short> ToShort(const String& text, unsigned int radix = 10);
+    static checked_value<unsigned long long> ToUInt64(const String& text);
+    static checked_value<long long> ToInt64(const String& text);
+
+    // Searching and editing. Positions are byte positions; case-insensitive comparison and case
+    // mapping cover the ASCII letters only.
+    bool StartsWith(const String& prefix, bool caseSensitive = true) const;
+    bool EndsWith(const String& suffix, bool caseSensitive = true) const;
+    checked_value<unsigned int> FindChar(char c, unsigned int start = 0, bool caseSensitive = true) const;
+    // Case-sensitive; start defaults to the last position.
+    checked_value<unsigned int> FindLastChar(char c, checked_value<unsigned int> start = {}) const;
+    // C-string search up to the first NUL; an empty needle is found at 0 in a non-empty text.
+    checked_value<unsigned int> Find(const char* needle, bool caseSensitive = true) const;
+    // Ends at the first NUL byte.
+    String ReplaceChar(char from, char to) const;
+    // Leftmost, non-overlapping; replaced text is not scanned again.
+    String Replace(const String& pattern, const String& replacement) const;
+    // Empty pieces are kept; a text without the separator gives one element.
+    void Split(char separator, std::vector<String>& out) const;
+    std::vector<String> Split(char separator) const;
+    static String Join(const String& separator, const std::vector<String>& parts);
+    // End at the first NUL byte.
+    String ToLower() const;
+    String ToUpper() const;
+    String Trimmed() const;
+    // Trimmed, with every inner run of white space made one blank.
+    String Simplified() const;
+    // In place; a position beyond the end appends.
+    String& Insert(unsigned int position, const String& text);
+    // In place; removes all the rest when count is invalid.
+    String& Remove(unsigned int position, checked_value<unsigned int> count = {});
+    // In place: cuts to n bytes and blanks (with NUL) a multi-byte character left incomplete at
+    // the end, so the length stays n and the C string ends at a character boundary.
+    String& TruncateUtf8(unsigned int n);
+    // In place: sets the length to n (NUL-filled) and then applies the rule of TruncateUtf8.
+    String& ResizeUtf8(unsigned int n);
+
+    // Single-byte classification: white space is 0x20 and 0x09..0x0D (0xA0 only ever occurs
+    // inside multi-byte characters in UTF-8 text, so it is not white space here).
+    static bool IsWhiteSpace(char c);
+    static bool IsDecimalDigit(char c);
+    static checked_value<unsigned int> DecimalDigitValue(char c);
+    static char ToLowerChar(char c);
+    static char ToUpperChar(char c);
+
+    // UTF-16 at the operating-system boundary. Encoding 1 is UTF-8, 3 is code page 932 (towards
+    // UTF-16 only); every other number is read as UTF-8. Input ends at its first NUL; invalid
+    // bytes become U+FFFD. The result is NUL-terminated and shared by its copies.
+    using WideText = std::shared_ptr<char16_t[]>;
+    static WideText ToWide(const String& text, int encoding);
+    static WideText ToWide(const char* text, int encoding);
+    static WideText ToWide(const char* text, unsigned int maxCount, int encoding);
+    // From UTF-8.
+    WideText ToWide() const { return ToWide(*this, 1); }
+    // Encoding 1 and every other number write UTF-8; unpaired surrogates become U+FFFD.
+    static String FromWide(const char16_t* text, int encoding);
+    static String FromWide(std::u16string_view text, int encoding);
+    static unsigned int WideLength(const char16_t* text);
 
     // The process-wide decimal separator used when numbers are written for display and
     // accepted when they are read. Read from the user's locale once at load; the setter is
