@@ -5,7 +5,6 @@
 #include <malloc.h>
 #include <sched.h>
 
-#include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -156,11 +155,6 @@ std::string ExecutablePath()
 std::uint32_t ProcessId()
 {
     return static_cast<std::uint32_t>(::getpid());
-}
-
-std::uint32_t CurrentThreadId()
-{
-    return static_cast<std::uint32_t>(::gettid());
 }
 
 std::uint64_t ProcessStartTimeMicroseconds()

@@ -9,7 +9,7 @@
 // Facts about the operating system, the machine and the running process, read from Linux
 // sources (uname, /etc/os-release, sysinfo, procfs, the environment, mallinfo2, CPUID).
 // Every function may be called from any thread; none keeps state. They read files and may
-// allocate, so they are not for the audio thread (CurrentThreadId alone is cheap and safe).
+// allocate, so they are not for the audio thread.
 namespace XqPlatform::SysInfo {
 
 struct OsRelease {
@@ -43,8 +43,6 @@ std::pair<std::string, std::string> ParseLocaleName(const std::string& name);
 // Absolute path of the running executable (/proc/self/exe); empty when unknown.
 std::string ExecutablePath();
 std::uint32_t ProcessId();
-// Kernel thread identifier of the calling thread.
-std::uint32_t CurrentThreadId();
 // Start of this process in microseconds since 1970-01-01 UTC; 0 when unknown.
 std::uint64_t ProcessStartTimeMicroseconds();
 // Bytes in blocks that the C library's allocator has handed out and not taken back.

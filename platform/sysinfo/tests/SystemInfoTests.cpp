@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 using namespace XqPlatform::SysInfo;
 
@@ -48,11 +47,6 @@ TEST(SystemInfo, ProcessFacts)
     const auto start = static_cast<long long>(ProcessStartTimeMicroseconds());
     EXPECT_LE(start, now + 2000000);
     EXPECT_GT(start, now - 3600LL * 1000000);
-
-    std::uint32_t other = 0;
-    std::thread([&] { other = CurrentThreadId(); }).join();
-    EXPECT_NE(other, CurrentThreadId());
-    EXPECT_EQ(CurrentThreadId(), ProcessId()); // gtest runs on the main thread
 
     auto vendor = CpuVendor();
     ASSERT_TRUE(vendor);
