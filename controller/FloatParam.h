@@ -1,0 +1,24 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+#include "controller/RangeParam.h"
+
+namespace Controller {
+
+class FloatParam : public DefaultParam<RangeParam<float>> {
+public:
+    explicit FloatParam(std::unique_ptr<ParamStorage<float>> storage, XqCore::Private::String unit = {})
+        : DefaultParam(std::move(storage)), m_unit(std::move(unit))
+    {
+    }
+
+    virtual XqCore::Private::String GetUnit() const { return m_unit; }
+    // Always false here; subclasses that mirror another parameter report its flag.
+    virtual bool GetFlag() const { return m_flag; }
+
+private:
+    XqCore::Private::String m_unit;
+    bool m_flag = false;
+};
+
+} // namespace Controller

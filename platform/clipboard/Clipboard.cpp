@@ -1,0 +1,72 @@
+#include "platform/clipboard/Clipboard.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace Platform::Clipboard {
+namespace {
+
+struct Store {
+    std::mutex lock;
+    std::map<std::u16string, std::uint32_t> registered;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> contents;
+};
+
+Store& TheStore()
+{
+    static Store store;
+    return store;
+}
+
+constexpr std::uint32_t kFirstRegistered = 0xC000;
+constexpr std::uint32_t kLastRegistered = 0xFFFF;
+
+} // namespace
+
+std::uint32_t RegisterFormat(std::u16string_view name)
+{
+    if (name.empty())
+        return 0;
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    const std::u16string key(name);
+    if (auto it = store.registered.find(key); it != store.registered.end())
+        return it->second;
+    const std::uint32_t id = kFirstRegistered + static_cast<std::uint32_t>(store.registered.size());
+    if (id > kLastRegistered)
+        return 0;
+    store.registered.emplace(key, id);
+    return id;
+}
+
+bool IsFormatAvailable(std::uint32_t format)
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    return store.contents.count(format) != 0;
+}
+
+bool Replace(std::span<const std::pair<std::uint32_t, std::vector<std::uint8_t>>> items)
+{
+    std::map<std::uint32_t, std::vector<std::uint8_t>> fresh;
+    for (const auto& [format, bytes] : items)
+        if (format != 0)
+            fresh[format] = bytes;
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    store.contents.swap(fresh);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> GetData(std::uint32_t format)
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    auto it = store.contents.find(format);
+    if (it == store.contents.end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace Platform::Clipboard
