@@ -1,0 +1,107 @@
+#pragma once
+
+#include "XqBase/Util/Expected.h"
+#include "XqBase/Util/FileError.h"
+#include "XqBase/Util/FolderPath.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Util {
+
+// The system's one handle on a file on disk: a C stream opened with flag-made modes; every
+// fallible operation returns the file error of its first failing step. An object belongs to one
+// thread at a time; files are opened shared, and the class does no locking of its own.
+class File {
+public:
+    using Error = FileError;
+    template <class T> using Result = XqCore::expected<T, Error>;
+
+    enum class OpenMode : std::uint32_t {
+        Read = 0x02,
+        Write = 0x04,
+        ReadWrite = 0x08,
+        Append = 0x10,
+        Truncate = 0x20,
+        Text = 0x40, // line ends are not translated on Linux: text and binary modes read alike
+        CreateNew = 0x80,
+    };
+    friend constexpr OpenMode operator|(OpenMode a, OpenMode b)
+    {
+        return static_cast<OpenMode>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+    }
+
+    struct ModeString {
+        const char* mode; // "rb", "w+t", ...
+        bool read, write, append, create, truncate, exclusive;
+    };
+
+    struct Times {
+        std::uint32_t accessTime;       // seconds since 1970 UTC, low 32 bits
+        std::uint32_t modificationTime; // seconds since 1970 UTC, low 32 bits
+    };
+
+    File() = default;
+    explicit File(FilePath path) : m_path(std::move(path)) {}
+    File(File&& other) noexcept;
+    // Exchanges the two files' states; the target's previous file closes with the source.
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    const FilePath& GetPath() const { return m_path; }
+    void SetPath(FilePath path);
+    Result<void> Open(std::uint32_t mode);
+    Result<void> Open(OpenMode mode) { return Open(static_cast<std::uint32_t>(mode)); }
+    bool IsOpen() const { return m_handle != nullptr; }
+    Result<void> Close();
+    Result<void> Read(void* buffer, std::uint32_t count);
+    Result<void> Read(std::span<std::byte> buffer);
+    Result<void> Read(std::vector<std::uint8_t>& buffer);
+    Result<std::vector<std::uint8_t>> ReadBytes(std::uint64_t count);
+    Result<std::vector<std::uint8_t>> ReadRemaining();
+    Result<void> Write(const void* data, std::uint32_t count);
+    Result<void> Write(const std::vector<std::uint8_t>& bytes);
+    Result<void> Seek(std::uint64_t position);
+    std::optional<std::int64_t> Tell() const;
+    std::optional<std::uint64_t> GetSize() const;
+    std::optional<std::uint64_t> GetRemainingSize() const;
+    bool IsEndOfFile() const;
+    bool Flush();
+    Result<void> Remove();
+
+    static bool Exists(const FilePath& path);
+    static bool IsReadable(const FilePath& path);
+    static bool IsWritable(const FilePath& path);
+    static Result<Times> GetModificationTime(const FilePath& path);
+    static Result<std::vector<std::uint8_t>> ReadWholeFile(const FilePath& path);
+    static Result<void> WriteWholeFile(const FilePath& path, const void* data, std::size_t size);
+    // Mode 0: copy, replacing the destination; 1: fail when it exists; 2 or more: copy nothing.
+    static Result<void> Copy(const FilePath& source, const FilePath& destination, int mode);
+    static Result<void> MoveReplace(const FilePath& source, const FilePath& destination);
+    // No recycle bin: nothing is deleted, success is reported (see the implementation).
+    static Result<void> MoveToRecycleBin(const String& path);
+    static ModeString MakeModeString(std::uint32_t mode);
+    static ModeString MakeModeString(OpenMode mode)
+    {
+        return MakeModeString(static_cast<std::uint32_t>(mode));
+    }
+
+private:
+    FilePath m_path;
+    std::FILE* m_handle = nullptr;
+    std::uint32_t m_openMode = 0;
+    bool m_isOpen = false;
+};
+
+// Reads a whole file (the same as File::ReadWholeFile).
+inline XqCore::expected<std::vector<std::uint8_t>, FileError> ReadFileIntoMemory(const FilePath& path)
+{
+    return File::ReadWholeFile(path);
+}
+
+} // namespace Util

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+
+namespace Util {
+
+using XqCore::Private::String;
+
+// Opens a web address, a file URL or a file with the user's preferred application (xdg-open,
+// started with an argument vector, never through a shell). Only http, https, file and mailto
+// addresses and absolute file paths are accepted: true when the opener was started. UI thread;
+// does not wait for the opened program.
+bool OpenURLOrFile(const String& target);
+
+// Shows a folder, or the folder of a file, in the file browser. UI thread.
+void RevealInFileBrowser(const String& path);
+
+} // namespace Util

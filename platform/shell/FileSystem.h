@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Thin POSIX calls on paths and C streams. Every call is stateless and may be used from any
+// thread; they block on the file system. Error results are errno values (0 for success).
+namespace XqPlatform {
+
+struct PathStatus {
+    bool isFolder = false;
+    bool isRegularFile = false;
+    std::uint64_t size = 0;
+    std::int64_t accessTime = 0;       // seconds since 1970-01-01 UTC
+    std::int64_t modificationTime = 0; // seconds since 1970-01-01 UTC
+};
+
+// stat(2), following symbolic links.
+std::optional<PathStatus> StatPath(const std::string& path, int* error = nullptr);
+
+enum class AccessMode { Exists, Read, Write };
+// access(2): 0 when allowed, else errno.
+int AccessPath(const std::string& path, AccessMode mode);
+
+int MakeFolder(const std::string& path);   // mkdir(2), mode 0777 less the umask
+int RemoveFolder(const std::string& path); // rmdir(2): empty folders only
+int RemoveFile(const std::string& path);   // unlink(2)
+int RenamePath(const std::string& from, const std::string& to);
+
+// Copies a regular file's bytes (and permission bits); with failIfExists the destination is
+// created exclusively. On failure a destination made by this call is removed.
+int CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// Moves a file, replacing the destination; across file systems it copies, syncs and removes the
+// source. The data is on disk when the call returns.
+int MoveFileReplace(const std::string& from, const std::string& to);
+
+std::optional<std::string> GetCurrentFolder();
+std::optional<std::string> GetEnvironment(const char* name);
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+};
+// Entries of one folder ("." and ".." excluded), in the order the file system gives them;
+// false when the folder cannot be opened.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// statvfs(3): bytes available to the caller and the volume's total bytes.
+bool GetFreeSpace(const std::string& path, std::uint64_t& available, std::uint64_t& total);
+
+// C streams opened through open(2) so that exclusive creation and permissions are explicit.
+struct StreamOpenFlags {
+    bool read = false;
+    bool write = false;
+    bool append = false;
+    bool create = false;
+    bool truncate = false;
+    bool exclusive = false;
+};
+// Opens the path with the flags (permission 0666 less the umask for a new file) and attaches a
+// stream with the mode text; nullptr with `error` set on failure.
+std::FILE* OpenStream(const std::string& path, const StreamOpenFlags& flags, const char* modeText,
+                      int& error);
+// 64-bit ftello/fseeko and the size of the stream's file from fstat(2).
+std::optional<std::int64_t> StreamTell(std::FILE* stream);
+int StreamSeek(std::FILE* stream, std::uint64_t position); // 0 or errno
+std::optional<std::uint64_t> StreamFileSize(std::FILE* stream);
+
+} // namespace XqPlatform
