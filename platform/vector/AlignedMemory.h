@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+// 64-byte aligned memory for vectors, FFT specifications and work buffers.
+// Any thread; allocation functions allocate (never call them on the audio thread).
+namespace XqPlatform::Vector {
+
+inline constexpr std::size_t kAlignment = 64;
+
+// Returns null when bytes is 0 or memory is exhausted. Free(nullptr) does nothing.
+void* Malloc(std::size_t bytes) noexcept;
+void Free(void* block) noexcept;
+
+// Typed form: count elements, null on overflow of the byte count.
+template <typename T> T* MallocArray(std::size_t count) noexcept
+{
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        return nullptr;
+    }
+    return static_cast<T*>(Malloc(count * sizeof(T)));
+}
+
+// Standard allocator over Malloc/Free, for containers whose storage must be 64-byte aligned.
+template <typename T> class AlignedAllocator {
+public:
+    using value_type = T;
+
+    AlignedAllocator() noexcept = default;
+    template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count == 0) {
+            return nullptr;
+        }
+        T* block = MallocArray<T>(count);
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+    void deallocate(T* block, std::size_t) noexcept { Free(block); }
+
+    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace XqPlatform::Vector

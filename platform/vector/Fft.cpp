@@ -1,0 +1,438 @@
+#include "platform/vector/Fft.h"
+
+#include <fftw3.h>
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace XqPlatform::Vector {
+namespace {
+
+// FFTW's planner is not thread-safe; plans are made and destroyed under this lock only.
+std::mutex& PlannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Estimated plans: planning is quick and touches no data, so specifications can be made on any
+// set-up thread without measuring.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
+constexpr std::uint32_t kMagic = 0x58514654; // "XQFT"
+
+template <typename T> struct Fftw;
+
+template <> struct Fftw<float> {
+    using Plan = fftwf_plan;
+    using Cpx = fftwf_complex;
+    static void* Malloc(std::size_t bytes) { return fftwf_malloc(bytes); }
+    static void Free(void* p) { fftwf_free(p); }
+    static Plan R2C(int n, float* in, Cpx* out, unsigned flags)
+    {
+        return fftwf_plan_dft_r2c_1d(n, in, out, flags);
+    }
+    static Plan C2R(int n, Cpx* in, float* out, unsigned flags)
+    {
+        return fftwf_plan_dft_c2r_1d(n, in, out, flags);
+    }
+    static Plan C2C(int n, Cpx* in, Cpx* out, int sign, unsigned flags)
+    {
+        return fftwf_plan_dft_1d(n, in, out, sign, flags);
+    }
+    static void Destroy(Plan p) { fftwf_destroy_plan(p); }
+    static void ExecR2C(Plan p, float* in, Cpx* out) { fftwf_execute_dft_r2c(p, in, out); }
+    static void ExecC2R(Plan p, Cpx* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+    static void ExecC2C(Plan p, Cpx* in, Cpx* out) { fftwf_execute_dft(p, in, out); }
+    static int AlignmentOf(const float* p) { return fftwf_alignment_of(const_cast<float*>(p)); }
+};
+
+template <> struct Fftw<double> {
+    using Plan = fftw_plan;
+    using Cpx = fftw_complex;
+    static void* Malloc(std::size_t bytes) { return fftw_malloc(bytes); }
+    static void Free(void* p) { fftw_free(p); }
+    static Plan R2C(int n, double* in, Cpx* out, unsigned flags)
+    {
+        return fftw_plan_dft_r2c_1d(n, in, out, flags);
+    }
+    static Plan C2R(int n, Cpx* in, double* out, unsigned flags)
+    {
+        return fftw_plan_dft_c2r_1d(n, in, out, flags);
+    }
+    static Plan C2C(int n, Cpx* in, Cpx* out, int sign, unsigned flags)
+    {
+        return fftw_plan_dft_1d(n, in, out, sign, flags);
+    }
+    static void Destroy(Plan p) { fftw_destroy_plan(p); }
+    static void ExecR2C(Plan p, double* in, Cpx* out) { fftw_execute_dft_r2c(p, in, out); }
+    static void ExecC2R(Plan p, Cpx* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+    static void ExecC2C(Plan p, Cpx* in, Cpx* out) { fftw_execute_dft(p, in, out); }
+    static int AlignmentOf(const double* p) { return fftw_alignment_of(const_cast<double*>(p)); }
+};
+
+bool IsReal(FftKind kind)
+{
+    return kind == FftKind::RealFloat || kind == FftKind::RealDouble;
+}
+
+bool IsDouble(FftKind kind)
+{
+    return kind == FftKind::RealDouble || kind == FftKind::ComplexDouble;
+}
+
+// Values of a CCS spectrum: bins 0..N/2 as pairs (N + 2 for every N but 1).
+std::size_t CcsValues(std::size_t n)
+{
+    return 2 * (n / 2 + 1);
+}
+
+// Values (of the kind's precision) that one transform stages in the work buffer.
+std::size_t WorkValues(FftKind kind, std::size_t n)
+{
+    return IsReal(kind) ? CcsValues(n) : 2 * n;
+}
+
+constexpr std::size_t kWorkAlignment = 64;
+
+template <typename T> T* AlignedWork(void* work)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(work);
+    return reinterpret_cast<T*>((address + kWorkAlignment - 1) & ~(kWorkAlignment - 1));
+}
+
+bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes)
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a);
+    const auto b0 = reinterpret_cast<std::uintptr_t>(b);
+    return a0 < b0 + bBytes && b0 < a0 + aBytes;
+}
+
+} // namespace
+
+// Lives inside the caller's specification memory. Two plans per direction: one for arrays with
+// FFTW's SIMD alignment (the usual case) and one for any alignment (pool memory is packed).
+class FftSpec {
+public:
+    std::uint32_t magic = kMagic;
+    FftKind kind = FftKind::RealFloat;
+    int order = 0;
+    int n = 1;
+    void* forward = nullptr;
+    void* forwardUnaligned = nullptr;
+    void* inverse = nullptr;
+    void* inverseUnaligned = nullptr;
+};
+
+namespace {
+
+std::size_t SpecFootprint()
+{
+    return sizeof(FftSpec) + alignof(FftSpec);
+}
+
+template <typename T> bool PlanAll(FftSpec& spec)
+{
+    using F = Fftw<T>;
+    const int n = spec.n;
+    const std::size_t values = WorkValues(spec.kind, static_cast<std::size_t>(n));
+    T* a = static_cast<T*>(F::Malloc(values * sizeof(T)));
+    T* b = static_cast<T*>(F::Malloc(values * sizeof(T)));
+    bool ok = a != nullptr && b != nullptr;
+    if (ok) {
+        std::lock_guard<std::mutex> guard(PlannerLock());
+        auto* ca = reinterpret_cast<typename F::Cpx*>(a);
+        auto* cb = reinterpret_cast<typename F::Cpx*>(b);
+        for (const unsigned extra : {0u, static_cast<unsigned>(FFTW_UNALIGNED)}) {
+            typename F::Plan fwd{};
+            typename F::Plan inv{};
+            if (IsReal(spec.kind)) {
+                fwd = F::R2C(n, a, cb, kPlanFlags | extra);
+                inv = F::C2R(n, ca, b, kPlanFlags | extra | FFTW_DESTROY_INPUT);
+            } else {
+                fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags | extra);
+                inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags | extra | FFTW_DESTROY_INPUT);
+            }
+            (extra == 0 ? spec.forward : spec.forwardUnaligned) = fwd;
+            (extra == 0 ? spec.inverse : spec.inverseUnaligned) = inv;
+            ok = ok && fwd != nullptr && inv != nullptr;
+        }
+    }
+    F::Free(a);
+    F::Free(b);
+    return ok;
+}
+
+template <typename T> void DestroyAll(FftSpec& spec)
+{
+    using F = Fftw<T>;
+    std::lock_guard<std::mutex> guard(PlannerLock());
+    for (void** plan : {&spec.forward, &spec.forwardUnaligned, &spec.inverse, &spec.inverseUnaligned}) {
+        if (*plan != nullptr) {
+            F::Destroy(static_cast<typename F::Plan>(*plan));
+            *plan = nullptr;
+        }
+    }
+}
+
+template <typename T> bool Aligned(const T* p)
+{
+    return Fftw<T>::AlignmentOf(p) == 0;
+}
+
+template <typename T>
+Status CheckSpec(const FftSpec* spec, bool real, const void* src, const void* dst, const void* work)
+{
+    if (spec == nullptr || src == nullptr || dst == nullptr || work == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (spec->magic != kMagic || IsReal(spec->kind) != real ||
+        IsDouble(spec->kind) != std::is_same_v<T, double>) {
+        return Status::BadArgumentError;
+    }
+    return Status::Ok;
+}
+
+template <typename T> Status ForwardR(const FftSpec* spec, const T* src, T* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const std::size_t n = static_cast<std::size_t>(spec->n);
+    T* in = const_cast<T*>(src);
+    if (Overlap(src, n * sizeof(T), dst, CcsValues(n) * sizeof(T))) {
+        // The plan is out of place: stage the input.
+        in = AlignedWork<T>(work);
+        std::memcpy(in, src, n * sizeof(T));
+    }
+    const bool aligned = Aligned(in) && Aligned(dst);
+    F::ExecR2C(static_cast<typename F::Plan>(aligned ? spec->forward : spec->forwardUnaligned), in,
+               reinterpret_cast<typename F::Cpx*>(dst));
+    return Status::Ok;
+}
+
+template <typename T> Status InverseR(const FftSpec* spec, const T* src, T* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const std::size_t values = CcsValues(static_cast<std::size_t>(spec->n));
+    const T scale = T(1) / static_cast<T>(spec->n);
+    // The complex-to-real transform consumes its input, and the caller's spectrum stays intact:
+    // the scaled copy into the work buffer does both jobs in one pass.
+    T* staged = AlignedWork<T>(work);
+    for (std::size_t i = 0; i < values; ++i) {
+        staged[i] = src[i] * scale;
+    }
+    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? spec->inverse : spec->inverseUnaligned),
+               reinterpret_cast<typename F::Cpx*>(staged), dst);
+    return Status::Ok;
+}
+
+template <typename T> Status ForwardPack(const FftSpec* spec, const T* src, T* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const int n = spec->n;
+    T* ccs = AlignedWork<T>(work);
+    T* in = const_cast<T*>(src);
+    F::ExecR2C(static_cast<typename F::Plan>(Aligned(in) ? spec->forward : spec->forwardUnaligned), in,
+               reinterpret_cast<typename F::Cpx*>(ccs));
+    // R0, then R1 I1 ... and, for even N, R(N/2) last.
+    dst[0] = ccs[0];
+    for (int k = 1; k < n; ++k) {
+        dst[k] = ccs[k + 1];
+    }
+    return Status::Ok;
+}
+
+template <typename T> Status InversePack(const FftSpec* spec, const T* src, T* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const int n = spec->n;
+    const T scale = T(1) / static_cast<T>(n);
+    T* ccs = AlignedWork<T>(work);
+    ccs[0] = src[0] * scale;
+    ccs[1] = T(0);
+    for (int k = 1; k < n; ++k) {
+        ccs[k + 1] = src[k] * scale;
+    }
+    if (n >= 2) {
+        ccs[n + 1] = T(0);
+    }
+    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? spec->inverse : spec->inverseUnaligned),
+               reinterpret_cast<typename F::Cpx*>(ccs), dst);
+    return Status::Ok;
+}
+
+template <typename T> Status ForwardC(const FftSpec* spec, const Complex<T>* src, Complex<T>* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, false, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const std::size_t bytes = static_cast<std::size_t>(spec->n) * sizeof(Complex<T>);
+    T* in = reinterpret_cast<T*>(const_cast<Complex<T>*>(src));
+    if (Overlap(src, bytes, dst, bytes)) {
+        in = AlignedWork<T>(work);
+        std::memcpy(in, src, bytes);
+    }
+    T* out = reinterpret_cast<T*>(dst);
+    const bool aligned = Aligned(in) && Aligned(out);
+    F::ExecC2C(static_cast<typename F::Plan>(aligned ? spec->forward : spec->forwardUnaligned),
+               reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
+    return Status::Ok;
+}
+
+template <typename T> Status InverseC(const FftSpec* spec, const Complex<T>* src, Complex<T>* dst, void* work)
+{
+    if (const Status s = CheckSpec<T>(spec, false, src, dst, work); s != Status::Ok) {
+        return s;
+    }
+    using F = Fftw<T>;
+    const std::size_t values = 2 * static_cast<std::size_t>(spec->n);
+    const T scale = T(1) / static_cast<T>(spec->n);
+    const T* from = reinterpret_cast<const T*>(src);
+    T* staged = AlignedWork<T>(work);
+    for (std::size_t i = 0; i < values; ++i) {
+        staged[i] = from[i] * scale;
+    }
+    T* out = reinterpret_cast<T*>(dst);
+    F::ExecC2C(static_cast<typename F::Plan>(Aligned(out) ? spec->inverse : spec->inverseUnaligned),
+               reinterpret_cast<typename F::Cpx*>(staged), reinterpret_cast<typename F::Cpx*>(out));
+    return Status::Ok;
+}
+
+} // namespace
+
+Status FftGetSize(FftKind kind, int order, FftSizes* sizes)
+{
+    if (sizes == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (order < 0 || order > kMaxFftOrder) {
+        return Status::FftOrderError;
+    }
+    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) > static_cast<int>(FftKind::ComplexDouble)) {
+        return Status::BadArgumentError;
+    }
+    const std::size_t n = std::size_t{1} << order;
+    const std::size_t valueBytes = IsDouble(kind) ? sizeof(double) : sizeof(float);
+    sizes->specBytes = static_cast<std::uint32_t>(SpecFootprint());
+    sizes->initBytes = 0;
+    sizes->workBytes = static_cast<std::uint32_t>(WorkValues(kind, n) * valueBytes + kWorkAlignment);
+    return Status::Ok;
+}
+
+Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specBytes, void* initBuffer,
+               FftSpec** spec)
+{
+    (void)initBuffer;
+    if (specMemory == nullptr || spec == nullptr) {
+        return Status::NullPointerError;
+    }
+    *spec = nullptr;
+    FftSizes sizes;
+    if (const Status s = FftGetSize(kind, order, &sizes); s != Status::Ok) {
+        return s;
+    }
+    if (specBytes < sizes.specBytes) {
+        return Status::SizeError;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(specMemory);
+    void* place = reinterpret_cast<void*>((address + alignof(FftSpec) - 1) & ~(alignof(FftSpec) - 1));
+    auto* made = new (place) FftSpec();
+    made->kind = kind;
+    made->order = order;
+    made->n = 1 << order;
+    const bool ok = IsDouble(kind) ? PlanAll<double>(*made) : PlanAll<float>(*made);
+    if (!ok) {
+        FftRelease(made);
+        return Status::MemoryAllocationError;
+    }
+    *spec = made;
+    return Status::Ok;
+}
+
+void FftRelease(FftSpec* spec)
+{
+    if (spec == nullptr || spec->magic != kMagic) {
+        return;
+    }
+    if (IsDouble(spec->kind)) {
+        DestroyAll<double>(*spec);
+    } else {
+        DestroyAll<float>(*spec);
+    }
+    spec->magic = 0;
+    spec->~FftSpec();
+}
+
+int FftOrder(const FftSpec* spec)
+{
+    return spec != nullptr ? spec->order : -1;
+}
+
+FftKind FftKindOf(const FftSpec* spec)
+{
+    return spec != nullptr ? spec->kind : FftKind::RealFloat;
+}
+
+Status FftForwardRToCCS(const FftSpec* spec, const float* src, float* dst, void* work)
+{
+    return ForwardR(spec, src, dst, work);
+}
+Status FftInverseCCSToR(const FftSpec* spec, const float* src, float* dst, void* work)
+{
+    return InverseR(spec, src, dst, work);
+}
+Status FftForwardRToCCS(const FftSpec* spec, const double* src, double* dst, void* work)
+{
+    return ForwardR(spec, src, dst, work);
+}
+Status FftInverseCCSToR(const FftSpec* spec, const double* src, double* dst, void* work)
+{
+    return InverseR(spec, src, dst, work);
+}
+Status FftForwardRToPack(const FftSpec* spec, const float* src, float* dst, void* work)
+{
+    return ForwardPack(spec, src, dst, work);
+}
+Status FftInversePackToR(const FftSpec* spec, const float* src, float* dst, void* work)
+{
+    return InversePack(spec, src, dst, work);
+}
+Status FftForwardRToPack(const FftSpec* spec, const double* src, double* dst, void* work)
+{
+    return ForwardPack(spec, src, dst, work);
+}
+Status FftInversePackToR(const FftSpec* spec, const double* src, double* dst, void* work)
+{
+    return InversePack(spec, src, dst, work);
+}
+Status FftForwardCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work)
+{
+    return ForwardC(spec, src, dst, work);
+}
+Status FftInverseCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work)
+{
+    return InverseC(spec, src, dst, work);
+}
+Status FftForwardCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work)
+{
+    return ForwardC(spec, src, dst, work);
+}
+Status FftInverseCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work)
+{
+    return InverseC(spec, src, dst, work);
+}
+
+} // namespace XqPlatform::Vector

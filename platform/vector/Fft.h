@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/vector/VectorTypes.h"
+
+#include <cstdint>
+
+// Fast Fourier transforms of 2^order points: real input (float or double) with its spectrum in CCS
+// layout (bins 0..N/2 as interleaved re/im pairs: N + 2 values, 2 for N = 1) or Pack layout (R0, R1, I1, ...,
+// R(N/2), N values), and interleaved complex input. Forward transforms are unscaled, inverse
+// transforms are divided by N, so forward then inverse returns the input.
+//
+// A specification is built once into caller memory (FftGetSize, then FftInit) and released with
+// FftRelease before that memory is freed. FftInit plans, allocates and takes the process-wide
+// planner lock: call it while setting up, never on the audio thread. Transforms take no lock and
+// allocate nothing; one specification may serve several threads at once when each passes its own
+// work buffer. Source and destination may be the same array and need no particular alignment.
+namespace XqPlatform::Vector {
+
+inline constexpr int kMaxFftOrder = 22;
+
+enum class FftKind : int {
+    RealFloat = 0,
+    RealDouble = 1,
+    ComplexFloat = 2,
+    ComplexDouble = 3,
+};
+
+struct FftSizes {
+    std::uint32_t specBytes = 0; // caller memory that holds the specification
+    std::uint32_t initBytes = 0; // scratch for FftInit (0: none needed)
+    std::uint32_t workBytes = 0; // scratch that every transform needs
+};
+
+class FftSpec;
+
+// FftOrderError (and nothing sized) for an order outside 0..kMaxFftOrder.
+Status FftGetSize(FftKind kind, int order, FftSizes* sizes);
+
+// Builds the specification into specMemory (specBytes from FftGetSize; any alignment) and returns
+// it through spec. initBuffer may be null when initBytes is 0. Set-up thread only.
+Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specBytes, void* initBuffer,
+               FftSpec** spec);
+
+// Releases what FftInit planned; the specification memory may be freed afterwards. Null is ignored.
+void FftRelease(FftSpec* spec);
+
+int FftOrder(const FftSpec* spec);
+FftKind FftKindOf(const FftSpec* spec);
+
+// Real transforms; the work buffer holds at least workBytes. A spec of the other kind or precision
+// returns BadArgumentError.
+Status FftForwardRToCCS(const FftSpec* spec, const float* src, float* dst, void* work);
+Status FftInverseCCSToR(const FftSpec* spec, const float* src, float* dst, void* work);
+Status FftForwardRToCCS(const FftSpec* spec, const double* src, double* dst, void* work);
+Status FftInverseCCSToR(const FftSpec* spec, const double* src, double* dst, void* work);
+Status FftForwardRToPack(const FftSpec* spec, const float* src, float* dst, void* work);
+Status FftInversePackToR(const FftSpec* spec, const float* src, float* dst, void* work);
+Status FftForwardRToPack(const FftSpec* spec, const double* src, double* dst, void* work);
+Status FftInversePackToR(const FftSpec* spec, const double* src, double* dst, void* work);
+
+// Complex transforms of N interleaved values.
+Status FftForwardCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work);
+Status FftInverseCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work);
+Status FftForwardCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work);
+Status FftInverseCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work);
+
+} // namespace XqPlatform::Vector
