@@ -278,10 +278,18 @@ String String::NumberDouble(double value, checked_value<int> precision, char for
     } else {
         std::snprintf(conversion, sizeof conversion, "%%%c", format);
     }
-    const int needed = std::snprintf(nullptr, 0, conversion, value);
-    std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0u, '\0');
-    if (needed > 0)
+    // 99 decimals of the largest double fit the buffer; the fallback is for safety only.
+    char buffer[1024];
+    const int needed = std::snprintf(buffer, sizeof buffer, conversion, value);
+    std::string text;
+    if (needed < 0) {
+        text.clear();
+    } else if (static_cast<std::size_t>(needed) < sizeof buffer) {
+        text.assign(buffer, static_cast<std::size_t>(needed));
+    } else {
+        text.assign(static_cast<std::size_t>(needed), '\0');
         std::snprintf(text.data(), text.size() + 1, conversion, value);
+    }
 
     const char separator = DecimalSeparator();
     if (separator != '.') {
