@@ -255,6 +255,16 @@ String String::NumberInt64(long long value, int radix, checked_value<unsigned in
 
 String String::NumberDouble(double value, checked_value<int> precision, char format)
 {
+    return NumberDoubleWith(value, precision, format, DecimalSeparator());
+}
+
+String String::NumberDoublePoint(double value, checked_value<int> precision, char format)
+{
+    return NumberDoubleWith(value, precision, format, '.');
+}
+
+String String::NumberDoubleWith(double value, checked_value<int> precision, char format, char separator)
+{
     switch (format) {
     case 'e':
     case 'f':
@@ -291,7 +301,6 @@ String String::NumberDouble(double value, checked_value<int> precision, char for
         std::snprintf(text.data(), text.size() + 1, conversion, value);
     }
 
-    const char separator = DecimalSeparator();
     if (separator != '.') {
         for (char& c : text)
             if (c == '.')

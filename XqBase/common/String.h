@@ -2,6 +2,7 @@
 
 #include "XqBase/common/CheckedValue.h"
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -158,6 +159,12 @@ public:
     String ArgInt64(long long value, checked_value<unsigned int> width = {}) const;
     String ArgUInt64(unsigned long long value, int radix = 10, checked_value<unsigned int> width = {}) const;
     String ArgShort(short value, checked_value<unsigned int> width = {}) const;
+    // The unsigned short form writes the value zero-extended (chosen only for that exact type).
+    template <std::same_as<unsigned short> T>
+    String ArgShort(T value, checked_value<unsigned int> width = {}) const
+    {
+        return ArgUShort(value, 10, width);
+    }
     String ArgUShort(unsigned short value, int radix = 10, checked_value<unsigned int> width = {}) const;
     String ArgChar(char c) const;
     String ArgChar(CharRef c) const { return ArgChar(static_cast<char>(c)); }
@@ -178,6 +185,9 @@ public:
     // printf-style 'e', 'f', 'g', 'E', 'F' or 'G' ('f' for anything else), precision limited
     // to 99, written with the user's decimal separator; no negative zero for 'f'.
     static String NumberDouble(double value, checked_value<int> precision = {}, char format = 'f');
+    // The same text with '.' whatever the user's separator: for texts that are stored or
+    // generated rather than shown.
+    static String NumberDoublePoint(double value, checked_value<int> precision = {}, char format = 'f');
     static String Number(unsigned short value, unsigned int radix = 10) { return NumberUInt(value, radix); }
     static String Number(short value) { return NumberInt(value, 10); }
     static String Number(int value, unsigned int radix = 10) { return NumberInt(value, radix); }
@@ -278,6 +288,8 @@ public:
     static void LoadLocaleDecimalSeparator();
 
 private:
+    static String NumberDoubleWith(double value, checked_value<int> precision, char format, char separator);
+
     std::string m_text;
 };
 

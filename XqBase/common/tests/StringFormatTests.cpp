@@ -1,8 +1,13 @@
 #include "XqBase/common/String.h"
+#include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +95,9 @@ TEST(StringArg, TypedArgumentsInsertNumberForms)
     EXPECT_EQ(Bytes(f.Arg(42)), "[42]");
     EXPECT_EQ(Bytes(f.Arg(42u)), "[42]");
     EXPECT_EQ(Bytes(f.Arg('c')), "[c]");
+    EXPECT_EQ(Bytes(f.ArgShort(static_cast<unsigned short>(65535))), "[65535]");
+    EXPECT_EQ(Bytes(f.ArgShort(static_cast<short>(-1))), "[-1]");
+    EXPECT_EQ(Bytes(f.ArgLong(0x123456789L, 16)), "[123456789]");
 }
 
 TEST(StringNumber, IntegerForms)
@@ -120,6 +128,17 @@ TEST(StringNumber, DoubleForms)
     EXPECT_EQ(Bytes(String::NumberDouble(2.5, {}, 'x')), "2.500000");
     EXPECT_EQ(Bytes(String::NumberDouble(0.1, 150)), Bytes(String::NumberDouble(0.1, 99)));
     EXPECT_EQ(String::NumberDouble(0.1, 150).size(), 101u);
+    EXPECT_EQ(Bytes(String::NumberDouble(0.1, -3)), "0.100000");
+    {
+        SeparatorScope comma(',');
+        EXPECT_EQ(Bytes(String::NumberDoublePoint(2.5, 1)), "2.5");
+        EXPECT_EQ(Bytes(String::NumberDouble(2.5, 1)), "2,5");
+    }
+    {
+        // A separator other than ',' also replaces commas of the C library's text.
+        SeparatorScope apostrophe('\'');
+        EXPECT_EQ(Bytes(String::NumberDouble(2.5, 1)), "2'5");
+    }
     {
         SeparatorScope comma(',');
         EXPECT_EQ(Bytes(String::NumberDouble(2.5)), "2,500000");
@@ -190,4 +209,94 @@ TEST(CheckedValue, ValidityAndConversion)
     const checked_value<float> noneFloat = none;
     EXPECT_FALSE(noneFloat.valid);
     EXPECT_EQ(noneFloat.value, 0.0f);
+}
+
+TEST(StringNumber, FormsAgreeWithPythonFormatting)
+{
+    SeparatorScope dot('.');
+    std::mt19937_64 random(31337);
+    const char formats[] = "efgEFGx";
+    std::ostringstream input;
+    std::vector<std::string> ours;
+    const auto width = [&](unsigned int w) {
+        return w == 0 ? checked_value<unsigned int>() : checked_value<unsigned int>(w - 1);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        // Values of every magnitude: shift a random pattern right by a random amount.
+        const unsigned long long bits = random() >> (random() % 64);
+        const unsigned int radix = static_cast<unsigned int>(random() % 40);
+        const unsigned int w = static_cast<unsigned int>(random() % 25);
+        switch (i % 5) {
+        case 0:
+            input << "u " << static_cast<unsigned int>(bits) << ' ' << radix << ' ' << w << '\n';
+            ours.push_back(Bytes(String::NumberUInt(static_cast<unsigned int>(bits), radix, width(w))));
+            break;
+        case 1:
+            input << "i " << static_cast<int>(bits) << ' ' << radix << ' ' << w << '\n';
+            ours.push_back(Bytes(String::NumberInt(static_cast<int>(bits), radix, width(w))));
+            break;
+        case 2: {
+            const int r = random() % 2 ? 16 : static_cast<int>(radix);
+            input << "U " << bits << ' ' << r << ' ' << w << '\n';
+            ours.push_back(Bytes(String::NumberUInt64(bits, r, width(w))));
+            break;
+        }
+        case 3: {
+            const int r = random() % 2 ? 16 : static_cast<int>(radix);
+            input << "I " << static_cast<long long>(bits) << ' ' << r << ' ' << w << '\n';
+            ours.push_back(Bytes(String::NumberInt64(static_cast<long long>(bits), r, width(w))));
+            break;
+        }
+        default: {
+            // Finite doubles from tiny to huge, both signs.
+            const double mantissa = static_cast<double>(random() % 2000001) / 1000000.0 - 1.0;
+            const double value = std::ldexp(mantissa, static_cast<int>(random() % 260) - 130);
+            const int precision = static_cast<int>(random() % 23) - 1; // -1: none given
+            const char format = formats[random() % 7];
+            char hex[64];
+            std::snprintf(hex, sizeof hex, "%a", value);
+            input << "d " << hex << ' ' << precision << ' ' << format << '\n';
+            ours.push_back(Bytes(String::NumberDouble(
+                value, precision < 0 ? checked_value<int>() : checked_value<int>(precision), format)));
+        }
+        }
+    }
+    const char* script = R"(
+import sys
+import numpy
+DIG = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+def digits(v, r):
+    if r < 2 or r > 36:
+        r = 10
+    return numpy.base_repr(v, r) if v else "0"
+def pad(d, w):
+    return d if w == 0 else d.rjust(w - 1, "0")
+for line in sys.stdin:
+    kind, a, b, c = line.split()
+    if kind in "ui":
+        v, r, w = int(a), int(b), int(c)
+        text = ("-" if v < 0 else "") + pad(digits(abs(v), r), w)
+    elif kind in "UI":
+        v, r, w = int(a), int(b), int(c)
+        d = "%X" % (v & (2**64 - 1)) if r == 16 else str(abs(v))
+        text = ("-" if v < 0 and r != 16 else "") + pad(d, w)
+    else:
+        v, p, f = float.fromhex(a), int(b), c
+        if f not in "efgEFG":
+            f = "f"
+        if p >= 0 and f in "fF" and abs(v) < 0.5 * 10.0 ** -p:
+            v = 0.0
+        text = ("%." + str(p) + f) % v if p >= 0 else ("%" + f) % v
+    print("t" + text)
+)";
+    const XqTest::PythonResult py = XqTest::RunPython(script, {}, input.str());
+    ASSERT_EQ(py.exitCode, 0) << py.err;
+    std::istringstream answers(py.out);
+    std::istringstream questions(input.str());
+    std::string expected, question;
+    for (const std::string& text : ours) {
+        ASSERT_TRUE(std::getline(answers, expected));
+        std::getline(questions, question);
+        EXPECT_EQ(text, expected.substr(1)) << question;
+    }
 }
