@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -144,6 +145,20 @@ TEST(StringNumber, DoubleForms)
         EXPECT_EQ(Bytes(String::NumberDouble(2.5)), "2,500000");
         EXPECT_EQ(Bytes(String::NumberDouble(3.14)), "3,140000");
     }
+}
+
+TEST(StringNumber, SeparatorLoadedFromTheLocale)
+{
+    SeparatorScope restore(',');
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C", 1);
+    String::LoadLocaleDecimalSeparator();
+    EXPECT_EQ(String::DecimalSeparator(), '.');
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(String, AccessAndSubstrings)

@@ -1,13 +1,24 @@
 #include "platform/locale/CharsetConversion.h"
 #include "platform/locale/LocalTime.h"
 #include "platform/locale/Locale.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+#if defined(XQ_SANITIZED) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define XQ_LSAN_DISABLE() __lsan_disable()
+#define XQ_LSAN_ENABLE() __lsan_enable()
+#else
+#define XQ_LSAN_DISABLE()
+#define XQ_LSAN_ENABLE()
+#endif
 
 TEST(PlatformLocale, DecimalSeparatorOfTheEnvironmentLeavesTheProcessLocaleAlone)
 {
@@ -23,6 +34,54 @@ TEST(PlatformLocale, DecimalSeparatorOfTheEnvironmentLeavesTheProcessLocaleAlone
         setenv("LC_ALL", savedText.c_str(), 1);
     else
         unsetenv("LC_ALL");
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+}
+
+namespace {
+
+// Sets an environment variable for one scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const std::string& value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvScope()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+} // namespace
+
+TEST(PlatformLocale, CommaLocaleFromTheEnvironment)
+{
+    // Builds a German locale in a private folder, so the test needs no installed locales.
+    XqTest::TempFolder folder;
+    const std::string target = folder.Join("de_DE.UTF-8");
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "localedef or the de_DE locale source is not available";
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    EnvScope path("LOCPATH", folder.Path());
+    EnvScope all("LC_ALL", "de_DE.UTF-8");
+    // The C library keeps the LOCPATH search list for the life of the process.
+    XQ_LSAN_DISABLE();
+    const std::string separator = Platform::Locale::UserDecimalSeparator();
+    XQ_LSAN_ENABLE();
+    EXPECT_EQ(separator, ",");
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
