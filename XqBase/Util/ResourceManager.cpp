@@ -4,6 +4,7 @@
 #include "platform/module/EmbeddedBlob.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -221,6 +222,11 @@ void ResourceManager::ApplyOverrideSettings(const SettingReader& readSetting)
 {
     SetOverrideFolder(readSetting(String("ResourceOverridePath")));
     SetSecondaryOverrideFolder(readSetting(String("SecondaryResourceOverridePath")));
+}
+
+void ResourceManager::ApplyOverrideSettings(const XqCore::Private::ConfigFileImpl& settings)
+{
+    ApplyOverrideSettings([&settings](const String& key) { return settings.GetString(key, String()); });
 }
 
 std::optional<std::span<const std::byte>> ResourceManager::Lookup(const String& path)

@@ -2,13 +2,14 @@
 
 #include "XqBase/Util/FolderPath.h"
 #include "XqBase/Util/ResourceEmbed.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "XqBase/common/CriticalSection.h"
 #include "XqBase/common/String.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,6 +53,8 @@ public:
     void SetSecondaryOverrideFolder(const String& folder);
     // Sets both folders from the settings "ResourceOverridePath" and "SecondaryResourceOverridePath".
     void ApplyOverrideSettings(const SettingReader& readSetting);
+    // The same from the caller's settings store (the UI framework's, at start-up and on change).
+    void ApplyOverrideSettings(const XqCore::Private::ConfigFileImpl& settings);
 
     // The bytes of an archive path; the empty span (null data) when not found or when the first
     // answer is an empty override file.
@@ -75,7 +78,7 @@ private:
                          String name);
     std::optional<FolderPath> GetFolder(int slot) const;
 
-    mutable std::recursive_mutex m_lock;
+    mutable Atomic::CriticalSection m_lock{String("Resource Manager Critical Section")};
     std::optional<FolderPath> m_folders[2];
     std::optional<Loaded> m_loaded;
     std::vector<Loaded> m_retired;

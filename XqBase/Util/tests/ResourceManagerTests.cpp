@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -132,6 +135,52 @@ TEST_F(Manager, GetterAndSettingsAndEmptyLoad)
     EXPECT_TRUE(manager.IsLoaded());
     EXPECT_TRUE(manager.Find(String("DSP/b.txt")).empty());
     EXPECT_EQ(Text(*found), "from settings"); // spans of retired sources stay valid
+}
+
+TEST_F(Manager, OverrideFoldersFromTheSettingsStore)
+{
+    ASSERT_TRUE(Load());
+    XqTest::TempFolder hives;
+    ::setenv("XQ_REGISTRY_USER_ROOT", hives.Join("user").c_str(), 1);
+    ::setenv("XQ_REGISTRY_MACHINE_ROOT", hives.Join("machine").c_str(), 1);
+    XqCore::Private::ConfigFileImpl settings(String("SOFTWARE/Test"));
+    ASSERT_TRUE(settings.SetString(String("SecondaryResourceOverridePath"), String(second.Path())));
+    Write(second.Join("DSP/a.txt"), "from the store", 100);
+    manager.ApplyOverrideSettings(settings);
+    EXPECT_EQ(Text(manager.Find(String("DSP/a.txt"))), "from the store");
+    ::unsetenv("XQ_REGISTRY_USER_ROOT");
+    ::unsetenv("XQ_REGISTRY_MACHINE_ROOT");
+}
+
+// Lookups from several threads while the folders change and the override file is rewritten.
+TEST(ManagerThreaded, ConcurrentLookupsAndFolderChanges)
+{
+    Util::ResourceManager manager;
+    ASSERT_TRUE(manager.LoadModuleResources(nullptr, String("XqResEmbed")));
+    XqTest::TempFolder folder;
+    Write(folder.Join("DSP/a.txt"), "override", 100);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                auto text = Text(manager.Find(String("DSP/a.txt")));
+                if (text != "alpha" && text.rfind("override", 0) != 0)
+                    ++bad;
+            }
+        });
+    for (int i = 0; i < 200; ++i) {
+        manager.SetOverrideFolder(String(i % 2 ? folder.Path() : std::string()));
+        if (i % 20 == 0) { // replaced whole, as an editor saves
+            Write(folder.Join("DSP/a.tmp"), "override " + std::to_string(i), 100 - i);
+            fs::rename(folder.Join("DSP/a.tmp"), folder.Join("DSP/a.txt"));
+        }
+    }
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ(bad.load(), 0);
 }
 
 } // namespace
