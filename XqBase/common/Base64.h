@@ -52,6 +52,8 @@ public:
     using DecodeKernel = bool (*)(Base64DecoderState& state, const char* text, std::size_t count,
                                   std::uint8_t* out, std::size_t& written);
 
+    // Any thread. The first call picks the kernels under a once-flag (other first callers wait
+    // for it); later calls only read. Never allocates.
     static const Base64Codec& Get();
     // Name of the chosen kernel ("portable", "ssse3" ...), for diagnostics and benchmarks.
     const char* Name() const { return m_name; }
