@@ -116,10 +116,14 @@ bool IsSafeResourcePath(std::string_view path)
     return true;
 }
 
-XqBase::ResourceSource CreateResourceOverrideSource(std::function<std::optional<FolderPath>()> folder)
+} // namespace Util
+
+XqBase::ResourceSource XqBase::CreateResourceOverrideSource(std::function<std::optional<FolderPath>()> folder)
 {
-    return XqBase::ResourceSource(OverrideSource{std::move(folder)});
+    return ResourceSource(Util::OverrideSource{std::move(folder)});
 }
+
+namespace Util {
 
 ResourceManager::ResourceManager() = default;
 ResourceManager::~ResourceManager() = default;
@@ -140,8 +144,8 @@ void ResourceManager::RegisterSources(XqBase::ResourceSource archive,
                                       std::optional<XqBase::ResourceSource> named, String name)
 {
     Loaded loaded;
-    loaded.sources.push_back(CreateResourceOverrideSource([this] { return GetFolder(0); }));
-    loaded.sources.push_back(CreateResourceOverrideSource([this] { return GetFolder(1); }));
+    loaded.sources.push_back(XqBase::CreateResourceOverrideSource([this] { return GetFolder(0); }));
+    loaded.sources.push_back(XqBase::CreateResourceOverrideSource([this] { return GetFolder(1); }));
     if (named)
         loaded.sources.push_back(std::move(*named));
     loaded.sources.push_back(std::move(archive));

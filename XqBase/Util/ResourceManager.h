@@ -84,9 +84,6 @@ private:
     std::vector<Loaded> m_retired;
 };
 
-// A source over one override folder slot. Exposed for tests; the manager builds two.
-XqBase::ResourceSource CreateResourceOverrideSource(std::function<std::optional<FolderPath>()> folder);
-
 // Whether an archive path may be looked up on disk below an override folder: relative, no ".."
 // component, no backslash, no NUL.
 bool IsSafeResourcePath(std::string_view path);
@@ -95,3 +92,9 @@ std::function<std::shared_ptr<std::span<const std::byte>>(std::string_view)>
 MakeResourceGetter(ResourceManager& manager);
 
 } // namespace Util
+
+namespace XqBase {
+// A source over one override folder slot, read afresh at every lookup; it owns its cache of file
+// versions by modification time. The manager builds two.
+ResourceSource CreateResourceOverrideSource(std::function<std::optional<FolderPath>()> folder);
+} // namespace XqBase

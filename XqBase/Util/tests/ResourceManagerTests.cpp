@@ -152,6 +152,25 @@ TEST_F(Manager, OverrideFoldersFromTheSettingsStore)
     ::unsetenv("XQ_REGISTRY_MACHINE_ROOT");
 }
 
+TEST_F(Manager, ArchiveFileGoesAheadOfTheModuleArchive)
+{
+    const std::string file = first.Join("extra.xqres");
+    // One entry "DSP/a.txt" -> "file", written by hand: path, NUL, offset 19, size 4, terminator.
+    std::string blob =
+        std::string("DSP/a.txt", 9) + '\0' + std::string("\x14\0\0\0\x04\0\0\0", 8) + '\0' + '\0' + "file";
+    std::ofstream(file, std::ios::binary) << blob;
+    manager.LoadModuleResourcesWithFile(file, "extra");
+    ASSERT_TRUE(manager.IsLoaded());
+    EXPECT_EQ(manager.GetFileArchiveName(), String("extra"));
+    EXPECT_EQ(Text(manager.Find(String("DSP/a.txt"))), "file");
+    EXPECT_EQ(Text(manager.Find(String("DSP/b.txt"))), "beta beta");
+    Util::ResourceManager other;
+    other.LoadModuleResourcesWithFile(first.Join("missing.xqres"), "extra");
+    EXPECT_TRUE(other.IsLoaded());
+    EXPECT_EQ(other.GetFileArchiveName(), String());
+    EXPECT_EQ(Text(other.Find(String("DSP/a.txt"))), "alpha");
+}
+
 // Lookups from several threads while the folders change and the override file is rewritten.
 TEST(ManagerThreaded, ConcurrentLookupsAndFolderChanges)
 {
