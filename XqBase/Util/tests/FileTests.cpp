@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,6 +267,28 @@ TEST_F(Files, KnownFoldersAreAbsoluteFolders)
     auto library = FolderPath::GetLibraryFolderText().StdString();
     EXPECT_EQ(library.back(), '/');
     EXPECT_TRUE(FolderPath(String(library)).Exists());
+}
+
+TEST_F(Files, DocumentsFolderFromXdgOrHome)
+{
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", temp.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", temp.Join("cfg").c_str(), 1);
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_TRUE(FolderPath::GetDocumentsFolder().IsEmpty()); // nothing names one and ~/Documents is absent
+    std::filesystem::create_directories(temp.Join("Documents"));
+    EXPECT_EQ(FolderPath::GetDocumentsFolder().GetString().StdString(), temp.Join("Documents/"));
+    std::filesystem::create_directories(temp.Join("cfg"));
+    std::ofstream(temp.Join("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+    EXPECT_EQ(FolderPath::GetDocumentsFolder().GetString().StdString(), temp.Join("Docs/"));
+    EXPECT_EQ(FolderPath::GetAppDataFolder(1).GetString().StdString(), temp.Join(".local/share/"));
+    EXPECT_EQ(FolderPath::GetAppDataFolder(0).GetString().StdString(), temp.Join("cfg/"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 } // namespace

@@ -111,7 +111,8 @@ TEST_F(Tree, OpenAcceptsOnlySafeTargets)
     // A stand-in opener that records its argument.
     const std::string opener = temp.Join("opener.sh");
     const std::string log = temp.Join("opened");
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log << ".tmp' && mv '" << log << ".tmp' '"
+                          << log << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
     ::setenv("XQ_OPEN_COMMAND", opener.c_str(), 1);
     for (const char* refused :
@@ -119,10 +120,17 @@ TEST_F(Tree, OpenAcceptsOnlySafeTargets)
         EXPECT_FALSE(Util::OpenURLOrFile(String(refused))) << refused;
     EXPECT_TRUE(Util::OpenURLOrFile(String("https://example.invalid/a?b=1#c")));
     ASSERT_TRUE(AwaitFile(log));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(log);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "https://example.invalid/a?b=1#c");
+    // Revealing a file opens its folder.
+    fs::remove(log);
+    Put("shown/take.wav");
+    Util::RevealInFileBrowser(String(temp.Join("shown/take.wav")));
+    ASSERT_TRUE(AwaitFile(log));
+    std::ifstream revealed(log);
+    std::string folder((std::istreambuf_iterator<char>(revealed)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(folder, temp.Join("shown/"));
     ::unsetenv("XQ_OPEN_COMMAND");
 }
 
