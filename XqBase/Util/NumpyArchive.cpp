@@ -3,7 +3,7 @@
 #include "XqBase/Util/File.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/Util/detail/MemoryInputStream.h"
-#include "XqBase/Util/detail/NpzZipReader.h"
+#include "XqBase/common/ZipArchive.h"
 
 #include <fmt/format.h>
 
@@ -16,9 +16,6 @@ namespace Util {
 using XqCore::Private::String;
 
 namespace {
-
-// Larger entries are refused rather than inflated: weight archives are a few megabytes.
-constexpr std::size_t kMaxEntrySize = std::size_t{1} << 30;
 
 const char* const kEndOfHeader = "Reached the end of the header string too early.";
 const char* const kShortData = "Reached the end of the data too early.";
@@ -309,9 +306,10 @@ struct EntryOutcome {
     NumpyError error;
 };
 
-EntryOutcome ReadEntries(NumpyArchive& archive, const detail::NpzZipReader& zip)
+EntryOutcome ReadEntries(NumpyArchive& archive, ZipArchiveReader& zip)
 {
-    const auto& paths = zip.GetEntryPaths();
+    std::vector<String> paths;
+    ZipArchiveReader::ListEntryPaths(zip, paths);
     std::vector<uint8_t> bytes;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i].StdString();
@@ -322,7 +320,7 @@ EntryOutcome ReadEntries(NumpyArchive& archive, const detail::NpzZipReader& zip)
                                   "All filenames in an .npz archive should end in '.npy', but {} does not.",
                                   path)))};
         }
-        if (!zip.ReadEntry(i, bytes, kMaxEntrySize)) {
+        if (!ZipArchiveReader::ReadEntryAt(zip, i, bytes)) {
             return {EntryFailure::Read,
                     NumpyError(2, String(fmt::format("Error reading archive entry {}.", path)))};
         }
@@ -338,7 +336,7 @@ EntryOutcome ReadEntries(NumpyArchive& archive, const detail::NpzZipReader& zip)
 
 } // namespace
 
-NumpyArchive::Result NumpyArchive::ReadNpzEntries(const detail::NpzZipReader& zip)
+NumpyArchive::Result NumpyArchive::ReadNpzEntries(ZipArchiveReader& zip)
 {
     NumpyArchive archive;
     auto outcome = ReadEntries(archive, zip);
@@ -348,35 +346,50 @@ NumpyArchive::Result NumpyArchive::ReadNpzEntries(const detail::NpzZipReader& zi
     return archive;
 }
 
-bool NumpyArchive::ReadNpzEntriesInto(NumpyArchive& archive, const detail::NpzZipReader& zip)
+bool NumpyArchive::ReadNpzEntriesInto(NumpyArchive& archive, ZipArchiveReader& zip)
 {
     return ReadEntries(archive, zip).failure == EntryFailure::None;
 }
 
+namespace {
+
+// The zip reader over the bytes, or null when they are no readable archive (or exceed its 32-bit size).
+std::unique_ptr<ZipArchiveReader> OpenZip(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        return nullptr;
+    }
+    bool ok = false;
+    auto zip = ZipArchiveReader::Open(static_cast<uint32_t>(bytes.size()), bytes.data(), ok);
+    return ok ? std::move(zip) : nullptr;
+}
+
+} // namespace
+
 NumpyArchive::Result NumpyArchive::LoadNpzFromMemory(std::span<const uint8_t> bytes)
 {
-    detail::NpzZipReader zip;
-    if (!zip.Open(bytes)) {
+    auto zip = OpenZip(bytes);
+    if (!zip) {
         return NumpyError(2, "Error reading file data.");
     }
-    return ReadNpzEntries(zip);
+    return ReadNpzEntries(*zip);
 }
 
 NumpyArchive::Result NumpyArchive::LoadNpzFromStream(std::istream& stream)
 {
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream),
                                      std::istreambuf_iterator<char>()};
-    detail::NpzZipReader zip;
-    if (!zip.Open(bytes)) {
+    auto zip = OpenZip(bytes);
+    if (!zip) {
         return NumpyError(2, "Failed to unzip stream");
     }
-    return ReadNpzEntries(zip);
+    return ReadNpzEntries(*zip);
 }
 
 bool NumpyArchive::ReadNpzFromMemory(NumpyArchive& archive, std::span<const uint8_t> bytes)
 {
-    detail::NpzZipReader zip;
-    return zip.Open(bytes) && ReadNpzEntriesInto(archive, zip);
+    auto zip = OpenZip(bytes);
+    return zip && ReadNpzEntriesInto(archive, *zip);
 }
 
 NumpyArchive NumpyArchive::ReadNpzFromStream(std::istream& stream)
@@ -384,9 +397,8 @@ NumpyArchive NumpyArchive::ReadNpzFromStream(std::istream& stream)
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream),
                                      std::istreambuf_iterator<char>()};
     NumpyArchive archive;
-    detail::NpzZipReader zip;
-    if (zip.Open(bytes)) {
-        ReadNpzEntriesInto(archive, zip);
+    if (auto zip = OpenZip(bytes)) {
+        ReadNpzEntriesInto(archive, *zip);
     }
     return archive;
 }

@@ -13,9 +13,7 @@ class FilePath;
 
 namespace Util {
 
-namespace detail {
-class NpzZipReader;
-}
+class ZipArchiveReader;
 
 // Named NumPy arrays from .npz data (a zip of .npy entries) or from the packed archive file. A loaded
 // archive is only read afterwards, so classifier tasks may read it concurrently without a lock.
@@ -55,12 +53,12 @@ public:
     static Result LoadNpzFile(const String& path);
     static Result LoadNpzFromMemory(std::span<const uint8_t> bytes);
     static Result LoadNpzFromStream(std::istream& stream);
-    static Result ReadNpzEntries(const detail::NpzZipReader& zip);
+    static Result ReadNpzEntries(ZipArchiveReader& zip);
 
     // Older forms without error details.
     static bool ReadNpzFromMemory(NumpyArchive& archive, std::span<const uint8_t> bytes);
     static NumpyArchive ReadNpzFromStream(std::istream& stream);
-    static bool ReadNpzEntriesInto(NumpyArchive& archive, const detail::NpzZipReader& zip);
+    static bool ReadNpzEntriesInto(NumpyArchive& archive, ZipArchiveReader& zip);
 
     // The array of that name, or "arr_<index>"; a missing name is an error (code 2).
     XqCore::expected<std::reference_wrapper<const NumpyArray>, NumpyError> Get(const char* name) const;
