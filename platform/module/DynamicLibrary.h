@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace XqPlatform::Module {
+
+// A shared library opened with dlopen (symbols bound at once, kept local to the library).
+// One thread at a time per object; Open allocates and may run the library's initialisers.
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(DynamicLibrary&& other) noexcept;
+    DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    // A bare name is searched by the loader's search order; a name with '/' is used as the path.
+    // Opening again while open closes the previous library first. False with LastError() on failure.
+    bool Open(const std::string& nameOrPath);
+    bool IsOpen() const { return m_handle != nullptr; }
+    // The address exported under `name`, or null (also while not open).
+    void* Symbol(const std::string& name) const;
+    void Close();
+    const std::string& LastError() const { return m_error; }
+
+private:
+    void* m_handle = nullptr;
+    std::string m_error;
+};
+
+} // namespace XqPlatform::Module
