@@ -1,8 +1,7 @@
 #pragma once
 
 #include "tasks/Executor.h"
-
-#include <readerwriterqueue/readerwriterqueue.h>
+#include "tasks/detail/ReaderWriterQueue.h"
 
 #include <cstddef>
 

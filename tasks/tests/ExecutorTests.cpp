@@ -3,11 +3,11 @@
 #include "tasks/NonRecurrentExecutor.h"
 #include "tasks/NotifyExecutor.h"
 #include "tasks/ThreadWorkWaiter.h"
+#include "tasks/detail/ReaderWriterQueue.h"
 #include "tasks/tests/DiagnosticCapture.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-#include <readerwriterqueue/readerwriterqueue.h>
 
 #include <atomic>
 #include <cstdint>

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -313,6 +315,52 @@ TEST_F(OperationChainTest, RunningAStartedChainDoesNotAllocate)
         EXPECT_EQ(counter.Count(), 0u);
     }
     EXPECT_EQ(rounds, 1050);
+}
+
+} // namespace
+
+namespace {
+
+// A loop that hops between a processing thread and the UI (test) thread, as the plug-in's
+// musical-context loop does; every step must run on its channel's thread.
+TEST(OperationChainThreaded, LoopHopsBetweenTwoThreads)
+{
+    auto map = std::make_shared<ExecutorMap>(std::vector<std::int32_t>{P, U});
+    std::weak_ptr<ExecutorMap> weak = map;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    std::thread processing([&] {
+        while (!stop.load()) {
+            map->ConsumeWork(P);
+            std::this_thread::yield();
+        }
+    });
+    const auto processingId = processing.get_id();
+    const auto uiId = std::this_thread::get_id();
+    int rounds = 0; // touched by whichever thread runs the chain, handed over by the queues
+    bool wrongThread = false;
+    auto chain = MakeChain(ContinueOn(weak, P),
+                           [&] {
+                               wrongThread |= std::this_thread::get_id() != processingId;
+                               ++rounds;
+                               return rounds;
+                           })
+                     .Then(ContinueOn(weak, U),
+                           [&](int r) {
+                               wrongThread |= std::this_thread::get_id() != uiId;
+                               return r < 500 ? LoopResult(Loop<>{}) : LoopResult(Break<>{});
+                           })
+                     .Repeat()
+                     .Then(ContinueOnDeferred(weak, U), [&] { finished = true; });
+    Execute(ExecutionContext(weak, U), std::move(chain));
+    while (!finished.load()) {
+        map->ConsumeWork(U);
+        std::this_thread::yield();
+    }
+    stop = true;
+    processing.join();
+    EXPECT_EQ(rounds, 500);
+    EXPECT_FALSE(wrongThread);
 }
 
 } // namespace
