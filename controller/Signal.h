@@ -52,7 +52,8 @@ public:
 
     std::uint64_t Connect(std::weak_ptr<void> tracker, Slot slot)
     {
-        const std::uint64_t id = m_nextId++;
+        // The counter never wraps: at its last value every further id is 0.
+        const std::uint64_t id = m_nextId == ~std::uint64_t(0) ? 0 : m_nextId++;
         if (m_emitting) {
             // A running pass indexes m_slots; growing it would move the slot being called.
             m_incoming.emplace_back(id, std::move(tracker), std::move(slot));
