@@ -188,6 +188,9 @@ TEST(RegistryConcurrency, ProcessesWritingOneKeyLoseNothing)
                 const std::string name = ValueName(p, i);
                 if (!s.SetValue({"Shared", "Key"}, name, Type::Binary, Bytes(name)))
                     ++failures;
+                // Keys made by several processes at once under one parent.
+                if (!s.SetValue({"Shared", "Sub" + std::to_string(i % 7)}, name, Type::Binary, Bytes(name)))
+                    ++failures;
             }
             ::_exit(failures == 0 ? 0 : 1);
         }
@@ -202,12 +205,14 @@ TEST(RegistryConcurrency, ProcessesWritingOneKeyLoseNothing)
     auto names = s.ValueNames({"Shared", "Key"});
     ASSERT_TRUE(names);
     EXPECT_EQ(names->size(), static_cast<std::size_t>(kProcesses * kValues));
+    EXPECT_EQ(s.SubKeyNames({"Shared"})->size(), 8u);
     for (int p = 0; p < kProcesses; ++p) {
         for (int i = 0; i < kValues; ++i) {
             const std::string name = ValueName(p, i);
             auto v = s.QueryValue({"Shared", "Key"}, name);
             ASSERT_TRUE(v) << name;
             EXPECT_EQ(v->data, Bytes(name));
+            EXPECT_TRUE(s.QueryValue({"Shared", "Sub" + std::to_string(i % 7)}, name)) << name;
         }
     }
 }
