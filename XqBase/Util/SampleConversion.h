@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+// Conversions of sample blocks between 32-bit floats and 8-, 16-, 24- and 32-bit integers, and the
+// dithered narrowing of doubles to floats. Pure functions: any thread, the audio thread included; no
+// allocation, no lock. Out-of-range and NaN inputs clamp (NaN counts as 0).
+namespace Util {
+
+// Sample types by number: 1 unsigned 8-bit (128 is silence), 2 signed 16-bit, 3 signed 24-bit packed in
+// three bytes, 4 signed 32-bit; all little-endian. Any other number converts nothing.
+enum SampleType : int32_t { kSampleU8 = 1, kSampleS16 = 2, kSampleS24 = 3, kSampleS32 = 4 };
+
+void ConvertIntegerToFloat(uint32_t count, const void* source, float* destination, int32_t type);
+void ConvertFloatToInteger(uint32_t count, const float* source, void* destination, int32_t type);
+
+void ConvertU8ToFloat(uint32_t count, const uint8_t* source, float* destination);
+void ConvertS16ToFloat(uint32_t count, const int16_t* source, float* destination);
+void ConvertS24ToFloat(uint32_t count, const uint8_t* source, float* destination);
+void ConvertS32ToFloat(uint32_t count, const int32_t* source, float* destination);
+// 24-bit samples in the low three bytes of 32-bit words (the top byte is ignored).
+void ConvertS24In32ToFloat(uint32_t count, const int32_t* source, float* destination);
+
+void ConvertFloatToU8(uint32_t count, const float* source, uint8_t* destination);
+void ConvertFloatToS16(uint32_t count, const float* source, int16_t* destination);
+void ConvertFloatToS24(uint32_t count, const float* source, uint8_t* destination);
+void ConvertFloatToS32(uint32_t count, const float* source, int32_t* destination);
+// Stores the full 32-bit two's complement value of the 24-bit result.
+void ConvertFloatToS24In32(uint32_t count, const float* source, int32_t* destination);
+
+// The 24-bit integer of one float: clamped to [-1, 1 - 2^-23], scaled, rounded half away from zero.
+int32_t FloatToS24(float x);
+
+// xoshiro128+ state; seeding belongs to the owner (anything but all zeros).
+struct Xoshiro128PlusState {
+    uint32_t s0, s1, s2, s3;
+};
+// s0 + s3 before the step.
+uint32_t NextUInt32(Xoshiro128PlusState& state);
+// The next output times 2^-32, in single precision.
+float NextFloat(Xoshiro128PlusState& state);
+// x narrowed to float with triangular dither of about one float step, larger where plain rounding
+// would err more. Advances the state twice (except for |x| <= 1e-30 and non-finite values).
+float DitheredNarrow(Xoshiro128PlusState& state, double x);
+
+} // namespace Util
