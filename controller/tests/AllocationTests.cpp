@@ -1,0 +1,31 @@
+#include "controller/ParamMemory.h"
+#include "controller/Signal.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Allocation, EmissionAndScalarSetsAllocateNothing)
+{
+    Signal<int> signal;
+    Trackable t;
+    int sum = 0;
+    {
+        XqTest::AllocationCounter counter;
+        signal.Connect(t, [&sum](int v) { sum += v; });
+        EXPECT_EQ(0u, counter.Count()) << "the first record lives inside the state";
+    }
+    Controller::FloatParamMemory param(0.0f, {0.0f, 1.0f});
+    param.GetValueChangedSignal().Connect(t, [&sum](const float&) { ++sum; });
+    XqTest::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i) {
+        signal.Emit(i);
+        param.SetValue(i % 2 ? 0.25f : 0.75f);
+        param.NotifyValueChanged();
+    }
+    EXPECT_EQ(0u, counter.Count());
+    EXPECT_EQ(45 + 20, sum);
+}
+
+} // namespace
