@@ -82,7 +82,7 @@ print(' '.join(str(draw(lo, hi)) for lo, hi in ranges))
     EXPECT_EQ(actual, expected);
 }
 
-TEST(ClusteringRandom, EveryThreadStartsTheSameSequences)
+TEST(ClusteringThreaded, EveryThreadStartsTheSameSequences)
 {
     auto firstDraws = [] {
         std::vector<int> v;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 using DSP::BufferProfiler;
 using XqCore::Private::ConfigFileImpl;
@@ -270,4 +271,37 @@ TEST_F(ProfilerTest, RegistrationAndLookUp)
     EXPECT_EQ(registry->GetProfilerName(5), String());
     EXPECT_EQ(registry->GetProfiler(5), nullptr);
     EXPECT_EQ(registry->FindProfiler("nothing"), nullptr);
+}
+
+// The UI thread copies the log and steers the profiler while the audio thread measures.
+TEST_F(ProfilerTest, ThreadedCopyWhileMeasuring)
+{
+    BufferProfiler::SetClockForTesting(nullptr);
+    ASSERT_TRUE(settings.SetBool("EnablePerfLogging", true));
+    auto registry = Registry();
+    BufferProfiler p(*registry, "Plugin", {}, 48000.0f);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (std::uint32_t i = 1; i <= 30000; ++i) {
+            p.BeginBlock(i);
+            p.MeasureBlock();
+        }
+        done = true;
+    });
+    std::vector<BufferProfiler::Result> log;
+    int copies = 0;
+    bool valid = true;
+    while (!done || copies < 5) {
+        p.CopyLog(log);
+        // A clear may overwrite the front while we copy, but every entry is a whole block.
+        for (const auto& entry : log)
+            valid = valid && entry.samples >= 1 && entry.samples <= 30000 && entry.seconds >= 0.0f;
+        if (++copies % 7 == 0)
+            registry->ClearLogs();
+        registry->SetDropoutAlertsEnabled(copies % 2 == 0);
+        registry->SetDropoutThreshold(copies % 3 ? 85.0f : 50.0f);
+    }
+    audio.join();
+    EXPECT_TRUE(valid);
+    EXPECT_LE(log.size(), BufferProfiler::kLogCapacity);
 }

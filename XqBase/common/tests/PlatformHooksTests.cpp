@@ -11,7 +11,7 @@ using namespace Util;
 namespace {
 
 // Counts reports per thread kind; restores the filter and clears the hooks afterwards.
-class HookTest : public ::testing::Test {
+class HookThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(HookTest, FilterDecidesWhichThreadsReport)
+TEST_F(HookThreadedTest, FilterDecidesWhichThreadsReport)
 {
     using P = std::pair<std::uint64_t, std::uint64_t>;
     EXPECT_EQ(Report(), (P{0, 0}));
@@ -63,7 +63,7 @@ TEST_F(HookTest, FilterDecidesWhichThreadsReport)
     EXPECT_EQ(freed, 1);
 }
 
-TEST_F(HookTest, ExchangeReturnsThePreviousWord)
+TEST_F(HookThreadedTest, ExchangeReturnsThePreviousWord)
 {
     const std::uint32_t me = CurrentHookThreadId();
     EXPECT_EQ(ExchangeHookThreadFilter(HookThreadEvery{}), 0u);
@@ -80,7 +80,7 @@ TEST_F(HookTest, ExchangeReturnsThePreviousWord)
     EXPECT_FALSE(HookThreadFilterMatchesCurrentThread(HookThreadOne{me + 1}));
 }
 
-TEST_F(HookTest, ClearingWhileADispatcherRunsKeepsItsHooksAlive)
+TEST_F(HookThreadedTest, ClearingWhileADispatcherRunsKeepsItsHooksAlive)
 {
     ExchangeHookThreadFilter(HookThreadEvery{});
     std::promise<void> entered, release;
@@ -102,7 +102,7 @@ TEST_F(HookTest, ClearingWhileADispatcherRunsKeepsItsHooksAlive)
     EXPECT_TRUE(watch.expired());
 }
 
-TEST_F(HookTest, InstallingDropsTheHooksAndChangesNothing)
+TEST_F(HookThreadedTest, InstallingDropsTheHooksAndChangesNothing)
 {
     auto current = GetCurrentPlatformHooks();
     auto probe = std::make_shared<int>(0);

@@ -171,7 +171,7 @@ TEST(RegistryHives, RootsComeFromTheEnvironmentAndTheMachineHiveIsReadOnly)
 }
 
 // Several processes write to one key file at once: the lock keeps every update.
-TEST(RegistryConcurrency, ProcessesWritingOneKeyLoseNothing)
+TEST(RegistryThreaded, ProcessesWritingOneKeyLoseNothing)
 {
     XqTest::TempFolder folder;
     const std::string root = folder.Join("hive");
