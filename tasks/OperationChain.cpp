@@ -55,6 +55,10 @@ Future<void> Execute(ExecutionContext context, Chain<void, void> chain)
     detail_OperationChain::ChainRef<detail_OperationChain::OperationChild<void>> head(
         Access::TakeHead(chain));
     ArenaAppend(context.Arena(), Access::TakeArena(chain));
+    if (!head) {
+        // A consumed chain has nothing to start.
+        return Future<void>(std::move(context), Future<void>::Starter());
+    }
     return Future<void>(std::move(context), Future<void>::Starter(ChainStarter{std::move(head)}));
 }
 

@@ -81,6 +81,13 @@ TEST_F(OperationChainTest, ValuesFlowFromStepToStepAcrossChannels)
     EXPECT_TRUE(log.empty());
     map->ConsumeWork(U);
     EXPECT_EQ(log, std::vector<std::string>{"21"});
+
+    // A chain whose first step takes a value joins after one that produces it.
+    auto tail =
+        MakeChain(ContinueOn(weak, P), [this](int x) { log.push_back("joined " + std::to_string(x)); });
+    Start(U, MakeChain(ContinueOn(weak, U), [] { return 7; }).Join(std::move(tail)));
+    map->ConsumeWork(P);
+    EXPECT_EQ(log.back(), "joined 7");
 }
 
 TEST_F(OperationChainTest, ContinueOnSameChannelRunsInlineAndDeferredWaitsForTheNextRound)
@@ -194,6 +201,31 @@ TEST_F(OperationChainTest, NestedLoopRunsAgainInEveryOuterRound)
     EXPECT_EQ(inner, 6);
     EXPECT_EQ(innerExits, 2);
     EXPECT_EQ(log, std::vector<std::string>{"after 0"});
+    EXPECT_EQ(census.alive, 0);
+}
+
+// The inner loop starts the outer loop's body, so both switches own the same head.
+TEST_F(OperationChainTest, LoopsSharingTheirHeadRunAndFreeCleanly)
+{
+    int inner = 0;
+    int outer = 0;
+    auto chain = MakeChain(ContinueOnDeferred(weak, P),
+                           [&inner, t = Token(&census)] {
+                               return ++inner % 2 != 0 ? LoopResult(Loop<>{}) : LoopResult(Break<>{});
+                           })
+                     .Repeat()
+                     .Then(ContinueOn(weak, U),
+                           [&outer, t = Token(&census)] {
+                               return ++outer < 3 ? LoopResult(Loop<>{}) : LoopResult(Break<>{});
+                           })
+                     .Repeat();
+    Start(P, std::move(chain));
+    for (int i = 0; i < 20; ++i) {
+        map->ConsumeWork(P);
+        map->ConsumeWork(U);
+    }
+    EXPECT_EQ(inner, 6);
+    EXPECT_EQ(outer, 3);
     EXPECT_EQ(census.alive, 0);
 }
 
