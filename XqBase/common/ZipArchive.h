@@ -33,8 +33,8 @@ public:
     static void ListEntryPaths(const ZipArchiveReader& reader, std::vector<XqCore::Private::String>& paths);
     // The uncompressed bytes of the entry with this path: the first entry whose path matches
     // exactly, else the first that matches without regard to ASCII case. False when none does,
-    // when the data is short or damaged (CRC) or too large; the output then has the stated size
-    // (or is empty when nothing was read).
+    // when the entry is larger than kMaxEntryBytes or cannot be opened (output untouched), and
+    // when its data is short or damaged (CRC; the output then has the stated size).
     static bool ReadEntry(ZipArchiveReader& reader, const XqCore::Private::String& path,
                           std::vector<std::uint8_t>& bytes);
     // The same for the listed entry at `index` (for archives whose paths collide).

@@ -117,10 +117,17 @@ std::optional<std::string> DecodeComponent(std::string_view encoded)
     return out;
 }
 
+// Key folders must be real folders; the root may be reached through a symbolic link.
 bool IsDirectory(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRootDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ValidComponent(std::string_view c)
@@ -131,7 +138,7 @@ bool ValidComponent(std::string_view c)
 
 bool MakeFolders(const std::string& path)
 {
-    if (IsDirectory(path))
+    if (IsRootDirectory(path))
         return true;
     std::size_t pos = 1;
     while (pos <= path.size()) {
@@ -143,7 +150,7 @@ bool MakeFolders(const std::string& path)
             return false;
         pos = next + 1;
     }
-    return IsDirectory(path);
+    return IsRootDirectory(path);
 }
 
 // Each entry of a folder's listing except "." and "..".
@@ -187,7 +194,7 @@ std::optional<std::string> ResolveKey(const std::string& root, const KeyPath& ke
 {
     if (root.empty() || root[0] != '/')
         return std::nullopt;
-    if (create ? !MakeFolders(root) : !IsDirectory(root))
+    if (create ? !MakeFolders(root) : !IsRootDirectory(root))
         return std::nullopt;
     std::string dir = root;
     for (const std::string& c : key) {

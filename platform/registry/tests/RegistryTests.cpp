@@ -128,6 +128,17 @@ TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreNotOverwritten)
     }
 }
 
+TEST_F(RegistryTest, RootMayBeALinkButKeysMayNot)
+{
+    ASSERT_TRUE(store.SetValue({"K"}, "v", Type::Binary, Bytes("1")));
+    ASSERT_EQ(::symlink(folder.Join("user").c_str(), folder.Join("linked").c_str()), 0);
+    Store linked(folder.Join("linked"), true);
+    EXPECT_TRUE(linked.QueryValue({"K"}, "v"));
+    ASSERT_EQ(::symlink(folder.Join("user/K").c_str(), folder.Join("user/L").c_str()), 0);
+    EXPECT_FALSE(store.QueryValue({"L"}, "v"));
+    EXPECT_FALSE(store.SetValue({"L"}, "w", Type::Binary, Bytes("1")));
+}
+
 TEST_F(RegistryTest, TemporaryFilesArePrivateAndNoneAreLeft)
 {
     ASSERT_TRUE(store.SetValue({"K"}, "v", Type::Binary, Bytes("1")));
