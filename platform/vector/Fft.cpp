@@ -3,9 +3,11 @@
 #include <fftw3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace XqPlatform::Vector {
 namespace {
