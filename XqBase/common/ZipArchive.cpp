@@ -1,5 +1,7 @@
 #include "XqBase/common/ZipArchive.h"
 
+#include "XqBase/common/detail/ZipMemoryStream.h"
+
 #include <unzip.h>
 #include <zip.h>
 
@@ -10,6 +12,46 @@ namespace Util {
 
 using XqCore::Private::String;
 
+namespace detail {
+
+unsigned long ZipMemoryStream::Read(void* buffer, unsigned long n)
+{
+    if (n == 0)
+        return 0;
+    n = std::min<unsigned long>(n, m_size - m_position);
+    if (n == 0)
+        return 0;
+    std::memcpy(buffer, m_data + m_position, n);
+    m_position += static_cast<std::uint32_t>(n);
+    return n;
+}
+
+long ZipMemoryStream::Seek(unsigned long offset, int origin)
+{
+    std::uint64_t target = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        target = offset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        target = static_cast<std::uint64_t>(m_position) + offset;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        if (offset > m_size)
+            return -1;
+        target = m_size - offset;
+        break;
+    default:
+        return -1;
+    }
+    if (target > m_size)
+        return -1;
+    m_position = static_cast<std::uint32_t>(target);
+    return 0;
+}
+
+} // namespace detail
+
 namespace {
 
 struct MemorySource {
@@ -17,29 +59,17 @@ struct MemorySource {
     const std::uint8_t* data = nullptr;
 };
 
-struct Stream {
-    std::uint32_t position = 0;
-    std::uint8_t error = 0;
-};
+using detail::ZipMemoryStream;
 
-voidpf ZCALLBACK OpenStream(voidpf, const char*, int)
-{
-    return new (std::nothrow) Stream;
-}
-
-uLong ZCALLBACK ReadStream(voidpf opaque, voidpf stream, void* buffer, uLong size)
+voidpf ZCALLBACK OpenStream(voidpf opaque, const char*, int)
 {
     const auto* source = static_cast<const MemorySource*>(opaque);
-    auto* s = static_cast<Stream*>(stream);
-    if (size == 0)
-        return 0;
-    const uLong available = source->size - s->position;
-    const uLong n = std::min(size, available);
-    if (n == 0)
-        return 0;
-    std::memcpy(buffer, source->data + s->position, n);
-    s->position += static_cast<std::uint32_t>(n);
-    return n;
+    return new (std::nothrow) ZipMemoryStream(source->size, source->data);
+}
+
+uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    return static_cast<ZipMemoryStream*>(stream)->Read(buffer, size);
 }
 
 uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong)
@@ -49,44 +79,23 @@ uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong)
 
 long ZCALLBACK TellStream(voidpf, voidpf stream)
 {
-    return static_cast<long>(static_cast<Stream*>(stream)->position);
+    return static_cast<ZipMemoryStream*>(stream)->Tell();
 }
 
-long ZCALLBACK SeekStream(voidpf opaque, voidpf stream, uLong offset, int origin)
+long ZCALLBACK SeekStream(voidpf, voidpf stream, uLong offset, int origin)
 {
-    const auto* source = static_cast<const MemorySource*>(opaque);
-    auto* s = static_cast<Stream*>(stream);
-    std::uint64_t target = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        target = offset;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        target = static_cast<std::uint64_t>(s->position) + offset;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        if (offset > source->size)
-            return -1;
-        target = source->size - offset;
-        break;
-    default:
-        return -1;
-    }
-    if (target > source->size)
-        return -1;
-    s->position = static_cast<std::uint32_t>(target);
-    return 0;
+    return static_cast<ZipMemoryStream*>(stream)->Seek(offset, origin);
 }
 
 int ZCALLBACK CloseStream(voidpf, voidpf stream)
 {
-    delete static_cast<Stream*>(stream);
+    delete static_cast<ZipMemoryStream*>(stream);
     return 0;
 }
 
 int ZCALLBACK StreamError(voidpf, voidpf stream)
 {
-    return static_cast<Stream*>(stream)->error ? -1 : 0;
+    return static_cast<ZipMemoryStream*>(stream)->Failed() ? -1 : 0;
 }
 
 bool EqualNoCase(const String& a, const String& b)

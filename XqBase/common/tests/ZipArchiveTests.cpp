@@ -1,4 +1,5 @@
 #include "XqBase/common/ZipArchive.h"
+#include "XqBase/common/detail/ZipMemoryStream.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -184,4 +185,30 @@ print('ok')
     const auto r = XqTest::RunPython(script, {path});
     EXPECT_EQ(r.out, "ok\n") << r.err;
     EXPECT_FALSE(ZipArchiveWriter::Create(String(folder.Join("no/such/folder/x.zip"))));
+}
+
+TEST(ZipMemoryStream, SeeksAndReadsStayInsideTheBytes)
+{
+    const std::uint8_t data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Util::detail::ZipMemoryStream s(10, data);
+    std::uint8_t buffer[16] = {};
+    EXPECT_EQ(s.Seek(10, 0), 0); // exactly the size
+    EXPECT_EQ(s.Tell(), 10);
+    EXPECT_EQ(s.Read(buffer, 4), 0u);
+    EXPECT_EQ(s.Seek(11, 0), -1); // one further
+    EXPECT_EQ(s.Tell(), 10);
+    EXPECT_EQ(s.Seek(3, 2), 0);
+    EXPECT_EQ(s.Tell(), 7);
+    EXPECT_EQ(s.Read(buffer, 16), 3u);
+    EXPECT_EQ(buffer[0], 7);
+    EXPECT_EQ(s.Seek(11, 2), -1);
+    EXPECT_EQ(s.Seek(2, 0), 0);
+    EXPECT_EQ(s.Seek(3, 1), 0);
+    EXPECT_EQ(s.Tell(), 5);
+    EXPECT_EQ(s.Seek(6, 1), -1);
+    EXPECT_EQ(s.Seek(0, 3), -1);
+    EXPECT_EQ(s.Read(buffer, 0), 0u);
+    EXPECT_EQ(s.Read(buffer, 2), 2u);
+    EXPECT_EQ(buffer[1], 6);
+    EXPECT_FALSE(s.Failed());
 }
