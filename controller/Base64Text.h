@@ -7,8 +7,8 @@
 #include <vector>
 
 // Base64 text around the codec of the text layer, where bytes travel inside text. Any thread;
-// allocates (nothing for empty input). The forms that return a character vector or an optional
-// byte vector are the codec's own Util::Base64Encode and Util::Base64Decode.
+// allocates (nothing for empty input). The 64-bit view form (a span of bytes giving a character
+// vector) and the optional decode are the codec's own Util::Base64Encode and Util::Base64Decode.
 namespace Util {
 
 XqCore::Private::String Base64Encode(const std::uint8_t* bytes, std::uint32_t count);

@@ -42,7 +42,9 @@ TEST(Base64Text, EncodesGroupsWithFill)
     EXPECT_EQ(String("TWFu"), Util::Base64Encode(three, 3));
     EXPECT_EQ(String("TQ=="), Util::Base64Encode(three, 1));
     EXPECT_EQ(String(""), Util::Base64Encode(std::vector<std::uint8_t>{}));
-    EXPECT_EQ(String(""), Util::Base64Encode(nullptr, 4));
+    EXPECT_EQ(String(""), Util::Base64Encode(nullptr, 4u));
+    EXPECT_EQ((std::vector<char>{'T', 'W', 'F', 'u'}),
+              Util::Base64Encode(std::span<const std::uint8_t>(three, 3)));
 }
 
 TEST(Base64Text, InPlaceDecodeToleratesLineFeedsAndEmptiesOnError)
