@@ -23,7 +23,7 @@ bool WaitCondition::Wait(Atomic::CriticalSection* held, std::optional<std::uint3
     self.previous = m_last;
     (m_last != nullptr ? m_last->next : m_first) = &self;
     m_last = &self;
-    ++m_waiters;
+    m_waiters.fetch_add(1, std::memory_order_acq_rel);
     held->unlock();
 
     auto woken = [&self] { return self.woken; };
@@ -36,7 +36,7 @@ bool WaitCondition::Wait(Atomic::CriticalSection* held, std::optional<std::uint3
 
     (self.previous != nullptr ? self.previous->next : m_first) = self.next;
     (self.next != nullptr ? self.next->previous : m_last) = self.previous;
-    --m_waiters;
+    m_waiters.fetch_sub(1, std::memory_order_acq_rel);
     own.unlock();
     held->lock();
     return result;
@@ -44,6 +44,11 @@ bool WaitCondition::Wait(Atomic::CriticalSection* held, std::optional<std::uint3
 
 void WaitCondition::NotifyOne()
 {
+    // A waiter registers before it leaves the caller's lock, so whoever changed the caller's state
+    // under that lock sees it here.
+    if (m_waiters.load(std::memory_order_acquire) == 0) {
+        return;
+    }
     std::lock_guard<Atomic::CriticalSection> own(m_lock);
     for (Waiter* waiter = m_first; waiter != nullptr; waiter = waiter->next) {
         if (!waiter->woken) {
@@ -57,6 +62,9 @@ void WaitCondition::NotifyOne()
 
 void WaitCondition::NotifyAll()
 {
+    if (m_waiters.load(std::memory_order_acquire) == 0) {
+        return;
+    }
     std::lock_guard<Atomic::CriticalSection> own(m_lock);
     if (m_first == nullptr) {
         return;
@@ -69,8 +77,7 @@ void WaitCondition::NotifyAll()
 
 std::uint32_t WaitCondition::GetWaiterCount()
 {
-    std::lock_guard<Atomic::CriticalSection> own(m_lock);
-    return m_waiters;
+    return m_waiters.load(std::memory_order_acquire);
 }
 
 } // namespace Tasks

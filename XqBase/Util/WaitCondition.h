@@ -3,6 +3,7 @@
 #include "XqBase/common/CriticalSection.h"
 #include "XqBase/common/String.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,8 @@ namespace Tasks {
 
 // A named condition variable used together with an Atomic::CriticalSection that the waiter holds.
 // Wait: any thread except the audio thread; blocks; no allocation.
-// NotifyOne / NotifyAll: any thread; take the condition's own lock briefly; no allocation.
+// NotifyOne / NotifyAll: any thread; no lock while nobody waits, else the condition's own lock
+// briefly (waiters hold it only to register and leave); no allocation.
 // Only threads already inside Wait when a notification is made are woken by it.
 class WaitCondition {
 public:
@@ -47,7 +49,7 @@ private:
     };
     Waiter* m_first = nullptr;
     Waiter* m_last = nullptr;
-    std::uint32_t m_waiters = 0;
+    std::atomic<std::uint32_t> m_waiters{0}; // changed under m_lock, read without it
 };
 
 } // namespace Tasks
