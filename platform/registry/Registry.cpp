@@ -17,7 +17,7 @@
 // Values file format (all numbers little-endian):
 //   "XQRG", u32 version (1), u32 value count, then per value:
 //   u32 name length, name bytes (UTF-8, no NUL), u32 type, u32 data length, data bytes.
-// A key folder's name is its component with '%', '/', control bytes, bytes >= 0x7F and a
+// A key folder's name is its component with '%', '/', control bytes, DEL and a
 // leading '.' written as %XX (upper-case hex), so that it never collides with ".values",
 // ".lock" or temporary files and decodes back exactly.
 
@@ -76,7 +76,7 @@ std::string EncodeComponent(std::string_view name)
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c == '%' || c == '/' || c < 0x20 || c >= 0x7F || (i == 0 && c == '.')) {
+        if (c == '%' || c == '/' || c < 0x20 || c == 0x7F || (i == 0 && c == '.')) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];

@@ -86,6 +86,9 @@ TEST_F(RegistryTest, AwkwardNamesStayInsideTheirKey)
     ASSERT_TRUE(subs);
     EXPECT_EQ(subs->size(), names.size());
     EXPECT_FALSE(Exists(folder.Join("K"))); // ".." did not escape the hive root
+    EXPECT_TRUE(Exists(folder.Join("user/K/%2E.")));
+    EXPECT_TRUE(Exists(folder.Join("user/K/Group%2FA")));
+    EXPECT_TRUE(Exists(folder.Join("user/K/A b%01\xC3\xA9"))); // UTF-8 stays readable
     EXPECT_FALSE(store.SetValue({"a\\b"}, "x", Type::Binary, {}));
     // Empty components are ignored.
     ASSERT_TRUE(store.SetValue({"", "P", "", "Q"}, "v", Type::Binary, Bytes("1")));
