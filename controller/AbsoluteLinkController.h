@@ -109,6 +109,7 @@ public:
         : Object("AbsoluteLinkController"), m_members(members.begin(), members.end()), m_switch(linkSwitch)
     {
         m_linked.reserve(m_members.size());
+        m_writes.reserve(kMaxNesting);
         for (std::uint32_t i = 0; i < m_members.size(); ++i) {
             P* member = m_members[i];
             auto linked = std::make_shared<AbsoluteLinkController_detail::LinkedParam<P>>(
