@@ -1,0 +1,249 @@
+// Typed-dictionary JSON (JsonCpp) of a realistic ~1 MB plug-in state tree, written and parsed, beside
+// nlohmann-json doing the same typed layout; decibel kernels beside plain log10f / powf loops.
+#include "XqBase/Util/DecibelKernels.h"
+#include "XqBase/Util/DictionaryJSON.h"
+#include "XqBase/common/Base64.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Util::Dictionary;
+using Util::DictionaryValue;
+using XqCore::Private::String;
+
+// A state tree shaped like the plug-in's: elements with parameter dictionaries, meter arrays and
+// opaque extra bytes, grown until its JSON text is about 1 MB.
+const Dictionary& StateTree()
+{
+    static const Dictionary tree = [] {
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> value(-60.0f, 12.0f);
+        Dictionary elements;
+        for (int e = 0; e < 70; ++e) {
+            Dictionary params;
+            for (int p = 0; p < 24; ++p) {
+                params["Band " + std::to_string(p) + " Gain"] = value(rng);
+                params["Band " + std::to_string(p) + " Enabled"] = (rng() & 1) != 0;
+            }
+            params["Mode"] = static_cast<uint32_t>(rng() % 7);
+            params["Offset"] = static_cast<int32_t>(rng() % 2000) - 1000;
+            params["Preset Name"] = String("Mastering chain " + std::to_string(e) + " – warm");
+            Util::DictionaryArray meter(32);
+            for (auto& m : meter) {
+                m = value(rng);
+            }
+            params["Meter History"] = std::move(meter);
+            Util::DictionaryData extra(512);
+            for (auto& b : extra) {
+                b = static_cast<uint8_t>(rng());
+            }
+            params["DSPSet Extra Bytes"] = std::move(extra);
+            elements["Element " + std::to_string(e)] = std::move(params);
+        }
+        Dictionary dsp;
+        dsp["DSP Elements"] = std::move(elements);
+        Dictionary root;
+        root["DSP State"] = std::move(dsp);
+        root["Context State"] = Dictionary{{"Window Width", DictionaryValue(1280u)}};
+        root["Session UUID"] = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        root["Major Version"] = 3u;
+        root["Minor Version"] = 2u;
+        return root;
+    }();
+    return tree;
+}
+
+const char* const kTags[] = {"UInt", "Int", "Float", "Bool", "String", "Base64", "Array", "Dictionary"};
+
+nlohmann::ordered_json ToNlohmann(const DictionaryValue& v);
+
+nlohmann::ordered_json DictToNlohmann(const Dictionary& d)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : d) {
+        out[k.StdString()] = ToNlohmann(v);
+    }
+    return out;
+}
+
+nlohmann::ordered_json ToNlohmann(const DictionaryValue& v)
+{
+    nlohmann::ordered_json e;
+    e["Type"] = kTags[static_cast<int>(v.GetKind())];
+    switch (v.GetKind()) {
+    case DictionaryValue::Kind::UInt:
+        e["Value"] = *v.GetUInt();
+        break;
+    case DictionaryValue::Kind::Int:
+        e["Value"] = *v.GetInt();
+        break;
+    case DictionaryValue::Kind::Float:
+        e["Value"] = static_cast<double>(*v.GetFloat());
+        break;
+    case DictionaryValue::Kind::Bool:
+        e["Value"] = *v.GetBool();
+        break;
+    case DictionaryValue::Kind::String:
+        e["Value"] = v.GetString()->StdString();
+        break;
+    case DictionaryValue::Kind::Data: {
+        const auto text = Util::Base64Encode(*v.GetData());
+        e["Value"] = std::string(text.begin(), text.end());
+        break;
+    }
+    case DictionaryValue::Kind::Array: {
+        nlohmann::ordered_json a = nlohmann::ordered_json::array();
+        for (const auto& x : *v.GetArray()) {
+            a.push_back(ToNlohmann(x));
+        }
+        e["Value"] = std::move(a);
+        break;
+    }
+    case DictionaryValue::Kind::Dictionary:
+        e["Value"] = DictToNlohmann(*v.GetDictionary());
+        break;
+    }
+    return e;
+}
+
+void BM_StateWrite_JsonCpp(benchmark::State& state)
+{
+    const Dictionary& tree = StateTree();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const String text = Util::DictionaryToJSONText(tree);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_StateWrite_Nlohmann(benchmark::State& state)
+{
+    const Dictionary& tree = StateTree();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = DictToNlohmann(tree).dump(3);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["json_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_StateParse_JsonCpp(benchmark::State& state)
+{
+    const std::string text = Util::DictionaryToJSONText(StateTree()).StdString();
+    for (auto _ : state) {
+        auto parsed = Util::ParseDictionaryJSON(std::string_view(text));
+        if (!parsed) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The peer parses the same text into its own tree (no typed dictionary is rebuilt).
+void BM_StateParse_Nlohmann(benchmark::State& state)
+{
+    const std::string text = Util::DictionaryToJSONText(StateTree()).StdString();
+    for (auto _ : state) {
+        auto parsed = nlohmann::json::parse(text, nullptr, false, true);
+        if (parsed.is_discarded()) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+constexpr uint32_t kBins = 2049;
+
+std::vector<float> Spectrum()
+{
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> d(0.0f, 2.0f);
+    std::vector<float> v(kBins);
+    for (auto& x : v) {
+        x = d(rng);
+    }
+    return v;
+}
+
+void BM_AmpToDB_Kernel(benchmark::State& state)
+{
+    const auto in = Spectrum();
+    std::vector<float> out(kBins);
+    for (auto _ : state) {
+        DSP::AmpToDBArray(kBins, in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBins));
+}
+
+void BM_AmpToDB_Log10fLoop(benchmark::State& state)
+{
+    const auto in = Spectrum();
+    std::vector<float> out(kBins);
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kBins; ++i) {
+            out[i] = 20.0f * std::log10(std::fmax(in[i], 1e-20f));
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBins));
+}
+
+void BM_DBToAmp_Kernel(benchmark::State& state)
+{
+    auto in = Spectrum();
+    for (auto& x : in) {
+        x = x * 60.0f - 100.0f;
+    }
+    std::vector<float> out(kBins);
+    for (auto _ : state) {
+        DSP::DBToAmpArray(kBins, in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBins));
+}
+
+void BM_DBToAmp_PowfLoop(benchmark::State& state)
+{
+    auto in = Spectrum();
+    for (auto& x : in) {
+        x = x * 60.0f - 100.0f;
+    }
+    std::vector<float> out(kBins);
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kBins; ++i) {
+            out[i] = in[i] < -400.0f ? 0.0f : std::pow(10.0f, in[i] / 20.0f);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBins));
+}
+
+} // namespace
+
+BENCHMARK(BM_StateWrite_JsonCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateWrite_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateParse_JsonCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateParse_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmpToDB_Kernel);
+BENCHMARK(BM_AmpToDB_Log10fLoop);
+BENCHMARK(BM_DBToAmp_Kernel);
+BENCHMARK(BM_DBToAmp_PowfLoop);
