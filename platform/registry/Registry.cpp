@@ -367,7 +367,7 @@ class HiveLock {
 public:
     explicit HiveLock(const std::string& root)
     {
-        if (!MakeFolders(root))
+        if (root.empty() || root[0] != '/' || !MakeFolders(root))
             return;
         const std::string path = root + "/" + kLockFile;
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

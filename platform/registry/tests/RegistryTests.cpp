@@ -182,6 +182,11 @@ TEST(RegistryHives, RootsComeFromTheEnvironmentAndTheMachineHiveIsReadOnly)
     EXPECT_EQ(HiveRoot(Hive::User), "/home/someone/.config/korvane-registry");
     EXPECT_EQ(HiveRoot(Hive::Machine), "/etc/xdg/korvane-registry");
     ::unsetenv("XDG_CONFIG_HOME");
+
+    // Without an absolute root nothing is read or written.
+    EXPECT_FALSE(Store("relative-root", true).SetValue({"S"}, "v", Type::Dword, Bytes("\x01\0\0\0"sv)));
+    EXPECT_FALSE(Exists("relative-root"));
+    EXPECT_FALSE(Store("", true).SetValue({"S"}, "v", Type::Dword, Bytes("\x01\0\0\0"sv)));
 }
 
 // Several processes write to one key file at once: the lock keeps every update.
