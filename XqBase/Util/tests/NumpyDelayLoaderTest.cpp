@@ -16,7 +16,7 @@ namespace {
 
 using XqCore::Private::String;
 
-TEST(NumpyDelayLoader, LoadsOnceFromTheResourceManagerForAllThreads)
+TEST(NumpyDelayLoaderThreaded, LoadsOnceFromTheResourceManagerForAllThreads)
 {
     XqTest::TempFolder folder;
     std::filesystem::create_directories(folder.Join("Referencing/DSP"));

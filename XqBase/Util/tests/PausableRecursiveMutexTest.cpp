@@ -19,7 +19,7 @@ bool OtherThreadCanLock(Util::PausableRecursiveMutex& m)
     return locked;
 }
 
-TEST(PausableRecursiveMutex, PauseReleasesEveryLevelAndResumeRestoresThem)
+TEST(PausableRecursiveMutexThreaded, PauseReleasesEveryLevelAndResumeRestoresThem)
 {
     Util::PausableRecursiveMutex m;
     m.lock();
@@ -42,7 +42,7 @@ TEST(PausableRecursiveMutex, PauseReleasesEveryLevelAndResumeRestoresThem)
     EXPECT_TRUE(OtherThreadCanLock(m));
 }
 
-TEST(PausableRecursiveMutex, PauseByNonHolderChangesNothing)
+TEST(PausableRecursiveMutexThreaded, PauseByNonHolderChangesNothing)
 {
     Util::PausableRecursiveMutex m;
     EXPECT_EQ(m.pause(), 0);
@@ -59,7 +59,7 @@ TEST(PausableRecursiveMutex, PauseByNonHolderChangesNothing)
     EXPECT_TRUE(OtherThreadCanLock(m));
 }
 
-TEST(PausableRecursiveMutex, WorksWithStandardLocksAcrossThreads)
+TEST(PausableRecursiveMutexThreaded, WorksWithStandardLocksAcrossThreads)
 {
     Util::PausableRecursiveMutex m;
     int counter = 0;
