@@ -60,7 +60,8 @@ std::pair<String, String> GetLocaleCodes()
 
 int GetCoreCount()
 {
-    const unsigned n = Sys::AffinityProcessorCount();
+    // All processors of the system, as the original counted its system affinity mask.
+    const unsigned n = Sys::OnlineProcessorCount();
     return n == 0 ? 1 : static_cast<int>(n);
 }
 

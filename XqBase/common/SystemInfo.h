@@ -18,7 +18,7 @@ XqCore::Private::String GetBitnessName();
 // ISO 639 language and ISO 3166 country of the user's locale (LC_ALL, LC_MESSAGES, LANG);
 // empty texts when the locale names none.
 std::pair<XqCore::Private::String, XqCore::Private::String> GetLocaleCodes();
-// Logical processors this process may run on; at least 1.
+// Logical processors of the system; at least 1.
 int GetCoreCount();
 // Total physical memory in millions of bytes, rounded.
 std::int64_t GetPhysicalMemory();

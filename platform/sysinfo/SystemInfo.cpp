@@ -113,6 +113,12 @@ unsigned AffinityProcessorCount()
     return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
+unsigned OnlineProcessorCount()
+{
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
 std::uint64_t TotalPhysicalMemory()
 {
     struct sysinfo si {};

@@ -33,6 +33,8 @@ std::string ProcessMachine();
 
 // Processors in this process's affinity mask; 0 when it cannot be read.
 unsigned AffinityProcessorCount();
+// Processors the system has online (whatever this process may use); 0 when unknown.
+unsigned OnlineProcessorCount();
 // Total physical memory in bytes; 0 when unknown.
 std::uint64_t TotalPhysicalMemory();
 // (language, country) of the user's locale from LC_ALL, LC_MESSAGES or LANG ("de_AT.UTF-8"

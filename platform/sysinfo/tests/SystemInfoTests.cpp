@@ -38,6 +38,7 @@ TEST(SystemInfo, ProcessFacts)
 {
     EXPECT_NE(ExecutablePath().find("platform_sysinfo_tests"), std::string::npos);
     EXPECT_GE(AffinityProcessorCount(), 1u);
+    EXPECT_GE(OnlineProcessorCount(), AffinityProcessorCount());
     EXPECT_GT(TotalPhysicalMemory(), 1ull << 26);
     EXPECT_EQ(ProcessId(), static_cast<std::uint32_t>(::getpid()));
 
