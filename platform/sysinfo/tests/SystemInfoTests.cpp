@@ -8,7 +8,7 @@
 
 using namespace XqPlatform::SysInfo;
 
-TEST(SystemInfo, OsReleaseFields)
+TEST(PlatformSystemInfo, OsReleaseFields)
 {
     const OsRelease r = ParseOsRelease("# comment\nNAME=\"Debian GNU/Linux\"\nID=debian\r\n"
                                        "VERSION_ID=\"12\"\nPRETTY_NAME='Debian 12 (bookworm)'\n");
@@ -21,7 +21,7 @@ TEST(SystemInfo, OsReleaseFields)
     EXPECT_FALSE(live.kernelRelease.empty());
 }
 
-TEST(SystemInfo, LocaleNames)
+TEST(PlatformSystemInfo, LocaleNames)
 {
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(ParseLocaleName("de_AT.UTF-8"), (P{"de", "AT"}));
@@ -34,7 +34,7 @@ TEST(SystemInfo, LocaleNames)
     ::unsetenv("LC_ALL");
 }
 
-TEST(SystemInfo, ProcessFacts)
+TEST(PlatformSystemInfo, ProcessFacts)
 {
     EXPECT_NE(ExecutablePath().find("platform_sysinfo_tests"), std::string::npos);
     EXPECT_GE(AffinityProcessorCount(), 1u);
@@ -54,7 +54,7 @@ TEST(SystemInfo, ProcessFacts)
     EXPECT_EQ(vendor->size(), 12u);
 }
 
-TEST(SystemInfo, HeapBytesFollowAllocations)
+TEST(PlatformSystemInfo, HeapBytesFollowAllocations)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps no C library heap statistics";
@@ -65,7 +65,7 @@ TEST(SystemInfo, HeapBytesFollowAllocations)
     EXPECT_GE(HeapBytesInUse(), before + (32u << 20));
 }
 
-TEST(SystemInfo, ReturnAddresses)
+TEST(PlatformSystemInfo, ReturnAddresses)
 {
     void* frames[8] = {};
     EXPECT_EQ(CaptureReturnAddresses(frames, 0), 0u);
