@@ -1,18 +1,6 @@
 #include "controller/EnumToBool.h"
-#include "controller/InvertedBoolParam.h"
 
 namespace Controller {
-
-InvertedBoolParam::InvertedBoolParam(BoolParam* source) : BoolParam(nullptr), m_source(source)
-{
-    SetDefaultValue(!m_source->GetDefaultValue());
-    m_source->GetValueChangedSignal().Connect(&InvertedBoolParam::NotifyValueChanged, this);
-}
-
-InvertedBoolParam::~InvertedBoolParam()
-{
-    m_gesture.reset();
-}
 
 EnumToBool::EnumToBool(EnumParam* source, unsigned int onValue, std::optional<unsigned int> offValue)
     : BoolParam(nullptr), m_source(source), m_onValue(onValue), m_offValue(offValue)
