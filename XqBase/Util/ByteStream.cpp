@@ -71,6 +71,9 @@ template <typename T> ByteStream& ByteStream::Extract(T& value)
 
 template <typename T> ByteStream& ByteStream::Insert(T value)
 {
+    if (!detail::FitsStreamWidth(value)) {
+        XQ_THROW_STREAM(String("Can't insert %1: %2").Arg(detail::ValueText(value)).Arg(detail::kOutOfRange));
+    }
     unsigned char bytes[8];
     detail::Encode(value, bytes, IsReversed(m_byteOrder));
     Put(bytes, detail::StreamWidth<T>());

@@ -46,6 +46,9 @@ template <typename T> FileStream& FileStream::Extract(T& value)
 
 template <typename T> FileStream& FileStream::Insert(T value)
 {
+    if (!detail::FitsStreamWidth(value)) {
+        XQ_THROW_STREAM(String("Can't insert %1: %2").Arg(detail::ValueText(value)).Arg(detail::kOutOfRange));
+    }
     unsigned char bytes[8];
     detail::Encode(value, bytes, IsReversed(m_byteOrder));
     auto written = m_file->Write(bytes, static_cast<uint32_t>(detail::StreamWidth<T>()));

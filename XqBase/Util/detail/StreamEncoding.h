@@ -29,6 +29,23 @@ template <typename T> constexpr std::size_t StreamWidth()
     }
 }
 
+// Whether the value survives its stream width: a long wider than 4 bytes must fit in 32 bits.
+template <typename T> constexpr bool FitsStreamWidth(T value)
+{
+    if constexpr (StreamWidth<T>() < sizeof(T)) {
+        if constexpr (std::is_signed_v<T>) {
+            return value >= INT32_MIN && value <= INT32_MAX;
+        } else {
+            return value <= UINT32_MAX;
+        }
+    } else {
+        (void)value;
+        return true;
+    }
+}
+
+inline constexpr const char* kOutOfRange = "the value does not fit in 4 bytes";
+
 // The stream bytes of a value (little-endian, reversed when asked).
 template <typename T> inline void Encode(T value, unsigned char* out, bool reversed)
 {

@@ -303,6 +303,20 @@ TEST(ByteStream, GrowthOverwriteAndOwnership)
     EXPECT_EQ(s.Size(), 11u + 400000u);
 }
 
+TEST(ByteStream, LongsWiderThanTheirFourStreamBytesAreRefused)
+{
+    Util::ByteStream s;
+    s << static_cast<long>(INT32_MIN) << static_cast<unsigned long>(UINT32_MAX);
+    ExpectStreamError([&] { s << (1L << 40); },
+                      "Can't insert 1099511627776: the value does not fit in 4 bytes");
+    ExpectStreamError([&] { s << static_cast<unsigned long>(1UL << 32); },
+                      "Can't insert 4294967296: the value does not fit in 4 bytes");
+    EXPECT_EQ(s.Size(), 8u);
+    s.Seek(0);
+    EXPECT_EQ(s.ReadLong(), INT32_MIN);
+    EXPECT_EQ(s.ReadULong(), UINT32_MAX);
+}
+
 TEST(ByteStream, InsertValueCopiesMemoryBytes)
 {
     Util::ByteStream s;

@@ -143,6 +143,13 @@ TEST(FileStream, FailureMessages)
               "Can't extract string: Attempt to read 9 bytes, only read 1 bytes");
     EXPECT_EQ(text.StdString(), "keep");
 
+    {
+        Util::FileStream out(FilePath(String(folder.Join("long.dat"))), 4);
+        EXPECT_EQ(StreamError([&] { out << (-1L << 40); }),
+                  "Can't insert -1099511627776: the value does not fit in 4 bytes");
+        EXPECT_EQ(out.Tell(), 0u);
+    }
+
     // Writes to a read-only stream fail with the file layer's text.
     EXPECT_NE(StreamError([&] { in << 5; }).rfind("Can't insert 5: ", 0), std::string::npos);
     EXPECT_NE(StreamError([&] { in << String("ab"); }).rfind("Can't insert 2: ", 0), std::string::npos);
