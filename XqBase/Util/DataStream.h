@@ -26,8 +26,9 @@ public:
 
 // Typed binary stream. Multi-byte values are little-endian for byte order 0 and 1 and reversed for any
 // other setting. `long` and `unsigned long` are always 4 bytes in the stream, also where the platform's
-// long is wider (so an int64_t, which is `long` on LP64 Linux, needs the `long long` overloads to keep
-// all 64 bits). Strings are a 32-bit length and the bytes; a stored length above 200000 is refused.
+// long is wider: inserting one that does not fit throws (an int64_t is `long` on LP64 Linux; use the
+// `long long` overloads for 64 bits). Strings are a 32-bit length and the bytes; a stored length above
+// 200000 is refused.
 // Every failure throws Util::Exception::DataStreamIO. One thread at a time; no locks.
 class DataStream {
 public:
