@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dsp/fft/FFTImpl.h"
+#include "dsp/fft/IPPVector.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace DSP {
+
+// Multichannel, multi-filter convolver by overlap-save with one transform per hop, for filters of
+// moderate length; no latency. SetChannels / SetFilter allocate (owner's set-up, never while a
+// Process runs); Process: one thread, no allocation, no lock. T is float or double.
+template <typename T> class Conv {
+public:
+    virtual ~Conv() = default;
+
+    // Gives every channel a history as long as the first's and zeroes all of them.
+    void SetChannels(std::uint32_t numChannels);
+    // Sets filter `index` of numFilters (all of one length); restarts every channel from silence.
+    void SetFilter(std::uint32_t index, const T* coefficients, std::uint32_t numFilters,
+                   std::uint32_t length);
+    void SetBlockSize(std::uint32_t blockSize) { m_blockSize = blockSize; }
+
+    // mode 0: filter 0 on every channel; 1: filter c on channel c; 3: filters c + numChannels * j
+    // (numChannels results per channel); 2 and others: every filter (one result per filter). The
+    // j-th result of channel c goes to outputs[j][c] with separateTables, else outputs[0][c + j *
+    // numChannels], from outputOffset on.
+    void Process(const T* const* input, std::uint32_t numFrames, T* const* const* outputs,
+                 std::uint32_t outputOffset, int mode, bool separateTables);
+
+    std::uint32_t GetFFTSize() const { return m_fftSize; }
+    std::uint32_t GetHop() const { return m_hop; }
+    std::uint32_t GetNumChannels() const { return m_numChannels; }
+
+private:
+    void Hop(std::uint32_t filter, std::uint32_t m, bool fromInputSpectrum, T* out);
+
+    std::uint32_t m_numChannels = 0;
+    std::uint32_t m_fftSize = 0;
+    std::uint32_t m_hop = 0;
+    std::uint32_t m_blockSize = 0;
+    std::vector<IPP::Vector<T>> m_filters;
+    std::vector<IPP::Vector<T>> m_filterSpectra;
+    IPP::Vector<T> m_timeBuffer;
+    IPP::Vector<T> m_spectrumBuffer;
+    IPP::Vector<T> m_inputSpectrum;
+    std::vector<IPP::Vector<T>> m_histories;
+    std::unique_ptr<FFTImpl<T>> m_fft;
+};
+
+extern template class Conv<float>;
+extern template class Conv<double>;
+
+} // namespace DSP
