@@ -1,5 +1,6 @@
 #include "XqBase/Util/DecibelKernels.h"
 
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,18 @@ TEST(DecibelKernels, FastFunctionsExactPointsAndLimits)
     EXPECT_EQ(out[0], -400.0f);
     EXPECT_EQ(out[1], 0.0f);
     EXPECT_EQ(out[2], 2.0f * DSP::kLog2ToDB);
+}
+
+TEST(DecibelKernels, ArrayKernelsDoNotAllocate)
+{
+    std::vector<float> spectrum(2049, 0.25f), out(2049);
+    XqTest::AllocationCounter counter;
+    DSP::AmpToDBArray(2049, spectrum.data(), out.data());
+    DSP::DBToAmpArray(2049, out.data(), out.data());
+    DSP::FastAmpToDBArray(2049, spectrum.data(), out.data());
+    DSP::LogArray(2049, spectrum.data(), out.data(), DSP::LogParams{});
+    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_NEAR(out[2048], std::log(0.25f), 1e-6f);
 }
 
 TEST(DecibelKernels, FastFunctionsApproximateNumpy)
