@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,6 +167,86 @@ void BM_StateParse_Nlohmann(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The peer parse followed by the same typed rebuild (checks kept to what the layout needs).
+std::optional<Dictionary> DictFromNlohmann(const nlohmann::json& j);
+
+std::optional<DictionaryValue> ValueFromNlohmann(const nlohmann::json& e)
+{
+    if (!e.is_object() || !e.contains("Type") || !e.contains("Value") || !e["Type"].is_string()) {
+        return std::nullopt;
+    }
+    const std::string& tag = e["Type"].get_ref<const std::string&>();
+    const nlohmann::json& v = e["Value"];
+    if (tag == "UInt" && v.is_number_unsigned()) {
+        return DictionaryValue(v.get<uint32_t>());
+    }
+    if (tag == "Int" && v.is_number_integer()) {
+        return DictionaryValue(v.get<int32_t>());
+    }
+    if (tag == "Float" && v.is_number()) {
+        return DictionaryValue(static_cast<float>(v.get<double>()));
+    }
+    if (tag == "Bool" && v.is_boolean()) {
+        return DictionaryValue(v.get<bool>());
+    }
+    if (tag == "String" && v.is_string()) {
+        return DictionaryValue(String(v.get<std::string>()));
+    }
+    if (tag == "Base64" && v.is_string()) {
+        auto bytes = Util::Base64Decode(v.get_ref<const std::string&>());
+        return DictionaryValue(bytes ? std::move(*bytes) : Util::DictionaryData());
+    }
+    if (tag == "Array" && v.is_array()) {
+        Util::DictionaryArray a;
+        a.reserve(v.size());
+        for (const auto& x : v) {
+            auto item = ValueFromNlohmann(x);
+            if (!item) {
+                return std::nullopt;
+            }
+            a.push_back(std::move(*item));
+        }
+        return DictionaryValue(std::move(a));
+    }
+    if (tag == "Dictionary") {
+        auto d = DictFromNlohmann(v);
+        if (!d) {
+            return std::nullopt;
+        }
+        return DictionaryValue(std::move(*d));
+    }
+    return std::nullopt;
+}
+
+std::optional<Dictionary> DictFromNlohmann(const nlohmann::json& j)
+{
+    if (!j.is_object()) {
+        return std::nullopt;
+    }
+    Dictionary d;
+    for (const auto& [k, e] : j.items()) {
+        auto v = ValueFromNlohmann(e);
+        if (!v) {
+            return std::nullopt;
+        }
+        d[String(k)] = std::move(*v);
+    }
+    return d;
+}
+
+void BM_StateParse_NlohmannTyped(benchmark::State& state)
+{
+    const std::string text = Util::DictionaryToJSONText(StateTree()).StdString();
+    for (auto _ : state) {
+        auto parsed = DictFromNlohmann(nlohmann::json::parse(text, nullptr, false, true));
+        if (!parsed) {
+            state.SkipWithError("parse failed");
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 constexpr uint32_t kBins = 2049;
 
 std::vector<float> Spectrum()
@@ -243,6 +324,7 @@ BENCHMARK(BM_StateWrite_JsonCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateWrite_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateParse_JsonCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateParse_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateParse_NlohmannTyped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpToDB_Kernel);
 BENCHMARK(BM_AmpToDB_Log10fLoop);
 BENCHMARK(BM_DBToAmp_Kernel);
