@@ -1,6 +1,7 @@
 #include "tasks/TaskHandler.h"
 
 #include "XqBase/Util/WaitCondition.h"
+#include "platform/threads/ThreadSupport.h"
 #include "tasks/TaskMaster.h"
 
 #include <utility>
@@ -13,6 +14,8 @@ namespace {
 
 // The high side of a handler's pipe never declares itself active: the master's Update drains it.
 constexpr std::uint32_t kPipeIdleTimeoutMs = 1024;
+// How often a job whose task was paused before it began looks whether it may go on.
+constexpr std::uint32_t kHeldBackPollMs = 5;
 
 } // namespace
 
@@ -82,6 +85,11 @@ void TaskHandler::runTask()
 {
     // There is no COM apartment to enter on this platform; the task simply runs.
     try {
+        // Paused after it was started but before this job began: Run would leave it queued and
+        // nobody would run it again, so the job waits here until it is resumed or cancelled.
+        while (m_task->GetState() == State::QueuedPaused && !m_task->IsCancelled()) {
+            XqPlatform::Threads::SleepMilliseconds(kHeldBackPollMs);
+        }
         m_task->Run();
     } catch (...) {
         // Whatever escaped the run (a throwing slot, memory) ends the task as a failed body does.

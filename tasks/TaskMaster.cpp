@@ -134,6 +134,9 @@ void TaskMaster::Update()
         }
         switch (it->second.state) {
         case State::Running:
+        // Started, but its pool job has not begun: it holds its slot, or a limit could be
+        // overrun while jobs are slow to start.
+        case State::Queued:
             ++m_runningCount;
             break;
         case State::ResumeRequested:
