@@ -238,6 +238,8 @@ public:
     bool ExecuteHigh() override
     {
         ++m_counts.high;
+        // Long enough for the two sides' drains to meet if nothing kept them apart.
+        std::this_thread::yield();
         return true;
     }
     bool ExecuteLow() override
@@ -255,7 +257,8 @@ TEST(ThreadedCommandPipe, HighSideComingBackAfterATakeOverNeverDrainsAlongsideTh
     auto clock = std::make_shared<FakeClock>();
     Atomic::CriticalSection lock("Race Pipe CritSec");
     Counts counts;
-    constexpr int kCommands = 3000;
+    constexpr int kBatch = 8;
+    constexpr int kCommands = 8 * 2000;
     {
         Pipe pipe("Race Pipe", nullptr, 1, &lock, clock);
         std::atomic<bool> lowDone{false};
@@ -265,8 +268,10 @@ TEST(ThreadedCommandPipe, HighSideComingBackAfterATakeOverNeverDrainsAlongsideTh
                 std::this_thread::yield();
             }
         });
-        for (int i = 0; i < kCommands; ++i) {
-            pipe.Low().Send(new RoundTrip(counts));
+        for (int i = 0; i < kCommands; i += kBatch) {
+            for (int j = 0; j < kBatch; ++j) {
+                pipe.Low().Send(new RoundTrip(counts));
+            }
             // Time passes quickly: the high side keeps timing out and coming back.
             clock->Advance(1);
             pipe.Low().ProcessCommands();
