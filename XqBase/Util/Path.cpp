@@ -1,7 +1,7 @@
 #include "XqBase/Util/Path.h"
 
 #include "XqBase/Util/Shell.h"
-#include "platform/module/ModulePath.h"
+#include "XqBase/common/OwnModule.h"
 #include "platform/tempfile/ExclusiveFile.h"
 
 #include <boost/crc.hpp>
@@ -37,8 +37,7 @@ String ReplaceBlanks(const String& url)
 const String& ThisModulePathText()
 {
     static const String path = [] {
-        static const char anchor = 0;
-        String text(XqPlatform::ModulePathOfAddress(&anchor));
+        String text = GetOwnModulePath();
         // Normalised, without a trailing '/'.
         return text.empty() ? text : FilePath(text).GetString();
     }();
