@@ -8,16 +8,22 @@
 
 namespace OperationChain {
 
-std::weak_ptr<Executor> ChannelContinuation::operator()(const std::weak_ptr<Executor>& current) const
+detail_OperationChain::Resolution ChannelContinuation::Resolve(const std::weak_ptr<Executor>& current) const
 {
     auto map = map_.lock();
     if (!map) {
         return {};
     }
     if (auto route = map->FindRoute(current)) {
-        return map->Find({route->to, channel_}, strategy_);
+        const ChannelRoute step{route->to, channel_};
+        std::shared_ptr<Executor> executor = map->Find(step, strategy_);
+        const bool queued = executor && !(step.from == step.to && strategy_ == IMMEDIATE);
+        return {executor, queued};
     }
-    return map->FindExecutorFromOutside(channel_);
+    // Outside threads reach only notify channels, whose executors always queue.
+    std::shared_ptr<Executor> executor = map->FindExecutorFromOutside(channel_);
+    const bool queued = executor != nullptr;
+    return {executor, queued};
 }
 
 Future<void>::~Future()

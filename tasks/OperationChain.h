@@ -31,7 +31,12 @@ public:
         : map_(std::move(map)), channel_(channel), strategy_(strategy)
     {
     }
-    std::weak_ptr<Executor> operator()(const std::weak_ptr<Executor>& current) const;
+    std::weak_ptr<Executor> operator()(const std::weak_ptr<Executor>& current) const
+    {
+        return Resolve(current).executor;
+    }
+    // The same choice, and whether the chosen executor queues the step (so the stack unwinds).
+    detail_OperationChain::Resolution Resolve(const std::weak_ptr<Executor>& current) const;
 
 private:
     std::weak_ptr<ExecutorMap> map_;

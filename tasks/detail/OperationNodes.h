@@ -140,19 +140,33 @@ inline WorkInfo EndOfChain(ExecutionContext context)
     return WorkInfo{ProcessImmediateExecutor(), WorkItem(EndWork{std::move(context)})};
 }
 
+// A continuation's choice of executor and whether that executor queues the step.
+struct Resolution {
+    std::weak_ptr<Executor> executor;
+    bool queued = false;
+};
+
 // Resolves a step's executor: the continuation's choice, or the process-wide immediate executor
-// when it has none. Counts hops onto queues for the loops' inline-round guard.
+// when it has none. Counts hops onto queues for the loops' inline-round guard; a continuation
+// that cannot say whether it queues is asked through the executor itself.
 template <class C> std::weak_ptr<Executor> ResolveExecutor(C& continuation, ExecutionContext& context)
 {
-    std::weak_ptr<Executor> resolved = continuation(context.CurrentExecutor());
+    Resolution resolved;
+    if constexpr (requires { continuation.Resolve(context.CurrentExecutor()); }) {
+        resolved = continuation.Resolve(context.CurrentExecutor());
+    } else {
+        resolved.executor = continuation(context.CurrentExecutor());
+        auto executor = resolved.executor.lock();
+        resolved.queued = executor && dynamic_cast<WorkConsumer*>(executor.get()) != nullptr;
+    }
     const std::weak_ptr<Executor> none;
-    if (!resolved.owner_before(none) && !none.owner_before(resolved)) {
+    if (!resolved.executor.owner_before(none) && !none.owner_before(resolved.executor)) {
         return ProcessImmediateExecutor();
     }
-    if (auto executor = resolved.lock(); executor && dynamic_cast<WorkConsumer*>(executor.get()) != nullptr) {
+    if (resolved.queued) {
         context.NoteQueuedHop();
     }
-    return resolved;
+    return std::move(resolved.executor);
 }
 
 template <class Self, class In> class InvokerFor : public OperationChild<In> {
