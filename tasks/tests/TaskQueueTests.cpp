@@ -166,15 +166,18 @@ TEST(ThreadedTaskQueue, DestroyingTheQueueCancelsUnstartedWorkAndWaitsForRunning
     for (int i = 0; i < 4; ++i) {
         queue->Submit([token, &ran] { ++ran; });
     }
-    std::thread opener([&gate] {
-        std::this_thread::yield();
+    // The running callable is let go only once the waiting ones have been destroyed unrun.
+    std::thread opener([&gate, &token] {
+        for (long i = 0; i < 100000000 && token.use_count() > 1; ++i) {
+            std::this_thread::yield();
+        }
         gate.Open();
     });
     queue.reset();
     EXPECT_TRUE(runningFinished.load());
     opener.join();
     EXPECT_EQ(token.use_count(), 1);
-    EXPECT_LE(ran.load(), 4);
+    EXPECT_EQ(ran.load(), 0);
 }
 
 TEST(ThreadedTaskQueue, RefusedWorkRunsOnTheCallingThread)

@@ -136,12 +136,18 @@ TEST(ThreadedThreadPool, CancelAndWaitDestroysUnstartedJobsAndWaitsForRunningOne
     }
     EXPECT_EQ(token.use_count(), 4);
 
-    std::thread opener([&gate] { gate.Open(); });
-    // The running job may be released before or during the cancel; either way it is awaited.
+    // The running job is let go only once the waiting ones have been destroyed unrun.
+    std::thread opener([&gate, &token] {
+        for (long i = 0; i < 100000000 && token.use_count() > 1; ++i) {
+            std::this_thread::yield();
+        }
+        gate.Open();
+    });
     const std::size_t cancelled = group.CancelAndWait();
     opener.join();
     EXPECT_TRUE(runningFinished.load());
-    EXPECT_EQ(cancelled + static_cast<std::size_t>(ran.load()), 3u);
+    EXPECT_EQ(cancelled, 3u);
+    EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(token.use_count(), 1);
 }
 
