@@ -60,7 +60,8 @@ public:
     virtual void Send(Command* command) = 0;
     // High thread; blocks on the pipe lock. From then on the low side runs the high side's work.
     virtual void StopProcessing() = 0;
-    // High thread. Notified whenever a command is queued for the high side; null removes it.
+    // High thread. Notified whenever a command is queued for the high side; null removes it. Not
+    // owned: it must outlive the pipe or be removed first.
     virtual void SetWaitCondition(Tasks::WaitCondition* waitCondition) = 0;
     virtual ~CommandPipeHigh() = default;
 };
@@ -73,7 +74,7 @@ public:
     virtual void ProcessCommands() = 0;
     // Low thread; never blocks.
     virtual void Send(Command* command) = 0;
-    // Low thread. Notified whenever a command is queued for the low side.
+    // Low thread. Notified whenever a command is queued for the low side; not owned, as above.
     virtual void SetWaitCondition(Tasks::WaitCondition* waitCondition) = 0;
     virtual ~CommandPipeLow() = default;
 };
