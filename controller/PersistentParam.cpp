@@ -25,8 +25,6 @@ template <class T> bool Differs(const T& a, const T& b)
 
 } // namespace
 
-// ---- float
-
 PersistentFloatParam::PersistentFloatParam(float defaultValue, value_range<float> range, String unit)
     : FloatParam(nullptr)
 {
@@ -112,8 +110,6 @@ void PersistentFloatParam::setParam(FloatParam* param)
     });
 }
 
-// ---- bool
-
 PersistentBoolParam::PersistentBoolParam(bool defaultValue) : BoolParam(nullptr)
 {
     m_owned = std::make_unique<BoolParamMemory>(defaultValue);
@@ -184,8 +180,6 @@ void PersistentBoolParam::setParam(BoolParam* param)
         setParam(nullptr);
     });
 }
-
-// ---- enumeration
 
 namespace {
 
