@@ -1,0 +1,344 @@
+#include "platform/vector/FilterStates.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace XqPlatform::Vector {
+
+template <typename T> class IirState {
+public:
+    IirForm form;
+    int order;
+    T* taps;  // normalised, b then a (direct: 2N + 2; biquad: 6 per section)
+    T* delay; // direct: N; biquad: 2 per section
+};
+
+template <typename T> class FirSpec {
+public:
+    int tapsLen;
+    T* taps;
+};
+
+template <typename T> class FirMRSpec {
+public:
+    int tapsLen;
+    int up;
+    int upPhase;
+    int down;
+    int downPhase;
+    int history; // ceil(tapsLen / up)
+    T* taps;
+};
+
+namespace {
+
+template <typename T> constexpr std::size_t Align(std::size_t bytes)
+{
+    return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+int TapCount(IirForm form, int order)
+{
+    return form == IirForm::Direct ? 2 * order + 2 : 6 * order;
+}
+int DelayCount(IirForm form, int order)
+{
+    return form == IirForm::Direct ? order : 2 * order;
+}
+
+} // namespace
+
+template <typename T> Status IirGetStateSize(IirForm form, int order, int* bytes)
+{
+    if (bytes == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (order < 1 || order > kMaxIirOrder || (form != IirForm::Direct && form != IirForm::BiQuad)) {
+        return Status::SizeError;
+    }
+    *bytes = static_cast<int>(Align<T>(sizeof(IirState<T>)) +
+                              sizeof(T) *
+                                  static_cast<std::size_t>(TapCount(form, order) + DelayCount(form, order)));
+    return Status::Ok;
+}
+
+template <typename T> Status IirSetDelayLine(IirState<T>* state, const T* delayLine)
+{
+    if (state == nullptr) {
+        return Status::NullPointerError;
+    }
+    const int count = DelayCount(state->form, state->order);
+    if (delayLine == nullptr) {
+        std::fill(state->delay, state->delay + count, T(0));
+    } else {
+        std::copy(delayLine, delayLine + count, state->delay);
+    }
+    return Status::Ok;
+}
+
+template <typename T> Status IirGetDelayLine(const IirState<T>* state, T* delayLine)
+{
+    if (state == nullptr || delayLine == nullptr) {
+        return Status::NullPointerError;
+    }
+    std::copy(state->delay, state->delay + DelayCount(state->form, state->order), delayLine);
+    return Status::Ok;
+}
+
+template <typename T>
+Status IirInit(IirForm form, IirState<T>** state, const T* taps, int order, const T* delayLine, void* memory)
+{
+    int bytes = 0;
+    if (const Status s = IirGetStateSize<T>(form, order, &bytes); s != Status::Ok) {
+        return s;
+    }
+    if (state == nullptr || taps == nullptr || memory == nullptr) {
+        return Status::NullPointerError;
+    }
+    auto* base = static_cast<std::uint8_t*>(memory);
+    auto* st = new (base) IirState<T>{form, order, nullptr, nullptr};
+    st->taps = reinterpret_cast<T*>(base + Align<T>(sizeof(IirState<T>)));
+    st->delay = st->taps + TapCount(form, order);
+    if (form == IirForm::Direct) {
+        const T a0 = taps[order + 1];
+        if (a0 == T(0)) {
+            return Status::DivByZeroError;
+        }
+        for (int k = 0; k < 2 * order + 2; ++k) {
+            st->taps[k] = taps[k] / a0;
+        }
+    } else {
+        for (int s = 0; s < order; ++s) {
+            const T a0 = taps[6 * s + 3];
+            if (a0 == T(0)) {
+                return Status::DivByZeroError;
+            }
+            for (int k = 0; k < 6; ++k) {
+                st->taps[6 * s + k] = taps[6 * s + k] / a0;
+            }
+        }
+    }
+    IirSetDelayLine(st, delayLine);
+    *state = st;
+    return Status::Ok;
+}
+
+template <typename T> Status Iir(const T* src, T* dst, int len, IirState<T>* state)
+{
+    if (src == nullptr || dst == nullptr || state == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (len <= 0) {
+        return Status::SizeError;
+    }
+    const int order = state->order;
+    T* z = state->delay;
+    const T* c = state->taps;
+    if (state->form == IirForm::BiQuad) {
+        // Transposed direct form II per section, section by section over the whole block.
+        const T* in = src;
+        for (int s = 0; s < order; ++s) {
+            const T b0 = c[6 * s], b1 = c[6 * s + 1], b2 = c[6 * s + 2], a1 = c[6 * s + 4], a2 = c[6 * s + 5];
+            T z1 = z[2 * s], z2 = z[2 * s + 1];
+            for (int i = 0; i < len; ++i) {
+                const T x = in[i];
+                const T y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                dst[i] = y;
+            }
+            z[2 * s] = z1;
+            z[2 * s + 1] = z2;
+            in = dst;
+        }
+        return Status::Ok;
+    }
+    const T* b = c;
+    const T* a = c + order + 1;
+    for (int i = 0; i < len; ++i) {
+        const T x = src[i];
+        const T y = b[0] * x + z[0];
+        for (int k = 0; k + 1 < order; ++k) {
+            z[k] = b[k + 1] * x - a[k + 1] * y + z[k + 1];
+        }
+        z[order - 1] = b[order] * x - a[order] * y;
+        dst[i] = y;
+    }
+    return Status::Ok;
+}
+
+Status FirSRGetSize(int tapsLen, int elementBytes, int* specBytes, int* bufferBytes)
+{
+    if (specBytes == nullptr || bufferBytes == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (tapsLen < 1 || tapsLen > kMaxFirTaps || (elementBytes != 4 && elementBytes != 8)) {
+        return Status::SizeError;
+    }
+    *specBytes = static_cast<int>(Align<double>(sizeof(FirSpec<double>)) +
+                                  static_cast<std::size_t>(elementBytes) * tapsLen);
+    *bufferBytes = 0;
+    return Status::Ok;
+}
+
+template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** spec, void* memory)
+{
+    int specBytes = 0, bufferBytes = 0;
+    if (const Status s = FirSRGetSize(tapsLen, sizeof(T), &specBytes, &bufferBytes); s != Status::Ok) {
+        return s;
+    }
+    if (spec == nullptr || memory == nullptr) {
+        return Status::NullPointerError;
+    }
+    auto* base = static_cast<std::uint8_t*>(memory);
+    auto* sp = new (base) FirSpec<T>{tapsLen, nullptr};
+    sp->taps = reinterpret_cast<T*>(base + Align<double>(sizeof(FirSpec<double>)));
+    if (taps != nullptr) {
+        std::copy(taps, taps + tapsLen, sp->taps);
+    } else {
+        std::fill(sp->taps, sp->taps + tapsLen, T(0));
+    }
+    *spec = sp;
+    return Status::Ok;
+}
+
+template <typename T>
+Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* spec, const T* dlySrc, T* dlyDst, void*)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (len <= 0) {
+        return Status::SizeError;
+    }
+    if (dlySrc != nullptr && dlySrc == dlyDst) {
+        return Status::BadArgumentError;
+    }
+    const int h = spec->tapsLen - 1;
+    const T* taps = spec->taps;
+    const auto input = [&](int j) -> T {
+        return j >= 0 ? src[j] : (dlySrc != nullptr ? dlySrc[h + j] : T(0));
+    };
+    if (dlyDst != nullptr) {
+        for (int k = 0; k < h; ++k) {
+            dlyDst[k] = input(len - h + k);
+        }
+    }
+    // Backwards, so that an in-place call reads every input before it is overwritten.
+    for (int i = len - 1; i >= 0; --i) {
+        T sum = T(0);
+        const int direct = std::min(h, i);
+        for (int k = 0; k <= direct; ++k) {
+            sum += taps[k] * src[i - k];
+        }
+        for (int k = direct + 1; k <= h; ++k) {
+            sum += taps[k] * input(i - k);
+        }
+        dst[i] = sum;
+    }
+    return Status::Ok;
+}
+
+Status FirMRGetSize(int tapsLen, int upFactor, int downFactor, int elementBytes, int* specBytes,
+                    int* bufferBytes)
+{
+    if (specBytes == nullptr || bufferBytes == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (tapsLen < 1 || tapsLen > kMaxFirTaps || upFactor < 1 || downFactor < 1 || upFactor > 1 << 16 ||
+        downFactor > 1 << 16 || (elementBytes != 4 && elementBytes != 8)) {
+        return Status::SizeError;
+    }
+    *specBytes = static_cast<int>(Align<double>(sizeof(FirMRSpec<double>)) +
+                                  static_cast<std::size_t>(elementBytes) * tapsLen);
+    *bufferBytes = 0;
+    return Status::Ok;
+}
+
+template <typename T>
+Status FirMRInit(const T* taps, int tapsLen, int upFactor, int upPhase, int downFactor, int downPhase,
+                 FirMRSpec<T>** spec, void* memory)
+{
+    int specBytes = 0, bufferBytes = 0;
+    if (const Status s = FirMRGetSize(tapsLen, upFactor, downFactor, sizeof(T), &specBytes, &bufferBytes);
+        s != Status::Ok) {
+        return s;
+    }
+    if (spec == nullptr || memory == nullptr || taps == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (upPhase < 0 || upPhase >= upFactor || downPhase < 0 || downPhase >= downFactor) {
+        return Status::BadArgumentError;
+    }
+    auto* base = static_cast<std::uint8_t*>(memory);
+    const int history = (tapsLen + upFactor - 1) / upFactor;
+    auto* sp = new (base) FirMRSpec<T>{tapsLen, upFactor, upPhase, downFactor, downPhase, history, nullptr};
+    sp->taps = reinterpret_cast<T*>(base + Align<double>(sizeof(FirMRSpec<double>)));
+    std::copy(taps, taps + tapsLen, sp->taps);
+    *spec = sp;
+    return Status::Ok;
+}
+
+template <typename T>
+Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* spec, const T* dlySrc, T* dlyDst,
+             void*)
+{
+    if (src == nullptr || dst == nullptr || spec == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (iterations <= 0) {
+        return Status::SizeError;
+    }
+    const int up = spec->up;
+    const int down = spec->down;
+    const int d = spec->history;
+    const std::int64_t inputs = static_cast<std::int64_t>(iterations) * down;
+    const std::int64_t outputs = static_cast<std::int64_t>(iterations) * up;
+    const auto input = [&](std::int64_t q) -> T {
+        if (q >= 0) {
+            return src[q];
+        }
+        return (dlySrc != nullptr && d + q >= 0) ? dlySrc[d + q] : T(0);
+    };
+    for (std::int64_t r = 0; r < outputs; ++r) {
+        const std::int64_t m = r * down + spec->downPhase;
+        // Taps k that meet an upsampled input sample: (m - k - upPhase) divisible by up.
+        std::int64_t first = (m - spec->upPhase) % up;
+        if (first < 0) {
+            first += up;
+        }
+        T sum = T(0);
+        for (std::int64_t k = first; k < spec->tapsLen; k += up) {
+            sum += spec->taps[k] * input((m - k - spec->upPhase) / up);
+        }
+        dst[r] = sum;
+    }
+    if (dlyDst != nullptr) {
+        T* history = dlyDst;
+        if (dlySrc == dlyDst) {
+            return Status::BadArgumentError;
+        }
+        for (int k = 0; k < d; ++k) {
+            history[k] = input(inputs - d + k);
+        }
+    }
+    return Status::Ok;
+}
+
+#define XQ_FILTER_STATES(T)                                                                                  \
+    template Status IirGetStateSize<T>(IirForm, int, int*);                                                  \
+    template Status IirInit<T>(IirForm, IirState<T>**, const T*, int, const T*, void*);                      \
+    template Status Iir<T>(const T*, T*, int, IirState<T>*);                                                 \
+    template Status IirSetDelayLine<T>(IirState<T>*, const T*);                                              \
+    template Status IirGetDelayLine<T>(const IirState<T>*, T*);                                              \
+    template Status FirSRInit<T>(const T*, int, FirSpec<T>**, void*);                                        \
+    template Status FirSR<T>(const T*, T*, int, const FirSpec<T>*, const T*, T*, void*);                     \
+    template Status FirMRInit<T>(const T*, int, int, int, int, int, FirMRSpec<T>**, void*);                  \
+    template Status FirMR<T>(const T*, T*, int, const FirMRSpec<T>*, const T*, T*, void*);
+XQ_FILTER_STATES(float)
+XQ_FILTER_STATES(double)
+#undef XQ_FILTER_STATES
+
+} // namespace XqPlatform::Vector
