@@ -1,0 +1,45 @@
+#include "dsp/blocks/RunningSum.h"
+
+#include "dsp/fft/IPP.h"
+
+#include <cmath>
+
+void RunningSum<double>::Setup(std::uint32_t length, double initialValue, double leak)
+{
+    m_fresh = false;
+    m_ring.resize(length);
+    m_initial = initialValue;
+    m_d = length > 0 ? 1.0 - std::pow(leak, 1.0 / static_cast<double>(length)) : 0.0;
+    m_inverseD = m_d != 0.0 ? 1.0 / m_d : 0.0;
+    m_e = std::pow(1.0 - m_d, static_cast<double>(length));
+    Reset();
+}
+
+void RunningSum<double>::Reset()
+{
+    if (m_fresh) {
+        return;
+    }
+    IPP::ApplyInChunks(static_cast<std::uint32_t>(m_ring.size()), m_ring.data(), m_initial);
+    m_s1 = m_initial;
+    m_s2 = m_initial * m_e;
+    m_position = 0;
+    m_fresh = true;
+}
+
+void RunningSums<double>::Setup(std::uint32_t channels, std::uint32_t length, double initialValue,
+                                double leak)
+{
+    RunningSum<double> prototype;
+    prototype.Setup(length, initialValue, leak);
+    m_sums.clear();
+    m_sums.assign(channels, prototype);
+    Reset();
+}
+
+void RunningSums<double>::Reset()
+{
+    for (RunningSum<double>& s : m_sums) {
+        s.Reset();
+    }
+}
