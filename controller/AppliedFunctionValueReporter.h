@@ -56,6 +56,8 @@ public:
         hookUpValueReporters(sources...);
     }
 
+    ~AppliedFunctionValueReporter() override { *m_destroyed = true; }
+
     Connectable<const R&>& GetValueChangedSignal() override { return m_valueChanged; }
     R GetValue() const override { return m_cached; }
 
@@ -77,8 +79,11 @@ private:
     {
         if (!m_sourcesAlive)
             return;
+        // The function may end up destroying this reporter (a handler that rebinds what it reports
+        // to); the flag outlives it so that nothing here is touched afterwards.
+        const std::shared_ptr<bool> destroyed = m_destroyed;
         R result = std::apply([&](auto*... s) { return R(m_function(s->GetValue()...)); }, all);
-        if (result == m_cached)
+        if (*destroyed || result == m_cached)
             return;
         m_cached = std::move(result);
         m_valueChanged.Emit(m_cached);
@@ -88,6 +93,7 @@ private:
     R m_cached;
     Signal<const R&> m_valueChanged;
     bool m_sourcesAlive = true;
+    std::shared_ptr<bool> m_destroyed = std::make_shared<bool>(false);
 };
 
 } // namespace Controller::ValueReporter_detail

@@ -76,6 +76,24 @@ TEST(AppliedFunctionValueReporter, DestroyingTheReporterEndsItsConnections)
     EXPECT_EQ(1, calls);
 }
 
+TEST(AppliedFunctionValueReporter, FunctionThatDestroysItsReporterTouchesNothingAfterwards)
+{
+    BoolParamMemory a(true);
+    std::unique_ptr<Object> owned;
+    bool destroyOnNextCall = false;
+    owned = Controller::ApplyFunctionToReporters(
+        [&](bool x) {
+            if (destroyOnNextCall)
+                owned.reset(); // e.g. a handler that rebinds the property it reports to
+            return x ? 1 : 0;
+        },
+        static_cast<ValueReporter<bool>*>(&a));
+    destroyOnNextCall = true;
+    a.SetValue(false); // under ASan a use after free if the reporter went on after its function
+    EXPECT_EQ(nullptr, owned);
+    a.SetValue(true);
+}
+
 TEST(HookUpValueReportersTrackable, CallsBackOnEveryAnnouncementWhileAlive)
 {
     auto a = std::make_unique<BoolParamMemory>(false);
