@@ -1,0 +1,578 @@
+#include "dsp/filters/XqResamplerImpl.h"
+
+#include "dsp/filters/ResamplerFilterDesign.h"
+#include "dsp/filters/detail/DotProduct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace XqResampler {
+
+namespace {
+
+constexpr Util::Xoshiro128PlusState kDitherSeed{955374649u, 3756266530u, 817902952u, 1042887429u};
+// Frame counts and table sizes stay well inside the engine's 32-bit counters.
+constexpr std::uint64_t kMaxCount = 1ull << 31;
+
+std::uint32_t Gcd(std::uint32_t a, std::uint32_t b)
+{
+    while (b != 0) {
+        const std::uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+std::uint64_t NextPowerOfTwo(std::uint64_t n, std::uint64_t atLeast)
+{
+    std::uint64_t p = atLeast;
+    while (p < n) {
+        p *= 2;
+    }
+    return p;
+}
+
+// The sizes of one single-stage design, before any allocation.
+struct StagePlan {
+    std::uint32_t L = 1;
+    std::uint32_t M = 1;
+    std::uint64_t f = 4; // design length per phase
+    std::uint64_t T = 4; // taps per phase
+    std::uint64_t phaseCount = 1;
+    float decimation = 1.0f;
+    std::uint64_t finalTaps = 4; // T * L' after the design
+    bool twoStage = false;
+};
+
+StagePlan PlanStage(std::uint32_t inputRate, std::uint32_t outputRate, bool fixedInput,
+                    const FilterParams& params)
+{
+    StagePlan p;
+    const std::uint32_t g = Gcd(inputRate, outputRate);
+    p.L = outputRate / g;
+    p.M = inputRate / g;
+    const bool equal = p.L == 1 && p.M == 1;
+    if (!equal) {
+        const float ratio = std::max(1.0f, static_cast<float>(p.M) / static_cast<float>(p.L));
+        const float half = ratio * static_cast<float>(params.length) + 0.5f;
+        p.f = 2 * static_cast<std::uint64_t>(std::min(half, 4.0e15f)) + 4;
+    }
+    p.T = (p.f + 3) / 4 * 4;
+    p.twoStage = params.length >= 32 && fixedInput && !equal;
+    if (p.twoStage || equal) {
+        p.phaseCount = equal ? 1 : p.L;
+        p.finalTaps = p.T * p.phaseCount;
+        return p;
+    }
+    const std::uint64_t exact = p.T * p.L;
+    const std::uint64_t predicted =
+        exact >= kMaxCount ? exact : PredictPrototypeLength(static_cast<std::uint32_t>(exact), params, 1);
+    const float growth = static_cast<float>(predicted) / static_cast<float>(exact);
+    p.phaseCount = p.L;
+    const float perPhase = static_cast<float>(p.T) * growth;
+    if (static_cast<float>(exact) * growth > static_cast<float>(params.maxCoefficients)) {
+        const float thinned = (perPhase + static_cast<float>(params.maxCoefficients) - 1.0f) / perPhase;
+        p.phaseCount = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::lround(thinned)));
+        p.phaseCount = std::min<std::uint64_t>(p.phaseCount, p.L);
+    }
+    p.decimation = static_cast<float>(
+        std::lround(static_cast<float>(p.M) * static_cast<float>(p.phaseCount) / static_cast<float>(p.L)));
+    p.finalTaps =
+        static_cast<std::uint64_t>(static_cast<double>(p.T * p.phaseCount) * growth) + 4 * p.phaseCount;
+    return p;
+}
+
+// Scratch of a design: the minimum-phase transform and the phase blend.
+std::uint64_t DesignScratchBytes(std::uint64_t designLength, const FilterParams& params)
+{
+    std::uint64_t bytes = 0;
+    if (params.phase < 1.0f) {
+        bytes += 8 * 6 * NextPowerOfTwo(2 * designLength, 131072);
+    }
+    if (params.phase > 0.0f && params.phase < 1.0f) {
+        bytes += 8 * 8 * NextPowerOfTwo(4 * designLength, 8);
+    }
+    return bytes;
+}
+
+FilterParams SecondStageParams(std::uint32_t L, std::uint32_t M, const FilterParams& params)
+{
+    // 2 * input / output, reduced; the first stage already took the steep part of the filter.
+    const float cutoff = std::clamp(2.0f * static_cast<float>(M) / static_cast<float>(L), 1.0f, 2.0f);
+    return FilterParams{16, params.maxCoefficients, cutoff, 200.0f, 1.0f};
+}
+
+} // namespace
+
+void XqResamplerImpl::Frames::Setup(std::uint32_t channels, std::uint32_t frames)
+{
+    stride = frames;
+    data.assign(static_cast<std::size_t>(channels) * frames, 0.0);
+}
+
+bool XqResamplerImpl::AreParamsAccepted(const FilterParams& p)
+{
+    return p.length <= 4000 && p.maxCoefficients <= 2000000 && p.maxCoefficients >= 10000 &&
+           p.cutoff <= 2.0f && p.cutoff >= 0.5f && p.attenuation <= 200.0f && p.attenuation >= 50.0f &&
+           p.phase <= 1.0f && p.phase >= 0.0f;
+}
+
+std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputRate, std::uint32_t outputRate,
+                                                            std::uint32_t channels, std::uint32_t blockSize,
+                                                            bool fixedInput, const FilterParams& params)
+{
+    if (inputRate == 0 || outputRate == 0 || !AreParamsAccepted(params)) {
+        return std::nullopt;
+    }
+    const StagePlan p = PlanStage(inputRate, outputRate, fixedInput, params);
+    const std::uint64_t block = blockSize;
+    const std::uint64_t ch = channels;
+    if (p.L == 1 && p.M == 1) {
+        return 1024;
+    }
+    if (p.L > kMaxCount || p.M > kMaxCount || p.T > kMaxCount || block * p.L / p.M + 1 > kMaxCount ||
+        block * p.M / p.L + 1 > kMaxCount || 2 * block > kMaxCount) {
+        return std::nullopt;
+    }
+    std::uint64_t bytes = 4 * (4 * static_cast<std::uint64_t>(p.L) + p.M);
+    if (p.twoStage) {
+        const std::uint64_t length = 2 * p.f;
+        const std::uint64_t fft = NextPowerOfTwo(2 * length, 8);
+        bytes += 8 * 2 * p.T + DesignScratchBytes(length, params);
+        bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 2 * block + 8 * ch * block;
+        const std::uint32_t g = Gcd(2 * p.M, p.L);
+        const std::optional<std::uint64_t> second =
+            EstimateBytes(2 * p.M / g, p.L / g, channels, static_cast<std::uint32_t>(2 * block), true,
+                          SecondStageParams(p.L, p.M, params));
+        if (!second) {
+            return std::nullopt;
+        }
+        bytes += *second + 8 * ch * (2 * block * p.L / (2 * p.M) + 2);
+    } else {
+        if (p.T * p.phaseCount > kMaxCount || p.finalTaps > kMaxCount) {
+            return std::nullopt;
+        }
+        const std::uint64_t capacity = fixedInput ? block : CeilDiv(block * p.M, p.L) + 1;
+        const std::uint64_t outputs = fixedInput ? CeilDiv(block * p.L, p.M) + 1 : block;
+        if (p.T + capacity > kMaxCount) {
+            return std::nullopt;
+        }
+        bytes += 8 * (p.T * p.phaseCount + p.finalTaps) + DesignScratchBytes(p.f * p.phaseCount, params);
+        bytes += 8 * ch * (p.T + 2 * capacity + outputs);
+    }
+    if (bytes > kMaxEngineBytes) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+XqResamplerImpl::XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                                 std::uint32_t blockSize, BufferingMode mode, const FilterParams& params)
+    : XqResamplerImpl(inputRate, outputRate, channels, blockSize, mode == FixedInput, params, 0.0f)
+{
+}
+
+XqResamplerImpl::XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                                 std::uint32_t blockSize, const FilterParams& params, float preDelay)
+    : XqResamplerImpl(inputRate, outputRate, channels, blockSize, true, params, preDelay)
+{
+}
+
+XqResamplerImpl::XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                                 std::uint32_t blockSize, bool fixedInput, const FilterParams& params,
+                                 float preDelay)
+    : m_inputRate(inputRate), m_outputRate(outputRate), m_channels(channels), m_blockSize(blockSize),
+      m_fixedInput(fixedInput), m_preDelay(preDelay), m_dither(kDitherSeed)
+{
+    if (!EstimateBytes(inputRate, outputRate, channels, blockSize, fixedInput, params)) {
+        throw std::invalid_argument("resampler settings out of range");
+    }
+    m_d = Build(params);
+    Reset();
+}
+
+XqResamplerImpl::~XqResamplerImpl() = default;
+
+void XqResamplerImpl::Initialize(const FilterParams& params)
+{
+    if (EstimateBytes(m_inputRate, m_outputRate, m_channels, m_blockSize, m_fixedInput, params)) {
+        try {
+            m_d = Build(params);
+        } catch (const std::bad_alloc&) {
+            // The previous design stays.
+        }
+    }
+    Reset();
+}
+
+XqResamplerImpl::Design XqResamplerImpl::Build(const FilterParams& params) const
+{
+    Design d;
+    d.params = params;
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, params);
+    d.L = p.L;
+    d.M = p.M;
+    d.T = static_cast<std::uint32_t>(p.T);
+    d.twoStage = p.twoStage;
+    if (d.L == 1 && d.M == 1) {
+        d.latency = 0;
+        return d;
+    }
+    if (d.twoStage) {
+        BuildTwoStage(d);
+    } else {
+        BuildSingleStage(d);
+    }
+    return d;
+}
+
+void XqResamplerImpl::BuildTwoStage(Design& d) const
+{
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params);
+    std::vector<double> response(2 * static_cast<std::size_t>(d.T), 0.0);
+    const float decimation = 2.0f * static_cast<float>(m_inputRate) / static_cast<float>(m_outputRate);
+    DesignPrototypeFilter(response, static_cast<std::uint32_t>(2 * p.f), d.params, 2, decimation, 4);
+    std::reverse(response.begin(), response.end());
+
+    d.firstStage = std::make_unique<DSP::Conv<double>>();
+    d.firstStage->SetChannels(m_channels);
+    d.firstStage->SetFilter(0, response.data(), 1, static_cast<std::uint32_t>(response.size()));
+    d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
+    d.firstStagePointers.resize(m_channels);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        d.firstStagePointers[c] = d.firstStageBuffer.Channel(c);
+    }
+
+    double weighted = 0.0;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < response.size(); ++k) {
+        weighted += static_cast<double>(k) * response[k];
+        sum += response[k];
+    }
+    d.centroid = sum != 0.0 ? weighted / sum : 0.0;
+
+    // The second stage converts from twice the input rate; the rates are passed reduced.
+    const std::uint32_t g = Gcd(2 * d.M, d.L);
+    d.secondStage = std::make_unique<XqResamplerImpl>(2 * d.M / g, d.L / g, m_channels, 2 * m_blockSize,
+                                                      SecondStageParams(d.L, d.M, d.params),
+                                                      static_cast<float>(d.centroid));
+    d.inputScratch.Setup(m_channels, m_blockSize);
+    d.outputScratch.Setup(m_channels, d.secondStage->GetMaxFrameCount());
+    d.inputPointers.resize(m_channels);
+    d.outputPointers.resize(m_channels);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        d.inputPointers[c] = d.inputScratch.Channel(c);
+        d.outputPointers[c] = d.outputScratch.Channel(c);
+    }
+}
+
+void XqResamplerImpl::BuildSingleStage(Design& d) const
+{
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params);
+    const auto phases = static_cast<std::uint32_t>(p.phaseCount);
+    d.phaseCount = phases;
+    std::vector<double> h(static_cast<std::size_t>(p.T) * phases, 0.0);
+    const std::uint32_t size = DesignPrototypeFilter(h, static_cast<std::uint32_t>(p.f * phases), d.params,
+                                                     phases, p.decimation, 4 * phases);
+    d.T = std::max<std::uint32_t>(1, size / phases);
+    h.resize(static_cast<std::size_t>(d.T) * phases, 0.0);
+
+    double weighted = 0.0;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < h.size(); ++k) {
+        weighted += static_cast<double>(k) * h[k];
+        sum += h[k];
+    }
+    d.centroid = sum != 0.0 ? weighted / sum : 0.0;
+
+    d.phaseTable.assign(h.size(), 0.0);
+    for (std::uint32_t i = 0; i < phases; ++i) {
+        double* row = d.phaseTable.data() + static_cast<std::size_t>(i) * d.T;
+        for (std::uint32_t j = 0; j < d.T; ++j) {
+            row[j] = h[static_cast<std::size_t>(j + 1) * phases - 1 - i];
+        }
+    }
+
+    d.advance.resize(d.L);
+    d.nextPhase.resize(d.L);
+    d.phaseRow.resize(d.L);
+    d.ratioApproximated = phases != d.L;
+    d.phaseScale = d.ratioApproximated ? static_cast<float>(phases) / static_cast<float>(d.L) : 1.0f;
+    for (std::uint32_t i = 0; i < d.L; ++i) {
+        d.advance[i] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) + d.M) / d.L);
+        d.nextPhase[i] = static_cast<std::uint32_t>((static_cast<std::uint64_t>(i) + d.M) % d.L);
+        if (d.ratioApproximated) {
+            const long row = std::lround(static_cast<float>(i) * d.phaseScale);
+            d.phaseRow[i] = static_cast<std::uint32_t>(std::min<long>(row, static_cast<long>(phases) - 1));
+        } else {
+            d.phaseRow[i] = i;
+        }
+    }
+
+    // FixedOutput: when a call's last window would need the first frame of the next call, the
+    // engine holds one frame back (one input frame more delay, counted in the latency).
+    Align(d, 0);
+    BuildBlockTable(d);
+    if (!m_fixedInput && ReadsPastInput(d)) {
+        Align(d, 1);
+        BuildBlockTable(d);
+    }
+
+    const std::uint64_t block = m_blockSize;
+    const std::uint64_t capacity = m_fixedInput ? block : CeilDiv(block * d.M, d.L) + 1;
+    const std::uint64_t outputs = m_fixedInput ? CeilDiv(block * d.L, d.M) + 1 : block;
+    d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity));
+    d.inputScratch.Setup(m_channels, static_cast<std::uint32_t>(capacity));
+    d.outputScratch.Setup(m_channels, static_cast<std::uint32_t>(outputs));
+    d.inputPointers.resize(m_channels);
+    d.outputPointers.resize(m_channels);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        d.inputPointers[c] = d.inputScratch.Channel(c);
+        d.outputPointers[c] = d.outputScratch.Channel(c);
+    }
+}
+
+void XqResamplerImpl::Align(Design& d, std::uint32_t lookAhead) const
+{
+    d.historyLength = d.T - 1 + lookAhead;
+    const double delay = static_cast<double>(m_preDelay) + lookAhead;
+    const double L = d.L;
+    // The centroid counts prototype taps of the held phases; the alignment counts 1/L frames.
+    const double centroid = d.ratioApproximated ? (d.centroid + 1.0) * L / d.phaseCount - 1.0 : d.centroid;
+    const double whole = std::trunc(delay);
+    const double n = (delay - whole) * L <= centroid ? whole : whole + 1.0;
+    const double shifted = centroid - (delay - n) * L;
+    const std::int64_t maxJ = static_cast<std::int64_t>(d.T) * d.L - 1;
+    const std::int64_t J = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::round(shifted)), 0, maxJ);
+    const std::int64_t I = std::max<std::int64_t>(0, static_cast<std::int64_t>(d.T) - J / d.L +
+                                                         static_cast<std::int64_t>(n) - 1);
+    const std::uint64_t K =
+        static_cast<std::uint64_t>(I) * d.L + (d.L - 1 - static_cast<std::uint64_t>(J % d.L));
+    const std::uint64_t E = K / d.M;
+    const std::uint64_t Q = K - E * d.M;
+    d.latency = static_cast<std::uint32_t>(E);
+    d.initialPhase = static_cast<std::uint32_t>(Q % d.L);
+    d.initialPosition = static_cast<std::int64_t>(Q / d.L);
+}
+
+void XqResamplerImpl::BuildBlockTable(Design& d) const
+{
+    const std::uint64_t block = m_blockSize;
+    if (m_fixedInput) {
+        d.blockFrames.assign(d.M, 0);
+        std::int64_t fill = d.historyLength;
+        std::int64_t position = d.initialPosition;
+        std::uint64_t phase = d.initialPhase;
+        const std::uint64_t skip = block * d.L / d.M;
+        for (std::uint32_t e = 0; e < d.M; ++e) {
+            fill += static_cast<std::int64_t>(block);
+            const std::uint64_t t = d.M * skip + phase;
+            position += static_cast<std::int64_t>(t / d.L);
+            phase = t % d.L;
+            std::uint64_t count = 0;
+            while (position + d.T <= fill) {
+                position += d.advance[phase];
+                phase = d.nextPhase[phase];
+                ++count;
+            }
+            d.blockFrames[e] = static_cast<std::uint32_t>(skip + count);
+            fill -= static_cast<std::int64_t>(block);
+            position -= static_cast<std::int64_t>(block);
+        }
+    } else {
+        d.blockFrames.assign(d.L, 0);
+        std::uint64_t phase = d.initialPhase;
+        for (std::uint32_t i = 0; i < d.L; ++i) {
+            const std::uint64_t t = block * d.M + phase;
+            d.blockFrames[i] = static_cast<std::uint32_t>(t / d.L);
+            phase = t % d.L;
+        }
+    }
+}
+
+bool XqResamplerImpl::ReadsPastInput(const Design& d) const
+{
+    if (m_blockSize == 0) {
+        return false;
+    }
+    std::uint64_t phase = d.initialPhase;
+    for (std::uint32_t i = 0; i < d.L; ++i) {
+        const std::uint64_t last = ((static_cast<std::uint64_t>(m_blockSize) - 1) * d.M + phase) / d.L;
+        const std::uint64_t newest = static_cast<std::uint64_t>(d.initialPosition) + last + d.T - 1;
+        if (newest >= static_cast<std::uint64_t>(d.historyLength) + d.blockFrames[i]) {
+            return true;
+        }
+        phase = (static_cast<std::uint64_t>(m_blockSize) * d.M + phase) % d.L;
+    }
+    return false;
+}
+
+bool XqResamplerImpl::IsRatioApproximated()
+{
+    if (m_d.twoStage && m_d.secondStage) {
+        return m_d.secondStage->IsRatioApproximated();
+    }
+    return m_d.ratioApproximated;
+}
+
+void XqResamplerImpl::Reset()
+{
+    std::fill(m_d.history.data.begin(), m_d.history.data.end(), 0.0);
+    m_historyFill = m_d.historyLength;
+    m_phase = m_d.initialPhase;
+    m_position = m_d.initialPosition;
+    m_dither = kDitherSeed;
+    m_blockCounter = 0;
+    if (m_d.twoStage) {
+        m_d.firstStage->SetChannels(m_channels);
+        m_d.secondStage->Reset();
+    }
+}
+
+std::uint32_t XqResamplerImpl::GetLatency()
+{
+    if (EqualRates()) {
+        return 0;
+    }
+    if (m_d.twoStage) {
+        return m_d.secondStage->GetLatency();
+    }
+    return m_d.latency;
+}
+
+std::uint32_t XqResamplerImpl::GetMaxFrameCount()
+{
+    if (EqualRates()) {
+        return m_blockSize;
+    }
+    if (m_d.twoStage) {
+        return m_d.secondStage->GetMaxFrameCount();
+    }
+    const std::uint64_t block = m_blockSize;
+    return static_cast<std::uint32_t>(m_fixedInput ? block * m_d.L / m_d.M + 1 : block * m_d.M / m_d.L + 1);
+}
+
+std::uint32_t XqResamplerImpl::GetBlockFrameCount(std::uint32_t callsAhead)
+{
+    if (EqualRates()) {
+        return m_blockSize;
+    }
+    if (m_d.twoStage) {
+        return m_d.secondStage->GetBlockFrameCount(callsAhead);
+    }
+    const std::uint64_t period = m_d.blockFrames.size();
+    return m_d.blockFrames[(static_cast<std::uint64_t>(m_blockCounter) + callsAhead) % period];
+}
+
+void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* const* outputs,
+                                         std::uint32_t inputFrames, std::uint32_t outputFrames)
+{
+    const std::uint32_t T = m_d.T;
+    const std::size_t stride = m_d.history.stride;
+    double* history = m_d.history.data.data();
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        std::memcpy(history + c * stride + m_historyFill, inputs[c], sizeof(double) * inputFrames);
+    }
+    m_historyFill += inputFrames;
+
+    const double* table = m_d.phaseTable.data();
+    const std::uint32_t* advance = m_d.advance.data();
+    const std::uint32_t* nextPhase = m_d.nextPhase.data();
+    const std::uint32_t* phaseRow = m_d.phaseRow.data();
+    const std::int64_t fill = m_historyFill;
+    std::uint32_t o = 0;
+    // FixedInput: every output whose window is complete (at most outputFrames); FixedOutput:
+    // exactly outputFrames, whose windows the frame-count table keeps inside the history.
+    while (o < outputFrames && (!m_fixedInput || m_position + T <= fill)) {
+        const double* row = table + static_cast<std::size_t>(phaseRow[m_phase]) * T;
+        const double* x = history + m_position;
+        std::uint32_t c = 0;
+        for (; c + 2 <= m_channels; c += 2) {
+            detail::DotProduct2(x + c * stride, x + (c + 1) * stride, row, T, outputs[c][o],
+                                outputs[c + 1][o]);
+        }
+        for (; c < m_channels; ++c) {
+            outputs[c][o] = detail::DotProduct(x + c * stride, row, T);
+        }
+        ++o;
+        m_position += advance[m_phase];
+        m_phase = nextPhase[m_phase];
+    }
+
+    const std::uint32_t keep = m_historyFill - inputFrames;
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        double* h = history + c * stride;
+        std::memmove(h, h + inputFrames, sizeof(double) * keep);
+    }
+    m_historyFill = keep;
+    m_position -= inputFrames;
+}
+
+void XqResamplerImpl::Process(const double* const* inputs, double* const* outputs)
+{
+    if (EqualRates()) {
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            std::memmove(outputs[c], inputs[c], sizeof(double) * m_blockSize);
+        }
+        return;
+    }
+    if (m_d.twoStage) {
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            double* buffer = m_d.firstStagePointers[c];
+            const double* in = inputs[c];
+            for (std::uint32_t j = 0; j < m_blockSize; ++j) {
+                buffer[2 * j] = in[j];
+                buffer[2 * j + 1] = 0.0;
+            }
+        }
+        double* const* tables[1] = {m_d.firstStagePointers.data()};
+        m_d.firstStage->Process(m_d.firstStagePointers.data(), 2 * m_blockSize, tables, 0, 0, true);
+        m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
+        return;
+    }
+    if (m_fixedInput) {
+        ProcessSingleStage(inputs, outputs, m_blockSize, GetMaxFrameCount());
+        m_blockCounter = (m_blockCounter + 1) % m_d.M;
+    } else {
+        ProcessSingleStage(inputs, outputs, GetBlockFrameCount(0), m_blockSize);
+        m_blockCounter = (m_blockCounter + 1) % m_d.L;
+    }
+}
+
+void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
+{
+    if (EqualRates()) {
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            std::memmove(outputs[c], inputs[c], sizeof(float) * m_blockSize);
+        }
+        return;
+    }
+    const std::uint32_t n = GetBlockFrameCount(0);
+    const std::uint32_t inputFrames = m_fixedInput ? m_blockSize : n;
+    const std::uint32_t outputFrames = m_fixedInput ? n : m_blockSize;
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        double* dst = m_d.inputScratch.Channel(c);
+        const float* src = inputs[c];
+        for (std::uint32_t j = 0; j < inputFrames; ++j) {
+            dst[j] = src[j];
+        }
+    }
+    Process(m_d.inputPointers.data(), m_d.outputPointers.data());
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        const double* src = m_d.outputScratch.Channel(c);
+        float* dst = outputs[c];
+        for (std::uint32_t j = 0; j < outputFrames; ++j) {
+            dst[j] = Util::DitheredNarrow(m_dither, src[j]);
+        }
+    }
+}
+
+} // namespace XqResampler

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "XqBase/Util/SampleConversion.h"
+#include "dsp/fft/Conv.h"
+#include "dsp/fft/IPPVector.h"
+#include "dsp/filters/ResamplerEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace XqResampler {
+
+// Rational polyphase converter between two integer rates, in double precision, with an FFT-doubling
+// first stage for long filters in FixedInput mode. One thread at a time; Process, Reset and the
+// queries never allocate or lock (audio-thread safe); construction and Initialize allocate.
+class XqResamplerImpl : public ResamplerEngine {
+public:
+    // Top-level engine. Throws std::bad_alloc when memory runs out.
+    XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                    std::uint32_t blockSize, BufferingMode mode, const FilterParams& params);
+    // Second stage: always FixedInput, behind a stage that delays by `preDelay` input frames.
+    XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                    std::uint32_t blockSize, const FilterParams& params, float preDelay);
+    ~XqResamplerImpl() override;
+
+    // Settings out of range or beyond kMaxEngineBytes keep the previous filters (and reset).
+    void Initialize(const FilterParams& params) override;
+    bool IsRatioApproximated() override;
+    void Reset() override;
+    std::uint32_t GetLatency() override;
+    std::uint32_t GetMaxFrameCount() override;
+    std::uint32_t GetBlockFrameCount(std::uint32_t callsAhead) override;
+    void Process(const double* const* inputs, double* const* outputs) override;
+    void Process(const float* const* inputs, float* const* outputs) override;
+
+    // True when the settings are inside Create's ranges.
+    static bool AreParamsAccepted(const FilterParams& params);
+    // Bytes an engine for these arguments would hold (tables, buffers, design scratch), or empty
+    // when a count would not fit the engine's 32-bit counters or the bytes exceed kMaxEngineBytes.
+    static std::optional<std::uint64_t> EstimateBytes(std::uint32_t inputRate, std::uint32_t outputRate,
+                                                      std::uint32_t channels, std::uint32_t blockSize,
+                                                      bool fixedInput, const FilterParams& params);
+
+private:
+    // Planar double frames, one run of `stride` values per channel.
+    struct Frames {
+        void Setup(std::uint32_t channels, std::uint32_t frames);
+        double* Channel(std::uint32_t c) { return data.data() + static_cast<std::size_t>(c) * stride; }
+        std::uint32_t stride = 0;
+        IPP::Vector<double> data;
+    };
+
+    // Everything a design makes; built aside and moved in, so a failed Initialize changes nothing.
+    struct Design {
+        std::uint32_t L = 1;
+        std::uint32_t M = 1;
+        std::uint32_t T = 0;
+        std::uint32_t latency = 0;
+        std::uint32_t initialPhase = 0;
+        std::int64_t initialPosition = 0;
+        double centroid = 0.0;
+        FilterParams params{};
+        std::uint32_t phaseCount = 0;   // L', the phases actually held
+        IPP::Vector<double> phaseTable; // L' rows of T taps
+        std::vector<std::uint32_t> advance;
+        std::vector<std::uint32_t> nextPhase;
+        std::vector<std::uint32_t> phaseRow; // the table row each exact phase uses
+        std::vector<std::uint32_t> blockFrames;
+        Frames history;
+        std::uint32_t historyLength = 0; // frames kept between calls
+        Frames inputScratch;
+        Frames outputScratch;
+        std::vector<const double*> inputPointers;
+        std::vector<double*> outputPointers;
+        bool ratioApproximated = false;
+        float phaseScale = 1.0f;
+        bool twoStage = false;
+        std::unique_ptr<DSP::Conv<double>> firstStage;
+        std::unique_ptr<XqResamplerImpl> secondStage;
+        Frames firstStageBuffer;
+        std::vector<double*> firstStagePointers;
+    };
+
+    XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                    std::uint32_t blockSize, bool fixedInput, const FilterParams& params, float preDelay);
+    Design Build(const FilterParams& params) const;
+    void BuildTwoStage(Design& d) const;
+    void BuildSingleStage(Design& d) const;
+    void Align(Design& d, std::uint32_t lookAhead) const;
+    void BuildBlockTable(Design& d) const;
+    bool ReadsPastInput(const Design& d) const;
+    void ProcessSingleStage(const double* const* inputs, double* const* outputs, std::uint32_t inputFrames,
+                            std::uint32_t outputFrames);
+    bool EqualRates() const { return m_d.L == 1 && m_d.M == 1; }
+
+    std::uint32_t m_inputRate;
+    std::uint32_t m_outputRate;
+    std::uint32_t m_channels;
+    std::uint32_t m_blockSize;
+    bool m_fixedInput;
+    float m_preDelay;
+    Design m_d;
+    std::uint32_t m_phase = 0;
+    std::int64_t m_position = 0;
+    std::uint32_t m_blockCounter = 0;
+    std::uint32_t m_historyFill = 0;
+    Util::Xoshiro128PlusState m_dither{};
+};
+
+} // namespace XqResampler
