@@ -111,6 +111,8 @@ struct LoudnessEngine::State {
     RunningHanns<double> shortTermHanns;
     std::vector<float> channelMomentary;
     std::vector<float> channelShortTerm;
+    std::vector<double> lastMomentary; // window sums after the hop's last sample
+    std::vector<double> lastShortTerm;
     std::vector<std::uint64_t> momentaryHistogram;
     std::vector<std::uint64_t> shortTermHistogram;
     GatingTotals totals;
@@ -172,6 +174,8 @@ LoudnessEngine LoudnessEngine::Create(ChannelConfig layout, float samplingRate, 
 
     s->channelMomentary.assign(channels, 0.0f);
     s->channelShortTerm.assign(channels, 0.0f);
+    s->lastMomentary.assign(channels, 0.0);
+    s->lastShortTerm.assign(channels, 0.0);
     const std::uint32_t bins = std::max<std::uint32_t>(config.histogramBins, 1);
     s->momentaryHistogram.assign(bins, 0);
     s->shortTermHistogram.assign(bins, 0);
@@ -260,17 +264,6 @@ void LoudnessEngine::Process(const MultichannelBufferView<const float>& view)
 
 namespace {
 
-// The running sum after a whole hop of squared samples; only the last value is used.
-inline double AddSquares(RunningSum<double>& sum, const float* y, std::uint32_t n)
-{
-    double v = 0.0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double x = static_cast<double>(y[i]);
-        v = sum.Add(x * x);
-    }
-    return v;
-}
-
 inline float Flush(float v)
 {
     return v < 1e-30f ? 0.0f : v;
@@ -317,14 +310,40 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
     const std::uint64_t shortTermWarmUp =
         s.shortTermSums[0].GetLength() / s.hop + s.shortTermHanns[0].GetHalfLength();
 
+    double* lastMomentary = s.lastMomentary.data();
+    double* lastShortTerm = s.lastShortTerm.data();
     for (std::uint32_t start = 0; start < frames; start += s.hop) {
         const std::uint32_t n = std::min(s.hop, frames - start);
-        for (std::uint32_t j = 0; j < s.channels; ++j) {
+        // Channels in pairs: the four window recursions of a pair run side by side.
+        std::uint32_t j = 0;
+        for (; j + 1 < s.channels; j += 2) {
+            const float* y0 = k[j] + start;
+            const float* y1 = k[j + 1] + start;
+            RunningSum<double>* const sums[4] = {&s.momentarySums[j], &s.shortTermSums[j],
+                                                 &s.momentarySums[j + 1], &s.shortTermSums[j + 1]};
+            const float* const inputs[4] = {y0, y0, y1, y1};
+            double last[4];
+            RunningSum<double>::AddSquaresTogether(sums, inputs, n, last);
+            lastMomentary[j] = last[0];
+            lastShortTerm[j] = last[1];
+            lastMomentary[j + 1] = last[2];
+            lastShortTerm[j + 1] = last[3];
+        }
+        if (j < s.channels) {
             const float* y = k[j] + start;
-            const float m = static_cast<float>(AddSquares(s.momentarySums[j], y, n));
-            const float st = static_cast<float>(AddSquares(s.shortTermSums[j], y, n));
-            s.channelMomentary[j] = SmoothHop(m, momentaryLength, s.momentaryHanns[j]);
-            s.channelShortTerm[j] = SmoothHop(st, shortTermLength, s.shortTermHanns[j]);
+            RunningSum<double>* const sums[2] = {&s.momentarySums[j], &s.shortTermSums[j]};
+            const float* const inputs[2] = {y, y};
+            double last[2];
+            RunningSum<double>::AddSquaresTogether(sums, inputs, n, last);
+            lastMomentary[j] = last[0];
+            lastShortTerm[j] = last[1];
+        }
+        for (j = 0; j < s.channels; ++j) {
+            const float* y = k[j] + start;
+            s.channelMomentary[j] =
+                SmoothHop(static_cast<float>(lastMomentary[j]), momentaryLength, s.momentaryHanns[j]);
+            s.channelShortTerm[j] =
+                SmoothHop(static_cast<float>(lastShortTerm[j]), shortTermLength, s.shortTermHanns[j]);
             const double norm = static_cast<double>(IPP::NormL2(n, y));
             double& energy = s.ungatedEnergy[j];
             energy += norm * norm;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
         return (m_s1 - m_s2) * m_inverseD;
     }
 
+    // Adds the squares of x[0..n) to every sum k (K sums side by side, so that their recursions
+    // overlap); last[k] is sum k's result after its last input. Same arithmetic as Add.
+    template <std::size_t K>
+    static void AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K], std::uint32_t n,
+                                   double (&last)[K]);
+
     std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_ring.size()); }
     bool IsFresh() const { return m_fresh; }
 
@@ -67,3 +75,71 @@ public:
 private:
     std::vector<RunningSum<double>> m_sums;
 };
+
+template <std::size_t K>
+void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K],
+                                            std::uint32_t n, double (&last)[K])
+{
+    bool anyEmpty = false;
+    for (std::size_t k = 0; k < K; ++k) {
+        anyEmpty = anyEmpty || sums[k]->m_ring.empty();
+    }
+    if (anyEmpty || n == 0) {
+        for (std::size_t k = 0; k < K; ++k) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double v = static_cast<double>(x[k][i]);
+                last[k] = sums[k]->Add(v * v);
+            }
+        }
+        return;
+    }
+    double s1[K], s2[K], d[K], e[K];
+    double* ring[K];
+    std::uint32_t position[K], length[K];
+    for (std::size_t k = 0; k < K; ++k) {
+        RunningSum& s = *sums[k];
+        s.m_fresh = false;
+        s1[k] = s.m_s1;
+        s2[k] = s.m_s2;
+        d[k] = s.m_d;
+        e[k] = s.m_e;
+        ring[k] = s.m_ring.data();
+        position[k] = s.m_position;
+        length[k] = static_cast<std::uint32_t>(s.m_ring.size());
+    }
+    for (std::uint32_t i = 0; i < n;) {
+        // A stretch in which no ring wraps.
+        std::uint32_t stretch = n - i;
+        for (std::size_t k = 0; k < K; ++k) {
+            stretch = std::min(stretch, length[k] - position[k]);
+        }
+        for (std::uint32_t j = 0; j < stretch; ++j) {
+            for (std::size_t k = 0; k < K; ++k) {
+                const double v = static_cast<double>(x[k][i + j]);
+                const double sq = v * v;
+                double a = s1[k] + d[k] * (sq - s1[k]);
+                a = a < 1e-30 ? 0.0 : a;
+                double* slot = ring[k] + position[k] + j;
+                double b = s2[k] + d[k] * (e[k] * *slot - s2[k]);
+                b = b < 1e-30 ? 0.0 : b;
+                *slot = sq;
+                s1[k] = a;
+                s2[k] = b;
+            }
+        }
+        i += stretch;
+        for (std::size_t k = 0; k < K; ++k) {
+            position[k] += stretch;
+            if (position[k] == length[k]) {
+                position[k] = 0;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+        RunningSum& s = *sums[k];
+        s.m_s1 = s1[k];
+        s.m_s2 = s2[k];
+        s.m_position = position[k];
+        last[k] = (s1[k] - s2[k]) * s.m_inverseD;
+    }
+}
