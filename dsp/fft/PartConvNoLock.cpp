@@ -288,16 +288,37 @@ void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input,
         for (std::uint32_t c = 0; c < m_numChannels; ++c) {
             std::memcpy(m_inputRing[c].data() + m_writePosition, input[c] + done, sizeof(float) * b);
         }
-        // First partition, applied to the new piece at once.
+        // First partition, applied to the new piece at once. A piece that is a whole first-level
+        // block shares its transform with level 0 (the same samples, zero-padded alike).
+        const bool wholeBlock = hasLevels && b == first && m_levelReadPositions[0] == m_writePosition;
+        const bool sharedLevel = wholeBlock && first < pmax;
+        const bool sharedSlot = wholeBlock && first == pmax && m_tailCount > 0;
         const std::uint32_t span = std::min(2 * first, 2 * pmax - m_outputReadPosition);
         for (std::uint32_t c = 0; c < m_numChannels; ++c) {
-            for (std::uint32_t r = 0; r < m_numResponses; ++r) {
-                std::memcpy(time, m_inputRing[c].data() + m_writePosition, sizeof(float) * b);
+            const float* piece = m_inputRing[c].data() + m_writePosition;
+            const bool once = first < pmax || sharedSlot;
+            float* x = sharedSlot ? m_delayLine[c].data() + m_delayLineOffsets[m_delayLineHead] : spectrum;
+            if (once) {
+                std::memcpy(time, piece, sizeof(float) * b);
                 std::fill(time + b, time + 2 * first, 0.0f);
-                IPP::Forward(*firstTransform.state, time, spectrum, firstTransform.work);
-                FftDetail::MultiplyInPlace(m_responseSpectra[r].data(), spectrum, first + 1);
-                IPP::Inverse(*firstTransform.state, spectrum, time, firstTransform.work);
+                IPP::Forward(*firstTransform.state, time, x, firstTransform.work);
+            }
+            for (std::uint32_t r = 0; r < m_numResponses; ++r) {
                 float* acc = m_outputAccumulators[c * m_numResponses + r].data();
+                const float* h0 = m_responseSpectra[r].data();
+                if (!once) {
+                    std::memcpy(time, piece, sizeof(float) * b);
+                    std::fill(time + b, time + 2 * first, 0.0f);
+                    IPP::Forward(*firstTransform.state, time, spectrum, firstTransform.work);
+                    FftDetail::MultiplyInPlace(h0, spectrum, first + 1);
+                    IPP::Inverse(*firstTransform.state, spectrum, time, firstTransform.work);
+                } else if (first < pmax) {
+                    FftDetail::Multiply(x, h0, time, first + 1);
+                    IPP::Inverse(*firstTransform.state, time, time, firstTransform.work);
+                } else {
+                    FftDetail::Multiply(x, h0, spectrum, first + 1);
+                    IPP::Inverse(*firstTransform.state, spectrum, time, firstTransform.work);
+                }
                 float* at = acc + m_outputReadPosition;
                 for (std::uint32_t i = 0; i < span; ++i) {
                     at[i] += time[i];
@@ -310,6 +331,22 @@ void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input,
                 } else {
                     std::memcpy(out, at, sizeof(float) * b);
                 }
+                if (sharedLevel) {
+                    // Level 0 starts where this block ends: first samples on, before the shift below.
+                    FftDetail::Multiply(x, h0 + m_spectrumOffsets[1], time, first + 1);
+                    IPP::Inverse(*firstTransform.state, time, time, firstTransform.work);
+                    float* later = acc + first;
+                    for (std::uint32_t i = 0; i < 2 * first; ++i) {
+                        later[i] += time[i];
+                    }
+                }
+            }
+        }
+
+        if (sharedLevel) {
+            m_levelReadPositions[0] += first;
+            if (m_levelReadPositions[0] >= ringLength) {
+                m_levelReadPositions[0] = 0;
             }
         }
         m_outputReadPosition += b;
@@ -325,7 +362,8 @@ void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input,
             for (std::size_t k = 0; k < m_levelSizes.size(); ++k) {
                 const std::uint32_t f = m_levelSizes[k];
                 std::uint32_t& readPosition = m_levelReadPositions[k];
-                if (!(readPosition < m_writePosition && m_writePosition - readPosition >= f)) {
+                if ((k == 0 && sharedLevel) ||
+                    !(readPosition < m_writePosition && m_writePosition - readPosition >= f)) {
                     continue;
                 }
                 const Transform t = GetTransform(2 * f);
@@ -354,9 +392,11 @@ void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input,
                     for (std::uint32_t c = 0; c < m_numChannels; ++c) {
                         // The input spectrum is the same for every response: transform it once.
                         float* slot = m_delayLine[c].data() + m_delayLineOffsets[m_delayLineHead];
-                        std::memcpy(time, m_inputRing[c].data() + readPosition, sizeof(float) * f);
-                        std::fill(time + f, time + 2 * f, 0.0f);
-                        IPP::Forward(*t.state, time, slot, t.work);
+                        if (!sharedSlot) {
+                            std::memcpy(time, m_inputRing[c].data() + readPosition, sizeof(float) * f);
+                            std::fill(time + f, time + 2 * f, 0.0f);
+                            IPP::Forward(*t.state, time, slot, t.work);
+                        }
                         for (std::uint32_t r = 0; r < m_numResponses; ++r) {
                             float* dacc = m_delayLineAccumulators[c * m_numResponses + r].data();
                             for (std::uint32_t rr = 0; rr < m_tailCount; ++rr) {
