@@ -1,0 +1,123 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+#include "controller/Signal.h"
+#include "dsp/element/DSPCommand.h"
+#include "dsp/element/ElementTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace Controller {
+class ControllerSet;
+}
+
+namespace DSP {
+
+class ElementParamVariant;
+template <class T> class ElementParam;
+class ElementParamEnum;
+class ElementDispatcher;
+
+using ElementParamMap = std::map<XqCore::Private::String, ElementParamVariant>;
+
+// An audio module: a name, a rate, a channel layout; it processes blocks in place on the
+// processing thread and takes its UI-thread requests as commands through its mailbox.
+// Threads per operation: see ElementImpl.
+class Element {
+public:
+    // Walks an element's parameters by type; every operation does nothing by default.
+    class ParamVisitor {
+    public:
+        virtual ~ParamVisitor() = default;
+        virtual void VisitFloatParam(const XqCore::Private::String&, ElementParam<float>&) {}
+        virtual void VisitBoolParam(const XqCore::Private::String&, ElementParam<bool>&) {}
+        virtual void VisitEnumParam(const XqCore::Private::String&, ElementParamEnum&) {}
+    };
+
+    Element() = default;
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+    // Emits destroyed once the derived parts are gone.
+    virtual ~Element();
+
+    virtual XqCore::Private::String GetName() const = 0;
+    virtual void ServiceCommandQueues() = 0;
+    // UI thread: takes processing-side parameter changes over and announces them.
+    virtual void SyncParamChanges() = 0;
+    void ServiceParamChanges() { SyncParamChanges(); }
+    virtual std::uint32_t GetNumChildren() const = 0;
+    virtual Element* GetChild(std::uint32_t index) = 0;
+    virtual const Element* GetChild(std::uint32_t index) const = 0;
+    virtual bool CanSetup(float, ChannelConfig) const { return false; }
+    virtual void Setup(float rate, ChannelConfig config) = 0;
+    virtual float GetSamplingRate() const = 0;
+    virtual ChannelConfig GetChannelConfig() const = 0;
+    virtual std::uint32_t GetNumChannels() const = 0;
+    virtual std::uint32_t GetLatency(ElementThreadID thread) const = 0;
+    virtual std::uint32_t GetMaxLatency() const = 0;
+    virtual std::uint32_t GetParamVersion() const { return 0; }
+
+    // Parameters (the dispatcher implements them).
+    virtual std::uint32_t GetNumParams() const = 0;
+    virtual ParamValue GetParamValueByID(ElementThreadID thread, const XqCore::Private::String& id) const = 0;
+    virtual bool SetParamValueByID(ElementThreadID thread, const XqCore::Private::String& id,
+                                   const ParamValue& value) = 0;
+    virtual ElementParamMap& GetParams() = 0;
+    virtual const ElementParamMap& GetParams() const = 0;
+    virtual const ParamSpec& GetParamInfo(const XqCore::Private::String& id) const = 0;
+    virtual Controller::ControllerSet* GetControllerSet() = 0;
+    // A nestable bracket around a batch of parameter changes.
+    virtual void BeginParamChanges() = 0;
+    virtual void EndParamChanges() = 0;
+
+    virtual void BeginHold() = 0;
+    virtual void EndHold() = 0;
+
+    // Any thread; blocks on the processing lock.
+    virtual void Reset() = 0;
+    virtual void ForceReset() = 0;
+    // Processing thread: one block in place.
+    virtual void ProcessInPlace(std::uint32_t numFrames, float** channels) = 0;
+    virtual void ProcessRegion(std::uint32_t lane, std::uint32_t numFrames, float** channels) = 0;
+    virtual void PostCommand(DSPCommand* command) = 0;
+    virtual bool IsActive(ElementThreadID) const { return true; }
+    virtual void SetBypassCrossfadeEnabled(bool enable) = 0;
+    virtual void OnProcessedBlock(std::uint32_t, float**) {}
+    virtual void OnDryBlock(std::uint32_t, float**) {}
+
+    const std::map<XqCore::Private::String, std::uint64_t>& GetNamedValues() const { return m_namedValues; }
+    std::map<XqCore::Private::String, std::uint64_t>& NamedValues() { return m_namedValues; }
+
+    // Visits the parameters in ascending name order.
+    void VisitParams(ParamVisitor& visitor);
+
+    Signal<>& DestroyedSignal() { return m_destroyed; }
+
+private:
+    Signal<> m_destroyed;
+    std::map<XqCore::Private::String, std::uint64_t> m_namedValues;
+};
+
+// Opens a batch of parameter changes on an element for its lifetime.
+class ParamChangeScope {
+public:
+    explicit ParamChangeScope(Element* element) : m_element(element)
+    {
+        if (m_element)
+            m_element->BeginParamChanges();
+    }
+    ~ParamChangeScope()
+    {
+        if (m_element)
+            m_element->EndParamChanges();
+    }
+    ParamChangeScope(const ParamChangeScope&) = delete;
+    ParamChangeScope& operator=(const ParamChangeScope&) = delete;
+
+private:
+    Element* m_element;
+};
+
+} // namespace DSP
