@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
 private:
     std::uint32_t m_numChannels;
     std::uint32_t m_length = 1;
-    int m_state = 0;
+    // Read by UI-thread queries while the processing thread moves it.
+    std::atomic<int> m_state{0};
     bool m_target = false;
     bool m_immediate = true;
     std::uint32_t m_position = 0;

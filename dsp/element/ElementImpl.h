@@ -202,7 +202,7 @@ private:
     std::uint32_t m_subBlockOffset = 0;
     std::int32_t m_holdCount = 0;
     std::int32_t m_paramChangeCount = 0;
-    bool m_inResetState = false;
+    std::atomic<bool> m_inResetState{false};
     bool m_commandQueuePaused = false;
     std::int32_t m_tag = 0;
     XqCore::Private::checked_value<std::uint32_t> m_requestedStart, m_requestedEnd;

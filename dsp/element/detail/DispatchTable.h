@@ -22,7 +22,7 @@ template <class T> using ValueStorage = std::variant<T*, std::atomic<T>*>;
 template <class T> T LoadStorage(const ValueStorage<T>& storage)
 {
     if (storage.index() == 0)
-        return std::atomic_ref<T>(*std::get<0>(storage)).load(std::memory_order_relaxed);
+        return std::atomic_ref<T>(*std::get<0>(storage)).load(std::memory_order_acquire);
     return std::get<1>(storage)->load();
 }
 
@@ -34,7 +34,7 @@ template <class T> bool WriteStorage(const ValueStorage<T>& storage, T v)
         const T old = ref.load(std::memory_order_relaxed);
         if (old == v)
             return false;
-        ref.store(v, std::memory_order_relaxed);
+        ref.store(v, std::memory_order_release);
         return true;
     }
     const T old = std::get<1>(storage)->exchange(v);
@@ -130,9 +130,11 @@ public:
                 m_notification(m_uiValue);
             return true;
         }
-        if (!WriteStorage(m_storage, v))
+        // The source goes first, so a UI poll that sees the new value also sees where it came from.
+        if (!(LoadStorage(m_storage) != v))
             return false;
-        m_lastSource = source;
+        m_lastSource.store(source, std::memory_order_relaxed);
+        (void)WriteStorage(m_storage, v);
         if (m_processing)
             m_processing(v, source);
         return true;
@@ -191,7 +193,7 @@ public:
             return;
         m_changed = false;
         m_signal->Emit(m_uiValue);
-        if (m_notification && m_lastSource.kind != 1)
+        if (m_notification && m_lastSource.load(std::memory_order_relaxed).kind != 1)
             m_notification(m_uiValue);
     }
 
@@ -210,7 +212,8 @@ public:
 
 private:
     ValueStorage<T> m_storage;
-    ParamValueSource m_lastSource{0, 0};
+    // Written on the processing side, read by the UI thread's notification.
+    std::atomic<ParamValueSource> m_lastSource{ParamValueSource{0, 0}};
     T m_uiValue;
     value_range<T> m_range;
     Callback m_processing;
