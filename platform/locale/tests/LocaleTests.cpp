@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#if defined(XQ_SANITIZED) && __has_include(<sanitizer/lsan_interface.h>)
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define XQ_LSAN_DISABLE() __lsan_disable()
 #define XQ_LSAN_ENABLE() __lsan_enable()
