@@ -475,7 +475,6 @@ std::uint32_t XqResamplerImpl::GetBlockFrameCount(std::uint32_t callsAhead)
 void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* const* outputs,
                                          std::uint32_t inputFrames, std::uint32_t outputFrames)
 {
-    const std::uint32_t T = m_d.T;
     const std::size_t stride = m_d.history.stride;
     double* history = m_d.history.data.data();
     for (std::uint32_t c = 0; c < m_channels; ++c) {
@@ -483,29 +482,17 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
     }
     m_historyFill += inputFrames;
 
-    const double* table = m_d.phaseTable.data();
-    const std::uint32_t* advance = m_d.advance.data();
-    const std::uint32_t* nextPhase = m_d.nextPhase.data();
-    const std::uint32_t* phaseRow = m_d.phaseRow.data();
-    const std::int64_t fill = m_historyFill;
-    std::uint32_t o = 0;
     // FixedInput: every output whose window is complete (at most outputFrames); FixedOutput:
     // exactly outputFrames, whose windows the frame-count table keeps inside the history.
-    while (o < outputFrames && (!m_fixedInput || m_position + T <= fill)) {
-        const double* row = table + static_cast<std::size_t>(phaseRow[m_phase]) * T;
-        const double* x = history + m_position;
-        std::uint32_t c = 0;
-        for (; c + 2 <= m_channels; c += 2) {
-            detail::DotProduct2(x + c * stride, x + (c + 1) * stride, row, T, outputs[c][o],
-                                outputs[c + 1][o]);
-        }
-        for (; c < m_channels; ++c) {
-            outputs[c][o] = detail::DotProduct(x + c * stride, row, T);
-        }
-        ++o;
-        m_position += advance[m_phase];
-        m_phase = nextPhase[m_phase];
-    }
+    const detail::PolyphaseRun run{m_d.phaseTable.data(),
+                                   m_d.advance.data(),
+                                   m_d.nextPhase.data(),
+                                   m_d.phaseRow.data(),
+                                   history,
+                                   stride,
+                                   m_d.T,
+                                   m_channels};
+    detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
 
     const std::uint32_t keep = m_historyFill - inputFrames;
     for (std::uint32_t c = 0; c < m_channels; ++c) {

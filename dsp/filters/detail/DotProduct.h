@@ -1,8 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace XqResampler::detail {
+
+// The polyphase loop of one call: outputs whose window fits (all of them when `untilFull` is
+// false), at most `maxOutputs`. Built for AVX2/FMA as well, chosen at load time.
+struct PolyphaseRun {
+    const double* table;
+    const std::uint32_t* advance;
+    const std::uint32_t* nextPhase;
+    const std::uint32_t* phaseRow;
+    const double* history;
+    std::size_t stride;
+    std::uint32_t taps;
+    std::uint32_t channels;
+};
+std::uint32_t RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs,
+                           bool untilFull, std::int64_t fill, std::int64_t& position, std::uint32_t& phase);
 
 // Sum of x[k] * c[k]; four running sums so the loop vectorises.
 inline double DotProduct(const double* x, const double* c, std::uint32_t n)
