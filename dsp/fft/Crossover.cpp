@@ -80,6 +80,7 @@ void Crossover::Setup(std::int32_t numBands, std::uint32_t filterLength, const f
         m_numBands = numBands;
         const auto bands = static_cast<std::size_t>(std::max(numBands, 0));
         m_bandConvolvers.resize(bands);
+        m_bandPartConvs.resize(bands);
         m_bandFilters.resize(bands);
         SizeTables();
     }
@@ -134,6 +135,19 @@ void Crossover::Setup(std::int32_t numBands, std::uint32_t filterLength, const f
         if (m_engine == Direct) {
             m_directConvolver.SetFilter(static_cast<std::uint32_t>(b), response,
                                         static_cast<std::uint32_t>(numBands - 1), length);
+        } else if (m_engine == Partitioned) {
+            auto convolver = std::make_shared<PartConv>();
+            convolver->Prepare(m_numChannels, m_sampleRate, m_maxBlockSize);
+            if (m_numChannels != 0) {
+                convolver->SetImpulseResponse(&response, static_cast<std::int32_t>(length), 1);
+            }
+            // The input is transformed once, by the first band, for all of them.
+            if (b == 0) {
+                convolver->SetSpectraExport(true);
+            } else {
+                convolver->SetSpectraSource(true, m_bandPartConvs[0].get());
+            }
+            m_bandPartConvs[static_cast<std::size_t>(b)] = std::move(convolver);
         } else {
             auto convolver =
                 std::make_shared<DSP::PartConvNoLock>(length, static_cast<std::uint32_t>(m_numChannels), 1,
@@ -162,8 +176,10 @@ void Crossover::ProcessInto(const float* const* input, std::int32_t numFrames, D
             table[c] = dest(b, c);
         }
         m_bandTables[static_cast<std::size_t>(b)] = table;
-        if (m_engine != Direct) {
+        if (m_engine == PartitionedNoLock) {
             m_bandConvolvers[static_cast<std::size_t>(b)]->Process(n, input, table);
+        } else if (m_engine == Partitioned) {
+            m_bandPartConvs[static_cast<std::size_t>(b)]->Process(input, numFrames, table);
         }
     }
     if (m_engine == Direct) {
@@ -291,6 +307,12 @@ void Crossover::Reset()
 {
     if (m_engine == Direct) {
         m_directConvolver.SetChannels(static_cast<std::uint32_t>(m_numChannels));
+    } else if (m_engine == Partitioned) {
+        for (auto& convolver : m_bandPartConvs) {
+            if (convolver) {
+                convolver->Reset();
+            }
+        }
     } else {
         for (auto& convolver : m_bandConvolvers) {
             if (convolver) {

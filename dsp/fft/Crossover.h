@@ -3,6 +3,7 @@
 #include "dsp/fft/AudioProcessor.h"
 #include "dsp/fft/Conv.h"
 #include "dsp/fft/Fir.h"
+#include "dsp/fft/PartConv.h"
 #include "dsp/fft/PartConvNoLock.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ private:
 
     std::int32_t m_engine = PartitionedNoLock;
     std::vector<std::shared_ptr<DSP::PartConvNoLock>> m_bandConvolvers;
+    std::vector<std::shared_ptr<PartConv>> m_bandPartConvs;
     DSP::Conv<float> m_directConvolver;
     std::int32_t m_numBands = 1;
     std::vector<IPP::Vector<float>> m_inputCopy;

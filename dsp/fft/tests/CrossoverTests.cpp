@@ -50,14 +50,14 @@ std::vector<std::vector<std::vector<float>>> Split(Crossover& x, const std::vect
 
 TEST(Crossover, BandsSumToDelayedInput)
 {
-    for (int engine : {Crossover::PartitionedNoLock, Crossover::Direct}) {
+    for (int engine : {Crossover::PartitionedNoLock, Crossover::Partitioned, Crossover::Direct}) {
         Crossover x;
         x.SetEngine(engine);
         x.Prepare(2, 48000, 512);
         const float edges[2] = {300.0f, 3000.0f};
         x.Setup(3, 1024, edges, 48000.0f, 0.0f, 15.0f);
         EXPECT_EQ(x.GetLatency(), 511);
-        const std::vector<std::vector<float>> in = {Noise(6000, 1), Noise(6000, 2)};
+        const std::vector<std::vector<float>> in = {Noise(6144, 1), Noise(6144, 2)};
         const auto bands = Split(x, in, 512, engine == Crossover::Direct);
         for (std::size_t c = 0; c < 2; ++c) {
             for (std::size_t t = 0; t < in[c].size(); ++t) {
