@@ -143,12 +143,14 @@ void ElementImpl::Setup(float rate, ChannelConfig config)
     m_samplingRate = rate;
     m_channelConfig = config;
     m_numChannels = n;
-    for (LaneBuffer& lane : m_lanes) {
-        if (lane.fixedBlockSize != 0)
-            lane.primed = false;
-        lane.blockLength = lane.handedOut = 0;
-    }
     SizeChannelTables();
+    for (LaneBuffer& lane : m_lanes) {
+        if (lane.fixedBlockSize != 0) {
+            lane.primed = false;
+            SizeFifos(lane);
+        }
+        ResetLane(lane);
+    }
     OnSetup();
 }
 
@@ -198,7 +200,7 @@ void ElementImpl::Reset()
     if (m_host)
         lock = std::unique_lock<Atomic::CriticalSection>(m_host->GetProcessingLock());
     for (LaneBuffer& lane : m_lanes)
-        lane.blockLength = lane.handedOut = 0;
+        ResetLane(lane);
     m_requestedStart = {};
     m_requestedEnd = {};
     if (!m_inResetState)
@@ -226,7 +228,7 @@ void ElementImpl::ResetLaneBuffers()
     if (m_host)
         lock = std::unique_lock<Atomic::CriticalSection>(m_host->GetProcessingLock());
     for (LaneBuffer& lane : m_lanes)
-        lane.blockLength = lane.handedOut = 0;
+        ResetLane(lane);
     m_requestedStart = {};
     m_requestedEnd = {};
     OnLanesReset(false);
@@ -330,8 +332,26 @@ void ElementImpl::SetFixedBlockSize(std::uint32_t size)
         lane.fixedBlockSize = size;
         lane.subBlockCapacity = std::max(lane.subBlockCapacity, size);
         lane.primed = false;
-        lane.blockLength = lane.handedOut = 0;
+        SizeFifos(lane);
+        ResetLane(lane);
     }
+}
+
+void ElementImpl::SizeFifos(LaneBuffer& lane)
+{
+    const std::uint32_t n = lane.fixedBlockSize;
+    const std::size_t block = std::max(GetMaxBlockSize(), 1u);
+    lane.inFifo.assign(n == 0 ? 0 : m_inputTable.size(), std::vector<float>(block + n));
+    lane.outFifo.assign(n == 0 ? 0 : m_numChannels, std::vector<float>(block + 2 * std::size_t(n)));
+}
+
+void ElementImpl::ResetLane(LaneBuffer& lane)
+{
+    lane.blockLength = lane.handedOut = 0;
+    lane.inFill = 0;
+    lane.outFill = lane.fixedBlockSize == 0 ? 0 : lane.fixedBlockSize - 1;
+    for (auto& fifo : lane.outFifo)
+        std::fill(fifo.begin(), fifo.begin() + lane.outFill, 0.0f);
 }
 
 bool ElementImpl::IsThreadAccessDirect(ElementThreadID thread) const
@@ -561,6 +581,57 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enable)
 
 // ---- block processing ----
 
+// Fixed-size mode: the block joins the input FIFOs, every whole chunk is processed in place there
+// and moved to the output FIFOs, and the block's frames are taken from the front of those. The
+// block is taken in pieces of at most the maximum block size, which the FIFOs are sized for.
+void ElementImpl::ProcessFixedChunks(std::uint32_t lane, std::uint32_t numFrames, float** channels,
+                                     float** input, std::size_t inputCount, bool processLane)
+{
+    LaneBuffer& buffer = m_lanes[lane];
+    const std::uint32_t n = buffer.fixedBlockSize;
+    const std::uint32_t piece = std::max(GetMaxBlockSize(), 1u);
+    const bool copyBack = ModifiesAudio();
+    for (std::uint32_t done = 0; done < numFrames;) {
+        const std::uint32_t count = std::min(numFrames - done, piece);
+        for (std::size_t c = 0; c < inputCount; ++c)
+            std::memcpy(buffer.inFifo[c].data() + buffer.inFill, input[c] + done, count * sizeof(float));
+        buffer.inFill += count;
+        std::uint32_t consumed = 0;
+        while (buffer.inFill - consumed >= n) {
+            for (std::size_t c = 0; c < inputCount; ++c)
+                m_inputTable[c] = buffer.inFifo[c].data() + consumed;
+            m_subBlockStart = {};
+            m_subBlockEnd = {};
+            m_subBlockOffset = 0;
+            m_currentInputs = m_inputTable.data();
+            if (processLane)
+                ProcessLane(lane, n, m_inputTable.data());
+            m_currentInputs = nullptr;
+            if (m_timelineOverrideValid && m_timelineOverride.samplePosition.valid)
+                m_timelineOverride.samplePosition.value += n;
+            for (std::uint32_t c = 0; c < m_numChannels; ++c)
+                std::memcpy(buffer.outFifo[c].data() + buffer.outFill, buffer.inFifo[c].data() + consumed,
+                            n * sizeof(float));
+            buffer.outFill += n;
+            consumed += n;
+            m_subBlockOffset = n;
+        }
+        const std::uint32_t left = buffer.inFill - consumed;
+        for (std::size_t c = 0; c < inputCount; ++c)
+            std::memmove(buffer.inFifo[c].data(), buffer.inFifo[c].data() + consumed, left * sizeof(float));
+        buffer.inFill = left;
+        for (std::uint32_t c = 0; c < m_numChannels; ++c) {
+            float* fifo = buffer.outFifo[c].data();
+            if (copyBack)
+                std::memcpy(channels[c] + done, fifo, count * sizeof(float));
+            std::memmove(fifo, fifo + count, (buffer.outFill - count) * sizeof(float));
+        }
+        buffer.outFill -= count;
+        done += count;
+    }
+    std::fill(m_inputTable.begin(), m_inputTable.end(), nullptr);
+}
+
 void ElementImpl::ProcessRegion(std::uint32_t lane, std::uint32_t numFrames, float** channels)
 {
     if (lane >= GetNumLanes())
@@ -623,6 +694,10 @@ void ElementImpl::ProcessRegion(std::uint32_t lane, std::uint32_t numFrames, flo
             std::uint32_t runningOffset = 0;
             const std::size_t inputCount = input == channels ? m_numChannels : m_inputTable2.size();
             const std::size_t outputCount = output ? m_outputTable2.size() : 0;
+            if (buffer.fixedBlockSize != 0) {
+                ProcessFixedChunks(lane, numFrames, channels, input, inputCount, processLane);
+                buffer.handedOut = numFrames;
+            }
             for (;;) {
                 buffer.primed = false;
                 // Pass-through: the whole block is one chunk.

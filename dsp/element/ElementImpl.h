@@ -178,10 +178,20 @@ private:
         // Pass-through record of the block being processed.
         std::uint32_t blockLength = 0;
         std::uint32_t handedOut = 0;
+        // Fixed-size mode: input collects until a whole chunk is there; output starts with
+        // fixedBlockSize - 1 frames of silence, the delay of the mode.
+        std::vector<std::vector<float>> inFifo;
+        std::vector<std::vector<float>> outFifo;
+        std::uint32_t inFill = 0;
+        std::uint32_t outFill = 0;
     };
     using Queue = moodycamel::ReaderWriterQueue<DSPCommand*, 512>;
 
     void RunNow(DSPCommand* command);
+    void SizeFifos(LaneBuffer& lane);
+    void ResetLane(LaneBuffer& lane);
+    void ProcessFixedChunks(std::uint32_t lane, std::uint32_t numFrames, float** channels, float** input,
+                            std::size_t inputCount, bool processLane);
     void Finish(DSPCommand* command);
     void SizeChannelTables();
     void SetPausedInTree(bool paused);

@@ -84,6 +84,41 @@ TEST(ElementProcessing, LongBlocksAreCutIntoSubBlocksOfTheMaximumSize)
     EXPECT_EQ(host.offset, 0u); // a single sub-block leaves the offset at 0
 }
 
+TEST(ElementProcessing, FixedBlockSizeHandsOutWholeChunksDelayedByOneLessThanTheSize)
+{
+    TestElementHost host;
+    Halver e(&host, kMono);
+    e.testHost = &host;
+    e.SetFixedBlockSize(100);
+    e.calls.reserve(64);
+    EXPECT_EQ(e.GetFixedBlockLatency(), 99u);
+    std::vector<float> input(1000), output;
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = float(i + 1);
+    const std::uint32_t blocks[] = {64, 1, 200, 35, 300, 400};
+    std::size_t at = 0;
+    for (std::uint32_t n : blocks) {
+        std::vector<float> x(input.begin() + at, input.begin() + at + n);
+        float* ch[] = {x.data()};
+        e.blockStart = x.data();
+        XqTest::AllocationCounter counter;
+        e.ProcessInPlace(n, ch);
+        EXPECT_EQ(counter.Count(), 0u);
+        output.insert(output.end(), x.begin(), x.end());
+        at += n;
+    }
+    for (const Call& c : e.calls)
+        EXPECT_EQ(c.frames, 100u);
+    EXPECT_EQ(e.calls.size(), 10u);
+    for (std::size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ(output[i], i < 99 ? 0.0f : 0.5f * input[i - 99]) << i;
+    e.ForceReset(); // the FIFOs start again from silence
+    float x[1] = {7.0f};
+    float* ch[] = {x};
+    e.ProcessInPlace(1, ch);
+    EXPECT_EQ(x[0], 0.0f);
+}
+
 TEST(ElementProcessing, LaneOutOfRangeDoesNothingAndResetRunsOnceUntilForced)
 {
     TestElementHost host;
