@@ -1,0 +1,114 @@
+#include "dsp/host/PluginElementHost.h"
+
+#include <algorithm>
+
+namespace DSP {
+
+using XqCore::Private::String;
+
+PluginElementHost::PluginElementHost(ProcessingActivity::Clock clock)
+    : m_memoryPool(String("PluginMemoryPool")), m_fftPool(String("PluginFFTPool")),
+      m_processingLock(String("PluginProcessingLock")), m_activity(clock)
+{
+}
+
+PluginElementHost::~PluginElementHost() = default;
+
+void PluginElementHost::ReserveProcessingMemory(std::uint32_t bytes)
+{
+    // Growing moves the block, so never while blocks may be handed out.
+    if (IsInSetup())
+        m_memoryPool.Reserve(bytes);
+}
+
+void* PluginElementHost::AllocateProcessingMemory(std::uint32_t bytes)
+{
+    return m_memoryPool.Allocate(bytes);
+}
+
+void PluginElementHost::ReleaseProcessingMemory(void* block, std::uint32_t bytes)
+{
+    m_memoryPool.Release(block, bytes);
+}
+
+std::uint32_t PluginElementHost::GetUsedProcessingMemory()
+{
+    return m_memoryPool.GetUsed();
+}
+
+void PluginElementHost::PrepareFFT(std::uint32_t order)
+{
+    if (order < Util::FFTPool::kOrders && m_fftPool.IsPrepared(order))
+        return;
+    m_fftPool.Prepare(order);
+}
+
+IPP::FFTState_Float* PluginElementHost::GetFFT(std::uint32_t order)
+{
+    return m_fftPool.Get(order);
+}
+
+void* PluginElementHost::GetFFTWorkBuffer()
+{
+    return m_fftPool.GetWorkBuffer();
+}
+
+ElementThreadID PluginElementHost::GetCurrentThreadID()
+{
+    return m_activity.IsProcessingThread() ? DSPThread : UIThread;
+}
+
+void PluginElementHost::OnCommandPosted(Element* element, DSPCommand* command)
+{
+    if (!element || !command)
+        return;
+    std::lock_guard<std::mutex> guard(m_commandsLock);
+    m_commandsInFlight.emplace_back(element, command);
+}
+
+void PluginElementHost::OnCommandFinished(Element* element, DSPCommand* command)
+{
+    std::lock_guard<std::mutex> guard(m_commandsLock);
+    const auto it =
+        std::find(m_commandsInFlight.begin(), m_commandsInFlight.end(), std::make_pair(element, command));
+    if (it != m_commandsInFlight.end())
+        m_commandsInFlight.erase(it);
+}
+
+std::vector<std::pair<Element*, DSPCommand*>> PluginElementHost::GetCommandsInFlight() const
+{
+    std::lock_guard<std::mutex> guard(m_commandsLock);
+    return m_commandsInFlight;
+}
+
+void PluginElementHost::GetTimelineInfo(TimelineInfo& info)
+{
+    // The first member is the playing flag; the spare third member is never written.
+    info.tempoOrBar = m_transport.GetPlaying();
+    info.samplePosition = m_transport.GetSamplePosition();
+}
+
+PlaybackState PluginElementHost::GetPlaybackState()
+{
+    return static_cast<PlaybackState>(m_transport.GetPlaybackState());
+}
+
+void PluginElementHost::BeginProcessCall(const HookMusicalContext* context, bool firstFlag, bool secondFlag)
+{
+    m_processingLock.lock();
+    m_activity.BeginProcessing();
+    m_transport.SetContext(context);
+    m_transport.SetBlockOffset(0);
+    m_firstFlag = firstFlag;
+    m_secondFlag = secondFlag;
+}
+
+void PluginElementHost::EndProcessCall()
+{
+    m_firstFlag = false;
+    m_secondFlag = false;
+    m_activity.EndProcessing();
+    m_processingLock.unlock();
+}
+
+} // namespace DSP
