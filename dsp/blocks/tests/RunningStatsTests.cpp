@@ -1,0 +1,164 @@
+#include "dsp/blocks/AmpToDB.h"
+#include "dsp/blocks/RMSLevelMeter.h"
+#include "dsp/blocks/RunningExp.h"
+#include "dsp/blocks/RunningHann.h"
+#include "dsp/blocks/RunningSum.h"
+#include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+TEST(RunningStats, LongRunsAgainstNumpyWithoutDrift)
+{
+    // 10^7 non-negative inputs (squares of noise, with a quiet stretch); numpy evaluates both windows
+    // directly (the weighted sum of the last N inputs) at checkpoints.
+    constexpr std::size_t kCount = 10000000;
+    XqTest::TempFolder folder;
+    const std::string path = folder.Join("x.f64");
+    const char* script = R"(
+import sys, numpy as np
+n = int(sys.argv[2]); N = int(sys.argv[3]); H = int(sys.argv[4])
+rng = np.random.default_rng(3)
+x = rng.standard_normal(n) ** 2
+x[4000000:4500000] *= 1e-6
+x.tofile(sys.argv[1])
+d = 1 - 0.999 ** (1.0 / N)
+w = (1 - d) ** np.arange(N)
+L = 2 * H + 1
+hann = (1 - np.cos(np.pi * (2 * np.arange(L) + 1) / L)) / L
+out = []
+for c in range(999999, n, 1000000):
+    last = x[c - N + 1:c + 1][::-1]
+    out.append(float(np.dot(w, last)))
+    out.append(float(np.dot(hann, x[c - L + 1:c + 1][::-1])))
+print(' '.join(repr(v) for v in out))
+)";
+    const XqTest::PythonResult r = XqTest::RunPython(script, {path, std::to_string(kCount), "14400", "263"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<double> expected;
+    std::istringstream in(r.out);
+    for (double v; in >> v;) {
+        expected.push_back(v);
+    }
+    ASSERT_EQ(expected.size(), 20u);
+    std::vector<double> x(kCount);
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(x.data()), static_cast<std::streamsize>(kCount * sizeof(double)));
+    ASSERT_TRUE(file.good());
+
+    RunningSum<double> sum;
+    sum.Setup(14400, 0.0, 0.999);
+    RunningHann<double> hann;
+    hann.Setup(263, 0.0);
+    std::size_t checkpoint = 0;
+    XqTest::AllocationCounter counter;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const double s = sum.Add(x[i]);
+        const double h = hann.Add(x[i]);
+        if (i % 1000000 == 999999) {
+            EXPECT_NEAR(s, expected[2 * checkpoint], 1e-8 * expected[2 * checkpoint]) << i;
+            EXPECT_NEAR(h, expected[2 * checkpoint + 1], 1e-8 * expected[2 * checkpoint + 1]) << i;
+            ++checkpoint;
+        }
+    }
+    EXPECT_EQ(counter.Count(), 0u);
+}
+
+TEST(RunningStats, SumEdgeCasesAndReset)
+{
+    RunningSum<double> none;
+    none.Setup(0, 0.0, 0.999);
+    EXPECT_EQ(none.Add(3.5), 3.5);
+    RunningSum<double> four;
+    four.Setup(4, 0.0, 0.999);
+    double v = 0;
+    for (int i = 0; i < 4; ++i) {
+        v = four.Add(1.0);
+    }
+    EXPECT_LT(v, 4.0);
+    EXPECT_GT(v, 3.998);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NEAR(four.Add(1.0), v, 1e-12);
+    }
+    four.Reset();
+    EXPECT_TRUE(four.IsFresh());
+    EXPECT_NEAR(four.Add(1.0), 1.0, 1e-12);
+    RunningSums<double> sums;
+    sums.Setup(3, 100, 2.0, 0.999);
+    EXPECT_EQ(sums.GetChannelCount(), 3u);
+    // A steady input v sums to v (1 - e) / d, within 0.05 % of N v.
+    EXPECT_NEAR(sums[2].Add(2.0), 2.0 * 100, 0.0005 * 2.0 * 100);
+}
+
+TEST(RunningStats, HannImpulseSteadyInputAndTrivialWindow)
+{
+    RunningHann<double> h;
+    h.Setup(1, 0.0);
+    EXPECT_NEAR(h.Add(1.0), 0.5 / 3, 1e-15);
+    EXPECT_NEAR(h.Add(0.0), 2.0 / 3, 1e-15);
+    EXPECT_NEAR(h.Add(0.0), 0.5 / 3, 1e-15);
+    EXPECT_NEAR(h.Add(0.0), 0.0, 1e-15);
+    RunningHann<double> one;
+    one.Setup(0, 0.0);
+    EXPECT_EQ(one.Add(4.25), 4.25);
+    RunningHann<double> steady;
+    steady.Setup(26, 0.75);
+    for (int i = 0; i < 500; ++i) { // across several lane switches
+        ASSERT_NEAR(steady.Add(0.75), 0.75, 1e-12) << i;
+    }
+    RunningHann<double> copy(steady);
+    EXPECT_NEAR(copy.Add(0.75), 0.75, 1e-12);
+    RunningHann<double> tiny;
+    tiny.Setup(2, 0.0);
+    EXPECT_EQ(tiny.AddFlushed(1e-35), 0.0);
+    EXPECT_GT(tiny.Add(1e-35), 0.0);
+}
+
+TEST(RunningStats, SmootherMeterAndDecibels)
+{
+    RunningExp<float> e;
+    e.SetTimeConstant(0.04f, 48000.0f, 0.0f);
+    EXPECT_NEAR(e.GetCoefficient(), 1 - std::exp(-1.0 / 1920), 1e-9);
+    e.SetTimeConstant(0.0f, 48000.0f, 2.0f);
+    EXPECT_EQ(e.GetCoefficient(), 1.0f);
+    EXPECT_EQ(e.Process(5.0f), 5.0f);
+    e.SetTimeConstant(-1.0f, 48000.0f, 0.0f);
+    EXPECT_EQ(e.Process(3.0f), 3.0f);
+    e.SetFallTime(1.0f, 0.9f, 100.0f, 0.0f);
+    EXPECT_NEAR(e.GetCoefficient(), 1 - std::exp(-1.0 / (1.0 / -std::log(0.1) * 100)), 1e-6);
+
+    DSP::RMSLevelMeter meter(2);
+    meter.SetIntegrationTime(48000.0f, 0.05f);
+    std::vector<float> sine(48000);
+    for (std::size_t i = 0; i < sine.size(); ++i) {
+        sine[i] = std::sin(2 * 3.14159265f * 1000.0f * static_cast<float>(i) / 48000.0f);
+    }
+    const float* ch[2] = {sine.data(), sine.data()};
+    EXPECT_NEAR(DSP::MeasureRMSLevel(meter, 48000, ch), 1.0f, 0.01f);
+    std::vector<float> silence(1000, 0.0f);
+    DSP::RMSLevelMeter quiet(2);
+    const float* s[2] = {silence.data(), silence.data()};
+    EXPECT_EQ(DSP::MeasureRMSLevel(quiet, 1000, s), 0.0f);
+    EXPECT_EQ(DSP::MeasureRMSLevel(quiet, 0, s), 0.0f);
+    DSP::RMSLevelMeterMono mono;
+    std::vector<float> copy(sine.begin(), sine.begin() + 100);
+    EXPECT_NEAR(mono.ProcessBuffer(100, copy.data()), std::abs(sine[99]) * std::sqrt(2.0f), 1e-5f);
+
+    EXPECT_EQ(DSP::AmpToDB(0.0), -400.0);
+    EXPECT_EQ(DSP::AmpToDB(9.9e-21), -400.0);
+    EXPECT_EQ(DSP::AmpToDB(-1.0), -400.0);
+    EXPECT_EQ(DSP::AmpToDB(1.0), 0.0);
+    EXPECT_NEAR(DSP::AmpToDB(0.5), -6.0206, 1e-4);
+    EXPECT_EQ(DSP::AmpToDB(0.0f), -400.0f);
+    EXPECT_EQ(DSP::AmpToDB(1.0f), 0.0f);
+}
+
+} // namespace
