@@ -13,7 +13,8 @@
 // no allocation, no lock.
 namespace IPP {
 
-template <XqPlatform::Vector::FftKind Kind> struct FFTStateOfKind {
+// Split is 1 for the complex kinds whose transforms take separate real and imaginary arrays.
+template <XqPlatform::Vector::FftKind Kind, int Split = 0> struct FFTStateOfKind {
     FFTStateOfKind() = default;
     ~FFTStateOfKind() { XqPlatform::Vector::FftRelease(specification); }
     FFTStateOfKind(const FFTStateOfKind&) = delete;
@@ -27,10 +28,15 @@ template <XqPlatform::Vector::FftKind Kind> struct FFTStateOfKind {
 using FFTState_Double = FFTStateOfKind<XqPlatform::Vector::FftKind::RealDouble>;
 using FFTState_Complex_Float_Interleaved = FFTStateOfKind<XqPlatform::Vector::FftKind::ComplexFloat>;
 using FFTState_Complex_Double_Interleaved = FFTStateOfKind<XqPlatform::Vector::FftKind::ComplexDouble>;
+// Their work buffers also hold the interleaved copy the transform runs on.
+using FFTState_Complex_Float = FFTStateOfKind<XqPlatform::Vector::FftKind::ComplexFloat, 1>;
+using FFTState_Complex_Double = FFTStateOfKind<XqPlatform::Vector::FftKind::ComplexDouble, 1>;
 
 void DestroyFFTState(FFTState_Double* state);
 void DestroyFFTState(FFTState_Complex_Float_Interleaved* state);
 void DestroyFFTState(FFTState_Complex_Double_Interleaved* state);
+void DestroyFFTState(FFTState_Complex_Float* state);
+void DestroyFFTState(FFTState_Complex_Double* state);
 
 template <typename State> struct FFTStateDeleter {
     void operator()(State* state) const { DestroyFFTState(state); }
@@ -51,6 +57,9 @@ AllocateFFTState<FFTState_Complex_Float_Interleaved>(unsigned order);
 template <>
 FFTStatePointer<FFTState_Complex_Double_Interleaved>
 AllocateFFTState<FFTState_Complex_Double_Interleaved>(unsigned order);
+template <> FFTStatePointer<FFTState_Complex_Float> AllocateFFTState<FFTState_Complex_Float>(unsigned order);
+template <>
+FFTStatePointer<FFTState_Complex_Double> AllocateFFTState<FFTState_Complex_Double>(unsigned order);
 
 // The slot form: replaces what the slot held and returns it.
 template <typename State>
@@ -88,5 +97,13 @@ Status Forward(const FFTState_Complex_Double_Interleaved& state, const Complex_D
                Complex_Double* dst, void* work);
 Status Inverse(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
                Complex_Double* dst, void* work);
+Status Forward(const FFTState_Complex_Float& state, const float* srcRe, const float* srcIm, float* dstRe,
+               float* dstIm, void* work);
+Status Inverse(const FFTState_Complex_Float& state, const float* srcRe, const float* srcIm, float* dstRe,
+               float* dstIm, void* work);
+Status Forward(const FFTState_Complex_Double& state, const double* srcRe, const double* srcIm, double* dstRe,
+               double* dstIm, void* work);
+Status Inverse(const FFTState_Complex_Double& state, const double* srcRe, const double* srcIm, double* dstRe,
+               double* dstIm, void* work);
 
 } // namespace IPP

@@ -142,3 +142,35 @@ TEST(FFTImpl, ComplexAndDoubleRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+// Split real and imaginary arrays against numpy.fft.fft, and back.
+TEST(FFTStates, SplitComplexMatchesNumpy)
+{
+    auto state = IPP::AllocateFFTState<IPP::FFTState_Complex_Double>(5);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(IPP::AllocateFFTState<IPP::FFTState_Complex_Double>(40));
+    std::vector<std::uint8_t> work(state->workBufferSize + 64);
+    void* aligned = work.data() + (64 - reinterpret_cast<std::uintptr_t>(work.data()) % 64) % 64;
+    const auto re = FftTest::Noise(32, 1), im = FftTest::Noise(32, 2);
+    std::vector<double> r(re.begin(), re.end()), i(im.begin(), im.end()), outRe(32), outIm(32), backRe(32),
+        backIm(32);
+    IPP::Forward(*state, r.data(), i.data(), outRe.data(), outIm.data(), aligned);
+    IPP::Inverse(*state, outRe.data(), outIm.data(), backRe.data(), backIm.data(), aligned);
+    const auto want =
+        FftTest::Oracle(std::string(FftTest::kPrelude) +
+                            "X = np.fft.fft(L[0] + 1j * L[1])\nout(np.concatenate([X.real, X.imag]))\n",
+                        FftTest::Lines({r, i}));
+    ASSERT_EQ(want.size(), 64u);
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_NEAR(outRe[k], want[k], 1e-12);
+        EXPECT_NEAR(outIm[k], want[32 + k], 1e-12);
+        EXPECT_NEAR(backRe[k], r[k], 1e-14);
+        EXPECT_NEAR(backIm[k], i[k], 1e-14);
+    }
+    auto single = IPP::AllocateFFTState<IPP::FFTState_Complex_Float>(3);
+    ASSERT_TRUE(single);
+}
+
+} // namespace
