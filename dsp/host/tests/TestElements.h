@@ -2,6 +2,7 @@
 
 #include "dsp/element/ElementDispatcher.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace DSPHostTest {
@@ -62,5 +63,29 @@ inline void SetUI(DSP::Element& element, const char* name, const DSP::ParamValue
 {
     element.SetParamValueByID(DSP::UIThread, XqCore::Private::String(name), value);
 }
+
+} // namespace DSPHostTest
+
+namespace DSPHostTest {
+
+// Multiplies by a linear gain that its processing-side handler derives from "Gain" in dB.
+class GainModule : public DSP::ElementDispatcher {
+public:
+    explicit GainModule(DSP::ElementHost* host) : DSP::ElementDispatcher(host, "Gain", 48000.0f, kMono)
+    {
+        AddParam<float>(0, "Gain", value_range<float>{-24.0f, 24.0f}, 0.0f, &gainDb,
+                        [this](float db) { linear = std::pow(10.0f, db / 20.0f); });
+        FinishParamRegistration();
+    }
+    float gainDb = 0;
+    float linear = 0;
+
+protected:
+    void ProcessInPlaceInternal(std::uint32_t frames, float** channels) override
+    {
+        for (std::uint32_t i = 0; i < frames; ++i)
+            channels[0][i] *= linear;
+    }
+};
 
 } // namespace DSPHostTest
