@@ -178,10 +178,13 @@ public:
     ~ElementDispatcher() override;
 
     // ---- registration ----
+    // Forms: (index, ID, [range,] default, [labels,] storage [, processing callback [, UI callback]])
+    // with the storage a plain or atomic pointer and the callbacks function objects or member
+    // functions of the module (a null member function gives no callback).
     template <class T, class... Args>
     auto AddParam(std::uint32_t index, XqCore::Private::String id, Args&&... args)
     {
-        return AddParamImpl(Tag<T>{}, index, std::move(id), std::forward<Args>(args)...);
+        return AddParamImpl(Tag<T>{}, index, std::move(id), ConvertCallback<T>(std::forward<Args>(args))...);
     }
     // Slots for parameters without a member of their own; they never move.
     std::atomic<float>* AllocateFloatStorage() { return &m_floatStorage.emplace_back(0.0f); }
@@ -297,6 +300,22 @@ private:
     };
 
     template <class T> using Fn = std::function<void(T)>;
+
+    template <class T, class A> decltype(auto) ConvertCallback(A&& a)
+    {
+        if constexpr (std::is_member_function_pointer_v<std::decay_t<A>>)
+            return MemberCallback<T>(a);
+        else
+            return std::forward<A>(a);
+    }
+    template <class T, class D> Fn<T> MemberCallback(void (D::*member)(T))
+    {
+        static_assert(std::is_base_of_v<ElementDispatcher, D>, "a member function of the module");
+        if (!member)
+            return {};
+        D* self = static_cast<D*>(this);
+        return [self, member](T value) { (self->*member)(value); };
+    }
     // float
     RegisterFloatParamHandle AddParamImpl(Tag<float>, std::uint32_t index, XqCore::Private::String id,
                                           value_range<float> range, float def, float* storage,

@@ -1,6 +1,7 @@
 #include "dsp/element/ElementImpl.h"
 
 #include "dsp/element/ElementParam.h"
+#include "dsp/element/HumanReadableParamVisitor.h"
 #include "tasks/detail/ReaderWriterQueue.h"
 
 #include <algorithm>
@@ -242,6 +243,14 @@ std::uint32_t ElementImpl::GetMaxBlockSize() const
 std::uint32_t ElementImpl::GetRegionMargin() const
 {
     return static_cast<std::uint32_t>(GetLatency(DSPThread) + 2.0 * m_samplingRate);
+}
+
+void ElementImpl::CollectReadableParams(std::map<XqCore::Private::String, float>& floats,
+                                        std::map<XqCore::Private::String, bool>& bools,
+                                        std::map<XqCore::Private::String, XqCore::Private::String>& enums)
+{
+    HumanReadableParamVisitor visitor(floats, bools, enums);
+    VisitParams(visitor);
 }
 
 std::uint32_t ElementImpl::GetTotalMemoryRequirement() const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
     virtual void ResetLaneBuffers();
     virtual std::uint32_t GetMaxBlockSize() const;
     virtual std::uint32_t GetRegionMargin() const;
+    // UI thread: the parameters whose value differs from their default, by type.
+    virtual void CollectReadableParams(std::map<XqCore::Private::String, float>& floats,
+                                       std::map<XqCore::Private::String, bool>& bools,
+                                       std::map<XqCore::Private::String, XqCore::Private::String>& enums);
 
     ElementHost* GetHost() { return m_host; }
     const ElementHost* GetHost() const { return m_host; }

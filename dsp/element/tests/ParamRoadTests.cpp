@@ -337,8 +337,7 @@ TEST_F(RoadFixture, VisitorsAndDescriptionsReadTheRegisteredData)
     std::map<XqCore::Private::String, float> floats;
     std::map<XqCore::Private::String, bool> bools;
     std::map<XqCore::Private::String, XqCore::Private::String> enums;
-    DSP::HumanReadableParamVisitor visitor(floats, bools, enums);
-    gain.VisitParams(visitor);
+    gain.CollectReadableParams(floats, bools, enums);
     EXPECT_EQ(floats.size(), 1u);
     EXPECT_EQ(floats["Gain"], 2.0f);
     EXPECT_TRUE(bools.empty());
@@ -400,6 +399,101 @@ TEST_F(RoadFixture, ProcessingSideDispatchDoesNotAllocate)
     gain.ServiceCommandQueues();
     target.ServiceCommandQueues();
     EXPECT_EQ(host.posted, host.finished);
+}
+
+} // namespace
+
+#include "dsp/element/ElementParamRegistrationData.h"
+
+namespace {
+
+class Listed : public DSP::ElementDispatcher {
+public:
+    Listed(DSP::ElementHost* host, DSP::ElementDispatcher* mix)
+        : DSP::ElementDispatcher(host, "Listed", 48000.0f, DSPTest::kMonoConfig), m_mix(mix)
+    {
+        DSP::RegisterParams(this, List());
+        FinishParamRegistration();
+    }
+    static const DSP::ElementParamRegistrationData::ParamRegistrations<Listed>& List()
+    {
+        using namespace DSP::ElementParamRegistrationData;
+        static const ParamRegistrations<Listed> list = [] {
+            ParamRegistrations<Listed> l;
+            Param<Listed, float> depth;
+            depth.id = "Depth";
+            depth.defaultValue = 0.5f;
+            depth.range = {0.0f, 1.0f};
+            depth.member = &Listed::depth;
+            depth.onProcessing = [](Listed* self, float v) { self->seen = v; };
+            depth.spec.units = "%";
+            depth.spec.typeCode = 12;
+            depth.bindings.push_back({[](Listed* self) { return self->m_mix; },
+                                      XqCore::Private::String("Mix"), [](float v) { return v / 4.0f; }});
+            l.push_back(depth);
+            Param<Listed, bool> on;
+            on.id = "On";
+            on.defaultValue = true;
+            l.push_back(on); // a slot the dispatcher allocates
+            return l;
+        }();
+        return list;
+    }
+    float depth = 0.0f;
+    float seen = -1.0f;
+
+private:
+    DSP::ElementDispatcher* m_mix;
+};
+
+TEST(ParamRegistrationList, WalksTheListInIndexOrderWithSpecsAndBindings)
+{
+    TestElementHost host;
+    MixModule mix(&host);
+    Listed listed(&host, &mix);
+    EXPECT_EQ(listed.GetNumParams(), 2u);
+    EXPECT_EQ(listed.seen, 0.5f);     // initial value delivered
+    EXPECT_FLOAT_EQ(mix.mix, 0.125f); // and pushed through the declared binding
+    EXPECT_EQ(listed.GetParamInfo("Depth").units, "%");
+    EXPECT_EQ(listed.GetParamInfo("Depth").typeCode, 12u);
+    EXPECT_EQ(listed.GetParamIDForIndex(1), "On");
+    EXPECT_TRUE(std::get<bool>(listed.GetParamValueByID(DSP::DSPThread, "On")));
+    mix.SyncParamChanges(); // the pushed value reaches the target's UI side at its next sync
+    listed.FindFloatParam("Depth")->SetValue(DSP::UIThread, 1.0f, {0, 1});
+    EXPECT_EQ(listed.depth, 1.0f);
+    EXPECT_FLOAT_EQ(mix.mix, 0.25f);
+}
+
+class Members : public DSP::ElementDispatcher {
+public:
+    explicit Members(DSP::ElementHost* host)
+        : DSP::ElementDispatcher(host, "Members", 48000.0f, DSPTest::kMonoConfig)
+    {
+        AddParam<float>(0, "Level", value_range<float>{0, 10}, 2.0f, &level, &Members::OnLevel,
+                        &Members::OnLevelUI);
+        AddParam<bool>(1, "Solo", false, &solo, &Members::OnSolo,
+                       static_cast<void (Members::*)(bool)>(nullptr));
+        FinishParamRegistration();
+    }
+    void OnLevel(float v) { processing.push_back(v); }
+    void OnLevelUI(float v) { ui.push_back(v); }
+    void OnSolo(bool) { ++soloCalls; }
+    float level = 0;
+    bool solo = true;
+    int soloCalls = 0;
+    std::vector<float> processing, ui;
+};
+
+TEST(ParamRegistrationList, MemberFunctionCallbacksAreBoundToTheModule)
+{
+    TestElementHost host;
+    Members m(&host);
+    EXPECT_EQ(m.processing, std::vector<float>{2.0f});
+    EXPECT_EQ(m.soloCalls, 1);
+    // A UI callback takes the change instead of a command: the storage stays until it sends it on.
+    m.FindFloatParam("Level")->SetValue(DSP::UIThread, 4.0f, {0, 1});
+    EXPECT_EQ(m.ui, std::vector<float>{4.0f});
+    EXPECT_EQ(m.level, 2.0f);
 }
 
 } // namespace
