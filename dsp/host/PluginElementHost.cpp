@@ -93,6 +93,31 @@ PlaybackState PluginElementHost::GetPlaybackState()
     return static_cast<PlaybackState>(m_transport.GetPlaybackState());
 }
 
+void PluginElementHost::Recompute(std::uint32_t side)
+{
+    m_latencyDirty[side].store(false);
+    if (!RecomputeChainLatency(side))
+        m_latencyDirty[side].store(true);
+}
+
+void PluginElementHost::LatencyChanged(std::uint32_t thread)
+{
+    const std::uint32_t side = thread == DSPThread ? 0 : 1;
+    const std::uint32_t other = 1 - side;
+    m_latencyDirty[other].store(true);
+    Recompute(side);
+    if (IsInSetup() || !IsProcessingActive())
+        Recompute(other);
+    if (m_latencyDirty[1].load())
+        MarkStateChanged();
+}
+
+void PluginElementHost::ServiceLatency()
+{
+    if (m_latencyDirty[1].load())
+        Recompute(1);
+}
+
 void PluginElementHost::BeginProcessCall(const HookMusicalContext* context, bool firstFlag, bool secondFlag)
 {
     m_processingLock.lock();
@@ -105,6 +130,8 @@ void PluginElementHost::BeginProcessCall(const HookMusicalContext* context, bool
 
 void PluginElementHost::EndProcessCall()
 {
+    if (m_latencyDirty[0].load())
+        Recompute(0);
     m_firstFlag = false;
     m_secondFlag = false;
     m_activity.EndProcessing();

@@ -72,6 +72,15 @@ public:
     void OnCommandFinished(Element* element, DSPCommand* command) override;
     std::vector<std::pair<Element*, DSPCommand*>> GetCommandsInFlight() const;
 
+    // An element's latency changed on one side: that side's chain latency is recomputed at once, the
+    // other side's when nothing processes (or in set-up); otherwise the other side is marked dirty:
+    // the processing side is redone at the end of its next call, the UI side at the next UI update
+    // (ServiceLatency), which the pending state-changed flag asks for. Either thread; no allocation.
+    void LatencyChanged(std::uint32_t thread) override;
+    // UI update: recomputes the UI side when it is dirty.
+    void ServiceLatency();
+    bool IsLatencyDirty(std::uint32_t side) const { return m_latencyDirty[side & 1].load(); }
+
     std::uint32_t GetMaxBlockSize() override { return m_maxBlockSize; }
     void SetMaxBlockSize(std::uint32_t frames) { m_maxBlockSize = frames; }
     void SetSampleRate(float rate) { m_transport.SetSampleRate(rate); }
@@ -108,7 +117,14 @@ public:
     Util::MemoryPool& GetMemoryPool() { return m_memoryPool; }
     Util::FFTPool& GetFFTPool() { return m_fftPool; }
 
+protected:
+    // The plug-in recomputes its chain latency of one side (0 processing, 1 UI) and reports a change
+    // to its host; false when it cannot now (the UI side's lock was busy), so it stays dirty.
+    virtual bool RecomputeChainLatency(std::uint32_t) { return true; }
+
 private:
+    void Recompute(std::uint32_t side);
+
     Util::MemoryPool m_memoryPool;
     Util::FFTPool m_fftPool;
     Atomic::CriticalSection m_processingLock;
@@ -119,6 +135,7 @@ private:
     bool m_firstFlag = false;
     bool m_secondFlag = false;
     std::uint32_t m_maxBlockSize = 8192;
+    std::atomic<bool> m_latencyDirty[2] = {false, false};
     mutable std::mutex m_commandsLock;
     std::vector<std::pair<Element*, DSPCommand*>> m_commandsInFlight;
 };

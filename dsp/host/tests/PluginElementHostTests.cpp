@@ -183,3 +183,64 @@ TEST(PluginElementHost, StateFlagAndCommandsInFlight)
 }
 
 } // namespace
+
+namespace {
+
+// Records which sides it recomputes; the UI side can be made busy.
+class LatencyHost : public DSP::PluginElementHost {
+public:
+    LatencyHost() : DSP::PluginElementHost(&FakeClock) {}
+    std::vector<std::uint32_t> recomputed;
+    bool uiBusy = false;
+
+protected:
+    bool RecomputeChainLatency(std::uint32_t side) override
+    {
+        if (side == 1 && uiBusy)
+            return false;
+        recomputed.push_back(side);
+        return true;
+    }
+};
+
+TEST(PluginElementHost, LatencyChangesRecomputeTheSidesThatCan)
+{
+    g_now = 50000;
+    LatencyHost host;
+    DSP::ElementHost& elements = host;
+
+    // In set-up both sides are recomputed at once.
+    elements.LatencyChanged(1);
+    EXPECT_EQ(host.recomputed, (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_FALSE(host.TakeStateChanged());
+
+    host.SetInSetupState(false);
+    host.recomputed.clear();
+    {
+        DSP::ProcessCallScope call(host, nullptr);
+        // A UI-side change while processing: the processing side waits for the end of the call.
+        elements.LatencyChanged(1);
+        EXPECT_EQ(host.recomputed, (std::vector<std::uint32_t>{1}));
+        EXPECT_TRUE(host.IsLatencyDirty(0));
+    }
+    EXPECT_EQ(host.recomputed, (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_FALSE(host.IsLatencyDirty(0));
+    {
+        DSP::ProcessCallScope call(host, nullptr);
+        // A processing-side change: the UI side waits for a UI update, which the state flag asks for.
+        elements.LatencyChanged(0);
+        EXPECT_EQ(host.recomputed, (std::vector<std::uint32_t>{1, 0, 0}));
+        EXPECT_TRUE(host.IsLatencyDirty(1));
+        EXPECT_TRUE(host.TakeStateChanged());
+    }
+    EXPECT_EQ(host.recomputed.size(), 3u);
+    host.uiBusy = true;
+    host.ServiceLatency();
+    EXPECT_TRUE(host.IsLatencyDirty(1));
+    host.uiBusy = false;
+    host.ServiceLatency();
+    EXPECT_FALSE(host.IsLatencyDirty(1));
+    EXPECT_EQ(host.recomputed.back(), 1u);
+}
+
+} // namespace
