@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// Phase correlation of a left/right pair from exponentially smoothed sums of L*L, R*R and L*R,
+// read at a reduced output rate; values below the floor are flushed so that silence reads 0.
+// Owned by one thread; nothing allocates.
+namespace DSP {
+
+class CorrelationAccumulator {
+public:
+    struct Settings {
+        float timeConstant = 0.05f;
+        float outputRate = 50.0f;
+        float floor = 1e-20f;
+        float threshold = 1e-4f;
+    };
+
+    explicit CorrelationAccumulator(float samplingRate) : CorrelationAccumulator(samplingRate, Settings{}) {}
+    CorrelationAccumulator(float samplingRate, const Settings& settings);
+
+    // True when an output value is due (every D-th sample).
+    bool AddSample(float left, float right);
+    // LR / sqrt(LL RR) while both sides are above the threshold, else 0.
+    float GetCorrelation() const;
+    bool IsValid() const;
+    void Reset();
+
+    float GetCoefficient() const { return m_coefficient; }
+    std::int32_t GetDecimation() const { return m_decimation; }
+
+private:
+    float m_coefficient;
+    std::int32_t m_decimation;
+    float m_floor;
+    float m_threshold;
+    float m_ll = 0.0f;
+    float m_rr = 0.0f;
+    float m_lr = 0.0f;
+    std::int32_t m_counter = 0;
+};
+
+} // namespace DSP

@@ -1,0 +1,23 @@
+#include "dsp/meters/DataStreamConsumer.h"
+
+#include <functional>
+
+namespace DSP::Meter {
+
+void MeterResultDelegateDataStreamConsumer::Consume(std::uint32_t blockPosition, DataStreamFillFunction& fill)
+{
+    if (m_delegate == nullptr) {
+        return;
+    }
+    DataStreamResult* result = m_delegate->AcquireResultSlot();
+    if (result == nullptr) {
+        return;
+    }
+    if (!fill) {
+        throw std::bad_function_call();
+    }
+    fill(*result);
+    m_delegate->GetManager().PostResult(result, blockPosition);
+}
+
+} // namespace DSP::Meter
