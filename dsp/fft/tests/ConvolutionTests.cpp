@@ -193,3 +193,32 @@ TEST(IPPConvolve, FullLinearConvolution)
 }
 
 } // namespace
+
+namespace {
+
+// Host pools: transforms come from the host's FFT pool; keepState carries the history over.
+TEST(PartConvNoLock, HostPoolsAndKeepState)
+{
+    struct Host : DSP::SimpleProcessingMemoryPool, DSP::UtilProcessingFFTPool {
+        Host() : DSP::UtilProcessingFFTPool("PluginFFTPool") {}
+    } host;
+    DSP::PartConvNoLock conv(2000, 1, 1, 6, 9, &host, true);
+    EXPECT_TRUE(host.GetPool().IsPrepared(7));
+    EXPECT_TRUE(host.GetPool().IsPrepared(10));
+    EXPECT_GE(host.GetReservedSize(), conv.GetScratchSize());
+    const auto h = Noise(2000, 21);
+    const auto x = Noise(4000, 22);
+    const auto want = FftTest::FftConvolve({{x, h}});
+    const float* ir = h.data();
+    conv.SetImpulseResponse(2000, &ir, false, true);
+    auto y = x;
+    conv.Process(1500, y.data());
+    // Same length, keepState: the spectra are reloaded and the stream continues.
+    conv.SetImpulseResponse(2000, &ir, true, true);
+    XqTest::AllocationCounter counter;
+    conv.Process(2500, y.data() + 1500);
+    EXPECT_EQ(counter.Count(), 0u);
+    ExpectClose(y, want[0], "host pools");
+}
+
+} // namespace
