@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -50,6 +51,36 @@ unsigned Log2(unsigned x)
     return k;
 }
 
+// One started convolver per configuration for the whole run: stopping zita's worker threads right
+// after starting them (as a benchmark's first single-iteration run would) is not reliable.
+Convproc* ZitaFor(unsigned taps, unsigned block)
+{
+    static std::map<std::pair<unsigned, unsigned>, std::unique_ptr<Convproc>> convolvers;
+    auto& slot = convolvers[{taps, block}];
+    if (!slot) {
+        auto conv = std::make_unique<Convproc>();
+        if (conv->configure(1, 1, taps, block, block, Convproc::MAXPART, 0.0f) != 0) {
+            return nullptr;
+        }
+        auto h = Response(taps);
+        conv->impdata_create(0, 0, 1, h.data(), 0, static_cast<int>(taps));
+        conv->start_process(0, 0);
+        slot = std::move(conv);
+    }
+    return slot.get();
+}
+
+// Process CPU time per call of `process`, over enough calls for a steady figure.
+template <typename F> double CpuNanosecondsPerCall(F process)
+{
+    const int calls = 2000;
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < calls; ++i) {
+        process();
+    }
+    return 1e9 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / calls;
+}
+
 // Largest partition exponent: 2^13 as zita's largest partition, never below the block.
 constexpr unsigned kMaxExponent = 13;
 
@@ -72,25 +103,16 @@ void BM_PartConvNoLock(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * block);
-}
-
-// One started convolver per configuration for the whole run: stopping zita's worker threads right
-// after starting them (as a benchmark's first single-iteration run would) is not reliable.
-Convproc* ZitaFor(unsigned taps, unsigned block)
-{
-    static std::map<std::pair<unsigned, unsigned>, std::unique_ptr<Convproc>> convolvers;
-    auto& slot = convolvers[{taps, block}];
-    if (!slot) {
-        auto conv = std::make_unique<Convproc>();
-        if (conv->configure(1, 1, taps, block, block, Convproc::MAXPART, 0.0f) != 0) {
-            return nullptr;
-        }
-        auto h = Response(taps);
-        conv->impdata_create(0, 0, 1, h.data(), 0, static_cast<int>(taps));
-        conv->start_process(0, 0);
-        slot = std::move(conv);
+    // The peer's figure and the ratio, measured the same way right after.
+    if (Convproc* zita = ZitaFor(taps, block)) {
+        const double ours = CpuNanosecondsPerCall([&] { conv.Process(block, x.data()); });
+        const double peer = CpuNanosecondsPerCall([&] {
+            std::memcpy(zita->inpdata(0), x.data(), sizeof(float) * block);
+            zita->process(true);
+        });
+        state.counters["zita_cpu_ns"] = peer;
+        state.counters["ratio_vs_zita"] = ours / peer;
     }
-    return slot.get();
 }
 
 void BM_Zita(benchmark::State& state)
