@@ -29,7 +29,14 @@ Optional<float> ToFloat(Optional<double> value)
 void HostTransport::SetContext(const HookMusicalContext* context)
 {
     m_hasContext = context != nullptr;
-    m_subBlock = context ? *context : HookMusicalContext{};
+    m_given = context ? *context : HookMusicalContext{};
+    m_subBlock = m_given;
+}
+
+void HostTransport::EndHostBlock()
+{
+    m_subBlock = m_given;
+    m_blockOffset = 0;
 }
 
 void HostTransport::AdvanceSubBlock(std::uint32_t frames)

@@ -26,6 +26,8 @@ public:
     // End of one sub-block of the host block: the copy's sample position moves on by its frames,
     // the frame count before the next sub-block grows, and the block offset returns to 0.
     void AdvanceSubBlock(std::uint32_t frames);
+    // End of the processing call: until the next one, the getters read the record as it was given.
+    void EndHostBlock();
 
     void SetBlockOffset(std::uint32_t frames) { m_blockOffset = frames; }
     std::uint32_t GetBlockOffset() const { return m_blockOffset; }
@@ -51,6 +53,7 @@ public:
 private:
     const HookMusicalContext* Current() const { return m_hasContext ? &m_subBlock : nullptr; }
 
+    HookMusicalContext m_given;
     HookMusicalContext m_subBlock;
     bool m_hasContext = false;
     float m_sampleRate = 0;

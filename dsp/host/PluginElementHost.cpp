@@ -134,6 +134,7 @@ void PluginElementHost::EndProcessCall()
         Recompute(0);
     m_firstFlag = false;
     m_secondFlag = false;
+    m_transport.EndHostBlock();
     m_activity.EndProcessing();
     m_processingLock.unlock();
 }

@@ -137,6 +137,8 @@ TEST(PluginElementHost, ProcessCallsDriveActivityRoleAndTransport)
     }
     EXPECT_FALSE(elements.GetSecondProcessFlag());
     EXPECT_EQ(elements.GetCurrentThreadRole(), 1u);
+    // Between calls the record reads as it was given.
+    EXPECT_EQ(elements.GetSamplePosition(), std::int64_t{47000});
     g_now += 2499;
     EXPECT_TRUE(elements.IsProcessingActive());
     g_now += 1;
