@@ -115,23 +115,23 @@ template <class T> void RunningHanns<T>::Process(const T* inputs, T* outputs)
 }
 
 template class RunningHann<float>;
+template class RunningHann<double>;
 template class RunningHanns<float>;
+template class RunningHanns<double>;
 
-namespace {
-float CoefficientOf(float tau, float rate)
+float TimeConstantToCoefficient(float tau, float rate)
 {
     if (!(tau > 0.0f))
         return 1.0f;
     const float product = tau * rate;
     return static_cast<float>(1.0 - std::exp(-1.0 / double(product)));
 }
-} // namespace
 
 float FallTimeToCoefficient(float time, float fraction, float rate)
 {
     // 0 - ln(1) is +0, so a fraction of 0 gives an infinite time constant and no smoothing step.
     const float tau = time / (0.0f - std::log(1.0f - fraction));
-    return CoefficientOf(tau, rate);
+    return TimeConstantToCoefficient(tau, rate);
 }
 
 } // namespace DSP

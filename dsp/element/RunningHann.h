@@ -54,13 +54,14 @@ private:
     std::vector<RunningHann<T>> m_smoothers;
 };
 
-// Single precision is the element framework's form; the building blocks keep their own double one.
 extern template class RunningHann<float>;
+extern template class RunningHann<double>;
 extern template class RunningHanns<float>;
+extern template class RunningHanns<double>;
 
-// One-pole smoothing coefficient for the time to fall by a fraction: tau = time / -ln(1 - fraction),
-// then 1 - exp(-1 / (tau * rate)), 1 for tau <= 0. (The time-constant form is the building blocks'
-// TimeConstantToCoefficient, kept there once.)
+// One-pole smoothing coefficient of a time constant: 1 - exp(-1 / (tau * rate)), 1 for tau <= 0.
+float TimeConstantToCoefficient(float tau, float rate);
+// The same for the time to fall by a fraction: tau = time / -ln(1 - fraction).
 float FallTimeToCoefficient(float time, float fraction, float rate);
 
 } // namespace DSP

@@ -172,11 +172,11 @@ print(' '.join(repr(float(e)) for e in y))
     EXPECT_EQ(out[0], alone.Process(0.5f));
 }
 
-TEST(SmoothingCoefficients, FallTimes)
+TEST(SmoothingCoefficients, TimeConstantsAndFallTimes)
 {
-    // Falling to 1/e of the start in 0.04 s is a time constant of 0.04 s.
-    EXPECT_NEAR(DSP::FallTimeToCoefficient(0.04f, float(1.0 - std::exp(-1.0)), 48000.0f),
-                1.0 - std::exp(-1.0 / 1920.0), 1e-8);
+    EXPECT_NEAR(DSP::TimeConstantToCoefficient(0.04f, 48000.0f), 1.0 - std::exp(-1.0 / 1920.0), 1e-9);
+    EXPECT_EQ(DSP::TimeConstantToCoefficient(0.0f, 48000.0f), 1.0f);
+    EXPECT_EQ(DSP::TimeConstantToCoefficient(-1.0f, 48000.0f), 1.0f);
     EXPECT_EQ(DSP::FallTimeToCoefficient(0.5f, 0.0f, 48000.0f), 0.0f);
     EXPECT_EQ(DSP::FallTimeToCoefficient(0.0f, 0.5f, 48000.0f), 1.0f);
     EXPECT_EQ(DSP::FallTimeToCoefficient(-1.0f, 0.5f, 48000.0f), 1.0f);
