@@ -11,6 +11,25 @@ namespace DSP {
 
 using FftDetail::MultiplyAccumulate;
 
+namespace {
+
+// Transforms run fastest on 64-byte aligned arrays; each scratch request carries the slack to
+// align itself wherever the pool's stack top happens to be.
+constexpr std::uint32_t kScratchAlignment = 64;
+
+std::uint32_t ScratchBytes(std::uint32_t count)
+{
+    return count * 4 + kScratchAlignment + 4;
+}
+
+// Delay-line slots hold 2 * Pmax + 2 floats, padded so that every slot starts 64-byte aligned.
+std::uint32_t SlotStride(std::uint32_t pmax)
+{
+    return (2 * pmax + 2 + 15) / 16 * 16;
+}
+
+} // namespace
+
 PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels,
                                std::uint32_t numResponses, std::uint32_t minExponent,
                                std::uint32_t maxExponent, ProcessingMemoryPool* memoryPool,
@@ -40,7 +59,7 @@ PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numCh
         m_ownMemoryPool->ReserveProcessingMemory(GetScratchSize());
         m_memoryPool = m_ownMemoryPool.get();
     }
-    // Both scratch requests of Process: 16 * Pmax + 16 bytes.
+    // Both scratch requests of Process (GetScratchSize).
     m_memoryPool->ReserveProcessingMemory(GetScratchSize());
 
     const std::uint32_t m = PartitionCount(std::max<std::uint32_t>(capacityLength, 1));
@@ -55,7 +74,7 @@ PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numCh
     }
     m_delayLine.resize(numChannels);
     for (auto& line : m_delayLine) {
-        line.reserve(static_cast<std::size_t>(m) * (pmax + 1) * 2);
+        line.reserve(static_cast<std::size_t>(m) * SlotStride(pmax));
     }
     m_delayLineAccumulators.resize(static_cast<std::size_t>(numChannels) * numResponses);
     for (auto& acc : m_delayLineAccumulators) {
@@ -99,7 +118,7 @@ std::uint32_t PartConvNoLock::PartitionCount(std::uint32_t length) const
 
 std::uint32_t PartConvNoLock::GetScratchSize() const
 {
-    return 16 * m_maxSize + 16;
+    return ScratchBytes(2 * m_maxSize) + ScratchBytes(2 * m_maxSize + 2);
 }
 
 std::uint32_t PartConvNoLock::GetRingLength() const
@@ -170,11 +189,11 @@ void PartConvNoLock::PlanPartitions()
     m_tailCount = tail;
     m_delayLineOffsets.clear();
     for (std::uint32_t k = 0; k < tail; ++k) {
-        m_delayLineOffsets.push_back(k * (2 * pmax + 2));
+        m_delayLineOffsets.push_back(k * SlotStride(pmax));
     }
     m_delayLineHead = 0;
     for (auto& line : m_delayLine) {
-        line.assign(static_cast<std::size_t>(tail) * (2 * pmax + 2), 0.0f);
+        line.assign(static_cast<std::size_t>(tail) * SlotStride(pmax), 0.0f);
     }
     for (auto& acc : m_delayLineAccumulators) {
         acc.assign(2 * pmax + 2, 0.0f);
@@ -254,16 +273,16 @@ void PartConvNoLock::Reset()
 
 float* PartConvNoLock::TakeScratch(std::uint32_t count, void*& block)
 {
-    const std::uint32_t bytes = count * 4 + 4;
+    const std::uint32_t bytes = ScratchBytes(count);
     block = m_memoryPool->AllocateProcessingMemory(bytes);
     const auto base = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t rounded = (base + 3) & ~std::uintptr_t(3);
+    const std::uintptr_t rounded = (base + kScratchAlignment - 1) & ~std::uintptr_t(kScratchAlignment - 1);
     return reinterpret_cast<float*>(rounded + count * 4 <= base + bytes ? rounded : base);
 }
 
 void PartConvNoLock::GiveScratch(void* block, std::uint32_t count)
 {
-    m_memoryPool->ReleaseProcessingMemory(block, count * 4 + 4);
+    m_memoryPool->ReleaseProcessingMemory(block, ScratchBytes(count));
 }
 
 void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input, float* const* const* outputs,

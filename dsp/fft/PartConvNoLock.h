@@ -51,7 +51,8 @@ public:
     void Process(std::uint32_t numFrames, float* mono);
     void Reset();
 
-    // Bytes one Process call takes from the memory pool: 16 * Pmax + 16.
+    // Bytes one Process call takes from the memory pool: 16 * Pmax + 16 plus 64 bytes of alignment
+    // slack per request, so the transforms run on 64-byte aligned arrays.
     std::uint32_t GetScratchSize() const;
     void PreparePools(ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool) const;
 

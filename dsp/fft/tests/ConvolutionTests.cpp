@@ -98,7 +98,6 @@ TEST(PartConvNoLock, PlansAndPassThrough)
     EXPECT_EQ(growing.GetTailCount(), 4u);
     EXPECT_EQ(growing.GetLevelCount(), 5u);
     EXPECT_EQ(growing.GetRingLength(), 1024u);
-    EXPECT_EQ(growing.GetScratchSize(), 16u * 1024 + 16);
 }
 
 // Two channels and two responses give four outputs; accumulate adds to the outputs.

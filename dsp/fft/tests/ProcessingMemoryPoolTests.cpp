@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(SimpleProcessingMemoryPool, StackRulesAndHeapFallback)
@@ -60,15 +62,31 @@ TEST(SimpleProcessingMemoryPool, ScratchArraysAndConvolverReservation)
     }
     EXPECT_EQ(pool.GetUsedProcessingMemory(), 0u);
 
-    // A convolver with P = 1024 that owns its pool never falls back to the heap; one given a pool
-    // reserves its two scratch requests there.
-    DSP::SimpleProcessingMemoryPool shared;
+    // A convolver reserves exactly the scratch that one processing call takes (its declared size),
+    // and its calls never fall back to the heap.
+    struct MeasuringPool : DSP::SimpleProcessingMemoryPool {
+        void* AllocateProcessingMemory(std::uint32_t bytes) override
+        {
+            outstanding += bytes;
+            peak = std::max(peak, outstanding);
+            return SimpleProcessingMemoryPool::AllocateProcessingMemory(bytes);
+        }
+        void ReleaseProcessingMemory(void* block, std::uint32_t bytes) override
+        {
+            outstanding -= bytes;
+            SimpleProcessingMemoryPool::ReleaseProcessingMemory(block, bytes);
+        }
+        std::uint32_t outstanding = 0;
+        std::uint32_t peak = 0;
+    } shared;
     DSP::PartConvNoLock conv(4096, 1, 1, 10, 10, &shared, nullptr, false);
-    EXPECT_EQ(shared.GetReservedSize(), 16u * 1024 + 16);
+    EXPECT_EQ(shared.GetReservedSize(), conv.GetScratchSize());
+    EXPECT_GE(conv.GetScratchSize(), 16u * 1024 + 16);
     std::vector<float> x(3000, 0.5f);
     XqTest::AllocationCounter counter;
     conv.Process(3000, x.data());
     EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(shared.peak, conv.GetScratchSize());
     EXPECT_EQ(shared.GetUsedProcessingMemory(), 0u);
 }
 
