@@ -1,7 +1,7 @@
 #include "dsp/filters/XqResamplerImpl.h"
 
 #include "dsp/filters/ResamplerFilterDesign.h"
-#include "dsp/filters/detail/DotProduct.h"
+#include "dsp/filters/detail/PolyphaseRun.h"
 
 #include <algorithm>
 #include <cmath>

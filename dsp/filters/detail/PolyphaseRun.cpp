@@ -1,4 +1,4 @@
-#include "dsp/filters/detail/DotProduct.h"
+#include "dsp/filters/detail/PolyphaseRun.h"
 
 #include <cstring>
 
