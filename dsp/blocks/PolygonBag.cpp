@@ -1,5 +1,7 @@
 #include "dsp/blocks/PolygonBag.h"
 
+#include "dsp/blocks/detail/PolygonSweeper.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -328,4 +330,79 @@ void DrawnLoop::AppendDistinct(const FloatPoint& p)
     while (!loop.empty() && PointsEqual(loop.back(), p))
         loop.pop_back();
     Append(p);
+}
+
+namespace {
+
+bool AllFinite(const PolygonLoop& loop)
+{
+    for (const FloatPoint& p : loop) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    }
+    return true;
+}
+
+// Gives the argument back as it came, whatever way the call leaves.
+class ClosedLoopsGuard {
+public:
+    explicit ClosedLoopsGuard(std::vector<PolygonLoop>& argument)
+        : m_argument(argument), m_closed(argument.size())
+    {
+        for (std::size_t i = 0; i < m_argument.size(); ++i) {
+            PolygonLoop& loop = m_argument[i];
+            if (!loop.empty() && PointsDiffer(loop.back(), loop.front())) {
+                loop.push_back(loop.front());
+                m_closed[i] = true;
+            }
+        }
+    }
+    ~ClosedLoopsGuard()
+    {
+        for (std::size_t i = 0; i < m_argument.size() && i < m_closed.size(); ++i) {
+            if (m_closed[i] && !m_argument[i].empty())
+                m_argument[i].pop_back();
+        }
+    }
+    ClosedLoopsGuard(const ClosedLoopsGuard&) = delete;
+    ClosedLoopsGuard& operator=(const ClosedLoopsGuard&) = delete;
+
+private:
+    std::vector<PolygonLoop>& m_argument;
+    std::vector<bool> m_closed;
+};
+
+} // namespace
+
+bool PolygonBag::SimplifyAndApplyOperation(std::vector<PolygonLoop>& argument, SetOp op,
+                                           PolygonBag& result) const
+{
+    if (argument.empty() || argument.back().size() < 3) {
+        if (op == Union || op == Subtraction) {
+            if (&result != this)
+                result = *this;
+        } else {
+            result.Clear();
+        }
+        return true;
+    }
+    // Non-finite coordinates have no place in the sweep's orders, and broken loop indices would
+    // read outside the loop list: refuse both before anything is touched.
+    for (const PolygonLoop& loop : argument) {
+        if (!AllFinite(loop))
+            return false;
+    }
+    for (const Polygon& p : polygons) {
+        const auto valid = [this](std::int32_t k) {
+            return k >= 0 && static_cast<std::size_t>(k) < loops.size();
+        };
+        if (!valid(p.outerLoop) || !AllFinite(loops[static_cast<std::size_t>(p.outerLoop)]))
+            return false;
+        for (std::int32_t inner : p.innerLoops) {
+            if (!valid(inner) || !AllFinite(loops[static_cast<std::size_t>(inner)]))
+                return false;
+        }
+    }
+    const ClosedLoopsGuard closed(argument);
+    return SweepPolygonOperands(SetOperands{argument, *this}, op, result);
 }

@@ -1,0 +1,199 @@
+#include "dsp/blocks/PolygonSweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Cross(double ux, double uy, double vx, double vy)
+{
+    return ux * vy - uy * vx;
+}
+
+double CrossAt(const FloatPoint& u, const FloatPoint& v, const FloatPoint& o)
+{
+    return Cross(u.x - o.x, u.y - o.y, v.x - o.x, v.y - o.y);
+}
+
+bool IdOrderLess(const EdgeId& a, const EdgeId& b)
+{
+    return a < b;
+}
+
+} // namespace
+
+bool EventOrder::operator()(const SweepEvent& a, const SweepEvent& b) const
+{
+    if (a.point.y > b.point.y)
+        return true;
+    if (b.point.y > a.point.y)
+        return false;
+    if (a.point.x < b.point.x)
+        return true;
+    if (b.point.x < a.point.x)
+        return false;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    return a.edge < b.edge;
+}
+
+void EdgeEndpoints(const SetOperands& ops, const EdgeId& e, FloatPoint& p0, FloatPoint& p1)
+{
+    const PolygonLoop& loop = ops.LoopOf(e);
+    p0 = loop[e.vertex];
+    p1 = loop[e.vertex + 1];
+}
+
+void EdgeStartEnd(const SetOperands& ops, const EdgeId& e, FloatPoint& start, FloatPoint& end)
+{
+    FloatPoint p0, p1;
+    EdgeEndpoints(ops, e, p0, p1);
+    if (SweepOrderLess(p1, p0)) {
+        start = p1;
+        end = p0;
+    } else {
+        start = p0;
+        end = p1;
+    }
+}
+
+double XAtSweepLine(const EdgeOrder& order, const EdgeId& e)
+{
+    FloatPoint s, t;
+    EdgeStartEnd(*order.operands, e, s, t);
+    const FloatPoint& S = *order.position;
+    if (t.y == s.y)
+        return S.x;
+    return s.x + (S.y - s.y) * (t.x - s.x) / (t.y - s.y);
+}
+
+bool EdgeOrder::operator()(const EdgeId& a, const EdgeId& b) const
+{
+    if (a == b)
+        return false;
+    const FloatPoint& S = *position;
+    const auto anchorA = anchors->find(a);
+    const auto anchorB = anchors->find(b);
+    const bool hasA = anchorA != anchors->end();
+    const bool hasB = anchorB != anchors->end();
+    const double xa = (hasA && anchorA->second.y == S.y) ? anchorA->second.x : XAtSweepLine(*this, a);
+    const double xb = (hasB && anchorB->second.y == S.y) ? anchorB->second.x : XAtSweepLine(*this, b);
+    if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
+        return xa < xb;
+
+    FloatPoint as, ae, bs, be;
+    EdgeStartEnd(*operands, a, as, ae);
+    EdgeStartEnd(*operands, b, bs, be);
+    const bool sameEnd = PointsEqual(ae, be);
+    if ((sameEnd || std::fabs(CrossAt(bs, be, ae)) <= 1e-8) &&
+        (sameEnd || std::fabs(CrossAt(as, ae, be)) <= 1e-8) && std::fabs(CrossAt(bs, be, as)) <= 1e-8) {
+        if (SweepOrderLess(as, bs))
+            return true;
+        if (SweepOrderLess(bs, as))
+            return false;
+        if (SweepOrderLess(ae, be))
+            return true;
+        if (SweepOrderLess(be, ae))
+            return false;
+        return IdOrderLess(a, b);
+    }
+
+    FloatPoint P;
+    if (hasA && hasB && PointsEqual(anchorA->second, anchorB->second))
+        P = anchorA->second;
+    else if (!IntersectEdges(*operands, a, b, P)) {
+        if (xa < xb)
+            return true;
+        if (xa != xb)
+            return false;
+        return IdOrderLess(a, b);
+    }
+
+    if (PointsDiffer(P, ae) && PointsDiffer(P, be)) {
+        const double c = CrossAt(ae, be, P);
+        if (std::fabs(c) <= 1e-9)
+            return IdOrderLess(a, b);
+        if (SweepOrderLess(S, P))
+            return c < 0;
+        return c > 0;
+    }
+    const double c = CrossAt(as, bs, P);
+    if (c < -1e-8)
+        return true;
+    if (c > 1e-8)
+        return false;
+    return IdOrderLess(a, b);
+}
+
+IntersectionKind OverlapCollinearSegments(const FloatPoint& a, const FloatPoint& b, const FloatPoint& c,
+                                          const FloatPoint& d, FloatPoint& out)
+{
+    const double cr = Cross2(a, b, c);
+    if (cr > 1e-8 || cr < -1e-8)
+        return IntersectionKind::None;
+    const FloatPoint U = SweepOrderLess(a, b) ? a : b;
+    const FloatPoint V = SweepOrderLess(c, d) ? c : d;
+    const bool cIn = IsBetween(a, b, c);
+    const bool dIn = IsBetween(a, b, d);
+    if (cIn && dIn)
+        out = V;
+    else if (cIn)
+        out = (c.y > d.y || (c.y == d.y && c.x <= d.x)) ? c : U;
+    else if (dIn)
+        out = (d.y > c.y || (d.y == c.y && d.x <= c.x)) ? d : U;
+    else if (IsBetween(c, d, a))
+        out = U;
+    else
+        return IntersectionKind::None;
+    return IntersectionKind::Overlap;
+}
+
+IntersectionKind IntersectSegments(const FloatPoint& a, const FloatPoint& b, const FloatPoint& c,
+                                   const FloatPoint& d, FloatPoint& out)
+{
+    const double denom = a.x * (d.y - c.y) + b.x * (c.y - d.y) + d.x * (b.y - a.y) + c.x * (a.y - b.y);
+    if (denom == 0.0)
+        return OverlapCollinearSegments(a, b, c, d, out);
+    if (PointsEqual(a, c) || PointsEqual(a, d)) {
+        out = a;
+        return IntersectionKind::Touch;
+    }
+    if (PointsEqual(b, c) || PointsEqual(b, d)) {
+        out = b;
+        return IntersectionKind::Touch;
+    }
+    const double s = (a.x * (d.y - c.y) + c.x * (a.y - d.y) + d.x * (c.y - a.y)) / denom;
+    const double t = -(a.x * (c.y - b.y) + b.x * (a.y - c.y) + c.x * (b.y - a.y)) / denom;
+    if (0.0 < s && s < 1.0 && 0.0 < t && t < 1.0) {
+        const double abx = b.x - a.x, aby = b.y - a.y, cdx = d.x - c.x, cdy = d.y - c.y;
+        out.x = (cdx * cdx > abx * abx) ? a.x + s * abx : c.x + t * cdx;
+        out.y = (cdy * cdy > aby * aby) ? a.y + s * aby : c.y + t * cdy;
+        return IntersectionKind::Proper;
+    }
+    if (s < 0.0 || s > 1.0 || t < 0.0 || t > 1.0)
+        return IntersectionKind::None;
+    if (s == 0.0)
+        out = a;
+    else if (s == 1.0)
+        out = b;
+    else if (t == 0.0)
+        out = c;
+    else
+        out = d;
+    return IntersectionKind::Touch;
+}
+
+bool IntersectEdges(const SetOperands& ops, const EdgeId& a, const EdgeId& b, FloatPoint& out)
+{
+    const EdgeId& lo = (b < a) ? b : a;
+    const EdgeId& hi = (b < a) ? a : b;
+    FloatPoint p, q, r, s;
+    EdgeEndpoints(ops, lo, p, q);
+    EdgeEndpoints(ops, hi, r, s);
+    return IntersectSegments(p, q, r, s, out) != IntersectionKind::None;
+}
+
+bool PassesThrough(const FloatPoint& p0, const FloatPoint& p1, const FloatPoint& q)
+{
+    return std::fabs(Cross2(p0, p1, q)) <= 1e-8;
+}
