@@ -267,10 +267,10 @@ public:
             return m_processingSource;
         return {};
     }
-    [[nodiscard]] std::unique_ptr<ScopedValueSourceGuard> ScopedValueSource(std::uint32_t thread,
-                                                                            ParamValueSource source)
+    // Sets the thread's current source until the returned guard ends (no allocation).
+    [[nodiscard]] ScopedValueSourceGuard ScopedValueSource(std::uint32_t thread, ParamValueSource source)
     {
-        return std::make_unique<ScopedValueSourceGuard>(&SlotFor(thread), source);
+        return ScopedValueSourceGuard(&SlotFor(thread), source);
     }
 
     // The change signal of a record, for observers on the UI thread.

@@ -2,6 +2,7 @@
 
 #include "dsp/element/ElementParam.h"
 #include "dsp/element/HumanReadableParamVisitor.h"
+#include "tasks/DiagnosticSink.h"
 #include "tasks/detail/ReaderWriterQueue.h"
 
 #include <algorithm>
@@ -474,6 +475,8 @@ void ElementImpl::DeliverPendingCommands()
             try {
                 keep = command->Execute();
             } catch (...) {
+                // Nothing may escape the processing thread; the command is finished instead.
+                OperationChain::ReportDiagnostic("A command failed on the processing side and was finished");
                 keep = false;
             }
             if (!keep)

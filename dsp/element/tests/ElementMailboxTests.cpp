@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,24 @@ TEST(ElementMailbox, PauseHoldsLaterCommandsAndAStoppedHostDrainsThem)
     parent.ServiceCommandQueues();
     EXPECT_EQ(parent.log, (std::vector<std::string>{"before", "after"}));
     EXPECT_EQ(child.log, (std::vector<std::string>{"child", "child later"}));
+}
+
+TEST(ElementMailbox, ACommandThatThrowsOnTheProcessingSideIsFinishedAndDeliveryGoesOn)
+{
+    struct Throwing final : DSP::DSPCommand {
+        bool Execute() override { throw std::runtime_error("module failure"); }
+    };
+    TestElementHost host;
+    host.processingActive = true;
+    Probe e(&host);
+    e.PostCommand(new Throwing);
+    e.PostCommand(new Note(&e.log, "next"));
+    float l[1] = {}, r[1] = {};
+    float* ch[] = {l, r};
+    EXPECT_NO_THROW(e.ProcessInPlace(1, ch));
+    EXPECT_EQ(e.log, (std::vector<std::string>{"next"}));
+    e.ServiceCommandQueues();
+    EXPECT_EQ(host.finished, 2);
 }
 
 TEST(ElementMailbox, DestructionFinishesCommandsWithoutRunningThem)

@@ -497,3 +497,21 @@ TEST(ParamRegistrationList, MemberFunctionCallbacksAreBoundToTheModule)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParamValueSources, ScopedSourceIsTakenByChangesAndRestored)
+{
+    TestElementHost host;
+    MixModule mix(&host);
+    {
+        auto guard = mix.ScopedValueSource(DSP::DSPThread, {1, 0});
+        EXPECT_TRUE(mix.GetCurrentValueSource(DSP::DSPThread).valid);
+        mix.SetParamValueOnThread<float>(DSP::DSPThread, 0, 0.9f);
+    }
+    EXPECT_FALSE(mix.GetCurrentValueSource(DSP::DSPThread).valid);
+    EXPECT_EQ(mix.calls.back().source, (DSP::ParamValueSource{1, 0}));
+    EXPECT_FALSE(mix.GetCurrentValueSource(7).valid);
+}
+
+} // namespace
