@@ -84,6 +84,13 @@ public:
     virtual void PostCommand(DSPCommand* command) = 0;
     virtual bool IsActive(ElementThreadID) const { return true; }
     virtual void SetBypassCrossfadeEnabled(bool enable) = 0;
+    // The parameter that counts bands, and the one of the cutoff with an index (crossovers).
+    struct ParamNameRecord {
+        XqCore::Private::String name;
+        std::int32_t value = 0;
+    };
+    virtual ParamNameRecord GetBandCountParamName() const { return {}; }
+    virtual ParamNameRecord GetCutoffParamName(std::uint32_t) const { return {}; }
     virtual void OnProcessedBlock(std::uint32_t, float**) {}
     virtual void OnDryBlock(std::uint32_t, float**) {}
 
