@@ -3,7 +3,8 @@
 #include "dsp/blocks/PolygonBag.h"
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 
 // Geometry of the polygon sweep: edge endpoints, event and edge orders, segment intersection. The
 // sweep line runs from the largest y to the smallest and, along one row, from small to large x.
@@ -33,8 +34,17 @@ inline bool EdgeIdLess(const EdgeId& a, const EdgeId& b)
     return a < b;
 }
 
-// Where each edge in the sweep status was last inserted.
-using EdgeAnchors = std::map<EdgeId, FloatPoint>;
+struct EdgeIdHash {
+    std::size_t operator()(const EdgeId& e) const
+    {
+        return std::hash<std::uint64_t>()(
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.loop)) << 32) | e.vertex);
+    }
+};
+
+// Where each edge in the sweep status was last inserted. Only looked up, never walked in order,
+// and looked up on every comparison of the status: a hash map.
+using EdgeAnchors = std::unordered_map<EdgeId, FloatPoint, EdgeIdHash>;
 
 // p0 and p1 of an edge in stored order.
 void EdgeEndpoints(const SetOperands& ops, const EdgeId& e, FloatPoint& p0, FloatPoint& p1);
