@@ -233,6 +233,50 @@ TEST(ResamplerEngine, BlockFrameCountsRepeatAndMatchTheRatio)
     EXPECT_EQ(sum, 147u * 1024u);
 }
 
+TEST(ResamplerEngine, FixedOutputReadsExactlyTheAnnouncedFrames)
+{
+    // Input frames beyond the announced count are NaN: reading one would poison the output.
+    for (const Conversion& c : Conversions()) {
+        if (c.mode != FixedOutput) {
+            continue;
+        }
+        EnginePtr e = Make(c.in, c.out, 1, c.mode, c.block, c.params);
+        ASSERT_TRUE(e);
+        const std::uint32_t max = e->GetMaxFrameCount();
+        std::vector<double> in(max + 1), out(c.block);
+        const double* ip = in.data();
+        double* op = out.data();
+        for (int call = 0; call < 200; ++call) {
+            const std::uint32_t n = e->GetBlockFrameCount(0);
+            for (std::uint32_t j = 0; j <= max; ++j) {
+                in[j] = j < n ? std::sin(0.1 * (call * 1000 + j)) : std::numeric_limits<double>::quiet_NaN();
+            }
+            e->Process(&ip, &op);
+            for (std::uint32_t j = 0; j < c.block; ++j) {
+                ASSERT_TRUE(std::isfinite(out[j])) << c.name << " call " << call;
+            }
+        }
+    }
+}
+
+TEST(ResamplerEngine, EmptyChannelsAndBlocksProcessNothing)
+{
+    for (BufferingMode mode : {FixedInput, FixedOutput}) {
+        EnginePtr none = Make(44100, 48000, 0, mode, 256);
+        ASSERT_TRUE(none);
+        none->Process(static_cast<const float* const*>(nullptr), static_cast<float* const*>(nullptr));
+        EnginePtr empty = Make(44100, 48000, 1, mode, 0);
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->GetBlockFrameCount(0), 0u);
+        float x = 0.0f;
+        float y = 7.0f;
+        const float* ip = &x;
+        float* op = &y;
+        empty->Process(&ip, &op);
+        EXPECT_EQ(y, 7.0f);
+    }
+}
+
 TEST(ResamplerEngine, FixedInputWritesExactlyTheAnnouncedFrames)
 {
     for (const Conversion& c : Conversions()) {
