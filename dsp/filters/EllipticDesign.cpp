@@ -1,6 +1,6 @@
 #include "dsp/filters/EllipticDesign.h"
 
-#include "dsp/blocks/FilterDesign.h"
+#include "dsp/filters/detail/SectionBilinear.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +164,7 @@ void DesignSections(FilterType type, std::span<double> sections, int order, doub
     double analog[6];
     int index = 0;
     const auto emit = [&](const double(&a)[6]) {
-        DSP::BilinearTransform(sections.data() + 6 * index, a, 2, sampleRate,
-                               DSP::OptionalFrequency(passbandEdge), {});
+        detail::BilinearSection(sections.data() + 6 * index, a, sampleRate, passbandEdge);
         ++index;
     };
     for (int i = 1; i <= order / 2; ++i) {

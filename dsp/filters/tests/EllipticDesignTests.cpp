@@ -101,9 +101,10 @@ TEST(EllipticDesign, OddOrderEndsWithAFirstOrderSectionAndWrongViewIsUntouched)
     std::vector<double> sections;
     E::DesignSections(E::kLowPass, sections, 5, 48000.0, 2000.0, -0.5, 2600.0, -60.0);
     ASSERT_EQ(sections.size(), 18u);
-    // The real pole's section: numerator and denominator share the root z = -1.
-    EXPECT_NEAR(sections[12] - sections[13] + sections[14], 0.0, 1e-12);
-    EXPECT_NEAR(sections[15] - sections[16] + sections[17], 0.0, 1e-12);
+    // The real pole's section is a true first-order section.
+    EXPECT_EQ(sections[14], 0.0);
+    EXPECT_EQ(sections[17], 0.0);
+    EXPECT_LT(std::abs(sections[16]), 1.0);
     std::vector<double> wrong(30, 7.0);
     E::DesignSections(E::kLowPass, std::span<double>(wrong), 12, 48000.0, 2000.0, -0.025, 2300.0, -90.0);
     EXPECT_EQ(wrong, std::vector<double>(30, 7.0));
