@@ -477,7 +477,7 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
 {
     const std::size_t stride = m_d.history.stride;
     double* history = m_d.history.data.data();
-    for (std::uint32_t c = 0; c < m_channels; ++c) {
+    for (std::uint32_t c = 0; c < m_channels && inputFrames != 0; ++c) {
         std::memcpy(history + c * stride + m_historyFill, inputs[c], sizeof(double) * inputFrames);
     }
     m_historyFill += inputFrames;
@@ -495,7 +495,7 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
     detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
 
     const std::uint32_t keep = m_historyFill - inputFrames;
-    for (std::uint32_t c = 0; c < m_channels; ++c) {
+    for (std::uint32_t c = 0; c < m_channels && inputFrames != 0; ++c) {
         double* h = history + c * stride;
         std::memmove(h, h + inputFrames, sizeof(double) * keep);
     }
@@ -507,7 +507,9 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
 {
     if (EqualRates()) {
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            std::memmove(outputs[c], inputs[c], sizeof(double) * m_blockSize);
+            if (m_blockSize != 0) {
+                std::memmove(outputs[c], inputs[c], sizeof(double) * m_blockSize);
+            }
         }
         return;
     }
@@ -538,7 +540,9 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
 {
     if (EqualRates()) {
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            std::memmove(outputs[c], inputs[c], sizeof(float) * m_blockSize);
+            if (m_blockSize != 0) {
+                std::memmove(outputs[c], inputs[c], sizeof(float) * m_blockSize);
+            }
         }
         return;
     }
