@@ -232,8 +232,8 @@ void LoudnessEngine::Reset()
     s.momentary = s.shortTerm = s.integrated = 0.0f;
     s.momentarySums.Reset();
     s.shortTermSums.Reset();
-    s.momentaryHanns.Reset();
-    s.shortTermHanns.Reset();
+    ResetAll(s.momentaryHanns);
+    ResetAll(s.shortTermHanns);
     std::fill(s.momentaryHistogram.begin(), s.momentaryHistogram.end(), 0);
     std::fill(s.shortTermHistogram.begin(), s.shortTermHistogram.end(), 0);
     s.shelf->SetDelayLine(std::span<const double>{});
@@ -272,7 +272,7 @@ inline float Flush(float v)
 inline float SmoothHop(float windowSum, float length, RunningHann<double>& hann)
 {
     const float mean = Flush(windowSum) / length;
-    return Flush(static_cast<float>(hann.Add(static_cast<double>(mean))));
+    return Flush(static_cast<float>(hann.Process(static_cast<double>(mean))));
 }
 
 void AddToHistogram(float value, std::uint64_t hops, std::uint64_t warmUp,

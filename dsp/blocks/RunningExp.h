@@ -36,8 +36,3 @@ private:
     float m_state = 0.0f;
     float m_timeConstant = 0.0f;
 };
-
-namespace DSP {
-// The smoother coefficient of a time constant (single-precision product, double exponential).
-float TimeConstantToCoefficient(float timeConstant, float sampleRate);
-} // namespace DSP

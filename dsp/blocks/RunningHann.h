@@ -1,104 +1,45 @@
 #pragma once
 
+#include "dsp/element/RunningHann.h"
+
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-// Recursive moving average under a Hann window of L = 2N + 1 taps sampled at half-tap offsets.
-// Lane 0 slides; lane 1 restarts every L inputs and then replaces lane 0, so rounding does not
-// accumulate. Owned by one thread; Setup allocates, Add and Reset never do.
-template <typename T> class RunningHann;
+// The recursive Hann-window averages are the element framework's (DSP::RunningHann<T>, one
+// implementation for float and double); these are the names the statistics family uses for them.
+template <class T> using RunningHann = DSP::RunningHann<T>;
+template <class T> using RunningHanns = DSP::RunningHanns<T>;
 
-template <> class RunningHann<double> {
+namespace DSP {
+
+// Resets every window of a bank (set-up or the owner's processing thread; no allocation).
+template <class T> void ResetAll(RunningHanns<T>& hanns)
+{
+    for (std::size_t i = 0; i < hanns.size(); ++i) {
+        hanns[i].Reset();
+    }
+}
+
+// RMS level smoothed by the single-precision Hann window: sqrt(Hann average of x^2) * sqrt(2), so
+// that a full-scale sine reads 1. Owned by one thread; SetLength allocates, processing never does.
+class HannSmoothedRMS {
 public:
-    RunningHann() = default;
-    virtual ~RunningHann() = default;
-    RunningHann(const RunningHann& other);
-    RunningHann& operator=(const RunningHann& other);
-    RunningHann(RunningHann&&) noexcept = default;
-    RunningHann& operator=(RunningHann&&) noexcept = default;
-
-    void Setup(std::uint32_t halfLength, double initialValue);
-    void Reset();
-
-    // Normalised Hann average.
-    double Add(double x) { return AddUnnormalised(x) * m_inverseLength; }
-    // Returns 0 for results below 1e-30.
-    double AddFlushed(double x)
+    HannSmoothedRMS() : m_window(std::make_unique<RunningHann<float>>()) { m_window->Setup(0, 0.0f); }
+    HannSmoothedRMS(const HannSmoothedRMS& other)
+        : m_window(std::make_unique<RunningHann<float>>(*other.m_window))
     {
-        const double y = Add(x);
-        return y < 1e-30 ? 0.0 : y;
     }
-    double AddUnnormalised(double x);
 
-    std::uint32_t GetHalfLength() const { return m_halfLength; }
-    std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_ring.size()); }
+    // Half-length round(seconds * rate) samples, initial value 0.
+    void SetLength(float seconds, float sampleRate);
+    float Process(float x);
+    // Replaces every sample by its level; returns the last (0 for an empty buffer).
+    float ProcessBuffer(std::uint32_t count, float* values);
+    void ProcessRange(const float* in, float* out, std::uint32_t count);
+    void Reset() { m_window->Reset(); }
 
 private:
-    struct Block {
-        double c1[2];
-        double s1[2];
-        double negCosHalf[2];
-        double sinHalf[2];
-        double re[2];
-        double im[2];
-        double total[2];
-    };
-    void Rotate(double m0, double m1);
-
-    bool m_fresh = true;
-    std::uint32_t m_halfLength = 0;
-    std::uint32_t m_position = 0;
-    std::vector<double> m_ring;
-    double m_initial = 0.0;
-    double m_inverseLength = 1.0;
-    std::unique_ptr<Block> m_block = std::make_unique<Block>();
+    std::unique_ptr<RunningHann<float>> m_window;
 };
 
-template <typename T> class RunningHanns;
-
-template <> class RunningHanns<double> {
-public:
-    virtual ~RunningHanns() = default;
-
-    void Setup(std::uint32_t channels, std::uint32_t halfLength, double initialValue);
-    void Reset();
-
-    RunningHann<double>& operator[](std::uint32_t channel) { return m_states[channel]; }
-    const RunningHann<double>& operator[](std::uint32_t channel) const { return m_states[channel]; }
-    std::uint32_t GetChannelCount() const { return static_cast<std::uint32_t>(m_states.size()); }
-
-private:
-    std::vector<RunningHann<double>> m_states;
-};
-
-inline void RunningHann<double>::Rotate(double m0, double m1)
-{
-    Block& b = *m_block;
-    const double m[2] = {m0, m1};
-    for (int lane = 0; lane < 2; ++lane) {
-        const double re = b.re[lane];
-        const double im = b.im[lane];
-        b.re[lane] = b.c1[lane] * re + b.s1[lane] * im + b.negCosHalf[lane] * m[lane];
-        b.im[lane] = b.c1[lane] * im - b.s1[lane] * re + b.sinHalf[lane] * m[lane];
-        b.total[lane] = b.total[lane] + m[lane];
-    }
-}
-
-inline double RunningHann<double>::AddUnnormalised(double x)
-{
-    m_fresh = false;
-    Block& b = *m_block;
-    double& leaving = m_ring[m_position];
-    Rotate(x - leaving, x);
-    leaving = x;
-    const double out = b.total[0] + b.re[0];
-    if (++m_position == m_ring.size()) {
-        m_position = 0;
-        b.re[0] = b.re[1];
-        b.im[0] = b.im[1];
-        b.total[0] = b.total[1];
-        b.re[1] = b.im[1] = b.total[1] = 0.0;
-    }
-    return out;
-}
+} // namespace DSP

@@ -62,7 +62,7 @@ print(' '.join(repr(v) for v in out))
     XqTest::AllocationCounter counter;
     for (std::size_t i = 0; i < kCount; ++i) {
         const double s = sum.Add(x[i]);
-        const double h = hann.Add(x[i]);
+        const double h = hann.Process(x[i]);
         if (i % 1000000 == 999999) {
             EXPECT_NEAR(s, expected[2 * checkpoint], 1e-8 * expected[2 * checkpoint]) << i;
             EXPECT_NEAR(h, expected[2 * checkpoint + 1], 1e-8 * expected[2 * checkpoint + 1]) << i;
@@ -102,24 +102,32 @@ TEST(RunningStats, HannImpulseSteadyInputAndTrivialWindow)
 {
     RunningHann<double> h;
     h.Setup(1, 0.0);
-    EXPECT_NEAR(h.Add(1.0), 0.5 / 3, 1e-15);
-    EXPECT_NEAR(h.Add(0.0), 2.0 / 3, 1e-15);
-    EXPECT_NEAR(h.Add(0.0), 0.5 / 3, 1e-15);
-    EXPECT_NEAR(h.Add(0.0), 0.0, 1e-15);
+    EXPECT_NEAR(h.Process(1.0), 0.5 / 3, 1e-15);
+    EXPECT_NEAR(h.Process(0.0), 2.0 / 3, 1e-15);
+    EXPECT_NEAR(h.Process(0.0), 0.5 / 3, 1e-15);
+    EXPECT_NEAR(h.Process(0.0), 0.0, 1e-15);
     RunningHann<double> one;
     one.Setup(0, 0.0);
-    EXPECT_EQ(one.Add(4.25), 4.25);
+    EXPECT_EQ(one.Process(4.25), 4.25);
     RunningHann<double> steady;
     steady.Setup(26, 0.75);
     for (int i = 0; i < 500; ++i) { // across several lane switches
-        ASSERT_NEAR(steady.Add(0.75), 0.75, 1e-12) << i;
+        ASSERT_NEAR(steady.Process(0.75), 0.75, 1e-12) << i;
     }
     RunningHann<double> copy(steady);
-    EXPECT_NEAR(copy.Add(0.75), 0.75, 1e-12);
-    RunningHann<double> tiny;
-    tiny.Setup(2, 0.0);
-    EXPECT_EQ(tiny.AddFlushed(1e-35), 0.0);
-    EXPECT_GT(tiny.Add(1e-35), 0.0);
+    EXPECT_NEAR(copy.Process(0.75), 0.75, 1e-12);
+    DSP::HannSmoothedRMS rms;
+    rms.SetLength(0.001f, 48000.0f); // half-length 48
+    float level = 0.0f;
+    for (int i = 0; i < 400; ++i) {
+        level = rms.Process(std::sin(0.3f * static_cast<float>(i)));
+    }
+    EXPECT_NEAR(level, 1.0f, 0.02f);
+    DSP::HannSmoothedRMS tiny;
+    tiny.SetLength(0.001f, 48000.0f);
+    EXPECT_EQ(tiny.Process(1e-16f), 0.0f); // squares below 1e-30 are flushed
+    DSP::HannSmoothedRMS raw;
+    EXPECT_NEAR(raw.Process(-0.5f), 0.5f * std::sqrt(2.0f), 1e-6f);
 }
 
 TEST(RunningStats, SmootherMeterAndDecibels)
