@@ -10,6 +10,15 @@ Fir::Fir(DSP::ProcessingMemoryPool* memoryPool, DSP::ProcessingFFTPool* fftPool)
 {
 }
 
+Fir::Fir(DSP::ElementHost* host)
+{
+    if (host != nullptr) {
+        m_hostPools = std::make_shared<DSP::ElementHostPools>(host);
+        m_memoryPool = m_hostPools.get();
+        m_fftPool = m_hostPools.get();
+    }
+}
+
 Fir::Fir(const std::vector<unsigned>& floatLengths, const std::vector<unsigned>& doubleLengths)
 {
     for (unsigned length : floatLengths) {

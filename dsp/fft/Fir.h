@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/fft/ElementHostPools.h"
 #include "dsp/fft/FFTStates.h"
 #include "dsp/fft/IPPVector.h"
 #include "dsp/fft/ProcessingFFTPool.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // FIR design and FFT-based responses: linear-, minimum- and mixed-phase design from magnitude
@@ -45,10 +47,13 @@ public:
 
     // Host form: any type that is both a ProcessingMemoryPool and a ProcessingFFTPool (may be null).
     template <typename Host>
-    explicit Fir(Host* host)
+    requires(std::is_base_of_v<DSP::ProcessingMemoryPool, Host>&&
+                 std::is_base_of_v<DSP::ProcessingFFTPool, Host>) explicit Fir(Host* host)
         : Fir(static_cast<DSP::ProcessingMemoryPool*>(host), static_cast<DSP::ProcessingFFTPool*>(host))
     {
     }
+    // Host form over the element interface (may be null): its pools through an adapter the object owns.
+    explicit Fir(DSP::ElementHost* host);
     template <typename Host> Fir(unsigned floatLength, unsigned doubleLength, Host* host) : Fir(host)
     {
         PrepareDesign(floatLength);
@@ -105,6 +110,7 @@ public:
 private:
     void ExtractMixed(const float* s, unsigned n, float beta, float* out) const;
 
+    std::shared_ptr<DSP::ElementHostPools> m_hostPools; // kept alive for the pointers below
     DSP::ProcessingMemoryPool* m_memoryPool = nullptr;
     DSP::ProcessingFFTPool* m_fftPool = nullptr;
     IPP::ByteVector m_floatWork;

@@ -30,6 +30,31 @@ std::uint32_t SlotStride(std::uint32_t pmax)
 
 } // namespace
 
+namespace {
+std::shared_ptr<ElementHostPools> PoolsOf(ElementHost* host)
+{
+    return host != nullptr ? std::make_shared<ElementHostPools>(host) : nullptr;
+}
+} // namespace
+
+PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels,
+                               std::uint32_t numResponses, std::uint32_t minExponent,
+                               std::uint32_t maxExponent, ElementHost* host, bool useHostPools)
+    : PartConvNoLock(capacityLength, numChannels, numResponses, minExponent, maxExponent, PoolsOf(host),
+                     useHostPools, std::true_type{})
+{
+}
+
+PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels,
+                               std::uint32_t numResponses, std::uint32_t minExponent,
+                               std::uint32_t maxExponent, std::shared_ptr<ElementHostPools> pools,
+                               bool useHostPools, std::true_type)
+    : PartConvNoLock(capacityLength, numChannels, numResponses, minExponent, maxExponent, pools.get(),
+                     pools.get(), useHostPools)
+{
+    m_hostPools = std::move(pools);
+}
+
 PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels,
                                std::uint32_t numResponses, std::uint32_t minExponent,
                                std::uint32_t maxExponent, ProcessingMemoryPool* memoryPool,

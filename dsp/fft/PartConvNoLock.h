@@ -1,12 +1,14 @@
 #pragma once
 
 #include "XqBase/common/FFTPool.h"
+#include "dsp/fft/ElementHostPools.h"
 #include "dsp/fft/IPPVector.h"
 #include "dsp/fft/ProcessingFFTPool.h"
 #include "dsp/fft/ProcessingMemoryPool.h"
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace DSP {
@@ -22,13 +24,18 @@ class PartConvNoLock {
 public:
     // Host form: any host type that is both a ProcessingMemoryPool and a ProcessingFFTPool.
     template <typename Host>
-    PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels, std::uint32_t numResponses,
-                   std::uint32_t minExponent, std::uint32_t maxExponent, Host* host, bool useHostPools)
+    requires(std::is_base_of_v<ProcessingMemoryPool, Host>&& std::is_base_of_v<ProcessingFFTPool, Host>)
+        PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels, std::uint32_t numResponses,
+                       std::uint32_t minExponent, std::uint32_t maxExponent, Host* host, bool useHostPools)
         : PartConvNoLock(capacityLength, numChannels, numResponses, minExponent, maxExponent,
                          static_cast<ProcessingMemoryPool*>(host), static_cast<ProcessingFFTPool*>(host),
                          useHostPools)
     {
     }
+    // Host form over the element interface (may be null): its pools through an adapter it owns.
+    PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels, std::uint32_t numResponses,
+                   std::uint32_t minExponent, std::uint32_t maxExponent, ElementHost* host,
+                   bool useHostPools);
     PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels, std::uint32_t numResponses,
                    std::uint32_t minExponent, std::uint32_t maxExponent, ProcessingMemoryPool* memoryPool,
                    ProcessingFFTPool* fftPool, bool useHostPools);
@@ -63,6 +70,10 @@ public:
     std::uint32_t GetPlannedLength() const { return m_plannedLength; }
 
 private:
+    PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numChannels, std::uint32_t numResponses,
+                   std::uint32_t minExponent, std::uint32_t maxExponent,
+                   std::shared_ptr<ElementHostPools> pools, bool useHostPools, std::true_type ownsPools);
+
     struct Transform {
         const IPP::FFTState_Float* state;
         std::uint8_t* work;
@@ -72,6 +83,7 @@ private:
     void GiveScratch(void* block, std::uint32_t count);
     std::uint32_t PartitionCount(std::uint32_t length) const;
 
+    std::shared_ptr<ElementHostPools> m_hostPools; // kept alive for the pointers below
     ProcessingMemoryPool* m_memoryPool = nullptr;
     std::shared_ptr<SimpleProcessingMemoryPool> m_ownMemoryPool;
     ProcessingFFTPool* m_fftPool = nullptr;
