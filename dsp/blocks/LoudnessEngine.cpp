@@ -5,14 +5,8 @@
 #include "dsp/blocks/FilterDesign.h"
 #include "dsp/blocks/RunningHann.h"
 #include "dsp/blocks/RunningSum.h"
-#include "dsp/fft/IPP.h"
-
-#if __has_include("dsp/fft/IIRFilter.h")
 #include "dsp/fft/IIRFilter.h"
-#define XQ_LOUDNESS_HAS_IIR_FILTER 1
-#else
-#include "dsp/blocks/detail/BiquadStage.h"
-#endif
+#include "dsp/fft/IPP.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +15,6 @@
 
 namespace DSP {
 namespace {
-
-#ifdef XQ_LOUDNESS_HAS_IIR_FILTER
-using KFilter = IIRFilter;
-#else
-using KFilter = detail::BiquadStage;
-#endif
 
 constexpr float kBinsPerDecibel = 40.0f;
 constexpr float kHistogramFloor = -70.0f;
@@ -103,8 +91,8 @@ struct LoudnessEngine::State {
     float shortTerm = 0.0f;
     float integrated = 0.0f;
     std::uint64_t hops = 0;
-    std::shared_ptr<KFilter> shelf;
-    std::shared_ptr<KFilter> highPass;
+    std::shared_ptr<IIRFilter> shelf;
+    std::shared_ptr<IIRFilter> highPass;
     RunningSums<double> momentarySums;
     RunningSums<double> shortTermSums;
     RunningHanns<double> momentaryHanns;
@@ -115,6 +103,9 @@ struct LoudnessEngine::State {
     std::vector<double> lastShortTerm;
     std::vector<std::uint64_t> momentaryHistogram;
     std::vector<std::uint64_t> shortTermHistogram;
+    // One past the highest bin that holds a count (0 when empty): the gating scans stop there.
+    std::uint32_t momentaryTop = 0;
+    std::uint32_t shortTermTop = 0;
     GatingTotals totals;
     std::uint64_t totalSamples = 0;
     std::vector<double> ungatedEnergy;
@@ -169,8 +160,8 @@ LoudnessEngine LoudnessEngine::Create(ChannelConfig layout, float samplingRate, 
     }
     BiquadCoefficients highPass;
     DesignHighPassBiquad(highPass, fs, 38.0, 0.5);
-    s->shelf = std::make_shared<KFilter>(0, shelf.data(), 1, channels);
-    s->highPass = std::make_shared<KFilter>(0, highPass.data(), 1, channels);
+    s->shelf = std::make_shared<IIRFilter>(0, shelf.data(), 1, channels);
+    s->highPass = std::make_shared<IIRFilter>(0, highPass.data(), 1, channels);
 
     s->channelMomentary.assign(channels, 0.0f);
     s->channelShortTerm.assign(channels, 0.0f);
@@ -236,6 +227,7 @@ void LoudnessEngine::Reset()
     ResetAll(s.shortTermHanns);
     std::fill(s.momentaryHistogram.begin(), s.momentaryHistogram.end(), 0);
     std::fill(s.shortTermHistogram.begin(), s.shortTermHistogram.end(), 0);
+    s.momentaryTop = s.shortTermTop = 0;
     s.shelf->SetDelayLine(std::span<const double>{});
     s.highPass->SetDelayLine(std::span<const double>{});
     s.totals = {};
@@ -276,8 +268,8 @@ inline float SmoothHop(float windowSum, float length, RunningHann<double>& hann)
 }
 
 void AddToHistogram(float value, std::uint64_t hops, std::uint64_t warmUp,
-                    std::vector<std::uint64_t>& histogram, const std::vector<float>& binEnergies,
-                    double& energySum, std::uint64_t& count)
+                    std::vector<std::uint64_t>& histogram, std::uint32_t& top,
+                    const std::vector<float>& binEnergies, double& energySum, std::uint64_t& count)
 {
     const float level = std::abs(value) <= 1e-36f ? -1e35f : 10.0f * std::log10(value);
     if (!(level > kHistogramFloor) || hops <= warmUp) {
@@ -290,6 +282,7 @@ void AddToHistogram(float value, std::uint64_t hops, std::uint64_t warmUp,
     }
     const auto index = static_cast<std::size_t>(bin);
     ++histogram[index];
+    top = std::max(top, static_cast<std::uint32_t>(index + 1));
     energySum += binEnergies[index];
     ++count;
 }
@@ -357,10 +350,10 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
         s.channelMomentary[0] = s.momentary;
         s.shortTerm = SumChannelEnergies(s.layout, s.channelShortTerm.data());
         s.channelShortTerm[0] = s.shortTerm;
-        AddToHistogram(s.momentary, s.hops, momentaryWarmUp, s.momentaryHistogram, s.binEnergies,
-                       s.totals.momentaryEnergySum, s.totals.momentaryCount);
-        AddToHistogram(s.shortTerm, s.hops, shortTermWarmUp, s.shortTermHistogram, s.binEnergies,
-                       s.totals.shortTermEnergySum, s.totals.shortTermCount);
+        AddToHistogram(s.momentary, s.hops, momentaryWarmUp, s.momentaryHistogram, s.momentaryTop,
+                       s.binEnergies, s.totals.momentaryEnergySum, s.totals.momentaryCount);
+        AddToHistogram(s.shortTerm, s.hops, shortTermWarmUp, s.shortTermHistogram, s.shortTermTop,
+                       s.binEnergies, s.totals.shortTermEnergySum, s.totals.shortTermCount);
         if ((s.hops & s.gatingPeriodMask) == 0) {
             UpdateGatedValues();
         }
@@ -374,7 +367,6 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
 void LoudnessEngine::UpdateGatedValues()
 {
     State& s = *m_state;
-    const auto bins = static_cast<std::uint32_t>(s.momentaryHistogram.size());
     if (!s.gated) {
         if (s.totalSamples > 0) {
             s.integrated = static_cast<float>(SumChannelEnergies(s.layout, s.ungatedEnergy.data()) /
@@ -384,7 +376,8 @@ void LoudnessEngine::UpdateGatedValues()
         const std::uint32_t start = GateStart(s.totals.momentaryEnergySum, s.totals.momentaryCount, 10.0);
         std::uint64_t count = 0;
         double energy = 0.0;
-        for (std::uint32_t i = start; i < bins; ++i) {
+        // Bins above the top hold nothing and add nothing.
+        for (std::uint32_t i = start; i < s.momentaryTop; ++i) {
             count += s.momentaryHistogram[i];
             energy += static_cast<double>(static_cast<float>(s.momentaryHistogram[i]) * s.binEnergies[i]);
         }
@@ -393,12 +386,13 @@ void LoudnessEngine::UpdateGatedValues()
     if (s.totals.shortTermCount > 0) {
         const std::uint32_t start = GateStart(s.totals.shortTermEnergySum, s.totals.shortTermCount, 20.0);
         std::uint64_t total = 0;
-        for (std::uint32_t i = start; i < bins; ++i) {
+        for (std::uint32_t i = start; i < s.shortTermTop; ++i) {
             total += s.shortTermHistogram[i];
         }
         if (total > 0) {
             const std::uint64_t* counts = s.shortTermHistogram.data() + start;
-            const std::uint32_t n = bins - start;
+            // The percentile walk ends inside the counted bins, so stopping at the top changes nothing.
+            const std::uint32_t n = s.shortTermTop - start;
             s.rangeLow = static_cast<float>((Percentile(counts, n, total, 10.0) + start) / kBinsPerDecibel +
                                             kHistogramFloor);
             s.rangeHigh = static_cast<float>((Percentile(counts, n, total, 95.0) + start) / kBinsPerDecibel +

@@ -280,6 +280,21 @@ TEST(LoudnessEngine, UngatedIntegratedIsThePlainMean)
                 0.1);
 }
 
+TEST(LoudnessEngine, LoudnessAboveTheTopBinCountsInTheLastBin)
+{
+    LoudnessEngine engine = LoudnessEngine::Create(DSP::kConfigMono, 48000.0f, {});
+    std::vector<float> x(48000 * 3);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = 200.0f * std::sin(0.07f * static_cast<float>(i)); // about +43 LUFS
+    }
+    const float* p[1] = {x.data()};
+    engine.Process(DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(x.size()), p));
+    const std::uint32_t last = engine.GetHistogramBins() - 1;
+    EXPECT_GT(engine.GetMomentaryHistogram()[last], 0u);
+    EXPECT_EQ(engine.GetMomentaryHistogram()[last], engine.GetGatingTotals().momentaryCount);
+    EXPECT_NEAR(engine.GetIntegratedLoudness(), 32.375f, 0.01f);
+}
+
 TEST(LoudnessEngine, SurroundWeightsAndLowFrequencyEffects)
 {
     float values[6] = {1, 2, 4, 100, 8, 16};
