@@ -150,6 +150,22 @@ std::vector<float> Stream(StreamingPolyphaseResampler& s, const std::vector<floa
     return y;
 }
 
+TEST(StreamingPolyphaseResampler, BlocksUpTo8192FramesDoNotAllocate)
+{
+    for (float from : {48000.0f, 32000.0f, 96000.0f}) {
+        StreamingPolyphaseResampler s(from, 44100.0f);
+        const std::vector<float> x = Sine(8192, 0.05);
+        const float* p = x.data();
+        XqTest::AllocationCounter counter;
+        std::uint32_t produced = 0;
+        for (int i = 0; i < 10; ++i) {
+            produced += s.Process(MultichannelBufferView<const float>(1, 8192, &p)).frames;
+        }
+        EXPECT_EQ(counter.Count(), 0u) << from;
+        EXPECT_GT(produced, 0u);
+    }
+}
+
 TEST(StreamingPolyphaseResampler, EqualRatesGiveOneOutputPerInput)
 {
     StreamingPolyphaseResampler s(44100.0f, 44100.0f);
