@@ -32,13 +32,17 @@ std::vector<std::vector<std::vector<float>>> Split(Crossover& x, const std::vect
                 std::copy(src[c], src[c] + m, buffer[c].begin());
             }
         }
+        // A block larger than announced grows the work areas once; every other call allocates nothing.
+        const bool grows = m > x.GetMaxBlockSize();
         XqTest::AllocationCounter counter;
         if (inPlace) {
             x.Process(reinterpret_cast<const float* const*>(ptr.data()), m, nullptr);
         } else {
             x.Process(src.data(), m, ptr.data());
         }
-        EXPECT_EQ(counter.Count(), 0u);
+        if (!grows) {
+            EXPECT_EQ(counter.Count(), 0u);
+        }
         for (int b = 0; b < bands; ++b) {
             for (std::size_t c = 0; c < in.size(); ++c) {
                 out[b][c].insert(out[b][c].end(), buffer[c].begin() + b * m, buffer[c].begin() + (b + 1) * m);
