@@ -88,12 +88,10 @@ public:
     public:
         explicit SetupResultsCommand(MeterResultManager* manager) : m_manager(manager)
         {
+            // Only addresses are taken here: a reinstall can be built while the processing side
+            // still fills records, so the records were prepared once, when they were made.
             m_slotList.reserve(manager->numSlots);
             for (R& record : manager->slotStorage) {
-                if (manager->resultInitializer) {
-                    manager->resultInitializer(&record);
-                }
-                record.holder = manager->holder;
                 m_slotList.push_back(&record);
             }
             m_emptyPostedList.reserve(m_slotList.size());
@@ -168,6 +166,12 @@ public:
             const std::uint32_t n = delegate->GetNumResultSlots();
             manager->numSlots = n;
             manager->slotStorage = std::vector<R>(n);
+            for (R& record : manager->slotStorage) {
+                if (manager->resultInitializer) {
+                    manager->resultInitializer(&record);
+                }
+                record.holder = manager->holder;
+            }
             if (n != 0) {
                 delegate->OnResultSlotsCreated(manager->slotStorage.data(), n);
             }

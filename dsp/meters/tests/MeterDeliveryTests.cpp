@@ -284,3 +284,55 @@ TEST(MeterDeliveryThreaded, EveryResultOnceInOrder)
     EXPECT_EQ(subscriber.baseValues, subscriber.values);
     meter.delegate->RemoveSubscriber();
 }
+
+// Subscribers come and go on the UI thread while the processing thread delivers: nothing is
+// delivered twice or out of order, and every record is free again once the flow stops.
+TEST(MeterDeliveryThreaded, SubscriptionsComeAndGoWhileProcessing)
+{
+    MeterTest::MeterTestHost host;
+    host.processingActive = true;
+    MeterTest::CountingMeter meter(&host);
+    Subscriber subscriber(*meter.delegate);
+
+    std::atomic<bool> done{false};
+    std::thread processing([&] {
+        float sample[16] = {};
+        float* channels[1] = {sample};
+        for (int i = 0; i < 20000; ++i) {
+            meter.ProcessInPlace(16, channels);
+            if (i % 32 == 0) {
+                std::this_thread::yield();
+            }
+        }
+        done = true;
+    });
+    int round = 0;
+    while (!done.load()) {
+        if (round % 50 == 0) {
+            meter.delegate->AddSubscriber();
+        } else if (round % 50 == 25) {
+            meter.delegate->RemoveSubscriber();
+        }
+        meter.ServiceCommandQueues();
+        ++round;
+        std::this_thread::yield();
+    }
+    processing.join();
+    if (meter.delegate->GetSubscriberCount() != 0) {
+        meter.delegate->RemoveSubscriber();
+    }
+    float* none[1] = {nullptr};
+    for (int i = 0; i < 4; ++i) {
+        meter.ProcessInPlace(0, none);
+        meter.ServiceCommandQueues();
+    }
+    for (std::size_t i = 1; i < subscriber.values.size(); ++i) {
+        ASSERT_LT(subscriber.values[i - 1], subscriber.values[i]) << i;
+    }
+    EXPECT_FALSE(meter.delegate->HasShuttle());
+    DSP::Meter::MeterResultManager<SingleValueResult>& m = meter.delegate->GetManager();
+    if (m.numSlots != 0) {
+        EXPECT_EQ(m.freeSlots.size(), m.numSlots);
+        EXPECT_TRUE(m.postedResults.empty());
+    }
+}
