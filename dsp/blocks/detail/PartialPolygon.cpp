@@ -171,13 +171,18 @@ bool EmitPartialPolygons(const std::list<PartialPolygon>& list, PolygonBag& resu
             PointsDiffer(p.leftChain.front(), p.rightChain.front()) ||
             PointsDiffer(p.leftChain.back(), p.rightChain.back()))
             return false;
-        if (p.leftChain.size() == 2 && p.rightChain.size() == 2)
+        // Chains that make a loop of fewer than four points (p, q, p) enclose no area: two chains
+        // of two points, and likewise one of one point and one of three.
+        if (p.leftChain.size() + p.rightChain.size() < 5)
             continue;
         const std::uint32_t index = result.AddPolygon(p.leftChain.begin(), p.leftChain.end(),
                                                       p.rightChain.rbegin(), p.rightChain.rend());
-        for (const PartialPolygon& h : p.holes)
+        for (const PartialPolygon& h : p.holes) {
+            if (h.leftChain.size() + h.rightChain.size() < 5)
+                continue;
             result.AddInnerLoop(index, h.leftChain.begin(), h.leftChain.end(), h.rightChain.rbegin(),
                                 h.rightChain.rend());
+        }
     }
     return true;
 }

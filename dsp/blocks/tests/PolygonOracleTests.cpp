@@ -35,8 +35,23 @@ Loop StarLoop(std::mt19937& rng, double cx, double cy, double radius, int n, boo
         }
         l.push_back(p);
     }
-    if (grid && l.size() > 1 && !PointsDiffer(l.back(), l.front()))
-        l.pop_back();
+    if (grid) {
+        // Rounding can make the loop double back on itself (a spike of zero width), which has
+        // no even-odd reading in the oracle: drop such points and repeated ones until none is left.
+        for (bool changed = true; changed && l.size() >= 3;) {
+            changed = false;
+            for (std::size_t i = 0; i < l.size() && l.size() >= 3; ++i) {
+                const FloatPoint& a = l[(i + l.size() - 1) % l.size()];
+                const FloatPoint& b = l[i];
+                const FloatPoint& c = l[(i + 1) % l.size()];
+                const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+                if (!PointsDiffer(a, b) || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {
+                    l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+                    changed = true;
+                }
+            }
+        }
+    }
     return l;
 }
 
@@ -137,12 +152,18 @@ TEST_P(PolygonOracle, RandomSetOperationsAgreeWithShapely)
         XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/polygon_oracle.py", {}, in.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream answers(r.out);
+    std::size_t skipped = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const OracleCase& c = cases[i];
         double area = 0, resultArea = 0;
         int valid = 0;
         std::string membership;
         ASSERT_TRUE(answers >> area >> valid >> resultArea >> membership) << i;
+        EXPECT_EQ(valid, 1) << "case " << i << " op " << c.op;
+        if (area < 0) {
+            ++skipped;
+            continue;
+        }
         double ours = 0;
         for (const PolygonBag::Polygon& p : c.result.polygons) {
             ours += LoopArea(c.result.loops[static_cast<std::size_t>(p.outerLoop)]);
@@ -151,7 +172,6 @@ TEST_P(PolygonOracle, RandomSetOperationsAgreeWithShapely)
         }
         EXPECT_NEAR(ours, area, 1e-9 * std::max(1.0, area)) << "case " << i << " op " << c.op;
         EXPECT_NEAR(resultArea, area, 1e-9 * std::max(1.0, area)) << "case " << i;
-        EXPECT_EQ(valid, 1) << "case " << i << " op " << c.op;
         for (std::size_t k = 0; k < c.points.size() && k < membership.size(); ++k) {
             if (membership[k] == 'b')
                 continue;
@@ -160,9 +180,11 @@ TEST_P(PolygonOracle, RandomSetOperationsAgreeWithShapely)
             EXPECT_EQ(found, membership[k] == '1') << "case " << i << " point " << k;
         }
     }
+    // Most cases must be judged in full.
+    EXPECT_LT(skipped, cases.size() / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Coordinates, PolygonOracle, testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Coordinates, PolygonOracle, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Grid" : "Free"; });
 
 } // namespace

@@ -211,6 +211,14 @@ TEST(PartialPolygons, Emit)
     ASSERT_EQ(result.polygons.size(), 1u);
     EXPECT_EQ(Pts(result.loops[0]), (P{{0, 0}, {-1, -1}, {0, -2}, {1, -1}, {0, 0}}));
 
+    // One chain of one point and one of three make the spike (p, q, p): no area either.
+    PartialPolygon& spike = list.emplace_back();
+    spike.leftChain = {{5, 5}};
+    spike.rightChain = {{5, 5}, {6, 4}, {5, 5}};
+    ASSERT_TRUE(EmitPartialPolygons(list, result));
+    EXPECT_EQ(result.polygons.size(), 1u);
+    list.pop_back();
+
     flat.rightChain = {{0, 0}, {1, -0.5}, {0, -1}};
     ASSERT_TRUE(EmitPartialPolygons(list, result));
     EXPECT_EQ(result.polygons.size(), 2u);

@@ -21,6 +21,17 @@ def even_odd(loops):
     return g
 
 
+def spiky(l):
+    n = len(l)
+    for i in range(n):
+        a, b, c = l[i - 1], l[i], l[(i + 1) % n]
+        u = (b[0] - a[0], b[1] - a[1])
+        v = (c[0] - b[0], c[1] - b[1])
+        if abs(u[0] * v[1] - u[1] * v[0]) < 1e-12 and u[0] * v[0] + u[1] * v[1] < 0:
+            return True
+    return False
+
+
 def run(case):
     op = case['op']
     a = even_odd(case['bag'])
@@ -57,6 +68,11 @@ def run(case):
     # Result polygons must not overlap one another.
     if parts and abs(sum(p.area for p in parts) - res.area) > 1e-7 * max(1.0, res.area):
         valid = 0
+    # A loop that doubles back on itself (a spike of zero width) has no even-odd reading in
+    # shapely; such cases are answered with area -1 and only the result's validity is judged.
+    if any(not Polygon(l).is_valid and not make_valid(Polygon(l)).geom_type.endswith('Polygon')
+           for l in case['bag'] + case['arg']) or any(spiky(l) for l in case['arg']):
+        return '-1 %d %.17g -' % (valid, res.area)
     mem = ''.join('1' if g.contains(Point(x, y)) else ('0' if not g.intersects(Point(x, y)) else 'b')
                   for x, y in case['pts'])
     return '%.17g %d %.17g %s' % (g.area, valid, res.area, mem or '-')
