@@ -9,12 +9,13 @@ void MeterResultDelegateDataStreamConsumer::Consume(std::uint32_t blockPosition,
     if (m_delegate == nullptr) {
         return;
     }
+    // Refused before a record is taken, so that none is lost.
+    if (!fill) {
+        throw std::bad_function_call();
+    }
     DataStreamResult* result = m_delegate->AcquireResultSlot();
     if (result == nullptr) {
         return;
-    }
-    if (!fill) {
-        throw std::bad_function_call();
     }
     fill(*result);
     m_delegate->GetManager().PostResult(result, blockPosition);
