@@ -74,13 +74,17 @@ void RunLinear(Section& sec, ChannelState& state, T* buffer, unsigned frames, in
     double m0 = sec.m0.current;
     double m1 = sec.m1.current;
     double m2 = sec.m2.current;
+    double gk = g + k;
+    double inverse = 1.0 / (1.0 + g * g + g * k);
     for (unsigned f = 0; f < frames; ++f) {
         T* frame = buffer + static_cast<std::size_t>(f) * channels;
-        const double gk = g + k;
-        const double d = 1.0 + g * g + g * k;
+        if constexpr (kSmooth) {
+            gk = g + k;
+            inverse = 1.0 / (1.0 + g * g + g * k);
+        }
         for (int c = 0; c < channels; ++c) {
             const double x = static_cast<double>(frame[c]);
-            const double hp = (x - gk * s1[c] - s2[c]) / d;
+            const double hp = (x - gk * s1[c] - s2[c]) * inverse;
             const double bp = g * hp + s1[c];
             const double lp = g * bp + s2[c];
             frame[c] = static_cast<T>(m0 * hp + m1 * bp + m2 * lp);
@@ -104,11 +108,66 @@ void RunLinear(Section& sec, ChannelState& state, T* buffer, unsigned frames, in
     }
 }
 
+// Settled coefficients: the same recurrence as one state-space step, s' = A s + B x and
+// y = C s + D x, whose shorter dependency chain per sample runs about twice as fast.
+template <typename T, int kChannels>
+void RunStatic(Section& sec, ChannelState& state, T* buffer, unsigned frames, int channelCount)
+{
+    const int channels = kChannels > 0 ? kChannels : channelCount;
+    const double g = sec.g.current;
+    const double k = sec.k.current;
+    const double m0 = sec.m0.current;
+    const double m1 = sec.m1.current;
+    const double m2 = sec.m2.current;
+    const double inverse = 1.0 / (1.0 + g * g + g * k);
+    // hp, bp and lp as rows over (x, s1, s2).
+    const double hx = inverse;
+    const double h1 = -(g + k) * inverse;
+    const double h2 = -inverse;
+    const double bx = g * hx;
+    const double b1 = g * h1 + 1.0;
+    const double b2 = g * h2;
+    const double lx = g * bx;
+    const double l1 = g * b1;
+    const double l2 = g * b2 + 1.0;
+    const double dx = m0 * hx + m1 * bx + m2 * lx;
+    const double c1 = m0 * h1 + m1 * b1 + m2 * l1;
+    const double c2 = m0 * h2 + m1 * b2 + m2 * l2;
+    const double ux = 2.0 * g * hx;
+    const double u1 = 1.0 + 2.0 * g * h1;
+    const double u2 = 2.0 * g * h2;
+    const double vx = 2.0 * g * bx;
+    const double v1 = 2.0 * g * b1;
+    const double v2 = 1.0 + 2.0 * g * b2;
+    double* s1 = state.s1.data();
+    double* s2 = state.s2.data();
+    for (unsigned f = 0; f < frames; ++f) {
+        T* frame = buffer + static_cast<std::size_t>(f) * channels;
+        for (int c = 0; c < channels; ++c) {
+            const double x = static_cast<double>(frame[c]);
+            const double a = s1[c];
+            const double b = s2[c];
+            frame[c] = static_cast<T>(dx * x + c1 * a + c2 * b);
+            s1[c] = ux * x + u1 * a + u2 * b;
+            s2[c] = vx * x + v1 * a + v2 * b;
+        }
+    }
+    sec.g.snap = sec.k.snap = sec.m0.snap = sec.m1.snap = sec.m2.snap = false;
+}
+
 // Stereo and mono specialisations keep the states in registers.
 template <typename T, bool kSmooth>
 void RunLinearSmall(Section& sec, ChannelState& state, T* buffer, unsigned frames, int channels)
 {
-    if (channels == 1) {
+    if constexpr (!kSmooth) {
+        if (channels == 1) {
+            RunStatic<T, 1>(sec, state, buffer, frames, 1);
+        } else if (channels == 2) {
+            RunStatic<T, 2>(sec, state, buffer, frames, 2);
+        } else {
+            RunStatic<T, 0>(sec, state, buffer, frames, channels);
+        }
+    } else if (channels == 1) {
         RunLinear<T, 1, kSmooth>(sec, state, buffer, frames, 1);
     } else if (channels == 2) {
         RunLinear<T, 2, kSmooth>(sec, state, buffer, frames, 2);

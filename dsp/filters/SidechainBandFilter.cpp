@@ -1,0 +1,71 @@
+#include "dsp/filters/SidechainBandFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+BandPassSVF::BandPassSVF(float sampleRate, int channels)
+    : m_state(channels), m_frequencyScale(sampleRate > 0.0f ? std::numbers::pi / sampleRate : 0.0)
+{
+}
+
+void BandPassSVF::Process(std::uint32_t frames, const float* input, float* output, double g, double k)
+{
+    const int channels = m_state.GetChannelCount();
+    const double gk = g + k;
+    const double d = 1.0 + g * k + g * g;
+    double* s1 = m_state.s1.data();
+    double* s2 = m_state.s2.data();
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            const std::size_t i = static_cast<std::size_t>(f) * static_cast<std::size_t>(channels) +
+                                  static_cast<std::size_t>(c);
+            const double h = (static_cast<double>(input[i]) - gk * s1[c] - s2[c]) / d;
+            const double b = g * h + s1[c];
+            output[i] = static_cast<float>(b);
+            s2[c] += 2.0 * g * b;
+            s1[c] += 2.0 * g * h;
+        }
+    }
+}
+
+SidechainBandFilter::SidechainBandFilter(float sampleRate, bool flag)
+    : m_sampleRate(sampleRate), m_bandPass(sampleRate, 1), m_sections(sampleRate, 1, nullptr, 2),
+      m_lowState(1), m_highState(1), m_flag(flag)
+{
+}
+
+void SidechainBandFilter::Process(std::uint32_t frames, const float* input, float* output, float frequency,
+                                  float q)
+{
+    if (frequency > m_sampleRate / 2.0f || !(q > 0.0f)) {
+        std::copy_n(input, frames, output);
+        return;
+    }
+    const double f = std::min(frequency, 0.495f * m_sampleRate);
+    const double k = 1.0 / q;
+    // Kinds 1..3 are the equalizer's own side-chain shapes; until it provides them every kind
+    // runs the band-pass.
+    m_bandPass.Process(frames, input, output, ApproxTan(m_bandPass.GetFrequencyScale() * f), k);
+    const float scale = static_cast<float>(k);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        output[i] *= scale;
+    }
+}
+
+void SidechainBandFilter::Reset()
+{
+    m_bandPass.Reset();
+    m_sections.Reset();
+    m_lowState.Reset();
+    m_highState.Reset();
+}
+
+void SidechainBandFilter::SetKind(std::int32_t kind)
+{
+    kind = std::clamp(kind, 0, 3);
+    if (kind != m_kind) {
+        m_kind = kind;
+        Reset();
+    }
+}
