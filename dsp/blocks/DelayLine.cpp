@@ -32,7 +32,8 @@ void DelayLine::SetMaxDelayMs(float ms)
 
 void DelayLine::SetDelayMs(float ms)
 {
-    if (ms == m_delayMs) {
+    // A non-finite delay counts as no change.
+    if (ms == m_delayMs || !std::isfinite(ms)) {
         return;
     }
     m_delayMs = ms < 0.0f ? 0.0f : std::min(m_maxDelayMs, ms);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -160,6 +161,8 @@ TEST(DelayLine, DelaysAndSettings)
     EXPECT_EQ(d.GetDelaySamples(), 0u);
     EXPECT_FALSE(d.IsActive());
     d.SetDelayMs(1);
+    EXPECT_EQ(d.GetDelaySamples(), 48u);
+    d.SetDelayMs(std::nanf(""));
     EXPECT_EQ(d.GetDelaySamples(), 48u);
 
     // Exact delay over random blocks, no allocation.
