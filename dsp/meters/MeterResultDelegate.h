@@ -240,9 +240,13 @@ public:
             return true;
         }
         if (!s.carriedResults.empty() && s.manager->holder->IsActive(UIThread)) {
-            s.delegate->resultsSignal.Emit(&s.sourceHandle, s.carriedResults);
-            s.baseResults.assign(s.carriedResults.begin(), s.carriedResults.end());
-            s.delegate->baseResultsSignal.Emit(s.baseResults);
+            // A subscriber that throws loses this batch; the shuttle keeps travelling.
+            try {
+                s.delegate->resultsSignal.Emit(&s.sourceHandle, s.carriedResults);
+                s.baseResults.assign(s.carriedResults.begin(), s.carriedResults.end());
+                s.delegate->baseResultsSignal.Emit(s.baseResults);
+            } catch (...) {
+            }
         }
         s.hasBatch = false;
         return true;

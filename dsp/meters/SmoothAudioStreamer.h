@@ -22,7 +22,6 @@ public:
 
 protected:
     void ProcessInPlaceInternal(std::uint32_t frames, float** channels) override;
-    bool ModifiesAudio() const override { return false; }
 
 private:
     std::unique_ptr<DataStreamHelper> m_helper;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -335,4 +336,23 @@ TEST(MeterDeliveryThreaded, SubscriptionsComeAndGoWhileProcessing)
         EXPECT_EQ(m.freeSlots.size(), m.numSlots);
         EXPECT_TRUE(m.postedResults.empty());
     }
+}
+
+TEST_F(MeterDeliveryTest, ThrowingSubscriberDoesNotStopTheFlow)
+{
+    Trackable tracker;
+    int calls = 0;
+    meter.delegate->resultsSignal.Connect(tracker, [&](boost::any*, const std::vector<SingleValueResult*>&) {
+        if (++calls == 1) {
+            throw std::runtime_error("subscriber failure");
+        }
+    });
+    meter.delegate->AddSubscriber();
+    Process(1);
+    EXPECT_NO_THROW(meter.ServiceCommandQueues());
+    Process(1);
+    meter.ServiceCommandQueues();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(meter.delegate->HasShuttle());
+    meter.delegate->RemoveSubscriber();
 }
