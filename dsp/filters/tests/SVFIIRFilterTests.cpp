@@ -198,6 +198,63 @@ TEST(SVFIIRFilter, SectionEnabledWhileRunningFadesInAndAfterResetJumps)
     EXPECT_EQ(reset.GetSectionMixCurrent(0), target.m0);
 }
 
+// A glide across block boundaries against an independent model of the smoothers: the mixes step
+// before a block's first frame and after every frame but its last, g and k after every frame.
+TEST(SVFIIRFilter, GlideMatchesAnIndependentModelOfTheSmoothers)
+{
+    DSP::BiquadCoefficients a;
+    DSP::BiquadCoefficients b;
+    DSP::DesignPeakingBiquad(a, kRate, 500.0, 9.0, 1.0);
+    DSP::DesignPeakingBiquad(b, kRate, 2000.0, -6.0, 3.0);
+    SVFIIRFilter filter(kRate, 1, a.data(), 1);
+    const std::vector<double> x = FilterTest::Noise(3000, 17);
+    std::vector<double> y(3000);
+    filter.Process(x.data(), y.data(), 100);
+    filter.SetCoefficients(b.data());
+    const std::vector<unsigned> blocks = {700, 1, 699, 1500};
+    unsigned at = 100;
+    for (unsigned n : blocks) {
+        filter.Process(x.data() + at, y.data() + at, n);
+        at += n;
+    }
+    const std::vector<double> expected = FilterTest::Oracle(
+        "a, b, x, blocks = L[0], L[1], L[2], [100, 700, 1, 699, 1500]\n"
+        "def svf(c):\n"
+        "    b0, b1, b2, a0, a1, a2 = c / c[3]\n"
+        "    P, Q = 1 + a1 + a2, 1 - a1 + a2\n"
+        "    r = np.sqrt(P * Q)\n"
+        "    return [np.sqrt(P / Q), 2 * (1 - a2) / r, (b0 - b1 + b2) / Q, 2 * (b0 - b2) / r, (b0 + b1 + b2) "
+        "/ P]\n"
+        "coef = np.float32(1 - np.exp(-1 / np.float32(48000 * np.float32(0.05))))\n"
+        "cur, tgt = svf(a), svf(a)\n"
+        "def step(i):\n"
+        "    if cur[i] == tgt[i]: return\n"
+        "    n = cur[i] + (tgt[i] - cur[i]) * float(coef)\n"
+        "    if abs(n) < 1e-18: n = 0.0\n"
+        "    cur[i] = tgt[i] if n == cur[i] else n\n"
+        "s1 = s2 = 0.0\n"
+        "y, pos = [], 0\n"
+        "for bi, n in enumerate(blocks):\n"
+        "    if bi == 1: tgt = svf(b)\n"
+        "    for i in (2, 3, 4): step(i)\n"
+        "    for f in range(n):\n"
+        "        g, k, m0, m1, m2 = cur\n"
+        "        hp = (x[pos] - (g + k) * s1 - s2) / (1 + g * g + g * k)\n"
+        "        bp = g * hp + s1; lp = g * bp + s2\n"
+        "        y.append(m0 * hp + m1 * bp + m2 * lp)\n"
+        "        s1 += 2 * g * hp; s2 += 2 * g * bp\n"
+        "        if f + 1 < n:\n"
+        "            for i in (2, 3, 4): step(i)\n"
+        "        step(0); step(1)\n"
+        "        pos += 1\n"
+        "out(y)\n",
+        {std::vector<double>(a.data(), a.data() + 6), std::vector<double>(b.data(), b.data() + 6), x});
+    ASSERT_EQ(expected.size(), y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        ASSERT_NEAR(y[i], expected[i], 1e-10) << i;
+    }
+}
+
 TEST(SVFIIRFilter, SaturationZeroEqualsTheLinearKernel)
 {
     const std::vector<double> sections = SixSections();
