@@ -168,6 +168,14 @@ IntersectionKind IntersectSegments(const FloatPoint& a, const FloatPoint& b, con
         const double abx = b.x - a.x, aby = b.y - a.y, cdx = d.x - c.x, cdy = d.y - c.y;
         out.x = (cdx * cdx > abx * abx) ? a.x + s * abx : c.x + t * cdx;
         out.y = (cdy * cdy > aby * aby) ? a.y + s * aby : c.y + t * cdy;
+        // A crossing that rounding put next to an endpoint is that endpoint: as a point of its own,
+        // a hair before or after the endpoint's events, it would order the two edges the wrong way.
+        for (const FloatPoint* end : {&a, &b, &c, &d}) {
+            if (NearlyEqual(out.x, end->x) && NearlyEqual(out.y, end->y)) {
+                out = *end;
+                return IntersectionKind::Touch;
+            }
+        }
         return IntersectionKind::Proper;
     }
     if (s < 0.0 || s > 1.0 || t < 0.0 || t > 1.0)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -225,6 +226,67 @@ TEST(PartialPolygons, Emit)
     flat.rightChain.back() = {5, 5};
     EXPECT_FALSE(EmitPartialPolygons(list, result));
     EXPECT_EQ(result.polygons.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+bool EvenOdd(const FloatPoint& q, const std::vector<Loop>& loops)
+{
+    std::int32_t n = 0;
+    for (const Loop& l : loops)
+        CountLoopCrossings(q, l, n);
+    return n % 2 != 0;
+}
+
+// Loops of random points cross themselves and each other everywhere; the result must hold exactly
+// the points that the even-odd reading of the two operands puts in it.
+TEST(PolygonSweep, SelfCrossingLoopsFollowTheEvenOddRule)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 10.0);
+    const auto randomLoop = [&](int n) {
+        Loop l;
+        for (int i = 0; i < n; ++i)
+            l.emplace_back(u(rng), u(rng));
+        return l;
+    };
+    for (int c = 0; c < 400; ++c) {
+        std::vector<Loop> bagLoops{randomLoop(3 + c % 7), randomLoop(3 + c % 5)};
+        PolygonBag bag;
+        ASSERT_TRUE(PolygonBag().SimplifyAndApplyOperation(bagLoops, PolygonBag::Union, bag)) << c;
+        std::vector<Loop> argument{randomLoop(3 + c % 9)};
+        if (c % 3 == 0)
+            argument.push_back(randomLoop(4));
+        const auto op = static_cast<PolygonBag::SetOp>(c % 4);
+        PolygonBag result;
+        ASSERT_TRUE(bag.SimplifyAndApplyOperation(argument, op, result)) << c;
+        std::vector<Loop> closed = argument;
+        for (Loop& l : closed)
+            l.push_back(l.front());
+        for (int i = 0; i < 100; ++i) {
+            const FloatPoint q(u(rng), u(rng));
+            const bool a = EvenOdd(q, closed);
+            const bool b = EvenOdd(q, bag.loops);
+            const bool want = op == PolygonBag::Intersection  ? (a && b)
+                              : op == PolygonBag::Union       ? (a || b)
+                              : op == PolygonBag::Subtraction ? (b && !a)
+                                                              : (a != b);
+            bool found = false;
+            result.FindPolygonContaining(q, found);
+            ASSERT_EQ(found, want) << "case " << c << " point " << q.x << "," << q.y;
+        }
+    }
+}
+
+TEST(SweepOrders, CrossingsNextToAnEndpointAreThatEndpoint)
+{
+    // (8, 2) lies on the line from (3, 7) to (9, 1); the computed crossing must be it exactly.
+    FloatPoint out;
+    EXPECT_EQ(IntersectSegments({5.12, 2.48}, {8, 2}, {3, 7}, {9, 1}, out), IntersectionKind::Touch);
+    EXPECT_EQ(out.x, 8.0);
+    EXPECT_EQ(out.y, 2.0);
 }
 
 } // namespace
