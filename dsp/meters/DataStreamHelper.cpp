@@ -159,15 +159,20 @@ void DataStreamHelper::ProcessCombinedStream(const MultichannelBufferView<float>
             if (sampleTime) {
                 r.sampleTime = static_cast<std::uint64_t>(*sampleTime + static_cast<std::int64_t>(offset));
             }
+            // Looked up without inserting: a result lacking a stream gets nothing and allocates nothing.
             for (std::uint32_t i = 0; i < m_streams.size(); ++i) {
                 const Stream& s = m_streams[i];
-                const MultichannelBufferView<float> target = r.GetStreamView(i);
-                if (target.ChannelCount() != s.channels || target.frames != m_blockSize) {
+                const auto found = r.m_mapIndexToData.find(i);
+                if (found == r.m_mapIndexToData.end()) {
+                    continue;
+                }
+                const MultichannelBuffer& target = *found->second;
+                if (target.channelCount != s.channels || target.frameCount != m_blockSize) {
                     continue;
                 }
                 for (std::uint32_t c = 0; c < s.channels; ++c) {
                     std::copy_n(blockView->ChannelPointers()[s.firstChannel + c], m_blockSize,
-                                target.ChannelPointers()[c]);
+                                target.channelPointers[c]);
                 }
             }
         });

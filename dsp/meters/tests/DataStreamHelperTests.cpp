@@ -1,4 +1,5 @@
 #include "dsp/meters/DataStreamHelper.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include "MeterTestHost.h"
 #include <gtest/gtest.h>
@@ -21,7 +22,10 @@ public:
         fill(result);
         positions.push_back(position);
         times.push_back(result.sampleTime);
-        firstSamples.push_back(result.GetStreamView(1u).ChannelPointers()[0][0]);
+        const auto stream = result.m_mapIndexToData.find(1);
+        if (stream != result.m_mapIndexToData.end() && stream->second->channelCount != 0) {
+            firstSamples.push_back(stream->second->channelPointers[0][0]);
+        }
         settle.push_back(result.m_runningSettleCount);
     }
     bool active = true;
@@ -159,4 +163,27 @@ TEST(DataStreamHelper, PoolBlockIsTakenAndGivenBack)
     }
     EXPECT_EQ(host.PoolInUse(), 0u);
     EXPECT_EQ(f.helper->GetPendingFrames(), 256u);
+}
+
+TEST(DataStreamHelper, UnpreparedResultGetsOnlyCountAndTime)
+{
+    Fixture f;
+    f.consumer->result.m_mapIndexToData.clear();
+    f.helper->Reset();
+    std::vector<float> a(1024, 1.0f);
+    float* channels[3] = {a.data(), a.data(), a.data()};
+    const DSP::MultichannelBufferView<float> view(3, 1024, channels);
+    f.consumer->positions.reserve(4);
+    f.consumer->times.reserve(4);
+    f.consumer->settle.reserve(4);
+    std::size_t allocations = 0;
+    {
+        XqTest::AllocationCounter counter;
+        f.helper->ProcessCombinedStream(view, std::int64_t{5000});
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    ASSERT_EQ(f.consumer->settle.size(), 1u);
+    EXPECT_EQ(f.consumer->settle[0], 1u);
+    EXPECT_EQ(*f.consumer->times[0], 5000u);
 }
