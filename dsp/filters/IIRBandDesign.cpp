@@ -76,6 +76,28 @@ void DampedPair(double damping, double centre, double& c1, double& c2)
     }
 }
 
+double PoleRadius(const double* s)
+{
+    const std::complex<double> d = std::sqrt(std::complex<double>(s[4] * s[4] - 4.0 * s[5], 0.0));
+    return std::max(std::abs((-s[4] + d) / 2.0), std::abs((-s[4] - d) / 2.0));
+}
+
+// The blends with the plain biquad can carry its poles (at radius 1 for a centre near 0 Hz) into
+// the result: bring them inside like every fit, keeping the unity DC gain of the matched bell.
+void FinishBell(double* s)
+{
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(s[i])) {
+            SetUnity(s);
+            return;
+        }
+    }
+    if (PoleRadius(s) > 0.999999) {
+        IIRDesign::StabilizeBiquadPoles(s);
+        NormaliseDC(s);
+    }
+}
+
 } // namespace
 
 void IIRDesign::DesignLowPass(double* result, double f, double q)
@@ -184,8 +206,14 @@ void IIRDesign::BlendTowardsBiquad(double* fitted, const double* analog, const d
 
 void IIRDesign::DesignBell(double* result, double f, double g, double q)
 {
+    if (!(f > 0.0) || !std::isfinite(g) || !(q > 0.0)) {
+        // No centre frequency (or no gain or width): nothing to design.
+        SetUnity(result);
+        return;
+    }
     if (q >= 1.0 && 2.0 * f <= m_fs) {
         DesignMatchedBell(result, f, g, q);
+        FinishBell(result);
         return;
     }
     const double w = kTwoPiBell * f;
@@ -198,11 +226,12 @@ void IIRDesign::DesignBell(double* result, double f, double g, double q)
         Peaking(plain, m_fs, f, g, q);
         BlendTowardsBiquad(result, analog, plain, -0.07 * std::max(0.0, q - 10.0));
     }
+    FinishBell(result);
 }
 
 void IIRDesign::DesignMatchedBell(double* result, double f, double g, double q)
 {
-    if (std::abs(g) < 1e-5) {
+    if (std::abs(g) < 1e-5 || !(f > 0.0) || !(q > 0.0)) {
         SetUnity(result);
         return;
     }

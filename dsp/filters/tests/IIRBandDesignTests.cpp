@@ -213,3 +213,41 @@ TEST(IIRBandDesign, BellPathsAndDegenerateInputs)
 }
 
 } // namespace
+
+namespace {
+
+// Every design gives finite sections with poles inside the unit circle, whatever it is asked.
+TEST(IIRBandDesign, DegenerateParametersStillGiveFiniteStableSections)
+{
+    IIRDesign designer(static_cast<float>(kFs));
+    const auto check = [](const double* s, const char* what, double f, double g, double q) {
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(std::isfinite(s[i])) << what << " f " << f << " g " << g << " q " << q;
+        }
+        ASSERT_EQ(s[3], 1.0) << what;
+        const double a1 = s[4];
+        const double a2 = s[5];
+        const std::complex<double> d = std::sqrt(std::complex<double>(a1 * a1 - 4.0 * a2, 0.0));
+        const double radius = std::max(std::abs((-a1 + d) / 2.0), std::abs((-a1 - d) / 2.0));
+        ASSERT_LE(radius, 0.999999 + 1e-9) << what << " f " << f << " g " << g << " q " << q;
+    };
+    for (double f : {0.0, -5.0, 1e-3, 5.0, 24000.0, 48000.0, 1e6}) {
+        for (double g : {-60.0, -1e-6, 0.0, 24.0}) {
+            for (double q : {0.01, 0.999, 1.0, 50.0}) {
+                double s[6];
+                designer.DesignBell(s, f, g, q);
+                check(s, "bell", f, g, q);
+                designer.DesignLowPass(s, f, q);
+                check(s, "low-pass", f, g, q);
+                designer.DesignHighPass(s, f, q);
+                check(s, "high-pass", f, g, q);
+                designer.DesignLowShelf(s, f, g, std::min(q, 1.0));
+                check(s, "low shelf", f, g, q);
+                designer.DesignHighShelf(s, f, g, std::min(q, 1.0));
+                check(s, "high shelf", f, g, q);
+            }
+        }
+    }
+}
+
+} // namespace
