@@ -2,6 +2,7 @@
 
 #include "dsp/fft/IPP.h"
 
+#include <algorithm>
 #include <cmath>
 
 void RunningSum<double>::Setup(std::uint32_t length, double initialValue, double leak)
@@ -42,4 +43,28 @@ void RunningSums<double>::Reset()
     for (RunningSum<double>& s : m_sums) {
         s.Reset();
     }
+}
+
+void RunningSum<float>::Setup(std::uint32_t length, float startValue, float endWeight)
+{
+    m_start = startValue;
+    m_fresh = false;
+    m_delay.resize(length);
+    m_alpha =
+        length > 0 ? 1.0 - static_cast<double>(std::pow(endWeight, 1.0f / static_cast<float>(length))) : 0.0;
+    m_d = std::pow(1.0 - m_alpha, static_cast<double>(length));
+    m_inverseAlpha = m_alpha != 0.0 ? 1.0 / m_alpha : 0.0;
+    Reset();
+}
+
+void RunningSum<float>::Reset()
+{
+    if (m_fresh) {
+        return;
+    }
+    std::fill(m_delay.begin(), m_delay.end(), m_start);
+    m_s1 = m_start;
+    m_s2 = static_cast<double>(m_start) * m_d;
+    m_position = 0;
+    m_fresh = true;
 }

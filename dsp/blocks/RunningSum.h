@@ -59,6 +59,52 @@ private:
     double m_s2 = 0.0;
 };
 
+// The float instance: inputs and the delay line in single precision, accumulators in double, and no
+// flush of small values (inputs may be of either sign). Same ownership rules as the double form.
+template <> class RunningSum<float> {
+public:
+    RunningSum() = default;
+    RunningSum(std::uint32_t length, float startValue, float endWeight)
+    {
+        Setup(length, startValue, endWeight);
+    }
+    virtual ~RunningSum() = default;
+
+    // alpha = 1 - w^(1/N) (power in single precision), D = (1 - alpha)^N.
+    void Setup(std::uint32_t length, float startValue, float endWeight);
+    void Reset();
+
+    float Process(float x)
+    {
+        m_fresh = false;
+        if (m_delay.empty()) {
+            return x;
+        }
+        m_s1 = m_s1 + m_alpha * (static_cast<double>(x) - m_s1);
+        float& oldest = m_delay[m_position];
+        m_s2 = m_s2 + m_alpha * (static_cast<double>(oldest) * m_d - m_s2);
+        oldest = x;
+        if (++m_position == m_delay.size()) {
+            m_position = 0;
+        }
+        return static_cast<float>((m_s1 - m_s2) * m_inverseAlpha);
+    }
+
+    std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_delay.size()); }
+    bool IsFresh() const { return m_fresh; }
+
+private:
+    bool m_fresh = true;
+    std::uint32_t m_position = 0;
+    std::vector<float> m_delay;
+    float m_start = 0.0f;
+    double m_alpha = 0.0;
+    double m_d = 0.0;
+    double m_inverseAlpha = 0.0;
+    double m_s1 = 0.0;
+    double m_s2 = 0.0;
+};
+
 template <typename T> class RunningSums;
 
 template <> class RunningSums<double> {
