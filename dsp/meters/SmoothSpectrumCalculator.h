@@ -24,7 +24,8 @@ enum class ProcessingMethod : unsigned { MidOrSum, Side, Left, Right };
 // Name tables, one name per value in value order.
 inline constexpr const char* kFFTSizeNames = "SIZE_512,SIZE_1024,SIZE_2048,SIZE_4096,SIZE_8192";
 inline constexpr const char* kFFTWindowNames = "HAMMING,BLACKMAN,BARTLETT,KAISER,HANN";
-inline constexpr const char* kAverageWindowSizeNames = "SIZE_REALTIME,SIZE_1,SIZE_3,SIZE_5,SIZE_10,SIZE_INFINITE";
+inline constexpr const char* kAverageWindowSizeNames =
+    "SIZE_REALTIME,SIZE_1,SIZE_3,SIZE_5,SIZE_10,SIZE_INFINITE";
 inline constexpr const char* kSpectrumTypeNames = "LINEAR,THIRD_OCTAVE,CRITICAL,FULL_OCTAVE";
 inline constexpr const char* kProcessingMethodNames = "MidOrSum,Side,Left,Right";
 
@@ -43,8 +44,9 @@ unsigned GetAverageTimeMs(AverageWindowSize v);
 
 // Streamed multichannel audio to a smoothed magnitude spectrum (linear bins or bands) with
 // averaging and peak hold. Owned and used by one thread at a time (the UI thread in the spectrum
-// views): settings and Process on that thread only. Construction and the peak-hold and update-rate
-// setters allocate; the other setters and Process never do.
+// views): settings and Process on that thread only. Construction allocates, and so does a change
+// of the peak-hold setting, the update rate or (with a timed hold) the output count, which resizes
+// the running maxima; the other setters and Process never allocate.
 class SmoothSpectrumCalculator {
 public:
     struct InfinitePeakHold {

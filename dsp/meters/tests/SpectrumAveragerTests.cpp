@@ -1,0 +1,94 @@
+#include "dsp/meters/SpectrumAverager.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace DSP;
+
+TEST(SpectrumAverager, RealtimeInfiniteAndWindowed)
+{
+    auto realtime = MakeAverager(0.0f, 60.0f, 3);
+    ASSERT_EQ(realtime->size(), 3u);
+    EXPECT_EQ(realtime->Process(1, 7.5f), 7.5f);
+
+    auto infinite = MakeAverager(std::nullopt, 60.0f, 1);
+    EXPECT_EQ(infinite->Process(0, 1.0f), 1.0f);
+    EXPECT_EQ(infinite->Process(0, 2.0f), 1.5f);
+    EXPECT_EQ(infinite->Process(0, 3.0f), 2.0f);
+    // The compensated mean of many small values stays exact where a plain float sum drifts.
+    auto longMean = MakeAverager(std::nullopt, 60.0f, 1);
+    float mean = 0.0f;
+    for (int i = 0; i < 2000000; ++i) {
+        mean = longMean->Process(0, 0.1f);
+    }
+    EXPECT_NEAR(mean, 0.1f, 1e-6f);
+
+    // N = 1: the weighted sum is the input.
+    auto one = MakeAverager(1.0f / 60.0f, 60.0f, 1);
+    for (float v : {1.0f, 4.0f, 2.0f}) {
+        EXPECT_NEAR(one->Process(0, v), v, 1e-5f);
+    }
+
+    // 1 s at 60 per second: N = 60, a steady input settles at about 0.54 and an input that stops
+    // counts for exactly 60 updates.
+    auto windowed = MakeAverager(1.0f, 60.0f, 2);
+    std::vector<float> in = {1.0f, 0.0f}, out(2);
+    for (int i = 0; i < 120; ++i) {
+        windowed->Process(in, out);
+    }
+    EXPECT_NEAR(out[0], 0.54f, 0.01f);
+    EXPECT_NEAR(out[1], 0.0f, 1e-7f);
+    const double alpha = 1.0 - std::pow(0.25f, 1.0f / 60.0f);
+    const double settled = (1.0 - std::pow(1.0 - alpha, 60.0)) / (alpha * 60.0);
+    EXPECT_NEAR(out[0], settled, 1e-4);
+    in[0] = 0.0f;
+    XqTest::AllocationCounter counter;
+    for (int i = 0; i < 59; ++i) {
+        windowed->Process(in, out);
+    }
+    EXPECT_GT(out[0], 0.001f);
+    windowed->Process(in, out);
+    EXPECT_NEAR(out[0], 0.0f, 1e-5f);
+    EXPECT_EQ(counter.Count(), 0u);
+
+    // 1.01 s at 60 per second rounds up to 61: the step stops counting one update later.
+    auto up = MakeAverager(1.01f, 60.0f, 1);
+    for (int i = 0; i < 100; ++i) {
+        up->Process(0, 1.0f);
+    }
+    for (int i = 0; i < 59; ++i) {
+        up->Process(0, 0.0f);
+    }
+    EXPECT_GT(up->Process(0, 0.0f), 0.001f);
+    EXPECT_NEAR(up->Process(0, 0.0f), 0.0f, 1e-5f);
+}
+
+TEST(SpectrumAverager, UntrustedWindowsAndCurves)
+{
+    EXPECT_EQ(MakeAverager(-3.0f, 60.0f, 1)->Process(0, 2.0f), 2.0f);
+    EXPECT_EQ(MakeAverager(NAN, 60.0f, 1)->Process(0, 2.0f), 2.0f);
+    EXPECT_EQ(MakeAverager(1.0f, 0.0f, 4)->size(), 4u); // rate 0 counts as 60
+
+    struct Case {
+        std::vector<float> positions, values, at, expected;
+    };
+    const Case cases[] = {
+        {{100, 200}, {0, 10}, {50, 150, 250}, {-5, 5, 15}},
+        {{}, {}, {1, 2}, {0, 0}},
+        {{5}, {3}, {1, 9}, {3, 3}},
+        {{1, 1, 2}, {4, 6, 8}, {1, 1.5f, 3}, {4, 7, 10}},
+        {{0, 10, 20}, {0, 10, 0}, {-10, 5, 15, 30}, {-10, 5, 5, -10}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out(c.at.size(), 99.0f);
+        InterpolateCurve(c.at, c.positions, c.values, out);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_FLOAT_EQ(out[i], c.expected[i]) << i;
+        }
+    }
+    EXPECT_EQ(MapLinear(1, 2, 1, 5, 7), 2.0f);
+    EXPECT_EQ(MapLinear(0, 0, 2, 4, 1), 2.0f);
+}
