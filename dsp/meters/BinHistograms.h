@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// N histograms of 2048 buckets over one range [lo, hi], one per bin, with means and quantiles.
+// Level histograms (values in dB) take their means over linear amplitudes. One thread at a time;
+// construction allocates, Add, Mean, Quantile and Reset never do.
+namespace DSP {
+
+class BinHistograms {
+public:
+    static constexpr std::uint32_t kBuckets = 2048;
+
+    BinHistograms(std::uint32_t count, float lo, float hi, bool levels);
+
+    // values: one per histogram (at least GetCount()).
+    void Add(std::span<const float> values);
+    // With no value sets added, every output is 0.
+    void Mean(std::span<float> out) const;
+    // The centre of the first bucket at which the running count reaches total * fraction; with no
+    // value sets added 0, or -400 dB for level histograms.
+    void Quantile(float fraction, std::span<float> out) const;
+    void Reset();
+
+    std::uint32_t GetCount() const { return m_count; }
+    std::uint64_t GetTotal() const { return m_total; }
+    float GetBucketCentre(std::uint32_t j) const { return m_centres[j]; }
+    std::uint64_t GetBucketCount(std::uint32_t i, std::uint32_t j) const
+    {
+        return m_counts[static_cast<std::size_t>(i) * kBuckets + j];
+    }
+
+private:
+    std::uint32_t m_count;
+    std::uint64_t m_total = 0;
+    float m_lo;
+    float m_width;
+    bool m_levels;
+    std::vector<float> m_centres;
+    std::vector<float> m_linearCentres;
+    std::vector<std::uint64_t> m_counts;
+};
+
+// 20 log10(max(x, 1e-20)), as 8.685889 ln.
+float LevelToDB(float x);
+
+} // namespace DSP

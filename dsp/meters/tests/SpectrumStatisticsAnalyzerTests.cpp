@@ -1,0 +1,148 @@
+#include "dsp/meters/SpectrumStatisticsAnalyzer.h"
+#include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+using namespace DSP;
+
+namespace {
+
+std::vector<float> Sine(float frequency, std::size_t n, float amplitude = 0.5f)
+{
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * i / 44100.0));
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(SpectrumStatisticsAnalyzer, WindowIsScipysKaiserBesselDerived)
+{
+    const auto analyzer = SpectrumStatisticsAnalyzer::Create();
+    const XqTest::PythonResult r = XqTest::RunPython(R"(
+import numpy as np
+from scipy.signal.windows import kaiser_bessel_derived
+print(' '.join(repr(float(v)) for v in kaiser_bessel_derived(4096, 3 * np.pi)))
+)");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    const float* w = analyzer->GetWindow();
+    double v = 0;
+    std::size_t i = 0;
+    for (; in >> v; ++i) {
+        ASSERT_LT(i, 4096u);
+        ASSERT_NEAR(w[i], v, 2e-6) << i;
+    }
+    EXPECT_EQ(i, 4096u);
+}
+
+TEST(SpectrumStatisticsAnalyzer, FrameCountSilenceAndSinePeak)
+{
+    const auto analyzer = SpectrumStatisticsAnalyzer::Create();
+    const std::vector<float> silence(2048 * 12, 0.0f);
+    analyzer->Feed(silence.data(), silence.size());
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 0u);
+    EXPECT_FALSE(analyzer->GetResultIfReady().has_value());
+
+    const std::vector<float> sine = Sine(1000.0f, 2048 * 10);
+    // Nine steps in odd-sized pieces: no result yet.
+    {
+        XqTest::AllocationCounter counter;
+        std::size_t fed = 0;
+        for (std::size_t piece : {1000u, 3u, 17431u}) {
+            analyzer->Feed(sine.data() + fed, piece);
+            fed += piece;
+        }
+        EXPECT_EQ(fed, 2048u * 9 + 2);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 9u);
+    EXPECT_FALSE(analyzer->GetResultIfReady().has_value());
+    analyzer->Feed(sine.data() + 2048 * 9 + 2, 2048 - 2);
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 10u);
+    const auto result = analyzer->GetResultIfReady();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->meanSpectrum.size(), 2049u);
+    const auto peak = std::max_element(result->meanSpectrum.begin(), result->meanSpectrum.end());
+    EXPECT_EQ(peak - result->meanSpectrum.begin(), 93);
+    EXPECT_FLOAT_EQ(result->frequencies[93], 93 * 10.7666015625f);
+    // Nearly all of the energy is in band 1 (250 to 2000 Hz).
+    ASSERT_EQ(result->bands.size(), 4u);
+    EXPECT_EQ(result->bands[1].lowFrequency, 250.0f);
+    EXPECT_EQ(result->bands[3].highFrequency, 22500.0f);
+    EXPECT_GT(result->bands[1].lowShare, 0.8f);
+    for (int b : {0, 2, 3}) {
+        EXPECT_LT(result->bands[b].highShare, 0.1f) << b;
+    }
+    EXPECT_LE(result->lowBound[93], result->highBound[93]);
+    // A bin that stays below -100 dB reads the lowest bucket centre.
+    EXPECT_NEAR(result->lowBound[2000], -100.0f + 50.0f / 2048.0f, 1e-3f);
+
+    // Reset starts afresh; Restart pools.
+    analyzer->Restart();
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 10u);
+    analyzer->Feed(sine.data(), 2048);
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 11u);
+    analyzer->Reset();
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 0u);
+    const SpectrumStatistics empty = analyzer->GetResult();
+    EXPECT_NEAR(empty.lowBound[5], -400.0f, 1e-3f);
+    EXPECT_NEAR(empty.meanSpectrum[5], -400.0f, 1e-3f);
+
+    // A non-finite sample counts as 0 rather than ruining the smoothers.
+    std::vector<float> bad = sine;
+    bad[100] = NAN;
+    bad[3000] = INFINITY;
+    analyzer->Feed(bad.data(), bad.size());
+    EXPECT_EQ(analyzer->GetFramesAnalysed(), 10u);
+    const SpectrumStatistics after = analyzer->GetResult();
+    EXPECT_TRUE(std::all_of(after.meanSpectrum.begin(), after.meanSpectrum.end(),
+                            [](float x) { return std::isfinite(x); }));
+}
+
+TEST(BinHistograms, BucketsMeansAndQuantiles)
+{
+    BinHistograms levels(3, -100.0f, 0.0f, true);
+    const float w = 100.0f / 2048.0f;
+    // Far below the range, a NaN, and a value on a bucket edge (rounded, not truncated).
+    const float values[3] = {-250.0f, NAN, -100.0f + 10.5f * w};
+    levels.Add(values);
+    EXPECT_EQ(levels.GetBucketCount(0, 0), 1u);
+    EXPECT_EQ(levels.GetBucketCount(1, 0), 1u);
+    EXPECT_EQ(levels.GetBucketCount(2, 11), 1u);
+    const float top[3] = {5.0f, INFINITY, -0.01f};
+    levels.Add(top);
+    EXPECT_EQ(levels.GetBucketCount(0, 2047), 1u);
+    EXPECT_EQ(levels.GetBucketCount(1, 2047), 1u);
+    float q[3];
+    levels.Quantile(0.05f, q);
+    EXPECT_NEAR(q[0], -99.976f, 1e-3f);
+    levels.Quantile(0.95f, q);
+    EXPECT_NEAR(q[0], -w / 2, 1e-4f);
+    float mean[3];
+    levels.Mean(mean);
+    EXPECT_NEAR(mean[0], (std::pow(10.0f, (-100.0f + w / 2) / 20.0f) + std::pow(10.0f, -w / 40.0f)) / 2,
+                1e-6f);
+
+    BinHistograms shares(1, 0.0f, 1.0f, false);
+    for (float v : {0.1f, 0.2f, 0.3f, 0.4f}) {
+        shares.Add(std::span<const float>(&v, 1));
+    }
+    float m = 0;
+    shares.Mean(std::span<float>(&m, 1));
+    EXPECT_NEAR(m, 0.25f, 1e-3f);
+    shares.Quantile(0.5f, std::span<float>(&m, 1));
+    EXPECT_NEAR(m, 0.2f, 1e-3f);
+    shares.Reset();
+    shares.Mean(std::span<float>(&m, 1));
+    EXPECT_EQ(m, 0.0f);
+}
