@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace EqTest {
+
+// The plug-in host with its scratch pool, counting the gestures the controllers open and close.
+class GestureHost : public DSP::PluginElementHost {
+public:
+    void BeginParamGesture(DSP::Element*, const XqCore::Private::String& id) override { ++open[id.c_str()]; }
+    void EndParamGesture(DSP::Element*, const XqCore::Private::String& id) override
+    {
+        --open[id.c_str()];
+        ++ended;
+    }
+
+    int OpenGestures() const
+    {
+        int n = 0;
+        for (const auto& [id, count] : open)
+            n += count;
+        return n;
+    }
+
+    std::map<std::string, int> open;
+    int ended = 0;
+};
+
+inline std::vector<float> Noise(std::size_t n, unsigned seed, float amplitude = 0.5f)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = d(rng);
+    return v;
+}
+
+template <class T> std::string Join(const std::vector<T>& v)
+{
+    std::ostringstream out;
+    out.precision(17);
+    for (const T& x : v)
+        out << x << " ";
+    return out.str();
+}
+
+inline std::vector<double> ParseNumbers(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<double> v;
+    double x = 0.0;
+    while (in >> x)
+        v.push_back(x);
+    return v;
+}
+
+// Runs scipy and returns the numbers it prints; fails the test on a Python error.
+inline std::vector<double> Scipy(const std::string& script, const std::vector<std::string>& args,
+                                 const std::string& input = {})
+{
+    const XqTest::PythonResult r = XqTest::RunPython(script, args, input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return ParseNumbers(r.out);
+}
+
+} // namespace EqTest
