@@ -318,6 +318,10 @@ void BandFilter::HandOverToDynamic()
         return;
     }
     const SVFIIRFilter::ChannelState& from = m_static->GetFirstSectionState();
+    if (from.s1.size() < m_channels || from.s2.size() < m_channels) {
+        ResetShapeState(shape);
+        return;
+    }
     std::copy(from.s1.begin(), from.s1.begin() + m_channels, pair.first);
     std::copy(from.s2.begin(), from.s2.begin() + m_channels, pair.second);
 }
