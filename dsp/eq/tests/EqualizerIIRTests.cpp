@@ -119,6 +119,33 @@ TEST(EqualizerIIRBands, NoBandsOnlyConverts)
     EXPECT_EQ(r, r0);
 }
 
+// A change that carries no usable design is still stored; the audio side designs from it.
+TEST(EqualizerIIRBands, ChangesWithoutDesignsAreStored)
+{
+    EqTest::GestureHost host;
+    EqualizerIIR none(&host, kRate, DSP::kConfigMono, 0u, nullptr);
+    Eq::SetGlobalParamsCommand command(&none, Eq::GlobalParams().SetNarrowWidenQ(30.0f));
+    EXPECT_TRUE(command.GetDesigns().empty());
+    EXPECT_TRUE(none.HasChangesInFlight(EqualizerIIR::kNarrowWidenQ));
+    EXPECT_FALSE(command.Execute());
+    EXPECT_FALSE(none.HasChangesInFlight(EqualizerIIR::kNarrowWidenQ));
+    EXPECT_EQ(none.GetParamValue<float>(DSP::DSPThread, EqualizerIIR::kNarrowWidenQ), 30.0f);
+
+    EqualizerIIR eq(&host, kRate, DSP::kConfigMono, 2u, nullptr);
+    const auto before = eq.GetProcessingDesignCount();
+    const Eq::BandDesignParams inputs;
+    eq.ApplyBandChange(1, Eq::BandParams().SetGain(5.0f), Eq::PreparedDesign{nullptr, 0, &inputs});
+    EXPECT_EQ(eq.GetBandState(1).gain.load(), 5.0f);
+    EXPECT_EQ(eq.GetProcessingDesignCount(), before + 1);
+    eq.ApplyPreparedDesigns({});
+    EXPECT_EQ(eq.GetProcessingDesignCount(), before + 3);
+    // Without a command the values are stored and every band redesigned at once.
+    eq.SetGlobalParams(Eq::GlobalParams().SetBoostFlattenGain(10.0f).SetNarrowWidenQ(NAN), false);
+    EXPECT_EQ(eq.GetParamValue<float>(DSP::DSPThread, EqualizerIIR::kBoostFlattenGain), 10.0f);
+    EXPECT_EQ(eq.GetParamValue<float>(DSP::DSPThread, EqualizerIIR::kNarrowWidenQ), 100.0f);
+    EXPECT_EQ(eq.GetProcessingDesignCount(), before + 5);
+}
+
 TEST_F(EqualizerIIRTest, DefaultBypassAndDisabledBandsPassAudioBitExactly)
 {
     auto x = EqTest::Noise(3000, 3);
