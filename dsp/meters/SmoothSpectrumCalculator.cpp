@@ -435,23 +435,43 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
 
 void SmoothSpectrumCalculator::Impl::AddDither()
 {
-    for (float& v : m_fftOutput) {
-        v += (m_ditherCounter & 0x80u) != 0 ? -1e-10f : 1e-10f;
-        ++m_ditherCounter;
+    // The sign follows bit 7 of a counter that steps once per value and carries over frames.
+    const std::size_t n = m_fftOutput.size();
+    float* v = m_fftOutput.data();
+    const unsigned start = m_ditherCounter;
+    for (std::size_t k = 0; k < n; ++k) {
+        v[k] += ((start + static_cast<unsigned>(k)) & 0x80u) != 0 ? -1e-10f : 1e-10f;
     }
+    m_ditherCounter = static_cast<std::uint8_t>(start + n);
 }
 
 void SmoothSpectrumCalculator::Impl::UpdateLinearSpectrum()
 {
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
     const float scale = 2.0f / static_cast<float>(n);
-    for (std::uint32_t k = 0; k <= n / 2; ++k) {
-        const float re = m_fftOutput[2 * k];
-        const float im = m_fftOutput[2 * k + 1];
-        m_spectrum[k] = Average(m_spectrum[k], std::sqrt(re * re + im * im) * scale);
-    }
-    if (m_averageWindowSize == AverageWindowSize::SIZE_INFINITE) {
+    const float* z = m_fftOutput.data();
+    float* s = m_spectrum.data();
+    const std::uint32_t bins = n / 2 + 1;
+    switch (m_averageWindowSize) {
+    case AverageWindowSize::SIZE_REALTIME:
+        for (std::uint32_t k = 0; k < bins; ++k) {
+            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
+            s[k] = a > s[k] ? a : s[k];
+        }
+        break;
+    case AverageWindowSize::SIZE_INFINITE:
+        for (std::uint32_t k = 0; k < bins; ++k) {
+            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
+            s[k] = (m_averageCount * s[k] + a) / (m_averageCount + 1.0f);
+        }
         m_averageCount += 1.0f;
+        break;
+    default:
+        for (std::uint32_t k = 0; k < bins; ++k) {
+            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
+            s[k] = s[k] + (a - s[k]) * (a > s[k] ? m_attack : m_release);
+        }
+        break;
     }
 }
 

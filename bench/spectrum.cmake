@@ -1,0 +1,5 @@
+# The smoothed spectrum calculator beside FFTW on the same windowed frame; the spectrum statistics
+# analyzer per minute of audio beside bare FFTW short-time magnitudes.
+pkg_check_modules(XQ_BENCH_SPECTRUM_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+xq_bench(spectrum SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpectrumBench.cpp
+         LINKS dsp_meters dsp_filters dsp_blocks dsp_fft PkgConfig::XQ_BENCH_SPECTRUM_FFTW3F)
