@@ -3,6 +3,7 @@
 #include "dsp/eq/BandShelfDesign.h"
 #include "dsp/eq/ShapeMappings.h"
 #include "dsp/eq/tests/EqualizerTestHost.h"
+#include "dsp/filters/AnalogShelfDesign.h"
 #include "dsp/filters/IIRDesign.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +340,53 @@ TEST(EqualizerBandDesign, BellsAndShelvesFollowPrototypes)
         }
         for (double f : freqs)
             EXPECT_NEAR(CascadeDB(coefficients, f), AnalogDB(analog, count, f), c.tolerance)
+                << "shape " << c.shape << " at " << f << " Hz";
+    }
+}
+
+// The component-modelled shapes follow the analog sections they are fitted to.
+TEST(EqualizerBandDesign, ModelledShapesFollowTheirAnalogSections)
+{
+    DSP::IIRDesign designer(static_cast<float>(kFs));
+    const auto freqs = LogFrequencies(20.0, 0.4 * kFs, 80);
+    struct Case {
+        std::uint32_t shape;
+        float f, g, q;
+    } cases[] = {
+        {Eq::kVintageLowShelf, 100, 6, 4}, {Eq::kVintageHighShelf, 6000, -6, 8},
+        {Eq::kBaxandallBass, 150, 5, 1},   {Eq::kBaxandallTreble, 4000, -6, 1},
+        {Eq::kVintageBell, 1200, -9, 1},
+    };
+    for (const Case& c : cases) {
+        const auto coefficients = Design(Key(c.shape, c.f, c.g, c.q), designer);
+        double analog[6] = {1, 0, 0, 1, 0, 0};
+        switch (c.shape) {
+        case Eq::kVintageLowShelf:
+            DSP::Filter::DesignPassiveLowShelfAnalog(analog, c.f, c.g, Eq::NormaliseQ(c.q, kQ));
+            break;
+        case Eq::kVintageHighShelf:
+            DSP::Filter::DesignPassiveHighShelfAnalog(analog, c.f, c.g, Eq::NormaliseQ(c.q, kQ));
+            break;
+        case Eq::kBaxandallBass:
+            DSP::Filter::DesignToneBassShelfAnalog(analog, c.f, c.g, kGain.min, kGain.max);
+            break;
+        case Eq::kBaxandallTreble: {
+            double first[4];
+            DSP::Filter::DesignToneTrebleShelfAnalog(first, c.f, c.g);
+            const double section[6] = {first[0], first[1], 0.0, first[2], first[3], 0.0};
+            std::copy_n(section, 6, analog);
+            break;
+        }
+        default: {
+            // Cuts are widened by sqrt(-g): Q 3 at -9 dB.
+            DSP::AnalogBiquad a;
+            DSP::AnalogPeaking(a, c.f, c.g, 3.0);
+            std::copy_n(a.data(), 6, analog);
+            break;
+        }
+        }
+        for (double f : freqs)
+            EXPECT_NEAR(CascadeDB(coefficients, f), AnalogDB(analog, 1, f), 0.5)
                 << "shape " << c.shape << " at " << f << " Hz";
     }
 }

@@ -230,6 +230,24 @@ TEST_F(EqualizerIIRTest, DisablingResetsTheBand)
         ASSERT_NEAR(x[1000 + i], fresh[i], 2e-6) << i;
 }
 
+TEST_F(EqualizerIIRTest, ResetClearsEveryBandState)
+{
+    SetUI<bool>(EqualizerIIR::kBypass, 0, false);
+    SetUI<bool>(EqualizerIIR::kEnable, 0, true);
+    SetUI<float>(EqualizerIIR::kGain, 0, -8.0f);
+    SetUI<float>(EqualizerIIR::kQ, 0, 4.0f);
+    ProcessSilence(kSettle);
+    auto x = EqTest::Noise(3000, 10);
+    const auto input = x;
+    Process(x, 0, 1000);
+    eq->Reset();
+    Process(x, 1000, 2000);
+    const auto fresh =
+        SosFilt(eq->GetBandDisplayDesign(0), std::vector<float>(input.begin() + 1000, input.end()));
+    for (std::size_t i = 0; i < 2000; ++i)
+        ASSERT_NEAR(x[1000 + i], fresh[i], 2e-6) << i;
+}
+
 TEST_F(EqualizerIIRTest, StaleCarriedDesignIsRedesignedOnTheAudioSide)
 {
     SetUI<bool>(EqualizerIIR::kBypass, 0, false);
