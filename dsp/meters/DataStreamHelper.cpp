@@ -1,7 +1,7 @@
 #include "dsp/meters/DataStreamHelper.h"
 
+#include "dsp/filters/BlockProcessor.h"
 #include "dsp/meters/ChannelBufferLayout.h"
-#include "dsp/meters/detail/StreamBlockGatherer.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +33,7 @@ DataStreamHelper::DataStreamHelper(Options&& options)
     : m_delegate(std::move(options.delegate)), m_consumer(std::move(options.consumer)),
       m_totalChannels(TotalChannels(options.channelCounts)),
       m_blockSize(options.blockSize > 0 ? static_cast<std::uint32_t>(options.blockSize) : 1024),
-      m_gatherer(std::make_unique<detail::StreamBlockGatherer>(m_totalChannels, m_blockSize)),
+      m_blocks(std::make_unique<BlockProcessor>(m_totalChannels, m_blockSize)),
       m_workBuffer(m_totalChannels, 0)
 {
     std::uint32_t first = 0;
@@ -65,7 +65,7 @@ std::uint32_t DataStreamHelper::GetFirstChannel(std::uint32_t stream) const
 
 std::uint32_t DataStreamHelper::GetPendingFrames() const
 {
-    return m_gatherer->GetFill();
+    return m_blocks->GetFillPosition();
 }
 
 void DataStreamHelper::SetMaxBlockSize(std::uint32_t frames)
@@ -150,34 +150,43 @@ void DataStreamHelper::ProcessCombinedStream(const MultichannelBufferView<float>
             s.delays[c].Process(view.frames, view.ChannelPointers()[s.firstChannel + c]);
         }
     }
-    const std::int32_t latency = static_cast<std::int32_t>(m_maxLatency + m_gatherer->GetLatency());
-    m_gatherer->Process(view, [&](const MultichannelBufferView<const float>& block, std::uint32_t end) {
-        const std::int32_t offset = static_cast<std::int32_t>(end) - latency;
-        const MultichannelBufferView<const float>* blockView = &block;
-        DataStreamFillFunction fill([this, sampleTime, offset, blockView](DataStreamResult& r) {
-            r.m_runningSettleCount = m_settleCount;
-            if (sampleTime) {
-                r.sampleTime = static_cast<std::uint64_t>(*sampleTime + static_cast<std::int64_t>(offset));
-            }
-            // Looked up without inserting: a result lacking a stream gets nothing and allocates nothing.
-            for (std::uint32_t i = 0; i < m_streams.size(); ++i) {
-                const Stream& s = m_streams[i];
-                const auto found = r.m_mapIndexToData.find(i);
-                if (found == r.m_mapIndexToData.end()) {
-                    continue;
+    // Without pre-roll the block processor's latency is its window: the block size.
+    const std::int32_t latency = static_cast<std::int32_t>(m_maxLatency + m_blocks->GetLatency());
+    // End position of each completed block: the frames of the view consumed up to its last frame.
+    std::uint32_t end = m_blocks->GetBufferLength() - m_blocks->GetFillPosition();
+    m_blocks->Analyse(
+        view.frames, view.ChannelPointers(),
+        [&](const BlockProcessor::Block<const float>& b, BlockProcessor::BlockMetaData& metadata) {
+            const MultichannelBufferView<const float> block(b.count, b.frames, b.channels);
+            const std::uint32_t blockEnd = end;
+            end += metadata.hop;
+            const std::int32_t offset = static_cast<std::int32_t>(blockEnd) - latency;
+            const MultichannelBufferView<const float>* blockView = &block;
+            DataStreamFillFunction fill([this, sampleTime, offset, blockView](DataStreamResult& r) {
+                r.m_runningSettleCount = m_settleCount;
+                if (sampleTime) {
+                    r.sampleTime =
+                        static_cast<std::uint64_t>(*sampleTime + static_cast<std::int64_t>(offset));
                 }
-                const MultichannelBuffer& target = *found->second;
-                if (target.channelCount != s.channels || target.frameCount != m_blockSize) {
-                    continue;
+                // Looked up without inserting: a result lacking a stream gets nothing and allocates nothing.
+                for (std::uint32_t i = 0; i < m_streams.size(); ++i) {
+                    const Stream& s = m_streams[i];
+                    const auto found = r.m_mapIndexToData.find(i);
+                    if (found == r.m_mapIndexToData.end()) {
+                        continue;
+                    }
+                    const MultichannelBuffer& target = *found->second;
+                    if (target.channelCount != s.channels || target.frameCount != m_blockSize) {
+                        continue;
+                    }
+                    for (std::uint32_t c = 0; c < s.channels; ++c) {
+                        std::copy_n(blockView->ChannelPointers()[s.firstChannel + c], m_blockSize,
+                                    target.channelPointers[c]);
+                    }
                 }
-                for (std::uint32_t c = 0; c < s.channels; ++c) {
-                    std::copy_n(blockView->ChannelPointers()[s.firstChannel + c], m_blockSize,
-                                target.channelPointers[c]);
-                }
-            }
+            });
+            m_consumer->Consume(blockEnd, fill);
         });
-        m_consumer->Consume(end, fill);
-    });
 }
 
 void DataStreamHelper::SetStreamLatency(std::uint32_t stream, std::uint32_t samples)
@@ -223,7 +232,7 @@ void DataStreamHelper::Reset()
             }
         }
     }
-    m_gatherer->Reset();
+    m_blocks->Reset();
     for (Stream& s : m_streams) {
         for (SampleDelay& d : s.delays) {
             d.Clear();

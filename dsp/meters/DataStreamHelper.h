@@ -20,11 +20,11 @@
 //   destruction, never while it processes (allocate).
 // - BeginBlock, the writer, ProcessCombinedStream, SetStreamLatency, Reset: processing thread;
 //   no allocation within the prepared block size and latencies (Reset resizes delays it grew).
-namespace DSP::Meter {
-
-namespace detail {
-class StreamBlockGatherer;
+namespace DSP {
+class BlockProcessor;
 }
+
+namespace DSP::Meter {
 
 class DataStreamHelper {
 public:
@@ -125,7 +125,7 @@ private:
     std::uint32_t m_totalChannels = 0;
     std::uint32_t m_maxLatency = 0;
     std::uint32_t m_blockSize;
-    std::unique_ptr<detail::StreamBlockGatherer> m_gatherer;
+    std::unique_ptr<BlockProcessor> m_blocks;
     MultichannelBuffer m_workBuffer;
     std::uint32_t m_blockFrames = 0;
     bool m_blockPending = false;
