@@ -1,5 +1,6 @@
 #include "dsp/element/ElementImpl.h"
 
+#include "dsp/element/ControllerSet.h"
 #include "dsp/element/ElementParam.h"
 #include "dsp/element/HumanReadableParamVisitor.h"
 #include "tasks/DiagnosticSink.h"
@@ -16,12 +17,78 @@ namespace DSP {
 Element::~Element()
 {
     m_destroyed.Emit();
+    m_meterResultProviders.clear();
+    m_namedValues.clear();
 }
 
 void Element::VisitParams(ParamVisitor& visitor)
 {
     for (auto& [name, param] : GetParams())
         param.Visit(name, visitor);
+}
+
+ElementParamVariant Element::FindParam(const XqCore::Private::String& name) const
+{
+    const ElementParamMap& params = GetParams();
+    const auto found = params.find(name);
+    return found != params.end() ? found->second : ElementParamVariant();
+}
+
+std::optional<ParamValue> Element::GetNamedParamValue(ElementThreadID thread,
+                                                      const XqCore::Private::String& name) const
+{
+    const ElementParamMap& params = GetParams();
+    const auto found = params.find(name);
+    if (found == params.end())
+        return std::nullopt;
+    return found->second.ReadValue(thread);
+}
+
+namespace {
+
+template <class T>
+T NamedValueOr0(const Element& element, ElementThreadID thread, const XqCore::Private::String& name)
+{
+    const std::optional<ParamValue> value = element.GetNamedParamValue(thread, name);
+    if (!value)
+        return T{};
+    const T* typed = std::get_if<T>(&*value);
+    return typed ? *typed : T{};
+}
+
+} // namespace
+
+float Element::GetFloatParamValue(ElementThreadID thread, const XqCore::Private::String& name) const
+{
+    return NamedValueOr0<float>(*this, thread, name);
+}
+
+bool Element::GetBoolParamValue(const XqCore::Private::String& name) const
+{
+    return NamedValueOr0<bool>(*this, UIThread, name);
+}
+
+unsigned int Element::GetEnumParamValue(const XqCore::Private::String& name) const
+{
+    return NamedValueOr0<unsigned int>(*this, UIThread, name);
+}
+
+Controller::FloatParam* Element::GetFloatController(const XqCore::Private::String& name)
+{
+    Controller::ControllerSet* set = GetControllerSet();
+    return set ? set->GetFloatParam(name) : nullptr;
+}
+
+Controller::BoolParam* Element::GetBoolController(const XqCore::Private::String& name)
+{
+    Controller::ControllerSet* set = GetControllerSet();
+    return set ? set->GetBoolParam(name) : nullptr;
+}
+
+Controller::EnumParam* Element::GetEnumController(const XqCore::Private::String& name)
+{
+    Controller::ControllerSet* set = GetControllerSet();
+    return set ? set->GetEnumParam(name) : nullptr;
 }
 
 namespace {

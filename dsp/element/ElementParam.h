@@ -158,13 +158,13 @@ public:
     {
         switch (m_v.index()) {
         case 1:
-            visitor.VisitBoolParam(name, std::get<1>(m_v));
+            visitor.VisitBool(name, std::get<1>(m_v));
             break;
         case 2:
-            visitor.VisitEnumParam(name, std::get<2>(m_v));
+            visitor.VisitEnum(name, std::get<2>(m_v));
             break;
         default:
-            visitor.VisitFloatParam(name, std::get<0>(m_v));
+            visitor.VisitFloat(name, std::get<0>(m_v));
             break;
         }
     }

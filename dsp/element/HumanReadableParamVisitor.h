@@ -16,19 +16,19 @@ public:
     {
     }
 
-    void VisitFloatParam(const XqCore::Private::String& name, ElementParam<float>& p) override
+    void VisitFloat(const XqCore::Private::String& name, ElementParam<float>& p) override
     {
         const float v = p.GetValue(UIThread);
         if (p.GetSpec().kind == 0 && !(v == p.GetDefault()))
             m_floats[name] = v;
     }
-    void VisitBoolParam(const XqCore::Private::String& name, ElementParam<bool>& p) override
+    void VisitBool(const XqCore::Private::String& name, ElementParam<bool>& p) override
     {
         const bool v = p.GetValue(UIThread);
         if (p.GetSpec().kind == 0 && v != p.GetDefault())
             m_bools[name] = v;
     }
-    void VisitEnumParam(const XqCore::Private::String& name, ElementParamEnum& p) override
+    void VisitEnum(const XqCore::Private::String& name, ElementParamEnum& p) override
     {
         const unsigned int v = p.GetValue(UIThread);
         if (p.GetSpec().kind == 0 && v != p.GetDefault())

@@ -14,26 +14,34 @@ namespace DSP::detail {
 
 static_assert(std::is_same_v<ElementParamValue, ParamValue>, "one value union for records and elements");
 
-// The element's extra bytes, record upgrade and meter map. The base element has no extra bytes (size 0,
-// nothing written or read) and upgrades nothing; no element of this layer overrides that. These
-// are the one place to forward to the element's own operations once elements can carry extra
-// bytes.
-inline std::uint32_t ExtraBytesSize(const Element&)
+// The element's extra bytes, record upgrade and meter map, as the save path reaches them.
+inline std::uint32_t ExtraBytesSize(const Element& element)
 {
-    return 0;
+    return element.GetExtraBytesSize();
 }
 inline std::uint32_t DefaultExtraBytesSize(const Element& element)
 {
-    return ExtraBytesSize(element);
+    return element.GetDefaultExtraBytesSize();
 }
-inline void WriteExtraBytes(const Element&, std::span<std::uint8_t>) {}
-inline void WriteDefaultExtraBytes(const Element&, std::span<std::uint8_t>) {}
-inline void ReadExtraBytes(Element&, std::span<const std::uint8_t>) {}
-inline void UpgradeParamData(Element&, ElementParamData&) {}
-// The element's meters by name; the base element registers none.
-inline std::map<XqCore::Private::String, Controller::KVCObject*> MeterMapOf(const Element&)
+inline void WriteExtraBytes(const Element& element, std::span<std::uint8_t> bytes)
 {
-    return {};
+    element.WriteExtraBytes(bytes);
+}
+inline void WriteDefaultExtraBytes(const Element& element, std::span<std::uint8_t> bytes)
+{
+    element.WriteDefaultExtraBytes(bytes);
+}
+inline void ReadExtraBytes(Element& element, std::span<const std::uint8_t> bytes)
+{
+    element.ReadExtraBytes(bytes);
+}
+inline void UpgradeParamData(Element& element, ElementParamData& record)
+{
+    element.UpgradeParamData(record);
+}
+inline std::map<XqCore::Private::String, Controller::KVCObject*> MeterMapOf(const Element& element)
+{
+    return element.GetMeterResultProviders();
 }
 
 inline ParamStorageKind StorageKindOf(const ElementParamVariant& param)
