@@ -1,0 +1,219 @@
+#include "dsp/eq/BandGainComputer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Shared::DynamicEQ {
+namespace {
+
+struct CurveShape {
+    float threshold;
+    float lowGain;
+    float highGain;
+    float kneeStart;
+    float kneeEnd;
+};
+
+CurveShape ShapeOf(float threshold, float gain, float staticGain, float knee, std::uint32_t mode)
+{
+    const float g = gain;
+    const float s = staticGain;
+    const float t = threshold;
+    float low = 0.0f;
+    float high = 0.0f;
+    if (mode == 0) {
+        if (g >= 0.0f) {
+            low = g;
+            high = g + t > s ? g + t : s;
+        } else {
+            low = s;
+            high = s + t > g ? s + t : g;
+        }
+    } else {
+        low = g >= 0.0f ? s : g;
+        high = g >= 0.0f ? g : s;
+        if (t == 0.0f)
+            high = low;
+    }
+    const float w = std::min(std::fabs(t), knee);
+    return {t, low, high, t - w, t + w};
+}
+
+float DbToLinear(float db)
+{
+    return db < -400.0f ? 0.0f : std::exp(db * 0.115129255f);
+}
+
+} // namespace
+
+float GainCurveDb(float threshold, float knee, float lowGain, float highGain, float kneeStart, float kneeEnd,
+                  float levelDb)
+{
+    const float t = threshold;
+    const float x = std::min(0.0f, levelDb);
+    if (t == 0.0f)
+        return lowGain == 0.0f ? highGain : lowGain;
+    if (kneeStart >= x)
+        return lowGain;
+    const float d = highGain - lowGain;
+    const float line = (x - t) / (0.0f - t) * d + lowGain;
+    if (x >= kneeEnd)
+        return line;
+    const float dx = x - kneeStart;
+    const float kPi = 3.14159265358979f;
+    float r = lowGain - d / (2.0f * t) * dx + std::sin(dx * (kPi / 2.0f) / knee) * (d / t) * (knee / kPi);
+    if (lowGain > highGain) {
+        if (x < t)
+            r = std::min(r, lowGain);
+        else if (x > t)
+            r = std::min(r, line);
+    } else {
+        if (x < t)
+            r = std::max(r, lowGain);
+        else if (x > t)
+            r = std::max(r, line);
+    }
+    return r;
+}
+
+float GainAtLevelDb(float threshold, float gain, float staticGain, float knee, float levelDb,
+                    std::uint32_t mode)
+{
+    const CurveShape c = ShapeOf(threshold, gain, staticGain, knee, mode);
+    return GainCurveDb(c.threshold, knee, c.lowGain, c.highGain, c.kneeStart, c.kneeEnd, levelDb);
+}
+
+BandGainComputer::BandGainComputer(float rate) : sampleRate(rate), table(kTableSize, 0.0f)
+{
+    RebuildTable();
+}
+
+float BandGainComputer::GetEffectiveThreshold() const
+{
+    return linkedThreshold ? -(linkFactor * std::fabs(gain)) : threshold;
+}
+
+void BandGainComputer::RebuildTable()
+{
+    // The table never changes size after construction, so a rebuild on the audio thread only
+    // writes (4096 curve evaluations).
+    table.resize(kTableSize);
+    const CurveShape c = ShapeOf(GetEffectiveThreshold(), gain, staticGain, knee, mode);
+    for (std::uint32_t i = 0; i < kTableSize; ++i) {
+        const float m = static_cast<float>(i) * static_cast<float>(i) * (1.0f / 1048576.0f);
+        const float db = m < 1e-20f ? -400.0f : std::log(m) * 8.685889f;
+        const float r = GainCurveDb(c.threshold, knee, c.lowGain, c.highGain, c.kneeStart, c.kneeEnd, db);
+        table[i] = DbToLinear(r);
+    }
+}
+
+void BandGainComputer::SetThreshold(float db)
+{
+    threshold = db;
+    RebuildTable();
+}
+
+void BandGainComputer::SetGain(float db)
+{
+    gain = db;
+    gainLinear = DbToLinear(db);
+    if (resetPending)
+        smoothedGain = gainLinear;
+    RebuildTable();
+}
+
+void BandGainComputer::SetStaticGain(float db)
+{
+    staticGain = db;
+    RebuildTable();
+}
+
+void BandGainComputer::SetLinkedThreshold(bool linked)
+{
+    linkedThreshold = linked;
+    RebuildTable();
+}
+
+void BandGainComputer::SetLinkFactor(float factor)
+{
+    linkFactor = factor;
+    RebuildTable();
+}
+
+void BandGainComputer::SetKnee(float db)
+{
+    knee = db;
+    RebuildTable();
+}
+
+void BandGainComputer::SetExpansionMode(std::uint32_t value)
+{
+    if (value <= 1)
+        mode = value;
+    RebuildTable();
+}
+
+namespace {
+float TimeCoefficient(float ms, float rate)
+{
+    const double s = static_cast<double>(ms) * 0.001;
+    if (!(s > 0.0))
+        return 1.0f;
+    return static_cast<float>(1.0 - std::exp(-1.0 / (s * static_cast<double>(rate))));
+}
+} // namespace
+
+void BandGainComputer::SetAttack(float ms)
+{
+    attackCoefficient = TimeCoefficient(ms, sampleRate);
+}
+void BandGainComputer::SetRelease(float ms)
+{
+    releaseCoefficient = TimeCoefficient(ms, sampleRate);
+}
+
+void BandGainComputer::Reset()
+{
+    smoothedGain = gainLinear;
+    resetPending = true;
+}
+
+void BandGainComputer::Process(std::span<const float> levels, std::span<float> gains,
+                               std::span<std::int32_t> scratch)
+{
+    const std::size_t n = std::min({levels.size(), gains.size(), scratch.size()});
+    if (n == 0)
+        return;
+    resetPending = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        // NaN, infinities and negative levels would make the index undefined: they read entry 0
+        // (an infinite level the top of the table).
+        float level = levels[k];
+        if (!(level >= 0.0f))
+            level = 0.0f;
+        float root = std::sqrt(level) * 1024.0f;
+        if (!(root < 4096.0f))
+            root = 4096.0f;
+        scratch[k] = static_cast<std::int32_t>(root);
+        gains[k] = root - static_cast<float>(scratch[k]);
+    }
+    float smoothed = smoothedGain;
+    const float* t = table.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::int32_t i = scratch[k];
+        float f = gains[k];
+        if (i >= 4095) {
+            i = 4094;
+            f = 0.0f;
+        }
+        const float target = (1.0f - f) * t[i] + f * t[i + 1];
+        const float c = target > smoothed ? releaseCoefficient : attackCoefficient;
+        smoothed += (target - smoothed) * c;
+        if (smoothed < 1e-18f)
+            smoothed = 0.0f;
+        gains[k] = smoothed;
+    }
+    smoothedGain = smoothed;
+}
+
+} // namespace DSP::Shared::DynamicEQ

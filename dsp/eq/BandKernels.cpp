@@ -1,0 +1,202 @@
+#include "dsp/eq/BandKernels.h"
+
+#include "dsp/filters/DynamicBandKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Shared::DynamicEQ {
+namespace {
+
+constexpr double kTiny = 1e-6;
+constexpr double kPi = 3.14159265358979323846;
+
+inline double Positive(float v)
+{
+    const double d = v;
+    return d > kTiny ? d : kTiny;
+}
+
+struct Mix {
+    double g;
+    double k;
+    double m0;
+    double m1;
+    double m2;
+};
+
+// One frame of the state-variable section for every channel; C > 0 fixes the channel count at
+// compile time so the one- and two-channel forms keep their states in registers.
+template <std::uint32_t C>
+void SvfBlock(std::uint32_t n, const float* input, float* output, SvfState& state, auto&& mixOf)
+{
+    const std::uint32_t channels = C ? C : state.GetChannelCount();
+    double* s1 = state.s1.data();
+    double* s2 = state.s2.data();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Mix m = mixOf(i);
+        const double d = 1.0 / (1.0 + m.g * m.g + m.k * m.g);
+        const float* x = input + static_cast<std::size_t>(i) * channels;
+        float* y = output + static_cast<std::size_t>(i) * channels;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const double hp = (x[c] - (m.g + m.k) * s1[c] - s2[c]) * d;
+            const double bp = m.g * hp + s1[c];
+            const double lp = m.g * bp + s2[c];
+            s1[c] += 2.0 * m.g * hp;
+            s2[c] += 2.0 * m.g * bp;
+            y[c] = static_cast<float>(m.m0 * hp + m.m1 * bp + m.m2 * lp);
+        }
+    }
+}
+
+void Dispatch(std::uint32_t n, const float* input, float* output, SvfState& state, auto&& mixOf)
+{
+    if (n == 0 || state.GetChannelCount() == 0)
+        return;
+    switch (state.GetChannelCount()) {
+    case 1:
+        SvfBlock<1>(n, input, output, state, mixOf);
+        break;
+    case 2:
+        SvfBlock<2>(n, input, output, state, mixOf);
+        break;
+    default:
+        SvfBlock<0>(n, input, output, state, mixOf);
+        break;
+    }
+}
+
+} // namespace
+
+double FastTan(double x)
+{
+    return DSP::DynamicBand::TanPrewarp(x);
+}
+
+SvfState::SvfState(double sampleRate, std::uint32_t channels)
+    : radiansPerHertz(kPi / sampleRate), s1(channels, 0.0), s2(channels, 0.0)
+{
+}
+
+void SvfState::Reset()
+{
+    std::fill(s1.begin(), s1.end(), 0.0);
+    std::fill(s2.begin(), s2.end(), 0.0);
+}
+
+BandShelfState::BandShelfState(double sampleRate, std::uint32_t channels)
+    : radiansPerHertz(kPi / sampleRate), v1(channels, 0.0), v2(channels, 0.0), v3(channels, 0.0),
+      v4(channels, 0.0)
+{
+}
+
+void BandShelfState::Reset()
+{
+    for (auto* v : {&v1, &v2, &v3, &v4})
+        std::fill(v->begin(), v->end(), 0.0);
+}
+
+void ProcessBell(std::uint32_t n, const float* input, float* output, float f, SvfState& state, const float* q,
+                 const float* gain)
+{
+    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double k = 1.0 / (Positive(q[i]) * a);
+        return Mix{g0, k, 1.0, a * a * k, 1.0};
+    });
+}
+
+void ProcessProportionalQ(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
+                          const float* q, const float* gain)
+{
+    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double inv = 1.0 / a;
+        const double mn = inv < a ? inv : a;
+        const double k = (1.0 / Positive(q[i])) * mn * inv;
+        return Mix{g0, k, 1.0, a * a * k, 1.0};
+    });
+}
+
+void ProcessHighShelf(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
+                      const float* q, const float* gain)
+{
+    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double k = 1.0 / Positive(q[i]);
+        const double a2 = a * a;
+        return Mix{g0 * a, k, a2 * a2, a2 * k, 1.0};
+    });
+}
+
+void ProcessLowShelf(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
+                     const float* q, const float* gain)
+{
+    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double k = 1.0 / Positive(q[i]);
+        const double a2 = a * a;
+        return Mix{g0 / a, k, 1.0, a2 * k, a2 * a2};
+    });
+}
+
+void ProcessHighPass(std::uint32_t n, const float* input, float* output, double g, SvfState& state,
+                     const float* q)
+{
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        return Mix{g, 1.0 / Positive(q[i]), 1.0, 0.0, 0.0};
+    });
+}
+
+void ProcessLowPass(std::uint32_t n, const float* input, float* output, double g, SvfState& state,
+                    const float* q)
+{
+    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+        return Mix{g, 1.0 / Positive(q[i]), 0.0, 0.0, 1.0};
+    });
+}
+
+void ProcessBandShelf(std::uint32_t n, const float* input, float* output, float f, double shape,
+                      BandShelfState& state, const float* q, const float* gain)
+{
+    const std::uint32_t channels = static_cast<std::uint32_t>(state.v1.size());
+    if (n == 0 || channels == 0)
+        return;
+    const double c2 = 1.0 / shape;
+    const double g = FastTan(static_cast<double>(f) * state.radiansPerHertz);
+    const double g2 = g * g;
+    const double w = 1.0 + g2;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double a = Positive(gain[i]);
+        const double qa = Positive(q[i]) / std::sqrt(a);
+        const double gq = qa * g;
+        const double den = 1.0 / (gq * gq + c2 * gq + g2 * g2 + g2 * (c2 * gq + 1.0) + w);
+        const float* x = input + static_cast<std::size_t>(i) * channels;
+        float* y = output + static_cast<std::size_t>(i) * channels;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            double& V1 = state.v1[c];
+            double& V2 = state.v2[c];
+            double& V3 = state.v3[c];
+            double& V4 = state.v4[c];
+            const double xin = x[c];
+            const double u = (qa * g2 * V2 - gq * V1 - g * w * V4 + w * (gq * xin + V3)) * den;
+            const double v = (gq * u - g * V2 + V1) / w;
+            const double r = xin - c2 * u - v;
+            const double n1 = V1 + 2.0 * g * (qa * u - (V2 + g * v));
+            const double n2 = V2 + 2.0 * g * v;
+            const double n3 = V3 + 2.0 * g * (qa * r - (V4 + g * u));
+            const double n4 = V4 + 2.0 * g * u;
+            V1 = n1;
+            V2 = n2;
+            V3 = n3;
+            V4 = n4;
+            y[c] = static_cast<float>(r + c2 * a * u + a * a * v);
+        }
+    }
+}
+
+} // namespace DSP::Shared::DynamicEQ
