@@ -1,0 +1,259 @@
+#include "dsp/meters/CrestFactorMeter.h"
+
+#include "dsp/blocks/AmpToDB.h"
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/blocks/RMSLevelMeter.h"
+#include "dsp/blocks/RunningQuant.h"
+#include "dsp/filters/BlockProcessor.h"
+#include "dsp/filters/CrossOver.h"
+#include "dsp/filters/PeakEnvelope.h"
+#include "dsp/meters/MeterPublishing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace DSP::Meter {
+
+namespace {
+
+std::uint32_t BlockLengthFor(float fs)
+{
+    return static_cast<std::uint32_t>(std::max(1L, std::lround(fs * 0.0333f)));
+}
+
+// Scratch from the host pool, aligned up inside an over-sized request.
+struct PoolScratch {
+    PoolScratch(ElementHost* host, std::uint32_t bytes, std::uintptr_t alignment) : host(host), bytes(bytes)
+    {
+        raw = host != nullptr ? host->AllocateProcessingMemory(bytes) : nullptr;
+        const auto address = reinterpret_cast<std::uintptr_t>(raw);
+        aligned = reinterpret_cast<void*>((address + alignment - 1) / alignment * alignment);
+    }
+    ~PoolScratch()
+    {
+        if (raw != nullptr) {
+            host->ReleaseProcessingMemory(raw, bytes);
+        }
+    }
+    PoolScratch(const PoolScratch&) = delete;
+    PoolScratch& operator=(const PoolScratch&) = delete;
+
+    ElementHost* host;
+    std::uint32_t bytes;
+    void* raw = nullptr;
+    void* aligned = nullptr;
+};
+
+} // namespace
+
+struct CrestFactorMeter::Impl {
+    Impl(float fs, std::uint32_t channels, std::uint32_t blockLength)
+        : blocks(channels, blockLength), peak(static_cast<int>(channels)),
+          level(std::max<std::uint32_t>(channels, 1))
+    {
+        level.GetSmoother().SetTimeConstant(0.6f, fs, 0.0f);
+        median.Reserve(500);
+        median.Reinitialise(100, 0.0f, -1e38f);
+    }
+
+    BlockProcessor blocks;
+    PeakEnvelope peak;
+    RMSLevelMeter level;
+    RunningQuant<float> median;
+};
+
+const ElementParamRegistrationData::ParamRegistrations<CrestFactorMeter>&
+CrestFactorMeter::getParamRegistrationData()
+{
+    using namespace ElementParamRegistrationData;
+    static std::mutex lock;
+    static std::unique_ptr<ParamRegistrations<CrestFactorMeter>> cache;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!cache) {
+        auto list = std::make_unique<ParamRegistrations<CrestFactorMeter>>();
+        Param<CrestFactorMeter, float> frequency;
+        frequency.id = "Crossover Frequency";
+        frequency.defaultValue = 150.0f;
+        frequency.range = {20.0f, 150.0f};
+        frequency.bindings.push_back(
+            {[](CrestFactorMeter* self) -> ElementDispatcher* { return self->m_crossOver.get(); },
+             XqCore::Private::String("Cutoff 1"),
+             {}});
+        list->push_back(frequency);
+        Param<CrestFactorMeter, bool> useCrossover;
+        useCrossover.id = "Use Crossover";
+        useCrossover.defaultValue = true;
+        useCrossover.member = &CrestFactorMeter::m_useCrossover;
+        list->push_back(useCrossover);
+        Param<CrestFactorMeter, bool> showMedian;
+        showMedian.id = "Show Median Crest Factor";
+        showMedian.defaultValue = true;
+        showMedian.member = &CrestFactorMeter::m_showMedian;
+        showMedian.onProcessing = [](CrestFactorMeter* self, bool on) { self->OnMedianShown(on); };
+        list->push_back(showMedian);
+        Param<CrestFactorMeter, float> fall;
+        fall.id = "Peak Fall Time";
+        fall.defaultValue = 0.6f;
+        fall.range = {0.1f, 1.0f};
+        fall.member = &CrestFactorMeter::m_peakFallTime;
+        fall.onProcessing = [](CrestFactorMeter* self, float t) { self->OnPeakFallTime(t); };
+        list->push_back(fall);
+        Param<CrestFactorMeter, float> count;
+        count.id = "Number of Values for Median Calculation";
+        count.defaultValue = 100.0f;
+        count.range = {50.0f, 500.0f};
+        count.member = &CrestFactorMeter::m_medianCount;
+        count.onProcessing = [](CrestFactorMeter* self, float v) { self->OnMedianCount(v); };
+        list->push_back(count);
+        Param<CrestFactorMeter, bool> bypass;
+        bypass.id = "Bypass";
+        bypass.defaultValue = false;
+        bypass.member = &CrestFactorMeter::m_bypass;
+        bypass.onProcessing = [](CrestFactorMeter* self, bool on) { self->OnBypass(on); };
+        list->push_back(bypass);
+        cache = std::move(list);
+    }
+    return *cache;
+}
+
+CrestFactorMeter::CrestFactorMeter(ElementHost* host, float samplingRate, ChannelConfig config,
+                                   XqCore::Private::String name, ValueCallback callback)
+    : ElementDispatcher(host, std::move(name), samplingRate, config),
+      m_blockLength(BlockLengthFor(samplingRate)), m_callback(std::move(callback))
+{
+    const std::uint32_t channels = std::min(GetNumChannels(), kMaxViewChannels);
+    m_impl = std::make_unique<Impl>(samplingRate, channels, m_blockLength);
+    CrossOver::CrossOver::Options options;
+    options.defaultBandCount = 2;
+    options.maxBandCount = 2;
+    options.flags = 1; // no linear-phase engine: only the Hybrid type is used
+    options.defaultType = 2;
+    m_crossOver = std::make_unique<CrossOver::CrossOver>(host, samplingRate, config, options);
+    AddChild(m_crossOver.get());
+    m_resultDelegate = std::make_unique<MeterResultDelegate<SingleValueResult>>(this, "Crest Factor Stream");
+    RegisterParams(this, getParamRegistrationData());
+    FinishParamRegistration();
+}
+
+CrestFactorMeter::~CrestFactorMeter()
+{
+    m_resultDelegate.reset();
+}
+
+float CrestFactorMeter::GetPeakDecay() const
+{
+    return m_impl->peak.GetReleaseFactor();
+}
+
+void CrestFactorMeter::OnMedianShown(bool on)
+{
+    if (on) {
+        m_impl->median.Reset();
+    }
+}
+
+void CrestFactorMeter::OnPeakFallTime(float seconds)
+{
+    const double fs = static_cast<double>(GetSamplingRate());
+    const double t = static_cast<double>(seconds);
+    if (!(fs * t > 0.0)) {
+        return;
+    }
+    m_impl->peak.SetReleaseFactor(static_cast<float>(std::pow(0.6321205588285577, 1.0 / (fs * t))));
+}
+
+void CrestFactorMeter::OnMedianCount(float count)
+{
+    if (!std::isfinite(count)) {
+        return;
+    }
+    const float window = std::clamp(std::round(count), 1.0f, 500.0f);
+    m_impl->median.Reinitialise(static_cast<std::int32_t>(window), 0.0f, -1e38f);
+}
+
+void CrestFactorMeter::OnBypass(bool on)
+{
+    if (on) {
+        ResetInternal();
+    }
+}
+
+void CrestFactorMeter::ResetInternal()
+{
+    Impl& s = *m_impl;
+    s.blocks.Reset();
+    s.peak.Reset();
+    s.level.Reset();
+    m_crossOver->Reset();
+    s.median.Reset();
+}
+
+std::uint32_t CrestFactorMeter::GetMemoryRequirement() const
+{
+    const std::uint64_t m = const_cast<CrestFactorMeter*>(this)->GetHost() != nullptr
+                                ? const_cast<CrestFactorMeter*>(this)->GetHost()->GetMaxBlockSize()
+                                : 8192u;
+    const std::uint64_t c = GetNumChannels();
+    // The per-block scratch serves whole analysis blocks too, which may exceed the host's block.
+    const std::uint64_t frames = std::max<std::uint64_t>(m, m_blockLength);
+    std::uint64_t bytes = frames > 0 ? 4 * frames + 4 : 0;
+    bytes += c * m > 0 ? 4 * c * m + 4 : 0;
+    bytes += c > 0 ? 8 * c + 8 : 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
+}
+
+void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
+{
+    if (m_bypass || frames == 0) {
+        return;
+    }
+    // The block processor keeps its own copy of the frames, so the host's audio is only read.
+    m_impl->blocks.Analyse(frames, channels,
+                           [this](BlockProcessor::Block<const float> block, BlockProcessor::BlockMetaData&) {
+                               MeasureBlock(block.frames, block.channels);
+                           });
+}
+
+void CrestFactorMeter::MeasureBlock(std::uint32_t frames, const float* const* channels)
+{
+    Impl& s = *m_impl;
+    const float* const* measured = channels;
+    if (m_useCrossover) {
+        // The crossover filters the block in place: the block is the block processor's private
+        // buffer, rewritten whole before the next block.
+        m_crossOver->ProcessInPlace(frames, const_cast<float**>(channels));
+        float* const* low = m_crossOver->GetBandOutputs(0);
+        if (low != nullptr) {
+            measured = low;
+        }
+    }
+    PoolScratch scratch(GetHost(), frames * 4 + 4, alignof(float));
+    float* envelope = static_cast<float*>(scratch.aligned);
+    if (envelope == nullptr) {
+        return;
+    }
+    s.peak.Process(frames, measured, envelope);
+    const float peak = envelope[frames - 1];
+    const float level = MeasureRMSLevel(s.level, frames, measured);
+    if (!(AmpToDB(level) > -80.0f)) {
+        return;
+    }
+    if (hostStateGate.load(std::memory_order_relaxed) && IsPublishingSuspended(GetHost())) {
+        return;
+    }
+    float value = AmpToDB(peak / level);
+    if (m_showMedian) {
+        value = s.median.Insert(value);
+    }
+    if (SingleValueResult* result = m_resultDelegate->AcquireResultSlot()) {
+        result->fValue = value;
+        result->uSampleFrames = m_blockLength;
+        m_resultDelegate->GetManager().PostResult(result);
+    }
+    if (m_callback) {
+        m_callback(value);
+    }
+}
+
+} // namespace DSP::Meter
