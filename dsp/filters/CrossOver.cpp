@@ -253,6 +253,7 @@ void CrossOver::OnCutoffChanged(std::uint32_t point, float value)
         return;
     }
     if (m_options.directMode) {
+        PostParamValue<float>(kCutoff1 + point, value);
         RebuildResponses();
         return;
     }
@@ -270,6 +271,7 @@ void CrossOver::OnQChanged(float q)
         return;
     }
     if (m_options.directMode) {
+        PostParamValue<float>(kQ, q);
         RebuildResponses();
         return;
     }
@@ -285,6 +287,7 @@ void CrossOver::OnBandCountChanged(unsigned int count)
         return;
     }
     if (m_options.directMode) {
+        PostParamValue<unsigned int>(kBandCount, count);
         RebuildResponses();
         return;
     }
@@ -313,6 +316,7 @@ void CrossOver::OnTypeChanged(unsigned int type)
         return;
     }
     if (m_options.directMode) {
+        PostParamValue<unsigned int>(kType, type);
         RebuildResponses();
         return;
     }

@@ -112,6 +112,60 @@ TEST(CrossOverElement, HybridBandOutputsSumToDelayedInput)
     }
 }
 
+// Band outputs of channel 0 summed over the first `bands` bands, for an impulse at frame 10.
+std::vector<float> ImpulseSum(CrossOver& element, std::uint32_t bands, std::uint32_t n)
+{
+    const std::uint32_t block = 256;
+    std::vector<float> sum(n, 0.0f);
+    std::vector<float> left(block), right(block);
+    for (std::uint32_t pos = 0; pos < n; pos += block) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        if (pos == 0) {
+            left[10] = 1.0f;
+        }
+        std::copy(left.begin(), left.end(), right.begin());
+        float* channels[2] = {left.data(), right.data()};
+        element.ProcessInPlace(block, channels);
+        for (std::uint32_t b = 0; b < bands; ++b) {
+            for (std::uint32_t j = 0; j < block; ++j) {
+                sum[pos + j] += element.GetBandOutput(b, 0)[j];
+            }
+        }
+    }
+    return sum;
+}
+
+TEST(CrossOverElement, DigitalCommandKernelsSumToDelayedImpulse)
+{
+    CrossOver::Options options;
+    options.defaultType = 1;
+    Fixture f(options);
+    f.SetFloat(2, 3000.0f); // through a command
+    const std::uint32_t latency = f.element.GetLatency(DSP::DSPThread);
+    ASSERT_EQ(latency, 1535u);
+    EXPECT_EQ(f.element.GetCore().GetCutoffs()[1], 3000.0f);
+    const auto sum = ImpulseSum(f.element, 4, 4096);
+    for (std::uint32_t i = 0; i < sum.size(); ++i) {
+        ASSERT_NEAR(sum[i], i == 10 + latency ? 1.0f : 0.0f, 1e-4f) << i;
+    }
+}
+
+TEST(CrossOverElement, DirectModeAppliesWithoutCommands)
+{
+    CrossOver::Options options;
+    options.directMode = true;
+    options.defaultBandCount = 2;
+    Fixture f(options);
+    f.element.SetDisplayFrequencies(1, std::vector<float>{1000.0f});
+    std::vector<float> before(1), after(1);
+    f.element.CopyBandResponse(0, before.data());
+    f.SetFloat(1, 4000.0f);
+    f.element.CopyBandResponse(0, after.data());
+    EXPECT_LT(before[0], -20.0f);
+    EXPECT_GT(after[0], -1.0f);
+    EXPECT_EQ(f.element.GetCore().GetCutoffs()[0], 4000.0f);
+}
+
 TEST(CrossOverElement, CurvesOfBandsAboveTheEffectiveCountAreSilent)
 {
     CrossOver::Options options;
