@@ -54,17 +54,20 @@ CrossOver::CrossOver(ElementHost* host, float samplingRate, ChannelConfig config
                      std::uint32_t flags)
     : CrossOver(
           host, samplingRate, config,
-          Options{std::move(fir), defaultBandCount, maxBandCount, flags, defaultType, mutesOffered, false})
+          Options{std::move(fir), defaultBandCount, maxBandCount, flags, defaultType, mutesOffered, false},
+          defaultCutoffs)
 {
-    // The defaults of this form take effect through the UI side.
-    m_defaultCutoffs = defaultCutoffs;
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        SetParamValueOnThread<float>(UIThread, kCutoff1 + i, defaultCutoffs[i]);
-    }
 }
 
 CrossOver::CrossOver(ElementHost* host, float samplingRate, ChannelConfig config, Options options)
+    : CrossOver(host, samplingRate, config, std::move(options), {120.0f, 2000.0f, 10000.0f})
+{
+}
+
+CrossOver::CrossOver(ElementHost* host, float samplingRate, ChannelConfig config, Options options,
+                     std::array<float, 3> defaultCutoffs)
     : ElementDispatcher(host, "CrossOver", samplingRate, config), m_options(std::move(options)),
+      m_defaultCutoffs(defaultCutoffs), m_cutoffs(defaultCutoffs),
       m_pools(std::make_shared<ElementHostPools>(host)), m_fir(MakeFir(m_options, m_pools.get())),
       m_core(
           samplingRate, ElementDispatcher::GetNumChannels(), m_pools.get(),
@@ -176,6 +179,13 @@ void CrossOver::NotifyLatencyChanged()
 {
     if (!m_constructed) {
         return;
+    }
+    // Parents still being built report their latency once they are done.
+    for (ElementImpl* parent = GetParent(); parent != nullptr; parent = parent->GetParent()) {
+        const auto* dispatcher = dynamic_cast<const ElementDispatcher*>(parent);
+        if (dispatcher != nullptr && !dispatcher->IsRegistrationFinished()) {
+            return;
+        }
     }
     if (ElementHost* host = GetHost()) {
         host->LatencyChanged(0);
@@ -394,6 +404,19 @@ void CrossOver::SetParams(std::uint32_t bandCount, std::span<const float> cutoff
     SetParamValueOnThread<float>(UIThread, kQ, q);
 }
 
+void CrossOver::CopyParamsTo(ElementDispatcher& target, ElementThreadID side) const
+{
+    for (std::uint32_t i : {kType, kBandCount, kBufferSize}) {
+        target.SetParamValueOnThread<unsigned int>(side, i, GetParamValue<unsigned int>(side, i));
+    }
+    for (std::uint32_t i = kQ; i < kBypass1; ++i) {
+        target.SetParamValueOnThread<float>(side, i, GetParamValue<float>(side, i));
+    }
+    for (std::uint32_t i = kBypass1; i < kType; ++i) {
+        target.SetParamValueOnThread<bool>(side, i, GetParamValue<bool>(side, i));
+    }
+}
+
 void CrossOver::SetAudioValues(std::uint32_t bandCount, std::uint32_t effectiveBandCount,
                                std::span<const float> cutoffs, std::int32_t type, float q)
 {
@@ -409,6 +432,9 @@ void CrossOver::SetAudioValues(std::uint32_t bandCount, std::uint32_t effectiveB
 float CrossOver::ConstrainCutoff(std::span<const float> cutoffs, std::uint32_t index, float proposed,
                                  float spacingOctaves)
 {
+    if (!std::isfinite(proposed)) {
+        proposed = index < cutoffs.size() ? cutoffs[index] : 20.0f;
+    }
     float c = std::clamp(proposed, 20.0f, 20000.0f);
     if (index > 0 && index - 1 < cutoffs.size() && spacingOctaves > Log2(c) - Log2(cutoffs[index - 1])) {
         c = std::exp2(Log2(cutoffs[index - 1]) + spacingOctaves);

@@ -78,6 +78,8 @@ public:
     void SetDisplayFrequencies(std::int32_t kind, std::span<const float> frequencies);
     const std::vector<float>& GetBandResponse(std::uint32_t band) const { return m_curves[band]; }
 
+    // Copies one side's values onto the same indices of another holder (same parameter layout).
+    void CopyParamsTo(ElementDispatcher& target, ElementThreadID side) const;
     void SetParams(std::uint32_t bandCount, std::span<const float> cutoffs, std::int32_t type, float q);
     void SetAudioValues(std::uint32_t bandCount, std::uint32_t effectiveBandCount,
                         std::span<const float> cutoffs, std::int32_t type, float q);
@@ -111,6 +113,9 @@ protected:
 
 private:
     friend class CrossOverSetParamsCommand;
+
+    CrossOver(ElementHost* host, float samplingRate, ChannelConfig config, Options options,
+              std::array<float, 3> defaultCutoffs);
 
     void Init();
     static CrossOverCore::Options CoreOptions(const Options& options, ElementHostPools* pools);

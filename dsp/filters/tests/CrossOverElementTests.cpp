@@ -191,11 +191,33 @@ TEST(CrossOverElement, CurvesOfBandsAboveTheEffectiveCountAreSilent)
     EXPECT_EQ(again, curve);
 }
 
+TEST(CrossOverElement, ArgumentFormDefaultsReachBothSidesAndCopy)
+{
+    DSP::PluginElementHost host;
+    CrossOver element(&host, 44100.0f, DSP::kConfigStereo, nullptr, 3, 2, {300.0f, 3000.0f, 12000.0f}, true,
+                      4, 0);
+    EXPECT_EQ(element.GetParamValue<float>(DSP::UIThread, 1), 300.0f);
+    ASSERT_EQ(element.GetCore().GetCutoffs().size(), 2u);
+    EXPECT_EQ(element.GetCore().GetCutoffs()[1], 3000.0f);
+    EXPECT_EQ(element.GetCore().GetType(), 2);
+
+    CrossOver copy(&host, 44100.0f, DSP::kConfigStereo, CrossOver::Options{});
+    element.CopyParamsTo(copy, DSP::UIThread);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(copy.GetParamValue<float>(DSP::UIThread, i),
+                  element.GetParamValue<float>(DSP::UIThread, i));
+    }
+    EXPECT_EQ(copy.GetParamValue<unsigned int>(DSP::UIThread, CrossOver::kType), 2u);
+    EXPECT_EQ(copy.GetParamValue<unsigned int>(DSP::UIThread, CrossOver::kBandCount), 3u);
+}
+
 TEST(CrossOverElement, ConstrainAndResetCutoffs)
 {
     const std::vector<float> cutoffs{1000.0f, 1100.0f, 1200.0f};
     EXPECT_NEAR(CrossOver::ConstrainCutoff(cutoffs, 1, 1100.0f, 1.0f), 600.0f, 1e-2f);
     EXPECT_EQ(CrossOver::ConstrainCutoff(cutoffs, 0, 5.0f, 0.1f), 20.0f);
+    // A non-finite proposal keeps the current value.
+    EXPECT_EQ(CrossOver::ConstrainCutoff(cutoffs, 0, NAN, 0.05f), 1000.0f);
     const auto reset = CrossOver::FindCutoffsToReset(std::vector<float>{100.0f, 110.0f, 10000.0f}, 0, 1.0f);
     // 0 returns to 120 Hz, which is within an octave of 110 Hz.
     EXPECT_EQ(reset, (std::vector<std::uint32_t>{0, 1}));
