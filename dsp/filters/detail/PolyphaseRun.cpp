@@ -72,7 +72,15 @@ __attribute__((always_inline)) inline double Dot1(const double* x, const double*
 
 } // namespace
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) std::uint32_t
+// The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
+// sanitized thread builds keep the baseline version only.
+#if defined(__SANITIZE_THREAD__)
+#define XQ_POLYPHASE_CLONES
+#else
+#define XQ_POLYPHASE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+
+XQ_POLYPHASE_CLONES std::uint32_t
 RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs, bool untilFull,
              std::int64_t fill, std::int64_t& position, std::uint32_t& phase)
 {
