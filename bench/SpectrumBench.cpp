@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -45,33 +46,40 @@ DSP::SmoothSpectrumCalculatorConstants::FFTSize SizeOf(int n)
     }
 }
 
-void Calculator(benchmark::State& state)
+// Nanoseconds per call of f, timed over about 50 ms right after the measured loop.
+template <typename F> double NanosecondsPerCall(F&& f)
 {
-    const int n = static_cast<int>(state.range(0));
-    DSP::SmoothSpectrumCalculator calc(48000.0f, 1);
-    calc.SetFFTSize(SizeOf(n));
-    const Floats x = Noise(static_cast<std::size_t>(n));
-    const float* ch[1] = {x.data()};
-    for (auto _ : state) {
-        calc.Process(DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(n), ch));
-        benchmark::DoNotOptimize(calc.GetSpectrum().data());
+    using Clock = std::chrono::steady_clock;
+    std::size_t calls = 0;
+    const auto start = Clock::now();
+    auto now = start;
+    while (now - start < std::chrono::milliseconds(50)) {
+        for (int i = 0; i < 16; ++i) {
+            f();
+        }
+        calls += 16;
+        now = Clock::now();
     }
-    state.SetLabel("per frame");
+    return std::chrono::duration<double, std::nano>(now - start).count() / static_cast<double>(calls);
 }
 
-void FftwFrame(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const Floats x = Noise(static_cast<std::size_t>(n));
-    Floats window(static_cast<std::size_t>(n)), frame(static_cast<std::size_t>(n)),
-        spectrum(static_cast<std::size_t>(n) + 2), smoothed(static_cast<std::size_t>(n) / 2 + 1);
-    for (int i = 0; i < n; ++i) {
-        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (n - 1)));
+// Window, FFTW transform and the realtime magnitude step on one frame.
+struct FftwFramePeer {
+    explicit FftwFramePeer(int n)
+        : n(n), x(Noise(static_cast<std::size_t>(n))), window(static_cast<std::size_t>(n)),
+          frame(static_cast<std::size_t>(n)), spectrum(static_cast<std::size_t>(n) + 2),
+          smoothed(static_cast<std::size_t>(n) / 2 + 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (n - 1)));
+        }
+        plan = fftwf_plan_dft_r2c_1d(n, frame.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()),
+                                     FFTW_ESTIMATE);
     }
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, frame.data(),
-                                            reinterpret_cast<fftwf_complex*>(spectrum.data()), FFTW_ESTIMATE);
-    const float fall = std::pow(10.0f, -0.1f), scale = 2.0f / static_cast<float>(n);
-    for (auto _ : state) {
+    ~FftwFramePeer() { fftwf_destroy_plan(plan); }
+    void Run()
+    {
+        const float fall = 0.7943282f, scale = 2.0f / static_cast<float>(n);
         for (int i = 0; i < n; ++i) {
             frame[i] = x[i] * window[i];
         }
@@ -84,11 +92,74 @@ void FftwFrame(benchmark::State& state)
         }
         benchmark::DoNotOptimize(smoothed.data());
     }
-    fftwf_destroy_plan(plan);
+
+    int n;
+    Floats x, window, frame, spectrum, smoothed;
+    fftwf_plan plan;
+};
+
+void Calculator(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    DSP::SmoothSpectrumCalculator calc(48000.0f, 1);
+    calc.SetFFTSize(SizeOf(n));
+    const Floats x = Noise(static_cast<std::size_t>(n));
+    const float* ch[1] = {x.data()};
+    for (auto _ : state) {
+        calc.Process(DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(n), ch));
+        benchmark::DoNotOptimize(calc.GetSpectrum().data());
+    }
+    const double ours = NanosecondsPerCall([&] {
+        calc.Process(DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(n), ch));
+    });
+    FftwFramePeer peer(n);
+    const double theirs = NanosecondsPerCall([&] { peer.Run(); });
+    state.counters["fftw_us"] = theirs / 1000.0;
+    state.counters["ratio_vs_fftw"] = ours / theirs;
+    state.SetLabel("per frame");
+}
+
+void FftwFrame(benchmark::State& state)
+{
+    FftwFramePeer peer(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        peer.Run();
+    }
     state.SetLabel("per frame, peer");
 }
 
 constexpr std::size_t kMinute = 44100 * 60;
+
+// Short-time FFTW magnitudes of a minute of audio (window 4096, hop 2048).
+struct FftwMinutePeer {
+    FftwMinutePeer() : x(Noise(kMinute)), window(kN), frame(kN), spectrum(kN + 2), magnitude(kN / 2 + 1)
+    {
+        for (int i = 0; i < kN; ++i) {
+            window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / kN));
+        }
+        plan = fftwf_plan_dft_r2c_1d(kN, frame.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()),
+                                     FFTW_ESTIMATE);
+    }
+    ~FftwMinutePeer() { fftwf_destroy_plan(plan); }
+    void Run()
+    {
+        for (std::size_t start = 0; start + kN <= x.size(); start += 2048) {
+            for (int i = 0; i < kN; ++i) {
+                frame[i] = x[start + i] * window[i];
+            }
+            fftwf_execute_dft_r2c(plan, frame.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()));
+            for (int k = 0; k <= kN / 2; ++k) {
+                magnitude[k] =
+                    std::sqrt(spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1]);
+            }
+            benchmark::DoNotOptimize(magnitude.data());
+        }
+    }
+
+    static constexpr int kN = 4096;
+    Floats x, window, frame, spectrum, magnitude;
+    fftwf_plan plan;
+};
 
 void AnalyzerMinute(benchmark::State& state)
 {
@@ -98,33 +169,20 @@ void AnalyzerMinute(benchmark::State& state)
         analyzer->Feed(x.data(), x.size());
         benchmark::DoNotOptimize(analyzer->GetFramesAnalysed());
     }
+    const double ours = NanosecondsPerCall([&] { analyzer->Feed(x.data(), x.size()); });
+    FftwMinutePeer peer;
+    const double theirs = NanosecondsPerCall([&] { peer.Run(); });
+    state.counters["fftw_ms"] = theirs / 1e6;
+    state.counters["ratio_vs_fftw"] = ours / theirs;
     state.SetLabel("per minute of audio");
 }
 
 void FftwMinute(benchmark::State& state)
 {
-    const Floats x = Noise(kMinute);
-    const int n = 4096;
-    Floats window(n), frame(n), spectrum(n + 2), magnitude(n / 2 + 1);
-    for (int i = 0; i < n; ++i) {
-        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / n));
-    }
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, frame.data(),
-                                            reinterpret_cast<fftwf_complex*>(spectrum.data()), FFTW_ESTIMATE);
+    FftwMinutePeer peer;
     for (auto _ : state) {
-        for (std::size_t start = 0; start + n <= x.size(); start += 2048) {
-            for (int i = 0; i < n; ++i) {
-                frame[i] = x[start + i] * window[i];
-            }
-            fftwf_execute_dft_r2c(plan, frame.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()));
-            for (int k = 0; k <= n / 2; ++k) {
-                magnitude[k] =
-                    std::sqrt(spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1]);
-            }
-            benchmark::DoNotOptimize(magnitude.data());
-        }
+        peer.Run();
     }
-    fftwf_destroy_plan(plan);
     state.SetLabel("per minute of audio, peer");
 }
 

@@ -346,6 +346,33 @@ TEST(SmoothSpectrumCalculator, PeakHoldStates)
     EXPECT_GT(calc.GetPeakHoldSpectrum().first[20], calc.GetSpectrum()[20]);
 }
 
+TEST(SmoothSpectrumCalculator, TimedHoldWindowIsTheNearestFrameCount)
+{
+    using Seconds = std::chrono::duration<float>;
+    struct Case {
+        float seconds;
+        int frames;
+    };
+    const std::vector<float> loud = Noise(512, 1, 1.0f), quiet = Noise(512, 2, 0.001f);
+    for (const Case& c : {Case{1.5f, 90}, Case{0.025f, 2}, Case{0.009f, 1}, Case{0.008f, 1}, Case{0.0f, 1}}) {
+        // Frames for which a loud frame stays held (the spectrum is a falling mean): the window length.
+        SmoothSpectrumCalculator hold(48000.0f, 1);
+        hold.SetFFTSize(FFTSize::SIZE_512);
+        hold.SetAverageWindowSize(AverageWindowSize::SIZE_INFINITE);
+        hold.SetPeakHold(SmoothSpectrumCalculator::PeakHoldSetting{Seconds(c.seconds)});
+        Feed(hold, loud.data(), 512);
+        const float peak = hold.GetPeakHoldSpectrum().first[30];
+        int held = 1;
+        for (; held < 200; ++held) {
+            Feed(hold, quiet.data(), 512);
+            if (hold.GetPeakHoldSpectrum().first[30] < peak) {
+                break;
+            }
+        }
+        EXPECT_EQ(held, c.frames) << c.seconds;
+    }
+}
+
 TEST(SmoothSpectrumCalculator, CopyTakesSettingsAndProcessingDoesNotAllocate)
 {
     using Seconds = std::chrono::duration<float>;
