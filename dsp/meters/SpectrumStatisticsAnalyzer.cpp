@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/RunningExps.h"
 #include "dsp/fft/STFTProcessor.h"
+#include "dsp/filters/BlockProcessor.h"
 #include "dsp/filters/ErbSmoother.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr float kSilence = 0.00001f;
 class SpectrumStatisticsAnalyzer::Impl {
 public:
     Impl()
-        : m_levels(kBins, -100.0f, 0.0f, true), m_bandHistograms(4, 0.0f, 1.0f, false),
+        : m_blocks(1, kHop), m_levels(kBins, -100.0f, 0.0f, true), m_bandHistograms(4, 0.0f, 1.0f, false),
           m_erb(ErbSmoother::Create(kSampleRate, kFFTSize, 1.0f))
     {
         m_stft.Configure(1, static_cast<int>(kSampleRate), static_cast<int>(kHop));
@@ -35,9 +36,12 @@ public:
         m_work.assign(kBins, 0.0f);
     }
 
-    // Returns whether the frame counted (was not silent).
-    bool Step()
+    // Returns whether the frame counted (was not silent). Non-finite samples count as 0.
+    bool Step(const float* samples)
     {
+        for (std::uint32_t i = 0; i < kHop; ++i) {
+            m_block[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+        }
         const float* in[1] = {m_block.data()};
         float* out[1] = {m_spectrum.data()};
         m_stft.Analyse(in, static_cast<int>(kHop), out);
@@ -76,16 +80,15 @@ public:
 
     void ClearSignal()
     {
-        m_fill = 0;
-        std::fill(m_block.begin(), m_block.end(), 0.0f);
+        m_blocks.Reset();
         m_stft.Reset();
         m_smoothers.Reset();
     }
 
+    BlockProcessor m_blocks;
     STFTProcessor m_stft;
     RunningExps<float> m_smoothers;
     std::vector<float> m_block;
-    std::uint32_t m_fill = 0;
     std::vector<float> m_spectrum;
     std::vector<float> m_work;
     std::array<float, 4> m_bandValues{};
@@ -106,20 +109,17 @@ SpectrumStatisticsAnalyzer::~SpectrumStatisticsAnalyzer() = default;
 void SpectrumStatisticsAnalyzer::Feed(const float* samples, std::size_t count)
 {
     Impl& s = *m_impl;
-    for (std::size_t i = 0; i < count;) {
-        const std::size_t take = std::min<std::size_t>(kHop - s.m_fill, count - i);
-        for (std::size_t j = 0; j < take; ++j) {
-            const float x = samples[i + j];
-            s.m_block[s.m_fill + j] = std::isfinite(x) ? x : 0.0f;
-        }
-        s.m_fill += static_cast<std::uint32_t>(take);
-        i += take;
-        if (s.m_fill == kHop) {
-            s.m_fill = 0;
-            if (s.Step()) {
-                ++m_framesAnalysed;
-            }
-        }
+    // In pieces the block processor's 32-bit frame counts can carry.
+    constexpr std::size_t kPiece = 1u << 20;
+    for (std::size_t i = 0; i < count; i += kPiece) {
+        const float* in[1] = {samples + i};
+        const auto n = static_cast<std::uint32_t>(std::min(kPiece, count - i));
+        s.m_blocks.Analyse(n, in,
+                           [&](BlockProcessor::Block<const float> block, BlockProcessor::BlockMetaData&) {
+                               if (s.Step(block.channels[0])) {
+                                   ++m_framesAnalysed;
+                               }
+                           });
     }
 }
 
