@@ -5,7 +5,8 @@
 void RunningMax<float>::Reset(std::uint32_t length, float initialValue)
 {
     m_initialValue = initialValue;
-    m_length = std::max<std::uint32_t>(length, 1);
+    // Below 2^31, so that 2L fits the index type.
+    m_length = std::clamp<std::uint32_t>(length, 1, 1u << 30);
     Reset();
 }
 

@@ -15,7 +15,7 @@ template <> class RunningMax<float> {
 public:
     virtual ~RunningMax() = default;
 
-    // L = max(length, 1); every node and leaf becomes initialValue.
+    // L = max(length, 1) (at most 2^30); every node and leaf becomes initialValue.
     void Reset(std::uint32_t length, float initialValue);
     void Reset();
 
