@@ -463,6 +463,32 @@ TEST(CrossOverCore, CutoffChangeBlendsFadeLengthSamples)
     }
 }
 
+TEST(CrossOverCore, ResetMatchesAFreshCoreAndEqualCutoffsChangeNothing)
+{
+    for (int type : {0, 1, 2}) {
+        const std::vector<float> cutoffs{300, 3000};
+        CrossOverCore used(48000, 2);
+        CrossOverCore fresh(48000, 2);
+        for (CrossOverCore* core : {&used, &fresh}) {
+            core->SetQ(5);
+            core->SetType(type);
+            core->SetCutoffs(cutoffs);
+        }
+        const std::vector<std::vector<float>> input{Noise(5000, 11), Noise(5000, 12)};
+        Split(used, input, 700);
+        used.SetCutoffs(std::vector<float>{300, 3000});
+        if (type != 1) { // the Digital type swaps kernels without a crossfade
+            EXPECT_EQ(used.GetCrossfadeRemaining(), 0u) << type;
+        }
+        used.Reset();
+        const SplitRun a = Split(used, input, 700);
+        const SplitRun b = Split(fresh, input, 700);
+        for (std::uint32_t band = 0; band < 3; ++band) {
+            EXPECT_EQ(a.bands[band], b.bands[band]) << type << " band " << band;
+        }
+    }
+}
+
 TEST(CrossOverCore, SteppedSweepMakesNoClick)
 {
     for (int type : {0, 2}) {
