@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace DSP;
@@ -145,4 +147,50 @@ TEST(BinHistograms, BucketsMeansAndQuantiles)
     shares.Reset();
     shares.Mean(std::span<float>(&m, 1));
     EXPECT_EQ(m, 0.0f);
+}
+
+TEST(SpectrumStatisticsAnalyzer, StatisticsMatchNumpyModel)
+{
+    // A tone over noise whose level changes, so that the percentiles differ from the mean.
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::vector<float> x(2048 * 40);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float level = (i / 8192) % 2 == 0 ? 0.05f : 0.3f;
+        x[i] = level * noise(rng) + 0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 3000.0 *
+                                                                       static_cast<double>(i) / 44100.0));
+    }
+    const auto analyzer = SpectrumStatisticsAnalyzer::Create();
+    analyzer->Feed(x.data(), x.size());
+    ASSERT_EQ(analyzer->GetFramesAnalysed(), 40u);
+    const SpectrumStatistics r = analyzer->GetResult();
+
+    std::ostringstream in;
+    in.precision(9);
+    for (float v : x) {
+        in << v << ' ';
+    }
+    const XqTest::PythonResult py =
+        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/spectrum_statistics_oracle.py", {}, in.str());
+    ASSERT_EQ(py.exitCode, 0) << py.err;
+    std::istringstream out(py.out);
+    const std::vector<float>* lists[] = {&r.meanSpectrum, &r.smoothedMeanSpectrum, &r.lowBound, &r.highBound};
+    const char* names[] = {"mean", "smoothed mean", "low", "high"};
+    for (int l = 0; l < 4; ++l) {
+        int far = 0;
+        for (std::size_t k = 0; k < 2049; ++k) {
+            double v = 0;
+            ASSERT_TRUE(out >> v);
+            // One bucket (0.05 dB) apart where a level sits on a bucket edge; a few bins may differ so.
+            far += std::abs((*lists[l])[k] - v) > 0.06;
+            ASSERT_NEAR((*lists[l])[k], v, 0.6) << names[l] << " bin " << k;
+        }
+        EXPECT_LT(far, 5) << names[l];
+    }
+    for (int i = 0; i < 8; ++i) {
+        double v = 0;
+        ASSERT_TRUE(out >> v);
+        const SpectrumBandStatistics& b = r.bands[i % 4];
+        EXPECT_NEAR(i < 4 ? b.lowShare : b.highShare, v, 1.0 / 1024) << "band share " << i;
+    }
 }
