@@ -79,6 +79,33 @@ void SmoothIIRFilter::Reset()
     std::fill(m_state.begin(), m_state.end(), 0.0);
 }
 
+// Settled (no fade running, nothing pending): the old lane only matters again when new
+// coefficients arrive, and then it restarts from the new lane's state, so only the new lane runs.
+template <bool Flush>
+void SmoothIIRFilter::ProcessSettled(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples)
+{
+    const std::uint32_t sections = f.m_sections;
+    for (std::uint32_t i = 0; i < numFrames; ++i) {
+        double x = samples[i];
+        for (std::uint32_t s = 0; s < sections; ++s) {
+            const double* c = f.m_active.data() + 12 * std::size_t(s);
+            double* st = f.m_state.data() + 4 * std::size_t(s);
+            double v = x - c[8] * st[0] - c[10] * st[2];
+            x = c[0] * v + c[2] * st[0] + c[4] * st[2];
+            if constexpr (Flush)
+                FlushTinyValue(v);
+            st[2] = st[0];
+            st[0] = v;
+        }
+        samples[i] = x;
+    }
+}
+
+bool SmoothIIRFilter::IsSettled() const
+{
+    return m_pending.empty() && m_w >= 1.0;
+}
+
 void SmoothIIRFilter::TakePendingCoefficients()
 {
     if (m_active.size() != 2 * std::size_t(m_numCoefficients))
@@ -102,6 +129,10 @@ void SmoothIIRFilter::ProcessCascade(SmoothIIRFilter& f, std::uint32_t numFrames
     if (f.m_active.empty())
         return;
     for (std::uint32_t i = 0; i < numFrames; ++i) {
+        if (f.IsSettled()) {
+            ProcessSettled<false>(f, numFrames - i, samples + i);
+            return;
+        }
         if (!f.m_pending.empty() && f.m_w >= 1.0)
             f.TakePendingCoefficients();
         __m128d x = _mm_set1_pd(samples[i]);
@@ -151,6 +182,10 @@ void SmoothIIRFilter::ProcessCascadeScalar(SmoothIIRFilter& f, std::uint32_t num
     if (f.m_active.empty())
         return;
     for (std::uint32_t i = 0; i < numFrames; ++i) {
+        if (f.IsSettled()) {
+            ProcessSettled<true>(f, numFrames - i, samples + i);
+            return;
+        }
         if (!f.m_pending.empty() && f.m_w >= 1.0)
             f.TakePendingCoefficients();
         double yNew = samples[i], yOld = samples[i];
@@ -165,6 +200,10 @@ void SmoothIIRFilter::ProcessOneSection(SmoothIIRFilter& f, std::uint32_t numFra
     if (f.m_active.empty())
         return;
     for (std::uint32_t i = 0; i < numFrames; ++i) {
+        if (f.IsSettled()) {
+            ProcessSettled<false>(f, numFrames - i, samples + i);
+            return;
+        }
         if (!f.m_pending.empty() && f.m_w >= 1.0)
             f.TakePendingCoefficients();
         double yNew = samples[i], yOld = samples[i];

@@ -36,6 +36,8 @@ public:
 
 private:
     void TakePendingCoefficients();
+    bool IsSettled() const;
+    template <bool Flush> static void ProcessSettled(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples);
 
     std::uint32_t m_order;
     std::uint32_t m_sections;
