@@ -27,12 +27,16 @@ float Log2(float x)
     return std::fabs(x) < 1e-36f ? -1e35f : std::log2(x);
 }
 
-std::shared_ptr<Fir> MakeFir(const CrossOver::Options& options, ElementHostPools* pools)
+// The UI thread's designer: its scratch and transforms are its own, never the host pools that
+// the processing thread is using at the same time.
+std::shared_ptr<Fir> MakeFir(const CrossOver::Options& options)
 {
     if ((options.flags & kNoFirFlag) != 0) {
         return nullptr;
     }
-    return options.fir ? options.fir : std::make_shared<Fir>(pools, pools);
+    return options.fir ? options.fir
+                       : std::make_shared<Fir>(static_cast<ProcessingMemoryPool*>(nullptr),
+                                               static_cast<ProcessingFFTPool*>(nullptr));
 }
 
 } // namespace
@@ -40,7 +44,8 @@ std::shared_ptr<Fir> MakeFir(const CrossOver::Options& options, ElementHostPools
 CrossOverCore::Options CrossOver::CoreOptions(const Options& options, ElementHostPools* pools)
 {
     CrossOverCore::Options core;
-    core.fir = MakeFir(options, pools);
+    // The core makes its own designer on the host pools for processing-side redesigns.
+    core.fir = nullptr;
     core.maxBands = std::min<std::uint32_t>(options.maxBandCount, kMaxBands);
     core.flags = options.flags;
     core.fftPool = pools;
@@ -68,14 +73,10 @@ CrossOver::CrossOver(ElementHost* host, float samplingRate, ChannelConfig config
                      std::array<float, 3> defaultCutoffs)
     : ElementDispatcher(host, "CrossOver", samplingRate, config), m_options(std::move(options)),
       m_defaultCutoffs(defaultCutoffs), m_cutoffs(defaultCutoffs),
-      m_pools(std::make_shared<ElementHostPools>(host)), m_fir(MakeFir(m_options, m_pools.get())),
+      m_pools(std::make_shared<ElementHostPools>(host)), m_fir(MakeFir(m_options)),
       m_core(
           samplingRate, ElementDispatcher::GetNumChannels(), m_pools.get(),
-          [this] {
-              CrossOverCore::Options core = CoreOptions(m_options, m_pools.get());
-              core.fir = m_fir;
-              return core;
-          }(),
+          [this] { return CoreOptions(m_options, m_pools.get()); }(),
           host != nullptr ? host->GetMaxBlockSize() : 8192)
 {
     m_options.maxBandCount = std::clamp<std::uint32_t>(m_options.maxBandCount, 1, kMaxBands);
