@@ -91,8 +91,8 @@ struct LoudnessEngine::State {
     float shortTerm = 0.0f;
     float integrated = 0.0f;
     std::uint64_t hops = 0;
-    std::shared_ptr<IIRFilter> shelf;
-    std::shared_ptr<IIRFilter> highPass;
+    // The shelf then the high-pass as one cascade, so both run per sample in one pass.
+    std::shared_ptr<IIRFilter> kWeighting;
     RunningSums<double> momentarySums;
     RunningSums<double> shortTermSums;
     RunningHanns<double> momentaryHanns;
@@ -160,8 +160,10 @@ LoudnessEngine LoudnessEngine::Create(ChannelConfig layout, float samplingRate, 
     }
     BiquadCoefficients highPass;
     DesignHighPassBiquad(highPass, fs, 38.0, 0.5);
-    s->shelf = std::make_shared<IIRFilter>(0, shelf.data(), 1, channels);
-    s->highPass = std::make_shared<IIRFilter>(0, highPass.data(), 1, channels);
+    double sections[12];
+    std::copy(shelf.data(), shelf.data() + 6, sections);
+    std::copy(highPass.data(), highPass.data() + 6, sections + 6);
+    s->kWeighting = std::make_shared<IIRFilter>(0, sections, 2, channels);
 
     s->channelMomentary.assign(channels, 0.0f);
     s->channelShortTerm.assign(channels, 0.0f);
@@ -228,8 +230,7 @@ void LoudnessEngine::Reset()
     std::fill(s.momentaryHistogram.begin(), s.momentaryHistogram.end(), 0);
     std::fill(s.shortTermHistogram.begin(), s.shortTermHistogram.end(), 0);
     s.momentaryTop = s.shortTermTop = 0;
-    s.shelf->SetDelayLine(std::span<const double>{});
-    s.highPass->SetDelayLine(std::span<const double>{});
+    s.kWeighting->SetDelayLine(std::span<const double>{});
     s.totals = {};
     s.hops = 0;
     std::fill(s.ungatedEnergy.begin(), s.ungatedEnergy.end(), 0.0);
@@ -293,8 +294,7 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
 {
     State& s = *m_state;
     float* const* k = s.scratch.Pointers();
-    s.shelf->Process(frames, channels, k);
-    s.highPass->Process(frames, k, k);
+    s.kWeighting->Process(frames, channels, k);
 
     const float momentaryLength = static_cast<float>(s.momentarySums[0].GetLength());
     const float shortTermLength = static_cast<float>(s.shortTermSums[0].GetLength());

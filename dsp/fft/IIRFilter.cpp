@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace DSP {
@@ -28,6 +29,7 @@ IIRFilter::IIRFilter(int, const double* coefficients, std::uint32_t sections, st
 void IIRFilter::InitStates()
 {
     m_states.clear();
+    m_rawStates.clear();
     if (m_sections == 0) {
         return;
     }
@@ -37,7 +39,19 @@ void IIRFilter::InitStates()
     const std::int32_t order = m_sections == 1 ? 2 : static_cast<std::int32_t>(m_sections);
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         m_states.push_back(std::make_unique<IPP::IIRState<double>>(form, m_coefficients.data(), order));
+        m_rawStates.push_back(m_states.back()->GetState());
     }
+}
+
+template <class T> bool IIRFilter::ProcessFused(std::uint32_t n, const T* const* input, T* const* output)
+{
+    // The kernel refuses (and leaves untouched) states it does not take: invalid ones, long cascades.
+    if (m_rawStates.empty() || n > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    return XqPlatform::Vector::IirSections(input, output, static_cast<int>(n),
+                                           static_cast<int>(m_rawStates.size()),
+                                           m_rawStates.data()) == XqPlatform::Vector::Status::Ok;
 }
 
 void IIRFilter::SetCoefficients(const double* coefficients)
@@ -71,8 +85,10 @@ void IIRFilter::Normalise()
             }
         }
     }
-    for (auto& state : m_states) {
-        state->SetTaps(m_coefficients.data());
+    // A refused section count or a0 = 0 leaves a state invalid: the fused path must see that too.
+    for (std::size_t c = 0; c < m_states.size(); ++c) {
+        m_states[c]->SetTaps(m_coefficients.data());
+        m_rawStates[c] = m_states[c]->GetState();
     }
     SetDelayLine(std::span<const double>());
 }
@@ -120,6 +136,9 @@ void IIRFilter::ProcessFloat(std::uint32_t n, const float* input, float* output,
 
 void IIRFilter::Process(std::uint32_t n, const float* const* input, float* const* output)
 {
+    if (n == 0 || ProcessFused(n, input, output)) {
+        return;
+    }
     for (std::size_t c = 0; c < m_states.size(); ++c) {
         ProcessFloat(n, input[c], output[c], *m_states[c]);
     }
@@ -132,6 +151,9 @@ void IIRFilter::ProcessInPlace(std::uint32_t n, float* const* channels)
 
 void IIRFilter::ProcessDouble(std::uint32_t n, const double* const* input, double* const* output)
 {
+    if (n == 0 || ProcessFused(n, input, output)) {
+        return;
+    }
     for (std::size_t c = 0; c < m_states.size(); ++c) {
         m_states[c]->Filter(n, input[c], output[c]);
     }

@@ -53,12 +53,15 @@ public:
 private:
     void ProcessFloat(std::uint32_t n, const float* input, float* output, IPP::IIRState<double>& state);
     void InitStates();
+    // The fused cascade kernel over all channels; false when it does not take these states.
+    template <class T> bool ProcessFused(std::uint32_t n, const T* const* input, T* const* output);
 
     std::uint32_t m_order = 2;
     std::uint32_t m_sections;
     std::uint32_t m_channels;
     std::vector<double> m_coefficients;
     std::vector<std::unique_ptr<IPP::IIRState<double>>> m_states;
+    std::vector<XqPlatform::Vector::IirState<double>*> m_rawStates;
     IPP::Vector<double> m_scratch;
 };
 

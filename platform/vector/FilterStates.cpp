@@ -1,5 +1,7 @@
 #include "platform/vector/FilterStates.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -167,6 +169,167 @@ template <typename T> Status Iir(const T* src, T* dst, int len, IirState<T>* sta
         dst[i] = y;
     }
     return Status::Ok;
+}
+
+namespace {
+
+// Sections of a state that the fused kernels take; 0 for others.
+int FusedSections(const IirState<double>* state)
+{
+    if (state == nullptr) {
+        return 0;
+    }
+    if (state->form == IirForm::Direct) {
+        return state->order == 2 ? 1 : 0;
+    }
+    return state->order <= kMaxFusedSections ? state->order : 0;
+}
+
+// One channel, all S sections per sample in registers (transposed direct form II, as in Iir).
+template <int S, typename IO> void FusedOne(const IO* src, IO* dst, int len, IirState<double>* state)
+{
+    const double* c = state->taps;
+    double* z = state->delay;
+    double b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    for (int s = 0; s < S; ++s) {
+        b0[s] = c[6 * s];
+        b1[s] = c[6 * s + 1];
+        b2[s] = c[6 * s + 2];
+        a1[s] = c[6 * s + 4];
+        a2[s] = c[6 * s + 5];
+        z1[s] = z[2 * s];
+        z2[s] = z[2 * s + 1];
+    }
+    for (int i = 0; i < len; ++i) {
+        double x = static_cast<double>(src[i]);
+        for (int s = 0; s < S; ++s) {
+            const double y = b0[s] * x + z1[s];
+            z1[s] = b1[s] * x - a1[s] * y + z2[s];
+            z2[s] = b2[s] * x - a2[s] * y;
+            x = y;
+        }
+        dst[i] = static_cast<IO>(x);
+    }
+    for (int s = 0; s < S; ++s) {
+        z[2 * s] = z1[s];
+        z[2 * s + 1] = z2[s];
+    }
+}
+
+inline __m128d LoadPair(const float* p0, const float* p1, int i)
+{
+    return _mm_set_pd(static_cast<double>(p1[i]), static_cast<double>(p0[i]));
+}
+inline __m128d LoadPair(const double* p0, const double* p1, int i)
+{
+    return _mm_set_pd(p1[i], p0[i]);
+}
+inline void StorePair(float* p0, float* p1, int i, __m128d v)
+{
+    p0[i] = static_cast<float>(_mm_cvtsd_f64(v));
+    p1[i] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+inline void StorePair(double* p0, double* p1, int i, __m128d v)
+{
+    _mm_storel_pd(p0 + i, v);
+    _mm_storeh_pd(p1 + i, v);
+}
+
+// Two channels in the two lanes of SSE2 registers; each lane does FusedOne's operations.
+template <int S, typename IO>
+void FusedPair(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len, IirState<double>* st0,
+               IirState<double>* st1)
+{
+    const double* c0 = st0->taps;
+    const double* c1 = st1->taps;
+    __m128d b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    for (int s = 0; s < S; ++s) {
+        b0[s] = _mm_set_pd(c1[6 * s], c0[6 * s]);
+        b1[s] = _mm_set_pd(c1[6 * s + 1], c0[6 * s + 1]);
+        b2[s] = _mm_set_pd(c1[6 * s + 2], c0[6 * s + 2]);
+        a1[s] = _mm_set_pd(c1[6 * s + 4], c0[6 * s + 4]);
+        a2[s] = _mm_set_pd(c1[6 * s + 5], c0[6 * s + 5]);
+        z1[s] = _mm_set_pd(st1->delay[2 * s], st0->delay[2 * s]);
+        z2[s] = _mm_set_pd(st1->delay[2 * s + 1], st0->delay[2 * s + 1]);
+    }
+    for (int i = 0; i < len; ++i) {
+        __m128d x = LoadPair(src0, src1, i);
+        for (int s = 0; s < S; ++s) {
+            const __m128d y = _mm_add_pd(_mm_mul_pd(b0[s], x), z1[s]);
+            z1[s] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[s], x), _mm_mul_pd(a1[s], y)), z2[s]);
+            z2[s] = _mm_sub_pd(_mm_mul_pd(b2[s], x), _mm_mul_pd(a2[s], y));
+            x = y;
+        }
+        StorePair(dst0, dst1, i, x);
+    }
+    for (int s = 0; s < S; ++s) {
+        _mm_storel_pd(st0->delay + 2 * s, z1[s]);
+        _mm_storeh_pd(st1->delay + 2 * s, z1[s]);
+        _mm_storel_pd(st0->delay + 2 * s + 1, z2[s]);
+        _mm_storeh_pd(st1->delay + 2 * s + 1, z2[s]);
+    }
+}
+
+template <int S, typename IO>
+void FusedChannels(const IO* const* src, IO* const* dst, int len, int channels,
+                   IirState<double>* const* states)
+{
+    int c = 0;
+    for (; c + 1 < channels; c += 2) {
+        FusedPair<S>(src[c], src[c + 1], dst[c], dst[c + 1], len, states[c], states[c + 1]);
+    }
+    if (c < channels) {
+        FusedOne<S>(src[c], dst[c], len, states[c]);
+    }
+}
+
+template <typename IO>
+Status Sections(const IO* const* src, IO* const* dst, int len, int channels, IirState<double>* const* states)
+{
+    if (src == nullptr || dst == nullptr || states == nullptr) {
+        return Status::NullPointerError;
+    }
+    if (len <= 0 || channels <= 0) {
+        return Status::SizeError;
+    }
+    const int sections = FusedSections(states[0]);
+    for (int c = 0; c < channels; ++c) {
+        if (src[c] == nullptr || dst[c] == nullptr) {
+            return Status::NullPointerError;
+        }
+        if (sections == 0 || FusedSections(states[c]) != sections) {
+            return Status::BadArgumentError;
+        }
+    }
+    switch (sections) {
+    case 1:
+        FusedChannels<1>(src, dst, len, channels, states);
+        break;
+    case 2:
+        FusedChannels<2>(src, dst, len, channels, states);
+        break;
+    case 3:
+        FusedChannels<3>(src, dst, len, channels, states);
+        break;
+    default:
+        FusedChannels<4>(src, dst, len, channels, states);
+        break;
+    }
+    return Status::Ok;
+}
+
+} // namespace
+
+Status IirSections(const float* const* src, float* const* dst, int len, int channels,
+                   IirState<double>* const* states)
+{
+    return Sections(src, dst, len, channels, states);
+}
+
+Status IirSections(const double* const* src, double* const* dst, int len, int channels,
+                   IirState<double>* const* states)
+{
+    return Sections(src, dst, len, channels, states);
 }
 
 Status FirSRGetSize(int tapsLen, int elementBytes, int* specBytes, int* bufferBytes)

@@ -25,6 +25,17 @@ template <typename T> Status Iir(const T* src, T* dst, int len, IirState<T>* sta
 template <typename T> Status IirSetDelayLine(IirState<T>* state, const T* delayLine);
 template <typename T> Status IirGetDelayLine(const IirState<T>* state, T* delayLine);
 
+// Second-order cascades (BiQuad form of up to kMaxFusedSections sections, or Direct form of order
+// 2 as one section) over several channels, one double state per channel, all with the same section
+// count: channels in pairs side by side, every section per sample, double inside. The arithmetic
+// is Iir's, so the results equal converting to double, Iir and converting back. Each channel's dst
+// is its own src or an array no other channel reads. Other states: BadArgumentError, nothing done.
+inline constexpr int kMaxFusedSections = 4;
+Status IirSections(const float* const* src, float* const* dst, int len, int channels,
+                   IirState<double>* const* states);
+Status IirSections(const double* const* src, double* const* dst, int len, int channels,
+                   IirState<double>* const* states);
+
 // Single-rate FIR: y[n] = sum taps[k] x[n - k]. The delay lines hold the last tapsLen - 1 inputs,
 // oldest first; filtering reads dlySrc and writes dlyDst, two different buffers (ping-pong).
 // src and dst may be the same array.

@@ -170,3 +170,48 @@ TEST(IIRState, NewTapsClearHistoryAndRefusals)
 }
 
 } // namespace
+
+namespace {
+
+// The filter's processing over all channels (the fused path where it applies) against each
+// channel through a filter of its own, one channel at a time (the generic path): equal bit for
+// bit, also for cascades too long to fuse and for sections that a0 = 0 leaves invalid.
+TEST(IIRFilter, AllChannelsAtOnceEqualOneChannelAtATime)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::uint32_t sections = 1; sections <= 6; ++sections) {
+        for (std::uint32_t channels : {1u, 2u, 5u}) {
+            std::vector<double> c;
+            for (std::uint32_t s = 0; s < sections; ++s) {
+                const double r = 0.2 + 0.75 * std::abs(u(rng)), theta = 3.0 * std::abs(u(rng));
+                c.insert(c.end(), {u(rng), u(rng), u(rng), 1.0, -2.0 * r * std::cos(theta), r * r});
+            }
+            if (sections == 3)
+                c[3] = 0.0; // an invalid state: both paths leave the samples as they are
+            DSP::IIRFilter all(0, c.data(), sections, channels);
+            all.SetCoefficients(c.data());
+            std::vector<std::vector<float>> x, y;
+            for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                x.push_back(Noise(900, 10 * sections + ch));
+                y.push_back(x.back()); // in place
+            }
+            std::vector<float*> p;
+            for (auto& v : y)
+                p.push_back(v.data());
+            all.ProcessInPlace(300, p.data());
+            for (auto& q : p)
+                q += 300;
+            all.ProcessInPlace(600, p.data());
+            for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                DSP::IIRFilter one(0, c.data(), sections, 1);
+                one.SetCoefficients(c.data());
+                std::vector<float> want(900);
+                one.ProcessChannel0(900, x[ch].data(), want.data());
+                ASSERT_EQ(y[ch], want) << sections << " sections, channel " << ch;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "platform/vector/FilterStates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+namespace V = XqPlatform::Vector;
+
+// A state of random stable sections (poles of radius 0.3 to 0.97) in its own memory.
+struct State {
+    State(V::IirForm form, int order, const std::vector<double>& taps)
+    {
+        int bytes = 0;
+        EXPECT_EQ(V::IirGetStateSize<double>(form, order, &bytes), V::Status::Ok);
+        memory.resize(static_cast<std::size_t>(bytes));
+        EXPECT_EQ(V::IirInit<double>(form, &state, taps.data(), order, nullptr, memory.data()),
+                  V::Status::Ok);
+    }
+    std::vector<unsigned char> memory;
+    V::IirState<double>* state = nullptr;
+};
+
+std::vector<double> RandomSections(int sections, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> taps;
+    for (int s = 0; s < sections; ++s) {
+        const double r = 0.3 + 0.67 * std::abs(u(rng));
+        const double theta = 3.1 * std::abs(u(rng));
+        const double a0 = 1.0 + 0.5 * std::abs(u(rng)); // normalised by Init
+        taps.insert(taps.end(), {u(rng), u(rng), u(rng), a0, -2.0 * r * std::cos(theta) * a0, r * r * a0});
+    }
+    return taps;
+}
+
+// The fused kernel against the generic Iir on converted copies: equal bit for bit, over two calls
+// (the state carries over), in place and out of place, for float and double samples.
+template <class IO> void CheckAgainstGeneric(int sections, int channels, bool inPlace, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    const int total = 700, split = 257;
+    std::vector<std::unique_ptr<State>> fused, generic;
+    std::vector<std::vector<IO>> x(channels), y(channels), want(channels);
+    for (int c = 0; c < channels; ++c) {
+        const std::vector<double> taps = RandomSections(sections, rng);
+        // One section also as the direct form of order 2, which the kernel takes too.
+        const bool direct = sections == 1 && c % 2 == 1;
+        fused.push_back(std::make_unique<State>(direct ? V::IirForm::Direct : V::IirForm::BiQuad,
+                                                direct ? 2 : sections, taps));
+        generic.push_back(std::make_unique<State>(V::IirForm::BiQuad, sections, taps));
+        for (int i = 0; i < total; ++i)
+            x[c].push_back(static_cast<IO>(noise(rng)));
+        std::vector<double> wide(x[c].begin(), x[c].end()), out(total);
+        ASSERT_EQ(V::Iir(wide.data(), out.data(), split, generic[c]->state), V::Status::Ok);
+        ASSERT_EQ(V::Iir(wide.data() + split, out.data() + split, total - split, generic[c]->state),
+                  V::Status::Ok);
+        for (double v : out)
+            want[c].push_back(static_cast<IO>(v));
+        y[c] = inPlace ? x[c] : std::vector<IO>(total);
+    }
+    std::vector<V::IirState<double>*> states;
+    for (auto& s : fused)
+        states.push_back(s->state);
+    for (const auto& [start, length] : {std::pair{0, split}, std::pair{split, total - split}}) {
+        std::vector<const IO*> in;
+        std::vector<IO*> out;
+        for (int c = 0; c < channels; ++c) {
+            in.push_back((inPlace ? y[c].data() : x[c].data()) + start);
+            out.push_back(y[c].data() + start);
+        }
+        ASSERT_EQ(V::IirSections(in.data(), out.data(), length, channels, states.data()), V::Status::Ok);
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ(y[c][i], want[c][i]) << "sections " << sections << " channel " << c << " at " << i;
+    }
+}
+
+TEST(IirSections, EqualTheGenericCascadeBitForBit)
+{
+    unsigned seed = 1;
+    for (int sections = 1; sections <= V::kMaxFusedSections; ++sections) {
+        for (int channels : {1, 2, 3, 6}) {
+            CheckAgainstGeneric<float>(sections, channels, false, seed++);
+            CheckAgainstGeneric<float>(sections, channels, true, seed++);
+            const bool inPlace = seed % 2 == 0;
+            CheckAgainstGeneric<double>(sections, channels, inPlace, seed++);
+        }
+    }
+}
+
+TEST(IirSections, RefusesStatesItDoesNotTakeAndLeavesThemAlone)
+{
+    std::mt19937 rng(9);
+    const State five(V::IirForm::BiQuad, V::kMaxFusedSections + 1,
+                     RandomSections(V::kMaxFusedSections + 1, rng));
+    const State three(V::IirForm::BiQuad, 3, RandomSections(3, rng));
+    const State two(V::IirForm::BiQuad, 2, RandomSections(2, rng));
+    std::vector<double> taps = RandomSections(2, rng);
+    const State direct3(V::IirForm::Direct, 3, std::vector<double>(taps.begin(), taps.begin() + 8));
+
+    float x[4] = {1, 2, 3, 4}, y[4] = {9, 9, 9, 9};
+    const float* in[2] = {x, x};
+    float* out[2] = {y, y};
+    for (const auto& states :
+         {std::vector{five.state}, std::vector{direct3.state}, std::vector{two.state, three.state},
+          std::vector<V::IirState<double>*>{nullptr}}) {
+        EXPECT_EQ(V::IirSections(in, out, 4, static_cast<int>(states.size()), states.data()),
+                  V::Status::BadArgumentError);
+        EXPECT_EQ(y[0], 9.0f);
+    }
+    V::IirState<double>* ok[1] = {two.state};
+    EXPECT_EQ(V::IirSections(in, out, 0, 1, ok), V::Status::SizeError);
+    const float* noInput[1] = {nullptr};
+    EXPECT_EQ(V::IirSections(noInput, out, 4, 1, ok), V::Status::NullPointerError);
+    // The refused calls left the states as they were.
+    double delay[4] = {1, 1, 1, 1};
+    ASSERT_EQ(V::IirGetDelayLine(two.state, delay), V::Status::Ok);
+    EXPECT_EQ(delay[0], 0.0);
+    EXPECT_EQ(delay[3], 0.0);
+    EXPECT_EQ(V::IirSections(in, out, 4, 1, ok), V::Status::Ok);
+    EXPECT_NE(y[0], 9.0f);
+}
+
+} // namespace
