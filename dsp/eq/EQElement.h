@@ -13,9 +13,8 @@
 #include <vector>
 
 namespace DSP::Meter {
-class MeterResultDelegateBase;
 class EQStreamPublisher;
-} // namespace DSP::Meter
+}
 namespace DSP::Shared::HybridDynamicEQ {
 class HybridDynamicEQ;
 }
@@ -35,7 +34,7 @@ namespace PlumblineDSP {
 class EQElement : public DSP::ElementDispatcher {
 public:
     using Engine = DSP::Shared::HybridDynamicEQ::HybridDynamicEQ;
-    using DelegateMap = std::map<XqCore::Private::String, DSP::Meter::MeterResultDelegateBase*>;
+    using DelegateMap = DSP::MeterResultProviderMap;
 
     static constexpr std::uint32_t kNumBands = 8;
     static constexpr std::uint32_t kNumParams = 1 + kNumBands * kEQBandParamKindCount;
@@ -45,8 +44,9 @@ public:
               XqCore::Private::String name = "EQ");
     ~EQElement() override;
 
-    // The engine's delegates and this element's own stream, engine entries first.
-    const DelegateMap& GetMeterResultDelegates() const;
+    // The engine's providers and this element's own stream (an engine entry wins a name).
+    const DelegateMap& GetMeterResultProviders() const override;
+    const DelegateMap& GetMeterResultDelegates() const { return GetMeterResultProviders(); }
     Engine& GetEngine();
     // The engine as the dispatcher the forwarded parameters bind to.
     DSP::ElementDispatcher* GetEngineDispatcher();
@@ -76,6 +76,7 @@ protected:
     void ProcessInPlaceInternal(std::uint32_t frames, float** channels) override;
 
 private:
+    static DSP::ElementParamRegistrationData::ParamRegistrations<EQElement> BuildParamTable();
     void OnShapeChanged(std::uint32_t band, unsigned int shape);
 
     std::unique_ptr<EQEngine> m_engine;
