@@ -46,11 +46,13 @@ CorrelationMeter::CorrelationMeter(DSP::ElementHost* host, float samplingRate, D
 {
     m_impl = std::make_unique<Impl>(samplingRate, config);
     m_impl->resultDelegate = std::make_unique<DSP::Meter::MeterResultDelegate<Result>>(this, "Correlation");
+    MeterResultProviders()[m_impl->resultDelegate->GetName()] = m_impl->resultDelegate.get();
     FinishParamRegistration();
 }
 
 CorrelationMeter::~CorrelationMeter()
 {
+    MeterResultProviders().erase(m_impl->resultDelegate->GetName());
     m_impl->resultDelegate.reset();
 }
 

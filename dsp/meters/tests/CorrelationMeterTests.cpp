@@ -227,6 +227,7 @@ TEST(CorrelationMeter, NoSubscriberNoResultAndNoAllocation)
     PlumblineDSP::CorrelationMeter meter(&host, kRate, DSP::kConfigStereo);
     EXPECT_EQ(meter.GetName(), XqCore::Private::String("Phase Meter"));
     EXPECT_EQ(meter.GetNumParams(), 0u);
+    EXPECT_EQ(meter.GetMeterResultProviders().at("Correlation"), &meter.GetResultDelegate());
     std::vector<float> l = Sine(200.0f, 0.5f, kBlock), r(l);
     float* ch[2] = {l.data(), r.data()};
     {
