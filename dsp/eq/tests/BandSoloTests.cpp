@@ -277,4 +277,12 @@ TEST(BandSolo, ProcessingTakesOnlyDeclaredScratch)
         EXPECT_EQ(counter.Count(), 0u) << round;
         EXPECT_EQ(s.host.GetUsedProcessingMemory(), 0u) << round;
     }
+    // A host block beyond the maximum is processed in pieces that fit the declared memory.
+    std::vector<float> bl = Noise(3 * kBlock + 7, 3), br = Noise(3 * kBlock + 7, 4);
+    s.Set(true, 1);
+    DSP::ProcessCallScope call(s.host, nullptr);
+    float* ch[2] = {bl.data(), br.data()};
+    XqTest::AllocationCounter counter;
+    s.solo->ProcessInPlace(3 * kBlock + 7, ch);
+    EXPECT_EQ(counter.Count(), 0u);
 }
