@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/testsupport/Python.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +15,18 @@
 
 namespace FftTest {
 
-// Floats as text lines on stdin: each array one line of space-separated values.
 inline std::string Lines(const std::vector<std::vector<double>>& arrays)
 {
-    std::ostringstream out;
-    out.precision(17);
-    for (const auto& a : arrays) {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            out << (i ? " " : "") << a[i];
-        }
-        out << "\n";
-    }
-    return out.str();
+    return XqTest::NumberLines(arrays);
 }
 
 // Runs the script (which reads stdin lines, prints one line of numbers) and parses its output.
 inline std::vector<double> Oracle(const std::string& script, const std::string& input)
 {
-    const XqTest::PythonResult result = XqTest::RunPython(script, {}, input);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<double> values;
-    std::istringstream in(result.out);
-    double v;
-    while (in >> v) {
-        values.push_back(v);
-    }
-    return values;
+    return XqTest::RunNumberOracle(script, input);
 }
 
-inline const char* kPrelude =
-    "import sys, numpy as np\n"
-    "L = [np.array([float(x) for x in l.split()]) for l in sys.stdin.read().splitlines()]\n"
-    "def out(a):\n"
-    "    print(' '.join(repr(float(x)) for x in np.ravel(a)))\n";
+inline const char* kPrelude = XqTest::kNumpyPrelude;
 
 inline std::vector<float> Noise(std::size_t n, unsigned seed)
 {
@@ -72,21 +51,7 @@ namespace FftTest {
 // One output line per result.
 inline std::vector<std::vector<double>> OracleLines(const std::string& script, const std::string& input)
 {
-    const XqTest::PythonResult result = XqTest::RunPython(script, {}, input);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::vector<double>> lines;
-    std::istringstream in(result.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream values(line);
-        std::vector<double> v;
-        double x;
-        while (values >> x) {
-            v.push_back(x);
-        }
-        lines.push_back(std::move(v));
-    }
-    return lines;
+    return XqTest::RunNumberOracleLines(script, input);
 }
 
 // scipy.signal.fftconvolve(x, h)[:len(x)] for each pair: the zero-delay convolution.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/testsupport/Python.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +11,17 @@
 
 namespace FilterTest {
 
-// Arrays as lines of numbers on the oracle's stdin.
 inline std::string Lines(const std::vector<std::vector<double>>& arrays)
 {
-    std::ostringstream out;
-    out.precision(17);
-    for (const auto& a : arrays) {
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            out << (i ? " " : "") << a[i];
-        }
-        out << "\n";
-    }
-    return out.str();
+    return XqTest::NumberLines(arrays);
 }
 
 // The script reads L (one numpy array per input line) and prints numbers with out().
 inline std::vector<double> Oracle(const std::string& script, const std::vector<std::vector<double>>& input)
 {
-    static const char* kPrelude =
-        "import sys, numpy as np, scipy.signal as sg, scipy.special as sp\n"
-        "L = [np.array([float(x) for x in l.split()]) for l in sys.stdin.read().splitlines()]\n"
-        "def out(a):\n"
-        "    print(' '.join(repr(float(x)) for x in np.ravel(a)))\n";
-    const XqTest::PythonResult result = XqTest::RunPython(std::string(kPrelude) + script, {}, Lines(input));
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<double> values;
-    std::istringstream in(result.out);
-    double v;
-    while (in >> v) {
-        values.push_back(v);
-    }
-    return values;
+    return XqTest::RunNumberOracle(std::string(XqTest::kNumpyPrelude) +
+                                       "import scipy.signal as sg, scipy.special as sp\n" + script,
+                                   XqTest::NumberLines(input));
 }
 
 inline std::vector<double> Noise(std::size_t n, unsigned seed, double amplitude = 1.0)
