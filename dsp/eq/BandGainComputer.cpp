@@ -1,6 +1,7 @@
 #include "dsp/eq/BandGainComputer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace DSP::Shared::DynamicEQ {
@@ -42,6 +43,20 @@ CurveShape ShapeOf(float threshold, float gain, float staticGain, float knee, st
 float DbToLinear(float db)
 {
     return db < -400.0f ? 0.0f : std::exp(db * 0.115129255f);
+}
+
+// The level in dB that each table entry stands for; the same for every table, so computed once.
+const std::array<float, BandGainComputer::kTableSize>& EntryLevelsDb()
+{
+    static const auto levels = [] {
+        std::array<float, BandGainComputer::kTableSize> a{};
+        for (std::uint32_t i = 0; i < BandGainComputer::kTableSize; ++i) {
+            const float m = static_cast<float>(i) * static_cast<float>(i) * (1.0f / 1048576.0f);
+            a[i] = m < 1e-20f ? -400.0f : std::log(m) * 8.685889f;
+        }
+        return a;
+    }();
+    return levels;
 }
 
 } // namespace
@@ -99,12 +114,15 @@ void BandGainComputer::RebuildTable()
     // writes (4096 curve evaluations).
     table.resize(kTableSize);
     const CurveShape c = ShapeOf(GetEffectiveThreshold(), gain, staticGain, knee, mode);
-    for (std::uint32_t i = 0; i < kTableSize; ++i) {
-        const float m = static_cast<float>(i) * static_cast<float>(i) * (1.0f / 1048576.0f);
-        const float db = m < 1e-20f ? -400.0f : std::log(m) * 8.685889f;
-        const float r = GainCurveDb(c.threshold, knee, c.lowGain, c.highGain, c.kneeStart, c.kneeEnd, db);
+    // Levels above 0 dBFS count as 0 dBFS, so every entry past 1024 (level 1.0) equals entry 1024.
+    const auto& levels = EntryLevelsDb();
+    constexpr std::uint32_t kUnity = 1024;
+    for (std::uint32_t i = 0; i <= kUnity; ++i) {
+        const float r =
+            GainCurveDb(c.threshold, knee, c.lowGain, c.highGain, c.kneeStart, c.kneeEnd, levels[i]);
         table[i] = DbToLinear(r);
     }
+    std::fill(table.begin() + kUnity + 1, table.end(), table[kUnity]);
 }
 
 void BandGainComputer::SetThreshold(float db)

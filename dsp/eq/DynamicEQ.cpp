@@ -371,6 +371,10 @@ void DynamicEQ::UpdateOverrideCoefficients(std::uint32_t b)
     if (!m_shapeDelegate || b >= m_bandCount)
         return;
     BandRecord& r = m_bands[b];
+    // Only a static band filters with these coefficients, and every move to static designs them
+    // afresh, so dynamic bands skip the design.
+    if (!r.filter.isStatic)
+        return;
     m_design.count = 0;
     m_shapeDelegate->Design(m_design, r.shape, r.frequency, r.gain, r.q, m_gainRange, GetQRange(b));
     const std::uint32_t sections = m_shapeDelegate->GetSectionCount(r.shape);
