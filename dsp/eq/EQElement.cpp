@@ -73,7 +73,11 @@ EQElement::EQElement(DSP::ElementHost* host, float samplingRate, DSP::ChannelCon
     }
 }
 
-EQElement::~EQElement() = default;
+EQElement::~EQElement()
+{
+    // The stream's delegate goes with the engine record; the element's own table outlives it.
+    MeterResultProviders().erase(m_engine->stream.GetDelegate()->GetName());
+}
 
 const EQElement::DelegateMap& EQElement::GetMeterResultProviders() const
 {
