@@ -415,6 +415,27 @@ TEST(DynamicEQElement, ShapeChangeFadesOutHoldsAndFadesIn)
     EXPECT_EQ(f.eq.GetBand(0).filter.shape, 5);
 }
 
+TEST(DynamicEQElement, TriggerDuringSilenceRestartsIt)
+{
+    Fixture f(1);
+    std::vector<float> l(4800, 1.0f), r(4800, 1.0f);
+    f.Set<bool>(DynamicEQ::kEnable, 0, false);
+    f.Process(l, r);
+    f.Set<unsigned int>(DynamicEQ::kShape, 0, 5);
+    std::vector<float> a(9600, 1.0f), b(9600, 1.0f);
+    f.Process(a, b, 480); // fade-out and 4800 samples of silence
+    EXPECT_EQ(a.back(), 0.0f);
+    f.Set<unsigned int>(DynamicEQ::kShape, 0, 6);
+    std::vector<float> c(48000, 1.0f), d(48000, 1.0f);
+    f.Process(c, d, 480);
+    std::size_t silent = 0;
+    while (silent < c.size() && c[silent] == 0.0f)
+        ++silent;
+    // The silence starts over: a full 9600 samples after the re-trigger.
+    EXPECT_NEAR(static_cast<double>(silent), 9600.0, 481.0);
+    EXPECT_EQ(f.eq.GetBand(0).filter.shape, 6);
+}
+
 TEST(DynamicEQElement, NoAllocationWhileProcessingWithCommands)
 {
     Fixture f;

@@ -239,4 +239,38 @@ TEST(DynamicEQMeterDelegates, NothingPublishedWithoutSubscriber)
     EXPECT_EQ(meters->GetPeakHold(0).held, 1.0f);
 }
 
+TEST(DynamicEQMeterDelegates, PublicationFollowsSamplePositions)
+{
+    Hybrid h;
+    auto* meters = h.eq->GetMeterDelegates();
+    auto& gain = meters->GetGainDelegate(0);
+    auto& peak = meters->GetGainPeakHoldDelegate(0);
+    h.Set<bool>(HybridDynamicEQ::kIsStatic, 0, false);
+    gain.AddSubscriber();
+    peak.AddSubscriber();
+    std::vector<float> l(30), r(30);
+    h.Process(l, r, 30); // delivers the shuttles
+    const std::uint32_t start = meters->GetPhase(gain);
+    EXPECT_EQ(start, 30u);
+    auto& manager = gain.GetManager();
+    std::vector<float> a(30), b(30), c(120);
+    h.Process(a, b, 30);
+    EXPECT_EQ(meters->GetPhase(gain), 60u);
+    // 60 .. 179: positions 100 and 150 are multiples of 50.
+    std::vector<float> cl(120), cr(120);
+    const std::size_t before = manager.postedResults.size();
+    h.Process(cl, cr, 120);
+    EXPECT_EQ(meters->GetPhase(gain), 180u);
+    // Positions 100 and 150 (the first two blocks posted 0 and 50).
+    EXPECT_EQ(before, 2u);
+    EXPECT_EQ(manager.postedResults.size() - before, 2u);
+    for (auto* result : manager.postedResults) {
+        EXPECT_EQ(result->uSampleFrames, 50u);
+        EXPECT_FALSE(result->channel.has_value());
+    }
+    EXPECT_EQ(meters->GetPhase(meters->GetLevelDelegate(0)), 0u);
+    peak.RemoveSubscriber();
+    gain.RemoveSubscriber();
+}
+
 } // namespace
