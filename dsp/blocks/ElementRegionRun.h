@@ -5,10 +5,9 @@
 
 namespace DSP {
 
-// Region runs of an element of the framework, through its public face. The element's
-// ModifiesAudio, ProcessesFullRegionBlocks, ResetFullyBetweenRegions and region aux-input hooks
-// are not reachable from here: until the framework exposes them, every element counts as one that
-// modifies audio, is reset fully between pieces, takes blocks of any length and ignores aux input.
+// Region runs of an element of the framework, through its public face. The framework has no
+// region-specific hooks for full-block processing, partial resets or aux input, so every element
+// is reset fully between pieces, takes blocks of any length and ignores aux input.
 // Threads: the thread that runs the region; it takes the host's processing lock.
 class ElementRegionRunElement : public RegionRunElement {
 public:
@@ -18,7 +17,7 @@ public:
     float GetSamplingRate() const override { return m_element.GetSamplingRate(); }
     std::uint32_t GetProcessingLatency() const override { return m_element.GetLatency(DSPThread); }
     std::uint32_t GetMaxBlockSize() const override { return m_element.GetMaxBlockSize(); }
-    bool ModifiesAudio() const override { return true; }
+    bool ModifiesAudio() const override { return m_element.WritesAudio(); }
     void Reset() override { m_element.Reset(); }
     void ResetLaneBuffers() override { m_element.ResetLaneBuffers(); }
     void SetRegionTimeline(std::uint64_t samplePosition) override;

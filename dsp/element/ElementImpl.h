@@ -153,6 +153,9 @@ public:
     // element is not live and a posted command runs at once whenever the lock is free.
     void MarkReady() { m_threadGuard = true; }
 
+    // Whether processing writes its channels (meters only read them): region runs write back only then.
+    bool WritesAudio() const { return ModifiesAudio(); }
+
 protected:
     virtual std::uint32_t GetLatencyInternal(ElementThreadID) const { return 0; }
     virtual std::uint32_t GetMaxLatencyInternal() const { return 0; }

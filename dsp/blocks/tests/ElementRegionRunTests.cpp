@@ -26,6 +26,26 @@ protected:
     }
 };
 
+class Listener : public DSP::ElementImpl {
+public:
+    explicit Listener(DSP::ElementHost* host)
+        : DSP::ElementImpl(host, "Listener", 48000.0f, static_cast<DSP::ChannelConfig>(0), Options())
+    {
+    }
+
+protected:
+    bool ModifiesAudio() const override { return false; }
+};
+
+TEST(ElementRegionRun, AnElementThatOnlyListensIsNotWrittenBack)
+{
+    DSPTest::TestElementHost host;
+    HalfGain writer(&host);
+    Listener listener(&host);
+    EXPECT_TRUE(DSP::ElementRegionRunElement(writer).ModifiesAudio());
+    EXPECT_FALSE(DSP::ElementRegionRunElement(listener).ModifiesAudio());
+}
+
 class OneChannelJob : public DSP::RegionJob {
 public:
     explicit OneChannelJob(std::shared_ptr<DSP::Region> region) : m_region(std::move(region))
