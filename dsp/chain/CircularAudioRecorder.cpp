@@ -1,0 +1,319 @@
+#include "dsp/chain/CircularAudioRecorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tavi {
+
+struct CircularAudioRecorder::State {
+    State(const Options& o, float rate, DSP::ChannelConfig c)
+        : options(o), length(std::max<std::int64_t>(SecondsToFrames(o.lengthSeconds, rate), 1)),
+          samplingRate(rate), config(c), channels(DSP::GetNumChannels(c)),
+          audioRing(channels, length, ThresholdFromDB(o.thresholdDb)),
+          uiRing(channels, length, ThresholdFromDB(o.thresholdDb))
+    {
+    }
+
+    struct Registration {
+        std::function<void()> first;
+        OnAudio onAudio;
+    };
+
+    Options options;
+    std::int64_t length;
+    float samplingRate;
+    DSP::ChannelConfig config;
+    std::uint32_t channels;
+    Ring audioRing;
+    std::optional<std::int64_t> lastHostPosition;
+    std::int64_t unread = 0;
+    std::int64_t readPosition = 0;
+    bool resetPending = false;
+    Ring uiRing;
+    std::shared_ptr<AudioCache> pendingSnapshot;
+    std::unordered_map<std::uint64_t, Registration> registry;
+    std::uint64_t nextId = 0;
+    bool audioRingFull = false;
+};
+
+// Travels with the command between the two halves, which strictly alternate: no lock needed.
+struct CircularAudioRecorder::CommandState {
+    CommandState(float rate, DSP::ChannelConfig c, std::uint32_t channels, std::int64_t l)
+        : samplingRate(rate), config(c), length(l), transfer(static_cast<std::size_t>(channels * l))
+    {
+        for (std::uint32_t ch = 0; ch < channels; ++ch)
+            transferPointers.push_back(transfer.data() + static_cast<std::size_t>(ch * l));
+    }
+
+    float samplingRate;
+    DSP::ChannelConfig config;
+    std::int64_t length;
+    bool audioRingFull = false;
+    bool callbacksPending = false;
+    std::vector<float> transfer;
+    std::vector<float*> transferPointers;
+    std::uint32_t transferFrames = 0;
+    bool wasReset = false;
+};
+
+// Circulates for the recorder's whole life; a cancel request is ignored.
+class CircularAudioRecorder::TransferCommand final : public DSP::DSPCommand {
+public:
+    TransferCommand(CircularAudioRecorder* recorder, std::shared_ptr<CommandState> state)
+        : m_recorder(recorder), m_state(std::move(state))
+    {
+    }
+    bool Execute() override
+    {
+        m_recorder->AudioTransfer(*m_state);
+        return true;
+    }
+    bool ExecuteUI() override
+    {
+        m_recorder->UITransfer(*m_state);
+        return true;
+    }
+    void Cancel() override {}
+
+private:
+    CircularAudioRecorder* m_recorder;
+    std::shared_ptr<CommandState> m_state;
+};
+
+// ---- ring ----
+
+CircularAudioRecorder::Ring::Ring(std::uint32_t channels, std::int64_t capacity, float threshold)
+    : m_channels(channels), m_capacity(capacity), m_threshold(threshold),
+      m_storage(static_cast<std::size_t>(channels * capacity), 0.0f)
+{
+    for (std::uint32_t c = 0; c < channels; ++c)
+        m_pointers.push_back(m_storage.data() + static_cast<std::size_t>(c * capacity));
+}
+
+std::int64_t CircularAudioRecorder::Ring::Write(const float* const* channels, std::int64_t frames)
+{
+    if (frames <= 0 || m_channels == 0 || !channels)
+        return 0;
+    std::int64_t skip = 0;
+    if (m_waiting) {
+        const auto onset = FindFirstFrameAboveThreshold(channels, m_channels,
+                                                        static_cast<std::uint32_t>(frames), m_threshold);
+        if (!onset)
+            return 0;
+        m_waiting = false;
+        skip = *onset;
+    }
+    const std::int64_t n = frames - skip;
+    // Only the newest frames of a block longer than the ring can stay.
+    const std::int64_t kept = std::min(n, m_capacity);
+    const std::int64_t from = skip + (n - kept);
+    const std::int64_t room = m_capacity - m_writePosition;
+    const std::int64_t first = std::min(kept, room);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        std::memcpy(m_pointers[c] + m_writePosition, channels[c] + from, static_cast<std::size_t>(first) * 4);
+        if (kept > first)
+            std::memcpy(m_pointers[c], channels[c] + from + first,
+                        static_cast<std::size_t>(kept - first) * 4);
+    }
+    m_writePosition = (m_writePosition + kept) % m_capacity;
+    if (m_fill < m_capacity)
+        m_fill += n;
+    return n;
+}
+
+void CircularAudioRecorder::Ring::Read(std::int64_t start, std::int64_t count, float* const* out) const
+{
+    start %= m_capacity;
+    const std::int64_t first = std::min(count, m_capacity - start);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        std::memcpy(out[c], m_pointers[c] + start, static_cast<std::size_t>(first) * 4);
+        if (count > first)
+            std::memcpy(out[c] + first, m_pointers[c], static_cast<std::size_t>(count - first) * 4);
+    }
+}
+
+void CircularAudioRecorder::Ring::Clear()
+{
+    m_writePosition = 0;
+    m_fill = 0;
+    m_waiting = true;
+}
+
+void CircularAudioRecorder::Ring::CopyTo(AudioCache& cache) const
+{
+    std::vector<const float*> from(m_channels);
+    const auto at = [&](std::int64_t offset) {
+        for (std::uint32_t c = 0; c < m_channels; ++c)
+            from[c] = m_pointers[c] + offset;
+        return from.data();
+    };
+    if (m_fill < m_capacity) {
+        cache.Append(at(0), m_writePosition, 0);
+        return;
+    }
+    cache.Append(at(m_writePosition), m_capacity - m_writePosition, 0);
+    if (m_writePosition > 0)
+        cache.Append(at(0), m_writePosition, m_capacity - m_writePosition);
+}
+
+// ---- token ----
+
+CircularAudioRecorder::CallbackToken::CallbackToken(std::weak_ptr<CircularAudioRecorder> recorder,
+                                                    std::uint64_t id)
+    : m_recorder(std::move(recorder)), m_id(id), m_valid(true)
+{
+}
+
+CircularAudioRecorder::CallbackToken::CallbackToken(CallbackToken&& other) noexcept
+    : m_recorder(std::move(other.m_recorder)), m_id(other.m_id), m_valid(other.m_valid)
+{
+    other.m_recorder.reset();
+    other.m_valid = false;
+}
+
+CircularAudioRecorder::CallbackToken&
+CircularAudioRecorder::CallbackToken::operator=(CallbackToken&& other) noexcept
+{
+    if (this != &other) {
+        Withdraw();
+        m_recorder = std::move(other.m_recorder);
+        m_id = other.m_id;
+        m_valid = other.m_valid;
+        other.m_recorder.reset();
+        other.m_valid = false;
+    }
+    return *this;
+}
+
+CircularAudioRecorder::CallbackToken::~CallbackToken()
+{
+    Withdraw();
+}
+
+void CircularAudioRecorder::CallbackToken::Withdraw()
+{
+    if (const auto recorder = m_recorder.lock(); recorder && m_valid)
+        recorder->m_state->registry.erase(m_id);
+    m_recorder.reset();
+    m_valid = false;
+}
+
+// ---- recorder ----
+
+CircularAudioRecorder::CircularAudioRecorder(DSP::ElementHost* host, float samplingRate,
+                                             DSP::ChannelConfig config, XqCore::Private::String name,
+                                             Options options)
+    : ElementDispatcher(host, std::move(name), samplingRate, config),
+      m_state(std::make_unique<State>(options, samplingRate, config))
+{
+    auto command = std::make_shared<CommandState>(samplingRate, config, m_state->channels, m_state->length);
+    PostCommand(new TransferCommand(this, std::move(command)));
+    FinishParamRegistration();
+}
+
+CircularAudioRecorder::~CircularAudioRecorder() = default;
+
+CircularAudioRecorder::CallbackToken CircularAudioRecorder::RegisterCallback(std::function<void()> first,
+                                                                             OnAudio onAudio)
+{
+    // Throws std::bad_weak_ptr when the recorder is not owned by a shared pointer.
+    std::weak_ptr<CircularAudioRecorder> self = shared_from_this();
+    const std::uint64_t id = m_state->nextId++;
+    m_state->registry.emplace(id, State::Registration{std::move(first), std::move(onAudio)});
+    return CallbackToken(std::move(self), id);
+}
+
+std::int64_t CircularAudioRecorder::GetRingLength() const
+{
+    return m_state->length;
+}
+
+const CircularAudioRecorder::Ring& CircularAudioRecorder::GetAudioRing() const
+{
+    return m_state->audioRing;
+}
+
+const CircularAudioRecorder::Ring& CircularAudioRecorder::GetUIRing() const
+{
+    return m_state->uiRing;
+}
+
+std::size_t CircularAudioRecorder::GetNumRegistrations() const
+{
+    return m_state->registry.size();
+}
+
+void CircularAudioRecorder::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
+{
+    State& s = *m_state;
+    DSP::TimelineInfo info;
+    if (DSP::ElementHost* host = GetHost())
+        host->GetTimelineInfo(info);
+    const std::optional<std::int64_t> position =
+        info.samplePosition.valid ? std::optional<std::int64_t>(info.samplePosition.value) : std::nullopt;
+    const bool record = !info.tempoOrBar.valid || info.tempoOrBar.value == 1 ||
+                        (position && s.lastHostPosition && *position != *s.lastHostPosition);
+    s.lastHostPosition = position;
+    if (record && channels)
+        s.unread += s.audioRing.Write(channels, frames);
+}
+
+void CircularAudioRecorder::ResetInternal()
+{
+    State& s = *m_state;
+    s.audioRing.Clear();
+    s.unread = 0;
+    s.readPosition = 0;
+    s.resetPending = true;
+}
+
+void CircularAudioRecorder::AudioTransfer(CommandState& command)
+{
+    State& s = *m_state;
+    if (s.resetPending) {
+        command.wasReset = true;
+        s.resetPending = false;
+    }
+    command.audioRingFull = s.audioRing.GetFill() >= s.length;
+    if (command.wasReset) {
+        command.transferFrames = 0;
+        return;
+    }
+    const std::int64_t a = std::min(s.unread, s.length);
+    command.transferFrames = static_cast<std::uint32_t>(a);
+    if (a == 0)
+        return;
+    // The newest frames end at the write position.
+    s.audioRing.Read(s.audioRing.GetWritePosition() - a + s.length, a, command.transferPointers.data());
+    s.readPosition = (s.readPosition + s.unread) % s.length;
+    s.unread = 0;
+}
+
+void CircularAudioRecorder::UITransfer(CommandState& command)
+{
+    State& s = *m_state;
+    if (command.wasReset) {
+        s.uiRing.Clear();
+        command.wasReset = false;
+    }
+    if (command.transferFrames > 0)
+        s.uiRing.Write(command.transferPointers.data(), command.transferFrames);
+    s.audioRingFull = command.audioRingFull;
+    if (command.callbacksPending && s.audioRingFull) {
+        s.pendingSnapshot =
+            std::make_shared<AudioCache>(command.samplingRate, command.config, command.length);
+        s.uiRing.CopyTo(*s.pendingSnapshot);
+    }
+    if (s.pendingSnapshot) {
+        // Over a copy, so a callback may withdraw any token while delivery runs.
+        const auto registrations = s.registry;
+        for (const auto& [id, registration] : registrations)
+            if (registration.onAudio)
+                registration.onAudio(s.pendingSnapshot);
+        s.registry.clear();
+        s.pendingSnapshot.reset();
+    }
+    command.callbacksPending = !s.registry.empty();
+}
+
+} // namespace Tavi

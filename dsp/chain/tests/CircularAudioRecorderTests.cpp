@@ -1,0 +1,195 @@
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/chain/CircularAudioRecorder.h"
+#include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Tavi::AudioCache;
+using Tavi::CircularAudioRecorder;
+
+// A host whose transport the test sets; by default it reports nothing.
+class TransportHost : public DSP::PluginElementHost {
+public:
+    void GetTimelineInfo(DSP::TimelineInfo& info) override
+    {
+        if (playing)
+            info.tempoOrBar = *playing;
+        if (position)
+            info.samplePosition = *position;
+    }
+    std::optional<std::int32_t> playing;
+    std::optional<std::int64_t> position;
+};
+
+class CircularAudioRecorderTest : public ::testing::Test {
+protected:
+    // 0.01 s at 48 kHz: a ring of 480 frames.
+    std::shared_ptr<CircularAudioRecorder> Make(DSP::ChannelConfig config = DSP::kConfigStereo)
+    {
+        return std::make_shared<CircularAudioRecorder>(&host, 48000.0f, config,
+                                                       "Analysis Circular Audio Recorder",
+                                                       CircularAudioRecorder::Options{0.01f, -40.0f});
+    }
+    // Frames numbered from `next` on (channel c holds -number for c odd), processed unchanged.
+    void Feed(CircularAudioRecorder& r, std::uint32_t frames)
+    {
+        std::vector<float> a(frames), b(frames);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            a[i] = static_cast<float>(next + i);
+            b[i] = -a[i];
+        }
+        const std::vector<float> a0 = a, b0 = b;
+        float* ch[2] = {a.data(), b.data()};
+        r.ProcessInPlace(frames, ch);
+        EXPECT_EQ(a, a0);
+        EXPECT_EQ(b, b0);
+        next += frames;
+    }
+
+    TransportHost host;
+    std::int64_t next = 1;
+};
+
+TEST_F(CircularAudioRecorderTest, RingLengthFollowsRateAndOptions)
+{
+    const CircularAudioRecorder::Options product{5.0f, -40.0f};
+    EXPECT_EQ(CircularAudioRecorder(&host, 48000.0f, DSP::kConfigStereo, "R", product).GetRingLength(),
+              240000);
+    EXPECT_EQ(CircularAudioRecorder(&host, 44100.0f, DSP::kConfigMono, "R", product).GetRingLength(), 220500);
+    EXPECT_EQ(Tavi::ThresholdFromDB(-40.0f), std::exp(-40.0f * 0.115129255f));
+    EXPECT_NEAR(Tavi::ThresholdFromDB(-40.0f), 0.01f, 1e-7f);
+    EXPECT_EQ(Tavi::ThresholdFromDB(-401.0f), 0.0f);
+}
+
+TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
+{
+    auto recorder = Make();
+    std::vector<std::shared_ptr<AudioCache>> received;
+    auto token = recorder->RegisterCallback(
+        [] {}, [&](const std::shared_ptr<AudioCache>& c) { received.push_back(c); });
+    // A second registration gets the very same cache; a withdrawn one is never called.
+    std::shared_ptr<AudioCache> other;
+    auto token2 = recorder->RegisterCallback([] {}, [&](const std::shared_ptr<AudioCache>& c) { other = c; });
+    bool withdrawnCalled = false;
+    {
+        auto gone = recorder->RegisterCallback(
+            [] {}, [&](const std::shared_ptr<AudioCache>&) { withdrawnCalled = true; });
+    }
+    for (int i = 0; i < 4; ++i) {
+        Feed(*recorder, 100);
+        recorder->ServiceCommandQueues();
+        EXPECT_TRUE(received.empty()) << "not before the ring has filled";
+    }
+    // The UI side lags for longer than the ring: the next transfer carries the newest frames.
+    for (int i = 0; i < 10; ++i)
+        Feed(*recorder, 97);
+    recorder->ServiceCommandQueues();
+    recorder->ServiceCommandQueues();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(other, received[0]);
+    EXPECT_FALSE(withdrawnCalled);
+    EXPECT_EQ(recorder->GetNumRegistrations(), 0u);
+    const AudioCache& cache = *received[0];
+    ASSERT_EQ(cache.GetSampleCount(), 480);
+    EXPECT_EQ(cache.GetNumChannels(), 2u);
+    const std::int64_t newest = next - 1;
+    for (std::int64_t f = 0; f < 480; ++f) {
+        ASSERT_EQ(cache.GetSample(0, f), static_cast<float>(newest - 479 + f)) << f;
+        ASSERT_EQ(cache.GetSample(1, f), -static_cast<float>(newest - 479 + f)) << f;
+    }
+    // Later transfers continue from the ring's write position.
+    auto token3 = recorder->RegisterCallback(
+        [] {}, [&](const std::shared_ptr<AudioCache>& c) { received.push_back(c); });
+    std::int64_t newestAtDelivery = 0;
+    for (int i = 0; i < 4 && received.size() < 2; ++i) {
+        Feed(*recorder, 61);
+        recorder->ServiceCommandQueues();
+        newestAtDelivery = next - 1;
+    }
+    ASSERT_EQ(received.size(), 2u);
+    for (std::int64_t f = 0; f < 480; ++f)
+        ASSERT_EQ(received.back()->GetSample(0, f), static_cast<float>(newestAtDelivery - 479 + f)) << f;
+}
+
+TEST_F(CircularAudioRecorderTest, ResetGatesUntilTheSignalExceedsTheThreshold)
+{
+    auto recorder = Make();
+    recorder->Reset();
+    EXPECT_TRUE(recorder->GetAudioRing().IsWaitingForSignal());
+    std::vector<float> a(300, 0.01f), b(300, -0.01f);
+    float* ch[2] = {a.data(), b.data()};
+    recorder->ProcessInPlace(300, ch);
+    EXPECT_EQ(recorder->GetAudioRing().GetFill(), 0) << "exactly the threshold keeps the gate shut";
+    b[100] = -0.0101f;
+    recorder->ProcessInPlace(300, ch);
+    EXPECT_EQ(recorder->GetAudioRing().GetFill(), 200);
+    EXPECT_FALSE(recorder->GetAudioRing().IsWaitingForSignal());
+    // After the gate opened, silence is kept too.
+    std::fill(b.begin(), b.end(), 0.0f);
+    std::fill(a.begin(), a.end(), 0.0f);
+    recorder->ProcessInPlace(100, ch);
+    EXPECT_EQ(recorder->GetAudioRing().GetFill(), 300);
+    // The UI ring is cleared at the UI step after the reset was reported, then takes the frames.
+    recorder->ServiceCommandQueues();
+    EXPECT_EQ(recorder->GetUIRing().GetFill(), 300);
+    EXPECT_EQ(recorder->GetUIRing().GetWritePosition(), 300);
+}
+
+TEST_F(CircularAudioRecorderTest, StoppedTransportRecordsOnlyMovingPositions)
+{
+    auto recorder = Make();
+    struct Step {
+        std::optional<std::int32_t> playing;
+        std::optional<std::int64_t> position;
+        std::int64_t fillAfter;
+    };
+    const Step steps[] = {
+        {0, std::nullopt, 0},              // stopped, no position
+        {0, 1000, 0},                      // first known position: not recorded while stopped
+        {0, 1000, 0},                      // frozen
+        {0, 1100, 100},                    // moved
+        {1, 1100, 200},                    // playing
+        {std::nullopt, std::nullopt, 300}, // no transport information
+    };
+    for (const Step& s : steps) {
+        host.playing = s.playing;
+        host.position = s.position;
+        Feed(*recorder, 100);
+        EXPECT_EQ(recorder->GetAudioRing().GetFill(), s.fillAfter);
+    }
+}
+
+TEST_F(CircularAudioRecorderTest, TokensOutliveTheRecorderAndProcessingAllocatesNothing)
+{
+    CircularAudioRecorder::CallbackToken token;
+    {
+        auto recorder = Make();
+        token = recorder->RegisterCallback([] {}, [](const std::shared_ptr<AudioCache>&) { FAIL(); });
+        recorder->ServiceCommandQueues();
+        Feed(*recorder, 100);
+        std::vector<float> a(512, 0.5f), b(512, 0.5f);
+        float* ch[2] = {a.data(), b.data()};
+        XqTest::AllocationCounter counter;
+        for (int i = 0; i < 5; ++i)
+            recorder->ProcessInPlace(512, ch);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    // Destroying the token now does nothing.
+}
+
+TEST_F(CircularAudioRecorderTest, RegistrationNeedsSharedOwnership)
+{
+    CircularAudioRecorder plain(&host, 48000.0f, DSP::kConfigMono, "R", CircularAudioRecorder::Options{});
+    EXPECT_THROW((void)plain.RegisterCallback([] {}, [](const std::shared_ptr<AudioCache>&) {}),
+                 std::bad_weak_ptr);
+}
+
+} // namespace
