@@ -19,38 +19,25 @@ namespace DSP {
 
 namespace SmoothSpectrumCalculatorConstants {
 
-namespace {
-template <std::size_t N> const char* NameOf(const char* const (&names)[N], unsigned v)
-{
-    return v < N ? names[v] : nullptr;
-}
-} // namespace
-
 const char* GetName(FFTSize v)
 {
-    static const char* const names[] = {"SIZE_512", "SIZE_1024", "SIZE_2048", "SIZE_4096", "SIZE_8192"};
-    return NameOf(names, static_cast<unsigned>(v));
+    return XqCore::EnumName(v);
 }
 const char* GetName(FFTWindow v)
 {
-    static const char* const names[] = {"HAMMING", "BLACKMAN", "BARTLETT", "KAISER", "HANN"};
-    return NameOf(names, static_cast<unsigned>(v));
+    return XqCore::EnumName(v);
 }
 const char* GetName(AverageWindowSize v)
 {
-    static const char* const names[] = {"SIZE_REALTIME", "SIZE_1",  "SIZE_3",
-                                        "SIZE_5",        "SIZE_10", "SIZE_INFINITE"};
-    return NameOf(names, static_cast<unsigned>(v));
+    return XqCore::EnumName(v);
 }
 const char* GetName(SpectrumType v)
 {
-    static const char* const names[] = {"LINEAR", "THIRD_OCTAVE", "CRITICAL", "FULL_OCTAVE"};
-    return NameOf(names, static_cast<unsigned>(v));
+    return XqCore::EnumName(v);
 }
 const char* GetName(ProcessingMethod v)
 {
-    static const char* const names[] = {"MidOrSum", "Side", "Left", "Right"};
-    return NameOf(names, static_cast<unsigned>(v));
+    return XqCore::EnumName(v);
 }
 
 unsigned GetFFTLength(FFTSize v)

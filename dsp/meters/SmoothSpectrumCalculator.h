@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XqBase/common/Enum.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 
 #include <boost/variant.hpp>
@@ -15,19 +16,11 @@ namespace DSP {
 
 namespace SmoothSpectrumCalculatorConstants {
 
-enum class FFTSize : unsigned { SIZE_512, SIZE_1024, SIZE_2048, SIZE_4096, SIZE_8192 };
-enum class FFTWindow : unsigned { HAMMING, BLACKMAN, BARTLETT, KAISER, HANN };
-enum class AverageWindowSize : unsigned { SIZE_REALTIME, SIZE_1, SIZE_3, SIZE_5, SIZE_10, SIZE_INFINITE };
-enum class SpectrumType : unsigned { LINEAR, THIRD_OCTAVE, CRITICAL, FULL_OCTAVE };
-enum class ProcessingMethod : unsigned { MidOrSum, Side, Left, Right };
-
-// Name tables, one name per value in value order.
-inline constexpr const char* kFFTSizeNames = "SIZE_512,SIZE_1024,SIZE_2048,SIZE_4096,SIZE_8192";
-inline constexpr const char* kFFTWindowNames = "HAMMING,BLACKMAN,BARTLETT,KAISER,HANN";
-inline constexpr const char* kAverageWindowSizeNames =
-    "SIZE_REALTIME,SIZE_1,SIZE_3,SIZE_5,SIZE_10,SIZE_INFINITE";
-inline constexpr const char* kSpectrumTypeNames = "LINEAR,THIRD_OCTAVE,CRITICAL,FULL_OCTAVE";
-inline constexpr const char* kProcessingMethodNames = "MidOrSum,Side,Left,Right";
+XQ_ENUM(FFTSize, unsigned, SIZE_512, SIZE_1024, SIZE_2048, SIZE_4096, SIZE_8192);
+XQ_ENUM(FFTWindow, unsigned, HAMMING, BLACKMAN, BARTLETT, KAISER, HANN);
+XQ_ENUM(AverageWindowSize, unsigned, SIZE_REALTIME, SIZE_1, SIZE_3, SIZE_5, SIZE_10, SIZE_INFINITE);
+XQ_ENUM(SpectrumType, unsigned, LINEAR, THIRD_OCTAVE, CRITICAL, FULL_OCTAVE);
+XQ_ENUM(ProcessingMethod, unsigned, MidOrSum, Side, Left, Right);
 
 // The name of a value, or null when out of range.
 const char* GetName(FFTSize v);

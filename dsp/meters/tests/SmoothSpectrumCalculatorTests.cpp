@@ -427,5 +427,5 @@ TEST(SmoothSpectrumCalculator, NameTables)
     EXPECT_STREQ(GetName(SpectrumType::FULL_OCTAVE), "FULL_OCTAVE");
     EXPECT_STREQ(GetName(ProcessingMethod::Right), "Right");
     EXPECT_EQ(GetName(static_cast<FFTWindow>(5)), nullptr);
-    EXPECT_STREQ(kFFTWindowNames, "HAMMING,BLACKMAN,BARTLETT,KAISER,HANN");
+    EXPECT_EQ(XqCore::EnumFromName<FFTWindow>("hann"), FFTWindow::HANN);
 }

@@ -1,0 +1,22 @@
+#include "PluginCore/CanvasConstants.h"
+
+#include "platform/clipboard/Clipboard.h"
+
+#include <string>
+
+namespace PluginCore {
+
+const std::vector<float> kXYPadSteps = {1.0f, 5.0f, 15.0f};
+
+std::uint32_t ClipboardFormatOfDataType(std::string_view name)
+{
+    if (name == "String")
+        return kUnicodeTextClipboardFormat;
+    if (name == "FilePaths")
+        return kFileListClipboardFormat;
+    const std::string full = std::string(kClipboardDataTypePrefix.View()) + std::string(name);
+    const String::WideText wide = String::ToWide(String(full), 1);
+    return Platform::Clipboard::RegisterFormat(std::u16string_view(wide.get()));
+}
+
+} // namespace PluginCore

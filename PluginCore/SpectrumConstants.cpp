@@ -1,0 +1,32 @@
+#include "PluginCore/SpectrumConstants.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PluginCore {
+
+const std::vector<float> kSpectrumFrequencyTicks = {60, 100, 300, 600, 1000, 3000, 6000, 10000};
+const std::vector<float> kSpectrumFrequencyTicksLabels = {60, 100, 300, 600, 1000, 3000, 6000, 10000};
+const std::vector<float> kSpectrumGridMagnitudeTicks = {0};
+const std::vector<float> kSpectrumMagnitudeTicks = {-20, -40, -60, -80, -100};
+
+const float kSpectrumPresenceThreshold = std::exp(-20.723267f);
+const float kMeterBandOffset = std::exp(-3.4538777f);
+
+std::vector<String> SpectrumStreamNames(std::span<const String> given)
+{
+    if (!given.empty())
+        return {given.begin(), given.end()};
+    const std::string format(kSpectrumStreamNameFormat.View());
+    return {String(fmt::format(fmt::runtime(format), "0")), String(fmt::format(fmt::runtime(format), "1"))};
+}
+
+bool HasSpectrumContent(std::span<const float> spectrum) noexcept
+{
+    return std::any_of(spectrum.begin(), spectrum.end(),
+                       [](float v) { return v > kSpectrumPresenceThreshold; });
+}
+
+} // namespace PluginCore
