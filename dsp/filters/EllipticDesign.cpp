@@ -31,6 +31,17 @@ Complex Descend(Complex w, const double (&moduli)[kLandenSteps + 1])
     return w;
 }
 
+// Arithmetic-geometric mean; K(k) = pi / (2 agm(1, k')), exact to rounding for any modulus.
+double ArithmeticGeometricMean(double a, double b)
+{
+    for (int i = 0; i < 64 && std::abs(a - b) > 1e-16 * a; ++i) {
+        const double m = 0.5 * (a + b);
+        b = std::sqrt(a * b);
+        a = m;
+    }
+    return 0.5 * (a + b);
+}
+
 double SafeLog(double x)
 {
     return std::abs(x) < 1e-36 ? -1e35 : std::log(x);
@@ -66,6 +77,9 @@ double K(double k)
 
 double KPrime(double k)
 {
+    // Straight from k: the complementary modulus of a small k rounds to 1 and would lose K' digits.
+    if (k > 0.0 && k < 1.0)
+        return kPi / (2.0 * ArithmeticGeometricMean(1.0, k));
     return K(std::sqrt(1.0 - k * k));
 }
 
@@ -110,13 +124,23 @@ double Discrimination(double passbandRipple, double stopbandAttenuation)
 
 double SelectivityFromDiscrimination(int order, double k1)
 {
-    const double k1p = std::sqrt(1.0 - k1 * k1);
-    double kp = std::pow(k1p, order);
-    for (int i = 1; i <= order / 2; ++i) {
-        const double s = Sn(Complex((2.0 * i - 1.0) / order, 0.0), k1p).real();
-        kp *= s * s * s * s;
+    // Degree equation through the nome: q = q1^(1/N), k = (theta2(q) / theta3(q))^2. The
+    // complementary modulus of a small k1 lies within 1e-11 of 1, where sn loses its digits; the
+    // quarter periods come from the arithmetic-geometric mean of k1 itself instead.
+    if (order < 1 || !(k1 > 0.0) || !(k1 < 1.0))
+        return k1;
+    const double quarter = K(k1);
+    const double quarterPrime = KPrime(k1);
+    const double q = std::exp(-kPi * quarterPrime / (quarter * order));
+    double theta2 = 0.0; // sum of q^(m(m+1)), m >= 0
+    double theta3 = 1.0; // 1 + 2 sum of q^(m^2), m >= 1
+    for (int m = 0; m < 32; ++m) {
+        theta2 += std::pow(q, m * (m + 1.0));
+        if (m > 0)
+            theta3 += 2.0 * std::pow(q, static_cast<double>(m) * m);
     }
-    return std::sqrt(1.0 - kp * kp);
+    const double ratio = theta2 / theta3;
+    return std::min(1.0, 4.0 * std::sqrt(q) * ratio * ratio);
 }
 
 double DiscriminationFromSelectivity(int order, double k)

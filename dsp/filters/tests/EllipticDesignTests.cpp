@@ -56,7 +56,7 @@ TEST(EllipticDesign, InverseSnAndDegreeEquation)
         EXPECT_NEAR(E::Cd(Complex(0.0, 0.0), k).real(), 1.0, 1e-12);
     }
     EXPECT_NEAR(E::EqualizerDiscrimination(), 2.40272e-06, 1e-10);
-    EXPECT_NEAR(E::EqualizerSelectivity(), 0.8796918727, 1e-9);
+    EXPECT_NEAR(E::EqualizerSelectivity(), 0.8796615720, 1e-9); // scipy: nome with ellipk, ellipkm1
     EXPECT_NEAR(E::ExactOrder(1.0, -0.025, 1.0 / E::EqualizerSelectivity(), -90.0), 12.0, 1e-4);
     EXPECT_NEAR(E::DiscriminationFromSelectivity(12, E::EqualizerSelectivity()) /
                     E::EqualizerDiscrimination(),
