@@ -269,19 +269,25 @@ TEST(MeterDeliveryThreaded, EveryResultOnceInOrder)
         std::this_thread::yield();
     }
     processing.join();
-    // Blocks after the pool ran dry carry no result; what arrived is strictly increasing.
-    for (int i = 0; i < 4; ++i) {
-        float sample[32] = {};
-        float* channels[1] = {sample};
+    float sample[32] = {};
+    float* channels[1] = {sample};
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            meter.ServiceCommandQueues();
+            meter.ProcessInPlace(0, channels);
+        }
         meter.ServiceCommandQueues();
-        meter.ProcessInPlace(0, channels);
-    }
-    meter.ServiceCommandQueues();
+    };
+    // Blocks processed while the pool ran dry (a slow UI thread) carry no result; once the records
+    // are back, the next block's result arrives. What arrived is strictly increasing.
+    settle();
+    meter.ProcessInPlace(32, channels);
+    settle();
     ASSERT_FALSE(subscriber.values.empty());
     for (std::size_t i = 1; i < subscriber.values.size(); ++i) {
         ASSERT_LT(subscriber.values[i - 1], subscriber.values[i]) << i;
     }
-    EXPECT_EQ(subscriber.values.back(), static_cast<float>(kBlocks));
+    EXPECT_EQ(subscriber.values.back(), static_cast<float>(kBlocks + 1));
     EXPECT_EQ(subscriber.baseValues, subscriber.values);
     meter.delegate->RemoveSubscriber();
 }
