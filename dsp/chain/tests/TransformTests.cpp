@@ -1,0 +1,284 @@
+#include "XqBase/common/BufferProfiler.h"
+#include "dsp/chain/DSPSet.h"
+#include "dsp/chain/OnnxRuntimeLocation.h"
+#include "dsp/chain/Transform.h"
+#include "dsp/chain/tests/ChainFixture.h"
+#include "dsp/eq/EQElement.h"
+#include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using DSP::DSPSet;
+using XqCore::Private::String;
+
+// Records what every module is handed, and the first frames of the buffer as the module sees it.
+class ProbeTransform : public DSP::Transform {
+public:
+    struct Visit {
+        DSP::Element* module;
+        std::uint32_t frames;
+        float** channels;
+        std::vector<float> left;
+    };
+    using Transform::Transform;
+
+    std::vector<Visit> visits;
+
+protected:
+    void ProcessModule(DSP::Element& module, std::uint32_t frames, float** channels) override
+    {
+        visits.push_back({&module, frames, channels, std::vector<float>(channels[0], channels[0] + frames)});
+        Transform::ProcessModule(module, frames, channels);
+    }
+};
+
+struct Stereo {
+    explicit Stereo(std::uint32_t frames, unsigned seed = 1) : left(frames), right(frames)
+    {
+        Fill(seed);
+        pointers = {left.data(), right.data()};
+    }
+    // In place, without allocating.
+    void Fill(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = d(rng);
+            right[i] = d(rng);
+        }
+    }
+    std::vector<float> left, right;
+    std::array<float*, 2> pointers;
+};
+
+struct TransformFixture : ::testing::Test {
+    TransformFixture() { DSP::SetOnnxRuntimeLibraryPath(""); }
+
+    template <class T = DSP::Transform> std::unique_ptr<T> Make()
+    {
+        plugin.host.SetInSetupState(true);
+        auto transform = std::make_unique<T>(&plugin);
+        plugin.host.SetInSetupState(false);
+        return transform;
+    }
+    void Reconfigure(DSP::Transform& transform, float rate)
+    {
+        plugin.rate = rate;
+        plugin.host.SetInSetupState(true);
+        transform.SetAudioConfiguration(rate, plugin.config);
+        plugin.host.SetInSetupState(false);
+    }
+    void Block(DSP::Transform& transform, Stereo& audio, std::uint32_t frames)
+    {
+        DSP::ProcessCallScope call(plugin.host, nullptr);
+        transform.ProcessSubBlock(frames, audio.pointers.data());
+    }
+
+    ChainTest::FakePlugin plugin;
+};
+
+TEST_F(TransformFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
+{
+    auto transform = Make<ProbeTransform>();
+    DSPSet& set = *transform->GetDSPSet();
+    // A loud band, so the equalized signal differs from the input.
+    set.GetEQ()->SetParamValueByID(DSP::UIThread, "Band 0 Enable", DSP::ParamValue(true));
+    set.GetEQ()->SetParamValueByID(DSP::UIThread, "Band 0 Gain", DSP::ParamValue(12.0f));
+    set.GetEQ()->SetParamValueByID(DSP::UIThread, "Band 0 Frequency", DSP::ParamValue(1000.0f));
+
+    Stereo audio(480);
+    for (int i = 0; i < 50; ++i) {
+        audio.Fill(7 + i);
+        transform->visits.clear();
+        Block(*transform, audio, 480);
+    }
+    const auto& order = DSP::Transform::ProcessingOrder();
+    ASSERT_EQ(transform->visits.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& visit = transform->visits[i];
+        EXPECT_EQ(visit.module, set.GetElementPtr(order[i])) << order[i];
+        EXPECT_EQ(visit.frames, 480u) << order[i];
+        EXPECT_EQ(visit.channels, audio.pointers.data()) << order[i];
+    }
+    // The EQ sees the host's input; the meters after it see the equalized signal.
+    EXPECT_EQ(std::string(order[0]), "EQ");
+    const Stereo last(480, 7 + 49);
+    EXPECT_EQ(transform->visits[0].left, last.left);
+    EXPECT_NE(transform->visits[1].left, last.left);
+    for (std::size_t i = 2; i < 8; ++i)
+        EXPECT_EQ(transform->visits[i].left, transform->visits[1].left) << order[i];
+}
+
+TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
+{
+    auto transform = Make();
+    Stereo audio(512);
+    Block(*transform, audio, 512);
+    Block(*transform, audio, 488);
+    EXPECT_EQ(transform->GetProcessedFrames(), 1000u);
+
+    struct Seen {
+        std::vector<std::pair<DSP::Element*, bool>> calls;
+    } seen;
+    transform->SetResetObserver(
+        [](void* context, DSP::Element* element, bool starting) {
+            static_cast<Seen*>(context)->calls.emplace_back(element, starting);
+        },
+        &seen, false);
+    transform->Reset();
+    EXPECT_EQ(transform->GetProcessedFrames(), 0u);
+    EXPECT_TRUE(transform->IsResetPending());
+
+    const auto& elements = transform->GetDSPSet()->GetElements();
+    ASSERT_EQ(seen.calls.size(), elements.size() * 2);
+    std::size_t i = 0;
+    for (const auto& entry : elements) {
+        EXPECT_EQ(seen.calls[i], std::make_pair(entry.second.get(), true));
+        EXPECT_EQ(seen.calls[i + 1], std::make_pair(entry.second.get(), false));
+        i += 2;
+    }
+    EXPECT_EQ(elements.begin()->first.StdString(), "Alt Solo");
+    EXPECT_EQ(elements.rbegin()->first.StdString(), "Vocals LUFS Detector");
+}
+
+TEST_F(TransformFixture, ConfigurationSignalsProfilerAndDefaults)
+{
+    auto transform = Make();
+    EXPECT_EQ(transform->GetName().StdString(), "Studio Transform Base");
+    ASSERT_NE(transform->GetProfilerSection(), nullptr);
+    EXPECT_EQ(transform->GetProfilerSection()->GetName().StdString(), "Plugin");
+    EXPECT_EQ(transform->GetProfilerSection()->GetGroup(), std::optional<std::uint32_t>(0u));
+    EXPECT_EQ(transform->GetProfilerSection()->GetSampleRate(), std::optional<float>(48000.0f));
+
+    std::vector<std::string> fired;
+    const Trackable tracker;
+    transform->BeforeAudioConfiguration().Connect(tracker, [&] { fired.push_back("before"); });
+    transform->SetupDone().Connect(tracker, [&] { fired.push_back("setup"); });
+    transform->AfterAudioConfiguration().Connect(tracker, [&] { fired.push_back("after"); });
+    Reconfigure(*transform, 96000.0f);
+    EXPECT_EQ(fired, (std::vector<std::string>{"before", "setup", "after"}));
+    EXPECT_EQ(transform->GetProfilerSection()->GetSampleRate(), std::optional<float>(96000.0f));
+
+    EXPECT_EQ(transform->GetDelayLength(), 1);
+    EXPECT_EQ(transform->GetOutputState(), 2);
+    EXPECT_EQ(transform->GetBypassLatencySamples(), 0);
+    transform->Initialize();
+    EXPECT_EQ(transform->GetPresetHandler(), nullptr);
+    const std::uint8_t preset[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(transform->LoadPreset(preset, true));
+    EXPECT_FALSE(transform->LoadLegacyChunk(4, preset));
+    EXPECT_TRUE(transform->IsElementCountedForLatency(0, "EQ"));
+}
+
+TEST_F(TransformFixture, AutomatableListIsBuiltOnceAndItsCacheFollowsTheModules)
+{
+    auto transform = Make();
+    const auto& params = transform->GetAutomatableParams();
+    ASSERT_EQ(params.size(), 65u);
+    EXPECT_EQ(params[0].paramName.StdString(), "Bypass");
+    EXPECT_EQ(params[64].paramName.StdString(), "Band 7 DynamicsMode");
+    const DSP::Element* eq = transform->GetDSPSet()->GetElementPtr("EQ");
+    for (const auto& binding : transform->GetAutomatableParamCache())
+        EXPECT_EQ(binding.element, eq);
+
+    Reconfigure(*transform, 44100.0f);
+    ASSERT_EQ(transform->GetAutomatableParams().size(), 65u);
+    const DSP::Element* newEQ = transform->GetDSPSet()->GetElementPtr("EQ");
+    ASSERT_NE(newEQ, eq);
+    ASSERT_EQ(transform->GetAutomatableParamCache().size(), 65u);
+    for (const auto& binding : transform->GetAutomatableParamCache())
+        EXPECT_EQ(binding.element, newEQ);
+    // Index 2 is band 1's frequency.
+    EXPECT_TRUE(transform->SetAutomatableParamValue(1, 2, Controller::KVCAny(2000.0f)));
+    EXPECT_EQ(std::get<float>(transform->GetAutomatableParamValue(0, 2)), 2000.0f);
+}
+
+TEST_F(TransformFixture, OnnxRuntimeLocationComesFromAnInstallFolderThatHoldsTheLibrary)
+{
+    XqTest::TempFolder folder;
+    const std::string withLibrary = folder.Join("Prög ラ");
+    const std::string withoutLibrary = folder.Join("empty");
+    ASSERT_EQ(::system(("mkdir -p '" + withLibrary + "' '" + withoutLibrary + "'").c_str()), 0);
+    std::ofstream(withLibrary + "/libonnxruntime.so") << "not really a library";
+    ASSERT_EQ(::system(("mkdir -p '" + withoutLibrary + "/libonnxruntime.so'").c_str()), 0);
+
+    struct Case {
+        std::optional<std::string> installPath;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, ""},
+        {std::string(), ""},
+        {withLibrary, withLibrary + "/libonnxruntime.so"},
+        {withLibrary + "/", withLibrary + "/libonnxruntime.so"},
+        // A folder of that name is no library; relative and missing folders count as unset.
+        {withoutLibrary, ""},
+        {"relative/folder", ""},
+        {folder.Join("missing"), ""},
+    };
+    for (const Case& c : cases) {
+        DSP::SetOnnxRuntimeLibraryPath("");
+        plugin.settings.texts.clear();
+        if (c.installPath)
+            plugin.settings.texts["InstallPath"] = *c.installPath;
+        auto transform = Make();
+        EXPECT_EQ(DSP::GetOnnxRuntimeLibraryPath(), c.stored) << c.installPath.value_or("(unset)");
+        if (c.stored.empty())
+            EXPECT_NE(DSP::ResolveOnnxRuntimeLibraryPath(), withLibrary + "/libonnxruntime.so");
+        else
+            EXPECT_EQ(DSP::ResolveOnnxRuntimeLibraryPath(), c.stored);
+    }
+    // An unusable setting keeps what an earlier instance stored.
+    DSP::SetOnnxRuntimeLibraryPath("/earlier/libonnxruntime.so");
+    plugin.settings.texts["InstallPath"] = withoutLibrary;
+    auto transform = Make();
+    EXPECT_EQ(DSP::GetOnnxRuntimeLibraryPath(), "/earlier/libonnxruntime.so");
+    DSP::SetOnnxRuntimeLibraryPath("");
+}
+
+// The whole chain, defaults and with every EQ band dynamic: no heap allocation per block.
+TEST_F(TransformFixture, TheChainAllocatesNothingPerBlock)
+{
+    for (bool dynamic : {false, true}) {
+        auto transform = Make();
+        DSP::Element* eq = transform->GetDSPSet()->GetElementPtr("EQ");
+        if (dynamic) {
+            for (unsigned b = 0; b < 8; ++b) {
+                const std::string band = "Band " + std::to_string(b) + " ";
+                eq->SetParamValueByID(DSP::UIThread, band + "Enable", DSP::ParamValue(true));
+                eq->SetParamValueByID(DSP::UIThread, band + "IsStatic", DSP::ParamValue(false));
+                eq->SetParamValueByID(DSP::UIThread, band + "Gain", DSP::ParamValue(b % 2 ? 4.0f : -6.0f));
+                eq->SetParamValueByID(DSP::UIThread, band + "Threshold", DSP::ParamValue(-40.0f));
+                eq->SetParamValueByID(DSP::UIThread, band + "Frequency",
+                                      DSP::ParamValue(60.0f * std::pow(2.0f, static_cast<float>(b))));
+            }
+        }
+        Stereo audio(512, 3);
+        // Shape changes fade through and the meters fill their first windows.
+        for (int i = 0; i < 200; ++i) {
+            Block(*transform, audio, 512);
+            transform->GetDSPSet()->ServiceCommandQueues();
+        }
+        XqTest::AllocationCounter counter;
+        for (int i = 0; i < 400; ++i) {
+            audio.Fill(100 + i);
+            Block(*transform, audio, i % 3 == 0 ? 512 : 300);
+        }
+        EXPECT_EQ(counter.Count(), 0u) << (dynamic ? "dynamic" : "defaults");
+        for (float x : audio.left)
+            ASSERT_TRUE(std::isfinite(x));
+    }
+}
+
+} // namespace
