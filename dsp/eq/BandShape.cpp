@@ -1,25 +1,23 @@
 #include "dsp/eq/BandShape.h"
 
-#include "dsp/eq/detail/EnumNameTable.h"
+#include "XqBase/common/Enum.h"
 
 #include <stdexcept>
 
-namespace {
+namespace PlumblineDSP::detail {
 
-// Built on first use, so that other start-up initialisers may already read it.
-const PlumblineDSP::detail::EnumNameTable& Names()
-{
-    static const PlumblineDSP::detail::EnumNameTable names(
-        "Bell,Proportional_Q,Vintage_Bell,Band_Shelf,Analog_Low_Shelf,Resonant_Low_Shelf,Vintage_Low_Shelf,"
-        "Analog_High_Shelf,Resonant_High_Shelf,Vintage_High_Shelf,Flat_Lowpass,Resonant_Lowpass,Flat_"
-        "Highpass,"
-        "Resonant_Highpass,Baxandall_Bass,Baxandall_Treble,Brickwall_Lowpass,Brickwall_Highpass,Surgical_"
-        "Bell,"
-        "Surgical_Low_Shelf,Surgical_High_Shelf,Surgical_Lowpass,Surgical_Highpass,");
-    return names;
-}
+// The name table, in the declaration order of BandShape.
+XQ_ENUM(BandShapeNames, std::int32_t, Bell, Proportional_Q, Vintage_Bell, Band_Shelf, Analog_Low_Shelf,
+        Resonant_Low_Shelf, Vintage_Low_Shelf, Analog_High_Shelf, Resonant_High_Shelf, Vintage_High_Shelf,
+        Flat_Lowpass, Resonant_Lowpass, Flat_Highpass, Resonant_Highpass, Baxandall_Bass, Baxandall_Treble,
+        Brickwall_Lowpass, Brickwall_Highpass, Surgical_Bell, Surgical_Low_Shelf, Surgical_High_Shelf,
+        Surgical_Lowpass, Surgical_Highpass);
 
-} // namespace
+static_assert(XqCore::EnumCount<BandShapeNames>() == std::size_t(BandShape::Surgical_Highpass) + 1);
+
+} // namespace PlumblineDSP::detail
+
+using PlumblineDSP::detail::BandShapeNames;
 
 BandShape BandShape::_from_integral(std::int64_t value)
 {
@@ -39,18 +37,19 @@ std::optional<BandShape> BandShape::_from_integral_nothrow(std::int64_t value)
 
 std::optional<BandShape> BandShape::_from_string_nocase_nothrow(std::string_view name)
 {
-    if (const std::optional<std::size_t> index = Names().FindNoCase(name)) {
-        return BandShape(static_cast<_enumerated>(*index));
+    if (const std::optional<BandShapeNames> found = XqCore::EnumFromName<BandShapeNames>(name)) {
+        return BandShape(static_cast<_enumerated>(*found));
     }
     return std::nullopt;
 }
 
 std::size_t BandShape::_size()
 {
-    return Names().Size();
+    return XqCore::EnumCount<BandShapeNames>();
 }
 
 const char* BandShape::_name_of(std::size_t index)
 {
-    return Names().Name(index);
+    const auto names = XqCore::EnumNames<BandShapeNames>();
+    return index < names.size() ? names[index] : nullptr;
 }

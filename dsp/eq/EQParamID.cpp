@@ -1,24 +1,22 @@
 #include "dsp/eq/EQParamID.h"
 
-#include "dsp/eq/detail/EnumNameTable.h"
+#include "XqBase/common/Enum.h"
 
 #include <stdexcept>
 
-namespace {
+namespace PlumblineDSP::detail {
 
-// Built on first use, so that other start-up initialisers may already read it.
-const PlumblineDSP::detail::EnumNameTable& Names()
-{
-    static const PlumblineDSP::detail::EnumNameTable names(
-        "BandFrequency,BandGain,BandQ,BandEnable,BandVisible,BandShape,BandIsStatic,BandDynamicsMode,"
-        "BandThreshold,"
-        "Bypass,GlobalBypass,MaxNumBands,AltSoloActive,AltSoloFrequency,AltSoloGain,AltSoloQ,BandSoloEnable,"
-        "BandSoloBandIndex,BandSoloCutoffLow,BandSoloCutoffHigh,SupportedBandShapes,EQMode,IsHybridEQ,"
-        "BandDisplayQ,");
-    return names;
-}
+// The name table, in the declaration order of EQParamID.
+XQ_ENUM(EQParamIDNames, std::int32_t, BandFrequency, BandGain, BandQ, BandEnable, BandVisible, BandShape,
+        BandIsStatic, BandDynamicsMode, BandThreshold, Bypass, GlobalBypass, MaxNumBands, AltSoloActive,
+        AltSoloFrequency, AltSoloGain, AltSoloQ, BandSoloEnable, BandSoloBandIndex, BandSoloCutoffLow,
+        BandSoloCutoffHigh, SupportedBandShapes, EQMode, IsHybridEQ, BandDisplayQ);
 
-} // namespace
+static_assert(XqCore::EnumCount<EQParamIDNames>() == std::size_t(EQParamID::BandDisplayQ) + 1);
+
+} // namespace PlumblineDSP::detail
+
+using PlumblineDSP::detail::EQParamIDNames;
 
 EQParamID EQParamID::_from_integral(std::int64_t value)
 {
@@ -38,18 +36,19 @@ std::optional<EQParamID> EQParamID::_from_integral_nothrow(std::int64_t value)
 
 std::optional<EQParamID> EQParamID::_from_string_nocase_nothrow(std::string_view name)
 {
-    if (const std::optional<std::size_t> index = Names().FindNoCase(name)) {
-        return EQParamID(static_cast<_enumerated>(*index));
+    if (const std::optional<EQParamIDNames> found = XqCore::EnumFromName<EQParamIDNames>(name)) {
+        return EQParamID(static_cast<_enumerated>(*found));
     }
     return std::nullopt;
 }
 
 std::size_t EQParamID::_size()
 {
-    return Names().Size();
+    return XqCore::EnumCount<EQParamIDNames>();
 }
 
 const char* EQParamID::_name_of(std::size_t index)
 {
-    return Names().Name(index);
+    const auto names = XqCore::EnumNames<EQParamIDNames>();
+    return index < names.size() ? names[index] : nullptr;
 }
