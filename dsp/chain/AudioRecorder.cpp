@@ -1,0 +1,253 @@
+#include "dsp/chain/AudioRecorder.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Tavi {
+
+struct AudioRecorder::CommandState {
+    std::optional<RecordingBuffer> spare;
+    std::shared_ptr<AudioCache> result;
+    bool started = false;
+    bool pending = false;
+    bool stopRequested = false;
+    std::optional<float> barLength;
+};
+
+// Circulates for the recorder's whole life; a cancel request is ignored.
+class AudioRecorder::StandingCommand final : public DSP::DSPCommand {
+public:
+    StandingCommand(AudioRecorder* recorder, std::shared_ptr<CommandState> state)
+        : m_recorder(recorder), m_state(std::move(state))
+    {
+    }
+    bool Execute() override
+    {
+        m_recorder->AudioHalf(*m_state);
+        return true;
+    }
+    bool ExecuteUI() override
+    {
+        m_recorder->UIHalf(*m_state);
+        return true;
+    }
+    void Cancel() override {}
+
+private:
+    AudioRecorder* m_recorder;
+    std::shared_ptr<CommandState> m_state;
+};
+
+// ---- token ----
+
+AudioRecorder::RecordingToken::RecordingToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id)
+    : m_recorder(std::move(recorder)), m_id(id)
+{
+}
+
+AudioRecorder::RecordingToken::RecordingToken(RecordingToken&& other) noexcept
+    : m_recorder(std::move(other.m_recorder)), m_id(other.m_id)
+{
+    other.m_recorder.reset();
+    other.m_id.reset();
+}
+
+AudioRecorder::RecordingToken& AudioRecorder::RecordingToken::operator=(RecordingToken&& other) noexcept
+{
+    if (this != &other) {
+        Withdraw();
+        m_recorder = std::move(other.m_recorder);
+        m_id = other.m_id;
+        other.m_recorder.reset();
+        other.m_id.reset();
+    }
+    return *this;
+}
+
+AudioRecorder::RecordingToken::~RecordingToken()
+{
+    Withdraw();
+}
+
+void AudioRecorder::RecordingToken::Withdraw()
+{
+    if (const auto recorder = m_recorder.lock(); recorder && m_id)
+        recorder->m_requests.erase(*m_id);
+    m_recorder.reset();
+    m_id.reset();
+}
+
+// ---- recorder ----
+
+AudioRecorder::AudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::ChannelConfig config,
+                             XqCore::Private::String name, Options options)
+    : ElementDispatcher(host, std::move(name), samplingRate, config), m_options(options),
+      m_capacity(std::max<std::int64_t>(SecondsToFrames(options.maxLengthSeconds, samplingRate), 1)),
+      m_requestedLength(m_capacity), m_targetLength(m_capacity),
+      m_threshold(ThresholdFromDB(options.thresholdDb)), m_state(Idle{MakeBuffer()})
+{
+    auto command = std::make_shared<CommandState>();
+    command->spare = MakeBuffer();
+    PostCommand(new StandingCommand(this, std::move(command)));
+    FinishParamRegistration();
+}
+
+AudioRecorder::~AudioRecorder() = default;
+
+AudioRecorder::RecordingBuffer AudioRecorder::MakeBuffer() const
+{
+    return RecordingBuffer{m_capacity,
+                           std::make_shared<AudioCache>(GetSamplingRate(), GetChannelConfig(), m_capacity)};
+}
+
+AudioRecorder::RecordingToken AudioRecorder::RequestRecording(OnStarted onStarted, OnRecorded onRecorded)
+{
+    // Throws std::bad_weak_ptr when the recorder is not owned by a shared pointer.
+    std::weak_ptr<AudioRecorder> self = shared_from_this();
+    const std::uint64_t id = m_nextId++;
+    m_requests.emplace(id, RecordingRequest{std::move(onStarted), std::move(onRecorded), false});
+    return RecordingToken(std::move(self), id);
+}
+
+void AudioRecorder::StopRecording()
+{
+    m_stopRequested = true;
+}
+
+void AudioRecorder::SetRecordingLength(std::optional<float> seconds)
+{
+    std::int64_t frames = seconds ? SecondsToFrames(*seconds, GetSamplingRate()) : m_capacity;
+    // Longer than the prepared cache would write past its storage.
+    frames = std::clamp<std::int64_t>(frames, 1, m_capacity);
+    m_requestedLength.exchange(frames);
+}
+
+std::int64_t AudioRecorder::GetWrittenCount() const
+{
+    const auto* recording = std::get_if<Recording>(&m_state);
+    return recording ? recording->written : 0;
+}
+
+void AudioRecorder::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
+{
+    auto* recording = std::get_if<Recording>(&m_state);
+    if (!recording)
+        return;
+    const std::uint32_t channelCount = std::min<std::uint32_t>(GetNumChannels(), 24);
+    std::int64_t onset = 0;
+    if (!recording->started) {
+        DSP::TimelineInfo info;
+        if (DSP::ElementHost* host = GetHost())
+            host->GetTimelineInfo(info);
+        const std::optional<std::int64_t> position =
+            info.samplePosition.valid ? std::optional<std::int64_t>(info.samplePosition.value) : std::nullopt;
+        // A host that says it is stopped still counts as running while its position moves.
+        const bool open = !info.tempoOrBar.valid || info.tempoOrBar.value == 1 ||
+                          (position && m_lastHostPosition && *position != *m_lastHostPosition);
+        m_lastHostPosition = position;
+        if (!open || channelCount == 0 || !channels)
+            return;
+        const auto first = FindFirstFrameAboveThreshold(channels, channelCount, frames, m_threshold);
+        if (!first)
+            return;
+        recording->started = true;
+        onset = *first;
+    }
+    if (!channels)
+        return;
+    const std::int64_t n = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(frames - onset, m_targetLength - recording->written - onset));
+    std::array<const float*, 24> from{};
+    for (std::uint32_t c = 0; c < channelCount; ++c)
+        from[c] = channels[c] + onset;
+    recording->buffer.cache->Append(from.data(), n, recording->written);
+    recording->written += n;
+    if (recording->written >= m_targetLength)
+        m_state = DataIsReady{std::move(recording->buffer)};
+}
+
+void AudioRecorder::ResetInternal()
+{
+    if (auto* recording = std::get_if<Recording>(&m_state))
+        recording->written = 0;
+}
+
+void AudioRecorder::AudioHalf(CommandState& command)
+{
+    if (auto* idle = std::get_if<Idle>(&m_state)) {
+        if (command.pending) {
+            m_targetLength = m_requestedLength.load();
+            m_state = Recording{std::move(idle->buffer), false, 0};
+        }
+    } else if (auto* recording = std::get_if<Recording>(&m_state)) {
+        if (!command.pending) {
+            // Every request was withdrawn: what was written is abandoned.
+            m_state = Idle{std::move(recording->buffer)};
+        } else if (command.stopRequested) {
+            command.stopRequested = false;
+            if (recording->written > 0)
+                m_state = DataIsReady{std::move(recording->buffer)};
+            else
+                m_state = Idle{std::move(recording->buffer)};
+        }
+    } else if (auto* ready = std::get_if<DataIsReady>(&m_state)) {
+        if (command.spare) {
+            command.result = std::move(ready->buffer.cache);
+            RecordingBuffer spare = std::move(*command.spare);
+            command.spare.reset();
+            m_state = Idle{std::move(spare)};
+        }
+    }
+    const auto* recording = std::get_if<Recording>(&m_state);
+    command.started = recording && recording->started;
+
+    command.barLength.reset();
+    if (DSP::ElementHost* host = GetHost()) {
+        const auto tempo = host->GetTempo();
+        DSP::ElementHost::Optional<std::int32_t> numerator, denominator;
+        host->GetTimeSignature(numerator, denominator);
+        if (tempo.valid && numerator.valid && denominator.valid && denominator.value != 0 &&
+            tempo.value > 0.0) {
+            const float beat = 4.0f / static_cast<float>(denominator.value);
+            command.barLength =
+                static_cast<float>(static_cast<double>(beat) / tempo.value * numerator.value * 60.0);
+        }
+    }
+}
+
+void AudioRecorder::UIHalf(CommandState& command)
+{
+    if (command.barLength)
+        m_barLength = command.barLength;
+    if (m_stopRequested) {
+        command.stopRequested = true;
+        m_stopRequested = false;
+    }
+    if (!command.spare)
+        command.spare = MakeBuffer();
+    if (command.result)
+        m_result = std::move(command.result);
+    m_started = command.started;
+    if (m_result || m_started) {
+        for (auto& [id, request] : m_requests) {
+            if (!request.startNotified) {
+                request.startNotified = true;
+                if (request.onStarted)
+                    request.onStarted();
+            }
+        }
+    }
+    if (m_result) {
+        // Over a copy: a callback may withdraw tokens or register while delivery runs.
+        const auto requests = m_requests;
+        for (const auto& [id, request] : requests)
+            if (request.onRecorded)
+                request.onRecorded(m_result);
+        m_requests.clear();
+        m_result.reset();
+        m_started = false;
+    }
+    command.pending = !m_requests.empty();
+}
+
+} // namespace Tavi

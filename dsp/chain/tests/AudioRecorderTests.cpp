@@ -1,0 +1,241 @@
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/chain/AudioRecorder.h"
+#include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Tavi::AudioCache;
+using Tavi::AudioRecorder;
+
+// A host whose transport, tempo and time signature the test sets; by default it reports nothing.
+class TransportHost : public DSP::PluginElementHost {
+public:
+    void GetTimelineInfo(DSP::TimelineInfo& info) override
+    {
+        if (playing)
+            info.tempoOrBar = *playing;
+        if (position)
+            info.samplePosition = *position;
+    }
+    Optional<double> GetTempo() override { return tempo ? Optional<double>(*tempo) : Optional<double>(); }
+    void GetTimeSignature(Optional<std::int32_t>& numerator, Optional<std::int32_t>& denominator) override
+    {
+        numerator = signature ? Optional<std::int32_t>(signature->first) : Optional<std::int32_t>();
+        denominator = signature ? Optional<std::int32_t>(signature->second) : Optional<std::int32_t>();
+    }
+    std::optional<std::int32_t> playing;
+    std::optional<std::int64_t> position;
+    std::optional<double> tempo;
+    std::optional<std::pair<std::int32_t, std::int32_t>> signature;
+};
+
+// What one request saw.
+struct Requester {
+    int started = 0;
+    std::vector<std::shared_ptr<AudioCache>> recorded;
+    AudioRecorder::RecordingToken token;
+
+    void Request(AudioRecorder& r)
+    {
+        token = r.RequestRecording([this] { ++started; },
+                                   [this](const std::shared_ptr<AudioCache>& c) { recorded.push_back(c); });
+    }
+};
+
+class AudioRecorderTest : public ::testing::Test {
+protected:
+    // 0.02 s at 48 kHz: 960 frames of capacity; recordings of 480 frames.
+    void SetUp() override
+    {
+        recorder =
+            std::make_shared<AudioRecorder>(&host, 48000.0f, DSP::kConfigStereo, "System Audio Recorder",
+                                            AudioRecorder::Options{0.02f, -40.0f});
+        recorder->SetRecordingLength(0.01f);
+    }
+    // Frames numbered from `next` (silent while `silent`), channel 1 the negative of channel 0.
+    void Feed(std::uint32_t frames, bool silent = false)
+    {
+        std::vector<float> a(frames), b(frames);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            a[i] = silent ? 0.0f : static_cast<float>(next + i);
+            b[i] = -a[i];
+        }
+        const std::vector<float> a0 = a;
+        float* ch[2] = {a.data(), b.data()};
+        recorder->ProcessInPlace(frames, ch);
+        EXPECT_EQ(a, a0);
+        next += frames;
+    }
+    void Service() { recorder->ServiceCommandQueues(); }
+
+    TransportHost host;
+    std::shared_ptr<AudioRecorder> recorder;
+    std::int64_t next = 1;
+};
+
+TEST_F(AudioRecorderTest, RecordsFromTheOnsetForTheTargetLengthAndServesEveryRequest)
+{
+    EXPECT_EQ(recorder->GetCapacity(), 960);
+    EXPECT_EQ(Tavi::SecondsToFrames(210.0f, 48000.0f), 10080000);
+    Requester first, second;
+    first.Request(*recorder);
+    second.Request(*recorder);
+    Service();
+    Feed(100, true);
+    Service();
+    EXPECT_EQ(first.started, 0) << "silence starts nothing";
+    // The onset lies in the middle of a block: frame `onset` is the first sample recorded.
+    std::vector<float> a(100, 0.0f), b(100, 0.0f);
+    b[37] = 0.5f;
+    for (std::uint32_t i = 38; i < 100; ++i)
+        a[i] = static_cast<float>(1000 + i);
+    float* ch[2] = {a.data(), b.data()};
+    recorder->ProcessInPlace(100, ch);
+    EXPECT_EQ(recorder->GetWrittenCount(), 63);
+    Service();
+    EXPECT_EQ(first.started, 1);
+    EXPECT_EQ(second.started, 1);
+    // A request made after the recording has begun gets the same recording.
+    Requester late;
+    late.Request(*recorder);
+    next = 1100;
+    for (int i = 0; i < 5 && first.recorded.empty(); ++i) {
+        Feed(100);
+        Service();
+    }
+    ASSERT_EQ(first.recorded.size(), 1u);
+    EXPECT_EQ(first.started, 1);
+    EXPECT_EQ(late.started, 1);
+    ASSERT_EQ(second.recorded.size(), 1u);
+    ASSERT_EQ(late.recorded.size(), 1u);
+    EXPECT_EQ(second.recorded[0], first.recorded[0]);
+    EXPECT_EQ(late.recorded[0], first.recorded[0]);
+    const AudioCache& cache = *first.recorded[0];
+    ASSERT_EQ(cache.GetSampleCount(), 480);
+    EXPECT_EQ(cache.GetSample(1, 0), 0.5f);
+    EXPECT_EQ(cache.GetSample(0, 0), 0.0f);
+    EXPECT_EQ(cache.GetSample(0, 1), 1038.0f);
+    EXPECT_EQ(cache.GetSample(0, 62), 1099.0f);
+    for (std::int64_t f = 63; f < 480; ++f)
+        ASSERT_EQ(cache.GetSample(0, f), static_cast<float>(1100 + f - 63)) << f;
+    EXPECT_EQ(recorder->GetNumRequests(), 0u);
+    EXPECT_EQ(recorder->GetStateIndex(), 0u);
+}
+
+TEST_F(AudioRecorderTest, StoppedTransportOpensTheGateOnlyWhenThePositionMoves)
+{
+    Requester r;
+    r.Request(*recorder);
+    Service();
+    host.playing = 0;
+    host.position = 500;
+    Feed(100);
+    Feed(100);
+    EXPECT_EQ(recorder->GetWrittenCount(), 0) << "stopped with a frozen position";
+    host.position.reset();
+    Feed(100);
+    EXPECT_EQ(recorder->GetWrittenCount(), 0) << "stopped without a position";
+    host.position = 600;
+    Feed(100);
+    EXPECT_EQ(recorder->GetWrittenCount(), 0) << "the first known position does not count as moving";
+    host.position = 700;
+    Feed(100);
+    EXPECT_EQ(recorder->GetWrittenCount(), 100);
+}
+
+TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
+{
+    Requester r;
+    r.Request(*recorder);
+    Service();
+    Feed(100);
+    recorder->StopRecording();
+    Service();
+    Service();
+    ASSERT_EQ(r.recorded.size(), 1u);
+    EXPECT_EQ(r.recorded[0]->GetSampleCount(), 100);
+
+    // A request withdrawn mid-recording abandons it: no callback, back to idle.
+    {
+        Requester gone;
+        gone.Request(*recorder);
+        Service();
+        Feed(100);
+        EXPECT_EQ(recorder->GetWrittenCount(), 100);
+        Service();
+        EXPECT_EQ(recorder->GetStateIndex(), 1u);
+    }
+    // The next UI half publishes that nothing is pending; the audio half after it abandons.
+    Service();
+    Service();
+    EXPECT_EQ(recorder->GetStateIndex(), 0u);
+
+    // A stop before the onset returns to idle; the pending request starts a fresh recording.
+    Requester again;
+    again.Request(*recorder);
+    Service();
+    Feed(100, true);
+    recorder->StopRecording();
+    Service();
+    Service();
+    EXPECT_TRUE(again.recorded.empty());
+    EXPECT_EQ(recorder->GetStateIndex(), 1u);
+}
+
+TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
+{
+    Requester r;
+    r.Request(*recorder);
+    Service();
+    Feed(100);
+    EXPECT_EQ(recorder->GetWrittenCount(), 100);
+    recorder->Reset();
+    EXPECT_EQ(recorder->GetWrittenCount(), 0);
+    next = 5000;
+    Feed(50, true);
+    EXPECT_EQ(recorder->GetWrittenCount(), 50) << "no new onset is awaited";
+}
+
+TEST_F(AudioRecorderTest, BarLengthFollowsTheHostAndKeepsItsLastValue)
+{
+    EXPECT_FALSE(recorder->GetBarLength());
+    host.tempo = 120.0;
+    host.signature = std::make_pair(3, 4);
+    Service();
+    Service();
+    ASSERT_TRUE(recorder->GetBarLength());
+    EXPECT_FLOAT_EQ(*recorder->GetBarLength(), 1.5f);
+    host.tempo.reset();
+    Service();
+    Service();
+    EXPECT_FLOAT_EQ(*recorder->GetBarLength(), 1.5f);
+}
+
+TEST_F(AudioRecorderTest, RecordingAllocatesNothingAndTokensOutliveTheRecorder)
+{
+    Requester r;
+    r.Request(*recorder);
+    Service();
+    std::vector<float> a(64, 0.5f), b(64, 0.5f);
+    float* ch[2] = {a.data(), b.data()};
+    recorder->ProcessInPlace(64, ch);
+    Service();
+    {
+        XqTest::AllocationCounter counter;
+        recorder->ProcessInPlace(64, ch);
+        recorder->ProcessInPlace(64, ch);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    EXPECT_EQ(recorder->GetWrittenCount(), 192);
+    recorder.reset();
+    EXPECT_FALSE(r.token.IsRecorderAlive());
+}
+
+} // namespace
