@@ -189,6 +189,49 @@ TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
     EXPECT_EQ(recorder->GetStateIndex(), 1u);
 }
 
+TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycle)
+{
+    // A request registered from inside onRecorded is dropped with the table, never served.
+    Requester inner;
+    bool delivered = false;
+    auto token = recorder->RequestRecording([] {},
+                                            [&](const std::shared_ptr<AudioCache>&) {
+                                                delivered = true;
+                                                inner.Request(*recorder);
+                                            });
+    Service();
+    for (int i = 0; i < 6 && !delivered; ++i) {
+        Feed(100);
+        Service();
+    }
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(recorder->GetNumRequests(), 0u);
+    for (int i = 0; i < 8; ++i) {
+        Feed(100);
+        Service();
+    }
+    EXPECT_TRUE(inner.recorded.empty());
+    EXPECT_EQ(inner.started, 0);
+
+    // A stop while nothing records stays set: the next recording ends at the first audio half
+    // after it began, delivering what it wrote by then.
+    recorder->StopRecording();
+    Service();
+    Requester r;
+    r.Request(*recorder);
+    Service();
+    EXPECT_EQ(recorder->GetStateIndex(), 0u) << "the request is published first";
+    Feed(100);
+    EXPECT_EQ(recorder->GetStateIndex(), 1u);
+    EXPECT_EQ(recorder->GetWrittenCount(), 100);
+    Service();
+    EXPECT_EQ(recorder->GetStateIndex(), 2u);
+    // The finished buffer travels to the UI side at the next exchange.
+    Service();
+    ASSERT_EQ(r.recorded.size(), 1u);
+    EXPECT_EQ(r.recorded[0]->GetSampleCount(), 100);
+}
+
 TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
 {
     Requester r;
