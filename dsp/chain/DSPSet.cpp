@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/AltSolo.h"
 #include "dsp/blocks/ChannelConfig.h"
+#include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/SimpleGain.h"
 #include "dsp/element/ElementDispatcher.h"
@@ -143,6 +144,8 @@ void DSPSetImpl::ReplaceModule(const String& name, std::shared_ptr<T>& slot, std
         slot->Setup(samplingRate, config);
         return;
     }
+    if (!created)
+        return;
     if (entry != m_elements.end() && entry->second) {
         const std::shared_ptr<Element> old = entry->second;
         m_elementRemoved.Emit(name, old);
@@ -167,6 +170,7 @@ struct DSPSet::NewModules {
     std::shared_ptr<PlumblineDSP::BandSolo> bandSolo;
     std::shared_ptr<PlumblineDSP::EQElement> eq;
     std::shared_ptr<Tavi::CircularAudioRecorder> analysisCircularAudioRecorder;
+    std::shared_ptr<Tavi::AudioRecorder> systemAudioRecorder;
     std::shared_ptr<PlumblineDSP::VocalsLUFSDetector> vocalsLUFSDetector;
     std::shared_ptr<PlumblineDSP::LoudnessMeter> loudnessMeter;
     std::shared_ptr<PlumblineDSP::CorrelationMeter> phaseMeter;
@@ -196,6 +200,10 @@ void DSPSet::CreateModules(float samplingRate, ChannelConfig config)
         return std::make_shared<Tavi::CircularAudioRecorder>(
             host, samplingRate, config, kAnalysisCircularAudioRecorder,
             Tavi::CircularAudioRecorder::Options{5.0f, -40.0f});
+    });
+    build(kSystemAudioRecorder, next.systemAudioRecorder, [&] {
+        return std::make_shared<Tavi::AudioRecorder>(host, samplingRate, config, kSystemAudioRecorder,
+                                                     Tavi::AudioRecorder::Options{210.0f, -40.0f});
     });
     build(kSmoothAudioStreamer, next.smoothAudioStreamer, [&] {
         return std::make_shared<Meter::SmoothAudioStreamer>(host, samplingRate, config, kSmoothAudioStreamer);
@@ -232,6 +240,8 @@ void DSPSet::CreateModules(float samplingRate, ChannelConfig config)
     DetachPersistentParams();
     ReplaceModule(kAnalysisCircularAudioRecorder, m_analysisCircularAudioRecorder,
                   std::move(next.analysisCircularAudioRecorder), samplingRate, config);
+    ReplaceModule(kSystemAudioRecorder, m_systemAudioRecorder, std::move(next.systemAudioRecorder),
+                  samplingRate, config);
     ReplaceModule(kSmoothAudioStreamer, m_smoothAudioStreamer, std::move(next.smoothAudioStreamer),
                   samplingRate, config);
     ReplaceModule(kCrestFactorMeter, m_crestFactorMeter, std::move(next.crestFactorMeter), samplingRate,
@@ -269,6 +279,7 @@ void DSPSet::DetachPersistentParams()
     detach(kBandSolo, m_bandSolo.get());
     detach(kEQ, m_eq.get());
     detach(kAnalysisCircularAudioRecorder, m_analysisCircularAudioRecorder.get());
+    detach(kSystemAudioRecorder, m_systemAudioRecorder.get());
     detach(kVocalsLUFSDetector, m_vocalsLUFSDetector.get());
     detach(kLoudnessMeter, m_loudnessMeter.get());
     detach(kPhaseMeter, m_phaseMeter.get());

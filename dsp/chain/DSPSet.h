@@ -28,8 +28,9 @@ class SmoothAudioStreamer;
 class CrestFactorMeter;
 } // namespace DSP::Meter
 namespace Tavi {
+class AudioRecorder;
 class CircularAudioRecorder;
-}
+} // namespace Tavi
 namespace PlumblineDSP {
 class BandSolo;
 class EQElement;
@@ -194,6 +195,7 @@ public:
     {
         return m_analysisCircularAudioRecorder.get();
     }
+    Tavi::AudioRecorder* GetSystemAudioRecorder() const { return m_systemAudioRecorder.get(); }
     PlumblineDSP::VocalsLUFSDetector* GetVocalsLUFSDetector() const { return m_vocalsLUFSDetector.get(); }
     PlumblineDSP::LoudnessMeter* GetLoudnessMeter() const { return m_loudnessMeter.get(); }
     PlumblineDSP::CorrelationMeter* GetPhaseMeter() const { return m_phaseMeter.get(); }
@@ -215,6 +217,7 @@ private:
     std::shared_ptr<PlumblineDSP::BandSolo> m_bandSolo;
     std::shared_ptr<PlumblineDSP::EQElement> m_eq;
     std::shared_ptr<Tavi::CircularAudioRecorder> m_analysisCircularAudioRecorder;
+    std::shared_ptr<Tavi::AudioRecorder> m_systemAudioRecorder;
     std::shared_ptr<PlumblineDSP::VocalsLUFSDetector> m_vocalsLUFSDetector;
     std::shared_ptr<PlumblineDSP::LoudnessMeter> m_loudnessMeter;
     std::shared_ptr<PlumblineDSP::CorrelationMeter> m_phaseMeter;

@@ -2,6 +2,7 @@
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "dsp/blocks/AltSolo.h"
+#include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/OnnxRuntimeLocation.h"
@@ -21,6 +22,7 @@ using XqCore::Private::String;
 const std::array<const char*, Transform::kNumModules>& Transform::ProcessingOrder()
 {
     static const std::array<const char*, kNumModules> order = {
+        DSPSet::kSystemAudioRecorder,
         DSPSet::kEQ,
         DSPSet::kCrestFactorMeter,
         DSPSet::kSmoothAudioStreamer,
@@ -69,7 +71,8 @@ void Transform::Setup(float samplingRate, ChannelConfig config)
 void Transform::RefreshOrder()
 {
     const DSPSet& set = *m_set;
-    m_order = {set.GetEQ(),
+    m_order = {set.GetSystemAudioRecorder(),
+               set.GetEQ(),
                set.GetCrestFactorMeter(),
                set.GetSmoothAudioStreamer(),
                set.GetAnalysisCircularAudioRecorder(),

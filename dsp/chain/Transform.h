@@ -13,7 +13,7 @@ namespace DSP {
 
 class Transform : public StudioTransformBase {
 public:
-    static constexpr std::size_t kNumModules = 10;
+    static constexpr std::size_t kNumModules = 11;
     // Processing order by module name.
     static const std::array<const char*, kNumModules>& ProcessingOrder();
 

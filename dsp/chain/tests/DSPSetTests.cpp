@@ -20,6 +20,7 @@ using XqCore::Private::String;
 // Creation order of the full set (the audio-changing four last).
 const std::vector<std::string> kFullCreationOrder = {
     "Analysis Circular Audio Recorder",
+    "System Audio Recorder",
     "Smooth Audio Streamer",
     "Crest Factor Meter",
     "Vocals LUFS Detector",
@@ -31,7 +32,7 @@ const std::vector<std::string> kFullCreationOrder = {
     "Simple Gain",
 };
 const std::vector<std::string> kAnalysisNames = {
-    "Analysis Circular Audio Recorder",
+    "Analysis Circular Audio Recorder", "System Audio Recorder",
     "Smooth Audio Streamer",
     "Crest Factor Meter",
     "Vocals LUFS Detector",

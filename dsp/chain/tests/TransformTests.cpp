@@ -111,13 +111,17 @@ TEST_F(TransformFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
         EXPECT_EQ(visit.frames, 480u) << order[i];
         EXPECT_EQ(visit.channels, audio.pointers.data()) << order[i];
     }
-    // The EQ sees the host's input; the meters after it see the equalized signal.
-    EXPECT_EQ(std::string(order[0]), "EQ");
+    // The recorder and the EQ see the host's input; the meters after it see the equalized signal.
+    EXPECT_EQ(std::string(order[0]), "System Audio Recorder");
+    EXPECT_EQ(std::string(order[1]), "EQ");
     const Stereo last(480, 7 + 49);
     EXPECT_EQ(transform->visits[0].left, last.left);
-    EXPECT_NE(transform->visits[1].left, last.left);
-    for (std::size_t i = 2; i < 8; ++i)
-        EXPECT_EQ(transform->visits[i].left, transform->visits[1].left) << order[i];
+    EXPECT_EQ(transform->visits[1].left, last.left);
+    EXPECT_NE(transform->visits[2].left, last.left);
+    for (std::size_t i = 3; i < 9; ++i)
+        EXPECT_EQ(transform->visits[i].left, transform->visits[2].left) << order[i];
+    // The output gain comes last; at 0 dB the audio leaves as the audition stages left it.
+    EXPECT_EQ(std::string(order[10]), "Simple Gain");
 }
 
 TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
