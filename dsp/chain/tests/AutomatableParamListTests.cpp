@@ -192,6 +192,21 @@ TEST_F(AutomatableParamListTest, ProcessingSideSeesUISetAndAllocatesNothing)
     EXPECT_EQ(std::get<unsigned int>(list.GetValue(1, 5, modules)), shape.maximum);
 }
 
+TEST_F(AutomatableParamListTest, ProcessingGetDeliversWhatTheUIQueued)
+{
+    AutomatableParamList list;
+    list.SetEntries(AutomatableParamList::Parse("Out\tSimple Gain\tGain(dB)", modules));
+    list.RebuildCache(modules);
+    // While the host processes, UI changes wait in the module's mailbox.
+    host.BeginProcessCall(nullptr, false, false);
+    EXPECT_TRUE(list.SetValue(1, 0, Controller::KVCAny(-4.0f), modules));
+    auto* gain = static_cast<DSP::SimpleGain*>(modules.FindModule("Simple Gain"));
+    EXPECT_EQ(gain->GetGainDB(), 0.0f) << "still queued";
+    EXPECT_EQ(std::get<float>(list.GetValue(0, 0, modules)), -4.0f);
+    EXPECT_EQ(gain->GetGainDB(), -4.0f);
+    host.EndProcessCall();
+}
+
 TEST_F(AutomatableParamListTest, CacheFollowsRecreatedModules)
 {
     AutomatableParamList list;
