@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,7 +33,8 @@ const std::vector<std::string> kFullCreationOrder = {
     "Simple Gain",
 };
 const std::vector<std::string> kAnalysisNames = {
-    "Analysis Circular Audio Recorder", "System Audio Recorder",
+    "Analysis Circular Audio Recorder",
+    "System Audio Recorder",
     "Smooth Audio Streamer",
     "Crest Factor Meter",
     "Vocals LUFS Detector",
@@ -193,6 +195,27 @@ TEST_F(SetFixture, ReconfigurationReplacesEveryModuleAndKeepsThePersistentParame
     EXPECT_EQ(set.GetCrestFactorMeter()->GetParamValue<float>(DSP::UIThread, 4), 150.0f);
     EXPECT_EQ(median->GetValue(), 150.0f);
     EXPECT_FALSE(set.IsFailed());
+}
+
+// Values do not travel into the new module: the persistent parameter's observers hear the new
+// module's value, synchronously, on the thread that reconfigures.
+TEST_F(SetFixture, ObserversHearTheNewModulesValueOnTheReconfiguringThread)
+{
+    DSPSet set(&host, 0);
+    Create(set, 48000.0f);
+    auto* gain = Controller::GetParam<Controller::PersistentFloatParam>(set, "Simple Gain.Gain(dB)");
+    ASSERT_NE(gain, nullptr);
+    gain->SetValue(-6.0f);
+    std::vector<std::pair<float, std::thread::id>> heard;
+    const Trackable tracker;
+    gain->GetValueChangedSignal().Connect(
+        tracker, [&heard](const float& v) { heard.emplace_back(v, std::this_thread::get_id()); });
+    Create(set, 44100.0f);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, 0.0f);
+    for (const auto& h : heard)
+        EXPECT_EQ(h.second, std::this_thread::get_id());
+    EXPECT_EQ(gain->GetValue(), 0.0f);
 }
 
 TEST_F(SetFixture, DetachedParametersAnswerTheirLastValue)

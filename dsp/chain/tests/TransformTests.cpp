@@ -1,6 +1,7 @@
 #include "XqBase/common/BufferProfiler.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/OnnxRuntimeLocation.h"
+#include "dsp/chain/SimpleGain.h"
 #include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/eq/EQElement.h"
@@ -122,6 +123,56 @@ TEST_F(TransformFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
         EXPECT_EQ(transform->visits[i].left, transform->visits[2].left) << order[i];
     // The output gain comes last; at 0 dB the audio leaves as the audition stages left it.
     EXPECT_EQ(std::string(order[10]), "Simple Gain");
+}
+
+// Every module starts from its defaults: nothing silences or changes the audio on its way through.
+TEST_F(TransformFixture, AtDefaultsTheChainPassesTheAudioThrough)
+{
+    auto transform = Make();
+    Stereo audio(512);
+    double worst = 0.0, energy = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        audio.Fill(40 + i);
+        const std::vector<float> in = audio.left;
+        Block(*transform, audio, 512);
+        for (std::size_t k = 0; k < in.size(); ++k) {
+            worst = std::max(worst, std::abs(static_cast<double>(audio.left[k]) - in[k]));
+            energy += static_cast<double>(audio.left[k]) * audio.left[k];
+        }
+    }
+    EXPECT_GT(energy, 100.0);
+    EXPECT_LT(worst, 1e-5);
+}
+
+// A replacement that failed midway leaves modules of two configurations: none of them runs until
+// the next complete configuration.
+TEST_F(TransformFixture, AFailedReconfigurationLeavesTheAudioAlone)
+{
+    auto transform = Make();
+    DSPSet& set = *transform->GetDSPSet();
+    set.GetSimpleGain()->SetParamValueByID(DSP::UIThread, "Gain(dB)", DSP::ParamValue(-6.0f));
+    bool armed = true;
+    const Trackable tracker;
+    set.ElementAdded().Connect(tracker, [&armed](const String& name, std::shared_ptr<DSP::Element>) {
+        if (armed && name == "Band Solo")
+            throw std::runtime_error("slot failure");
+    });
+    plugin.config = DSP::kConfigMono;
+    EXPECT_THROW(Reconfigure(*transform, 44100.0f), std::runtime_error);
+    ASSERT_TRUE(set.IsFailed());
+    Stereo audio(512, 9);
+    const Stereo input(512, 9);
+    Block(*transform, audio, 512);
+    EXPECT_EQ(audio.left, input.left);
+    EXPECT_EQ(audio.right, input.right);
+
+    armed = false;
+    plugin.config = DSP::kConfigStereo;
+    Reconfigure(*transform, 44100.0f);
+    EXPECT_FALSE(set.IsFailed());
+    set.GetSimpleGain()->SetParamValueByID(DSP::UIThread, "Gain(dB)", DSP::ParamValue(-6.0f));
+    Block(*transform, audio, 512);
+    EXPECT_NE(audio.left, input.left);
 }
 
 TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
