@@ -175,6 +175,20 @@ TEST_F(TransformFixture, AFailedReconfigurationLeavesTheAudioAlone)
     EXPECT_NE(audio.left, input.left);
 }
 
+TEST_F(TransformFixture, DestructionTakesEveryModuleBeforeTheBasesOwnMembers)
+{
+    auto transform = Make();
+    const Trackable tracker;
+    std::vector<std::size_t> sectionsAlive;
+    for (const auto& entry : transform->GetDSPSet()->GetElements())
+        entry.second->DestroyedSignal().Connect(
+            tracker, [this, &sectionsAlive] { sectionsAlive.push_back(plugin.profiler.GetProfilerCount()); });
+    ASSERT_EQ(plugin.profiler.GetProfilerCount(), 1u);
+    transform.reset();
+    EXPECT_EQ(sectionsAlive, std::vector<std::size_t>(DSP::Transform::kNumModules, 1u));
+    EXPECT_EQ(plugin.profiler.GetProfilerCount(), 0u);
+}
+
 TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
 {
     auto transform = Make();
