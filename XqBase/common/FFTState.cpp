@@ -7,7 +7,7 @@ namespace IPP {
 FFTState_Float::~FFTState_Float()
 {
     // The plans live outside the storage and go first.
-    XqPlatform::Vector::FftRelease(specification);
+    XqPlatform::Vector::FftRelease(fftSpec);
 }
 
 bool NewFFTState_Float(FFTState_Float*& slot, unsigned int order)
@@ -23,8 +23,7 @@ bool NewFFTState_Float(FFTState_Float*& slot, unsigned int order)
     state->specificationStorage.resize(sizes.specBytes);
     ByteVector init(sizes.initBytes);
     if (V::FftInit(V::FftKind::RealFloat, static_cast<int>(order), state->specificationStorage.data(),
-                   sizes.specBytes, init.empty() ? nullptr : init.data(),
-                   &state->specification) != V::Status::Ok) {
+                   sizes.specBytes, init.empty() ? nullptr : init.data(), &state->fftSpec) != V::Status::Ok) {
         // Planning only fails for want of memory.
         throw std::bad_alloc();
     }
