@@ -235,11 +235,11 @@ void BM_STFTFrames(benchmark::State& state)
     auto x = Noise(hop, 1);
     std::vector<float> spectrum(n + 2), y(hop);
     const float* in[1] = {x.data()};
-    float* spec[1] = {spectrum.data()};
+    float* fftSpec[1] = {spectrum.data()};
     const float* specIn[1] = {spectrum.data()};
     float* out[1] = {y.data()};
     for (auto _ : state) {
-        stft.Analyse(in, hop, spec);
+        stft.Analyse(in, hop, fftSpec);
         stft.Synthesise(out, hop, specIn);
         benchmark::DoNotOptimize(y.data());
     }

@@ -62,7 +62,7 @@ void ForwardLayer(benchmark::State& state)
     Pool().Prepare(OrderOf(n));
     for (auto _ : state) {
         IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
-        V::FftForwardRToCCS(fft->specification, x.data(), spectrum.data(), Pool().GetWorkBuffer());
+        V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
         benchmark::DoNotOptimize(spectrum.data());
         benchmark::ClobberMemory();
     }
@@ -100,10 +100,10 @@ void InverseLayer(benchmark::State& state)
     AlignedFloats x = Signal(n), spectrum(n + 2), y(n);
     Pool().Prepare(OrderOf(n));
     IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
-    V::FftForwardRToCCS(fft->specification, x.data(), spectrum.data(), Pool().GetWorkBuffer());
+    V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
     for (auto _ : state) {
         IPP::FFTState_Float* s = Pool().Get(OrderOf(n));
-        V::FftInverseCCSToR(s->specification, spectrum.data(), y.data(), Pool().GetWorkBuffer());
+        V::FftInverseCCSToR(s->fftSpec, spectrum.data(), y.data(), Pool().GetWorkBuffer());
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }

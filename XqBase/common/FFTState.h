@@ -13,7 +13,7 @@ using ByteVector = std::vector<std::uint8_t, XqPlatform::Vector::AlignedAllocato
 
 // The single-precision real FFT state of one order: forward unscaled, inverse scaled by 1/2^order.
 // Immutable once made: any number of threads may transform with it at once, each with its own work
-// buffer of workBufferSize bytes. Destroying it releases the specification (set-up thread only).
+// buffer of workBufferSize bytes. Destroying it releases the FFT set-up (set-up thread only).
 struct FFTState_Float {
     FFTState_Float() = default;
     ~FFTState_Float();
@@ -22,7 +22,7 @@ struct FFTState_Float {
 
     ByteVector specificationStorage;
     std::uint32_t workBufferSize = 0;
-    XqPlatform::Vector::FftSpec* specification = nullptr; // inside specificationStorage
+    XqPlatform::Vector::FftSpec* fftSpec = nullptr; // inside specificationStorage
 };
 
 // Makes the state of 2^order points into slot (replacing nothing: slot is expected to be null).

@@ -78,7 +78,7 @@ void ElementDispatcher::Report(const String& text) const
 
 ParamSpec* ElementDispatcher::RecordSpec(std::uint32_t index)
 {
-    return index < m_records.size() ? &m_records[index].spec : nullptr;
+    return index < m_records.size() ? &m_records[index].paramSpec : nullptr;
 }
 
 template <class T>
@@ -187,10 +187,10 @@ ElementDispatcher::registerForwardedParam(std::uint32_t index, String id, Elemen
             String("Forwarded parameter \"%1\" refers to the unknown parameter \"%2\"").Arg(id).Arg(otherID));
         return {0, handle};
     }
-    const ParamSpec spec = other->GetParamInfo(otherID);
+    const ParamSpec paramSpec = other->GetParamInfo(otherID);
     if (const ElementParam<bool>* p = found.AsBool()) {
         AddParam<bool>(index, std::move(id), p->GetDefault(), AllocateBoolStorage()).Bind(other, otherIndex);
-        m_records[index].spec = spec;
+        m_records[index].paramSpec = paramSpec;
         return {2, handle};
     }
     if (const ElementParamEnum* p = found.AsEnum()) {
@@ -205,13 +205,13 @@ ElementDispatcher::registerForwardedParam(std::uint32_t index, String id, Elemen
         AddParam<unsigned int>(index, std::move(id), range, p->GetDefault(),
                                labels.second.empty() ? nullptr : labels.second.data(), AllocateEnumStorage())
             .Bind(other, otherIndex);
-        m_records[index].spec = spec;
+        m_records[index].paramSpec = paramSpec;
         return {1, handle};
     }
     const ElementParam<float>* p = found.AsFloat();
     AddParam<float>(index, std::move(id), p->GetRange(), p->GetDefault(), AllocateFloatStorage())
         .Bind(other, otherIndex);
-    m_records[index].spec = spec;
+    m_records[index].paramSpec = paramSpec;
     return {0, handle};
 }
 
@@ -233,7 +233,7 @@ ElementDispatcher::registerForwardedParam(std::uint32_t index, String id, Elemen
     if (!defaultValue.valid)
         defaultValue = XqCore::Private::checked_value<bool>(p->GetDefault());
     AddParam<bool>(index, std::move(id), defaultValue.value, AllocateBoolStorage()).Bind(other, otherIndex);
-    m_records[index].spec = other->GetParamInfo(otherID);
+    m_records[index].paramSpec = other->GetParamInfo(otherID);
     (void)other->SetParamValueOnThread<bool>(DSPThread, otherIndex, defaultValue.value);
     other->SyncParamChanges();
     return {2, handle};
@@ -241,7 +241,7 @@ ElementDispatcher::registerForwardedParam(std::uint32_t index, String id, Elemen
 
 template <class T>
 XqCore::Private::checked_value<std::uint32_t> ElementDispatcher::RegisterOne(ParamRegistrationInfo<T>& info,
-                                                                             const ParamSpec& spec)
+                                                                             const ParamSpec& paramSpec)
 {
     if (m_params.count(info.id) != 0) {
         Report(String("Parameter \"%1\" has already been registered").Arg(info.id));
@@ -258,10 +258,10 @@ XqCore::Private::checked_value<std::uint32_t> ElementDispatcher::RegisterOne(Par
     });
     if constexpr (std::is_same_v<T, unsigned int>) {
         m_params[info.id] = ElementParamVariant(ElementParamEnum(std::make_shared<ElementDispatcherParamEnum>(
-            info.id, this, *m_table, index, info.range, info.defaultValue, info.labels, spec)));
+            info.id, this, *m_table, index, info.range, info.defaultValue, info.labels, paramSpec)));
     } else {
         m_params[info.id] = ElementParamVariant(ElementParam<T>(std::make_shared<ElementDispatcherParam<T>>(
-            info.id, this, *m_table, index, info.range, info.defaultValue, spec)));
+            info.id, this, *m_table, index, info.range, info.defaultValue, paramSpec)));
     }
     return XqCore::Private::checked_value<std::uint32_t>(index);
 }
@@ -284,13 +284,13 @@ void ElementDispatcher::FinishParamRegistration()
             Report(String("Parameter index %1 has not been registered").Arg(i));
             continue;
         case 1:
-            result = RegisterOne(std::get<1>(record.info), record.spec);
+            result = RegisterOne(std::get<1>(record.info), record.paramSpec);
             break;
         case 2:
-            result = RegisterOne(std::get<2>(record.info), record.spec);
+            result = RegisterOne(std::get<2>(record.info), record.paramSpec);
             break;
         default:
-            result = RegisterOne(std::get<3>(record.info), record.spec);
+            result = RegisterOne(std::get<3>(record.info), record.paramSpec);
             break;
         }
         if (!result.valid) {
@@ -409,7 +409,7 @@ const ParamSpec& ElementDispatcher::GetParamInfo(const String& id) const
         const auto found = m_idMap.find(id);
         if (found == m_idMap.end() || found->second >= m_records.size())
             return EmptyParamSpec();
-        return m_records[found->second].spec;
+        return m_records[found->second].paramSpec;
     }
     const auto found = m_params.find(id);
     return found != m_params.end() ? found->second.GetSpec() : EmptyParamSpec();

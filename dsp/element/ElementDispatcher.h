@@ -75,10 +75,10 @@ public:
         }
 
         // The description of the parameter.
-        RegisterParamHandle& SetSpec(const ParamSpec& spec)
+        RegisterParamHandle& SetSpec(const ParamSpec& paramSpec)
         {
             if (ParamSpec* s = m_dispatcher->RecordSpec(m_index))
-                *s = spec;
+                *s = paramSpec;
             return *this;
         }
         RegisterParamHandle& SetKind(std::uint32_t kind)
@@ -292,7 +292,7 @@ private:
                      EnumParamRegistrationInfo>
             info;
         std::vector<std::function<void()>> bindActions;
-        ParamSpec spec;
+        ParamSpec paramSpec;
     };
     struct BindEdge {
         ElementDispatcher* target;
@@ -341,7 +341,7 @@ private:
     template <class T> void StoreRegistration(std::uint32_t index, ParamRegistrationInfo<T> info);
     template <class T>
     XqCore::Private::checked_value<std::uint32_t> RegisterOne(ParamRegistrationInfo<T>& info,
-                                                              const ParamSpec& spec);
+                                                              const ParamSpec& paramSpec);
     template <class S, class D>
     void AddBinding(std::uint32_t index, ElementDispatcher* target, std::uint32_t targetIndex,
                     std::function<D(S)> conversion);

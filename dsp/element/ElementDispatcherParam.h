@@ -18,9 +18,9 @@ template <class T> class ElementDispatcherParam final : public ElementParamImplB
 public:
     ElementDispatcherParam(XqCore::Private::String id, ElementDispatcher* element,
                            detail::DispatchTable& table, std::uint32_t index, value_range<T> range,
-                           T defaultValue, ParamSpec spec)
+                           T defaultValue, ParamSpec paramSpec)
         : m_id(std::move(id)), m_element(element), m_table(table), m_index(index), m_range(range),
-          m_default(defaultValue), m_spec(std::move(spec))
+          m_default(defaultValue), m_spec(std::move(paramSpec))
     {
     }
 
@@ -60,8 +60,8 @@ public:
     ElementDispatcherParamEnum(XqCore::Private::String id, ElementDispatcher* element,
                                detail::DispatchTable& table, std::uint32_t index,
                                value_range<unsigned int> range, unsigned int defaultValue,
-                               const char* const* labels, ParamSpec spec)
-        : m_param(std::move(id), element, table, index, range, defaultValue, std::move(spec))
+                               const char* const* labels, ParamSpec paramSpec)
+        : m_param(std::move(id), element, table, index, range, defaultValue, std::move(paramSpec))
     {
         if (labels && !(range.max < range.min))
             for (std::uint64_t v = range.min; v <= range.max; ++v)

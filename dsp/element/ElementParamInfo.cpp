@@ -7,13 +7,13 @@
 namespace DSP {
 
 namespace {
-void CopySpec(ElementParamInfoCommon& info, XqCore::Private::String displayName, const ParamSpec& spec)
+void CopySpec(ElementParamInfoCommon& info, XqCore::Private::String displayName, const ParamSpec& paramSpec)
 {
     info.displayName = std::move(displayName);
-    info.kind = static_cast<std::int32_t>(spec.kind);
-    info.label = spec.units;
-    info.flag = spec.displaySetting;
-    info.role = static_cast<std::int32_t>(spec.typeCode);
+    info.kind = static_cast<std::int32_t>(paramSpec.kind);
+    info.label = paramSpec.units;
+    info.flag = paramSpec.displaySetting;
+    info.role = static_cast<std::int32_t>(paramSpec.typeCode);
 }
 } // namespace
 

@@ -28,7 +28,7 @@ template <class Module, class T> struct Param {
     std::atomic<T> Module::*atomicMember = nullptr;
     std::function<void(Module*, T)> onProcessing;
     std::function<void(Module*, T)> onUI;
-    ParamSpec spec;
+    ParamSpec paramSpec;
     std::vector<Binding<Module, T>> bindings;
 };
 
@@ -90,13 +90,13 @@ void RegisterParams(Module* module, const ElementParamRegistrationData::ParamReg
                 auto handle = entry.member         ? add(&(module->*entry.member))
                               : entry.atomicMember ? add(&(module->*entry.atomicMember))
                                                    : add(allocate());
-                ParamSpec spec;
-                spec.kind = entry.spec.kind;
-                spec.units = entry.spec.units;
-                if (entry.spec.displaySetting)
-                    spec.displaySetting = true;
-                spec.typeCode = entry.spec.typeCode;
-                handle.SetSpec(spec);
+                ParamSpec paramSpec;
+                paramSpec.kind = entry.paramSpec.kind;
+                paramSpec.units = entry.paramSpec.units;
+                if (entry.paramSpec.displaySetting)
+                    paramSpec.displaySetting = true;
+                paramSpec.typeCode = entry.paramSpec.typeCode;
+                handle.SetSpec(paramSpec);
                 for (const auto& binding : entry.bindings) {
                     ElementDispatcher* target = binding.target ? binding.target(module) : nullptr;
                     if (!target)

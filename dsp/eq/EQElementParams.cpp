@@ -16,8 +16,8 @@ Reg::Param<EQElement, T> Record(String id, T def, std::uint32_t valueKind, Strin
     Reg::Param<EQElement, T> p;
     p.id = std::move(id);
     p.defaultValue = def;
-    p.spec.typeCode = valueKind;
-    p.spec.units = std::move(units);
+    p.paramSpec.typeCode = valueKind;
+    p.paramSpec.units = std::move(units);
     return p;
 }
 

@@ -31,7 +31,7 @@ FFTStatePointer<FFTStateOfKind<Kind, Split>> MakeState(unsigned order)
     state->specificationStorage.resize(sizes.specBytes);
     ByteVector init(sizes.initBytes);
     if (V::FftInit(Kind, static_cast<int>(order), state->specificationStorage.data(), sizes.specBytes,
-                   init.empty() ? nullptr : init.data(), &state->specification) != V::Status::Ok) {
+                   init.empty() ? nullptr : init.data(), &state->fftSpec) != V::Status::Ok) {
         // Planning a supported order fails only for want of memory.
         throw std::bad_alloc();
     }
@@ -96,39 +96,39 @@ AllocateFFTState<FFTState_Complex_Double_Interleaved>(unsigned order)
 
 Status Forward(const FFTState_Float& state, const float* src, float* dst, void* work)
 {
-    return static_cast<Status>(V::FftForwardRToCCS(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftForwardRToCCS(state.fftSpec, src, dst, work));
 }
 Status Inverse(const FFTState_Float& state, const float* src, float* dst, void* work)
 {
-    return static_cast<Status>(V::FftInverseCCSToR(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftInverseCCSToR(state.fftSpec, src, dst, work));
 }
 Status Forward(const FFTState_Double& state, const double* src, double* dst, void* work)
 {
-    return static_cast<Status>(V::FftForwardRToCCS(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftForwardRToCCS(state.fftSpec, src, dst, work));
 }
 Status Inverse(const FFTState_Double& state, const double* src, double* dst, void* work)
 {
-    return static_cast<Status>(V::FftInverseCCSToR(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftInverseCCSToR(state.fftSpec, src, dst, work));
 }
 Status Forward(const FFTState_Complex_Float_Interleaved& state, const Complex_Float* src, Complex_Float* dst,
                void* work)
 {
-    return static_cast<Status>(V::FftForwardCToC(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftForwardCToC(state.fftSpec, src, dst, work));
 }
 Status Inverse(const FFTState_Complex_Float_Interleaved& state, const Complex_Float* src, Complex_Float* dst,
                void* work)
 {
-    return static_cast<Status>(V::FftInverseCToC(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftInverseCToC(state.fftSpec, src, dst, work));
 }
 Status Forward(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
                Complex_Double* dst, void* work)
 {
-    return static_cast<Status>(V::FftForwardCToC(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftForwardCToC(state.fftSpec, src, dst, work));
 }
 Status Inverse(const FFTState_Complex_Double_Interleaved& state, const Complex_Double* src,
                Complex_Double* dst, void* work)
 {
-    return static_cast<Status>(V::FftInverseCToC(state.specification, src, dst, work));
+    return static_cast<Status>(V::FftInverseCToC(state.fftSpec, src, dst, work));
 }
 
 namespace {
@@ -138,18 +138,18 @@ Status SplitTransform(const State& state, const T* srcRe, const T* srcIm, T* dst
                       bool forward)
 {
     if (srcRe == nullptr || srcIm == nullptr || dstRe == nullptr || dstIm == nullptr || work == nullptr ||
-        state.specification == nullptr) {
+        state.fftSpec == nullptr) {
         return static_cast<Status>(V::Status::NullPointerError);
     }
-    const unsigned order = static_cast<unsigned>(V::FftOrder(state.specification));
+    const unsigned order = static_cast<unsigned>(V::FftOrder(state.fftSpec));
     const std::size_t n = std::size_t{1} << order;
     auto* copy = static_cast<V::Complex<T>*>(work);
     void* scratch = static_cast<std::uint8_t*>(work) + SplitCopyBytes(sizeof(V::Complex<T>), order);
     for (std::size_t i = 0; i < n; ++i) {
         copy[i] = {srcRe[i], srcIm[i]};
     }
-    const V::Status status = forward ? V::FftForwardCToC(state.specification, copy, copy, scratch)
-                                     : V::FftInverseCToC(state.specification, copy, copy, scratch);
+    const V::Status status = forward ? V::FftForwardCToC(state.fftSpec, copy, copy, scratch)
+                                     : V::FftInverseCToC(state.fftSpec, copy, copy, scratch);
     for (std::size_t i = 0; i < n; ++i) {
         dstRe[i] = copy[i].re;
         dstIm[i] = copy[i].im;

@@ -7,7 +7,7 @@
 #include <memory>
 
 // FFT states of every kind the system transforms with. A state holds one initialised
-// specification of 2^order points; it is immutable once made, so several threads may transform
+// FFT set-up of 2^order points; it is immutable once made, so several threads may transform
 // with one state at once, each passing its own work buffer of workBufferSize bytes.
 // Making and destroying states allocates and plans: set-up threads only. Transforms: any thread,
 // no allocation, no lock.
@@ -16,13 +16,13 @@ namespace IPP {
 // Split is 1 for the complex kinds whose transforms take separate real and imaginary arrays.
 template <XqPlatform::Vector::FftKind Kind, int Split = 0> struct FFTStateOfKind {
     FFTStateOfKind() = default;
-    ~FFTStateOfKind() { XqPlatform::Vector::FftRelease(specification); }
+    ~FFTStateOfKind() { XqPlatform::Vector::FftRelease(fftSpec); }
     FFTStateOfKind(const FFTStateOfKind&) = delete;
     FFTStateOfKind& operator=(const FFTStateOfKind&) = delete;
 
     ByteVector specificationStorage;
     std::uint32_t workBufferSize = 0;
-    XqPlatform::Vector::FftSpec* specification = nullptr;
+    XqPlatform::Vector::FftSpec* fftSpec = nullptr;
 };
 
 using FFTState_Double = FFTStateOfKind<XqPlatform::Vector::FftKind::RealDouble>;

@@ -31,10 +31,10 @@ template <typename T> Status FIRState<T>::SetTaps(const T* taps)
     if (m_specification.empty()) {
         return kInvalid;
     }
-    V::FirSpec<T>* spec = nullptr;
-    const V::Status status = V::FirSRInit<T>(m_tapsLength == 0 ? nullptr : taps,
-                                             static_cast<int>(m_tapsLength), &spec, m_specification.data());
-    m_spec = status == V::Status::Ok ? spec : nullptr;
+    V::FirSpec<T>* fftSpec = nullptr;
+    const V::Status status = V::FirSRInit<T>(
+        m_tapsLength == 0 ? nullptr : taps, static_cast<int>(m_tapsLength), &fftSpec, m_specification.data());
+    m_spec = status == V::Status::Ok ? fftSpec : nullptr;
     return static_cast<Status>(status);
 }
 
@@ -106,11 +106,11 @@ void FIRMRState<T>::Init(const T* taps, std::uint32_t tapsLength, const T* initi
     if (initialDelay != nullptr) {
         std::copy(initialDelay, initialDelay + history, m_delayLine.begin());
     }
-    V::FirMRSpec<T>* spec = nullptr;
+    V::FirMRSpec<T>* fftSpec = nullptr;
     m_spec = V::FirMRInit<T>(taps, static_cast<int>(tapsLength), static_cast<int>(m_upFactor),
                              static_cast<int>(upPhase), static_cast<int>(m_downFactor),
-                             static_cast<int>(downPhase), &spec, m_specification.data()) == V::Status::Ok
-                 ? spec
+                             static_cast<int>(downPhase), &fftSpec, m_specification.data()) == V::Status::Ok
+                 ? fftSpec
                  : nullptr;
 }
 

@@ -66,15 +66,15 @@ inline float Dot(const float* x, const float* c, std::size_t n)
 
 } // namespace
 
-void SetPolyphaseCutoff(PolyphaseFilterSpec& spec, float cutoff)
+void SetPolyphaseCutoff(PolyphaseFilterSpec& designSpec, float cutoff)
 {
-    spec.cutoff = std::min(1.0f, cutoff);
+    designSpec.cutoff = std::min(1.0f, cutoff);
 }
 
-void SetPolyphaseTapCount(PolyphaseFilterSpec& spec, std::int32_t taps)
+void SetPolyphaseTapCount(PolyphaseFilterSpec& designSpec, std::int32_t taps)
 {
-    spec.taps = taps;
-    spec.tapsGiven = true;
+    designSpec.taps = taps;
+    designSpec.tapsGiven = true;
 }
 
 std::uint32_t PolyphaseBranchReach(std::uint32_t phases, float zeroCrossings, float sourceRate,
@@ -94,12 +94,12 @@ bool PolyphaseResampler::Setup(float zeroCrossings, float sourceRate, float targ
         return false;
     }
     const float r = std::max(1.0f, sourceRate / targetRate);
-    PolyphaseFilterSpec spec;
-    spec.phases = m_phases;
-    SetPolyphaseTapCount(spec, static_cast<std::int32_t>(length));
-    SetPolyphaseCutoff(spec, static_cast<float>(1.0 / static_cast<double>(r)));
-    spec.kaiser = 12.0f;
-    m_table = DesignPolyphaseFilter(spec);
+    PolyphaseFilterSpec designSpec;
+    designSpec.phases = m_phases;
+    SetPolyphaseTapCount(designSpec, static_cast<std::int32_t>(length));
+    SetPolyphaseCutoff(designSpec, static_cast<float>(1.0 / static_cast<double>(r)));
+    designSpec.kaiser = 12.0f;
+    m_table = DesignPolyphaseFilter(designSpec);
     return true;
 }
 

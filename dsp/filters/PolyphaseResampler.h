@@ -18,9 +18,9 @@ using PolyphaseTable = PolyphaseFilter;
 using PolyphaseBranch = PolyphasePhase;
 
 // Stores min(1, cutoff).
-void SetPolyphaseCutoff(PolyphaseFilterSpec& spec, float cutoff);
+void SetPolyphaseCutoff(PolyphaseFilterSpec& designSpec, float cutoff);
 // Stores the tap count and marks it explicit.
-void SetPolyphaseTapCount(PolyphaseFilterSpec& spec, std::int32_t taps);
+void SetPolyphaseTapCount(PolyphaseFilterSpec& designSpec, std::int32_t taps);
 // Input frames a branch needs on each side for phase count P, zero crossings Z and the two rates.
 std::uint32_t PolyphaseBranchReach(std::uint32_t phases, float zeroCrossings, float sourceRate,
                                    float targetRate);

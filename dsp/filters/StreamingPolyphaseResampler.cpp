@@ -10,12 +10,12 @@ namespace {
 
 PolyphaseTable DefaultTable(float inputRate, float outputRate)
 {
-    PolyphaseFilterSpec spec;
-    spec.phases = 256;
-    SetPolyphaseTapCount(spec, 2049);
-    SetPolyphaseCutoff(spec, inputRate > outputRate ? outputRate / inputRate : 1.0f);
-    spec.kaiser = 12.0f;
-    return DesignPolyphaseFilter(spec);
+    PolyphaseFilterSpec designSpec;
+    designSpec.phases = 256;
+    SetPolyphaseTapCount(designSpec, 2049);
+    SetPolyphaseCutoff(designSpec, inputRate > outputRate ? outputRate / inputRate : 1.0f);
+    designSpec.kaiser = 12.0f;
+    return DesignPolyphaseFilter(designSpec);
 }
 
 std::uint32_t Extent(std::int32_t e)

@@ -113,7 +113,7 @@ bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bByte
 
 } // namespace
 
-// Lives inside the caller's specification memory. Two plans per direction: one for arrays with
+// Lives inside the caller's set-up memory. Two plans per direction: one for arrays with
 // FFTW's SIMD alignment (the usual case) and one for any alignment (pool memory is packed).
 class FftSpec {
 public:
@@ -134,11 +134,11 @@ std::size_t SpecFootprint()
     return sizeof(FftSpec) + alignof(FftSpec);
 }
 
-template <typename T> bool PlanAll(FftSpec& spec)
+template <typename T> bool PlanAll(FftSpec& fftSpec)
 {
     using F = Fftw<T>;
-    const int n = spec.n;
-    const std::size_t values = WorkValues(spec.kind, static_cast<std::size_t>(n));
+    const int n = fftSpec.n;
+    const std::size_t values = WorkValues(fftSpec.kind, static_cast<std::size_t>(n));
     T* a = static_cast<T*>(F::Malloc(values * sizeof(T)));
     T* b = static_cast<T*>(F::Malloc(values * sizeof(T)));
     bool ok = a != nullptr && b != nullptr;
@@ -149,15 +149,15 @@ template <typename T> bool PlanAll(FftSpec& spec)
         for (const unsigned extra : {0u, static_cast<unsigned>(FFTW_UNALIGNED)}) {
             typename F::Plan fwd{};
             typename F::Plan inv{};
-            if (IsReal(spec.kind)) {
+            if (IsReal(fftSpec.kind)) {
                 fwd = F::R2C(n, a, cb, kPlanFlags | extra);
                 inv = F::C2R(n, ca, b, kPlanFlags | extra | FFTW_DESTROY_INPUT);
             } else {
                 fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags | extra);
                 inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags | extra | FFTW_DESTROY_INPUT);
             }
-            (extra == 0 ? spec.forward : spec.forwardUnaligned) = fwd;
-            (extra == 0 ? spec.inverse : spec.inverseUnaligned) = inv;
+            (extra == 0 ? fftSpec.forward : fftSpec.forwardUnaligned) = fwd;
+            (extra == 0 ? fftSpec.inverse : fftSpec.inverseUnaligned) = inv;
             ok = ok && fwd != nullptr && inv != nullptr;
         }
     }
@@ -166,11 +166,12 @@ template <typename T> bool PlanAll(FftSpec& spec)
     return ok;
 }
 
-template <typename T> void DestroyAll(FftSpec& spec)
+template <typename T> void DestroyAll(FftSpec& fftSpec)
 {
     using F = Fftw<T>;
     std::lock_guard<std::mutex> guard(PlannerLock());
-    for (void** plan : {&spec.forward, &spec.forwardUnaligned, &spec.inverse, &spec.inverseUnaligned}) {
+    for (void** plan :
+         {&fftSpec.forward, &fftSpec.forwardUnaligned, &fftSpec.inverse, &fftSpec.inverseUnaligned}) {
         if (*plan != nullptr) {
             F::Destroy(static_cast<typename F::Plan>(*plan));
             *plan = nullptr;
@@ -184,25 +185,25 @@ template <typename T> bool Aligned(const T* p)
 }
 
 template <typename T>
-Status CheckSpec(const FftSpec* spec, bool real, const void* src, const void* dst, const void* work)
+Status CheckSpec(const FftSpec* fftSpec, bool real, const void* src, const void* dst, const void* work)
 {
-    if (spec == nullptr || src == nullptr || dst == nullptr || work == nullptr) {
+    if (fftSpec == nullptr || src == nullptr || dst == nullptr || work == nullptr) {
         return Status::NullPointerError;
     }
-    if (spec->magic != kMagic || IsReal(spec->kind) != real ||
-        IsDouble(spec->kind) != std::is_same_v<T, double>) {
+    if (fftSpec->magic != kMagic || IsReal(fftSpec->kind) != real ||
+        IsDouble(fftSpec->kind) != std::is_same_v<T, double>) {
         return Status::BadArgumentError;
     }
     return Status::Ok;
 }
 
-template <typename T> Status ForwardR(const FftSpec* spec, const T* src, T* dst, void* work)
+template <typename T> Status ForwardR(const FftSpec* fftSpec, const T* src, T* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, true, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t n = static_cast<std::size_t>(spec->n);
+    const std::size_t n = static_cast<std::size_t>(fftSpec->n);
     T* in = const_cast<T*>(src);
     if (Overlap(src, n * sizeof(T), dst, CcsValues(n) * sizeof(T))) {
         // The plan is out of place: stage the input.
@@ -210,40 +211,40 @@ template <typename T> Status ForwardR(const FftSpec* spec, const T* src, T* dst,
         std::memcpy(in, src, n * sizeof(T));
     }
     const bool aligned = Aligned(in) && Aligned(dst);
-    F::ExecR2C(static_cast<typename F::Plan>(aligned ? spec->forward : spec->forwardUnaligned), in,
+    F::ExecR2C(static_cast<typename F::Plan>(aligned ? fftSpec->forward : fftSpec->forwardUnaligned), in,
                reinterpret_cast<typename F::Cpx*>(dst));
     return Status::Ok;
 }
 
-template <typename T> Status InverseR(const FftSpec* spec, const T* src, T* dst, void* work)
+template <typename T> Status InverseR(const FftSpec* fftSpec, const T* src, T* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, true, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t values = CcsValues(static_cast<std::size_t>(spec->n));
-    const T scale = T(1) / static_cast<T>(spec->n);
+    const std::size_t values = CcsValues(static_cast<std::size_t>(fftSpec->n));
+    const T scale = T(1) / static_cast<T>(fftSpec->n);
     // The complex-to-real transform consumes its input, and the caller's spectrum stays intact:
     // the scaled copy into the work buffer does both jobs in one pass.
     T* staged = AlignedWork<T>(work);
     for (std::size_t i = 0; i < values; ++i) {
         staged[i] = src[i] * scale;
     }
-    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? spec->inverse : spec->inverseUnaligned),
+    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? fftSpec->inverse : fftSpec->inverseUnaligned),
                reinterpret_cast<typename F::Cpx*>(staged), dst);
     return Status::Ok;
 }
 
-template <typename T> Status ForwardPack(const FftSpec* spec, const T* src, T* dst, void* work)
+template <typename T> Status ForwardPack(const FftSpec* fftSpec, const T* src, T* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, true, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const int n = spec->n;
+    const int n = fftSpec->n;
     T* ccs = AlignedWork<T>(work);
     T* in = const_cast<T*>(src);
-    F::ExecR2C(static_cast<typename F::Plan>(Aligned(in) ? spec->forward : spec->forwardUnaligned), in,
+    F::ExecR2C(static_cast<typename F::Plan>(Aligned(in) ? fftSpec->forward : fftSpec->forwardUnaligned), in,
                reinterpret_cast<typename F::Cpx*>(ccs));
     // R0, then R1 I1 ... and, for even N, R(N/2) last.
     dst[0] = ccs[0];
@@ -253,13 +254,13 @@ template <typename T> Status ForwardPack(const FftSpec* spec, const T* src, T* d
     return Status::Ok;
 }
 
-template <typename T> Status InversePack(const FftSpec* spec, const T* src, T* dst, void* work)
+template <typename T> Status InversePack(const FftSpec* fftSpec, const T* src, T* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, true, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, true, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const int n = spec->n;
+    const int n = fftSpec->n;
     const T scale = T(1) / static_cast<T>(n);
     T* ccs = AlignedWork<T>(work);
     ccs[0] = src[0] * scale;
@@ -270,18 +271,19 @@ template <typename T> Status InversePack(const FftSpec* spec, const T* src, T* d
     if (n >= 2) {
         ccs[n + 1] = T(0);
     }
-    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? spec->inverse : spec->inverseUnaligned),
+    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? fftSpec->inverse : fftSpec->inverseUnaligned),
                reinterpret_cast<typename F::Cpx*>(ccs), dst);
     return Status::Ok;
 }
 
-template <typename T> Status ForwardC(const FftSpec* spec, const Complex<T>* src, Complex<T>* dst, void* work)
+template <typename T>
+Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, false, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, false, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t bytes = static_cast<std::size_t>(spec->n) * sizeof(Complex<T>);
+    const std::size_t bytes = static_cast<std::size_t>(fftSpec->n) * sizeof(Complex<T>);
     T* in = reinterpret_cast<T*>(const_cast<Complex<T>*>(src));
     if (Overlap(src, bytes, dst, bytes)) {
         in = AlignedWork<T>(work);
@@ -289,26 +291,27 @@ template <typename T> Status ForwardC(const FftSpec* spec, const Complex<T>* src
     }
     T* out = reinterpret_cast<T*>(dst);
     const bool aligned = Aligned(in) && Aligned(out);
-    F::ExecC2C(static_cast<typename F::Plan>(aligned ? spec->forward : spec->forwardUnaligned),
+    F::ExecC2C(static_cast<typename F::Plan>(aligned ? fftSpec->forward : fftSpec->forwardUnaligned),
                reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
     return Status::Ok;
 }
 
-template <typename T> Status InverseC(const FftSpec* spec, const Complex<T>* src, Complex<T>* dst, void* work)
+template <typename T>
+Status InverseC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, void* work)
 {
-    if (const Status s = CheckSpec<T>(spec, false, src, dst, work); s != Status::Ok) {
+    if (const Status s = CheckSpec<T>(fftSpec, false, src, dst, work); s != Status::Ok) {
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t values = 2 * static_cast<std::size_t>(spec->n);
-    const T scale = T(1) / static_cast<T>(spec->n);
+    const std::size_t values = 2 * static_cast<std::size_t>(fftSpec->n);
+    const T scale = T(1) / static_cast<T>(fftSpec->n);
     const T* from = reinterpret_cast<const T*>(src);
     T* staged = AlignedWork<T>(work);
     for (std::size_t i = 0; i < values; ++i) {
         staged[i] = from[i] * scale;
     }
     T* out = reinterpret_cast<T*>(dst);
-    F::ExecC2C(static_cast<typename F::Plan>(Aligned(out) ? spec->inverse : spec->inverseUnaligned),
+    F::ExecC2C(static_cast<typename F::Plan>(Aligned(out) ? fftSpec->inverse : fftSpec->inverseUnaligned),
                reinterpret_cast<typename F::Cpx*>(staged), reinterpret_cast<typename F::Cpx*>(out));
     return Status::Ok;
 }
@@ -335,13 +338,13 @@ Status FftGetSize(FftKind kind, int order, FftSizes* sizes)
 }
 
 Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specBytes, void* initBuffer,
-               FftSpec** spec)
+               FftSpec** fftSpec)
 {
     (void)initBuffer;
-    if (specMemory == nullptr || spec == nullptr) {
+    if (specMemory == nullptr || fftSpec == nullptr) {
         return Status::NullPointerError;
     }
-    *spec = nullptr;
+    *fftSpec = nullptr;
     FftSizes sizes;
     if (const Status s = FftGetSize(kind, order, &sizes); s != Status::Ok) {
         return s;
@@ -360,81 +363,81 @@ Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specByte
         FftRelease(made);
         return Status::MemoryAllocationError;
     }
-    *spec = made;
+    *fftSpec = made;
     return Status::Ok;
 }
 
-void FftRelease(FftSpec* spec)
+void FftRelease(FftSpec* fftSpec)
 {
-    if (spec == nullptr || spec->magic != kMagic) {
+    if (fftSpec == nullptr || fftSpec->magic != kMagic) {
         return;
     }
-    if (IsDouble(spec->kind)) {
-        DestroyAll<double>(*spec);
+    if (IsDouble(fftSpec->kind)) {
+        DestroyAll<double>(*fftSpec);
     } else {
-        DestroyAll<float>(*spec);
+        DestroyAll<float>(*fftSpec);
     }
-    spec->magic = 0;
-    spec->~FftSpec();
+    fftSpec->magic = 0;
+    fftSpec->~FftSpec();
 }
 
-int FftOrder(const FftSpec* spec)
+int FftOrder(const FftSpec* fftSpec)
 {
-    return spec != nullptr ? spec->order : -1;
+    return fftSpec != nullptr ? fftSpec->order : -1;
 }
 
-FftKind FftKindOf(const FftSpec* spec)
+FftKind FftKindOf(const FftSpec* fftSpec)
 {
-    return spec != nullptr ? spec->kind : FftKind::RealFloat;
+    return fftSpec != nullptr ? fftSpec->kind : FftKind::RealFloat;
 }
 
-Status FftForwardRToCCS(const FftSpec* spec, const float* src, float* dst, void* work)
+Status FftForwardRToCCS(const FftSpec* fftSpec, const float* src, float* dst, void* work)
 {
-    return ForwardR(spec, src, dst, work);
+    return ForwardR(fftSpec, src, dst, work);
 }
-Status FftInverseCCSToR(const FftSpec* spec, const float* src, float* dst, void* work)
+Status FftInverseCCSToR(const FftSpec* fftSpec, const float* src, float* dst, void* work)
 {
-    return InverseR(spec, src, dst, work);
+    return InverseR(fftSpec, src, dst, work);
 }
-Status FftForwardRToCCS(const FftSpec* spec, const double* src, double* dst, void* work)
+Status FftForwardRToCCS(const FftSpec* fftSpec, const double* src, double* dst, void* work)
 {
-    return ForwardR(spec, src, dst, work);
+    return ForwardR(fftSpec, src, dst, work);
 }
-Status FftInverseCCSToR(const FftSpec* spec, const double* src, double* dst, void* work)
+Status FftInverseCCSToR(const FftSpec* fftSpec, const double* src, double* dst, void* work)
 {
-    return InverseR(spec, src, dst, work);
+    return InverseR(fftSpec, src, dst, work);
 }
-Status FftForwardRToPack(const FftSpec* spec, const float* src, float* dst, void* work)
+Status FftForwardRToPack(const FftSpec* fftSpec, const float* src, float* dst, void* work)
 {
-    return ForwardPack(spec, src, dst, work);
+    return ForwardPack(fftSpec, src, dst, work);
 }
-Status FftInversePackToR(const FftSpec* spec, const float* src, float* dst, void* work)
+Status FftInversePackToR(const FftSpec* fftSpec, const float* src, float* dst, void* work)
 {
-    return InversePack(spec, src, dst, work);
+    return InversePack(fftSpec, src, dst, work);
 }
-Status FftForwardRToPack(const FftSpec* spec, const double* src, double* dst, void* work)
+Status FftForwardRToPack(const FftSpec* fftSpec, const double* src, double* dst, void* work)
 {
-    return ForwardPack(spec, src, dst, work);
+    return ForwardPack(fftSpec, src, dst, work);
 }
-Status FftInversePackToR(const FftSpec* spec, const double* src, double* dst, void* work)
+Status FftInversePackToR(const FftSpec* fftSpec, const double* src, double* dst, void* work)
 {
-    return InversePack(spec, src, dst, work);
+    return InversePack(fftSpec, src, dst, work);
 }
-Status FftForwardCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work)
+Status FftForwardCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work)
 {
-    return ForwardC(spec, src, dst, work);
+    return ForwardC(fftSpec, src, dst, work);
 }
-Status FftInverseCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work)
+Status FftInverseCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work)
 {
-    return InverseC(spec, src, dst, work);
+    return InverseC(fftSpec, src, dst, work);
 }
-Status FftForwardCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work)
+Status FftForwardCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work)
 {
-    return ForwardC(spec, src, dst, work);
+    return ForwardC(fftSpec, src, dst, work);
 }
-Status FftInverseCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work)
+Status FftInverseCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work)
 {
-    return InverseC(spec, src, dst, work);
+    return InverseC(fftSpec, src, dst, work);
 }
 
 } // namespace XqPlatform::Vector

@@ -9,10 +9,10 @@
 // R(N/2), N values), and interleaved complex input. Forward transforms are unscaled, inverse
 // transforms are divided by N, so forward then inverse returns the input.
 //
-// A specification is built once into caller memory (FftGetSize, then FftInit) and released with
+// An FFT set-up is built once into caller memory (FftGetSize, then FftInit) and released with
 // FftRelease before that memory is freed. FftInit plans, allocates and takes the process-wide
 // planner lock: call it while setting up, never on the audio thread. Transforms take no lock and
-// allocate nothing; one specification may serve several threads at once when each passes its own
+// allocate nothing; one FFT set-up may serve several threads at once when each passes its own
 // work buffer. Source and destination may be the same array and need no particular alignment.
 namespace XqPlatform::Vector {
 
@@ -26,7 +26,7 @@ enum class FftKind : int {
 };
 
 struct FftSizes {
-    std::uint32_t specBytes = 0; // caller memory that holds the specification
+    std::uint32_t specBytes = 0; // caller memory that holds the FFT set-up
     std::uint32_t initBytes = 0; // scratch for FftInit (0: none needed)
     std::uint32_t workBytes = 0; // scratch that every transform needs
 };
@@ -36,32 +36,32 @@ class FftSpec;
 // FftOrderError (and nothing sized) for an order outside 0..kMaxFftOrder.
 Status FftGetSize(FftKind kind, int order, FftSizes* sizes);
 
-// Builds the specification into specMemory (specBytes from FftGetSize; any alignment) and returns
-// it through spec. initBuffer may be null when initBytes is 0. Set-up thread only.
+// Builds the FFT set-up into specMemory (specBytes from FftGetSize; any alignment) and returns
+// it through fftSpec. initBuffer may be null when initBytes is 0. Set-up thread only.
 Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specBytes, void* initBuffer,
-               FftSpec** spec);
+               FftSpec** fftSpec);
 
-// Releases what FftInit planned; the specification memory may be freed afterwards. Null is ignored.
-void FftRelease(FftSpec* spec);
+// Releases what FftInit planned; the FFT set-up memory may be freed afterwards. Null is ignored.
+void FftRelease(FftSpec* fftSpec);
 
-int FftOrder(const FftSpec* spec);
-FftKind FftKindOf(const FftSpec* spec);
+int FftOrder(const FftSpec* fftSpec);
+FftKind FftKindOf(const FftSpec* fftSpec);
 
-// Real transforms; the work buffer holds at least workBytes. A spec of the other kind or precision
+// Real transforms; the work buffer holds at least workBytes. An FFT set-up of the other kind or precision
 // returns BadArgumentError.
-Status FftForwardRToCCS(const FftSpec* spec, const float* src, float* dst, void* work);
-Status FftInverseCCSToR(const FftSpec* spec, const float* src, float* dst, void* work);
-Status FftForwardRToCCS(const FftSpec* spec, const double* src, double* dst, void* work);
-Status FftInverseCCSToR(const FftSpec* spec, const double* src, double* dst, void* work);
-Status FftForwardRToPack(const FftSpec* spec, const float* src, float* dst, void* work);
-Status FftInversePackToR(const FftSpec* spec, const float* src, float* dst, void* work);
-Status FftForwardRToPack(const FftSpec* spec, const double* src, double* dst, void* work);
-Status FftInversePackToR(const FftSpec* spec, const double* src, double* dst, void* work);
+Status FftForwardRToCCS(const FftSpec* fftSpec, const float* src, float* dst, void* work);
+Status FftInverseCCSToR(const FftSpec* fftSpec, const float* src, float* dst, void* work);
+Status FftForwardRToCCS(const FftSpec* fftSpec, const double* src, double* dst, void* work);
+Status FftInverseCCSToR(const FftSpec* fftSpec, const double* src, double* dst, void* work);
+Status FftForwardRToPack(const FftSpec* fftSpec, const float* src, float* dst, void* work);
+Status FftInversePackToR(const FftSpec* fftSpec, const float* src, float* dst, void* work);
+Status FftForwardRToPack(const FftSpec* fftSpec, const double* src, double* dst, void* work);
+Status FftInversePackToR(const FftSpec* fftSpec, const double* src, double* dst, void* work);
 
 // Complex transforms of N interleaved values.
-Status FftForwardCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work);
-Status FftInverseCToC(const FftSpec* spec, const Complex32* src, Complex32* dst, void* work);
-Status FftForwardCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work);
-Status FftInverseCToC(const FftSpec* spec, const Complex64* src, Complex64* dst, void* work);
+Status FftForwardCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work);
+Status FftInverseCToC(const FftSpec* fftSpec, const Complex32* src, Complex32* dst, void* work);
+Status FftForwardCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work);
+Status FftInverseCToC(const FftSpec* fftSpec, const Complex64* src, Complex64* dst, void* work);
 
 } // namespace XqPlatform::Vector

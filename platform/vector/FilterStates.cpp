@@ -346,13 +346,13 @@ Status FirSRGetSize(int tapsLen, int elementBytes, int* specBytes, int* bufferBy
     return Status::Ok;
 }
 
-template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** spec, void* memory)
+template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** fftSpec, void* memory)
 {
     int specBytes = 0, bufferBytes = 0;
     if (const Status s = FirSRGetSize(tapsLen, sizeof(T), &specBytes, &bufferBytes); s != Status::Ok) {
         return s;
     }
-    if (spec == nullptr || memory == nullptr) {
+    if (fftSpec == nullptr || memory == nullptr) {
         return Status::NullPointerError;
     }
     auto* base = static_cast<std::uint8_t*>(memory);
@@ -363,14 +363,14 @@ template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** 
     } else {
         std::fill(sp->taps, sp->taps + tapsLen, T(0));
     }
-    *spec = sp;
+    *fftSpec = sp;
     return Status::Ok;
 }
 
 template <typename T>
-Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* spec, const T* dlySrc, T* dlyDst, void*)
+Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* fftSpec, const T* dlySrc, T* dlyDst, void*)
 {
-    if (src == nullptr || dst == nullptr || spec == nullptr) {
+    if (src == nullptr || dst == nullptr || fftSpec == nullptr) {
         return Status::NullPointerError;
     }
     if (len <= 0) {
@@ -379,8 +379,8 @@ Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* spec, const T* dly
     if (dlySrc != nullptr && dlySrc == dlyDst) {
         return Status::BadArgumentError;
     }
-    const int h = spec->tapsLen - 1;
-    const T* taps = spec->taps;
+    const int h = fftSpec->tapsLen - 1;
+    const T* taps = fftSpec->taps;
     const auto input = [&](int j) -> T {
         return j >= 0 ? src[j] : (dlySrc != nullptr ? dlySrc[h + j] : T(0));
     };
@@ -422,14 +422,14 @@ Status FirMRGetSize(int tapsLen, int upFactor, int downFactor, int elementBytes,
 
 template <typename T>
 Status FirMRInit(const T* taps, int tapsLen, int upFactor, int upPhase, int downFactor, int downPhase,
-                 FirMRSpec<T>** spec, void* memory)
+                 FirMRSpec<T>** fftSpec, void* memory)
 {
     int specBytes = 0, bufferBytes = 0;
     if (const Status s = FirMRGetSize(tapsLen, upFactor, downFactor, sizeof(T), &specBytes, &bufferBytes);
         s != Status::Ok) {
         return s;
     }
-    if (spec == nullptr || memory == nullptr || taps == nullptr) {
+    if (fftSpec == nullptr || memory == nullptr || taps == nullptr) {
         return Status::NullPointerError;
     }
     if (upPhase < 0 || upPhase >= upFactor || downPhase < 0 || downPhase >= downFactor) {
@@ -440,23 +440,23 @@ Status FirMRInit(const T* taps, int tapsLen, int upFactor, int upPhase, int down
     auto* sp = new (base) FirMRSpec<T>{tapsLen, upFactor, upPhase, downFactor, downPhase, history, nullptr};
     sp->taps = reinterpret_cast<T*>(base + Align<double>(sizeof(FirMRSpec<double>)));
     std::copy(taps, taps + tapsLen, sp->taps);
-    *spec = sp;
+    *fftSpec = sp;
     return Status::Ok;
 }
 
 template <typename T>
-Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* spec, const T* dlySrc, T* dlyDst,
+Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* fftSpec, const T* dlySrc, T* dlyDst,
              void*)
 {
-    if (src == nullptr || dst == nullptr || spec == nullptr) {
+    if (src == nullptr || dst == nullptr || fftSpec == nullptr) {
         return Status::NullPointerError;
     }
     if (iterations <= 0) {
         return Status::SizeError;
     }
-    const int up = spec->up;
-    const int down = spec->down;
-    const int d = spec->history;
+    const int up = fftSpec->up;
+    const int down = fftSpec->down;
+    const int d = fftSpec->history;
     const std::int64_t inputs = static_cast<std::int64_t>(iterations) * down;
     const std::int64_t outputs = static_cast<std::int64_t>(iterations) * up;
     const auto input = [&](std::int64_t q) -> T {
@@ -466,15 +466,15 @@ Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* spec, con
         return (dlySrc != nullptr && d + q >= 0) ? dlySrc[d + q] : T(0);
     };
     for (std::int64_t r = 0; r < outputs; ++r) {
-        const std::int64_t m = r * down + spec->downPhase;
+        const std::int64_t m = r * down + fftSpec->downPhase;
         // Taps k that meet an upsampled input sample: (m - k - upPhase) divisible by up.
-        std::int64_t first = (m - spec->upPhase) % up;
+        std::int64_t first = (m - fftSpec->upPhase) % up;
         if (first < 0) {
             first += up;
         }
         T sum = T(0);
-        for (std::int64_t k = first; k < spec->tapsLen; k += up) {
-            sum += spec->taps[k] * input((m - k - spec->upPhase) / up);
+        for (std::int64_t k = first; k < fftSpec->tapsLen; k += up) {
+            sum += fftSpec->taps[k] * input((m - k - fftSpec->upPhase) / up);
         }
         dst[r] = sum;
     }

@@ -41,9 +41,10 @@ Status IirSections(const double* const* src, double* const* dst, int len, int ch
 // src and dst may be the same array.
 template <typename T> class FirSpec;
 Status FirSRGetSize(int tapsLen, int elementBytes, int* specBytes, int* bufferBytes);
-template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** spec, void* memory);
+template <typename T> Status FirSRInit(const T* taps, int tapsLen, FirSpec<T>** fftSpec, void* memory);
 template <typename T>
-Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* spec, const T* dlySrc, T* dlyDst, void* buffer);
+Status FirSR(const T* src, T* dst, int len, const FirSpec<T>* fftSpec, const T* dlySrc, T* dlyDst,
+             void* buffer);
 
 // Multi-rate FIR: the input upsampled by upFactor (sample at phase upPhase), filtered and
 // decimated by downFactor (keeping phase downPhase). Each iteration consumes downFactor inputs
@@ -54,9 +55,9 @@ Status FirMRGetSize(int tapsLen, int upFactor, int downFactor, int elementBytes,
                     int* bufferBytes);
 template <typename T>
 Status FirMRInit(const T* taps, int tapsLen, int upFactor, int upPhase, int downFactor, int downPhase,
-                 FirMRSpec<T>** spec, void* memory);
+                 FirMRSpec<T>** fftSpec, void* memory);
 template <typename T>
-Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* spec, const T* dlySrc, T* dlyDst,
+Status FirMR(const T* src, T* dst, int iterations, const FirMRSpec<T>* fftSpec, const T* dlySrc, T* dlyDst,
              void* buffer);
 
 } // namespace XqPlatform::Vector

@@ -98,12 +98,10 @@ TEST(FFTPool, PreparedStatesTransformWithoutAllocating)
             ASSERT_TRUE(pool.IsPrepared(order));
             IPP::FFTState_Float* state = pool.Get(order);
             ASSERT_NE(state, nullptr);
-            ASSERT_EQ(
-                V::FftForwardRToCCS(state->specification, x.data(), spectrum.data(), pool.GetWorkBuffer()),
-                V::Status::Ok);
-            ASSERT_EQ(
-                V::FftInverseCCSToR(state->specification, spectrum.data(), y.data(), pool.GetWorkBuffer()),
-                V::Status::Ok);
+            ASSERT_EQ(V::FftForwardRToCCS(state->fftSpec, x.data(), spectrum.data(), pool.GetWorkBuffer()),
+                      V::Status::Ok);
+            ASSERT_EQ(V::FftInverseCCSToR(state->fftSpec, spectrum.data(), y.data(), pool.GetWorkBuffer()),
+                      V::Status::Ok);
             for (std::size_t i = 0; i < (std::size_t{1} << order); ++i) {
                 ASSERT_NEAR(y[i], x[i], 1e-5f);
             }

@@ -426,8 +426,8 @@ public:
             depth.range = {0.0f, 1.0f};
             depth.member = &Listed::depth;
             depth.onProcessing = [](Listed* self, float v) { self->seen = v; };
-            depth.spec.units = "%";
-            depth.spec.typeCode = 12;
+            depth.paramSpec.units = "%";
+            depth.paramSpec.typeCode = 12;
             depth.bindings.push_back({[](Listed* self) { return self->m_mix; },
                                       XqCore::Private::String("Mix"), [](float v) { return v / 4.0f; }});
             l.push_back(depth);

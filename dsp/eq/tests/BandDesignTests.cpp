@@ -248,7 +248,7 @@ print(' '.join(repr(float(v)) for v in 20*np.log10(np.abs(h))))
     }
 }
 
-// The brick-wall bands keep the elliptic specification: 0.025 dB ripple, 90 dB stop band, and
+// The brick-wall bands keep the elliptic design: 0.025 dB ripple, 90 dB stop band, and
 // match scipy's order-12 elliptic design.
 TEST(EqualizerBandDesign, BrickwallMatchesEllipticSpecification)
 {

@@ -102,7 +102,7 @@ TEST(EQElement, RegistrationTableIsTheGoldenTable)
     const auto& bypass = std::get<1>(table[0]);
     EXPECT_EQ(bypass.id, String("Bypass"));
     EXPECT_FALSE(bypass.defaultValue);
-    EXPECT_EQ(bypass.spec.typeCode, 0u);
+    EXPECT_EQ(bypass.paramSpec.typeCode, 0u);
     for (std::uint32_t b = 0; b < 8; ++b) {
         for (const Golden& g : kGolden) {
             const std::uint32_t index = g.kind + 9 * b + 1;
@@ -111,10 +111,10 @@ TEST(EQElement, RegistrationTableIsTheGoldenTable)
                 [&](const auto& p) {
                     EXPECT_EQ(p.id, String("Band %1 %2").Arg(b).Arg(g.name)) << index;
                     EXPECT_EQ(static_cast<float>(p.defaultValue), DefaultOf(g, b)) << index;
-                    EXPECT_EQ(p.spec.units, String(g.units)) << index;
-                    EXPECT_EQ(p.spec.typeCode, g.valueKind) << index;
-                    EXPECT_EQ(p.spec.kind, 0u) << index;
-                    EXPECT_FALSE(p.spec.displaySetting) << index;
+                    EXPECT_EQ(p.paramSpec.units, String(g.units)) << index;
+                    EXPECT_EQ(p.paramSpec.typeCode, g.valueKind) << index;
+                    EXPECT_EQ(p.paramSpec.kind, 0u) << index;
+                    EXPECT_FALSE(p.paramSpec.displaySetting) << index;
                     if (g.type != 1) {
                         EXPECT_EQ(static_cast<float>(p.range.min), g.min) << index;
                         EXPECT_EQ(static_cast<float>(p.range.max), g.max) << index;

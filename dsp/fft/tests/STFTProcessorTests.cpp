@@ -120,8 +120,8 @@ TEST(STFTProcessor, IterativeGroupsAddUpToMixture)
     // Scale the source magnitudes so that the refinement has work to do.
     for (int done = 0; done < total; done += hop) {
         const float* in[3] = {s0.data() + done, s1.data() + done, mix.data() + done};
-        float* spec[3] = {spectra[0].data(), spectra[1].data(), spectra[2].data()};
-        analysis.Analyse(in, hop, spec);
+        float* fftSpec[3] = {spectra[0].data(), spectra[1].data(), spectra[2].data()};
+        analysis.Analyse(in, hop, fftSpec);
         for (auto& v : spectra[0]) {
             v *= 1.3f;
         }

@@ -18,7 +18,7 @@ namespace V = XqPlatform::Vector;
 using V::FftKind;
 using V::Status;
 
-// A specification in its own aligned memory, with a work buffer.
+// An FFT set-up in its own aligned memory, with a work buffer.
 class Spec {
 public:
     Spec(FftKind kind, int order)
@@ -121,15 +121,15 @@ template <typename T> void CheckRealAgainstNumpy(FftKind kind, double tolerance)
     std::size_t inPos = 0, specPos = 0, fwdPos = 0, invPos = 0;
     for (int order : orders) {
         const std::size_t n = std::size_t{1} << order;
-        Spec spec(kind, order);
+        Spec fftSpec(kind, order);
         const std::vector<T> x(signals.begin() + inPos, signals.begin() + inPos + n);
         std::vector<T> ccs(n + 2, T(-7));
-        ASSERT_EQ(V::FftForwardRToCCS(spec.get(), x.data(), ccs.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), x.data(), ccs.data(), fftSpec.work()), Status::Ok);
         EXPECT_LT(RelativeError(ccs, forward.data() + fwdPos, n + 2), tolerance) << "rfft order " << order;
 
         // Pack: R0, then R1 I1 ..., then R(N/2).
         std::vector<T> pack(n, T(-7));
-        ASSERT_EQ(V::FftForwardRToPack(spec.get(), x.data(), pack.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftForwardRToPack(fftSpec.get(), x.data(), pack.data(), fftSpec.work()), Status::Ok);
         EXPECT_EQ(pack[0], ccs[0]);
         EXPECT_EQ(pack[n - 1], ccs[n]);
         for (std::size_t k = 1; k + 1 < n; ++k) {
@@ -138,7 +138,7 @@ template <typename T> void CheckRealAgainstNumpy(FftKind kind, double tolerance)
 
         const std::vector<T> s(spectra.begin() + specPos, spectra.begin() + specPos + n + 2);
         std::vector<T> y(n, T(-7));
-        ASSERT_EQ(V::FftInverseCCSToR(spec.get(), s.data(), y.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), s.data(), y.data(), fftSpec.work()), Status::Ok);
         EXPECT_LT(RelativeError(y, inverse.data() + invPos, n), tolerance) << "irfft order " << order;
 
         std::vector<T> packed(n);
@@ -148,7 +148,8 @@ template <typename T> void CheckRealAgainstNumpy(FftKind kind, double tolerance)
         }
         packed[n - 1] = s[n];
         std::vector<T> yPack(n, T(-7));
-        ASSERT_EQ(V::FftInversePackToR(spec.get(), packed.data(), yPack.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftInversePackToR(fftSpec.get(), packed.data(), yPack.data(), fftSpec.work()),
+                  Status::Ok);
         EXPECT_LT(RelativeError(yPack, inverse.data() + invPos, n), tolerance)
             << "pack inverse order " << order;
 
@@ -172,7 +173,7 @@ template <typename T> void CheckComplexAgainstNumpy(FftKind kind, double toleran
     std::size_t pos = 0;
     for (int order : orders) {
         const std::size_t n = std::size_t{1} << order;
-        Spec spec(kind, order);
+        Spec fftSpec(kind, order);
         std::vector<V::Complex<T>> x(n), y(n);
         for (std::size_t i = 0; i < n; ++i) {
             x[i] = {static_cast<T>(signals[pos + 2 * i]), static_cast<T>(signals[pos + 2 * i + 1])};
@@ -182,13 +183,13 @@ template <typename T> void CheckComplexAgainstNumpy(FftKind kind, double toleran
             std::memcpy(f.data(), y.data(), f.size() * sizeof(T));
             return f;
         };
-        ASSERT_EQ(V::FftForwardCToC(spec.get(), x.data(), y.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftForwardCToC(fftSpec.get(), x.data(), y.data(), fftSpec.work()), Status::Ok);
         EXPECT_LT(RelativeError(flat(), forward.data() + pos, 2 * n), tolerance) << "fft order " << order;
-        ASSERT_EQ(V::FftInverseCToC(spec.get(), x.data(), y.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftInverseCToC(fftSpec.get(), x.data(), y.data(), fftSpec.work()), Status::Ok);
         EXPECT_LT(RelativeError(flat(), inverse.data() + pos, 2 * n), tolerance) << "ifft order " << order;
         // In place gives the same result.
         std::vector<V::Complex<T>> z = x;
-        ASSERT_EQ(V::FftInverseCToC(spec.get(), z.data(), z.data(), spec.work()), Status::Ok);
+        ASSERT_EQ(V::FftInverseCToC(fftSpec.get(), z.data(), z.data(), fftSpec.work()), Status::Ok);
         EXPECT_EQ(std::memcmp(z.data(), y.data(), n * sizeof(V::Complex<T>)), 0) << order;
         pos += 2 * n;
     }
@@ -216,14 +217,14 @@ TEST(VectorFft, ComplexDoubleMatchesNumpy)
 
 TEST(VectorFft, OrderZeroIsTheIdentity)
 {
-    Spec spec(FftKind::RealFloat, 0);
+    Spec fftSpec(FftKind::RealFloat, 0);
     const float x = 3.5f;
     float ccs[2] = {-1.0f, -1.0f};
-    ASSERT_EQ(V::FftForwardRToCCS(spec.get(), &x, ccs, spec.work()), Status::Ok);
+    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), &x, ccs, fftSpec.work()), Status::Ok);
     EXPECT_EQ(ccs[0], 3.5f);
     EXPECT_EQ(ccs[1], 0.0f);
     float y = 0.0f;
-    ASSERT_EQ(V::FftInverseCCSToR(spec.get(), ccs, &y, spec.work()), Status::Ok);
+    ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), ccs, &y, fftSpec.work()), Status::Ok);
     EXPECT_EQ(y, 3.5f);
 }
 
@@ -232,17 +233,17 @@ TEST(VectorFft, UnalignedAndInPlaceBuffersGiveTheSameResult)
 {
     const int order = 10;
     const std::size_t n = 1024;
-    Spec spec(FftKind::RealFloat, order);
+    Spec fftSpec(FftKind::RealFloat, order);
     const auto signal = Signal(n, 5);
     std::vector<float> x(signal.begin(), signal.end());
     std::vector<float> reference(n + 2), back(n);
-    ASSERT_EQ(V::FftForwardRToCCS(spec.get(), x.data(), reference.data(), spec.work()), Status::Ok);
+    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), x.data(), reference.data(), fftSpec.work()), Status::Ok);
 
     std::vector<float> storage(2 * n + 8);
     float* in = storage.data() + 1; // 4 bytes off any SIMD alignment
     float* out = storage.data() + n + 3;
     std::copy(x.begin(), x.end(), in);
-    void* oddWork = static_cast<unsigned char*>(V::Malloc(spec.workBytes() + 4)) + 4;
+    void* oddWork = static_cast<unsigned char*>(V::Malloc(fftSpec.workBytes() + 4)) + 4;
     // The unaligned plan may take other codelets: equal within rounding, not bit for bit.
     auto near = [&](const float* got) {
         for (std::size_t i = 0; i < n + 2; ++i) {
@@ -252,20 +253,20 @@ TEST(VectorFft, UnalignedAndInPlaceBuffersGiveTheSameResult)
         }
         return true;
     };
-    ASSERT_EQ(V::FftForwardRToCCS(spec.get(), in, out, spec.work()), Status::Ok);
+    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), in, out, fftSpec.work()), Status::Ok);
     EXPECT_TRUE(near(out));
 
     std::vector<float> inPlace(n + 2);
     std::copy(x.begin(), x.end(), inPlace.begin());
-    ASSERT_EQ(V::FftForwardRToCCS(spec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
+    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
     EXPECT_TRUE(near(inPlace.data()));
-    ASSERT_EQ(V::FftInverseCCSToR(spec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
+    ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
     for (std::size_t i = 0; i < n; ++i) {
         ASSERT_NEAR(inPlace[i], x[i], 1e-5f);
     }
     // The caller's spectrum is left intact by the inverse.
     std::vector<float> spectrum = reference;
-    ASSERT_EQ(V::FftInverseCCSToR(spec.get(), spectrum.data(), back.data(), spec.work()), Status::Ok);
+    ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), spectrum.data(), back.data(), fftSpec.work()), Status::Ok);
     EXPECT_EQ(spectrum, reference);
     V::Free(static_cast<unsigned char*>(oddWork) - 4);
 }
@@ -279,13 +280,13 @@ TEST(VectorFft, UnsupportedRequestsAreRefusedBeforeSizing)
     EXPECT_EQ(sizes.specBytes, 77u);
     ASSERT_EQ(V::FftGetSize(FftKind::RealDouble, 4, &sizes), Status::Ok);
     std::vector<unsigned char> memory(sizes.specBytes);
-    V::FftSpec* spec = reinterpret_cast<V::FftSpec*>(1);
-    EXPECT_EQ(V::FftInit(FftKind::RealDouble, 4, memory.data(), sizes.specBytes - 1, nullptr, &spec),
+    V::FftSpec* fftSpec = reinterpret_cast<V::FftSpec*>(1);
+    EXPECT_EQ(V::FftInit(FftKind::RealDouble, 4, memory.data(), sizes.specBytes - 1, nullptr, &fftSpec),
               Status::SizeError);
-    EXPECT_EQ(spec, nullptr);
-    EXPECT_EQ(V::FftInit(FftKind::RealDouble, 40, memory.data(), sizes.specBytes, nullptr, &spec),
+    EXPECT_EQ(fftSpec, nullptr);
+    EXPECT_EQ(V::FftInit(FftKind::RealDouble, 40, memory.data(), sizes.specBytes, nullptr, &fftSpec),
               Status::FftOrderError);
-    // A double specification refuses float data.
+    // A double-precision set-up refuses float data.
     Spec doubleSpec(FftKind::RealDouble, 4);
     float data[18] = {};
     EXPECT_EQ(V::FftForwardRToCCS(doubleSpec.get(), data, data, doubleSpec.work()), Status::BadArgumentError);
@@ -301,7 +302,7 @@ TEST(VectorFftThreaded, SpecificationsMadeAndUsedOnSeveralThreads)
         threads.emplace_back([t, &errors] {
             const int order = 6 + t % 3;
             const std::size_t n = std::size_t{1} << order;
-            Spec spec(t % 2 ? FftKind::RealDouble : FftKind::RealFloat, order);
+            Spec fftSpec(t % 2 ? FftKind::RealDouble : FftKind::RealFloat, order);
             Spec shared(FftKind::RealDouble, 9);
             const auto x = Signal(512, t);
             std::vector<double> ccs(514), y(512);

@@ -50,18 +50,18 @@ TEST(FilterStates, FirInPlaceAndRefusals)
     int specBytes = 0, bufferBytes = 0;
     ASSERT_EQ(V::FirSRGetSize(3, 4, &specBytes, &bufferBytes), V::Status::Ok);
     std::vector<unsigned char> memory(specBytes);
-    V::FirSpec<float>* spec = nullptr;
-    ASSERT_EQ(V::FirSRInit(taps, 3, &spec, memory.data()), V::Status::Ok);
+    V::FirSpec<float>* fftSpec = nullptr;
+    ASSERT_EQ(V::FirSRInit(taps, 3, &fftSpec, memory.data()), V::Status::Ok);
     float history[2] = {1.0f, 2.0f}, next[2] = {};
     float data[4] = {4.0f, 0.0f, 0.0f, 8.0f};
-    ASSERT_EQ(V::FirSR(data, data, 4, spec, history, next, nullptr), V::Status::Ok);
+    ASSERT_EQ(V::FirSR(data, data, 4, fftSpec, history, next, nullptr), V::Status::Ok);
     EXPECT_FLOAT_EQ(data[0], 0.5f * 4 + 0.25f * 2 + 0.125f * 1);
     EXPECT_FLOAT_EQ(data[1], 0.25f * 4 + 0.125f * 2);
     EXPECT_FLOAT_EQ(data[2], 0.125f * 4);
     EXPECT_FLOAT_EQ(data[3], 0.5f * 8);
     EXPECT_EQ(next[0], 0.0f);
     EXPECT_EQ(next[1], 8.0f);
-    EXPECT_EQ(V::FirSR(data, data, 4, spec, history, history, nullptr), V::Status::BadArgumentError);
+    EXPECT_EQ(V::FirSR(data, data, 4, fftSpec, history, history, nullptr), V::Status::BadArgumentError);
     EXPECT_EQ(V::FirSRGetSize(0, 4, &specBytes, &bufferBytes), V::Status::SizeError);
     EXPECT_EQ(V::FirMRGetSize(8, 0, 1, 4, &specBytes, &bufferBytes), V::Status::SizeError);
 }
