@@ -27,7 +27,7 @@ edges = {
                  3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 20000],
 }
 
-def band_amplitudes(spec):
+def band_amplitudes(bins):
     e = np.array(edges[stype], dtype=np.float32)
     nb = len(e)
     delta = np.float32(np.float32(fs / 2) / np.float32(n // 2 + 1))
@@ -38,9 +38,9 @@ def band_amplitudes(spec):
     j = 0
     for i in range(n // 2 + 1):
         if i == 0 or i == n // 2:
-            t = spec[i].real ** 2 / n ** 2
+            t = bins[i].real ** 2 / n ** 2
         else:
-            t = abs(spec[i]) ** 2 * 4 / n ** 2
+            t = abs(bins[i]) ** 2 * 4 / n ** 2
         f = np.float32(np.float32(i) * delta)
         if not reached:
             if f <= e[0]:
@@ -71,7 +71,7 @@ times = {'1': 1.0, '3': 3.0, '5': 5.0, '10': 10.0}
 for x in frames:
     if mode == 'realtime':
         s = s * 10 ** (-6 / rate)
-    spec = np.fft.rfft(x * w)
+    bins = np.fft.rfft(x * w)
     def avg(old, a):
         if mode == 'infinite':
             return (count * old + a) / (count + 1)
@@ -82,10 +82,10 @@ for x in frames:
         att = 1 - np.exp(-1 / (tau / 10 * rate))
         return old + (a - old) * (att if a > old else rel)
     if stype == 'linear':
-        a = np.abs(spec) * 2 / n
+        a = np.abs(bins) * 2 / n
         s = np.array([avg(s[k], a[k]) for k in range(size)])
     else:
-        res = band_amplitudes(spec)
+        res = band_amplitudes(bins)
         # Completion order: a band completes, then the band below it may copy its lower neighbour.
         for j in sorted(k for k, v in res.items() if not isinstance(v, tuple)):
             s[j] = avg(s[j], res[j])
