@@ -2,6 +2,7 @@
 #include "PluginCore/ProductConstants.h"
 #include "XqBase/common/String.h"
 #include "platform/messages/WindowMessages.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,30 +50,6 @@ TEST(ProcessObjectsTest, AudioMessageIsRegisteredByName)
     EXPECT_NE(Platform::WindowMessages::Register("XqAudio_WM_XQ_AUDIO_REINSTANTIATE"), id);
 }
 
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvScope()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
-
 TEST(ProcessObjectsTest, CommaLocaleChangesDisplayTextsOnly)
 {
     XqTest::TempFolder folder;
@@ -82,8 +59,8 @@ TEST(ProcessObjectsTest, CommaLocaleChangesDisplayTextsOnly)
         GTEST_SKIP() << "localedef or the de_DE locale source is not available";
     const char saved = String::DecimalSeparator();
     {
-        EnvScope path("LOCPATH", folder.Path());
-        EnvScope all("LC_ALL", "de_DE.UTF-8");
+        XqTest::EnvScope path("LOCPATH", folder.Path());
+        XqTest::EnvScope all("LC_ALL", "de_DE.UTF-8");
         // The load-time read, done again under the test's locale.
         XQ_LSAN_DISABLE();
         String::LoadLocaleDecimalSeparator();

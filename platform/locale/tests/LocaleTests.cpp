@@ -1,6 +1,7 @@
 #include "platform/locale/CharsetConversion.h"
 #include "platform/locale/LocalTime.h"
 #include "platform/locale/Locale.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,35 +38,6 @@ TEST(PlatformLocale, DecimalSeparatorOfTheEnvironmentLeavesTheProcessLocaleAlone
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
-namespace {
-
-// Sets an environment variable for one scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvScope()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
-
-} // namespace
-
 TEST(PlatformLocale, CommaLocaleFromTheEnvironment)
 {
     // Builds a German locale in a private folder, so the test needs no installed locales.
@@ -75,8 +47,8 @@ TEST(PlatformLocale, CommaLocaleFromTheEnvironment)
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "localedef or the de_DE locale source is not available";
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    EnvScope path("LOCPATH", folder.Path());
-    EnvScope all("LC_ALL", "de_DE.UTF-8");
+    XqTest::EnvScope path("LOCPATH", folder.Path());
+    XqTest::EnvScope all("LC_ALL", "de_DE.UTF-8");
     // The C library keeps the LOCPATH search list for the life of the process.
     XQ_LSAN_DISABLE();
     const std::string separator = Platform::Locale::UserDecimalSeparator();
