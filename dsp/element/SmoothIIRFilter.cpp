@@ -177,40 +177,36 @@ void ScalarKernel(std::uint32_t sections, std::vector<double>& active, std::vect
 }
 } // namespace
 
-void SmoothIIRFilter::ProcessCascadeScalar(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples)
+// The two-lane scalar loop shared by the scalar cascade (which flushes tiny delay values) and
+// the one-section kernel.
+template <bool Flush>
+void SmoothIIRFilter::ProcessScalarLanes(SmoothIIRFilter& f, std::uint32_t sections, std::uint32_t numFrames,
+                                         double* samples)
 {
     if (f.m_active.empty())
         return;
     for (std::uint32_t i = 0; i < numFrames; ++i) {
         if (f.IsSettled()) {
-            ProcessSettled<true>(f, numFrames - i, samples + i);
+            ProcessSettled<Flush>(f, numFrames - i, samples + i);
             return;
         }
         if (!f.m_pending.empty() && f.m_w >= 1.0)
             f.TakePendingCoefficients();
         double yNew = samples[i], yOld = samples[i];
-        ScalarKernel<true>(f.m_sections, f.m_active, f.m_state, yNew, yOld);
+        ScalarKernel<Flush>(sections, f.m_active, f.m_state, yNew, yOld);
         samples[i] = yOld + std::max(f.m_w, 0.0) * (yNew - yOld);
         f.m_w = std::min(f.m_w + f.m_step, 1.0);
     }
 }
 
+void SmoothIIRFilter::ProcessCascadeScalar(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples)
+{
+    ProcessScalarLanes<true>(f, f.m_sections, numFrames, samples);
+}
+
 void SmoothIIRFilter::ProcessOneSection(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples)
 {
-    if (f.m_active.empty())
-        return;
-    for (std::uint32_t i = 0; i < numFrames; ++i) {
-        if (f.IsSettled()) {
-            ProcessSettled<false>(f, numFrames - i, samples + i);
-            return;
-        }
-        if (!f.m_pending.empty() && f.m_w >= 1.0)
-            f.TakePendingCoefficients();
-        double yNew = samples[i], yOld = samples[i];
-        ScalarKernel<false>(1, f.m_active, f.m_state, yNew, yOld);
-        samples[i] = yOld + std::max(f.m_w, 0.0) * (yNew - yOld);
-        f.m_w = std::min(f.m_w + f.m_step, 1.0);
-    }
+    ProcessScalarLanes<false>(f, 1, numFrames, samples);
 }
 
 } // namespace DSP

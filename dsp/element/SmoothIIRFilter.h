@@ -37,7 +37,11 @@ public:
 private:
     void TakePendingCoefficients();
     bool IsSettled() const;
-    template <bool Flush> static void ProcessSettled(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples);
+    template <bool Flush>
+    static void ProcessSettled(SmoothIIRFilter& f, std::uint32_t numFrames, double* samples);
+    template <bool Flush>
+    static void ProcessScalarLanes(SmoothIIRFilter& f, std::uint32_t sections, std::uint32_t numFrames,
+                                   double* samples);
 
     std::uint32_t m_order;
     std::uint32_t m_sections;
