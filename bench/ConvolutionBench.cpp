@@ -6,6 +6,7 @@
 #include "dsp/fft/PartConvNoLock.h"
 #include "dsp/fft/STFTProcessor.h"
 
+#include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <zita-convolver.h>
@@ -24,13 +25,7 @@ namespace {
 
 std::vector<float> Noise(std::size_t n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v) {
-        x = dist(rng);
-    }
-    return v;
+    return Bench::Noise(n, seed, 1.0f);
 }
 
 std::vector<float> Response(std::size_t taps)

@@ -4,6 +4,7 @@
 #include "dsp/filters/CrossOverBandDesign.h"
 #include "dsp/filters/CrossOverCore.h"
 
+#include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -20,13 +21,7 @@ const std::array<float, 3> kCutoffs{150.0f, 1500.0f, 8000.0f};
 
 std::vector<float> Noise(std::size_t n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    std::vector<float> v(n);
-    for (auto& x : v) {
-        x = d(rng);
-    }
-    return v;
+    return Bench::Noise(n, seed, 0.5f);
 }
 
 // The peer: every band's sections run one after another per channel, gain applied.

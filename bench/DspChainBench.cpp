@@ -7,6 +7,7 @@
 #include "dsp/eq/EQElement.h"
 #include "dsp/host/PluginElementHost.h"
 
+#include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,14 +22,9 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr std::uint32_t kBlock = 512;
 
-std::vector<float> Noise(std::uint32_t n, unsigned seed)
+std::vector<float> Noise(std::size_t n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.3f, 0.3f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = d(rng);
-    return v;
+    return Bench::Noise(n, seed, 0.3f);
 }
 
 class BenchPlugin : public DSP::TransformOwner {

@@ -9,6 +9,7 @@
 #include "dsp/eq/HybridDynamicEQ.h"
 #include "dsp/host/PluginElementHost.h"
 
+#include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -27,12 +28,7 @@ constexpr float kFrequencies[kBands] = {60, 150, 400, 900, 2000, 4500, 9000, 150
 
 std::vector<float> Noise(std::size_t n, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-0.3f, 0.3f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = d(rng);
-    return v;
+    return Bench::Noise(n, seed, 0.3f);
 }
 
 void SetCounters(benchmark::State& state, std::uint32_t frames)
