@@ -56,6 +56,8 @@ public:
     std::uint8_t* GetWorkBuffer() override { return m_fftPool.GetWorkBuffer(); }
 
     bool IsProcessingActive() override { return m_activity.IsActive(); }
+    // Any thread: processing reads as inactive until the next call starts.
+    void ClearProcessingActivity() { m_activity.Clear(); }
     Atomic::CriticalSection& GetProcessingLock() override { return m_processingLock; }
     bool GetFirstProcessFlag() override { return m_firstFlag; }
     bool IsBlockStartBoundary() override { return m_secondFlag; }

@@ -20,6 +20,13 @@ void ProcessingActivity::EndProcessing()
     m_thread.store(std::thread::id(), std::memory_order_relaxed);
 }
 
+void ProcessingActivity::Clear()
+{
+    m_processing.store(false, std::memory_order_release);
+    m_everStarted.store(false, std::memory_order_release);
+    m_startTick.store(0, std::memory_order_relaxed);
+}
+
 bool ProcessingActivity::IsActive() const
 {
     if (m_processing.load(std::memory_order_acquire))

@@ -20,6 +20,9 @@ public:
 
     void BeginProcessing();
     void EndProcessing();
+    // Any thread: forgets the last call, so processing reads as inactive until the next one
+    // (deactivation, reconfiguration).
+    void Clear();
 
     bool IsActive() const;
     // True only on the thread between its BeginProcessing and EndProcessing.
