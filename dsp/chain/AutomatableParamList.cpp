@@ -32,12 +32,13 @@ template <class T> const T* HeldAs(const Controller::KVCAny& value)
     return boost::any_cast<T>(&value.Any());
 }
 
-template <class T> bool SetIfDifferent(std::uint32_t thread, const ElementParam<T>& p, T next)
+template <class T>
+bool SetIfDifferent(std::uint32_t thread, const ElementParam<T>& p, T next, std::uint32_t sourceKind)
 {
     const auto side = static_cast<ElementThreadID>(thread == UIThread ? UIThread : DSPThread);
     if (p.GetValue(side) == next)
         return false;
-    p.SetValue(side, next, DefaultSource(side));
+    p.SetValue(side, next, ParamValueSource{sourceKind, side});
     return true;
 }
 
@@ -122,7 +123,8 @@ AutomatableParamValue AutomatableParamList::GetValue(std::uint32_t thread, std::
 }
 
 bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index,
-                                    const Controller::KVCAny& value, AutomatableModuleLookup& modules) const
+                                    const Controller::KVCAny& value, AutomatableModuleLookup& modules,
+                                    std::uint32_t sourceKind) const
 {
     if (thread == UIThread ? index >= m_entries.size() : index >= m_cache.size())
         return false;
@@ -134,7 +136,7 @@ bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index,
     switch (handle.index()) {
     case 1: {
         const bool* v = HeldAs<bool>(value);
-        return v && SetIfDifferent(thread, std::get<1>(handle), *v);
+        return v && SetIfDifferent(thread, std::get<1>(handle), *v, sourceKind);
     }
     case 2: {
         const unsigned int* v = HeldAs<unsigned int>(value);
@@ -143,13 +145,13 @@ bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index,
         const auto& p = std::get<2>(handle);
         const value_range<unsigned int> range = p.GetRange();
         const unsigned int clamped = range.IsEmpty() ? *v : std::min(std::max(*v, range.min), range.max);
-        return SetIfDifferent<unsigned int>(thread, p, clamped);
+        return SetIfDifferent<unsigned int>(thread, p, clamped, sourceKind);
     }
     default: {
         const float* v = HeldAs<float>(value);
         if (!v || !std::isfinite(*v))
             return false;
-        return SetIfDifferent(thread, std::get<0>(handle), *v);
+        return SetIfDifferent(thread, std::get<0>(handle), *v, sourceKind);
     }
     }
 }

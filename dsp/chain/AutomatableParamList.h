@@ -74,8 +74,9 @@ public:
                                    AutomatableModuleLookup& modules) const;
     // True when the value differed and has been set. A value of another type than the parameter's,
     // a non-finite float or an index outside the list changes nothing and answers false.
+    // sourceKind travels with the change (1: made for the host, which is then not told about it).
     bool SetValue(std::uint32_t thread, std::uint32_t index, const Controller::KVCAny& value,
-                  AutomatableModuleLookup& modules) const;
+                  AutomatableModuleLookup& modules, std::uint32_t sourceKind = 0) const;
 
 private:
     AutomatableParamBinding Resolve(std::uint32_t thread, std::uint32_t index,

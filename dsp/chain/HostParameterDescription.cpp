@@ -19,12 +19,12 @@ HostParamDescription DescribeHostParameter(const ElementParamVariant& param,
     switch (param.index()) {
     case 1: {
         const auto& p = std::get<1>(param.Get());
-        return HostBoolParamDescription{displayName, p.GetDefault()};
+        return HostBoolParamDescription{displayName, p.GetDefault(), p.GetSpec()};
     }
     case 2: {
         const auto& p = std::get<2>(param.Get());
         const value_range<unsigned int> range = p.GetRange();
-        HostEnumParamDescription d{displayName, range.min, range.max, p.GetDefault(), {}};
+        HostEnumParamDescription d{displayName, range.min, range.max, p.GetDefault(), {}, p.GetSpec()};
         if (!range.IsEmpty() && range.max - range.min < kMaxEnumLabels) {
             d.labels = ranges::views::iota(range.min, range.max + 1) |
                        ranges::views::transform([&p](unsigned int v) { return p.GetValueLabel(v); }) |
@@ -36,7 +36,7 @@ HostParamDescription DescribeHostParameter(const ElementParamVariant& param,
         const auto& p = std::get<0>(param.Get());
         const value_range<float> range = p.GetRange();
         return HostFloatParamDescription{displayName, range.min, range.max, p.GetDefault(),
-                                         p.GetSpec().units};
+                                         p.GetSpec().units, p.GetSpec()};
     }
     }
 }

@@ -16,11 +16,14 @@ struct HostFloatParamDescription {
     float maximum = 0.0f;
     float defaultValue = 0.0f;
     XqCore::Private::String units;
+    // The parameter's own description: storage kind, units, display flag, type code.
+    ParamSpec spec;
 };
 
 struct HostBoolParamDescription {
     XqCore::Private::String name;
     bool defaultValue = false;
+    ParamSpec spec;
 };
 
 struct HostEnumParamDescription {
@@ -30,6 +33,7 @@ struct HostEnumParamDescription {
     unsigned int defaultValue = 0;
     // One label per value from minimum to maximum.
     std::vector<XqCore::Private::String> labels;
+    ParamSpec spec;
 };
 
 // By the handle's kind: 0 float, 1 bool, 2 enumeration.

@@ -88,10 +88,10 @@ AutomatableParamValue TransformBase::GetAutomatableParamValue(std::uint32_t thre
 }
 
 bool TransformBase::SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index,
-                                             const Controller::KVCAny& value)
+                                             const Controller::KVCAny& value, std::uint32_t sourceKind)
 {
     ModuleLookup modules(GetDSPSet());
-    return m_automatable.SetValue(thread, index, value, modules);
+    return m_automatable.SetValue(thread, index, value, modules, sourceKind);
 }
 
 void TransformBase::SetResetObserver(ResetObserver observer, void* context, bool fullReset)

@@ -102,7 +102,9 @@ public:
     void ProcessSubBlock(std::uint32_t frames, float** channels);
 
     AutomatableParamValue GetAutomatableParamValue(std::uint32_t thread, std::uint32_t index);
-    bool SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index, const Controller::KVCAny& value);
+    // sourceKind 1: a change the host made, not reported back to it.
+    bool SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index, const Controller::KVCAny& value,
+                                  std::uint32_t sourceKind = 0);
     const std::vector<AutomatableParam>& GetAutomatableParams() const { return m_automatable.GetEntries(); }
     const std::vector<AutomatableParamBinding>& GetAutomatableParamCache() const
     {
