@@ -68,6 +68,10 @@ public:
 
     SVFIIRFilter& GetStaticCascade() { return *m_static; }
     std::uint32_t GetChannelCount() const { return m_channels; }
+    double GetSampleRate() const { return m_sampleRate; }
+    // The band's gain range as linear factors.
+    float GetGainLow() const { return m_gainLow; }
+    float GetGainHigh() const { return m_gainHigh; }
 
 private:
     double m_sampleRate;

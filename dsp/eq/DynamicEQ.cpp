@@ -1,5 +1,10 @@
 #include "dsp/eq/DynamicEQ.h"
 
+#include "dsp/eq/BandMagnitude.h"
+#include "dsp/eq/CrossfadeConvolver.h"
+#include "dsp/eq/FIRBandPass.h"
+#include "dsp/fft/Fir.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -101,7 +106,8 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
       m_channelCount(ElementImpl::GetNumChannels()), m_gainRange(options.gainRange),
       m_qRanges(options.qRanges), m_skipIdleA(options.skipIdleDetectionA),
       m_skipIdleB(options.skipIdleDetectionB), m_shapeDelegate(options.shapeDelegate),
-      m_samplingRate(samplingRate), m_pools(host)
+      m_samplingRate(samplingRate), m_pools(host), m_fixedBlocks(ElementImpl::GetNumChannels(),
+                                                                  ElementImpl::GetNumChannels(), 0)
 {
     if (m_qRanges && m_qRanges->size() != bandCount)
         m_qRanges.reset();
@@ -122,9 +128,80 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
         static_cast<std::int32_t>(m_channelCount), RoundMs(100.0f, samplingRate),
         static_cast<std::int32_t>(RoundMs(200.0f, samplingRate)), RoundMs(50.0f, samplingRate));
     m_transition->SetSwitchFunction([this](TransitionFader&) { m_applyPending = true; });
+
+    m_firKernelLength = FIRKernelLengthOf(samplingRate);
+    m_firBlockLength = FIRBlockLengthOf(samplingRate);
+    m_frequencyGrid = BuildFrequencyGrid(m_firKernelLength);
+    if (options.firAvailable) {
+        m_firEngine = std::make_unique<CrossfadeConvolver>(m_channelCount);
+        m_firEngine->Setup(m_firKernelLength, m_firBlockLength);
+        m_firDesigner = std::make_unique<Fir>(host);
+        m_firDesigner->PrepareDesign(m_firKernelLength);
+        m_firDesigner->PrepareDesignWindow(m_firKernelLength, kFIRKernelBeta);
+    }
+
     RegisterParams(options);
     m_currentFilterMode = 0;
+    if (m_firEngine) {
+        FillGainDelays();
+        m_fixedBlocks.Reserve(std::max(GetMaxBlockSize(), 1u), m_firBlockLength);
+    }
     FinishParamRegistration();
+}
+
+std::uint32_t DynamicEQ::FIRKernelLengthOf(float fs)
+{
+    std::uint32_t n = 8;
+    while (static_cast<float>(n) < fs * 0.058333334f && n < kMaxFIRKernelLength)
+        n *= 2;
+    return n;
+}
+
+std::uint32_t DynamicEQ::FIRBlockLengthOf(float fs)
+{
+    std::uint32_t n = 8;
+    while (static_cast<float>(n) < fs * 0.007f && n < (1u << 30))
+        n *= 2;
+    return n;
+}
+
+void DynamicEQ::FillGainDelays()
+{
+    const std::uint32_t length = m_firKernelLength / 2 - 1;
+    for (BandRecord& r : m_bands) {
+        if (r.gainDelay.size() != length)
+            r.gainDelay.assign(length, 1.0f);
+        else
+            std::fill(r.gainDelay.begin(), r.gainDelay.end(), 1.0f);
+        r.gainDelayPosition = 0;
+    }
+}
+
+void DynamicEQ::OnFilterMode(unsigned int mode)
+{
+    if (!m_firEngine)
+        return;
+    m_requestedFilterMode = static_cast<std::int32_t>(std::min(mode, 1u));
+    m_filterModeChanged = true;
+    m_transition->Trigger();
+}
+
+std::uint32_t DynamicEQ::FIRLatency() const
+{
+    // Fixed blocks delay by B - 1 and the linear-phase kernel by L/2 - 1.
+    return m_firBlockLength - 1 + m_firKernelLength / 2 - 1;
+}
+
+std::uint32_t DynamicEQ::GetLatencyInternal(ElementThreadID side) const
+{
+    if (!m_firEngine)
+        return 0;
+    return GetParamValue<unsigned int>(side, kFilterMode) == 1 ? FIRLatency() : 0;
+}
+
+std::uint32_t DynamicEQ::GetMaxLatencyInternal() const
+{
+    return m_firEngine ? FIRLatency() : 0;
 }
 
 DynamicEQ::~DynamicEQ() = default;
@@ -132,8 +209,12 @@ DynamicEQ::~DynamicEQ() = default;
 void DynamicEQ::RegisterParams(const Options& options)
 {
     const value_range<float> db20{-20.0f, 20.0f};
-    AddParam<unsigned int>(kFilterMode, String("Filter Mode"), value_range<unsigned int>{0u, 0u}, 0u,
-                           kFilterModeNames, &m_filterMode);
+    if (options.firAvailable)
+        AddParam<unsigned int>(kFilterMode, String("Filter Mode"), value_range<unsigned int>{0u, 1u}, 0u,
+                               kFilterModeNames, &m_filterMode, [this](unsigned int v) { OnFilterMode(v); });
+    else
+        AddParam<unsigned int>(kFilterMode, String("Filter Mode"), value_range<unsigned int>{0u, 0u}, 0u,
+                               kFilterModeNames, &m_filterMode);
     AddParam<float>(kAmount, String("Amount"), value_range<float>{-100.0f, 100.0f}, 0.0f, &m_amount,
                     [this](float) {
                         for (std::uint32_t b = 0; b < m_bandCount; ++b) {
@@ -438,7 +519,18 @@ void DynamicEQ::ApplyPendingChanges()
         m_bands[b].filter.ApplyRequestedShape();
         UpdateOverrideCoefficients(b);
     }
-    // The filter mode never changes while only "IIR" is offered.
+    if (m_filterModeChanged) {
+        m_filterModeChanged = false;
+        m_currentFilterMode = m_requestedFilterMode;
+        if (m_currentFilterMode == 1) {
+            m_fixedBlocks.SetBlockSize(m_firBlockLength);
+            FillGainDelays();
+        } else {
+            m_fixedBlocks.SetBlockSize(0);
+        }
+        if (ElementHost* host = GetHost())
+            host->LatencyChanged(DSPThread);
+    }
     m_transition->Release();
 }
 
@@ -456,12 +548,16 @@ void DynamicEQ::ResetInternal()
         r.qSmoother.current = r.qSmoother.target;
         r.qSmoother.snap = true;
     }
+    if (m_firEngine)
+        m_firEngine->Reset();
+    m_fixedBlocks.ClearCall();
     m_transition->Stop();
 }
 
 std::uint32_t DynamicEQ::GetMemoryRequirement() const
 {
-    const std::uint32_t B = GetMaxBlockSize();
+    // In FIR mode every block has the FIR block length, whatever the host's largest block.
+    const std::uint32_t B = m_firEngine ? std::max(GetMaxBlockSize(), m_firBlockLength) : GetMaxBlockSize();
     const std::uint32_t C = m_channelCount;
     const std::uint32_t N = m_bandCount;
     std::uint32_t total = 3u * (B ? 4u * B + 16u : 0u) + (B ? 4u * B + 4u : 0u) + 4u * B +
@@ -475,10 +571,27 @@ std::uint32_t DynamicEQ::GetMemoryRequirement() const
         total += m_appliedGain->GetRequiredMemory(B);
     if (m_effectiveFrequency)
         total += m_effectiveFrequency->GetRequiredMemory(B);
+    if (m_firEngine)
+        total += GetFIRBandPassMemory(m_firKernelLength);
     return total;
 }
 
 void DynamicEQ::ProcessInPlaceInternal(std::uint32_t F, float** channels)
+{
+    if (m_fixedBlocks.GetBlockSize() == 0) {
+        ProcessBlock(F, channels);
+        return;
+    }
+    float* block[kMaxViewChannels] = {};
+    FixedBlockAdapter::Offset a, b;
+    std::uint32_t frames = 0;
+    m_fixedBlocks.Begin(F, channels, nullptr);
+    while (m_fixedBlocks.Next(frames, block, nullptr, a, b))
+        ProcessBlock(frames, block);
+    m_fixedBlocks.Finish(true);
+}
+
+void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
 {
     ElementHost* host = GetHost();
     if (!host || F == 0 || m_channelCount == 0) {
@@ -602,6 +715,8 @@ void DynamicEQ::ProcessInPlaceInternal(std::uint32_t F, float** channels)
 
     if (m_currentFilterMode == 0 && N > 0)
         FilterBandsIIR(F, channels, curves);
+    else if (m_currentFilterMode == 1)
+        FilterBandsFIR(F, channels, curves);
 
     m_transition->Process(F, channels);
 }
@@ -624,6 +739,29 @@ void DynamicEQ::FilterBandsIIR(std::uint32_t F, float** channels, float* const* 
     for (std::uint32_t i = 0; i < F; ++i)
         for (std::uint32_t c = 0; c < C; ++c)
             channels[c][i] = audio[static_cast<std::size_t>(i) * C + c];
+}
+
+void DynamicEQ::FilterBandsFIR(std::uint32_t F, float** channels, float* const* curves)
+{
+    // Only whole convolver blocks; the fixed-block stage guarantees them.
+    if (!m_firEngine || !m_firDesigner || F != m_firEngine->GetBlockLength())
+        return;
+    for (std::uint32_t b = 0; b < m_bandCount; ++b) {
+        BandRecord& r = m_bands[b];
+        const auto length = static_cast<std::uint32_t>(r.gainDelay.size());
+        if (length == 0)
+            continue;
+        float* curve = curves[b];
+        std::uint32_t at = r.gainDelayPosition;
+        for (std::uint32_t i = 0; i < F; ++i) {
+            std::swap(curve[i], r.gainDelay[at]);
+            if (++at == length)
+                at = 0;
+        }
+        r.gainDelayPosition = at;
+    }
+    ProcessBandsFIR(channels, std::span<const BandRecord>(m_bands), BandCurves{curves, F}, *m_firEngine,
+                    *m_firDesigner, m_frequencyGrid.data(), m_pools);
 }
 
 void DynamicEQ::FilterInterleaved(std::uint32_t F, float* audio, float* const* curves)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/ValueRange.h"
+#include "dsp/blocks/FixedBlockAdapter.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/eq/BandFilter.h"
@@ -18,7 +19,11 @@
 #include <optional>
 #include <vector>
 
+class Fir;
+
 namespace DSP::Shared::DynamicEQ {
+
+class CrossfadeConvolver;
 
 // One dynamic band: its parameter storages, then its processing parts.
 struct BandRecord {
@@ -70,9 +75,11 @@ struct BandRecord {
 
 // The dynamic equalizer: N bands whose gain follows a detected level (compression or expansion
 // around a threshold), with static gain, detection from the band, another band or a side-chain,
-// automatic times, threshold learning and a global Amount. Shape changes fade the output out,
-// apply at the bottom and fade back in. Only the "IIR" filter mode is built here; the "FIR" mode
-// is offered only when Options allow it, which nothing in this system does yet.
+// automatic times, threshold learning and a global Amount. Shape and filter-mode changes fade the
+// output out, apply at the bottom and fade back in. The "FIR" filter mode (offered only when
+// Options allow it) designs one linear-phase kernel per block of B frames from all bands and
+// filters through a crossfading convolver; it adds a latency of B - 1 (fixed blocks) plus
+// L/2 - 1 (the kernel's centre).
 // Threads:
 // - construction, destruction, setters of delegates/providers: UI thread while not processed.
 // - parameter handlers, ProcessRegion, ProcessInPlaceInternal, ResetInternal,
@@ -124,7 +131,7 @@ public:
         value_range<float> gainRange{-30.0f, 15.0f};
         std::function<void(std::uint32_t, float)> learnedThresholdSink;
         std::optional<std::vector<value_range<float>>> qRanges;
-        // The FIR filter mode is not built; true is treated as false.
+        // Offer the "FIR" filter mode and build its convolver and kernel designer.
         bool firAvailable = false;
     };
 
@@ -162,13 +169,22 @@ public:
     BandRecord& GetBand(std::uint32_t band) { return m_bands[band]; }
     const TransitionFader& GetTransitionStage() const { return *m_transition; }
     std::int32_t GetCurrentFilterMode() const { return m_currentFilterMode; }
+    bool IsFIRAvailable() const { return m_firEngine != nullptr; }
+    // FIR kernel length L and block length B of this sampling rate (built with or without FIR).
+    std::uint32_t GetFIRKernelLength() const { return m_firKernelLength; }
+    std::uint32_t GetFIRBlockLength() const { return m_firBlockLength; }
+    const std::vector<float>& GetFrequencyGrid() const { return m_frequencyGrid; }
+    // L and B of a sampling rate; L is capped at the convolver's longest kernel.
+    static std::uint32_t FIRKernelLengthOf(float samplingRate);
+    static std::uint32_t FIRBlockLengthOf(float samplingRate);
+    static constexpr std::uint32_t kMaxFIRKernelLength = 65536;
     value_range<float> GetQRange(std::uint32_t band) const;
     OverrideShapeDelegate* GetShapeDelegate() const { return m_shapeDelegate; }
     void UpdateOverrideCoefficients(std::uint32_t band);
 
 protected:
-    std::uint32_t GetLatencyInternal(ElementThreadID) const override { return 0; }
-    std::uint32_t GetMaxLatencyInternal() const override { return 0; }
+    std::uint32_t GetLatencyInternal(ElementThreadID side) const override;
+    std::uint32_t GetMaxLatencyInternal() const override;
     void ResetInternal() override;
     void ProcessInPlaceInternal(std::uint32_t numFrames, float** channels) override;
     std::uint32_t GetMemoryRequirement() const override;
@@ -189,6 +205,11 @@ private:
     void DefaultLearnedThresholdSink(std::uint32_t band, float threshold);
     void FilterBandsIIR(std::uint32_t frames, float** channels, float* const* curves);
     void FilterInterleaved(std::uint32_t frames, float* audio, float* const* curves);
+    void ProcessBlock(std::uint32_t frames, float** channels);
+    void FilterBandsFIR(std::uint32_t frames, float** channels, float* const* curves);
+    void OnFilterMode(unsigned int mode);
+    void FillGainDelays();
+    std::uint32_t FIRLatency() const;
 
     std::uint32_t m_bandCount;
     std::uint32_t m_channelCount;
@@ -202,6 +223,8 @@ private:
     float m_relativeThresholdDown = 0.0f;
     std::unique_ptr<TransitionFader> m_transition;
     std::int32_t m_currentFilterMode = 0;
+    std::int32_t m_requestedFilterMode = 0;
+    bool m_filterModeChanged = false;
     bool m_applyPending = false;
     bool m_skipIdleA = false;
     bool m_skipIdleB = false;
@@ -216,6 +239,13 @@ private:
     float m_samplingRate;
     DSP::Filter::NonAllocatingIIRCoefficients<36> m_design;
     ElementHostPools m_pools;
+    std::uint32_t m_firKernelLength = 0;
+    std::uint32_t m_firBlockLength = 0;
+    std::vector<float> m_frequencyGrid;
+    std::unique_ptr<CrossfadeConvolver> m_firEngine;
+    std::unique_ptr<Fir> m_firDesigner;
+    // Cuts blocks into the FIR mode's fixed blocks (block size 0 passes them through).
+    FixedBlockAdapter m_fixedBlocks;
 };
 
 } // namespace DSP::Shared::DynamicEQ

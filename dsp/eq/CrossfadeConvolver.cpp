@@ -1,0 +1,150 @@
+#include "dsp/eq/CrossfadeConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace DSP::Shared::DynamicEQ {
+
+CrossfadeConvolver::CrossfadeConvolver(std::uint32_t channels)
+    : m_channels(channels), m_tail(channels, 0), m_segment(channels, 0),
+      m_fade(std::make_unique<std::vector<float>>()), m_fft(std::make_unique<RealFFT>())
+{
+}
+
+CrossfadeConvolver::~CrossfadeConvolver() = default;
+
+void CrossfadeConvolver::Setup(std::uint32_t kernelLength, std::uint32_t blockLength)
+{
+    if (kernelLength == 0 || blockLength == 0)
+        return;
+    const std::uint32_t L = kernelLength;
+    const std::uint32_t B = blockLength;
+    m_kernelLength = L;
+    m_blockLength = B;
+    m_partitions = (L + 2 * B - 2) / B;
+    std::uint32_t n = 1;
+    while (n < L + B - 1)
+        n *= 2;
+    m_transformSize = n;
+    m_bins = n / 2 + 1;
+    m_fft->SetSize(n);
+
+    const std::uint32_t spectrum = 2 * m_bins;
+    bool keep = m_ring.size() == m_partitions;
+    for (const auto& slot : m_ring)
+        keep = keep && slot->channelCount == m_channels && slot->frameCount == spectrum;
+    if (!keep) {
+        m_ring.clear();
+        m_ring.reserve(m_partitions);
+        for (std::uint32_t p = 0; p < m_partitions; ++p)
+            m_ring.push_back(std::make_unique<MultichannelBuffer>(m_channels, spectrum));
+        m_ringPosition = 0;
+    }
+    m_tail.SetFrameCount(B);
+    m_previousKernel.reserve(spectrum);
+    m_newKernel.resize(spectrum);
+    m_product.resize(spectrum);
+    m_segment.Resize(2 * B);
+    if (m_fade->size() != B) {
+        m_fade->resize(B);
+        const float step = 1.0f / static_cast<float>(B);
+        for (std::uint32_t i = 0; i < B; ++i)
+            (*m_fade)[i] = 0.5f - 0.5f * std::cos(3.1415927f * static_cast<float>(i) * step);
+    }
+}
+
+void CrossfadeConvolver::Reset()
+{
+    m_previousKernel.clear();
+    m_newKernel.clear();
+    m_product.clear();
+    m_ringPosition = 0;
+    for (auto& slot : m_ring)
+        std::fill(slot->samples.begin(), slot->samples.end(), 0.0f);
+    std::fill(m_tail.samples.begin(), m_tail.samples.end(), 0.0f);
+    Setup(m_kernelLength, m_blockLength);
+}
+
+void CrossfadeConvolver::ForwardPadded(const float* samples, std::uint32_t count, float* spectrum)
+{
+    std::copy(samples, samples + count, spectrum);
+    std::fill(spectrum + count, spectrum + 2 * m_bins, 0.0f);
+    m_fft->Forward(spectrum, spectrum);
+}
+
+void CrossfadeConvolver::ProductSlice(const float* input, const float* kernel, std::uint32_t start,
+                                      std::uint32_t length, float* out)
+{
+    float* p = m_product.data();
+    for (std::uint32_t k = 0; k < m_bins; ++k) {
+        const float ar = input[2 * k], ai = input[2 * k + 1];
+        const float br = kernel[2 * k], bi = kernel[2 * k + 1];
+        p[2 * k] = ar * br - ai * bi;
+        p[2 * k + 1] = ar * bi + ai * br;
+    }
+    m_fft->Inverse(p, p);
+    std::memcpy(out, p + start, length * sizeof(float));
+}
+
+void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
+{
+    const std::uint32_t B = m_blockLength;
+    const std::uint32_t L = m_kernelLength;
+    const std::uint32_t P = m_partitions;
+    const std::uint32_t C = m_channels;
+    if (B == 0 || P == 0)
+        return;
+    const float* w = m_fade->data();
+
+    ForwardPadded(kernel, L, m_newKernel.data());
+    if (m_previousKernel.empty())
+        m_previousKernel.assign(m_newKernel.begin(), m_newKernel.end());
+
+    const std::int32_t s = m_ringPosition;
+    MultichannelBuffer& current = *m_ring[static_cast<std::size_t>(s)];
+    for (std::uint32_t c = 0; c < C; ++c)
+        ForwardPadded(channels[c], B, current.channelPointers[c]);
+    for (std::uint32_t c = 0; c < C; ++c)
+        std::fill(channels[c], channels[c] + B, 0.0f);
+
+    // The previous kernel's output: the tail it left plus its part of this block.
+    for (std::uint32_t c = 0; c < C; ++c) {
+        float* seg = m_segment.channelPointers[c];
+        const float* tail = m_tail.channelPointers[c];
+        float* out = channels[c];
+        ProductSlice(current.channelPointers[c], m_previousKernel.data(), 0, B, seg);
+        for (std::uint32_t n = 0; n < B; ++n)
+            out[n] += (tail[n] + seg[n]) * (1.0f - w[n]);
+    }
+    for (std::uint32_t c = 0; c < C; ++c)
+        std::fill(m_tail.channelPointers[c], m_tail.channelPointers[c] + B, 0.0f);
+
+    // The new kernel's output over the whole stored history, and its tail for the next block.
+    for (std::uint32_t i = 0; i < P; ++i) {
+        std::int32_t r = s - static_cast<std::int32_t>(i);
+        if (r < 0)
+            r += static_cast<std::int32_t>(P);
+        const MultichannelBuffer& slot = *m_ring[static_cast<std::size_t>(r)];
+        const std::uint32_t v = std::min(2 * B, L + B - 1 - i * B);
+        const std::uint32_t head = std::min(v, B);
+        const std::uint32_t m = v > B ? std::min(B, v - B) : 0;
+        for (std::uint32_t c = 0; c < C; ++c) {
+            float* seg = m_segment.channelPointers[c];
+            float* out = channels[c];
+            ProductSlice(slot.channelPointers[c], m_newKernel.data(), i * B, v, seg);
+            for (std::uint32_t n = 0; n < head; ++n)
+                out[n] += w[n] * seg[n];
+            if (i + 1 != P) {
+                float* tail = m_tail.channelPointers[c];
+                for (std::uint32_t n = 0; n < m; ++n)
+                    tail[n] += seg[B + n];
+            }
+        }
+    }
+
+    m_ringPosition = s + 1 == static_cast<std::int32_t>(m_ring.size()) ? 0 : s + 1;
+    std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
+}
+
+} // namespace DSP::Shared::DynamicEQ
