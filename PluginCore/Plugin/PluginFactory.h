@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PluginCore/Plugin/PluginDefinition.h"
+#include "PluginCore/Protocol/CoreProtocol.h"
+#include "PluginCore/Protocol/CoreRecords.h"
+#include "dsp/blocks/ChannelConfig.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Context {
+class ContextBase;
+}
+namespace DSP {
+class Transform;
+}
+namespace UI {
+class Canvas;
+class MainWindow;
+class CanvasOwner;
+} // namespace UI
+
+namespace XqPluginCore {
+
+// Creates the objects that make up a running plug-in and owns the product's definition. One per
+// process (Instance); any thread may use it, its definition is immutable.
+class PluginFactory {
+public:
+    virtual ~PluginFactory();
+
+    virtual const PluginDefinition& GetDefinition() const = 0;
+    // A new top DSP transform built on `context`; the caller owns it.
+    virtual std::unique_ptr<DSP::Transform> CreateTransform(Context::ContextBase& context) = 0;
+    // Installs the product's theme into `canvas`; nothing for a null canvas.
+    virtual void SetCanvasTheme(UI::Canvas* canvas) = 0;
+    // The product's main window for the canvas owner; null until the window layer exists.
+    virtual std::unique_ptr<UI::MainWindow> CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
+                                                             void* editorArgA, void* editorArgB,
+                                                             void* argC, void* argD) = 0;
+    // A new instance for CreateInstance; the module owns it until DestroyInstance.
+    virtual PluginCoreInstance* CreatePlugin(PluginHookCallbackFn hookCallback,
+                                             PluginHookInstance* hookInstance, const String& corePath,
+                                             const CoreStaticInfoParams& staticInfo, float sampleRate,
+                                             DSP::ChannelConfig channelConfig, bool flag1, bool flag2) = 0;
+    // The product's context around the shared base context.
+    virtual std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<Context::ContextBase> base) = 0;
+
+    // The process-wide factory, created on first use from any thread (once).
+    static class PluginFactoryImpl* Instance();
+    static const PluginDefinition& DefinitionInstance();
+};
+
+// The product's factory; its definition lives exactly as long as the factory.
+class PluginFactoryImpl : public PluginFactory {
+public:
+    PluginFactoryImpl();
+    ~PluginFactoryImpl() override;
+
+    const PluginDefinition& GetDefinition() const override { return m_definition; }
+    std::unique_ptr<DSP::Transform> CreateTransform(Context::ContextBase& context) override;
+    void SetCanvasTheme(UI::Canvas* canvas) override;
+    std::unique_ptr<UI::MainWindow> CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
+                                                     void* editorArgA, void* editorArgB, void* argC,
+                                                     void* argD) override;
+    PluginCoreInstance* CreatePlugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance,
+                                     const String& corePath, const CoreStaticInfoParams& staticInfo,
+                                     float sampleRate, DSP::ChannelConfig channelConfig, bool flag1,
+                                     bool flag2) override;
+    std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<Context::ContextBase> base) override;
+
+private:
+    PluginDefinitionImpl m_definition;
+};
+
+} // namespace XqPluginCore
