@@ -1,0 +1,205 @@
+#pragma once
+
+#include "PluginCore/Context/IPCInterface.h"
+#include "XqBase/Util/Dictionary.h"
+#include "XqBase/Util/Uuid.h"
+#include "XqBase/common/String.h"
+#include "controller/BoolParam.h"
+#include "controller/KeyValueCoding.h"
+#include "controller/Signal.h"
+#include "controller/StringParam.h"
+#include "controller/ValueReporter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The subsystems the context drives but that live in later layers (reference collection, target
+// list, capture, assistant, equalizer view controllers, canvas and value-tree tool). Each is reached
+// through the small interface below; the layer that builds it installs its factory once at start-up
+// with InstallContextSubsystems. A factory that is not installed leaves that part of the context
+// empty, and the context skips what needs it.
+// Threads: the context's UI thread.
+
+namespace DSP {
+class DSPSetBase;
+}
+namespace UI {
+class Canvas;
+}
+namespace Util {
+class TaskQueue;
+}
+namespace Tasks {
+class TaskMaster;
+}
+namespace XqBase {
+class Store;
+}
+namespace XqCore::Private {
+class ConfigFileImpl;
+}
+namespace Controller {
+class SerializedParamsHolder;
+template <class T> class Param;
+} // namespace Controller
+
+namespace Context {
+
+class PluginHost;
+struct ConnectionSelection;
+
+using XqCore::Private::String;
+
+// The reference controller's pending reference: nothing, an audio-files folder, a blended curve or
+// captured audio, with the subsystem's own payload.
+struct PendingReference {
+    enum class Kind : std::uint8_t { None = 0, AudioFilesFolder, BlendedCurve, CapturedAudio };
+    Kind kind = Kind::None;
+    std::shared_ptr<void> payload;
+
+    friend bool operator==(const PendingReference& a, const PendingReference& b)
+    {
+        return a.kind == b.kind && a.payload == b.payload;
+    }
+};
+
+// Display names of a stored reference's detected classes; empty when it has none.
+struct DetectedClasses {
+    String genre;
+    String instrument;
+};
+
+class ReferenceControllerInterface {
+public:
+    virtual ~ReferenceControllerInterface() = default;
+    virtual Controller::ValueReporter<PendingReference>& PendingReferenceReporter() = 0;
+    virtual Controller::ValueReporter<std::vector<std::string>>& ReferenceNamesReporter() = 0;
+    virtual Connectable<const String&>& ReferenceSaved() = 0;
+    virtual Connectable<const String&>& ReferenceRemoved() = 0;
+    virtual Connectable<const String&>& CustomTargetCreationStarted() = 0;
+    // The record of that name, nothing when there is none.
+    virtual std::optional<DetectedClasses> FindDetectedClasses(const String& name) = 0;
+    // Sets the pending reference (the controller names it "New Reference").
+    virtual void SetPendingReference(PendingReference reference) = 0;
+    // Progress shown while busy and pending updates.
+    virtual void Tick() = 0;
+};
+
+// The target-list model.
+class TargetListInterface {
+public:
+    virtual ~TargetListInterface() = default;
+    virtual void UpdateReferenceList(std::vector<std::string> names) = 0;
+    // Selects the first user-reference entry of that name, when the list has a selection value.
+    virtual void SelectUserReference(const String& name) = 0;
+    // Drops the per-target controllers of "ref:" and the name.
+    virtual void DropReferenceControllers(const String& name) = 0;
+    virtual Util::Dictionary GetState() = 0;
+    virtual void SetState(const Util::Dictionary& state) = 0;
+    virtual void Tick() = 0;
+};
+
+// The capture context's state, Idle to AwaitingSave; AwaitingSave carries the captured audio.
+struct CaptureState {
+    enum class Phase : std::uint8_t { Idle = 0, WaitingForAudio, CapturingAudio, AnalyzingAudio, AwaitingSave };
+    Phase phase = Phase::Idle;
+    std::shared_ptr<void> capturedAudio;
+};
+
+class CaptureInterface {
+public:
+    virtual ~CaptureInterface() = default;
+    virtual Controller::KeyValueCoding* GetValueNode() = 0;
+    virtual Connectable<const CaptureState&>& StateChanged() = 0;
+    virtual void Tick() = 0;
+};
+
+class AssistantInterface {
+public:
+    virtual ~AssistantInterface() = default;
+    virtual Controller::KeyValueCoding* GetValueNode() = 0;
+    // The parameters saved under "oqagent".
+    virtual Controller::SerializedParamsHolder* GetParamsHolder() = 0;
+    virtual bool HasPendingJob() const = 0;
+    virtual void RunPendingJob() = 0;
+};
+
+// An equalizer view controller in use by the editor (built-in or remote).
+class EqualizerViewController {
+public:
+    virtual ~EqualizerViewController() = default;
+    // The remote controller's view state, an opaque 8-byte value; nothing for the built-in one.
+    virtual std::optional<std::uint64_t> GetViewState() const { return std::nullopt; }
+    virtual void SetViewState(std::uint64_t) {}
+};
+
+// A tool window the context keeps open.
+class ToolWindow {
+public:
+    virtual ~ToolWindow() = default;
+    virtual void Show() = 0;
+};
+
+// The editor's main view, as far as the visibility test needs it.
+class EditorView {
+public:
+    virtual ~EditorView() = default;
+    virtual bool IsMinimised() const = 0;
+    virtual bool IsObscured() const = 0;
+};
+
+struct TargetListSetup {
+    DSP::DSPSetBase* dspSet = nullptr;
+    Controller::KeyValueCodingMap* valueTree = nullptr;
+    ReferenceControllerInterface* references = nullptr;
+    Controller::BoolParam* showBlender = nullptr;
+    bool hasAltSolo = false;
+};
+
+struct AssistantSetup {
+    XqCore::Private::ConfigFileImpl* settings = nullptr;
+    std::shared_ptr<Util::TaskQueue> taskQueue;
+    DSP::DSPSetBase* dspSet = nullptr;
+    ReferenceControllerInterface* references = nullptr;
+    std::weak_ptr<XqBase::Store> store;
+    TargetListInterface* targetList = nullptr;
+    Controller::ValueReporter<std::vector<ConnectionSelection>>* connectionList = nullptr;
+    Controller::Param<String>* selectedEQ = nullptr;
+};
+
+using ProcessingPredicate = std::function<bool()>;
+
+struct ContextSubsystems {
+    std::function<std::shared_ptr<IPCInterface>(std::shared_ptr<Controller::KeyValueCodingMap> valueTree,
+                                                std::shared_ptr<void> messageClient, std::vector<String> keys,
+                                                IPCInterface::PeerFilter filter)>
+        makeIPCInterface;
+    std::function<std::unique_ptr<ReferenceControllerInterface>(std::shared_ptr<Util::TaskQueue>, Tasks::TaskMaster&)>
+        makeReferenceController;
+    std::function<std::unique_ptr<TargetListInterface>(const TargetListSetup&)> makeTargetList;
+    std::function<std::unique_ptr<CaptureInterface>(DSP::DSPSetBase*)> makeCapture;
+    std::function<std::unique_ptr<AssistantInterface>(const AssistantSetup&)> makeAssistant;
+    std::function<std::shared_ptr<EqualizerViewController>(Controller::KeyValueCodingMap& valueTree,
+                                                           ProcessingPredicate isProcessing, float samplingRate)>
+        makeBuiltInEqualizerController;
+    std::function<std::shared_ptr<EqualizerViewController>(const std::shared_ptr<IPCInterface>&, Util::Uuid target,
+                                                           ProcessingPredicate isProcessing,
+                                                           std::optional<String> pluginType)>
+        connectToRemoteEqualizer;
+    // The editor canvas: palette, fonts, hover delay and window classes; the canvas's value tree.
+    std::function<void(UI::Canvas*)> setupCanvas;
+    std::function<void(UI::Canvas*, const String& key, const Controller::KVCAny& value)> publishToCanvas;
+    std::function<void(UI::Canvas*, const String& key)> withdrawFromCanvas;
+    // The value-hierarchy tool window (300 x 500) over the canvas, parented to the open editor.
+    std::function<std::shared_ptr<ToolWindow>(UI::Canvas*, PluginHost&)> makeValueTreeTool;
+};
+
+// Replaces the installed factories; contexts created afterwards use them. Start-up and tests.
+void InstallContextSubsystems(ContextSubsystems subsystems);
+const ContextSubsystems& GetContextSubsystems();
+
+} // namespace Context

@@ -1,0 +1,85 @@
+// The saved state of PlumblineContextBase: what it writes, its defaults and how it restores.
+#include "PluginCore/Context/PlumblineContextBase.h"
+
+#include "PluginCore/ProductConstants.h"
+
+namespace Context {
+
+namespace {
+
+const String kPlumbLineUIKey = "Plumb Line UI";
+const String kAssistantKey = "oqagent";
+
+const Util::Dictionary* DictionaryAt(const Util::Dictionary& tree, const String& key)
+{
+    const auto entry = tree.find(key);
+    return entry == tree.end() ? nullptr : entry->second.GetDictionary();
+}
+
+// Sets each parameter whose name the dictionary holds and leaves the others as they are.
+void ApplyToHolder(Controller::SerializedParamsHolder& holder, const Util::Dictionary& values)
+{
+    Util::Dictionary merged = holder.GetSerializedState();
+    for (const auto& [key, value] : values) {
+        const auto current = merged.find(key);
+        // A value of another kind than the parameter's is ignored, not turned into its default.
+        if (current != merged.end() && current->second.GetKind() == value.GetKind())
+            current->second = value;
+    }
+    holder.SetSerializedState(std::move(merged));
+}
+
+} // namespace
+
+PlumblineContextBase::StateTree PlumblineContextBase::GetState()
+{
+    StateTree tree;
+    tree[PluginCore::kSelectedPluginKey] = m_selectedEQ.GetValue();
+    if (m_uiState) {
+        tree[kPlumbLineUIKey] = m_uiState->GetSerializedState();
+        tree[PluginCore::kGlobalUIKey] = m_globalUI.GetSerializedState();
+    }
+    if (m_agent)
+        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
+            tree[kAssistantKey] = holder->GetSerializedState();
+    if (m_viewController)
+        tree[PluginCore::kViewControllerStateKey] = m_viewController->GetState();
+    return tree;
+}
+
+PlumblineContextBase::StateTree PlumblineContextBase::GetDefaultState()
+{
+    StateTree tree;
+    tree[PluginCore::kSelectedPluginKey] = String();
+    if (m_uiState)
+        tree[kPlumbLineUIKey] = m_uiState->GetDefaultSerializedState();
+    if (m_agent)
+        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
+            tree[kAssistantKey] = holder->GetDefaultSerializedState();
+    tree[PluginCore::kViewControllerStateKey] = Util::Dictionary();
+    tree[PluginCore::kGlobalUIKey] = m_globalUI.GetDefaultSerializedState();
+    return tree;
+}
+
+void PlumblineContextBase::SetState(StateTree tree)
+{
+    const auto selected = tree.find(PluginCore::kSelectedPluginKey);
+    if (selected != tree.end())
+        if (const String* id = selected->second.GetString(); id && !id->IsEmpty())
+            ApplySelection(*id, String());
+    if (m_agent)
+        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
+            if (const Util::Dictionary* values = DictionaryAt(tree, kAssistantKey))
+                ApplyToHolder(*holder, *values);
+    if (m_uiState) {
+        if (const Util::Dictionary* values = DictionaryAt(tree, kPlumbLineUIKey))
+            ApplyToHolder(*m_uiState, *values);
+        if (const Util::Dictionary* values = DictionaryAt(tree, PluginCore::kGlobalUIKey))
+            ApplyToHolder(m_globalUI, *values);
+    }
+    if (m_viewController)
+        if (const Util::Dictionary* values = DictionaryAt(tree, PluginCore::kViewControllerStateKey))
+            m_viewController->SetState(*values);
+}
+
+} // namespace Context

@@ -1,0 +1,333 @@
+#include "PluginCore/Context/SharedDataMuxRegistry.h"
+
+#include "PluginCore/DataMuxLibraryHolder.h"
+#include "PluginCore/ProductConstants.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "platform/module/ModulePath.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+namespace SharedDataMux {
+
+using namespace XqDataMux;
+
+namespace {
+
+// Written once, while the first Registry loads the library; read-only afterwards.
+struct Functions {
+    GetDataInputFn getDataInput = nullptr;
+    GetSamplingRateFn getSamplingRate = nullptr;
+    GetChannelCountFn getChannelCount = nullptr;
+    CreateRegistryFn createRegistry = nullptr;
+    GetPropertiesFn getProperties = nullptr;
+    GetSourcesFn getSources = nullptr;
+    PostAudioDataFn postAudioData = nullptr;
+    PostSettleFn postSettle = nullptr;
+    PostMessageDataFn postMessageData = nullptr;
+    RegisterSinkFn registerSink = nullptr;
+    RegisterSourceFn registerSource = nullptr;
+    SetPropertyFn setProperty = nullptr;
+    SubscribeFn subscribe = nullptr;
+    UnregisterSinkFn unregisterSink = nullptr;
+    UnregisterSourceFn unregisterSource = nullptr;
+    UnsubscribeFn unsubscribe = nullptr;
+};
+
+Functions gFunctions;
+std::mutex gLoadLock;
+
+template <class F> void Bind(const XqPlatform::Module::DynamicLibrary& module, F& slot, const char* name)
+{
+    slot = reinterpret_cast<F>(module.Symbol(name));
+}
+
+void BindAll(const XqPlatform::Module::DynamicLibrary& module)
+{
+    Bind(module, gFunctions.getDataInput, "GetDataInput");
+    Bind(module, gFunctions.getSamplingRate, "GetSamplingRate");
+    Bind(module, gFunctions.getChannelCount, "GetChannelCount");
+    Bind(module, gFunctions.createRegistry, "CreateRegistry");
+    Bind(module, gFunctions.getProperties, "GetProperties");
+    Bind(module, gFunctions.getSources, "GetSources");
+    Bind(module, gFunctions.postAudioData, "PostAudioData");
+    Bind(module, gFunctions.postSettle, "PostSettle");
+    Bind(module, gFunctions.postMessageData, "PostMessageData");
+    Bind(module, gFunctions.registerSink, "RegisterSink");
+    Bind(module, gFunctions.registerSource, "RegisterSource");
+    Bind(module, gFunctions.setProperty, "SetProperty");
+    Bind(module, gFunctions.subscribe, "Subscribe");
+    Bind(module, gFunctions.unregisterSink, "UnregisterSink");
+    Bind(module, gFunctions.unregisterSource, "UnregisterSource");
+    Bind(module, gFunctions.unsubscribe, "Unsubscribe");
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// A setting names a library only by an absolute path: the file itself, or its folder.
+std::string LibraryFromSetting(const std::string& value)
+{
+    if (value.empty() || value.front() != '/')
+        return {};
+    if (IsRegularFile(value))
+        return value;
+    std::string file = value;
+    if (file.back() != '/')
+        file += '/';
+    file += kLibraryFileName;
+    return IsRegularFile(file) ? file : std::string();
+}
+
+// The library beside the module that holds this code, else the bare name for the loader's search.
+std::string DefaultLibrary()
+{
+    const std::string own = XqPlatform::ModulePathOfAddress(reinterpret_cast<const void*>(&DefaultLibrary));
+    if (!own.empty()) {
+        const std::filesystem::path beside = std::filesystem::path(own).parent_path() / kLibraryFileName;
+        if (IsRegularFile(beside.string()))
+            return beside.string();
+    }
+    return kLibraryFileName;
+}
+
+void SinkTrampoline(std::uint32_t sourceId, int code, void* user)
+{
+    if (!user)
+        return;
+    auto* sink = static_cast<DataSink*>(user);
+    switch (code) {
+    case 0:
+        sink->OnSourceAdded(sourceId);
+        break;
+    case 1:
+        sink->OnSourceRemoved(sourceId);
+        break;
+    case 2:
+        sink->OnSourceEvent2(sourceId);
+        break;
+    default:
+        break;
+    }
+}
+
+void AudioTrampoline(std::uint32_t sourceId, const void* data, int flag, std::uint32_t channelCount,
+                     std::uint32_t frameCount, std::uint64_t value, void* user)
+{
+    AudioBlock block{data, flag != 0};
+    static_cast<DataSinkSubscriber*>(user)->OnAudioData(sourceId, block, channelCount, frameCount, value);
+}
+
+void EventTrampoline(std::uint32_t sourceId, int code, void* user)
+{
+    auto* subscriber = static_cast<DataSinkSubscriber*>(user);
+    switch (code) {
+    case 0:
+        subscriber->OnEvent0(sourceId);
+        break;
+    case 1:
+        subscriber->OnEvent1(sourceId);
+        break;
+    case 2:
+        subscriber->OnEvent2(sourceId);
+        break;
+    default:
+        subscriber->OnOtherEvent(sourceId);
+        break;
+    }
+}
+
+void MessageTrampoline(std::uint32_t sourceId, const char* name, const ByteRange* payload, void* user)
+{
+    std::span<const std::uint8_t> bytes;
+    if (payload && payload->data && payload->size)
+        bytes = std::span<const std::uint8_t>(payload->data, static_cast<std::size_t>(payload->size));
+    static_cast<DataSinkSubscriber*>(user)->OnMessageData(sourceId, String(name ? name : ""), bytes);
+}
+
+} // namespace
+
+String Registry::ConfiguredLibraryPath()
+{
+    const XqCore::Private::ConfigFileImpl settings(String("SOFTWARE/%1/%2").Arg("Korvane").Arg("SharedDataMux3"));
+    const std::string fromSetting = LibraryFromSetting(settings.GetString("SharedLibraryPath", "").StdString());
+    return String(fromSetting.empty() ? DefaultLibrary() : fromSetting);
+}
+
+Registry::Registry(std::uint32_t kind, XqCore::Private::checked_value<String> libraryPath, bool usePathUnchanged)
+{
+    {
+        std::lock_guard guard(gLoadLock);
+        if (!PluginCore::DataMuxLibrary()) {
+            std::string path;
+            if (libraryPath.IsValid() && !libraryPath.value.IsEmpty()) {
+                path = libraryPath.value.StdString();
+                std::error_code error;
+                if (!usePathUnchanged && IsRegularFile(path)) {
+                    const auto absolute = std::filesystem::absolute(path, error);
+                    if (!error)
+                        path = absolute.lexically_normal().string();
+                }
+            } else if (libraryPath.IsValid()) {
+                path = kLibraryFileName;
+            } else {
+                path = ConfiguredLibraryPath().StdString();
+            }
+            PluginCore::DataMuxLibraryRecord& record = PluginCore::CreateDataMuxLibrary();
+            record.path = path;
+            if (record.module.Open(path)) {
+                // Its own threads may outlive the core's unload.
+                record.keepLoaded = true;
+                BindAll(record.module);
+            }
+        }
+    }
+    if (gFunctions.createRegistry)
+        m_handle = gFunctions.createRegistry(PluginCore::kDataMuxName.c_str(), kind);
+}
+
+Registry::~Registry() = default;
+
+bool Registry::IsLibraryLoaded()
+{
+    const PluginCore::DataMuxLibraryRecord* record = PluginCore::DataMuxLibrary();
+    return record && record->module.IsOpen();
+}
+
+bool Registry::IsBound(const char* name)
+{
+    const PluginCore::DataMuxLibraryRecord* record = PluginCore::DataMuxLibrary();
+    return record && record->module.IsOpen() && record->module.Symbol(name) != nullptr;
+}
+
+std::vector<std::uint32_t> Registry::GetSources() const
+{
+    std::vector<std::uint32_t> ids;
+    if (!m_handle || !gFunctions.getSources)
+        return ids;
+    std::uint32_t count = 0;
+    std::uint32_t* array = gFunctions.getSources(m_handle, &std::malloc, &count);
+    if (array && count)
+        ids.assign(array, array + count);
+    std::free(array);
+    return ids;
+}
+
+std::map<String, String> Registry::GetProperties(std::uint32_t sourceId) const
+{
+    std::map<String, String> properties;
+    if (!m_handle || !gFunctions.getProperties)
+        return properties;
+    std::uint32_t count = 0;
+    PropertyEntry* entries = gFunctions.getProperties(m_handle, sourceId, &std::malloc, &count);
+    for (std::uint32_t i = 0; entries && i < count; ++i) {
+        properties[String(entries[i].key ? entries[i].key : "")] = String(entries[i].value ? entries[i].value : "");
+        std::free(entries[i].key);
+        std::free(entries[i].value);
+    }
+    std::free(entries);
+    return properties;
+}
+
+void Registry::SetProperty(std::uint32_t sourceId, const String& key, const String& value) const
+{
+    if (m_handle && gFunctions.setProperty)
+        gFunctions.setProperty(m_handle, sourceId, key.c_str(), value.c_str());
+}
+
+double Registry::GetSamplingRate(std::uint32_t sourceId) const
+{
+    return m_handle && gFunctions.getSamplingRate ? gFunctions.getSamplingRate(m_handle, sourceId) : 0.0;
+}
+
+int Registry::GetChannelCount(std::uint32_t sourceId) const
+{
+    return m_handle && gFunctions.getChannelCount ? gFunctions.getChannelCount(m_handle, sourceId) : 0;
+}
+
+std::optional<std::uint32_t> Registry::RegisterSource(float samplingRate, std::uint32_t channelCount) const
+{
+    if (!m_handle || !gFunctions.registerSource)
+        return std::nullopt;
+    std::uint32_t id = 0;
+    if (gFunctions.registerSource(m_handle, &id, channelCount, samplingRate) == 0)
+        return std::nullopt;
+    return id;
+}
+
+void Registry::UnregisterSource(std::uint32_t sourceId) const
+{
+    if (m_handle && gFunctions.unregisterSource)
+        gFunctions.unregisterSource(m_handle, sourceId);
+}
+
+std::unique_ptr<DataInput> Registry::GetDataInput(std::uint32_t sourceId) const
+{
+    if (!m_handle || !gFunctions.getDataInput)
+        return nullptr;
+    void* input = gFunctions.getDataInput(m_handle, sourceId);
+    return input ? std::make_unique<DataInput>(input, m_handle, sourceId) : nullptr;
+}
+
+std::optional<std::uint32_t> Registry::RegisterSink(DataSink* sink) const
+{
+    if (!m_handle || !gFunctions.registerSink)
+        return std::nullopt;
+    std::uint32_t id = 0;
+    if (gFunctions.registerSink(m_handle, &SinkTrampoline, sink, &id) == 0)
+        return std::nullopt;
+    return id;
+}
+
+void Registry::UnregisterSink(std::uint32_t sinkId) const
+{
+    if (m_handle && gFunctions.unregisterSink)
+        gFunctions.unregisterSink(m_handle, sinkId);
+}
+
+bool Registry::Subscribe(std::uint32_t sourceId, std::uint32_t sinkId, DataSinkSubscriber* subscriber) const
+{
+    if (!m_handle || !gFunctions.subscribe)
+        return false;
+    return gFunctions.subscribe(m_handle, sourceId, sinkId, &AudioTrampoline, &EventTrampoline, &MessageTrampoline,
+                                subscriber) != 0;
+}
+
+bool Registry::Unsubscribe(std::uint32_t sourceId, std::uint32_t sinkId) const
+{
+    if (!m_handle || !gFunctions.unsubscribe)
+        return false;
+    return gFunctions.unsubscribe(m_handle, sourceId, sinkId) != 0;
+}
+
+void DataInput::PostAudioData(const AudioBlock& block, std::uint32_t channelCount, std::uint32_t frameCount,
+                              std::uint64_t value) const
+{
+    if (!m_registry || !m_input || !gFunctions.postAudioData || frameCount > kMaxFrames)
+        return;
+    gFunctions.postAudioData(m_registry, m_input, m_sourceId, block.data, block.flag ? 1u : 0u, channelCount,
+                             frameCount, value);
+}
+
+void DataInput::PostMessageData(const String& name, std::span<const std::uint8_t> payload) const
+{
+    if (!m_registry || !m_input || !gFunctions.postMessageData)
+        return;
+    const ByteRange range{payload.data(), payload.size()};
+    gFunctions.postMessageData(m_registry, m_input, m_sourceId, name.c_str(), &range);
+}
+
+void DataInput::PostSettle() const
+{
+    if (m_registry && m_input && gFunctions.postSettle)
+        gFunctions.postSettle(m_registry, m_input, m_sourceId, 3);
+}
+
+} // namespace SharedDataMux
