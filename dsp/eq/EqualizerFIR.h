@@ -18,7 +18,8 @@ class Fir;
 
 namespace DSP {
 class PartConvNoLock;
-}
+class ProcessingMemoryPool;
+} // namespace DSP
 
 namespace DSP::Shared::EqualizerFIR {
 
@@ -209,11 +210,13 @@ public:
                  const FirSet* firSet = nullptr);
     // Leaves the initialised mark to the creator (or the parent element).
     EqualizerFIR(ElementHost* host, float samplingRate, ChannelConfig config, const FirSet* firSet,
-                 const Options& options);
+                 const ::DSP::Shared::EqualizerFIR::Options& options);
     ~EqualizerFIR() override;
 
     // which: 0 element side, 1 UI side.
     bool IsActive(ElementThreadID which) const override;
+    // Runs the pending first-block task after the commands of the call, before any block is cut.
+    void ProcessRegion(std::uint32_t lane, std::uint32_t numFrames, float** channels) override;
 
     std::uint32_t GetBandCount() const { return m_bandCount; }
     value_range<float> GetQRange() const { return m_qRange; }
@@ -334,12 +337,15 @@ private:
     void init(const FirSet* firSet);
     void RegisterParameters();
     bool IsLive() const { return IsThreadGuardedInTree(); }
-    bool HostHoldsUpdates() const;
-    bool CanHandle() const { return !HostHoldsUpdates() && IsLive(); }
+    // Element-side handlers act only on a live element (registration applies every value once first).
+    bool CanHandle() const { return m_initDone && IsLive(); }
+    void RunPendingTask();
+    void ResetConvolvers();
     bool IsSuspended() const { return GetParamChangeCount() != 0; }
     DesignBands ReadDesignBands(std::uint32_t side) const;
-    DesignParams MakeDesignParams(std::uint32_t side, bool withAmount) const;
-    void RedesignDisplay(bool emit);
+    DesignParams MakeDesignParams(std::uint32_t side, bool withAmount);
+    // A side curve made for another FFT length is made again for the current one.
+    void RefreshStaleCurve(std::uint32_t side);
     template <class Command, class... Args> void Post(Args&&... args);
 
     std::uint32_t m_bandCount;
@@ -349,7 +355,7 @@ private:
     std::uint32_t m_designMultiplier;
     // Run and cleared at the start of the next block.
     std::function<void()> m_pendingTask;
-    std::atomic<bool> m_pendingTaskSet{false};
+    bool m_initDone = false;
 
     std::atomic<float> m_boostFlattenGain{100.0f};
     std::atomic<float> m_narrowWidenQ{100.0f};
@@ -366,6 +372,8 @@ private:
     std::unique_ptr<BandState[]> m_bandStates;
     std::shared_ptr<Fir> m_displayEngine;
     std::shared_ptr<Fir> m_processingEngine;
+    // Scratch of the processing engine, apart from the host's block scratch.
+    std::shared_ptr<ProcessingMemoryPool> m_processingPool;
     DesignWork m_displayWork;
     DesignWork m_processingWork;
     std::vector<float> m_displayResponseWithAmount;
