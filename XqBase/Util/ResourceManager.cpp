@@ -140,6 +140,16 @@ std::optional<FolderPath> ResourceManager::GetFolder(int slot) const
     return m_folders[slot];
 }
 
+String ResourceManager::GetOverrideName() const
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::optional<FolderPath> folder = GetFolder(slot);
+        if (folder && !folder->IsEmpty())
+            return folder->GetName();
+    }
+    return String();
+}
+
 void ResourceManager::RegisterSources(XqBase::ResourceSource archive,
                                       std::optional<XqBase::ResourceSource> named, String name)
 {

@@ -55,6 +55,9 @@ public:
     void ApplyOverrideSettings(const SettingReader& readSetting);
     // The same from the caller's settings store (the UI framework's, at start-up and on change).
     void ApplyOverrideSettings(const XqCore::Private::ConfigFileImpl& settings);
+    // The name of the development override in force (the last component of the first override
+    // folder that is set); empty when no override is in force.
+    String GetOverrideName() const;
 
     // The bytes of an archive path; the empty span (null data) when not found or when the first
     // answer is an empty override file.

@@ -114,8 +114,17 @@ void PluginElementHost::LatencyChanged(std::uint32_t thread)
 
 void PluginElementHost::ServiceLatency()
 {
-    if (m_latencyDirty[1].load())
-        Recompute(1);
+    ServiceLatency(1);
+}
+
+void PluginElementHost::ServiceLatency(std::uint32_t side)
+{
+    side &= 1;
+    bool dirty = true;
+    if (m_latencyDirty[side].compare_exchange_strong(dirty, false)) {
+        if (!RecomputeChainLatency(side))
+            m_latencyDirty[side].store(true);
+    }
 }
 
 void PluginElementHost::BeginProcessCall(const HookMusicalContext* context, bool firstFlag, bool secondFlag)

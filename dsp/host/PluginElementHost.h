@@ -81,6 +81,8 @@ public:
     void LatencyChanged(std::uint32_t thread) override;
     // UI update: recomputes the UI side when it is dirty.
     void ServiceLatency();
+    // The same for either side (0 processing, 1 UI), on a thread that may compute it.
+    void ServiceLatency(std::uint32_t side);
     bool IsLatencyDirty(std::uint32_t side) const { return m_latencyDirty[side & 1].load(); }
 
     std::uint32_t GetMaxBlockSize() override { return m_maxBlockSize; }

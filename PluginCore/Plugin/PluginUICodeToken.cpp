@@ -1,0 +1,68 @@
+#include "PluginCore/Plugin/PluginUICodeToken.h"
+
+#include "PluginCore/Plugin/FloatingPointMode.h"
+#include "PluginCore/Plugin/Plugin.h"
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+using MutexPtr = std::shared_ptr<Util::PausableRecursiveMutex>;
+
+// One lock level of the UI lock, given back when the guard goes.
+UI::CanvasUICodeToken::Guard LockGuard(const MutexPtr& mutex)
+{
+    mutex->lock();
+    return UI::CanvasUICodeToken::Guard(mutex.get(), [mutex](void*) { mutex->unlock(); });
+}
+
+// Every level the calling thread holds, taken again (on the destroying thread) when the guard goes.
+// A thread that does not hold the lock pauses nothing and resumes nothing.
+UI::CanvasUICodeToken::Guard PauseGuard(const MutexPtr& mutex)
+{
+    const std::int32_t levels = mutex->pause();
+    return UI::CanvasUICodeToken::Guard(mutex.get(), [mutex, levels](void*) { mutex->resume(levels); });
+}
+
+} // namespace
+
+PluginUICodeToken::PluginUICodeToken(MutexPtr mutex, Plugin* plugin, UIReinstantiationBehavior behavior)
+    : UI::CanvasUICodeToken([mutex] { return LockGuard(mutex); }, [mutex] { return PauseGuard(mutex); }),
+      m_plugin(plugin), m_behavior(behavior)
+{
+}
+
+PluginUICodeToken::~PluginUICodeToken()
+{
+    if (m_modeSaved)
+        FloatingPointMode::Write(m_savedMode);
+}
+
+void PluginUICodeToken::OnEnter()
+{
+    if (m_plugin)
+        m_plugin->NotifyUICodeTokenB();
+    // Entered again without a leave: go back to the mode before the first entry first.
+    if (m_modeSaved)
+        FloatingPointMode::Write(m_savedMode);
+    m_savedMode = FloatingPointMode::EnterProcessingMode();
+    m_modeSaved = true;
+}
+
+void PluginUICodeToken::OnLeave()
+{
+    if (m_modeSaved) {
+        FloatingPointMode::Write(m_savedMode);
+        m_modeSaved = false;
+    }
+    if (m_plugin)
+        m_plugin->NotifyUICodeTokenA();
+}
+
+bool PluginUICodeToken::ShouldSkip()
+{
+    if (!m_plugin)
+        return true;
+    return m_behavior == SkipDuringReinstantiation && m_plugin->IsEditorReinstantiationPending();
+}
