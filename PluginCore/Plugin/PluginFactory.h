@@ -12,10 +12,12 @@ namespace Context {
 class ContextBase;
 }
 namespace DSP {
-class Transform;
-}
+class TransformBase;
+class TransformOwner;
+} // namespace DSP
 namespace UI {
 class Canvas;
+class CanvasUICodeToken;
 class MainWindow;
 class CanvasOwner;
 } // namespace UI
@@ -29,12 +31,12 @@ public:
     virtual ~PluginFactory();
 
     virtual const PluginDefinition& GetDefinition() const = 0;
-    // A new top DSP transform built on `context`; the caller owns it.
-    virtual std::unique_ptr<DSP::Transform> CreateTransform(Context::ContextBase& context) = 0;
+    // A new top DSP transform for the instance that owns it.
+    virtual std::unique_ptr<DSP::TransformBase> CreateTransform(DSP::TransformOwner* owner) = 0;
     // Installs the product's theme into `canvas`; nothing for a null canvas.
     virtual void SetCanvasTheme(UI::Canvas* canvas) = 0;
-    // The product's main window for the canvas owner; null until the window layer exists.
-    virtual std::unique_ptr<UI::MainWindow> CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
+    // A new main window for the canvas owner (the caller owns it); null until the window layer exists.
+    virtual UI::MainWindow* CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
                                                              void* editorArgA, void* editorArgB,
                                                              void* argC, void* argD) = 0;
     // A new instance for CreateInstance; the module owns it until DestroyInstance.
@@ -42,8 +44,8 @@ public:
                                              PluginHookInstance* hookInstance, const String& corePath,
                                              const CoreStaticInfoParams& staticInfo, float sampleRate,
                                              DSP::ChannelConfig channelConfig, bool flag1, bool flag2) = 0;
-    // The product's context around the shared base context.
-    virtual std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<Context::ContextBase> base) = 0;
+    // The product's per-instance context on the instance's UI code token.
+    virtual std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<UI::CanvasUICodeToken> token) = 0;
 
     // The process-wide factory, created on first use from any thread (once).
     static class PluginFactoryImpl* Instance();
@@ -57,16 +59,16 @@ public:
     ~PluginFactoryImpl() override;
 
     const PluginDefinition& GetDefinition() const override { return m_definition; }
-    std::unique_ptr<DSP::Transform> CreateTransform(Context::ContextBase& context) override;
+    std::unique_ptr<DSP::TransformBase> CreateTransform(DSP::TransformOwner* owner) override;
     void SetCanvasTheme(UI::Canvas* canvas) override;
-    std::unique_ptr<UI::MainWindow> CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
+    UI::MainWindow* CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
                                                      void* editorArgA, void* editorArgB, void* argC,
                                                      void* argD) override;
     PluginCoreInstance* CreatePlugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance,
                                      const String& corePath, const CoreStaticInfoParams& staticInfo,
                                      float sampleRate, DSP::ChannelConfig channelConfig, bool flag1,
                                      bool flag2) override;
-    std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<Context::ContextBase> base) override;
+    std::unique_ptr<Context::ContextBase> CreateContext(std::shared_ptr<UI::CanvasUICodeToken> token) override;
 
 private:
     PluginDefinitionImpl m_definition;

@@ -1,0 +1,92 @@
+#include "PluginCore/Plugin/PluginFactory.h"
+
+#include "controller/ContextBase.h"
+#include "dsp/chain/Transform.h"
+
+#if __has_include("PluginCore/Context/PlumblineContext.h")
+#include "PluginCore/Context/PlumblineContext.h"
+#define XQ_HAVE_PLUMBLINE_CONTEXT 1
+#endif
+#if __has_include("PluginCore/Plugin/PlumblinePlugin.h")
+#include "PluginCore/Plugin/PlumblinePlugin.h"
+#define XQ_HAVE_PLUMBLINE_PLUGIN 1
+#endif
+
+#include <mutex>
+
+namespace XqPluginCore {
+
+namespace {
+
+// Lives until the library is unloaded (static destruction), never owned by an instance.
+std::shared_ptr<PluginFactoryImpl>& FactoryHolder()
+{
+    static std::shared_ptr<PluginFactoryImpl> holder;
+    return holder;
+}
+
+} // namespace
+
+PluginFactory::~PluginFactory() = default;
+
+PluginFactoryImpl* PluginFactory::Instance()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FactoryHolder() = std::make_shared<PluginFactoryImpl>(); });
+    return FactoryHolder().get();
+}
+
+const PluginDefinition& PluginFactory::DefinitionInstance()
+{
+    return Instance()->GetDefinition();
+}
+
+PluginFactoryImpl::PluginFactoryImpl() = default;
+PluginFactoryImpl::~PluginFactoryImpl() = default;
+
+std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(DSP::TransformOwner* owner)
+{
+    return std::make_unique<DSP::Transform>(owner);
+}
+
+void PluginFactoryImpl::SetCanvasTheme(UI::Canvas*)
+{
+    // The canvas layer installs the product theme; until it exists there is no canvas to theme.
+}
+
+UI::MainWindow* PluginFactoryImpl::CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
+                                                                    void*, void*, void*, void*)
+{
+    // An expired owner is a caller error, as for any weak reference turned into an owner.
+    if (owner.expired())
+        throw std::bad_weak_ptr();
+    // The main window comes with the window layer; without it there is no window to build.
+    return nullptr;
+}
+
+PluginCoreInstance* PluginFactoryImpl::CreatePlugin(PluginHookCallbackFn hookCallback,
+                                                    PluginHookInstance* hookInstance, const String& corePath,
+                                                    const CoreStaticInfoParams& staticInfo, float sampleRate,
+                                                    DSP::ChannelConfig channelConfig, bool flag1, bool flag2)
+{
+#ifdef XQ_HAVE_PLUMBLINE_PLUGIN
+    PluginCore* plugin =
+        new PlumblinePlugin(hookCallback, hookInstance, corePath, staticInfo, sampleRate, channelConfig, flag1, flag2);
+    return ToCoreInstance(plugin);
+#else
+    (void)hookCallback, (void)hookInstance, (void)corePath, (void)staticInfo, (void)sampleRate,
+        (void)channelConfig, (void)flag1, (void)flag2;
+    return nullptr;
+#endif
+}
+
+std::unique_ptr<Context::ContextBase> PluginFactoryImpl::CreateContext(std::shared_ptr<UI::CanvasUICodeToken> token)
+{
+#ifdef XQ_HAVE_PLUMBLINE_CONTEXT
+    return std::make_unique<Context::PlumblineContext>(token);
+#else
+    return std::make_unique<Context::ContextBase>(std::move(token));
+#endif
+}
+
+} // namespace XqPluginCore
