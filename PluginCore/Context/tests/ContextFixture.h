@@ -1,0 +1,284 @@
+#pragma once
+
+#include "PluginCore/Context/ContextSubsystems.h"
+#include "PluginCore/Context/PluginHost.h"
+#include "PluginCore/Context/PlumblineContext.h"
+#include "PluginCore/Context/ProductActions.h"
+#include "tools/testsupport/TempFolder.h"
+#include "XqBase/Util/PausableRecursiveMutex.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "controller/CanvasUICodeToken.h"
+#include "controller/ParamMemoryStorage.h"
+#include "controller/SerializedParamsHolder.h"
+#include "dsp/blocks/ChannelConfig.h"
+#include "dsp/chain/DSPSet.h"
+#include "dsp/host/PluginElementHost.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ContextTest {
+
+using XqCore::Private::String;
+
+// Settings in a folder of their own, naming the built stand-in multiplexer library; set before any
+// context of the process is built.
+inline const XqTest::TempFolder& IsolatedSettings()
+{
+    static XqTest::TempFolder folder;
+    static const bool set = [] {
+        ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("user").c_str(), 1);
+        ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine").c_str(), 1);
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/SharedDataMux3")
+            .SetString("SharedLibraryPath", XQ_DATAMUX_LIBRARY);
+        return true;
+    }();
+    (void)set;
+    return folder;
+}
+
+// A token over a pausable recursive mutex, as the plug-in object builds it.
+inline std::shared_ptr<UI::CanvasUICodeToken> MakeToken()
+{
+    auto mutex = std::make_shared<Util::PausableRecursiveMutex>();
+    return std::make_shared<UI::CanvasUICodeToken>(
+        [mutex]() -> UI::CanvasUICodeToken::Guard {
+            mutex->lock();
+            return std::shared_ptr<void>(nullptr, [mutex](void*) { mutex->unlock(); });
+        },
+        [mutex]() -> UI::CanvasUICodeToken::Guard {
+            const int count = mutex->pause();
+            return std::shared_ptr<void>(nullptr, [mutex, count](void*) { mutex->resume(count); });
+        });
+}
+
+inline Util::Uuid UuidOf(int n)
+{
+    Util::Uuid id{};
+    id.data[15] = static_cast<std::uint8_t>(n);
+    id.data[0] = 0x10;
+    return id;
+}
+
+// Other instances as the context sees them.
+class FakeIPC : public Context::IPCInterface {
+public:
+    std::vector<Publisher> GetPublishers() const override { return publishers; }
+    std::optional<String> GetRemoteString(const Util::Uuid& peer, const String& key) override
+    {
+        const auto entry = strings.find({Util::UuidToString(peer).StdString(), key.StdString()});
+        if (entry == strings.end())
+            return std::nullopt;
+        return String(entry->second);
+    }
+    std::optional<float> GetRemoteFloat(const Util::Uuid& peer, const String& key) override
+    {
+        const auto entry = floats.find({Util::UuidToString(peer).StdString(), key.StdString()});
+        if (entry == floats.end())
+            return std::nullopt;
+        return entry->second;
+    }
+    Controller::KeyValueCoding& GetRemoteValues() override { return remote; }
+    Connectable<>& PublishersChanged() override { return changed; }
+    void AddInterestedView() override { ++views; }
+    void RemoveInterestedView() override { --views; }
+    int GetInterestedViewCount() const override { return views; }
+    std::optional<Resolved> Resolve(const Util::Uuid& peer, const std::vector<ResolveKey>& keys) override
+    {
+        resolveCalls.push_back(keys);
+        const auto entry = resolvable.find(Util::UuidToString(peer).StdString());
+        if (entry == resolvable.end())
+            return std::nullopt;
+        return Resolved{entry->second, {}};
+    }
+
+    void Publish(const Util::Uuid& id, const String& name, std::optional<String> mothership = std::nullopt)
+    {
+        publishers.push_back({id, name});
+        if (mothership)
+            strings[{Util::UuidToString(id).StdString(), "veltrane2.mothershipUUID"}] = mothership->StdString();
+        changed.Emit();
+    }
+    void Withdraw(const Util::Uuid& id)
+    {
+        std::erase_if(publishers, [&](const Publisher& p) { return p.uuid == id; });
+        changed.Emit();
+    }
+
+    std::vector<Publisher> publishers;
+    std::map<std::pair<std::string, std::string>, std::string> strings;
+    std::map<std::pair<std::string, std::string>, float> floats;
+    std::map<std::string, std::vector<Controller::KVCAny>> resolvable;
+    std::vector<std::vector<ResolveKey>> resolveCalls;
+    Controller::KeyValueCodingMap remote;
+    Signal<> changed;
+    int views = 0;
+};
+
+template <class T> class MemoryReporter : public Controller::Param<T> {
+public:
+    explicit MemoryReporter(T initial) : Controller::Param<T>(Controller::MakeParamMemoryStorage<T>(initial)) {}
+};
+
+class FakeReferences : public Context::ReferenceControllerInterface {
+public:
+    Controller::ValueReporter<Context::PendingReference>& PendingReferenceReporter() override { return pending; }
+    Controller::ValueReporter<std::vector<std::string>>& ReferenceNamesReporter() override { return names; }
+    Connectable<const String&>& ReferenceSaved() override { return saved; }
+    Connectable<const String&>& ReferenceRemoved() override { return removed; }
+    Connectable<const String&>& CustomTargetCreationStarted() override { return started; }
+    std::optional<Context::DetectedClasses> FindDetectedClasses(const String& name) override
+    {
+        const auto entry = records.find(name.StdString());
+        if (entry == records.end())
+            return std::nullopt;
+        return entry->second;
+    }
+    void SetPendingReference(Context::PendingReference reference) override { pending.SetValue(reference); }
+    void Tick() override { ++ticks; }
+
+    MemoryReporter<Context::PendingReference> pending{Context::PendingReference{}};
+    MemoryReporter<std::vector<std::string>> names{{}};
+    Signal<const String&> saved, removed, started;
+    std::map<std::string, Context::DetectedClasses> records;
+    int ticks = 0;
+};
+
+class FakeTargetList : public Context::TargetListInterface {
+public:
+    void UpdateReferenceList(std::vector<std::string> list) override { lists.push_back(std::move(list)); }
+    void SelectUserReference(const String& name) override { selected.push_back(name.StdString()); }
+    void DropReferenceControllers(const String& name) override { dropped.push_back(name.StdString()); }
+    Util::Dictionary GetState() override { return state; }
+    void SetState(const Util::Dictionary& s) override { state = s; }
+    void Tick() override {}
+
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::string> selected, dropped;
+    Util::Dictionary state;
+};
+
+class FakeCapture : public Context::CaptureInterface {
+public:
+    Controller::KeyValueCoding* GetValueNode() override { return &node; }
+    Connectable<const Context::CaptureState&>& StateChanged() override { return stateChanged; }
+    void Tick() override {}
+
+    Controller::KeyValueCodingMap node;
+    Signal<const Context::CaptureState&> stateChanged;
+};
+
+class FakeAssistant : public Context::AssistantInterface {
+public:
+    FakeAssistant() { holder.RegisterBoolParam("AgentEnabled", true); }
+    Controller::KeyValueCoding* GetValueNode() override { return &holder; }
+    Controller::SerializedParamsHolder* GetParamsHolder() override { return &holder; }
+    bool HasPendingJob() const override { return false; }
+    void RunPendingJob() override {}
+
+    Controller::SerializedParamsHolder holder{"oqagent"};
+};
+
+class FakeEQController : public Context::EqualizerViewController {
+public:
+    std::optional<std::uint64_t> GetViewState() const override { return viewState; }
+    void SetViewState(std::uint64_t v) override { viewState = v; }
+    std::optional<std::uint64_t> viewState;
+};
+
+class FakePluginHost : public Context::PluginHost {
+public:
+    bool IsAnalyticsEnabled() const override { return analytics; }
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const override { return nullptr; }
+    void* GetOpenEditorWindow() const override { return editorWindow; }
+    bool analytics = false;
+    void* editorWindow = nullptr;
+};
+
+// The fakes the current test's contexts are built with.
+struct Subsystems {
+    std::shared_ptr<FakeIPC> ipc = std::make_shared<FakeIPC>();
+    FakeReferences* references = nullptr;
+    FakeTargetList* targetList = nullptr;
+    FakeCapture* capture = nullptr;
+    FakeAssistant* assistant = nullptr;
+    std::vector<std::shared_ptr<FakeEQController>> remoteControllers;
+
+    void Install()
+    {
+        Context::ContextSubsystems s;
+        s.makeIPCInterface = [this](auto, auto, auto, auto) { return ipc; };
+        s.makeReferenceController = [this](auto, auto&) {
+            auto r = std::make_unique<FakeReferences>();
+            references = r.get();
+            return r;
+        };
+        s.makeTargetList = [this](const Context::TargetListSetup&) {
+            auto t = std::make_unique<FakeTargetList>();
+            targetList = t.get();
+            return t;
+        };
+        s.makeCapture = [this](DSP::DSPSetBase*) {
+            auto c = std::make_unique<FakeCapture>();
+            capture = c.get();
+            return c;
+        };
+        s.makeAssistant = [this](const Context::AssistantSetup&) {
+            auto a = std::make_unique<FakeAssistant>();
+            assistant = a.get();
+            return a;
+        };
+        s.makeBuiltInEqualizerController = [](auto&, auto, float) { return std::make_shared<FakeEQController>(); };
+        s.connectToRemoteEqualizer = [this](auto&, Util::Uuid, auto, auto) {
+            remoteControllers.push_back(std::make_shared<FakeEQController>());
+            return remoteControllers.back();
+        };
+        Context::InstallContextSubsystems(std::move(s));
+    }
+    ~Subsystems() { Context::InstallContextSubsystems({}); }
+};
+
+// A full module set (or the analysis-only one) at 48 kHz.
+struct ModuleSet {
+    explicit ModuleSet(int analysisOnly = 0) : set(&host, analysisOnly)
+    {
+        host.SetMaxBlockSize(512);
+        host.SetInSetupState(true);
+        set.CreateModules(48000.0f, DSP::kConfigStereo);
+        host.SetInSetupState(false);
+    }
+    DSP::PluginElementHost host;
+    DSP::DSPSet set;
+};
+
+// The keys of a value-tree node, in order.
+inline std::vector<std::string> KeysOf(const Controller::KeyValueCoding& node)
+{
+    std::vector<std::string> keys;
+    for (const String& key : node.ListKeys())
+        keys.push_back(key.StdString());
+    return keys;
+}
+
+// Records every dispatched action's type.
+struct ActionLog {
+    std::vector<boost::any> actions;
+    void Attach(XqBase::Store& store)
+    {
+        store.AddHandler([this](const boost::any& action, XqBase::State) { actions.push_back(action); });
+    }
+    template <class A> std::vector<A> All() const
+    {
+        std::vector<A> found;
+        for (const boost::any& a : actions)
+            if (const A* p = boost::any_cast<A>(&a))
+                found.push_back(*p);
+        return found;
+    }
+};
+
+} // namespace ContextTest
