@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginCore/Context/PluginHost.h"
 #include "PluginCore/Plugin/PluginAnalytics.h"
 #include "PluginCore/Plugin/PluginCore.h"
 #include "PluginCore/Plugin/PluginDebugTransport.h"
@@ -78,7 +79,8 @@ class Plugin : public XqPluginCore::PluginCore,
                public DSP::PluginElementHost,
                public DSP::TransformOwner,
                public Trackable,
-               public Util::HistoryDelegate {
+               public Util::HistoryDelegate,
+               public Context::PluginHost {
 public:
     using String = XqCore::Private::String;
     using StateTree = Util::Dictionary;
@@ -302,8 +304,8 @@ public:
     void ParamChanged(DSP::Element* element, const String& parameter) override;
     Util::TaskQueue* GetTaskQueue() override { return m_taskQueue.get(); }
     // Adds a pair (ignored with a null member) / removes the first equal pair.
-    void addObjectPair(void* first, void* second);
-    void removeObjectPair(void* first, void* second);
+    void addObjectPair(PluginObjectPairMember* first, PluginObjectPairMember* second);
+    void removeObjectPair(PluginObjectPairMember* first, PluginObjectPairMember* second);
     bool isNotProcessingThread();
 
     // ---- Transform owner ----
@@ -314,9 +316,9 @@ public:
     DSP::ElementHost* GetElementHost() override { return this; }
 
     // ---- Context host ----
-    bool IsAnalyticsEnabled() const;
-    std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const;
-    void* GetOpenEditorWindow() const;
+    bool IsAnalyticsEnabled() const override;
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const override;
+    void* GetOpenEditorWindow() const override;
 
     // ---- History delegate ----
     void HistoryChanged() override;
@@ -364,6 +366,7 @@ private:
     void TearDown();
     static std::vector<DSP::AutomatableParam> BuildAuxParams(DSP::DSPSet& set);
     XqBase::Store* GetContextStore() const;
+    static PluginEditorFactory EditorFactory();
     void setupMusicalContextPingPong();
     void serviceIdleElements(std::uint32_t frames);
     void drainProcessingChannelIfIdle();
@@ -392,7 +395,7 @@ private:
     std::atomic<bool> m_latencyDirtyProcessing{false};
 
     std::unique_ptr<PluginEditorWindow> m_editor;
-    std::vector<std::pair<void*, void*>> m_objectPairs;
+    std::vector<std::pair<PluginObjectPairMember*, PluginObjectPairMember*>> m_objectPairs;
 
     // Per-block processing scratch (processing thread, under the processing lock).
     std::array<std::array<float*, kMaxAuxBusChannels>, kMaxAuxBuses> m_auxViews{};

@@ -32,6 +32,25 @@ public:
     virtual void OnProcessingActiveChangedFromProcessing(bool active) = 0;
     // Posts the plug-in's editor message (code, value) to the editor's message window.
     virtual void PostEditorMessage(std::uint32_t code, std::uint64_t value) = 0;
+
+    // Host requests the editor may act on; by default it does not.
+    virtual void OnHostNotification(std::uint32_t) {}
+    virtual void SetSize(std::int32_t, std::int32_t) {}
+    virtual void AdjustSize(std::int32_t&, std::int32_t&) {}
+    virtual bool Command(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
+    // True when the editor handled the event.
+    virtual bool OnKey(std::int32_t, std::uint32_t, std::uint8_t, std::uint32_t, bool) { return false; }
+    virtual bool OnMouse(std::int32_t, std::int32_t, float, float, std::int32_t, std::uint32_t, bool) { return false; }
+};
+
+// One side of an object pair the editor layer registers with the plug-in (Plugin::addObjectPair):
+// after a reconfiguration under an editor that lives on another thread, the second object lets go
+// of what it was bound to and the first is bound to the second again. Reconfiguring thread.
+class PluginObjectPairMember {
+public:
+    virtual ~PluginObjectPairMember() = default;
+    virtual void ReleaseBinding() {}
+    virtual void Rebind(PluginObjectPairMember&) {}
 };
 
 using PluginEditorFactory =

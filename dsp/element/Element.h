@@ -67,6 +67,8 @@ public:
     virtual std::uint32_t GetNumChannels() const = 0;
     virtual std::uint32_t GetLatency(ElementThreadID thread) const = 0;
     virtual std::uint32_t GetMaxLatency() const = 0;
+    // Samples of output that follow the end of the input (reverb-like decays); none by default.
+    virtual std::uint32_t GetTailSamples(ElementThreadID) const { return 0; }
     virtual std::uint32_t GetParamVersion() const { return 0; }
     // A saved record of another parameter version, before it is applied; may change it.
     virtual void UpgradeParamData(ElementParamData&) {}

@@ -1,0 +1,665 @@
+#include "PluginCore/Plugin/Plugin.h"
+
+#include "PluginCore/Plugin/PluginDefinition.h"
+#include "PluginCore/Plugin/PluginEvents.h"
+#include "PluginCore/Plugin/PluginFactory.h"
+#include "PluginCore/Plugin/PluginUICodeToken.h"
+#include "XqBase/Util/File.h"
+#include "XqBase/Util/ResourceManager.h"
+#include "XqBase/Util/Shell.h"
+#include "XqBase/common/BufferProfiler.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "PluginCore/Context/PlumblineContextBase.h"
+#include "controller/ContextBase.h"
+#include "dsp/chain/DSPSet.h"
+#include "dsp/chain/HostParameterDescription.h"
+#include "dsp/chain/Transform.h"
+#include "tasks/ExecutionChannel.h"
+#include "tasks/ExecutionContext.h"
+#include "tasks/ExecutorMap.h"
+#include "tasks/OperationChain.h"
+#include "tasks/TaskQueue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+using XqCore::Private::ConfigFileImpl;
+using XqCore::Private::String;
+
+namespace {
+
+// Process-wide seams, installed once by later layers (or tests).
+struct Seams {
+    std::mutex lock;
+    PluginEditorFactory editor;
+    PluginIdleTimerFactory timer;
+    PluginDebugTransportFactory debugTransport;
+    PluginAnalyticsFactory analytics;
+};
+
+Seams& GetSeams()
+{
+    static Seams seams;
+    return seams;
+}
+
+template <class F> F CopySeam(F Seams::*member)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    return seams.*member;
+}
+
+// The process-wide allocation-tracking scope: none, one thread, or all threads.
+constexpr std::uint64_t kTrackNone = 0;
+constexpr std::uint64_t kTrackAllThreads = ~std::uint64_t(0);
+std::atomic<std::uint64_t> g_allocationTracking{kTrackNone};
+
+const char* const kLanguages[] = {"en", "ja", "de", "fr", "it", "es", "ko", "zh"};
+
+// Texts the definition leaves empty in this product: an explicit settings key path, a secondary
+// settings key, an explicit help file path and a help file name.
+String DefinitionSettingsPath(const XqPluginCore::PluginDefinition&) { return {}; }
+String DefinitionSecondarySettingsKey(const XqPluginCore::PluginDefinition&) { return {}; }
+String DefinitionHelpPath(const XqPluginCore::PluginDefinition&) { return {}; }
+String DefinitionHelpFileName(const XqPluginCore::PluginDefinition&) { return {}; }
+
+// The UI timer's interval in milliseconds (the definition's value beside the default channel
+// layout: 100 in this product).
+std::uint32_t DefinitionTimerInterval(const XqPluginCore::PluginDefinition& definition)
+{
+    return definition.GetReservedValueC();
+}
+
+} // namespace
+
+void Plugin::SetEditorFactory(PluginEditorFactory factory)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.editor = std::move(factory);
+}
+
+void Plugin::SetIdleTimerFactory(PluginIdleTimerFactory factory)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.timer = std::move(factory);
+}
+
+void Plugin::SetDebugTransportFactory(PluginDebugTransportFactory factory)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.debugTransport = std::move(factory);
+}
+
+void Plugin::SetAnalyticsFactory(PluginAnalyticsFactory factory)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.analytics = std::move(factory);
+}
+
+PluginEditorFactory Plugin::EditorFactory()
+{
+    return CopySeam(&Seams::editor);
+}
+
+Plugin::Parts Plugin::FactoryParts()
+{
+    Parts parts;
+    parts.createContext = [](Plugin&, std::shared_ptr<UI::CanvasUICodeToken> token) {
+        return XqPluginCore::PluginFactory::Instance()->CreateContext(std::move(token));
+    };
+    parts.createTransform = [](Plugin& plugin) {
+        return XqPluginCore::PluginFactory::Instance()->CreateTransform(&plugin);
+    };
+    return parts;
+}
+
+Plugin::Plugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance, const String& corePath,
+               const CoreStaticInfoParams& staticInfo, float sampleRate, std::uint32_t channelConfig, bool firstFlag,
+               bool recordAllocations)
+    : Plugin(hookCallback, hookInstance, corePath, staticInfo, sampleRate, channelConfig, firstFlag,
+             recordAllocations, FactoryParts())
+{
+}
+
+Plugin::Plugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance, const String& corePath,
+               const CoreStaticInfoParams& staticInfo, float sampleRate, std::uint32_t channelConfig, bool,
+               bool recordAllocations, const Parts& parts)
+    : XqPluginCore::PluginCore(hookCallback, hookInstance, corePath, staticInfo)
+{
+    try {
+        Construct(sampleRate, channelConfig, recordAllocations, parts);
+    } catch (...) {
+        // The destructor does not run for a half-built object: take apart what exists, in order.
+        TearDown();
+        throw;
+    }
+}
+
+void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recordAllocations, const Parts& parts)
+{
+    const XqPluginCore::PluginDefinition& definition = GetDefinition();
+
+    m_recordAllocations = recordAllocations;
+    m_configuring.store(true);
+    SetInSetupState(true);
+    m_postInitialised = false;
+
+    // Settings stores.
+    String settingsPath = DefinitionSettingsPath(definition);
+    if (settingsPath.empty())
+        settingsPath = String("SOFTWARE/%1/%2").Arg(definition.GetMakerName()).Arg(definition.GetProductCodeText());
+    m_settings = std::make_shared<ConfigFileImpl>(settingsPath);
+    const String secondaryKey = DefinitionSecondarySettingsKey(definition);
+    if (!secondaryKey.empty())
+        m_secondarySettings =
+            std::make_shared<ConfigFileImpl>(String("SOFTWARE/%1/%2").Arg(definition.GetMakerName()).Arg(secondaryKey));
+    m_makerSettings = std::make_unique<ConfigFileImpl>(String("SOFTWARE/%1").Arg(definition.GetMakerName()));
+    Util::ResourceManager::Instance().ApplyOverrideSettings(*m_settings);
+
+    // Audio configuration.
+    m_sampleRate = sampleRate;
+    m_channelConfig = static_cast<DSP::ChannelConfig>(channelConfig);
+    m_numChannels = DSP::GetNumChannels(m_channelConfig);
+    SetSampleRate(sampleRate);
+    SetMaxBlockSize(definition.GetMaximumBlockSize());
+
+    m_taskQueue = std::make_unique<Util::TaskQueue>(false);
+    m_configurationChanged.store(true);
+
+    m_allocLock = std::make_unique<Atomic::CriticalSection>(String("Plugin Memory Allocs"));
+    m_hostGestureReporting = true;
+
+    OperationChain::ExecutorMapOptions options;
+    options.queueCapacity = 1024;
+    m_executorMap = std::make_shared<OperationChain::ExecutorMap>(
+        std::vector<std::int32_t>{static_cast<std::int32_t>(ExecutionChannel::Processing),
+                                  static_cast<std::int32_t>(ExecutionChannel::UI)},
+        options);
+
+    m_sessionUuid = Util::MakeRandomUuid();
+
+    m_contextToken = std::make_shared<PluginUICodeToken>(GetUILock(), this,
+                                                         PluginUICodeToken::SkipDuringReinstantiation);
+    m_timerToken = std::make_shared<PluginUICodeToken>(GetUILock(), this,
+                                                       PluginUICodeToken::RunDuringReinstantiation);
+
+    if (parts.createContext)
+        m_context = parts.createContext(*this, m_contextToken);
+    if (m_context) {
+        m_context->SetHost(boost::any(static_cast<Context::PluginHost*>(this)));
+        m_context->SetHistoryDelegate(this);
+    }
+
+    if (!Util::ResourceManager::Instance().IsLoaded())
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+
+    m_loadMeter = std::make_unique<DSP::BufferProfiler>(String("Plugin"), std::nullopt, sampleRate);
+
+    if (m_recordAllocations) {
+        m_allocLog.reserve(100000 / sizeof(std::uint64_t));
+        g_allocationTracking.store(kTrackAllThreads);
+        m_allocReferenceA = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    }
+
+    m_transform.reset();
+    if (parts.createTransform)
+        m_transform = parts.createTransform(*this);
+    if (!m_transform)
+        throw std::runtime_error("The plug-in's DSP transform could not be created");
+
+    m_automatableParams = m_transform->GetAutomatableParams();
+    m_transform->Initialize();
+    if (DSP::DSPSet* set = GetDSPSet())
+        m_auxParams = BuildAuxParams(*set);
+
+    if (m_context) {
+        Context::ContextBase* context = m_context.get();
+        m_transform->BeforeAudioConfiguration().Connect(*this, [context] { context->OnDSPWillReconfigure(); });
+        m_transform->AfterAudioConfiguration().Connect(*this, [context] { context->OnDSPDidReconfigure(); });
+    }
+
+    ComputeLatency(1, false);
+    ComputeLatency(0, false);
+
+    const std::uint32_t interval = DefinitionTimerInterval(definition);
+    if (interval != 0) {
+        if (PluginIdleTimerFactory factory = CopySeam(&Seams::timer)) {
+            std::weak_ptr<PluginUICodeToken> token = m_timerToken;
+            m_timer = factory(interval, [this, token] {
+                if (auto held = token.lock())
+                    held->Run([this] { onIdle(); });
+            });
+        }
+    }
+
+    restorePersistentParameters();
+    setupMusicalContextPingPong();
+
+    m_configuring.store(false);
+    SetInSetupState(false);
+    m_recordAllocations = false;
+    g_allocationTracking.store(kTrackNone);
+}
+
+std::vector<DSP::AutomatableParam> Plugin::BuildAuxParams(DSP::DSPSet& set)
+{
+    std::vector<DSP::AutomatableParam> params;
+    for (const auto& [name, element] : set.GetElementMap()) {
+        if (!element)
+            continue;
+        for (const auto& [paramName, handle] : element->GetParams())
+            params.push_back({name, paramName, DSP::DescribeHostParameter(handle, paramName)});
+    }
+    return params;
+}
+
+Plugin::~Plugin()
+{
+    TearDown();
+}
+
+void Plugin::TearDown()
+{
+    m_pendingEditorReinstantiation.store(false);
+
+    {
+        // UI work on the context's token stops here: the main window and the context go, and
+        // neither token reaches the plug-in afterwards.
+        std::unique_ptr<UI::CanvasUICodeToken::Scope> ownership;
+        if (m_contextToken)
+            ownership = std::make_unique<UI::CanvasUICodeToken::Scope>(*m_contextToken);
+        m_editor.reset();
+        m_context.reset();
+        if (m_contextToken)
+            m_contextToken->DetachPlugin();
+        if (m_timerToken)
+            m_timerToken->DetachPlugin();
+    }
+    m_timer.reset();
+
+    if (m_transform) {
+        try {
+            storePersistentParameters();
+        } catch (...) {
+            // Settings that cannot be written are lost; the instance still goes away.
+        }
+    }
+
+    m_publisher.reset();
+    // Releasing the map ends the musical-context loop: its pending step is destroyed unrun.
+    m_executorMap.reset();
+
+    m_automatableParams.clear();
+    m_auxParams.clear();
+    m_contextToken.reset();
+    m_timerToken.reset();
+    m_objectPairs.clear();
+    m_retainedElements.clear();
+
+    // Background work of the elements ends before the elements do.
+    if (m_taskQueue)
+        m_taskQueue->WaitForAll();
+    m_transform.reset();
+
+    m_allocLock.reset();
+    m_allocLog.clear();
+    m_parameterInterceptor = nullptr;
+    m_analytics.reset();
+    m_taskQueue.reset();
+    m_loadMeter.reset();
+
+    m_makerSettings.reset();
+    m_secondarySettings.reset();
+    m_settings.reset();
+}
+
+// ---- Musical context ----
+
+void Plugin::setupMusicalContextPingPong()
+{
+    std::weak_ptr<OperationChain::ExecutorMap> map = m_executorMap;
+    auto body =
+        OperationChain::MakeChain(OperationChain::ContinueOnDeferred(map, ExecutionChannel::Processing),
+                                  [this]() -> std::optional<HookMusicalContext> {
+                                      // The call's copy, never the hook's record (which is gone
+                                      // once the call returned).
+                                      if (!m_hasContext)
+                                          return std::nullopt;
+                                      return m_contextCopy;
+                                  })
+            .Then(OperationChain::ContinueOn(map, ExecutionChannel::UI),
+                  [this](std::optional<HookMusicalContext> context) {
+                      m_uiContext = context;
+                      return OperationChain::LoopResult(OperationChain::Loop<>{});
+                  });
+    OperationChain::Execute(OperationChain::ExecutionContext(map, static_cast<int>(ExecutionChannel::UI)),
+                            std::move(body).Repeat());
+}
+
+// ---- Post-initialisation ----
+
+void Plugin::postInit()
+{
+    const XqPluginCore::PluginDefinition& definition = GetDefinition();
+    if (!m_analyticsCreated) {
+        m_analyticsCreated = true;
+        // Analytics reads the host's name: make sure it was asked for once.
+        try {
+            if (HasHookCall())
+                GetHostName();
+        } catch (...) {
+        }
+        if (PluginAnalyticsFactory factory = CopySeam(&Seams::analytics))
+            m_analytics = factory(*this);
+    }
+
+    DeliverEvent(boost::any(Analytics::NotifyStarted{}));
+
+    // Debug transport: a developer channel that lets another program drive the instance, so only
+    // with the developer setting on.
+    m_publisher.reset();
+    if (IsDebugTransportEnabled()) {
+        if (PluginDebugTransportFactory factory = CopySeam(&Seams::debugTransport)) {
+            m_publisher = factory(*this, [this](std::span<const std::uint8_t> bytes) {
+                if (HasDebugTransportSink())
+                    SendDebugTransport(bytes);
+            });
+        }
+    }
+
+    if (m_transform)
+        m_transform->OnPostInit();
+    if (m_context)
+        m_context->OnPostInit(GetDSPSet(), m_settings.get());
+
+    bool flag = false;
+    int first = 0;
+    int second = 0;
+    bool answered = false;
+    try {
+        answered = HasHookCall() && GetProcessingSetup(flag, first, second);
+    } catch (...) {
+        answered = false;
+    }
+    if (answered) {
+        m_processingSetupFlag = flag;
+        m_processingSetupValues = {first, second};
+    } else {
+        m_processingSetupFlag = false;
+        m_processingSetupValues = {0, 0};
+    }
+    (void)definition;
+    m_postInitialised = true;
+}
+
+void Plugin::uninitialize()
+{
+    if (m_transform)
+        m_transform->OnUninitialize();
+    DeliverEvent(boost::any(Analytics::NotifyStopped{}));
+    m_uninitialised.Emit();
+}
+
+XqBase::Store* Plugin::GetContextStore() const
+{
+    auto* context = dynamic_cast<Context::PlumblineContextBase*>(m_context.get());
+    return context ? context->GetStore().get() : nullptr;
+}
+
+void Plugin::DeliverEvent(const boost::any& event)
+{
+    if (m_analytics)
+        m_analytics->OnEvent(event);
+    if (XqBase::Store* store = GetContextStore())
+        store->DispatchAny(event);
+}
+
+bool Plugin::IsDebugTransportEnabled() const
+{
+    return m_settings && m_settings->GetBool("EnableDebugTransport", false);
+}
+
+void Plugin::debugTransportReceive(std::span<const std::uint8_t> bytes)
+{
+    if (m_publisher && IsDebugTransportEnabled())
+        m_publisher->Receive(bytes);
+}
+
+// ---- Version, language, help, folders ----
+
+String Plugin::GetVersionText() const
+{
+    const XqPluginCore::PluginDefinition& definition = GetDefinition();
+    String text = String("v%1.%2").Arg(definition.GetVersionText()).Arg(definition.GetBuildNumber());
+    const String overrideName = Util::ResourceManager::Instance().GetOverrideName();
+    if (!overrideName.empty())
+        text = String("%1+%2").Arg(text).Arg(overrideName);
+    return String("%1.LINUX64.%2").Arg(text).Arg(GetFormatTag(GetPluginFormat()));
+}
+
+String Plugin::GetFormatTag(std::uint32_t format)
+{
+    static const char* const kTags[] = {"SA",     "DX",     "VST",    "DPM-RT", "DPM-AS", "TDM",
+                                        "AAX-RT", "AAX-AS", "AAX-TI", "AU",     "MAS",    "VST3"};
+    return format < std::size(kTags) ? String(kTags[format]) : String("?");
+}
+
+String Plugin::GetLanguage() const
+{
+    const String code = m_settings ? m_settings->GetString("Lang", "en") : String("en");
+    for (const char* language : kLanguages) {
+        if (code == String(language))
+            return code;
+    }
+    return "en";
+}
+
+FilePath Plugin::GetHelpFilePath() const
+{
+    const XqPluginCore::PluginDefinition& definition = GetDefinition();
+    return MakeHelpFilePath(DefinitionHelpPath(definition), DefinitionHelpFileName(definition), GetLanguage(),
+                            m_settings ? m_settings->GetString("InstallPath", String()) : String(),
+                            definition.GetMakerName(), definition.GetProductCodeText());
+}
+
+FilePath Plugin::MakeHelpFilePath(const String& explicitPath, const String& fileName, const String& language,
+                                  const String& installPath, const String& maker, const String& productCode)
+{
+    if (!explicitPath.empty())
+        return FilePath(explicitPath);
+    if (fileName.empty())
+        return FilePath();
+    const String name = fileName.Replace("%LANGUAGE", language);
+    FolderPath folder(installPath);
+    if (installPath.empty())
+        folder = FolderPath(String("%1/%2/%3")
+                                .Arg(FolderPath::GetProgramFilesFolder().GetStringWithSlash())
+                                .Arg(maker)
+                                .Arg(productCode));
+    return folder.Append(name);
+}
+
+bool Plugin::OpenHelp(std::uint64_t, std::uint32_t, std::uint64_t)
+{
+    const FilePath path = GetHelpFilePath();
+    if (path.IsEmpty())
+        return false;
+    if (Util::File::Exists(path))
+        return Util::OpenURLOrFile(path.GetString());
+    // Without a help file there is nothing to show; with an editor the editor layer reports it.
+    return false;
+}
+
+FolderPath Plugin::GetUserDataFolder() const
+{
+    const XqPluginCore::PluginDefinition& definition = GetDefinition();
+    const FolderPath folder =
+        FolderPath::GetAppDataFolder(0).AppendFolder(definition.GetMakerName()).AppendFolder(
+            definition.GetProductCodeText());
+    if (!folder.Exists())
+        (void)folder.Create(true);
+    return folder;
+}
+
+// ---- Small operations of the dispatcher ----
+
+CoreRetval Plugin::getPendingEvents(PendingEventsData& data)
+{
+    std::lock_guard<Atomic::CriticalSection> guard(*m_allocLock);
+    if (data.counterOut)
+        *data.counterOut = m_allocRecordCount;
+    if (data.constantOut)
+        *data.constantOut = 200;
+    if (data.itemCountOut)
+        *data.itemCountOut = static_cast<std::uint32_t>(m_allocLog.size());
+    data.value = m_allocReferenceA;
+    data.pointer = m_allocReferenceB;
+    if (data.items) {
+        std::copy(m_allocLog.begin(), m_allocLog.end(), data.items);
+        m_allocLog.clear();
+        m_allocRecordCount = 0;
+    }
+    return CoreRetval::Success;
+}
+
+CoreRetval Plugin::storeHostValue(std::uint32_t value)
+{
+    m_hostValue = value;
+    return CoreRetval::Success;
+}
+
+bool Plugin::processedRecently() const
+{
+    return const_cast<Plugin*>(this)->IsProcessingActive() && !m_processingNow.load();
+}
+
+std::int32_t Plugin::requestHostRefreshFromCore()
+{
+    return RequestHostRefresh();
+}
+
+void Plugin::setParameterInterceptor(ParameterInterceptor interceptor)
+{
+    m_parameterInterceptor = std::move(interceptor);
+}
+
+// ---- Element host ----
+
+Atomic::CriticalSection& Plugin::GetProcessingLock()
+{
+    return GetProcessingCriticalSection();
+}
+
+DSP::ElementThreadID Plugin::GetCurrentThreadID()
+{
+    const std::thread::id reset = m_resetThread.load();
+    if (reset != std::thread::id() && reset == std::this_thread::get_id())
+        return DSP::DSPThread;
+    return DSP::PluginElementHost::GetCurrentThreadID();
+}
+
+std::uint32_t Plugin::GetMaxBlockSize()
+{
+    return GetDefinition().GetMaximumBlockSize();
+}
+
+bool Plugin::isNotProcessingThread()
+{
+    return GetCurrentThreadID() != DSP::DSPThread;
+}
+
+void Plugin::addObjectPair(PluginObjectPairMember* first, PluginObjectPairMember* second)
+{
+    if (!first || !second)
+        return;
+    m_objectPairs.emplace_back(first, second);
+}
+
+void Plugin::removeObjectPair(PluginObjectPairMember* first, PluginObjectPairMember* second)
+{
+    const auto it = std::find(m_objectPairs.begin(), m_objectPairs.end(), std::make_pair(first, second));
+    if (it != m_objectPairs.end())
+        m_objectPairs.erase(it);
+}
+
+void Plugin::BeginParamGesture(DSP::Element* element, const String& parameter)
+{
+    if (element)
+        beginParameterGesture(*element, parameter);
+}
+
+void Plugin::EndParamGesture(DSP::Element* element, const String& parameter)
+{
+    if (element)
+        endParameterGesture(*element, parameter);
+}
+
+void Plugin::ParamChanged(DSP::Element* element, const String& parameter)
+{
+    if (element)
+        performParameterGesture(*element, parameter);
+}
+
+DSP::DSPSet* Plugin::GetDSPSet() const
+{
+    return m_transform ? m_transform->GetDSPSet() : nullptr;
+}
+
+// ---- Context host ----
+
+bool Plugin::IsAnalyticsEnabled() const
+{
+    return m_analytics && m_analytics->IsEnabled();
+}
+
+std::shared_ptr<XqCore::Private::ConfigFileImpl> Plugin::GetConfigFile() const
+{
+    return m_settings;
+}
+
+void* Plugin::GetOpenEditorWindow() const
+{
+    return m_editor.get();
+}
+
+// ---- History delegate ----
+
+void Plugin::HistoryChanged()
+{
+    if (!m_editor || !m_editor->GetMessageWindow() || m_historyMessagePending)
+        return;
+    m_historyMessagePending = true;
+    m_editor->PostEditorMessage(kEditorMessageHistory, 0);
+}
+
+std::uint32_t Plugin::GetHistoryStateVersion() const
+{
+    return GetDefinition().GetStateFormatVersion();
+}
+
+std::uint32_t Plugin::GetHistoryStateSize()
+{
+    return getStateSize(1);
+}
+
+bool Plugin::SaveHistoryState(std::uint32_t capacity, void* buffer)
+{
+    return saveState(capacity, static_cast<std::uint8_t*>(buffer), 1);
+}
+
+bool Plugin::LoadHistoryState(std::uint32_t size, const void* data, std::uint32_t version)
+{
+    return loadState(size, static_cast<const std::uint8_t*>(data), version, 1);
+}
+
+bool Plugin::CompareHistoryState(std::uint32_t size, const void* data, float tolerance, bool& equal)
+{
+    return compareState(size, static_cast<const std::uint8_t*>(data), tolerance, equal);
+}

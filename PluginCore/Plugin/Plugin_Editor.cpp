@@ -1,0 +1,128 @@
+#include "PluginCore/Plugin/Plugin.h"
+
+#include "PluginCore/Plugin/PluginEvents.h"
+#include "controller/ContextBase.h"
+
+// The editor operations. The windows themselves belong to the editor layer, which installs its
+// factory with Plugin::SetEditorFactory; until then no editor opens and every request answers as
+// it does without an editor.
+
+bool Plugin::instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, float scale, bool textScale,
+                           std::shared_ptr<void> nativeState, bool)
+{
+    PluginEditorPlacement placement;
+    placement.parentWindow = parentWindow;
+    placement.width = width;
+    placement.height = height;
+    placement.scale = scale;
+    placement.textScale = textScale;
+    placement.nativeState = std::move(nativeState);
+    return instantiateEditor(placement);
+}
+
+bool Plugin::instantiateEditor(const PluginEditorPlacement& placement)
+{
+    if (m_editor)
+        return false;
+    const PluginEditorFactory factory = EditorFactory();
+    if (!factory)
+        return false;
+    std::unique_ptr<PluginEditorWindow> editor = factory(*this, placement);
+    if (!editor)
+        return false;
+    m_editor = std::move(editor);
+    m_editorThread = Util::PausableRecursiveMutex::CurrentThreadId();
+    m_editorOpen = true;
+    m_historyMessagePending = false;
+    DeliverEvent(boost::any(Analytics::NotifyUIOpened{}));
+    if (m_context)
+        m_context->OnEditorOpened();
+    return true;
+}
+
+void Plugin::closeEditor(bool storeParameters)
+{
+    if (!m_editor)
+        return;
+    DeliverEvent(boost::any(Analytics::NotifyUIClosed{}));
+    if (storeParameters)
+        storePersistentParameters();
+    m_editor.reset();
+    m_editorOpen = false;
+    m_historyMessagePending = false;
+    if (m_context)
+        m_context->OnEditorClosed();
+}
+
+void Plugin::editorNotifyA()
+{
+    if (m_editor)
+        m_editor->OnHostNotification(0);
+}
+
+void Plugin::editorNotifyB()
+{
+    if (m_editor)
+        m_editor->OnHostNotification(1);
+}
+
+void Plugin::editorNotifyC()
+{
+    if (m_editor)
+        m_editor->OnHostNotification(2);
+}
+
+bool Plugin::queryEditor()
+{
+    return m_editor != nullptr;
+}
+
+void* Plugin::getEditorMessageWindow()
+{
+    return m_editor ? m_editor->GetMessageWindow() : nullptr;
+}
+
+void Plugin::setEditorSize(std::int32_t width, std::int32_t height)
+{
+    if (m_editor)
+        m_editor->SetSize(width, height);
+}
+
+void Plugin::adjustEditorSize(std::int32_t& width, std::int32_t& height)
+{
+    if (m_editor)
+        m_editor->AdjustSize(width, height);
+}
+
+bool Plugin::editorCommand(std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    return m_editor && m_editor->Command(a, b, c);
+}
+
+CoreRetval Plugin::onEditorKeyEvent(EditorEventAData& event)
+{
+    event.handled = 0;
+    if (!m_editor)
+        return CoreRetval::Failed;
+    event.handled =
+        m_editor->OnKey(event.kind, event.keyCode, event.character, event.modifiers, event.repeat != 0) ? 1 : 0;
+    return CoreRetval::Success;
+}
+
+CoreRetval Plugin::onEditorMouseEvent(EditorEventBData& event)
+{
+    event.handled = 0;
+    if (!m_editor)
+        return CoreRetval::Failed;
+    event.handled = m_editor->OnMouse(event.x, event.y, event.wheelX, event.wheelY, event.kind, event.modifiers,
+                                      event.useCursor != 0)
+                        ? 1
+                        : 0;
+    return CoreRetval::Success;
+}
+
+void Plugin::requestReinstantiation()
+{
+    if (HasHookCall())
+        (void)SendVendorSpecific(kResourceOverrideVendorCode, 0, nullptr);
+}
