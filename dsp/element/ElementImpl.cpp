@@ -395,7 +395,21 @@ void ElementImpl::ReserveSubBlockCapacity(std::uint32_t size)
     for (LaneBuffer& lane : m_lanes) {
         lane.capacity = std::max(lane.capacity, GetMaxBlockSize());
         lane.subBlockCapacity = std::max(lane.subBlockCapacity, size);
+        ReserveFifos(lane);
     }
+}
+
+// Room for fixed sizes up to the reserved one, so that a later size change allocates nothing.
+void ElementImpl::ReserveFifos(LaneBuffer& lane)
+{
+    const std::size_t block = std::max(GetMaxBlockSize(), 1u);
+    const std::size_t n = lane.subBlockCapacity;
+    lane.inFifo.resize(m_inputTable.size());
+    lane.outFifo.resize(m_numChannels);
+    for (auto& fifo : lane.inFifo)
+        fifo.reserve(block + n);
+    for (auto& fifo : lane.outFifo)
+        fifo.reserve(block + 2 * n);
 }
 
 void ElementImpl::SetFixedBlockSize(std::uint32_t size)
@@ -418,8 +432,15 @@ void ElementImpl::SizeFifos(LaneBuffer& lane)
 {
     const std::uint32_t n = lane.fixedBlockSize;
     const std::size_t block = std::max(GetMaxBlockSize(), 1u);
-    lane.inFifo.assign(n == 0 ? 0 : m_inputTable.size(), std::vector<float>(block + n));
-    lane.outFifo.assign(n == 0 ? 0 : m_numChannels, std::vector<float>(block + 2 * std::size_t(n)));
+    if (n == 0)
+        return;
+    // Sized in place: within the reserved room (ReserveFifos) this allocates nothing.
+    lane.inFifo.resize(m_inputTable.size());
+    lane.outFifo.resize(m_numChannels);
+    for (auto& fifo : lane.inFifo)
+        fifo.assign(block + n, 0.0f);
+    for (auto& fifo : lane.outFifo)
+        fifo.assign(block + 2 * std::size_t(n), 0.0f);
 }
 
 void ElementImpl::ResetLane(LaneBuffer& lane)

@@ -197,6 +197,7 @@ private:
 
     void RunNow(DSPCommand* command);
     void SizeFifos(LaneBuffer& lane);
+    void ReserveFifos(LaneBuffer& lane);
     void ResetLane(LaneBuffer& lane);
     void ProcessFixedChunks(std::uint32_t lane, std::uint32_t numFrames, float** channels, float** input,
                             std::size_t inputCount, bool processLane);
