@@ -10,6 +10,14 @@ namespace {
 
 using XqCore::Private::String;
 
+// Pieces between separators, empty ones kept; an empty text has none.
+std::vector<String> Pieces(const String& text, char separator)
+{
+    if (text.empty())
+        return {};
+    return text.Split(separator);
+}
+
 bool KeyIs(const String& key, const char* name)
 {
     return key.ToLower() == String(name).ToLower();
@@ -72,7 +80,7 @@ std::optional<String> GetShortName()
 std::optional<String> GetCoreConfig(const String& hookConfiguration)
 {
     String result;
-    for (const String& entry : hookConfiguration.Split('|')) {
+    for (const String& entry : Pieces(hookConfiguration, '|')) {
         String key;
         String value;
         if (!SplitEntry(entry, key, value)) {
@@ -91,7 +99,7 @@ std::optional<String> GetCoreConfig(const String& hookConfiguration)
 
 void ApplyHookConfigText(const String& hookConfiguration, std::uint32_t ownFormat, HookConfigSettings& settings)
 {
-    for (const String& entry : hookConfiguration.Split('|')) {
+    for (const String& entry : Pieces(hookConfiguration, '|')) {
         String key;
         String value;
         if (!SplitEntry(entry, key, value)) {
@@ -108,7 +116,7 @@ void ApplyHookConfigText(const String& hookConfiguration, std::uint32_t ownForma
                 return;
             }
         } else if (KeyIs(key, "Media")) {
-            const std::vector<String> items = value.Split(',');
+            const std::vector<String> items = Pieces(value, ',');
             if (items.empty())
                 ShowFatalError(String("Invalid hook config media strings %1").Arg(value));
             settings.mediaNames.clear();
