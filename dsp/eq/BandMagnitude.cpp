@@ -11,8 +11,9 @@
 namespace DSP::Shared::DynamicEQ {
 namespace {
 
-// The section's factor at one grid value. Double precision: low corners put the poles and zeros
-// so close to z = 1 that coefficients rounded to floats move the magnitude there by decibels.
+// The section's factor |N| / |D| at one grid value, as sqrt(|N|^2 / |D|^2). Double precision:
+// low corners put the poles and zeros so close to z = 1 that coefficients rounded to floats move
+// the magnitude there by decibels. Equal squares (also both 0) give exactly 1.
 inline float SectionFactor(double re, double im, const double* c)
 {
     const double re2 = re * re - im * im;
@@ -21,11 +22,9 @@ inline float SectionFactor(double re, double im, const double* c)
     const double ni = c[1] * im + c[2] * im2;
     const double dr = c[3] + c[4] * re + c[5] * re2;
     const double di = c[4] * im + c[5] * im2;
-    const double u = dr * dr + di * di;
-    const double pr = nr * dr + ni * di;
-    const double pi = ni * dr - nr * di;
-    const double v = std::sqrt(pr * pr + pi * pi);
-    return v == u ? 1.0f : static_cast<float>(v / u);
+    const double nn = nr * nr + ni * ni;
+    const double dd = dr * dr + di * di;
+    return nn == dd ? 1.0f : static_cast<float>(std::sqrt(nn / dd));
 }
 
 } // namespace

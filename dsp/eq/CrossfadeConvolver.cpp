@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace DSP::Shared::DynamicEQ {
+namespace {
+
+constexpr std::uint32_t kChunk = 16;
+// The frequency-domain sum handles up to this many partitions (the equalizer uses 9).
+constexpr std::uint32_t kMaxPartitions = 64;
+
+} // namespace
 
 CrossfadeConvolver::CrossfadeConvolver(std::uint32_t channels)
     : m_channels(channels), m_tail(channels, 0), m_segment(channels, 0),
@@ -46,6 +54,19 @@ void CrossfadeConvolver::Setup(std::uint32_t kernelLength, std::uint32_t blockLe
     m_newKernel.resize(spectrum);
     m_product.resize(spectrum);
     m_segment.Resize(2 * B);
+    if ((m_partitions + 1) * B <= n && m_partitions <= kMaxPartitions) {
+        if (m_shift.size() != spectrum) {
+            m_shift.assign(spectrum, 0.0f);
+            for (std::uint32_t k = 0; k < m_bins; ++k) {
+                const std::uint64_t turns = (static_cast<std::uint64_t>(k) * B) % n;
+                const double phase = 2.0 * std::numbers::pi * static_cast<double>(turns) / n;
+                m_shift[2 * k] = static_cast<float>(std::cos(phase));
+                m_shift[2 * k + 1] = static_cast<float>(std::sin(phase));
+            }
+        }
+    } else {
+        m_shift.clear();
+    }
     if (m_fade->size() != B) {
         m_fade->resize(B);
         const float step = 1.0f / static_cast<float>(B);
@@ -121,6 +142,61 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
         std::fill(m_tail.channelPointers[c], m_tail.channelPointers[c] + B, 0.0f);
 
     // The new kernel's output over the whole stored history, and its tail for the next block.
+    if (!m_shift.empty()) {
+        for (std::uint32_t c = 0; c < C; ++c) {
+            // Horner over the partitions, oldest first: ((X_(P-1) S + X_(P-2)) S + ...) S + X_0,
+            // then times the kernel; a chunk of bins at a time so the chain stays in registers.
+            float* __restrict acc = m_product.data();
+            const float* __restrict sh = m_shift.data();
+            const float* __restrict kn = m_newKernel.data();
+            const float* slots[kMaxPartitions];
+            for (std::uint32_t i = 0; i < P; ++i) {
+                std::int32_t r = s - static_cast<std::int32_t>(i);
+                if (r < 0)
+                    r += static_cast<std::int32_t>(P);
+                slots[i] = m_ring[static_cast<std::size_t>(r)]->channelPointers[c];
+            }
+            for (std::uint32_t k0 = 0; k0 < m_bins; k0 += kChunk) {
+                const std::uint32_t n = std::min(kChunk, m_bins - k0);
+                float re[kChunk] = {}, im[kChunk] = {}, sr[kChunk] = {}, si[kChunk] = {};
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    sr[j] = sh[2 * (k0 + j)];
+                    si[j] = sh[2 * (k0 + j) + 1];
+                    re[j] = slots[P - 1][2 * (k0 + j)];
+                    im[j] = slots[P - 1][2 * (k0 + j) + 1];
+                }
+                for (std::uint32_t i = P - 1; i-- > 0;) {
+                    const float* x = slots[i] + 2 * k0;
+                    float xr[kChunk] = {}, xi[kChunk] = {};
+                    for (std::uint32_t j = 0; j < n; ++j) {
+                        xr[j] = x[2 * j];
+                        xi[j] = x[2 * j + 1];
+                    }
+                    for (std::uint32_t j = 0; j < kChunk; ++j) {
+                        const float a = re[j] * sr[j] - im[j] * si[j] + xr[j];
+                        const float b = re[j] * si[j] + im[j] * sr[j] + xi[j];
+                        re[j] = a;
+                        im[j] = b;
+                    }
+                }
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    const float kr = kn[2 * (k0 + j)], ki = kn[2 * (k0 + j) + 1];
+                    acc[2 * (k0 + j)] = re[j] * kr - im[j] * ki;
+                    acc[2 * (k0 + j) + 1] = re[j] * ki + im[j] * kr;
+                }
+            }
+            m_fft->Inverse(acc, acc);
+            float* out = channels[c];
+            float* tail = m_tail.channelPointers[c];
+            for (std::uint32_t n = 0; n < B; ++n) {
+                out[n] += w[n] * acc[n];
+                tail[n] = acc[B + n];
+            }
+        }
+        m_ringPosition = s + 1 == static_cast<std::int32_t>(m_ring.size()) ? 0 : s + 1;
+        std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
+        return;
+    }
     for (std::uint32_t i = 0; i < P; ++i) {
         std::int32_t r = s - static_cast<std::int32_t>(i);
         if (r < 0)

@@ -13,6 +13,10 @@ namespace DSP::Shared::DynamicEQ {
 // the last P input blocks are kept, so the output of the new kernel is exact for the whole input
 // history; within a block the output crossfades from the previous kernel's output (whose tail
 // was computed on the last call) to the new kernel's, with a raised-cosine ramp.
+// When the transform leaves room for it ((P + 1) B <= N, true for the power-of-two sizes with
+// B <= L/2 that the equalizer uses), the P partitions are shifted into place in the frequency
+// domain and summed before one inverse transform per channel, instead of one inverse transform
+// per partition: the same output with 2C instead of C (P + 1) inverse transforms per block.
 // Threads: one processing thread. Constructor and Setup allocate (set-up); Process and Reset do
 // not allocate and take no lock (Reset re-runs Setup with unchanged sizes, which keeps storage).
 class CrossfadeConvolver {
@@ -55,6 +59,9 @@ private:
     MultichannelBuffer m_segment;
     std::unique_ptr<std::vector<float>> m_fade;
     std::unique_ptr<RealFFT> m_fft;
+    // Packed spectrum of a circular advance by B samples (empty when the partitions are
+    // inverted one by one).
+    std::vector<float> m_shift;
     std::uint32_t m_transformSize = 0;
     std::uint32_t m_bins = 0;
 };

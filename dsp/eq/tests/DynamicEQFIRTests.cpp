@@ -85,7 +85,7 @@ TEST_P(ConvolverOracle, OutputEqualsCrossfadedLinearConvolutions)
 INSTANTIATE_TEST_SUITE_P(Sizes, ConvolverOracle,
                          testing::Values(ConvolverCase{64, 16, 2, 12, false}, ConvolverCase{8, 8, 1, 6, false},
                                          ConvolverCase{100, 32, 1, 10, false}, ConvolverCase{4096, 512, 2, 12, false},
-                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}));
+                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}, ConvolverCase{64, 64, 2, 8, true}));
 
 TEST(CrossfadeConvolver, SizesOfTheSamplingRates)
 {
