@@ -163,7 +163,11 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
     m_makerSettings = std::make_unique<ConfigFileImpl>(String("SOFTWARE/%1").Arg(definition.GetMakerName()));
     Util::ResourceManager::Instance().ApplyOverrideSettings(*m_settings);
 
-    // Audio configuration.
+    // Audio configuration; a creation record with an unusable one starts from the defaults.
+    if (!IsAcceptableAudioConfiguration(sampleRate, static_cast<DSP::ChannelConfig>(channelConfig))) {
+        sampleRate = 48000.0f;
+        channelConfig = definition.GetDefaultChannelConfig();
+    }
     m_sampleRate = sampleRate;
     m_channelConfig = static_cast<DSP::ChannelConfig>(channelConfig);
     m_numChannels = DSP::GetNumChannels(m_channelConfig);
@@ -356,8 +360,17 @@ void Plugin::postInit()
                 GetHostName();
         } catch (...) {
         }
-        if (PluginAnalyticsFactory factory = CopySeam(&Seams::analytics))
-            m_analytics = factory(*this);
+        // The analytics listener is one handler of the context's action store: every event of the
+        // instance reaches it through the store, like every other handler.
+        XqBase::Store* store = GetContextStore();
+        if (store) {
+            if (PluginAnalyticsFactory factory = CopySeam(&Seams::analytics))
+                m_analytics = factory(*this);
+            if (m_analytics) {
+                std::shared_ptr<PluginAnalytics> analytics = m_analytics;
+                store->AddHandler([analytics](const boost::any& event, XqBase::State) { analytics->OnEvent(event); });
+            }
+        }
     }
 
     DeliverEvent(boost::any(Analytics::NotifyStarted{}));
@@ -415,8 +428,6 @@ XqBase::Store* Plugin::GetContextStore() const
 
 void Plugin::DeliverEvent(const boost::any& event)
 {
-    if (m_analytics)
-        m_analytics->OnEvent(event);
     if (XqBase::Store* store = GetContextStore())
         store->DispatchAny(event);
 }

@@ -59,6 +59,7 @@ namespace XqBase {
 class Store;
 }
 class PluginUICodeToken;
+class PluginAraExtension;
 
 // The plug-in instance behind the core callback. The dispatcher sees it as a PluginCore and calls
 // it under the lock of the calling thread (thread 0: the processing lock "Processing Context Lock",
@@ -270,7 +271,10 @@ public:
     bool IsDebugTransportEnabled() const;
 
     // ---- Audio configuration (Plugin_Audio.cpp) ----
+    // A rate that is not finite or outside 1 kHz to 1.536 MHz, or a layout without channels (or
+    // more than kMaxChannels), is refused: the configuration stays as it was.
     void setAudioConfiguration(std::uint32_t thread, float sampleRate, DSP::ChannelConfig config, bool force);
+    static bool IsAcceptableAudioConfiguration(float rate, DSP::ChannelConfig config);
     void ComputeLatency(std::uint32_t thread, bool notify);
     void UpdateLatencyIfDirty(std::uint32_t thread);
     // Periodic UI-thread service (the idle timer's tick).
@@ -437,6 +441,8 @@ private:
     std::optional<HookMusicalContext> m_uiContext;
 
     std::atomic<bool> m_processingNow{false};
+    // Activation reported on the processing thread, for the editor (-1: nothing new).
+    std::atomic<int> m_pendingActivation{-1};
     std::unique_ptr<PluginIdleTimer> m_timer;
     std::unique_ptr<Context::ContextBase> m_context;
 
@@ -469,7 +475,12 @@ private:
 
     // ==== Members added for the parameter and state files (Plugin_Parameters.cpp,
     // Plugin_State.cpp, Plugin_Programs.cpp) ====
-    // Set by a host change applied on the processing thread; reported from the UI side.
-    std::atomic<bool> m_paramsChangedOnProcessing{false};
+    // Parameters and state.
+    // The bound ARA extension (none in this product); replaced by the next successful binding.
+    std::shared_ptr<PluginAraExtension> m_araExtension;
+    // What the developer control hands the transform's developer hook (kept, not interpreted).
+    void* m_developerPointer = nullptr;
+    std::uint64_t m_developerValue = 0;
+    bool m_developerFlag = false;
     // ==== end of the block ====
 };

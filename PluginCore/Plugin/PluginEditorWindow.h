@@ -1,8 +1,16 @@
 #pragma once
 
+#include "XqBase/common/String.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
+
+namespace DSP {
+class Element;
+}
 
 class Plugin;
 
@@ -41,6 +49,19 @@ public:
     // True when the editor handled the event.
     virtual bool OnKey(std::int32_t, std::uint32_t, std::uint8_t, std::uint32_t, bool) { return false; }
     virtual bool OnMouse(std::int32_t, std::int32_t, float, float, std::int32_t, std::uint32_t, bool) { return false; }
+
+    // Parameters and state: around a state restore, a console line from the host, a vendor
+    // message the plug-in did not take, and the controls under a point of the editor.
+    virtual void OnStateWillLoad() {}
+    virtual void OnStateLoaded() {}
+    virtual void ExecuteConsoleCommand(const XqCore::Private::String&) {}
+    virtual bool OnHostVendorMessage(std::uint32_t /*code*/, std::uint32_t /*size*/, void* /*data*/) { return false; }
+    // The (element, parameter name) pairs of the controls that contain the point.
+    virtual std::vector<std::pair<const DSP::Element*, XqCore::Private::String>> FindParametersAt(std::int32_t,
+                                                                                                 std::int32_t)
+    {
+        return {};
+    }
 };
 
 // One side of an object pair the editor layer registers with the plug-in (Plugin::addObjectPair):

@@ -41,7 +41,8 @@ PluginUICodeToken::~PluginUICodeToken()
 
 void PluginUICodeToken::OnEnter()
 {
-    if (m_plugin)
+    // Without a module there is nobody to tell (and nothing may throw out of UI code entry).
+    if (m_plugin && m_plugin->HasHookCall())
         m_plugin->NotifyUICodeTokenB();
     // Entered again without a leave: go back to the mode before the first entry first.
     if (m_modeSaved)
@@ -56,7 +57,7 @@ void PluginUICodeToken::OnLeave()
         FloatingPointMode::Write(m_savedMode);
         m_modeSaved = false;
     }
-    if (m_plugin)
+    if (m_plugin && m_plugin->HasHookCall())
         m_plugin->NotifyUICodeTokenA();
 }
 

@@ -15,6 +15,17 @@
 namespace {
 
 // Clears a flag when the scope ends, also when it is left by an exception.
+class RunningScope {
+public:
+    explicit RunningScope(std::atomic<bool>& flag) : m_flag(flag) { m_flag.store(true); }
+    ~RunningScope() { m_flag.store(false); }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
 class FlagScope {
 public:
     explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
@@ -52,6 +63,7 @@ void Plugin::onProcessInPlace(std::uint32_t frames, float** channels, const Hook
         // Marks the processing thread and activity, copies the transport, ends with the
         // processing-side latency update.
         DSP::ProcessCallScope call(*this, context, flagA, flagB);
+        RunningScope running(m_processingNow);
         FlagScope insideBlock(m_insideBlock);
         m_auxBusCount = std::min(auxBusCount, kMaxAuxBuses);
 
@@ -84,7 +96,12 @@ void Plugin::onProcessInPlace(std::uint32_t frames, float** channels, const Hook
                     } else if (bus[0]) {
                         view[0] = bus[0] + offset;
                         count = 1;
+                    } else {
+                        count = 0;
                     }
+                } else {
+                    // An absent bus shows no channels rather than a count of null pointers.
+                    count = 0;
                 }
                 m_auxCounts[b] = count;
             }
@@ -186,6 +203,7 @@ void Plugin::onHostEvents(std::uint32_t count, const std::uint32_t* words, const
 {
     ScopedProcessingFloatMode floatMode;
     DSP::ProcessCallScope call(*this, m_hasContext ? &m_contextCopy : nullptr, m_flagA, m_flagB);
+    RunningScope running(m_processingNow);
     if (m_transform)
         m_transform->OnHostEvents(count, words, offsets);
 }
