@@ -6,7 +6,6 @@
 #include "PluginCore/ProductConstants.h"
 #include "controller/ParamMemoryStorage.h"
 #include "dsp/chain/DSPSet.h"
-#include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementImpl.h"
 #include "tasks/TaskMaster.h"
 #include "tasks/TaskQueue.h"
@@ -272,10 +271,9 @@ void PlumblineContextBase::SetupExtraMetersProcessingEnabled(DSP::DSPSetBase* ds
         if (!dspSet)
             return;
         const std::shared_ptr<DSP::Element> module = dspSet->FindElement(DSP::DSPSet::kVocalsLUFSDetector);
-        auto* detector = dynamic_cast<DSP::ElementDispatcher*>(module.get());
-        // Its one parameter, "ProcessingEnabled", is registered at index 0.
-        if (detector && detector->GetNumParams() > 0)
-            detector->PostParamValue<bool>(0, shown && visible);
+        // The value reaches the processing side through the module's command mailbox.
+        if (module && module->GetNumParams() > 0)
+            module->SetParamValueByID(DSP::UIThread, "ProcessingEnabled", DSP::ParamValue(shown && visible));
     });
     auto alive = std::make_shared<bool>(true);
     Controller::BoolParam* visible = &m_editorVisible;

@@ -284,3 +284,35 @@ TEST_F(ContextTree, EditorVisibilityFollowsTheWindowAtEachIdleTick)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContextTree, TheVocalDetectorRunsWhileTheTrayIsShownAndTheEditorVisible)
+{
+    ModuleSet modules;
+    auto context = MakePostInitialised(modules.set);
+    const auto detector = modules.set.FindElement(DSP::DSPSet::kVocalsLUFSDetector);
+    ASSERT_NE(detector, nullptr);
+    const auto enabled = [&] {
+        return std::get<bool>(detector->GetParamValueByID(DSP::UIThread, "ProcessingEnabled"));
+    };
+    auto* tray = Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(), "Plumb Line UI.Show Extra Meters Tray");
+    EXPECT_FALSE(enabled());
+    tray->SetValue(true);
+    EXPECT_FALSE(enabled());
+    context->OnEditorOpened();
+    EXPECT_TRUE(enabled());
+    auto view = std::make_shared<FakeEditorView>();
+    context->SetEditorWindow(view);
+    view->obscured = true;
+    context->OnIdle();
+    EXPECT_FALSE(enabled());
+    view->obscured = false;
+    context->OnIdle();
+    EXPECT_TRUE(enabled());
+    tray->SetValue(false);
+    EXPECT_FALSE(enabled());
+    context->OnEditorClosed();
+}
+
+} // namespace
