@@ -119,7 +119,8 @@ void ComputeMatchingCurve(const MatchingSpectra& spectra, MatchingCurve& curve, 
         curve.curve[k] = std::isfinite(x) ? std::clamp(x, -30.0f, 30.0f) : 0.0f;
     }
 
-    const float c = smoothing * 0.99f;
+    // A smoothing that is not a number (outside input) smooths nothing.
+    const float c = std::isfinite(smoothing) ? std::clamp(smoothing, 0.0f, 1.0f) * 0.99f : 0.0f;
     const float exponent = binWidth * 0.023219954f;
     for (std::uint32_t m = 0; m <= half; ++m) {
         if (c == 0.0f) {
