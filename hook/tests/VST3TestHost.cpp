@@ -1,0 +1,452 @@
+#include "VST3TestHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace HookTest {
+
+Vst3::tresult TestAttributes::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IAttributeList>(iid, obj))
+        return Vst3::kResultOk;
+    if (Vst3::FUnknown::iid.Matches(iid)) {
+        addRef();
+        *obj = static_cast<Vst3::IAttributeList*>(this);
+        return Vst3::kResultOk;
+    }
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult TestAttributes::setInt(AttrID id, Vst3::int64 value)
+{
+    m_values[id] = value;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::getInt(AttrID id, Vst3::int64& value)
+{
+    auto it = m_values.find(id);
+    if (it == m_values.end() || !std::holds_alternative<Vst3::int64>(it->second))
+        return Vst3::kResultFalse;
+    value = std::get<Vst3::int64>(it->second);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::setFloat(AttrID id, double value)
+{
+    m_values[id] = value;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::getFloat(AttrID id, double& value)
+{
+    auto it = m_values.find(id);
+    if (it == m_values.end() || !std::holds_alternative<double>(it->second))
+        return Vst3::kResultFalse;
+    value = std::get<double>(it->second);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::setString(AttrID id, const Vst3::TChar* string)
+{
+    m_values[id] = std::u16string(string);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::getString(AttrID id, Vst3::TChar* string, Vst3::uint32 sizeInBytes)
+{
+    auto it = m_values.find(id);
+    if (it == m_values.end() || !std::holds_alternative<std::u16string>(it->second))
+        return Vst3::kResultFalse;
+    Vst3::CopyString16(string, sizeInBytes / 2, std::get<std::u16string>(it->second).c_str());
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::setBinary(AttrID id, const void* data, Vst3::uint32 sizeInBytes)
+{
+    const char* p = static_cast<const char*>(data);
+    m_values[id] = std::vector<char>(p, p + sizeInBytes);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestAttributes::getBinary(AttrID id, const void*& data, Vst3::uint32& sizeInBytes)
+{
+    auto it = m_values.find(id);
+    if (it == m_values.end() || !std::holds_alternative<std::vector<char>>(it->second))
+        return Vst3::kResultFalse;
+    const auto& bytes = std::get<std::vector<char>>(it->second);
+    data = bytes.data();
+    sizeInBytes = static_cast<Vst3::uint32>(bytes.size());
+    return Vst3::kResultOk;
+}
+
+TestMessage::TestMessage() : m_attributes(new TestAttributes) {}
+TestMessage::~TestMessage()
+{
+    m_attributes->release();
+}
+
+Vst3::tresult TestMessage::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IMessage>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult TestHostApplication::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IHostApplication>(iid, obj))
+        return Vst3::kResultOk;
+    if (Vst3::FUnknown::iid.Matches(iid)) {
+        addRef();
+        *obj = static_cast<Vst3::IHostApplication*>(this);
+        return Vst3::kResultOk;
+    }
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult TestHostApplication::getName(Vst3::String128 name)
+{
+    Vst3::CopyString16(name, 128, m_name.c_str());
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestHostApplication::createInstance(Vst3::TUID cid, Vst3::TUID iid, void** obj)
+{
+    if (Vst3::IMessage::iid.Matches(cid) && Vst3::IMessage::iid.Matches(iid)) {
+        ++messagesCreated;
+        *obj = static_cast<Vst3::IMessage*>(new TestMessage);
+        return Vst3::kResultOk;
+    }
+    if (Vst3::IAttributeList::iid.Matches(cid) && Vst3::IAttributeList::iid.Matches(iid)) {
+        *obj = static_cast<Vst3::IAttributeList*>(new TestAttributes);
+        return Vst3::kResultOk;
+    }
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult MemoryStream::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IBStream>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult MemoryStream::read(void* buffer, Vst3::int32 numBytes, Vst3::int32* numBytesRead)
+{
+    const Vst3::int64 available = std::max<Vst3::int64>(0, static_cast<Vst3::int64>(bytes.size()) - position);
+    const Vst3::int64 n = std::min<Vst3::int64>(std::max(numBytes, 0), available);
+    if (n > 0)
+        std::memcpy(buffer, bytes.data() + position, static_cast<std::size_t>(n));
+    position += n;
+    if (numBytesRead)
+        *numBytesRead = static_cast<Vst3::int32>(n);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult MemoryStream::write(void* buffer, Vst3::int32 numBytes, Vst3::int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return Vst3::kInvalidArgument;
+    const std::size_t end = static_cast<std::size_t>(position) + static_cast<std::size_t>(numBytes);
+    if (bytes.size() < end)
+        bytes.resize(end);
+    std::memcpy(bytes.data() + position, buffer, static_cast<std::size_t>(numBytes));
+    position = static_cast<Vst3::int64>(end);
+    if (numBytesWritten)
+        *numBytesWritten = numBytes;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult MemoryStream::seek(Vst3::int64 pos, Vst3::int32 mode, Vst3::int64* result)
+{
+    const Vst3::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<Vst3::int64>(bytes.size());
+    if (base + pos < 0)
+        return Vst3::kInvalidArgument;
+    position = base + pos;
+    if (result)
+        *result = position;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult MemoryStream::tell(Vst3::int64* pos)
+{
+    if (!pos)
+        return Vst3::kInvalidArgument;
+    *pos = position;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ValueQueue::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IParamValueQueue>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult ValueQueue::getPoint(Vst3::int32 index, Vst3::int32& sampleOffset, Vst3::ParamValue& value)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_points.size())
+        return Vst3::kInvalidArgument;
+    sampleOffset = m_points[static_cast<std::size_t>(index)].first;
+    value = m_points[static_cast<std::size_t>(index)].second;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ValueQueue::addPoint(Vst3::int32 sampleOffset, Vst3::ParamValue value, Vst3::int32& index)
+{
+    index = static_cast<Vst3::int32>(m_points.size());
+    m_points.emplace_back(sampleOffset, value);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ParameterChanges::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IParameterChanges>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+ParameterChanges::~ParameterChanges()
+{
+    for (ValueQueue* q : m_queues)
+        q->release();
+}
+
+Vst3::IParamValueQueue* ParameterChanges::getParameterData(Vst3::int32 index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_queues.size())
+        return nullptr;
+    return m_queues[static_cast<std::size_t>(index)];
+}
+
+Vst3::IParamValueQueue* ParameterChanges::addParameterData(const Vst3::ParamID& id, Vst3::int32& index)
+{
+    for (std::size_t i = 0; i < m_queues.size(); ++i)
+        if (m_queues[i]->getParameterId() == id) {
+            index = static_cast<Vst3::int32>(i);
+            return m_queues[i];
+        }
+    index = static_cast<Vst3::int32>(m_queues.size());
+    m_queues.push_back(new ValueQueue(id));
+    return m_queues.back();
+}
+
+void ParameterChanges::Add(Vst3::ParamID id, Vst3::int32 offset, Vst3::ParamValue value)
+{
+    Vst3::int32 index = 0, point = 0;
+    addParameterData(id, index)->addPoint(offset, value, point);
+}
+
+Vst3::tresult EventList::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IEventList>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult EventList::getEvent(Vst3::int32 index, Vst3::Event& e)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= events.size())
+        return Vst3::kInvalidArgument;
+    e = events[static_cast<std::size_t>(index)];
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult EventList::addEvent(Vst3::Event& e)
+{
+    events.push_back(e);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ComponentHandler::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    if (Offer<Vst3::IComponentHandler>(iid, obj))
+        return Vst3::kResultOk;
+    *obj = nullptr;
+    return Vst3::kNoInterface;
+}
+
+Vst3::tresult ComponentHandler::beginEdit(Vst3::ParamID id)
+{
+    calls.push_back("begin " + std::to_string(id));
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ComponentHandler::performEdit(Vst3::ParamID id, Vst3::ParamValue valueNormalized)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "perform %u %.4f", id, valueNormalized);
+    calls.emplace_back(text);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ComponentHandler::endEdit(Vst3::ParamID id)
+{
+    calls.push_back("end " + std::to_string(id));
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult ComponentHandler::restartComponent(Vst3::int32 flags)
+{
+    calls.push_back("restart " + std::to_string(flags));
+    return Vst3::kResultOk;
+}
+
+Vst3TestHost::Vst3TestHost(const std::string& modulePath, std::u16string hostName)
+    : m_host(new TestHostApplication(std::move(hostName)))
+{
+    m_library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) {
+        m_error = dlerror();
+        return;
+    }
+    auto entry = reinterpret_cast<Vst3::ModuleEntryFunc>(dlsym(m_library, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<Vst3::GetFactoryProc>(dlsym(m_library, "GetPluginFactory"));
+    if (!entry || !getFactory) {
+        m_error = "missing entry points";
+        return;
+    }
+    if (!entry(m_library)) {
+        m_error = "ModuleEntry failed";
+        return;
+    }
+    m_factory = getFactory();
+    if (!m_factory)
+        m_error = "no factory";
+    else if (auto f3 = Vst3::QueryInterface<Vst3::IPluginFactory3>(m_factory))
+        f3->setHostContext(static_cast<Vst3::IHostApplication*>(m_host));
+}
+
+Vst3TestHost::~Vst3TestHost()
+{
+    if (m_factory)
+        m_factory->release();
+    if (m_library) {
+        if (auto exit = reinterpret_cast<Vst3::ModuleExitFunc>(dlsym(m_library, "ModuleExit")))
+            exit();
+        dlclose(m_library);
+    }
+    m_host->release();
+}
+
+bool Vst3TestHost::FindClass(const char* category, Vst3::TUID cid) const
+{
+    for (Vst3::int32 i = 0; m_factory && i < m_factory->countClasses(); ++i) {
+        Vst3::PClassInfo info{};
+        if (m_factory->getClassInfo(i, &info) == Vst3::kResultOk && std::strcmp(info.category, category) == 0) {
+            std::memcpy(cid, info.cid, 16);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Vst3TestHost::Create(Instance& instance, bool connect)
+{
+    Vst3::TUID componentClass;
+    if (!FindClass(Vst3::kVstAudioEffectClass, componentClass))
+        return false;
+    void* obj = nullptr;
+    if (m_factory->createInstance(componentClass, Vst3::IComponent::iid.data(), &obj) != Vst3::kResultOk || !obj)
+        return false;
+    instance.component = static_cast<Vst3::IComponent*>(obj);
+    if (instance.component->initialize(static_cast<Vst3::IHostApplication*>(m_host)) != Vst3::kResultOk)
+        return false;
+    if (instance.component->queryInterface(Vst3::IAudioProcessor::iid.data(), &obj) != Vst3::kResultOk)
+        return false;
+    instance.processor = static_cast<Vst3::IAudioProcessor*>(obj);
+
+    Vst3::TUID controllerClass;
+    if (instance.component->getControllerClassId(controllerClass) != Vst3::kResultTrue)
+        return false;
+    if (m_factory->createInstance(controllerClass, Vst3::IEditController::iid.data(), &obj) != Vst3::kResultOk || !obj)
+        return false;
+    instance.controller = static_cast<Vst3::IEditController*>(obj);
+    if (instance.controller->initialize(static_cast<Vst3::IHostApplication*>(m_host)) != Vst3::kResultOk)
+        return false;
+    instance.handler = new ComponentHandler;
+    instance.controller->setComponentHandler(instance.handler);
+
+    if (instance.component->queryInterface(Vst3::IConnectionPoint::iid.data(), &obj) != Vst3::kResultOk)
+        return false;
+    instance.componentPoint = static_cast<Vst3::IConnectionPoint*>(obj);
+    if (instance.controller->queryInterface(Vst3::IConnectionPoint::iid.data(), &obj) != Vst3::kResultOk)
+        return false;
+    instance.controllerPoint = static_cast<Vst3::IConnectionPoint*>(obj);
+    if (connect) {
+        if (instance.componentPoint->connect(instance.controllerPoint) != Vst3::kResultOk ||
+            instance.controllerPoint->connect(instance.componentPoint) != Vst3::kResultOk)
+            return false;
+    }
+    return true;
+}
+
+void Vst3TestHost::Destroy(Instance& instance)
+{
+    if (instance.componentPoint && instance.controllerPoint) {
+        instance.componentPoint->disconnect(instance.controllerPoint);
+        instance.controllerPoint->disconnect(instance.componentPoint);
+    }
+    if (instance.controller) {
+        instance.controller->setComponentHandler(nullptr);
+        instance.controller->terminate();
+    }
+    if (instance.component)
+        instance.component->terminate();
+    for (Vst3::FUnknown* p : std::initializer_list<Vst3::FUnknown*>{
+             instance.componentPoint, instance.controllerPoint, instance.processor, instance.controller,
+             instance.component, instance.handler})
+        if (p)
+            p->release();
+    instance = Instance{};
+}
+
+Vst3::tresult Vst3TestHost::Process(Vst3::IAudioProcessor* processor, std::vector<Bus>& inputs,
+                                    std::vector<Bus>& outputs, Vst3::int32 frames, Vst3::IParameterChanges* changes,
+                                    Vst3::IEventList* events, Vst3::ProcessContext* context)
+{
+    std::vector<std::vector<float*>> inPointers, outPointers;
+    std::vector<Vst3::AudioBusBuffers> in(inputs.size()), out(outputs.size());
+    for (std::size_t b = 0; b < inputs.size(); ++b) {
+        inPointers.emplace_back();
+        for (auto& channel : inputs[b])
+            inPointers.back().push_back(channel.data());
+    }
+    for (std::size_t b = 0; b < outputs.size(); ++b) {
+        outPointers.emplace_back();
+        for (auto& channel : outputs[b])
+            outPointers.back().push_back(channel.data());
+    }
+    for (std::size_t b = 0; b < inputs.size(); ++b) {
+        in[b].numChannels = static_cast<Vst3::int32>(inputs[b].size());
+        in[b].channelBuffers32 = inPointers[b].empty() ? nullptr : inPointers[b].data();
+    }
+    for (std::size_t b = 0; b < outputs.size(); ++b) {
+        out[b].numChannels = static_cast<Vst3::int32>(outputs[b].size());
+        out[b].channelBuffers32 = outPointers[b].empty() ? nullptr : outPointers[b].data();
+    }
+    Vst3::ProcessData data{};
+    data.processMode = Vst3::kRealtime;
+    data.symbolicSampleSize = Vst3::kSample32;
+    data.numSamples = frames;
+    data.numInputs = static_cast<Vst3::int32>(in.size());
+    data.numOutputs = static_cast<Vst3::int32>(out.size());
+    data.inputs = in.empty() ? nullptr : in.data();
+    data.outputs = out.empty() ? nullptr : out.data();
+    data.inputParameterChanges = changes;
+    data.inputEvents = events;
+    data.processContext = context;
+    return processor->process(data);
+}
+
+} // namespace HookTest
