@@ -1,0 +1,117 @@
+"""Checks the built core library from outside, the way a module sees it: ctypes for the calls,
+struct for the record layouts, nm for the exports. argv[1]: the library's path."""
+import ctypes
+import struct
+import subprocess
+import sys
+
+path = sys.argv[1]
+lib = ctypes.CDLL(path)
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+version = lib.PluginCoreInterfaceVersion
+version.restype = ctypes.c_uint32
+version.argtypes = []
+check(version() == 1100, "PluginCoreInterfaceVersion() is %d" % version())
+
+callback = lib.PluginCoreCallback
+callback.restype = ctypes.c_int32
+callback.argtypes = [ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_void_p]
+
+word = ctypes.c_uint32(0)
+# A stand-in instance: these checks fail before the instance is used.
+fake_instance = ctypes.create_string_buffer(64)
+cases = [
+    ((1099, 0, 0, None, None), 1, "version 1099"),
+    ((1099, 24, 0, ctypes.addressof(fake_instance), ctypes.addressof(word)), 1, "version 1099 with a record"),
+    ((1100, 47, 0, None, None), 3, "selector 47 without an instance"),
+    ((1100, 1000, 1, None, None), 3, "selector 1000"),
+    ((1100, 24, 1, ctypes.addressof(fake_instance), None), 2, "ProcessBlock on thread 1"),
+    ((1100, 9, 2, ctypes.addressof(fake_instance), ctypes.addressof(word)), 2, "GetParameterCount on thread 2"),
+    ((1100, 9, 1, None, ctypes.addressof(word)), 4, "GetParameterCount without an instance"),
+    ((1100, 0, 0, None, None), 5, "GetPluginInfo without a record"),
+    ((1100, 1, 0, None, None), 5, "CreateInstance without a record"),
+    ((1100, 45, 1, ctypes.addressof(fake_instance), None), 5, "LoadPresetData without a record"),
+]
+for args, expected, name in cases:
+    result = callback(*args)
+    check(result == expected, "%s gave %d, expected %d" % (name, result, expected))
+
+# GetPluginInfo: a request whose output pointer is null gives 5 and writes nothing.
+request = ctypes.create_string_buffer(2064)
+check(callback(1100, 0, 0, None, ctypes.addressof(request)) == 5, "GetPluginInfo with a null output pointer")
+
+info = ctypes.create_string_buffer(b"\xee" * 9436, 9436)
+struct.pack_into("<I", request, 2048, 11)  # format: VST 3
+struct.pack_into("<Q", request, 2056, ctypes.addressof(info))
+check(callback(1100, 0, 0, None, ctypes.addressof(request)) == 0, "GetPluginInfo")
+raw = info.raw
+
+
+def text(offset, width):
+    field = raw[offset:offset + width]
+    end = field.find(b"\0")
+    check(end >= 0, "text at %d has no NUL within %d bytes" % (offset, width))
+    return field[:end].decode("utf-8")
+
+
+def u32(offset):
+    return struct.unpack_from("<I", raw, offset)[0]
+
+
+def i32(offset):
+    return struct.unpack_from("<i", raw, offset)[0]
+
+
+def fourcc(code):
+    return struct.unpack(">I", code.encode())[0]
+
+
+expected_texts = {
+    0: (64, "Korvane"), 64: (256, "Korvane, Inc."), 576: (64, "VLT3"), 640: (64, "Veltrane"),
+    704: (256, "Veltrane 3"), 1092: (64, "3.0.0"), 1308: (64, ""), 3568: (256, "Veltrane 3"),
+    3824: (1024, "Korvane\nXqkv\nXq"), 4852: (1024, "Veltrane 3\nVeltraneGauge3\nVeltrGauge3\nVelGau3"),
+    8132: (64, "Veltrane 3"), 8336: (64, "Veltrane 3"), 8412: (1024, ""),
+}
+for offset, (width, value) in expected_texts.items():
+    check(text(offset, width) == value, "text at %d is %r, expected %r" % (offset, text(offset, width), value))
+
+expected_words = {
+    960: 0, 1156: 30000, 1160: 886, 1164: 7411393, 1168: 0, 1172: 1, 1176: 0, 1180: 0, 1184: 0,
+    1188: 0, 1192: 0, 1196: 0, 1284: 1, 1288: 1, 1292: 0, 1296: 1, 1300: 0, 1304: 1, 1372: 1,
+    1376: 1, 2416: 1, 3560: fourcc("VLT3"), 3564: 16, 4848: fourcc("Xqkv"), 7924: fourcc("VLT3"),
+    7928: 1, 7932: 0, 7936: 0, 7940: 1, 8064: 1, 8196: 0, 8260: 0, 8324: 0x61756678,
+    8328: fourcc("Xqkv"), 8332: fourcc("VLT3"), 8400: fourcc("Xqkv"), 8404: fourcc("VLT3"), 8408: 0,
+}
+for offset, value in expected_words.items():
+    check(u32(offset) == value, "word at %d is %d, expected %d" % (offset, u32(offset), value))
+check(i32(2412) == -1, "value at 2412 is %d" % i32(2412))
+check((i32(1380), i32(1384)) == (800, 600), "editor size %d x %d" % (i32(1380), i32(1384)))
+layouts = struct.unpack_from("<21I", raw, 1200)
+check(layouts == (1, 1, 1) + (0,) * 18, "channel layouts %r" % (layouts,))
+for begin, end in ((3508, 3560), (6900, 7924), (8012, 8016), (8040, 8048), (964, 1092)):
+    check(raw[begin:end] == b"\xee" * (end - begin), "bytes %d..%d were written" % (begin, end))
+
+# Exactly the callback, the version and the resampler's interface are exported.
+listing = subprocess.run(["nm", "-D", "-C", "--defined-only", path], capture_output=True, text=True, check=True)
+exported = sorted(line.split(" ", 2)[2] for line in listing.stdout.splitlines() if line.count(" ") >= 2)
+expected_exports = sorted([
+    "PluginCoreCallback",
+    "PluginCoreInterfaceVersion",
+    "XqResampler::ComputeFilterParams(float)",
+    "XqResampler::GetDefaultFilterParams()",
+    "XqResampler::ResamplerEngine::Create(unsigned int, XqResampler::ResamplerEngine**, unsigned int, "
+    "unsigned int, unsigned int, XqResampler::BufferingMode, unsigned int, XqResampler::FilterParams const&)",
+    "XqResampler::ResamplerEngine::Destroy(XqResampler::ResamplerEngine*)",
+])
+check(exported == expected_exports, "exports are %r" % (exported,))
+
+for failure in failures:
+    print(failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
