@@ -9,25 +9,6 @@
 #include <numbers>
 
 namespace DSP::Shared::DynamicEQ {
-namespace {
-
-// The section's factor |N| / |D| at one grid value, as sqrt(|N|^2 / |D|^2). Double precision:
-// low corners put the poles and zeros so close to z = 1 that coefficients rounded to floats move
-// the magnitude there by decibels. Equal squares (also both 0) give exactly 1.
-inline float SectionFactor(double re, double im, const double* c)
-{
-    const double re2 = re * re - im * im;
-    const double im2 = 2.0 * re * im;
-    const double nr = c[0] + c[1] * re + c[2] * re2;
-    const double ni = c[1] * im + c[2] * im2;
-    const double dr = c[3] + c[4] * re + c[5] * re2;
-    const double di = c[4] * im + c[5] * im2;
-    const double nn = nr * nr + ni * ni;
-    const double dd = dr * dr + di * di;
-    return nn == dd ? 1.0f : static_cast<float>(std::sqrt(nn / dd));
-}
-
-} // namespace
 
 std::vector<float> BuildFrequencyGrid(std::uint32_t length)
 {
@@ -76,19 +57,53 @@ BandSections DesignBandSections(const BandFilter& filter, float frequency, float
     return out;
 }
 
-void MultiplyBandMagnitude(std::span<float> magnitude, const float* grid, const double* section)
+namespace {
+
+// out[k] *= f(|N(z_k)|^2, |D(z_k)|^2) over the grid's L/2 + 1 values.
+template <class F> void ForEachBin(std::span<float> values, const float* grid, const double* c, F factor)
 {
-    const double* c = section;
-    if (magnitude.empty())
+    if (values.empty())
         return;
-    const std::size_t half = magnitude.size() - 1;
-    float* m = magnitude.data();
+    const std::size_t half = values.size() - 1;
+    float* __restrict m = values.data();
     for (std::size_t k = 0; k + 4 <= half; k += 4) {
         const float* block = grid + 2 * k;
+        double nn[4], dd[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+            const double re = block[j], im = block[4 + j];
+            const double re2 = re * re - im * im;
+            const double im2 = 2.0 * re * im;
+            const double nr = c[0] + c[1] * re + c[2] * re2;
+            const double ni = c[1] * im + c[2] * im2;
+            const double dr = c[3] + c[4] * re + c[5] * re2;
+            const double di = c[4] * im + c[5] * im2;
+            nn[j] = nr * nr + ni * ni;
+            dd[j] = dr * dr + di * di;
+        }
         for (std::size_t j = 0; j < 4; ++j)
-            m[k + j] *= SectionFactor(block[j], block[4 + j], c);
+            m[k + j] *= factor(nn[j], dd[j]);
     }
-    m[half] *= SectionFactor(grid[2 * half], grid[2 * half + 1], c);
+    const double re = grid[2 * half], im = grid[2 * half + 1];
+    const double nr = c[0] + c[1] * re + c[2] * (re * re - im * im);
+    const double ni = c[1] * im + c[2] * 2.0 * re * im;
+    const double dr = c[3] + c[4] * re + c[5] * (re * re - im * im);
+    const double di = c[4] * im + c[5] * 2.0 * re * im;
+    m[half] *= factor(nr * nr + ni * ni, dr * dr + di * di);
+}
+
+} // namespace
+
+void MultiplyBandMagnitude(std::span<float> magnitude, const float* grid, const double* section)
+{
+    ForEachBin(magnitude, grid, section, [](double nn, double dd) {
+        return nn == dd ? 1.0f : static_cast<float>(std::sqrt(nn / dd));
+    });
+}
+
+void MultiplyBandPower(std::span<float> power, const float* grid, const double* section)
+{
+    ForEachBin(power, grid, section,
+               [](double nn, double dd) { return nn == dd ? 1.0f : static_cast<float>(nn / dd); });
 }
 
 } // namespace DSP::Shared::DynamicEQ

@@ -27,7 +27,11 @@ BandSections DesignBandSections(const BandFilter& filter, float frequency, float
 // Sections that a shape's magnitude takes: 2 for Band Shelf, 1 for the other shapes, 0 beyond them.
 std::uint32_t SectionCountOfShape(std::int32_t shape);
 
-// magnitude (L/2 + 1 values) *= |H| of one section on the grid.
+// magnitude (L/2 + 1 values) *= |H| of one section on the grid, evaluated in double precision
+// (low corners put poles and zeros so close to z = 1 that float coefficients move the magnitude
+// there by decibels); equal |N| and |D| (also both 0) give exactly 1.
 void MultiplyBandMagnitude(std::span<float> magnitude, const float* grid, const double* section);
+// The same with |H|^2, for products that take one square root at the end.
+void MultiplyBandPower(std::span<float> power, const float* grid, const double* section);
 
 } // namespace DSP::Shared::DynamicEQ

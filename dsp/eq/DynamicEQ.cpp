@@ -525,6 +525,8 @@ void DynamicEQ::ApplyPendingChanges()
         if (m_currentFilterMode == 1) {
             m_fixedBlocks.SetBlockSize(m_firBlockLength);
             FillGainDelays();
+            // History from an earlier FIR period must not come back.
+            m_firEngine->Reset();
         } else {
             m_fixedBlocks.SetBlockSize(0);
         }

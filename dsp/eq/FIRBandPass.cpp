@@ -38,8 +38,11 @@ void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandReco
             a = BlockAmplitude(std::span<const float>(curves.curves[b], curves.frames));
         const BandSections design = DesignBandSections(r.filter, r.effectiveFrequency, r.q, a);
         for (std::uint32_t i = 0; i < sections; ++i)
-            MultiplyBandMagnitude(magnitude, grid, design.Section(i));
+            MultiplyBandPower(magnitude, grid, design.Section(i));
     }
+    // The product of the bands' powers, then one square root per bin.
+    for (float& v : magnitude)
+        v = std::sqrt(v);
 }
 
 void ProcessBandsFIR(float* const* channels, std::span<const BandRecord> bands, BandCurves curves,
