@@ -340,6 +340,7 @@ private:
     // Element-side handlers act only on a live element (registration applies every value once first).
     bool CanHandle() const { return m_initDone && IsLive(); }
     void RunPendingTask();
+    void PrepareCarriedResponse();
     void ResetConvolvers();
     bool IsSuspended() const { return GetParamChangeCount() != 0; }
     DesignBands ReadDesignBands(std::uint32_t side) const;
