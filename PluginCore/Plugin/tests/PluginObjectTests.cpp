@@ -1,0 +1,603 @@
+#include "PluginCore/Plugin/tests/PluginObjectFixture.h"
+
+#include "PluginCore/Plugin/PluginEvents.h"
+#include "PluginCore/Plugin/PlumblinePlugin.h"
+#include "XqBase/Util/PausableRecursiveMutex.h"
+#include "tasks/ExecutionChannel.h"
+#include "tasks/ExecutorMap.h"
+#include "tasks/TaskQueue.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace {
+
+using namespace PluginObjectTest;
+using XqCore::Private::String;
+
+class PluginObject : public Fixture {};
+class PluginObjectThreaded : public Fixture {};
+
+// ---- Block processing ----
+
+TEST_F(PluginObject, LongBlockIsCutIntoSubBlocksOfTheMaximumSizeWithAdvancedChannels)
+{
+    auto plugin = Make();
+    Buffers buffers(2, 20000);
+    probe->count = 0;
+    plugin->onProcessInPlace(20000, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+
+    const auto visits = probe->FirstModuleVisits();
+    ASSERT_EQ(visits.size(), 3u);
+    const std::uint32_t expectedFrames[] = {8192, 8192, 3616};
+    const std::uint32_t expectedOffsets[] = {0, 8192, 16384};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(visits[i].frames, expectedFrames[i]) << i;
+        EXPECT_EQ(visits[i].firstChannel, buffers.data[0].data() + expectedOffsets[i]) << i;
+    }
+    EXPECT_EQ(plugin->GetTransform()->GetProcessedFrames(), 20000u);
+}
+
+TEST_F(PluginObject, ElementsRunWithFlushToZeroAndTheHostModeComesBack)
+{
+    auto plugin = Make();
+    Buffers buffers(2, 512);
+    const std::uint32_t hostMode = 0x1F80; // masks only, no flush-to-zero, no denormals-are-zero
+    FloatingPointMode::Write(hostMode);
+    probe->count = 0;
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    const std::uint32_t after = FloatingPointMode::Read();
+    FloatingPointMode::Write(hostMode);
+
+    ASSERT_GT(probe->count, 0u);
+    for (std::size_t i = 0; i < probe->count; ++i) {
+        EXPECT_EQ(probe->visits[i].mode & FloatingPointMode::kProcessingBits, FloatingPointMode::kProcessingBits);
+    }
+    EXPECT_EQ(after, hostMode);
+}
+
+TEST_F(PluginObject, ProcessingAllocatesNothingAfterTheFirstCall)
+{
+    auto plugin = Make();
+    plugin->postInit();
+    Buffers buffers(2, 20000);
+    HookMusicalContext context{};
+    context.tempo = 120;
+    context.playbackState = 2;
+    context.samplePositionValid = 1;
+    plugin->onProcessInPlace(512, buffers.Get(), &context, true, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+
+    std::size_t allocations = 0;
+    {
+        XqTest::AllocationCounter counter;
+        for (std::uint32_t frames : {512u, 1u, 0u, 20000u, 4096u}) {
+            context.samplePosition += frames;
+            plugin->onHostEvents(0, nullptr, nullptr);
+            plugin->onProcessInPlace(frames, buffers.Get(), &context, false, true, 0, nullptr, nullptr);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+}
+
+TEST_F(PluginObject, IdleElementsAreServicedSpreadOverTheBlocks)
+{
+    auto plugin = Make();
+    const auto elements = static_cast<std::uint32_t>(plugin->GetDSPSet()->GetElementMap().size());
+    ASSERT_EQ(elements, 11u);
+    Buffers buffers(2, 16384);
+
+    struct Step {
+        std::uint32_t frames;
+        std::uint32_t index;
+        std::uint32_t countdown;
+    };
+    // 11 elements: 11 x 16384 frames service two at once; small blocks one every 81920 / 11 frames.
+    const Step steps[] = {
+        {16384, 2, 0},
+        {512, 3, 81920 / 11},
+        {512, 3, 81920 / 11 - 512},
+        {8192, 4, 0},   // 11 x 8192 > 81920: one element at once
+        {0, 5, 81920 / 11}, // a countdown of 0 is due even in an empty block
+    };
+    for (const Step& step : steps) {
+        plugin->onProcessInPlace(step.frames, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+        EXPECT_EQ(plugin->GetElementServiceIndex(), step.index) << step.frames;
+        EXPECT_EQ(plugin->GetElementServiceCountdown(), step.countdown) << step.frames;
+    }
+}
+
+TEST_F(PluginObject, AuxiliaryBusWithAMissingChannelDegradesToItsFirst)
+{
+    auto plugin = Make();
+    Buffers main(2, 1000);
+    Buffers aux(2, 1000);
+    float* partial[2] = {aux.data[0].data(), nullptr};
+    float* complete[2] = {aux.data[0].data(), aux.data[1].data()};
+    float* empty[2] = {nullptr, nullptr};
+    float** buses[4] = {partial, complete, empty, nullptr};
+    const std::uint32_t counts[4] = {2, 2, 2, 2};
+
+    probe->watchAux = true;
+    plugin->onProcessInPlace(1000, main.Get(), nullptr, false, false, 4, buses, counts);
+    EXPECT_EQ(probe->auxCounts, (std::array<std::uint32_t, 4>{1, 2, 0, 0}));
+    EXPECT_EQ(probe->auxFirst[0], aux.data[0].data());
+    EXPECT_EQ(probe->auxFirst[1], aux.data[0].data());
+    EXPECT_EQ(probe->auxFirst[2], nullptr);
+    EXPECT_EQ(probe->auxFirst[3], nullptr);
+    // Outside a block nothing is published.
+    EXPECT_EQ(plugin->GetAuxBus(0), nullptr);
+    EXPECT_EQ(plugin->GetAuxBusChannelCount(1), 0u);
+}
+
+// ---- Musical context ----
+
+TEST_F(PluginObject, MusicalContextLoopCopiesTheCallsRecordNotTheHostsAfterTheCall)
+{
+    auto plugin = Make();
+    plugin->postInit();
+    Buffers buffers(2, 512);
+
+    auto record = std::make_unique<HookMusicalContext>();
+    record->tempo = 121.5;
+    record->samplePosition = 4800;
+    record->samplePositionValid = 1;
+    plugin->onProcessInPlace(512, buffers.Get(), record.get(), false, false, 0, nullptr, nullptr);
+    // The host reuses (here: frees) its record once the call returned.
+    record.reset();
+
+    plugin->onIdle();
+    const auto ui = plugin->getMusicalContext(1);
+    ASSERT_TRUE(ui.has_value());
+    EXPECT_EQ(ui->tempo, 121.5);
+    EXPECT_EQ(ui->samplePosition, 4800);
+    EXPECT_FALSE(plugin->getMusicalContext(2).has_value());
+
+    // Blocks without a record empty the UI copy.
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+    EXPECT_FALSE(plugin->getMusicalContext(1).has_value());
+}
+
+TEST_F(PluginObject, IdleTickDrainsTheProcessingChannelOnlyWhileAudioIsStopped)
+{
+    auto plugin = Make();
+    Buffers buffers(2, 512);
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+
+    int ran = 0;
+    OperationChain::Executor* toProcessing = plugin->GetExecutorMap()->FindPtr(
+        {static_cast<std::int32_t>(ExecutionChannel::UI), static_cast<std::int32_t>(ExecutionChannel::Processing)});
+    ASSERT_NE(toProcessing, nullptr);
+    toProcessing->Execute(OperationChain::WorkItem([&ran] { ++ran; }));
+
+    plugin->onIdle(); // before postInit: nothing at all
+    plugin->postInit();
+    plugin->onIdle(); // audio ran just now: the processing channel is left to the next block
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(plugin->processedRecently());
+
+    plugin->setProcessingActive(0, false, false);
+    EXPECT_FALSE(plugin->processedRecently());
+    plugin->onIdle();
+    EXPECT_EQ(ran, 1);
+}
+
+// ---- Audio configuration, latency, activation ----
+
+TEST_F(PluginObject, ConfigurationChangesAreReportedOnceByTheNextBlock)
+{
+    auto analytics = InstallAnalytics();
+    // Events travel through the product context's action store.
+    auto plugin = Make(Plugin::FactoryParts().createContext);
+    plugin->postInit();
+    Buffers buffers(2, 512);
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+    ASSERT_EQ(analytics->Of<Analytics::UpdateAudioConfiguration>().size(), 1u);
+    EXPECT_EQ(analytics->Of<Analytics::NotifyStarted>().size(), 1u);
+    analytics->events.clear();
+
+    // The same configuration again changes nothing.
+    plugin->configureAudio(1, 48000.0f, DSP::kConfigStereo);
+    EXPECT_FALSE(plugin->IsConfigurationChangePending());
+
+    plugin->configureAudio(1, 44100.0f, DSP::kConfigStereo);
+    plugin->configureAudio(1, 96000.0f, DSP::kConfigMono);
+    EXPECT_EQ(plugin->GetSamplingRate(), 96000.0f);
+    EXPECT_EQ(plugin->GetNumChannels(), 1u);
+    Buffers mono(1, 512);
+    plugin->onProcessInPlace(512, mono.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+    const auto reports = analytics->Of<Analytics::UpdateAudioConfiguration>();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].sampleRate, 96000.0f);
+    EXPECT_EQ(reports[0].channelCount, 1u);
+
+    plugin->uninitialize();
+    EXPECT_EQ(analytics->Of<Analytics::NotifyStopped>().size(), 1u);
+}
+
+TEST_F(PluginObject, UnusableHostRatesAndLayoutsLeaveTheConfigurationAlone)
+{
+    auto plugin = Make();
+    const float rates[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -48000.0f,
+                           0.0f, 1e9f};
+    for (float rate : rates) {
+        plugin->configureAudio(1, rate, DSP::kConfigStereo);
+        EXPECT_EQ(plugin->GetSamplingRate(), 48000.0f) << rate;
+    }
+    plugin->configureAudio(1, 44100.0f, static_cast<DSP::ChannelConfig>(43));
+    EXPECT_EQ(plugin->GetSamplingRate(), 48000.0f);
+    EXPECT_EQ(plugin->GetNumChannels(), 2u);
+}
+
+TEST_F(PluginObject, LatencyIsTheSumOfTheElementsAndTailTheLargest)
+{
+    auto plugin = Make();
+    std::uint32_t processing = 0, ui = 0, tail = 0;
+    for (const auto& entry : plugin->GetDSPSet()->GetElementMap()) {
+        processing += entry.second->GetLatency(DSP::DSPThread);
+        ui += entry.second->GetLatency(DSP::UIThread);
+        tail = std::max(tail, entry.second->GetTailSamples(DSP::DSPThread));
+    }
+    EXPECT_EQ(plugin->getLatencySamples(0), processing);
+    EXPECT_EQ(plugin->getLatencySamples(1), ui);
+    EXPECT_EQ(plugin->getLatencySamples(2), 0u);
+    EXPECT_EQ(plugin->updateLatency(0), processing);
+    EXPECT_EQ(plugin->getTailSamples(0), tail);
+}
+
+TEST_F(PluginObject, ActivationResetsTheDSPAsTheProcessingThread)
+{
+    auto plugin = Make();
+    plugin->setProcessingActive(1, true, true);
+    EXPECT_EQ(probe->resets, 0);
+    plugin->setProcessingActive(1, true, false);
+    EXPECT_EQ(probe->resets, 1);
+    EXPECT_EQ(probe->threadRoleDuringReset, DSP::DSPThread);
+    EXPECT_EQ(plugin->GetCurrentThreadID(), DSP::UIThread);
+    plugin->setProcessingActive(0, true, false);
+    EXPECT_EQ(probe->resets, 2);
+}
+
+// ---- Post-initialisation services ----
+
+TEST_F(PluginObject, VersionTextNamesPlatformFormatAndAnyOverride)
+{
+    auto plugin = Make();
+    EXPECT_EQ(plugin->GetVersionText(), String("v3.0.0.886.LINUX64.VST3"));
+
+    Util::ResourceManager::Instance().SetOverrideFolder("/tmp/overrides/devbuild/");
+    const String overridden = plugin->GetVersionText();
+    Util::ResourceManager::Instance().SetOverrideFolder("");
+    EXPECT_EQ(overridden, String("v3.0.0.886+devbuild.LINUX64.VST3"));
+
+    EXPECT_EQ(Plugin::GetFormatTag(0), String("SA"));
+    EXPECT_EQ(Plugin::GetFormatTag(6), String("AAX-RT"));
+    EXPECT_EQ(Plugin::GetFormatTag(12), String("?"));
+}
+
+TEST_F(PluginObject, PostInitKeepsTheHostsProcessingSetupOrZerosOnFailure)
+{
+    auto plugin = Make();
+    plugin->postInit();
+    EXPECT_TRUE(plugin->GetProcessingSetupFlag());
+    EXPECT_EQ(plugin->GetProcessingSetupValues(), (std::array<std::int32_t, 2>{0, 2}));
+    EXPECT_TRUE(plugin->IsPostInitialised());
+
+    hook.processingSetupResult = 2;
+    plugin->postInit();
+    EXPECT_FALSE(plugin->GetProcessingSetupFlag());
+    EXPECT_EQ(plugin->GetProcessingSetupValues(), (std::array<std::int32_t, 2>{0, 0}));
+}
+
+TEST_F(PluginObject, LanguageFallsBackToEnglishAndHelpLiesInTheInstallFolder)
+{
+    auto plugin = Make();
+    plugin->GetSettingsStore()->SetString("Lang", "ja");
+    EXPECT_EQ(plugin->GetLanguage(), String("ja"));
+    plugin->GetSettingsStore()->SetString("Lang", "xx");
+    EXPECT_EQ(plugin->GetLanguage(), String("en"));
+    EXPECT_TRUE(plugin->GetHelpFilePath().IsEmpty());
+
+    const FilePath help =
+        Plugin::MakeHelpFilePath("", "Manual_%LANGUAGE.pdf", "de", "/opt/korvane/VLT3", "Korvane", "VLT3");
+    EXPECT_EQ(help.GetString(), String("/opt/korvane/VLT3/Manual_de.pdf"));
+    EXPECT_EQ(Plugin::MakeHelpFilePath("/docs/x.pdf", "y.pdf", "en", "", "K", "P").GetString(), String("/docs/x.pdf"));
+}
+
+TEST_F(PluginObject, DebugTransportStaysClosedWithoutTheDeveloperSetting)
+{
+    int created = 0;
+    int received = 0;
+    class Transport : public PluginDebugTransport {
+    public:
+        explicit Transport(int& count) : m_count(count) {}
+        void Receive(std::span<const std::uint8_t>) override { ++m_count; }
+
+    private:
+        int& m_count;
+    };
+    Plugin::SetDebugTransportFactory([&](Plugin&, PluginDebugTransport::Send) {
+        ++created;
+        return std::make_shared<Transport>(received);
+    });
+    auto plugin = Make();
+    const std::uint8_t message[] = {1, 2, 3};
+    plugin->debugTransportReceive(message); // before postInit
+    plugin->postInit();
+    plugin->debugTransportReceive(message);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(received, 0);
+
+    plugin->GetSettingsStore()->SetBool("EnableDebugTransport", true);
+    plugin->postInit();
+    plugin->debugTransportReceive(message);
+    plugin->GetSettingsStore()->SetBool("EnableDebugTransport", false);
+    plugin->debugTransportReceive(message);
+    Plugin::SetDebugTransportFactory(nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(received, 1);
+}
+
+TEST_F(PluginObject, PendingEventsReadWithoutABufferLeaveTheLog)
+{
+    auto plugin = Make();
+    std::uint32_t counter = 7, constant = 0, items = 9;
+    PendingEventsData data{&counter, &constant, &items, nullptr, 0, nullptr};
+    EXPECT_EQ(plugin->getPendingEvents(data), CoreRetval::Success);
+    EXPECT_EQ(counter, 0u);
+    EXPECT_EQ(constant, 200u);
+    EXPECT_EQ(items, 0u);
+    EXPECT_EQ(plugin->storeHostValue(42), CoreRetval::Success);
+    EXPECT_EQ(plugin->GetStoredHostValue(), std::optional<std::uint32_t>(42));
+}
+
+// ---- UI code token ----
+
+TEST_F(PluginObject, TokenPausesEveryLevelAndTakesThemBack)
+{
+    auto mutex = std::make_shared<Util::PausableRecursiveMutex>();
+    PluginUICodeToken token(mutex, nullptr, PluginUICodeToken::RunDuringReinstantiation);
+    const std::uint32_t self = Util::PausableRecursiveMutex::CurrentThreadId();
+    {
+        UI::CanvasUICodeToken::Scope outer(token);
+        UI::CanvasUICodeToken::Scope inner(token);
+        EXPECT_EQ(mutex->GetOwner(), self);
+        {
+            auto paused = token.Pause();
+            EXPECT_EQ(mutex->GetOwner(), 0u);
+            // Another thread can take the lock meanwhile.
+            bool taken = false;
+            std::thread other([&] {
+                taken = mutex->try_lock();
+                if (taken)
+                    mutex->unlock();
+            });
+            other.join();
+            EXPECT_TRUE(taken);
+        }
+        EXPECT_EQ(mutex->GetOwner(), self);
+    }
+    EXPECT_EQ(mutex->GetOwner(), 0u);
+    // A thread that holds nothing pauses nothing.
+    {
+        auto paused = token.Pause();
+    }
+    EXPECT_EQ(mutex->GetOwner(), 0u);
+}
+
+TEST_F(PluginObject, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
+{
+    auto plugin = Make();
+    auto& token = *plugin->GetTimerToken();
+    hook.Clear();
+    const std::uint32_t hostMode = 0x1F80;
+    FloatingPointMode::Write(hostMode);
+    token.OnEnter();
+    token.OnEnter(); // again without a leave: the first saved mode is what comes back
+    EXPECT_EQ(FloatingPointMode::Read() & FloatingPointMode::kProcessingBits, FloatingPointMode::kProcessingBits);
+    token.OnLeave();
+    EXPECT_EQ(FloatingPointMode::Read(), hostMode);
+    EXPECT_EQ(hook.Selectors(), (std::vector<std::uint32_t>{5, 5, 4}));
+    EXPECT_FALSE(token.ShouldSkip());
+
+    hook.Clear();
+    token.DetachPlugin();
+    token.OnEnter();
+    token.OnLeave();
+    EXPECT_TRUE(hook.Selectors().empty());
+    EXPECT_TRUE(token.ShouldSkip());
+    EXPECT_FALSE(token.Run([] { FAIL() << "skipped work ran"; }));
+    FloatingPointMode::Write(hostMode);
+}
+
+// ---- Construction and teardown ----
+
+struct TeardownRecord {
+    bool contextDestroyed = false;
+    bool transformAliveAtContextDeath = false;
+    bool tokenAttachedAtContextDeath = false;
+    bool uiLockHeldAtContextDeath = false;
+    Plugin* hostSeen = nullptr;
+};
+
+class ProbeContext : public Context::ContextBase {
+public:
+    ProbeContext(std::shared_ptr<UI::CanvasUICodeToken> token, TeardownRecord& record)
+        : ContextBase(std::move(token)), m_record(record)
+    {
+    }
+    ~ProbeContext() override
+    {
+        auto* host = boost::any_cast<Context::PluginHost*>(GetHost());
+        auto* plugin = dynamic_cast<Plugin*>(host);
+        m_record.contextDestroyed = true;
+        if (plugin) {
+            m_record.transformAliveAtContextDeath = plugin->GetTransform() != nullptr;
+            m_record.tokenAttachedAtContextDeath = plugin->GetContextToken()->GetPlugin() == plugin;
+            m_record.uiLockHeldAtContextDeath =
+                plugin->GetUILock()->GetOwner() == Util::PausableRecursiveMutex::CurrentThreadId();
+        }
+    }
+    void OnPostInit(DSP::DSPSetBase*, XqCore::Private::ConfigFileImpl*) override
+    {
+        auto* host = boost::any_cast<Context::PluginHost*>(GetHost());
+        m_record.hostSeen = dynamic_cast<Plugin*>(host);
+    }
+
+private:
+    TeardownRecord& m_record;
+};
+
+TEST_F(PluginObjectThreaded, TeardownEndsRunningTasksAndTheContextBeforeTheDSP)
+{
+    TeardownRecord record;
+    auto plugin = Make([&record](Plugin&, std::shared_ptr<UI::CanvasUICodeToken> token) {
+        return std::make_unique<ProbeContext>(std::move(token), record);
+    });
+    plugin->postInit();
+    EXPECT_EQ(record.hostSeen, plugin.get());
+    // The musical-context loop has a step waiting in the processing channel now.
+    Buffers buffers(2, 512);
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    DSP::DSPSet* set = plugin->GetDSPSet();
+    plugin->GetTaskQueue()->Submit([&] {
+        started = true;
+        while (!release.load())
+            std::this_thread::yield();
+        // Background work still touches the DSP while the instance is going away.
+        std::size_t total = 0;
+        for (const auto& entry : set->GetElementMap())
+            total += entry.first.size();
+        finished = total > 0;
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    std::thread releaser([&] {
+        // Let the destructor start first; it must wait for the task.
+        for (int i = 0; i < 1000; ++i)
+            std::this_thread::yield();
+        release = true;
+    });
+    plugin.reset();
+    releaser.join();
+
+    EXPECT_TRUE(finished.load());
+    EXPECT_TRUE(record.contextDestroyed);
+    EXPECT_TRUE(record.transformAliveAtContextDeath);
+    EXPECT_TRUE(record.tokenAttachedAtContextDeath);
+    EXPECT_TRUE(record.uiLockHeldAtContextDeath);
+}
+
+TEST_F(PluginObjectThreaded, ReconfigurationOffTheEditorThreadRestoresTheDSPAtOnce)
+{
+    int editorsMade = 0;
+    Plugin::SetEditorFactory([&editorsMade](Plugin&, const PluginEditorPlacement& placement) {
+        ++editorsMade;
+        return std::make_unique<FakeEditor>(placement);
+    });
+    auto plugin = Make();
+    plugin->postInit();
+    ASSERT_TRUE(plugin->instantiateUI(reinterpret_cast<void*>(0x10), 900, 700, 1.5f, true, nullptr, false));
+    EXPECT_FALSE(plugin->instantiateUI(nullptr, 1, 1, 1.0f, false, nullptr, false));
+    PluginEditorWindow* editor = plugin->GetEditor();
+
+    // A user setting of a module, made in the editor.
+    const String module(DSP::DSPSet::kSimpleGain);
+    const String param("Gain(dB)");
+    auto gain = plugin->GetDSPSet()->FindElement(module);
+    ASSERT_NE(gain, nullptr);
+    const DSP::ParamValue changed(3.5f);
+    gain->SetParamValueByID(DSP::UIThread, param, changed);
+
+    std::thread audioThread([&] { plugin->configureAudio(0, 44100.0f, DSP::kConfigStereo); });
+    audioThread.join();
+
+    // The DSP was rebuilt and has the user's value before any idle round ran.
+    auto rebuilt = plugin->GetDSPSet()->FindElement(module);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->GetParams().find(param)->second.ReadValue(DSP::UIThread), changed);
+    EXPECT_EQ(plugin->GetEditor(), editor);
+    EXPECT_TRUE(plugin->IsEditorReinstantiationPending());
+    EXPECT_TRUE(plugin->GetContextToken()->ShouldSkip());
+    EXPECT_FALSE(plugin->GetTimerToken()->ShouldSkip());
+
+    plugin->onIdle();
+    EXPECT_FALSE(plugin->IsEditorReinstantiationPending());
+    EXPECT_EQ(editorsMade, 2);
+    ASSERT_NE(plugin->GetEditor(), nullptr);
+    EXPECT_EQ(plugin->GetEditor()->GetPlacement().width, 900);
+    EXPECT_EQ(plugin->GetEditor()->GetPlacement().height, 700);
+    EXPECT_EQ(plugin->GetEditor()->GetPlacement().scale, 1.5f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace PluginObjectTest;
+
+class PluginObjectLifetime : public Fixture {};
+
+TEST_F(PluginObjectLifetime, IdleTimerTicksRunTheIdleServiceUnderTheUILock)
+{
+    std::uint32_t interval = 0;
+    std::function<void()> tick;
+    class Timer : public PluginIdleTimer {};
+    Plugin::SetIdleTimerFactory([&](std::uint32_t ms, std::function<void()> callback) {
+        interval = ms;
+        tick = std::move(callback);
+        return std::make_unique<Timer>();
+    });
+    auto plugin = Make();
+    Plugin::SetIdleTimerFactory(nullptr);
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(interval, 100u);
+    plugin->postInit();
+
+    bool ran = false;
+    bool lockHeld = false;
+    OperationChain::Executor* toUI = plugin->GetExecutorMap()->FindPtr(
+        {static_cast<std::int32_t>(ExecutionChannel::Processing), static_cast<std::int32_t>(ExecutionChannel::UI)});
+    ASSERT_NE(toUI, nullptr);
+    Plugin* raw = plugin.get();
+    toUI->Execute(OperationChain::WorkItem([&ran, &lockHeld, raw] {
+        ran = true;
+        lockHeld = raw->GetUILock()->GetOwner() == Util::PausableRecursiveMutex::CurrentThreadId();
+    }));
+    tick();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(lockHeld);
+    EXPECT_EQ(plugin->GetUILock()->GetOwner(), 0u);
+}
+
+TEST_F(PluginObjectLifetime, ProductInstanceDeletedThroughItsElementHostIsTakenApartOnce)
+{
+    TeardownRecord record;
+    CoreStaticInfoParams info{};
+    info.pluginFormat = 11;
+    Plugin::Parts parts;
+    parts.createContext = [&record](Plugin&, std::shared_ptr<UI::CanvasUICodeToken> token) {
+        return std::make_unique<ProbeContext>(std::move(token), record);
+    };
+    parts.createTransform = [](Plugin& plugin) { return std::make_unique<ProbeTransform>(&plugin); };
+    DSP::ElementHost* host = new PlumblinePlugin(&FakeHook, reinterpret_cast<PluginHookInstance*>(&hook), "core.so",
+                                                 info, 48000.0f, DSP::kConfigStereo, false, false, parts);
+    delete host;
+    EXPECT_TRUE(record.contextDestroyed);
+    EXPECT_TRUE(record.transformAliveAtContextDeath);
+}
+
+} // namespace
