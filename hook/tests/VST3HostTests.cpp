@@ -4,6 +4,8 @@
 #include "PluginCore/Protocol/HookRecords.h"
 #include "PluginCore/Protocol/ParameterInfoRecords.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "hook/VST3Plugin.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -563,6 +565,114 @@ TEST_F(VST3HostTest, MetadataQueries)
     EXPECT_EQ(qms->query(0x12340020, 8, buffer), 0);
     qms->release();
     Vst3TestHost::Destroy(a);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VST3HostTest, ChannelNameEditorRequestsAndHostAnswers)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    CoreModel& core = Core();
+    void* obj = nullptr;
+    ASSERT_EQ(a.controller->queryInterface(Vst3::ChannelContext::IInfoListener::iid.data(), &obj), Vst3::kResultOk);
+    auto* listener = static_cast<Vst3::ChannelContext::IInfoListener*>(obj);
+    auto* list = new HookTest::TestAttributes;
+    EXPECT_EQ(listener->setChannelContextInfos(list), Vst3::kResultFalse); // no name: the list's answer
+    list->setString("channel name", u"Drums");
+    ASSERT_EQ(listener->setChannelContextInfos(list), Vst3::kResultOk);
+    TrackNameData track{};
+    ASSERT_EQ(core.callback(kPluginCoreInterfaceVersion, 13, 1, core.hook, &track), 0);
+    ASSERT_EQ(track.present, 1u);
+    EXPECT_EQ(std::string(track.text, track.length), "Drums");
+    EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::HostTrackInfoChanged), 1u);
+    listener->setChannelContextInfos(list); // the same name again: the core is not told twice
+    EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::HostTrackInfoChanged), 1u);
+    list->release();
+    listener->release();
+
+    CanResizeEditorData canResize{};
+    EXPECT_EQ(core.callback(kPluginCoreInterfaceVersion, 10, 1, core.hook, &canResize), 0);
+    EXPECT_EQ(canResize.canResize, 1);
+    ResizeEditorData resize{800, 600};
+    EXPECT_EQ(core.callback(kPluginCoreInterfaceVersion, 11, 1, core.hook, &resize), 7); // no view attached
+    HostInfoData host{};
+    ASSERT_EQ(core.callback(kPluginCoreInterfaceVersion, 12, 1, core.hook, &host), 0);
+    EXPECT_EQ(std::string(host.name, host.nameLength), "Xq Test Host");
+    ProcessingSetupData setup{};
+    ASSERT_EQ(core.callback(kPluginCoreInterfaceVersion, 17, 1, core.hook, &setup), 0);
+    EXPECT_EQ(setup.flag, 1u);
+    EXPECT_EQ(setup.second, 2);
+    VendorSpecificToHostData vendor{0x70400003u, 0, nullptr};
+    EXPECT_EQ(core.callback(kPluginCoreInterfaceVersion, 21, 1, core.hook, &vendor), 7);
+    vendor.code = 1;
+    EXPECT_EQ(core.callback(kPluginCoreInterfaceVersion, 21, 1, core.hook, &vendor), 5);
+    Vst3TestHost::Destroy(a);
+}
+
+TEST(VST3HostKind, DetectedFromTheLowerCasedHostName)
+{
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"REAPER"), Hook::kHostReaper);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"Nuendo 12"), Hook::kHostNuendo);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"Fruity Wrapper"), Hook::kHostFLStudioWrapper);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"WaveLab 7"), Hook::kHostWaveLab7);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"Adobe Audition"), Hook::kHostAudition);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u"Some Host"), Hook::kHostOther);
+    EXPECT_EQ(Hook::VST3Plugin::DetectHostName(u""), Hook::kHostOther);
+}
+
+// The component built into this test program, over the stand-in core's default answers.
+TEST(VST3PluginProcessing, ProcessAllocatesNothing)
+{
+    HookTest::FakeCore::Instance().Reset();
+    Vst3::FUnknown* object = Hook::VST3Plugin::Create();
+    ASSERT_NE(object, nullptr);
+    void* obj = nullptr;
+    ASSERT_EQ(object->queryInterface(Vst3::IAudioProcessor::iid.data(), &obj), Vst3::kResultOk);
+    auto* processor = static_cast<Vst3::IAudioProcessor*>(obj);
+    Vst3::ProcessSetup setup{Vst3::kRealtime, Vst3::kSample32, 256, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), Vst3::kResultOk);
+
+    std::vector<float> l(256, 0.5f), r(256, -0.5f), ol(256), orr(256);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    Vst3::AudioBusBuffers inputs{}, outputs{};
+    inputs.numChannels = 2;
+    inputs.channelBuffers32 = in;
+    outputs.numChannels = 2;
+    outputs.channelBuffers32 = out;
+    Vst3::ProcessContext context{};
+    context.state = Vst3::ProcessContext::kPlaying | Vst3::ProcessContext::kTempoValid;
+    context.tempo = 120.0;
+    Vst3::ProcessData data{};
+    data.symbolicSampleSize = Vst3::kSample32;
+    data.numSamples = 256;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputs;
+    data.outputs = &outputs;
+    data.processContext = &context;
+    ASSERT_EQ(processor->process(data), Vst3::kResultOk);
+    std::size_t allocations = 0;
+    {
+        XqTest::AllocationCounter counter;
+        for (int i = 0; i < 4; ++i)
+            processor->process(data);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(ol, l);
+    EXPECT_EQ(orr, r);
+    EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::ProcessBlock), 5u);
+    // A 64-bit sample size is refused.
+    data.symbolicSampleSize = Vst3::kSample64;
+    EXPECT_EQ(processor->process(data), Vst3::kResultFalse);
+    setup.symbolicSampleSize = Vst3::kSample64;
+    EXPECT_EQ(processor->setupProcessing(setup), Vst3::kResultFalse);
+    processor->release();
+    EXPECT_EQ(object->release(), 0u);
 }
 
 } // namespace
