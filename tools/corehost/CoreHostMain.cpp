@@ -177,6 +177,15 @@ Level Measure(const Audio& audio)
     return level;
 }
 
+double LargestChange(const Audio& before, const Audio& after)
+{
+    double largest = 0;
+    for (std::size_t c = 0; c < before.planar.size(); ++c)
+        for (std::size_t i = 0; i < before.planar[c].size(); ++i)
+            largest = std::max(largest, std::abs(double(after.planar[c][i]) - before.planar[c][i]));
+    return largest;
+}
+
 std::ostream& operator<<(std::ostream& out, const Level& level)
 {
     return out << "rms " << level.rms << ", peak " << level.peak;
@@ -201,10 +210,11 @@ int main(int argc, char** argv)
             CoreHost::Instance instance(host, static_cast<float>(audio.rate),
                                         static_cast<std::uint32_t>(audio.planar.size()));
             std::cout << "instance created and started; latency " << instance.LatencySamples() << " samples\n";
+            const Audio input = audio;
             instance.Process(audio.planar, options.block);
             const Level out = Measure(audio);
             std::cout << "processed " << audio.Frames() << " frames in blocks of " << options.block << ": " << out
-                      << "\n";
+                      << ", largest change " << LargestChange(input, audio) << "\n";
             if (out.nonFinite != 0)
                 throw CoreHost::Error{std::to_string(out.nonFinite) + " output samples are not finite"};
             WriteAudio(options.output, audio);
