@@ -132,9 +132,22 @@ std::int64_t MatchHostApplication(const String& lowerCaseName)
     return kHostUnknown;
 }
 
+namespace {
+
+// The executable's file name without its extension.
+String ExecutableBaseName()
+{
+    const String name = Util::GetModuleBaseName();
+    const std::string_view text(name.c_str(), name.size());
+    const std::size_t dot = text.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : String(std::string(text.substr(0, dot)));
+}
+
+} // namespace
+
 std::int64_t GetHostApplication()
 {
-    const std::int64_t byName = MatchHostApplication(Util::GetModuleBaseName().ToLower());
+    const std::int64_t byName = MatchHostApplication(ExecutableBaseName().ToLower());
     if (byName != kHostUnknown)
         return byName;
     return MatchHostApplication(Util::GetProductDescription().ToLower());
