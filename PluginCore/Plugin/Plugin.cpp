@@ -10,10 +10,12 @@
 #include "XqBase/common/BufferProfiler.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "PluginCore/Context/PlumblineContextBase.h"
+#include "PluginCore/Context/ProductActions.h"
 #include "controller/ContextBase.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/HostParameterDescription.h"
 #include "dsp/chain/Transform.h"
+#include "platform/messages/ErrorMessageBox.h"
 #include "tasks/ExecutionChannel.h"
 #include "tasks/ExecutionContext.h"
 #include "tasks/ExecutorMap.h"
@@ -364,6 +366,12 @@ void Plugin::postInit()
         // instance reaches it through the store, like every other handler.
         XqBase::Store* store = GetContextStore();
         if (store) {
+            // The user has seen the opt-in question: remember that the decision was made.
+            std::shared_ptr<ConfigFileImpl> decisionStore = m_secondarySettings ? m_secondarySettings : m_settings;
+            store->AddHandler([decisionStore](const boost::any& event, XqBase::State) {
+                if (boost::any_cast<Analytics::NotifyOptInDialogSeen>(&event))
+                    decisionStore->SetBool("AnalyticsDecisionMade", true);
+            });
             if (PluginAnalyticsFactory factory = CopySeam(&Seams::analytics))
                 m_analytics = factory(*this);
             if (m_analytics) {
@@ -504,7 +512,13 @@ bool Plugin::OpenHelp(std::uint64_t, std::uint32_t, std::uint64_t)
         return false;
     if (Util::File::Exists(path))
         return Util::OpenURLOrFile(path.GetString());
-    // Without a help file there is nothing to show; with an editor the editor layer reports it.
+    if (m_editor) {
+        const String text = String("The help file (%1) was not found. Please reinstall %2 in order to access its help "
+                                   "file.")
+                                .Arg(path.GetString())
+                                .Arg(GetDefinition().GetProductName());
+        Platform::MessageBox::ShowError("Help Not Found", text.View());
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "PluginCore/Plugin/tests/PluginObjectFixture.h"
 
+#include "PluginCore/Context/ProductActions.h"
 #include "PluginCore/Plugin/PluginEvents.h"
 #include "PluginCore/Plugin/PlumblinePlugin.h"
 #include "XqBase/Util/PausableRecursiveMutex.h"
@@ -221,6 +222,15 @@ TEST_F(PluginObject, ConfigurationChangesAreReportedOnceByTheNextBlock)
 
     plugin->uninitialize();
     EXPECT_EQ(analytics->Of<Analytics::NotifyStopped>().size(), 1u);
+
+    // A second postInit registers nothing again but announces the start again.
+    plugin->postInit();
+    EXPECT_EQ(analytics->Of<Analytics::NotifyStarted>().size(), 1u);
+    EXPECT_FALSE(plugin->GetSettingsStore()->GetBool("AnalyticsDecisionMade", false));
+    plugin->DeliverEvent(boost::any(Analytics::NotifyOptInDialogSeen{}));
+    EXPECT_TRUE(plugin->GetSettingsStore()->GetBool("AnalyticsDecisionMade", false));
+    EXPECT_EQ(analytics->Of<Analytics::NotifyOptInDialogSeen>().size(), 1u);
+    plugin->GetSettingsStore()->SetBool("AnalyticsDecisionMade", false);
 }
 
 TEST_F(PluginObject, UnusableHostRatesAndLayoutsLeaveTheConfigurationAlone)
