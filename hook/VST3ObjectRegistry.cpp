@@ -7,8 +7,9 @@ namespace {
 
 LiveObjectRegistry<VST3RegisteredObject>& TheRegistry()
 {
-    static auto* registry = new LiveObjectRegistry<VST3RegisteredObject>; // outlives every object
-    return *registry;
+    // Destroyed when the module is unloaded, after the host has released every object.
+    static LiveObjectRegistry<VST3RegisteredObject> registry;
+    return registry;
 }
 
 std::atomic<std::size_t> g_liveCount{0};

@@ -168,8 +168,9 @@ TEST(VST3Vst2StateReader, HostileBanksAreRefused)
     bigSize[4] = 0x7F; // CcnK size
     cases.push_back({"CcnK size beyond the bytes", bigSize});
 
-    Bytes truncated = ChunkBank(chunk, 0, static_cast<std::uint32_t>(chunk.size()));
-    truncated.resize(truncated.size() - 20);
+    const Bytes whole = ChunkBank(chunk, 0, static_cast<std::uint32_t>(chunk.size()));
+    ASSERT_GT(whole.size(), 20u);
+    const Bytes truncated(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() - 20));
     cases.push_back({"cut bank", truncated});
 
     Bytes lengthTooBig;
