@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace Hook {
 namespace {
@@ -366,6 +367,14 @@ extern "C" bool ModuleEntry(void* sharedLibraryHandle)
 extern "C" bool ModuleExit()
 {
     try {
+        Hook::VST3Factory* factory = nullptr;
+        {
+            std::lock_guard lock(Hook::g_factoryMutex);
+            factory = std::exchange(Hook::g_factory, nullptr);
+        }
+        // The module's own reference; a host that still holds one keeps the factory alive.
+        if (factory)
+            factory->release();
         Hook::ModuleShutdown();
         return true;
     } catch (...) {

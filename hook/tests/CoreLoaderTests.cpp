@@ -293,7 +293,9 @@ TEST_F(CoreLoaderTest, HoldersShareOneLibraryFreedWithTheLastOne)
     EXPECT_TRUE(IsLoaded(beside));
 }
 
-TEST_F(CoreLoaderTest, ThreadedConcurrentFirstRequestsShareOneRecord)
+class CoreLoaderThreadedTest : public CoreLoaderTest {};
+
+TEST_F(CoreLoaderThreadedTest, ConcurrentFirstRequestsShareOneRecord)
 {
     PlaceBesideModule();
     auto loader = MakeLoader();

@@ -51,6 +51,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_handler = nullptr;
         m_selectors.clear();
+        // Recording a call must not allocate, so that processing paths can be counted.
+        m_selectors.reserve(4096);
     }
     void SetHandler(CoreHandler handler)
     {

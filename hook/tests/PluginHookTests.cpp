@@ -4,6 +4,7 @@
 #include "hook/HookStateBlob.h"
 #include "hook/ModuleState.h"
 #include "hook/PluginHook.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ protected:
     static void Answer(HookTest::CoreHandler handler) { FakeCore::Instance().SetHandler(std::move(handler)); }
     static std::size_t Sent(Sel selector) { return FakeCore::Instance().Count(selector); }
 };
+
+// Cases where several threads meet the hook.
+class PluginHookThreadedTest : public PluginHookTest {};
 
 // Records what the core's requests reach and answers as a VST 3 class would.
 class RecordingHook : public Hook::PluginHook {
@@ -119,7 +123,7 @@ TEST_F(PluginHookTest, ConstructionCreatesTheCoreInstanceAndDestructionDestroysI
     EXPECT_EQ(Sent(Sel::DestroyInstance), 1u);
 }
 
-TEST_F(PluginHookTest, ThreadedCallCoreGivesUpTheWholeRecursiveMutexAndTakesTheDepthBack)
+TEST_F(PluginHookThreadedTest, CallCoreGivesUpTheWholeRecursiveMutexAndTakesTheDepthBack)
 {
     Hook::PluginHook hook(48000.0f, 1, false);
     Hook::HookMutex& mutex = hook.GetHookMutex();
@@ -170,6 +174,12 @@ TEST_F(PluginHookTest, SelectorsAreSentOnlyWhenSomethingChanges)
     hook.SetInactive();
     EXPECT_EQ(Sent(Sel::SetProcessingActive), 2u);
 
+    // The module-wide last configuration seeds later hooks: put it back afterwards.
+    struct RestoreLast {
+        float rate = Hook::GetLastSampleRate();
+        std::uint32_t config = Hook::GetDefaultChannelConfig();
+        ~RestoreLast() { Hook::RecordAudioConfiguration(rate, config); }
+    } restoreLast;
     hook.SetAudioConfiguration(1, 48000.0f, 1);
     EXPECT_EQ(Sent(Sel::SetAudioConfiguration), 0u);
     hook.SetAudioConfiguration(1, 44100.0f, 0);
@@ -222,7 +232,7 @@ TEST_F(PluginHookTest, FailedCallsDegradeToNeutralValues)
     EXPECT_TRUE(hook.LoadLegacyState({}));
 }
 
-TEST_F(PluginHookTest, ThreadedEventsFromTwoThreadsArriveInOneCallStillPaired)
+TEST_F(PluginHookThreadedTest, EventsFromTwoThreadsArriveInOneCallStillPaired)
 {
     // Declared before the hook: its destruction still reaches the handler.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> delivered;
@@ -267,6 +277,40 @@ TEST_F(PluginHookTest, ThreadedEventsFromTwoThreadsArriveInOneCallStillPaired)
     order.clear();
     hook.Process(4, channels, nullptr);
     EXPECT_EQ(order, std::vector<std::uint32_t>{static_cast<std::uint32_t>(Sel::ProcessBlock)});
+}
+
+TEST_F(PluginHookTest, ProcessingAllocatesNothingAndDeliversAtMostTheReservedEvents)
+{
+    std::vector<std::uint32_t> counts;
+    counts.reserve(8);
+    Hook::PluginHook hook(48000.0f, 1, false);
+    Answer([&counts](std::uint32_t selector, std::uint32_t, PluginCoreInstance*, void* data) {
+        if (selector == static_cast<std::uint32_t>(Sel::HostEvents))
+            counts.push_back(static_cast<HostEventsData*>(data)->count);
+        return 0;
+    });
+    std::vector<std::uint32_t> first(1500);
+    std::vector<std::uint32_t> second(1500);
+    for (std::uint32_t i = 0; i < 1500; ++i) {
+        first[i] = i;
+        second[i] = i;
+    }
+    hook.QueueHostEvents(1500, first.data(), second.data());
+    float left[16] = {};
+    float right[16] = {};
+    float* channels[2] = {left, right};
+    std::size_t allocations = 0;
+    {
+        XqTest::AllocationCounter counter;
+        hook.Process(16, channels, nullptr);
+        hook.Process(16, channels, nullptr);
+        hook.Process(16, channels, nullptr);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    // The rest of a burst waits for the next block.
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{1000, 500}));
+    Answer(nullptr);
 }
 
 TEST_F(PluginHookTest, BlockRecordDescribesTheBuses)
