@@ -4,6 +4,7 @@
 #include "PluginCore/Protocol/HookRecords.h"
 #include "PluginCore/Protocol/ParameterInfoRecords.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "hook/VST3EditController.h"
 #include "hook/VST3Plugin.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/EnvScope.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 // The module as a host sees it: the bundle, copied so that every test gets fresh module state,
@@ -53,6 +55,7 @@ struct CoreModel {
 };
 
 struct ModelCore {
+    std::function<void(PluginInfo&)> describe; // changes the description before it is given
     std::vector<std::unique_ptr<CoreModel>> instances;
     std::uint32_t destroyed = 0;
     std::uint32_t descriptionQueries = 0;
@@ -83,6 +86,8 @@ struct ModelCore {
             const std::uint32_t one = 1;
             for (std::size_t offset : {1200u, 1208u, 1232u, 1244u})
                 std::memcpy(reinterpret_cast<unsigned char*>(&info) + offset, &one, 4);
+            if (describe)
+                describe(info);
             return 0;
         }
         case CoreCallbackSelector::CreateInstance: {
@@ -224,7 +229,15 @@ protected:
             [this](std::uint32_t selector, std::uint32_t, PluginCoreInstance* instance, void* data) {
                 return m_core.Answer(selector, instance, data);
             });
-        m_host = std::make_unique<Vst3TestHost>(m_bundle);
+        Load(u"Xq Test Host");
+    }
+    // Loads the module afresh (the description is asked for when the factory is built).
+    void Load(const std::u16string& hostName)
+    {
+        m_host.reset();
+        std::filesystem::remove(m_bundle);
+        std::filesystem::copy_file(XQ_HOOK_BUNDLE, m_bundle);
+        m_host = std::make_unique<Vst3TestHost>(m_bundle, hostName);
         ASSERT_TRUE(m_host->IsLoaded()) << m_host->Error();
     }
     void TearDown() override
@@ -673,6 +686,131 @@ TEST(VST3PluginProcessing, ProcessAllocatesNothing)
     EXPECT_EQ(processor->setupProcessing(setup), Vst3::kResultFalse);
     processor->release();
     EXPECT_EQ(object->release(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VST3HostTest, InstrumentBusesAndOutputs)
+{
+    m_core.describe = [](PluginInfo& info) {
+        info.isInstrument = 1;
+        info.auxOutputBusCount = 1;
+        info.auxInputBusCount = 0;
+    };
+    Load(u"Xq Test Host");
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    EXPECT_EQ(a.component->getBusCount(Vst3::kAudio, Vst3::kInput), 0);
+    EXPECT_EQ(a.component->getBusCount(Vst3::kEvent, Vst3::kInput), 1);
+    ASSERT_EQ(a.component->getBusCount(Vst3::kAudio, Vst3::kOutput), 2);
+    Vst3::BusInfo bus{};
+    ASSERT_EQ(a.component->getBusInfo(Vst3::kAudio, Vst3::kOutput, 1, bus), Vst3::kResultTrue);
+    EXPECT_EQ(std::u16string(bus.name), u"Aux 1");
+    EXPECT_EQ(bus.busType, Vst3::kMain);
+    EXPECT_EQ(bus.flags, Vst3::BusInfo::kDefaultActive);
+    ASSERT_EQ(a.component->getBusInfo(Vst3::kEvent, Vst3::kInput, 0, bus), Vst3::kResultTrue);
+    EXPECT_EQ(std::u16string(bus.name), u"Midi In");
+    EXPECT_EQ(bus.channelCount, 16);
+
+    // Without inputs, the published main output is what an instrument accepts.
+    Vst3::SpeakerArrangement outs[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
+    EXPECT_EQ(a.processor->setBusArrangements(nullptr, 0, outs, 2), Vst3::kResultTrue);
+    Vst3::SpeakerArrangement five = 55;
+    EXPECT_EQ(a.processor->setBusArrangements(nullptr, 0, &five, 1), Vst3::kResultFalse);
+
+    std::vector<Vst3TestHost::Bus> none;
+    std::vector<Vst3TestHost::Bus> out = {Vst3TestHost::Bus(2, std::vector<float>(8, 3.0f)),
+                                          Vst3TestHost::Bus(2, std::vector<float>(8, 3.0f))};
+    ASSERT_EQ(Vst3TestHost::Process(a.processor, none, out, 8), Vst3::kResultOk);
+    for (const auto& b : out)
+        for (const auto& channel : b)
+            EXPECT_EQ(channel, std::vector<float>(8, 0.0f)); // cleared before the core renders
+    ASSERT_EQ(Core().channels.size(), 2u);
+    EXPECT_EQ(Core().channels[0], out[0][0].data());
+    std::vector<Vst3TestHost::Bus> monoOut = {Vst3TestHost::Bus(1, std::vector<float>(8))};
+    EXPECT_EQ(Vst3TestHost::Process(a.processor, none, monoOut, 8), Vst3::kResultFalse);
+    Vst3TestHost::Destroy(a);
+}
+
+TEST_F(VST3HostTest, ReaperGetsNoSurroundUnlessTheProductAllowsIt)
+{
+    Load(u"REAPER");
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    Vst3::SpeakerArrangement seven[2] = {255, Vst3::SpeakerArr::kStereo};
+    EXPECT_EQ(a.processor->setBusArrangements(seven, 2, seven, 1), Vst3::kResultFalse);
+    Vst3TestHost::Destroy(a);
+
+    m_core.describe = [](PluginInfo& info) { info.hasNoAuxInputBuses = 1; }; // offset 1372: surround allowed
+    Load(u"REAPER");
+    ASSERT_TRUE(m_host->Create(a));
+    ASSERT_EQ(a.processor->setBusArrangements(seven, 2, seven, 1), Vst3::kResultTrue); // 255 read as 7.1
+    EXPECT_EQ(Core(1).channelConfig, 12u);
+    Vst3TestHost::Destroy(a);
+}
+
+TEST_F(VST3HostTest, OutsideValuesAreCheckedBeforeUse)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    const float rate = Core().sampleRate;
+    Vst3::ProcessSetup setup = Setup(std::nan(""));
+    EXPECT_EQ(a.processor->setupProcessing(setup), Vst3::kInvalidArgument);
+    setup = Setup(-1.0);
+    EXPECT_EQ(a.processor->setupProcessing(setup), Vst3::kInvalidArgument);
+    EXPECT_EQ(Core().sampleRate, rate);
+    EXPECT_EQ(a.processor->setBusArrangements(nullptr, 2, nullptr, 1), Vst3::kInvalidArgument);
+
+    // A non-finite host value is no change; unknown ids are ignored.
+    Core().values[kGain] = 5.0f;
+    auto* changes = new HookTest::ParameterChanges;
+    changes->Add(kGain, 0, std::nan(""));
+    changes->Add(5000, 0, 0.5);
+    std::vector<Vst3TestHost::Bus> in = {Vst3TestHost::Bus(2, std::vector<float>(8)), {}};
+    std::vector<Vst3TestHost::Bus> out = {Vst3TestHost::Bus(2, std::vector<float>(8))};
+    EXPECT_EQ(Vst3TestHost::Process(a.processor, in, out, 8, changes), Vst3::kResultOk);
+    EXPECT_EQ(Core().values[kGain], 5.0f);
+    changes->release();
+
+    Vst3::BusInfo bus{};
+    EXPECT_EQ(a.component->getBusInfo(Vst3::kAudio, Vst3::kInput, 7, bus), Vst3::kInvalidArgument);
+    EXPECT_EQ(a.component->getBusInfo(Vst3::kAudio, 9, 0, bus), Vst3::kInvalidArgument);
+    EXPECT_EQ(a.component->activateBus(Vst3::kEvent, Vst3::kOutput, 0, 1), Vst3::kInvalidArgument);
+    Vst3::ParameterInfo info{};
+    EXPECT_EQ(a.controller->getParameterInfo(-1, info), Vst3::kInvalidArgument);
+    EXPECT_EQ(a.controller->getParamNormalized(99999), 1.0);
+    EXPECT_EQ(a.controller->getParamNormalized(kCoreParameters + 3), 0.0); // a MIDI controller
+    EXPECT_EQ(a.controller->setParamNormalized(kGain, 0.5), Vst3::kResultFalse);
+    EXPECT_EQ(Core().values[kGain], 5.0f);
+    Vst3TestHost::Destroy(a);
+}
+
+TEST_F(VST3HostTest, ForgedControllerAddressesLeaveTheLinkAlone)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    auto* forged = new HookTest::TestMessage;
+    forged->setMessageID("VST_EDIT_CONTROLLER_PTR");
+    forged->getAttributes()->setInt("VST_EDIT_CONTROLLER_PTR", reinterpret_cast<std::intptr_t>(a.handler));
+    EXPECT_EQ(a.componentPoint->notify(forged), Vst3::kResultOk);
+    forged->release();
+    Core().Gesture(1, kGain, 0.0f);
+    EXPECT_EQ(a.handler->calls, (std::vector<std::string>{"begin 0", "perform 0 0.5000", "end 0"}));
+
+    // The private preset interface goes through the link to the core.
+    void* obj = nullptr;
+    ASSERT_EQ(a.controller->queryInterface(Hook::PluginHooks::IXqoPresets::iid.data(), &obj), Vst3::kResultOk);
+    auto* presets = static_cast<Hook::PluginHooks::IXqoPresets*>(obj);
+    const std::uint8_t bytes[3] = {1, 2, 3};
+    EXPECT_EQ(presets->LoadPreset(bytes, 3, 1), 0);
+    EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::LoadPresetData), 1u);
+    a.componentPoint->disconnect(a.controllerPoint);
+    a.controllerPoint->disconnect(a.componentPoint);
+    EXPECT_EQ(presets->LoadPreset(bytes, 3, 1), 1); // no component linked
+    presets->release();
+    Vst3TestHost::Destroy(a);
 }
 
 } // namespace
