@@ -302,7 +302,8 @@ std::optional<std::uint64_t> PluginCore::GetHostOptionalValue()
 bool PluginCore::SendMouseOffer(std::span<const std::uint8_t> offer)
 {
     HostMouseOfferData data{};
-    std::memcpy(data.offer, offer.data(), std::min<std::size_t>(offer.size(), 144));
+    // Indices, their count and the modifier words: all 156 bytes before the answer flag.
+    std::memcpy(data.offer, offer.data(), std::min<std::size_t>(offer.size(), sizeof data.offer));
     return CallHost(HookCallbackSelector::OfferMouseEvent, kUIThread, &data) == 0 && data.answered != 0;
 }
 

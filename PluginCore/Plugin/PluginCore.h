@@ -231,7 +231,7 @@ public:
     std::optional<bool> GetHostFlag();
     std::optional<String> GetHostTrackName();
     std::optional<std::uint64_t> GetHostOptionalValue();
-    // Sends the first 144 bytes of `offer`; true when the module took it.
+    // Sends the offer record (up to 156 bytes, the rest zero); true when the module took it.
     bool SendMouseOffer(std::span<const std::uint8_t> offer);
     // Processing thread. False when the module does not answer; else `answered` and `answer`.
     bool QueryTransport(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint64_t value,

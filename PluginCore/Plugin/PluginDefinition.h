@@ -1,12 +1,18 @@
 #pragma once
 
+#include "PluginCore/Plugin/PluginAraExtension.h"
 #include "XqBase/common/String.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace PluginCore {
+class ParamTextTranslation;
+}
 
 namespace XqPluginCore {
 
@@ -78,6 +84,21 @@ public:
     virtual std::uint32_t GetBuildNumber() const = 0;
     virtual std::uint32_t GetPluginId() const = 0;
     virtual std::uint32_t GetStateFormatVersion() const = 0;
+    // Saved states of a format version below this one are handed to the transform's older-state
+    // loader.
+    virtual std::uint32_t GetFirstCurrentStateVersion() const { return 0; }
+    // 2: the session identifier is saved in and restored from the state tree; 0: it is not.
+    virtual std::uint32_t GetSessionIdentifierMode() const { return 0; }
+    // The interface-language table that translates parameter names and value names for the host;
+    // none until the editor layer provides one.
+    virtual const ::PluginCore::ParamTextTranslation* GetParamTextTranslation() const { return nullptr; }
+    // The ARA extension for a host's document controller; none when the product has no ARA side.
+    virtual std::unique_ptr<PluginAraExtension> CreateAraExtension(void* /*documentController*/,
+                                                                   std::uint32_t /*knownRoles*/,
+                                                                   std::uint32_t /*assignedRoles*/) const
+    {
+        return nullptr;
+    }
     virtual std::uint32_t GetReservedValueB() const = 0;
     virtual String GetReservedTextB1() const { return {}; }
     virtual String GetReservedTextB2() const { return {}; }

@@ -61,7 +61,7 @@ static_assert(sizeof(HostOptionalValueData) == 16);
 static_assert(offsetof(HostOptionalValueData, present) == 8);
 
 struct HostMouseOfferData {
-    std::uint8_t offer[156];  // the first 144 bytes carry the core's offer
+    std::uint8_t offer[156];  // buttons and modifiers, up to 32 indices at 24, their count at 152
     std::uint32_t answered;   // out: 1 when the module took the offer
 };
 static_assert(sizeof(HostMouseOfferData) == 160);

@@ -1,0 +1,263 @@
+#include "PluginCore/Plugin/StateChunk.h"
+#include "PluginTestHarness.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+
+namespace {
+
+using namespace PluginTest;
+using String = XqCore::Private::String;
+
+std::string Hex(const std::vector<std::uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> ChunkOf(const Util::Dictionary& tree)
+{
+    const std::string text = PluginCore::StateChunk::Serialize(tree).StdString();
+    std::vector<std::uint8_t> chunk(PluginCore::StateChunk::GetSize(text));
+    EXPECT_TRUE(PluginCore::StateChunk::Write(text, chunk));
+    return chunk;
+}
+
+DSP::Element& EQ(Plugin& plugin)
+{
+    return *plugin.GetDSPSet()->GetElementPtr(String(DSP::DSPSet::kEQ));
+}
+
+template <class T> T UIValue(Plugin& plugin, const char* name)
+{
+    return std::get<T>(EQ(plugin).GetParams().at(String(name)).ReadValue(DSP::UIThread));
+}
+
+void SetUI(Plugin& plugin, const char* name, const DSP::ParamValue& value)
+{
+    EQ(plugin).SetParamValueByID(DSP::UIThread, String(name), value);
+}
+
+bool Equal(Plugin& plugin, const std::vector<std::uint8_t>& chunk, float tolerance = 0.0f)
+{
+    bool same = false;
+    EXPECT_TRUE(plugin.compareState(static_cast<std::uint32_t>(chunk.size()), chunk.data(), tolerance, same));
+    return same;
+}
+
+class PluginStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { plugin = MakePlugin(&log, &context); }
+    HookLog log;
+    RecordingContext* context = nullptr;
+    std::unique_ptr<PlumblinePlugin> plugin;
+};
+
+TEST_F(PluginStateTest, SavedChunkIsLengthThenZlibOfTypedJSON)
+{
+    SetUI(*plugin, "Band 0 Gain", 4.5f);
+    context->state[String("Selected")] = Util::DictionaryValue("Pop");
+    const std::vector<std::uint8_t> chunk = Save(*plugin);
+    ASSERT_GT(chunk.size(), 6u);
+    EXPECT_EQ(chunk[4], 0x78);
+    EXPECT_EQ(chunk[5], 0x9C);
+    const auto result = XqTest::RunPython(R"(
+import sys, struct, zlib, json
+data = bytes.fromhex(sys.stdin.read().strip())
+n, = struct.unpack_from('<I', data, 0)
+text = zlib.decompress(data[4:])
+assert len(text) == n, (len(text), n)
+tree = json.loads(text)
+assert tree['Major Version'] == {'Type': 'UInt', 'Value': 1}
+assert tree['Minor Version'] == {'Type': 'UInt', 'Value': 1}
+assert 'Session UUID' not in tree and 'PT Default State' not in tree
+assert tree['Context State'] == {'Type': 'Dictionary', 'Value': {'Selected': {'Type': 'String', 'Value': 'Pop'}}}
+eq = tree['DSP State']['Value']['DSP Elements']['Value']['EQ']['Value']
+assert eq['Element Name'] == {'Type': 'String', 'Value': 'EQ'}
+assert eq['Param Version']['Type'] == 'UInt'
+assert eq['Band 0 Gain'] == {'Type': 'Float', 'Value': 4.5}, eq['Band 0 Gain']
+assert eq['Band 0 Enable']['Type'] == 'Bool'
+assert eq['Band 0 Shape']['Type'] == 'UInt'
+print('ok')
+)",
+                                         {}, Hex(chunk));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "ok\n");
+
+    std::vector<std::uint8_t> larger(chunk.size() + 1);
+    EXPECT_FALSE(plugin->saveState(static_cast<std::uint32_t>(larger.size()), larger.data(), 1))
+        << "a buffer of another size than announced fails";
+    EXPECT_EQ(plugin->getStateSize(2), 0u);
+}
+
+TEST_F(PluginStateTest, SaveThenLoadIntoAFreshInstanceComparesEqual)
+{
+    SetUI(*plugin, "Band 0 Gain", -7.25f);
+    SetUI(*plugin, "Band 2 Enable", true);
+    SetUI(*plugin, "Band 1 Shape", 3u);
+    context->state[String("Selected")] = Util::DictionaryValue("Rock");
+    const std::vector<std::uint8_t> chunk = Save(*plugin);
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_TRUE(Equal(*plugin, chunk));
+
+    HookLog otherLog;
+    RecordingContext* otherContext = nullptr;
+    auto fresh = MakePlugin(&otherLog, &otherContext);
+    EXPECT_FALSE(Equal(*fresh, chunk));
+    ASSERT_TRUE(Load(*fresh, chunk));
+    EXPECT_TRUE(Equal(*fresh, chunk));
+    EXPECT_EQ(UIValue<float>(*fresh, "Band 0 Gain"), -7.25f);
+    EXPECT_EQ(UIValue<bool>(*fresh, "Band 2 Enable"), true);
+    EXPECT_EQ(UIValue<unsigned int>(*fresh, "Band 1 Shape"), 3u);
+    EXPECT_EQ(otherContext->state, context->state);
+    EXPECT_EQ(otherContext->ordinaryRestores, 1);
+    EXPECT_EQ(Save(*fresh), chunk) << "the restored instance saves the same bytes";
+
+    // Within tolerance, and outside it.
+    SetUI(*fresh, "Band 0 Gain", -7.0f);
+    EXPECT_TRUE(Equal(*fresh, chunk, 0.25f));
+    EXPECT_FALSE(Equal(*fresh, chunk, 0.125f));
+}
+
+TEST_F(PluginStateTest, ProcessingThreadStateIsTheDSPTreeAlone)
+{
+    SetUI(*plugin, "Band 0 Gain", 2.0f);
+    const std::vector<std::uint8_t> chunk = Save(*plugin, 0);
+    const auto text = PluginCore::StateChunk::Inflate(chunk);
+    ASSERT_TRUE(text);
+    const auto tree = PluginCore::StateChunk::Parse(*text);
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->count(String("DSP Elements")));
+    EXPECT_FALSE(tree->count(String("Major Version")));
+
+    auto fresh = MakePlugin(nullptr);
+    ASSERT_TRUE(Load(*fresh, chunk, 1)) << "a tree without versions is read as the DSP tree";
+    EXPECT_EQ(UIValue<float>(*fresh, "Band 0 Gain"), 2.0f);
+    EXPECT_TRUE(Equal(*fresh, chunk));
+}
+
+TEST_F(PluginStateTest, HostileChunksFailWithoutTouchingTheInstance)
+{
+    SetUI(*plugin, "Band 0 Gain", 5.0f);
+    const std::vector<std::uint8_t> good = Save(*plugin);
+    auto target = MakePlugin(nullptr);
+    const std::vector<std::uint8_t> before = Save(*target);
+
+    std::vector<std::uint8_t> huge = good;
+    huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;
+    std::vector<std::uint8_t> truncated(good.begin(), good.end() - 7);
+    std::vector<std::uint8_t> shortAnnounced = good;
+    shortAnnounced[0] = static_cast<std::uint8_t>(shortAnnounced[0] - 1);
+    std::vector<std::uint8_t> damaged = good;
+    for (std::size_t i = 8; i < damaged.size(); i += 5)
+        damaged[i] ^= 0x5A;
+    const std::vector<std::vector<std::uint8_t>> hostile = {
+        {}, {0x10}, {1, 2, 3}, {0, 0, 0, 0}, huge, truncated, shortAnnounced, damaged,
+    };
+    for (const auto& chunk : hostile) {
+        SCOPED_TRACE(chunk.size());
+        EXPECT_FALSE(target->loadState(static_cast<std::uint32_t>(chunk.size()), chunk.empty() ? nullptr : chunk.data(),
+                                       0, 1));
+        bool same = true;
+        EXPECT_FALSE(target->compareState(static_cast<std::uint32_t>(chunk.size()),
+                                          chunk.empty() ? nullptr : chunk.data(), 0.0f, same));
+    }
+    EXPECT_EQ(Save(*target), before);
+
+    // Padding after the stream and an announced length beyond the text still load.
+    std::vector<std::uint8_t> padded = good;
+    padded.insert(padded.end(), 32, 0);
+    EXPECT_TRUE(Load(*target, padded));
+    EXPECT_EQ(UIValue<float>(*target, "Band 0 Gain"), 5.0f);
+}
+
+TEST_F(PluginStateTest, VersionsDecideHowATreeIsApplied)
+{
+    auto source = MakePlugin(nullptr);
+    SetUI(*source, "Band 0 Gain", 9.0f);
+    const Util::Dictionary dsp = source->buildDSPState();
+
+    Util::Dictionary future;
+    future[String("DSP State")] = Util::DictionaryValue(dsp);
+    future[String("Major Version")] = Util::DictionaryValue(2u);
+    EXPECT_TRUE(Load(*plugin, ChunkOf(future)));
+    EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 0.0f) << "a later major version changes nothing";
+
+    // "Major Version" of another type: the tree is an older DSP tree.
+    Util::Dictionary legacy = dsp;
+    legacy[String("Major Version")] = Util::DictionaryValue(std::int32_t{1});
+    EXPECT_TRUE(Load(*plugin, ChunkOf(legacy)));
+    EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 9.0f);
+
+    Util::Dictionary notATree;
+    notATree[String("x")] = Util::DictionaryValue(1u);
+    const std::string text = "[1, 2, 3]";
+    std::vector<std::uint8_t> chunk(PluginCore::StateChunk::GetSize(text));
+    ASSERT_TRUE(PluginCore::StateChunk::Write(text, chunk));
+    EXPECT_TRUE(Load(*plugin, chunk)) << "a complete stream whose text is no tree applies nothing";
+    EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 9.0f);
+}
+
+TEST_F(PluginStateTest, ProToolsDefaultStateGoesToTheDefaultRestore)
+{
+    Util::Dictionary ui;
+    ui[String("Selected")] = Util::DictionaryValue("Jazz");
+    Util::Dictionary tree;
+    tree[String("Context State")] = Util::DictionaryValue(ui);
+    tree[String("Major Version")] = Util::DictionaryValue(1u);
+    tree[String("PT Default State")] = Util::DictionaryValue(true);
+    ASSERT_TRUE(Load(*plugin, ChunkOf(tree)));
+    EXPECT_EQ(context->defaultRestores, 1);
+    EXPECT_EQ(context->ordinaryRestores, 0);
+    EXPECT_EQ(context->state, ui);
+
+    tree[String("PT Default State")] = Util::DictionaryValue(1u);
+    ASSERT_TRUE(Load(*plugin, ChunkOf(tree)));
+    EXPECT_EQ(context->ordinaryRestores, 1) << "a flag of another type counts as missing";
+}
+
+TEST_F(PluginStateTest, RestoredTreesCarryTheSpectrumWindowSizeIntoTheUIState)
+{
+    Util::Dictionary spectrum;
+    spectrum[String("Spectrum Average Window Size")] = Util::DictionaryValue(7u);
+    Util::Dictionary elements;
+    elements[String("Spectrum")] = Util::DictionaryValue(spectrum);
+    Util::Dictionary dsp;
+    dsp[String("DSP Elements")] = Util::DictionaryValue(elements);
+    Util::Dictionary tree;
+    tree[String("DSP State")] = Util::DictionaryValue(dsp);
+    tree[String("Context State")] = Util::DictionaryValue(Util::Dictionary());
+    tree[String("Major Version")] = Util::DictionaryValue(1u);
+    ASSERT_TRUE(Load(*plugin, ChunkOf(tree)));
+    Util::Dictionary expected;
+    expected[String("Spectrum Average Window Size")] = Util::DictionaryValue(7u);
+    ASSERT_TRUE(context->state.count(String("Plumb Line UI")));
+    EXPECT_EQ(context->state.at(String("Plumb Line UI")), Util::DictionaryValue(expected));
+}
+
+TEST_F(PluginStateTest, PresetChunkHoldsTheDefaults)
+{
+    SetUI(*plugin, "Band 0 Gain", 3.0f);
+    std::vector<std::uint8_t> chunk(plugin->getPresetChunkSize());
+    ASSERT_TRUE(plugin->savePresetChunk(static_cast<std::uint32_t>(chunk.size()), chunk.data()));
+    const auto tree = PluginCore::StateChunk::Parse(*PluginCore::StateChunk::Inflate(chunk));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->at(String("Context State")), Util::DictionaryValue(context->GetDefaultUIState()));
+    EXPECT_EQ(*tree->at(String("Major Version")).GetUInt(), 1u);
+    const Util::Dictionary& dsp = *tree->at(String("DSP State")).GetDictionary();
+    const Util::Dictionary& eq = *dsp.at(String("DSP Elements")).GetDictionary()->at(String("EQ")).GetDictionary();
+    const float defaultGain = EQ(*plugin).GetParams().at(String("Band 0 Gain")).AsFloat()->GetDefault();
+    EXPECT_EQ(*eq.at(String("Band 0 Gain")).GetFloat(), defaultGain);
+    EXPECT_FALSE(Equal(*plugin, chunk));
+}
+
+} // namespace
