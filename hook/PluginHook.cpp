@@ -405,7 +405,9 @@ void PluginHook::SetTempo(double bpm)
 
 void PluginHook::SetTransportState(std::uint32_t state)
 {
-    m_musicalContext->playbackState = static_cast<std::int32_t>(state);
+    // 1 stopped, 2 playing; anything else from the host changes nothing.
+    if (state == 1 || state == 2)
+        m_musicalContext->playbackState = static_cast<std::int32_t>(state);
 }
 
 void PluginHook::SetTimeSignature(std::int32_t numerator, std::int32_t denominator)

@@ -101,7 +101,7 @@ public:
     void QueueHostEvents(std::uint32_t count, const std::uint32_t* first, const std::uint32_t* second);
 
     // Transport, written by the format class before each block (processing thread). Non-finite
-    // values are ignored.
+    // values and transport states other than 1 (stopped) and 2 (playing) are ignored.
     void SetTempo(double bpm);
     void SetTransportState(std::uint32_t state);
     void SetTimeSignature(std::int32_t numerator, std::int32_t denominator);

@@ -353,7 +353,10 @@ TEST_F(PluginHookTest, TransportIgnoresNonFiniteValues)
     hook.SetTempo(std::nan(""));
     hook.SetSamplePosition(std::numeric_limits<double>::infinity());
     hook.SetMusicalPosition(8.0, 4.0);
+    hook.SetTransportState(2);
+    hook.SetTransportState(7);
     const HookMusicalContext& context = hook.GetMusicalContext();
+    EXPECT_EQ(context.playbackState, 2);
     EXPECT_EQ(context.tempo, 120.0);
     EXPECT_EQ(context.samplePositionValid, 0);
     EXPECT_EQ(context.musicalPosition, 8.0);
