@@ -389,7 +389,8 @@ Vst3::tresult VST3Plugin::setupProcessing(Vst3::ProcessSetup& setup)
             SetAudioConfiguration(kProcessingThread, static_cast<float>(setup.sampleRate), GetChannelConfig());
             m_latency.store(PluginHook::GetLatencySamples(kProcessingThread), std::memory_order_relaxed);
         }
-        m_setup.processMode = setup.processMode;
+        m_setup.processMode = std::clamp(setup.processMode, static_cast<Vst3::int32>(Vst3::kRealtime),
+                                         static_cast<Vst3::int32>(Vst3::kOffline));
         m_setup.maxSamplesPerBlock = setup.maxSamplesPerBlock;
         m_setup.sampleRate = setup.sampleRate;
         if (canProcessSampleSize(setup.symbolicSampleSize) != Vst3::kResultTrue)
