@@ -53,7 +53,7 @@ struct RegistryHandle {
     Hub* hub;
 };
 
-// Hubs and handles live until the process ends: handles are never released by their users.
+// Hubs and handles live until the library is unloaded: handles are never released by their users.
 struct Process {
     std::mutex lock;
     std::map<std::string, std::unique_ptr<Hub>> hubs;
@@ -62,8 +62,8 @@ struct Process {
 
 Process& TheProcess()
 {
-    static Process* process = new Process();
-    return *process;
+    static Process process;
+    return process;
 }
 
 Hub* HubOf(void* registry)
