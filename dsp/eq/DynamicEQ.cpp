@@ -111,6 +111,8 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
 {
     if (m_qRanges && m_qRanges->size() != bandCount)
         m_qRanges.reset();
+    // The FIR mode's blocks are handed around in views of at most 24 channels.
+    options.firAvailable = options.firAvailable && m_channelCount <= kMaxViewChannels;
     {
         const BandRecord side(m_channelCount, samplingRate, options.detectorFlag, m_gainRange.min,
                               m_gainRange.max);
@@ -144,7 +146,8 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
     m_currentFilterMode = 0;
     if (m_firEngine) {
         FillGainDelays();
-        m_fixedBlocks.Reserve(std::max(GetMaxBlockSize(), 1u), m_firBlockLength);
+        m_fixedBlocksCapacity = std::max(GetMaxBlockSize(), 1u);
+        m_fixedBlocks.Reserve(m_fixedBlocksCapacity, m_firBlockLength);
     }
     FinishParamRegistration();
 }
@@ -584,13 +587,23 @@ void DynamicEQ::ProcessInPlaceInternal(std::uint32_t F, float** channels)
         ProcessBlock(F, channels);
         return;
     }
-    float* block[kMaxViewChannels] = {};
-    FixedBlockAdapter::Offset a, b;
-    std::uint32_t frames = 0;
-    m_fixedBlocks.Begin(F, channels, nullptr);
-    while (m_fixedBlocks.Next(frames, block, nullptr, a, b))
-        ProcessBlock(frames, block);
-    m_fixedBlocks.Finish(true);
+    // The adapter's queues hold what was reserved for; longer calls go through in such pieces.
+    const std::uint32_t piece = std::max(m_fixedBlocksCapacity, 1u);
+    const std::uint32_t C = std::min(m_channelCount, kMaxViewChannels);
+    for (std::uint32_t done = 0; done < F;) {
+        const std::uint32_t n = std::min(F - done, piece);
+        float* part[kMaxViewChannels] = {};
+        for (std::uint32_t c = 0; c < C; ++c)
+            part[c] = channels[c] + done;
+        float* block[kMaxViewChannels] = {};
+        FixedBlockAdapter::Offset a, b;
+        std::uint32_t frames = 0;
+        m_fixedBlocks.Begin(n, part, nullptr);
+        while (m_fixedBlocks.Next(frames, block, nullptr, a, b))
+            ProcessBlock(frames, block);
+        m_fixedBlocks.Finish(true);
+        done += n;
+    }
 }
 
 void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)

@@ -246,6 +246,7 @@ private:
     std::unique_ptr<Fir> m_firDesigner;
     // Cuts blocks into the FIR mode's fixed blocks (block size 0 passes them through).
     FixedBlockAdapter m_fixedBlocks;
+    std::uint32_t m_fixedBlocksCapacity = 0;
 };
 
 } // namespace DSP::Shared::DynamicEQ

@@ -385,9 +385,14 @@ TEST(DynamicEQFIR, ReportedLatencyIsTheMeasuredImpulseDelay)
     struct Case {
         float fs;
         std::uint32_t hostBlock;
+        // The host's largest block at set-up, when it grows to the host block afterwards.
+        std::uint32_t maxBlockAtSetUp;
     };
-    for (const Case c : {Case{48000.0f, 512}, Case{48000.0f, 100}, Case{44100.0f, 4096}, Case{96000.0f, 333}}) {
-        FIRFixture f(c.fs);
+    for (const Case c : {Case{48000.0f, 512, 0}, Case{48000.0f, 100, 0}, Case{44100.0f, 4096, 0},
+                         Case{96000.0f, 333, 0}, Case{48000.0f, 4096, 300}}) {
+        FIRFixture f(c.fs, 8, c.maxBlockAtSetUp);
+        if (c.maxBlockAtSetUp)
+            f.host->SetMaxBlockSize(c.hostBlock);
         // The mode applies at the first block; settle the gain computers on silence first.
         std::vector<float> warm(48000, 0.0f), warmR(48000, 0.0f);
         f.Process(warm, warmR, c.hostBlock);
