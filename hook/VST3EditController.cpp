@@ -279,23 +279,16 @@ Vst3::tresult VST3EditController::openAboutBox(Vst3::TBool)
     return Vst3::kResultFalse;
 }
 
-// --- Units: one root unit, no program lists.
+// --- Units: none are registered, so only the root unit is selected.
 
 Vst3::int32 VST3EditController::getUnitCount()
 {
-    return 1;
+    return 0;
 }
 
-Vst3::tresult VST3EditController::getUnitInfo(Vst3::int32 unitIndex, Vst3::UnitInfo& info)
+Vst3::tresult VST3EditController::getUnitInfo(Vst3::int32, Vst3::UnitInfo&)
 {
-    if (unitIndex != 0)
-        return Vst3::kResultFalse;
-    info.id = Vst3::kRootUnitId;
-    info.parentUnitId = Vst3::kNoParentUnitId;
-    static const char16_t kRoot[] = u"Root";
-    Vst3::CopyString16(info.name, 128, kRoot);
-    info.programListId = Vst3::kNoProgramListId;
-    return Vst3::kResultTrue;
+    return Vst3::kResultFalse;
 }
 
 Vst3::int32 VST3EditController::getProgramListCount()
@@ -330,12 +323,13 @@ Vst3::tresult VST3EditController::getProgramPitchName(Vst3::ProgramListID, Vst3:
 
 Vst3::UnitID VST3EditController::getSelectedUnit()
 {
-    return Vst3::kRootUnitId;
+    return m_selectedUnit;
 }
 
 Vst3::tresult VST3EditController::selectUnit(Vst3::UnitID unitId)
 {
-    return unitId == Vst3::kRootUnitId ? Vst3::kResultTrue : Vst3::kResultFalse;
+    m_selectedUnit = unitId;
+    return Vst3::kResultTrue;
 }
 
 Vst3::tresult VST3EditController::getUnitByBus(Vst3::MediaType, Vst3::BusDirection, Vst3::int32, Vst3::int32,

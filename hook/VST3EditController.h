@@ -156,6 +156,7 @@ private:
     Vst3::IPtr<Vst3::IComponentHandler> m_handler;
     Vst3::IPtr<Vst3::IComponentHandler2> m_handler2;
     Vst3::IPtr<Vst3::IConnectionPoint> m_peer;
+    Vst3::UnitID m_selectedUnit = Vst3::kRootUnitId;
 };
 
 } // namespace Hook
