@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The module as a host sees it: the bundle, copied so that every test gets fresh module state,
 // loaded by the test host, its core a model of the core answering through the stand-in library.
@@ -45,6 +46,7 @@ struct CoreModel {
     std::uint32_t auxChannels = 0;
     std::vector<float> auxFirst;
     bool gestureOnLoad = false;
+    bool gestureOnLoadFromThread = false;
     std::uint32_t postInits = 0;
 
     void Gesture(std::uint32_t kind, std::uint32_t index, float value)
@@ -198,6 +200,11 @@ struct ModelCore {
             case 4:
                 if (model->gestureOnLoad)
                     model->Gesture(1, kGain, 3.0f);
+                if (model->gestureOnLoadFromThread) {
+                    // Another thread of the core: it must get through while the load waits.
+                    std::thread other([model] { model->Gesture(1, kGain, 3.0f); });
+                    other.join();
+                }
                 if (chunk.size != sizeof model->values)
                     chunk.failure = 1;
                 else
@@ -810,6 +817,30 @@ TEST_F(VST3HostTest, ForgedControllerAddressesLeaveTheLinkAlone)
     a.controllerPoint->disconnect(a.componentPoint);
     EXPECT_EQ(presets->LoadPreset(bytes, 3, 1), 1); // no component linked
     presets->release();
+    Vst3TestHost::Destroy(a);
+}
+
+} // namespace
+
+namespace {
+
+using VST3HostThreadedTest = VST3HostTest;
+
+TEST_F(VST3HostThreadedTest, GestureFromAnotherCoreThreadDuringAStateLoadNeitherBlocksNorReachesTheHost)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    Core().gestureOnLoadFromThread = true;
+    auto* saved = new HookTest::MemoryStream;
+    ASSERT_EQ(a.component->getState(saved), Vst3::kResultOk);
+    saved->position = 0;
+    ASSERT_EQ(a.component->setState(saved), Vst3::kResultOk);
+    EXPECT_TRUE(a.handler->calls.empty());
+    saved->release();
+    // Once the load is over, the same gesture from another thread reaches the host.
+    std::thread other([&] { Core().Gesture(1, kGain, 0.0f); });
+    other.join();
+    EXPECT_EQ(a.handler->calls, (std::vector<std::string>{"begin 0", "perform 0 0.5000", "end 0"}));
     Vst3TestHost::Destroy(a);
 }
 
