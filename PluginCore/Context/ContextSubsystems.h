@@ -144,6 +144,24 @@ public:
     virtual void Show() = 0;
 };
 
+// The editor's canvas as the context prepares it and publishes its values to it.
+class EditorCanvas {
+public:
+    virtual ~EditorCanvas() = default;
+    // The canvas's standard fonts, registered with the given options.
+    virtual void RegisterStandardFonts(int options) = 0;
+    // Replaces the canvas font of that number.
+    virtual void SetFont(int number, const String& family, float size) = 0;
+    // Replaces the canvas palette with the product's.
+    virtual void InstallProductPalette() = 0;
+    virtual void SetHoverHelpDelay(int milliseconds) = 0;
+    // The product family's window classes and the Glass view types.
+    virtual void RegisterWindowClasses() = 0;
+    // The canvas's value tree.
+    virtual void AddValue(const String& key, const Controller::KVCAny& value) = 0;
+    virtual void RemoveValue(const String& key) = 0;
+};
+
 // The editor's main view, as far as the visibility test needs it.
 class EditorView {
 public:
@@ -190,10 +208,8 @@ struct ContextSubsystems {
                                                            ProcessingPredicate isProcessing,
                                                            std::optional<String> pluginType)>
         connectToRemoteEqualizer;
-    // The editor canvas: palette, fonts, hover delay and window classes; the canvas's value tree.
-    std::function<void(UI::Canvas*)> setupCanvas;
-    std::function<void(UI::Canvas*, const String& key, const Controller::KVCAny& value)> publishToCanvas;
-    std::function<void(UI::Canvas*, const String& key)> withdrawFromCanvas;
+    // The face of an editor canvas; null for a canvas it does not know.
+    std::function<EditorCanvas*(UI::Canvas*)> editorCanvas;
     // The value-hierarchy tool window (300 x 500) over the canvas, parented to the open editor.
     std::function<std::shared_ptr<ToolWindow>(UI::Canvas*, PluginHost&)> makeValueTreeTool;
 };

@@ -288,21 +288,32 @@ void PlumblineContextBase::SetupExtraMetersProcessingEnabled(DSP::DSPSetBase* ds
     update();
 }
 
+EditorCanvas* PlumblineContextBase::GetEditorCanvas() const
+{
+    const ContextSubsystems& subsystems = GetContextSubsystems();
+    return m_canvas && subsystems.editorCanvas ? subsystems.editorCanvas(m_canvas) : nullptr;
+}
+
 void PlumblineContextBase::SetupPalette(UI::Canvas* canvas)
 {
     m_canvas = canvas;
-    const ContextSubsystems& subsystems = GetContextSubsystems();
-    if (canvas && subsystems.setupCanvas)
-        subsystems.setupCanvas(canvas);
+    EditorCanvas* editor = GetEditorCanvas();
+    if (!editor)
+        return;
+    editor->RegisterStandardFonts(0);
+    editor->SetFont(6, "Arial", 15.0f);
+    editor->SetFont(7, "Arial", 18.0f);
+    editor->InstallProductPalette();
+    editor->SetHoverHelpDelay(1500);
+    editor->RegisterWindowClasses();
 }
 
 void PlumblineContextBase::OnEditorOpened()
 {
-    const ContextSubsystems& subsystems = GetContextSubsystems();
-    if (m_canvas && subsystems.publishToCanvas)
+    if (EditorCanvas* editor = GetEditorCanvas())
         for (const auto& [key, value] : *m_valueTree)
             if (key != "dsp")
-                subsystems.publishToCanvas(m_canvas, key, value);
+                editor->AddValue(key, value);
     m_editorOpen = true;
     m_ipc->AddInterestedView();
     m_editorVisible.SetValue(true);
@@ -318,11 +329,10 @@ void PlumblineContextBase::OnEditorClosed()
     if (GetPluginHost())
         m_editorVisible.SetValue(false);
     m_editorClosed.Emit();
-    const ContextSubsystems& subsystems = GetContextSubsystems();
-    if (m_canvas && subsystems.withdrawFromCanvas)
+    if (EditorCanvas* editor = GetEditorCanvas())
         for (const auto& [key, value] : *m_valueTree)
             if (key != "dsp")
-                subsystems.withdrawFromCanvas(m_canvas, key);
+                editor->RemoveValue(key);
 }
 
 bool PlumblineContextBase::IsEditorViewVisible() const

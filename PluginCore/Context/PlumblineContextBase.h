@@ -167,6 +167,7 @@ private:
     void ConnectRemoteEQ();
     bool IsProcessingAudio() const;
     bool IsEditorViewVisible() const;
+    EditorCanvas* GetEditorCanvas() const;
     void PostAction(boost::any action) const;
 
     // Built first and destroyed last: the store and the instance id.

@@ -207,19 +207,36 @@ struct RecordingToolWindow : Context::ToolWindow {
     bool shown = false;
 };
 
+struct RecordingCanvas : Context::EditorCanvas {
+    void RegisterStandardFonts(int options) override { setup.push_back("fonts " + std::to_string(options)); }
+    void SetFont(int number, const String& family, float size) override
+    {
+        setup.push_back("font " + std::to_string(number) + " " + family.StdString() + " " +
+                        std::to_string(static_cast<int>(size)));
+    }
+    void InstallProductPalette() override { setup.push_back("palette"); }
+    void SetHoverHelpDelay(int ms) override { setup.push_back("hover " + std::to_string(ms)); }
+    void RegisterWindowClasses() override { setup.push_back("classes"); }
+    void AddValue(const String& key, const Controller::KVCAny&) override { values.push_back(key.StdString()); }
+    void RemoveValue(const String& key) override { std::erase(values, key.StdString()); }
+    std::vector<std::string> setup;
+    std::vector<std::string> values;
+};
+
 TEST_F(ContextTree, TheValueTreeToolOpensOnlyWithAnEditor)
 {
     std::vector<std::shared_ptr<RecordingToolWindow>> made;
-    std::vector<std::string> published;
+    RecordingCanvas canvas;
+    std::vector<std::string>& published = canvas.values;
+    int canvasStandIn = 0;
     Context::ContextSubsystems s = Context::GetContextSubsystems();
     s.makeValueTreeTool = [&](UI::Canvas*, Context::PluginHost&) {
         made.push_back(std::make_shared<RecordingToolWindow>());
         return made.back();
     };
-    s.publishToCanvas = [&](UI::Canvas*, const String& key, const Controller::KVCAny&) {
-        published.push_back(key.StdString());
+    s.editorCanvas = [&](UI::Canvas* c) -> Context::EditorCanvas* {
+        return c == reinterpret_cast<UI::Canvas*>(&canvasStandIn) ? &canvas : nullptr;
     };
-    s.withdrawFromCanvas = [&](UI::Canvas*, const String& key) { std::erase(published, key.StdString()); };
     Context::InstallContextSubsystems(s);
 
     ModuleSet modules;
@@ -229,8 +246,9 @@ TEST_F(ContextTree, TheValueTreeToolOpensOnlyWithAnEditor)
     (*tool)();
     EXPECT_TRUE(made.empty());
 
-    int canvasStandIn = 0;
     context->SetupPalette(reinterpret_cast<UI::Canvas*>(&canvasStandIn));
+    EXPECT_EQ(canvas.setup, (std::vector<std::string>{"fonts 0", "font 6 Arial 15", "font 7 Arial 18", "palette",
+                                                       "hover 1500", "classes"}));
     (*tool)();
     EXPECT_TRUE(made.empty()); // no open editor window yet
     host.editorWindow = &canvasStandIn;
