@@ -184,7 +184,11 @@ void DynamicEQ::OnFilterMode(unsigned int mode)
 {
     if (!m_firEngine)
         return;
-    m_requestedFilterMode = static_cast<std::int32_t>(std::min(mode, 1u));
+    const auto requested = static_cast<std::int32_t>(std::min(mode, 1u));
+    // The mode in use with nothing pending (as the delivered default is): no fade.
+    if (requested == m_currentFilterMode && !m_filterModeChanged)
+        return;
+    m_requestedFilterMode = requested;
     m_filterModeChanged = true;
     m_transition->Trigger();
 }

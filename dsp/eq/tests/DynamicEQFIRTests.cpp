@@ -429,6 +429,27 @@ TEST(DynamicEQFIR, ReportedLatencyIsTheMeasuredImpulseDelay)
     EXPECT_FALSE(iir.IsFIRAvailable());
 }
 
+// Offering the FIR mode changes nothing while "IIR" is selected: a fresh element passes audio
+// at once, without a transition, and reports no latency.
+TEST(DynamicEQFIR, FreshElementWithTheOptionPassesAudio)
+{
+    EqTest::GestureHost host;
+    DynamicEQ eq(&host, 48000.0f, DSP::kConfigStereo, 8, FIRFixture::Options());
+    host.ReserveProcessingMemory(eq.GetTotalMemoryRequirement());
+    EXPECT_TRUE(eq.IsFIRAvailable());
+    auto l = EqTest::Noise(24000, 1), r = EqTest::Noise(24000, 2);
+    const auto l0 = l;
+    for (std::size_t at = 0; at < l.size(); at += 480) {
+        float* ch[2] = {l.data() + at, r.data() + at};
+        DSP::ProcessCallScope call(host, nullptr);
+        eq.ProcessInPlace(480, ch);
+    }
+    for (std::size_t i = 0; i < l.size(); ++i)
+        ASSERT_NEAR(l[i], l0[i], 2e-5f) << i;
+    EXPECT_EQ(eq.GetLatency(DSP::DSPThread), 0u);
+    EXPECT_EQ(eq.GetCurrentFilterMode(), 0);
+}
+
 // A band held at its full cut filters a sine at its frequency in FIR mode as in IIR mode.
 TEST(DynamicEQFIR, SteadyCutMatchesTheIIRMode)
 {
