@@ -239,8 +239,12 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
         if (PluginIdleTimerFactory factory = CopySeam(&Seams::timer)) {
             std::weak_ptr<PluginUICodeToken> token = m_timerToken;
             m_timer = factory(interval, [this, token] {
-                if (auto held = token.lock())
-                    held->Run([this] { onIdle(); });
+                // The timer is the UI layer's: nothing thrown by one round may reach it.
+                try {
+                    if (auto held = token.lock())
+                        held->Run([this] { onIdle(); });
+                } catch (...) {
+                }
             });
         }
     }
