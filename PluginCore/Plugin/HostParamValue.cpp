@@ -51,11 +51,6 @@ std::optional<DSP::ParamValue> FromHostValue(const DSP::HostParamDescription& de
     }
 }
 
-Controller::KVCAny ToAutomatableValue(const DSP::ParamValue& value)
-{
-    return std::visit([](auto v) { return Controller::KVCAny(v); }, value);
-}
-
 float ReadHostValue(const DSP::ElementParamVariant& handle, DSP::ElementThreadID thread)
 {
     return ToHostValue(handle.ReadValue(thread));

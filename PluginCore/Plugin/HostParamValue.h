@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controller/KeyValueCoding.h"
 #include "dsp/chain/HostParameterDescription.h"
 #include "dsp/element/ElementParam.h"
 #include "dsp/element/ElementTypes.h"
@@ -22,9 +21,6 @@ float ToHostValue(const DSP::ParamValue& value);
 // By the description's kind: the float itself, a switch on at 0.5 and above, an index rounded
 // half away from zero and clamped to the range. Nothing for a non-finite value.
 std::optional<DSP::ParamValue> FromHostValue(const DSP::HostParamDescription& description, float value);
-
-// The same value as the transform's automatable setter takes it.
-Controller::KVCAny ToAutomatableValue(const DSP::ParamValue& value);
 
 // The handle's value as the given side sees it; 0 for an empty handle.
 float ReadHostValue(const DSP::ElementParamVariant& handle, DSP::ElementThreadID thread = DSP::UIThread);

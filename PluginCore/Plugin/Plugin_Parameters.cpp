@@ -180,8 +180,7 @@ CoreRetval Plugin::ApplyHostParameterValue(Plugin& plugin, std::uint32_t thread,
         // A non-finite host value is no value: nothing changes.
         if (const auto value = ::PluginCore::FromHostValue(plugin.m_automatableParams[index].description, hostValue);
             value && plugin.m_transform) {
-            changed = plugin.m_transform->SetAutomatableParamValue(thread == 1 ? 1 : 0, index,
-                                                                   ::PluginCore::ToAutomatableValue(*value),
+            changed = plugin.m_transform->SetAutomatableParamValue(thread == 1 ? 1 : 0, index, *value,
                                                                    ::PluginCore::kHostChangeSource);
         }
         if (changed) {

@@ -126,6 +126,18 @@ bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index,
                                     const Controller::KVCAny& value, AutomatableModuleLookup& modules,
                                     std::uint32_t sourceKind) const
 {
+    if (const bool* b = HeldAs<bool>(value))
+        return SetValue(thread, index, AutomatableParamValue(std::in_place_index<1>, *b), modules, sourceKind);
+    if (const unsigned int* e = HeldAs<unsigned int>(value))
+        return SetValue(thread, index, AutomatableParamValue(std::in_place_index<2>, *e), modules, sourceKind);
+    if (const float* f = HeldAs<float>(value))
+        return SetValue(thread, index, AutomatableParamValue(std::in_place_index<0>, *f), modules, sourceKind);
+    return false;
+}
+
+bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index, const AutomatableParamValue& value,
+                                    AutomatableModuleLookup& modules, std::uint32_t sourceKind) const
+{
     if (thread == UIThread ? index >= m_entries.size() : index >= m_cache.size())
         return false;
     const AutomatableParamBinding binding = Resolve(thread, index, modules);
@@ -133,25 +145,24 @@ bool AutomatableParamList::SetValue(std::uint32_t thread, std::uint32_t index,
     // A name the module lacks gives an empty handle, which sets nothing: never report success.
     if (!std::visit([](const auto& p) { return p.IsValid(); }, handle))
         return false;
+    // A value of another type than the parameter's sets nothing.
+    if (value.index() != handle.index())
+        return false;
     switch (handle.index()) {
-    case 1: {
-        const bool* v = HeldAs<bool>(value);
-        return v && SetIfDifferent(thread, std::get<1>(handle), *v, sourceKind);
-    }
+    case 1:
+        return SetIfDifferent(thread, std::get<1>(handle), std::get<1>(value), sourceKind);
     case 2: {
-        const unsigned int* v = HeldAs<unsigned int>(value);
-        if (!v)
-            return false;
         const auto& p = std::get<2>(handle);
         const value_range<unsigned int> range = p.GetRange();
-        const unsigned int clamped = range.IsEmpty() ? *v : std::min(std::max(*v, range.min), range.max);
+        const unsigned int v = std::get<2>(value);
+        const unsigned int clamped = range.IsEmpty() ? v : std::min(std::max(v, range.min), range.max);
         return SetIfDifferent<unsigned int>(thread, p, clamped, sourceKind);
     }
     default: {
-        const float* v = HeldAs<float>(value);
-        if (!v || !std::isfinite(*v))
+        const float v = std::get<0>(value);
+        if (!std::isfinite(v))
             return false;
-        return SetIfDifferent(thread, std::get<0>(handle), *v, sourceKind);
+        return SetIfDifferent(thread, std::get<0>(handle), v, sourceKind);
     }
     }
 }

@@ -77,6 +77,9 @@ public:
     // sourceKind travels with the change (1: made for the host, which is then not told about it).
     bool SetValue(std::uint32_t thread, std::uint32_t index, const Controller::KVCAny& value,
                   AutomatableModuleLookup& modules, std::uint32_t sourceKind = 0) const;
+    // The same for a typed value; no allocation, so the processing thread may use it.
+    bool SetValue(std::uint32_t thread, std::uint32_t index, const AutomatableParamValue& value,
+                  AutomatableModuleLookup& modules, std::uint32_t sourceKind = 0) const;
 
 private:
     AutomatableParamBinding Resolve(std::uint32_t thread, std::uint32_t index,

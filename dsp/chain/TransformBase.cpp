@@ -94,6 +94,13 @@ bool TransformBase::SetAutomatableParamValue(std::uint32_t thread, std::uint32_t
     return m_automatable.SetValue(thread, index, value, modules, sourceKind);
 }
 
+bool TransformBase::SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index,
+                                             const AutomatableParamValue& value, std::uint32_t sourceKind)
+{
+    ModuleLookup modules(GetDSPSet());
+    return m_automatable.SetValue(thread, index, value, modules, sourceKind);
+}
+
 void TransformBase::SetResetObserver(ResetObserver observer, void* context, bool fullReset)
 {
     m_resetObserver = observer;

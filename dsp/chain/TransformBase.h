@@ -105,6 +105,8 @@ public:
     // sourceKind 1: a change the host made, not reported back to it.
     bool SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index, const Controller::KVCAny& value,
                                   std::uint32_t sourceKind = 0);
+    bool SetAutomatableParamValue(std::uint32_t thread, std::uint32_t index, const AutomatableParamValue& value,
+                                  std::uint32_t sourceKind = 0);
     const std::vector<AutomatableParam>& GetAutomatableParams() const { return m_automatable.GetEntries(); }
     const std::vector<AutomatableParamBinding>& GetAutomatableParamCache() const
     {

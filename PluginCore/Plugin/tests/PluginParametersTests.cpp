@@ -1,6 +1,7 @@
 #include "PluginCore/Plugin/FloatingPointMode.h"
 #include "PluginCore/Protocol/ParameterInfoRecords.h"
 #include "PluginTestHarness.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,26 @@ TEST_F(PluginParametersTest, ValuesFromBothThreadsWithConversions)
     EXPECT_EQ(bad.value, 1.0f);
 
     EXPECT_TRUE(log.gestures.empty()) << "host changes are not sent back to the host";
+}
+
+TEST_F(PluginParametersTest, ProcessingThreadValuesAllocateNothing)
+{
+    const std::uint32_t gain = Index(*plugin, "Band 0 Gain");
+    const std::uint32_t shape = Index(*plugin, "Band 0 Shape");
+    const std::uint32_t auxGain = AuxIndex(*plugin, "EQ", "Band 1 Gain");
+    // First calls warm what the processing side caches.
+    Set(*plugin, 0, gain, 1.0f);
+    Get(*plugin, 0, gain);
+    XqTest::AllocationCounter counter;
+    ParameterValueData a{gain, 2.0f}, b{shape, 3.0f}, c{auxGain, -4.0f};
+    plugin->setParameterValue(0, a);
+    plugin->setParameterValue(0, b);
+    plugin->setAuxParameterValue(0, c);
+    plugin->getParameterValue(0, a);
+    plugin->getAuxParameterValue(0, c);
+    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(a.value, 2.0f);
+    EXPECT_EQ(c.value, -4.0f);
 }
 
 TEST_F(PluginParametersTest, AuxValuesRoundAndSwitchAtOneHalf)
