@@ -1,16 +1,9 @@
 #include "PluginCore/Plugin/PluginFactory.h"
 
+#include "PluginCore/Context/PlumblineContext.h"
+#include "PluginCore/Plugin/PlumblinePlugin.h"
 #include "controller/ContextBase.h"
 #include "dsp/chain/Transform.h"
-
-#if __has_include("PluginCore/Context/PlumblineContext.h")
-#include "PluginCore/Context/PlumblineContext.h"
-#define XQ_HAVE_PLUMBLINE_CONTEXT 1
-#endif
-#if __has_include("PluginCore/Plugin/PlumblinePlugin.h")
-#include "PluginCore/Plugin/PlumblinePlugin.h"
-#define XQ_HAVE_PLUMBLINE_PLUGIN 1
-#endif
 
 #include <mutex>
 
@@ -69,24 +62,14 @@ PluginCoreInstance* PluginFactoryImpl::CreatePlugin(PluginHookCallbackFn hookCal
                                                     const CoreStaticInfoParams& staticInfo, float sampleRate,
                                                     DSP::ChannelConfig channelConfig, bool flag1, bool flag2)
 {
-#ifdef XQ_HAVE_PLUMBLINE_PLUGIN
     PluginCore* plugin =
         new PlumblinePlugin(hookCallback, hookInstance, corePath, staticInfo, sampleRate, channelConfig, flag1, flag2);
     return ToCoreInstance(plugin);
-#else
-    (void)hookCallback, (void)hookInstance, (void)corePath, (void)staticInfo, (void)sampleRate,
-        (void)channelConfig, (void)flag1, (void)flag2;
-    return nullptr;
-#endif
 }
 
 std::unique_ptr<Context::ContextBase> PluginFactoryImpl::CreateContext(std::shared_ptr<UI::CanvasUICodeToken> token)
 {
-#ifdef XQ_HAVE_PLUMBLINE_CONTEXT
     return std::make_unique<Context::PlumblineContext>(token);
-#else
-    return std::make_unique<Context::ContextBase>(std::move(token));
-#endif
 }
 
 } // namespace XqPluginCore
