@@ -54,3 +54,57 @@ TEST(ActionStore, AnEmptyHandlerSlotStopsTheDispatch)
 }
 
 } // namespace
+
+#include "PluginCore/Context/EventTrackers.h"
+
+namespace {
+
+std::string Describe(const Plumbline::UsageEvent& e)
+{
+    std::string s = e.name.StdString();
+    for (const auto& [key, value] : e.properties) {
+        s += "|" + key.StdString() + "=";
+        if (const auto* text = std::get_if<XqCore::Private::String>(&value))
+            s += text->StdString();
+        else
+            s += std::get<bool>(value) ? "true" : "false";
+    }
+    return s;
+}
+
+TEST(EventTrackers, EachProductActionBecomesItsUsageEvent)
+{
+    const auto trackers = Plumbline::MakeEventTrackers();
+    ASSERT_EQ(trackers.size(), 6u);
+    struct Case {
+        boost::any action;
+        const char* tracker;
+        const char* event;
+    };
+    using namespace Plumbline::Actions;
+    const std::vector<Case> cases = {
+        {TargetCurveSelected{"Mine"}, "Target Selected", "Target Selected|Target Name=Mine"},
+        {CustomTargetSaved{"Mine", "Rock", ""}, "Custom Target Saved",
+         "Custom Target Saved|Target Name=Mine|Detected Genre=Rock|Detected Instrument="},
+        {CustomTargetCreationStarted{"Blender"}, "Custom Target Creation Started",
+         "Custom Target Creation Started|Source Type=Blender"},
+        {ExtraMetersTrayToggled{true}, "Extra Meters Tray Toggled", "Extra Meters Tray Toggled|Visible=true"},
+        {ChatInterfaceToggled{false}, "Chat Interface Toggled", "Chat Interface Toggled|Visible=false"},
+        {BuiltInEQNodeAdded{}, "Built-in EQ Node Added", "Built-in EQ Node Added"},
+    };
+    for (const Case& c : cases) {
+        int answered = 0;
+        for (const auto& [name, tracker] : trackers) {
+            const auto event = tracker(c.action);
+            if (!event)
+                continue;
+            ++answered;
+            EXPECT_EQ(name, c.tracker);
+            EXPECT_EQ(Describe(*event), c.event);
+        }
+        EXPECT_EQ(answered, 1) << c.tracker;
+    }
+    EXPECT_FALSE(trackers.at("Chat Interface Toggled")(boost::any(Analytics::EnableAnalytics{})));
+}
+
+} // namespace
