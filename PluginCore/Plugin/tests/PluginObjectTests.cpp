@@ -371,7 +371,7 @@ TEST_F(PluginObject, PendingEventsReadWithoutABufferLeaveTheLog)
 
 // ---- UI code token ----
 
-TEST_F(PluginObject, TokenPausesEveryLevelAndTakesThemBack)
+TEST_F(PluginObjectThreaded, TokenPausesEveryLevelAndTakesThemBack)
 {
     auto mutex = std::make_shared<Util::PausableRecursiveMutex>();
     PluginUICodeToken token(mutex, nullptr, PluginUICodeToken::RunDuringReinstantiation);
