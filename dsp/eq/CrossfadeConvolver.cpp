@@ -48,6 +48,9 @@ void CrossfadeConvolver::Setup(std::uint32_t kernelLength, std::uint32_t blockLe
         for (std::uint32_t p = 0; p < m_partitions; ++p)
             m_ring.push_back(std::make_unique<MultichannelBuffer>(m_channels, spectrum));
         m_ringPosition = 0;
+        // New sizes: no history, and no previous kernel spectrum of the old length.
+        m_previousKernel.clear();
+        std::fill(m_tail.samples.begin(), m_tail.samples.end(), 0.0f);
     }
     m_tail.SetFrameCount(B);
     m_previousKernel.reserve(spectrum);

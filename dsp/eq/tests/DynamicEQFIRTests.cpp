@@ -148,6 +148,26 @@ TEST(CrossfadeConvolver, RepeatedSetupKeepsHistoryResetForgetsIt)
         // After Reset the history is gone, as for a new convolver.
         EXPECT_EQ(ya[i], yf[i]) << i;
     }
+    // Set up again for other sizes, it starts afresh: block by block as a new convolver.
+    CrossfadeConvolver resized(1), fresh2(1);
+    resized.Setup(L, B);
+    {
+        std::vector<float> y = input;
+        float* p = y.data();
+        resized.Process(&p, kernel.data());
+    }
+    resized.Setup(2 * L, 2 * B);
+    fresh2.Setup(2 * L, 2 * B);
+    const auto longKernel = EqTest::Noise(2 * L, 5, 0.3f);
+    std::vector<float> y1 = input, y2 = input;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        float* p1 = y1.data() + i * 2 * B;
+        float* p2 = y2.data() + i * 2 * B;
+        resized.Process(&p1, longKernel.data());
+        fresh2.Process(&p2, longKernel.data());
+    }
+    EXPECT_EQ(y1, y2);
+
     // A unit impulse kernel passes the input.
     std::vector<float> unit(L, 0.0f);
     unit[0] = 1.0f;
