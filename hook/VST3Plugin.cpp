@@ -474,7 +474,7 @@ void VST3Plugin::ConvertEvents(Vst3::IEventList* events)
         PushStagedEvents();
     }
     ControllerEvents::ControllerEvent event;
-    while (m_controllerEvents->queue.try_dequeue(event))
+    while (m_controllerEvents->Pop(event))
         QueueHostEvents(1, &event.word, &event.offset);
 }
 

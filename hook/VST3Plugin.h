@@ -137,6 +137,9 @@ public:
                         std::int32_t* answer) override;
     void GetProcessingSetup(bool& flag, std::int32_t& first, std::int32_t& second) override;
 
+    // The queue that carries MIDI-controller parameter changes to process (detail/).
+    struct ControllerEvents;
+
     // A state read of more bytes than this fails before allocating.
     static constexpr std::int64_t kMaxStateBytes = std::int64_t(256) << 20;
     // Longest block the side-chain fold buffer is prepared for.
@@ -204,7 +207,6 @@ private:
     std::vector<float*> m_auxPointers;
     std::vector<float> m_sideChainFold;
 
-    struct ControllerEvents;
     std::unique_ptr<ControllerEvents> m_controllerEvents;
 };
 

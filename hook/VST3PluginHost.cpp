@@ -90,7 +90,7 @@ bool VST3Plugin::SetParameterFromHost(Vst3::ParamID id, Vst3::ParamValue normali
         const std::optional<std::uint32_t> word = Layouts::PackControllerChange(id - m_parameters.CoreCount(), normalized);
         if (!word)
             return false;
-        return m_controllerEvents->queue.enqueue({*word, 0});
+        return m_controllerEvents->Push({*word, 0});
     }
     const float plain = static_cast<float>(m_parameters.NormalizedToPlain(id, normalized));
     return SetParameterValue(ThreadArgument(), id, plain) == CoreRetval::Success;
