@@ -69,6 +69,20 @@ TEST(EqualizerFIRCommands, GlobalMarksReturnToZero)
     }
 }
 
+// A buffer size set while bypassed is kept; the latency follows it once bypass is off.
+TEST(EqualizerFIRCommands, BufferSizeWhileBypassedAppliesWhenActive)
+{
+    FIRElement f;
+    f.eq->PostCommand(new Fq::SetGlobalParamsCommand(f.eq.get(), Fq::GlobalParamUpdate().SetBufferSize(0)));
+    EXPECT_EQ(f.eq->GetGlobalParams(0).bufferSize, 0u);
+    EXPECT_EQ(f.eq->GetLatency(DSP::DSPThread), 0u);
+    f.eq->PostCommand(new Fq::SetGlobalParamsCommand(f.eq.get(), Fq::GlobalParamUpdate().SetBypass(false)));
+    // Linear phase at 12 Hz (4096 points at 48 kHz) and blocks of 128.
+    EXPECT_EQ(f.eq->GetLatency(DSP::DSPThread), 2047u + 127u);
+    EXPECT_FALSE(f.InFlight(EqualizerFIR::kBypass));
+    EXPECT_FALSE(f.InFlight(EqualizerFIR::kBufferSize));
+}
+
 TEST(EqualizerFIRCommands, CommandsOutlivingTheElementTouchNothing)
 {
     auto f = std::make_unique<FIRElement>();
