@@ -440,4 +440,32 @@ TEST_F(EqualizerFIRTest, ChangesReachTheAudioWhileTheDisplayDesignsAreOff)
     EXPECT_EQ(redesigns, 1);
 }
 
+TEST(EqualizerFIROptions, RangesBandCountAndDesignMultiplierComeFromTheOptions)
+{
+    EqTest::GestureHost host;
+    host.SetMaxBlockSize(8192);
+    Fq::Options options;
+    options.bandCount = 2;
+    options.gainRange = {-12.0f, 12.0f};
+    options.designMultiplier = 2;
+    EqualizerFIR eq(&host, 44100.0f, DSP::kConfigMono, nullptr, options);
+    host.SetInSetupState(false);
+    EXPECT_EQ(eq.GetNumParams(), 11u + 6u * 2u);
+    const std::uint32_t gain = eq.GetParamIndex(EqualizerFIR::kGain, 1);
+    (void)eq.SetParamValueOnThread<float>(DSP::UIThread, gain, 20.0f);
+    EXPECT_EQ(eq.GetParamValue<float>(DSP::UIThread, gain), 12.0f);
+    (void)eq.SetParamValueOnThread<bool>(DSP::UIThread, eq.GetParamIndex(EqualizerFIR::kEnable, 1), true);
+    (void)eq.SetParamValueOnThread<bool>(DSP::UIThread, EqualizerFIR::kBypass, false);
+    std::vector<float> x = EqTest::Noise(5000, 9);
+    {
+        DSP::ProcessCallScope call(host, nullptr);
+        float* ch[1] = {x.data()};
+        eq.ProcessInPlace(static_cast<std::uint32_t>(x.size()), ch);
+    }
+    EXPECT_EQ(eq.GetLoadedResponseLength(), 4096u);
+    EXPECT_EQ(eq.GetLatency(DSP::DSPThread), 2047u + 1023u);
+    for (float v : x)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 } // namespace

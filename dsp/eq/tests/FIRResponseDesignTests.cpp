@@ -264,4 +264,20 @@ TEST_F(FIRResponseDesignTest, ShapeTablesAndMappings)
     EXPECT_EQ(Fq::DesignBandSections(Fq::kSurgicalBell, 100.0f, 0.0f, 1.0f, {-30, 15}, {0.2f, 12.0f}, kRate, s), 0u);
 }
 
+TEST_F(FIRResponseDesignTest, ADesignMultiplierKeepsTheLengthAndTheMagnitude)
+{
+    Fq::DesignBands bands = One(Fq::kBell, 1000.0f, 6.0f, 1.0f);
+    bands[1] = Fq::DesignBand{true, Fq::kSurgicalHighShelf, 3.0f, 6000.0f, 1.0f, 0.0f};
+    Fq::DesignParams p;
+    const std::vector<float> single = Design(p, bands);
+    p.designMultiplier = 2;
+    const std::vector<float> doubled = Design(p, bands);
+    ASSERT_EQ(doubled.size(), single.size());
+    for (std::size_t k = 1; k < 2047; ++k)
+        ASSERT_EQ(doubled[2047 - k], doubled[2047 + k]) << k;
+    const auto m = MagnitudesDB({single, doubled});
+    for (float f : {100.0f, 1000.0f, 3000.0f, 10000.0f})
+        EXPECT_NEAR(m[1][Bin(f, 16384)], m[0][Bin(f, 16384)], 0.3) << f;
+}
+
 } // namespace
