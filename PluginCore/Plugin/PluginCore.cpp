@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace XqPluginCore {
 
@@ -137,23 +138,36 @@ std::optional<InterfaceLanguage> PluginCore::ParseLanguageOverride(const String&
 
 void PluginCore::SetDebugTransportSink(DebugTransportSink sink)
 {
-    std::lock_guard guard(m_sinkLock);
+    std::shared_ptr<const DebugTransportSink> next;
+    if (sink)
+        next = std::make_shared<const DebugTransportSink>(std::move(sink));
+    std::shared_ptr<const DebugTransportSink> previous;
+    {
+        std::lock_guard guard(m_sinkLock);
+        previous = std::exchange(m_debugTransportSink, nullptr);
+    }
     // The old sink goes before the new one is stored.
-    m_debugTransportSink = nullptr;
-    m_debugTransportSink = std::move(sink);
+    previous.reset();
+    std::lock_guard guard(m_sinkLock);
+    m_debugTransportSink = std::move(next);
 }
 
 bool PluginCore::HasDebugTransportSink() const
 {
     std::lock_guard guard(m_sinkLock);
-    return static_cast<bool>(m_debugTransportSink);
+    return m_debugTransportSink != nullptr;
 }
 
 void PluginCore::SendDebugTransport(std::span<const std::uint8_t> bytes)
 {
-    std::lock_guard guard(m_sinkLock);
-    if (m_debugTransportSink)
-        m_debugTransportSink(bytes);
+    std::shared_ptr<const DebugTransportSink> sink;
+    {
+        std::lock_guard guard(m_sinkLock);
+        sink = m_debugTransportSink;
+    }
+    // Called without the lock: the module may replace the sink from inside its receive function.
+    if (sink)
+        (*sink)(bytes);
 }
 
 // ---- Senders ----

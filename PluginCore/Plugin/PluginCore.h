@@ -269,8 +269,9 @@ private:
     };
     HostInfoCache m_hostInfo; // UI thread
 
+    // Shared so a send in progress keeps its sink while the module replaces it.
     mutable std::mutex m_sinkLock;
-    DebugTransportSink m_debugTransportSink;
+    std::shared_ptr<const DebugTransportSink> m_debugTransportSink;
     std::atomic<std::uint8_t> m_hostByte{0};
 };
 

@@ -378,6 +378,34 @@ TEST_F(DispatcherThreaded, DebugTransportSinkIsInstalledAndRemoved)
     EXPECT_EQ(log.calls, 2);
 }
 
+struct SelfRemovingSink {
+    FakePluginCore* core = nullptr;
+    int calls = 0;
+    CoreRetval removal = CoreRetval::Failed;
+};
+
+void RemoveSinkFromInside(void* context, const std::uint8_t*, std::size_t)
+{
+    auto* sink = static_cast<SelfRemovingSink*>(context);
+    ++sink->calls;
+    DebugTransportSinkData none{nullptr, nullptr};
+    sink->removal = PluginCoreCallbackImpl(kVersion, 43, 1, ToCoreInstance(sink->core), &none);
+}
+
+// The module may answer a message by replacing the sink, on the same thread.
+TEST_F(DispatcherThreaded, TheSinkCanBeReplacedFromInsideItsOwnCall)
+{
+    SelfRemovingSink state{core.get()};
+    DebugTransportSinkData sink{&RemoveSinkFromInside, &state};
+    ASSERT_EQ(Call(CoreCallbackSelector::SetDebugTransportSink, 1, &sink), CoreRetval::Success);
+    const std::uint8_t payload[] = {9};
+    core->SendDebugTransport(payload);
+    core->SendDebugTransport(payload);
+    EXPECT_EQ(state.calls, 1);
+    EXPECT_EQ(state.removal, CoreRetval::Success);
+    EXPECT_FALSE(core->HasDebugTransportSink());
+}
+
 TEST_F(DispatcherThreaded, DestroyInstanceDeletesTheCore)
 {
     FakePluginCore* raw = core.release();
