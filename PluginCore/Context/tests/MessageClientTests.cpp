@@ -197,3 +197,44 @@ TEST(MessageClientDeathTest, WithoutTheLibraryNothingIsCalled)
 }
 
 } // namespace
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+TEST(MessageClientThreaded, ACallbackFromAnotherThreadWaitsForTheReceiversToken)
+{
+    IsolatedSettings();
+    const auto tokenA = MakeToken();
+    Context::PlumblineContext a(tokenA);
+    Context::PlumblineContext b(MakeToken());
+    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded());
+
+    Observer observer;
+    std::atomic<bool> released{false};
+    std::atomic<int> deliveries{0};
+    std::atomic<bool> sawReleased{false};
+    a.GetMessageClient()->RegisterMessageHandler("note", &observer, [&](auto, std::uint32_t) {
+        sawReleased = released.load();
+        ++deliveries;
+    });
+
+    std::thread sender;
+    {
+        // The UI thread holds the receiver's token while the other thread posts.
+        UI::CanvasUICodeToken::Scope scope(*tokenA);
+        sender = std::thread([&] {
+            const std::uint8_t byte = 1;
+            b.GetMessageClient()->Send("note", std::span(&byte, 1));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        released = true;
+    }
+    sender.join();
+    EXPECT_EQ(deliveries.load(), 1);
+    EXPECT_TRUE(sawReleased.load());
+}
+
+} // namespace
