@@ -125,7 +125,7 @@ TEST(StateChunk, HostileChunksAreRefused)
     const std::vector<std::uint8_t> stream = Deflate(text);
     const auto n = static_cast<std::uint32_t>(text.size());
     std::vector<std::uint8_t> truncated = WithLength(n, stream);
-    truncated.resize(truncated.size() - 5);
+    truncated.erase(truncated.end() - 5, truncated.end());
     std::vector<std::uint8_t> damaged = WithLength(n, stream);
     damaged[10] ^= 0x55;
     damaged[11] ^= 0xAA;
