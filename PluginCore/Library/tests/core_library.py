@@ -112,6 +112,81 @@ expected_exports = sorted([
 ])
 check(exported == expected_exports, "exports are %r" % (exported,))
 
+# One instance's life, with the records packed here from their offsets rather than from the
+# project's headers.
+HOOK = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32,
+                        ctypes.c_void_p, ctypes.c_void_p)
+hook_selectors = []
+
+
+def answer_core(version_, selector, thread, instance, data):
+    hook_selectors.append(selector)
+    if version_ != 1100:
+        return 1
+    if selector == 17 and data:  # processing setup: offline
+        ctypes.memmove(data, struct.pack("<Iii", 1, 0, 2), 12)
+        return 0
+    if selector == 10 and data:  # the editor cannot be resized
+        ctypes.memset(data, 0, 1)
+        return 0
+    if selector in (0, 1, 2, 3, 4, 5):
+        return 0
+    return 7
+
+
+hook = HOOK(answer_core)
+hook_instance = ctypes.create_string_buffer(16)
+instance = ctypes.c_void_p(0)
+params = ctypes.create_string_buffer(4144)
+struct.pack_into("<QQ", params, 0, ctypes.cast(hook, ctypes.c_void_p).value, ctypes.addressof(hook_instance))
+params[16:16 + len(path)] = path.encode()
+struct.pack_into("<I", params, 2064 + 2048, 11)
+struct.pack_into("<QfIII", params, 4120, ctypes.addressof(instance), 48000.0, 1, 0, 0)
+check(callback(1100, 1, 1, None, ctypes.addressof(params)) == 0, "CreateInstance")
+core = instance.value
+check(core is not None, "CreateInstance wrote no instance")
+if core:
+    def call(selector, thread, data):
+        return callback(1100, selector, thread, core, ctypes.addressof(data) if data is not None else None)
+
+    audio = ctypes.create_string_buffer(struct.pack("<fI", 48000.0, 1))
+    check(call(18, 1, audio) == 0, "SetAudioConfiguration")
+    check(call(6, 1, None) == 0, "PostInit")
+    active = ctypes.create_string_buffer(struct.pack("<II", 1, 0))
+    check(call(22, 1, active) == 0, "SetProcessingActive")
+
+    frames = 256
+    left = (ctypes.c_float * frames)(*[0.25] * frames)
+    right = (ctypes.c_float * frames)(*[-0.25] * frames)
+    channels = (ctypes.c_void_p * 2)(ctypes.addressof(left), ctypes.addressof(right))
+    musical = ctypes.create_string_buffer(136)
+    struct.pack_into("<dI", musical, 0, 120.0, 2)
+    block = ctypes.create_string_buffer(360)
+    struct.pack_into("<IxxxxQQ", block, 0, frames, ctypes.addressof(channels), ctypes.addressof(musical))
+    for _ in range(4):
+        check(call(24, 0, block) == 0, "ProcessBlock")
+    samples = list(left) + list(right)
+    check(all(abs(v) < 10 for v in samples), "processed samples out of range")
+
+    value = ctypes.create_string_buffer(struct.pack("<If", 0xFFFFFFFF, 0.0))
+    check(call(11, 1, value) == 6, "GetParameterValue with a bad index")
+
+    chunk = ctypes.create_string_buffer(40)
+    check(call(33, 1, chunk) == 0, "StateChunk size")
+    size = struct.unpack_from("<I", chunk, 8)[0]
+    check(size > 0, "state size 0")
+    state = ctypes.create_string_buffer(max(size, 1))
+    struct.pack_into("<I", chunk, 0, 3)
+    struct.pack_into("<Q", chunk, 16, ctypes.addressof(state))
+    check(call(33, 1, chunk) == 0 and chunk.raw[4] == 0, "StateChunk save")
+    struct.pack_into("<I", chunk, 0, 5)
+    struct.pack_into("<f", chunk, 24, 0.0)
+    check(call(33, 1, chunk) == 0 and chunk.raw[4] == 0, "StateChunk compare")
+    check(struct.unpack_from("<I", chunk, 32)[0] == 1, "the instance's state differs from what it just saved")
+
+    check(call(7, 1, None) == 0, "Uninitialize")
+    check(callback(1100, 8, 1, core, None) == 0, "DestroyInstance")
+
 for failure in failures:
     print(failure, file=sys.stderr)
 sys.exit(1 if failures else 0)
