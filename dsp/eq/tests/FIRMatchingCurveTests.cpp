@@ -193,6 +193,10 @@ TEST(FIRMatchingCurve, EmptyOrSilentSpectraAndBadLevels)
     const Fq::MatchingCurve boost = Compute(silent, MakeSpectrum(Tilt), 0.0f);
     for (std::size_t k = 1; k < boost.curve.size(); ++k)
         EXPECT_EQ(boost.curve[k], 30.0f);
+    // A silent reference scales the measurement to nothing: no matching rather than a full cut.
+    const Fq::MatchingCurve none = Compute(MakeSpectrum(Tilt), silent, 0.0f);
+    for (float x : none.curve)
+        EXPECT_EQ(x, 0.0f);
 }
 
 } // namespace
