@@ -13,9 +13,9 @@ namespace {
 constexpr std::size_t kTextField = 1024;
 constexpr std::size_t kLabelsField = 4096;
 
-std::uint32_t KindCode(const DSP::ParamSpec& spec)
+std::uint32_t KindCode(const DSP::ParamSpec& display)
 {
-    return spec.typeCode <= 24 ? spec.typeCode : kPluginParamNoKind;
+    return display.typeCode <= 24 ? display.typeCode : kPluginParamNoKind;
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void ParamInfoWriter<Record>::WriteFloat(const DSP::HostFloatParamDescription& d
     m_record.minimum = description.minimum;
     m_record.maximum = description.maximum;
     m_record.defaultValue = description.defaultValue;
-    WriteCommon(description.name, description.spec);
+    WriteCommon(description.name, description.display);
 }
 
 template <class Record>
@@ -81,7 +81,7 @@ void ParamInfoWriter<Record>::WriteBool(const DSP::HostBoolParamDescription& des
     m_record.minimum = 0.0f;
     m_record.maximum = 1.0f;
     m_record.defaultValue = description.defaultValue ? 1.0f : 0.0f;
-    WriteCommon(description.name, description.spec);
+    WriteCommon(description.name, description.display);
 }
 
 template <class Record>
@@ -107,17 +107,17 @@ void ParamInfoWriter<Record>::WriteEnum(const DSP::HostEnumParamDescription& des
     m_record.minimum = static_cast<float>(description.minimum);
     m_record.maximum = static_cast<float>(description.maximum);
     m_record.defaultValue = static_cast<float>(description.defaultValue);
-    WriteCommon(description.name, description.spec);
+    WriteCommon(description.name, description.display);
 }
 
 template <class Record>
-void ParamInfoWriter<Record>::WriteCommon(const String& name, const DSP::ParamSpec& spec)
+void ParamInfoWriter<Record>::WriteCommon(const String& name, const DSP::ParamSpec& display)
 {
     WriteRecordText(m_record.name, kTextField, Translated(name));
-    WriteRecordText(m_record.units, kTextField, spec.units);
-    m_record.displayNumber = static_cast<std::int32_t>(spec.kind);
-    m_record.displayFlag = spec.displaySetting ? 1u : 0u;
-    m_record.kindCode = KindCode(spec);
+    WriteRecordText(m_record.units, kTextField, display.units);
+    m_record.displayNumber = static_cast<std::int32_t>(display.kind);
+    m_record.displayFlag = display.displaySetting ? 1u : 0u;
+    m_record.kindCode = KindCode(display);
 }
 
 template class ParamInfoWriter<PluginParamInfo>;

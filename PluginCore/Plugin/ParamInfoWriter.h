@@ -42,7 +42,7 @@ public:
     void WriteEnum(const DSP::HostEnumParamDescription& description);
 
 private:
-    void WriteCommon(const XqCore::Private::String& name, const DSP::ParamSpec& spec);
+    void WriteCommon(const XqCore::Private::String& name, const DSP::ParamSpec& display);
     void WriteFlags(PluginParamType type);
     XqCore::Private::String Translated(const XqCore::Private::String& text) const;
 

@@ -17,13 +17,13 @@ struct HostFloatParamDescription {
     float defaultValue = 0.0f;
     XqCore::Private::String units;
     // The parameter's own description: storage kind, units, display flag, type code.
-    ParamSpec spec;
+    ParamSpec display;
 };
 
 struct HostBoolParamDescription {
     XqCore::Private::String name;
     bool defaultValue = false;
-    ParamSpec spec;
+    ParamSpec display;
 };
 
 struct HostEnumParamDescription {
@@ -33,7 +33,7 @@ struct HostEnumParamDescription {
     unsigned int defaultValue = 0;
     // One label per value from minimum to maximum.
     std::vector<XqCore::Private::String> labels;
-    ParamSpec spec;
+    ParamSpec display;
 };
 
 // By the handle's kind: 0 float, 1 bool, 2 enumeration.

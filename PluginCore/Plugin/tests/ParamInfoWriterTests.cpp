@@ -15,12 +15,12 @@ using String = XqCore::Private::String;
 
 DSP::ParamSpec Spec(const char* units, bool flag, std::uint32_t typeCode, std::uint32_t kind = 0)
 {
-    DSP::ParamSpec spec;
-    spec.kind = kind;
-    spec.units = String(units);
-    spec.displaySetting = flag;
-    spec.typeCode = typeCode;
-    return spec;
+    DSP::ParamSpec display;
+    display.kind = kind;
+    display.units = String(units);
+    display.displaySetting = flag;
+    display.typeCode = typeCode;
+    return display;
 }
 
 DSP::HostParamDescription Enum(const char* name, unsigned int min, unsigned int max, unsigned int def,
@@ -33,7 +33,7 @@ DSP::HostParamDescription Enum(const char* name, unsigned int min, unsigned int 
     d.defaultValue = def;
     for (const char* l : labels)
         d.labels.push_back(String(l));
-    d.spec = Spec("", false, 25);
+    d.display = Spec("", false, 25);
     return d;
 }
 
@@ -90,15 +90,15 @@ TEST(ParamInfoWriter, RecordsReadBackAtTheirOffsets)
     gain.minimum = -24.0f;
     gain.maximum = 24.0f;
     gain.defaultValue = 0.0f;
-    gain.spec = Spec("dB", true, 30, 1);
+    gain.display = Spec("dB", true, 30, 1);
     DSP::HostBoolParamDescription on;
     on.name = String("On");
     on.defaultValue = true;
-    on.spec = Spec("", false, 24);
+    on.display = Spec("", false, 24);
     DSP::HostBoolParamDescription off = on;
     off.name = String("Off");
     off.defaultValue = false;
-    off.spec.typeCode = 0;
+    off.display.typeCode = 0;
 
     const std::vector<PluginParamEntry> entries = {
         Entry("EQ", "Gain", gain),
@@ -150,7 +150,7 @@ TEST(ParamInfoWriter, AuxRecordsCarryQualifiedNamesAndTheirAutomatableIndex)
     freq.minimum = 20.0f;
     freq.maximum = 20000.0f;
     freq.defaultValue = 1000.0f;
-    freq.spec = Spec("Hz", false, 17);
+    freq.display = Spec("Hz", false, 17);
     const std::vector<PluginParamEntry> automatable = {
         Entry("EQ", "Bypass", Enum("x", 0, 1, 0, {})), Entry("EQ", "Band 0 Enable", Enum("x", 0, 1, 0, {})),
         Entry("EQ", "Band 0 Gain", Enum("x", 0, 1, 0, {})), Entry("EQ", "Band 0 Frequency", freq),
@@ -198,7 +198,7 @@ private:
 TEST(ParamInfoWriter, TranslationCoversNamesAndLabelsButNotUnits)
 {
     DSP::HostEnumParamDescription mode = std::get<2>(Enum("Mode", 0, 2, 1, {"Low", "Mid", "High"}));
-    mode.spec.units = String("steps");
+    mode.display.units = String("steps");
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         const Uppercase translation(on);
