@@ -6,9 +6,9 @@
 #include "hook/HookCallback.h"
 #include "hook/HookConfiguration.h"
 #include "hook/ModuleState.h"
+#include "hook/detail/BoundedQueue.h"
 #include "platform/threads/ThreadSupport.h"
 
-#include <concurrentqueue/concurrentqueue.h>
 
 #include <chrono>
 #include <cmath>
@@ -48,8 +48,9 @@ std::uint32_t ChannelCount(std::uint32_t config)
 
 } // namespace
 
+// Events from any host thread; a full queue drops what does not fit.
 struct PluginHook::EventQueue {
-    moodycamel::ConcurrentQueue<HostMIDIEventInfo> queue{PluginHook::kEventCapacity};
+    BoundedQueue<HostMIDIEventInfo, 4096> queue;
 };
 
 PluginHook::PluginHook(float sampleRate, std::uint32_t channelConfig, bool scanner)
@@ -248,7 +249,8 @@ void PluginHook::QueueHostEvents(std::uint32_t count, const std::uint32_t* first
     if (count == 0 || !first || !second)
         return;
     for (std::uint32_t i = 0; i < count; ++i)
-        m_events->queue.enqueue(HostMIDIEventInfo{first[i], second[i]});
+        if (!m_events->queue.Push(HostMIDIEventInfo{first[i], second[i]}))
+            break;
 }
 
 void PluginHook::DrainHostEvents()
@@ -257,16 +259,10 @@ void PluginHook::DrainHostEvents()
     m_drainSecond.clear();
     // Never past the reserved capacity, so the processing thread does not allocate; whatever is
     // left waits for the next block.
-    HostMIDIEventInfo batch[64];
-    while (m_drainFirst.size() < kEventCapacity) {
-        const std::size_t room = std::min<std::size_t>(std::size(batch), kEventCapacity - m_drainFirst.size());
-        const std::size_t taken = m_events->queue.try_dequeue_bulk(batch, room);
-        if (taken == 0)
-            break;
-        for (std::size_t i = 0; i < taken; ++i) {
-            m_drainFirst.push_back(batch[i].first);
-            m_drainSecond.push_back(batch[i].second);
-        }
+    HostMIDIEventInfo event{};
+    while (m_drainFirst.size() < kEventCapacity && m_events->queue.Pop(event)) {
+        m_drainFirst.push_back(event.first);
+        m_drainSecond.push_back(event.second);
     }
 }
 
