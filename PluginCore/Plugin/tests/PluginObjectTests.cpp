@@ -511,6 +511,43 @@ TEST_F(PluginObjectThreaded, TeardownEndsRunningTasksAndTheContextBeforeTheDSP)
     EXPECT_TRUE(record.uiLockHeldAtContextDeath);
 }
 
+TEST_F(PluginObjectThreaded, ReconfigurationsWhileTheAudioThreadProcesses)
+{
+    auto plugin = Make();
+    plugin->postInit();
+    const String param("Gain(dB)");
+    plugin->GetDSPSet()->FindElement(String(DSP::DSPSet::kSimpleGain))
+        ->SetParamValueByID(DSP::UIThread, param, DSP::ParamValue(-2.5f));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        Buffers buffers(2, 512);
+        HookMusicalContext context{};
+        context.samplePositionValid = 1;
+        while (!stop.load()) {
+            // What the dispatcher does around every block.
+            std::lock_guard<Atomic::CriticalSection> lock(plugin->GetProcessingCriticalSection());
+            context.samplePosition += 512;
+            plugin->onProcessInPlace(512, buffers.Get(), &context, false, false, 0, nullptr, nullptr);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        plugin->configureAudio(1, i % 2 ? 48000.0f : 44100.0f, DSP::kConfigStereo);
+        plugin->onIdle();
+    }
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ(plugin->GetSamplingRate(), 48000.0f);
+    auto gain = plugin->GetDSPSet()->FindElement(String(DSP::DSPSet::kSimpleGain));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->GetParams().find(param)->second.ReadValue(DSP::UIThread), DSP::ParamValue(-2.5f));
+}
+
 TEST_F(PluginObjectThreaded, ReconfigurationOffTheEditorThreadRestoresTheDSPAtOnce)
 {
     int editorsMade = 0;
