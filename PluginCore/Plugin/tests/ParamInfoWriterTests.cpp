@@ -1,6 +1,8 @@
 #include "PluginCore/Plugin/ParamInfoWriter.h"
 #include "tools/testsupport/Python.h"
 
+#include "HexText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using PluginTest::Hex;
 
 using namespace PluginCore;
 using String = XqCore::Private::String;
@@ -40,18 +44,6 @@ DSP::HostParamDescription Enum(const char* name, unsigned int min, unsigned int 
 PluginParamEntry Entry(const char* module, const char* param, DSP::HostParamDescription description)
 {
     return PluginParamEntry{String(module), String(param), std::move(description)};
-}
-
-template <class Record> std::string Hex(const std::vector<Record>& records)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
-    for (std::size_t i = 0; i < records.size() * sizeof(Record); ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
 }
 
 // The records as Python's struct reads them at their published offsets, one line per record.

@@ -4,6 +4,8 @@
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
+#include "HexText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,18 +62,6 @@ CoreRetval Set(Plugin& plugin, std::uint32_t thread, std::uint32_t index, float 
 {
     ParameterValueData data{index, value};
     return aux ? plugin.setAuxParameterValue(thread, data) : plugin.setParameterValue(thread, data);
-}
-
-template <class Record> std::string Hex(const std::vector<Record>& records)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
-    for (std::size_t i = 0; i < records.size() * sizeof(Record); ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
 }
 
 class PluginParametersTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 #include "PluginTestHarness.h"
 #include "tools/testsupport/Python.h"
 
+#include "HexText.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -12,17 +14,6 @@ namespace {
 
 using namespace PluginTest;
 using String = XqCore::Private::String;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::vector<std::uint8_t> ChunkOf(const Util::Dictionary& tree)
 {

@@ -1,6 +1,8 @@
 #include "PluginCore/Plugin/StateChunk.h"
 #include "tools/testsupport/Python.h"
 
+#include "HexText.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using PluginTest::Hex;
 
 using PluginCore::StateChunk;
 using String = XqCore::Private::String;
@@ -35,17 +39,6 @@ std::vector<std::uint8_t> MakeChunk(const Util::Dictionary& tree)
     std::vector<std::uint8_t> chunk(StateChunk::GetSize(text.StdString()));
     EXPECT_TRUE(StateChunk::Write(text.StdString(), chunk));
     return chunk;
-}
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 // A zlib stream of arbitrary bytes, made with zlib's own one-shot call.
