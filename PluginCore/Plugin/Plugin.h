@@ -482,5 +482,10 @@ private:
     void* m_developerPointer = nullptr;
     std::uint64_t m_developerValue = 0;
     bool m_developerFlag = false;
+    // The automatable index an editor gesture on the element's parameter reports to the host;
+    // none while gestures are held back (reconfiguring, restoring, reporting off) or for a
+    // parameter outside the automatable list.
+    std::optional<std::uint32_t> gestureIndex(const DSP::Element& element, const String& parameter,
+                                              bool needsEditor) const;
     // ==== end of the block ====
 };

@@ -265,51 +265,39 @@ void Plugin::performParameterGesture(std::uint32_t index, float value)
         SendParameterGesture(kGesturePerform, index, value);
 }
 
-namespace {
-
-// The gestures of a user's edit are held back while the plug-in restores or reconfigures itself,
-// so the host does not record the restore as automation.
-struct GestureGate {
-    bool reconfiguring;
-    bool statePending;
-    bool configuring;
-    bool reporting;
-    bool Open() const { return !reconfiguring && !statePending && !configuring && reporting; }
-};
-
-} // namespace
+std::optional<std::uint32_t> Plugin::gestureIndex(const DSP::Element& element, const String& parameter,
+                                                  bool needsEditor) const
+{
+    // Held back while the plug-in restores or reconfigures itself, so the host does not record
+    // the restore as automation.
+    if (m_reconfiguring || !m_pendingState.empty() || m_configuring.load() || !m_hostGestureReporting)
+        return std::nullopt;
+    if (needsEditor && !m_editor)
+        return std::nullopt;
+    const String* module = ModuleNameOf(GetDSPSet(), &element);
+    if (!module)
+        return std::nullopt;
+    return FindAutomatableIndex(m_automatableParams, *module, parameter);
+}
 
 void Plugin::beginParameterGesture(const DSP::Element& element, const String& parameter, std::uint32_t)
 {
-    const GestureGate gate{m_reconfiguring, !m_pendingState.empty(), m_configuring.load(), m_hostGestureReporting};
-    if (!gate.Open() || !m_editor)
-        return;
-    if (const String* module = ModuleNameOf(GetDSPSet(), &element)) {
-        if (const auto index = FindAutomatableIndex(m_automatableParams, *module, parameter))
-            beginParameterGesture(*index);
-    }
+    if (const auto index = gestureIndex(element, parameter, true))
+        beginParameterGesture(*index);
 }
 
 void Plugin::endParameterGesture(const DSP::Element& element, const String& parameter, std::uint32_t)
 {
-    const GestureGate gate{m_reconfiguring, !m_pendingState.empty(), m_configuring.load(), m_hostGestureReporting};
-    if (!gate.Open() || !m_editor)
-        return;
-    if (const String* module = ModuleNameOf(GetDSPSet(), &element)) {
-        if (const auto index = FindAutomatableIndex(m_automatableParams, *module, parameter))
-            endParameterGesture(*index);
-    }
+    if (const auto index = gestureIndex(element, parameter, true))
+        endParameterGesture(*index);
 }
 
 void Plugin::performParameterGesture(const DSP::Element& element, const String& parameter, std::uint32_t)
 {
-    const GestureGate gate{m_reconfiguring, !m_pendingState.empty(), m_configuring.load(), m_hostGestureReporting};
-    if (!gate.Open() || !m_transform)
+    if (!m_transform)
         return;
-    if (const String* module = ModuleNameOf(GetDSPSet(), &element)) {
-        if (const auto index = FindAutomatableIndex(m_automatableParams, *module, parameter))
-            performParameterGesture(*index, ToHostValue(m_transform->GetAutomatableParamValue(1, *index)));
-    }
+    if (const auto index = gestureIndex(element, parameter, false))
+        performParameterGesture(*index, ToHostValue(m_transform->GetAutomatableParamValue(1, *index)));
 }
 
 // ---- Parameters kept in the settings store ----

@@ -279,8 +279,7 @@ bool Plugin::compareState(std::uint32_t size, const std::uint8_t* chunk, float t
         }
         dsp = state->GetDictionary();
     }
-    if (DSP::DSPSet* s = GetDSPSet())
-        s->PollParamChanges();
+    set->PollParamChanges();
     same = DSP::CompareDSPState(*set, *dsp, tolerance);
     return true;
 }
