@@ -8,7 +8,6 @@
 #include <range/v3/algorithm/copy.hpp>
 #include <range/v3/iterator/insert_iterators.hpp>
 #include <range/v3/range/conversion.hpp>
-#include <range/v3/view/filter.hpp>
 #include <range/v3/view/iota.hpp>
 #include <range/v3/view/transform.hpp>
 
@@ -66,10 +65,9 @@ std::vector<AutomatableParam> AutomatableParamList::Parse(std::string_view text,
     const auto rows = ReadThreeColumnTable(text);
     if (!rows)
         return {};
-    // A row for a module the set lacks would leave the look-ups without a module.
-    return *rows | ranges::views::filter([&modules](const auto& row) {
-        return modules.FindModule(row[1]) != nullptr;
-    }) | ranges::views::transform([&modules](const auto& row) {
+    // A row for a module or parameter the set lacks keeps its place over an empty float handle, so
+    // the host indices of the rows after it do not move.
+    return *rows | ranges::views::transform([&modules](const auto& row) {
         const ElementParamVariant param = FindParamOf(modules.FindModule(row[1]), row[2]);
         return AutomatableParam{row[1], row[2], DescribeHostParameter(param, row[0])};
     }) | ranges::to<std::vector<AutomatableParam>>();

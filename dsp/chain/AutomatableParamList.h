@@ -54,8 +54,9 @@ inline constexpr const char* kAutomatableParamListFile = "DSP/AutomatableParamLi
 // name, any other (processing) works from the cache only, without allocation or lock.
 class AutomatableParamList {
 public:
-    // The entries of each resource file in order; a file that is missing, no three-column table
-    // or names a module the set lacks (that row) contributes nothing.
+    // The entries of each resource file in order; a file that is missing or no three-column table
+    // contributes nothing. A row naming a module or parameter the set lacks describes an empty
+    // float parameter (default 0) and keeps its index.
     static std::vector<AutomatableParam> Build(std::span<const XqCore::Private::String> files,
                                                AutomatableModuleLookup& modules);
     // The entries of one list text.

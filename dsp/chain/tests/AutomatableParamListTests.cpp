@@ -112,7 +112,7 @@ TEST_F(AutomatableParamListTest, ListTextCases)
         {"two columns", "A\tSimple Gain\r\nB\tSimple Gain", {}},
         {"four columns", "A\tSimple Gain\tGain(dB)\tx", {}},
         {"ends inside a row", "A\tSimple Gain\tGain(dB)\r\nB\tSimple Gain\t", {}},
-        {"row for a missing module dropped", "A\tNo Such\tGain(dB)\r\nB\tSimple Gain\tGain(dB)", {"B"}},
+        {"row for a missing module keeps its index", "A\tNo Such\tGain(dB)\r\nB\tSimple Gain\tGain(dB)", {"A", "B"}},
         {"unknown parameter kept", "C\tSimple Gain\tNope", {"C"}},
     };
     for (const Case& c : cases) {
@@ -127,6 +127,18 @@ TEST_F(AutomatableParamListTest, ListTextCases)
     EXPECT_EQ(d.minimum, -20.0f);
     EXPECT_EQ(d.maximum, 10.0f);
     EXPECT_EQ(d.defaultValue, 0.0f);
+
+    // The placeholder of a missing module reads 0 and takes nothing, on either thread.
+    AutomatableParamList missing;
+    missing.SetEntries(AutomatableParamList::Parse("A\tNo Such\tGain(dB)", modules));
+    missing.RebuildCache(modules);
+    ASSERT_EQ(missing.size(), 1u);
+    const auto& placeholder = std::get<DSP::HostFloatParamDescription>(missing.GetEntries()[0].description);
+    EXPECT_EQ(placeholder.defaultValue, 0.0f);
+    for (std::uint32_t thread : {0u, 1u}) {
+        EXPECT_EQ(missing.GetValue(thread, 0, modules), DSP::AutomatableParamValue(0.0f));
+        EXPECT_FALSE(missing.SetValue(thread, 0, Controller::KVCAny(3.0f), modules));
+    }
 }
 
 TEST_F(AutomatableParamListTest, MissingFileGivesNoEntries)
