@@ -155,10 +155,14 @@ TEST_F(PluginParametersTest, ValuesFromBothThreadsWithConversions)
 
     // The processing thread: the mark is set only during the call, the floating-point mode comes back.
     const std::uint32_t modeBefore = FloatingPointMode::Read();
+    plugin->TakeStateChanged();
     EXPECT_EQ(Set(*plugin, 0, gain, -3.0f), CoreRetval::Success);
     EXPECT_EQ(FloatingPointMode::Read(), modeBefore);
     EXPECT_EQ(plugin->GetCurrentThreadID(), DSP::UIThread);
     EXPECT_EQ(Get(*plugin, 0, gain), -3.0f);
+    EXPECT_TRUE(plugin->TakeStateChanged()) << "a processing-thread change is flagged for the UI tick";
+    EXPECT_EQ(Set(*plugin, 0, gain, -3.0f), CoreRetval::Success);
+    EXPECT_FALSE(plugin->TakeStateChanged()) << "an equal value is no change";
 
     ParameterValueData bad{65, 1.0f};
     EXPECT_EQ(plugin->getParameterValue(1, bad), CoreRetval::Unsupported);
