@@ -6,9 +6,9 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "dsp/chain/DSPSet.h"
 
-#include <cstring>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 // Programs (none in this product), preset data from the host, vendor-specific calls, the ARA
 // binding, the developer control and the transform's pass-through extensions. Each runs under the
