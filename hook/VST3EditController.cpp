@@ -4,6 +4,9 @@
 #include "hook/VST3Message.h"
 #include "hook/VST3Plugin.h"
 
+#include "hook/detail/VST3PeerLink.h"
+#include "hook/detail/VST3RefCounted.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -12,8 +15,6 @@ namespace Hook {
 
 namespace {
 
-constexpr const char* kPluginPointerMessage = "VST_PLUGIN_PTR";
-constexpr const char* kControllerPointerMessage = "VST_EDIT_CONTROLLER_PTR";
 constexpr std::int32_t kNoPlugin = 1;
 
 // Releases the component reference that AcquirePlugin handed out.
@@ -71,13 +72,7 @@ Vst3::tresult VST3EditController::queryInterface(const Vst3::TUID iid, void** ob
         found = static_cast<PluginHooks::IXqoPresets*>(this);
     else if (Vst3::ChannelContext::IInfoListener::iid.Matches(iid))
         found = static_cast<Vst3::ChannelContext::IInfoListener*>(this);
-    if (!found) {
-        *obj = nullptr;
-        return Vst3::kNoInterface;
-    }
-    AddReference();
-    *obj = found;
-    return Vst3::kResultOk;
+    return Detail::AnswerQuery(*this, found, obj);
 }
 
 Vst3::uint32 VST3EditController::addRef()
@@ -139,11 +134,7 @@ Vst3::tresult VST3EditController::terminate()
             handler2 = std::move(m_handler2);
         }
         m_hostContext.reset();
-        // A host that did not disconnect us: let go of the peer now.
-        if (m_peer) {
-            Vst3::IPtr<Vst3::IConnectionPoint> peer = std::move(m_peer);
-            peer->disconnect(this);
-        }
+        Detail::DropPeer(m_peer, this);
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kInternalError;
@@ -350,13 +341,9 @@ Vst3::tresult VST3EditController::connect(Vst3::IConnectionPoint* other)
     try {
         if (!other)
             return Vst3::kInvalidArgument;
-        Vst3::tresult result = Vst3::kResultOk;
-        if (m_peer)
-            result = Vst3::kResultFalse;
-        else
-            m_peer = Vst3::IPtr<Vst3::IConnectionPoint>::Share(other);
+        const Vst3::tresult result = Detail::KeepPeer(m_peer, other);
         const auto address = reinterpret_cast<std::uintptr_t>(static_cast<VST3RegisteredObject*>(this));
-        SendAddressMessage(m_hostContext.get(), m_peer.get(), kControllerPointerMessage, address);
+        SendAddressMessage(m_hostContext.get(), m_peer.get(), Detail::kControllerPointerMessage, address);
         return result;
     } catch (...) {
         return Vst3::kInternalError;
@@ -367,10 +354,7 @@ Vst3::tresult VST3EditController::disconnect(Vst3::IConnectionPoint* other)
 {
     try {
         ReleasePluginLink();
-        if (!other || other != m_peer.get())
-            return Vst3::kResultFalse;
-        m_peer.reset();
-        return Vst3::kResultOk;
+        return Detail::ForgetPeer(m_peer, other);
     } catch (...) {
         return Vst3::kInternalError;
     }
@@ -381,16 +365,9 @@ Vst3::tresult VST3EditController::notify(Vst3::IMessage* message)
     try {
         if (!message)
             return Vst3::kInvalidArgument;
-        const char* id = message->getMessageID();
-        if (!id || std::strcmp(id, kPluginPointerMessage) != 0)
-            return Vst3::kResultOk;
-        Vst3::IAttributeList* attributes = message->getAttributes();
-        Vst3::int64 address = 0;
-        if (!attributes || attributes->getInt(kPluginPointerMessage, address) != Vst3::kResultOk || address == 0)
-            return Vst3::kResultOk;
         // Only a live component that this module made is linked.
-        VST3RegisteredObject* found =
-            VST3ObjectRegistry::Acquire(static_cast<std::uint64_t>(address), VST3RegisteredObject::Kind::Component);
+        VST3RegisteredObject* found = Detail::AcquireAnnouncedObject(message, Detail::kPluginPointerMessage,
+                                                                     VST3RegisteredObject::Kind::Component);
         if (!found)
             return Vst3::kResultOk;
         auto* plugin = static_cast<VST3Plugin*>(found);

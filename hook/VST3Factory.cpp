@@ -155,31 +155,14 @@ Vst3::tresult VST3Factory::queryInterface(const Vst3::TUID iid, void** obj)
 {
     if (!obj)
         return Vst3::kInvalidArgument;
-    if (Vst3::FUnknown::iid.Matches(iid) || Vst3::IPluginFactory::iid.Matches(iid)) {
-        *obj = static_cast<Vst3::IPluginFactory*>(this);
-    } else if (Vst3::IPluginFactory2::iid.Matches(iid)) {
-        *obj = static_cast<Vst3::IPluginFactory2*>(this);
-    } else if (Vst3::IPluginFactory3::iid.Matches(iid)) {
-        *obj = static_cast<Vst3::IPluginFactory3*>(this);
-    } else {
-        *obj = nullptr;
-        return Vst3::kNoInterface;
-    }
-    addRef();
-    return Vst3::kResultOk;
-}
-
-Vst3::uint32 VST3Factory::addRef()
-{
-    return ++m_references;
-}
-
-Vst3::uint32 VST3Factory::release()
-{
-    const Vst3::uint32 left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
+    void* found = nullptr;
+    if (Vst3::FUnknown::iid.Matches(iid) || Vst3::IPluginFactory::iid.Matches(iid))
+        found = static_cast<Vst3::IPluginFactory*>(this);
+    else if (Vst3::IPluginFactory2::iid.Matches(iid))
+        found = static_cast<Vst3::IPluginFactory2*>(this);
+    else if (Vst3::IPluginFactory3::iid.Matches(iid))
+        found = static_cast<Vst3::IPluginFactory3*>(this);
+    return Detail::AnswerQuery(*this, found, obj);
 }
 
 Vst3::tresult VST3Factory::getFactoryInfo(Vst3::PFactoryInfo* info)
@@ -289,26 +272,8 @@ Vst3::tresult ARAFactory::queryInterface(const Vst3::TUID iid, void** obj)
 {
     if (!obj)
         return Vst3::kInvalidArgument;
-    if (Vst3::FUnknown::iid.Matches(iid) || ARA::IMainFactory::iid.Matches(iid)) {
-        *obj = static_cast<ARA::IMainFactory*>(this);
-        addRef();
-        return Vst3::kResultOk;
-    }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
-Vst3::uint32 ARAFactory::addRef()
-{
-    return ++m_references;
-}
-
-Vst3::uint32 ARAFactory::release()
-{
-    const Vst3::uint32 left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
+    const bool offered = Vst3::FUnknown::iid.Matches(iid) || ARA::IMainFactory::iid.Matches(iid);
+    return Detail::AnswerQuery(*this, offered ? static_cast<ARA::IMainFactory*>(this) : nullptr, obj);
 }
 
 const ARA::ARAFactory* ARAFactory::getFactory()

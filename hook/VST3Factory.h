@@ -2,11 +2,11 @@
 
 #include "PluginCore/Protocol/PluginInfo.h"
 #include "XqBase/common/String.h"
+#include "hook/detail/VST3RefCounted.h"
 #include "hook/vst3/Vst3Base.h"
 #include "hook/vst3/Vst3Extensions.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +46,7 @@ Vst3::FUnknown* CreateARAFactoryInstance();
 
 // The factory the module hands to hosts: one per process, classes fixed at construction.
 // Threads: hosts call it from their main thread; reference counting is atomic.
-class VST3Factory final : public Vst3::IPluginFactory3 {
+class VST3Factory final : public Detail::VST3RefCounted<VST3Factory, Vst3::IPluginFactory3> {
 public:
     struct ClassEntry {
         Vst3::PClassInfo2 info{};
@@ -61,8 +61,6 @@ public:
     static VST3Factory* Create(const PluginInfo& info);
 
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::uint32 addRef() override;
-    Vst3::uint32 release() override;
     Vst3::tresult getFactoryInfo(Vst3::PFactoryInfo* info) override;
     Vst3::int32 countClasses() override;
     Vst3::tresult getClassInfo(Vst3::int32 index, Vst3::PClassInfo* info) override;
@@ -71,29 +69,25 @@ public:
     Vst3::tresult getClassInfoUnicode(Vst3::int32 index, Vst3::PClassInfoW* info) override;
     Vst3::tresult setHostContext(Vst3::FUnknown* context) override;
 
-    Vst3::uint32 ReferenceCount() const { return m_references.load(); }
-
 private:
+    friend VST3RefCounted;
     ~VST3Factory();
 
-    std::atomic<Vst3::uint32> m_references{1};
     Vst3::PFactoryInfo m_factoryInfo;
     std::vector<ClassEntry> m_classes;
     Vst3::FUnknown* m_hostContext = nullptr;
 };
 
 // The ARA main factory class: hands out the core's ARA factory record (null when none).
-class ARAFactory final : public ARA::IMainFactory {
+class ARAFactory final : public Detail::VST3RefCounted<ARAFactory, ARA::IMainFactory> {
 public:
     ARAFactory() = default;
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::uint32 addRef() override;
-    Vst3::uint32 release() override;
     const ARA::ARAFactory* getFactory() override;
 
 private:
+    friend VST3RefCounted;
     ~ARAFactory() = default;
-    std::atomic<Vst3::uint32> m_references{1};
 };
 
 } // namespace Hook

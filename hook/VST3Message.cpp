@@ -16,26 +16,8 @@ Vst3::tresult VST3AttributeList::queryInterface(const Vst3::TUID iid, void** obj
 {
     if (!obj)
         return Vst3::kInvalidArgument;
-    if (Vst3::FUnknown::iid.Matches(iid) || Vst3::IAttributeList::iid.Matches(iid)) {
-        addRef();
-        *obj = static_cast<Vst3::IAttributeList*>(this);
-        return Vst3::kResultOk;
-    }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
-Vst3::uint32 VST3AttributeList::addRef()
-{
-    return ++m_refCount;
-}
-
-Vst3::uint32 VST3AttributeList::release()
-{
-    const Vst3::uint32 left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
+    const bool offered = Vst3::FUnknown::iid.Matches(iid) || Vst3::IAttributeList::iid.Matches(iid);
+    return Detail::AnswerQuery(*this, offered ? static_cast<Vst3::IAttributeList*>(this) : nullptr, obj);
 }
 
 Vst3::tresult VST3AttributeList::setInt(AttrID id, Vst3::int64 value)
@@ -147,26 +129,8 @@ Vst3::tresult VST3Message::queryInterface(const Vst3::TUID iid, void** obj)
 {
     if (!obj)
         return Vst3::kInvalidArgument;
-    if (Vst3::FUnknown::iid.Matches(iid) || Vst3::IMessage::iid.Matches(iid)) {
-        addRef();
-        *obj = static_cast<Vst3::IMessage*>(this);
-        return Vst3::kResultOk;
-    }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
-Vst3::uint32 VST3Message::addRef()
-{
-    return ++m_refCount;
-}
-
-Vst3::uint32 VST3Message::release()
-{
-    const Vst3::uint32 left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
+    const bool offered = Vst3::FUnknown::iid.Matches(iid) || Vst3::IMessage::iid.Matches(iid);
+    return Detail::AnswerQuery(*this, offered ? static_cast<Vst3::IMessage*>(this) : nullptr, obj);
 }
 
 Vst3::FIDString VST3Message::getMessageID()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "hook/detail/VST3RefCounted.h"
 #include "hook/vst3/Vst3Base.h"
 
-#include <atomic>
 #include <map>
 #include <string>
 #include <variant>
@@ -12,13 +12,11 @@ namespace Hook {
 
 // The module's own message with its attribute list, used when the host context does not create
 // messages. UI thread; allocates.
-class VST3AttributeList final : public Vst3::IAttributeList {
+class VST3AttributeList final : public Detail::VST3RefCounted<VST3AttributeList, Vst3::IAttributeList> {
 public:
     static Vst3::IPtr<VST3AttributeList> Create();
 
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::uint32 addRef() override;
-    Vst3::uint32 release() override;
 
     Vst3::tresult setInt(AttrID id, Vst3::int64 value) override;
     Vst3::tresult getInt(AttrID id, Vst3::int64& value) override;
@@ -30,33 +28,31 @@ public:
     Vst3::tresult getBinary(AttrID id, const void*& data, Vst3::uint32& sizeInBytes) override;
 
 private:
+    friend VST3RefCounted;
     VST3AttributeList() = default;
     ~VST3AttributeList() = default;
 
     using Value = std::variant<Vst3::int64, double, std::u16string, std::vector<char>>;
     std::map<std::string, Value> m_values;
-    std::atomic<Vst3::uint32> m_refCount{1};
 };
 
-class VST3Message final : public Vst3::IMessage {
+class VST3Message final : public Detail::VST3RefCounted<VST3Message, Vst3::IMessage> {
 public:
     static Vst3::IPtr<VST3Message> Create();
 
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::uint32 addRef() override;
-    Vst3::uint32 release() override;
 
     Vst3::FIDString getMessageID() override;
     void setMessageID(Vst3::FIDString id) override;
     Vst3::IAttributeList* getAttributes() override;
 
 private:
+    friend VST3RefCounted;
     VST3Message();
     ~VST3Message() = default;
 
     std::string m_id;
     Vst3::IPtr<VST3AttributeList> m_attributes;
-    std::atomic<Vst3::uint32> m_refCount{1};
 };
 
 // A message named `id` with one 64-bit integer attribute of the same name, made by the host

@@ -9,6 +9,8 @@
 #include "platform/module/ModulePath.h"
 
 #include "hook/detail/VST3ControllerEvents.h"
+#include "hook/detail/VST3PeerLink.h"
+#include "hook/detail/VST3RefCounted.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,13 +142,7 @@ Vst3::tresult VST3Plugin::queryInterface(const Vst3::TUID iid, void** obj)
         found = static_cast<ARA::IPlugInEntryPoint*>(this);
     else if (ARA::IPlugInEntryPoint2::iid.Matches(iid))
         found = static_cast<ARA::IPlugInEntryPoint2*>(this);
-    if (!found) {
-        *obj = nullptr;
-        return Vst3::kNoInterface;
-    }
-    AddReference();
-    *obj = found;
-    return Vst3::kResultOk;
+    return Detail::AnswerQuery(*this, found, obj);
 }
 
 Vst3::uint32 VST3Plugin::addRef()
@@ -312,11 +308,7 @@ Vst3::tresult VST3Plugin::terminate()
         m_eventInputs.clear();
         m_eventOutputs.clear();
         m_hostContext.reset();
-        // A host that did not disconnect us: let go of the peer now.
-        if (m_peer) {
-            Vst3::IPtr<Vst3::IConnectionPoint> peer = std::move(m_peer);
-            peer->disconnect(this);
-        }
+        Detail::DropPeer(m_peer, this);
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kInternalError;

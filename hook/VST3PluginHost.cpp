@@ -8,6 +8,7 @@
 #include "hook/VST3Vst2StateReader.h"
 
 #include "hook/detail/VST3ControllerEvents.h"
+#include "hook/detail/VST3PeerLink.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,8 +20,6 @@ namespace Layouts = VST3BusLayouts;
 
 namespace {
 
-constexpr const char* kPluginPointerMessage = "VST_PLUGIN_PTR";
-constexpr const char* kControllerPointerMessage = "VST_EDIT_CONTROLLER_PTR";
 constexpr std::uint32_t kLogMappingOffset = 1296;
 constexpr std::uint32_t kQmsModeOffset = 1300;
 // More parameters than any product has; a larger count from the core is cut here.
@@ -167,7 +166,7 @@ Vst3::tresult VST3Plugin::setState(Vst3::IBStream* stream)
 void VST3Plugin::SendPluginPointer()
 {
     const auto address = reinterpret_cast<std::uintptr_t>(static_cast<VST3RegisteredObject*>(this));
-    SendAddressMessage(m_hostContext.get(), m_peer.get(), kPluginPointerMessage, address);
+    SendAddressMessage(m_hostContext.get(), m_peer.get(), Detail::kPluginPointerMessage, address);
 }
 
 void VST3Plugin::ReleaseControllerLink()
@@ -205,11 +204,7 @@ Vst3::tresult VST3Plugin::connect(Vst3::IConnectionPoint* other)
     try {
         if (!other)
             return Vst3::kInvalidArgument;
-        Vst3::tresult result = Vst3::kResultOk;
-        if (m_peer)
-            result = Vst3::kResultFalse;
-        else
-            m_peer = Vst3::IPtr<Vst3::IConnectionPoint>::Share(other);
+        const Vst3::tresult result = Detail::KeepPeer(m_peer, other);
         SendPluginPointer();
         return result;
     } catch (...) {
@@ -222,16 +217,9 @@ Vst3::tresult VST3Plugin::notify(Vst3::IMessage* message)
     try {
         if (!message)
             return Vst3::kInvalidArgument;
-        const char* id = message->getMessageID();
-        if (!id || std::strcmp(id, kControllerPointerMessage) != 0)
-            return Vst3::kResultOk;
-        Vst3::IAttributeList* attributes = message->getAttributes();
-        Vst3::int64 address = 0;
-        if (!attributes || attributes->getInt(kControllerPointerMessage, address) != Vst3::kResultOk)
-            return Vst3::kResultOk;
         // Only a live controller that this module made is linked.
-        VST3RegisteredObject* found =
-            VST3ObjectRegistry::Acquire(static_cast<std::uint64_t>(address), VST3RegisteredObject::Kind::Controller);
+        VST3RegisteredObject* found = Detail::AcquireAnnouncedObject(message, Detail::kControllerPointerMessage,
+                                                                     VST3RegisteredObject::Kind::Controller);
         if (!found)
             return Vst3::kResultOk;
         auto* controller = static_cast<VST3EditController*>(found);
@@ -261,10 +249,7 @@ Vst3::tresult VST3Plugin::disconnect(Vst3::IConnectionPoint* other)
 {
     try {
         ReleaseControllerLink();
-        if (!other || other != m_peer.get())
-            return Vst3::kResultFalse;
-        m_peer.reset();
-        return Vst3::kResultOk;
+        return Detail::ForgetPeer(m_peer, other);
     } catch (...) {
         return Vst3::kInternalError;
     }
