@@ -20,72 +20,75 @@ Vst3::tresult VST3AttributeList::queryInterface(const Vst3::TUID iid, void** obj
     return Detail::AnswerQuery(*this, offered ? static_cast<Vst3::IAttributeList*>(this) : nullptr, obj);
 }
 
-Vst3::tresult VST3AttributeList::setInt(AttrID id, Vst3::int64 value)
+template <class Make>
+Vst3::tresult VST3AttributeList::Store(AttrID id, Make make)
 {
-    if (!id)
-        return Vst3::kInvalidArgument;
     try {
-        m_values[id] = value;
+        m_values[id] = make();
     } catch (...) {
         return Vst3::kOutOfMemory;
     }
     return Vst3::kResultOk;
 }
 
-Vst3::tresult VST3AttributeList::getInt(AttrID id, Vst3::int64& value)
+template <class T>
+const T* VST3AttributeList::Find(AttrID id) const
+{
+    const auto it = m_values.find(id);
+    return it == m_values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+template <class T>
+Vst3::tresult VST3AttributeList::Load(AttrID id, T& value) const
 {
     if (!id)
         return Vst3::kInvalidArgument;
-    const auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<Vst3::int64>(it->second))
+    const T* found = Find<T>(id);
+    if (!found)
         return Vst3::kResultFalse;
-    value = std::get<Vst3::int64>(it->second);
+    value = *found;
     return Vst3::kResultOk;
+}
+
+Vst3::tresult VST3AttributeList::setInt(AttrID id, Vst3::int64 value)
+{
+    if (!id)
+        return Vst3::kInvalidArgument;
+    return Store(id, [&] { return Value(value); });
+}
+
+Vst3::tresult VST3AttributeList::getInt(AttrID id, Vst3::int64& value)
+{
+    return Load(id, value);
 }
 
 Vst3::tresult VST3AttributeList::setFloat(AttrID id, double value)
 {
     if (!id)
         return Vst3::kInvalidArgument;
-    try {
-        m_values[id] = value;
-    } catch (...) {
-        return Vst3::kOutOfMemory;
-    }
-    return Vst3::kResultOk;
+    return Store(id, [&] { return Value(value); });
 }
 
 Vst3::tresult VST3AttributeList::getFloat(AttrID id, double& value)
 {
-    if (!id)
-        return Vst3::kInvalidArgument;
-    const auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<double>(it->second))
-        return Vst3::kResultFalse;
-    value = std::get<double>(it->second);
-    return Vst3::kResultOk;
+    return Load(id, value);
 }
 
 Vst3::tresult VST3AttributeList::setString(AttrID id, const Vst3::TChar* string)
 {
     if (!id || !string)
         return Vst3::kInvalidArgument;
-    try {
-        m_values[id] = std::u16string(string);
-    } catch (...) {
-        return Vst3::kOutOfMemory;
-    }
-    return Vst3::kResultOk;
+    return Store(id, [&] { return Value(std::u16string(string)); });
 }
 
 Vst3::tresult VST3AttributeList::getString(AttrID id, Vst3::TChar* string, Vst3::uint32 sizeInBytes)
 {
     if (!id || !string)
         return Vst3::kInvalidArgument;
-    const auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<std::u16string>(it->second))
+    const std::u16string* found = Find<std::u16string>(id);
+    if (!found)
         return Vst3::kResultFalse;
-    Vst3::CopyString16(string, sizeInBytes / sizeof(Vst3::TChar), std::get<std::u16string>(it->second).c_str());
+    Vst3::CopyString16(string, sizeInBytes / sizeof(Vst3::TChar), found->c_str());
     return Vst3::kResultOk;
 }
 
@@ -93,25 +96,19 @@ Vst3::tresult VST3AttributeList::setBinary(AttrID id, const void* data, Vst3::ui
 {
     if (!id || (!data && sizeInBytes != 0))
         return Vst3::kInvalidArgument;
-    try {
-        const char* bytes = static_cast<const char*>(data);
-        m_values[id] = std::vector<char>(bytes, bytes + sizeInBytes);
-    } catch (...) {
-        return Vst3::kOutOfMemory;
-    }
-    return Vst3::kResultOk;
+    const char* bytes = static_cast<const char*>(data);
+    return Store(id, [&] { return Value(std::vector<char>(bytes, bytes + sizeInBytes)); });
 }
 
 Vst3::tresult VST3AttributeList::getBinary(AttrID id, const void*& data, Vst3::uint32& sizeInBytes)
 {
     if (!id)
         return Vst3::kInvalidArgument;
-    const auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<std::vector<char>>(it->second))
+    const std::vector<char>* found = Find<std::vector<char>>(id);
+    if (!found)
         return Vst3::kResultFalse;
-    const std::vector<char>& bytes = std::get<std::vector<char>>(it->second);
-    data = bytes.data();
-    sizeInBytes = static_cast<Vst3::uint32>(bytes.size());
+    data = found->data();
+    sizeInBytes = static_cast<Vst3::uint32>(found->size());
     return Vst3::kResultOk;
 }
 

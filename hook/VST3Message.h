@@ -33,6 +33,15 @@ private:
     ~VST3AttributeList() = default;
 
     using Value = std::variant<Vst3::int64, double, std::u16string, std::vector<char>>;
+    // Stores make() under `id`; kOutOfMemory (and no change) when that cannot allocate.
+    template <class Make>
+    Vst3::tresult Store(AttrID id, Make make);
+    // The value under `id` when it holds a T, else null.
+    template <class T>
+    const T* Find(AttrID id) const;
+    template <class T>
+    Vst3::tresult Load(AttrID id, T& value) const;
+
     std::map<std::string, Value> m_values;
 };
 

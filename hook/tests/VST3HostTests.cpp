@@ -384,12 +384,12 @@ TEST_F(VST3HostTest, InterfaceQueriesAndReferenceCounts)
     // Unconnected, the controller knows no parameters.
     EXPECT_EQ(a.controller->getParameterCount(), 0);
     // A forged address is not linked: only components this module made are.
-    auto* forged = new HookTest::TestMessage;
+    auto forged = Hook::VST3Message::Create();
+    ASSERT_TRUE(forged);
     forged->setMessageID("VST_PLUGIN_PTR");
-    forged->getAttributes()->setInt("VST_PLUGIN_PTR", reinterpret_cast<std::intptr_t>(forged));
-    EXPECT_EQ(a.controllerPoint->notify(forged), Vst3::kResultOk);
+    forged->getAttributes()->setInt("VST_PLUGIN_PTR", reinterpret_cast<std::intptr_t>(forged.get()));
+    EXPECT_EQ(a.controllerPoint->notify(forged.get()), Vst3::kResultOk);
     EXPECT_EQ(a.controller->getParameterCount(), 0);
-    forged->release();
 
     EXPECT_EQ(a.componentPoint->connect(nullptr), Vst3::kInvalidArgument);
     ASSERT_EQ(a.componentPoint->connect(a.controllerPoint), Vst3::kResultOk);
@@ -599,18 +599,18 @@ TEST_F(VST3HostTest, ChannelNameEditorRequestsAndHostAnswers)
     void* obj = nullptr;
     ASSERT_EQ(a.controller->queryInterface(Vst3::ChannelContext::IInfoListener::iid.data(), &obj), Vst3::kResultOk);
     auto* listener = static_cast<Vst3::ChannelContext::IInfoListener*>(obj);
-    auto* list = new HookTest::TestAttributes;
-    EXPECT_EQ(listener->setChannelContextInfos(list), Vst3::kResultFalse); // no name: the list's answer
+    auto list = Hook::VST3AttributeList::Create();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(listener->setChannelContextInfos(list.get()), Vst3::kResultFalse); // no name: the list's answer
     list->setString("channel name", u"Drums");
-    ASSERT_EQ(listener->setChannelContextInfos(list), Vst3::kResultOk);
+    ASSERT_EQ(listener->setChannelContextInfos(list.get()), Vst3::kResultOk);
     TrackNameData track{};
     ASSERT_EQ(core.callback(kPluginCoreInterfaceVersion, 13, 1, core.hook, &track), 0);
     ASSERT_EQ(track.present, 1u);
     EXPECT_EQ(std::string(track.text, track.length), "Drums");
     EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::HostTrackInfoChanged), 1u);
-    listener->setChannelContextInfos(list); // the same name again: the core is not told twice
+    listener->setChannelContextInfos(list.get()); // the same name again: the core is not told twice
     EXPECT_EQ(HookTest::FakeCore::Instance().Count(CoreCallbackSelector::HostTrackInfoChanged), 1u);
-    list->release();
     listener->release();
 
     CanResizeEditorData canResize{};
@@ -798,11 +798,11 @@ TEST_F(VST3HostTest, ForgedControllerAddressesLeaveTheLinkAlone)
 {
     Vst3TestHost::Instance a;
     ASSERT_TRUE(m_host->Create(a));
-    auto* forged = new HookTest::TestMessage;
+    auto forged = Hook::VST3Message::Create();
+    ASSERT_TRUE(forged);
     forged->setMessageID("VST_EDIT_CONTROLLER_PTR");
     forged->getAttributes()->setInt("VST_EDIT_CONTROLLER_PTR", reinterpret_cast<std::intptr_t>(a.handler));
-    EXPECT_EQ(a.componentPoint->notify(forged), Vst3::kResultOk);
-    forged->release();
+    EXPECT_EQ(a.componentPoint->notify(forged.get()), Vst3::kResultOk);
     Core().Gesture(1, kGain, 0.0f);
     EXPECT_EQ(a.handler->calls, (std::vector<std::string>{"begin 0", "perform 0 0.5000", "end 0"}));
 

@@ -6,107 +6,10 @@
 
 namespace HookTest {
 
-Vst3::tresult TestAttributes::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IAttributeList>(iid, obj))
-        return Vst3::kResultOk;
-    if (Vst3::FUnknown::iid.Matches(iid)) {
-        addRef();
-        *obj = static_cast<Vst3::IAttributeList*>(this);
-        return Vst3::kResultOk;
-    }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
-Vst3::tresult TestAttributes::setInt(AttrID id, Vst3::int64 value)
-{
-    m_values[id] = value;
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::getInt(AttrID id, Vst3::int64& value)
-{
-    auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<Vst3::int64>(it->second))
-        return Vst3::kResultFalse;
-    value = std::get<Vst3::int64>(it->second);
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::setFloat(AttrID id, double value)
-{
-    m_values[id] = value;
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::getFloat(AttrID id, double& value)
-{
-    auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<double>(it->second))
-        return Vst3::kResultFalse;
-    value = std::get<double>(it->second);
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::setString(AttrID id, const Vst3::TChar* string)
-{
-    m_values[id] = std::u16string(string);
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::getString(AttrID id, Vst3::TChar* string, Vst3::uint32 sizeInBytes)
-{
-    auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<std::u16string>(it->second))
-        return Vst3::kResultFalse;
-    Vst3::CopyString16(string, sizeInBytes / 2, std::get<std::u16string>(it->second).c_str());
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::setBinary(AttrID id, const void* data, Vst3::uint32 sizeInBytes)
-{
-    const char* p = static_cast<const char*>(data);
-    m_values[id] = std::vector<char>(p, p + sizeInBytes);
-    return Vst3::kResultOk;
-}
-
-Vst3::tresult TestAttributes::getBinary(AttrID id, const void*& data, Vst3::uint32& sizeInBytes)
-{
-    auto it = m_values.find(id);
-    if (it == m_values.end() || !std::holds_alternative<std::vector<char>>(it->second))
-        return Vst3::kResultFalse;
-    const auto& bytes = std::get<std::vector<char>>(it->second);
-    data = bytes.data();
-    sizeInBytes = static_cast<Vst3::uint32>(bytes.size());
-    return Vst3::kResultOk;
-}
-
-TestMessage::TestMessage() : m_attributes(new TestAttributes) {}
-TestMessage::~TestMessage()
-{
-    m_attributes->release();
-}
-
-Vst3::tresult TestMessage::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IMessage>(iid, obj))
-        return Vst3::kResultOk;
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
 Vst3::tresult TestHostApplication::queryInterface(const Vst3::TUID iid, void** obj)
 {
-    if (Offer<Vst3::IHostApplication>(iid, obj))
-        return Vst3::kResultOk;
-    if (Vst3::FUnknown::iid.Matches(iid)) {
-        addRef();
-        *obj = static_cast<Vst3::IHostApplication*>(this);
-        return Vst3::kResultOk;
-    }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
+    const bool offered = Vst3::IHostApplication::iid.Matches(iid) || Vst3::FUnknown::iid.Matches(iid);
+    return Hook::Detail::AnswerQuery(*this, offered ? static_cast<Vst3::IHostApplication*>(this) : nullptr, obj);
 }
 
 Vst3::tresult TestHostApplication::getName(Vst3::String128 name)
@@ -118,22 +21,22 @@ Vst3::tresult TestHostApplication::getName(Vst3::String128 name)
 Vst3::tresult TestHostApplication::createInstance(Vst3::TUID cid, Vst3::TUID iid, void** obj)
 {
     if (Vst3::IMessage::iid.Matches(cid) && Vst3::IMessage::iid.Matches(iid)) {
+        auto message = Hook::VST3Message::Create();
+        if (!message)
+            return Vst3::kOutOfMemory;
         ++messagesCreated;
-        *obj = static_cast<Vst3::IMessage*>(new TestMessage);
+        message->addRef();
+        *obj = static_cast<Vst3::IMessage*>(message.get());
         return Vst3::kResultOk;
     }
     if (Vst3::IAttributeList::iid.Matches(cid) && Vst3::IAttributeList::iid.Matches(iid)) {
-        *obj = static_cast<Vst3::IAttributeList*>(new TestAttributes);
+        auto list = Hook::VST3AttributeList::Create();
+        if (!list)
+            return Vst3::kOutOfMemory;
+        list->addRef();
+        *obj = static_cast<Vst3::IAttributeList*>(list.get());
         return Vst3::kResultOk;
     }
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
-Vst3::tresult MemoryStream::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IBStream>(iid, obj))
-        return Vst3::kResultOk;
     *obj = nullptr;
     return Vst3::kNoInterface;
 }
@@ -183,14 +86,6 @@ Vst3::tresult MemoryStream::tell(Vst3::int64* pos)
     return Vst3::kResultOk;
 }
 
-Vst3::tresult ValueQueue::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IParamValueQueue>(iid, obj))
-        return Vst3::kResultOk;
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
 Vst3::tresult ValueQueue::getPoint(Vst3::int32 index, Vst3::int32& sampleOffset, Vst3::ParamValue& value)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_points.size())
@@ -205,14 +100,6 @@ Vst3::tresult ValueQueue::addPoint(Vst3::int32 sampleOffset, Vst3::ParamValue va
     index = static_cast<Vst3::int32>(m_points.size());
     m_points.emplace_back(sampleOffset, value);
     return Vst3::kResultOk;
-}
-
-Vst3::tresult ParameterChanges::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IParameterChanges>(iid, obj))
-        return Vst3::kResultOk;
-    *obj = nullptr;
-    return Vst3::kNoInterface;
 }
 
 ParameterChanges::~ParameterChanges()
@@ -246,14 +133,6 @@ void ParameterChanges::Add(Vst3::ParamID id, Vst3::int32 offset, Vst3::ParamValu
     addParameterData(id, index)->addPoint(offset, value, point);
 }
 
-Vst3::tresult EventList::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IEventList>(iid, obj))
-        return Vst3::kResultOk;
-    *obj = nullptr;
-    return Vst3::kNoInterface;
-}
-
 Vst3::tresult EventList::getEvent(Vst3::int32 index, Vst3::Event& e)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= events.size())
@@ -266,14 +145,6 @@ Vst3::tresult EventList::addEvent(Vst3::Event& e)
 {
     events.push_back(e);
     return Vst3::kResultOk;
-}
-
-Vst3::tresult ComponentHandler::queryInterface(const Vst3::TUID iid, void** obj)
-{
-    if (Offer<Vst3::IComponentHandler>(iid, obj))
-        return Vst3::kResultOk;
-    *obj = nullptr;
-    return Vst3::kNoInterface;
 }
 
 Vst3::tresult ComponentHandler::beginEdit(Vst3::ParamID id)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "hook/VST3Message.h"
+#include "hook/detail/VST3RefCounted.h"
 #include "hook/vst3/Vst3.h"
 
-#include <atomic>
-#include <map>
 #include <string>
-#include <variant>
 #include <vector>
 
 // A small VST 3 host for the tests: loads a module as Linux hosts do (dlopen, ModuleEntry,
@@ -13,64 +12,21 @@
 // its own streams, parameter changes, event lists, messages and component handler.
 namespace HookTest {
 
-// Reference counting shared by the host's objects: they start with one reference.
-template <class... Interfaces>
-class HostObject : public Interfaces... {
+// Reference counting (the module's own) and the query answer shared by the host's objects: each
+// offers its one interface and starts with one reference. Messages and attribute lists are the
+// module's own classes.
+template <class Interface>
+class HostObject : public Hook::Detail::VST3RefCounted<HostObject<Interface>, Interface> {
 public:
-    Vst3::uint32 addRef() override { return ++m_refs; }
-    Vst3::uint32 release() override
+    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override
     {
-        const Vst3::uint32 left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
+        return Hook::Detail::AnswerQuery(*this, Interface::iid.Matches(iid) ? static_cast<Interface*>(this) : nullptr,
+                                         obj);
     }
-    Vst3::uint32 RefCount() const { return m_refs.load(); }
 
 protected:
+    friend Hook::Detail::VST3RefCounted<HostObject, Interface>;
     virtual ~HostObject() = default;
-    template <class I>
-    bool Offer(const Vst3::TUID iid, void** obj)
-    {
-        if (!I::iid.Matches(iid))
-            return false;
-        addRef();
-        *obj = static_cast<I*>(this);
-        return true;
-    }
-
-private:
-    std::atomic<Vst3::uint32> m_refs{1};
-};
-
-class TestAttributes final : public HostObject<Vst3::IAttributeList> {
-public:
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::tresult setInt(AttrID id, Vst3::int64 value) override;
-    Vst3::tresult getInt(AttrID id, Vst3::int64& value) override;
-    Vst3::tresult setFloat(AttrID id, double value) override;
-    Vst3::tresult getFloat(AttrID id, double& value) override;
-    Vst3::tresult setString(AttrID id, const Vst3::TChar* string) override;
-    Vst3::tresult getString(AttrID id, Vst3::TChar* string, Vst3::uint32 sizeInBytes) override;
-    Vst3::tresult setBinary(AttrID id, const void* data, Vst3::uint32 sizeInBytes) override;
-    Vst3::tresult getBinary(AttrID id, const void*& data, Vst3::uint32& sizeInBytes) override;
-
-private:
-    std::map<std::string, std::variant<Vst3::int64, double, std::u16string, std::vector<char>>> m_values;
-};
-
-class TestMessage final : public HostObject<Vst3::IMessage> {
-public:
-    TestMessage();
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
-    Vst3::FIDString getMessageID() override { return m_id.c_str(); }
-    void setMessageID(Vst3::FIDString id) override { m_id = id ? id : ""; }
-    Vst3::IAttributeList* getAttributes() override { return m_attributes; }
-
-private:
-    ~TestMessage() override;
-    std::string m_id;
-    TestAttributes* m_attributes;
 };
 
 class TestHostApplication final : public HostObject<Vst3::IHostApplication> {
@@ -89,7 +45,6 @@ class MemoryStream final : public HostObject<Vst3::IBStream> {
 public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes(std::move(bytes)) {}
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::tresult read(void* buffer, Vst3::int32 numBytes, Vst3::int32* numBytesRead) override;
     Vst3::tresult write(void* buffer, Vst3::int32 numBytes, Vst3::int32* numBytesWritten) override;
     Vst3::tresult seek(Vst3::int64 pos, Vst3::int32 mode, Vst3::int64* result) override;
@@ -102,7 +57,6 @@ public:
 class ValueQueue final : public HostObject<Vst3::IParamValueQueue> {
 public:
     explicit ValueQueue(Vst3::ParamID id) : m_id(id) {}
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::ParamID getParameterId() override { return m_id; }
     Vst3::int32 getPointCount() override { return static_cast<Vst3::int32>(m_points.size()); }
     Vst3::tresult getPoint(Vst3::int32 index, Vst3::int32& sampleOffset, Vst3::ParamValue& value) override;
@@ -115,7 +69,6 @@ private:
 
 class ParameterChanges final : public HostObject<Vst3::IParameterChanges> {
 public:
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::int32 getParameterCount() override { return static_cast<Vst3::int32>(m_queues.size()); }
     Vst3::IParamValueQueue* getParameterData(Vst3::int32 index) override;
     Vst3::IParamValueQueue* addParameterData(const Vst3::ParamID& id, Vst3::int32& index) override;
@@ -128,7 +81,6 @@ private:
 
 class EventList final : public HostObject<Vst3::IEventList> {
 public:
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::int32 getEventCount() override { return static_cast<Vst3::int32>(events.size()); }
     Vst3::tresult getEvent(Vst3::int32 index, Vst3::Event& e) override;
     Vst3::tresult addEvent(Vst3::Event& e) override;
@@ -137,7 +89,6 @@ public:
 
 class ComponentHandler final : public HostObject<Vst3::IComponentHandler> {
 public:
-    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::tresult beginEdit(Vst3::ParamID id) override;
     Vst3::tresult performEdit(Vst3::ParamID id, Vst3::ParamValue valueNormalized) override;
     Vst3::tresult endEdit(Vst3::ParamID id) override;
