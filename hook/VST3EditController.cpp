@@ -87,22 +87,12 @@ Vst3::uint32 VST3EditController::release()
 
 VST3Plugin* VST3EditController::AcquirePlugin()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_plugin)
-        m_plugin->AddReference();
-    return m_plugin;
+    return Detail::AcquireLinked(m_mutex, m_plugin);
 }
 
 void VST3EditController::ReleasePluginLink()
 {
-    VST3Plugin* old = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        old = m_plugin;
-        m_plugin = nullptr;
-    }
-    if (old)
-        old->ReleaseReference();
+    Detail::Unlink(m_mutex, m_plugin);
 }
 
 bool VST3EditController::IsLinked()
@@ -370,19 +360,7 @@ Vst3::tresult VST3EditController::notify(Vst3::IMessage* message)
                                                                      VST3RegisteredObject::Kind::Component);
         if (!found)
             return Vst3::kResultOk;
-        auto* plugin = static_cast<VST3Plugin*>(found);
-        VST3Plugin* old = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            if (plugin == m_plugin) {
-                old = plugin; // already linked: give back the look-up's reference
-            } else {
-                old = m_plugin;
-                m_plugin = plugin;
-            }
-        }
-        if (old)
-            old->ReleaseReference();
+        Detail::Relink(m_mutex, m_plugin, static_cast<VST3Plugin*>(found));
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kInternalError;

@@ -171,22 +171,12 @@ void VST3Plugin::SendPluginPointer()
 
 void VST3Plugin::ReleaseControllerLink()
 {
-    VST3EditController* old = nullptr;
-    {
-        std::lock_guard lock(GetHookMutex());
-        old = m_controller;
-        m_controller = nullptr;
-    }
-    if (old)
-        old->ReleaseReference();
+    Detail::Unlink(GetHookMutex(), m_controller);
 }
 
 VST3EditController* VST3Plugin::AcquireController()
 {
-    std::lock_guard lock(GetHookMutex());
-    if (m_controller)
-        m_controller->AddReference();
-    return m_controller;
+    return Detail::AcquireLinked(GetHookMutex(), m_controller);
 }
 
 Vst3::IPtr<Vst3::IComponentHandler> VST3Plugin::LinkedComponentHandler()
@@ -222,22 +212,7 @@ Vst3::tresult VST3Plugin::notify(Vst3::IMessage* message)
                                                                      VST3RegisteredObject::Kind::Controller);
         if (!found)
             return Vst3::kResultOk;
-        auto* controller = static_cast<VST3EditController*>(found);
-        VST3EditController* old = nullptr;
-        bool changed = false;
-        {
-            std::lock_guard lock(GetHookMutex());
-            if (controller != m_controller) {
-                old = m_controller;
-                m_controller = controller;
-                changed = true;
-            }
-        }
-        if (!changed)
-            controller->ReleaseReference();
-        if (old)
-            old->ReleaseReference();
-        if (changed)
+        if (Detail::Relink(GetHookMutex(), m_controller, static_cast<VST3EditController*>(found)))
             SendPluginPointer();
         return Vst3::kResultOk;
     } catch (...) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "hook/HookMutex.h"
 #include "hook/VST3ObjectRegistry.h"
 #include "hook/vst3/Vst3Base.h"
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 // The connection between the audio component and its edit controller: each keeps the host's
 // connection point of the other and announces its own address in a message that the other looks up
@@ -54,6 +56,52 @@ inline VST3RegisteredObject* AcquireAnnouncedObject(Vst3::IMessage* message, con
     if (!attributes || attributes->getInt(id, address) != Vst3::kResultOk || address == 0)
         return nullptr;
     return VST3ObjectRegistry::Acquire(static_cast<std::uint64_t>(address), kind);
+}
+
+// The link to the peer's own object is a raw pointer that holds one reference, guarded by `mutex`;
+// the mutex is never held while a reference is given back. Any thread.
+
+// The linked object with a reference added for the caller, or null.
+template <class Object>
+Object* AcquireLinked(HookMutex& mutex, Object* const& link)
+{
+    std::lock_guard lock(mutex);
+    if (link)
+        link->AddReference();
+    return link;
+}
+
+// Clears the link and gives back its reference.
+template <class Object>
+void Unlink(HookMutex& mutex, Object*& link)
+{
+    Object* old = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        old = link;
+        link = nullptr;
+    }
+    if (old)
+        old->ReleaseReference();
+}
+
+// Links `found`, which holds a reference from the look-up; when it is already linked, that reference
+// is given back, else the previous link's. True when the link changed.
+template <class Object>
+bool Relink(HookMutex& mutex, Object*& link, Object* found)
+{
+    Object* old = nullptr;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex);
+        changed = found != link;
+        old = changed ? link : found;
+        if (changed)
+            link = found;
+    }
+    if (old)
+        old->ReleaseReference();
+    return changed;
 }
 
 } // namespace Hook::Detail

@@ -260,6 +260,13 @@ protected:
         return Vst3::ProcessSetup{Vst3::kRealtime, Vst3::kSample32, 512, rate};
     }
 
+    // Stereo main input and side chain, one stereo output.
+    static bool UseStereoBuses(Vst3::IAudioProcessor* processor)
+    {
+        Vst3::SpeakerArrangement stereo[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
+        return processor->setBusArrangements(stereo, 2, stereo, 1) == Vst3::kResultTrue;
+    }
+
     XqTest::TempFolder m_folder;
     XqTest::EnvScope m_user{"XQ_REGISTRY_USER_ROOT", m_folder.Join("user")};
     XqTest::EnvScope m_machine{"XQ_REGISTRY_MACHINE_ROOT", m_folder.Join("machine")};
@@ -292,8 +299,7 @@ TEST_F(VST3HostTest, SineThroughTheComponentWithAParameterChangeAndStateIntoAFre
     // The controller reaches the component's table once connected.
     EXPECT_EQ(a.controller->getParameterCount(), static_cast<Vst3::int32>(kCoreParameters + 130));
 
-    Vst3::SpeakerArrangement stereo[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
-    ASSERT_EQ(a.processor->setBusArrangements(stereo, 2, stereo, 1), Vst3::kResultTrue);
+    ASSERT_TRUE(UseStereoBuses(a.processor));
     Vst3::ProcessSetup setup = Setup(48000.0);
     ASSERT_EQ(a.processor->setupProcessing(setup), Vst3::kResultOk);
     EXPECT_EQ(Core().sampleRate, 48000.0f);
@@ -441,8 +447,7 @@ TEST_F(VST3HostTest, ArrangementsChannelOrderAndInputCopies)
     EXPECT_EQ(Core().blocks, blocks);
 
     // Back to stereo: a mono input feeds both outputs; an input bus without channels gives silence.
-    Vst3::SpeakerArrangement two[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
-    ASSERT_EQ(a.processor->setBusArrangements(two, 2, two, 1), Vst3::kResultTrue);
+    ASSERT_TRUE(UseStereoBuses(a.processor));
     std::vector<Vst3TestHost::Bus> mono = {{std::vector<float>(16, 0.25f)}, {}};
     std::vector<Vst3TestHost::Bus> pair = {Vst3TestHost::Bus(2, std::vector<float>(16, 9.0f))};
     ASSERT_EQ(Vst3TestHost::Process(a.processor, mono, pair, 16), Vst3::kResultOk);
@@ -455,8 +460,7 @@ TEST_F(VST3HostTest, SideChainIsFoldedIntoABufferOfTheModule)
 {
     Vst3TestHost::Instance a;
     ASSERT_TRUE(m_host->Create(a));
-    Vst3::SpeakerArrangement stereo[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
-    ASSERT_EQ(a.processor->setBusArrangements(stereo, 2, stereo, 1), Vst3::kResultTrue);
+    ASSERT_TRUE(UseStereoBuses(a.processor));
     Vst3::ProcessSetup setup = Setup(44100.0);
     ASSERT_EQ(a.processor->setupProcessing(setup), Vst3::kResultOk);
     std::vector<Vst3TestHost::Bus> in = {Vst3TestHost::Bus(2, std::vector<float>(32, 0.0f)),
@@ -474,8 +478,7 @@ TEST_F(VST3HostTest, HostEventsAndControllerParametersBecomeMidiWords)
 {
     Vst3TestHost::Instance a;
     ASSERT_TRUE(m_host->Create(a));
-    Vst3::SpeakerArrangement stereo[2] = {Vst3::SpeakerArr::kStereo, Vst3::SpeakerArr::kStereo};
-    ASSERT_EQ(a.processor->setBusArrangements(stereo, 2, stereo, 1), Vst3::kResultTrue);
+    ASSERT_TRUE(UseStereoBuses(a.processor));
     auto* events = new HookTest::EventList;
     Vst3::Event note{};
     note.type = Vst3::Event::kNoteOnEvent;

@@ -54,60 +54,53 @@ Bytes ProductChunk(const std::string& payload, std::uint32_t skipPairs = 0)
     return chunk;
 }
 
-Bytes ChunkBank(const Bytes& chunk, std::uint32_t currentProgram, std::uint32_t chunkSizeField)
+// A record as VST 2 hosts save it: "CcnK", the size of what follows, the record's magic and
+// version, the plug-in's id and version, then `rest`.
+Bytes Record(const char* magic, std::uint32_t version, const Bytes& rest)
 {
     Bytes body;
-    PutText(body, "FBCh");
-    PutBE(body, 2);      // version
+    PutText(body, magic);
+    PutBE(body, version);
     PutText(body, "Vlt3"); // fxID
-    PutBE(body, 1);      // fxVersion
-    PutBE(body, 4);      // programs
-    PutBE(body, currentProgram);
-    Pad(body, 124, 0);
-    PutBE(body, chunkSizeField);
-    Append(body, chunk);
+    PutBE(body, 1);        // fxVersion
+    Append(body, rest);
     Bytes out;
     PutText(out, "CcnK");
     PutBE(out, static_cast<std::uint32_t>(body.size()));
     Append(out, body);
     return out;
+}
+
+Bytes ChunkBank(const Bytes& chunk, std::uint32_t currentProgram, std::uint32_t chunkSizeField)
+{
+    Bytes rest;
+    PutBE(rest, 4); // programs
+    PutBE(rest, currentProgram);
+    Pad(rest, 124, 0);
+    PutBE(rest, chunkSizeField);
+    Append(rest, chunk);
+    return Record("FBCh", 2, rest);
 }
 
 Bytes ChunkProgram(const Bytes& chunk)
 {
-    Bytes body;
-    PutText(body, "FPCh");
-    PutBE(body, 1);
-    PutText(body, "Vlt3");
-    PutBE(body, 1);
-    PutBE(body, 1);
-    Pad(body, 28, 'n');
-    PutBE(body, static_cast<std::uint32_t>(chunk.size()));
-    Append(body, chunk);
-    Bytes out;
-    PutText(out, "CcnK");
-    PutBE(out, static_cast<std::uint32_t>(body.size()));
-    Append(out, body);
-    return out;
+    Bytes rest;
+    PutBE(rest, 1); // parameters
+    Pad(rest, 28, 'n');
+    PutBE(rest, static_cast<std::uint32_t>(chunk.size()));
+    Append(rest, chunk);
+    return Record("FPCh", 1, rest);
 }
 
 Bytes ProgramBank(const std::vector<Bytes>& programs, std::uint32_t currentProgram, std::uint32_t countField)
 {
-    Bytes body;
-    PutText(body, "FxBk");
-    PutBE(body, 2);
-    PutText(body, "Vlt3");
-    PutBE(body, 1);
-    PutBE(body, countField);
-    PutBE(body, currentProgram);
-    Pad(body, 124, 0);
+    Bytes rest;
+    PutBE(rest, countField);
+    PutBE(rest, currentProgram);
+    Pad(rest, 124, 0);
     for (const Bytes& p : programs)
-        Append(body, ChunkProgram(p));
-    Bytes out;
-    PutText(out, "CcnK");
-    PutBE(out, static_cast<std::uint32_t>(body.size()));
-    Append(out, body);
-    return out;
+        Append(rest, ChunkProgram(p));
+    return Record("FxBk", 2, rest);
 }
 
 Bytes Wrapped(const Bytes& inner)

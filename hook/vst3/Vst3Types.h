@@ -147,8 +147,9 @@ IPtr<I> QueryInterface(From* obj)
     return IPtr<I>::Adopt(static_cast<I*>(out));
 }
 
-// Copies UTF-16 text into a fixed field with its terminator, cut to the field.
-inline void CopyString16(TChar* dst, std::size_t capacity, const char16* src)
+// Copies terminated text into a fixed field with its terminator, cut to the field.
+template <typename Char>
+inline void CopyTerminated(Char* dst, std::size_t capacity, const Char* src)
 {
     if (capacity == 0)
         return;
@@ -159,16 +160,16 @@ inline void CopyString16(TChar* dst, std::size_t capacity, const char16* src)
     dst[i] = 0;
 }
 
+// Copies UTF-16 text into a fixed field with its terminator, cut to the field.
+inline void CopyString16(TChar* dst, std::size_t capacity, const char16* src)
+{
+    CopyTerminated<char16>(dst, capacity, src);
+}
+
 // Copies NUL-terminated bytes into a fixed field with its NUL, cut to the field.
 inline void CopyString8(char8* dst, std::size_t capacity, const char* src)
 {
-    if (capacity == 0)
-        return;
-    std::size_t i = 0;
-    if (src)
-        for (; i + 1 < capacity && src[i] != 0; ++i)
-            dst[i] = src[i];
-    dst[i] = 0;
+    CopyTerminated<char>(dst, capacity, src);
 }
 
 } // namespace Vst3
