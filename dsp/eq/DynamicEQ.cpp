@@ -3,6 +3,7 @@
 #include "dsp/eq/BandMagnitude.h"
 #include "dsp/eq/CrossfadeConvolver.h"
 #include "dsp/eq/FIRBandPass.h"
+#include "dsp/eq/detail/EqualizerParamSupport.h"
 #include "dsp/fft/Fir.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace DSP::Shared::DynamicEQ {
 namespace {
 
 using XqCore::Private::String;
+using EqualizerDetail::BandName;
 
 constexpr const char* kFilterModeNames[] = {"IIR", "FIR"};
 constexpr const char* kLevelModeNames[] = {"Relative", "Absolute", "Full-Band"};
@@ -26,11 +28,6 @@ constexpr const char* kDetectionBandNames[] = {
     "Band 1",  "Band 2",  "Band 3",  "Band 4",  "Band 5",  "Band 6",  "Band 7",  "Band 8",
     "Band 9",  "Band 10", "Band 11", "Band 12", "Band 13", "Band 14", "Band 15", "Band 16",
     "Band 17", "Band 18", "Band 19", "Band 20", "Band 21", "Band 22", "Band 23", "Band 24"};
-
-String BandName(const char* pattern, std::uint32_t band)
-{
-    return String(pattern).Arg(band + 1);
-}
 
 float DbToLinear(float db)
 {

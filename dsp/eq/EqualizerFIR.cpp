@@ -1,6 +1,7 @@
 #include "dsp/eq/EqualizerFIR.h"
 
 #include "dsp/eq/EqualizerFIRCommands.h"
+#include "dsp/eq/detail/EqualizerParamSupport.h"
 #include "dsp/fft/Fir.h"
 #include "dsp/fft/PartConvNoLock.h"
 #include "dsp/fft/ProcessingMemoryPool.h"
@@ -13,6 +14,8 @@
 namespace DSP::Shared::EqualizerFIR {
 
 using XqCore::Private::String;
+using EqualizerDetail::BandName;
+using EqualizerDetail::LimitField;
 
 namespace {
 
@@ -25,26 +28,6 @@ constexpr std::uint32_t kLastBufferSize = 6;
 // Room for the slack the engine's aligned scratch requests add to its own estimate.
 constexpr std::uint32_t kEngineScratchSlack = 64 * 1024;
 
-ElementOptions EqualizerOptions()
-{
-    ElementOptions options;
-    // The element marks itself initialised at the end of its own construction.
-    options.ClearFlag();
-    return options;
-}
-
-Options WithBandCount(std::uint32_t bandCount)
-{
-    Options options;
-    options.bandCount = bandCount;
-    return options;
-}
-
-String BandName(const char* pattern, std::uint32_t band)
-{
-    return String(pattern).Arg(band + 1);
-}
-
 ElementThreadID ThreadOf(std::uint32_t side)
 {
     return side == 0 ? DSPThread : UIThread;
@@ -54,16 +37,6 @@ const std::vector<float>& EmptyList()
 {
     static const std::vector<float> empty;
     return empty;
-}
-
-void LimitField(bool& present, float& value, value_range<float> range)
-{
-    if (!present)
-        return;
-    if (!std::isfinite(value))
-        present = false;
-    else
-        value = std::clamp(value, range.min, range.max);
 }
 
 void SwapSpectra(MatchingSpectra& a, MatchingSpectra& b)
@@ -79,19 +52,22 @@ void SwapSpectra(MatchingSpectra& a, MatchingSpectra& b)
 
 EqualizerFIR::EqualizerFIR(ElementHost* host, float samplingRate, ChannelConfig config, std::uint32_t bandCount,
                            const FirSet* firSet)
-    : ElementDispatcher(host, "EqualizerFIR", samplingRate, config, EqualizerOptions()),
-      MultibandParamMapper(bandCount, kNumGlobalParams, kNumParamsPerBand), m_bandCount(bandCount),
-      m_qRange(WithBandCount(bandCount).qRange), m_gainRange(WithBandCount(bandCount).gainRange),
-      m_frequencyRange(WithBandCount(bandCount).frequencyRange), m_designMultiplier(1),
-      m_lifetime(std::make_shared<int>(0))
+    : EqualizerFIR(host, samplingRate, config, firSet,
+                   EqualizerDetail::WithBandCount<::DSP::Shared::EqualizerFIR::Options>(bandCount),
+                   EqualizerDetail::SelfReadyOptions())
 {
-    init(firSet);
     MarkReady();
 }
 
 EqualizerFIR::EqualizerFIR(ElementHost* host, float samplingRate, ChannelConfig config, const FirSet* firSet,
                            const ::DSP::Shared::EqualizerFIR::Options& options)
-    : ElementDispatcher(host, "EqualizerFIR", samplingRate, config),
+    : EqualizerFIR(host, samplingRate, config, firSet, options, ElementOptions{})
+{
+}
+
+EqualizerFIR::EqualizerFIR(ElementHost* host, float samplingRate, ChannelConfig config, const FirSet* firSet,
+                           const ::DSP::Shared::EqualizerFIR::Options& options, const ElementOptions& elementOptions)
+    : ElementDispatcher(host, "EqualizerFIR", samplingRate, config, elementOptions),
       MultibandParamMapper(options.bandCount, kNumGlobalParams, kNumParamsPerBand), m_bandCount(options.bandCount),
       m_qRange(options.qRange), m_gainRange(options.gainRange), m_frequencyRange(options.frequencyRange),
       m_designMultiplier(std::max<std::uint32_t>(options.designMultiplier, 1)), m_lifetime(std::make_shared<int>(0))
@@ -559,30 +535,46 @@ MatchingInputDB& EqualizerFIR::TakeMatchingSpectrum()
     return m_outgoing;
 }
 
+namespace {
+
+// The parameter of each field of a change, and whether the change holds it.
+std::array<std::pair<bool, EqualizerFIR::ParamKind>, EqualizerFIR::kNumGlobalParams> FieldsOf(const GlobalParams& c)
+{
+    return {{{c.hasBoostFlattenGain, EqualizerFIR::kBoostFlattenGain},
+             {c.hasNarrowWidenQ, EqualizerFIR::kNarrowWidenQ},
+             {c.hasAmountPercent, EqualizerFIR::kAmountPercent},
+             {c.hasPhaseMode, EqualizerFIR::kPhaseMode},
+             {c.hasResolution, EqualizerFIR::kResolution},
+             {c.hasBufferSize, EqualizerFIR::kBufferSize},
+             {c.hasAmountConfig, EqualizerFIR::kAmountConfig},
+             {c.hasBypass, EqualizerFIR::kBypass},
+             {c.hasMatching, EqualizerFIR::kMatching},
+             {c.hasMatchingAmount, EqualizerFIR::kMatchingAmount},
+             {c.hasSmoothingAmount, EqualizerFIR::kSmoothingAmount}}};
+}
+
+std::array<std::pair<bool, EqualizerFIR::ParamKind>, EqualizerFIR::kNumParamsPerBand> FieldsOf(const BandParams& c)
+{
+    return {{{c.hasShape, EqualizerFIR::kShape},
+             {c.hasFrequency, EqualizerFIR::kFrequency},
+             {c.hasGain, EqualizerFIR::kGain},
+             {c.hasQ, EqualizerFIR::kQ},
+             {c.hasPhase, EqualizerFIR::kPhase},
+             {c.hasEnabled, EqualizerFIR::kEnable}}};
+}
+
+} // namespace
+
 void EqualizerFIR::ClearGlobalChangeInFlight(const GlobalParams& c)
 {
-    const std::pair<bool, ParamKind> fields[] = {
-        {c.hasBoostFlattenGain, kBoostFlattenGain}, {c.hasNarrowWidenQ, kNarrowWidenQ},
-        {c.hasAmountPercent, kAmountPercent},       {c.hasPhaseMode, kPhaseMode},
-        {c.hasResolution, kResolution},             {c.hasBufferSize, kBufferSize},
-        {c.hasAmountConfig, kAmountConfig},         {c.hasBypass, kBypass},
-        {c.hasMatching, kMatching},                 {c.hasMatchingAmount, kMatchingAmount},
-        {c.hasSmoothingAmount, kSmoothingAmount}};
-    for (const auto& [present, kind] : fields)
+    for (const auto& [present, kind] : FieldsOf(c))
         if (present)
             ReleaseParam(kind);
 }
 
 void EqualizerFIR::MarkGlobalChangeInFlight(const GlobalParams& c)
 {
-    const std::pair<bool, ParamKind> fields[] = {
-        {c.hasBoostFlattenGain, kBoostFlattenGain}, {c.hasNarrowWidenQ, kNarrowWidenQ},
-        {c.hasAmountPercent, kAmountPercent},       {c.hasPhaseMode, kPhaseMode},
-        {c.hasResolution, kResolution},             {c.hasBufferSize, kBufferSize},
-        {c.hasAmountConfig, kAmountConfig},         {c.hasBypass, kBypass},
-        {c.hasMatching, kMatching},                 {c.hasMatchingAmount, kMatchingAmount},
-        {c.hasSmoothingAmount, kSmoothingAmount}};
-    for (const auto& [present, kind] : fields)
+    for (const auto& [present, kind] : FieldsOf(c))
         if (present)
             HoldParam(kind);
 }
@@ -591,10 +583,7 @@ void EqualizerFIR::MarkBandChangeInFlight(std::uint32_t band, const BandParams& 
 {
     if (band >= m_bandCount)
         return;
-    const std::pair<bool, ParamKind> fields[] = {{c.hasShape, kShape}, {c.hasFrequency, kFrequency},
-                                                 {c.hasGain, kGain},   {c.hasQ, kQ},
-                                                 {c.hasPhase, kPhase}, {c.hasEnabled, kEnable}};
-    for (const auto& [present, kind] : fields)
+    for (const auto& [present, kind] : FieldsOf(c))
         if (present)
             HoldParam(GetParamIndex(kind, band));
 }
@@ -603,10 +592,7 @@ void EqualizerFIR::ClearBandChangeInFlight(std::uint32_t band, const BandParams&
 {
     if (band >= m_bandCount)
         return;
-    const std::pair<bool, ParamKind> fields[] = {{c.hasShape, kShape}, {c.hasFrequency, kFrequency},
-                                                 {c.hasGain, kGain},   {c.hasQ, kQ},
-                                                 {c.hasPhase, kPhase}, {c.hasEnabled, kEnable}};
-    for (const auto& [present, kind] : fields)
+    for (const auto& [present, kind] : FieldsOf(c))
         if (present)
             ReleaseParam(GetParamIndex(kind, band));
 }

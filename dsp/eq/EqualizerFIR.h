@@ -334,6 +334,8 @@ protected:
     void OnEndParamChanges() override;
 
 private:
+    EqualizerFIR(ElementHost* host, float samplingRate, ChannelConfig config, const FirSet* firSet,
+                 const ::DSP::Shared::EqualizerFIR::Options& options, const ElementOptions& elementOptions);
     void init(const FirSet* firSet);
     void RegisterParameters();
     bool IsLive() const { return IsThreadGuardedInTree(); }

@@ -3,6 +3,7 @@
 #include "dsp/element/SmoothIIRFilter.h"
 #include "dsp/eq/EqualizerControllerSet.h"
 #include "dsp/eq/EqualizerIIRCommands.h"
+#include "dsp/eq/detail/EqualizerParamSupport.h"
 #include "dsp/filters/IIRDesign.h"
 #include "dsp/filters/IIRDesignSet.h"
 #include "dsp/filters/SVFIIRFilter.h"
@@ -14,26 +15,13 @@
 
 namespace DSP::Shared::EqualizerIIR {
 
+using EqualizerDetail::BandName;
+using EqualizerDetail::LimitField;
 using XqCore::Private::String;
 
 namespace {
 
 constexpr std::uint32_t kSectionCounts[] = {1, 2, 4, 6};
-
-ElementOptions EqualizerOptions()
-{
-    ElementOptions options;
-    // The element marks itself initialised at the end of its own construction.
-    options.ClearFlag();
-    return options;
-}
-
-EqualizerConfig WithBandCount(std::uint32_t bandCount)
-{
-    EqualizerConfig config;
-    config.bandCount = bandCount;
-    return config;
-}
 
 bool Finite(const BandDesignParams& key)
 {
@@ -53,16 +41,12 @@ const std::vector<double>& EmptyDesign()
     return empty;
 }
 
-String BandName(const char* pattern, std::uint32_t band)
-{
-    return String(pattern).Arg(band + 1);
-}
-
 } // namespace
 
 EqualizerIIR::EqualizerIIR(ElementHost* host, float samplingRate, ChannelConfig config,
                            IIRDesignSet* designSet, EqualizerConfig equalizerConfig)
-    : ElementDispatcher(host, "EqualizerIIR", samplingRate, config, EqualizerOptions()),
+    // The element marks itself initialised at the end of its own construction.
+    : ElementDispatcher(host, "EqualizerIIR", samplingRate, config, EqualizerDetail::SelfReadyOptions()),
       MultibandParamMapper(equalizerConfig.bandCount, kNumGlobalParams, kNumParamsPerBand),
       m_bandCount(equalizerConfig.bandCount), m_gainRange(equalizerConfig.gainRange),
       m_frequencyRange(equalizerConfig.frequencyRange), m_shelfQDirect(equalizerConfig.shelfQDirect),
@@ -77,7 +61,8 @@ EqualizerIIR::EqualizerIIR(ElementHost* host, float samplingRate, ChannelConfig 
 
 EqualizerIIR::EqualizerIIR(ElementHost* host, float samplingRate, ChannelConfig config,
                            std::uint32_t bandCount, IIRDesignSet* designSet)
-    : EqualizerIIR(host, samplingRate, config, designSet, WithBandCount(bandCount))
+    : EqualizerIIR(host, samplingRate, config, designSet,
+                   EqualizerDetail::WithBandCount<EqualizerConfig>(bandCount))
 {
 }
 
@@ -571,19 +556,11 @@ BandParams EqualizerIIR::SanitiseBandChange(std::uint32_t band, BandParams chang
         return BandParams();
     if (change.hasShape)
         change.shape = std::min(change.shape, kShapeCount - 1);
-    auto limit = [](bool& present, float& value, value_range<float> range) {
-        if (!present)
-            return;
-        if (!std::isfinite(value))
-            present = false;
-        else
-            value = LimitTo(value, range);
-    };
-    limit(change.hasFrequency, change.frequency, m_frequencyRange);
-    limit(change.hasGain, change.gain, m_gainRange);
-    limit(change.hasQ, change.q, m_qRanges[band]);
-    limit(change.hasSaturationAmount, change.saturationAmount, {0.0f, 1000.0f});
-    limit(change.hasSaturationAsymmetry, change.saturationAsymmetry, {0.0f, 1.0f});
+    LimitField(change.hasFrequency, change.frequency, m_frequencyRange);
+    LimitField(change.hasGain, change.gain, m_gainRange);
+    LimitField(change.hasQ, change.q, m_qRanges[band]);
+    LimitField(change.hasSaturationAmount, change.saturationAmount, {0.0f, 1000.0f});
+    LimitField(change.hasSaturationAsymmetry, change.saturationAsymmetry, {0.0f, 1.0f});
     return change;
 }
 

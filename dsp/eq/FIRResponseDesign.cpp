@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/FilterDesign.h"
 #include "dsp/eq/BandShelfDesign.h"
+#include "dsp/eq/ShapeMappings.h"
 #include "dsp/fft/Fir.h"
 #include "dsp/filters/AnalogShelfDesign.h"
 #include "dsp/filters/ButterworthDesign.h"
@@ -202,14 +203,12 @@ bool IsSurgicalShape(std::uint32_t shape)
 
 float NormalisedQ(float q, value_range<float> r)
 {
-    if (r.max == r.min)
-        return 0.0f;
-    return (q - r.min) / (r.max - r.min);
+    return EqualizerIIR::NormaliseQ(q, r);
 }
 
 float QFromNormalised(float position, value_range<float> r)
 {
-    return r.min + position * (r.max - r.min);
+    return EqualizerIIR::DenormaliseQ(position, r);
 }
 
 float ShelfControlFromQ(float q, value_range<float> r)
@@ -225,9 +224,7 @@ float QFromShelfControl(float control, value_range<float> r)
 
 float ResonanceFromQ(float q, value_range<float> r)
 {
-    if (r.max == r.min)
-        return 0.2f;
-    return 2.3f * NormalisedQ(q, r) + 0.2f;
+    return EqualizerIIR::QToResonance(q, r);
 }
 
 float QFromResonance(float resonance, value_range<float> r)
@@ -237,14 +234,7 @@ float QFromResonance(float resonance, value_range<float> r)
 
 std::uint32_t SlopeFromQ(float q, value_range<float> r)
 {
-    const float s = r.max == r.min ? 6.0f : 6.0f + 42.0f * NormalisedQ(q, r);
-    if (s < 9.0f)
-        return 6;
-    if (s < 18.0f)
-        return 12;
-    if (s < 36.0f)
-        return 24;
-    return 48;
+    return EqualizerIIR::QToSlope(q, r);
 }
 
 float QFromSlope(std::uint32_t slope, value_range<float> r)
@@ -365,7 +355,7 @@ std::uint32_t DesignBandSections(std::uint32_t shape, float frequency, float gai
         return 1;
     case kVintageBell:
         // The analog bell, widened for cuts as the IIR equalizer widens its vintage bell.
-        Bell(s, w, g, q * std::max(1.0, std::sqrt(std::max(0.0, -g))));
+        Bell(s, w, g, EqualizerIIR::ProportionalQFactor(g, q));
         return 1;
     case kBaxandallBass:
         DSP::Filter::DesignToneBassShelfAnalog(s, f, g, gainRange.min, gainRange.max);

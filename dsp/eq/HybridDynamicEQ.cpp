@@ -1,19 +1,16 @@
 #include "dsp/eq/HybridDynamicEQ.h"
 
 #include "dsp/eq/DynamicEQMeterDelegates.h"
+#include "dsp/eq/detail/EqualizerParamSupport.h"
 #include "dsp/filters/IIRDesign.h"
 
 namespace DSP::Shared::HybridDynamicEQ {
 namespace {
 
+using EqualizerDetail::BandName;
 using XqCore::Private::String;
 namespace Dyn = DSP::Shared::DynamicEQ;
 namespace Iir = DSP::Shared::EqualizerIIR;
-
-String BandName(const char* pattern, std::uint32_t band)
-{
-    return String(pattern).Arg(band + 1);
-}
 
 constexpr const char* kDynamicsModeNames[] = {"Compression", "Expansion"};
 
