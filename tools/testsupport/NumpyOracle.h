@@ -32,10 +32,12 @@ inline constexpr const char* kNumpyPrelude =
     "def out(a):\n"
     "    print(' '.join(repr(float(x)) for x in np.ravel(a)))\n";
 
-// Runs the script and returns every number it printed, one line after another.
-inline std::vector<double> RunNumberOracle(const std::string& script, const std::string& input)
+// Runs the script (with args as its command-line arguments) and returns every number it printed,
+// one line after another.
+inline std::vector<double> RunNumberOracle(const std::string& script, const std::string& input,
+                                           const std::vector<std::string>& args = {})
 {
-    const PythonResult result = RunPython(script, {}, input);
+    const PythonResult result = RunPython(script, args, input);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<double> values;
     std::istringstream in(result.out);

@@ -108,6 +108,16 @@ TEST(CrossfadeConvolver, SizesOfTheSamplingRates)
     EXPECT_EQ(DynamicEQ::FIRKernelLengthOf(4.0e6f), DynamicEQ::kMaxFIRKernelLength);
 }
 
+// Mono blocks first..last-1 of y (each B frames) through the convolver with one kernel.
+void ProcessBlocks(CrossfadeConvolver& conv, std::vector<float>& y, const float* kernel, std::uint32_t first,
+                   std::uint32_t last, std::uint32_t B)
+{
+    for (std::uint32_t i = first; i < last; ++i) {
+        float* p = y.data() + static_cast<std::size_t>(i) * B;
+        conv.Process(&p, kernel);
+    }
+}
+
 TEST(CrossfadeConvolver, RepeatedSetupKeepsHistoryResetForgetsIt)
 {
     const std::uint32_t L = 64, B = 16;
@@ -118,31 +128,19 @@ TEST(CrossfadeConvolver, RepeatedSetupKeepsHistoryResetForgetsIt)
     b.Setup(L, B);
     fresh.Setup(L, B);
     std::vector<float> ya = input, yb = input;
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        float* pa = ya.data() + i * B;
-        float* pb = yb.data() + i * B;
-        a.Process(&pa, kernel.data());
-        b.Process(&pb, kernel.data());
-    }
+    ProcessBlocks(a, ya, kernel.data(), 0, 4, B);
+    ProcessBlocks(b, yb, kernel.data(), 0, 4, B);
     b.Setup(L, B);
     a.Reset();
     std::vector<float> yf = input;
-    for (std::uint32_t i = 4; i < 8; ++i) {
-        float* pa = ya.data() + i * B;
-        float* pb = yb.data() + i * B;
-        float* pf = yf.data() + i * B;
-        a.Process(&pa, kernel.data());
-        b.Process(&pb, kernel.data());
-        fresh.Process(&pf, kernel.data());
-    }
+    ProcessBlocks(a, ya, kernel.data(), 4, 8, B);
+    ProcessBlocks(b, yb, kernel.data(), 4, 8, B);
+    ProcessBlocks(fresh, yf, kernel.data(), 4, 8, B);
     // b continues the stream: its block 4 still carries the tails of blocks 0..3.
     CrossfadeConvolver reference(1);
     reference.Setup(L, B);
     std::vector<float> yr = input;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        float* pr = yr.data() + i * B;
-        reference.Process(&pr, kernel.data());
-    }
+    ProcessBlocks(reference, yr, kernel.data(), 0, 8, B);
     for (std::size_t i = 4 * B; i < 8 * B; ++i) {
         EXPECT_EQ(yb[i], yr[i]) << i;
         // After Reset the history is gone, as for a new convolver.
@@ -153,19 +151,14 @@ TEST(CrossfadeConvolver, RepeatedSetupKeepsHistoryResetForgetsIt)
     resized.Setup(L, B);
     {
         std::vector<float> y = input;
-        float* p = y.data();
-        resized.Process(&p, kernel.data());
+        ProcessBlocks(resized, y, kernel.data(), 0, 1, B);
     }
     resized.Setup(2 * L, 2 * B);
     fresh2.Setup(2 * L, 2 * B);
     const auto longKernel = EqTest::Noise(2 * L, 5, 0.3f);
     std::vector<float> y1 = input, y2 = input;
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        float* p1 = y1.data() + i * 2 * B;
-        float* p2 = y2.data() + i * 2 * B;
-        resized.Process(&p1, longKernel.data());
-        fresh2.Process(&p2, longKernel.data());
-    }
+    ProcessBlocks(resized, y1, longKernel.data(), 0, 4, 2 * B);
+    ProcessBlocks(fresh2, y2, longKernel.data(), 0, 4, 2 * B);
     EXPECT_EQ(y1, y2);
 
     // A unit impulse kernel passes the input.
@@ -174,10 +167,7 @@ TEST(CrossfadeConvolver, RepeatedSetupKeepsHistoryResetForgetsIt)
     CrossfadeConvolver pass(1);
     pass.Setup(L, B);
     std::vector<float> yp = input;
-    for (std::uint32_t i = 0; i < 8; ++i) {
-        float* p = yp.data() + i * B;
-        pass.Process(&p, unit.data());
-    }
+    ProcessBlocks(pass, yp, unit.data(), 0, 8, B);
     for (std::size_t i = 0; i < yp.size(); ++i)
         ASSERT_NEAR(yp[i], input[i], 1e-6f) << i;
 }

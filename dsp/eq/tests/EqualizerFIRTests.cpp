@@ -84,6 +84,19 @@ protected:
         SetUI<bool>(Band(EqualizerFIR::kEnable, b), true);
     }
 
+    // The settings that decide the latency, chosen from the UI side; the element starts afresh.
+    struct LatencySettings {
+        unsigned phaseMode, resolution, bufferSize;
+    };
+    std::uint32_t SelectLatencySettings(const LatencySettings& c)
+    {
+        SetUI<unsigned int>(EqualizerFIR::kPhaseMode, c.phaseMode);
+        SetUI<unsigned int>(EqualizerFIR::kResolution, c.resolution);
+        SetUI<unsigned int>(EqualizerFIR::kBufferSize, c.bufferSize);
+        eq->Reset();
+        return eq->GetLatency(DSP::DSPThread);
+    }
+
     EqTest::GestureHost host;
     std::unique_ptr<EqualizerFIR> eq;
 };
@@ -159,19 +172,12 @@ TEST_F(EqualizerFIRTest, LatencyFollowsPhaseModeResolutionAndBufferSize)
 // The reported latency is the delay an impulse measures through a flat response.
 TEST_F(EqualizerFIRTest, ReportedLatencyIsTheMeasuredDelayOfAnImpulse)
 {
-    struct Case {
-        unsigned phaseMode, resolution, bufferSize;
-    };
-    const Case cases[] = {{1, 2, 3}, {1, 0, 0}, {0, 2, 3}, {0, 1, 6}, {2, 3, 2}, {1, 4, 5}};
+    const LatencySettings cases[] = {{1, 2, 3}, {1, 0, 0}, {0, 2, 3}, {0, 1, 6}, {2, 3, 2}, {1, 4, 5}};
     std::vector<float> warm(128, 0.0f);
     ProcessMono(warm);
     SetUI<bool>(EqualizerFIR::kBypass, false);
-    for (const Case& c : cases) {
-        SetUI<unsigned int>(EqualizerFIR::kPhaseMode, c.phaseMode);
-        SetUI<unsigned int>(EqualizerFIR::kResolution, c.resolution);
-        SetUI<unsigned int>(EqualizerFIR::kBufferSize, c.bufferSize);
-        eq->Reset();
-        const std::uint32_t latency = eq->GetLatency(DSP::DSPThread);
+    for (const LatencySettings& c : cases) {
+        const std::uint32_t latency = SelectLatencySettings(c);
         std::vector<std::vector<float>> x{std::vector<float>(latency + 20000, 0.0f)};
         x[0][0] = 1.0f;
         ProcessInBlocks(x, {700, 64, 3000});
@@ -190,10 +196,7 @@ protected:
 
 TEST_F(EqualizerFIRStereoTest, OutputIsTheConvolutionWithTheDesignedKernelDelayedByTheLatency)
 {
-    struct Case {
-        unsigned phaseMode, resolution, bufferSize;
-    };
-    const Case cases[] = {{1, 2, 3}, {0, 1, 0}, {2, 0, 2}};
+    const LatencySettings cases[] = {{1, 2, 3}, {0, 1, 0}, {2, 0, 2}};
     std::vector<std::vector<float>> warm{std::vector<float>(64), std::vector<float>(64)};
     ProcessInBlocks(warm, {64});
     SetUI<bool>(EqualizerFIR::kBypass, false);
@@ -201,12 +204,8 @@ TEST_F(EqualizerFIRStereoTest, OutputIsTheConvolutionWithTheDesignedKernelDelaye
     EnableBand(1, Fq::kHighShelf, 8000.0f, -4.0f, 2.0f);
     EnableBand(2, Fq::kSurgicalLowPass, 14000.0f, 0.0f, 2.0f);
     SetUI<float>(Band(EqualizerFIR::kPhase, 0), -0.5f);
-    for (const Case& c : cases) {
-        SetUI<unsigned int>(EqualizerFIR::kPhaseMode, c.phaseMode);
-        SetUI<unsigned int>(EqualizerFIR::kResolution, c.resolution);
-        SetUI<unsigned int>(EqualizerFIR::kBufferSize, c.bufferSize);
-        eq->Reset();
-        const std::uint32_t latency = eq->GetLatency(DSP::DSPThread);
+    for (const LatencySettings& c : cases) {
+        const std::uint32_t latency = SelectLatencySettings(c);
         std::vector<std::vector<float>> x{EqTest::Noise(latency + 12000, 7), EqTest::Noise(latency + 12000, 8)};
         const std::vector<std::vector<float>> input = x;
         ProcessInBlocks(x, {1000, 333, 4096, 17});

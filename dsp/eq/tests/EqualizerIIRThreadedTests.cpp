@@ -56,21 +56,7 @@ TEST(EqualizerIIRThreaded, ChangesAndPollsBesideProcessing)
         std::this_thread::yield();
     stop.store(true);
     audio.join();
-    {
-        // The last commands are delivered by one more block.
-        DSP::ProcessCallScope call(host, nullptr);
-        std::vector<float> l(64), r(64);
-        float* ch[2] = {l.data(), r.data()};
-        eq.ProcessInPlace(64, ch);
-    }
-    eq.ServiceCommandQueues();
-    eq.SyncParamChanges();
-    for (std::uint32_t i = 0; i < eq.GetNumParams(); ++i) {
-        EXPECT_FALSE(eq.HasChangesInFlight(i)) << i;
-        EXPECT_EQ(eq.GetParamValueByID(DSP::DSPThread, eq.GetParamIDForIndex(i)),
-                  eq.GetParamValueByID(DSP::UIThread, eq.GetParamIDForIndex(i)))
-            << eq.GetParamIDForIndex(i).c_str();
-    }
+    EqTest::SettleAndExpectSidesAgree(host, eq);
 }
 
 } // namespace

@@ -74,4 +74,24 @@ inline std::vector<double> Scipy(const std::string& script, const std::vector<st
     return ParseNumbers(r.out);
 }
 
+// After a threaded run: one more block delivers the last commands and a poll follows; then no
+// parameter is left in flight and both sides hold the same values.
+template <class Equalizer> void SettleAndExpectSidesAgree(GestureHost& host, Equalizer& eq)
+{
+    {
+        DSP::ProcessCallScope call(host, nullptr);
+        std::vector<float> l(64), r(64);
+        float* ch[2] = {l.data(), r.data()};
+        eq.ProcessInPlace(64, ch);
+    }
+    eq.ServiceCommandQueues();
+    eq.SyncParamChanges();
+    for (std::uint32_t i = 0; i < eq.GetNumParams(); ++i) {
+        EXPECT_FALSE(eq.HasChangesInFlight(i)) << i;
+        EXPECT_EQ(eq.GetParamValueByID(DSP::DSPThread, eq.GetParamIDForIndex(i)),
+                  eq.GetParamValueByID(DSP::UIThread, eq.GetParamIDForIndex(i)))
+            << eq.GetParamIDForIndex(i).c_str();
+    }
+}
+
 } // namespace EqTest

@@ -100,18 +100,10 @@ std::vector<double> Oracle(const Spectrum& measured, const Spectrum& reference, 
          std::vector<double>(reference.frequencies.begin(), reference.frequencies.end()),
          amplitudes(reference.levels)});
     const std::string script = std::string(XqTest::kNumpyPrelude) + kCurveOracle;
-    const XqTest::PythonResult r =
-        XqTest::RunPython(script,
-                          {std::to_string(kRate), std::to_string(kN), std::to_string(smoothing),
-                           std::to_string(range.low), std::to_string(range.high), range.enabled ? "1" : "0"},
-                          input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<double> v;
-    std::istringstream in(r.out);
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
+    return XqTest::RunNumberOracle(script, input,
+                                   {std::to_string(kRate), std::to_string(kN), std::to_string(smoothing),
+                                    std::to_string(range.low), std::to_string(range.high),
+                                    range.enabled ? "1" : "0"});
 }
 
 TEST(FIRMatchingCurve, EqualSpectraAndAConstantOffsetGiveZeroDecibels)

@@ -67,15 +67,7 @@ std::vector<double> AnalogDB(const double* sections, std::uint32_t count, std::u
                                "for b0, b1, b2, a0, a1, a2 in s:\n"
                                "    h = h * (b0 + b1 * x + b2 * x * x) / (a0 + a1 * x + a2 * x * x)\n"
                                "out(20*np.log10(np.maximum(np.abs(h), 1e-12)))\n";
-    const XqTest::PythonResult r =
-        XqTest::RunPython(script, {std::to_string(kRate), std::to_string(bins)}, XqTest::NumberLines({flat}));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<double> v;
-    std::istringstream in(r.out);
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
+    return XqTest::RunNumberOracle(script, XqTest::NumberLines({flat}), {std::to_string(kRate), std::to_string(bins)});
 }
 
 std::size_t Bin(float f, std::size_t bins)
