@@ -38,14 +38,6 @@ bool IsRegularFile(const String& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-String TextBeforeNul(std::span<const std::byte> bytes)
-{
-    const auto* text = reinterpret_cast<const char*>(bytes.data());
-    const void* nul = std::memchr(text, 0, bytes.size());
-    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : bytes.size();
-    return String(std::string(text, length));
-}
-
 bool EndsInNul(std::span<const std::byte> bytes)
 {
     return !bytes.empty() && bytes.back() == std::byte{0};
@@ -74,6 +66,14 @@ String JoinFolder(const String& folder, const String& name)
 void ShowFatalError(const String& text) noexcept
 {
     Platform::MessageBox::ShowError("Fatal Error", text.View());
+}
+
+String TextBeforeNul(std::span<const std::byte> bytes)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes.data());
+    const void* nul = std::memchr(text, 0, bytes.size());
+    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : bytes.size();
+    return String(std::string(text, length));
 }
 
 std::span<const std::byte> FindOwnModuleResource(std::string_view type, std::string_view name)

@@ -65,6 +65,9 @@ bool SetModuleCoreLoaderEnvironment(CoreLoaderEnvironment environment);
 // A "Fatal Error" box with the given text; never throws.
 void ShowFatalError(const XqCore::Private::String& text) noexcept;
 
+// The text of a resource's bytes, up to the first NUL (all of them without one).
+XqCore::Private::String TextBeforeNul(std::span<const std::byte> bytes);
+
 // A text resource of this module (its blob named "TYPE/NAME"), up to the first NUL.
 std::span<const std::byte> FindOwnModuleResource(std::string_view type, std::string_view name);
 

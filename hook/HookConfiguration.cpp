@@ -3,7 +3,6 @@
 #include "hook/CoreLoader.h"
 
 #include <cstring>
-#include <string>
 
 namespace Hook {
 namespace {
@@ -51,11 +50,7 @@ String ReadShortNameResource()
     const auto resource = FindOwnModuleResource("XQHOOK", "SHORTNAME");
     if (!resource.data())
         return String();
-    const auto* text = reinterpret_cast<const char*>(resource.data());
-    const void* nul = std::memchr(text, 0, resource.size());
-    const std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : resource.size();
-    String name(std::string(text, length));
+    String name = TextBeforeNul(resource);
     // It travels with its NUL in a 1024-byte field.
     name.TruncateUtf8(kMaxShortNameBytes);
     return name;
