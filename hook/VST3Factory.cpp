@@ -33,6 +33,15 @@ void CopyWide(Vst3::char16* field, std::size_t capacity, const char* utf8)
     Vst3::CopyString16(field, capacity, wide ? wide.get() : u"");
 }
 
+// The fields that every class information record begins with.
+template <class Info>
+void CopyClassIdentity(Info& info, const Vst3::PClassInfo2& source)
+{
+    std::memcpy(info.cid, source.cid, sizeof(info.cid));
+    info.cardinality = source.cardinality;
+    std::memcpy(info.category, source.category, sizeof(info.category));
+}
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -178,48 +187,46 @@ Vst3::int32 VST3Factory::countClasses()
     return static_cast<Vst3::int32>(m_classes.size());
 }
 
+const Vst3::PClassInfo2* VST3Factory::ClassAt(Vst3::int32 index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_classes.size())
+        return nullptr;
+    return &m_classes[static_cast<std::size_t>(index)].info;
+}
+
 Vst3::tresult VST3Factory::getClassInfo(Vst3::int32 index, Vst3::PClassInfo* info)
 {
-    if (!info)
+    const Vst3::PClassInfo2* source = ClassAt(index);
+    if (!info || !source)
         return Vst3::kInvalidArgument;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_classes.size())
-        return Vst3::kInvalidArgument;
-    const Vst3::PClassInfo2& source = m_classes[static_cast<std::size_t>(index)].info;
-    std::memcpy(info->cid, source.cid, sizeof(info->cid));
-    info->cardinality = source.cardinality;
-    std::memcpy(info->category, source.category, sizeof(info->category));
-    std::memcpy(info->name, source.name, sizeof(info->name));
+    CopyClassIdentity(*info, *source);
+    std::memcpy(info->name, source->name, sizeof(info->name));
     return Vst3::kResultOk;
 }
 
 Vst3::tresult VST3Factory::getClassInfo2(Vst3::int32 index, Vst3::PClassInfo2* info)
 {
-    if (!info)
+    const Vst3::PClassInfo2* source = ClassAt(index);
+    if (!info || !source)
         return Vst3::kInvalidArgument;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_classes.size())
-        return Vst3::kInvalidArgument;
-    *info = m_classes[static_cast<std::size_t>(index)].info;
+    *info = *source;
     return Vst3::kResultOk;
 }
 
 Vst3::tresult VST3Factory::getClassInfoUnicode(Vst3::int32 index, Vst3::PClassInfoW* info)
 {
-    if (!info)
-        return Vst3::kInvalidArgument;
-    if (index < 0 || static_cast<std::size_t>(index) >= m_classes.size())
+    const Vst3::PClassInfo2* source = ClassAt(index);
+    if (!info || !source)
         return Vst3::kInvalidArgument;
     try {
-        const Vst3::PClassInfo2& source = m_classes[static_cast<std::size_t>(index)].info;
         *info = Vst3::PClassInfoW{};
-        std::memcpy(info->cid, source.cid, sizeof(info->cid));
-        info->cardinality = source.cardinality;
-        std::memcpy(info->category, source.category, sizeof(info->category));
-        CopyWide(info->name, std::size(info->name), source.name);
-        info->classFlags = source.classFlags;
-        std::memcpy(info->subCategories, source.subCategories, sizeof(info->subCategories));
-        CopyWide(info->vendor, std::size(info->vendor), source.vendor);
-        CopyWide(info->version, std::size(info->version), source.version);
-        CopyWide(info->sdkVersion, std::size(info->sdkVersion), source.sdkVersion);
+        CopyClassIdentity(*info, *source);
+        CopyWide(info->name, std::size(info->name), source->name);
+        info->classFlags = source->classFlags;
+        std::memcpy(info->subCategories, source->subCategories, sizeof(info->subCategories));
+        CopyWide(info->vendor, std::size(info->vendor), source->vendor);
+        CopyWide(info->version, std::size(info->version), source->version);
+        CopyWide(info->sdkVersion, std::size(info->sdkVersion), source->sdkVersion);
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kOutOfMemory;

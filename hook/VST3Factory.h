@@ -72,6 +72,8 @@ public:
 private:
     friend VST3RefCounted;
     ~VST3Factory();
+    // The description of class `index`, or null out of range.
+    const Vst3::PClassInfo2* ClassAt(Vst3::int32 index) const;
 
     Vst3::PFactoryInfo m_factoryInfo;
     std::vector<ClassEntry> m_classes;
