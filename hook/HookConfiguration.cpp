@@ -33,6 +33,24 @@ bool SplitEntry(const String& entry, String& key, String& value)
     return true;
 }
 
+// Calls visit(key, value) for each "key:value" entry until it answers false; a malformed entry is
+// reported and ends the walk. False when the walk was ended.
+template <class Visit>
+bool ForEachEntry(const String& hookConfiguration, Visit visit)
+{
+    for (const String& entry : Pieces(hookConfiguration, '|')) {
+        String key;
+        String value;
+        if (!SplitEntry(entry, key, value)) {
+            ShowFatalError(String("Invalid hook config string %1").Arg(entry));
+            return false;
+        }
+        if (!visit(key, value))
+            return false;
+    }
+    return true;
+}
+
 struct MediaPrefix {
     const char* prefix;
     std::uint32_t format;
@@ -75,16 +93,13 @@ std::optional<String> GetShortName()
 std::optional<String> GetCoreConfig(const String& hookConfiguration)
 {
     String result;
-    for (const String& entry : Pieces(hookConfiguration, '|')) {
-        String key;
-        String value;
-        if (!SplitEntry(entry, key, value)) {
-            ShowFatalError(String("Invalid hook config string %1").Arg(entry));
-            return std::nullopt;
-        }
+    const bool wellFormed = ForEachEntry(hookConfiguration, [&](const String& key, const String& value) {
         if (KeyIs(key, "CoreConfig"))
             result = value;
-    }
+        return true;
+    });
+    if (!wellFormed)
+        return std::nullopt;
     if (result.size() > kMaxCoreConfigBytes) {
         ShowFatalError(String("Core config string too long: %1").Arg(result));
         return std::nullopt;
@@ -94,13 +109,7 @@ std::optional<String> GetCoreConfig(const String& hookConfiguration)
 
 void ApplyHookConfigText(const String& hookConfiguration, std::uint32_t ownFormat, HookConfigSettings& settings)
 {
-    for (const String& entry : Pieces(hookConfiguration, '|')) {
-        String key;
-        String value;
-        if (!SplitEntry(entry, key, value)) {
-            ShowFatalError(String("Invalid hook config string %1").Arg(entry));
-            return;
-        }
+    const bool wellFormed = ForEachEntry(hookConfiguration, [&](const String& key, const String& value) {
         if (KeyIs(key, "FixedChannelConfig")) {
             if (KeyIs(value, "mono")) {
                 settings.channelConfig = kChannelConfigMono;
@@ -108,7 +117,7 @@ void ApplyHookConfigText(const String& hookConfiguration, std::uint32_t ownForma
                 settings.channelConfig = kChannelConfigStereo;
             } else {
                 ShowFatalError(String("Invalid hook config fixed channel config %1").Arg(value));
-                return;
+                return false;
             }
         } else if (KeyIs(key, "Media")) {
             const std::vector<String> items = Pieces(value, ',');
@@ -132,9 +141,12 @@ void ApplyHookConfigText(const String& hookConfiguration, std::uint32_t ownForma
             }
         } else if (!KeyIs(key, "CoreConfig")) {
             ShowFatalError(String("Invalid hook config string %1").Arg(key));
-            return;
+            return false;
         }
-    }
+        return true;
+    });
+    if (!wellFormed)
+        return;
     if (settings.channelConfig == kChannelConfigNone) {
         ShowFatalError("Hook config string should contain fixed channel config");
         settings.channelConfig = kChannelConfigStereo;
