@@ -1,5 +1,7 @@
 #include "dsp/eq/BandFilter.h"
 
+#include "dsp/eq/detail/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -111,7 +113,7 @@ void BandFilter::MapShapeParameter(float* q, const float* gain, std::uint32_t fr
     case kVintageBell:
         for (std::uint32_t i = 0; i < frames; ++i) {
             const float p = g(i) * g(i);
-            const float d = p < 1e-20f ? -400.0f : 20.0f * std::log10(p);
+            const float d = EqualizerDetail::AmplitudeToDB(p);
             if (d < 0.0f)
                 q[i] = q[i] * std::max(1.0f, std::sqrt(-d));
         }

@@ -1,5 +1,7 @@
 #include "dsp/eq/BandGainComputer.h"
 
+#include "dsp/eq/detail/Decibels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,11 +40,6 @@ CurveShape ShapeOf(float threshold, float gain, float staticGain, float knee, st
     }
     const float w = std::min(std::fabs(t), knee);
     return {t, low, high, t - w, t + w};
-}
-
-float DbToLinear(float db)
-{
-    return db < -400.0f ? 0.0f : std::exp(db * 0.115129255f);
 }
 
 // The level in dB that each table entry stands for; the same for every table, so computed once.
@@ -120,7 +117,7 @@ void BandGainComputer::RebuildTable()
     for (std::uint32_t i = 0; i <= kUnity; ++i) {
         const float r =
             GainCurveDb(c.threshold, knee, c.lowGain, c.highGain, c.kneeStart, c.kneeEnd, levels[i]);
-        table[i] = DbToLinear(r);
+        table[i] = EqualizerDetail::DBToAmplitude(r);
     }
     std::fill(table.begin() + kUnity + 1, table.end(), table[kUnity]);
 }
@@ -134,7 +131,7 @@ void BandGainComputer::SetThreshold(float db)
 void BandGainComputer::SetGain(float db)
 {
     gain = db;
-    gainLinear = DbToLinear(db);
+    gainLinear = EqualizerDetail::DBToAmplitude(db);
     if (resetPending)
         smoothedGain = gainLinear;
     RebuildTable();

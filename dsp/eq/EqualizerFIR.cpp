@@ -430,31 +430,38 @@ BandParams EqualizerFIR::SanitiseBandChange(std::uint32_t band, BandParams c) co
     return c;
 }
 
+template <class Visit> void EqualizerFIR::ForEachGlobalField(const GlobalParams& c, Visit&& visit)
+{
+    visit(c.hasBoostFlattenGain, kBoostFlattenGain, c.boostFlattenGain, m_boostFlattenGain);
+    visit(c.hasNarrowWidenQ, kNarrowWidenQ, c.narrowWidenQ, m_narrowWidenQ);
+    visit(c.hasAmountPercent, kAmountPercent, c.amountPercent, m_amountPercent);
+    visit(c.hasPhaseMode, kPhaseMode, c.phaseMode, m_phaseMode);
+    visit(c.hasResolution, kResolution, c.resolution, m_resolution);
+    visit(c.hasBufferSize, kBufferSize, c.bufferSize, m_bufferSize);
+    visit(c.hasAmountConfig, kAmountConfig, c.amountConfig, m_amountConfig);
+    visit(c.hasBypass, kBypass, c.bypass, m_bypass);
+    visit(c.hasMatching, kMatching, c.matching, m_matching);
+    visit(c.hasMatchingAmount, kMatchingAmount, c.matchingAmount, m_matchingAmount);
+    visit(c.hasSmoothingAmount, kSmoothingAmount, c.smoothingAmount, m_smoothingAmount);
+}
+
+template <class Visit> void EqualizerFIR::ForEachBandField(const BandParams& c, BandState& s, Visit&& visit)
+{
+    visit(c.hasShape, kShape, c.shape, s.shape);
+    visit(c.hasFrequency, kFrequency, c.frequency, s.frequency);
+    visit(c.hasGain, kGain, c.gain, s.gain);
+    visit(c.hasQ, kQ, c.q, s.q);
+    visit(c.hasPhase, kPhase, c.phase, s.phase);
+    visit(c.hasEnabled, kEnable, c.enabled, s.enabled);
+}
+
 void EqualizerFIR::ApplyGlobalChange(const GlobalParams& change)
 {
     const GlobalParams c = SanitiseGlobalChange(change);
-    if (c.hasBoostFlattenGain)
-        m_boostFlattenGain.store(c.boostFlattenGain);
-    if (c.hasNarrowWidenQ)
-        m_narrowWidenQ.store(c.narrowWidenQ);
-    if (c.hasAmountPercent)
-        m_amountPercent.store(c.amountPercent);
-    if (c.hasMatchingAmount)
-        m_matchingAmount.store(c.matchingAmount);
-    if (c.hasSmoothingAmount)
-        m_smoothingAmount.store(c.smoothingAmount);
-    if (c.hasPhaseMode)
-        m_phaseMode.store(c.phaseMode);
-    if (c.hasResolution)
-        m_resolution.store(c.resolution);
-    if (c.hasBufferSize)
-        m_bufferSize.store(c.bufferSize);
-    if (c.hasAmountConfig)
-        m_amountConfig.store(c.amountConfig);
-    if (c.hasBypass)
-        m_bypass.store(c.bypass);
-    if (c.hasMatching)
-        m_matching.store(c.matching);
+    ForEachGlobalField(c, [](bool present, ParamKind, auto value, auto& stored) {
+        if (present)
+            stored.store(value);
+    });
     if (c.TouchesLatency())
         UpdateLatency();
 }
@@ -465,21 +472,11 @@ void EqualizerFIR::ApplyBandChange(std::uint32_t band, const BandParams& change,
         return;
     const BandParams c = SanitiseBandChange(band, change);
     BandState& s = m_bandStates[band];
-    bool shapeChanged = false;
-    if (c.hasShape) {
-        shapeChanged = c.shape != s.shape.load();
-        s.shape.store(c.shape);
-    }
-    if (c.hasFrequency)
-        s.frequency.store(c.frequency);
-    if (c.hasGain)
-        s.gain.store(c.gain);
-    if (c.hasQ)
-        s.q.store(c.q);
-    if (c.hasEnabled)
-        s.enabled.store(c.enabled);
-    if (c.hasPhase)
-        s.phase.store(c.phase);
+    const bool shapeChanged = c.hasShape && c.shape != s.shape.load();
+    ForEachBandField(c, s, [](bool present, ParamKind, auto value, auto& stored) {
+        if (present)
+            stored.store(value);
+    });
     LoadImpulseResponse(response, !shapeChanged);
 }
 
@@ -535,66 +532,40 @@ MatchingInputDB& EqualizerFIR::TakeMatchingSpectrum()
     return m_outgoing;
 }
 
-namespace {
-
-// The parameter of each field of a change, and whether the change holds it.
-std::array<std::pair<bool, EqualizerFIR::ParamKind>, EqualizerFIR::kNumGlobalParams> FieldsOf(const GlobalParams& c)
-{
-    return {{{c.hasBoostFlattenGain, EqualizerFIR::kBoostFlattenGain},
-             {c.hasNarrowWidenQ, EqualizerFIR::kNarrowWidenQ},
-             {c.hasAmountPercent, EqualizerFIR::kAmountPercent},
-             {c.hasPhaseMode, EqualizerFIR::kPhaseMode},
-             {c.hasResolution, EqualizerFIR::kResolution},
-             {c.hasBufferSize, EqualizerFIR::kBufferSize},
-             {c.hasAmountConfig, EqualizerFIR::kAmountConfig},
-             {c.hasBypass, EqualizerFIR::kBypass},
-             {c.hasMatching, EqualizerFIR::kMatching},
-             {c.hasMatchingAmount, EqualizerFIR::kMatchingAmount},
-             {c.hasSmoothingAmount, EqualizerFIR::kSmoothingAmount}}};
-}
-
-std::array<std::pair<bool, EqualizerFIR::ParamKind>, EqualizerFIR::kNumParamsPerBand> FieldsOf(const BandParams& c)
-{
-    return {{{c.hasShape, EqualizerFIR::kShape},
-             {c.hasFrequency, EqualizerFIR::kFrequency},
-             {c.hasGain, EqualizerFIR::kGain},
-             {c.hasQ, EqualizerFIR::kQ},
-             {c.hasPhase, EqualizerFIR::kPhase},
-             {c.hasEnabled, EqualizerFIR::kEnable}}};
-}
-
-} // namespace
-
 void EqualizerFIR::ClearGlobalChangeInFlight(const GlobalParams& c)
 {
-    for (const auto& [present, kind] : FieldsOf(c))
+    ForEachGlobalField(c, [this](bool present, ParamKind kind, auto, auto&) {
         if (present)
             ReleaseParam(kind);
+    });
 }
 
 void EqualizerFIR::MarkGlobalChangeInFlight(const GlobalParams& c)
 {
-    for (const auto& [present, kind] : FieldsOf(c))
+    ForEachGlobalField(c, [this](bool present, ParamKind kind, auto, auto&) {
         if (present)
             HoldParam(kind);
+    });
 }
 
 void EqualizerFIR::MarkBandChangeInFlight(std::uint32_t band, const BandParams& c)
 {
     if (band >= m_bandCount)
         return;
-    for (const auto& [present, kind] : FieldsOf(c))
+    ForEachBandField(c, m_bandStates[band], [this, band](bool present, ParamKind kind, auto, auto&) {
         if (present)
             HoldParam(GetParamIndex(kind, band));
+    });
 }
 
 void EqualizerFIR::ClearBandChangeInFlight(std::uint32_t band, const BandParams& c)
 {
     if (band >= m_bandCount)
         return;
-    for (const auto& [present, kind] : FieldsOf(c))
+    ForEachBandField(c, m_bandStates[band], [this, band](bool present, ParamKind kind, auto, auto&) {
         if (present)
             ReleaseParam(GetParamIndex(kind, band));
+    });
 }
 
 // ---- design ----
@@ -725,28 +696,10 @@ void EqualizerFIR::SetDisplayResponsesEnabled(bool enabled)
 void EqualizerFIR::PrepareGlobalChange(const GlobalParams& change)
 {
     const GlobalParams c = SanitiseGlobalChange(change);
-    if (c.hasBoostFlattenGain)
-        SetParamValue<float>(kBoostFlattenGain, c.boostFlattenGain);
-    if (c.hasNarrowWidenQ)
-        SetParamValue<float>(kNarrowWidenQ, c.narrowWidenQ);
-    if (c.hasAmountPercent)
-        SetParamValue<float>(kAmountPercent, c.amountPercent);
-    if (c.hasPhaseMode)
-        SetParamValue<unsigned int>(kPhaseMode, c.phaseMode);
-    if (c.hasResolution)
-        SetParamValue<unsigned int>(kResolution, c.resolution);
-    if (c.hasBufferSize)
-        SetParamValue<unsigned int>(kBufferSize, c.bufferSize);
-    if (c.hasAmountConfig)
-        SetParamValue<unsigned int>(kAmountConfig, c.amountConfig);
-    if (c.hasBypass)
-        SetParamValue<bool>(kBypass, c.bypass);
-    if (c.hasMatching)
-        SetParamValue<bool>(kMatching, c.matching);
-    if (c.hasMatchingAmount)
-        SetParamValue<float>(kMatchingAmount, c.matchingAmount);
-    if (c.hasSmoothingAmount)
-        SetParamValue<float>(kSmoothingAmount, c.smoothingAmount);
+    ForEachGlobalField(c, [this](bool present, ParamKind kind, auto value, auto&) {
+        if (present)
+            SetParamValue<decltype(value)>(kind, value);
+    });
     if (c.TouchesMatching() || c.hasResolution)
         RecomputeDisplayMatchingCurve();
     PrepareCarriedResponse();

@@ -350,6 +350,10 @@ private:
     // A side curve made for another FFT length is made again for the current one.
     void RefreshStaleCurve(std::uint32_t side);
     template <class Command, class... Args> void Post(Args&&... args);
+    // Calls visit(present, parameter, value, element-side record) for each field of the change.
+    template <class Visit> void ForEachGlobalField(const GlobalParams& change, Visit&& visit);
+    // The same for a band change and the band's element-side record.
+    template <class Visit> static void ForEachBandField(const BandParams& change, BandState& band, Visit&& visit);
 
     std::uint32_t m_bandCount;
     value_range<float> m_qRange;

@@ -1,5 +1,7 @@
 #include "dsp/eq/FIRMatchingCurve.h"
 
+#include "dsp/eq/detail/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,7 @@ namespace DSP::Shared::EqualizerFIR {
 
 float LevelToAmplitude(float dB)
 {
-    if (!std::isfinite(dB) || dB < -400.0f)
-        return 0.0f;
-    return std::exp(dB * 0.115129255f);
+    return std::isfinite(dB) ? EqualizerDetail::DBToAmplitude(dB) : 0.0f;
 }
 
 void LevelsToAmplitudes(std::vector<float>& levels)
@@ -111,7 +111,7 @@ void ComputeMatchingCurve(const MatchingSpectra& spectra, MatchingCurve& curve, 
         float x = 0.0f;
         if (u > 0.0f) {
             const float ratio = v / u;
-            x = ratio < 1e-20f ? -400.0f : 20.0f * std::log10(ratio);
+            x = EqualizerDetail::AmplitudeToDB(ratio);
         } else {
             x = v > 0.0f ? 120.0f : 0.0f;
         }

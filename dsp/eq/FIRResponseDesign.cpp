@@ -3,6 +3,7 @@
 #include "dsp/blocks/FilterDesign.h"
 #include "dsp/eq/BandShelfDesign.h"
 #include "dsp/eq/ShapeMappings.h"
+#include "dsp/eq/detail/Decibels.h"
 #include "dsp/fft/Fir.h"
 #include "dsp/filters/AnalogShelfDesign.h"
 #include "dsp/filters/ButterworthDesign.h"
@@ -84,15 +85,8 @@ std::uint32_t OrderOfSlope(std::uint32_t slope)
     return slope == 6 ? 1 : slope == 12 ? 2 : slope == 24 ? 4 : 8;
 }
 
-float DBToAmplitude(float d)
-{
-    return d < -400.0f ? 0.0f : std::exp(d * 0.115129255f);
-}
-
-float AmplitudeToDB(float m)
-{
-    return m < 1e-20f ? -400.0f : 20.0f * std::log10(m);
-}
+using EqualizerDetail::AmplitudeToDB;
+using EqualizerDetail::DBToAmplitude;
 
 Fir::Band ToEngineBand(const SurgicalBand& record)
 {

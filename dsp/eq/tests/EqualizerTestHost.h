@@ -2,7 +2,7 @@
 
 #include "dsp/blocks/ChannelConfig.h"
 #include "dsp/host/PluginElementHost.h"
-#include "tools/testsupport/Python.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,7 @@ inline std::vector<double> ParseNumbers(const std::string& text)
 inline std::vector<double> Scipy(const std::string& script, const std::vector<std::string>& args,
                                  const std::string& input = {})
 {
-    const XqTest::PythonResult r = XqTest::RunPython(script, args, input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return ParseNumbers(r.out);
+    return XqTest::RunNumberOracle(script, input, args);
 }
 
 // After a threaded run: one more block delivers the last commands and a poll follows; then no
