@@ -12,6 +12,15 @@ constexpr std::uint32_t kChunk = 16;
 // The frequency-domain sum handles up to this many partitions (the equalizer uses 9).
 constexpr std::uint32_t kMaxPartitions = 64;
 
+// The ring slot that holds the block i blocks before the one at slot s, in a ring of P slots.
+std::size_t SlotBefore(std::int32_t s, std::uint32_t i, std::uint32_t P)
+{
+    std::int32_t r = s - static_cast<std::int32_t>(i);
+    if (r < 0)
+        r += static_cast<std::int32_t>(P);
+    return static_cast<std::size_t>(r);
+}
+
 } // namespace
 
 CrossfadeConvolver::CrossfadeConvolver(std::uint32_t channels)
@@ -153,12 +162,8 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
             const float* __restrict sh = m_shift.data();
             const float* __restrict kn = m_newKernel.data();
             const float* slots[kMaxPartitions];
-            for (std::uint32_t i = 0; i < P; ++i) {
-                std::int32_t r = s - static_cast<std::int32_t>(i);
-                if (r < 0)
-                    r += static_cast<std::int32_t>(P);
-                slots[i] = m_ring[static_cast<std::size_t>(r)]->channelPointers[c];
-            }
+            for (std::uint32_t i = 0; i < P; ++i)
+                slots[i] = m_ring[SlotBefore(s, i, P)]->channelPointers[c];
             for (std::uint32_t k0 = 0; k0 < m_bins; k0 += kChunk) {
                 const std::uint32_t n = std::min(kChunk, m_bins - k0);
                 float re[kChunk] = {}, im[kChunk] = {}, sr[kChunk] = {}, si[kChunk] = {};
@@ -201,10 +206,7 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
         return;
     }
     for (std::uint32_t i = 0; i < P; ++i) {
-        std::int32_t r = s - static_cast<std::int32_t>(i);
-        if (r < 0)
-            r += static_cast<std::int32_t>(P);
-        const MultichannelBuffer& slot = *m_ring[static_cast<std::size_t>(r)];
+        const MultichannelBuffer& slot = *m_ring[SlotBefore(s, i, P)];
         const std::uint32_t v = std::min(2 * B, L + B - 1 - i * B);
         const std::uint32_t head = std::min(v, B);
         const std::uint32_t m = v > B ? std::min(B, v - B) : 0;
