@@ -573,26 +573,18 @@ void EqualizerFIR::ClearBandChangeInFlight(std::uint32_t band, const BandParams&
 DesignBands EqualizerFIR::ReadDesignBands(std::uint32_t side) const
 {
     DesignBands bands{};
-    const ElementThreadID thread = ThreadOf(side);
     const std::uint32_t count = std::min(m_bandCount, kDesignBandCount);
     for (std::uint32_t j = 0; j < count; ++j) {
         DesignBand& d = bands[j];
-        if (side == 0) {
-            const BandState& s = m_bandStates[j];
-            d.enabled = s.enabled.load(std::memory_order_relaxed);
-            d.shape = s.shape.load(std::memory_order_relaxed);
-            d.frequency = s.frequency.load(std::memory_order_relaxed);
-            d.gain = s.gain.load(std::memory_order_relaxed);
-            d.q = s.q.load(std::memory_order_relaxed);
-            d.phase = s.phase.load(std::memory_order_relaxed);
-        } else {
-            d.enabled = GetParamValue<bool>(thread, GetParamIndex(kEnable, j));
-            d.shape = GetParamValue<unsigned int>(thread, GetParamIndex(kShape, j));
-            d.frequency = GetParamValue<float>(thread, GetParamIndex(kFrequency, j));
-            d.gain = GetParamValue<float>(thread, GetParamIndex(kGain, j));
-            d.q = GetParamValue<float>(thread, GetParamIndex(kQ, j));
-            d.phase = GetParamValue<float>(thread, GetParamIndex(kPhase, j));
-        }
+        // The element side reads its own records; the UI side its copies of the parameters.
+        const BandState ui = side == 0 ? BandState() : GetBandParams(side, j);
+        const BandState& s = side == 0 ? m_bandStates[j] : ui;
+        d.enabled = s.enabled.load(std::memory_order_relaxed);
+        d.shape = s.shape.load(std::memory_order_relaxed);
+        d.frequency = s.frequency.load(std::memory_order_relaxed);
+        d.gain = s.gain.load(std::memory_order_relaxed);
+        d.q = s.q.load(std::memory_order_relaxed);
+        d.phase = s.phase.load(std::memory_order_relaxed);
         // A band whose values cannot be designed takes no part rather than spoiling the response.
         if (!std::isfinite(d.frequency) || !std::isfinite(d.gain) || !std::isfinite(d.q) || !std::isfinite(d.phase) ||
             d.q <= 0.0f || d.frequency <= 0.0f)
