@@ -72,7 +72,7 @@ std::uint32_t StateChunk::GetSize(std::string_view text)
 {
     const std::vector<std::uint8_t> compressed = Compress(text);
     if (compressed.empty())
-        return 0;
+        return kHeaderBytes;
     return kHeaderBytes + static_cast<std::uint32_t>(compressed.size());
 }
 

@@ -29,7 +29,9 @@ public:
     // The zlib stream of the text, in a buffer of zlib's worst-case bound; empty when zlib fails
     // or the text is longer than a chunk may announce.
     static std::vector<std::uint8_t> Compress(std::string_view text);
-    // 4 + compressed length; 0 when the text cannot be compressed.
+    // 4 + compressed length. A text that cannot be compressed measures as the 4-byte header
+    // alone, never 0: a host module takes 0 for an empty state and would store it over its copy,
+    // whereas the save into 4 bytes fails.
     static std::uint32_t GetSize(std::string_view text);
     // Writes the chunk into the buffer; true only when it fills the buffer exactly. A text that
     // cannot be compressed writes nothing and fails, so the host keeps its previous copy.

@@ -2,6 +2,9 @@
 #include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/Plugin/PluginInfoDescription.h"
 #include "PluginCore/Protocol/PluginInfo.h"
+#include "tools/testsupport/Python.h"
+
+#include "HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,69 @@ TEST(PluginInfoDescription, ProductValues)
     EXPECT_EQ(info->reserved6900[0], 0xEE); // ranges the core does not own stay as they were
     EXPECT_EQ(info->reserved8012[0], 0xEE);
     EXPECT_EQ(info->textT7[1], static_cast<char>(0xEE)); // only the NUL of an empty text is written
+}
+
+// Every field of the product's record as Python's struct reads it at the published offsets, and
+// the ranges the core does not own still holding what the module put there.
+TEST(PluginInfoDescription, PythonReadsEveryProductFieldAtItsOffset)
+{
+    PluginDefinitionImpl definition;
+    std::vector<PluginInfo> info(1);
+    std::memset(info.data(), 0xEE, sizeof(PluginInfo));
+    FillPluginInfo(definition, 11, kHostUnknown, true, info[0]);
+    const auto result = XqTest::RunPython(R"(
+import sys, struct
+r = bytes.fromhex(sys.stdin.read().strip())
+assert len(r) == 9436, len(r)
+def text(offset, width, want):
+    field = r[offset:offset + width]
+    assert b'\0' in field, offset
+    got = field.split(b'\0')[0].decode('utf-8')
+    assert got == want, (offset, got, want)
+def u32(offset, want):
+    got, = struct.unpack_from('<I', r, offset)
+    assert got == want, (offset, got, want)
+def i32(offset, want):
+    got, = struct.unpack_from('<i', r, offset)
+    assert got == want, (offset, got, want)
+def fourcc(code):
+    return struct.unpack('>I', code.encode())[0]
+def untouched(first, end):
+    assert r[first:end] == b'\xee' * (end - first), (first, end)
+text(0, 64, 'Korvane'); text(64, 256, 'Korvane, Inc.'); text(576, 64, 'VLT3'); text(640, 64, 'Veltrane')
+text(704, 256, 'Veltrane 3'); u32(960, 0); untouched(964, 1092); text(1092, 64, '3.0.0')
+u32(1156, 30000); u32(1160, 886); u32(1164, 0x007116C1); u32(1168, 0); u32(1172, 1)
+for offset, want in [(1176, 0), (1180, 0), (1184, 0), (1188, 0), (1192, 0), (1196, 0)]:
+    u32(offset, want)
+for i in range(21):
+    u32(1200 + 4 * i, 1 if i < 3 else 0)
+u32(1284, 1); u32(1288, 1); u32(1292, 0); u32(1296, 1); u32(1300, 0); u32(1304, 1)
+text(1308, 64, ''); u32(1372, 1); u32(1376, 1); i32(1380, 800); i32(1384, 600)
+text(1388, 1024, ''); i32(2412, -1); u32(2416, 1); text(2420, 64, ''); text(2484, 1024, '')
+untouched(3508, 3560)
+u32(3560, fourcc('VLT3')); u32(3564, 16); text(3568, 256, 'Veltrane 3')
+text(3824, 1024, 'Korvane\nXqkv\nXq'); u32(4848, fourcc('Xqkv'))
+text(4852, 1024, 'Veltrane 3\nVeltraneGauge3\nVeltrGauge3\nVelGau3'); text(5876, 1024, '')
+untouched(6900, 7924)
+u32(7924, fourcc('VLT3')); u32(7928, 1); u32(7932, 0); u32(7936, 0); u32(7940, 1)
+for offset in [7944, 7948, 7952, 7956, 7960, 7964, 7968, 7972]:
+    u32(offset, 0)
+for i in range(9):
+    u32(7976 + 4 * i, 0)
+untouched(8012, 8016)
+for i in range(6):
+    u32(8016 + 4 * i, 0)
+untouched(8040, 8048)
+for i in range(4):
+    u32(8048 + 4 * i, 0)
+u32(8064, 1); text(8068, 64, ''); text(8132, 64, 'Veltrane 3'); u32(8196, 0); u32(8260, 0)
+u32(8324, 0x61756678); u32(8328, fourcc('Xqkv')); u32(8332, fourcc('VLT3')); text(8336, 64, 'Veltrane 3')
+u32(8400, fourcc('Xqkv')); u32(8404, fourcc('VLT3')); u32(8408, 0); text(8412, 1024, '')
+print('ok')
+)",
+                                          {}, PluginTest::Hex(info));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "ok\n");
 }
 
 TEST(PluginInfoDescription, LongTextsAreCutOnACharacterBoundary)

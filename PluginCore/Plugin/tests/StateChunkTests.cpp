@@ -112,6 +112,18 @@ TEST(StateChunk, WriteFillsExactlyTheAnnouncedSize)
     EXPECT_FALSE(StateChunk::Write(text.StdString(), tiny));
 }
 
+TEST(StateChunk, ATextThatCannotBeCompressedMeasuresAsTheHeaderAndFailsToSave)
+{
+    // Longer than a chunk may announce, so compression refuses it. A size of 0 would read to the
+    // host module as an empty state that it stores as a successful save.
+    const std::string text(std::size_t{StateChunk::kMaxTextBytes} + 1, 'a');
+    EXPECT_TRUE(StateChunk::Compress(text).empty());
+    EXPECT_EQ(StateChunk::GetSize(text), StateChunk::kHeaderBytes);
+    std::vector<std::uint8_t> buffer(StateChunk::kHeaderBytes, 0xEE);
+    EXPECT_FALSE(StateChunk::Write(text, buffer));
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(StateChunk::kHeaderBytes, 0xEE));
+}
+
 TEST(StateChunk, HostileChunksAreRefused)
 {
     const std::string text = StateChunk::Serialize(SampleTree()).StdString();
