@@ -125,6 +125,8 @@ Vst3::tresult VST3EditController::terminate()
         }
         m_hostContext.reset();
         Detail::DropPeer(m_peer, this);
+        // A host that never disconnects would otherwise leave us and the component holding each other.
+        ReleasePluginLink();
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kInternalError;

@@ -1,6 +1,7 @@
 #include "hook/VST3ParameterTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Hook {
@@ -172,9 +173,16 @@ bool VST3ParameterTable::FillInfo(std::uint32_t id, Vst3::ParameterInfo& info) c
     ToString128(e->units, info.units);
     switch (e->kind) {
     case kSwitch: info.stepCount = 1; break;
-    case kStepped: info.stepCount = static_cast<Vst3::int32>(std::trunc(static_cast<double>(e->max) - e->min)); break;
+    case kStepped:
+        // A reversed or huge range from the core must not give a negative or overflowing count.
+        info.stepCount = static_cast<Vst3::int32>(
+            Clamp(std::trunc(static_cast<double>(e->max) - e->min), 0.0, static_cast<double>(INT32_MAX)));
+        break;
     default: info.stepCount = 0; break;
     }
+    // Hosts group parameters by unit: every parameter sits in the root unit, never in whatever
+    // the host's structure held before.
+    info.unitId = Vst3::kRootUnitId;
     info.defaultNormalizedValue = PlainToNormalized(id, e->defaultValue);
     info.flags = 0;
     if (e->automatable)

@@ -309,6 +309,8 @@ Vst3::tresult VST3Plugin::terminate()
         m_eventOutputs.clear();
         m_hostContext.reset();
         Detail::DropPeer(m_peer, this);
+        // A host that never disconnects would otherwise leave us and the controller holding each other.
+        ReleaseControllerLink();
         return Vst3::kResultOk;
     } catch (...) {
         return Vst3::kInternalError;
@@ -574,8 +576,9 @@ Vst3::tresult VST3Plugin::ProcessBlock(Vst3::ProcessData& data)
             m_auxPointers[2 * k] = bus.channelBuffers32[0];
             m_auxPointers[2 * k + 1] = bus.channelBuffers32[bus.numChannels >= 2 ? 1 : 0];
         }
+        // The channel count comes first: a bus the host switched off may have no channel entries.
         const Vst3::AudioBusBuffers& side = data.inputs[1];
-        if (side.channelBuffers32[0] && IsMonoSideChain() && side.numChannels > 1 && side.channelBuffers32[1] &&
+        if (IsMonoSideChain() && side.numChannels > 1 && side.channelBuffers32[0] && side.channelBuffers32[1] &&
             static_cast<std::size_t>(frames) <= m_sideChainFold.size()) {
             const float* left = side.channelBuffers32[0];
             const float* right = side.channelBuffers32[1];
@@ -601,6 +604,9 @@ Vst3::tresult VST3Plugin::ProcessBlock(Vst3::ProcessData& data)
     }
 
     Process(static_cast<std::uint32_t>(frames), m_channelPointers.data(), aux);
+    // The core wrote every output: none is silent, whatever flags the host left in them.
+    for (Vst3::int32 j = 0; j < data.numOutputs; ++j)
+        data.outputs[j].silenceFlags = 0;
     return Vst3::kResultOk;
 }
 

@@ -848,3 +848,92 @@ TEST_F(VST3HostThreadedTest, GestureFromAnotherCoreThreadDuringAStateLoadNeither
 }
 
 } // namespace
+
+namespace {
+
+// Buffers as real hosts pass them: a switched-off side chain keeps its entry with no channels behind
+// it, and the output silence flags hold whatever the host left there.
+TEST_F(VST3HostTest, SwitchedOffSideChainAndStaleSilenceFlags)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    ASSERT_TRUE(UseStereoBuses(a.processor));
+    Vst3::ProcessSetup setup = Setup(44100.0);
+    ASSERT_EQ(a.processor->setupProcessing(setup), Vst3::kResultOk);
+    ASSERT_EQ(a.component->activateBus(Vst3::kAudio, Vst3::kInput, 1, 0), Vst3::kResultTrue);
+
+    constexpr Vst3::int32 kFrames = 16;
+    std::vector<float> l(kFrames, 0.5f), r(kFrames, -0.5f), ol(kFrames), orr(kFrames);
+    float* main[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    // No channel entries at all: reading one is out of bounds.
+    std::unique_ptr<float*[]> noChannels(new float*[0]);
+    Vst3::AudioBusBuffers inputs[2]{};
+    inputs[0].numChannels = 2;
+    inputs[0].channelBuffers32 = main;
+    inputs[1].numChannels = 0;
+    inputs[1].silenceFlags = 3;
+    inputs[1].channelBuffers32 = noChannels.get();
+    Vst3::AudioBusBuffers outputs{};
+    outputs.numChannels = 2;
+    outputs.silenceFlags = 3;
+    outputs.channelBuffers32 = out;
+    Vst3::ProcessData data{};
+    data.symbolicSampleSize = Vst3::kSample32;
+    data.numSamples = kFrames;
+    data.numInputs = 2;
+    data.numOutputs = 1;
+    data.inputs = inputs;
+    data.outputs = &outputs;
+    ASSERT_EQ(a.processor->process(data), Vst3::kResultOk);
+    EXPECT_EQ(Core().blocks, 1u);
+    EXPECT_EQ(Core().auxChannels, 0u); // the core hears no side chain
+    EXPECT_TRUE(Core().auxFirst.empty());
+    EXPECT_EQ(ol, l);
+    EXPECT_EQ(orr, r);
+    EXPECT_EQ(outputs.silenceFlags, 0u); // the outputs carry sound now
+
+    // A block of 0 frames leaves the host's buffers and flags alone.
+    outputs.silenceFlags = 3;
+    data.numSamples = 0;
+    ASSERT_EQ(a.processor->process(data), Vst3::kResultOk);
+    EXPECT_EQ(outputs.silenceFlags, 3u);
+    Vst3TestHost::Destroy(a);
+}
+
+// The host's own connection object between the two sides: forwards messages, owns no one.
+class ConnectionProxy final : public HookTest::HostObject<Vst3::IConnectionPoint> {
+public:
+    explicit ConnectionProxy(Vst3::IConnectionPoint* target) : m_target(target) {}
+    Vst3::tresult connect(Vst3::IConnectionPoint*) override { return Vst3::kResultOk; }
+    Vst3::tresult disconnect(Vst3::IConnectionPoint*) override { return Vst3::kResultOk; }
+    Vst3::tresult notify(Vst3::IMessage* message) override { return m_target->notify(message); }
+
+private:
+    Vst3::IConnectionPoint* m_target;
+};
+
+TEST_F(VST3HostTest, HostThatTerminatesWithoutDisconnectingStillFreesBothSides)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a, false));
+    auto* toController = new ConnectionProxy(a.controllerPoint);
+    auto* toComponent = new ConnectionProxy(a.componentPoint);
+    ASSERT_EQ(a.componentPoint->connect(toController), Vst3::kResultOk);
+    ASSERT_EQ(a.controllerPoint->connect(toComponent), Vst3::kResultOk);
+    ASSERT_EQ(a.controller->getParameterCount(), static_cast<Vst3::int32>(kCoreParameters + 130)); // linked
+
+    a.controller->setComponentHandler(nullptr);
+    EXPECT_EQ(a.controller->terminate(), Vst3::kResultOk);
+    EXPECT_EQ(a.component->terminate(), Vst3::kResultOk);
+    EXPECT_EQ(a.controller->getParameterCount(), 0); // the link went with terminate
+    for (Vst3::FUnknown* p : std::initializer_list<Vst3::FUnknown*>{a.componentPoint, a.controllerPoint, a.processor,
+                                                                    a.controller, a.component, a.handler})
+        p->release();
+    a = Vst3TestHost::Instance{};
+    EXPECT_EQ(m_core.destroyed, 1u); // the component is gone, so the controller holds nothing
+    toController->release();
+    toComponent->release();
+}
+
+} // namespace

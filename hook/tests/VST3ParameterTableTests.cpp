@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -110,6 +111,15 @@ TEST(VST3ParameterTable, InfoFlagsStepsAndBypass)
     records[2].automatable = 0;
     const VST3ParameterTable table(records, false, true);
     ASSERT_EQ(table.Size(), 3u + 130u);
+
+    // A host's info structure arrives filled with leftovers: every field the host reads is written.
+    for (std::uint32_t id = 0; id < table.Size(); ++id) {
+        Vst3::ParameterInfo dirty;
+        std::memset(&dirty, 0x5A, sizeof dirty);
+        ASSERT_TRUE(table.FillInfo(id, dirty));
+        EXPECT_EQ(dirty.unitId, Vst3::kRootUnitId) << id;
+        EXPECT_EQ(dirty.id, id);
+    }
     ASSERT_TRUE(table.BypassId());
     EXPECT_EQ(*table.BypassId(), 0u);
 
@@ -134,6 +144,14 @@ TEST(VST3ParameterTable, InfoFlagsStepsAndBypass)
     EXPECT_EQ(table.Find(3 + 127)->max, 127.0f);
     EXPECT_TRUE(table.IsMidiController(3));
     EXPECT_FALSE(table.FillInfo(3 + 130, info));
+
+    // Stepped ranges the core got wrong still give a count a host can use.
+    std::vector<PluginParamInfo> odd = {Record("Reversed", 2, 4.0f, 0.0f, 0.0f), Record("Huge", 2, 0.0f, 1e12f, 0.0f)};
+    const VST3ParameterTable oddTable(odd, false, false);
+    ASSERT_TRUE(oddTable.FillInfo(0, info));
+    EXPECT_EQ(info.stepCount, 0);
+    ASSERT_TRUE(oddTable.FillInfo(1, info));
+    EXPECT_EQ(info.stepCount, INT32_MAX);
 }
 
 TEST(VST3ParameterTable, TitlesAreOneLineAndTextsFitTheirFields)
