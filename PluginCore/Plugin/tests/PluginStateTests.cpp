@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -169,6 +171,81 @@ TEST_F(PluginStateTest, HostileChunksFailWithoutTouchingTheInstance)
     padded.insert(padded.end(), 32, 0);
     EXPECT_TRUE(Load(*target, padded));
     EXPECT_EQ(UIValue<float>(*target, "Band 0 Gain"), 5.0f);
+}
+
+// Complete streams whose trees are hostile: every element's extra bytes, version and values
+// replaced by what a damaged or forged session could hold. Each loads without harm (the sanitizer
+// builds catch reads past the bytes), the values stay finite and the instance still saves.
+TEST_F(PluginStateTest, HostileTreesInACompleteStreamLoadWithoutHarm)
+{
+    const std::vector<std::uint8_t> good = Save(*plugin);
+    const auto text = PluginCore::StateChunk::Inflate(good);
+    ASSERT_TRUE(text);
+    const std::optional<Util::Dictionary> saved = PluginCore::StateChunk::Parse(*text);
+    ASSERT_TRUE(saved);
+
+    using Mutation = void (*)(Util::Dictionary& record, std::size_t variant);
+    const auto mutate = [&saved](Mutation change, std::size_t variant) {
+        Util::Dictionary tree = *saved;
+        Util::Dictionary* dsp = tree[String("DSP State")].GetDictionary();
+        if (!dsp)
+            return tree;
+        (*dsp)[String("DSPSet Extra Bytes")] = Util::DictionaryValue(Util::DictionaryData(variant * 3, 0xFF));
+        Util::Dictionary* elements = (*dsp)[String("DSP Elements")].GetDictionary();
+        if (!elements)
+            return tree;
+        for (auto& [name, element] : *elements) {
+            if (Util::Dictionary* record = element.GetDictionary())
+                change(*record, variant);
+        }
+        return tree;
+    };
+    const Mutation mutations[] = {
+        // Extra bytes of lengths a reader might trip over, all bits set or a counting pattern.
+        [](Util::Dictionary& record, std::size_t variant) {
+            const std::size_t lengths[] = {1, 3, 4, 7, 8, 64, 4097, 0};
+            Util::DictionaryData bytes(lengths[variant % 8], 0xFF);
+            if (variant % 2)
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+            record[String("Extra Bytes")] = Util::DictionaryValue(std::move(bytes));
+        },
+        // Versions no element knows.
+        [](Util::Dictionary& record, std::size_t variant) {
+            record[String("Param Version")] = Util::DictionaryValue(variant % 2 ? 0xFFFFFFFFu : 0u);
+        },
+        // Every value out of range or of another type.
+        [](Util::Dictionary& record, std::size_t variant) {
+            for (auto& [key, value] : record) {
+                if (key == String("Element Name") || key == String("Param Version"))
+                    continue;
+                switch (variant % 4) {
+                case 0: value = Util::DictionaryValue(0xFFFFFFFFu); break;
+                case 1: value = Util::DictionaryValue(variant % 8 == 1 ? FLT_MAX : -FLT_MAX); break;
+                case 2: value = Util::DictionaryValue(std::int32_t{-1}); break;
+                default: value = Util::DictionaryValue("x"); break;
+                }
+            }
+        },
+    };
+    for (const Mutation change : mutations) {
+        for (std::size_t variant = 0; variant < 8; ++variant) {
+            SCOPED_TRACE(variant);
+            auto target = MakePlugin(nullptr);
+            EXPECT_TRUE(Load(*target, ChunkOf(mutate(change, variant))));
+            EXPECT_FALSE(Save(*target).empty());
+            for (const auto& [name, element] : target->GetDSPSet()->GetElementMap()) {
+                if (!element)
+                    continue;
+                for (const auto& [param, handle] : element->GetParams()) {
+                    const DSP::ParamValue value = handle.ReadValue(DSP::UIThread);
+                    if (const float* f = std::get_if<float>(&value)) {
+                        EXPECT_TRUE(std::isfinite(*f)) << name.StdString() << " " << param.StdString();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PluginStateTest, VersionsDecideHowATreeIsApplied)
