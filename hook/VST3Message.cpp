@@ -3,6 +3,7 @@
 #include "hook/vst3/Vst3Controller.h"
 
 #include <cstring>
+#include <string_view>
 #include <new>
 
 namespace Hook {
@@ -34,7 +35,7 @@ Vst3::tresult VST3AttributeList::Store(AttrID id, Make make)
 template <class T>
 const T* VST3AttributeList::Find(AttrID id) const
 {
-    const auto it = m_values.find(id);
+    const auto it = m_values.find(std::string_view(id));
     return it == m_values.end() ? nullptr : std::get_if<T>(&it->second);
 }
 

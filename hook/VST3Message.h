@@ -3,6 +3,7 @@
 #include "hook/detail/VST3RefCounted.h"
 #include "hook/vst3/Vst3Base.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -42,7 +43,8 @@ private:
     template <class T>
     Vst3::tresult Load(AttrID id, T& value) const;
 
-    std::map<std::string, Value> m_values;
+    // Looked up by the caller's text as it is: a read allocates nothing, so it cannot throw.
+    std::map<std::string, Value, std::less<>> m_values;
 };
 
 class VST3Message final : public Detail::VST3RefCounted<VST3Message, Vst3::IMessage> {

@@ -937,3 +937,32 @@ TEST_F(VST3HostTest, HostThatTerminatesWithoutDisconnectingStillFreesBothSides)
 }
 
 } // namespace
+
+namespace {
+
+// Hosts read attributes of our messages from their own threads and entry points: a read must not
+// allocate (and so cannot throw through them), even for a key longer than a short string.
+TEST(VST3AttributeList, ReadsAllocateNothing)
+{
+    auto list = Hook::VST3AttributeList::Create();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->setInt("VST_EDIT_CONTROLLER_PTR", 42), Vst3::kResultOk);
+    ASSERT_EQ(list->setString("a channel name key longer than most", u"Drums"), Vst3::kResultOk);
+    Vst3::int64 value = 0;
+    Vst3::String128 text{};
+    double number = 0.0;
+    std::size_t allocations = 0;
+    {
+        XqTest::AllocationCounter counter;
+        EXPECT_EQ(list->getInt("VST_EDIT_CONTROLLER_PTR", value), Vst3::kResultOk);
+        EXPECT_EQ(list->getString("a channel name key longer than most", text, sizeof text), Vst3::kResultOk);
+        EXPECT_EQ(list->getFloat("VST_EDIT_CONTROLLER_PTR", number), Vst3::kResultFalse); // another type
+        EXPECT_EQ(list->getInt("no such attribute with a long name", value), Vst3::kResultFalse);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(std::u16string(text), u"Drums");
+}
+
+} // namespace
