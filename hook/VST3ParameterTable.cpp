@@ -138,6 +138,9 @@ double VST3ParameterTable::NormalizedToPlain(std::uint32_t id, double n) const
         p = lo + std::pow(hi - lo + 1.0, n) - 1.0;
     else
         p = lo + n * (hi - lo);
+    // A logarithmic range the core gave reversed has no real power: the value reads as the minimum.
+    if (!std::isfinite(p))
+        p = lo;
     return Clamp(p, std::min(lo, hi), std::max(lo, hi));
 }
 

@@ -98,6 +98,16 @@ TEST(VST3ParameterTable, LinearAndLogarithmicMappingsAgreeWithTheirFormulas)
     EXPECT_EQ(lin.NormalizedToPlain(1, -3.0), -10.0);
     EXPECT_EQ(lin.NormalizedToPlain(1, std::nan("")), -10.0);
     EXPECT_EQ(lin.NormalizedToPlain(7, 0.5), 1.0);
+    // A logarithmic range given reversed still maps to numbers inside it, and shows one.
+    std::vector<PluginParamInfo> reversed = {Record("Back", 0, 100.0f, 10.0f, 50.0f, "", 16)};
+    const VST3ParameterTable back(reversed, true, false);
+    for (double n : {0.0, 0.3, 0.5, 1.0}) {
+        const double p = back.NormalizedToPlain(0, n);
+        EXPECT_TRUE(std::isfinite(p)) << n;
+        EXPECT_GE(p, 10.0);
+        EXPECT_LE(p, 100.0);
+        EXPECT_EQ(Text(back, 0, n).find("nan"), std::string::npos) << n;
+    }
     EXPECT_EQ(lin.PlainToNormalized(7, 0.5), 1.0);
 }
 
