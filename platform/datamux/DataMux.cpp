@@ -115,6 +115,33 @@ bool IsInputOf(Hub& hub, void* input, std::uint32_t sourceId)
     return input && source != hub.sources.end() && source->second.input.get() == input;
 }
 
+// The source of that id; none when the hub holds no such source. Called under the state lock.
+Source* FindSource(Hub& hub, std::uint32_t sourceId)
+{
+    const auto source = hub.sources.find(sourceId);
+    return source == hub.sources.end() ? nullptr : &source->second;
+}
+
+// Hands a post from the data input `input` of `sourceId` to `call` for every subscription of the
+// source; nothing when the input is not the source's. The delivery lock is held throughout, the
+// state lock only while the subscriptions are copied.
+template <class Call> void Deliver(void* registry, void* input, std::uint32_t sourceId, Call call)
+{
+    Hub* hub = HubOf(registry);
+    if (!hub)
+        return;
+    std::lock_guard delivery(hub->delivery);
+    std::vector<Subscription> targets;
+    {
+        std::lock_guard guard(hub->state);
+        if (!IsInputOf(*hub, input, sourceId))
+            return;
+        targets = SubscriptionsOf(*hub, sourceId);
+    }
+    for (const Subscription& s : targets)
+        call(s);
+}
+
 char* CopyText(const std::string& text, AllocateFunction allocate)
 {
     char* copy = static_cast<char*>(allocate(text.size() + 1));
@@ -163,8 +190,8 @@ XQ_DATAMUX_EXPORT void* GetDataInput(void* registry, std::uint32_t sourceId)
     if (!hub)
         return nullptr;
     std::lock_guard guard(hub->state);
-    const auto source = hub->sources.find(sourceId);
-    return source == hub->sources.end() ? nullptr : source->second.input.get();
+    const Source* source = FindSource(*hub, sourceId);
+    return source ? source->input.get() : nullptr;
 }
 
 XQ_DATAMUX_EXPORT PropertyEntry* GetProperties(void* registry, std::uint32_t sourceId, AllocateFunction allocate,
@@ -198,9 +225,8 @@ XQ_DATAMUX_EXPORT void SetProperty(void* registry, std::uint32_t sourceId, const
     if (!hub)
         return;
     std::lock_guard guard(hub->state);
-    const auto source = hub->sources.find(sourceId);
-    if (source != hub->sources.end())
-        source->second.properties[key ? key : ""] = value ? value : "";
+    if (Source* source = FindSource(*hub, sourceId))
+        source->properties[key ? key : ""] = value ? value : "";
 }
 
 XQ_DATAMUX_EXPORT double GetSamplingRate(void* registry, std::uint32_t sourceId)
@@ -209,8 +235,8 @@ XQ_DATAMUX_EXPORT double GetSamplingRate(void* registry, std::uint32_t sourceId)
     if (!hub)
         return 0.0;
     std::lock_guard guard(hub->state);
-    const auto source = hub->sources.find(sourceId);
-    return source == hub->sources.end() ? 0.0 : source->second.samplingRate;
+    const Source* source = FindSource(*hub, sourceId);
+    return source ? source->samplingRate : 0.0;
 }
 
 XQ_DATAMUX_EXPORT int GetChannelCount(void* registry, std::uint32_t sourceId)
@@ -219,8 +245,8 @@ XQ_DATAMUX_EXPORT int GetChannelCount(void* registry, std::uint32_t sourceId)
     if (!hub)
         return 0;
     std::lock_guard guard(hub->state);
-    const auto source = hub->sources.find(sourceId);
-    return source == hub->sources.end() ? 0 : static_cast<int>(source->second.channelCount);
+    const Source* source = FindSource(*hub, sourceId);
+    return source ? static_cast<int>(source->channelCount) : 0;
 }
 
 XQ_DATAMUX_EXPORT int RegisterSource(void* registry, std::uint32_t* sourceId, std::uint32_t channelCount,
@@ -314,58 +340,28 @@ XQ_DATAMUX_EXPORT void PostAudioData(void* registry, void* input, std::uint32_t 
                                      std::uint32_t flag, std::uint32_t channelCount, std::uint32_t frameCount,
                                      std::uint64_t value)
 {
-    Hub* hub = HubOf(registry);
-    if (!hub)
-        return;
-    std::lock_guard delivery(hub->delivery);
-    std::vector<Subscription> targets;
-    {
-        std::lock_guard guard(hub->state);
-        if (!IsInputOf(*hub, input, sourceId))
-            return;
-        targets = SubscriptionsOf(*hub, sourceId);
-    }
-    for (const Subscription& s : targets)
+    Deliver(registry, input, sourceId, [&](const Subscription& s) {
         if (s.audio)
             s.audio(sourceId, data, flag != 0 ? 1 : 0, channelCount, frameCount, value, s.user);
+    });
 }
 
 XQ_DATAMUX_EXPORT void PostMessageData(void* registry, void* input, std::uint32_t sourceId, const char* name,
                                        const ByteRange* payload)
 {
-    Hub* hub = HubOf(registry);
-    if (!hub)
-        return;
-    std::lock_guard delivery(hub->delivery);
-    std::vector<Subscription> targets;
-    {
-        std::lock_guard guard(hub->state);
-        if (!IsInputOf(*hub, input, sourceId))
-            return;
-        targets = SubscriptionsOf(*hub, sourceId);
-    }
     const ByteRange empty{nullptr, 0};
-    for (const Subscription& s : targets)
+    Deliver(registry, input, sourceId, [&](const Subscription& s) {
         if (s.message)
             s.message(sourceId, name ? name : "", payload ? payload : &empty, s.user);
+    });
 }
 
 XQ_DATAMUX_EXPORT void PostSettle(void* registry, void* input, std::uint32_t sourceId, std::uint32_t value)
 {
-    Hub* hub = HubOf(registry);
-    if (!hub)
-        return;
-    std::lock_guard delivery(hub->delivery);
-    std::vector<Subscription> targets;
-    {
-        std::lock_guard guard(hub->state);
-        if (!IsInputOf(*hub, input, sourceId))
-            return;
-        targets = SubscriptionsOf(*hub, sourceId);
-    }
-    for (const Subscription& s : targets)
+    Deliver(registry, input, sourceId, [&](const Subscription& s) {
         if (s.event)
             s.event(sourceId, static_cast<int>(value), s.user);
+    });
 }
 
 XQ_DATAMUX_EXPORT std::uint32_t XqDataMuxListSubscriptions(void* registry, std::uint32_t* pairs,
