@@ -26,6 +26,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 using XqCore::Private::ConfigFileImpl;
 using XqCore::Private::String;
@@ -54,6 +55,13 @@ template <class F> F CopySeam(F Seams::*member)
     return seams.*member;
 }
 
+template <class F> void StoreSeam(F Seams::*member, F factory)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.*member = std::move(factory);
+}
+
 // The process-wide allocation-tracking scope: none, one thread, or all threads.
 constexpr std::uint64_t kTrackNone = 0;
 constexpr std::uint64_t kTrackAllThreads = ~std::uint64_t(0);
@@ -79,30 +87,22 @@ std::uint32_t DefinitionTimerInterval(const XqPluginCore::PluginDefinition& defi
 
 void Plugin::SetEditorFactory(PluginEditorFactory factory)
 {
-    Seams& seams = GetSeams();
-    std::lock_guard<std::mutex> guard(seams.lock);
-    seams.editor = std::move(factory);
+    StoreSeam(&Seams::editor, std::move(factory));
 }
 
 void Plugin::SetIdleTimerFactory(PluginIdleTimerFactory factory)
 {
-    Seams& seams = GetSeams();
-    std::lock_guard<std::mutex> guard(seams.lock);
-    seams.timer = std::move(factory);
+    StoreSeam(&Seams::timer, std::move(factory));
 }
 
 void Plugin::SetDebugTransportFactory(PluginDebugTransportFactory factory)
 {
-    Seams& seams = GetSeams();
-    std::lock_guard<std::mutex> guard(seams.lock);
-    seams.debugTransport = std::move(factory);
+    StoreSeam(&Seams::debugTransport, std::move(factory));
 }
 
 void Plugin::SetAnalyticsFactory(PluginAnalyticsFactory factory)
 {
-    Seams& seams = GetSeams();
-    std::lock_guard<std::mutex> guard(seams.lock);
-    seams.analytics = std::move(factory);
+    StoreSeam(&Seams::analytics, std::move(factory));
 }
 
 PluginEditorFactory Plugin::EditorFactory()
