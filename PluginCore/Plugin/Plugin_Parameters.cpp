@@ -82,6 +82,30 @@ DSP::ElementParamVariant FindAuxHandle(const DSP::DSPSet* set, const DSP::Automa
     return it == params.end() ? DSP::ElementParamVariant() : it->second;
 }
 
+// The checks of a request for the whole list of records: the count must match the list, an empty
+// list needs no buffer; `write` fills the records.
+template <class Record, class Write>
+CoreRetval WriteInfoRecords(std::size_t expected, std::uint32_t count, void* infos, Write write)
+{
+    if (count != expected)
+        return CoreRetval::Unsupported;
+    if (count == 0)
+        return CoreRetval::Success;
+    if (!infos)
+        return CoreRetval::NullData;
+    write(std::span<Record>(static_cast<Record*>(infos), count));
+    return CoreRetval::Success;
+}
+
+// Calls `apply(name, element)` for every element the set holds.
+template <class Apply> void ForEachHeldElement(DSP::DSPSet& set, Apply apply)
+{
+    for (const auto& [name, element] : set.GetElementMap()) {
+        if (element)
+            apply(name, *element);
+    }
+}
+
 } // namespace
 
 // ---- Counts and records ----
@@ -100,29 +124,18 @@ CoreRetval Plugin::getAuxParameterCount(ParameterCountData& data)
 
 CoreRetval Plugin::getParameterInfos(std::uint32_t count, void* infos)
 {
-    if (count != m_automatableParams.size())
-        return CoreRetval::Unsupported;
-    if (count == 0)
-        return CoreRetval::Success;
-    if (!infos)
-        return CoreRetval::NullData;
-    const std::span<PluginParamInfo> records(static_cast<PluginParamInfo*>(infos), count);
-    ::PluginCore::WriteParamInfos(m_automatableParams, records, GetDefinition().GetParamTextTranslation());
-    return CoreRetval::Success;
+    return WriteInfoRecords<PluginParamInfo>(m_automatableParams.size(), count, infos, [&](auto records) {
+        ::PluginCore::WriteParamInfos(m_automatableParams, records,
+                                      GetDefinition().GetParamTextTranslation());
+    });
 }
 
 CoreRetval Plugin::getAuxParameterInfos(std::uint32_t count, void* infos)
 {
-    if (count != m_auxParams.size())
-        return CoreRetval::Unsupported;
-    if (count == 0)
-        return CoreRetval::Success;
-    if (!infos)
-        return CoreRetval::NullData;
-    const std::span<PluginAuxParamInfo> records(static_cast<PluginAuxParamInfo*>(infos), count);
-    ::PluginCore::WriteAuxParamInfos(m_auxParams, m_automatableParams, records,
-                                     GetDefinition().GetParamTextTranslation());
-    return CoreRetval::Success;
+    return WriteInfoRecords<PluginAuxParamInfo>(m_auxParams.size(), count, infos, [&](auto records) {
+        ::PluginCore::WriteAuxParamInfos(m_auxParams, m_automatableParams, records,
+                                         GetDefinition().GetParamTextTranslation());
+    });
 }
 
 // ---- Values ----
@@ -307,10 +320,9 @@ void Plugin::storePersistentParameters()
     DSP::DSPSet* set = GetDSPSet();
     if (!set || !m_settings)
         return;
-    for (const auto& [name, element] : set->GetElementMap()) {
-        if (element)
-            DSP::SaveElementConfigParams(name, *element, *m_settings);
-    }
+    ForEachHeldElement(*set, [this](const String& name, DSP::Element& element) {
+        DSP::SaveElementConfigParams(name, element, *m_settings);
+    });
 }
 
 void Plugin::restorePersistentParameters()
@@ -318,10 +330,9 @@ void Plugin::restorePersistentParameters()
     DSP::DSPSet* set = GetDSPSet();
     if (!set || !m_settings)
         return;
-    for (const auto& [name, element] : set->GetElementMap()) {
-        if (element)
-            DSP::LoadElementConfigParams(name, *element, *m_settings);
-    }
+    ForEachHeldElement(*set, [this](const String& name, DSP::Element& element) {
+        DSP::LoadElementConfigParams(name, element, *m_settings);
+    });
 }
 
 // ---- Mouse clicks the host may take ----
