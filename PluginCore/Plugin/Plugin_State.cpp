@@ -8,6 +8,7 @@
 #include "dsp/chain/DSPSet.h"
 
 #include <span>
+#include <utility>
 
 // Session state: the state tree, its typed JSON text and the zlib chunk around it. Everything here
 // runs on the UI thread under the UI lock (the reconfiguring thread holds both locks).
@@ -39,19 +40,31 @@ std::span<const std::uint8_t> ChunkBytes(std::uint32_t size, const std::uint8_t*
     return chunk ? std::span<const std::uint8_t>(chunk, size) : std::span<const std::uint8_t>();
 }
 
+// The DSP and context branches, then the keys every saved tree carries: the session identifier
+// (when the definition keeps it in the state) and the format version.
+Util::Dictionary StateTreeOf(Util::Dictionary dsp, Util::Dictionary context, std::uint32_t sessionMode,
+                             const Util::Uuid& session)
+{
+    Util::Dictionary tree;
+    tree[String(kDSPStateKey)] = Util::DictionaryValue(std::move(dsp));
+    tree[String(kContextStateKey)] = Util::DictionaryValue(std::move(context));
+    if (sessionMode == kSessionIdentifierInState)
+        tree[String(kSessionUuidKey)] = Util::DictionaryValue(Util::UuidToString(session));
+    tree[String(kMajorVersionKey)] = Util::DictionaryValue(kMajorVersion);
+    tree[String(kMinorVersionKey)] = Util::DictionaryValue(kMinorVersion);
+    return tree;
+}
+
 } // namespace
 
 Plugin::StateTree Plugin::buildStateTree(std::uint32_t thread)
 {
     if (thread == 0)
         return buildDSPState();
-    StateTree tree;
-    tree[String(kDSPStateKey)] = Util::DictionaryValue(buildDSPState());
-    tree[String(kContextStateKey)] = Util::DictionaryValue(buildContextState());
-    if (GetDefinition().GetSessionIdentifierMode() == kSessionIdentifierInState)
-        tree[String(kSessionUuidKey)] = Util::DictionaryValue(Util::UuidToString(m_sessionUuid));
-    tree[String(kMajorVersionKey)] = Util::DictionaryValue(kMajorVersion);
-    tree[String(kMinorVersionKey)] = Util::DictionaryValue(kMinorVersion);
+    // The DSP branch is built before the context branch.
+    StateTree dsp = buildDSPState();
+    StateTree tree = StateTreeOf(std::move(dsp), buildContextState(),
+                                 GetDefinition().GetSessionIdentifierMode(), m_sessionUuid);
     if (XqPluginCore::GetHostApplication() == XqPluginCore::kHostProTools)
         tree[String(kProToolsDefaultKey)] = Util::DictionaryValue(false);
     return tree;
@@ -59,14 +72,9 @@ Plugin::StateTree Plugin::buildStateTree(std::uint32_t thread)
 
 Plugin::StateTree Plugin::buildPresetTree()
 {
-    StateTree tree;
-    tree[String(kDSPStateKey)] = Util::DictionaryValue(buildDSPPresetState());
-    tree[String(kContextStateKey)] = Util::DictionaryValue(buildContextPresetState());
-    if (GetDefinition().GetSessionIdentifierMode() == kSessionIdentifierInState)
-        tree[String(kSessionUuidKey)] = Util::DictionaryValue(Util::UuidToString(m_sessionUuid));
-    tree[String(kMajorVersionKey)] = Util::DictionaryValue(kMajorVersion);
-    tree[String(kMinorVersionKey)] = Util::DictionaryValue(kMinorVersion);
-    return tree;
+    StateTree dsp = buildDSPPresetState();
+    return StateTreeOf(std::move(dsp), buildContextPresetState(), GetDefinition().GetSessionIdentifierMode(),
+                       m_sessionUuid);
 }
 
 Plugin::StateTree Plugin::buildDSPState()
