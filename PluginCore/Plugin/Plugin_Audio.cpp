@@ -37,6 +37,18 @@ bool SameConfiguration(float rate, DSP::ChannelConfig config, float currentRate,
     return rate == currentRate && config == currentConfig;
 }
 
+// Calls `visit(element, side)` for every element that the transform counts towards latency and
+// tail on that thread, with the side of the element that thread reads.
+template <class Visit>
+void ForEachCountedElement(DSP::DSPSet& set, DSP::TransformBase& transform, std::uint32_t thread, Visit visit)
+{
+    const DSP::ElementThreadID side = thread == 0 ? DSP::DSPThread : DSP::UIThread;
+    for (const auto& [name, element] : set.GetElementMap()) {
+        if (element && transform.IsElementCountedForLatency(thread, name))
+            visit(*element, side);
+    }
+}
+
 } // namespace
 
 bool Plugin::IsAcceptableAudioConfiguration(float rate, DSP::ChannelConfig config)
@@ -187,12 +199,10 @@ std::uint32_t Plugin::sumLatency(std::uint32_t thread)
     DSP::DSPSet* set = GetDSPSet();
     if (!set || !m_transform)
         return 0;
-    const DSP::ElementThreadID side = thread == 0 ? DSP::DSPThread : DSP::UIThread;
     std::uint32_t total = 0;
-    for (const auto& [name, element] : set->GetElementMap()) {
-        if (element && m_transform->IsElementCountedForLatency(thread, name))
-            total += element->GetLatency(side);
-    }
+    ForEachCountedElement(*set, *m_transform, thread, [&](DSP::Element& element, DSP::ElementThreadID side) {
+        total += element.GetLatency(side);
+    });
     return total;
 }
 
@@ -271,12 +281,10 @@ std::uint32_t Plugin::getTailSamples(std::uint32_t thread)
     DSP::DSPSet* set = GetDSPSet();
     if (!set || !m_transform)
         return 0;
-    const DSP::ElementThreadID side = thread == 0 ? DSP::DSPThread : DSP::UIThread;
     std::uint32_t tail = 0;
-    for (const auto& [name, element] : set->GetElementMap()) {
-        if (element && m_transform->IsElementCountedForLatency(thread, name))
-            tail = std::max(tail, element->GetTailSamples(side));
-    }
+    ForEachCountedElement(*set, *m_transform, thread, [&](DSP::Element& element, DSP::ElementThreadID side) {
+        tail = std::max(tail, element.GetTailSamples(side));
+    });
     return tail;
 }
 
