@@ -4,7 +4,7 @@
 #include "PluginCore/Context/PluginHost.h"
 #include "PluginCore/Context/PlumblineContext.h"
 #include "PluginCore/Context/ProductActions.h"
-#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 #include "XqBase/Util/PausableRecursiveMutex.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "controller/CanvasUICodeToken.h"
@@ -29,15 +29,12 @@ using XqCore::Private::String;
 // context of the process is built.
 inline const XqTest::TempFolder& IsolatedSettings()
 {
-    static XqTest::TempFolder folder;
-    static const bool set = [] {
-        ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("user").c_str(), 1);
-        ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine").c_str(), 1);
+    static const XqTest::TempFolder& folder = []() -> const XqTest::TempFolder& {
+        const XqTest::TempFolder& roots = XqTest::IsolatedRegistryRoots();
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/SharedDataMux3")
             .SetString("SharedLibraryPath", XQ_DATAMUX_LIBRARY);
-        return true;
+        return roots;
     }();
-    (void)set;
     return folder;
 }
 

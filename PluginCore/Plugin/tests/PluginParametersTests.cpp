@@ -30,16 +30,6 @@ template <class T> T UIValue(Plugin& plugin, const char* name)
     return std::get<T>(EQ(plugin).GetParams().at(String(name)).ReadValue(DSP::UIThread));
 }
 
-std::uint32_t Index(Plugin& plugin, const char* param)
-{
-    const auto& list = plugin.GetAutomatableParams();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].paramName == String(param))
-            return static_cast<std::uint32_t>(i);
-    ADD_FAILURE() << param;
-    return 0;
-}
-
 std::uint32_t AuxIndex(Plugin& plugin, const char* module, const char* param)
 {
     const auto& list = plugin.GetAuxParams();

@@ -10,16 +10,6 @@ namespace {
 using namespace PluginTest;
 using String = XqCore::Private::String;
 
-std::uint32_t Index(Plugin& plugin, const char* param)
-{
-    const auto& list = plugin.GetAutomatableParams();
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].paramName == String(param))
-            return static_cast<std::uint32_t>(i);
-    ADD_FAILURE() << param;
-    return 0;
-}
-
 // Host automation on the processing thread while the UI thread reads and polls, each under the
 // lock the dispatcher would take for it. The values stay inside the band gain range (-30..15 dB).
 TEST(PluginParametersThreaded, ProcessingThreadChangesReachTheUISide)

@@ -5,9 +5,10 @@
 #include "PluginCore/Protocol/HookRecords.h"
 #include "controller/ContextBase.h"
 #include "dsp/chain/DSPSet.h"
-#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,14 +18,7 @@ namespace PluginTest {
 // Keeps every settings read and write of the test binary inside a fresh folder.
 inline const XqTest::TempFolder& IsolatedSettings()
 {
-    static XqTest::TempFolder folder;
-    static const bool set = [] {
-        ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("user").c_str(), 1);
-        ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine").c_str(), 1);
-        return true;
-    }();
-    (void)set;
-    return folder;
+    return XqTest::IsolatedRegistryRoots();
 }
 
 // What the plug-in asked of its module.
@@ -96,6 +90,17 @@ inline std::unique_ptr<PlumblinePlugin> MakePlugin(HookLog* log, RecordingContex
     return std::make_unique<PlumblinePlugin>(log ? &RecordingHook : nullptr, reinterpret_cast<PluginHookInstance*>(log),
                                              "/opt/test/libVeltraneCore.so", info, 48000.0f,
                                              static_cast<std::uint32_t>(DSP::kConfigStereo), false, false, parts);
+}
+
+// The host index of an automatable parameter; a test failure when the plug-in has none of that name.
+inline std::uint32_t Index(Plugin& plugin, const char* param)
+{
+    const auto& list = plugin.GetAutomatableParams();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].paramName == XqCore::Private::String(param))
+            return static_cast<std::uint32_t>(i);
+    ADD_FAILURE() << param;
+    return 0;
 }
 
 // A complete save of the thread's state.

@@ -6,9 +6,8 @@
 #include "dsp/blocks/ChannelConfig.h"
 #include "dsp/chain/TransformBase.h"
 #include "dsp/host/PluginElementHost.h"
-#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -17,14 +16,7 @@ namespace ChainTest {
 // Keeps every settings read of the test inside a fresh folder.
 inline const XqTest::TempFolder& IsolatedSettingsRoot()
 {
-    static XqTest::TempFolder folder;
-    static const bool set = [] {
-        ::setenv("XQ_REGISTRY_USER_ROOT", folder.Join("user").c_str(), 1);
-        ::setenv("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine").c_str(), 1);
-        return true;
-    }();
-    (void)set;
-    return folder;
+    return XqTest::IsolatedRegistryRoots();
 }
 
 // A settings store that answers texts from a map.
