@@ -84,9 +84,14 @@ bool MessageClient_SharedDataMux::RegisterMessageHandler(const String& name, Des
     return true;
 }
 
+std::optional<MessageClient_SharedDataMux::Hold> MessageClient_SharedDataMux::Enter() const
+{
+    return m_enter ? m_enter() : std::optional<Hold>(Hold());
+}
+
 void MessageClient_SharedDataMux::OnSourceAdded(std::uint32_t sourceId)
 {
-    const std::optional<Hold> entered = m_enter ? m_enter() : std::optional<Hold>(Hold());
+    const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
     try {
@@ -102,7 +107,7 @@ void MessageClient_SharedDataMux::OnSourceAdded(std::uint32_t sourceId)
 
 void MessageClient_SharedDataMux::OnSourceRemoved(std::uint32_t sourceId)
 {
-    const std::optional<Hold> entered = m_enter ? m_enter() : std::optional<Hold>(Hold());
+    const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
     try {
@@ -115,7 +120,7 @@ void MessageClient_SharedDataMux::OnAudioData(std::uint32_t sourceId, SharedData
                                               std::uint32_t channelCount, std::uint32_t frameCount,
                                               std::uint64_t value)
 {
-    const std::optional<Hold> entered = m_enter ? m_enter() : std::optional<Hold>(Hold());
+    const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
     const auto handler = m_handlers.find(kAudioDataName);
@@ -136,7 +141,7 @@ void MessageClient_SharedDataMux::OnAudioData(std::uint32_t sourceId, SharedData
 void MessageClient_SharedDataMux::OnMessageData(std::uint32_t sourceId, String name,
                                                 std::span<const std::uint8_t> payload)
 {
-    const std::optional<Hold> entered = m_enter ? m_enter() : std::optional<Hold>(Hold());
+    const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
     const auto handler = m_handlers.find(name);

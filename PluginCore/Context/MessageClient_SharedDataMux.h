@@ -100,6 +100,9 @@ private:
     bool m_inAudioDispatch = false;
     EnterFunction m_enter;
     SuspendFunction m_suspend;
+
+    // Enters the owner for a callback from the library; none when the owner is going away.
+    std::optional<Hold> Enter() const;
 };
 
 } // namespace IPC
