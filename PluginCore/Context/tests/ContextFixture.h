@@ -205,30 +205,22 @@ struct Subsystems {
     FakeAssistant* assistant = nullptr;
     std::vector<std::shared_ptr<FakeEQController>> remoteControllers;
 
+    // A new fake, remembered in `kept` so the test can reach it.
+    template <class Fake> static std::unique_ptr<Fake> MakeKept(Fake*& kept)
+    {
+        auto made = std::make_unique<Fake>();
+        kept = made.get();
+        return made;
+    }
+
     void Install()
     {
         Context::ContextSubsystems s;
         s.makeIPCInterface = [this](auto, auto, auto, auto) { return ipc; };
-        s.makeReferenceController = [this](auto, auto&) {
-            auto r = std::make_unique<FakeReferences>();
-            references = r.get();
-            return r;
-        };
-        s.makeTargetList = [this](const Context::TargetListSetup&) {
-            auto t = std::make_unique<FakeTargetList>();
-            targetList = t.get();
-            return t;
-        };
-        s.makeCapture = [this](DSP::DSPSetBase*) {
-            auto c = std::make_unique<FakeCapture>();
-            capture = c.get();
-            return c;
-        };
-        s.makeAssistant = [this](const Context::AssistantSetup&) {
-            auto a = std::make_unique<FakeAssistant>();
-            assistant = a.get();
-            return a;
-        };
+        s.makeReferenceController = [this](auto, auto&) { return MakeKept(references); };
+        s.makeTargetList = [this](const Context::TargetListSetup&) { return MakeKept(targetList); };
+        s.makeCapture = [this](DSP::DSPSetBase*) { return MakeKept(capture); };
+        s.makeAssistant = [this](const Context::AssistantSetup&) { return MakeKept(assistant); };
         s.makeBuiltInEqualizerController = [](auto&, auto, float) { return std::make_shared<FakeEQController>(); };
         s.connectToRemoteEqualizer = [this](auto&, Util::Uuid, auto, auto) {
             remoteControllers.push_back(std::make_shared<FakeEQController>());
