@@ -1,8 +1,7 @@
 #include "PluginCore/Plugin/StateChunk.h"
 #include "PluginTestHarness.h"
-#include "tools/testsupport/Python.h"
 
-#include "HexText.h"
+#include "ChunkOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +59,7 @@ TEST_F(PluginStateTest, SavedChunkIsLengthThenZlibOfTypedJSON)
     SetUI(*plugin, "Band 0 Gain", 4.5f);
     context->state[String("Selected")] = Util::DictionaryValue("Pop");
     const std::vector<std::uint8_t> chunk = Save(*plugin);
-    ASSERT_GT(chunk.size(), 6u);
-    EXPECT_EQ(chunk[4], 0x78);
-    EXPECT_EQ(chunk[5], 0x9C);
-    const auto result = XqTest::RunPython(R"(
-import sys, struct, zlib, json
-data = bytes.fromhex(sys.stdin.read().strip())
-n, = struct.unpack_from('<I', data, 0)
-text = zlib.decompress(data[4:])
-assert len(text) == n, (len(text), n)
-tree = json.loads(text)
+    ExpectChunkTree(chunk, R"(
 assert tree['Major Version'] == {'Type': 'UInt', 'Value': 1}
 assert tree['Minor Version'] == {'Type': 'UInt', 'Value': 1}
 assert 'Session UUID' not in tree and 'PT Default State' not in tree
@@ -80,11 +70,7 @@ assert eq['Param Version']['Type'] == 'UInt'
 assert eq['Band 0 Gain'] == {'Type': 'Float', 'Value': 4.5}, eq['Band 0 Gain']
 assert eq['Band 0 Enable']['Type'] == 'Bool'
 assert eq['Band 0 Shape']['Type'] == 'UInt'
-print('ok')
-)",
-                                         {}, Hex(chunk));
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "ok\n");
+)");
 
     std::vector<std::uint8_t> larger(chunk.size() + 1);
     EXPECT_FALSE(plugin->saveState(static_cast<std::uint32_t>(larger.size()), larger.data(), 1))

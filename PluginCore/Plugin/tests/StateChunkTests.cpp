@@ -1,7 +1,6 @@
 #include "PluginCore/Plugin/StateChunk.h"
-#include "tools/testsupport/Python.h"
 
-#include "HexText.h"
+#include "ChunkOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-using PluginTest::Hex;
 
 using PluginCore::StateChunk;
 using String = XqCore::Private::String;
@@ -63,17 +60,7 @@ std::vector<std::uint8_t> WithLength(std::uint32_t n, const std::vector<std::uin
 
 TEST(StateChunk, PythonReadsTheChunkAsLengthZlibAndTypedJSON)
 {
-    const std::vector<std::uint8_t> chunk = MakeChunk(SampleTree());
-    ASSERT_GT(chunk.size(), 6u);
-    EXPECT_EQ(chunk[4], 0x78);
-    EXPECT_EQ(chunk[5], 0x9C);
-    const auto result = XqTest::RunPython(R"(
-import sys, struct, zlib, json
-data = bytes.fromhex(sys.stdin.read().strip())
-n, = struct.unpack_from('<I', data, 0)
-text = zlib.decompress(data[4:])
-assert len(text) == n, (len(text), n)
-tree = json.loads(text.decode('utf-8'))
+    PluginTest::ExpectChunkTree(MakeChunk(SampleTree()), R"(
 assert tree['Major Version'] == {'Type': 'UInt', 'Value': 1}, tree['Major Version']
 assert tree['Offset'] == {'Type': 'Int', 'Value': -7}
 assert tree['Name'] == {'Type': 'String', 'Value': 'Stra\u00dfe'}
@@ -82,11 +69,7 @@ assert dsp['Type'] == 'Dictionary'
 assert dsp['Value']['Gain'] == {'Type': 'Float', 'Value': -3.25}
 assert dsp['Value']['On'] == {'Type': 'Bool', 'Value': True}
 assert dsp['Value']['Bytes']['Type'] == 'Base64'
-print('ok')
-)",
-                                         {}, Hex(chunk));
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "ok\n");
+)");
 }
 
 TEST(StateChunk, InflatedTextParsesBackToTheSameTree)
