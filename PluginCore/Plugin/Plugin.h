@@ -244,6 +244,8 @@ public:
                                               float hostValue);
     static CoreRetval ApplyAuxHostParameterValue(Plugin& plugin, std::uint32_t thread, float hostValue,
                                                  const DSP::ElementParamVariant& handle);
+    // The frame of either apply: `apply()` makes the change and says whether anything changed.
+    template <class Apply> static CoreRetval ApplyFromHost(Plugin& plugin, std::uint32_t thread, Apply apply);
     static float* ReadAuxHostValues(std::size_t first, std::size_t end, float* out, Plugin& plugin);
     const std::vector<DSP::AutomatableParam>& GetAutomatableParams() const { return m_automatableParams; }
     const std::vector<DSP::AutomatableParam>& GetAuxParams() const { return m_auxParams; }

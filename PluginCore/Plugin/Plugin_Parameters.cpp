@@ -180,23 +180,16 @@ CoreRetval Plugin::setAuxParameterValue(std::uint32_t thread, ParameterValueData
     return ApplyAuxHostParameterValue(*this, thread, data.value, handle);
 }
 
-CoreRetval Plugin::ApplyHostParameterValue(Plugin& plugin, std::uint32_t thread, std::uint32_t index,
-                                           float hostValue)
+template <class Apply> CoreRetval Plugin::ApplyFromHost(Plugin& plugin, std::uint32_t thread, Apply apply)
 {
     ProcessingThreadMark mark(plugin.m_resetThread, thread);
-    DSP::DSPSet* set = plugin.GetDSPSet();
-    if (thread == 1 && set)
-        set->PollParamChanges();
-    bool changed = false;
+    if (thread == 1) {
+        if (DSP::DSPSet* set = plugin.GetDSPSet())
+            set->PollParamChanges();
+    }
     {
         ScopedProcessingFloatMode floatMode;
-        // A non-finite host value is no value: nothing changes.
-        if (const auto value = ::PluginCore::FromHostValue(plugin.m_automatableParams[index].description, hostValue);
-            value && plugin.m_transform) {
-            changed = plugin.m_transform->SetAutomatableParamValue(thread == 1 ? 1 : 0, index, *value,
-                                                                   ::PluginCore::kHostChangeSource);
-        }
-        if (changed) {
+        if (apply()) {
             // The processing thread only flags the change; the UI tick reports it.
             if (thread == 0)
                 plugin.MarkStateChanged();
@@ -208,25 +201,24 @@ CoreRetval Plugin::ApplyHostParameterValue(Plugin& plugin, std::uint32_t thread,
     return CoreRetval::Success;
 }
 
+CoreRetval Plugin::ApplyHostParameterValue(Plugin& plugin, std::uint32_t thread, std::uint32_t index,
+                                           float hostValue)
+{
+    return ApplyFromHost(plugin, thread, [&] {
+        // A non-finite host value is no value: nothing changes.
+        const auto value =
+            ::PluginCore::FromHostValue(plugin.m_automatableParams[index].description, hostValue);
+        return value && plugin.m_transform &&
+               plugin.m_transform->SetAutomatableParamValue(thread == 1 ? 1 : 0, index, *value,
+                                                            ::PluginCore::kHostChangeSource);
+    });
+}
+
 CoreRetval Plugin::ApplyAuxHostParameterValue(Plugin& plugin, std::uint32_t thread, float hostValue,
                                               const DSP::ElementParamVariant& handle)
 {
-    ProcessingThreadMark mark(plugin.m_resetThread, thread);
-    if (thread == 1) {
-        if (DSP::DSPSet* set = plugin.GetDSPSet())
-            set->PollParamChanges();
-    }
-    {
-        ScopedProcessingFloatMode floatMode;
-        if (::PluginCore::SetFromHostIfChanged(handle, hostValue, thread)) {
-            if (thread == 0)
-                plugin.MarkStateChanged();
-            else if (thread == 1)
-                plugin.HistoryChanged();
-        }
-        plugin.UpdateLatencyIfDirty(thread);
-    }
-    return CoreRetval::Success;
+    return ApplyFromHost(plugin, thread,
+                         [&] { return ::PluginCore::SetFromHostIfChanged(handle, hostValue, thread); });
 }
 
 float* Plugin::ReadAuxHostValues(std::size_t first, std::size_t end, float* out, Plugin& plugin)
