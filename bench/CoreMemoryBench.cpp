@@ -6,6 +6,7 @@
 //   peer_MB          resident set of a child that only loaded the library
 //   per_instance_MB  (rss_MB - peer_MB) / instances
 //   ratio_vs_peer    rss_MB / peer_MB
+#include "platform/memory/ZeroedPages.h"
 #include "tools/corehost/CoreHost.h"
 
 #include "bench/BenchSignals.h"
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -31,10 +31,8 @@ struct Measurement {
 
 double ResidentBytes()
 {
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = -1;
-    statm >> size >> resident;
-    return resident < 0 ? -1.0 : static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = XqPlatform::Memory::ResidentBytesOfProcess();
+    return bytes == 0 ? -1.0 : static_cast<double>(bytes);
 }
 
 class NullBuffer : public std::streambuf {

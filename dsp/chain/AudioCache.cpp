@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace Tavi {
 
@@ -16,7 +17,10 @@ AudioCache::AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64
     }
     for (std::int64_t at = 0; at < m_capacity; at += m_framesPerBlock) {
         const std::int64_t frames = std::min(m_framesPerBlock, m_capacity - at);
-        m_blocks.emplace_back(static_cast<std::size_t>(frames * m_channels), 0.0f);
+        auto block = XqPlatform::Memory::ZeroedPages::Map(static_cast<std::size_t>(frames * m_channels) * sizeof(float));
+        if (!block)
+            throw std::bad_alloc();
+        m_blocks.push_back(std::move(block));
     }
 }
 
@@ -30,7 +34,7 @@ void AudioCache::Append(const float* const* channels, std::int64_t frames, std::
         const auto block = static_cast<std::size_t>(position / m_framesPerBlock);
         const std::int64_t inBlock = position % m_framesPerBlock;
         const std::int64_t n = std::min(frames - done, m_framesPerBlock - inBlock);
-        float* out = m_blocks[block].data() + inBlock * m_channels;
+        float* out = Block(block) + inBlock * m_channels;
         for (std::int64_t i = 0; i < n; ++i)
             for (std::uint32_t c = 0; c < m_channels; ++c)
                 *out++ = channels[c][done + i];
@@ -44,7 +48,7 @@ float AudioCache::GetSample(std::uint32_t channel, std::int64_t frame) const
     if (channel >= m_channels || frame < 0 || frame >= m_sampleCount)
         return 0.0f;
     const auto block = static_cast<std::size_t>(frame / m_framesPerBlock);
-    return m_blocks[block][static_cast<std::size_t>((frame % m_framesPerBlock) * m_channels + channel)];
+    return Block(block)[static_cast<std::size_t>((frame % m_framesPerBlock) * m_channels + channel)];
 }
 
 std::vector<float> AudioCache::ReadChannel(std::uint32_t channel, std::int64_t start,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/blocks/ChannelConfig.h"
+#include "platform/memory/ZeroedPages.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,15 +10,20 @@
 
 // Recorded audio held in blocks of at most 16,000,000 samples, with its sampling rate, channel
 // layout and sample count (frames). Shared by shared pointer between a recorder and whoever keeps
-// the recording. Built and filled on the UI thread (construction allocates the whole capacity);
-// the audio thread never touches a cache.
+// the recording. The whole capacity is reserved at construction but reads as silence and takes
+// physical memory only where frames are written, so a cache prepared for a long recording costs
+// little until it is filled.
+// Threads: construction and destruction allocate (never on the audio thread); Append writes
+// without allocating or locking, on whichever single thread owns the cache at the time (a
+// recorder's buffer on the audio thread); readers run once no one writes.
 namespace Tavi {
 
 class AudioCache : public std::enable_shared_from_this<AudioCache> {
 public:
     static constexpr std::int64_t kSamplesPerBlock = 16000000;
 
-    // An empty cache (sample count 0) whose storage for `capacity` frames exists at once.
+    // An empty cache (sample count 0) whose storage for `capacity` frames exists at once;
+    // std::bad_alloc when it cannot be reserved.
     AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64_t capacity);
 
     float GetSamplingRate() const { return m_samplingRate; }
@@ -42,8 +48,10 @@ private:
     std::int64_t m_capacity;
     std::int64_t m_framesPerBlock;
     std::int64_t m_sampleCount = 0;
+    float* Block(std::size_t index) const { return static_cast<float*>(m_blocks[index].Data()); }
+
     // Interleaved frames, block by block.
-    std::vector<std::vector<float>> m_blocks;
+    std::vector<XqPlatform::Memory::ZeroedPages> m_blocks;
 };
 
 // The first frame at which any channel's magnitude is strictly above `threshold`; none when no

@@ -86,8 +86,8 @@ AudioRecorder::AudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::Ch
       m_requestedLength(m_capacity), m_targetLength(m_capacity),
       m_threshold(ThresholdFromDB(options.thresholdDb)), m_state(Idle{MakeBuffer()})
 {
+    // The spare is made by the first UI half that publishes a pending request.
     auto command = std::make_shared<CommandState>();
-    command->spare = MakeBuffer();
     PostCommand(new StandingCommand(this, std::move(command)));
     FinishParamRegistration();
 }
@@ -223,8 +223,6 @@ void AudioRecorder::UIHalf(CommandState& command)
         command.stopRequested = true;
         m_stopRequested = false;
     }
-    if (!command.spare)
-        command.spare = MakeBuffer();
     if (command.result)
         m_result = std::move(command.result);
     m_started = command.started;
@@ -248,6 +246,11 @@ void AudioRecorder::UIHalf(CommandState& command)
         m_started = false;
     }
     command.pending = !m_requests.empty();
+    // A recording can begin only after pending was published, and finish only by taking the
+    // spare, so one made here is always there when the audio half needs it; an instance that
+    // never records keeps just its idle buffer.
+    if (command.pending && !command.spare)
+        command.spare = MakeBuffer();
 }
 
 } // namespace Tavi

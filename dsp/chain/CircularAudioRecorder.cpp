@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Tavi {
 
@@ -36,13 +37,33 @@ struct CircularAudioRecorder::State {
     bool audioRingFull = false;
 };
 
+namespace {
+
+// Planar storage for `channels` x `frames` samples that becomes resident only where written.
+XqPlatform::Memory::ZeroedPages MapChannels(std::uint32_t channels, std::int64_t frames, std::vector<float*>& pointers)
+{
+    XqPlatform::Memory::ZeroedPages pages;
+    if (channels > 0 && frames > 0) {
+        pages = XqPlatform::Memory::ZeroedPages::Map(static_cast<std::size_t>(channels) *
+                                                     static_cast<std::size_t>(frames) * sizeof(float));
+        if (!pages)
+            throw std::bad_alloc();
+    }
+    auto* first = static_cast<float*>(pages.Data());
+    for (std::uint32_t c = 0; c < channels; ++c)
+        pointers.push_back(first + static_cast<std::size_t>(c) * static_cast<std::size_t>(frames));
+    return pages;
+}
+
+} // namespace
+
 // Travels with the command between the two halves, which strictly alternate: no lock needed.
+// A transfer carries only the frames that arrived since the last one, so most of the buffer is
+// never written and never becomes resident.
 struct CircularAudioRecorder::CommandState {
     CommandState(float rate, DSP::ChannelConfig c, std::uint32_t channels, std::int64_t l)
-        : samplingRate(rate), config(c), length(l), transfer(static_cast<std::size_t>(channels * l))
+        : samplingRate(rate), config(c), length(l), transfer(MapChannels(channels, l, transferPointers))
     {
-        for (std::uint32_t ch = 0; ch < channels; ++ch)
-            transferPointers.push_back(transfer.data() + static_cast<std::size_t>(ch * l));
     }
 
     float samplingRate;
@@ -50,8 +71,9 @@ struct CircularAudioRecorder::CommandState {
     std::int64_t length;
     bool audioRingFull = false;
     bool callbacksPending = false;
-    std::vector<float> transfer;
+    // Filled while the buffer is made, so declared first.
     std::vector<float*> transferPointers;
+    XqPlatform::Memory::ZeroedPages transfer;
     std::uint32_t transferFrames = 0;
     bool wasReset = false;
 };
@@ -84,10 +106,8 @@ private:
 
 CircularAudioRecorder::Ring::Ring(std::uint32_t channels, std::int64_t capacity, float threshold)
     : m_channels(channels), m_capacity(capacity), m_threshold(threshold),
-      m_storage(static_cast<std::size_t>(channels * capacity), 0.0f)
+      m_storage(MapChannels(channels, capacity, m_pointers))
 {
-    for (std::uint32_t c = 0; c < channels; ++c)
-        m_pointers.push_back(m_storage.data() + static_cast<std::size_t>(c * capacity));
 }
 
 std::int64_t CircularAudioRecorder::Ring::Write(const float* const* channels, std::int64_t frames)

@@ -2,6 +2,7 @@
 
 #include "dsp/chain/AudioCache.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "platform/memory/ZeroedPages.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,9 +51,11 @@ public:
         bool m_valid = false;
     };
 
-    // A ring that, after a clear, drops leading frames until one exceeds its threshold.
+    // A ring that, after a clear, drops leading frames until one exceeds its threshold. Its
+    // storage takes physical memory only as frames are first written into it.
     class Ring {
     public:
+        // std::bad_alloc when the storage cannot be reserved.
         Ring(std::uint32_t channels, std::int64_t capacity, float threshold);
         // Returns the frames written; a block longer than the ring keeps its newest frames.
         std::int64_t Write(const float* const* channels, std::int64_t frames);
@@ -74,8 +77,9 @@ public:
         std::int64_t m_fill = 0;
         float m_threshold;
         bool m_waiting = false;
-        std::vector<float> m_storage;
+        // Filled while the storage is made, so declared first.
         std::vector<float*> m_pointers;
+        XqPlatform::Memory::ZeroedPages m_storage;
     };
 
     CircularAudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::ChannelConfig config,

@@ -281,4 +281,82 @@ TEST_F(AudioRecorderTest, RecordingAllocatesNothingAndTokensOutliveTheRecorder)
     EXPECT_FALSE(r.token.IsRecorderAlive());
 }
 
+// A host in the middle of processing: the UI thread's service runs only UI halves, and the
+// processing side runs the audio halves when it is called, as in a session.
+class ProcessingHost : public TransportHost {
+public:
+    bool IsProcessingActive() override { return true; }
+};
+
+// The product's recorder records its whole capacity, then a second recording into the spare made
+// for it; every frame arrives as it was played, and the processing side (block processing and the
+// command's audio half) allocates nothing throughout.
+TEST(AudioRecorderCapture, RecordsTheFullLengthAndTheNextRecordingSampleForSample)
+{
+    ProcessingHost host;
+    host.playing = 1;
+    auto recorder = std::make_shared<AudioRecorder>(&host, 48000.0f, DSP::kConfigStereo, "System Audio Recorder",
+                                                    AudioRecorder::Options{210.0f, -40.0f});
+    const std::int64_t length = recorder->GetCapacity();
+    ASSERT_EQ(length, 10080000);
+    constexpr std::uint32_t kBlock = 512;
+    std::vector<float> a(kBlock), b(kBlock);
+    float* ch[2] = {a.data(), b.data()};
+    std::int64_t played = 0; // frame f of the signal is f + 1 on the left, -(f + 1) / 2 on the right
+    std::size_t allocations = 0;
+    auto play = [&](std::uint32_t blocks) {
+        for (std::uint32_t k = 0; k < blocks; ++k) {
+            for (std::uint32_t i = 0; i < kBlock; ++i) {
+                a[i] = static_cast<float>(played + i + 1);
+                b[i] = -0.5f * a[i];
+            }
+            XqTest::AllocationCounter counter;
+            recorder->ProcessInPlace(kBlock, ch);
+            allocations += counter.Count();
+            played += kBlock;
+        }
+    };
+    auto expectRecorded = [](const AudioCache& cache, std::int64_t firstFrame, std::int64_t frames) {
+        ASSERT_EQ(cache.GetSampleCount(), frames);
+        std::int64_t wrong = 0;
+        for (std::int64_t f = 0; f < frames; ++f) {
+            const auto value = static_cast<float>(firstFrame + f + 1);
+            wrong += cache.GetSample(0, f) != value || cache.GetSample(1, f) != -0.5f * value;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(cache.GetSample(0, frames), 0.0f);
+    };
+
+    // The command waits on the processing side; it comes back with the next block, and its UI
+    // half publishes the request; the recording begins with the block after that (whose first
+    // frame is above the threshold).
+    auto publish = [&](Requester& requester) {
+        requester.Request(*recorder);
+        play(1);
+        recorder->ServiceCommandQueues();
+        return played;
+    };
+    Requester first;
+    const std::int64_t firstStart = publish(first);
+    while (first.recorded.empty() && played < firstStart + length + 64 * kBlock) {
+        play(16);
+        recorder->ServiceCommandQueues();
+    }
+    ASSERT_EQ(first.recorded.size(), 1u);
+    EXPECT_EQ(first.started, 1);
+    expectRecorded(*first.recorded[0], firstStart, length);
+
+    recorder->SetRecordingLength(0.5f);
+    Requester second;
+    const std::int64_t startsAt = publish(second);
+    while (second.recorded.empty() && played < startsAt + 64 * kBlock) {
+        play(4);
+        recorder->ServiceCommandQueues();
+    }
+    ASSERT_EQ(second.recorded.size(), 1u);
+    EXPECT_NE(second.recorded[0], first.recorded[0]);
+    expectRecorded(*second.recorded[0], startsAt, 24000);
+    EXPECT_EQ(allocations, 0u);
+}
+
 } // namespace

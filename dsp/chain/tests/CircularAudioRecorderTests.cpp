@@ -185,6 +185,50 @@ TEST_F(CircularAudioRecorderTest, TokensOutliveTheRecorderAndProcessingAllocates
     // Destroying the token now does nothing.
 }
 
+// The product's ring (5 s at 48 kHz) while a host processes, the audio halves running with the
+// blocks: the snapshot is the newest 240000 frames, every one as played, and the processing side
+// allocates nothing.
+TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
+{
+    struct ProcessingHost : TransportHost {
+        bool IsProcessingActive() override { return true; }
+    } host;
+    auto recorder = std::make_shared<CircularAudioRecorder>(&host, 48000.0f, DSP::kConfigStereo,
+                                                            "Analysis Circular Audio Recorder",
+                                                            CircularAudioRecorder::Options{5.0f, -40.0f});
+    std::shared_ptr<AudioCache> snapshot;
+    auto token = recorder->RegisterCallback([] {}, [&](const std::shared_ptr<AudioCache>& c) { snapshot = c; });
+    constexpr std::uint32_t kBlock = 512;
+    std::vector<float> a(kBlock), b(kBlock);
+    float* ch[2] = {a.data(), b.data()};
+    std::int64_t played = 0;
+    std::size_t allocations = 0;
+    while (!snapshot && played < 6 * 48000) {
+        for (int k = 0; k < 8; ++k) {
+            for (std::uint32_t i = 0; i < kBlock; ++i) {
+                a[i] = static_cast<float>(played + i + 1);
+                b[i] = -a[i];
+            }
+            XqTest::AllocationCounter counter;
+            recorder->ProcessInPlace(kBlock, ch);
+            allocations += counter.Count();
+            played += kBlock;
+        }
+        recorder->ServiceCommandQueues();
+    }
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(allocations, 0u);
+    ASSERT_EQ(snapshot->GetSampleCount(), 240000);
+    const float first = snapshot->GetSample(0, 0);
+    EXPECT_GE(first, static_cast<float>(played - 240000 - 8 * kBlock + 1));
+    std::int64_t wrong = 0;
+    for (std::int64_t f = 0; f < 240000; ++f) {
+        const float value = first + static_cast<float>(f);
+        wrong += snapshot->GetSample(0, f) != value || snapshot->GetSample(1, f) != -value;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(CircularAudioRecorderTest, RegistrationNeedsSharedOwnership)
 {
     CircularAudioRecorder plain(&host, 48000.0f, DSP::kConfigMono, "R", CircularAudioRecorder::Options{});
