@@ -100,17 +100,17 @@ void Report(benchmark::State& state, int instances, const Measurement& ours, con
     state.counters["ratio_vs_peer"] = ours.rssBytes / peer.rssBytes;
 }
 
-// Instances that were made and activated but have processed nothing. Args: instances, rate.
-void BM_IdleInstances(benchmark::State& state)
+// Args: instances, rate; `playSeconds` of noise through each instance before the figure is taken.
+void MeasureInstances(benchmark::State& state, double playSeconds)
 {
     const auto instances = static_cast<int>(state.range(0));
     const auto rate = static_cast<float>(state.range(1));
-    Measurement ours, peer;
+    Measurement ours;
     for (auto _ : state) {
-        ours = MeasureChild(instances, rate, 0.0);
+        ours = MeasureChild(instances, rate, playSeconds);
         state.SetIterationTime(ours.seconds);
     }
-    peer = MeasureChild(0, rate, 0.0);
+    const Measurement peer = MeasureChild(0, rate, 0.0);
     if (ours.rssBytes < 0.0 || peer.rssBytes < 0.0) {
         state.SkipWithError("the measuring child failed");
         return;
@@ -118,23 +118,17 @@ void BM_IdleInstances(benchmark::State& state)
     Report(state, instances, ours, peer);
 }
 
+// Instances that were made and activated but have processed nothing.
+void BM_IdleInstances(benchmark::State& state)
+{
+    MeasureInstances(state, 0.0);
+}
+
 // The same after 6 s of noise through each instance with the transport playing: the ring of the
 // last seconds is filled, no recording was requested.
 void BM_PlayedInstances(benchmark::State& state)
 {
-    const auto instances = static_cast<int>(state.range(0));
-    const auto rate = static_cast<float>(state.range(1));
-    Measurement ours, peer;
-    for (auto _ : state) {
-        ours = MeasureChild(instances, rate, 6.0);
-        state.SetIterationTime(ours.seconds);
-    }
-    peer = MeasureChild(0, rate, 0.0);
-    if (ours.rssBytes < 0.0 || peer.rssBytes < 0.0) {
-        state.SkipWithError("the measuring child failed");
-        return;
-    }
-    Report(state, instances, ours, peer);
+    MeasureInstances(state, 6.0);
 }
 
 } // namespace
