@@ -13,7 +13,9 @@
 
 // Records one stretch of the incoming audio (unchanged) when asked: from the first sample above
 // the threshold once a request is pending, until the target length or an early stop, into a
-// cache prepared in advance, which every requester then receives without a copy.
+// cache prepared in advance, which every requester then receives without a copy. The idle buffer
+// exists from construction; the spare is made by a UI half that publishes a request while there
+// is none. Both take physical memory only as frames are written into them.
 // Threads:
 // - construction, destruction, RequestRecording, token destruction, StopRecording, GetBarLength
 //   and the UI half of the command (all callbacks run there): UI thread; allocate.
