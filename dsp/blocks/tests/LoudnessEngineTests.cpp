@@ -149,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
              "env = np.repeat(db(np.array([-20.0, -30.0, -20.0, -15.0, -25.0, -20.0])), n // 6)\n"
              "x[0] = env * pink(n); x[1] = env * pink(n)",
              false, true},
+        // A quiet passage about 17 LU below the mean: the range's relative gate (20 LU) keeps it.
+        Case{"quiet-passage", DSP::kConfigStereo, 2, 60,
+             "env = np.repeat(db(np.array([-20.0, -20.0, -39.0])), n // 3)\n"
+             "x[0] = env * pink(n); x[1] = env * pink(n)",
+             false, true},
         Case{"surround51", DSP::kConfig51, 6, 20,
              "x[0] = sine(1000, -28); x[1] = sine(1000, -26); x[2] = sine(1000, -24); x[3] = sine(60, -10)\n"
              "x[4] = sine(2000, -30); x[5] = db(-25) * pink(n)",

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <limits>
 #include <vector>
 
@@ -137,6 +138,61 @@ TEST(BandGainComputer, SettersAndSmoothing)
     gc.Process(level, g, s);
     EXPECT_FALSE(gc.resetPending);
     EXPECT_FLOAT_EQ(g.back(), gc.table[0]);
+}
+
+// A falling gain moves with the attack time, a rising one with the release time. The level steps
+// from silence to full scale and back, so the cut arrives at the attack's pace and leaves at the
+// release's; numpy runs the one-pole recurrence, in single precision like the smoother, on the
+// two table gains the steps reach.
+TEST(BandGainComputer, AttackShapesTheFallAndReleaseTheRise)
+{
+    const char* script = R"PY(
+import sys, numpy as np
+fs, attack, release = [float(a) for a in sys.argv[1:4]]
+lines = sys.stdin.read().splitlines()
+start, quiet, loud = [float(v) for v in lines[0].split()]
+levels = np.array([float(v) for v in lines[1].split()])
+f = np.float32
+ca, cr = f(1 - np.exp(-1 / (attack * 1e-3 * fs))), f(1 - np.exp(-1 / (release * 1e-3 * fs)))
+s, quiet, loud, out = f(start), f(quiet), f(loud), []
+for level in levels:
+    t = loud if level > 0 else quiet
+    s = f(s + f(f(t - s) * (cr if t > s else ca)))
+    out.append(float(s))
+print(" ".join(repr(v) for v in out))
+)PY";
+    BandGainComputer gc(kRate);
+    gc.SetThreshold(-20.0f);
+    gc.SetGain(-12.0f);
+    gc.SetAttack(2.0f);
+    gc.SetRelease(40.0f);
+    // Silence reads entry 0 (no cut), full scale entry 1024 (the whole cut).
+    const float quiet = gc.table[0], loud = gc.table[1024];
+    ASSERT_NEAR(quiet, 1.0f, 1e-6f);
+    ASSERT_NEAR(loud, std::pow(10.0f, -12.0f / 20.0f), 1e-5f);
+    const float start = gc.smoothedGain;
+
+    std::vector<float> levels(19200, 0.0f);
+    levels.insert(levels.end(), 960, 1.0f);
+    levels.insert(levels.end(), 9600, 0.0f);
+    std::vector<float> gains(levels.size());
+    std::vector<std::int32_t> scratch(levels.size());
+    for (std::size_t at = 0; at < levels.size(); at += 512) {
+        const std::size_t n = std::min<std::size_t>(512, levels.size() - at);
+        gc.Process(std::span(levels).subspan(at, n), std::span(gains).subspan(at, n),
+                   std::span(scratch).subspan(at, n));
+    }
+    std::vector<double> in(levels.begin(), levels.end());
+    const auto expected = EqTest::Scipy(script, {"48000", "2", "40"}, XqTest::NumberLines({{start, quiet, loud}, in}));
+    ASSERT_EQ(expected.size(), gains.size());
+    for (std::size_t k = 0; k < gains.size(); ++k)
+        ASSERT_NEAR(gains[k], expected[k], 1e-6) << "sample " << k;
+    // Both time constants show: 2 ms into the loud passage the cut is 63 % there, 40 ms after
+    // it the gain has risen 63 % of the way back.
+    const double cut = quiet - loud;
+    const std::size_t loudStart = 19200, loudEnd = 19200 + 960 - 1;
+    EXPECT_NEAR(quiet - gains[loudStart + 96 - 1], cut * (1 - std::exp(-1.0)), 0.01 * cut);
+    EXPECT_NEAR(gains[loudEnd + 1920] - gains[loudEnd], (quiet - gains[loudEnd]) * (1 - std::exp(-1.0)), 0.01 * cut);
 }
 
 // ---- running sum ----
