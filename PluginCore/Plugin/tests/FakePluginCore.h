@@ -86,6 +86,16 @@ public:
         beforeHostSelectors.push_back(selector);
     }
     void afterHostCall() override { ++afterHostCalls; }
+    void debugTransportReceive(std::span<const std::uint8_t> bytes) override
+    {
+        Record("debugTransportReceive");
+        PluginCore::debugTransportReceive(bytes);
+    }
+    bool loadLegacyChunk(std::uint32_t size, const std::uint8_t* data) override
+    {
+        Record("loadLegacyChunk");
+        return PluginCore::loadLegacyChunk(size, data);
+    }
     void postInit() override { Record("postInit"); }
     void uninitialize() override { Record("uninitialize"); }
     CoreRetval getPendingEvents(PendingEventsData&) override { Record("getPendingEvents"); return CoreRetval::Success; }

@@ -7,8 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
 using XqPluginCore::PluginCoreCallbackImpl;
 
@@ -46,42 +55,261 @@ TEST_F(DispatcherThreaded, VersionAndSelectorRangeComeFirst)
     EXPECT_TRUE(core->calls.empty());
 }
 
-// The first failing check of each selector's order decides the result.
-TEST_F(DispatcherThreaded, ChecksRunInEachSelectorsOrder)
+// The entry's rules, one row per selector: the thread each accepts, the lock it takes and the order
+// of its checks (I instance, D record, T thread, L lock; a check after L runs under the lock).
+enum class Accepts { Zero, One, ZeroOrOne, Any };
+enum class Takes { NoLock, ThreadLock, ProcessingLock };
+
+struct SelectorRow {
+    Accepts thread;
+    Takes lock;
+    const char* checks;
+};
+
+constexpr Accepts k0 = Accepts::Zero, k1 = Accepts::One, k01 = Accepts::ZeroOrOne, kAnyThread = Accepts::Any;
+constexpr Takes kNone = Takes::NoLock, kThread = Takes::ThreadLock, kProcessing = Takes::ProcessingLock;
+
+const SelectorRow kSelectorTable[] = {
+    {kAnyThread, kNone, "D"},     // 0 GetPluginInfo
+    {kAnyThread, kNone, "D"},     // 1 CreateInstance
+    {k01, kThread, "ITLD"},       // 2 GetPendingEvents
+    {k01, kThread, "ITL"},        // 3 Reserved3
+    {k01, kThread, "ITL"},        // 4 Reserved4
+    {k01, kThread, "IDTL"},       // 5 SetHostByte
+    {k01, kThread, "ITL"},        // 6 PostInit
+    {k01, kThread, "ITL"},        // 7 Uninitialize
+    {kAnyThread, kNone, "I"},     // 8 DestroyInstance
+    {k01, kThread, "IDTL"},       // 9 GetParameterCount
+    {k01, kThread, "IDTL"},       // 10 GetParameterInfos
+    {k01, kThread, "IDTL"},       // 11 GetParameterValue
+    {k01, kThread, "IDTL"},       // 12 SetParameterValue
+    {k01, kThread, "IDTL"},       // 13 GetAuxParameterCount
+    {k01, kThread, "IDTL"},       // 14 GetAuxParameterInfos
+    {k01, kThread, "IDTL"},       // 15 GetAuxParameterValue
+    {k01, kThread, "IDTL"},       // 16 SetAuxParameterValue
+    {k01, kThread, "IDTL"},       // 17 FindControlParameter
+    {k01, kThread, "IDTL"},       // 18 SetAudioConfiguration
+    {k01, kThread, "IDTL"},       // 19 GetLatencySamples
+    {k01, kThread, "IDTL"},       // 20 GetTailSamples
+    {k01, kThread, "IDTL"},       // 21 UpdateLatency
+    {k01, kThread, "IDTL"},       // 22 SetProcessingActive
+    {k0, kProcessing, "ITL"},     // 23 ResetProcessing
+    {k0, kProcessing, "ITLD"},    // 24 ProcessBlock
+    {k0, kProcessing, "ITLD"},    // 25 HostEvents
+    {kAnyThread, kThread, "ILD"}, // 26 TransformQuery
+    {kAnyThread, kThread, "ILD"}, // 27 TransformSetValue
+    {kAnyThread, kThread, "IL"},  // 28 TransformNotify
+    {kAnyThread, kThread, "ILD"}, // 29 TransformExchange
+    {k1, kThread, "IDTL"},        // 30 EditorOperation
+    {k1, kThread, "IDTL"},        // 31 EditorEventA
+    {k1, kThread, "IDTL"},        // 32 EditorEventB
+    {k1, kThread, "IDTL"},        // 33 StateChunk
+    {k1, kThread, "IDTL"},        // 34 LoadLegacyChunk
+    {k01, kThread, "IDTL"},       // 35 DefinitionQuery
+    {k01, kThread, "IDTL"},       // 36 GetProgramCount
+    {k01, kThread, "IDTL"},       // 37 GetProgramName
+    {k01, kThread, "IDTL"},       // 38 ProgramQuery
+    {k01, kNone, "IDT"},          // 39 DeveloperControl
+    {k01, kNone, "IDT"},          // 40 StoreHostValue
+    {kAnyThread, kNone, "I"},     // 41 HostTrackInfoChanged
+    {kAnyThread, kNone, "ID"},    // 42 AraBindPluginExtension: its record is read, so null is refused
+    {k1, kThread, "IDTL"},        // 43 SetDebugTransportSink
+    {k1, kThread, "IDTL"},        // 44 DebugTransportReceive
+    {kAnyThread, kThread, "IDL"}, // 45 LoadPresetData
+    {k01, kThread, "IDTL"},       // 46 VendorSpecificCall
+};
+static_assert(std::size(kSelectorTable) == kCoreCallbackSelectorCount);
+
+bool Accepted(Accepts rule, std::uint32_t thread)
 {
-    std::array<std::uint8_t, 512> record{};
-    struct Case {
-        std::uint32_t selector;
-        bool instance;
-        bool data;
-        std::uint32_t thread;
-        CoreRetval expected;
-    };
-    const Case cases[] = {
-        {9, false, false, 7, CoreRetval::NullInstance},  // I first
-        {9, true, false, 7, CoreRetval::NullData},       // then D, before T
-        {9, true, true, 2, CoreRetval::WrongThread},     // GetParameterCount with thread 2
-        {2, true, false, 7, CoreRetval::WrongThread},    // GetPendingEvents: T before D
-        {2, true, false, 0, CoreRetval::NullData},       // ... D after the lock
-        {24, true, false, 1, CoreRetval::WrongThread},   // ProcessBlock on the UI thread
-        {24, true, false, 0, CoreRetval::NullData},      // ProcessBlock, null record
-        {23, true, false, 1, CoreRetval::WrongThread},   // ResetProcessing only on thread 0
-        {30, true, true, 0, CoreRetval::WrongThread},    // EditorOperation only on thread 1
-        {26, true, false, 9, CoreRetval::NullData},      // TransformQuery: no thread rule
-        {39, true, true, 2, CoreRetval::WrongThread},    // DeveloperControl: 0/1, no lock
-        {27, true, false, 0, CoreRetval::NullData},      // TransformSetValue needs its float
-        {45, true, false, 0, CoreRetval::NullData},      // LoadPresetData needs its record
-        {8, false, false, 0, CoreRetval::NullInstance},  // DestroyInstance
-        {41, false, true, 0, CoreRetval::NullInstance},  // HostTrackInfoChanged
-        {0, false, false, 0, CoreRetval::NullData},      // GetPluginInfo needs no instance
-        {1, false, false, 0, CoreRetval::NullData},      // CreateInstance neither
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Call(c.selector, c.thread, c.data ? record.data() : nullptr, c.instance), c.expected)
-            << "selector " << c.selector << " thread " << c.thread;
-        EXPECT_TRUE(LocksFree()) << "selector " << c.selector;
+    return rule == Accepts::Any || (rule == Accepts::ZeroOrOne && thread < 2) ||
+           (rule == Accepts::Zero && thread == 0) || (rule == Accepts::One && thread == 1);
+}
+
+// The lock a call on `thread` should hold: the UI lock, the processing lock, or neither.
+struct Held {
+    bool ui = false;
+    bool processing = false;
+};
+Held Expected(Takes lock, std::uint32_t thread)
+{
+    if (lock == Takes::NoLock)
+        return {};
+    if (lock == Takes::ThreadLock && thread == 1)
+        return {true, false};
+    return {false, true};
+}
+
+std::size_t Position(const char* checks, char check)
+{
+    const char* at = std::strchr(checks, check);
+    return at ? static_cast<std::size_t>(at - checks) : std::string::npos;
+}
+
+// A record with which each selector's operation runs.
+struct Records {
+    alignas(std::max_align_t) std::array<std::uint8_t, 4096> raw{};
+    std::uint32_t words[3]{};
+    std::array<float, 16> samples{};
+    std::array<float*, 2> channels{samples.data(), samples.data()};
+    std::uint32_t eventWords[2]{1, 2};
+
+    void* For(std::uint32_t selector)
+    {
+        raw.fill(0);
+        switch (static_cast<CoreCallbackSelector>(selector)) {
+        case CoreCallbackSelector::GetPendingEvents: {
+            auto* events = reinterpret_cast<PendingEventsData*>(raw.data());
+            events->counterOut = &words[0];
+            events->constantOut = &words[1];
+            events->itemCountOut = &words[2];
+            break;
+        }
+        case CoreCallbackSelector::ProcessBlock: {
+            auto* block = reinterpret_cast<ProcessBlockData*>(raw.data());
+            block->frameCount = 8;
+            block->channels = channels.data();
+            break;
+        }
+        case CoreCallbackSelector::HostEvents: {
+            auto* events = reinterpret_cast<HostEventsData*>(raw.data());
+            events->count = 1;
+            events->first = &eventWords[0];
+            events->second = &eventWords[1];
+            break;
+        }
+        case CoreCallbackSelector::EditorOperation:
+            reinterpret_cast<EditorOperationData*>(raw.data())->subOperation = 5; // query
+            break;
+        default:
+            break; // zeroed: size 0, sub-operation 0, no buffers
+        }
+        return raw.data();
     }
-    EXPECT_TRUE(core->calls.empty());
+};
+
+// Whether `call`, made on a thread of its own, waits while this thread's helper holds the UI or
+// the processing lock of `core`. A call that takes the lock cannot return until it is released;
+// one that returns within the wait did not take it (a slow machine can only hide a missing lock,
+// never invent one).
+bool WaitsFor(FakePluginCore& core, bool uiLock, const std::function<void()>& call)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::atomic<bool> done{false};
+    std::thread holder([&] {
+        if (uiLock)
+            core.GetUILock()->lock();
+        else
+            core.GetProcessingCriticalSection().lock();
+        std::unique_lock<std::mutex> guard(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(guard, [&] { return release; });
+        if (uiLock)
+            core.GetUILock()->unlock();
+        else
+            core.GetProcessingCriticalSection().unlock();
+    });
+    {
+        std::unique_lock<std::mutex> guard(m);
+        cv.wait(guard, [&] { return held; });
+    }
+    std::thread caller([&] {
+        call();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waited = !done;
+    {
+        std::lock_guard<std::mutex> guard(m);
+        release = true;
+    }
+    cv.notify_all();
+    caller.join();
+    holder.join();
+    return waited;
+}
+
+// Every selector against the table: which threads it refuses, which lock its operation runs
+// under, and which of a null instance, a null record and a wrong thread it reports first.
+TEST_F(DispatcherThreaded, EverySelectorFollowsTheTable)
+{
+    Records records;
+    Trackable tracker;
+    core->TrackInfoChanged().Connect(tracker, [this] { core->Record("trackInfoChanged"); });
+    // Selectors whose operation the fake cannot see: their lock shows by the call waiting for it.
+    const std::set<std::uint32_t> unseen = {3, 4, 5, 35, 43};
+
+    for (std::uint32_t selector = 0; selector < kCoreCallbackSelectorCount; ++selector) {
+        const SelectorRow& row = kSelectorTable[selector];
+        SCOPED_TRACE("selector " + std::to_string(selector));
+        const bool needsInstance = Position(row.checks, 'I') != std::string::npos;
+        const std::size_t d = Position(row.checks, 'D'), t = Position(row.checks, 'T'),
+                          l = Position(row.checks, 'L');
+
+        if (selector == 8) {
+            // DestroyInstance deletes what it is given: a fresh instance for each thread.
+            for (std::uint32_t thread : {0u, 1u, 2u}) {
+                auto* doomed = new FakePluginCore;
+                EXPECT_EQ(PluginCoreCallbackImpl(kVersion, 8, thread, ToCoreInstance(doomed), nullptr),
+                          CoreRetval::Success);
+            }
+            EXPECT_EQ(Call(selector, 0, nullptr, false), CoreRetval::NullInstance);
+            continue;
+        }
+
+        for (std::uint32_t thread : {0u, 1u, 2u}) {
+            SCOPED_TRACE("thread " + std::to_string(thread));
+            core->calls.clear();
+            const CoreRetval result = Call(selector, thread, records.For(selector));
+            EXPECT_TRUE(LocksFree());
+            if (!Accepted(row.thread, thread)) {
+                EXPECT_EQ(result, CoreRetval::WrongThread);
+                EXPECT_TRUE(core->calls.empty());
+                continue;
+            }
+            EXPECT_NE(result, CoreRetval::WrongThread);
+            const Held expected = Expected(row.lock, thread);
+            if (needsInstance && !unseen.count(selector)) {
+                ASSERT_FALSE(core->calls.empty()) << "the operation did not run";
+                EXPECT_EQ(core->calls.front().uiLockHeld, expected.ui);
+                EXPECT_EQ(core->calls.front().processingLockHeld, expected.processing);
+            } else if (unseen.count(selector)) {
+                const auto call = [&] { Call(selector, thread, records.For(selector)); };
+                EXPECT_TRUE(WaitsFor(*core, expected.ui, call));
+                EXPECT_FALSE(WaitsFor(*core, !expected.ui, call));
+            }
+
+            // A null record: refused (before or under the lock, as the order says) or accepted.
+            core->calls.clear();
+            const CoreRetval nullRecord = Call(selector, thread, nullptr);
+            EXPECT_TRUE(LocksFree());
+            if (d == std::string::npos) {
+                EXPECT_NE(nullRecord, CoreRetval::NullData);
+                continue;
+            }
+            EXPECT_EQ(nullRecord, CoreRetval::NullData);
+            EXPECT_TRUE(core->calls.empty());
+            if (l != std::string::npos) {
+                const auto call = [&] { Call(selector, thread, nullptr); };
+                EXPECT_EQ(WaitsFor(*core, expected.ui, call), d > l)
+                    << "a null record checked " << (d > l ? "under" : "before") << " the lock";
+            }
+        }
+
+        // Null instance first, then record and thread in their order.
+        EXPECT_EQ(Call(selector, 7, nullptr, false),
+                  needsInstance ? CoreRetval::NullInstance : CoreRetval::NullData);
+        if (d != std::string::npos && t != std::string::npos) {
+            EXPECT_EQ(Call(selector, 7, nullptr), d < t ? CoreRetval::NullData : CoreRetval::WrongThread);
+        }
+        EXPECT_TRUE(LocksFree());
+    }
+    EXPECT_FALSE(core->HasDebugTransportSink());
 }
 
 TEST_F(DispatcherThreaded, EachThreadTakesItsOwnLock)
