@@ -12,7 +12,7 @@
 #include <filesystem>
 
 // The bundle over the real core library: the one built beside the bundle (or the one that
-// XQ_TEST_VELTRANE_CORE names). Skipped when no core library can be loaded.
+// XQ_TEST_VELTRANE_CORE names). The core is built with the tests, so a missing one is a failure.
 namespace {
 
 using HookTest::Vst3TestHost;
@@ -24,7 +24,7 @@ std::string RealCorePath()
     std::error_code error;
     const auto beside = std::filesystem::path(XQ_HOOK_BUNDLE).parent_path() / "libVeltraneCore.so";
     const auto resolved = std::filesystem::canonical(beside, error);
-    return error ? std::string() : resolved.string();
+    return error ? beside.string() : resolved.string();
 }
 
 bool Loadable(const std::string& path)
@@ -42,8 +42,7 @@ bool Loadable(const std::string& path)
 TEST(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
 {
     const std::string core = RealCorePath();
-    if (!Loadable(core))
-        GTEST_SKIP() << "no loadable core library (" << core << ")";
+    ASSERT_TRUE(Loadable(core)) << "no loadable core library (" << core << ")";
     XqTest::TempFolder folder;
     XqTest::EnvScope user("XQ_REGISTRY_USER_ROOT", folder.Join("user"));
     XqTest::EnvScope machine("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine"));
