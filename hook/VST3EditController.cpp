@@ -262,7 +262,7 @@ Vst3::tresult VST3EditController::openAboutBox(Vst3::TBool)
     return Vst3::kResultFalse;
 }
 
-// --- Units: none are registered, so only the root unit is selected.
+// Units: none are registered, so only the root unit is selected.
 
 Vst3::int32 VST3EditController::getUnitCount()
 {
@@ -326,8 +326,6 @@ Vst3::tresult VST3EditController::setUnitProgramData(Vst3::int32, Vst3::int32, V
     return Vst3::kResultFalse;
 }
 
-// --- Connection
-
 Vst3::tresult VST3EditController::connect(Vst3::IConnectionPoint* other)
 {
     try {
@@ -369,8 +367,6 @@ Vst3::tresult VST3EditController::notify(Vst3::IMessage* message)
     }
 }
 
-// --- MIDI mapping
-
 Vst3::tresult VST3EditController::getMidiControllerAssignment(Vst3::int32, Vst3::int16,
                                                               Vst3::CtrlNumber midiControllerNumber, Vst3::ParamID& id)
 {
@@ -388,8 +384,6 @@ Vst3::tresult VST3EditController::getMidiControllerAssignment(Vst3::int32, Vst3:
         return Vst3::kInternalError;
     }
 }
-
-// --- Private interfaces
 
 Vst3::int32 VST3EditController::SetSink(Receive function, void* context)
 {
@@ -436,8 +430,6 @@ Vst3::int32 VST3EditController::LoadPreset(const void* data, Vst3::int32 size, V
     }
 }
 
-// --- Channel context
-
 Vst3::tresult VST3EditController::setChannelContextInfos(Vst3::IAttributeList* list)
 {
     try {
@@ -456,8 +448,6 @@ Vst3::tresult VST3EditController::setChannelContextInfos(Vst3::IAttributeList* l
         return Vst3::kInternalError;
     }
 }
-
-// --- Views
 
 void VST3EditController::EditorAttached(VST3AttachedView* view)
 {

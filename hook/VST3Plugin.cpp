@@ -121,8 +121,6 @@ void VST3Plugin::BuildAuxBusNames()
     SetAuxBuses(std::move(inputs));
 }
 
-// --- FUnknown
-
 Vst3::tresult VST3Plugin::queryInterface(const Vst3::TUID iid, void** obj)
 {
     if (!obj)
@@ -154,8 +152,6 @@ Vst3::uint32 VST3Plugin::release()
 {
     return ReleaseReference();
 }
-
-// --- Buses
 
 std::vector<VST3Plugin::Bus>* VST3Plugin::BusList(Vst3::MediaType type, Vst3::BusDirection dir)
 {
@@ -245,8 +241,6 @@ Vst3::tresult VST3Plugin::setIoMode(Vst3::IoMode)
     return Vst3::kNotImplemented;
 }
 
-// --- Life cycle
-
 Vst3::tresult VST3Plugin::initialize(Vst3::FUnknown* context)
 {
     try {
@@ -316,8 +310,6 @@ Vst3::tresult VST3Plugin::terminate()
         return Vst3::kInternalError;
     }
 }
-
-// --- Arrangements and set-up
 
 Vst3::tresult VST3Plugin::setBusArrangements(Vst3::SpeakerArrangement* inputs, Vst3::int32 numIns,
                                              Vst3::SpeakerArrangement* outputs, Vst3::int32 numOuts)
@@ -423,8 +415,6 @@ Vst3::tresult VST3Plugin::setActive(Vst3::TBool state)
         return Vst3::kInternalError;
     }
 }
-
-// --- Processing
 
 Vst3::tresult VST3Plugin::process(Vst3::ProcessData& data)
 {

@@ -49,12 +49,12 @@ public:
     // cannot be loaded or gives no valid description (the host then gets no instance).
     static Vst3::FUnknown* Create();
 
-    // --- FUnknown
+    // FUnknown
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::uint32 addRef() override;
     Vst3::uint32 release() override;
 
-    // --- IPluginBase / IComponent
+    // IPluginBase / IComponent
     Vst3::tresult initialize(Vst3::FUnknown* context) override;
     Vst3::tresult terminate() override;
     Vst3::tresult getControllerClassId(Vst3::TUID classId) override;
@@ -69,7 +69,7 @@ public:
     Vst3::tresult setState(Vst3::IBStream* state) override;
     Vst3::tresult getState(Vst3::IBStream* state) override;
 
-    // --- IAudioProcessor
+    // IAudioProcessor
     Vst3::tresult setBusArrangements(Vst3::SpeakerArrangement* inputs, Vst3::int32 numIns,
                                      Vst3::SpeakerArrangement* outputs, Vst3::int32 numOuts) override;
     Vst3::tresult getBusArrangement(Vst3::BusDirection dir, Vst3::int32 index,
@@ -81,18 +81,18 @@ public:
     Vst3::tresult process(Vst3::ProcessData& data) override;
     Vst3::uint32 getTailSamples() override;
 
-    // --- IProcessContextRequirements
+    // IProcessContextRequirements
     Vst3::uint32 getProcessContextRequirements() override;
 
-    // --- IConnectionPoint
+    // IConnectionPoint
     Vst3::tresult connect(Vst3::IConnectionPoint* other) override;
     Vst3::tresult disconnect(Vst3::IConnectionPoint* other) override;
     Vst3::tresult notify(Vst3::IMessage* message) override;
 
-    // --- qms::IQMS1Plugin
+    // qms::IQMS1Plugin
     Vst3::int32 query(Vst3::uint32 opcode, Vst3::uint32 size, void* data) override;
 
-    // --- ARA entry points
+    // ARA entry points
     const ARA::ARAFactory* getFactory() override;
     const ARA::ARAPlugInExtensionInstance* bindToDocumentController(
         ARA::ARADocumentControllerRef documentControllerRef) override;
@@ -100,7 +100,7 @@ public:
         ARA::ARADocumentControllerRef documentControllerRef, ARA::ARAPlugInInstanceRoleFlags knownRoles,
         ARA::ARAPlugInInstanceRoleFlags assignedRoles) override;
 
-    // --- What the edit controller reaches (UI thread, or any host thread for the reads).
+    // What the edit controller reaches (UI thread, or any host thread for the reads).
     std::uint32_t GetParameterTableSize() const { return m_parameters.Size(); }
     std::uint32_t GetCoreParameterCount() const { return m_parameters.CoreCount(); }
     Vst3::tresult GetParameterInfo(Vst3::int32 index, Vst3::ParameterInfo& info) const;
@@ -125,7 +125,7 @@ public:
     // The thread argument of a core call from a host thread that the operation does not fix.
     std::uint32_t ThreadArgument() const { return IsUIThread() ? 1u : 0u; }
 
-    // --- Core requests answered by the component.
+    // Core requests answered by the component.
     std::int32_t VendorSpecificToHost(std::uint32_t thread, std::uint32_t code, std::uint32_t size,
                                       const void* bytes) override;
     void GetHostInfo(HostInfoData& data) override;

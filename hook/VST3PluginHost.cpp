@@ -95,8 +95,6 @@ bool VST3Plugin::SetParameterFromHost(Vst3::ParamID id, Vst3::ParamValue normali
     return SetParameterValue(ThreadArgument(), id, plain) == CoreRetval::Success;
 }
 
-// --- State
-
 Vst3::tresult VST3Plugin::getState(Vst3::IBStream* stream)
 {
     try {
@@ -160,8 +158,6 @@ Vst3::tresult VST3Plugin::setState(Vst3::IBStream* stream)
         return Vst3::kInternalError;
     }
 }
-
-// --- Connection with the edit controller
 
 void VST3Plugin::SendPluginPointer()
 {
@@ -230,8 +226,6 @@ Vst3::tresult VST3Plugin::disconnect(Vst3::IConnectionPoint* other)
     }
 }
 
-// --- Host identification
-
 Vst3HostKind VST3Plugin::DetectHostName(const std::u16string& name)
 {
     std::string narrow;
@@ -263,8 +257,6 @@ Vst3HostKind VST3Plugin::DetectHost(Vst3::IHostApplication* host)
     name[127] = 0;
     return DetectHostName(std::u16string(name));
 }
-
-// --- Core requests
 
 std::int32_t VST3Plugin::VendorSpecificToHost(std::uint32_t, std::uint32_t code, std::uint32_t, const void*)
 {
@@ -381,8 +373,6 @@ void VST3Plugin::GetProcessingSetup(bool& flag, std::int32_t& first, std::int32_
     second = 2;
 }
 
-// --- Metadata queries
-
 Vst3::int32 VST3Plugin::query(Vst3::uint32 opcode, Vst3::uint32 size, void* data)
 {
     const Vst3::uint32 category = opcode & 0xFFFF0000u;
@@ -424,8 +414,6 @@ Vst3::int32 VST3Plugin::query(Vst3::uint32 opcode, Vst3::uint32 size, void* data
     }
     return sub == 32 && data && size == 8 ? 1 : 0; // "oq"
 }
-
-// --- ARA
 
 const ARA::ARAFactory* VST3Plugin::getFactory()
 {

@@ -192,8 +192,6 @@ void Plugin::reinstantiateEditor()
     instantiateEditor(placement);
 }
 
-// ---- Latency and tail ----
-
 std::uint32_t Plugin::sumLatency(std::uint32_t thread)
 {
     DSP::DSPSet* set = GetDSPSet();
@@ -288,8 +286,6 @@ std::uint32_t Plugin::getTailSamples(std::uint32_t thread)
     return tail;
 }
 
-// ---- Activation and reset ----
-
 void Plugin::setProcessingActive(std::uint32_t thread, bool active, bool keepState)
 {
     if (!keepState) {
@@ -328,8 +324,6 @@ void Plugin::resetProcessing()
     if (m_transform)
         m_transform->Reset();
 }
-
-// ---- Idle ----
 
 void Plugin::onIdle()
 {

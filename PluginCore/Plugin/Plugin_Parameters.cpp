@@ -108,8 +108,6 @@ template <class Apply> void ForEachHeldElement(DSP::DSPSet& set, Apply apply)
 
 } // namespace
 
-// ---- Counts and records ----
-
 CoreRetval Plugin::getParameterCount(ParameterCountData& data)
 {
     data.count = static_cast<std::uint32_t>(m_automatableParams.size());
@@ -137,8 +135,6 @@ CoreRetval Plugin::getAuxParameterInfos(std::uint32_t count, void* infos)
                                          GetDefinition().GetParamTextTranslation());
     });
 }
-
-// ---- Values ----
 
 CoreRetval Plugin::getParameterValue(std::uint32_t thread, ParameterValueData& data)
 {
@@ -230,8 +226,6 @@ float* Plugin::ReadAuxHostValues(std::size_t first, std::size_t end, float* out,
     return out;
 }
 
-// ---- Controls under the pointer ----
-
 CoreRetval Plugin::findControlParameter(FindControlData& data)
 {
     data.found = 0;
@@ -249,8 +243,6 @@ CoreRetval Plugin::findControlParameter(FindControlData& data)
     }
     return CoreRetval::Success;
 }
-
-// ---- Gestures ----
 
 void Plugin::beginParameterGesture(std::uint32_t index)
 {
@@ -305,8 +297,6 @@ void Plugin::performParameterGesture(const DSP::Element& element, const String& 
         performParameterGesture(*index, ToHostValue(m_transform->GetAutomatableParamValue(1, *index)));
 }
 
-// ---- Parameters kept in the settings store ----
-
 void Plugin::storePersistentParameters()
 {
     DSP::DSPSet* set = GetDSPSet();
@@ -326,8 +316,6 @@ void Plugin::restorePersistentParameters()
         DSP::LoadElementConfigParams(name, element, *m_settings);
     });
 }
-
-// ---- Mouse clicks the host may take ----
 
 bool Plugin::offerMouseEventToHost(std::uint32_t message, std::uint32_t modifiers,
                                    const std::vector<std::pair<const DSP::Element*, String>>& parameters)

@@ -37,8 +37,6 @@ enum class DeveloperOperation : std::uint32_t {
 
 } // namespace
 
-// ---- Programs and presets ----
-
 CoreRetval Plugin::getProgramCount(ParameterCountData& data)
 {
     data.count = 0;
@@ -59,8 +57,6 @@ bool Plugin::loadPresetData(std::span<const std::uint8_t> data, std::uint32_t pr
 {
     return m_transform && m_transform->LoadPreset(data, presetFlags != 0);
 }
-
-// ---- Vendor-specific calls ----
 
 CoreRetval Plugin::vendorSpecificCall(std::uint32_t thread, std::uint32_t code, std::uint32_t size, void* data)
 {
@@ -84,8 +80,6 @@ CoreRetval Plugin::vendorSpecificCall(std::uint32_t thread, std::uint32_t code, 
     return CoreRetval::Unsupported;
 }
 
-// ---- ARA ----
-
 CoreRetval Plugin::araBindPluginExtension(ARABindPluginExtensionData& data)
 {
     std::lock_guard<Atomic::CriticalSection> processing(GetProcessingCriticalSection());
@@ -105,8 +99,6 @@ CoreRetval Plugin::araBindPluginExtension(ARABindPluginExtensionData& data)
     data.extensionInstance = m_araExtension->GetInstance();
     return CoreRetval::Success;
 }
-
-// ---- Developer control ----
 
 CoreRetval Plugin::developerControl(DeveloperControlData& data)
 {
@@ -142,8 +134,6 @@ CoreRetval Plugin::developerControl(DeveloperControlData& data)
     }
     return CoreRetval::Unsupported;
 }
-
-// ---- Transform pass-throughs ----
 
 std::uint32_t Plugin::transformQuery(std::uint32_t)
 {

@@ -104,7 +104,7 @@ void ClearClusteringLogStreams()
 
 double GetElapsedSeconds()
 {
-    // Milliseconds first, as the original clock counted them.
+    // Whole milliseconds: the clustering log's times step in thousandths of a second.
     const std::int64_t ms = (XqPlatform::Threads::MonotonicNanoseconds() - g_startNanoseconds) / 1000000;
     return static_cast<double>(ms) / 1000.0;
 }

@@ -15,9 +15,10 @@ namespace Util {
 // 82764918 on the thread's first draw and never again. 0 when n < 1.
 int RandomIndex(int n);
 
-// The 15-bit linear congruential sequence that the clustering's seeding draws from (the C
-// runtime's rand() of the original platform): state = state * 214013 + 2531011, value =
-// (state >> 16) & 32767. Per thread; the state starts at 1 and callers seed it.
+// The 15-bit linear congruential sequence that the clustering's seeding draws from: state =
+// state * 214013 + 2531011, value = (state >> 16) & 32767. Our own rather than the C library's,
+// so that a seeded clustering repeats on every platform. Per thread; the state starts at 1 and
+// callers seed it.
 void SeedRuntimeRandom(std::uint32_t seed);
 int RuntimeRandom();
 

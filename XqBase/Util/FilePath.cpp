@@ -343,8 +343,6 @@ bool FilePath::operator<=(const FilePath& other) const
     return String::LessOrEqual(FileKey(m_text), FileKey(other.m_text));
 }
 
-// ---- FolderPath: values ----
-
 FolderPath::FolderPath(const String& text)
 {
     if (FilePath::IsBlank(text))

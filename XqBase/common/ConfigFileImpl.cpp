@@ -13,8 +13,7 @@ namespace {
 namespace Reg = XqPlatform::Registry;
 
 constexpr char kPlaceholder = '\x07';
-// Enumerated names of this many UTF-16 units or more did not fit the listing buffer of the
-// original design and end the listing.
+// Listed names are limited to 1023 UTF-16 units: a listing ends at the first longer name.
 constexpr std::size_t kMaxListedNameUnits = 1024;
 
 std::string ReplaceAll(std::string_view text, std::string_view from, char to)

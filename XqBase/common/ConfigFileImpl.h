@@ -17,7 +17,7 @@ namespace XqCore::Private {
 // hive's files and may block and allocate, so none is for the audio thread.
 class ConfigFileImpl {
 public:
-    // Stands for the registry hive handle of the original design.
+    // The hive a store reads first and writes to: the user's, or the read-only machine hive.
     enum class RootKey : std::uint32_t { CurrentUser = 0, LocalMachine = 1 };
     struct MachineTag {};
 

@@ -53,14 +53,14 @@ String GetBitnessName()
 
 std::pair<String, String> GetLocaleCodes()
 {
-    // The original query had room for 8 characters per code.
+    // Each code keeps at most 8 characters.
     auto [language, country] = Sys::LocaleCodes();
     return {String(language.substr(0, 8)), String(country.substr(0, 8))};
 }
 
 int GetCoreCount()
 {
-    // All processors of the system, as the original counted its system affinity mask.
+    // Every online processor, not only those this process may run on: the count describes the machine.
     const unsigned n = Sys::OnlineProcessorCount();
     return n == 0 ? 1 : static_cast<int>(n);
 }

@@ -38,8 +38,6 @@ private:
     std::shared_ptr<CommandState> m_state;
 };
 
-// ---- token ----
-
 AudioRecorder::RecordingToken::RecordingToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id)
     : m_recorder(std::move(recorder)), m_id(id)
 {
@@ -76,8 +74,6 @@ void AudioRecorder::RecordingToken::Withdraw()
     m_recorder.reset();
     m_id.reset();
 }
-
-// ---- recorder ----
 
 AudioRecorder::AudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::ChannelConfig config,
                              XqCore::Private::String name, Options options)

@@ -102,8 +102,6 @@ private:
     std::shared_ptr<CommandState> m_state;
 };
 
-// ---- ring ----
-
 CircularAudioRecorder::Ring::Ring(std::uint32_t channels, std::int64_t capacity, float threshold)
     : m_channels(channels), m_capacity(capacity), m_threshold(threshold),
       m_storage(MapChannels(channels, capacity, m_pointers))
@@ -176,8 +174,6 @@ void CircularAudioRecorder::Ring::CopyTo(AudioCache& cache) const
         cache.Append(at(0), m_writePosition, m_capacity - m_writePosition);
 }
 
-// ---- token ----
-
 CircularAudioRecorder::CallbackToken::CallbackToken(std::weak_ptr<CircularAudioRecorder> recorder,
                                                     std::uint64_t id)
     : m_recorder(std::move(recorder)), m_id(id), m_valid(true)
@@ -217,8 +213,6 @@ void CircularAudioRecorder::CallbackToken::Withdraw()
     m_recorder.reset();
     m_valid = false;
 }
-
-// ---- recorder ----
 
 CircularAudioRecorder::CircularAudioRecorder(DSP::ElementHost* host, float samplingRate,
                                              DSP::ChannelConfig config, XqCore::Private::String name,

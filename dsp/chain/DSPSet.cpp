@@ -58,8 +58,6 @@ void ReserveMemoryOf(ElementHost* host, Element* element)
 
 } // namespace
 
-// ---- DSPSetImpl ----
-
 DSPSetImpl::DSPSetImpl(ElementHost* host) : m_host(host), m_meterSet(std::make_shared<Meter::MeterSet>()) {}
 
 DSPSetImpl::~DSPSetImpl() = default;
@@ -158,8 +156,6 @@ void DSPSetImpl::ReplaceModule(const String& name, std::shared_ptr<T>& slot, std
     RegisterModule(name, element);
     m_elementRegistered.Emit(name, element);
 }
-
-// ---- DSPSet ----
 
 // The modules of one configuration, built before any of the set's modules is touched. An empty
 // pointer where the old module is set up again in place.

@@ -108,8 +108,6 @@ void TransformBase::SetResetObserver(ResetObserver observer, void* context, bool
     m_fullReset = fullReset;
 }
 
-// ---- StudioTransformBase ----
-
 StudioTransformBase::StudioTransformBase(TransformOwner* plugin, std::vector<String> listFiles)
     : Object("Studio Transform Base"), TransformBase(plugin, std::move(listFiles))
 {

@@ -177,7 +177,7 @@ public:
                       ChannelConfig config, const ElementOptions& options);
     ~ElementDispatcher() override;
 
-    // ---- registration ----
+    // Registration
     // Forms: (index, ID, [range,] default, [labels,] storage [, processing callback [, UI callback]])
     // with the storage a plain or atomic pointer and the callbacks function objects or member
     // functions of the module (a null member function gives no callback).
@@ -205,7 +205,7 @@ public:
     void FinishParamRegistration();
     bool IsRegistrationFinished() const { return m_registrationFinished; }
 
-    // ---- look-ups ----
+    // Look-ups
     std::uint32_t GetParamIndexForID(const XqCore::Private::String& id) const;
     XqCore::Private::String GetParamIDForIndex(std::uint32_t index) const;
     ElementParamVariant FindParam(const XqCore::Private::String& id) const;
@@ -213,7 +213,7 @@ public:
     ElementDispatcherParam<bool>* FindBoolParam(const XqCore::Private::String& id) const;
     ElementDispatcherParamEnum* FindEnumParam(const XqCore::Private::String& id) const;
 
-    // ---- Element ----
+    // Element
     void SyncParamChanges() override;
     std::uint32_t GetNumParams() const override { return static_cast<std::uint32_t>(m_params.size()); }
     ParamValue GetParamValueByID(ElementThreadID thread, const XqCore::Private::String& id) const override;
@@ -224,7 +224,7 @@ public:
     const ParamSpec& GetParamInfo(const XqCore::Private::String& id) const override;
     Controller::ControllerSet* GetControllerSet() override;
 
-    // ---- values by index ----
+    // Values by index
     template <class T> T GetParamValue(ElementThreadID thread, std::uint32_t index) const
     {
         const auto* record = m_table->Find<T>(index);

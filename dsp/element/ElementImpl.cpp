@@ -497,8 +497,6 @@ void ElementImpl::ProcessLane(std::uint32_t lane, std::uint32_t numFrames, float
         ProcessInPlaceInternal(numFrames, channels);
 }
 
-// ---- commands ----
-
 void ElementImpl::Finish(DSPCommand* command)
 {
     if (m_host)
@@ -660,8 +658,6 @@ void ElementImpl::SetDSPCommandQueuePaused(bool paused)
     }
 }
 
-// ---- bypass crossfade ----
-
 void ElementImpl::SetBypassCrossfadeEnabled(bool enable)
 {
     if (m_parent)
@@ -678,8 +674,6 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enable)
             m_host->ReserveProcessingMemory(GetTotalMemoryRequirement());
     }
 }
-
-// ---- block processing ----
 
 // Fixed-size mode: the block joins the input FIFOs, every whole chunk is processed in place there
 // and moved to the output FIFOs, and the block's frames are taken from the front of those. The

@@ -52,7 +52,7 @@ public:
     DSP::ElementDispatcher* GetEngineDispatcher();
     DSP::Meter::EQStreamPublisher& GetStreamPublisher();
 
-    // ---- vocabulary ----
+    // Vocabulary
     static std::vector<BandShape> GetSupportedBandShapes();
     // Bell for anything outside 1..17.
     static BandShape ShapeToBandShape(std::uint32_t shape);

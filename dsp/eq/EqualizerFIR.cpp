@@ -289,8 +289,6 @@ std::uint32_t EqualizerFIR::PartitionSizeOf(std::uint32_t bufferSize)
     return 128u << std::min(bufferSize, kLastBufferSize);
 }
 
-// ---- processing side ----
-
 void EqualizerFIR::ProcessRegion(std::uint32_t lane, std::uint32_t numFrames, float** channels)
 {
     {
@@ -568,8 +566,6 @@ void EqualizerFIR::ClearBandChangeInFlight(std::uint32_t band, const BandParams&
     });
 }
 
-// ---- design ----
-
 DesignBands EqualizerFIR::ReadDesignBands(std::uint32_t side) const
 {
     DesignBands bands{};
@@ -645,8 +641,6 @@ void EqualizerFIR::DesignResponse(std::uint32_t side, std::vector<float>& out, b
         perBand[j] = withAmount ? &m_bandStates[j].displayWithAmount : &m_bandStates[j].displayWithoutAmount;
     DesignFIR(out, &perBand, *m_displayEngine, m_displayWork, p, bands);
 }
-
-// ---- UI side ----
 
 void EqualizerFIR::RecomputeDisplayMatchingCurve()
 {
@@ -789,8 +783,6 @@ void EqualizerFIR::OnEndParamChanges()
     RecomputeDisplayMatchingCurve();
     PostGlobalChange(GlobalParams());
 }
-
-// ---- queries ----
 
 GlobalSettings EqualizerFIR::GetGlobalParams(std::uint32_t side) const
 {

@@ -228,7 +228,7 @@ public:
     // 128 x 2^value frames.
     static std::uint32_t PartitionSizeOf(std::uint32_t bufferSize);
 
-    // ---- processing side ----
+    // Processing side
     void UpdateFilters(bool keepState);
     void LoadImpulseResponse(const std::vector<float>& response, bool keepState);
     void UpdateLatency();
@@ -248,7 +248,7 @@ public:
     void ClearGlobalChangeInFlight(const GlobalParams& change);
     void ClearBandChangeInFlight(std::uint32_t band, const BandParams& change);
 
-    // ---- UI side ----
+    // UI side
     void RecomputeDisplayMatchingCurve();
     void RefreshDisplayResponses();
     void SetDisplayResponsesEnabled(bool enabled);
@@ -279,7 +279,7 @@ public:
     GlobalParams SanitiseGlobalChange(GlobalParams change) const;
     BandParams SanitiseBandChange(std::uint32_t band, BandParams change) const;
 
-    // ---- queries ----
+    // Queries
     GlobalSettings GetGlobalParams(std::uint32_t side) const;
     BandState GetBandParams(std::uint32_t side, std::uint32_t band) const;
     bool IsBandNeutral(std::uint32_t side, std::uint32_t band) const;
@@ -300,7 +300,7 @@ public:
     std::weak_ptr<void> GetLifetimeToken() const { return m_lifetime; }
     std::uint32_t GetLatencyOn(std::uint32_t side) const;
 
-    // ---- the same operations under the names the commands use ----
+    // The same operations under the names the commands use
     void RebuildResponse(bool keepState) { UpdateFilters(keepState); }
     void ApplyResponse(const std::vector<float>& response, bool keepState) { LoadImpulseResponse(response, keepState); }
     void UpdateMatching() { RecomputeMatchingCurve(); }

@@ -201,8 +201,6 @@ QRange EqualizerIIR::GetBandQRange(std::uint32_t band) const
     return band < m_bandCount ? m_qRanges[band] : kDefaultQRange;
 }
 
-// ---- band filters ----
-
 void EqualizerIIR::UpdateBand(std::uint32_t band)
 {
     UpdateBandFilters(band, nullptr);
@@ -329,8 +327,6 @@ const BandState& EqualizerIIR::GetBandState(std::uint32_t band) const
     return m_bandStates[std::min(band, m_bandCount - 1)];
 }
 
-// ---- processing ----
-
 std::uint32_t EqualizerIIR::GetMemoryRequirement() const
 {
     const std::uint64_t c = GetNumChannels();
@@ -408,8 +404,6 @@ void EqualizerIIR::ProcessInPlaceInternal(std::uint32_t frames, float** channels
     else
         ::operator delete(block);
 }
-
-// ---- display designs and queries ----
 
 void EqualizerIIR::UpdateBandDisplayDesigns(std::uint32_t band, const BandState& state,
                                             GlobalDesignValues globals)
@@ -547,8 +541,6 @@ void EqualizerIIR::UpdateParams(bool anyChanged)
                                  globals);
     }
 }
-
-// ---- changes ----
 
 BandParams EqualizerIIR::SanitiseBandChange(std::uint32_t band, BandParams change) const
 {

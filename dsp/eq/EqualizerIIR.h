@@ -72,7 +72,7 @@ public:
     std::int32_t GetShelfQDirect() const { return m_shelfQDirect; }
     bool HasDesignSet() const { return m_hasDesignSet; }
 
-    // ---- band filters (processing side) ----
+    // Band filters (processing side)
     // Installs prepared coefficients (6 x the shape's section count) or, with none, designs the
     // band from its element-side values; then refreshes its saturation.
     void UpdateBandFilters(std::uint32_t band, const double* prepared, std::uint32_t count = 0);
@@ -83,7 +83,7 @@ public:
     bool IsBandInstalled(std::uint32_t band) const;
     const BandState& GetBandState(std::uint32_t band) const;
 
-    // ---- display designs and queries (UI thread) ----
+    // Display designs and queries (UI thread)
     void UpdateBandDisplayDesigns(std::uint32_t band, const BandState& state, GlobalDesignValues globals);
     const std::vector<double>& GetBandDisplayDesign(std::uint32_t band) const;
     const std::vector<double>& GetBandNeutralDisplayDesign(std::uint32_t band) const;
@@ -104,7 +104,7 @@ public:
     float BandQToShapeControl(std::uint32_t band, std::uint32_t shape, float q) const;
     std::uint32_t BandQToSlope(std::uint32_t band, float q) const;
 
-    // ---- changes ----
+    // Changes
     // UI thread: posts a band command (nothing for a band at or above the band count).
     void PostBandChange(std::uint32_t band, const BandParams& change);
     // With viaCommand, posts a global command; otherwise stores the values and redesigns every

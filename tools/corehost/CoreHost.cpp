@@ -156,8 +156,6 @@ std::int32_t CoreHost::Answer(std::uint32_t selector, std::uint32_t, void* data)
     }
 }
 
-// ---- Instance ----
-
 CoreHost::Instance::Instance(CoreHost& host, float sampleRate, std::uint32_t channels)
     : m_host(host), m_channels(channels)
 {

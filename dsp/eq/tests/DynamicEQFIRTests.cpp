@@ -15,8 +15,6 @@ namespace {
 
 using namespace DSP::Shared::DynamicEQ;
 
-// ---- crossfading convolver ----
-
 // Reads "L B C blocks" and then the input (C x total) and one kernel per block from stdin; prints
 // the expected output: per block (1 - w) * y_prev + w * y_new, where y_k is the convolution of the
 // whole input stream with kernel k and the previous kernel of the first block is its own.
@@ -187,8 +185,6 @@ TEST(CrossfadeConvolver, ProcessDoesNotAllocate)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
-// ---- kernel designer ----
-
 TEST(FIRKernelDesigner, EqualsSymmetrisedInverseTransformUnderKaiser)
 {
     const char* script = R"PY(
@@ -221,8 +217,6 @@ print(" ".join(repr(a) for a in k))
             ASSERT_NEAR(kernel[i], expected[i], 1e-6) << L << " tap " << i;
     }
 }
-
-// ---- band magnitude on the grid ----
 
 TEST(BandMagnitude, GridOfEightPoints)
 {
@@ -342,8 +336,6 @@ TEST(FIRBandPass, BlockAmplitudeIsTheGeometricMean)
 }
 
 } // namespace
-
-// ---- the element's FIR mode ----
 
 namespace {
 

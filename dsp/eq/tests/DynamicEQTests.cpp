@@ -18,8 +18,6 @@ namespace {
 using namespace DSP::Shared::DynamicEQ;
 constexpr float kRate = 48000.0f;
 
-// ---- gain computer ----
-
 // An independent model of the static curve: lines through (T, low) and (0, high), with the sine
 // knee, evaluated by numpy on the table's levels.
 const char* kCurveScript = R"PY(
@@ -195,8 +193,6 @@ print(" ".join(repr(v) for v in out))
     EXPECT_NEAR(gains[loudEnd + 1920] - gains[loudEnd], (quiet - gains[loudEnd]) * (1 - std::exp(-1.0)), 0.01 * cut);
 }
 
-// ---- running sum ----
-
 TEST(RunningSumInt, ExactWindow)
 {
     RunningSumInt empty;
@@ -217,8 +213,6 @@ TEST(RunningSumInt, ExactWindow)
     EXPECT_EQ(last, static_cast<float>(w.GetSum()) * w.GetInverseScale());
     EXPECT_EQ(w.Reset(), 0.0f);
 }
-
-// ---- kernels ----
 
 TEST(FastTan, ErrorBound)
 {
@@ -364,8 +358,6 @@ TEST(BandKernels, UnityGainPassesAndBandShelfChannelsAgree)
     for (float v : y)
         ASSERT_TRUE(std::isfinite(v));
 }
-
-// ---- element ----
 
 struct Fixture {
     explicit Fixture(std::uint32_t bands = 8, DynamicEQ::Options options = {})

@@ -335,8 +335,6 @@ TEST_F(EqualizerIIRTest, ProcessingAndCommandsDoNotAllocate)
     EXPECT_GT(eq->GetProcessingDesignCount(), 8u);
 }
 
-// ---- the change pipeline ----
-
 TEST_F(EqualizerIIRTest, InFlightMarksReturnToZero)
 {
     // Executed, empty, out of range and destroyed unexecuted.

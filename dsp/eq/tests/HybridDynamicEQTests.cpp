@@ -201,8 +201,6 @@ TEST(HybridDynamicEQ, BypassLeavesBuffersAndChildrenAlone)
     EXPECT_EQ(l, l0);
 }
 
-// ---- meter delegates ----
-
 TEST(DynamicEQMeterDelegates, PeakHoldHoldsThenReleases)
 {
     DSP::Shared::DynamicEQ::MeterDelegates::GainPeakHold hold;
