@@ -69,13 +69,6 @@ std::atomic<std::uint64_t> g_allocationTracking{kTrackNone};
 
 const char* const kLanguages[] = {"en", "ja", "de", "fr", "it", "es", "ko", "zh"};
 
-// Texts the definition leaves empty in this product: an explicit settings key path, a secondary
-// settings key, an explicit help file path and a help file name.
-String DefinitionSettingsPath(const XqPluginCore::PluginDefinition&) { return {}; }
-String DefinitionSecondarySettingsKey(const XqPluginCore::PluginDefinition&) { return {}; }
-String DefinitionHelpPath(const XqPluginCore::PluginDefinition&) { return {}; }
-String DefinitionHelpFileName(const XqPluginCore::PluginDefinition&) { return {}; }
-
 // The UI timer's interval in milliseconds (the definition's value beside the default channel
 // layout: 100 in this product).
 std::uint32_t DefinitionTimerInterval(const XqPluginCore::PluginDefinition& definition)
@@ -133,7 +126,7 @@ Plugin::Plugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstan
 Plugin::Plugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance, const String& corePath,
                const CoreStaticInfoParams& staticInfo, float sampleRate, std::uint32_t channelConfig, bool,
                bool recordAllocations, const Parts& parts)
-    : XqPluginCore::PluginCore(hookCallback, hookInstance, corePath, staticInfo)
+    : XqPluginCore::PluginCore(hookCallback, hookInstance, corePath, staticInfo, parts.definition)
 {
     try {
         Construct(sampleRate, channelConfig, recordAllocations, parts);
@@ -154,11 +147,11 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
     m_postInitialised = false;
 
     // Settings stores.
-    String settingsPath = DefinitionSettingsPath(definition);
+    String settingsPath = definition.GetSettingsPath();
     if (settingsPath.empty())
         settingsPath = String("SOFTWARE/%1/%2").Arg(definition.GetMakerName()).Arg(definition.GetProductCodeText());
     m_settings = std::make_shared<ConfigFileImpl>(settingsPath);
-    const String secondaryKey = DefinitionSecondarySettingsKey(definition);
+    const String secondaryKey = definition.GetSecondarySettingsKey();
     if (!secondaryKey.empty())
         m_secondarySettings =
             std::make_shared<ConfigFileImpl>(String("SOFTWARE/%1/%2").Arg(definition.GetMakerName()).Arg(secondaryKey));
@@ -330,8 +323,6 @@ void Plugin::TearDown()
     m_settings.reset();
 }
 
-// ---- Musical context ----
-
 void Plugin::setupMusicalContextPingPong()
 {
     std::weak_ptr<OperationChain::ExecutorMap> map = m_executorMap;
@@ -353,11 +344,8 @@ void Plugin::setupMusicalContextPingPong()
                             std::move(body).Repeat());
 }
 
-// ---- Post-initialisation ----
-
 void Plugin::postInit()
 {
-    const XqPluginCore::PluginDefinition& definition = GetDefinition();
     if (!m_analyticsCreated) {
         m_analyticsCreated = true;
         // Analytics reads the host's name: make sure it was asked for once.
@@ -420,7 +408,6 @@ void Plugin::postInit()
         m_processingSetupFlag = false;
         m_processingSetupValues = {0, 0};
     }
-    (void)definition;
     m_postInitialised = true;
 }
 
@@ -455,8 +442,6 @@ void Plugin::debugTransportReceive(std::span<const std::uint8_t> bytes)
         m_publisher->Receive(bytes);
 }
 
-// ---- Version, language, help, folders ----
-
 String Plugin::GetVersionText() const
 {
     const XqPluginCore::PluginDefinition& definition = GetDefinition();
@@ -487,7 +472,7 @@ String Plugin::GetLanguage() const
 FilePath Plugin::GetHelpFilePath() const
 {
     const XqPluginCore::PluginDefinition& definition = GetDefinition();
-    return MakeHelpFilePath(DefinitionHelpPath(definition), DefinitionHelpFileName(definition), GetLanguage(),
+    return MakeHelpFilePath(definition.GetHelpFilePath(), definition.GetHelpFileName(), GetLanguage(),
                             m_settings ? m_settings->GetString("InstallPath", String()) : String(),
                             definition.GetMakerName(), definition.GetProductCodeText());
 }
@@ -537,8 +522,6 @@ FolderPath Plugin::GetUserDataFolder() const
     return folder;
 }
 
-// ---- Small operations of the dispatcher ----
-
 CoreRetval Plugin::getPendingEvents(PendingEventsData& data)
 {
     std::lock_guard<Atomic::CriticalSection> guard(*m_allocLock);
@@ -578,8 +561,6 @@ void Plugin::setParameterInterceptor(ParameterInterceptor interceptor)
 {
     m_parameterInterceptor = std::move(interceptor);
 }
-
-// ---- Element host ----
 
 Atomic::CriticalSection& Plugin::GetProcessingLock()
 {
@@ -641,8 +622,6 @@ DSP::DSPSet* Plugin::GetDSPSet() const
     return m_transform ? m_transform->GetDSPSet() : nullptr;
 }
 
-// ---- Context host ----
-
 bool Plugin::IsAnalyticsEnabled() const
 {
     return m_analytics && m_analytics->IsEnabled();
@@ -657,8 +636,6 @@ void* Plugin::GetOpenEditorWindow() const
 {
     return m_editor.get();
 }
-
-// ---- History delegate ----
 
 void Plugin::HistoryChanged()
 {

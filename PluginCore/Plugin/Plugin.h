@@ -95,6 +95,8 @@ public:
             createContext;
         // Called after the context exists.
         std::function<std::unique_ptr<DSP::TransformBase>(Plugin&)> createTransform;
+        // Null: the factory's definition. Another one must outlive the instance.
+        const XqPluginCore::PluginDefinition* definition = nullptr;
     };
     static Parts FactoryParts();
 
@@ -127,7 +129,7 @@ public:
     static void SetDebugTransportFactory(PluginDebugTransportFactory factory);
     static void SetAnalyticsFactory(PluginAnalyticsFactory factory);
 
-    // ---- PluginCore: session state (Plugin_State.cpp) ----
+    // PluginCore: session state (Plugin_State.cpp)
     std::uint32_t getStateSize(std::uint32_t thread) override;
     std::uint32_t getPresetChunkSize() override;
     bool savePresetChunk(std::uint32_t capacity, std::uint8_t* buffer) override;
@@ -137,7 +139,7 @@ public:
     bool compareState(std::uint32_t size, const std::uint8_t* chunk, float tolerance, bool& same) override;
     bool loadLegacyChunk(std::uint32_t size, const std::uint8_t* data) override;
 
-    // ---- PluginCore: programs, presets, vendor calls, ARA (Plugin_Programs.cpp) ----
+    // PluginCore: programs, presets, vendor calls, ARA (Plugin_Programs.cpp)
     bool loadPresetData(std::span<const std::uint8_t> data, std::uint32_t presetFlags) override;
     CoreRetval getProgramCount(ParameterCountData& data) override;
     CoreRetval getProgramName(void* data) override;
@@ -150,7 +152,7 @@ public:
     void transformNotify() override;
     bool transformExchange(TransformExchangeData& data) override;
 
-    // ---- PluginCore: parameters (Plugin_Parameters.cpp) ----
+    // PluginCore: parameters (Plugin_Parameters.cpp)
     void beginParameterGesture(std::uint32_t index) override;
     void endParameterGesture(std::uint32_t index) override;
     void performParameterGesture(std::uint32_t index, float value) override;
@@ -164,14 +166,14 @@ public:
     CoreRetval setAuxParameterValue(std::uint32_t thread, ParameterValueData& data) override;
     CoreRetval findControlParameter(FindControlData& data) override;
 
-    // ---- PluginCore: life cycle and services (Plugin.cpp) ----
+    // PluginCore: life cycle and services (Plugin.cpp)
     void debugTransportReceive(std::span<const std::uint8_t> bytes) override;
     void postInit() override;
     void uninitialize() override;
     CoreRetval getPendingEvents(PendingEventsData& data) override;
     CoreRetval storeHostValue(std::uint32_t value) override;
 
-    // ---- PluginCore: audio configuration, latency, activation (Plugin_Audio.cpp) ----
+    // PluginCore: audio configuration, latency, activation (Plugin_Audio.cpp)
     void configureAudio(std::uint32_t thread, float sampleRate, DSP::ChannelConfig config) override;
     void reapplyAudioConfiguration(std::uint32_t thread) override;
     std::uint32_t getLatencySamples(std::uint32_t thread) override;
@@ -180,7 +182,7 @@ public:
     void setProcessingActive(std::uint32_t thread, bool active, bool keepState) override;
     void resetProcessing() override;
 
-    // ---- PluginCore: processing (Plugin_Processing.cpp) ----
+    // PluginCore: processing (Plugin_Processing.cpp)
     // auxBuses[b] is the channel-pointer array of auxiliary bus b (null when absent).
     void onProcessInPlace(std::uint32_t frames, float** channels, const HookMusicalContext* context, bool flagA,
                           bool flagB, std::uint32_t auxBusCount, float** const* auxBuses,
@@ -189,8 +191,8 @@ public:
     void postProcessBuses(std::uint32_t count, float** const* entries) override;
     void onHostEvents(std::uint32_t count, const std::uint32_t* words, const std::uint32_t* offsets) override;
 
-    // ---- PluginCore: editor (Plugin_Editor.cpp; answers "no editor" until the editor layer
-    // installs its factory) ----
+    // PluginCore: editor (Plugin_Editor.cpp; answers "no editor" until the editor layer
+    // installs its factory)
     void closeEditor(bool storeParameters) override;
     void editorNotifyA() override;
     void editorNotifyB() override;
@@ -203,7 +205,7 @@ public:
     CoreRetval onEditorKeyEvent(EditorEventAData& event) override;
     CoreRetval onEditorMouseEvent(EditorEventBData& event) override;
 
-    // ---- Added by Plugin ----
+    // Beyond the PluginCore interface
     // True when no processing call is under way and the last one started less than 2500 ms ago.
     virtual bool processedRecently() const;
     virtual std::int32_t requestHostRefreshFromCore();
@@ -214,7 +216,7 @@ public:
     // Applies a complete restored tree (the product class upgrades it first).
     virtual void applyStateTree(StateTree tree);
 
-    // ---- Session state: companions (Plugin_State.cpp) ----
+    // Session state: companions (Plugin_State.cpp)
     StateTree buildPresetTree();
     StateTree buildDSPState();
     StateTree buildDSPPresetState();
@@ -233,7 +235,7 @@ public:
     std::vector<std::uint8_t> compressText(const String& text);
     bool applyOlderStateData(std::uint32_t size, const std::uint8_t* chunk, std::uint32_t version);
 
-    // ---- Parameters: companions (Plugin_Parameters.cpp) ----
+    // Parameters: companions (Plugin_Parameters.cpp)
     // The element host's gestures: an element parameter edited in the editor reaches the host.
     void beginParameterGesture(const DSP::Element& element, const String& parameter, std::uint32_t unused = 0);
     void performParameterGesture(const DSP::Element& element, const String& parameter, std::uint32_t unused = 0);
@@ -256,7 +258,7 @@ public:
     // Asks the hook to re-create the instance (vendor-specific request 0x800523bb).
     void requestReinstantiation();
 
-    // ---- Post-initialisation services (Plugin.cpp) ----
+    // Post-initialisation services (Plugin.cpp)
     // "v<major>.<minor>.<patch>.<build>[+<override name>].LINUX64.<format tag>".
     String GetVersionText() const;
     String GetLanguage() const;
@@ -272,7 +274,7 @@ public:
     // Whether the debug transport is enabled (developer setting "EnableDebugTransport").
     bool IsDebugTransportEnabled() const;
 
-    // ---- Audio configuration (Plugin_Audio.cpp) ----
+    // Audio configuration (Plugin_Audio.cpp)
     // A rate that is not finite or outside 1 kHz to 1.536 MHz, or a layout without channels (or
     // more than kMaxChannels), is refused: the configuration stays as it was.
     void setAudioConfiguration(std::uint32_t thread, float sampleRate, DSP::ChannelConfig config, bool force);
@@ -287,7 +289,7 @@ public:
                        std::shared_ptr<void> nativeState, bool recordAllocations) override;
     bool IsEditorReinstantiationPending() const { return m_pendingEditorReinstantiation.load(); }
 
-    // ---- Musical context (Plugin_Processing.cpp) ----
+    // Musical context (Plugin_Processing.cpp)
     // Thread 0: the record of the current (or last) processing call; thread 1: the UI thread's copy
     // kept by the musical-context loop; empty otherwise.
     std::optional<HookMusicalContext> getMusicalContext(std::uint32_t thread) const;
@@ -299,7 +301,7 @@ public:
     bool GetBlockFlagA() const { return m_flagA; }
     bool GetBlockFlagB() const { return m_flagB; }
 
-    // ---- Element host ----
+    // Element host
     Atomic::CriticalSection& GetProcessingLock() override;
     DSP::ElementThreadID GetCurrentThreadID() override;
     std::uint32_t GetMaxBlockSize() override;
@@ -314,19 +316,19 @@ public:
     void removeObjectPair(PluginObjectPairMember* first, PluginObjectPairMember* second);
     bool isNotProcessingThread();
 
-    // ---- Transform owner ----
+    // Transform owner
     const XqCore::Private::ConfigFileImpl& GetSettings() const override { return *m_settings; }
     float GetSamplingRate() const override { return m_sampleRate; }
     DSP::ChannelConfig GetChannelConfig() const override { return m_channelConfig; }
     std::uint32_t GetNumChannels() const override { return m_numChannels; }
     DSP::ElementHost* GetElementHost() override { return this; }
 
-    // ---- Context host ----
+    // Context host
     bool IsAnalyticsEnabled() const override;
     std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const override;
     void* GetOpenEditorWindow() const override;
 
-    // ---- History delegate ----
+    // History delegate
     void HistoryChanged() override;
     std::uint32_t GetHistoryStateVersion() const override;
     std::uint32_t GetHistoryStateSize() override;
@@ -334,7 +336,7 @@ public:
     bool LoadHistoryState(std::uint32_t size, const void* data, std::uint32_t version) override;
     bool CompareHistoryState(std::uint32_t size, const void* data, float tolerance, bool& equal) override;
 
-    // ---- Accessors ----
+    // Accessors
     DSP::TransformBase* GetTransform() const { return m_transform.get(); }
     DSP::DSPSet* GetDSPSet() const;
     Context::ContextBase* GetContext() const { return m_context.get(); }
@@ -475,8 +477,6 @@ private:
     // Debug transport behind the hook's sink (developer setting only).
     std::shared_ptr<PluginDebugTransport> m_publisher;
 
-    // ==== Members added for the parameter and state files (Plugin_Parameters.cpp,
-    // Plugin_State.cpp, Plugin_Programs.cpp) ====
     // Parameters and state.
     // The bound ARA extension (none in this product); replaced by the next successful binding.
     std::shared_ptr<PluginAraExtension> m_araExtension;
@@ -489,5 +489,4 @@ private:
     // parameter outside the automatable list.
     std::optional<std::uint32_t> gestureIndex(const DSP::Element& element, const String& parameter,
                                               bool needsEditor) const;
-    // ==== end of the block ====
 };

@@ -28,9 +28,10 @@ bool EqualsIgnoringAsciiCase(const String& a, const char* b)
 } // namespace
 
 PluginCore::PluginCore(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance,
-                       const String& corePath, const CoreStaticInfoParams& staticInfo)
+                       const String& corePath, const CoreStaticInfoParams& staticInfo,
+                       const PluginDefinition* definition)
     : m_staticInfo(staticInfo),
-      m_definition(&PluginFactory::DefinitionInstance()),
+      m_definition(definition ? definition : &PluginFactory::DefinitionInstance()),
       m_processingLock("Processing Context Lock"),
       m_uiLock(std::make_shared<Util::PausableRecursiveMutex>()),
       m_hookInstance(hookInstance),
@@ -72,8 +73,6 @@ bool PluginCore::loadLegacyChunk(std::uint32_t, const std::uint8_t*)
     return false;
 }
 
-// ---- Thread locks ----
-
 PluginCore::ThreadLock::ThreadLock(ThreadLock&& other) noexcept
     : m_ui(std::exchange(other.m_ui, nullptr)), m_processing(std::exchange(other.m_processing, nullptr))
 {
@@ -114,8 +113,6 @@ PluginCore::ThreadLock PluginCore::LockProcessing()
     lock.m_processing = &m_processingLock;
     return lock;
 }
-
-// ---- Configuration ----
 
 std::optional<InterfaceLanguage> PluginCore::ParseLanguageCode(const String& code)
 {
@@ -169,8 +166,6 @@ void PluginCore::SendDebugTransport(std::span<const std::uint8_t> bytes)
     if (sink)
         (*sink)(bytes);
 }
-
-// ---- Senders ----
 
 std::int32_t PluginCore::CallHost(HookCallbackSelector selector, std::uint32_t thread, void* data)
 {

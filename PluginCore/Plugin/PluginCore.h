@@ -41,9 +41,10 @@ public:
     using DebugTransportSink = std::function<void(std::span<const std::uint8_t>)>;
 
     // Called by the `Plugin` constructor; a null hook callback leaves the senders without a module
-    // (they then raise std::bad_function_call).
-    PluginCore(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance,
-               const String& corePath, const CoreStaticInfoParams& staticInfo);
+    // (they then raise std::bad_function_call). A null definition is the factory's; another one
+    // must outlive the instance.
+    PluginCore(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance, const String& corePath,
+               const CoreStaticInfoParams& staticInfo, const PluginDefinition* definition = nullptr);
     PluginCore(const PluginCore&) = delete;
     PluginCore& operator=(const PluginCore&) = delete;
 
@@ -144,7 +145,7 @@ public:
     virtual bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, float scale,
                                bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) = 0;
 
-    // --- Thread locks -------------------------------------------------------------------------
+    // Thread locks
 
     // The lock taken for one dispatcher call: the UI mutex for thread 1, the processing critical
     // section for any other thread number. Releases on destruction; Release is idempotent.
@@ -174,7 +175,7 @@ public:
     Atomic::CriticalSection& GetProcessingCriticalSection() { return m_processingLock; }
     const std::shared_ptr<Util::PausableRecursiveMutex>& GetUILock() const { return m_uiLock; }
 
-    // --- Fields the dispatcher and `Plugin` share ----------------------------------------------
+    // Fields the dispatcher and `Plugin` share
 
     // Emitted by HostTrackInfoChanged on the thread the module calls from.
     Signal<>& TrackInfoChanged() { return m_trackInfoChanged; }
@@ -206,7 +207,7 @@ public:
     // GetPluginInfo: fills the description record; no instance, no lock. 5 for a null output.
     static CoreRetval GetDescription(PluginInfoRequest& request);
 
-    // --- Senders of core-to-module requests ------------------------------------------------------
+    // Senders of core-to-module requests
     // Each calls the module with version 1100 and the stored hook instance. Without a module
     // callback they raise std::bad_function_call.
 

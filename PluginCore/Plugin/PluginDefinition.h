@@ -78,6 +78,16 @@ public:
     virtual String GetReservedTextA2() const { return {}; }
     virtual String GetReservedTextA3() const { return {}; }
     virtual String GetPresetsFolderName() const { return "Presets"; }
+    // Where an instance keeps its settings and finds its help. Empty texts (the default, and this
+    // product's answers) mean the usual places: the settings key "SOFTWARE/<maker>/<product code>",
+    // no secondary settings store, and no help file.
+    virtual String GetSettingsPath() const { return {}; }
+    // A key under the maker's for settings that outlive one product version (the analytics decision).
+    virtual String GetSecondarySettingsKey() const { return {}; }
+    // An explicit help file, or else a file name in the install folder ("%LANGUAGE" becomes the
+    // interface language's code).
+    virtual String GetHelpFilePath() const { return {}; }
+    virtual String GetHelpFileName() const { return {}; }
     virtual String GetTextT3() const { return {}; }
     virtual String GetVersionText() const = 0;
     virtual std::uint32_t GetVersionNumber() const = 0;

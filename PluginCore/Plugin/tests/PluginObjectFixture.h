@@ -189,14 +189,16 @@ protected:
     }
 
     // An instance over the watched transform; `context` makes the instance's context.
-    std::unique_ptr<Plugin> Make(
-        std::function<std::unique_ptr<Context::ContextBase>(Plugin&, std::shared_ptr<UI::CanvasUICodeToken>)>
-            context = nullptr,
-        std::uint32_t channelConfig = DSP::kConfigStereo)
+    std::unique_ptr<Plugin>
+    Make(std::function<std::unique_ptr<Context::ContextBase>(Plugin&, std::shared_ptr<UI::CanvasUICodeToken>)>
+             context = nullptr,
+         std::uint32_t channelConfig = DSP::kConfigStereo,
+         const XqPluginCore::PluginDefinition* definition = nullptr)
     {
         CoreStaticInfoParams info{};
         info.pluginFormat = 11;
         Plugin::Parts parts;
+        parts.definition = definition;
         parts.createContext = std::move(context);
         parts.createTransform = [this](Plugin& plugin) {
             auto transform = std::make_unique<ProbeTransform>(&plugin);

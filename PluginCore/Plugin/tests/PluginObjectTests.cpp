@@ -1,9 +1,10 @@
-#include "PluginCore/Plugin/tests/PluginObjectFixture.h"
-
 #include "PluginCore/Context/ProductActions.h"
+#include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/Plugin/PluginEvents.h"
 #include "PluginCore/Plugin/PlumblinePlugin.h"
+#include "PluginCore/Plugin/tests/PluginObjectFixture.h"
 #include "XqBase/Util/PausableRecursiveMutex.h"
+#include "XqBase/common/ConfigFileImpl.h"
 #include "tasks/ExecutionChannel.h"
 #include "tasks/ExecutorMap.h"
 #include "tasks/TaskQueue.h"
@@ -22,8 +23,6 @@ using XqCore::Private::String;
 
 class PluginObject : public Fixture {};
 class PluginObjectThreaded : public Fixture {};
-
-// ---- Block processing ----
 
 TEST_F(PluginObject, LongBlockIsCutIntoSubBlocksOfTheMaximumSizeWithAdvancedChannels)
 {
@@ -136,8 +135,6 @@ TEST_F(PluginObject, AuxiliaryBusWithAMissingChannelDegradesToItsFirst)
     EXPECT_EQ(plugin->GetAuxBusChannelCount(1), 0u);
 }
 
-// ---- Musical context ----
-
 TEST_F(PluginObject, MusicalContextLoopCopiesTheCallsRecordNotTheHostsAfterTheCall)
 {
     auto plugin = Make();
@@ -188,8 +185,6 @@ TEST_F(PluginObject, IdleTickDrainsTheProcessingChannelOnlyWhileAudioIsStopped)
     plugin->onIdle();
     EXPECT_EQ(ran, 1);
 }
-
-// ---- Audio configuration, latency, activation ----
 
 TEST_F(PluginObject, ConfigurationChangesAreReportedOnceByTheNextBlock)
 {
@@ -276,8 +271,6 @@ TEST_F(PluginObject, ActivationResetsTheDSPAsTheProcessingThread)
     EXPECT_EQ(probe->resets, 2);
 }
 
-// ---- Post-initialisation services ----
-
 TEST_F(PluginObject, VersionTextNamesPlatformFormatAndAnyOverride)
 {
     auto plugin = Make();
@@ -320,6 +313,40 @@ TEST_F(PluginObject, LanguageFallsBackToEnglishAndHelpLiesInTheInstallFolder)
         Plugin::MakeHelpFilePath("", "Manual_%LANGUAGE.pdf", "de", "/opt/korvane/VLT3", "Korvane", "VLT3");
     EXPECT_EQ(help.GetString(), String("/opt/korvane/VLT3/Manual_de.pdf"));
     EXPECT_EQ(Plugin::MakeHelpFilePath("/docs/x.pdf", "y.pdf", "en", "", "K", "P").GetString(), String("/docs/x.pdf"));
+}
+
+// A definition that names the plug-in's settings key, a secondary store and a help file.
+class PlacingDefinition : public XqPluginCore::PluginDefinitionImpl {
+public:
+    String GetSettingsPath() const override { return "SOFTWARE/Korvane/Placed"; }
+    String GetSecondarySettingsKey() const override { return "Shared"; }
+    String GetHelpFilePath() const override { return helpPath; }
+    String GetHelpFileName() const override { return "Guide_%LANGUAGE.pdf"; }
+    String helpPath;
+};
+
+TEST_F(PluginObject, TheDefinitionPlacesTheSettingsStoresAndTheHelpFile)
+{
+    PlacingDefinition definition;
+    InstallAnalytics();
+    auto plugin = Make(Plugin::FactoryParts().createContext, DSP::kConfigStereo, &definition);
+    plugin->postInit();
+    XqCore::Private::ConfigFileImpl placed("SOFTWARE/Korvane/Placed"), shared("SOFTWARE/Korvane/Shared");
+    EXPECT_EQ(plugin->GetSettingsStore()->GetPath(), placed.GetPath());
+    ASSERT_TRUE(plugin->GetSecondarySettingsStore());
+    EXPECT_EQ(plugin->GetSecondarySettingsStore()->GetPath(), shared.GetPath());
+
+    // The user's answer to the analytics question is kept in the secondary store.
+    plugin->DeliverEvent(boost::any(Analytics::NotifyOptInDialogSeen{}));
+    EXPECT_TRUE(shared.GetBool("AnalyticsDecisionMade", false));
+    EXPECT_FALSE(placed.GetBool("AnalyticsDecisionMade", false));
+
+    // The help file name lies in the install folder that the plug-in's own store names.
+    placed.SetString("InstallPath", "/opt/korvane/VLT3");
+    placed.SetString("Lang", "de");
+    EXPECT_EQ(plugin->GetHelpFilePath().GetString(), String("/opt/korvane/VLT3/Guide_de.pdf"));
+    definition.helpPath = "/usr/share/doc/veltrane/guide.pdf";
+    EXPECT_EQ(plugin->GetHelpFilePath().GetString(), String("/usr/share/doc/veltrane/guide.pdf"));
 }
 
 TEST_F(PluginObject, DebugTransportStaysClosedWithoutTheDeveloperSetting)
@@ -368,8 +395,6 @@ TEST_F(PluginObject, PendingEventsReadWithoutABufferLeaveTheLog)
     EXPECT_EQ(plugin->storeHostValue(42), CoreRetval::Success);
     EXPECT_EQ(plugin->GetStoredHostValue(), std::optional<std::uint32_t>(42));
 }
-
-// ---- UI code token ----
 
 TEST_F(PluginObjectThreaded, TokenPausesEveryLevelAndTakesThemBack)
 {
@@ -427,8 +452,6 @@ TEST_F(PluginObject, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
     EXPECT_FALSE(token.Run([] { FAIL() << "skipped work ran"; }));
     FloatingPointMode::Write(hostMode);
 }
-
-// ---- Construction and teardown ----
 
 struct TeardownRecord {
     bool contextDestroyed = false;
