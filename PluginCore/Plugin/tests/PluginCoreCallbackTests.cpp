@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -188,16 +187,16 @@ struct Records {
     }
 };
 
-// Whether `call`, made on a thread of its own, waits while this thread's helper holds the UI or
-// the processing lock of `core`. A call that takes the lock cannot return until it is released;
-// one that returns within the wait did not take it (a slow machine can only hide a missing lock,
-// never invent one).
-bool WaitsFor(FakePluginCore& core, bool uiLock, const std::function<void()>& call)
+// Whether `call`, made on a thread of its own, returns within `patience` while a helper thread
+// holds the UI or the processing lock of `core`. A call that takes the lock cannot return before
+// it is released. Asked to wait (a short patience) the answer can only err towards "waited" on a
+// slow machine, asked not to (a long one) only towards "returned": neither invents a fault.
+bool ReturnsWhileHeld(FakePluginCore& core, bool uiLock, std::chrono::milliseconds patience,
+                      const std::function<void()>& call)
 {
     std::mutex m;
     std::condition_variable cv;
-    bool held = false, release = false;
-    std::atomic<bool> done{false};
+    bool held = false, release = false, done = false;
     std::thread holder([&] {
         if (uiLock)
             core.GetUILock()->lock();
@@ -212,26 +211,30 @@ bool WaitsFor(FakePluginCore& core, bool uiLock, const std::function<void()>& ca
         else
             core.GetProcessingCriticalSection().unlock();
     });
-    {
-        std::unique_lock<std::mutex> guard(m);
-        cv.wait(guard, [&] { return held; });
-    }
+    std::unique_lock<std::mutex> guard(m);
+    cv.wait(guard, [&] { return held; });
     std::thread caller([&] {
         call();
+        std::lock_guard<std::mutex> finished(m);
         done = true;
+        cv.notify_all();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    while (!done && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool waited = !done;
-    {
-        std::lock_guard<std::mutex> guard(m);
-        release = true;
-    }
+    const bool returned = cv.wait_for(guard, patience, [&] { return done; });
+    release = true;
     cv.notify_all();
+    guard.unlock();
     caller.join();
     holder.join();
-    return waited;
+    return returned;
+}
+
+bool Waits(FakePluginCore& core, bool uiLock, const std::function<void()>& call)
+{
+    return !ReturnsWhileHeld(core, uiLock, std::chrono::milliseconds(50), call);
+}
+bool Returns(FakePluginCore& core, bool uiLock, const std::function<void()>& call)
+{
+    return ReturnsWhileHeld(core, uiLock, std::chrono::seconds(20), call);
 }
 
 // Every selector against the table: which threads it refuses, which lock its operation runs
@@ -280,8 +283,8 @@ TEST_F(DispatcherThreaded, EverySelectorFollowsTheTable)
                 EXPECT_EQ(core->calls.front().processingLockHeld, expected.processing);
             } else if (unseen.count(selector)) {
                 const auto call = [&] { Call(selector, thread, records.For(selector)); };
-                EXPECT_TRUE(WaitsFor(*core, expected.ui, call));
-                EXPECT_FALSE(WaitsFor(*core, !expected.ui, call));
+                EXPECT_TRUE(Waits(*core, expected.ui, call));
+                EXPECT_TRUE(Returns(*core, !expected.ui, call));
             }
 
             // A null record: refused (before or under the lock, as the order says) or accepted.
@@ -296,7 +299,7 @@ TEST_F(DispatcherThreaded, EverySelectorFollowsTheTable)
             EXPECT_TRUE(core->calls.empty());
             if (l != std::string::npos) {
                 const auto call = [&] { Call(selector, thread, nullptr); };
-                EXPECT_EQ(WaitsFor(*core, expected.ui, call), d > l)
+                EXPECT_TRUE(d > l ? Waits(*core, expected.ui, call) : Returns(*core, expected.ui, call))
                     << "a null record checked " << (d > l ? "under" : "before") << " the lock";
             }
         }
