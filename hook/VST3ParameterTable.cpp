@@ -12,6 +12,9 @@ using String = XqCore::Private::String;
 constexpr std::uint32_t kMaxTitleChars = 128;
 constexpr std::uint32_t kFirstLogTypeCode = 15;
 constexpr std::uint32_t kLastLogTypeCode = 22;
+// One unit in the last place of a float just below 1: the most a normalised value loses when a
+// host stores it in single precision is half of this.
+constexpr double kDefaultSnap = 0x1p-24;
 
 String TextField(char* field, std::size_t size)
 {
@@ -133,6 +136,12 @@ double VST3ParameterTable::NormalizedToPlain(std::uint32_t id, double n) const
         n = 0.0;
     n = Clamp(n, 0.0, 1.0);
     const double lo = e->min, hi = e->max;
+    // Hosts keep normalised values in single precision and read the default back through this
+    // mapping: anything within that precision of the default's normalised value is the default.
+    const double def = e->defaultValue;
+    if (std::isfinite(def) && def >= std::min(lo, hi) && def <= std::max(lo, hi) &&
+        std::fabs(n - PlainToNormalized(id, def)) <= kDefaultSnap)
+        return def;
     double p;
     if (IsLogarithmic(*e))
         p = lo + std::pow(hi - lo + 1.0, n) - 1.0;

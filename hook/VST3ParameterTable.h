@@ -46,7 +46,8 @@ public:
     bool IsMidiController(std::uint32_t id) const { return id >= m_coreCount && id < m_entries.size(); }
     std::optional<std::uint32_t> BypassId() const { return m_bypass; }
 
-    // Mappings of entry `id`; an id beyond the table gives 1.0. Non-finite input counts as 0.
+    // Mappings of entry `id`; an id beyond the table gives 1.0. Non-finite input counts as 0. A
+    // normalised value within single precision of the default's gives the default exactly.
     double NormalizedToPlain(std::uint32_t id, double normalized) const;
     double PlainToNormalized(std::uint32_t id, double plain) const;
 

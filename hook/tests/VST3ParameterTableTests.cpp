@@ -111,6 +111,27 @@ TEST(VST3ParameterTable, LinearAndLogarithmicMappingsAgreeWithTheirFormulas)
     EXPECT_EQ(lin.PlainToNormalized(7, 0.5), 1.0);
 }
 
+TEST(VST3ParameterTable, DefaultsReadBackExactlyFromTheHostsDoubleOrFloat)
+{
+    std::vector<PluginParamInfo> records = {
+        Record("Gain", 0, -30.0f, 15.0f, 0.0f),
+        Record("Freq", 0, 20.0f, 20000.0f, 100.0f, "", 16),
+        Record("Q", 0, 0.2f, 12.0f, 0.707f, "", 22),
+        Record("Outside", 0, -10.0f, 10.0f, 20.0f),
+    };
+    const VST3ParameterTable table(records, true, false);
+    for (std::uint32_t id = 0; id < 3; ++id) {
+        const double def = records[id].defaultValue;
+        const double normal = table.PlainToNormalized(id, def);
+        EXPECT_EQ(table.NormalizedToPlain(id, normal), def) << id;
+        EXPECT_EQ(table.NormalizedToPlain(id, static_cast<float>(normal)), def) << id;
+        // A value the host moved, however little, is not taken for the default.
+        EXPECT_NE(table.NormalizedToPlain(id, normal + 1e-6), def) << id;
+    }
+    // A default outside the range is never given back for a value inside it.
+    EXPECT_EQ(table.NormalizedToPlain(3, 1.0), 10.0);
+}
+
 TEST(VST3ParameterTable, InfoFlagsStepsAndBypass)
 {
     std::vector<PluginParamInfo> records = {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 // The bundle over the real core library: the one built beside the bundle (or the one that
 // XQ_TEST_VELTRANE_CORE names). The core is built with the tests, so a missing one is a failure.
@@ -24,7 +27,7 @@ std::string RealCorePath()
     std::error_code error;
     const auto beside = std::filesystem::path(XQ_HOOK_BUNDLE).parent_path() / "libVeltraneCore.so";
     const auto resolved = std::filesystem::canonical(beside, error);
-    return error ? beside.string() : resolved.string();
+    return error ? std::string() : resolved.string();
 }
 
 bool Loadable(const std::string& path)
@@ -39,18 +42,87 @@ bool Loadable(const std::string& path)
     return core;
 }
 
-TEST(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
-{
-    const std::string core = RealCorePath();
-    ASSERT_TRUE(Loadable(core)) << "no loadable core library (" << core << ")";
-    XqTest::TempFolder folder;
-    XqTest::EnvScope user("XQ_REGISTRY_USER_ROOT", folder.Join("user"));
-    XqTest::EnvScope machine("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine"));
-    XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
-    const std::string bundle = folder.Join("Veltrane 3.so");
-    std::filesystem::copy_file(XQ_HOOK_BUNDLE, bundle);
+// The module copied into a fresh folder, finding the core through its setting.
+class VST3RealCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string core = RealCorePath();
+        ASSERT_TRUE(Loadable(core)) << "no loadable core library (" << core << ")";
+        m_user.emplace("XQ_REGISTRY_USER_ROOT", m_folder.Join("user"));
+        m_machine.emplace("XQ_REGISTRY_MACHINE_ROOT", m_folder.Join("machine"));
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
+        m_bundle = m_folder.Join("Veltrane 3.so");
+        std::filesystem::copy_file(XQ_HOOK_BUNDLE, m_bundle);
+    }
 
-    Vst3TestHost host(bundle);
+    XqTest::TempFolder m_folder;
+    std::optional<XqTest::EnvScope> m_user, m_machine;
+    std::string m_bundle;
+};
+
+std::string Ascii(const Vst3::String128 text)
+{
+    std::string out;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        out += static_cast<char>(text[i]);
+    return out;
+}
+
+// What a fresh instance of the product holds: eight disabled static bell bands at these
+// frequencies, 0 dB, Q 0.707, threshold -50 dB, compression, and the equalizer not bypassed.
+std::optional<double> ProductDefault(const std::string& title)
+{
+    static const double frequencies[8] = {100, 240, 540, 1200, 2700, 5500, 10000, 16000};
+    if (title == "EQ Bypass")
+        return 0.0;
+    int band = 0;
+    char row[32] = {};
+    if (std::sscanf(title.c_str(), "EQ B%d %31[^\n]", &band, row) != 2 || band < 1 || band > 8)
+        return std::nullopt;
+    const std::string name(row);
+    if (name == "Freq")
+        return frequencies[band - 1];
+    if (name == "Q")
+        return static_cast<double>(0.707f);
+    if (name == "Threshold")
+        return -50.0;
+    if (name == "is Static")
+        return 1.0;
+    if (name == "Enable" || name == "Gain" || name == "Shape" || name == "Dyn Mode")
+        return 0.0;
+    return std::nullopt;
+}
+
+TEST_F(VST3RealCore, EveryParameterReadsItsDefaultBackExactly)
+{
+    Vst3TestHost host(m_bundle);
+    ASSERT_TRUE(host.IsLoaded()) << host.Error();
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(host.Create(a));
+    const Vst3::int32 count = a.controller->getParameterCount();
+    ASSERT_EQ(count, 65);
+    for (Vst3::int32 i = 0; i < count; ++i) {
+        Vst3::ParameterInfo info{};
+        ASSERT_EQ(a.controller->getParameterInfo(i, info), Vst3::kResultOk);
+        const std::string title = Ascii(info.title);
+        const std::optional<double> expected = ProductDefault(title);
+        ASSERT_TRUE(expected) << "unexpected parameter " << title;
+        // Hosts read the default through the mapping, from the double they were given and from
+        // the float they keep; the fresh instance's current value reads the same.
+        const double normal = info.defaultNormalizedValue;
+        EXPECT_EQ(a.controller->normalizedParamToPlain(info.id, normal), *expected) << title;
+        EXPECT_EQ(a.controller->normalizedParamToPlain(info.id, static_cast<float>(normal)), *expected) << title;
+        EXPECT_EQ(a.controller->normalizedParamToPlain(info.id, a.controller->getParamNormalized(info.id)), *expected)
+            << title;
+        EXPECT_EQ(a.controller->plainParamToNormalized(info.id, *expected), normal) << title;
+    }
+    Vst3TestHost::Destroy(a);
+}
+
+TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
+{
+    Vst3TestHost host(m_bundle);
     ASSERT_TRUE(host.IsLoaded()) << host.Error();
     Vst3TestHost::Instance a;
     ASSERT_TRUE(host.Create(a));
