@@ -27,7 +27,7 @@ std::string RealCorePath()
     std::error_code error;
     const auto beside = std::filesystem::path(XQ_HOOK_BUNDLE).parent_path() / "libVeltraneCore.so";
     const auto resolved = std::filesystem::canonical(beside, error);
-    return error ? std::string() : resolved.string();
+    return error ? beside.string() : resolved.string();
 }
 
 bool Loadable(const std::string& path)
