@@ -52,13 +52,18 @@ protected:
         m_user.emplace("XQ_REGISTRY_USER_ROOT", m_folder.Join("user"));
         m_machine.emplace("XQ_REGISTRY_MACHINE_ROOT", m_folder.Join("machine"));
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
-        m_bundle = m_folder.Join("Veltrane 3.so");
-        std::filesystem::copy_file(XQ_HOOK_BUNDLE, m_bundle);
+        const std::string bundle = m_folder.Join("Veltrane 3.so");
+        std::filesystem::copy_file(XQ_HOOK_BUNDLE, bundle);
+        m_host.emplace(bundle);
+        ASSERT_TRUE(m_host->IsLoaded()) << m_host->Error();
+        ASSERT_TRUE(m_host->Create(m_first));
     }
+    void TearDown() override { Vst3TestHost::Destroy(m_first); }
 
     XqTest::TempFolder m_folder;
     std::optional<XqTest::EnvScope> m_user, m_machine;
-    std::string m_bundle;
+    std::optional<Vst3TestHost> m_host;
+    Vst3TestHost::Instance m_first;
 };
 
 std::string Ascii(const Vst3::String128 text)
@@ -96,10 +101,7 @@ std::optional<double> ProductDefault(const std::string& title)
 
 TEST_F(VST3RealCore, EveryParameterReadsItsDefaultBackExactly)
 {
-    Vst3TestHost host(m_bundle);
-    ASSERT_TRUE(host.IsLoaded()) << host.Error();
-    Vst3TestHost::Instance a;
-    ASSERT_TRUE(host.Create(a));
+    Vst3TestHost::Instance& a = m_first;
     const Vst3::int32 count = a.controller->getParameterCount();
     ASSERT_EQ(count, 65);
     for (Vst3::int32 i = 0; i < count; ++i) {
@@ -117,15 +119,11 @@ TEST_F(VST3RealCore, EveryParameterReadsItsDefaultBackExactly)
             << title;
         EXPECT_EQ(a.controller->plainParamToNormalized(info.id, *expected), normal) << title;
     }
-    Vst3TestHost::Destroy(a);
 }
 
 TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
 {
-    Vst3TestHost host(m_bundle);
-    ASSERT_TRUE(host.IsLoaded()) << host.Error();
-    Vst3TestHost::Instance a;
-    ASSERT_TRUE(host.Create(a));
+    Vst3TestHost::Instance& a = m_first;
     const Vst3::int32 count = a.controller->getParameterCount();
     ASSERT_GT(count, 0);
 
@@ -173,7 +171,7 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
     ASSERT_EQ(a.component->getState(saved), Vst3::kResultOk);
     ASSERT_GE(saved->bytes.size(), 12u);
     Vst3TestHost::Instance b;
-    ASSERT_TRUE(host.Create(b));
+    ASSERT_TRUE(m_host->Create(b));
     saved->position = 0;
     ASSERT_EQ(b.component->setState(saved), Vst3::kResultOk);
     for (Vst3::int32 i = 0; i < count; ++i)
@@ -183,7 +181,6 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
     saved->release();
 
     a.component->setActive(0);
-    Vst3TestHost::Destroy(a);
     Vst3TestHost::Destroy(b);
 }
 

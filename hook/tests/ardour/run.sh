@@ -33,11 +33,8 @@ cmake --install "$build" --component vst3 --prefix "$tmp/prefix" > "$tmp/install
 bundle=$(find "$tmp/prefix" -type d -name "Veltrane 3.vst3" | head -n 1)
 [ -n "$bundle" ] || fail "the install step put no bundle under $tmp/prefix"
 binaries="$bundle/Contents/x86_64-linux"
-module="$binaries/Veltrane 3.so"
-core="$binaries/libVeltraneCore.so"
-[ -f "$module" ] && [ ! -L "$module" ] || fail "the installed module is not a file in the bundle"
-[ -f "$core" ] && [ ! -L "$core" ] || fail "the installed core library is not a file in the bundle"
-for library in "$module" "$core"; do
+for library in "$binaries/Veltrane 3.so" "$binaries/libVeltraneCore.so" "$binaries/libXqDataMux.so"; do
+  [ -f "$library" ] && [ ! -L "$library" ] || fail "$library is not a file in the installed bundle"
   if readelf -d "$library" | grep -E "RPATH|RUNPATH"; then
     fail "$library carries a run path"
   fi
@@ -48,7 +45,8 @@ done
 mkdir -p "$tmp/vst3"
 mv "$bundle" "$tmp/vst3/"
 bundle="$tmp/vst3/Veltrane 3.vst3"
-module="$bundle/Contents/x86_64-linux/Veltrane 3.so"
+binaries="$bundle/Contents/x86_64-linux"
+module="$binaries/Veltrane 3.so"
 # The host takes its index as current only when the module is older than the index, to the second.
 touch -d "-1 minute" "$module"
 export VST3_PATH=$tmp/vst3
@@ -70,7 +68,8 @@ session() {
   # The host's own settings per run (runs side by side would race on them); the plug-in index and
   # the product's settings store are shared, as between the processes of one user.
   HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
-    timeout 300 "$lua_host" "$here/session.lua" "$mode" "$dir/session" "$dir/export" "$build" > "$log" 2>&1
+    timeout 300 "$lua_host" "$here/session.lua" "$mode" "$dir/session" "$dir/export" "$build" \
+    "$binaries" > "$log" 2>&1
   local status=$?
   if [ $status -ne 0 ] || ! grep -q "^session: " "$log"; then
     echo "-- $mode in ${dir##*/} failed; the host's output:"

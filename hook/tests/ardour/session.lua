@@ -1,8 +1,9 @@
 -- Drives the installed plug-in in a headless session, as a user would: two stereo tracks, each a
 -- noise generator followed by two instances; every instance moved off its defaults in one value;
 -- then export and save ("create"), or reload the saved session and check what it holds ("reload").
--- Arguments: mode, session folder, export folder, a folder nothing may be loaded from.
-local mode, folder, exports, forbidden = arg[1], arg[2], arg[3], arg[4]
+-- Arguments: mode, session folder, export folder, a folder nothing may be loaded from, the folder
+-- of the bundle's libraries.
+local mode, folder, exports, forbidden, binaries = arg[1], arg[2], arg[3], arg[4], arg[5]
 local name = "hosttest"
 local rate = 48000
 local seconds = 4
@@ -64,12 +65,19 @@ local function check_values(proc, n)
   end
 end
 
-local function check_nothing_loaded_from(prefix)
-  if not prefix or prefix == "" then return end
-  prefix = prefix:gsub("/*$", "/")
+-- The core and the data multiplexer come from the bundle, and nothing from the build tree.
+local function check_loaded_libraries()
+  local prefix = forbidden:gsub("/*$", "/")
+  local wanted = {[binaries .. "/libVeltraneCore.so"] = false, [binaries .. "/libXqDataMux.so"] = false}
   for line in io.lines("/proc/self/maps") do
     local path = line:match("%s(/.*)$")
-    assert(not (path and path:sub(1, #prefix) == prefix), "loaded from the build tree: " .. tostring(path))
+    if path then
+      assert(path:sub(1, #prefix) ~= prefix, "loaded from the build tree: " .. path)
+      if wanted[path] ~= nil then wanted[path] = true end
+    end
+  end
+  for path, seen in pairs(wanted) do
+    assert(seen, "not loaded: " .. path)
   end
 end
 
@@ -106,7 +114,7 @@ if mode == "create" then
            "cannot set a value")
     check_values(proc, n)
   end
-  check_nothing_loaded_from(forbidden)
+  check_loaded_libraries()
   export_mix()
   assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
   close_session()
@@ -118,7 +126,7 @@ elseif mode == "reload" then
   for n, proc in ipairs(list) do
     check_values(proc, n)
   end
-  check_nothing_loaded_from(forbidden)
+  check_loaded_libraries()
   export_mix()
   close_session()
   say("session: reloaded with the saved values and exported")
