@@ -9,14 +9,13 @@ namespace PluginCore {
 
 namespace {
 
-// Libraries marked to stay loaded outlive the record; reachable, so no leak is reported.
-XqPlatform::Module::DynamicLibrary* gKeptLoaded = nullptr;
-
+// A library marked to stay loaded outlives the record. This runs while the core is unloaded, so
+// nothing is allocated to hold it: memory kept only by the core's own data would be lost.
 struct RecordDeleter {
     void operator()(DataMuxLibraryRecord* record) const noexcept
     {
-        if (record->keepLoaded && record->module.IsOpen() && gKeptLoaded == nullptr)
-            gKeptLoaded = new (std::nothrow) XqPlatform::Module::DynamicLibrary(std::move(record->module));
+        if (record->keepLoaded)
+            record->module.KeepLoaded();
         delete record;
     }
 };

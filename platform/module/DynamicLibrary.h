@@ -22,6 +22,10 @@ public:
     // The address exported under `name`, or null (also while not open).
     void* Symbol(const std::string& name) const;
     void Close();
+    // Forgets the library without closing it: it stays loaded for the rest of the process (for a
+    // library whose threads may outlive its user). Allocates nothing, so it is safe in a library's
+    // unload.
+    void KeepLoaded() noexcept { m_handle = nullptr; }
     const std::string& LastError() const { return m_error; }
 
 private:

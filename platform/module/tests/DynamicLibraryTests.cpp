@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <utility>
 
 namespace {
@@ -23,6 +24,27 @@ TEST(DynamicLibrary, OpensByNameAndFindsExports)
     moved.Close();
     EXPECT_FALSE(moved.IsOpen());
     EXPECT_EQ(moved.Symbol("cos"), nullptr);
+}
+
+TEST(DynamicLibrary, AKeptLibraryStaysLoadedWhenTheObjectGoes)
+{
+    // A library this program does not link, so only the object under test loads it.
+    const char* name = "libuuid.so.1";
+    if (void* already = ::dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
+        ::dlclose(already);
+        GTEST_SKIP() << name << " is loaded already";
+    }
+    {
+        DynamicLibrary library;
+        ASSERT_TRUE(library.Open(name)) << library.LastError();
+        library.KeepLoaded();
+        EXPECT_FALSE(library.IsOpen());
+        EXPECT_EQ(library.Symbol("uuid_generate"), nullptr);
+    }
+    void* handle = ::dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(handle, nullptr);
+    if (handle)
+        ::dlclose(handle);
 }
 
 TEST(DynamicLibrary, MissingLibrariesFailWithAMessage)
