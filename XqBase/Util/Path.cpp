@@ -124,13 +124,12 @@ FilePath MakeUniqueFilePath(const FilePath& templatePath, bool)
 
 FolderPath GetSourceRootFolder()
 {
-    const String native = FilePath(String(__FILE__).Simplified()).ToNativeString();
-    static const char* const kTail = "/xqbase/util/path.cpp";
-    if (!EndsWithLower(native, kTail)) {
+    // Given by the build: __FILE__ is relative when a shared compiler cache rewrites paths.
+    const String native = FilePath(String(XQ_SOURCE_ROOT_DIR).Simplified()).ToNativeString();
+    if (!native.StartsWith(String("/"))) {
         return FolderPath();
     }
-    return FolderPath(
-        native.Left(native.size() - static_cast<unsigned int>(std::char_traits<char>::length(kTail))));
+    return FolderPath(native);
 }
 
 } // namespace Util
