@@ -56,7 +56,7 @@ std::vector<std::uint8_t> EncodeLeafPath(const LeafPath& leafPath);
 // Reads one msgpack map from the start of the buffer (later bytes are ignored). Keys must be
 // str; the first of repeated keys wins; other keys are ignored; names may be str or bin; a
 // missing key leaves its field empty. Nothing on any malformed, truncated or mistyped input;
-// never throws. Every size limit is bounded by the buffer's length.
+// never throws. Every size limit is bounded by the buffer's length, nesting by 64 levels.
 std::optional<LeafPath> DecodeLeafPath(const std::uint8_t* data, std::size_t size);
 
 } // namespace XqBase::Hierarchy

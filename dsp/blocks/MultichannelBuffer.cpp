@@ -1,6 +1,7 @@
 #include "dsp/blocks/MultichannelBuffer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace DSP {
@@ -13,6 +14,18 @@ MultichannelBuffer::MultichannelBuffer(std::uint32_t channels, std::uint32_t fra
 {
     Resize(frames);
     frameCount = frames;
+    Rebuild();
+}
+
+MultichannelBuffer::MultichannelBuffer(std::uint32_t channels, std::uint32_t frames,
+                                       std::vector<float> planarSamples)
+    : channelCount(channels), capacity(frames), frameCount(frames), samples(std::move(planarSamples))
+{
+    const std::size_t needed = static_cast<std::size_t>(channels) * frames;
+    if (samples.size() < needed) {
+        throw std::invalid_argument("MultichannelBuffer: too few samples");
+    }
+    samples.resize(needed);
     Rebuild();
 }
 

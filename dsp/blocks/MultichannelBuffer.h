@@ -50,6 +50,9 @@ template <typename T> struct ChannelSpan {
 class MultichannelBuffer {
 public:
     MultichannelBuffer(std::uint32_t channels, std::uint32_t frames);
+    // Takes over channels * frames samples, channel after channel (capacity = frames); samples beyond
+    // them are dropped. Throws std::invalid_argument when fewer are given.
+    MultichannelBuffer(std::uint32_t channels, std::uint32_t frames, std::vector<float> planarSamples);
     MultichannelBuffer(const MultichannelBuffer&) = delete;
     MultichannelBuffer& operator=(const MultichannelBuffer&) = delete;
 

@@ -21,6 +21,8 @@ public:
     // Deep copy, for readers that keep a result beyond its delivery.
     DataStreamResult(const DataStreamResult& other);
     DataStreamResult& operator=(const DataStreamResult&) = delete;
+    DataStreamResult(DataStreamResult&&) noexcept = default;
+    DataStreamResult& operator=(DataStreamResult&&) noexcept = default;
 
     // Samples held: channels times frames over all streams.
     std::uint32_t GetDataSize() const override;

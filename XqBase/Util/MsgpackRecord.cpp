@@ -1,0 +1,156 @@
+#include "XqBase/Util/MsgpackRecord.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace Util::Msgpack {
+
+namespace {
+
+// str, bin and ext objects point into the input instead of being copied.
+bool ReferenceInput(msgpack::type::object_type, std::size_t, void*)
+{
+    return true;
+}
+
+} // namespace
+
+void VectorSink::Grow(std::size_t size)
+{
+    const std::size_t needed = m_used + size;
+    if (needed < size) {
+        throw std::bad_alloc();
+    }
+    m_out.resize(std::max({needed, m_out.size() * 2, std::size_t{256}}));
+}
+
+void Writer::Float(float value)
+{
+    // msgpack-cxx's own float packer makes the same choice but converts 2^64 to an integer
+    // unchecked, so the range is decided here, before any conversion.
+    if (value == value && std::trunc(value) == value) {
+        if (value >= 0.0f && value < 0x1p64f) {
+            Unsigned(static_cast<std::uint64_t>(value));
+            return;
+        }
+        if (value < 0.0f && value >= -0x1p63f) {
+            Signed(static_cast<std::int64_t>(value));
+            return;
+        }
+    }
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
+    m_sink.write(bytes, sizeof bytes);
+}
+
+Unpacked::Unpacked(const char* data, std::size_t size)
+{
+    // Every element takes at least one byte, so no valid value announces more than `size`.
+    const std::size_t bound = std::min<std::size_t>(size, std::numeric_limits<std::uint32_t>::max());
+    // The unpacker compares the number of open containers plus one with the depth limit.
+    const msgpack::unpack_limit limit(bound, bound, bound, bound, bound, kMaxDepth);
+    std::size_t offset = 0;
+    m_handle = msgpack::unpack(size != 0 ? data : nullptr, size, offset, ReferenceInput, nullptr, limit);
+}
+
+float ReadFloat(const msgpack::object& o)
+{
+    switch (o.type) {
+    case msgpack::type::POSITIVE_INTEGER:
+        return static_cast<float>(o.via.u64);
+    case msgpack::type::NEGATIVE_INTEGER:
+        return static_cast<float>(o.via.i64);
+    case msgpack::type::FLOAT32:
+    case msgpack::type::FLOAT64:
+        return static_cast<float>(o.via.f64);
+    default:
+        throw msgpack::type_error();
+    }
+}
+
+bool ReadBool(const msgpack::object& o)
+{
+    if (o.type != msgpack::type::BOOLEAN) {
+        throw msgpack::type_error();
+    }
+    return o.via.boolean;
+}
+
+std::string_view ReadText(const msgpack::object& o)
+{
+    if (o.type == msgpack::type::STR) {
+        return std::string_view(o.via.str.ptr, o.via.str.size);
+    }
+    if (o.type == msgpack::type::BIN) {
+        return std::string_view(o.via.bin.ptr, o.via.bin.size);
+    }
+    throw msgpack::type_error();
+}
+
+std::span<const char> ReadBin(const msgpack::object& o)
+{
+    if (o.type != msgpack::type::BIN) {
+        throw msgpack::type_error();
+    }
+    return std::span<const char>(o.via.bin.ptr, o.via.bin.size);
+}
+
+std::span<const msgpack::object> ReadArray(const msgpack::object& o)
+{
+    if (o.type != msgpack::type::ARRAY) {
+        throw msgpack::type_error();
+    }
+    return std::span<const msgpack::object>(o.via.array.ptr, o.via.array.size);
+}
+
+std::span<const msgpack::object_kv> ReadMap(const msgpack::object& o)
+{
+    if (o.type != msgpack::type::MAP) {
+        throw msgpack::type_error();
+    }
+    return std::span<const msgpack::object_kv>(o.via.map.ptr, o.via.map.size);
+}
+
+namespace {
+
+std::string_view KeyText(const msgpack::object_kv& kv)
+{
+    return std::string_view(kv.key.via.str.ptr, kv.key.via.str.size);
+}
+
+} // namespace
+
+KeyIndex::KeyIndex(const msgpack::object& map) : m_entries(ReadMap(map))
+{
+    for (const msgpack::object_kv& kv : m_entries) {
+        if (kv.key.type != msgpack::type::STR) {
+            throw msgpack::type_error();
+        }
+    }
+}
+
+const msgpack::object* KeyIndex::Find(std::string_view key)
+{
+    // While every earlier entry answered an earlier (distinct) key, the next entry holding this key
+    // is its first occurrence.
+    if (m_inOrder) {
+        if (m_cursor < m_entries.size() && KeyText(m_entries[m_cursor]) == key) {
+            return &m_entries[m_cursor++].val;
+        }
+        m_inOrder = false;
+        m_sorted.reserve(m_entries.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            m_sorted.emplace_back(KeyText(m_entries[i]), static_cast<std::uint32_t>(i));
+        }
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(key, std::uint32_t{0}));
+    if (it == m_sorted.end() || it->first != key) {
+        return nullptr;
+    }
+    return &m_entries[it->second].val;
+}
+
+} // namespace Util::Msgpack

@@ -1,0 +1,127 @@
+#include "XqBase/Util/MsgpackRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Util::Msgpack;
+
+namespace {
+
+std::vector<char> Bytes(std::initializer_list<int> values)
+{
+    std::vector<char> out;
+    for (int v : values) {
+        out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+// n arrays of one element nested in each other around a nil.
+std::vector<char> Nested(std::size_t n)
+{
+    std::vector<char> out(n, static_cast<char>(0x91));
+    out.push_back(static_cast<char>(0xc0));
+    return out;
+}
+
+std::vector<char> Pack(std::initializer_list<std::pair<const char*, int>> entries)
+{
+    std::vector<char> out;
+    Writer w(out);
+    w.MapHeader(entries.size());
+    for (const auto& [key, value] : entries) {
+        w.Key(key);
+        w.Signed(value);
+    }
+    w.Finish();
+    return out;
+}
+
+} // namespace
+
+// Short headers announcing huge containers are refused before the unpacker allocates for them
+// (under ASan an allocation of that size would abort the test).
+TEST(MsgpackUnpack, CountsAreBoundedByThePayload)
+{
+    EXPECT_THROW(Unpacked(Bytes({0xdd, 0xff, 0xff, 0xff, 0xff})), msgpack::array_size_overflow);
+    EXPECT_THROW(Unpacked(Bytes({0xdf, 0xff, 0xff, 0xff, 0xff})), msgpack::map_size_overflow);
+    EXPECT_THROW(Unpacked(Bytes({0xdc, 0xff, 0xff})), msgpack::array_size_overflow);
+    // Texts and blocks are not copied; a long one is found short before anything is made for it.
+    EXPECT_THROW(Unpacked(Bytes({0xdb, 0xff, 0xff, 0xff, 0xff})), msgpack::insufficient_bytes);
+    EXPECT_THROW(Unpacked(Bytes({0xc6, 0xff, 0xff, 0xff, 0xff})), msgpack::insufficient_bytes);
+    // Inside a map too.
+    EXPECT_THROW(Unpacked(Bytes({0x81, 0xa1, 'x', 0xdd, 0xff, 0xff, 0xff, 0xff})), msgpack::array_size_overflow);
+    // A count that the bytes could hold is read up to the end and reported short.
+    EXPECT_THROW(Unpacked(Bytes({0x92, 0x01})), msgpack::insufficient_bytes);
+    EXPECT_THROW(Unpacked(Bytes({0x93, 0x01})), msgpack::array_size_overflow);
+    EXPECT_THROW(Unpacked(std::vector<char>{}), msgpack::insufficient_bytes);
+    EXPECT_EQ(Unpacked(Bytes({0x92, 0x01, 0x02})).Get().via.array.size, 2u);
+}
+
+TEST(MsgpackUnpack, NestingStopsAt64)
+{
+    EXPECT_NO_THROW(Unpacked(Nested(Unpacked::kMaxDepth)));
+    EXPECT_THROW(Unpacked(Nested(Unpacked::kMaxDepth + 1)), msgpack::depth_size_overflow);
+    EXPECT_THROW(Unpacked(Nested(1000000)), msgpack::depth_size_overflow);
+}
+
+TEST(MsgpackUnpack, TextsPointIntoTheInput)
+{
+    const std::vector<char> bytes = Bytes({0xa3, 'a', 'b', 'c', 0xff});
+    const Unpacked u(bytes);
+    EXPECT_EQ(ReadText(u.Get()), "abc");
+    EXPECT_EQ(ReadText(u.Get()).data(), bytes.data() + 1);
+}
+
+TEST(MsgpackKeyIndex, FirstOccurrenceInAnyOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        std::vector<std::pair<const char*, int>> expected; // looked up in this order; -1 = absent
+    };
+    const std::vector<Case> cases = {
+        {"in order", Pack({{"a", 1}, {"b", 2}, {"c", 3}}), {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"in order, then a repeat", Pack({{"a", 1}, {"b", 2}, {"a", 3}}), {{"a", 1}, {"b", 2}}},
+        {"repeat before the first lookup misses", Pack({{"b", 1}, {"a", 2}, {"a", 3}}), {{"a", 2}, {"b", 1}}},
+        {"repeat after an in-order hit", Pack({{"a", 1}, {"c", 5}, {"b", 2}, {"c", 6}}), {{"a", 1}, {"b", 2}, {"c", 5}}},
+        {"absent keys", Pack({{"a", 1}}), {{"b", -1}, {"a", 1}, {"", -1}}},
+    };
+    for (const Case& c : cases) {
+        const Unpacked u(c.bytes);
+        KeyIndex index(u.Get());
+        for (const auto& [key, value] : c.expected) {
+            const msgpack::object* found = index.Find(key);
+            if (value < 0) {
+                EXPECT_EQ(found, nullptr) << c.name << " " << key;
+            } else {
+                ASSERT_NE(found, nullptr) << c.name << " " << key;
+                EXPECT_EQ(ReadInteger<int>(*found), value) << c.name << " " << key;
+            }
+        }
+    }
+    EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x90})).Get()), msgpack::type_error);
+    EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x82, 0xa1, 'a', 0x01, 0x02, 0x03})).Get()), msgpack::type_error);
+    EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x81, 0xc4, 0x01, 'a', 0x01})).Get()), msgpack::type_error);
+}
+
+TEST(MsgpackRead, IntegerRangesAndForms)
+{
+    auto read = [](std::initializer_list<int> bytes) { return Unpacked(Bytes(bytes)); };
+    EXPECT_EQ(ReadInteger<std::int32_t>(read({0xd2, 0x80, 0x00, 0x00, 0x00}).Get()), INT32_MIN);
+    EXPECT_EQ(ReadInteger<std::int32_t>(read({0xce, 0x7f, 0xff, 0xff, 0xff}).Get()), INT32_MAX);
+    EXPECT_THROW(ReadInteger<std::int32_t>(read({0xce, 0x80, 0x00, 0x00, 0x00}).Get()), msgpack::type_error);
+    EXPECT_THROW(ReadInteger<std::int32_t>(read({0xd3, 0xff, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff}).Get()),
+                 msgpack::type_error);
+    EXPECT_EQ(ReadInteger<std::int64_t>(read({0xd3, 0x80, 0, 0, 0, 0, 0, 0, 0}).Get()), INT64_MIN);
+    EXPECT_THROW(ReadInteger<std::int64_t>(read({0xcf, 0x80, 0, 0, 0, 0, 0, 0, 0}).Get()), msgpack::type_error);
+    EXPECT_THROW(ReadInteger<std::uint32_t>(read({0xff}).Get()), msgpack::type_error);
+    EXPECT_THROW(ReadInteger<std::uint32_t>(read({0xca, 0x3f, 0x80, 0x00, 0x00}).Get()), msgpack::type_error);
+    // Floats never become integers, however large.
+    EXPECT_THROW(ReadInteger<std::uint64_t>(read({0xca, 0x5f, 0x80, 0x00, 0x00}).Get()), msgpack::type_error);
+    EXPECT_EQ(ReadFloat(read({0xcf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}).Get()), 0x1p64f);
+    EXPECT_THROW(ReadBool(read({0x01}).Get()), msgpack::type_error);
+    EXPECT_THROW(ReadBin(read({0xa1, 'x'}).Get()), msgpack::type_error);
+}
