@@ -189,17 +189,17 @@ XqCore::expected<NumpyArray, NumpyError> NumpyArray::Unpack(std::span<const uint
     }
     NumpyArray array;
     array.m_descr = String(reinterpret_cast<const char*>(record.data()), 3);
-    uint64_t count = 1;
+    uint64_t bytes = ElementSize(array.m_descr);
+    bool overflow = false;
     for (int k = 0; k < 2; ++k) {
         const int32_t dim = static_cast<int32_t>(GetU32(record.data() + 4 + 4 * k));
         if (dim > 0) {
             array.m_shape.push_back(dim);
-            count *= static_cast<uint64_t>(dim);
+            overflow = __builtin_mul_overflow(bytes, static_cast<uint64_t>(dim), &bytes) || overflow;
         }
     }
-    // The dimensions must describe exactly the stored bytes.
-    const uint32_t elementSize = ElementSize(array.m_descr);
-    if (elementSize != 0 && count * elementSize != dataSize) {
+    // The dimensions must describe exactly the stored bytes; a product that wraps describes none.
+    if (bytes != 0 && (overflow || bytes != dataSize)) {
         return NumpyError(2, "Data size does not match the shape.");
     }
     array.m_fortranOrder = record[12] != 0;

@@ -503,4 +503,43 @@ TEST(NumpyPacked, LayoutRoundTripAndValidation)
     EXPECT_EQ(NumpyArray::Unpack(small).error().GetFormattedMessage().StdString(), "Data size is too small.");
 }
 
+// A record's shape must describe its data exactly, also when the product of the dimensions does
+// not fit 64 bits; an accepted record reorders within its data.
+TEST(NumpyPacked, ShapeMustDescribeTheDataWithoutWrapping)
+{
+    struct Row {
+        const char* descr;
+        uint32_t rows, columns, dataBytes;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"<f8", 2147352580u, 1073807362u, 64, false}, // the product times 8 wraps to 64
+        {"<i8", 2147352580u, 1073807362u, 64, false},
+        {"<f8", 2, 4, 64, true},
+        {"<f4", 4, 4, 64, true},
+        {"<f8", 3, 4, 64, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> record(17 + row.dataBytes, 0);
+        std::memcpy(record.data(), row.descr, 3);
+        for (int i = 0; i < 4; ++i) {
+            record[4 + i] = static_cast<uint8_t>(row.rows >> (8 * i));
+            record[8 + i] = static_cast<uint8_t>(row.columns >> (8 * i));
+            record[13 + i] = static_cast<uint8_t>(row.dataBytes >> (8 * i));
+        }
+        record[12] = 1; // Fortran order, so that a row-major copy reorders
+        auto array = NumpyArray::Unpack(record);
+        ASSERT_EQ(static_cast<bool>(array), row.accepted) << row.descr << " " << row.rows << "x" << row.columns;
+        if (!array) {
+            EXPECT_EQ(array.error().GetFormattedMessage().StdString(), "Data size does not match the shape.");
+            EXPECT_EQ(array.error().GetCode(), 2);
+            continue;
+        }
+        std::vector<float> out(array.value().GetFloatData().size());
+        if (!out.empty()) {
+            EXPECT_TRUE(array.value().WriteData(out, false));
+        }
+    }
+}
+
 } // namespace
