@@ -1,5 +1,6 @@
 #include "PluginCore/Plugin/PluginCore.h"
 
+#include "PluginCore/Plugin/InstanceRegistry.h"
 #include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/Plugin/PluginFactory.h"
 
@@ -52,9 +53,14 @@ PluginCore::PluginCore(PluginHookCallbackFn hookCallback, PluginHookInstance* ho
     }
     m_language = ParseLanguageOverride(
         FieldText(m_staticInfo.coreConfiguration, sizeof m_staticInfo.coreConfiguration));
+    // The core entry answers only for listed instances; CreateInstance refuses one that is not.
+    (void)InstanceRegistry::Register(this);
 }
 
-PluginCore::~PluginCore() = default;
+PluginCore::~PluginCore()
+{
+    InstanceRegistry::Unregister(this);
+}
 
 bool PluginCore::compareState(std::uint32_t, const std::uint8_t*, float, bool& same)
 {

@@ -1,5 +1,6 @@
 #include "PluginCore/Plugin/PluginCoreCallback.h"
 
+#include "PluginCore/Plugin/InstanceRegistry.h"
 #include "PluginCore/Plugin/PluginCore.h"
 #include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/Plugin/PluginFactory.h"
@@ -117,6 +118,11 @@ CoreRetval CreateInstance(CreateInstanceParams& params)
         static_cast<DSP::ChannelConfig>(params.channelConfig), params.flag1 != 0, params.flag2 != 0);
     if (!instance)
         return CoreRetval::Failed;
+    if (!InstanceRegistry::Contains(instance)) {
+        // More live instances than the registry holds: one the entry could not answer for.
+        delete FromCoreInstance(instance);
+        return CoreRetval::Failed;
+    }
     *params.instanceOut = instance;
     return CoreRetval::Success;
 }
@@ -472,7 +478,8 @@ CoreRetval Dispatch(std::uint32_t selectorNumber, std::uint32_t thread, PluginCo
     for (const char check : rule.checks) {
         switch (check) {
         case 'I':
-            if (!core)
+            // An address that names no live instance (never created, or destroyed) is no instance.
+            if (!InstanceRegistry::Contains(core))
                 return CoreRetval::NullInstance;
             break;
         case 'D':
@@ -495,6 +502,7 @@ CoreRetval Dispatch(std::uint32_t selectorNumber, std::uint32_t thread, PluginCo
     case CoreCallbackSelector::CreateInstance:
         return CreateInstance(As<CreateInstanceParams>(data));
     case CoreCallbackSelector::DestroyInstance:
+        InstanceRegistry::Unregister(core);
         delete core;
         return CoreRetval::Success;
     default:

@@ -637,10 +637,17 @@ TEST_F(DispatcherThreaded, TheSinkCanBeReplacedFromInsideItsOwnCall)
     EXPECT_FALSE(core->HasDebugTransportSink());
 }
 
-TEST_F(DispatcherThreaded, DestroyInstanceDeletesTheCore)
+TEST_F(DispatcherThreaded, DestroyInstanceDeletesTheCoreAndLaterCallsFindNoInstance)
 {
     FakePluginCore* raw = core.release();
     EXPECT_EQ(PluginCoreCallbackImpl(kVersion, 8, 0, ToCoreInstance(raw), nullptr), CoreRetval::Success);
+    // A host that keeps using the destroyed instance gets "null instance", not freed memory.
+    ParameterCountData count{};
+    EXPECT_EQ(PluginCoreCallbackImpl(kVersion, 9, 1, ToCoreInstance(raw), &count), CoreRetval::NullInstance);
+    EXPECT_EQ(PluginCoreCallbackImpl(kVersion, 8, 0, ToCoreInstance(raw), nullptr), CoreRetval::NullInstance);
+    int notACore = 0;
+    EXPECT_EQ(PluginCoreCallbackImpl(kVersion, 9, 1, reinterpret_cast<PluginCoreInstance*>(&notACore), &count),
+              CoreRetval::NullInstance);
 }
 
 } // namespace
