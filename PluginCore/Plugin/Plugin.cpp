@@ -168,6 +168,7 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
     m_numChannels = DSP::GetNumChannels(m_channelConfig);
     SetSampleRate(sampleRate);
     SetMaxBlockSize(definition.GetMaximumBlockSize());
+    sizeMissingChannelScratch();
 
     m_taskQueue = std::make_unique<Util::TaskQueue>(false);
     m_configurationChanged.store(true);
@@ -573,6 +574,12 @@ DSP::ElementThreadID Plugin::GetCurrentThreadID()
     if (reset != std::thread::id() && reset == std::this_thread::get_id())
         return DSP::DSPThread;
     return DSP::PluginElementHost::GetCurrentThreadID();
+}
+
+void Plugin::sizeMissingChannelScratch()
+{
+    const std::size_t frames = std::max(1u, GetMaxBlockSize());
+    m_missingChannelScratch.assign(static_cast<std::size_t>(std::min(m_numChannels, kMaxChannels)) * frames, 0.0f);
 }
 
 std::uint32_t Plugin::GetMaxBlockSize()

@@ -377,6 +377,8 @@ private:
     static PluginEditorFactory EditorFactory();
     void setupMusicalContextPingPong();
     void serviceIdleElements(std::uint32_t frames);
+    // UI thread (construction, reconfiguration under the processing lock); allocates.
+    void sizeMissingChannelScratch();
     void drainProcessingChannelIfIdle();
     void postAudioConfigurationReport();
     std::uint32_t sumLatency(std::uint32_t thread);
@@ -406,6 +408,10 @@ private:
     std::vector<std::pair<PluginObjectPairMember*, PluginObjectPairMember*>> m_objectPairs;
 
     // Per-block processing scratch (processing thread, under the processing lock).
+    // Stands in for channels the host gives no buffer for: a block of silence per channel, its
+    // output discarded. Sized with the channel count (construction, reconfiguration under the
+    // processing lock), so the processing thread never allocates for it.
+    std::vector<float> m_missingChannelScratch;
     std::array<std::array<float*, kMaxAuxBusChannels>, kMaxAuxBuses> m_auxViews{};
     std::array<std::uint32_t, kMaxAuxBuses> m_auxCounts{};
     bool m_auxPublished = false;

@@ -132,6 +132,7 @@ void Plugin::setAudioConfiguration(std::uint32_t, float sampleRate, DSP::Channel
     m_sampleRate = sampleRate;
     m_channelConfig = config;
     m_numChannels = DSP::GetNumChannels(config);
+    sizeMissingChannelScratch();
     SetSampleRate(sampleRate);
     if (m_loadMeter)
         m_loadMeter->SetSampleRate(sampleRate);

@@ -79,8 +79,16 @@ void Plugin::onProcessInPlace(std::uint32_t frames, float** channels, const Hook
         while (remaining > 0) {
             const std::uint32_t limit = std::max(1u, GetMaxBlockSize());
             const std::uint32_t n = std::min(remaining, limit);
-            for (std::uint32_t c = 0; c < numChannels; ++c)
-                subChannels[c] = channels[c] ? channels[c] + offset : nullptr;
+            for (std::uint32_t c = 0; c < numChannels; ++c) {
+                if (channels[c]) {
+                    subChannels[c] = channels[c] + offset;
+                } else {
+                    // Silence in, output discarded: every element may take its channels as given.
+                    float* scratch = m_missingChannelScratch.data() + static_cast<std::size_t>(c) * limit;
+                    std::fill_n(scratch, n, 0.0f);
+                    subChannels[c] = scratch;
+                }
+            }
             for (std::uint32_t b = 0; b < m_auxBusCount; ++b) {
                 auto& view = m_auxViews[b];
                 view.fill(nullptr);

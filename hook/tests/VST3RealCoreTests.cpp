@@ -165,6 +165,21 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
     }
     changes->release();
     EXPECT_GT(energy, 0.0);
+
+    // Hosts may give no buffer for an output channel they do not want (an empty channel here is
+    // a null pointer); the other channel still comes out whole.
+    for (int missing = 0; missing < 3; ++missing) {
+        std::vector<float> sine(frames, 0.125f);
+        std::vector<Vst3TestHost::Bus> in = {{sine, sine}}, out(1);
+        for (int c = 0; c < 2; ++c)
+            out[0].push_back(missing == c || missing == 2 ? std::vector<float>() : std::vector<float>(frames));
+        for (int block = 0; block < 4; ++block)
+            ASSERT_EQ(Vst3TestHost::Process(a.processor, in, out, static_cast<Vst3::int32>(frames)), Vst3::kResultOk)
+                << missing;
+        for (const auto& channel : out[0])
+            for (float v : channel)
+                ASSERT_TRUE(std::isfinite(v)) << missing;
+    }
     EXPECT_NEAR(a.controller->getParamNormalized(moved), 0.25, 0.01);
 
     auto* saved = new HookTest::MemoryStream;

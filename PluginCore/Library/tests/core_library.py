@@ -1,6 +1,7 @@
 """Checks the built core library from outside, the way a module sees it: ctypes for the calls,
 struct for the record layouts, nm for the exports. argv[1]: the library's path."""
 import ctypes
+import math
 import struct
 import subprocess
 import sys
@@ -25,19 +26,18 @@ callback.restype = ctypes.c_int32
 callback.argtypes = [ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_void_p, ctypes.c_void_p]
 
 word = ctypes.c_uint32(0)
-# A stand-in instance: these checks fail before the instance is used.
+# An address the core never handed out: these checks fail before anything is read through it.
 fake_instance = ctypes.create_string_buffer(64)
 cases = [
     ((1099, 0, 0, None, None), 1, "version 1099"),
     ((1099, 24, 0, ctypes.addressof(fake_instance), ctypes.addressof(word)), 1, "version 1099 with a record"),
     ((1100, 47, 0, None, None), 3, "selector 47 without an instance"),
     ((1100, 1000, 1, None, None), 3, "selector 1000"),
-    ((1100, 24, 1, ctypes.addressof(fake_instance), None), 2, "ProcessBlock on thread 1"),
-    ((1100, 9, 2, ctypes.addressof(fake_instance), ctypes.addressof(word)), 2, "GetParameterCount on thread 2"),
+    ((1100, 24, 0, ctypes.addressof(fake_instance), ctypes.addressof(word)), 4, "ProcessBlock, no live instance"),
+    ((1100, 8, 1, ctypes.addressof(fake_instance), None), 4, "DestroyInstance, no live instance"),
     ((1100, 9, 1, None, ctypes.addressof(word)), 4, "GetParameterCount without an instance"),
     ((1100, 0, 0, None, None), 5, "GetPluginInfo without a record"),
     ((1100, 1, 0, None, None), 5, "CreateInstance without a record"),
-    ((1100, 45, 1, ctypes.addressof(fake_instance), None), 5, "LoadPresetData without a record"),
 ]
 for args, expected, name in cases:
     result = callback(*args)
@@ -149,6 +149,14 @@ if core:
     def call(selector, thread, data):
         return callback(1100, selector, thread, core, ctypes.addressof(data) if data is not None else None)
 
+    for args, expected, name in [
+        ((24, 1, None), 2, "ProcessBlock on thread 1"),
+        ((9, 2, word), 2, "GetParameterCount on thread 2"),
+        ((45, 1, None), 5, "LoadPresetData without a record"),
+    ]:
+        result = call(*args)
+        check(result == expected, "%s gave %d, expected %d" % (name, result, expected))
+
     audio = ctypes.create_string_buffer(struct.pack("<fI", 48000.0, 1))
     check(call(18, 1, audio) == 0, "SetAudioConfiguration")
     check(call(6, 1, None) == 0, "PostInit")
@@ -167,6 +175,13 @@ if core:
         check(call(24, 0, block) == 0, "ProcessBlock")
     samples = list(left) + list(right)
     check(all(abs(v) < 10 for v in samples), "processed samples out of range")
+    # A host may give no buffer for a channel it does not want: silence in, nothing out.
+    for missing in ((ctypes.addressof(left), None), (None, ctypes.addressof(right)), (None, None)):
+        channels[0], channels[1] = missing
+        for _ in range(4):
+            check(call(24, 0, block) == 0, "ProcessBlock with channels %r" % (missing,))
+    check(all(math.isfinite(v) and abs(v) < 10 for v in list(left) + list(right)),
+          "samples out of range after blocks with a missing channel")
 
     value = ctypes.create_string_buffer(struct.pack("<If", 0xFFFFFFFF, 0.0))
     check(call(11, 1, value) == 6, "GetParameterValue with a bad index")
@@ -186,6 +201,11 @@ if core:
 
     check(call(7, 1, None) == 0, "Uninitialize")
     check(callback(1100, 8, 1, core, None) == 0, "DestroyInstance")
+    # The host must not use a destroyed instance; if it does, the core answers "null instance".
+    check(call(9, 1, word) == 4, "GetParameterCount after DestroyInstance")
+    channels[0], channels[1] = ctypes.addressof(left), ctypes.addressof(right)
+    check(call(24, 0, block) == 4, "ProcessBlock after DestroyInstance")
+    check(callback(1100, 8, 1, core, None) == 4, "DestroyInstance twice")
 
 for failure in failures:
     print(failure, file=sys.stderr)

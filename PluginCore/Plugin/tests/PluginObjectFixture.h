@@ -79,6 +79,7 @@ public:
         DSP::Element* module = nullptr;
         std::uint32_t frames = 0;
         float* firstChannel = nullptr;
+        float* secondChannel = nullptr;
         std::uint32_t mode = 0;
     };
     static constexpr std::size_t kCapacity = 4096;
@@ -114,7 +115,7 @@ protected:
     void ProcessModule(DSP::Element& module, std::uint32_t frames, float** channels) override
     {
         if (count < kCapacity)
-            visits[count] = {&module, frames, channels[0], FloatingPointMode::Read()};
+            visits[count] = {&module, frames, channels[0], channels[1], FloatingPointMode::Read()};
         if (watchAux && count == 0) {
             auto* plugin = dynamic_cast<Plugin*>(GetPlugin());
             for (std::uint32_t b = 0; b < 4; ++b) {

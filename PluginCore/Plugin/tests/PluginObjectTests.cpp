@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -83,6 +84,48 @@ TEST_F(PluginObject, ProcessingAllocatesNothingAfterTheFirstCall)
         allocations = counter.Count();
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+// A host may pass no buffer for a channel: the chain gets silence for it and its output is dropped,
+// without an allocation on the processing thread.
+TEST_F(PluginObject, MissingChannelBuffersProcessAsSilenceWithoutAllocating)
+{
+    auto plugin = Make();
+    plugin->postInit();
+    Buffers buffers(2, 20000);
+    plugin->onProcessInPlace(512, buffers.Get(), nullptr, false, false, 0, nullptr, nullptr);
+    plugin->onIdle();
+
+    struct Row {
+        bool left, right;
+    };
+    for (const Row row : {Row{true, false}, Row{false, true}, Row{false, false}}) {
+        for (auto& channel : buffers.data)
+            std::fill(channel.begin(), channel.end(), 0.25f);
+        float* channels[2] = {row.left ? buffers.data[0].data() : nullptr,
+                              row.right ? buffers.data[1].data() : nullptr};
+        probe->count = 0;
+        std::size_t allocations = 0;
+        {
+            XqTest::AllocationCounter counter;
+            for (std::uint32_t frames : {512u, 20000u})
+                plugin->onProcessInPlace(frames, channels, nullptr, false, false, 0, nullptr, nullptr);
+            allocations = counter.Count();
+        }
+        EXPECT_EQ(allocations, 0u) << row.left << row.right;
+        ASSERT_GT(probe->count, 0u);
+        for (std::size_t i = 0; i < probe->count && i < ProbeTransform::kCapacity; ++i) {
+            ASSERT_NE(probe->visits[i].firstChannel, nullptr) << i;
+            ASSERT_NE(probe->visits[i].secondChannel, nullptr) << i;
+        }
+        for (std::size_t c = 0; c < 2; ++c) {
+            if (!channels[c])
+                continue;
+            EXPECT_TRUE(std::all_of(buffers.data[c].begin(), buffers.data[c].end(),
+                                    [](float v) { return std::isfinite(v) && std::fabs(v) < 10.0f; }))
+                << c;
+        }
+    }
 }
 
 TEST_F(PluginObject, IdleElementsAreServicedSpreadOverTheBlocks)
