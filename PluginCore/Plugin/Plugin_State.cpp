@@ -169,21 +169,26 @@ bool Plugin::writeState(std::uint32_t capacity, std::uint8_t* buffer, std::uint3
 bool Plugin::loadState(std::uint32_t size, const std::uint8_t* chunk, std::uint32_t formatVersion,
                        std::uint32_t thread)
 {
-    // Nothing is touched unless the chunk inflates completely.
+    // Nothing is touched unless the chunk inflates completely and, in the current format, its text
+    // is a typed dictionary. The typed reader takes a document whole or not at all (one value of
+    // the wrong type voids it), so such a state fails as a whole and the host keeps its own copy.
     const auto text = StateChunk::Inflate(ChunkBytes(size, chunk));
     if (!text)
         return false;
+    const bool older = formatVersion < GetDefinition().GetFirstCurrentStateVersion();
+    std::optional<StateTree> tree;
+    if (!older) {
+        tree = parseStateTree(*text);
+        if (!tree)
+            return false;
+    }
 
     if (m_editor)
         m_editor->OnStateWillLoad();
     if (DSP::DSPSet* set = GetDSPSet())
         set->PollParamChanges();
 
-    bool result = true;
-    if (formatVersion < GetDefinition().GetFirstCurrentStateVersion())
-        result = applyOlderStateData(size, chunk, formatVersion);
-    else
-        applyStateData(*text, thread);
+    const bool result = older ? applyOlderStateData(size, chunk, formatVersion) : applyStateTreeData(*tree, thread);
 
     if (m_transform)
         m_transform->OnStateLoaded();
@@ -203,20 +208,23 @@ bool Plugin::applyOlderStateData(std::uint32_t size, const std::uint8_t* chunk, 
 bool Plugin::applyStateData(std::span<const std::uint8_t> text, std::uint32_t thread)
 {
     const std::optional<StateTree> tree = parseStateTree(text);
-    if (!tree)
-        return false;
-    const Util::DictionaryValue* major = Find(*tree, kMajorVersionKey);
+    return tree && applyStateTreeData(*tree, thread);
+}
+
+bool Plugin::applyStateTreeData(const StateTree& tree, std::uint32_t thread)
+{
+    const Util::DictionaryValue* major = Find(tree, kMajorVersionKey);
     if (!major || !major->GetUInt()) {
-        applyLegacyTree(*tree);
+        applyLegacyTree(tree);
         return true;
     }
     // A tree of a later major version is not understood: nothing of it is applied.
     if (*major->GetUInt() != kMajorVersion)
         return true;
     if (thread == 1)
-        applyStateTree(*tree);
+        applyStateTree(tree);
     else if (thread == 0)
-        applyDSPState(*tree);
+        applyDSPState(tree);
     return true;
 }
 

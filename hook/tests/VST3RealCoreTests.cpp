@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,39 @@ std::string RealCorePath()
     const auto beside = std::filesystem::path(XQ_HOOK_BUNDLE).parent_path() / "libVeltraneCore.so";
     const auto resolved = std::filesystem::canonical(beside, error);
     return error ? beside.string() : resolved.string();
+}
+
+// A core state chunk of the text: its length, then one zlib stream of stored blocks.
+std::vector<std::uint8_t> StoredChunk(const std::string& text)
+{
+    std::vector<std::uint8_t> out;
+    const auto put32 = [&out](std::uint32_t v, bool bigEndian) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * (bigEndian ? 3 - i : i))));
+    };
+    put32(static_cast<std::uint32_t>(text.size()), false);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    std::size_t done = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(text.size() - done, 65535);
+        const bool last = done + n == text.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.push_back(static_cast<std::uint8_t>(n >> 8));
+        out.push_back(static_cast<std::uint8_t>(~n));
+        out.push_back(static_cast<std::uint8_t>(~n >> 8));
+        out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(done),
+                   text.begin() + static_cast<std::ptrdiff_t>(done + n));
+        done += n;
+    } while (done < text.size());
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char c : text) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(b << 16 | a, true);
+    return out;
 }
 
 bool Loadable(const std::string& path)
@@ -193,6 +227,19 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
         EXPECT_NEAR(b.controller->getParamNormalized(static_cast<Vst3::ParamID>(i)),
                     a.controller->getParamNormalized(static_cast<Vst3::ParamID>(i)), 1e-6)
             << i;
+
+    // A blob of the right header whose text is no typed dictionary is refused: the host keeps its
+    // copy, and nothing of the forged state is applied.
+    const std::vector<std::uint8_t> forged =
+        StoredChunk("{ \"Major Version\" : { \"Type\" : \"UInt\", \"Value\" : \"one\" } }");
+    auto* bad = new HookTest::MemoryStream;
+    bad->bytes.assign(saved->bytes.begin(), saved->bytes.begin() + 8);
+    for (int i = 0; i < 4; ++i)
+        bad->bytes.push_back(static_cast<std::uint8_t>(forged.size() >> (8 * i)));
+    bad->bytes.insert(bad->bytes.end(), forged.begin(), forged.end());
+    EXPECT_EQ(b.component->setState(bad), Vst3::kResultFalse);
+    EXPECT_NEAR(b.controller->getParamNormalized(moved), 0.25, 0.01);
+    bad->release();
     saved->release();
 
     a.component->setActive(0);

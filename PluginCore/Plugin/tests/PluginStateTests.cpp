@@ -252,12 +252,38 @@ TEST_F(PluginStateTest, VersionsDecideHowATreeIsApplied)
     EXPECT_TRUE(Load(*plugin, ChunkOf(legacy)));
     EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 9.0f);
 
-    Util::Dictionary notATree;
-    notATree[String("x")] = Util::DictionaryValue(1u);
-    const std::string text = "[1, 2, 3]";
-    std::vector<std::uint8_t> chunk(PluginCore::StateChunk::GetSize(text));
-    ASSERT_TRUE(PluginCore::StateChunk::Write(text, chunk));
-    EXPECT_TRUE(Load(*plugin, chunk)) << "a complete stream whose text is no tree applies nothing";
+}
+
+// A complete stream whose text is no typed dictionary fails the load as a whole: the typed reader
+// takes a document whole or not at all, so one value of the wrong type voids the rest too, and
+// the host is told so that it keeps its own copy.
+TEST_F(PluginStateTest, TextsThatAreNoTypedDictionaryFailTheLoadAndApplyNothing)
+{
+    auto source = MakePlugin(nullptr);
+    SetUI(*source, "Band 0 Gain", 9.0f);
+    const auto good = PluginCore::StateChunk::Inflate(Save(*source));
+    ASSERT_TRUE(good);
+    std::string whole(good->begin(), good->end());
+    ASSERT_EQ(whole.front(), '{');
+    const std::string oneWrongValue = "{ \"A Wrong Value\" : { \"Type\" : \"Float\", \"Value\" : \"x\" }," + whole.substr(1);
+    const std::string oneUnknownTag = "{ \"A Wrong Value\" : { \"Type\" : \"float\", \"Value\" : 1 }," + whole.substr(1);
+
+    for (const std::string& text : {std::string("[1, 2, 3]"), std::string("not json at all"),
+                                    std::string("{ \"Major Version\" : { \"Type\" : \"UInt\", \"Value\" : -1 } }"),
+                                    oneWrongValue, oneUnknownTag}) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::vector<std::uint8_t> chunk(PluginCore::StateChunk::GetSize(text));
+        ASSERT_TRUE(PluginCore::StateChunk::Write(text, chunk));
+        auto target = MakePlugin(nullptr);
+        const std::vector<std::uint8_t> before = Save(*target);
+        EXPECT_FALSE(target->loadState(static_cast<std::uint32_t>(chunk.size()), chunk.data(), 0, 1));
+        EXPECT_EQ(UIValue<float>(*target, "Band 0 Gain"), 0.0f);
+        EXPECT_EQ(Save(*target), before);
+    }
+    // The document the forged ones were made from loads.
+    std::vector<std::uint8_t> chunk(PluginCore::StateChunk::GetSize(whole));
+    ASSERT_TRUE(PluginCore::StateChunk::Write(whole, chunk));
+    EXPECT_TRUE(Load(*plugin, chunk));
     EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 9.0f);
 }
 
