@@ -1,13 +1,20 @@
 // Typed-dictionary JSON (JsonCpp) of a realistic ~1 MB plug-in state tree, written and parsed, beside
-// nlohmann-json doing the same typed layout; decibel kernels beside plain log10f / powf loops.
+// nlohmann-json doing the same typed layout; a 60 MB state text parsed, with the peak memory it
+// takes; decibel kernels beside plain log10f / powf loops.
 #include "XqBase/Util/DecibelKernels.h"
 #include "XqBase/Util/DictionaryJSON.h"
 #include "XqBase/common/Base64.h"
 
 #include <benchmark/benchmark.h>
+#include <json/writer.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cerrno>
 #include <optional>
 #include <random>
 #include <string>
@@ -247,6 +254,89 @@ void BM_StateParse_NlohmannTyped(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// A state text of about 60 MB (what a 1 MB chunk can inflate to), without blanks: many elements of
+// many values and long arrays of small entries, the shapes that cost a JSON tree the most.
+const std::string& LargeStateText()
+{
+    static const std::string text = [] {
+        Dictionary elements;
+        for (int e = 0; e < 2850; ++e) {
+            Dictionary params;
+            for (int p = 0; p < 100; ++p) {
+                params["Band " + std::to_string(p) + " Gain"] = static_cast<float>(p) * 0.37f - 20.0f;
+                params["Band " + std::to_string(p) + " Mode"] = static_cast<uint32_t>(p % 7);
+            }
+            params["History"] = Util::DictionaryArray(400, DictionaryValue(static_cast<uint32_t>(e)));
+            elements["Element " + std::to_string(e)] = std::move(params);
+        }
+        Dictionary root;
+        root["DSP State"] = Dictionary{{"DSP Elements", DictionaryValue(std::move(elements))}};
+        root["Major Version"] = 1u;
+        Json::FastWriter writer;
+        return writer.write(Util::DictionaryToJSON(root));
+    }();
+    return text;
+}
+
+// Heap bytes in use and their peak, counted by the malloc family replaced below (so that libraries
+// allocating with malloc are seen as well as operator new).
+std::atomic<std::size_t> g_heapInUse{0};
+std::atomic<std::size_t> g_heapPeak{0};
+
+void* Counted(void* p)
+{
+    if (p) {
+        const std::size_t size = malloc_usable_size(p);
+        const std::size_t now = g_heapInUse.fetch_add(size, std::memory_order_relaxed) + size;
+        std::size_t peak = g_heapPeak.load(std::memory_order_relaxed);
+        while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+        }
+    }
+    return p;
+}
+void Uncounted(void* p)
+{
+    if (p) {
+        g_heapInUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    }
+}
+
+// Parses the large text with `parse` and reports the peak heap memory it took beyond what was in
+// use before, as a multiple of the text size.
+template <class Parse> void MeasureLargeParse(benchmark::State& state, Parse parse)
+{
+    const std::string& text = LargeStateText();
+    double peakRatio = 0.0;
+    for (auto _ : state) {
+        const std::size_t before = g_heapInUse.load();
+        g_heapPeak.store(before);
+        if (!parse(text)) {
+            state.SkipWithError("parse failed");
+        }
+        peakRatio = std::max(peakRatio, static_cast<double>(g_heapPeak.load() - before) / text.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["peak_x_text"] = peakRatio;
+}
+
+void BM_LargeStateParse_Typed(benchmark::State& state)
+{
+    MeasureLargeParse(state, [](const std::string& text) {
+        auto parsed = Util::ParseDictionaryJSON(std::string_view(text));
+        return parsed.has_value() && !parsed->empty();
+    });
+}
+
+// The peer: nlohmann-json's tree of the same text, without any typed rebuild.
+void BM_LargeStateParse_Nlohmann(benchmark::State& state)
+{
+    MeasureLargeParse(state, [](const std::string& text) {
+        auto parsed = nlohmann::json::parse(text, nullptr, false, true);
+        return !parsed.is_discarded();
+    });
+}
+
 constexpr uint32_t kBins = 2049;
 
 std::vector<float> Spectrum()
@@ -320,11 +410,57 @@ void BM_DBToAmp_PowfLoop(benchmark::State& state)
 
 } // namespace
 
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size)
+{
+    return Counted(__libc_malloc(size));
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    return Counted(__libc_calloc(count, size));
+}
+void* realloc(void* p, std::size_t size)
+{
+    Uncounted(p);
+    return Counted(__libc_realloc(p, size));
+}
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    return Counted(__libc_memalign(alignment, size));
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return Counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    void* p = Counted(__libc_memalign(alignment, size));
+    if (!p) {
+        return ENOMEM;
+    }
+    *out = p;
+    return 0;
+}
+void free(void* p)
+{
+    Uncounted(p);
+    __libc_free(p);
+}
+}
+
 BENCHMARK(BM_StateWrite_JsonCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateWrite_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateParse_JsonCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateParse_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StateParse_NlohmannTyped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeStateParse_Typed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeStateParse_Nlohmann)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AmpToDB_Kernel);
 BENCHMARK(BM_AmpToDB_Log10fLoop);
 BENCHMARK(BM_DBToAmp_Kernel);

@@ -226,7 +226,7 @@ public:
     std::optional<StateTree> parseStateTree(std::span<const std::uint8_t> text);
     // False when the text is no typed dictionary; then nothing is applied.
     bool applyStateData(std::span<const std::uint8_t> text, std::uint32_t thread);
-    bool applyStateTreeData(const StateTree& tree, std::uint32_t thread);
+    bool applyStateTreeData(StateTree tree, std::uint32_t thread);
     void applyLegacyTree(const StateTree& tree);
     void applyDSPState(const StateTree& tree);
     void applyContextState(const StateTree& tree);

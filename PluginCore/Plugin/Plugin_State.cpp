@@ -172,7 +172,7 @@ bool Plugin::loadState(std::uint32_t size, const std::uint8_t* chunk, std::uint3
     // Nothing is touched unless the chunk inflates completely and, in the current format, its text
     // is a typed dictionary. The typed reader takes a document whole or not at all (one value of
     // the wrong type voids it), so such a state fails as a whole and the host keeps its own copy.
-    const auto text = StateChunk::Inflate(ChunkBytes(size, chunk));
+    std::optional<std::vector<std::uint8_t>> text = StateChunk::Inflate(ChunkBytes(size, chunk));
     if (!text)
         return false;
     const bool older = formatVersion < GetDefinition().GetFirstCurrentStateVersion();
@@ -182,13 +182,16 @@ bool Plugin::loadState(std::uint32_t size, const std::uint8_t* chunk, std::uint3
         if (!tree)
             return false;
     }
+    // A large state holds its text and its tree at once only while it is parsed.
+    text.reset();
 
     if (m_editor)
         m_editor->OnStateWillLoad();
     if (DSP::DSPSet* set = GetDSPSet())
         set->PollParamChanges();
 
-    const bool result = older ? applyOlderStateData(size, chunk, formatVersion) : applyStateTreeData(*tree, thread);
+    const bool result = older ? applyOlderStateData(size, chunk, formatVersion)
+                              : applyStateTreeData(std::move(*tree), thread);
 
     if (m_transform)
         m_transform->OnStateLoaded();
@@ -207,11 +210,11 @@ bool Plugin::applyOlderStateData(std::uint32_t size, const std::uint8_t* chunk, 
 
 bool Plugin::applyStateData(std::span<const std::uint8_t> text, std::uint32_t thread)
 {
-    const std::optional<StateTree> tree = parseStateTree(text);
-    return tree && applyStateTreeData(*tree, thread);
+    std::optional<StateTree> tree = parseStateTree(text);
+    return tree && applyStateTreeData(std::move(*tree), thread);
 }
 
-bool Plugin::applyStateTreeData(const StateTree& tree, std::uint32_t thread)
+bool Plugin::applyStateTreeData(StateTree tree, std::uint32_t thread)
 {
     const Util::DictionaryValue* major = Find(tree, kMajorVersionKey);
     if (!major || !major->GetUInt()) {
@@ -222,7 +225,7 @@ bool Plugin::applyStateTreeData(const StateTree& tree, std::uint32_t thread)
     if (*major->GetUInt() != kMajorVersion)
         return true;
     if (thread == 1)
-        applyStateTree(tree);
+        applyStateTree(std::move(tree));
     else if (thread == 0)
         applyDSPState(tree);
     return true;

@@ -1,8 +1,8 @@
 #include "XqBase/Util/DictionaryJSON.h"
 
+#include "XqBase/Util/detail/TypedJSONReader.h"
 #include "XqBase/common/Base64.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cfloat>
@@ -71,8 +71,7 @@ Json::Value DictionaryValueToJSON(const DictionaryValue& value)
         entry["Value"] = Json::Value(*value.GetBool());
         break;
     case DictionaryValue::Kind::String:
-        // Texts end at their first NUL.
-        entry["Value"] = Json::Value(value.GetString()->c_str());
+        entry["Value"] = Json::Value(detail::EscapeText(value.GetString()->StdString()));
         break;
     case DictionaryValue::Kind::Data: {
         const DictionaryData& data = *value.GetData();
@@ -104,7 +103,7 @@ Json::Value DictionaryToJSON(const Dictionary& dictionary)
 {
     Json::Value out(Json::objectValue);
     for (const auto& [key, value] : dictionary) {
-        out[key.c_str()] = DictionaryValueToJSON(value);
+        out[detail::EscapeText(key.StdString())] = DictionaryValueToJSON(value);
     }
     return out;
 }
@@ -171,7 +170,7 @@ bool ValueFromJSON(const String& tag, const Json::Value& value, DictionaryValue&
         if (!text) {
             return false;
         }
-        out = DictionaryValue(std::move(*text));
+        out = DictionaryValue(String(detail::UnescapeText(std::move(*text).StdString())));
         return true;
     }
     if (t == "Base64") {
@@ -259,7 +258,7 @@ std::optional<Dictionary> DictionaryFromJSON(const Json::Value& value)
         if (!ValueFromJSON(*tag, payload, item)) {
             return std::nullopt;
         }
-        out[String(it.name())] = std::move(item);
+        out[String(detail::UnescapeText(it.name()))] = std::move(item);
     }
     return out;
 }
@@ -269,16 +268,10 @@ std::optional<Dictionary> ParseDictionaryJSON(std::string_view text)
     if (text.empty()) {
         return std::nullopt;
     }
-    Json::Value root;
     try {
-        // Default mode: comments allowed, any value accepted as the root.
-        Json::Reader reader;
-        if (!reader.parse(text.data(), text.data() + text.size(), root, true)) {
-            return std::nullopt;
-        }
-        return DictionaryFromJSON(root);
+        return detail::TypedJSONReader::Read(text);
     } catch (const std::exception&) {
-        // The parser refuses documents nested too deeply by throwing.
+        // Out of memory for a document that is outside input: no dictionary, as for any fault.
         return std::nullopt;
     }
 }

@@ -4,6 +4,7 @@
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <cfloat>
 #include <cmath>
@@ -349,16 +350,127 @@ TEST(DictionaryJSON, WrittenForms)
     d["half"] = 0.5f;
     d["max"] = 4294967295u;
     d["empty"] = Util::DictionaryData{};
-    d["cut"] = String(std::string("ab\0cd", 5));
+    d["nul"] = String(std::string("ab\0cd", 5));
     const String text = Util::DictionaryToJSONText(d);
     const auto py = XqTest::RunPython("import json,sys; d=json.loads(sys.stdin.read()); "
                                       "print(repr(d['one']['Value']), d['half']['Value'], d['max']['Value'], "
-                                      "repr(d['empty']['Value']), d['cut']['Value'])",
+                                      "repr(d['empty']['Value']), ascii(d['nul']['Value']))",
                                       {}, text.StdString());
     ASSERT_EQ(py.exitCode, 0) << py.err;
-    EXPECT_EQ(py.out, "1.0 0.5 4294967295 '' ab\n");
-    EXPECT_NE(text.StdString().find("\n   \"cut\" : {\n      \"Type\" : \"String\",\n"), std::string::npos)
+    // A NUL travels as the escape pair U+10FFFF U+10FE00 and comes back as the byte.
+    EXPECT_EQ(py.out, "1.0 0.5 4294967295 '' 'ab\\U0010ffff\\U0010fe00cd'\n");
+    EXPECT_EQ(*Parse(text.StdString())->at("nul").GetString(), String(std::string("ab\0cd", 5)));
+    EXPECT_NE(text.StdString().find("\n   \"nul\" : {\n      \"Type\" : \"String\",\n"), std::string::npos)
         << text.StdString();
+}
+
+// Texts keep their bytes through a save and a load, whether or not they are UTF-8, and keys that
+// differ only in bytes that are not UTF-8 stay apart. The text written is valid UTF-8 JSON.
+TEST(DictionaryJSON, TextsThatAreNotUTF8KeepTheirBytesAndKeysNeverMerge)
+{
+    const std::string texts[] = {
+        "caf\xe9 \xff",          // Latin-1, not UTF-8
+        "a\xff",                  // these two keys once merged
+        "a\xfe",
+        "\xc3",                   // a sequence cut short
+        "\xed\xa0\x80",           // an encoded surrogate
+        "\xc0\xaf",               // an overlong form
+        "\xf4\x90\x80\x80",       // beyond U+10FFFF
+        "x\xf4\x8f\xbf\xbf",      // U+10FFFF itself, the escape's marker
+        "x\xf4\x8f\xbf\xbf\xf4\x8f\xb8\x80", // the marker followed by what it escapes
+        std::string("k\0a", 3),  // two keys that a NUL once cut to one
+        std::string("k\0b", 3),
+        "caf\xc3\xa9 \xe6\x97\xa5", // valid UTF-8 stays as it is
+    };
+    Dictionary d;
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        d[String(texts[i])] = String(texts[i] + "|" + std::to_string(i));
+    }
+    ASSERT_EQ(d.size(), std::size(texts));
+    const String text = Util::DictionaryToJSONText(d);
+    const auto back = Parse(text.StdString());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(DictionaryValue(*back) == DictionaryValue(d));
+    EXPECT_EQ(Util::DictionaryToJSONText(*back).StdString(), text.StdString());
+    const auto py = XqTest::RunPython("import json,sys; d=json.loads(sys.stdin.buffer.read().decode('utf-8')); "
+                                      "print(len(d))",
+                                      {}, text.StdString());
+    ASSERT_EQ(py.exitCode, 0) << py.err;
+    EXPECT_EQ(py.out, std::to_string(std::size(texts)) + "\n");
+}
+
+// The reader builds the dictionary as it reads; JsonCpp's tree of the same text, converted, is
+// the reference it must agree with (documents written so and documents that are not).
+TEST(DictionaryJSON, ReaderAgreesWithTheConvertedJsonCppTree)
+{
+    const std::string documents[] = {
+        R"({})",
+        R"({"a": {"Type": "UInt", "Value": 7}})",
+        R"({"a": {"Value": 7, "Type": "UInt"}})",
+        R"({"d": {"Value": {"x": {"Type": "Int", "Value": -3}}, "Type": "Dictionary"}})",
+        R"({"d": {"Type": "Dictionary", "Value": {"x": {"Type": "Int", "Value": -3}}, "Type": "String"}})",
+        R"({"d": {"Type": "Array", "Value": [{"Type": "Float", "Value": 0.5}, {"Type": "UInt"}, {"Value": 1}]}})",
+        R"({"d": {"Type": "Array", "Value": [{"Type": "Float", "Value": 0.5}, {"Type": "UInt"}]}})",
+        R"({"a": {"Type": "UInt", "Value": 1}, "a": {"Type": "String", "Value": "two"}})",
+        R"({"a": {"Type": "Float", "Value": null}, "b": {"Type": "Float", "Value": 1e3}})",
+        R"({"a": {"Type": "Float", "Value": 1}, "a": {"Type": "Float", "Value": null}})",
+        R"({"a": {"Type": "UInt", "Value": 4294967295}, "b": {"Type": "UInt", "Value": 4294967296}})",
+        R"({"a": {"Type": "Int", "Value": -2147483648}, "b": {"Type": "UInt", "Value": 2.5}})",
+        R"({"a": {"Type": "UInt", "Value": 18446744073709551615}})",
+        R"({"a": {"Type": "Float", "Value": -9223372036854775808}})",
+        R"({"a": {"Type": "String", "Value": 1.5}, "b": {"Type": "String", "Value": true}})",
+        R"({"a": {"Type": "String", "Value": "\u00e9\ud83c\udf9b\t\"\\\/"}})",
+        R"({"a": {"Type": "String", "Value": "\udcff"}})",
+        R"({"a": {"Type": "Bool", "Value": 2}, "b": {"Type": "Bool", "Value": null}})",
+        R"({"a": {"Type": "Base64", "Value": "AAEC"}, "b": {"Type": "Base64", "Value": "!!"}})",
+        R"({"a": {"Type": 5, "Value": 1}})",
+        R"({"a": {"Type": ["UInt"], "Value": 1}})",
+        R"({"a": {"Type": "UInt", "Value": 1, "Note": [1, {"x": null}]}})",
+        R"({"a": {"Type": "UInt"}})",
+        R"({"a": {"Type": "float", "Value": 1}})",
+        R"({"a": 1})",
+        "// a comment\n{ /* here */ \"a\" : { \"Type\" : \"UInt\", \"Value\" : 3 } } trailing",
+        R"({"a": {"Type": "UInt", "Value": 1},})",
+        R"({"a": {"Type": "Array", "Value": [{"Type": "UInt", "Value": 1},]}})",
+        R"([1, 2])",
+        R"("text")",
+        R"({"a": {"Type": "String", "Value": "unterminated})",
+        R"({"a": {"Type": "String", "Value": "\ud800"}})",
+        R"({"a": {"Type": "String", "Value": "\x"}})",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        Json::Value root;
+        std::optional<Dictionary> reference;
+        if (Json::Reader().parse(document, root, true)) {
+            try {
+                reference = Util::DictionaryFromJSON(root);
+            } catch (const std::exception&) {
+                reference.reset();
+            }
+        }
+        const auto read = Parse(document);
+        ASSERT_EQ(read.has_value(), reference.has_value());
+        if (read) {
+            EXPECT_TRUE(DictionaryValue(*read) == DictionaryValue(*reference));
+        }
+    }
+}
+
+// Nesting beyond what the reader takes fails instead of exhausting the stack.
+TEST(DictionaryJSON, DeepNestingFails)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += R"({"a": {"Type": "Dictionary", "Value": )";
+    }
+    EXPECT_FALSE(Parse(deep).has_value());
+    EXPECT_FALSE(Parse(std::string(100000, '[')).has_value());
+    std::string fine = "{}";
+    for (int i = 0; i < 100; ++i) {
+        fine = R"({"a": {"Type": "Dictionary", "Value": )" + fine + "}}";
+    }
+    EXPECT_TRUE(Parse(fine).has_value());
 }
 
 TEST(DictionaryJSON, TruncatedAndMutatedDocumentsGiveNoResult)
