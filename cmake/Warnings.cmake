@@ -1,5 +1,5 @@
 # Warnings are on for the project's own code and kept clean.
-set(XQ_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(XQ_WARNING_FLAGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
 option(XQ_WERROR "Treat warnings as errors" ON)
 if(XQ_WERROR)
