@@ -1,4 +1,5 @@
 #include "XqBase/common/String.h"
+#include "XqBase/common/Utf8.h"
 #include "platform/locale/CharsetConversion.h"
 
 #include <cstring>
@@ -84,25 +85,6 @@ std::u16string DecodeUtf8(std::string_view bytes)
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 String::WideText MakeWide(const std::u16string& units)
 {
     String::WideText result(new char16_t[units.size() + 1]);
@@ -128,6 +110,57 @@ String::WideText ConvertToWide(std::string_view bytes, int encoding)
 }
 
 } // namespace
+
+void AppendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::size_t WellFormedUtf8Length(std::string_view bytes)
+{
+    if (bytes.empty())
+        return 0;
+    const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char b0 = at(0);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t need;
+    unsigned char low = 0x80, high = 0xBF;
+    if (InRange(b0, 0xC2, 0xDF)) {
+        need = 1;
+    } else if (InRange(b0, 0xE0, 0xEF)) {
+        need = 2;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
+    } else if (InRange(b0, 0xF0, 0xF4)) {
+        need = 3;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() <= need || !InRange(at(1), low, high))
+        return 0;
+    for (std::size_t k = 2; k <= need; ++k) {
+        if (!InRange(at(k), 0x80, 0xBF))
+            return 0;
+    }
+    return need + 1;
+}
 
 String::WideText String::ToWide(const String& text, int encoding)
 {

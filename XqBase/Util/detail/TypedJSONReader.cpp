@@ -1,6 +1,7 @@
 #include "XqBase/Util/detail/TypedJSONReader.h"
 
 #include "XqBase/Util/DictionaryJSON.h"
+#include "XqBase/common/Utf8.h"
 
 #include <json/value.h>
 
@@ -18,50 +19,14 @@ constexpr char32_t kMarker = 0x10FFFF;
 constexpr char32_t kByteBase = 0x10FE00;
 constexpr unsigned char kMarkerBytes[4] = {0xF4, 0x8F, 0xBF, 0xBF};
 
-void AppendUTF8(std::string& out, char32_t cp)
+bool Continuation(unsigned char c)
 {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    return c >= 0x80 && c <= 0xBF;
 }
 
-bool Continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF)
-{
-    return c >= low && c <= high;
-}
-
-// Length of the well-formed UTF-8 sequence at s (no overlong forms, no surrogates, at most
-// U+10FFFF), or 0 when none starts there.
 std::size_t SequenceLength(const unsigned char* s, std::size_t n)
 {
-    const unsigned char c = s[0];
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return n >= 2 && Continuation(s[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = c == 0xED ? 0x9F : 0xBF;
-        return n >= 3 && Continuation(s[1], low, high) && Continuation(s[2]) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-        return n >= 4 && Continuation(s[1], low, high) && Continuation(s[2]) && Continuation(s[3]) ? 4 : 0;
-    }
-    return 0;
+    return XqCore::Private::WellFormedUtf8Length(std::string_view(reinterpret_cast<const char*>(s), n));
 }
 
 bool IsMarker(const unsigned char* s, std::size_t n)
@@ -197,7 +162,7 @@ private:
                         return false;
                     cp = 0x10000 + ((cp & 0x3FF) << 10) + (low & 0x3FF);
                 }
-                AppendUTF8(out, cp);
+                XqCore::Private::AppendUtf8(out, cp);
                 break;
             }
             default:
@@ -513,15 +478,15 @@ std::string EscapeText(std::string_view text)
     std::string out(text.substr(0, i));
     while (i < n) {
         if (IsMarker(s + i, n - i)) {
-            AppendUTF8(out, kMarker);
-            AppendUTF8(out, kMarker);
+            XqCore::Private::AppendUtf8(out, kMarker);
+            XqCore::Private::AppendUtf8(out, kMarker);
             i += 4;
             continue;
         }
         const std::size_t length = s[i] == 0 ? 0 : SequenceLength(s + i, n - i);
         if (length == 0) {
-            AppendUTF8(out, kMarker);
-            AppendUTF8(out, kByteBase + s[i]);
+            XqCore::Private::AppendUtf8(out, kMarker);
+            XqCore::Private::AppendUtf8(out, kByteBase + s[i]);
             ++i;
             continue;
         }
