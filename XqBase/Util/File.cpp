@@ -2,6 +2,8 @@
 
 #include "platform/shell/FileSystem.h"
 #include "platform/shell/Process.h"
+#include "platform/tempfile/ExclusiveFile.h"
+#include "XqBase/Util/Path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -281,6 +283,15 @@ bool File::Flush()
     return m_handle != nullptr && std::fflush(m_handle) == 0;
 }
 
+File::Result<void> File::Sync()
+{
+    if (m_handle == nullptr)
+        return Error(Error::Write, "Sync failed", m_path, EBADF);
+    if (int error = XqPlatform::SyncStream(m_handle); error != 0)
+        return Error(Error::Write, "Sync failed", m_path, error);
+    return XqCore::success();
+}
+
 File::Result<void> File::Remove()
 {
     if (m_handle != nullptr) {
@@ -345,6 +356,52 @@ File::Result<void> File::WriteWholeFile(const FilePath& path, const void* data, 
         done += piece;
     }
     return file.Close();
+}
+
+File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data, std::size_t size)
+{
+    if (auto made = path.GetFolder().Create(true); !made)
+        return made.error();
+    // A short name of its own, so that a target name near the length limit still fits.
+    const FilePath temporary = MakeUniqueFilePath(path.GetFolder().Append(String(".save.tmp")), false);
+    if (temporary.IsEmpty())
+        return Error(Error::Open, "Error opening file", path, EEXIST);
+    auto written = [&]() -> Result<void> {
+        File file(temporary);
+        if (auto opened = file.Open(OpenMode::Write); !opened)
+            return opened;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        for (std::size_t done = 0; data != nullptr && done < size;) {
+            const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, 1u << 30));
+            if (auto wrote = file.Write(bytes + done, piece); !wrote)
+                return wrote;
+            done += piece;
+        }
+        if (auto synced = file.Sync(); !synced)
+            return synced;
+        if (auto closed = file.Close(); !closed)
+            return closed;
+        if (int error = XqPlatform::RenamePath(Native(temporary), Native(path)); error != 0)
+            return Error(Error::CopyMove, "Rename failed", path, error);
+        return XqCore::success();
+    }();
+    if (!written)
+        (void)XqPlatform::RemoveFile(Native(temporary));
+    return written;
+}
+
+File::Result<bool> File::CreateNew(const FilePath& path)
+{
+    if (path.IsEmpty())
+        return Error(Error::Open, "Error opening file", path, ENOENT);
+    if (auto made = path.GetFolder().Create(true); !made)
+        return made.error();
+    const int error = XqPlatform::CreateExclusivePrivateFile(Native(path));
+    if (error == XqPlatform::AlreadyExistsError())
+        return false;
+    if (error != 0)
+        return Error(Error::Open, "Error opening file", path, error);
+    return true;
 }
 
 File::Result<void> File::Copy(const FilePath& source, const FilePath& destination, int mode)

@@ -72,6 +72,8 @@ public:
     std::optional<std::uint64_t> GetRemainingSize() const;
     bool IsEndOfFile() const;
     bool Flush();
+    // Flush and wait until the file's data is on the device.
+    Result<void> Sync();
     Result<void> Remove();
 
     static bool Exists(const FilePath& path);
@@ -80,6 +82,13 @@ public:
     static Result<Times> GetModificationTime(const FilePath& path);
     static Result<std::vector<std::uint8_t>> ReadWholeFile(const FilePath& path);
     static Result<void> WriteWholeFile(const FilePath& path, const void* data, std::size_t size);
+    // The same for files the user keeps: the bytes go to a new temporary file in the same folder,
+    // reach the disk, and then replace the file by rename, so a crash, a full disk or any failure
+    // leaves the previous file whole (and no temporary behind, except after a crash).
+    static Result<void> ReplaceWholeFile(const FilePath& path, const void* data, std::size_t size);
+    // Reserves a new name: creates the empty file only when no file of that name exists
+    // (O_EXCL, mode 0600). Value: false when the name is taken.
+    static Result<bool> CreateNew(const FilePath& path);
     // Mode 0: copy, replacing the destination; 1: fail when it exists; 2 or more: copy nothing.
     static Result<void> Copy(const FilePath& source, const FilePath& destination, int mode);
     static Result<void> MoveReplace(const FilePath& source, const FilePath& destination);

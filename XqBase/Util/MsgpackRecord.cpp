@@ -113,6 +113,14 @@ std::span<const msgpack::object_kv> ReadMap(const msgpack::object& o)
     return std::span<const msgpack::object_kv>(o.via.map.ptr, o.via.map.size);
 }
 
+std::span<const char> ReadExt(const msgpack::object& o, std::int8_t type)
+{
+    if (o.type != msgpack::type::EXT || o.via.ext.type() != type) {
+        throw msgpack::type_error();
+    }
+    return std::span<const char>(o.via.ext.data(), o.via.ext.size);
+}
+
 namespace {
 
 std::string_view KeyText(const msgpack::object_kv& kv)

@@ -82,6 +82,12 @@ public:
     void Signed(std::int64_t value) { m_packer.pack_int64(value); }
     void Bool(bool value) { value ? m_packer.pack_true() : m_packer.pack_false(); }
     void Nil() { m_packer.pack_nil(); }
+    // An extension value: the smallest fixext or ext form for the size, then the data.
+    void Ext(std::int8_t type, const void* data, std::size_t size)
+    {
+        m_packer.pack_ext(msgpack::checked_get_container_size(size), type);
+        m_packer.pack_ext_body(static_cast<const char*>(data), static_cast<std::uint32_t>(size));
+    }
     // NaN, fractions, infinities and whole numbers outside [-2^63, 2^64) as float 32; every other
     // value as the integer it holds (-0 as 0).
     void Float(float value);
@@ -119,6 +125,8 @@ std::string_view ReadText(const msgpack::object& o);
 std::span<const char> ReadBin(const msgpack::object& o);
 std::span<const msgpack::object> ReadArray(const msgpack::object& o);
 std::span<const msgpack::object_kv> ReadMap(const msgpack::object& o);
+// An ext value of the given type; its data bytes.
+std::span<const char> ReadExt(const msgpack::object& o, std::int8_t type);
 
 // Any integer width, range-checked for T.
 template <class T> T ReadInteger(const msgpack::object& o)
@@ -162,11 +170,21 @@ template <class R> struct RecordFields;
 
 template <class T> inline constexpr bool kIsRecord = requires { sizeof(RecordFields<T>); };
 
+// A member type with a wire form of its own (an enumeration checked against its values, a time
+// stamp, a fixed block of bytes) specialises ValueCodec<T> with
+//   static void Write(Writer&, const T&);  static void Read(const msgpack::object&, T&);
+// Read throws msgpack::type_error for a value it does not accept.
+template <class T> struct ValueCodec;
+
+template <class T> inline constexpr bool kHasCodec = requires { sizeof(ValueCodec<T>); };
+
 namespace detail {
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T> struct IsStdArray : std::false_type {};
 template <class T, std::size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 } // namespace detail
 
 template <class T> void WriteValue(Writer& w, const T& value);
@@ -194,9 +212,19 @@ template <class R> void ReadRecord(const msgpack::object& o, R& record)
     });
 }
 
+// An empty std::optional is nil, and nil reads as empty; a present value is read into a
+// value-initialised T.
 template <class T> void WriteValue(Writer& w, const T& value)
 {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (kHasCodec<T>) {
+        ValueCodec<T>::Write(w, value);
+    } else if constexpr (detail::IsOptional<T>::value) {
+        if (value) {
+            WriteValue(w, *value);
+        } else {
+            w.Nil();
+        }
+    } else if constexpr (std::is_same_v<T, bool>) {
         w.Bool(value);
     } else if constexpr (std::is_same_v<T, float>) {
         w.Float(value);
@@ -221,7 +249,17 @@ template <class T> void WriteValue(Writer& w, const T& value)
 
 template <class T> void ReadValue(const msgpack::object& o, T& value)
 {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (kHasCodec<T>) {
+        ValueCodec<T>::Read(o, value);
+    } else if constexpr (detail::IsOptional<T>::value) {
+        if (o.type == msgpack::type::NIL) {
+            value.reset();
+        } else {
+            typename T::value_type present{};
+            ReadValue(o, present);
+            value = std::move(present);
+        }
+    } else if constexpr (std::is_same_v<T, bool>) {
         value = ReadBool(o);
     } else if constexpr (std::is_same_v<T, float>) {
         value = ReadFloat(o);

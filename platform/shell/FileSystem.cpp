@@ -263,4 +263,11 @@ std::optional<std::uint64_t> StreamFileSize(std::FILE* stream)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+int SyncStream(std::FILE* stream)
+{
+    if (std::fflush(stream) != 0)
+        return errno;
+    return ErrnoOf(::fsync(::fileno(stream)));
+}
+
 } // namespace XqPlatform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "XqBase/Util/Expected.h"
+#include "XqBase/Util/FileError.h"
+#include "XqBase/Util/FilePath.h"
+#include "XqBase/Util/FolderPath.h"
+#include "targets/ReferenceData.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Custom targets on disk: one "<name>.xqoref" file per record in a folder, holding exactly the
+// record's encoding. Every function is stateless, may run on any thread, blocks on the file system
+// and allocates.
+namespace Referencing {
+
+inline constexpr std::string_view ReferenceFileExtension = "xqoref";
+
+// The name part of a record's file: '/', '\\', NUL and the other control characters become '-',
+// and the name is cut (on a UTF-8 character boundary) so that it fits 255 bytes with ".xqoref".
+// With the extension always appended, the file name is never "." or "..".
+std::string MakeReferenceFileName(std::string_view name);
+
+// The folder's text followed by the file name of the (cleaned) name.
+FilePath MakeReferenceFilePath(std::string_view name, const FolderPath& folder);
+
+// Reserves the file of a new name: false when a file of that name exists already.
+XqCore::expected<bool, Util::FileError> ReserveReferenceFile(std::string_view name, const FolderPath& folder);
+
+// How a reference collection reaches its folders.
+template <class Record> struct FilesystemDelegate {
+    std::function<XqCore::expected<void, Util::FileError>(const Record&, std::string_view, const FolderPath&)> save;
+    std::function<XqCore::expected<std::vector<std::uint8_t>, Util::FileError>(std::string_view, const FolderPath&)>
+        load;
+    std::function<XqCore::expected<void, Util::FileError>(std::string_view, const FolderPath&)> remove;
+    std::function<std::vector<std::string>(const FolderPath&)> list;
+};
+
+// save: encodes the record and replaces the name's file through a temporary file (the folder and
+// its parents are made when missing); an encoder failure is thrown before any file is touched.
+// load: the file's bytes, undecoded. remove: deletes the file ("Remove failed" when missing).
+// list: the names of the folder's own regular files whose extension is exactly "xqoref", in the
+// byte order of their file names; nothing for a missing folder.
+XqCore::expected<void, Util::FileError> SaveReferenceFile(const ReferenceData& record, std::string_view name,
+                                                          const FolderPath& folder);
+XqCore::expected<std::vector<std::uint8_t>, Util::FileError> LoadReferenceFile(std::string_view name,
+                                                                               const FolderPath& folder);
+XqCore::expected<void, Util::FileError> RemoveReferenceFile(std::string_view name, const FolderPath& folder);
+std::vector<std::string> ListReferenceFiles(const FolderPath& folder);
+
+namespace detail {
+template <class Record> FilesystemDelegate<Record> getDefaultDelegate();
+
+template <> inline FilesystemDelegate<ReferenceData> getDefaultDelegate<ReferenceData>()
+{
+    return {&SaveReferenceFile, &LoadReferenceFile, &RemoveReferenceFile, &ListReferenceFiles};
+}
+} // namespace detail
+
+} // namespace Referencing

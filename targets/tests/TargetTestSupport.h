@@ -1,0 +1,54 @@
+#pragma once
+
+#include "XqBase/Util/MsgpackRecord.h"
+#include "targets/ReferenceData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TargetTest {
+
+// A record with every member present and values of every written form.
+inline Referencing::ReferenceData FilledRecord()
+{
+    Referencing::ReferenceData r;
+    Plumbline::TargetCurve curve;
+    curve.frequencies = {0.0f, 20.0f, 250.0f, 1000.0f, 22050.0f};
+    curve.magnitudesSmoothed = {-100.0f, -3.0f, -24.5f, 0.5f, -70000.25f};
+    curve.magnitudesRaw = {-1.0f};
+    curve.magnitudesLow = {-101.0f, -5.0f};
+    curve.magnitudesHigh = {1e20f, 3.0f, 65536.0f};
+    curve.energyBounds = {{{0.0f, 250.0f}, {0.25f, 0.75f}}, {{250.0f, 2000.0f}, {0.125f, 1.0f}}};
+    r.targetCurve = curve;
+    r.detectedInstrument = Referencing::InstrumentClass::Piano;
+    r.detectedGenre = Referencing::GenreClass::Rock;
+    r.impactTarget = std::array<float, 4>{1.5f, -2.0f, 3.25f, 4.0f};
+    r.loudnessTarget = -14.5f;
+    r.loudnessPSRRange = Plumbline::LoudnessRange{6.0f, 9.5f};
+    r.imagerTarget = Referencing::ImagerTarget{{0.5f, 0.25f, 1.0f, 2.0f}};
+    r.correlationProfile = Plumbline::CorrelationProfile{0.125f, 0.875f};
+    r.vocalBalanceRange = Plumbline::VocalBalanceRange{-6.0f, -1.5f};
+    r.useGenreForStabilizerTarget = false;
+    Plumbline::TargetUuid uuid;
+    for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
+        uuid.bytes[i] = static_cast<std::uint8_t>(0xf0 + i);
+    }
+    r.uuid = uuid;
+    r.metadata = Referencing::ReferenceMetadata{"vlt", Referencing::TimePoint(Referencing::Ticks(17'000'000'000'123'4567)), true};
+    r.analysisMode = static_cast<Referencing::AnalysisMode>(-200);
+    return r;
+}
+
+inline std::string Hex(const std::vector<std::uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+} // namespace TargetTest
