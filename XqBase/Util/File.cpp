@@ -341,13 +341,11 @@ File::Result<std::vector<std::uint8_t>> File::ReadWholeFile(const FilePath& path
     return bytes;
 }
 
-File::Result<void> File::WriteWholeFile(const FilePath& path, const void* data, std::size_t size)
+namespace {
+
+// Writes in pieces that fit the 32-bit count of File::Write.
+File::Result<void> WriteAll(File& file, const void* data, std::size_t size)
 {
-    if (auto made = path.GetFolder().Create(true); !made)
-        return made.error();
-    File file(path);
-    if (auto opened = file.Open(OpenMode::Write); !opened)
-        return opened;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     for (std::size_t done = 0; data != nullptr && done < size;) {
         const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, 1u << 30));
@@ -355,6 +353,20 @@ File::Result<void> File::WriteWholeFile(const FilePath& path, const void* data, 
             return written;
         done += piece;
     }
+    return XqCore::success();
+}
+
+} // namespace
+
+File::Result<void> File::WriteWholeFile(const FilePath& path, const void* data, std::size_t size)
+{
+    if (auto made = path.GetFolder().Create(true); !made)
+        return made.error();
+    File file(path);
+    if (auto opened = file.Open(OpenMode::Write); !opened)
+        return opened;
+    if (auto written = WriteAll(file, data, size); !written)
+        return written;
     return file.Close();
 }
 
@@ -370,13 +382,8 @@ File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data
         File file(temporary);
         if (auto opened = file.Open(OpenMode::Write); !opened)
             return opened;
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (std::size_t done = 0; data != nullptr && done < size;) {
-            const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, 1u << 30));
-            if (auto wrote = file.Write(bytes + done, piece); !wrote)
-                return wrote;
-            done += piece;
-        }
+        if (auto wrote = WriteAll(file, data, size); !wrote)
+            return wrote;
         if (auto synced = file.Sync(); !synced)
             return synced;
         if (auto closed = file.Close(); !closed)
