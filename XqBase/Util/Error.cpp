@@ -23,4 +23,10 @@ BasicErrorBase& BasicErrorBase::AddArgument(std::uint64_t value)
     return *this;
 }
 
+BasicErrorBase& BasicErrorBase::AddTextArgument(String text)
+{
+    m_arguments.push_back(std::move(text));
+    return *this;
+}
+
 } // namespace Util

@@ -53,6 +53,8 @@ public:
     // Append the decimal text of a number to the arguments.
     BasicErrorBase& AddArgument(std::uint32_t value);
     BasicErrorBase& AddArgument(std::uint64_t value);
+    // Append a text argument as it stands (signed numbers, texts made by the caller).
+    BasicErrorBase& AddTextArgument(String text);
 
 protected:
     // For classes that build their format text at run time ("remove_all() failed: ...").
@@ -78,6 +80,11 @@ public:
     T& AddArgument(std::uint64_t value)
     {
         BasicErrorBase::AddArgument(value);
+        return static_cast<T&>(*this);
+    }
+    T& AddTextArgument(String text)
+    {
+        BasicErrorBase::AddTextArgument(std::move(text));
         return static_cast<T&>(*this);
     }
 };

@@ -9,6 +9,8 @@ namespace Util {
 // An error that is one of several error types; every question goes to the held alternative.
 template <class... Errors> class ErrorVariant : public Error {
 public:
+    // Holds a default first alternative (results need a default-constructible error type).
+    ErrorVariant() = default;
     template <class E, class = std::enable_if_t<(std::is_same_v<std::decay_t<E>, Errors> || ...)>>
     ErrorVariant(E&& error) : m_error(std::forward<E>(error))
     {

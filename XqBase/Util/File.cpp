@@ -34,7 +34,7 @@ constexpr std::uint32_t kCreateNew = Bit(File::OpenMode::CreateNew);
 
 File::File(File&& other) noexcept
     : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, nullptr)),
-      m_openMode(std::exchange(other.m_openMode, 0)), m_isOpen(std::exchange(other.m_isOpen, false))
+      m_openMode(std::exchange(other.m_openMode, 0)), m_isOpen(std::exchange(other.m_isOpen, false)), m_byteOrder(other.m_byteOrder)
 {
     other.m_path = FilePath();
 }
@@ -45,6 +45,7 @@ File& File::operator=(File&& other) noexcept
     std::swap(m_handle, other.m_handle);
     std::swap(m_openMode, other.m_openMode);
     std::swap(m_isOpen, other.m_isOpen);
+    std::swap(m_byteOrder, other.m_byteOrder);
     return *this;
 }
 

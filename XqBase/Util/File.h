@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace Util {
@@ -71,6 +72,27 @@ public:
     std::optional<std::uint64_t> GetSize() const;
     std::optional<std::uint64_t> GetRemainingSize() const;
     bool IsEndOfFile() const;
+
+    // Byte order of the typed integer reads: LittleEndian reads values as stored, BigEndian
+    // reverses the bytes of 2-, 4- and 8-byte values. Set per file by its owner (parsers of
+    // big-endian formats); the plain reads are unaffected.
+    enum ByteOrder : std::int32_t { LittleEndian = 1, BigEndian = 2 };
+    void SetByteOrder(ByteOrder order) { m_byteOrder = order; }
+    ByteOrder GetByteOrder() const { return m_byteOrder; }
+    // One integer in the file's byte order, with the failures of Read.
+    template <class T> Result<T> ReadValue()
+    {
+        static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 ||
+                                                sizeof(T) == 8));
+        T value{};
+        if (auto read = Read(&value, sizeof(T)); !read)
+            return read.error();
+        if constexpr (sizeof(T) > 1) {
+            if (m_byteOrder == BigEndian)
+                value = static_cast<T>(ByteSwap(static_cast<std::make_unsigned_t<T>>(value)));
+        }
+        return value;
+    }
     bool Flush();
     // Flush and wait until the file's data is on the device.
     Result<void> Sync();
@@ -100,11 +122,17 @@ public:
         return MakeModeString(static_cast<std::uint32_t>(mode));
     }
 
+    static std::uint8_t ByteSwap(std::uint8_t v) { return v; }
+    static std::uint16_t ByteSwap(std::uint16_t v) { return __builtin_bswap16(v); }
+    static std::uint32_t ByteSwap(std::uint32_t v) { return __builtin_bswap32(v); }
+    static std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
+
 private:
     FilePath m_path;
     std::FILE* m_handle = nullptr;
     std::uint32_t m_openMode = 0;
     bool m_isOpen = false;
+    ByteOrder m_byteOrder = LittleEndian;
 };
 
 // Reads a whole file (the same as File::ReadWholeFile).
