@@ -63,17 +63,22 @@ def read_aiff(path):
     data = open(path, "rb").read()
     comptype = b"NONE"
     for cid, off, size in chunks(data, 12, True):
-        if cid == b"COMM" and data[8:12] == b"AIFC":
-            comptype = data[off + 18:off + 22]
+        if cid == b"COMM":
+            channels, frames, bits = struct.unpack_from(">hIh", data, off)
+            if data[8:12] == b"AIFC":
+                comptype = data[off + 18:off + 22]
         if cid == b"SSND":
             offset = struct.unpack_from(">I", data, off)[0]
             ssnd = data[off + 8 + offset:off + size]
     if comptype in (b"fl32", b"FL32"):
         return "float", np.frombuffer(ssnd, dtype=">f4").astype("<f4"), 4
+    if comptype in (b"sowt", b"SOWT"):
+        # aifc takes sowt data as 16-bit whatever its width; numpy reads the stored bytes.
+        width = (bits + 7) // 8
+        return "int", ints(ssnd[:channels * frames * width], width, False), width
     with aifc.open(path, "rb") as a:
         frames = a.readframes(a.getnframes())
         width = a.getsampwidth()
-    # aifc hands out big-endian samples for NONE and sowt alike.
     return "int", ints(frames, width, True), width
 
 
