@@ -47,16 +47,17 @@ Bytes Pcm16(std::initializer_list<int> values)
 Bytes Ds64(std::uint32_t size, std::uint64_t dataSize)
 {
     Bytes d;
-    d.Le(0, 8).Le(dataSize, 8).Le(0, 8).Le32(0).Zeros(size - 28);
+    d.Le(0, 8).Le(dataSize, 8).Le(0, 8).Le32(0).Zeros(size > 28 ? size - 28 : 0);
     return d;
 }
 
 Bytes Rf64(std::uint32_t ds64Size, std::uint64_t dataSize, const Bytes& rest)
 {
     Bytes body;
-    body.Tag("ds64").Le32(ds64Size).Append(Ds64(ds64Size < 28 ? 28 : ds64Size, dataSize));
-    if (ds64Size < 28)
-        body.b.resize(body.b.size() - (28 - ds64Size));
+    body.Tag("ds64").Le32(ds64Size);
+    const Bytes ds64 = Ds64(ds64Size < 28 ? 28 : ds64Size, dataSize);
+    for (std::uint32_t i = 0; i < ds64Size; ++i) // a short ds64 is cut at its stated size
+        body.U8(ds64.b[i]);
     body.Append(rest);
     return Wav(body, "RF64");
 }
