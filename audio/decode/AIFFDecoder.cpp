@@ -2,6 +2,7 @@
 
 #include "audio/decode/FieldReads.h"
 #include "platform/vector/Convert.h"
+#include "platform/vector/Interleave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,6 @@ constexpr std::uint32_t kSowt = FourCC("sowt");
 constexpr std::uint32_t kFl32 = FourCC("fl32");
 constexpr std::uint32_t kFL32 = FourCC("FL32");
 
-std::uint32_t IdFromBytes(const std::uint8_t* b)
-{
-    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-           static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-}
-
 template <class T> auto Field(Util::File& file)
 {
     return [&file] { return file.ReadValue<T>(); };
@@ -42,13 +37,6 @@ void SwapSamples(std::uint8_t* bytes, std::uint64_t samples, std::uint32_t width
 {
     for (std::uint64_t i = 0; i < samples; ++i, bytes += width)
         std::reverse(bytes, bytes + width);
-}
-
-std::int32_t Sample24(const std::uint8_t* p, bool bigEndian)
-{
-    const std::uint32_t v = bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8)
-                                      : (std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 8);
-    return static_cast<std::int32_t>(v) >> 8;
 }
 
 int ToInt(std::uint64_t n)
@@ -71,12 +59,14 @@ Decoder::~Decoder()
 
 bool Decoder::IsAIFFHeader(std::span<const std::uint8_t> header)
 {
-    return header.size() >= 12 && IdFromBytes(header.data()) == kFORM && IdFromBytes(header.data() + 8) == kAIFF;
+    return header.size() >= 12 && detail::ChunkIdFromBytes(header.data()) == kFORM &&
+           detail::ChunkIdFromBytes(header.data() + 8) == kAIFF;
 }
 
 bool Decoder::IsAIFCHeader(std::span<const std::uint8_t> header)
 {
-    return header.size() >= 12 && IdFromBytes(header.data()) == kFORM && IdFromBytes(header.data() + 8) == kAIFC;
+    return header.size() >= 12 && detail::ChunkIdFromBytes(header.data()) == kFORM &&
+           detail::ChunkIdFromBytes(header.data() + 8) == kAIFC;
 }
 
 bool Decoder::CanOpen(const FilePath& path)
@@ -90,7 +80,8 @@ BadFormatError Decoder::MakeError(const char* format, int code) const
     return BadFormatError(format, m_file.GetPath(), code);
 }
 
-double Decoder::ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh, std::uint32_t mantissaLow)
+double Decoder::ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh,
+                                 std::uint32_t mantissaLow)
 {
     const int exponent = signExponent & 0x7FFF;
     double value = std::ldexp(static_cast<double>(mantissaHigh), exponent - 16383 - 31) +
@@ -139,7 +130,8 @@ DecodeResult<WaveFormat> Decoder::Open()
         return opened.error();
     const std::uint64_t fileSize = m_file.GetRemainingSize().value_or(0);
     if (fileSize <= 11)
-        return MakeError("File size too small to contain a valid AIFF header: %1 bytes").AddArgument(fileSize);
+        return MakeError("File size too small to contain a valid AIFF header: %1 bytes")
+            .AddArgument(fileSize);
     std::uint8_t header[12];
     if (auto read = m_file.Read(header, sizeof header); !read)
         return read.error();
@@ -225,8 +217,8 @@ DecodeResult<void> Decoder::ReadCommonChunk(std::uint32_t size, bool isAIFC)
         return MakeError("Common chunk is %1 bytes, expected at least %2 bytes")
             .AddArgument(size)
             .AddArgument(std::uint32_t(18));
-    auto fields = ReadFields(Field<std::int16_t>(m_file), Field<std::uint32_t>(m_file), Field<std::int16_t>(m_file),
-                             Field<std::uint16_t>(m_file));
+    auto fields = ReadFields(Field<std::int16_t>(m_file), Field<std::uint32_t>(m_file),
+                             Field<std::int16_t>(m_file), Field<std::uint16_t>(m_file));
     if (!fields)
         return fields.error();
     auto [channels, frames, bits, signExponent] = fields.value();
@@ -287,7 +279,9 @@ DecodeResult<void> Decoder::ReadSoundDataChunk(std::uint32_t size)
     const auto [offset, blockSize] = fields.value();
     (void)blockSize;
     if (static_cast<std::uint64_t>(size) < static_cast<std::uint64_t>(offset) + 8)
-        return MakeError("Invalid offset %1, data chunk only contains %2 bytes").AddArgument(offset).AddArgument(size);
+        return MakeError("Invalid offset %1, data chunk only contains %2 bytes")
+            .AddArgument(offset)
+            .AddArgument(size);
     m_dataOffset = static_cast<std::uint64_t>(m_file.Tell().value_or(0)) + offset;
     m_dataSize = static_cast<std::uint64_t>(size) - offset - 8;
     return XqCore::success();
@@ -330,7 +324,7 @@ DecodeResult<void> Decoder::ReadTrnsChunk(std::uint64_t offset, std::uint32_t si
         std::uint8_t record[24];
         if (auto read = m_file.Read(record, sizeof record); !read)
             return read.error();
-        position = IdFromBytes(record + 4);
+        position = detail::ChunkIdFromBytes(record + 4);
         if (position > m_length) {
             m_trnsPositions.clear();
             return XqCore::success();
@@ -381,9 +375,10 @@ DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::
 
 bool Decoder::HasApplicationChunk(std::int32_t signature) const
 {
-    return std::any_of(m_applicationChunks.begin(), m_applicationChunks.end(), [&](const ApplicationChunkRecord& c) {
-        return c.signature == static_cast<std::uint32_t>(signature);
-    });
+    return std::any_of(m_applicationChunks.begin(), m_applicationChunks.end(),
+                       [&](const ApplicationChunkRecord& c) {
+                           return c.signature == static_cast<std::uint32_t>(signature);
+                       });
 }
 
 DecodeResult<void> Decoder::ReadApplicationChunk(std::int32_t signature, std::vector<std::uint8_t>& data)
@@ -395,15 +390,18 @@ DecodeResult<void> Decoder::ReadApplicationChunk(std::int32_t signature, std::ve
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t size, std::vector<std::uint8_t>& data)
+DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t size,
+                                          std::vector<std::uint8_t>& data)
 {
-    const std::uint64_t back = static_cast<std::uint64_t>(std::max<std::int64_t>(m_file.Tell().value_or(0), 0));
+    const std::uint64_t back =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(m_file.Tell().value_or(0), 0));
     if (auto seek = m_file.Seek(offset); !seek)
         return seek.error();
     // Never allocate for more than the file still holds.
     const std::uint64_t left = m_file.GetRemainingSize().value_or(0);
     if (size > left)
-        return Util::File::Error(Util::File::Error::Read, "Attempt to read %1 bytes, only read %2 bytes", m_file.GetPath())
+        return Util::File::Error(Util::File::Error::Read, "Attempt to read %1 bytes, only read %2 bytes",
+                                 m_file.GetPath())
             .AddArgument(size)
             .AddArgument(left);
     data.assign(size, 0);
@@ -437,7 +435,8 @@ DecodeResult<void> Decoder::ReadMarkerChunk(const ChunkRecord& chunk)
         const std::uint64_t at = static_cast<std::uint64_t>(m_file.Tell().value_or(0));
         if (at + 7 > end)
             break;
-        auto fields = ReadFields(Field<std::uint16_t>(m_file), Field<std::uint32_t>(m_file), Field<std::uint8_t>(m_file));
+        auto fields = ReadFields(Field<std::uint16_t>(m_file), Field<std::uint32_t>(m_file),
+                                 Field<std::uint8_t>(m_file));
         if (!fields)
             return fields.error();
         const auto [id, position, length] = fields.value();
@@ -468,7 +467,8 @@ DecodeResult<void> Decoder::ReadCommentChunk(const ChunkRecord& chunk)
         const std::uint64_t at = static_cast<std::uint64_t>(m_file.Tell().value_or(0));
         if (at + 8 > end)
             break;
-        auto fields = ReadFields(Field<std::uint32_t>(m_file), Field<std::uint16_t>(m_file), Field<std::uint16_t>(m_file));
+        auto fields = ReadFields(Field<std::uint32_t>(m_file), Field<std::uint16_t>(m_file),
+                                 Field<std::uint16_t>(m_file));
         if (!fields)
             return fields.error();
         const auto [timeStamp, id, length] = fields.value();
@@ -533,12 +533,14 @@ DecodeResult<void> Decoder::GetMarkers(std::vector<Marker>& markers)
 {
     markers.clear();
     if (m_markers.empty()) {
-        auto mark = std::find_if(m_chunks.begin(), m_chunks.end(), [](const ChunkRecord& c) { return c.id == kMARK; });
+        auto mark = std::find_if(m_chunks.begin(), m_chunks.end(),
+                                 [](const ChunkRecord& c) { return c.id == kMARK; });
         if (mark == m_chunks.end())
             return XqCore::success();
         if (auto read = ReadMarkerChunk(*mark); !read)
             return read;
-        auto comments = std::find_if(m_chunks.begin(), m_chunks.end(), [](const ChunkRecord& c) { return c.id == kCOMT; });
+        auto comments = std::find_if(m_chunks.begin(), m_chunks.end(),
+                                     [](const ChunkRecord& c) { return c.id == kCOMT; });
         if (comments != m_chunks.end())
             if (auto read = ReadCommentChunk(*comments); !read)
                 return read;
@@ -579,20 +581,14 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
     return SetPosition(frame);
 }
 
-std::uint8_t* Decoder::Scratch(ScratchBuffer& buffer, std::uint64_t bytes)
-{
-    if (buffer.size() < bytes)
-        buffer.resize(bytes);
-    return buffer.data();
-}
-
 DecodeResult<void> Decoder::ReadLittleEndian(std::uint32_t frames, std::uint8_t* destination)
 {
     const std::uint64_t bytes = FramesToBytes(frames);
     if (auto read = m_file.Read(std::as_writable_bytes(std::span(destination, bytes))); !read)
         return read.error();
     if (m_bigEndianSamples)
-        SwapSamples(destination, static_cast<std::uint64_t>(frames) * m_format.channels, m_format.bytesPerSample);
+        SwapSamples(destination, static_cast<std::uint64_t>(frames) * m_format.channels,
+                    m_format.bytesPerSample);
     return XqCore::success();
 }
 
@@ -604,13 +600,15 @@ DecodeResult<void> Decoder::Read24AsFloat(std::uint32_t frames, float* destinati
     // From the last sample back, so that no unread bytes are overwritten.
     const std::uint64_t samples = static_cast<std::uint64_t>(frames) * m_format.channels;
     for (std::uint64_t i = samples; i-- > 0;) {
-        const float value = static_cast<float>(Sample24(bytes + 3 * i, m_bigEndianSamples)) * (1.0f / 8388608.0f);
+        const float value =
+            static_cast<float>(detail::Sample24(bytes + 3 * i, m_bigEndianSamples)) * (1.0f / 8388608.0f);
         std::memcpy(bytes + 4 * i, &value, sizeof value);
     }
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination, std::uint32_t& framesRead)
+DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
+                                                 std::uint32_t& framesRead)
 {
     framesRead = 0;
     if (!m_synced)
@@ -638,10 +636,11 @@ DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* de
         if (auto read = Read24AsFloat(n, destination); !read)
             return read;
     } else if (b == 2 && !m_format.isFloat) {
-        std::uint8_t* scratch = Scratch(m_conversion, FramesToBytes(n));
+        std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
         if (auto read = ReadLittleEndian(n, scratch); !read)
             return read;
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination, ToInt(samples), 15);
+        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination,
+                                    ToInt(samples), 15);
     } else {
         return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
     }
@@ -649,7 +648,8 @@ DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* de
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination, std::uint32_t& framesRead)
+DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
+                                                  std::uint32_t& framesRead)
 {
     framesRead = 0;
     if (!m_synced)
@@ -660,7 +660,7 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
     framesRead = n;
     if (auto seek = SeekToPosition(); !seek)
         return seek;
-    std::uint8_t* scratch = Scratch(m_conversion, FramesToBytes(n));
+    std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
     if (auto read = ReadLittleEndian(n, scratch); !read)
         return read;
     const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
@@ -673,7 +673,8 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
         XqPlatform::Vector::Convert(reinterpret_cast<const std::int32_t*>(scratch), destination, samples, 31);
     else
         for (int i = 0; i < samples; ++i)
-            destination[i] = static_cast<float>(Sample24(scratch + 3 * i, false)) * (1.0f / 8388608.0f);
+            destination[i] =
+                static_cast<float>(detail::Sample24(scratch + 3 * i, false)) * (1.0f / 8388608.0f);
     m_position += n;
     return XqCore::success();
 }
@@ -697,10 +698,12 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
         if (auto read = ReadLittleEndian(n, reinterpret_cast<std::uint8_t*>(destination)); !read)
             return read;
     } else if (b == 3) {
-        auto* scratch = reinterpret_cast<float*>(Scratch(m_conversion, static_cast<std::uint64_t>(n) * m_format.channels * 4));
+        auto* scratch = reinterpret_cast<float*>(
+            m_conversion.Reserve(static_cast<std::uint64_t>(n) * m_format.channels * 4));
         if (auto read = Read24AsFloat(n, scratch); !read)
             return read;
-        XqPlatform::Vector::Convert(scratch, destination, ToInt(static_cast<std::uint64_t>(n) * m_format.channels),
+        XqPlatform::Vector::Convert(scratch, destination,
+                                    ToInt(static_cast<std::uint64_t>(n) * m_format.channels),
                                     XqPlatform::Vector::Rounding::Zero, -15);
     } else {
         return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
@@ -709,7 +712,8 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination, std::uint32_t& framesRead)
+DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
+                                               std::uint32_t& framesRead)
 {
     framesRead = 0;
     if (!m_synced)
@@ -728,18 +732,6 @@ DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_
     return XqCore::success();
 }
 
-namespace {
-
-template <class T>
-void SplitChannels(const T* interleaved, std::uint32_t channels, std::uint32_t frames, T** channelBuffers)
-{
-    for (std::uint32_t f = 0; f < frames; ++f)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            channelBuffers[c][f] = interleaved[static_cast<std::size_t>(f) * channels + c];
-}
-
-} // namespace
-
 DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                                    std::uint32_t& framesRead)
 {
@@ -752,10 +744,12 @@ DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float**
         return seek;
     // Sized by what the stream still holds: the caller's count may be far larger.
     const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block = reinterpret_cast<float*>(Scratch(m_interleave, static_cast<std::uint64_t>(room) * m_format.channels * 4));
+    auto* block = reinterpret_cast<float*>(
+        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * 4));
     if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read)
         return read;
-    SplitChannels(block, m_format.channels, framesRead, channelBuffers);
+    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
+                                     channelBuffers);
     return XqCore::success();
 }
 
@@ -770,11 +764,12 @@ DecodeResult<void> Decoder::ReadInt16Deinterleaved(std::uint32_t frames, std::in
     if (auto seek = SeekToPosition(); !seek)
         return seek;
     const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block =
-        reinterpret_cast<std::int16_t*>(Scratch(m_interleave, static_cast<std::uint64_t>(room) * m_format.channels * 2));
+    auto* block = reinterpret_cast<std::int16_t*>(
+        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * 2));
     if (auto read = ReadInt16Interleaved(frames, block, framesRead); !read)
         return read;
-    SplitChannels(block, m_format.channels, framesRead, channelBuffers);
+    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
+                                     channelBuffers);
     return XqCore::success();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
-#include "platform/vector/AlignedMemory.h"
+#include "audio/decode/detail/SampleBlocks.h"
 
 #include <cstdint>
 #include <map>
@@ -73,10 +73,11 @@ public:
                                              std::vector<std::uint8_t>& data);
 
     // The 80-bit extended value of the common chunk: sign and exponent word, then the mantissa.
-    static double ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh, std::uint32_t mantissaLow);
+    static double ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh,
+                                   std::uint32_t mantissaLow);
 
 private:
-    using ScratchBuffer = std::vector<std::uint8_t, XqPlatform::Vector::AlignedAllocator<std::uint8_t>>;
+    using ScratchBuffer = detail::ScratchBuffer;
     struct ChunkHeader {
         std::uint32_t id;
         std::uint32_t size;
@@ -114,7 +115,6 @@ private:
     DecodeResult<void> ReadLittleEndian(std::uint32_t frames, std::uint8_t* destination);
     // n frames of 24-bit samples widened to floats in place (the destination holds 4n bytes).
     DecodeResult<void> Read24AsFloat(std::uint32_t frames, float* destination);
-    std::uint8_t* Scratch(ScratchBuffer& buffer, std::uint64_t bytes);
 
     Util::File m_file;
     bool m_synced = false;

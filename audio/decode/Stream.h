@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio/decode/BadFormatError.h"
 #include "XqBase/Util/ErrorVariant.h"
 #include "XqBase/Util/Expected.h"
 #include "XqBase/Util/File.h"
 #include "XqBase/common/String.h"
+#include "audio/decode/BadFormatError.h"
 
 #include <cstdint>
 #include <optional>
@@ -107,7 +107,8 @@ public:
         return XqCore::success();
     }
     virtual bool HasApplicationChunk(std::int32_t /*signature*/) const { return false; }
-    virtual DecodeResult<void> ReadApplicationChunk(std::int32_t /*signature*/, std::vector<std::uint8_t>& data)
+    virtual DecodeResult<void> ReadApplicationChunk(std::int32_t /*signature*/,
+                                                    std::vector<std::uint8_t>& data)
     {
         data.clear();
         return XqCore::success();

@@ -1,8 +1,9 @@
 #include "audio/decode/WAVDecoder.h"
 
-#include "audio/decode/FieldReads.h"
 #include "XqBase/Util/SampleConversion.h"
+#include "audio/decode/FieldReads.h"
 #include "platform/vector/Convert.h"
+#include "platform/vector/Interleave.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,12 +69,6 @@ constexpr std::uint32_t kLtxt = FourCC("ltxt");
 
 constexpr std::uint8_t kGuidTail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-std::uint32_t IdFromBytes(const std::uint8_t* b)
-{
-    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-           static_cast<std::uint32_t>(b[2]) << 8 | b[3];
-}
-
 int ToInt(std::uint64_t n)
 {
     return static_cast<int>(n);
@@ -95,8 +90,8 @@ bool Decoder::IsWaveHeader(std::span<const std::uint8_t> header)
 {
     if (header.size() < 12)
         return false;
-    const std::uint32_t form = IdFromBytes(header.data());
-    return (form == kRIFF || form == kRF64) && IdFromBytes(header.data() + 8) == kWAVE;
+    const std::uint32_t form = detail::ChunkIdFromBytes(header.data());
+    return (form == kRIFF || form == kRF64) && detail::ChunkIdFromBytes(header.data() + 8) == kWAVE;
 }
 
 BadFormatError Decoder::MakeError(const char* format, int code) const
@@ -116,7 +111,7 @@ DecodeResult<std::optional<Decoder::ChunkHeader>> Decoder::ReadChunkHeader()
     auto size = ReadField<std::uint32_t>(*m_file);
     if (!size)
         return size.error();
-    return std::optional<ChunkHeader>(ChunkHeader{IdFromBytes(id), size.value()});
+    return std::optional<ChunkHeader>(ChunkHeader{detail::ChunkIdFromBytes(id), size.value()});
 }
 
 DecodeResult<WaveFormat> Decoder::Open()
@@ -137,17 +132,19 @@ DecodeResult<WaveFormat> Decoder::Open()
 
     const std::uint64_t fileSize = m_file->GetBytesRemaining().value_or(0);
     if (fileSize < 12)
-        return MakeError("File size too small to contain a valid RIFF header: %1 bytes").AddArgument(fileSize);
+        return MakeError("File size too small to contain a valid RIFF header: %1 bytes")
+            .AddArgument(fileSize);
     std::uint8_t header[12];
     if (auto read = m_file->Read(header); !read)
         return read.error();
     if (!IsWaveHeader(header))
         return MakeError("Invalid RIFF header");
 
-    if (IdFromBytes(header) == kRF64) {
+    if (detail::ChunkIdFromBytes(header) == kRF64) {
         const std::uint64_t left = m_file->GetBytesRemaining().value_or(0);
         if (left < 8)
-            return MakeError("File size too small to contain a valid RF64 header: %1 bytes").AddArgument(left);
+            return MakeError("File size too small to contain a valid RF64 header: %1 bytes")
+                .AddArgument(left);
         auto ds64 = ReadChunkHeader();
         if (!ds64)
             return ds64.error();
@@ -246,8 +243,8 @@ DecodeResult<void> Decoder::ReadFormatChunk(std::uint32_t size)
     const auto signedTag = static_cast<std::int16_t>(tag);
     if (tag == 1 || tag == 3) {
         m_format.isFloat = tag == 3;
-        const bool accepted = tag == 1 ? (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-                                       : (bits == 32 || bits == 64);
+        const bool accepted =
+            tag == 1 ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits == 32 || bits == 64);
         if (!accepted)
             return MakeError("Unsupported bit depth / wave format combination: %1/%2")
                 .AddArgument(std::uint32_t(bits))
@@ -275,7 +272,8 @@ DecodeResult<void> Decoder::ReadFormatChunk(std::uint32_t size)
         const bool standard = guid.data2 == 0 && guid.data3 == 0x0010 &&
                               std::memcmp(guid.data4, kGuidTail, sizeof kGuidTail) == 0;
         if (!standard || (guid.data1 != 1 && guid.data1 != 3))
-            return MakeError("Invalid wave format extensible subtype GUID %1").AddTextArgument(GuidText(guid));
+            return MakeError("Invalid wave format extensible subtype GUID %1")
+                .AddTextArgument(GuidText(guid));
         // Without a sample width no frame size exists to count the data in.
         if (bits == 0)
             return MakeError("Unsupported bit depth / wave format combination: %1/%2")
@@ -356,7 +354,8 @@ DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t size, std::vector<std::uint8_t>& data)
+DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t size,
+                                          std::vector<std::uint8_t>& data)
 {
     const std::uint64_t back = m_file->Tell().value_or(0);
     if (auto seek = m_file->Seek(offset); !seek)
@@ -383,7 +382,8 @@ DecodeResult<void> Decoder::GetOriginatorReference(String& reference) const
     if (m_broadcastExtension.size() < 320)
         reference = String();
     else
-        reference = String::FromCharArray(reinterpret_cast<const char*>(m_broadcastExtension.data()) + 288, 32);
+        reference =
+            String::FromCharArray(reinterpret_cast<const char*>(m_broadcastExtension.data()) + 288, 32);
     return XqCore::success();
 }
 
@@ -391,7 +391,8 @@ DecodeResult<void> Decoder::GetMarkers(std::vector<Marker>& markers)
 {
     markers.clear();
     if (m_markers.empty()) {
-        auto cue = std::find_if(m_chunks.begin(), m_chunks.end(), [](const ChunkRecord& c) { return c.id == kCue; });
+        auto cue =
+            std::find_if(m_chunks.begin(), m_chunks.end(), [](const ChunkRecord& c) { return c.id == kCue; });
         if (cue == m_chunks.end())
             return XqCore::success();
         if (auto seek = m_file->Seek(cue->offset); !seek)
@@ -425,8 +426,8 @@ DecodeResult<void> Decoder::ReadCuePoints(std::uint32_t size)
     // In 64 bits: a count near 2^32 / 24 must not wrap into a match.
     if (static_cast<std::uint64_t>(size) != 4 + 24 * static_cast<std::uint64_t>(count.value()))
         return MakeError("Invalid size for cue points");
-    auto record = [this](std::uint32_t id, std::uint32_t position, std::uint32_t chunkId, std::uint32_t chunkStart,
-                         std::uint32_t blockStart, std::uint32_t sampleOffset) {
+    auto record = [this](std::uint32_t id, std::uint32_t position, std::uint32_t chunkId,
+                         std::uint32_t chunkStart, std::uint32_t blockStart, std::uint32_t sampleOffset) {
         (void)position;
         (void)chunkId;
         (void)chunkStart;
@@ -477,7 +478,8 @@ DecodeResult<bool> Decoder::ReadList(std::uint32_t size)
             String text;
             if (subSize > 4) {
                 std::string bytes(subSize - 4, '\0');
-                if (auto read = m_file->Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+                if (auto read =
+                        m_file->Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
                     !read)
                     return read.error();
                 text = String::FromCharArray(bytes.data(), static_cast<unsigned int>(bytes.size()));
@@ -531,14 +533,6 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
     return XqCore::success();
 }
 
-std::uint8_t* Decoder::Scratch(ScratchBuffer& buffer, std::uint64_t bytes)
-{
-    // Grows only, so equal-sized blocks never allocate again.
-    if (buffer.size() < bytes)
-        buffer.resize(bytes);
-    return buffer.data();
-}
-
 DecodeResult<void> Decoder::ReadFrames(std::uint32_t frames, std::uint8_t* destination)
 {
     if (auto seek = m_file->Seek(*m_dataOffset + m_position * FrameBytes()); !seek)
@@ -577,17 +571,18 @@ DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* de
         return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
     const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
     if (m_format.isFloat && b == 8) {
-        std::uint8_t* scratch = Scratch(m_conversion, n * FrameBytes());
+        std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
         if (auto read = ReadFrames(n, scratch); !read)
             return read;
         XqPlatform::Vector::Convert(reinterpret_cast<const double*>(scratch), destination, samples);
         return XqCore::success();
     }
     if (!m_format.isFloat && b >= 1 && b <= 4) {
-        std::uint8_t* scratch = Scratch(m_conversion, n * FrameBytes());
+        std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
         if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
             return read;
-        Util::ConvertIntegerToFloat(framesRead * m_format.channels, scratch, destination, static_cast<int>(b));
+        Util::ConvertIntegerToFloat(framesRead * m_format.channels, scratch, destination,
+                                    static_cast<int>(b));
         return XqCore::success();
     }
     return MakeError("ReadFloatInterleaved %1 called, unsupported conversion").AddArgument(frames);
@@ -609,7 +604,7 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
     framesRead = n;
     if (m_format.isFloat && b == 8)
         return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
-    std::uint8_t* scratch = Scratch(m_conversion, n * FrameBytes());
+    std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
     if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
         return read;
     const int samples = ToInt(static_cast<std::uint64_t>(framesRead) * m_format.channels);
@@ -623,11 +618,7 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
         XqPlatform::Vector::Convert(reinterpret_cast<const std::int32_t*>(scratch), destination, samples, 31);
     else
         for (int i = 0; i < samples; ++i) {
-            const std::uint8_t* p = scratch + 3 * i;
-            const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
-                                                             static_cast<std::uint32_t>(p[1]) << 16 |
-                                                             static_cast<std::uint32_t>(p[2]) << 24) >>
-                                   8;
+            const std::int32_t v = detail::Sample24(scratch + 3 * i, false);
             destination[i] = static_cast<float>(v) * (1.0f / 8388608.0f);
         }
     return XqCore::success();
@@ -649,7 +640,7 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
     framesRead = n;
     if (pcm && b == 2)
         return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
-    std::uint8_t* scratch = Scratch(m_conversion, n * FrameBytes());
+    std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
     if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
         return read;
     const int samples = ToInt(static_cast<std::uint64_t>(framesRead) * m_format.channels);
@@ -661,27 +652,11 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
         return XqCore::success();
     }
     for (int i = 0; i < samples; ++i) {
-        const std::uint8_t* p = scratch + 3 * i;
-        const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
-                                                         static_cast<std::uint32_t>(p[1]) << 16 |
-                                                         static_cast<std::uint32_t>(p[2]) << 24) >>
-                               8;
+        const std::int32_t v = detail::Sample24(scratch + 3 * i, false);
         destination[i] = static_cast<std::int16_t>(v / 256); // toward zero
     }
     return XqCore::success();
 }
-
-namespace {
-
-template <class T>
-void SplitChannels(const T* interleaved, std::uint32_t channels, std::uint32_t frames, T** channelBuffers)
-{
-    for (std::uint32_t f = 0; f < frames; ++f)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            channelBuffers[c][f] = interleaved[static_cast<std::size_t>(f) * channels + c];
-}
-
-} // namespace
 
 DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                                    std::uint32_t& framesRead)
@@ -694,10 +669,11 @@ DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float**
     // Sized by what the stream still holds: the caller's count may be far larger.
     const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
     auto* block = reinterpret_cast<float*>(
-        Scratch(m_interleave, static_cast<std::uint64_t>(room) * m_format.channels * sizeof(float)));
+        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * sizeof(float)));
     if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read)
         return read;
-    SplitChannels(block, m_format.channels, framesRead, channelBuffers);
+    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
+                                     channelBuffers);
     return XqCore::success();
 }
 
@@ -712,10 +688,11 @@ DecodeResult<void> Decoder::ReadInt16Deinterleaved(std::uint32_t frames, std::in
     // Sized by what the stream still holds: the caller's count may be far larger.
     const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
     auto* block = reinterpret_cast<std::int16_t*>(
-        Scratch(m_interleave, static_cast<std::uint64_t>(room) * m_format.channels * sizeof(std::int16_t)));
+        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * sizeof(std::int16_t)));
     if (auto read = ReadInt16Interleaved(frames, block, framesRead); !read)
         return read;
-    SplitChannels(block, m_format.channels, framesRead, channelBuffers);
+    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
+                                     channelBuffers);
     return XqCore::success();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
-#include "platform/vector/AlignedMemory.h"
+#include "audio/decode/detail/SampleBlocks.h"
 
 #include <cstdint>
 #include <map>
@@ -95,7 +95,7 @@ public:
     static String GuidText(const Guid& guid);
 
 private:
-    using ScratchBuffer = std::vector<std::uint8_t, XqPlatform::Vector::AlignedAllocator<std::uint8_t>>;
+    using ScratchBuffer = detail::ScratchBuffer;
     struct ChunkHeader {
         std::uint32_t id;
         std::uint32_t size;
@@ -114,7 +114,6 @@ private:
     }
     // Seeks to the current frame and reads n frames of stored bytes; advances the position.
     DecodeResult<void> ReadFrames(std::uint32_t frames, std::uint8_t* destination);
-    std::uint8_t* Scratch(ScratchBuffer& buffer, std::uint64_t bytes);
 
     std::unique_ptr<AbstractFileInterface> m_file;
     bool m_synced = false;

@@ -1,10 +1,9 @@
 #include "audio/decode/AIFFDecoder.h"
-
-#include "Fixtures.h"
-#include "OracleSupport.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "Fixtures.h"
+#include "OracleSupport.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,7 +44,8 @@ Bytes Be16s(std::initializer_list<int> values)
 
 Bytes Simple(const Bytes& comm, const Bytes& samples, bool aifc = false)
 {
-    return Aiff(Bytes().Append(Chunk("COMM", comm, true)).Append(Chunk("SSND", SsndBody(samples), true)), aifc);
+    return Aiff(Bytes().Append(Chunk("COMM", comm, true)).Append(Chunk("SSND", SsndBody(samples), true)),
+                aifc);
 }
 
 Bytes RateComm(const Bytes& rate)
@@ -66,10 +66,12 @@ TEST_F(AIFFDecoderTest, EveryOpenDefectHasItsMessageAndCode)
         std::string message;
         int code;
     } cases[] = {
-        {"11 bytes", Bytes().Tag("FORM").Be32(3).Text("AIF"), "File size too small to contain a valid AIFF header: 11 bytes", 0},
+        {"11 bytes", Bytes().Tag("FORM").Be32(3).Text("AIF"),
+         "File size too small to contain a valid AIFF header: 11 bytes", 0},
         {"header only", Aiff(Bytes()), "Didn't find common chunk", 0},
         {"RIFF", Bytes().Tag("RIFF").Le32(4).Tag("WAVE"), "Invalid AIFF header", 0},
-        {"short COMM", Aiff(Chunk("COMM", Bytes().Zeros(16), true)), "Common chunk is 16 bytes, expected at least 18 bytes", 0},
+        {"short COMM", Aiff(Chunk("COMM", Bytes().Zeros(16), true)),
+         "Common chunk is 16 bytes, expected at least 18 bytes", 0},
         {"twos", Simple(CommBody(1, 2, 16, 44100, "twos"), samples, true),
          "Bad compression type: " + std::to_string(FourCC("twos")), 0},
         {"51 channels", Simple(CommBody(51, 2, 16, 44100), samples), "Bad number of channels: 51", 0},
@@ -79,8 +81,10 @@ TEST_F(AIFFDecoderTest, EveryOpenDefectHasItsMessageAndCode)
         {"999.4 Hz", Simple(CommBody(1, 2, 16, 999.4), samples), "Bad sampling rate: 999", 2},
         {"rate beyond any integer", Simple(RateComm(Bytes().Be16(0x7FFE).Be32(0x80000000).Be32(0)), samples),
          "Bad sampling rate: inf", 2},
-        {"SSND offset", Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 2, 16, 44100), true))
-                                 .Append(Chunk("SSND", Bytes().Be32(100).Be32(0).Zeros(42), true))),
+        {"SSND offset",
+         Aiff(Bytes()
+                  .Append(Chunk("COMM", CommBody(1, 2, 16, 44100), true))
+                  .Append(Chunk("SSND", Bytes().Be32(100).Be32(0).Zeros(42), true))),
          "Invalid offset 100, data chunk only contains 50 bytes", 0},
         {"no SSND", Aiff(Chunk("COMM", CommBody(1, 2, 16, 44100), true)), "Didn't find sound data chunk", 0},
     };
@@ -116,11 +120,14 @@ TEST_F(AIFFDecoderTest, ExtendedSampleRates)
 
 TEST_F(AIFFDecoderTest, CompressionTypesAndTheChunkWalk)
 {
-    auto sowt = OpenOk(Simple(CommBody(2, 1, 16, 44100, "sowt"), Bytes().Le16(0x1234).Le16(1), true), "sowt.aifc");
+    auto sowt =
+        OpenOk(Simple(CommBody(2, 1, 16, 44100, "sowt"), Bytes().Le16(0x1234).Le16(1), true), "sowt.aifc");
     EXPECT_EQ(sowt->GetFormat(), (Audio::WaveFormat{2, 2, 44100, false, 0}));
     auto fl32 = OpenOk(Simple(CommBody(1, 1, 0, 48000, "fl32"), Bytes().Be32(0x3F800000), true), "fl32.aifc");
     EXPECT_EQ(fl32->GetFormat(), (Audio::WaveFormat{1, 4, 48000, true, 0}));
-    EXPECT_TRUE(OpenOk(Simple(CommBody(1, 1, 24, 48000, "FL32"), Bytes().Be32(0), true), "FL32.aifc")->GetFormat().isFloat);
+    EXPECT_TRUE(OpenOk(Simple(CommBody(1, 1, 24, 48000, "FL32"), Bytes().Be32(0), true), "FL32.aifc")
+                    ->GetFormat()
+                    .isFloat);
     EXPECT_TRUE(Decoder::CanOpen(FilePath(temp.Join("fl32.aifc"))));
 
     // Odd sizes, APPL records, a second COMM ignored, SSND before COMM, chunks listed in order.
@@ -166,12 +173,14 @@ TEST_F(AIFFDecoderTest, CompressionTypesAndTheChunkWalk)
     EXPECT_EQ(decoder->GetChunkCount(), 3u);
 
     // A chunk too large for the file ends the walk; SSND is cut and marks the file truncated.
-    auto hidden = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 10, 16, 44100), true))
+    auto hidden = OpenOk(Aiff(Bytes()
+                                  .Append(Chunk("COMM", CommBody(1, 10, 16, 44100), true))
                                   .Append(Chunk("SSND", SsndBody(Be16s({1, 2})), true))
                                   .Append(Chunk("MARK", Bytes().Zeros(4), true, 1000))),
                          "hidden.aiff");
     EXPECT_EQ(hidden->GetChunkCount(), 0u);
-    auto cut = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(2, 1000, 16, 44100), true))
+    auto cut = OpenOk(Aiff(Bytes()
+                               .Append(Chunk("COMM", CommBody(2, 1000, 16, 44100), true))
                                .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4, 5})), true, 1000000))),
                       "cut.aiff");
     EXPECT_TRUE(cut->IsTruncated());
@@ -188,7 +197,8 @@ TEST_F(AIFFDecoderTest, TrnsAndBascAreCheckedNotTrusted)
         return t;
     };
     for (auto body : {trns(50001, 1, 0), trns(1, 1, 5000), trns(3, 1, 0), trns(1, 1, 1)}) {
-        auto decoder = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
+        auto decoder = OpenOk(Aiff(Bytes()
+                                       .Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
                                        .Append(Chunk("trns", body, true))
                                        .Append(Chunk("basc", Bytes().Zeros(17), true))
                                        .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4})), true))),
@@ -222,7 +232,8 @@ TEST_F(AIFFDecoderTest, MarkersCommentsAndRegions)
     regions.Be16(0).U8(4).Text("verse").b.pop_back();
     regions.Text("").Be16(2).Be16(5).Zeros(8);
     regions.Be16(0).U8(3).Text("bad").Be16(5).Be16(9).Zeros(8); // end before start: nothing changes
-    auto decoder = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
+    auto decoder = OpenOk(Aiff(Bytes()
+                                   .Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
                                    .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4})), true))
                                    .Append(Chunk("MARK", mark, true))
                                    .Append(Chunk("COMT", comt, true))
@@ -245,18 +256,21 @@ TEST_F(AIFFDecoderTest, MarkersCommentsAndRegions)
     hostile.Be16(60000);
     marker(hostile, 1, 10, "a");
     hostile.Be16(2).Be32(20).U8(200).Text("short");
-    auto bounded = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
-                                   .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4})), true))
-                                   .Append(Chunk("MARK", hostile, true))
-                                   .Append(Chunk("COMT", Bytes().Be16(1).Be32(0).Be16(1).Be16(60000).Text("x"), true))),
-                          "hostile.aiff");
+    auto bounded =
+        OpenOk(Aiff(Bytes()
+                        .Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
+                        .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4})), true))
+                        .Append(Chunk("MARK", hostile, true))
+                        .Append(Chunk("COMT", Bytes().Be16(1).Be32(0).Be16(1).Be16(60000).Text("x"), true))),
+               "hostile.aiff");
     ASSERT_TRUE(bounded->GetMarkers(markers));
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].label.StdString(), "a");
     EXPECT_EQ(markers[0].note.StdString(), "");
 
     // No MARK: no markers, whatever else is there.
-    auto none = OpenOk(Aiff(Bytes().Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
+    auto none = OpenOk(Aiff(Bytes()
+                                .Append(Chunk("COMM", CommBody(1, 4, 16, 44100), true))
                                 .Append(Chunk("SSND", SsndBody(Be16s({1, 2, 3, 4})), true))
                                 .Append(Chunk("COMT", comt, true))
                                 .Append(Chunk("APPL", regions, true))),
@@ -272,7 +286,8 @@ TEST_F(AIFFDecoderTest, ConversionsReadsAndSeeks)
     std::vector<std::uint8_t> raw(4096 * 8);
     std::uint32_t n = 0;
 
-    auto be16 = OpenOk(Simple(CommBody(1, 2, 16, 44100), Bytes().U8(0x80).U8(0).U8(0x7F).U8(0xFF)), "be16.aiff");
+    auto be16 =
+        OpenOk(Simple(CommBody(1, 2, 16, 44100), Bytes().U8(0x80).U8(0).U8(0x7F).U8(0xFF)), "be16.aiff");
     ASSERT_TRUE(be16->ReadFloatInterleaved(2, f.data(), n));
     EXPECT_EQ(f[0], -1.0f);
     EXPECT_EQ(f[1], 32767.0f / 32768.0f);
@@ -294,11 +309,13 @@ TEST_F(AIFFDecoderTest, ConversionsReadsAndSeeks)
         EXPECT_EQ(f[1], -1.0f);
         ASSERT_TRUE(d->Seek(0));
         ASSERT_TRUE(d->ReadInt16Interleaved(4, s.data(), n));
-        EXPECT_EQ(std::vector<std::int16_t>(s.begin(), s.begin() + 4), (std::vector<std::int16_t>{0, -32768, 32767, 0}));
+        EXPECT_EQ(std::vector<std::int16_t>(s.begin(), s.begin() + 4),
+                  (std::vector<std::int16_t>{0, -32768, 32767, 0}));
     }
 
     auto i32 = OpenOk(Simple(CommBody(1, 4, 32, 44100), Bytes().Zeros(16)), "i32.aiff");
-    EXPECT_EQ(Message(i32->ReadInt16Interleaved(256, s.data(), n).error()), "GetNextBlock 4 called, unsupported conversion");
+    EXPECT_EQ(Message(i32->ReadInt16Interleaved(256, s.data(), n).error()),
+              "GetNextBlock 4 called, unsupported conversion");
 
     Bytes frames;
     for (int i = 0; i < 2000; ++i)
@@ -308,11 +325,16 @@ TEST_F(AIFFDecoderTest, ConversionsReadsAndSeeks)
     EXPECT_EQ(Message(decoder->Seek(5).error()), "Seek to 5 when not sync'd");
     float* fc[2] = {f.data(), f.data() + 4096};
     std::int16_t* sc[2] = {s.data(), s.data() + 4096};
-    EXPECT_EQ(Message(decoder->ReadFloatInterleaved(3, f.data(), n).error()), "ReadFloatInterleaved 3 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadFloatDeinterleaved(3, fc, n).error()), "ReadFloatDeinterleaved 3 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadInt16Interleaved(3, s.data(), n).error()), "ReadInt16Interleaved 3 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadInt16Deinterleaved(3, sc, n).error()), "ReadInt16Deinterleaved 3 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadRawInterleaved(3, raw.data(), n).error()), "ReadRawInterleaved 3 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadFloatInterleaved(3, f.data(), n).error()),
+              "ReadFloatInterleaved 3 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadFloatDeinterleaved(3, fc, n).error()),
+              "ReadFloatDeinterleaved 3 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadInt16Interleaved(3, s.data(), n).error()),
+              "ReadInt16Interleaved 3 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadInt16Deinterleaved(3, sc, n).error()),
+              "ReadInt16Deinterleaved 3 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadRawInterleaved(3, raw.data(), n).error()),
+              "ReadRawInterleaved 3 when not sync'd");
     ASSERT_TRUE(decoder->Open());
     ASSERT_TRUE(decoder->ReadFloatInterleaved(4096, f.data(), n));
     EXPECT_EQ(n, 1000u);
@@ -336,7 +358,8 @@ TEST_F(AIFFDecoderTest, SamplesEqualLibsndfileAndPython)
     struct Case {
         std::int16_t bits;
         const char* compression;
-    } cases[] = {{16, nullptr}, {24, nullptr}, {32, nullptr}, {16, "NONE"}, {24, "sowt"}, {16, "sowt"}, {32, "fl32"}};
+    } cases[] = {{16, nullptr}, {24, nullptr}, {32, nullptr}, {16, "NONE"},
+                 {24, "sowt"},  {16, "sowt"},  {32, "fl32"}};
     for (auto c : cases) {
         const std::uint32_t channels = 2, frames = 1000, width = static_cast<std::uint32_t>(c.bits) / 8;
         const bool little = c.compression && std::string(c.compression) == "sowt";
@@ -352,8 +375,10 @@ TEST_F(AIFFDecoderTest, SamplesEqualLibsndfileAndPython)
             }
             little ? data.Le(v, static_cast<int>(width)) : data.Be(v, static_cast<int>(width));
         }
-        const std::string name = std::string("a") + std::to_string(c.bits) + (c.compression ? c.compression : "") + ".aiff";
-        auto decoder = OpenOk(Simple(CommBody(2, frames, c.bits, 44100, c.compression), data, c.compression != nullptr), name);
+        const std::string name =
+            std::string("a") + std::to_string(c.bits) + (c.compression ? c.compression : "") + ".aiff";
+        auto decoder = OpenOk(
+            Simple(CommBody(2, frames, c.bits, 44100, c.compression), data, c.compression != nullptr), name);
         const std::string path = temp.Join(name);
         auto floats = AudioOracle::DecodeFloats(*decoder);
         int sfChannels = 0;
@@ -363,7 +388,9 @@ TEST_F(AIFFDecoderTest, SamplesEqualLibsndfileAndPython)
         EXPECT_EQ(AudioOracle::DecodeRaw(*decoder), AudioOracle::PythonBytes(path, "raw")) << name;
         if (width < 4) {
             ASSERT_TRUE(decoder->Seek(0));
-            EXPECT_EQ(AudioOracle::DecodeInt16(*decoder), AudioOracle::PythonValues<std::int16_t>(path, "int16")) << name;
+            EXPECT_EQ(AudioOracle::DecodeInt16(*decoder),
+                      AudioOracle::PythonValues<std::int16_t>(path, "int16"))
+                << name;
         }
         // Doubles round to the floats (32-bit integers keep more precision as doubles).
         ASSERT_TRUE(decoder->Seek(0));
@@ -380,7 +407,8 @@ TEST_F(AIFFDecoderTest, FilesWrittenByFfmpeg)
 {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is not installed";
-    const std::string source = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=441:sample_rate=44100:duration=0.25 -ac 2 ";
+    const std::string source =
+        "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=441:sample_rate=44100:duration=0.25 -ac 2 ";
     const std::string sowt = temp.Join("sowt.aifc");
     const std::string be24 = temp.Join("be24.aiff");
     ASSERT_EQ(std::system((source + "-c:a pcm_s16le -f aiff " + sowt).c_str()), 0);
@@ -401,7 +429,8 @@ TEST_F(AIFFDecoderTest, SteadyReadsAllocateNothing)
     for (std::int16_t bits : {16, 24}) {
         Bytes data;
         data.Zeros(4096 * 2 * 3);
-        auto decoder = OpenOk(Simple(CommBody(2, 4096, bits, 44100), data), "steady" + std::to_string(bits) + ".aiff");
+        auto decoder =
+            OpenOk(Simple(CommBody(2, 4096, bits, 44100), data), "steady" + std::to_string(bits) + ".aiff");
         std::vector<float> f(2 * 256), left(256), right(256);
         float* channels[2] = {left.data(), right.data()};
         std::vector<std::int16_t> s(2 * 256);

@@ -1,9 +1,8 @@
-#include "audio/decode/FieldReads.h"
-
-#include "Fixtures.h"
 #include "XqBase/Util/File.h"
+#include "audio/decode/FieldReads.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "Fixtures.h"
 #include <gtest/gtest.h>
 
 using namespace AudioFixtures;
@@ -37,8 +36,8 @@ TEST(FieldReads, StopAtTheFirstFailedReadWithItsError)
             called = true;
             return 0;
         },
-        f.Field<std::uint16_t>(), f.Field<std::uint16_t>(), f.Field<std::uint32_t>(), f.Field<std::uint32_t>(),
-        f.Field<std::uint16_t>(), f.Field<std::uint16_t>());
+        f.Field<std::uint16_t>(), f.Field<std::uint16_t>(), f.Field<std::uint32_t>(),
+        f.Field<std::uint32_t>(), f.Field<std::uint16_t>(), f.Field<std::uint16_t>());
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().GetFormattedMessage().StdString(), "Attempt to read 4 bytes, only read 2 bytes");
     EXPECT_EQ(result.error().GetCode(), 3);

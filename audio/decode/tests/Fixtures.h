@@ -65,7 +65,8 @@ inline Bytes Chunk(const char* id, const Bytes& body, bool bigEndian = false, st
 {
     Bytes c;
     c.Tag(id);
-    const auto size = statedSize < 0 ? static_cast<std::uint32_t>(body.size()) : static_cast<std::uint32_t>(statedSize);
+    const auto size =
+        statedSize < 0 ? static_cast<std::uint32_t>(body.size()) : static_cast<std::uint32_t>(statedSize);
     bigEndian ? c.Be32(size) : c.Le32(size);
     c.Append(body);
     if (body.size() & 1)
@@ -77,12 +78,17 @@ inline Bytes FmtBody(std::uint16_t tag, std::uint16_t channels, std::uint32_t ra
 {
     Bytes f;
     const std::uint32_t align = channels * ((bits + 7u) / 8u);
-    f.Le16(tag).Le16(channels).Le32(rate).Le32(rate * align).Le16(static_cast<std::uint16_t>(align)).Le16(bits);
+    f.Le16(tag)
+        .Le16(channels)
+        .Le32(rate)
+        .Le32(rate * align)
+        .Le16(static_cast<std::uint16_t>(align))
+        .Le16(bits);
     return f;
 }
 
-inline Bytes ExtensibleBody(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, std::uint32_t subformat,
-                            std::uint32_t mask = 3, std::uint16_t data3 = 0x0010)
+inline Bytes ExtensibleBody(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                            std::uint32_t subformat, std::uint32_t mask = 3, std::uint16_t data3 = 0x0010)
 {
     Bytes f = FmtBody(0xFFFE, channels, rate, bits);
     f.Le16(22).Le16(bits).Le32(mask).Le32(subformat).Le16(0).Le16(data3);
@@ -122,7 +128,10 @@ inline Bytes CommBody(std::int16_t channels, std::uint32_t frames, std::int16_t 
                       const char* compression = nullptr)
 {
     Bytes c;
-    c.Be16(static_cast<std::uint16_t>(channels)).Be32(frames).Be16(static_cast<std::uint16_t>(bits)).Append(Extended(rate));
+    c.Be16(static_cast<std::uint16_t>(channels))
+        .Be32(frames)
+        .Be16(static_cast<std::uint16_t>(bits))
+        .Append(Extended(rate));
     if (compression)
         c.Tag(compression).U8(0).U8(0);
     return c;
@@ -138,7 +147,10 @@ inline Bytes SsndBody(const Bytes& samples, std::uint32_t offset = 0)
 inline Bytes Aiff(const Bytes& chunks, bool aifc = false)
 {
     Bytes a;
-    a.Tag("FORM").Be32(static_cast<std::uint32_t>(chunks.size() + 4)).Tag(aifc ? "AIFC" : "AIFF").Append(chunks);
+    a.Tag("FORM")
+        .Be32(static_cast<std::uint32_t>(chunks.size() + 4))
+        .Tag(aifc ? "AIFC" : "AIFF")
+        .Append(chunks);
     return a;
 }
 

@@ -1,9 +1,8 @@
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/WAVDecoder.h"
-
-#include "Fixtures.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "Fixtures.h"
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -51,8 +50,9 @@ Bytes WavSeed()
     Bytes cue;
     cue.Le32(1).Le32(1).Le32(0).Tag("data").Le32(0).Le32(0).Le32(3);
     Bytes adtl;
-    adtl.Tag("adtl").Append(Chunk("labl", Bytes().Le32(1).Text("mark"))).Append(
-        Chunk("ltxt", Bytes().Le32(1).Le32(4).Tag("rgn ").Zeros(8)));
+    adtl.Tag("adtl")
+        .Append(Chunk("labl", Bytes().Le32(1).Text("mark")))
+        .Append(Chunk("ltxt", Bytes().Le32(1).Le32(4).Tag("rgn ").Zeros(8)));
     Bytes data;
     for (int i = 0; i < 64; ++i)
         data.Le16(static_cast<std::uint16_t>(i * 997));
@@ -69,7 +69,8 @@ Bytes Rf64Seed()
 {
     Bytes body;
     body.Tag("ds64").Le32(28).Le(0, 8).Le(64, 8).Le(0, 8).Le32(0);
-    body.Append(Chunk("fmt ", FmtBody(1, 2, 48000, 24))).Append(Chunk("data", Bytes().Zeros(66), false, 0xFFFFFFFF));
+    body.Append(Chunk("fmt ", FmtBody(1, 2, 48000, 24)))
+        .Append(Chunk("data", Bytes().Zeros(66), false, 0xFFFFFFFF));
     return Wav(body, "RF64");
 }
 
@@ -109,7 +110,8 @@ Bytes Mutate(const Bytes& seed, std::mt19937& random)
             b.b[at] = static_cast<std::uint8_t>(random());
             break;
         case 1: {
-            static const std::uint32_t extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 0x0AAAAAAB, 27, 1025};
+            static const std::uint32_t extremes[] = {
+                0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 0x0AAAAAAB, 27, 1025};
             const std::uint32_t v = extremes[random() % std::size(extremes)];
             for (int k = 0; k < 4 && at + k < b.size(); ++k)
                 b.b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));

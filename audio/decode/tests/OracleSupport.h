@@ -35,7 +35,8 @@ inline std::vector<std::uint8_t> PythonBytes(const std::string& path, const std:
     if (result.exitCode != 0)
         return bytes;
     for (std::size_t i = 0; i + 1 < result.out.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::strtoul(result.out.substr(i, 2).c_str(), nullptr, 16)));
+        bytes.push_back(
+            static_cast<std::uint8_t>(std::strtoul(result.out.substr(i, 2).c_str(), nullptr, 16)));
     return bytes;
 }
 

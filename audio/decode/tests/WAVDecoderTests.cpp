@@ -1,10 +1,9 @@
 #include "audio/decode/WAVDecoder.h"
-
-#include "Fixtures.h"
-#include "OracleSupport.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "Fixtures.h"
+#include "OracleSupport.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,35 +80,49 @@ TEST_F(WAVDecoderTest, EveryOpenDefectHasItsMessageAndCode)
         std::string message;
         int code;
     } cases[] = {
-        {"11 bytes", Bytes().Tag("RIFF").Le32(3).Text("WAV"), "File size too small to contain a valid RIFF header: 11 bytes", 0},
+        {"11 bytes", Bytes().Tag("RIFF").Le32(3).Text("WAV"),
+         "File size too small to contain a valid RIFF header: 11 bytes", 0},
         {"header only", Wav(Bytes()), "Didn't find 'format' chunk", 2},
         {"RIFX", Bytes().Tag("RIFX").Le32(4).Tag("WAVE"), "Invalid RIFF header", 0},
         {"not WAVE", Bytes().Tag("RIFF").Le32(4).Tag("AVI "), "Invalid RIFF header", 0},
         {"RF64 cut", Bytes().Tag("RF64").Le32(4).Tag("WAVE").Tag("ds64"),
          "File size too small to contain a valid RF64 header: 4 bytes", 0},
-        {"RF64 without ds64", Wav(Chunk("fmt ", fmt16), "RF64"), "Invalid RF64 WAVE file: missing 'ds64' chunk", 0},
+        {"RF64 without ds64", Wav(Chunk("fmt ", fmt16), "RF64"),
+         "Invalid RF64 WAVE file: missing 'ds64' chunk", 0},
         {"ds64 of 27", Rf64(27, 8, Bytes()), "Invalid RF64 WAVE file: invalid size of 'ds64' chunk", 0},
-        {"ds64 of 1025", Rf64(1025, 8, Bytes().Zeros(1024)), "Invalid RF64 WAVE file: invalid size of 'ds64' chunk", 0},
+        {"ds64 of 1025", Rf64(1025, 8, Bytes().Zeros(1024)),
+         "Invalid RF64 WAVE file: invalid size of 'ds64' chunk", 0},
         {"14-byte fmt", Wav(Chunk("fmt ", Bytes().Le16(1).Le16(2).Le32(44100).Le32(0).Le16(4))),
          "Format chunk is 14 bytes, expected at least 16 bytes", 0},
         {"tag 2 with 0 channels", SimpleWav(FmtBody(2, 0, 44100, 16), data), "Bad number of channels: 0", 0},
         {"tag 2", SimpleWav(FmtBody(2, 2, 44100, 16), data), "Bad wave format tag: 2", 0},
         {"signed tag", SimpleWav(FmtBody(0x8001, 2, 44100, 16), data), "Bad wave format tag: -32767", 0},
         {"rate 0", SimpleWav(FmtBody(1, 2, 0, 16), data), "Bad sampling rate: 0", 0},
-        {"PCM 12", SimpleWav(FmtBody(1, 2, 44100, 12), data), "Unsupported bit depth / wave format combination: 12/1", 0},
-        {"PCM 64", SimpleWav(FmtBody(1, 2, 44100, 64), data), "Unsupported bit depth / wave format combination: 64/1", 0},
-        {"float 16", SimpleWav(FmtBody(3, 2, 44100, 16), data), "Unsupported bit depth / wave format combination: 16/3", 0},
-        {"float 24", SimpleWav(FmtBody(3, 2, 44100, 24), data), "Unsupported bit depth / wave format combination: 24/3", 0},
-        {"extension 0", SimpleWav(shortExtension, data), "Expected wave format extensible chunk, only 0 extra bytes", 0},
-        {"bad GUID", SimpleWav(badGuid, data), "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71", 0},
-        {"zero GUID", SimpleWav(zeroGuid, data), "Invalid wave format extensible subtype GUID 0/0/0/00000000", 0},
+        {"PCM 12", SimpleWav(FmtBody(1, 2, 44100, 12), data),
+         "Unsupported bit depth / wave format combination: 12/1", 0},
+        {"PCM 64", SimpleWav(FmtBody(1, 2, 44100, 64), data),
+         "Unsupported bit depth / wave format combination: 64/1", 0},
+        {"float 16", SimpleWav(FmtBody(3, 2, 44100, 16), data),
+         "Unsupported bit depth / wave format combination: 16/3", 0},
+        {"float 24", SimpleWav(FmtBody(3, 2, 44100, 24), data),
+         "Unsupported bit depth / wave format combination: 24/3", 0},
+        {"extension 0", SimpleWav(shortExtension, data),
+         "Expected wave format extensible chunk, only 0 extra bytes", 0},
+        {"bad GUID", SimpleWav(badGuid, data),
+         "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71", 0},
+        {"zero GUID", SimpleWav(zeroGuid, data), "Invalid wave format extensible subtype GUID 0/0/0/00000000",
+         0},
         {"extensible 0 bits", SimpleWav(ExtensibleBody(2, 44100, 0, 1), data),
          "Unsupported bit depth / wave format combination: 0/-2", 0},
         {"no data", Wav(Chunk("fmt ", fmt16)), "Didn't find 'data' chunk", 1},
-        {"bext 601", Wav(Bytes().Append(Chunk("bext", bext601)).Append(Chunk("fmt ", fmt16)).Append(Chunk("data", data))),
+        {"bext 601",
+         Wav(Bytes().Append(Chunk("bext", bext601)).Append(Chunk("fmt ", fmt16)).Append(Chunk("data", data))),
          "Invalid size for BWF bext chunk", 0},
         {"oversized chunk hides fmt",
-         Wav(Bytes().Append(Chunk("junk", Bytes().Zeros(4), false, 1000)).Append(Chunk("fmt ", fmt16)).Append(Chunk("data", data))),
+         Wav(Bytes()
+                 .Append(Chunk("junk", Bytes().Zeros(4), false, 1000))
+                 .Append(Chunk("fmt ", fmt16))
+                 .Append(Chunk("data", data))),
          "Didn't find 'format' chunk", 2},
     };
     for (auto& c : cases) {
@@ -197,7 +210,8 @@ TEST_F(WAVDecoderTest, ChunkWalkRecordsChunksPadsOddSizesAndTakesTheFirstFormatA
 TEST_F(WAVDecoderTest, TruncatedDataReadsWholeFramesOnly)
 {
     Bytes data = Pcm16({1, 2, 3, 4, 5});
-    Bytes file = Wav(Bytes().Append(Chunk("fmt ", FmtBody(1, 2, 44100, 16))).Append(Chunk("data", data, false, 1000)));
+    Bytes file =
+        Wav(Bytes().Append(Chunk("fmt ", FmtBody(1, 2, 44100, 16))).Append(Chunk("data", data, false, 1000)));
     file.b.pop_back(); // the pad byte that Chunk added to the odd body
     auto decoder = OpenOk(file);
     EXPECT_TRUE(decoder->IsTruncated());
@@ -211,7 +225,9 @@ TEST_F(WAVDecoderTest, TruncatedDataReadsWholeFramesOnly)
     EXPECT_EQ(n, 0u);
 
     // The same placeholder size in a RIFF file is cut to the file and marks it truncated.
-    auto riff = OpenOk(Wav(Bytes().Append(Chunk("fmt ", FmtBody(1, 1, 44100, 16))).Append(Chunk("data", Pcm16({7, 8}), false, 0xFFFFFFFF))),
+    auto riff = OpenOk(Wav(Bytes()
+                               .Append(Chunk("fmt ", FmtBody(1, 1, 44100, 16)))
+                               .Append(Chunk("data", Pcm16({7, 8}), false, 0xFFFFFFFF))),
                        "riff.wav");
     EXPECT_TRUE(riff->IsTruncated());
     EXPECT_EQ(riff->GetLength(), 2u);
@@ -219,7 +235,9 @@ TEST_F(WAVDecoderTest, TruncatedDataReadsWholeFramesOnly)
 
 TEST_F(WAVDecoderTest, RF64TakesTheDataSizeFromDs64)
 {
-    const Bytes rest = Bytes().Append(Chunk("fmt ", FmtBody(1, 1, 44100, 16))).Append(Chunk("data", Pcm16({1, 2, 3, 4}), false, 0xFFFFFFFF));
+    const Bytes rest = Bytes()
+                           .Append(Chunk("fmt ", FmtBody(1, 1, 44100, 16)))
+                           .Append(Chunk("data", Pcm16({1, 2, 3, 4}), false, 0xFFFFFFFF));
     for (std::uint32_t size : {28u, 1024u}) {
         auto decoder = OpenOk(Rf64(size, 6, rest), "rf64_" + std::to_string(size) + ".wav");
         EXPECT_EQ(decoder->GetLength(), 3u) << size;
@@ -280,9 +298,12 @@ TEST_F(WAVDecoderTest, MarkersFromCuePointsAndAssociatedData)
         {Chunk("cue ", cue({{1, 0}}), false, 29), "Invalid size for cue points"},
         // A count whose 4 + 24n wraps 32 bits onto the chunk size.
         {Chunk("cue ", Bytes().Le32(0x0AAAAAAB).Zeros(0), false, 8), "Invalid size for cue points"},
-        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("labl", Bytes().Zeros(3)))), "Invalid size for label"},
-        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("note", Bytes().Le32(1), false, 4000))), "Invalid size for label"},
-        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("ltxt", Bytes().Zeros(19)))), "Invalid size for labeled text"},
+        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("labl", Bytes().Zeros(3)))),
+         "Invalid size for label"},
+        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("note", Bytes().Le32(1), false, 4000))),
+         "Invalid size for label"},
+        {Chunk("LIST", Bytes().Tag("adtl").Append(Chunk("ltxt", Bytes().Zeros(19)))),
+         "Invalid size for labeled text"},
     };
     int i = 0;
     for (auto& d : defects) {
@@ -302,11 +323,15 @@ TEST_F(WAVDecoderTest, BroadcastExtensionOriginatorReference)
 {
     Bytes bext;
     bext.Zeros(288).Text(std::string(32, 'R')).Zeros(602 - 320);
-    auto decoder = Make(Wav(Bytes().Append(Chunk("bext", bext)).Append(Chunk("fmt ", FmtBody(1, 1, 8000, 16))).Append(Chunk("data", Pcm16({0})))));
+    auto decoder = Make(Wav(Bytes()
+                                .Append(Chunk("bext", bext))
+                                .Append(Chunk("fmt ", FmtBody(1, 1, 8000, 16)))
+                                .Append(Chunk("data", Pcm16({0})))));
     String reference("x");
     auto early = decoder->GetOriginatorReference(reference);
     ASSERT_FALSE(early.has_value());
-    EXPECT_EQ(Message(early.error()), "GetOriginatorReference " + FilePath(temp.Join("test.wav")).ToNativeString().StdString() +
+    EXPECT_EQ(Message(early.error()), "GetOriginatorReference " +
+                                          FilePath(temp.Join("test.wav")).ToNativeString().StdString() +
                                           " when not sync'd");
     ASSERT_TRUE(decoder->Open());
     ASSERT_TRUE(decoder->GetOriginatorReference(reference));
@@ -333,7 +358,8 @@ TEST_F(WAVDecoderTest, ConversionsAtTheirLimits)
     ASSERT_TRUE(u8->Seek(0));
     auto unsupported = u8->ReadInt16Interleaved(3, s.data(), n);
     EXPECT_EQ(Message(unsupported.error()), "ReadInt16Interleaved 3 called, unsupported conversion");
-    EXPECT_EQ(Message(u8->ReadDoubleInterleaved(3, d.data(), n).error()), "ReadFloatInterleaved 3 called, unsupported conversion");
+    EXPECT_EQ(Message(u8->ReadDoubleInterleaved(3, d.data(), n).error()),
+              "ReadFloatInterleaved 3 called, unsupported conversion");
 
     auto p16 = OpenOk(SimpleWav(FmtBody(1, 1, 8000, 16), Pcm16({-32768, 32767})), "p16.wav");
     ASSERT_TRUE(p16->ReadFloatInterleaved(2, f.data(), n));
@@ -352,7 +378,8 @@ TEST_F(WAVDecoderTest, ConversionsAtTheirLimits)
     }
     auto f32 = OpenOk(SimpleWav(FmtBody(3, 1, 8000, 32), floats), "f32.wav");
     ASSERT_TRUE(f32->ReadInt16Interleaved(4, s.data(), n));
-    EXPECT_EQ(std::vector<std::int16_t>(s.begin(), s.begin() + 4), (std::vector<std::int16_t>{32767, -32768, 0, 32767}));
+    EXPECT_EQ(std::vector<std::int16_t>(s.begin(), s.begin() + 4),
+              (std::vector<std::int16_t>{32767, -32768, 0, 32767}));
 
     Bytes p24;
     for (std::uint32_t v : {0x800000u, 0x7FFFFFu, 0xFFFFFFu})
@@ -371,9 +398,11 @@ TEST_F(WAVDecoderTest, ConversionsAtTheirLimits)
     EXPECT_EQ(d[2], -1.0 / 8388608.0);
 
     auto p32 = OpenOk(SimpleWav(FmtBody(1, 1, 8000, 32), Bytes().Le32(0)), "p32.wav");
-    EXPECT_EQ(Message(p32->ReadInt16Interleaved(256, s.data(), n).error()), "ReadInt16Interleaved 256 called, unsupported conversion");
+    EXPECT_EQ(Message(p32->ReadInt16Interleaved(256, s.data(), n).error()),
+              "ReadInt16Interleaved 256 called, unsupported conversion");
     auto f64 = OpenOk(SimpleWav(FmtBody(3, 1, 8000, 64), Bytes().Le(0, 8)), "f64.wav");
-    EXPECT_EQ(Message(f64->ReadInt16Interleaved(1, s.data(), n).error()), "ReadInt16Interleaved 1 called, unsupported conversion");
+    EXPECT_EQ(Message(f64->ReadInt16Interleaved(1, s.data(), n).error()),
+              "ReadInt16Interleaved 1 called, unsupported conversion");
 }
 
 TEST_F(WAVDecoderTest, ReadsSeeksAndTheirStateMessages)
@@ -391,13 +420,19 @@ TEST_F(WAVDecoderTest, ReadsSeeksAndTheirStateMessages)
     std::int16_t* sc[2] = {s.data(), s.data() + 200};
     EXPECT_TRUE(decoder->Seek(0));
     EXPECT_EQ(Message(decoder->Seek(1).error()), "Seek to 1 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadFloatInterleaved(4, f.data(), n).error()), "ReadFloatInterleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadFloatInterleaved(4, f.data(), n).error()),
+              "ReadFloatInterleaved 4 when not sync'd");
     EXPECT_EQ(n, 0u);
-    EXPECT_EQ(Message(decoder->ReadDoubleInterleaved(4, d.data(), n).error()), "ReadFloatInterleaved 4 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadFloatDeinterleaved(4, fc, n).error()), "ReadFloatDeinterleaved 4 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadInt16Interleaved(4, s.data(), n).error()), "ReadInt16Interleaved 4 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadInt16Deinterleaved(4, sc, n).error()), "ReadInt16Deinterleaved 4 when not sync'd");
-    EXPECT_EQ(Message(decoder->ReadRawInterleaved(4, raw.data(), n).error()), "ReadRawInterleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadDoubleInterleaved(4, d.data(), n).error()),
+              "ReadFloatInterleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadFloatDeinterleaved(4, fc, n).error()),
+              "ReadFloatDeinterleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadInt16Interleaved(4, s.data(), n).error()),
+              "ReadInt16Interleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadInt16Deinterleaved(4, sc, n).error()),
+              "ReadInt16Deinterleaved 4 when not sync'd");
+    EXPECT_EQ(Message(decoder->ReadRawInterleaved(4, raw.data(), n).error()),
+              "ReadRawInterleaved 4 when not sync'd");
     EXPECT_EQ(decoder->GetFramesRemaining(), 0u);
 
     ASSERT_TRUE(decoder->Open());
@@ -474,7 +509,9 @@ TEST_F(WAVDecoderTest, SamplesEqualLibsndfileAndPython)
         EXPECT_EQ(AudioOracle::DecodeRaw(*decoder), AudioOracle::PythonBytes(path, "raw")) << name;
         ASSERT_TRUE(decoder->Seek(0));
         if ((c.tag == 1 && (c.bits == 16 || c.bits == 24)) || (c.tag == 3 && c.bits == 32)) {
-            EXPECT_EQ(AudioOracle::DecodeInt16(*decoder), AudioOracle::PythonValues<std::int16_t>(path, "int16")) << name;
+            EXPECT_EQ(AudioOracle::DecodeInt16(*decoder),
+                      AudioOracle::PythonValues<std::int16_t>(path, "int16"))
+                << name;
         }
     }
 }
@@ -495,11 +532,14 @@ TEST_F(WAVDecoderTest, FilesWrittenByFfmpeg)
     const std::string rf64 = temp.Join("rf64.wav");
     const std::string bext = temp.Join("bext.wav");
     const std::string source = "-f lavfi -i sine=frequency=441:sample_rate=48000:duration=0.25 -ac 2 ";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y " + source + "-c:a pcm_s24le -rf64 always " + rf64).c_str()), 0);
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y " + source +
-                           "-c:a pcm_s16le -write_bext 1 -metadata originator_reference=VELTRANE-REF-0042 " + bext)
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("ffmpeg -loglevel error -y " + source + "-c:a pcm_s24le -rf64 always " + rf64).c_str()),
+        0);
+    ASSERT_EQ(
+        std::system(("ffmpeg -loglevel error -y " + source +
+                     "-c:a pcm_s16le -write_bext 1 -metadata originator_reference=VELTRANE-REF-0042 " + bext)
+                        .c_str()),
+        0);
     for (const std::string& path : {rf64, bext}) {
         Decoder decoder{FilePath(path)};
         auto opened = decoder.Open();

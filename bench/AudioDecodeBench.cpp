@@ -1,0 +1,103 @@
+// Reading one minute of 48 kHz stereo PCM (16- and 24-bit WAV, 16- and 24-bit AIFF) as interleaved
+// floats in blocks of 4096 frames: the decoders beside libsndfile's sf_readf_float on the same
+// file. Figures are frames per second (items_per_second).
+#include "audio/decode/AIFFDecoder.h"
+#include "audio/decode/WAVDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr unsigned kFrames = 60 * kRate;
+constexpr unsigned kBlock = 4096;
+
+// state.range(0): 16 or 24 bits; state.range(1): 0 WAV, 1 AIFF.
+std::string FileFor(int bits, bool aiff)
+{
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/xq_bench_decode_" + std::to_string(bits) +
+                             (aiff ? ".aiff" : ".wav");
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format =
+        (aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        std::abort();
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> block(2 * kBlock);
+    for (unsigned at = 0; at < kFrames; at += kBlock) {
+        for (auto& v : block)
+            v = noise(rng);
+        sf_writef_float(file, block.data(), kBlock);
+    }
+    sf_close(file);
+    return path;
+}
+
+const std::string& TheFile(int bits, bool aiff)
+{
+    static const std::string files[2][2] = {{FileFor(16, false), FileFor(16, true)},
+                                            {FileFor(24, false), FileFor(24, true)}};
+    return files[bits == 24][aiff];
+}
+
+void BM_Decoder(benchmark::State& state)
+{
+    const bool aiff = state.range(1) != 0;
+    const FilePath path(TheFile(static_cast<int>(state.range(0)), aiff));
+    std::vector<float> block(2 * kBlock);
+    for (auto _ : state) {
+        std::unique_ptr<Audio::Decode::Stream> decoder;
+        if (aiff)
+            decoder = std::make_unique<Audio::Decode::AIFF::Decoder>(path);
+        else
+            decoder = std::make_unique<Audio::Decode::WAV::Decoder>(path);
+        if (!decoder->Open())
+            state.SkipWithError("open failed");
+        std::uint32_t n = 0;
+        do {
+            if (!decoder->ReadFloatInterleaved(kBlock, block.data(), n))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(block.data());
+        } while (n != 0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+}
+
+void BM_Sndfile(benchmark::State& state)
+{
+    const std::string& path = TheFile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    std::vector<float> block(2 * kBlock);
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file)
+            state.SkipWithError("open failed");
+        while (sf_readf_float(file, block.data(), kBlock) > 0)
+            benchmark::DoNotOptimize(block.data());
+        sf_close(file);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+}
+
+} // namespace
+
+BENCHMARK(BM_Decoder)
+    ->ArgsProduct({{16, 24}, {0, 1}})
+    ->ArgNames({"bits", "aiff"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sndfile)
+    ->ArgsProduct({{16, 24}, {0, 1}})
+    ->ArgNames({"bits", "aiff"})
+    ->Unit(benchmark::kMillisecond);
