@@ -33,10 +33,27 @@ template <class T> auto Field(Util::File& file)
     return [&file] { return file.ReadValue<T>(); };
 }
 
+// Per width, so that the compiler can vectorise the common 2- and 4-byte swaps.
 void SwapSamples(std::uint8_t* bytes, std::uint64_t samples, std::uint32_t width)
 {
-    for (std::uint64_t i = 0; i < samples; ++i, bytes += width)
-        std::reverse(bytes, bytes + width);
+    if (width == 2) {
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            std::uint16_t v;
+            std::memcpy(&v, bytes + 2 * i, 2);
+            v = __builtin_bswap16(v);
+            std::memcpy(bytes + 2 * i, &v, 2);
+        }
+    } else if (width == 4) {
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, bytes + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(bytes + 4 * i, &v, 4);
+        }
+    } else {
+        for (std::uint64_t i = 0; i < samples; ++i, bytes += width)
+            std::reverse(bytes, bytes + width);
+    }
 }
 
 int ToInt(std::uint64_t n)
