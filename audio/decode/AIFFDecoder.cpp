@@ -135,7 +135,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     m_bigEndianSamples = false;
     m_dataOffset.reset();
     m_dataSize.reset();
-    m_chunks.clear();
+    m_chunks.Clear();
     m_applicationChunks.clear();
     for (auto& value : m_bascValues)
         value.reset();
@@ -195,7 +195,7 @@ DecodeResult<WaveFormat> Decoder::Open()
                 if (!signature)
                     return signature.error();
                 m_applicationChunks.push_back({signature.value(), body + 4, size - 4});
-                m_chunks.push_back({kAPPL, body, size, soundFound});
+                m_chunks.Add({kAPPL, body, size, soundFound});
             }
         } else if (id == kBasc) {
             if (!bascFound) {
@@ -210,7 +210,7 @@ DecodeResult<WaveFormat> Decoder::Open()
                     return read.error();
             }
         } else {
-            m_chunks.push_back({id, body, size, soundFound});
+            m_chunks.Add({id, body, size, soundFound});
         }
         if (auto seek = m_file.Seek(next); !seek)
             return seek.error();
@@ -362,30 +362,27 @@ DecodeResult<void> Decoder::Close()
 
 void Decoder::GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const
 {
-    if (index >= m_chunks.size())
-        return;
-    identifier = static_cast<std::int32_t>(m_chunks[index].id);
-    afterData = m_chunks[index].afterData;
+    if (const ChunkRecord* chunk = m_chunks.At(index)) {
+        identifier = static_cast<std::int32_t>(chunk->id);
+        afterData = chunk->afterData;
+    }
 }
 
 DecodeResult<void> Decoder::ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data)
 {
-    if (index >= m_chunks.size())
-        return XqCore::success();
-    return ReadChunkData(m_chunks[index].offset, m_chunks[index].size, data);
+    const ChunkRecord* chunk = m_chunks.At(index);
+    return chunk ? ReadChunkData(chunk->offset, chunk->size, data) : DecodeResult<void>(XqCore::success());
 }
 
 bool Decoder::HasChunk(std::int32_t identifier) const
 {
-    return std::any_of(m_chunks.begin(), m_chunks.end(),
-                       [&](const ChunkRecord& c) { return c.id == static_cast<std::uint32_t>(identifier); });
+    return m_chunks.Find(static_cast<std::uint32_t>(identifier)) != nullptr;
 }
 
 DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data)
 {
-    for (const auto& chunk : m_chunks)
-        if (chunk.id == static_cast<std::uint32_t>(identifier))
-            return ReadChunkData(chunk.offset, chunk.size, data);
+    if (const ChunkRecord* chunk = m_chunks.Find(static_cast<std::uint32_t>(identifier)))
+        return ReadChunkData(chunk->offset, chunk->size, data);
     data.clear();
     return XqCore::success();
 }
@@ -550,15 +547,12 @@ DecodeResult<void> Decoder::GetMarkers(std::vector<Marker>& markers)
 {
     markers.clear();
     if (m_markers.empty()) {
-        auto mark = std::find_if(m_chunks.begin(), m_chunks.end(),
-                                 [](const ChunkRecord& c) { return c.id == kMARK; });
-        if (mark == m_chunks.end())
+        const ChunkRecord* mark = m_chunks.Find(kMARK);
+        if (!mark)
             return XqCore::success();
         if (auto read = ReadMarkerChunk(*mark); !read)
             return read;
-        auto comments = std::find_if(m_chunks.begin(), m_chunks.end(),
-                                     [](const ChunkRecord& c) { return c.id == kCOMT; });
-        if (comments != m_chunks.end())
+        if (const ChunkRecord* comments = m_chunks.Find(kCOMT))
             if (auto read = ReadCommentChunk(*comments); !read)
                 return read;
         for (const auto& application : m_applicationChunks)

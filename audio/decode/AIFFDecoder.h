@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
+#include "audio/decode/detail/ChunkTable.h"
 #include "audio/decode/detail/SampleBlocks.h"
 
 #include <cstdint>
@@ -16,12 +17,7 @@ namespace Audio::Decode::AIFF {
 // are checked against their chunk and the file before they are used. One thread at a time.
 class Decoder : public Stream {
 public:
-    struct ChunkRecord {
-        std::uint32_t id = 0;
-        std::uint64_t offset = 0; // body, after the 8-byte header
-        std::uint32_t size = 0;   // body size with its pad byte
-        bool afterData = false;
-    };
+    using ChunkRecord = detail::ChunkRecord;
     struct ApplicationChunkRecord {
         std::uint32_t signature = 0;
         std::uint64_t offset = 0; // after the signature
@@ -59,7 +55,7 @@ public:
     // Always little-endian samples, whatever the file stores.
     DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                           std::uint32_t& framesRead) override;
-    std::size_t GetChunkCount() const override { return m_chunks.size(); }
+    std::size_t GetChunkCount() const override { return m_chunks.Size(); }
     void GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const override;
     DecodeResult<void> ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data) override;
     bool HasChunk(std::int32_t identifier) const override;
@@ -126,7 +122,7 @@ private:
     bool m_truncated = false;
     std::optional<std::uint64_t> m_dataOffset;
     std::optional<std::uint64_t> m_dataSize;
-    std::vector<ChunkRecord> m_chunks;
+    detail::ChunkTable m_chunks;
     std::vector<ApplicationChunkRecord> m_applicationChunks;
     std::optional<std::uint32_t> m_bascValues[3];
     std::vector<std::uint32_t> m_trnsPositions;

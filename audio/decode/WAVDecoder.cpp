@@ -122,7 +122,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     m_length = 0;
     m_dataOffset.reset();
     m_dataSize.reset();
-    m_chunks.clear();
+    m_chunks.Clear();
     m_markers.clear();
 
     // A failed open before leaves the file open; start again from a closed file.
@@ -201,7 +201,7 @@ DecodeResult<WaveFormat> Decoder::Open()
                 formatFound = true;
             }
         } else {
-            m_chunks.push_back({id, size, bodyOffset, dataFound});
+            m_chunks.Add({id, bodyOffset, size, dataFound});
         }
         if (auto seek = m_file->Seek(next); !seek)
             return seek.error();
@@ -301,7 +301,7 @@ String Decoder::GuidText(const Guid& guid)
 
 DecodeResult<void> Decoder::ReadBroadcastExtension(std::uint32_t size, std::uint64_t offset, bool afterData)
 {
-    m_chunks.push_back({kBext, size, offset, afterData});
+    m_chunks.Add({kBext, offset, size, afterData});
     if (size <= 601)
         return MakeError("Invalid size for BWF bext chunk");
     // The walk only gets here when the body lies inside the file.
@@ -323,33 +323,29 @@ DecodeResult<void> Decoder::Close()
 
 void Decoder::GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const
 {
-    if (index >= m_chunks.size())
-        return;
-    identifier = static_cast<std::int32_t>(m_chunks[index].id);
-    afterData = m_chunks[index].afterData;
+    if (const ChunkRecord* chunk = m_chunks.At(index)) {
+        identifier = static_cast<std::int32_t>(chunk->id);
+        afterData = chunk->afterData;
+    }
 }
 
 DecodeResult<void> Decoder::ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data)
 {
-    if (index >= m_chunks.size())
-        return XqCore::success();
-    return ReadChunkData(m_chunks[index].offset, m_chunks[index].size, data);
+    const ChunkRecord* chunk = m_chunks.At(index);
+    return chunk ? ReadChunkData(chunk->offset, chunk->size, data) : DecodeResult<void>(XqCore::success());
 }
 
 bool Decoder::HasChunk(std::int32_t identifier) const
 {
     if (!m_synced)
         return false;
-    return std::any_of(m_chunks.begin(), m_chunks.end(),
-                       [&](const ChunkRecord& c) { return c.id == static_cast<std::uint32_t>(identifier); });
+    return m_chunks.Find(static_cast<std::uint32_t>(identifier)) != nullptr;
 }
 
 DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data)
 {
-    for (const auto& chunk : m_chunks) {
-        if (chunk.id == static_cast<std::uint32_t>(identifier))
-            return ReadChunkData(chunk.offset, chunk.size, data);
-    }
+    if (const ChunkRecord* chunk = m_chunks.Find(static_cast<std::uint32_t>(identifier)))
+        return ReadChunkData(chunk->offset, chunk->size, data);
     data.clear();
     return XqCore::success();
 }
@@ -391,16 +387,14 @@ DecodeResult<void> Decoder::GetMarkers(std::vector<Marker>& markers)
 {
     markers.clear();
     if (m_markers.empty()) {
-        auto cue =
-            std::find_if(m_chunks.begin(), m_chunks.end(), [](const ChunkRecord& c) { return c.id == kCue; });
-        if (cue == m_chunks.end())
+        const ChunkRecord* cue = m_chunks.Find(kCue);
+        if (!cue)
             return XqCore::success();
         if (auto seek = m_file->Seek(cue->offset); !seek)
             return seek.error();
         if (auto read = ReadCuePoints(cue->size); !read)
             return read.error();
-        for (std::size_t i = 0; i < m_chunks.size(); ++i) {
-            const ChunkRecord chunk = m_chunks[i];
+        for (const ChunkRecord& chunk : m_chunks.Records()) {
             if (chunk.id != kLIST && chunk.id != kList)
                 continue;
             if (auto seek = m_file->Seek(chunk.offset); !seek)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
+#include "audio/decode/detail/ChunkTable.h"
 #include "audio/decode/detail/SampleBlocks.h"
 
 #include <cstdint>
@@ -32,12 +33,7 @@ public:
         virtual XqCore::expected<void, Util::File::Error> Read(std::span<std::uint8_t> bytes) = 0;
     };
 
-    struct ChunkRecord {
-        std::uint32_t id = 0;
-        std::uint32_t size = 0;   // as written in the chunk header
-        std::uint64_t offset = 0; // first body byte
-        bool afterData = false;   // a data chunk came before it
-    };
+    using ChunkRecord = detail::ChunkRecord;
 
     explicit Decoder(const FilePath& path);
     explicit Decoder(std::unique_ptr<AbstractFileInterface> file);
@@ -67,7 +63,7 @@ public:
                                             std::uint32_t& framesRead) override;
     DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                           std::uint32_t& framesRead) override;
-    std::size_t GetChunkCount() const override { return m_chunks.size(); }
+    std::size_t GetChunkCount() const override { return m_chunks.Size(); }
     void GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const override;
     DecodeResult<void> ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data) override;
     bool HasChunk(std::int32_t identifier) const override;
@@ -123,7 +119,7 @@ private:
     std::uint64_t m_length = 0;
     std::optional<std::uint64_t> m_dataOffset;
     std::optional<std::uint64_t> m_dataSize;
-    std::vector<ChunkRecord> m_chunks;
+    detail::ChunkTable m_chunks;
     std::map<std::uint32_t, Marker> m_markers;
     std::vector<std::uint8_t> m_broadcastExtension;
     ScratchBuffer m_conversion;

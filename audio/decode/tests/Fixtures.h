@@ -1,11 +1,15 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,5 +168,24 @@ inline std::string Message(const Audio::Decode::DecodeError& error)
 {
     return error.GetFormattedMessage().StdString();
 }
+
+// A test that writes its fixtures into a fresh folder and opens them with decoder D.
+template <class D> class DecoderFileTest : public ::testing::Test {
+protected:
+    std::unique_ptr<D> Make(const Bytes& bytes, const std::string& name)
+    {
+        const std::string path = temp.Join(name);
+        WriteFile(path, bytes);
+        return std::make_unique<D>(FilePath(path));
+    }
+    std::unique_ptr<D> OpenOk(const Bytes& bytes, const std::string& name)
+    {
+        auto decoder = Make(bytes, name);
+        auto opened = decoder->Open();
+        EXPECT_TRUE(opened.has_value()) << (opened ? "" : Message(opened.error()));
+        return decoder;
+    }
+    XqTest::TempFolder temp;
+};
 
 } // namespace AudioFixtures

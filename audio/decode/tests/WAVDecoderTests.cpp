@@ -17,22 +17,16 @@ using Audio::Decode::WAV::Decoder;
 
 namespace {
 
-class WAVDecoderTest : public ::testing::Test {
+class WAVDecoderTest : public DecoderFileTest<Decoder> {
 protected:
     std::unique_ptr<Decoder> Make(const Bytes& bytes, const std::string& name = "test.wav")
     {
-        const std::string path = temp.Join(name);
-        WriteFile(path, bytes);
-        return std::make_unique<Decoder>(FilePath(path));
+        return DecoderFileTest::Make(bytes, name);
     }
     std::unique_ptr<Decoder> OpenOk(const Bytes& bytes, const std::string& name = "test.wav")
     {
-        auto decoder = Make(bytes, name);
-        auto opened = decoder->Open();
-        EXPECT_TRUE(opened.has_value()) << (opened ? "" : Message(opened.error()));
-        return decoder;
+        return DecoderFileTest::OpenOk(bytes, name);
     }
-    XqTest::TempFolder temp;
 };
 
 Bytes Pcm16(std::initializer_list<int> values)
