@@ -27,6 +27,24 @@ function(xq_library)
   xq_warnings(${ARG_NAME})
 endfunction()
 
+# XQ_ONLY_TESTS_MATCHING=<word>: a tree that runs only the tests whose names hold <word> (the
+# ThreadSanitizer tree runs the "Threaded" ones) adds only the test programs whose sources mention
+# it; the target xq_test_programs builds those and what they need, nothing else.
+set(XQ_ONLY_TESTS_MATCHING "" CACHE STRING "Add only the test programs whose sources mention this word")
+
+# _xq_test_files(<out> <folder> <sources>...): the sources as absolute paths and the headers of
+# the folder's tests/. What configure reads from them decides how the tree is built, so an edit to
+# any of them configures the tree again.
+function(_xq_test_files out folder)
+  file(GLOB files "${folder}/tests/*.h")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${folder}")
+    list(APPEND files "${file}")
+  endforeach()
+  set_property(DIRECTORY "${folder}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 # xq_tests(NAME <executable> [SOURCES ...] [LINKS ...])
 #   One GoogleTest executable per folder from tests/*.cpp, registered with CTest.
 #   Tests find the python oracles and data through XQ_SOURCE_DIR.
@@ -41,10 +59,57 @@ function(xq_tests)
   if(NOT ARG_SOURCES)
     return()
   endif()
+  if(XQ_ONLY_TESTS_MATCHING)
+    _xq_test_files(files "${CMAKE_CURRENT_SOURCE_DIR}" ${ARG_SOURCES})
+    set(mentioned FALSE)
+    foreach(file IN LISTS files)
+      file(STRINGS "${file}" hits REGEX "${XQ_ONLY_TESTS_MATCHING}" LIMIT_COUNT 1)
+      if(hits)
+        set(mentioned TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT mentioned)
+      return()
+    endif()
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} xq_testsupport GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${ARG_NAME} PRIVATE
+  xq_test_definitions(${ARG_NAME}
     XQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" XQ_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
   xq_warnings(${ARG_NAME})
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(NOT TARGET xq_test_programs)
+    add_custom_target(xq_test_programs)
+  endif()
+  add_dependencies(xq_test_programs ${ARG_NAME})
+endfunction()
+
+# xq_test_definitions(<test target> NAME=VALUE...)
+#   Defines each macro only in the target's sources that use it, directly or through a header of
+#   the tests folder. The values are paths of this checkout or build tree; kept off the other
+#   sources, those compile alike in every clone and ccache shares them.
+function(xq_test_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  _xq_test_files(files "${folder}" ${sources})
+  foreach(definition IN LISTS ARGN)
+    string(REGEX REPLACE "=.*" "" name "${definition}")
+    set(pattern "${name}")
+    foreach(file IN LISTS files)
+      if(file MATCHES "\\.h$")
+        file(STRINGS "${file}" hits REGEX "${name}" LIMIT_COUNT 1)
+        if(hits)
+          get_filename_component(header "${file}" NAME)
+          string(APPEND pattern "|[\"/]${header}\"")
+        endif()
+      endif()
+    endforeach()
+    foreach(file IN LISTS files)
+      file(STRINGS "${file}" hits REGEX "${pattern}" LIMIT_COUNT 1)
+      if(hits)
+        set_property(SOURCE "${file}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
