@@ -1,0 +1,15 @@
+# Links with mold, else gold, when one is installed: the test programs link several times faster
+# than with the default linker, and each tree's build ends waiting on those links.
+set(XQ_LINKER "" CACHE STRING "Linker for -fuse-ld (empty: mold, else gold, when installed)")
+if(NOT XQ_LINKER)
+  find_program(XQ_MOLD mold)
+  find_program(XQ_GOLD ld.gold)
+  if(XQ_MOLD)
+    set(XQ_LINKER mold)
+  elseif(XQ_GOLD)
+    set(XQ_LINKER gold)
+  endif()
+endif()
+if(XQ_LINKER)
+  add_link_options(-fuse-ld=${XQ_LINKER})
+endif()
