@@ -76,7 +76,8 @@ TEST(Timing, ReportTruncatesTheLogOnceAndAppendsAfterwards)
                   4)
             << line;
         EXPECT_GE(elapsed, 0.0f);
-        EXPECT_GE(max, elapsed);
+        // The time is printed to three decimals and the maximum to four, so they agree to 0.0006.
+        EXPECT_GE(max, elapsed - 0.0006f);
         ++lines;
     }
     EXPECT_EQ(lines, 3);
