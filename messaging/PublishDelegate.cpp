@@ -232,8 +232,10 @@ std::optional<XqCore::Private::String> StringParamPublish::ReadValue(array_ref<c
     return Msgpack::Decode<XqCore::Private::String>(bytes, [bytes](const msgpack::object& o, XqCore::Private::String& text) {
         if (o.type != msgpack::type::STR)
             throw msgpack::type_error();
-        // The str's body points into the input, so its end tells whether anything follows it.
-        if (o.via.str.ptr + o.via.str.size != bytes.data() + bytes.size())
+        // The header's length follows from its first byte; nothing may follow the str's body.
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        const std::size_t header = first <= 0xbf ? 1 : first == 0xd9 ? 2 : first == 0xda ? 3 : 5;
+        if (bytes.size() != header + o.via.str.size)
             throw msgpack::type_error();
         text = XqCore::Private::String(std::string(o.via.str.ptr, o.via.str.size));
     });
