@@ -32,6 +32,10 @@ public:
     explicit VectorSink(std::vector<char>& out) : m_out(out), m_used(out.size()) {}
     void write(const char* data, std::size_t size)
     {
+        // An empty text or bin body may come as a null pointer, which memcpy must not see.
+        if (size == 0) {
+            return;
+        }
         if (size > m_out.size() - m_used) {
             Grow(size);
         }
