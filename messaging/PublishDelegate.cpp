@@ -30,7 +30,8 @@ std::uint32_t ReadLittleEndian32(array_ref<char> bytes)
 
 std::array<char, 4> LittleEndian32(std::uint32_t v)
 {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
 }
 
 // Metadata numbers from outside: finite, or the record does not decode.
@@ -44,9 +45,8 @@ float ReadFiniteFloat(const msgpack::object& o)
 
 template <class R, class Read> std::optional<R> DecodeArray(array_ref<char> bytes, Read&& read)
 {
-    return Msgpack::Decode<R>(bytes, [&read](const msgpack::object& o, R& record) {
-        read(Msgpack::ReadArray(o), record);
-    });
+    return Msgpack::Decode<R>(
+        bytes, [&read](const msgpack::object& o, R& record) { read(Msgpack::ReadArray(o), record); });
 }
 
 } // namespace
@@ -176,25 +176,26 @@ std::optional<EnumParamInfo> EnumParamInfo::Decode(array_ref<char> bytes)
             info.defaultValue = Msgpack::ReadInteger<std::uint32_t>(e[0]);
         if (e.size() > 1) {
             for (const msgpack::object_kv& kv : Msgpack::ReadMap(e[1]))
-                info.valueNames[Msgpack::ReadInteger<std::uint32_t>(kv.key)] = std::string(Msgpack::ReadText(kv.val));
+                info.valueNames[Msgpack::ReadInteger<std::uint32_t>(kv.key)] =
+                    std::string(Msgpack::ReadText(kv.val));
         }
     });
 }
 
 } // namespace RemoteParams_details
 
-std::optional<PublishDelegate::SubscriptionResult> StringParamPublish::SubscribeWithCallback(Controller::KVCAny value,
-                                                                                           Callback callback)
+std::optional<PublishDelegate::SubscriptionResult>
+StringParamPublish::SubscribeWithCallback(Controller::KVCAny value, Callback callback)
 {
     auto* reporter = value.GetAs<Controller::ValueReporter<XqCore::Private::String>>();
     if (!reporter || !callback)
         return std::nullopt;
     auto tracker = std::make_shared<Trackable>();
-    reporter->GetValueChangedSignal().Connect(*tracker,
-                                              [callback = std::move(callback)](const XqCore::Private::String& text) {
-                                                  const std::vector<char> bytes = EncodeValue(text);
-                                                  callback(array_ref<char>(bytes.data(), bytes.size()));
-                                              });
+    reporter->GetValueChangedSignal().Connect(
+        *tracker, [callback = std::move(callback)](const XqCore::Private::String& text) {
+            const std::vector<char> bytes = EncodeValue(text);
+            callback(array_ref<char>(bytes.data(), bytes.size()));
+        });
     return SubscriptionResult{std::move(tracker), {}};
 }
 
@@ -229,16 +230,17 @@ std::vector<char> StringParamPublish::EncodeValue(const XqCore::Private::String&
 
 std::optional<XqCore::Private::String> StringParamPublish::ReadValue(array_ref<char> bytes)
 {
-    return Msgpack::Decode<XqCore::Private::String>(bytes, [bytes](const msgpack::object& o, XqCore::Private::String& text) {
-        if (o.type != msgpack::type::STR)
-            throw msgpack::type_error();
-        // The header's length follows from its first byte; nothing may follow the str's body.
-        const auto first = static_cast<unsigned char>(bytes[0]);
-        const std::size_t header = first <= 0xbf ? 1 : first == 0xd9 ? 2 : first == 0xda ? 3 : 5;
-        if (bytes.size() != header + o.via.str.size)
-            throw msgpack::type_error();
-        text = XqCore::Private::String(std::string(o.via.str.ptr, o.via.str.size));
-    });
+    return Msgpack::Decode<XqCore::Private::String>(
+        bytes, [bytes](const msgpack::object& o, XqCore::Private::String& text) {
+            if (o.type != msgpack::type::STR)
+                throw msgpack::type_error();
+            // The header's length follows from its first byte; nothing may follow the str's body.
+            const auto first = static_cast<unsigned char>(bytes[0]);
+            const std::size_t header = first <= 0xbf ? 1 : first == 0xd9 ? 2 : first == 0xda ? 3 : 5;
+            if (bytes.size() != header + o.via.str.size)
+                throw msgpack::type_error();
+            text = XqCore::Private::String(std::string(o.via.str.ptr, o.via.str.size));
+        });
 }
 
 } // namespace RKVCLite

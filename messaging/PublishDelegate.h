@@ -41,7 +41,8 @@ public:
     virtual ~PublishDelegate() = default;
     // Nothing when the value is not of the delegate's kind. Otherwise every later change is passed
     // to the callback as the value's bytes while keepAlive lives; the current value is not.
-    virtual std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value, Callback callback) = 0;
+    virtual std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value,
+                                                                    Callback callback) = 0;
     // False, and nothing written, when the value is not of the delegate's kind or the bytes are not
     // a value of it (peers are outside input).
     virtual bool SetValue(Controller::KVCAny value, array_ref<char> data) = 0;
@@ -117,7 +118,8 @@ public:
     using Param = typename Info::Param;
     using Value = typename Info::Value;
 
-    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value, Callback callback) override
+    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value,
+                                                            Callback callback) override
     {
         Param* param = value.GetAs<Param>();
         if (!param || !callback)
@@ -158,7 +160,8 @@ public:
 // text can be subscribed to and read; only a text parameter can be written.
 class StringParamPublish final : public PublishDelegate {
 public:
-    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value, Callback callback) override;
+    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value,
+                                                            Callback callback) override;
     bool SetValue(Controller::KVCAny value, array_ref<char> data) override;
     std::optional<std::vector<char>> GetValue(Controller::KVCAny value) override;
 

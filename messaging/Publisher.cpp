@@ -22,7 +22,8 @@ std::shared_ptr<Publisher> Publisher::Create(Controller::KeyValueCoding* kvc,
                                              std::shared_ptr<IPC::MessageClientInterface> client,
                                              const Util::Uuid& requested)
 {
-    return Create(kvc, std::move(client), [](Publisher&) {}, requested);
+    return Create(
+        kvc, std::move(client), [](Publisher&) {}, requested);
 }
 
 std::shared_ptr<Publisher> Publisher::Create(Controller::KeyValueCoding* kvc,
@@ -35,8 +36,8 @@ std::shared_ptr<Publisher> Publisher::Create(Controller::KeyValueCoding* kvc,
     return publisher;
 }
 
-Publisher::Publisher(Token, Controller::KeyValueCoding* kvc, std::shared_ptr<IPC::MessageClientInterface> client,
-                     const Util::Uuid& requested)
+Publisher::Publisher(Token, Controller::KeyValueCoding* kvc,
+                     std::shared_ptr<IPC::MessageClientInterface> client, const Util::Uuid& requested)
     : m_kvc(kvc), m_client(std::move(client)), m_uuid(Util::MakeRandomUuid())
 {
     if (!IsNil(requested) && GetConnectedPublisherUUIDs(*m_client).count(requested) == 0)
@@ -76,20 +77,17 @@ void Publisher::Listen()
         };
     };
     m_client->RegisterMessageHandler(MessageName::kRequestUUIDs, m_listenerLifetime.get(),
-                                     [this](std::span<const std::uint8_t>, std::uint32_t) {
-                                         try {
-                                             OnRequestUUIDs();
-                                         } catch (...) {
-                                         }
-                                     });
-    m_client->RegisterMessageHandler(MessageName::kSubscribe, m_listenerLifetime.get(), guarded(&Publisher::OnSubscribe));
+                                     guarded(&Publisher::OnRequestUUIDs));
+    m_client->RegisterMessageHandler(MessageName::kSubscribe, m_listenerLifetime.get(),
+                                     guarded(&Publisher::OnSubscribe));
     m_client->RegisterMessageHandler(MessageName::kSet, m_listenerLifetime.get(), guarded(&Publisher::OnSet));
     m_client->RegisterMessageHandler(MessageName::kGet, m_listenerLifetime.get(), guarded(&Publisher::OnGet));
     m_client->RegisterMessageHandler(MessageName::kUnsubscribe, m_listenerLifetime.get(),
                                      guarded(&Publisher::OnUnsubscribe));
 }
 
-void Publisher::RegisterDelegate(const std::string& typeName, std::shared_ptr<RKVCLite::PublishDelegate> delegate)
+void Publisher::RegisterDelegate(const std::string& typeName,
+                                 std::shared_ptr<RKVCLite::PublishDelegate> delegate)
 {
     if (delegate)
         m_delegates.emplace(typeName, std::move(delegate));
@@ -136,7 +134,8 @@ template <class R> std::optional<R> Publisher::Addressed(std::span<const std::ui
     return request;
 }
 
-std::optional<Publisher::Target> Publisher::FindTarget(const std::string& kvcPath, const std::string& type) const
+std::optional<Publisher::Target> Publisher::FindTarget(const std::string& kvcPath,
+                                                       const std::string& type) const
 {
     const auto delegate = m_delegates.find(type);
     if (delegate == m_delegates.end() || !m_kvc)
@@ -147,7 +146,7 @@ std::optional<Publisher::Target> Publisher::FindTarget(const std::string& kvcPat
     return Target{delegate->second.get(), std::move(value)};
 }
 
-void Publisher::OnRequestUUIDs()
+void Publisher::OnRequestUUIDs(std::span<const std::uint8_t>, std::uint32_t)
 {
     SendMsg(*m_client, MessageName::kUUID, UUIDMsg{GetUUID()});
 }
@@ -208,7 +207,8 @@ bool Publisher::Subscribe(const SubscribeMsg& request, std::uint32_t sender, con
 void Publisher::SendEvent(const std::string& kvcPath, array_ref<char> bytes) const
 {
     try {
-        SendMsg(*m_client, MessageName::kEvent, EventMsg{GetUUID(), kvcPath, Bytes(bytes.begin(), bytes.end())});
+        SendMsg(*m_client, MessageName::kEvent,
+                EventMsg{GetUUID(), kvcPath, Bytes(bytes.begin(), bytes.end())});
     } catch (...) {
         // The change itself stands; only its announcement is lost.
     }
@@ -258,7 +258,8 @@ void Publisher::OnSet(std::span<const std::uint8_t> payload, std::uint32_t sende
             }
         }
     }
-    SendMsg(*m_client, MessageName::kSetResult, SetValueResultMsg{GetUUID(), request->kvcPath, sender, success});
+    SendMsg(*m_client, MessageName::kSetResult,
+            SetValueResultMsg{GetUUID(), request->kvcPath, sender, success});
 }
 
 } // namespace RemoteKVC

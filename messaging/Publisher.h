@@ -79,14 +79,15 @@ private:
     template <class R> std::optional<R> Addressed(std::span<const std::uint8_t> payload) const;
     std::optional<Target> FindTarget(const std::string& kvcPath, const std::string& type) const;
 
-    void OnRequestUUIDs();
+    void OnRequestUUIDs(std::span<const std::uint8_t> payload, std::uint32_t sender);
     void OnSubscribe(std::span<const std::uint8_t> payload, std::uint32_t sender);
     void OnUnsubscribe(std::span<const std::uint8_t> payload, std::uint32_t sender);
     void OnGet(std::span<const std::uint8_t> payload, std::uint32_t sender);
     void OnSet(std::span<const std::uint8_t> payload, std::uint32_t sender);
     bool Subscribe(const SubscribeMsg& request, std::uint32_t sender, const Target& target);
 
-    void SendSubscribeResult(const std::string& kvcPath, std::uint32_t sender, bool success, const Bytes& metaData);
+    void SendSubscribeResult(const std::string& kvcPath, std::uint32_t sender, bool success,
+                             const Bytes& metaData);
     void SendEvent(const std::string& kvcPath, array_ref<char> bytes) const;
 
     Controller::KeyValueCoding* const m_kvc;

@@ -82,8 +82,8 @@ template <class R> std::optional<R> DecodeMsg(std::span<const std::uint8_t> payl
         });
 }
 
-#define XQ_REMOTEKVC_RECORD(R)                                                                                 \
-    template Bytes EncodeMsg<R>(const R&);                                                                     \
+#define XQ_REMOTEKVC_RECORD(R)                                                                               \
+    template Bytes EncodeMsg<R>(const R&);                                                                   \
     template std::optional<R> DecodeMsg<R>(std::span<const std::uint8_t>);
 XQ_REMOTEKVC_RECORD(UUIDMsg)
 XQ_REMOTEKVC_RECORD(UUIDChangedMsg)
@@ -100,8 +100,8 @@ XQ_REMOTEKVC_RECORD(EventMsg)
 bool MatchesRequest(const SubscribeResultMsg& answer, const Util::Uuid& publisher, std::string_view kvcPath,
                     std::uint32_t ownClientId)
 {
-    return answer.publisherUUID == publisher && answer.kvcPath == kvcPath && answer.subscriberID == ownClientId &&
-           answer.success;
+    return answer.publisherUUID == publisher && answer.kvcPath == kvcPath &&
+           answer.subscriberID == ownClientId && answer.success;
 }
 
 bool MatchesRequest(const GotValueMsg& answer, const Util::Uuid& publisher, std::string_view kvcPath)

@@ -22,7 +22,8 @@ String MakeUniqueName(String proposed, std::span<const String> inUse)
         }
         if (n.size() < p.size() + 2 || n[p.size()] != ' ')
             continue;
-        const XqCore::Private::checked_value<long long> number = String::ToInt64(String(n.substr(p.size() + 1)));
+        const XqCore::Private::checked_value<long long> number =
+            String::ToInt64(String(n.substr(p.size() + 1)));
         if (number.valid && number.value >= 1 && static_cast<std::uint64_t>(number.value) + 1 > next)
             next = static_cast<std::uint64_t>(number.value) + 1;
     }

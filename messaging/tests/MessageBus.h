@@ -1,10 +1,11 @@
 #pragma once
 
 #include "PluginCore/Context/MessageClient_SharedDataMux.h"
-#include <gtest/gtest.h>
 #include "XqBase/Util/Uuid.h"
 #include "controller/Trackable.h"
 #include "messaging/RemoteValueMessages.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
@@ -59,7 +60,10 @@ public:
         bool Listens(const std::string& name) const { return m_handlers.count(name) != 0; }
 
         // Sends a record under a name, as a peer would.
-        template <class R> void Post(const char* name, const R& record) { RemoteKVC::SendMsg(*this, name, record); }
+        template <class R> void Post(const char* name, const R& record)
+        {
+            RemoteKVC::SendMsg(*this, name, record);
+        }
         void PostRaw(const char* name, const std::vector<char>& bytes)
         {
             Send(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

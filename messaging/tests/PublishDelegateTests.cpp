@@ -69,13 +69,16 @@ TEST(PublishDelegate, EachDelegateTakesOnlyValuesOfItsKind)
         {0, 0, 2, 0, 0, 0},
         {0, 0, 0, 2, 1, 0},
     };
-    const std::vector<char> settable[4] = {Chars({1}), FloatBytes(0.5f), Chars({1, 0, 0, 0}), StringParamPublish::EncodeValue("b")};
+    const std::vector<char> settable[4] = {Chars({1}), FloatBytes(0.5f), Chars({1, 0, 0, 0}),
+                                           StringParamPublish::EncodeValue("b")};
     for (int d = 0; d < 4; ++d) {
         for (int v = 0; v < 6; ++v) {
             const auto result = delegates[d]->SubscribeWithCallback(Tree(values[v]), [](array_ref<char>) {});
             EXPECT_EQ(result.has_value(), expected[d][v] >= 1) << d << "," << v;
-            EXPECT_EQ(delegates[d]->GetValue(Tree(values[v])).has_value(), expected[d][v] >= 1) << d << "," << v;
-            EXPECT_EQ(delegates[d]->SetValue(Tree(values[v]), settable[d]), expected[d][v] == 2) << d << "," << v;
+            EXPECT_EQ(delegates[d]->GetValue(Tree(values[v])).has_value(), expected[d][v] >= 1)
+                << d << "," << v;
+            EXPECT_EQ(delegates[d]->SetValue(Tree(values[v]), settable[d]), expected[d][v] == 2)
+                << d << "," << v;
         }
     }
     // A plain pointer of exactly the class is taken too.
@@ -103,10 +106,13 @@ TEST(PublishDelegate, ValuesAreFixedWidthAndShortOrBrokenValuesAreRefused)
         {"bool 02 is true", &b, &boolParam, Chars({2}), true, Chars({1})},
         {"bool: bytes beyond the first ignored", &b, &boolParam, Chars({0, 1}), true, Chars({0})},
         {"bool: empty refused", &b, &boolParam, {}, false, Chars({0})},
-        {"float: 3 bytes refused", &f, &floatParam, Chars({0, 0, static_cast<char>(0x80)}), false, FloatBytes(0.25f)},
+        {"float: 3 bytes refused", &f, &floatParam, Chars({0, 0, static_cast<char>(0x80)}), false,
+         FloatBytes(0.25f)},
         {"float: 8 bytes, the first 4 count", &f, &floatParam, FloatBytes(-7.5f, 8), true, FloatBytes(-7.5f)},
-        {"float: NaN refused", &f, &floatParam, FloatBytes(std::numeric_limits<float>::quiet_NaN()), false, FloatBytes(-7.5f)},
-        {"float: infinity refused", &f, &floatParam, FloatBytes(std::numeric_limits<float>::infinity()), false, FloatBytes(-7.5f)},
+        {"float: NaN refused", &f, &floatParam, FloatBytes(std::numeric_limits<float>::quiet_NaN()), false,
+         FloatBytes(-7.5f)},
+        {"float: infinity refused", &f, &floatParam, FloatBytes(std::numeric_limits<float>::infinity()),
+         false, FloatBytes(-7.5f)},
         {"float: clamped into the range", &f, &floatParam, FloatBytes(1e6f), true, FloatBytes(100.0f)},
         {"enum: little-endian", &e, &enumParam, Chars({3, 0, 0, 0}), true, Chars({3, 0, 0, 0})},
         {"enum: clamped into the range", &e, &enumParam, Chars({0, 1, 0, 0}), true, Chars({9, 0, 0, 0})},
@@ -161,7 +167,8 @@ TEST(PublishDelegate, MetadataDescribesTheParameter)
     const std::optional<EnumParamInfo> bandInfo = EnumParamInfo::Decode(bandMeta);
     ASSERT_TRUE(bandInfo);
     EXPECT_EQ(bandInfo->defaultValue, 1u);
-    EXPECT_EQ(bandInfo->valueNames, (std::map<std::uint32_t, std::string>{{0, "Low"}, {1, "Mid"}, {2, "High"}}));
+    EXPECT_EQ(bandInfo->valueNames,
+              (std::map<std::uint32_t, std::string>{{0, "Low"}, {1, "Mid"}, {2, "High"}}));
 }
 
 TEST(PublishDelegate, MetadataFromOutsideDecodesWholeOrNotAtAll)
@@ -190,7 +197,8 @@ TEST(PublishDelegate, MetadataFromOutsideDecodesWholeOrNotAtAll)
         }
     }
     // Of a repeated value the later name counts; keys must be unsigned 32-bit values.
-    const std::optional<EnumParamInfo> repeated = EnumParamInfo::Decode(RecordTest::FromHex("9202820aa1610aa162"));
+    const std::optional<EnumParamInfo> repeated =
+        EnumParamInfo::Decode(RecordTest::FromHex("9202820aa1610aa162"));
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->valueNames, (std::map<std::uint32_t, std::string>{{10, "b"}}));
     EXPECT_FALSE(EnumParamInfo::Decode(RecordTest::FromHex("920281ffa161")));
@@ -203,9 +211,8 @@ TEST(PublishDelegate, SubscriptionsReportEveryChangeUntilReleased)
     Controller::FloatParamMemory param(0.0f, {-10.0f, 10.0f});
     FloatPublish f;
     std::vector<std::vector<char>> reported;
-    auto result = f.SubscribeWithCallback(Tree(&param), [&](array_ref<char> bytes) {
-        reported.emplace_back(bytes.begin(), bytes.end());
-    });
+    auto result = f.SubscribeWithCallback(
+        Tree(&param), [&](array_ref<char> bytes) { reported.emplace_back(bytes.begin(), bytes.end()); });
     ASSERT_TRUE(result);
     EXPECT_TRUE(reported.empty()) << "the current value is not reported";
     param.SetValue(2.5f);
@@ -218,7 +225,8 @@ TEST(PublishDelegate, SubscriptionsReportEveryChangeUntilReleased)
     Controller::StringParam text(Controller::MakeParamMemoryStorage<String>(""));
     StringParamPublish s;
     std::vector<std::vector<char>> texts;
-    auto textResult = s.SubscribeWithCallback(Tree(&text), [&](array_ref<char> bytes) { texts.emplace_back(bytes.begin(), bytes.end()); });
+    auto textResult = s.SubscribeWithCallback(
+        Tree(&text), [&](array_ref<char> bytes) { texts.emplace_back(bytes.begin(), bytes.end()); });
     ASSERT_TRUE(textResult);
     EXPECT_TRUE(textResult->subscriptionMetaData.empty());
     text.SetValue("Bass");
@@ -237,14 +245,10 @@ TEST(PublishDelegate, TextValuesMustBeExactlyOneStr)
         const char* value;
     };
     const Case cases[] = {
-        {"a str", "a3616263", true, "abc"},
-        {"the empty str", "a0", true, ""},
-        {"a str 8 header", "d9026869", true, "hi"},
-        {"a bin", "c403616263", false, "hi"},
-        {"an integer", "05", false, "hi"},
-        {"a str and more", "a16105", false, "hi"},
-        {"a truncated str", "a36162", false, "hi"},
-        {"nothing", "", false, "hi"},
+        {"a str", "a3616263", true, "abc"},         {"the empty str", "a0", true, ""},
+        {"a str 8 header", "d9026869", true, "hi"}, {"a bin", "c403616263", false, "hi"},
+        {"an integer", "05", false, "hi"},          {"a str and more", "a16105", false, "hi"},
+        {"a truncated str", "a36162", false, "hi"}, {"nothing", "", false, "hi"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.SetValue(Tree(&text), RecordTest::FromHex(c.hex)), c.accepted) << c.name;
@@ -259,9 +263,10 @@ TEST(PublishDelegate, OptionsAndFeatureSwitchesAreProtectedFromPeers)
         const char* path;
         bool isProtected;
     };
-    for (const Case& c : {Case{"options.analyticsConsent", true}, Case{"feature.newEQ", true}, Case{"options", true},
-                          Case{"optionsX.a", false}, Case{"Global UI.options.a", false}, Case{"", false},
-                          Case{"feature", true}, Case{"features.a", false}}) {
+    for (const Case& c :
+         {Case{"options.analyticsConsent", true}, Case{"feature.newEQ", true}, Case{"options", true},
+          Case{"optionsX.a", false}, Case{"Global UI.options.a", false}, Case{"", false},
+          Case{"feature", true}, Case{"features.a", false}}) {
         EXPECT_EQ(IsProtectedFromPeers(c.path), c.isProtected) << c.path;
     }
 }

@@ -37,7 +37,8 @@ struct Tree {
         ui.emplace("bypass", Controller::KVCAny(static_cast<Controller::KVCObject*>(&bypass)));
         ui.emplace("mode", Controller::KVCAny(static_cast<Controller::KVCObject*>(&mode)));
         ui.emplace("Plugin Name", Controller::KVCAny(static_cast<Controller::KVCObject*>(&name)));
-        options.emplace("analyticsConsent", Controller::KVCAny(static_cast<Controller::KVCObject*>(&consent)));
+        options.emplace("analyticsConsent",
+                        Controller::KVCAny(static_cast<Controller::KVCObject*>(&consent)));
         feature.emplace("newEQ", Controller::KVCAny(static_cast<Controller::KVCObject*>(&featureSwitch)));
         root.emplace("Global UI", Controller::KVCAny(static_cast<Controller::KVCObject*>(&ui)));
         root.emplace("options", Controller::KVCAny(static_cast<Controller::KVCObject*>(&options)));
@@ -61,7 +62,8 @@ protected:
     }
 
     // What a request brings about: every message sent after it, by anyone.
-    template <class R> std::vector<Sent> Request(MessageBus::Endpoint& from, const char* name, const R& record)
+    template <class R>
+    std::vector<Sent> Request(MessageBus::Endpoint& from, const char* name, const R& record)
     {
         bus.ClearLog();
         from.Post(name, record);
@@ -72,13 +74,16 @@ protected:
     {
         return Request(from, MessageName::kSubscribe, SubscribeMsg{{publisher->GetUUID(), path, type}});
     }
-    std::vector<Sent> Unsubscribe(MessageBus::Endpoint& from, const std::string& path, const std::string& type)
+    std::vector<Sent> Unsubscribe(MessageBus::Endpoint& from, const std::string& path,
+                                  const std::string& type)
     {
         return Request(from, MessageName::kUnsubscribe, UnsubscribeMsg{{publisher->GetUUID(), path, type}});
     }
-    std::vector<Sent> Set(MessageBus::Endpoint& from, const std::string& path, const std::string& type, Bytes value)
+    std::vector<Sent> Set(MessageBus::Endpoint& from, const std::string& path, const std::string& type,
+                          Bytes value)
     {
-        return Request(from, MessageName::kSet, SetValueMsg{publisher->GetUUID(), path, std::move(value), type});
+        return Request(from, MessageName::kSet,
+                       SetValueMsg{publisher->GetUUID(), path, std::move(value), type});
     }
     std::vector<std::string> Names(const std::vector<Sent>& sent)
     {
@@ -97,7 +102,8 @@ TEST_F(PublisherTest, IdentityIsTheRequestedOneUnlessNilOrTaken)
     auto fresh = Publisher::Create(
         &tree.root, seven, [&](Publisher&) { seenAtConfigure = bus.Names(); }, Util::Uuid{});
     EXPECT_FALSE(fresh->GetUUID().is_nil());
-    EXPECT_EQ(seenAtConfigure, std::vector<std::string>{}) << "nil asks nobody, and hello comes after configure";
+    EXPECT_EQ(seenAtConfigure, std::vector<std::string>{})
+        << "nil asks nobody, and hello comes after configure";
     ASSERT_EQ(bus.Names(), std::vector<std::string>{MessageName::kHello});
     EXPECT_EQ(bus.Log()[0].As<UUIDMsg>().uuid, fresh->GetUUID());
     fresh.reset();
@@ -126,7 +132,8 @@ TEST_F(PublisherTest, OnlyRequestsNamingItsIdentityAreAnswered)
     seven->PostRaw(MessageName::kSet, {'\x93'});
     EXPECT_EQ(bus.Log().size(), 2u);
 
-    const std::vector<Sent> got = Request(*seven, MessageName::kGet, GetValueMsg{{own, "Global UI.gain", "float"}});
+    const std::vector<Sent> got =
+        Request(*seven, MessageName::kGet, GetValueMsg{{own, "Global UI.gain", "float"}});
     ASSERT_EQ(Names(got), std::vector<std::string>{MessageName::kGot});
     const GotValueMsg answer = got[0].As<GotValueMsg>();
     EXPECT_EQ(answer.publisherUUID, own);
@@ -254,7 +261,8 @@ TEST_F(PublisherTest, PeersReadButNeverWriteOptionsAndFeatureSwitches)
     for (const std::string path : {"options.analyticsConsent", "feature.newEQ"}) {
         const std::vector<Sent> subscribed = Subscribe(*seven, path, "bool");
         EXPECT_TRUE(subscribed.at(0).As<SubscribeResultMsg>().success) << path;
-        const std::vector<Sent> got = Request(*seven, MessageName::kGet, GetValueMsg{{publisher->GetUUID(), path, "bool"}});
+        const std::vector<Sent> got =
+            Request(*seven, MessageName::kGet, GetValueMsg{{publisher->GetUUID(), path, "bool"}});
         EXPECT_TRUE(got.at(0).As<GotValueMsg>().success) << path;
         const std::vector<Sent> set = Set(*seven, path, "bool", {1});
         ASSERT_EQ(Names(set), std::vector<std::string>{MessageName::kSetResult}) << path;
@@ -292,7 +300,8 @@ TEST_F(PublisherTest, AChangedIdentityEndsEverySubscription)
     tree.gain.SetValue(-2.0f);
     EXPECT_TRUE(bus.Log().empty());
     EXPECT_TRUE(Request(*seven, MessageName::kGet, GetValueMsg{{old, "Global UI.gain", "float"}}).empty());
-    EXPECT_EQ(Request(*seven, MessageName::kGet, GetValueMsg{{UuidOf(6), "Global UI.gain", "float"}}).size(), 1u);
+    EXPECT_EQ(Request(*seven, MessageName::kGet, GetValueMsg{{UuidOf(6), "Global UI.gain", "float"}}).size(),
+              1u);
 }
 
 TEST_F(PublisherTest, DestructionSaysGoodbyeOnceAndStopsAnswering)

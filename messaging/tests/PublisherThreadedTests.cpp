@@ -27,7 +27,8 @@ public:
         return true;
     }
     // Kept so the test can deliver a request itself; the observer is not followed.
-    bool RegisterMessageHandler(const XqCore::Private::String& name, DestructorObserver*, Handler handler) override
+    bool RegisterMessageHandler(const XqCore::Private::String& name, DestructorObserver*,
+                                Handler handler) override
     {
         const std::lock_guard guard(m_lock);
         m_handlers[name.StdString()] = std::move(handler);

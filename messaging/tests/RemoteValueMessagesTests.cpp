@@ -27,7 +27,8 @@ TEST(RemoteValueMessages, EveryRecordIsOneMapWithItsKeysInWireOrder)
     const std::string v = PyBin(value);
     const std::vector<OracleCase> cases = {
         {"uuid", PyPairs({{"uuid", u}}), U8(EncodeMsg(UUIDMsg{a}))},
-        {"uuid_changed", PyPairs({{"oldUUID", u}, {"newUUID", PyUuid(b)}}), U8(EncodeMsg(UUIDChangedMsg{a, b}))},
+        {"uuid_changed", PyPairs({{"oldUUID", u}, {"newUUID", PyUuid(b)}}),
+         U8(EncodeMsg(UUIDChangedMsg{a, b}))},
         {"subscribe", PyPairs({{"publisherUUID", u}, {"kvcPath", p}, {"type", "'bool'"}}),
          U8(EncodeMsg(SubscribeMsg{{a, path, "bool"}}))},
         {"unsubscribe", PyPairs({{"publisherUUID", u}, {"kvcPath", p}, {"type", "'float'"}}),
@@ -37,11 +38,17 @@ TEST(RemoteValueMessages, EveryRecordIsOneMapWithItsKeysInWireOrder)
         {"set", PyPairs({{"publisherUUID", u}, {"kvcPath", p}, {"value", v}, {"type", "'enum'"}}),
          U8(EncodeMsg(SetValueMsg{a, path, value, "enum"}))},
         {"subscribe_result",
-         PyPairs({{"publisherUUID", u}, {"subscriberID", "5"}, {"kvcPath", p}, {"success", "True"},
+         PyPairs({{"publisherUUID", u},
+                  {"subscriberID", "5"},
+                  {"kvcPath", p},
+                  {"success", "True"},
                   {"subscriptionMetaData", v}}),
          U8(EncodeMsg(SubscribeResultMsg{a, 5, path, true, value}))},
         {"got",
-         PyPairs({{"publisherUUID", u}, {"subscriberID", "200"}, {"kvcPath", p}, {"success", "False"},
+         PyPairs({{"publisherUUID", u},
+                  {"subscriberID", "200"},
+                  {"kvcPath", p},
+                  {"success", "False"},
                   {"value", "b''"}}),
          U8(EncodeMsg(GotValueMsg{a, 200, path, false, {}}))},
         {"set_result",
@@ -70,9 +77,12 @@ TEST(RemoteValueMessages, SubscriberIdsTakeTheirSmallestForm)
     const std::string key = Hex(std::string_view("\xacsubscriberID"));
     for (const Case& c : {Case{5, "05"}, Case{127, "7f"}, Case{200, "ccc8"}, Case{70000, "ce00011170"},
                           Case{0xffffffff, "ceffffffff"}}) {
-        const std::string subscribe = Hex(std::span<const char>(EncodeMsg(SubscribeResultMsg{UuidOf(1), c.id, "p", true, {}})));
-        const std::string got = Hex(std::span<const char>(EncodeMsg(GotValueMsg{UuidOf(1), c.id, "p", true, {}})));
-        const std::string set = Hex(std::span<const char>(EncodeMsg(SetValueResultMsg{UuidOf(1), "p", c.id, true})));
+        const std::string subscribe =
+            Hex(std::span<const char>(EncodeMsg(SubscribeResultMsg{UuidOf(1), c.id, "p", true, {}})));
+        const std::string got =
+            Hex(std::span<const char>(EncodeMsg(GotValueMsg{UuidOf(1), c.id, "p", true, {}})));
+        const std::string set =
+            Hex(std::span<const char>(EncodeMsg(SetValueResultMsg{UuidOf(1), "p", c.id, true})));
         for (const std::string& hex : {subscribe, got, set})
             // The next key ("kvcPath" or "success") follows at once.
             EXPECT_NE(hex.find(key + c.hex + "a7"), std::string::npos) << c.id << " " << hex;
@@ -96,23 +106,60 @@ TEST(RemoteValueMessages, DecodingFindsFieldsByKeyAndRefusesWhatIsNotTheRecord)
         bool success = false;
     };
     const Case cases[] = {
-        {"a key that is a bin", U8(Raw().Map(4).Bin(a.data, 16).Str("kvcPath").Str("x.y").Str("subscriberID").U(3).Str("success").Bool(true).Get()),
+        {"a key that is a bin",
+         U8(Raw()
+                .Map(4)
+                .Bin(a.data, 16)
+                .Str("kvcPath")
+                .Str("x.y")
+                .Str("subscriberID")
+                .U(3)
+                .Str("success")
+                .Bool(true)
+                .Get()),
          false},
         {"wire order", U8(EncodeMsg(SetValueResultMsg{a, "x.y", 3, true})), true, "x.y", true},
         {"other order, extra key, bytes after",
-         U8(Raw().Map(4).Str("success").Bool(true).Str("extra").Array(0).Str("kvcPath").Str("x.y").Str("publisherUUID").Bin(a.data, 16).Hex("c1ff").Get()),
+         U8(Raw()
+                .Map(4)
+                .Str("success")
+                .Bool(true)
+                .Str("extra")
+                .Array(0)
+                .Str("kvcPath")
+                .Str("x.y")
+                .Str("publisherUUID")
+                .Bin(a.data, 16)
+                .Hex("c1ff")
+                .Get()),
          true, "x.y", true},
-        {"kvcPath twice: the first", U8(Raw().Map(3).Str("publisherUUID").Bin(a.data, 16).Str("kvcPath").Str("first").Str("kvcPath").Str("second").Get()),
+        {"kvcPath twice: the first",
+         U8(Raw()
+                .Map(3)
+                .Str("publisherUUID")
+                .Bin(a.data, 16)
+                .Str("kvcPath")
+                .Str("first")
+                .Str("kvcPath")
+                .Str("second")
+                .Get()),
          true, "first"},
         {"no kvcPath", U8(Raw().Map(1).Str("publisherUUID").Bin(a.data, 16).Get()), true, ""},
-        {"identity as a str of 16", U8(Raw().Map(2).Str("publisherUUID").Str(uuidText).Str("kvcPath").Bin("x.y", 3).Get()), true, "x.y"},
-        {"identity of 15 bytes", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 15).Str("kvcPath").Str("x.y").Get()), false},
-        {"identity of 17 bytes", U8(Raw().Map(1).Str("publisherUUID").Bin((uuidText + "!").data(), 17).Get()), false},
+        {"identity as a str of 16",
+         U8(Raw().Map(2).Str("publisherUUID").Str(uuidText).Str("kvcPath").Bin("x.y", 3).Get()), true, "x.y"},
+        {"identity of 15 bytes",
+         U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 15).Str("kvcPath").Str("x.y").Get()), false},
+        {"identity of 17 bytes", U8(Raw().Map(1).Str("publisherUUID").Bin((uuidText + "!").data(), 17).Get()),
+         false},
         {"no identity", U8(Raw().Map(1).Str("kvcPath").Str("x.y").Get()), false},
         {"identity of another type", U8(Raw().Map(1).Str("publisherUUID").U(16).Get()), false},
-        {"success as 1", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("success").U(1).Get()), false},
-        {"subscriberID negative", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("subscriberID").I(-1).Get()), false},
-        {"subscriberID of 2^32", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("subscriberID").U(1ull << 32).Get()), false},
+        {"success as 1", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("success").U(1).Get()),
+         false},
+        {"subscriberID negative",
+         U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("subscriberID").I(-1).Get()), false},
+        {"subscriberID of 2^32",
+         U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("subscriberID").U(1ull << 32).Get()),
+         false},
         {"an array", U8(Raw().Array(1).Bin(a.data, 16).Get()), false},
         {"an integer key", U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).U(1).Str("x").Get()), false},
         {"empty", {}, false},
@@ -134,8 +181,8 @@ TEST(RemoteValueMessages, DecodingFindsFieldsByKeyAndRefusesWhatIsNotTheRecord)
     EXPECT_FALSE(DecodeMsg<UUIDChangedMsg>(U8(Raw().Map(1).Str("oldUUID").Bin(a.data, 16).Get())));
     EXPECT_TRUE(DecodeMsg<UUIDChangedMsg>(U8(EncodeMsg(UUIDChangedMsg{a, UuidOf(8)}))));
     // Byte fields take a str or a bin.
-    const std::optional<EventMsg> event =
-        DecodeMsg<EventMsg>(U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("eventData").Str("abc").Get()));
+    const std::optional<EventMsg> event = DecodeMsg<EventMsg>(
+        U8(Raw().Map(2).Str("publisherUUID").Bin(a.data, 16).Str("eventData").Str("abc").Get()));
     ASSERT_TRUE(event);
     EXPECT_EQ(event->eventData, (Bytes{'a', 'b', 'c'}));
 }
@@ -160,12 +207,16 @@ TEST(RemoteValueMessages, AnAnswerCountsOnlyForTheRequestItRepeats)
         {"another path", asked, "a.B", 9, true, false, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MatchesRequest(SubscribeResultMsg{c.publisher, c.subscriber, c.path, c.success, {}}, asked, "a.b", 9),
+        EXPECT_EQ(MatchesRequest(SubscribeResultMsg{c.publisher, c.subscriber, c.path, c.success, {}}, asked,
+                                 "a.b", 9),
                   c.subscribe)
             << c.name;
-        EXPECT_EQ(MatchesRequest(GotValueMsg{c.publisher, c.subscriber, c.path, c.success, {}}, asked, "a.b"), c.got)
+        EXPECT_EQ(MatchesRequest(GotValueMsg{c.publisher, c.subscriber, c.path, c.success, {}}, asked, "a.b"),
+                  c.got)
             << c.name;
-        EXPECT_EQ(MatchesRequest(SetValueResultMsg{c.publisher, c.path, c.subscriber, c.success}, asked, "a.b"), c.set)
+        EXPECT_EQ(
+            MatchesRequest(SetValueResultMsg{c.publisher, c.path, c.subscriber, c.success}, asked, "a.b"),
+            c.set)
             << c.name;
     }
 }
@@ -183,8 +234,10 @@ TEST(RemoteValueMessages, ConnectedPublishersAreTheDistinctWellFormedAnswers)
             endpoint.PostRaw(MessageName::kUUID, bytes);
         };
     };
-    one->RegisterMessageHandler(MessageName::kRequestUUIDs, &lifetime, answer(*one, EncodeMsg(UUIDMsg{UuidOf(5)})));
-    two->RegisterMessageHandler(MessageName::kRequestUUIDs, &lifetime, answer(*two, EncodeMsg(UUIDMsg{UuidOf(5)})));
+    one->RegisterMessageHandler(MessageName::kRequestUUIDs, &lifetime,
+                                answer(*one, EncodeMsg(UUIDMsg{UuidOf(5)})));
+    two->RegisterMessageHandler(MessageName::kRequestUUIDs, &lifetime,
+                                answer(*two, EncodeMsg(UUIDMsg{UuidOf(5)})));
     const Util::Uuid id = UuidOf(6);
     std::vector<char> short15;
     {

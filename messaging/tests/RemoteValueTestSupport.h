@@ -68,7 +68,8 @@ inline void CheckWithOracle(const std::vector<OracleCase>& cases)
     std::string input;
     for (const OracleCase& c : cases)
         input += c.python + "\t" + Hex(std::span<const std::uint8_t>(c.bytes)) + "\n";
-    const XqTest::PythonResult result = XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/rkvc_oracle.py", {}, input);
+    const XqTest::PythonResult result =
+        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/rkvc_oracle.py", {}, input);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);
     for (const OracleCase& c : cases) {

@@ -16,9 +16,9 @@ using IPC::MessageClient_SharedDataMux;
 
 std::shared_ptr<MessageClient_SharedDataMux> Client()
 {
-    return std::make_shared<MessageClient_SharedDataMux>(44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
-                                                         MessageClient_SharedDataMux::SuspendFunction(),
-                                                         XqCore::Private::String(XQ_DATAMUX_LIBRARY));
+    return std::make_shared<MessageClient_SharedDataMux>(
+        44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
+        MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XQ_DATAMUX_LIBRARY));
 }
 
 struct Captured {
@@ -41,14 +41,16 @@ TEST(RemoteValueWire, EveryMessageOnTheMultiplexerReadsBackInWireOrder)
 
     std::vector<Captured> captured;
     DestructorObserver listening;
-    for (const char* name : {MessageName::kRequestUUIDs, MessageName::kUUID, MessageName::kHello, MessageName::kGoodbye,
-                             MessageName::kUUIDChanged, MessageName::kSubscribe, MessageName::kSubscribeResult,
-                             MessageName::kUnsubscribe, MessageName::kGet, MessageName::kGot, MessageName::kSet,
-                             MessageName::kSetResult, MessageName::kEvent}) {
-        ASSERT_TRUE(spy->RegisterMessageHandler(name, &listening, [&captured, name](std::span<const std::uint8_t> bytes,
-                                                                                   std::uint32_t sender) {
-            captured.push_back(Captured{name, sender, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
-        }));
+    for (const char* name :
+         {MessageName::kRequestUUIDs, MessageName::kUUID, MessageName::kHello, MessageName::kGoodbye,
+          MessageName::kUUIDChanged, MessageName::kSubscribe, MessageName::kSubscribeResult,
+          MessageName::kUnsubscribe, MessageName::kGet, MessageName::kGot, MessageName::kSet,
+          MessageName::kSetResult, MessageName::kEvent}) {
+        ASSERT_TRUE(spy->RegisterMessageHandler(
+            name, &listening, [&captured, name](std::span<const std::uint8_t> bytes, std::uint32_t sender) {
+                captured.push_back(
+                    Captured{name, sender, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+            }));
     }
 
     Controller::FloatParamMemory gain(0.0f, {-60.0f, 0.0f}, " dB");
@@ -61,7 +63,8 @@ TEST(RemoteValueWire, EveryMessageOnTheMultiplexerReadsBackInWireOrder)
 
     EXPECT_EQ(GetConnectedPublisherUUIDs(*requester), std::set<Util::Uuid>{first});
     SendMsg(*requester, MessageName::kSubscribe, SubscribeMsg{{first, "gain", "float"}});
-    SendMsg(*requester, MessageName::kSet, SetValueMsg{first, "gain", {0, 0, static_cast<char>(0xc0), static_cast<char>(0xc0)}, "float"});
+    SendMsg(*requester, MessageName::kSet,
+            SetValueMsg{first, "gain", {0, 0, static_cast<char>(0xc0), static_cast<char>(0xc0)}, "float"});
     SendMsg(*requester, MessageName::kGet, GetValueMsg{{first, "gain", "float"}});
     SendMsg(*requester, MessageName::kUnsubscribe, UnsubscribeMsg{{first, "gain", "float"}});
     ASSERT_TRUE(publisher->SendUUIDChanged(second));
@@ -78,17 +81,24 @@ TEST(RemoteValueWire, EveryMessageOnTheMultiplexerReadsBackInWireOrder)
         {MessageName::kRequestUUIDs, ""},
         {MessageName::kUUID, PyPairs({{"uuid", p}})},
         {MessageName::kSubscribe, PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"type", type}})},
-        {MessageName::kSubscribeResult,
-         PyPairs({{"publisherUUID", p}, {"subscriberID", requesterText}, {"kvcPath", path}, {"success", "True"},
-                  {"subscriptionMetaData", "B('93f492d0c400a3206442')"}})},
-        {MessageName::kSet, PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"value", minusSix}, {"type", type}})},
+        {MessageName::kSubscribeResult, PyPairs({{"publisherUUID", p},
+                                                 {"subscriberID", requesterText},
+                                                 {"kvcPath", path},
+                                                 {"success", "True"},
+                                                 {"subscriptionMetaData", "B('93f492d0c400a3206442')"}})},
+        {MessageName::kSet,
+         PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"value", minusSix}, {"type", type}})},
         {MessageName::kEvent, PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"eventData", minusSix}})},
-        {MessageName::kSetResult,
-         PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"subscriberID", requesterText}, {"success", "True"}})},
+        {MessageName::kSetResult, PyPairs({{"publisherUUID", p},
+                                           {"kvcPath", path},
+                                           {"subscriberID", requesterText},
+                                           {"success", "True"}})},
         {MessageName::kGet, PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"type", type}})},
-        {MessageName::kGot,
-         PyPairs({{"publisherUUID", p}, {"subscriberID", requesterText}, {"kvcPath", path}, {"success", "True"},
-                  {"value", minusSix}})},
+        {MessageName::kGot, PyPairs({{"publisherUUID", p},
+                                     {"subscriberID", requesterText},
+                                     {"kvcPath", path},
+                                     {"success", "True"},
+                                     {"value", minusSix}})},
         {MessageName::kUnsubscribe, PyPairs({{"publisherUUID", p}, {"kvcPath", path}, {"type", type}})},
         {MessageName::kRequestUUIDs, ""},
         {MessageName::kUUIDChanged, PyPairs({{"oldUUID", p}, {"newUUID", PyUuid(second)}})},
