@@ -4,16 +4,22 @@
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 // The bundle over the real core library: the one built beside the bundle (or the one that
 // XQ_TEST_VELTRANE_CORE names). The core is built with the tests, so a missing one is a failure.
@@ -244,6 +250,155 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
 
     a.component->setActive(0);
     Vst3TestHost::Destroy(b);
+}
+
+// Two instances driven the way a host drives them: each processes on its own audio thread with
+// automation, a third thread reads and writes parameters and saves and restores state, a fourth
+// makes and drops a third instance (so the process-wide objects of the module and the core, the
+// data multiplexer in the bundle among them, are used while the others run), and a fifth makes and
+// destroys FFTW plans without any lock of ours, as a host's own analysis does. Run under
+// ThreadSanitizer, it shows races; in any build, it must neither crash nor let a non-finite sample
+// out.
+class VST3RealCoreThreaded : public VST3RealCore {};
+
+TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
+{
+    Vst3TestHost& host = *m_host;
+
+    constexpr Vst3::int32 kFrames = 256;
+    constexpr double kRate = 48000.0;
+    const auto prepare = [&](Vst3TestHost::Instance& instance, bool created) {
+        if (!created && !host.Create(instance))
+            return false;
+        Vst3::SpeakerArrangement stereo[1] = {Vst3::SpeakerArr::kStereo};
+        instance.processor->setBusArrangements(stereo, 1, stereo, 1);
+        Vst3::ProcessSetup setup{Vst3::kRealtime, Vst3::kSample32, kFrames, kRate};
+        return instance.processor->setupProcessing(setup) == Vst3::kResultOk &&
+               instance.component->setActive(1) == Vst3::kResultOk;
+    };
+    const auto finish = [](Vst3TestHost::Instance& instance) {
+        instance.processor->setProcessing(0);
+        instance.component->setActive(0);
+        Vst3TestHost::Destroy(instance);
+    };
+    // The fixture's instance is the first; it is prepared like the second.
+    Vst3TestHost::Instance instances[2] = {std::exchange(m_first, {}), {}};
+    ASSERT_TRUE(prepare(instances[1], false));
+    ASSERT_TRUE(prepare(instances[0], true));
+    std::vector<Vst3::ParamID> automatable;
+    for (Vst3::int32 i = 0; i < instances[0].controller->getParameterCount(); ++i) {
+        Vst3::ParameterInfo info{};
+        if (instances[0].controller->getParameterInfo(i, info) == Vst3::kResultOk &&
+            (info.flags & Vst3::ParameterInfo::kCanAutomate) && !(info.flags & Vst3::ParameterInfo::kIsBypass))
+            automatable.push_back(info.id);
+    }
+    ASSERT_FALSE(automatable.empty());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> nonFinite{0};
+    const auto audio = [&](int which) {
+        Vst3::IAudioProcessor* processor = instances[which].processor;
+        processor->setProcessing(1);
+        Vst3::ProcessContext context{};
+        context.state = Vst3::ProcessContext::kPlaying | Vst3::ProcessContext::kTempoValid;
+        context.sampleRate = kRate;
+        context.tempo = 120.0;
+        std::vector<Vst3TestHost::Bus> in = {{std::vector<float>(kFrames), std::vector<float>(kFrames)}};
+        std::vector<Vst3TestHost::Bus> out = in;
+        for (int block = 0; block < 400 || !stop.load(); ++block) {
+            for (Vst3::int32 k = 0; k < kFrames; ++k) {
+                const double t = double(context.projectTimeSamples + k) / kRate;
+                in[0][0][k] = in[0][1][k] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * (220.0 + 110 * which) * t));
+            }
+            HookTest::ParameterChanges* changes = nullptr;
+            if (block % 8 == 0) {
+                changes = new HookTest::ParameterChanges;
+                changes->Add(automatable[std::size_t(block / 8) % automatable.size()], 0, (block % 24) / 24.0);
+            }
+            Vst3TestHost::Process(processor, in, out, kFrames, changes, nullptr, &context);
+            if (changes)
+                changes->release();
+            for (const auto& channel : out[0])
+                for (float v : channel)
+                    if (!std::isfinite(v))
+                        nonFinite.fetch_add(1, std::memory_order_relaxed);
+            context.projectTimeSamples += kFrames;
+        }
+    };
+    const auto controls = [&] {
+        for (int round = 0; round < 40; ++round) {
+            for (auto& instance : instances) {
+                const Vst3::ParamID id = automatable[std::size_t(round) % automatable.size()];
+                instance.controller->setParamNormalized(id, (round % 10) / 10.0);
+                Vst3::String128 text{};
+                instance.controller->getParamStringByValue(id, instance.controller->getParamNormalized(id), text);
+                auto* state = new HookTest::MemoryStream;
+                if (instance.component->getState(state) == Vst3::kResultOk && round % 4 == 0) {
+                    state->position = 0;
+                    instance.component->setState(state);
+                    state->position = 0;
+                    instance.controller->setComponentState(state);
+                }
+                state->release();
+                auto* controllerState = new HookTest::MemoryStream;
+                instance.controller->getState(controllerState);
+                controllerState->release();
+            }
+        }
+    };
+    std::atomic<int> made{0};
+    const auto lifecycle = [&] {
+        for (int round = 0; round < 6; ++round) {
+            Vst3TestHost::Instance third;
+            if (prepare(third, false)) {
+                made.fetch_add(1, std::memory_order_relaxed);
+                finish(third);
+            } else {
+                Vst3TestHost::Destroy(third);
+            }
+        }
+    };
+    const auto hostAnalysis = [&] {
+        float* data = fftwf_alloc_real(8192);
+        fftwf_complex* spectrum = fftwf_alloc_complex(4097);
+        double* data64 = fftw_alloc_real(8192);
+        fftw_complex* spectrum64 = fftw_alloc_complex(4097);
+        for (int i = 0; !stop.load(); ++i) {
+            const int n = 64 << (i % 8);
+            fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(n, data, spectrum, FFTW_ESTIMATE));
+            fftw_destroy_plan(fftw_plan_dft_r2c_1d(n, data64, spectrum64, FFTW_ESTIMATE));
+        }
+        fftwf_free(data);
+        fftwf_free(spectrum);
+        fftw_free(data64);
+        fftw_free(spectrum64);
+    };
+
+    {
+        std::thread analysis(hostAnalysis), first(audio, 0), second(audio, 1);
+        std::thread ui(controls), maker(lifecycle);
+        maker.join();
+        ui.join();
+        stop.store(true);
+        first.join();
+        second.join();
+        analysis.join();
+    }
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_EQ(made.load(), 6);
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    EXPECT_NE(mapped.find("libXqDataMux.so"), std::string::npos)
+        << "the instances did not load the data multiplexer";
+
+    // Both instances still answer: a state saved by one loads into the other.
+    auto* saved = new HookTest::MemoryStream;
+    ASSERT_EQ(instances[0].component->getState(saved), Vst3::kResultOk);
+    saved->position = 0;
+    EXPECT_EQ(instances[1].component->setState(saved), Vst3::kResultOk);
+    saved->release();
+    for (auto& instance : instances)
+        finish(instance);
 }
 
 } // namespace

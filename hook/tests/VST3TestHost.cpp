@@ -147,9 +147,15 @@ Vst3::tresult EventList::addEvent(Vst3::Event& e)
     return Vst3::kResultOk;
 }
 
+void ComponentHandler::Record(std::string call)
+{
+    std::lock_guard lock(m_mutex);
+    calls.push_back(std::move(call));
+}
+
 Vst3::tresult ComponentHandler::beginEdit(Vst3::ParamID id)
 {
-    calls.push_back("begin " + std::to_string(id));
+    Record("begin " + std::to_string(id));
     return Vst3::kResultOk;
 }
 
@@ -157,19 +163,19 @@ Vst3::tresult ComponentHandler::performEdit(Vst3::ParamID id, Vst3::ParamValue v
 {
     char text[64];
     std::snprintf(text, sizeof text, "perform %u %.4f", id, valueNormalized);
-    calls.emplace_back(text);
+    Record(text);
     return Vst3::kResultOk;
 }
 
 Vst3::tresult ComponentHandler::endEdit(Vst3::ParamID id)
 {
-    calls.push_back("end " + std::to_string(id));
+    Record("end " + std::to_string(id));
     return Vst3::kResultOk;
 }
 
 Vst3::tresult ComponentHandler::restartComponent(Vst3::int32 flags)
 {
-    calls.push_back("restart " + std::to_string(flags));
+    Record("restart " + std::to_string(flags));
     return Vst3::kResultOk;
 }
 

@@ -4,6 +4,8 @@
 #include "hook/detail/VST3RefCounted.h"
 #include "hook/vst3/Vst3.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,9 @@ public:
     explicit TestHostApplication(std::u16string name) : m_name(std::move(name)) {}
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
     Vst3::tresult getName(Vst3::String128 name) override;
+    // Any thread.
     Vst3::tresult createInstance(Vst3::TUID cid, Vst3::TUID iid, void** obj) override;
-    int messagesCreated = 0;
+    std::atomic<int> messagesCreated{0};
 
 private:
     std::u16string m_name;
@@ -87,6 +90,7 @@ public:
     std::vector<Vst3::Event> events;
 };
 
+// Records the calls in order. Any thread; read `calls` only while no other thread calls in.
 class ComponentHandler final : public HostObject<Vst3::IComponentHandler> {
 public:
     Vst3::tresult beginEdit(Vst3::ParamID id) override;
@@ -94,6 +98,10 @@ public:
     Vst3::tresult endEdit(Vst3::ParamID id) override;
     Vst3::tresult restartComponent(Vst3::int32 flags) override;
     std::vector<std::string> calls;
+
+private:
+    void Record(std::string call);
+    std::mutex m_mutex;
 };
 
 // One loaded module with its factory.

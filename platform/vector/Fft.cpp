@@ -12,10 +12,20 @@
 namespace XqPlatform::Vector {
 namespace {
 
-// FFTW's planner is not thread-safe; plans are made and destroyed under this lock only.
+// FFTW's planner (making and destroying plans, its wisdom) is one per process and not
+// thread-safe, and the host and other plug-ins plan on their own threads with locks of their own.
+// FFTW's planner lock, once turned on, is taken by every planner call in the process, theirs
+// included. Turned on before our first planner call rather than at load; our own lock stays, so
+// our calls never race each other in the short moment while FFTW's lock is being installed.
 std::mutex& PlannerLock()
 {
     static std::mutex lock;
+    static const bool shared = [] {
+        fftwf_make_planner_thread_safe();
+        fftw_make_planner_thread_safe();
+        return true;
+    }();
+    (void)shared;
     return lock;
 }
 
