@@ -30,7 +30,7 @@ enum class AudioCustomMessageKind : std::uint32_t {
     StateChange = 3, // the second parameter owns a one-byte heap block
 };
 
-// The first character of the user's decimal separator, read once by the text layer without
+// The first character of the user's decimal separator, read on first use by the text layer without
 // touching the process locale ('.' when it cannot be read). For texts shown to the user only.
 char LocaleDecimalSeparator() noexcept;
 

@@ -106,7 +106,9 @@ void ModuleStartup(void* moduleHandle)
     std::call_once(once, [] {
         g_editorMessage.store(Platform::WindowMessages::Register("XqAudio_WM_XQ_AUDIO_VST3_EDITOR"),
                               std::memory_order_relaxed);
-        XqCore::Private::String::LoadLocaleDecimalSeparator();
+        // The decimal separator is read on first use, not here: a scan must not wait on the C
+        // library's locale lock, which the host may hold (or, with a sanitizer runtime preloaded,
+        // may have left locked for good).
     });
 }
 

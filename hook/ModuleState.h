@@ -54,8 +54,9 @@ std::uint32_t GetDefaultChannelConfig();
 // Written by PluginHook::SetAudioConfiguration.
 void RecordAudioConfiguration(float sampleRate, std::uint32_t channelConfig);
 
-// Start-up: records the module handle, registers the editor's window message and reads the
-// locale's decimal separator. Runs once, whichever of ModuleEntry and GetPluginFactory comes first.
+// Start-up: records the module handle and registers the editor's window message (the locale's
+// decimal separator is read on first use). Runs once, whichever of ModuleEntry and
+// GetPluginFactory comes first.
 void ModuleStartup(void* moduleHandle);
 // Releases what the module pinned (the core behind the ARA record).
 void ModuleShutdown();

@@ -61,7 +61,7 @@ TEST(ProcessObjectsTest, CommaLocaleChangesDisplayTextsOnly)
     {
         XqTest::EnvScope path("LOCPATH", folder.Path());
         XqTest::EnvScope all("LC_ALL", "de_DE.UTF-8");
-        // The load-time read, done again under the test's locale.
+        // The first-use read, done again under the test's locale.
         XQ_LSAN_DISABLE();
         String::LoadLocaleDecimalSeparator();
         XQ_LSAN_ENABLE();

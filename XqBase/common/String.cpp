@@ -11,13 +11,14 @@ namespace XqCore::Private {
 
 namespace {
 
-std::atomic<char> g_decimalSeparator{'.'};
+// 0 until the user's separator is read (on first use) or one is set.
+std::atomic<char> g_decimalSeparator{0};
 
-// Read once while the library is loaded, before other code asks for numbers.
-const bool g_separatorLoaded = [] {
-    String::LoadLocaleDecimalSeparator();
-    return true;
-}();
+char UserDecimalSeparator()
+{
+    const std::string text = Platform::Locale::UserDecimalSeparator();
+    return text.empty() ? '.' : text[0];
+}
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -316,6 +317,14 @@ String String::NumberDoubleWith(double value, checked_value<int> precision, char
 
 char String::DecimalSeparator()
 {
+    const char separator = g_decimalSeparator.load(std::memory_order_relaxed);
+    if (separator != 0)
+        return separator;
+    // Read on first use, never while a library is being loaded: opening a locale takes glibc's
+    // locale lock, which a host thread may hold while it waits for the loader's lock. A separator
+    // set meanwhile wins over the one read here.
+    char expected = 0;
+    g_decimalSeparator.compare_exchange_strong(expected, UserDecimalSeparator(), std::memory_order_relaxed);
     return g_decimalSeparator.load(std::memory_order_relaxed);
 }
 
@@ -326,8 +335,7 @@ void String::SetDecimalSeparator(char separator)
 
 void String::LoadLocaleDecimalSeparator()
 {
-    const std::string text = Platform::Locale::UserDecimalSeparator();
-    SetDecimalSeparator(text.empty() ? '.' : text[0]);
+    SetDecimalSeparator(UserDecimalSeparator());
 }
 
 } // namespace XqCore::Private

@@ -280,8 +280,8 @@ public:
     static unsigned int WideLength(const char16_t* text);
 
     // The process-wide decimal separator used when numbers are written for display and
-    // accepted when they are read. Read from the user's locale once at load; the setter is
-    // for start-up code and tests (any thread; relaxed atomic).
+    // accepted when they are read. Read from the user's locale on first use (never at load);
+    // the setter is for start-up code and tests (any thread; relaxed atomic).
     static char DecimalSeparator();
     static void SetDecimalSeparator(char separator);
     // Reads the user's locale separator again ('.' when it cannot be read) and stores it.
