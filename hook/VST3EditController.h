@@ -2,7 +2,7 @@
 
 #include "hook/HookMutex.h"
 #include "hook/VST3ObjectRegistry.h"
-#include "hook/vst3/Vst3.h"
+#include "platform/vst3/Vst3.h"
 
 #include <cstdint>
 #include <vector>

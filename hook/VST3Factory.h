@@ -3,8 +3,8 @@
 #include "PluginCore/Protocol/PluginInfo.h"
 #include "XqBase/common/String.h"
 #include "hook/detail/VST3RefCounted.h"
-#include "hook/vst3/Vst3Base.h"
-#include "hook/vst3/Vst3Extensions.h"
+#include "platform/vst3/Vst3Base.h"
+#include "platform/vst3/Vst3Extensions.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "hook/VST3Message.h"
 
-#include "hook/vst3/Vst3Controller.h"
+#include "platform/vst3/Vst3Controller.h"
 
 #include <cstring>
 #include <string_view>

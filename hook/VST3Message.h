@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hook/detail/VST3RefCounted.h"
-#include "hook/vst3/Vst3Base.h"
+#include "platform/vst3/Vst3Base.h"
 
 #include <functional>
 #include <map>

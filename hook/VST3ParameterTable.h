@@ -2,7 +2,7 @@
 
 #include "PluginCore/Protocol/ParameterInfoRecords.h"
 #include "XqBase/common/String.h"
-#include "hook/vst3/Vst3Controller.h"
+#include "platform/vst3/Vst3Controller.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "hook/PluginHook.h"
 #include "hook/VST3ObjectRegistry.h"
 #include "hook/VST3ParameterTable.h"
-#include "hook/vst3/Vst3.h"
+#include "platform/vst3/Vst3.h"
 
 #include <atomic>
 #include <cstdint>

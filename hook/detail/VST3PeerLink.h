@@ -2,7 +2,7 @@
 
 #include "hook/HookMutex.h"
 #include "hook/VST3ObjectRegistry.h"
-#include "hook/vst3/Vst3Base.h"
+#include "platform/vst3/Vst3Base.h"
 
 #include <cstdint>
 #include <cstring>

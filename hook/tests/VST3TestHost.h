@@ -2,7 +2,7 @@
 
 #include "hook/VST3Message.h"
 #include "hook/detail/VST3RefCounted.h"
-#include "hook/vst3/Vst3.h"
+#include "platform/vst3/Vst3.h"
 
 #include <atomic>
 #include <mutex>

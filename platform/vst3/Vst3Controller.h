@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hook/vst3/Vst3Processing.h"
+#include "platform/vst3/Vst3Processing.h"
 
 // The edit controller's interfaces, the host's component handler and the editor view contract.
 namespace Vst3 {

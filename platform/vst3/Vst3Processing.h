@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hook/vst3/Vst3Base.h"
+#include "platform/vst3/Vst3Base.h"
 
 // The audio component's interfaces and the records of one processing call.
 namespace Vst3 {

@@ -1,4 +1,4 @@
-#include "hook/vst3/Vst3.h"
+#include "platform/vst3/Vst3.h"
 
 #include <gtest/gtest.h>
 

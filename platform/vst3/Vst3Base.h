@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hook/vst3/Vst3Types.h"
+#include "platform/vst3/Vst3Types.h"
 
 // Base interfaces: plug-in life cycle, byte streams, factories, host application, messages.
 namespace Vst3 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hook/vst3/Vst3Types.h"
+#include "platform/vst3/Vst3Types.h"
 
 // Interfaces beyond the VST 3 core that the module publishes or asks for: the ARA entry points,
 // the parent company's metadata query interface and an identifier that some hosts answer.
