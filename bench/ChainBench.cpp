@@ -5,7 +5,7 @@
 #include "tasks/ExecutorMap.h"
 #include "tasks/LockFreeQueueExecutor.h"
 #include "tasks/OperationChain.h"
-#include "tasks/detail/ReaderWriterQueue.h"
+#include "tasks/ReaderWriterQueue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/Profiler.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/Transform.h"
 #include "dsp/eq/EQElement.h"

@@ -4,7 +4,7 @@
 // the peer: per band a band-pass detector biquad, a one-pole envelope follower and a peaking
 // biquad redesigned once per block, in transposed direct form II doubles.
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/FilterDesign.h"
 #include "dsp/eq/HybridDynamicEQ.h"
 #include "dsp/host/PluginElementHost.h"

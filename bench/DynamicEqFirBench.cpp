@@ -6,7 +6,7 @@
 // length in the same fixed blocks (one forward and one inverse transform per channel and block),
 // with the ratio of the element's CPU time to the peer's.
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/eq/CrossfadeConvolver.h"
 #include "dsp/eq/DynamicEQ.h"
 #include "dsp/host/PluginElementHost.h"

@@ -3,7 +3,7 @@
 // plain transposed direct-form II cascade of the same 8 biquads (and, for the fades, two cascades run
 // side by side and mixed). Then the UI-side cost of preparing one band change (mark, design, copy),
 // beside the closed-form cookbook peaking design.
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/FilterDesign.h"
 #include "dsp/eq/EqualizerIIR.h"
 #include "dsp/eq/EqualizerIIRCommands.h"

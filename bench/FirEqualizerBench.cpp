@@ -2,7 +2,7 @@
 // blocks of 128 to 8192 frames ("Buffer Size" equal to the block), beside zita-convolver running
 // the same kernel with the same quantum. Figures are real-time factors (audio time over process CPU
 // time, so zita's worker threads count too) and the ratio of ours to the peer's.
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/eq/EqualizerFIR.h"
 #include "dsp/host/PluginElementHost.h"
 

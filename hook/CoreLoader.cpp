@@ -6,11 +6,11 @@
 #include "hook/HookConfiguration.h"
 #include "platform/messages/ErrorMessageBox.h"
 #include "platform/module/EmbeddedBlob.h"
+#include "platform/shell/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace Hook {
 namespace {
@@ -28,14 +28,15 @@ String ErrorCode()
 
 bool Exists(const String& path)
 {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && XqPlatform::StatPath(path.c_str()).has_value();
 }
 
 bool IsRegularFile(const String& path)
 {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path.empty())
+        return false;
+    const auto status = XqPlatform::StatPath(path.c_str());
+    return status && status->isRegularFile;
 }
 
 bool EndsInNul(std::span<const std::byte> bytes)

@@ -1,7 +1,7 @@
 #include "hook/PluginHook.h"
 
 #include "XqBase/common/SystemInfo.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "hook/CoreLoader.h"
 #include "hook/HookCallback.h"
 #include "hook/HookConfiguration.h"

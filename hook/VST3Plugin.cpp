@@ -1,6 +1,6 @@
 #include "hook/VST3Plugin.h"
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "hook/ModuleState.h"
 #include "hook/VST3BusLayouts.h"
 #include "hook/VST3EditController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tasks/Executor.h"
-#include "tasks/detail/ReaderWriterQueue.h"
+#include "tasks/ReaderWriterQueue.h"
 
 #include <cstddef>
 

@@ -16,10 +16,10 @@
 #include "XqBase/common/String.h"
 #include "controller/Signal.h"
 #include "controller/Trackable.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/AutomatableParamList.h"
 #include "dsp/chain/TransformBase.h"
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 #include "dsp/host/PluginElementHost.h"
 
 #include <boost/any.hpp>

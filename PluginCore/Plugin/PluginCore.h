@@ -7,7 +7,7 @@
 #include "XqBase/common/CriticalSection.h"
 #include "XqBase/common/String.h"
 #include "controller/Signal.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "PluginCore/Plugin/PluginDefinition.h"
 #include "PluginCore/Protocol/CoreProtocol.h"
 #include "PluginCore/Protocol/CoreRecords.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 
 #include <cstdint>
 #include <memory>

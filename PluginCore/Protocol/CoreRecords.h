@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PluginCore/Protocol/CoreProtocol.h"
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 
 #include <cstddef>
 #include <cstdint>

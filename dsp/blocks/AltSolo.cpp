@@ -1,6 +1,6 @@
 #include "dsp/blocks/AltSolo.h"
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/FilterDesign.h"
 
 #include <algorithm>

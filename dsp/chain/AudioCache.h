@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "platform/memory/ZeroedPages.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "dsp/chain/DSPSet.h"
 
 #include "dsp/blocks/AltSolo.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/SimpleGain.h"

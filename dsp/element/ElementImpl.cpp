@@ -4,7 +4,7 @@
 #include "dsp/element/ElementParam.h"
 #include "dsp/element/HumanReadableParamVisitor.h"
 #include "tasks/DiagnosticSink.h"
-#include "tasks/detail/ReaderWriterQueue.h"
+#include "tasks/ReaderWriterQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +141,7 @@ private:
 ElementImpl::ElementImpl(ElementHost* host, XqCore::Private::String name, float samplingRate,
                          ChannelConfig config, const Options& options)
     : m_host(host), m_name(std::move(name)), m_samplingRate(samplingRate), m_channelConfig(config),
-      m_numChannels(ChannelCountOf(config)), m_numAuxInputs(options.numAuxInputs),
+      m_numChannels(DSP::GetNumChannels(config)), m_numAuxInputs(options.numAuxInputs),
       m_numAuxOutputs(options.numAuxOutputs), m_numLanes(options.numLanes),
       m_toDSPQueue(std::make_unique<Queue>(512)), m_fromDSPQueue(std::make_unique<Queue>(512)),
       m_fadeTime(options.fadeTime), m_threadGuard(options.guardThreadAccess)
@@ -204,7 +204,7 @@ void ElementImpl::Setup(float rate, ChannelConfig config)
         return;
     if (rate == m_samplingRate && config == m_channelConfig)
         return;
-    const std::uint32_t n = ChannelCountOf(config);
+    const std::uint32_t n = DSP::GetNumChannels(config);
     if (n != m_numChannels)
         m_fader = std::make_unique<BypassFader>(n, FaderLength(rate, m_fadeTime));
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XqBase/Util/ChannelConfig.h"
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 
@@ -74,11 +75,6 @@ struct ElementOptions {
         return *this;
     }
 };
-
-// The channel layout an element is built for; its enumerators belong to the building blocks.
-enum ChannelConfig : std::uint32_t;
-// Channels of a layout number (0 for "no layout" and unknown numbers).
-std::uint32_t ChannelCountOf(ChannelConfig config);
 
 // A position in the host's transport, each part optional.
 struct TimelineInfo {

@@ -1,6 +1,6 @@
 #include "dsp/eq/BandSolo.h"
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/eq/SVFSection.h"
 #include "dsp/fft/IPP.h"
 #include "dsp/meters/ChannelBufferLayout.h"

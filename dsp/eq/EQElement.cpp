@@ -1,6 +1,6 @@
 #include "dsp/eq/EQElement.h"
 
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/eq/HybridDynamicEQ.h"
 #include "dsp/meters/EQStreamPublisher.h"
 

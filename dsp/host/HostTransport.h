@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XqBase/common/CheckedValue.h"
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 
 #include <cstdint>
 

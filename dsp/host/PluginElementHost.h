@@ -6,7 +6,7 @@
 #include "dsp/element/ElementHost.h"
 #include "dsp/fft/ProcessingFFTPool.h"
 #include "dsp/fft/ProcessingMemoryPool.h"
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 #include "dsp/host/HostTransport.h"
 #include "dsp/host/ProcessingActivity.h"
 

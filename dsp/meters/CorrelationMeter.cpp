@@ -1,7 +1,7 @@
 #include "dsp/meters/CorrelationMeter.h"
 
 #include "dsp/blocks/AmpToDB.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/RMSLevelMeter.h"
 #include "dsp/meters/CorrelationAccumulator.h"
 #include "dsp/meters/MeterPublishing.h"

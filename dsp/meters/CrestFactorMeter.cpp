@@ -1,7 +1,7 @@
 #include "dsp/meters/CrestFactorMeter.h"
 
 #include "dsp/blocks/AmpToDB.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/RMSLevelMeter.h"
 #include "dsp/blocks/RunningQuant.h"
 #include "dsp/filters/BlockProcessor.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementHost.h"
 #include "dsp/element/ElementTypes.h"

@@ -1,7 +1,7 @@
 #include "dsp/meters/VocalBalanceDetector.h"
 
 #include "dsp/blocks/AmpToDB.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/element/ElementHost.h"
 #include "dsp/meters/ChannelBufferLayout.h"
 

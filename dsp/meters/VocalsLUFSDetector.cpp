@@ -1,7 +1,7 @@
 #include "dsp/meters/VocalsLUFSDetector.h"
 
 #include "dsp/blocks/AmpToDB.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/RMSLevelMeter.h"
 #include "dsp/meters/ChannelBufferLayout.h"
 #include "dsp/meters/MeterPublishing.h"

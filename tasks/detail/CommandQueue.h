@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/detail/ReaderWriterQueue.h"
+#include "tasks/ReaderWriterQueue.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 #include "tasks/NonRecurrentExecutor.h"
 #include "tasks/NotifyExecutor.h"
 #include "tasks/ThreadWorkWaiter.h"
-#include "tasks/detail/ReaderWriterQueue.h"
+#include "tasks/ReaderWriterQueue.h"
 #include "tasks/tests/DiagnosticCapture.h"
 #include "tools/testsupport/AllocationCounter.h"
 

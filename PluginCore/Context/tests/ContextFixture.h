@@ -10,7 +10,7 @@
 #include "controller/CanvasUICodeToken.h"
 #include "controller/ParamMemoryStorage.h"
 #include "controller/SerializedParamsHolder.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/host/PluginElementHost.h"
 

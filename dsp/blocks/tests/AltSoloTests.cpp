@@ -1,5 +1,5 @@
 #include "dsp/blocks/AltSolo.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 

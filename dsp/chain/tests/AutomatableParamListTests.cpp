@@ -1,5 +1,5 @@
 #include "XqBase/Util/ResourceManager.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/AutomatableParamList.h"
 #include "dsp/chain/SimpleGain.h"
 #include "dsp/eq/EQElement.h"

@@ -3,7 +3,7 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/Profiler.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/TransformBase.h"
 #include "dsp/host/PluginElementHost.h"
 #include "tools/testsupport/IsolatedRegistry.h"

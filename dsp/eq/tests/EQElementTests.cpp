@@ -1,5 +1,5 @@
 #include "controller/Trackable.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/eq/EQElement.h"
 #include "dsp/eq/HybridDynamicEQ.h"
 #include "dsp/host/PluginElementHost.h"

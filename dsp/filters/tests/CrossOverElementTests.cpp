@@ -1,4 +1,4 @@
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/filters/CrossOver.h"
 #include "dsp/host/PluginElementHost.h"
 #include "tools/testsupport/AllocationCounter.h"

@@ -1,4 +1,4 @@
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 #include "dsp/host/HostTransport.h"
 #include "tools/testsupport/Python.h"
 

@@ -1,4 +1,4 @@
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/meters/CrestFactorMeter.h"
 #include "tools/testsupport/AllocationCounter.h"
 

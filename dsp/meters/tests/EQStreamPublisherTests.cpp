@@ -1,5 +1,5 @@
 #include "controller/Trackable.h"
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/EQStreamPublisher.h"
 #include "tools/testsupport/AllocationCounter.h"

@@ -1,4 +1,4 @@
-#include "dsp/blocks/ChannelConfig.h"
+#include "XqBase/Util/ChannelConfig.h"
 
 #include <cctype>
 #include <locale>

@@ -10,7 +10,7 @@
 // Everything is constant data and safe on any thread; the parse table is built once, thread-safely.
 namespace DSP {
 
-// Unscoped, with the element framework's opaque declaration of the same enumeration.
+// Unscoped: the numbers are used as plain integers across the module boundary.
 enum ChannelConfig : std::uint32_t {
     kConfigMono = 0,
     kConfigStereo = 1,

@@ -1,4 +1,4 @@
-#include "dsp/host/HookMusicalContext.h"
+#include "XqBase/Util/HookMusicalContext.h"
 
 #include <bit>
 #include <cstring>
