@@ -3,13 +3,11 @@
 #   is compiled in unless SOURCES lists them. Headers are included from the project root,
 #   e.g. #include "XqBase/common/String.h".
 function(xq_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS;OPTIONAL_LINKS" ${ARGN})
-  # OPTIONAL_LINKS: project targets linked only when their folder is already in the tree.
-  foreach(lib IN LISTS ARG_OPTIONAL_LINKS)
-    if(TARGET ${lib})
-      list(APPEND ARG_LINKS ${lib})
-    endif()
-  endforeach()
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  # LINKS names every project library the folder's code uses; nothing is linked only when present.
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "xq_library(${ARG_NAME}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp")

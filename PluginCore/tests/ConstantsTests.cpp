@@ -3,7 +3,7 @@
 #include "PluginCore/ProductConstants.h"
 #include "PluginCore/SpectrumConstants.h"
 #include "PluginCore/StartupConstants.h"
-#include "XqBase/Properties/StyleSheet.h"
+#include "controller/Properties/StyleSheet.h"
 #include "platform/messages/WindowMessages.h"
 #include "tools/testsupport/Python.h"
 
