@@ -163,21 +163,74 @@ template <NamedEnum E> E EnumFromIntegral(std::int64_t value)
 #define XQ_ENUM_DETAIL_VALUE(Name, member)                                                                   \
     ((::XqCore::EnumDetail::EatAssign<std::underlying_type_t<Name>>)Name::member)
 
-// Declares the enumeration and its name table in the enclosing namespace.
-#define XQ_ENUM(Name, Underlying, ...)                                                                       \
-    enum class Name : Underlying { __VA_ARGS__ };                                                            \
-    struct XqEnumInfo_##Name {                                                                               \
-        static constexpr Underlying kValues[] = {XQ_ENUM_PP_MAP(XQ_ENUM_DETAIL_VALUE, Name, __VA_ARGS__)};   \
+// The name table of the enumeration `Type`, named `TypeName` (a string literal).
+#define XQ_ENUM_DETAIL_INFO(InfoName, TypeName, Type, Underlying, ...)                                      \
+    struct InfoName {                                                                                        \
+        static constexpr Underlying kValues[] = {XQ_ENUM_PP_MAP(XQ_ENUM_DETAIL_VALUE, Type, __VA_ARGS__)};   \
         static constexpr std::size_t kCount = sizeof(kValues) / sizeof(kValues[0]);                          \
         static const ::XqCore::EnumDetail::NameTable& Table() noexcept                                       \
         {                                                                                                    \
             static char storage[] = #__VA_ARGS__;                                                            \
             static const char* names[kCount] = {};                                                           \
-            static const ::XqCore::EnumDetail::NameTable table(#Name, #__VA_ARGS__, storage, names, kCount); \
+            static const ::XqCore::EnumDetail::NameTable table(TypeName, #__VA_ARGS__, storage, names, kCount); \
             return table;                                                                                    \
         }                                                                                                    \
-    };                                                                                                       \
+    }
+
+// Declares the enumeration and its name table in the enclosing namespace.
+#define XQ_ENUM(Name, Underlying, ...)                                                                       \
+    enum class Name : Underlying { __VA_ARGS__ };                                                            \
+    XQ_ENUM_DETAIL_INFO(XqEnumInfo_##Name, #Name, Name, Underlying, __VA_ARGS__);                            \
     XqEnumInfo_##Name XqEnumInfo(Name*);                                                                     \
     [[maybe_unused]] inline const ::XqCore::EnumDetail::ForcedInitialize<Name> XqEnumForcedInitialize_##Name \
+    {                                                                                                        \
+    }
+
+// Declares a class `Name` that wraps an unscoped enumeration `Name::_enumerated`, so that members
+// read `Name::Member` and convert to integers implicitly, with conversions over the same name
+// table as XQ_ENUM: _to_integral, _from_integral (throws std::runtime_error "<Name>::_from_integral:
+// invalid argument" for a value no member has), _from_integral_nothrow,
+// _from_string_nocase_nothrow, _size, _name_of (null outside the table) and _to_string. Any thread;
+// nothing allocates except the exception's text.
+#define XQ_ENUM_CLASS(Name, Underlying, ...)                                                                 \
+    class Name {                                                                                             \
+    public:                                                                                                  \
+        enum _enumerated : Underlying { __VA_ARGS__ };                                                       \
+        XQ_ENUM_DETAIL_INFO(XqEnumInfo_, #Name, _enumerated, Underlying, __VA_ARGS__);                       \
+        friend XqEnumInfo_ XqEnumInfo(_enumerated*);                                                         \
+                                                                                                             \
+        constexpr Name(_enumerated value) : m_value(value) {}                                                \
+        constexpr operator _enumerated() const { return m_value; }                                           \
+        constexpr Underlying _to_integral() const { return m_value; }                                        \
+                                                                                                             \
+        static Name _from_integral(std::int64_t value)                                                       \
+        {                                                                                                    \
+            return ::XqCore::EnumFromIntegral<_enumerated>(value);                                           \
+        }                                                                                                    \
+        static std::optional<Name> _from_integral_nothrow(std::int64_t value) noexcept                       \
+        {                                                                                                    \
+            if (const std::optional<_enumerated> e = ::XqCore::EnumFromIntegralNothrow<_enumerated>(value))  \
+                return Name(*e);                                                                             \
+            return std::nullopt;                                                                             \
+        }                                                                                                    \
+        static std::optional<Name> _from_string_nocase_nothrow(std::string_view name) noexcept               \
+        {                                                                                                    \
+            if (const std::optional<_enumerated> e = ::XqCore::EnumFromName<_enumerated>(name))              \
+                return Name(*e);                                                                             \
+            return std::nullopt;                                                                             \
+        }                                                                                                    \
+        static constexpr std::size_t _size() noexcept { return XqEnumInfo_::kCount; }                        \
+        static const char* _name_of(std::size_t index) noexcept                                              \
+        {                                                                                                    \
+            const auto names = ::XqCore::EnumNames<_enumerated>();                                           \
+            return index < names.size() ? names[index] : nullptr;                                           \
+        }                                                                                                    \
+        const char* _to_string() const noexcept { return ::XqCore::EnumName(m_value); }                      \
+                                                                                                             \
+    private:                                                                                                 \
+        _enumerated m_value;                                                                                 \
+    };                                                                                                       \
+    [[maybe_unused]] inline const ::XqCore::EnumDetail::ForcedInitialize<Name::_enumerated>                  \
+        XqEnumForcedInitialize_##Name                                                                        \
     {                                                                                                        \
     }

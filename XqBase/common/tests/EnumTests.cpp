@@ -11,6 +11,8 @@ XQ_ENUM(Sized, unsigned, SIZE_512, SIZE_1024, SIZE_2048, SIZE_4096, SIZE_8192);
 XQ_ENUM(WithValue, std::int16_t, A, X = 3, Y, Z = -2);
 } // namespace EnumTestNames
 
+XQ_ENUM_CLASS(WrappedValue, std::int16_t, A, X = 3, Y, Z = -2);
+
 namespace {
 
 using namespace EnumTestNames;
@@ -87,6 +89,28 @@ TEST(EnumTest, InitializeTwiceKeepsTheNames)
     XqCore::EnumInitialize<Sized>();
     EXPECT_EQ(XqCore::EnumNames<Sized>()[2], before);
     EXPECT_STREQ(before, "SIZE_2048");
+}
+
+TEST(EnumTest, WrappedClassReadsTheSameTable)
+{
+    EXPECT_EQ(WrappedValue::_size(), 4u);
+    EXPECT_STREQ(WrappedValue::_name_of(2), "Y");
+    EXPECT_EQ(WrappedValue::_name_of(4), nullptr);
+    EXPECT_STREQ(WrappedValue(WrappedValue::Z)._to_string(), "Z");
+    EXPECT_EQ(WrappedValue(WrappedValue::Y)._to_integral(), 4);
+    EXPECT_EQ(WrappedValue::_from_integral(-2), WrappedValue::Z);
+    EXPECT_EQ(*WrappedValue::_from_integral_nothrow(4), WrappedValue::Y);
+    EXPECT_EQ(*WrappedValue::_from_string_nocase_nothrow("x"), WrappedValue::X);
+    for (std::int64_t bad : {1, 2, -1, 5}) {
+        EXPECT_FALSE(WrappedValue::_from_integral_nothrow(bad)) << bad;
+        try {
+            (void)WrappedValue::_from_integral(bad);
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "WrappedValue::_from_integral: invalid argument");
+        }
+    }
+    EXPECT_FALSE(WrappedValue::_from_string_nocase_nothrow("Xx"));
 }
 
 } // namespace
