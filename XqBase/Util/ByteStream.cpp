@@ -1,6 +1,7 @@
 #include "XqBase/Util/ByteStream.h"
 
 #include "XqBase/Util/detail/StreamEncoding.h"
+#include "XqBase/Util/detail/TypedDataStream.h"
 
 #include <algorithm>
 
@@ -80,13 +81,6 @@ template <typename T> ByteStream& ByteStream::Insert(T value)
     return *this;
 }
 
-template <typename T> T ByteStream::ReadValue()
-{
-    T value{};
-    *this >> value;
-    return value;
-}
-
 ByteStream& ByteStream::operator>>(std::vector<char>& bytes)
 {
     const std::size_t count = bytes.size();
@@ -123,120 +117,6 @@ ByteStream& ByteStream::operator>>(String& text)
     return *this;
 }
 
-ByteStream& ByteStream::operator>>(double& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(float& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(unsigned long& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(long& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(unsigned long long& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(long long& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(unsigned int& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(int& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(unsigned short& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(short& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(unsigned char& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(signed char& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(char& value)
-{
-    return Extract(value);
-}
-ByteStream& ByteStream::operator>>(bool& value)
-{
-    return Extract(value);
-}
-
-double ByteStream::ReadDouble()
-{
-    return ReadValue<double>();
-}
-float ByteStream::ReadFloat()
-{
-    return ReadValue<float>();
-}
-unsigned long ByteStream::ReadULong()
-{
-    return ReadValue<unsigned long>();
-}
-long ByteStream::ReadLong()
-{
-    return ReadValue<long>();
-}
-unsigned long long ByteStream::ReadUInt64()
-{
-    return ReadValue<unsigned long long>();
-}
-long long ByteStream::ReadInt64()
-{
-    return ReadValue<long long>();
-}
-unsigned int ByteStream::ReadUInt()
-{
-    return ReadValue<unsigned int>();
-}
-int ByteStream::ReadInt()
-{
-    return ReadValue<int>();
-}
-unsigned short ByteStream::ReadUShort()
-{
-    return ReadValue<unsigned short>();
-}
-short ByteStream::ReadShort()
-{
-    return ReadValue<short>();
-}
-unsigned char ByteStream::ReadUChar()
-{
-    return ReadValue<unsigned char>();
-}
-signed char ByteStream::ReadSChar()
-{
-    return ReadValue<signed char>();
-}
-char ByteStream::ReadChar()
-{
-    return ReadValue<char>();
-}
-bool ByteStream::ReadBool()
-{
-    return ReadValue<bool>();
-}
-
 void ByteStream::ReadBytes(uint32_t count, void* destination)
 {
     if (count == 0) {
@@ -269,68 +149,13 @@ ByteStream& ByteStream::operator<<(const String& text)
     return *this;
 }
 
-ByteStream& ByteStream::operator<<(double value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(float value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(unsigned long value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(long value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(unsigned long long value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(long long value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(unsigned int value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(int value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(unsigned short value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(short value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(unsigned char value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(signed char value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(char value)
-{
-    return Insert(value);
-}
-ByteStream& ByteStream::operator<<(bool value)
-{
-    return Insert(value);
-}
-
 void ByteStream::WriteBytes(uint32_t count, const void* source)
 {
     if (count != 0) {
         Put(source, count);
     }
 }
+
+template class TypedDataStream<ByteStream>;
 
 } // namespace Util

@@ -11,7 +11,7 @@ namespace Util {
 
 // Data stream over an owned, growable byte buffer. Reads and writes share one position, which may lie
 // beyond the end; an insert there zero-fills the gap. One thread at a time; no locks.
-class ByteStream : public DataStream {
+class ByteStream : public TypedDataStream<ByteStream> {
 public:
     // Empty, with room reserved for `capacity` bytes.
     explicit ByteStream(uint32_t capacity = 0);
@@ -22,61 +22,17 @@ public:
     explicit ByteStream(std::span<const uint8_t> bytes);
     ~ByteStream() override;
 
-    int32_t GetByteOrder() const override { return m_byteOrder; }
-    void SetByteOrder(int32_t byteOrder) override { m_byteOrder = byteOrder; }
-    bool GetWriteStringLength() const override { return m_writeStringLength; }
-    void SetWriteStringLength(bool write) override { m_writeStringLength = write; }
+    using TypedDataStream::operator>>;
+    using TypedDataStream::operator<<;
 
     ByteStream& operator>>(std::vector<char>& bytes) override;
     ByteStream& operator>>(String& text) override;
-    ByteStream& operator>>(double& value) override;
-    ByteStream& operator>>(float& value) override;
-    ByteStream& operator>>(unsigned long& value) override;
-    ByteStream& operator>>(long& value) override;
-    ByteStream& operator>>(unsigned long long& value) override;
-    ByteStream& operator>>(long long& value) override;
-    ByteStream& operator>>(unsigned int& value) override;
-    ByteStream& operator>>(int& value) override;
-    ByteStream& operator>>(unsigned short& value) override;
-    ByteStream& operator>>(short& value) override;
-    ByteStream& operator>>(unsigned char& value) override;
-    ByteStream& operator>>(signed char& value) override;
-    ByteStream& operator>>(char& value) override;
-    ByteStream& operator>>(bool& value) override;
 
-    double ReadDouble() override;
-    float ReadFloat() override;
-    unsigned long ReadULong() override;
-    long ReadLong() override;
-    unsigned long long ReadUInt64() override;
-    long long ReadInt64() override;
-    unsigned int ReadUInt() override;
-    int ReadInt() override;
-    unsigned short ReadUShort() override;
-    short ReadShort() override;
-    unsigned char ReadUChar() override;
-    signed char ReadSChar() override;
-    char ReadChar() override;
-    bool ReadBool() override;
 
     void ReadBytes(uint32_t count, void* destination) override;
 
     ByteStream& operator<<(const std::vector<char>& bytes) override;
     ByteStream& operator<<(const String& text) override;
-    ByteStream& operator<<(double value) override;
-    ByteStream& operator<<(float value) override;
-    ByteStream& operator<<(unsigned long value) override;
-    ByteStream& operator<<(long value) override;
-    ByteStream& operator<<(unsigned long long value) override;
-    ByteStream& operator<<(long long value) override;
-    ByteStream& operator<<(unsigned int value) override;
-    ByteStream& operator<<(int value) override;
-    ByteStream& operator<<(unsigned short value) override;
-    ByteStream& operator<<(short value) override;
-    ByteStream& operator<<(unsigned char value) override;
-    ByteStream& operator<<(signed char value) override;
-    ByteStream& operator<<(char value) override;
-    ByteStream& operator<<(bool value) override;
 
     void WriteBytes(uint32_t count, const void* source) override;
 
@@ -113,16 +69,16 @@ public:
     const char* GetData() const { return m_buffer.data(); }
 
 private:
+    friend class TypedDataStream<ByteStream>;
     template <typename T> ByteStream& Extract(T& value);
     template <typename T> ByteStream& Insert(T value);
-    template <typename T> T ReadValue();
     // Makes room for the position plus n bytes, copies, advances.
     void Put(const void* bytes, std::size_t n);
 
     std::vector<char> m_buffer;
     uint32_t m_position = 0;
-    int32_t m_byteOrder = 0;
-    bool m_writeStringLength = true;
 };
+
+extern template class TypedDataStream<ByteStream>;
 
 } // namespace Util

@@ -108,4 +108,47 @@ public:
     static bool IsReversed(int32_t byteOrder) { return byteOrder != 0 && byteOrder != 1; }
 };
 
+// The value types of the typed reads and writes, each with the name of its Read function.
+#define XQ_DATASTREAM_VALUE_TYPES(X)                                                                         \
+    X(double, ReadDouble)                                                                                    \
+    X(float, ReadFloat)                                                                                      \
+    X(unsigned long, ReadULong)                                                                              \
+    X(long, ReadLong)                                                                                        \
+    X(unsigned long long, ReadUInt64)                                                                        \
+    X(long long, ReadInt64)                                                                                  \
+    X(unsigned int, ReadUInt)                                                                                \
+    X(int, ReadInt)                                                                                          \
+    X(unsigned short, ReadUShort)                                                                            \
+    X(short, ReadShort)                                                                                      \
+    X(unsigned char, ReadUChar)                                                                              \
+    X(signed char, ReadSChar)                                                                                \
+    X(char, ReadChar)                                                                                        \
+    X(bool, ReadBool)
+
+// The typed reads and writes and the settings, once for every stream: each value goes through the
+// derived stream's Extract<T>(T&) and Insert<T>(T), which own the storage and the error texts;
+// the derived stream adds the byte-vector and string forms and the positioning. The members are
+// defined in detail/TypedDataStream.h and instantiated once, in the derived stream's source file.
+template <class Derived> class TypedDataStream : public DataStream {
+public:
+    int32_t GetByteOrder() const override { return m_byteOrder; }
+    void SetByteOrder(int32_t byteOrder) override { m_byteOrder = byteOrder; }
+    bool GetWriteStringLength() const override { return m_writeStringLength; }
+    void SetWriteStringLength(bool write) override { m_writeStringLength = write; }
+
+#define XQ_DATASTREAM_DECLARE(T, Read)                                                                       \
+    DataStream& operator>>(T& value) override;                                                               \
+    DataStream& operator<<(T value) override;                                                                \
+    T Read() override;
+    XQ_DATASTREAM_VALUE_TYPES(XQ_DATASTREAM_DECLARE)
+#undef XQ_DATASTREAM_DECLARE
+
+protected:
+    int32_t m_byteOrder = 0;
+    bool m_writeStringLength = true;
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
 } // namespace Util

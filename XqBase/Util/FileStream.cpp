@@ -3,6 +3,7 @@
 #include "XqBase/Util/File.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/Util/detail/StreamEncoding.h"
+#include "XqBase/Util/detail/TypedDataStream.h"
 
 namespace Util {
 
@@ -60,13 +61,6 @@ template <typename T> FileStream& FileStream::Insert(T value)
     return *this;
 }
 
-template <typename T> T FileStream::ReadValue()
-{
-    T value{};
-    *this >> value;
-    return value;
-}
-
 FileStream& FileStream::operator>>(std::vector<char>& bytes)
 {
     if (bytes.empty()) {
@@ -99,120 +93,6 @@ FileStream& FileStream::operator>>(String& text)
     }
     text = String(bytes.data());
     return *this;
-}
-
-FileStream& FileStream::operator>>(double& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(float& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(unsigned long& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(long& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(unsigned long long& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(long long& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(unsigned int& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(int& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(unsigned short& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(short& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(unsigned char& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(signed char& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(char& value)
-{
-    return Extract(value);
-}
-FileStream& FileStream::operator>>(bool& value)
-{
-    return Extract(value);
-}
-
-double FileStream::ReadDouble()
-{
-    return ReadValue<double>();
-}
-float FileStream::ReadFloat()
-{
-    return ReadValue<float>();
-}
-unsigned long FileStream::ReadULong()
-{
-    return ReadValue<unsigned long>();
-}
-long FileStream::ReadLong()
-{
-    return ReadValue<long>();
-}
-unsigned long long FileStream::ReadUInt64()
-{
-    return ReadValue<unsigned long long>();
-}
-long long FileStream::ReadInt64()
-{
-    return ReadValue<long long>();
-}
-unsigned int FileStream::ReadUInt()
-{
-    return ReadValue<unsigned int>();
-}
-int FileStream::ReadInt()
-{
-    return ReadValue<int>();
-}
-unsigned short FileStream::ReadUShort()
-{
-    return ReadValue<unsigned short>();
-}
-short FileStream::ReadShort()
-{
-    return ReadValue<short>();
-}
-unsigned char FileStream::ReadUChar()
-{
-    return ReadValue<unsigned char>();
-}
-signed char FileStream::ReadSChar()
-{
-    return ReadValue<signed char>();
-}
-char FileStream::ReadChar()
-{
-    return ReadValue<char>();
-}
-bool FileStream::ReadBool()
-{
-    return ReadValue<bool>();
 }
 
 void FileStream::ReadBytes(uint32_t count, void* destination)
@@ -257,63 +137,6 @@ FileStream& FileStream::operator<<(const String& text)
     return *this;
 }
 
-FileStream& FileStream::operator<<(double value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(float value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(unsigned long value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(long value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(unsigned long long value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(long long value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(unsigned int value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(int value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(unsigned short value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(short value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(unsigned char value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(signed char value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(char value)
-{
-    return Insert(value);
-}
-FileStream& FileStream::operator<<(bool value)
-{
-    return Insert(value);
-}
-
 void FileStream::WriteBytes(uint32_t count, const void* source)
 {
     if (count == 0) {
@@ -354,5 +177,7 @@ void FileStream::Seek(uint64_t position)
             String("Can't seek to %1: %2").ArgUInt64(position).Arg(moved.error().GetFormattedMessage()));
     }
 }
+
+template class TypedDataStream<FileStream>;
 
 } // namespace Util
