@@ -16,34 +16,11 @@ constexpr char kPlaceholder = '\x07';
 // Listed names are limited to 1023 UTF-16 units: a listing ends at the first longer name.
 constexpr std::size_t kMaxListedNameUnits = 1024;
 
-std::string ReplaceAll(std::string_view text, std::string_view from, char to)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, from.size(), from) == 0) {
-            out += to;
-            i += from.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-void ReplaceChar(std::string& text, char from, char to)
-{
-    for (char& c : text) {
-        if (c == from)
-            c = to;
-    }
-}
-
 // Steps shared by key splitting: protect "\/" and make every separator '/'.
 std::string Normalised(const String& text)
 {
-    std::string s = ReplaceAll(text.View(), "\\/", kPlaceholder);
-    ReplaceChar(s, '\\', '/');
+    std::string s = text.Replace(String("\\/"), String(std::string(1, kPlaceholder))).StdString();
+    std::ranges::replace(s, '\\', '/');
     return s;
 }
 
@@ -173,7 +150,7 @@ ConfigFileImpl::ConfigFileImpl(const String& path, RootKey rootKey, std::uint32_
     : m_rootKey(rootKey), m_viewFlags(viewFlags)
 {
     std::string p = path.StdString();
-    ReplaceChar(p, '/', '\\');
+    std::ranges::replace(p, '/', '\\');
     m_path = String(std::move(p));
 }
 
@@ -204,8 +181,8 @@ String ConfigFileImpl::MakeSubKeyPath(const String& base, const String& key)
             result += '/';
         result.append(k, 0, p);
     }
-    ReplaceChar(result, '/', '\\');
-    ReplaceChar(result, kPlaceholder, '/');
+    std::ranges::replace(result, '/', '\\');
+    std::ranges::replace(result, kPlaceholder, '/');
     return String(std::move(result));
 }
 
@@ -215,7 +192,7 @@ String ConfigFileImpl::ValueNameOf(const String& key)
     const std::size_t p = k.rfind('/');
     if (p != std::string::npos)
         k.erase(0, p + 1);
-    ReplaceChar(k, kPlaceholder, '/');
+    std::ranges::replace(k, kPlaceholder, '/');
     return String(std::move(k));
 }
 
