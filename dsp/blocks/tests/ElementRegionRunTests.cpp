@@ -1,5 +1,5 @@
 #include "dsp/blocks/ElementRegionRun.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
 
 TEST(ElementRegionRun, AnElementThatOnlyListensIsNotWrittenBack)
 {
-    DSPTest::TestElementHost host;
+    XqTest::TestElementHost host;
     HalfGain writer(&host);
     Listener listener(&host);
     EXPECT_TRUE(DSP::ElementRegionRunElement(writer).ModifiesAudio());
@@ -93,7 +93,7 @@ private:
 
 TEST(ElementRegionRun, RunsAnElementOverARegion)
 {
-    DSPTest::TestElementHost host;
+    XqTest::TestElementHost host;
     HalfGain element(&host);
     auto region = std::make_shared<DSP::Region>(0.0f, 0.0f);
     region->GetPolygons().AddPolygonLoop({{5000, 0}, {9999, 0}, {9999, 24000}, {5000, 24000}, {5000, 0}});

@@ -1,7 +1,7 @@
 #include "controller/KeyValueCoding.h"
 #include "dsp/element/ControllerSet.h"
 #include "dsp/element/ElementParam.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "dsp/element/tests/TestModules.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 
 using DSP::ParamValue;
 using DSPTest::GainModule;
-using DSPTest::TestElementHost;
+using XqTest::TestElementHost;
 using XqCore::Private::String;
 
 class BareModule : public DSP::ElementDispatcher {

@@ -1,5 +1,5 @@
 #include "dsp/element/ElementImpl.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using DSPTest::TestElementHost;
+using XqTest::TestElementHost;
 
 const DSP::ChannelConfig kStereo = static_cast<DSP::ChannelConfig>(1);
 

@@ -1,6 +1,6 @@
 #include "dsp/element/DryDelayLine.h"
 #include "dsp/element/ElementImpl.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using DSPTest::TestElementHost;
+using XqTest::TestElementHost;
 
 const DSP::ChannelConfig kMono = static_cast<DSP::ChannelConfig>(0);
 const DSP::ChannelConfig kStereo = static_cast<DSP::ChannelConfig>(1);

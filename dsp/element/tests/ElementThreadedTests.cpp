@@ -1,5 +1,5 @@
 #include "dsp/element/ElementDispatcherControllerSet.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "dsp/element/tests/TestModules.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 
 using DSPTest::GainModule;
 using DSPTest::MixModule;
-using DSPTest::TestElementHost;
+using XqTest::TestElementHost;
 
 // The processing thread runs blocks (delivering commands) and changes "On" itself, while the UI
 // thread edits "Gain" through its controller and polls; run under ThreadSanitizer.

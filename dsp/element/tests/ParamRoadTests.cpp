@@ -1,7 +1,7 @@
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "dsp/element/ElementParamInfo.h"
 #include "dsp/element/HumanReadableParamVisitor.h"
-#include "dsp/element/tests/TestElementHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "dsp/element/tests/TestModules.h"
 #include "tasks/DiagnosticSink.h"
 #include "tools/testsupport/AllocationCounter.h"
@@ -20,7 +20,7 @@ using DSP::ParamValue;
 using DSP::ParamValueSource;
 using DSPTest::GainModule;
 using DSPTest::MixModule;
-using DSPTest::TestElementHost;
+using XqTest::TestElementHost;
 
 std::vector<std::string>& Diagnostics()
 {

@@ -3,7 +3,7 @@
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "ResultCollector.h"
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct MeterRun {
         }
     }
 
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     ExposedMeter meter;
     MeterTest::ResultCollector collector;
 };
@@ -223,7 +223,7 @@ TEST(CorrelationMeter, ResetAndEmptyBlocks)
 
 TEST(CorrelationMeter, NoSubscriberNoResultAndNoAllocation)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     PlumblineDSP::CorrelationMeter meter(&host, kRate, DSP::kConfigStereo);
     EXPECT_EQ(meter.GetName(), XqCore::Private::String("Phase Meter"));
     EXPECT_EQ(meter.GetNumParams(), 0u);

@@ -2,7 +2,7 @@
 #include "dsp/meters/CrestFactorMeter.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,7 +57,7 @@ struct Fixture {
         }
     }
 
-    MeterTest::MeterTestHost host{1 << 22};
+    XqTest::TestElementHost host{1 << 22};
     std::vector<float> left = std::vector<float>(8192), right = std::vector<float>(8192);
     std::vector<float> values;
     std::unique_ptr<CrestFactorMeter> meter;

@@ -1,7 +1,7 @@
 #include "dsp/meters/DataStreamConsumer.h"
 
 #include "CountingMeter.h"
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,7 @@ using DSP::Meter::DataStreamResult;
 
 TEST(DataStreamConsumer, DecimationThreeGivesBlocksThreeAndSix)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter element(&host);
     DSP::Meter::MeterResultDelegate<DataStreamResult> delegate(&element, "Stream");
     DSP::Meter::MeterResultDelegateDataStreamConsumer consumer(&delegate);
@@ -40,7 +40,7 @@ TEST(DataStreamConsumer, DecimationThreeGivesBlocksThreeAndSix)
 
 TEST(DataStreamConsumer, EmptyFillFunctionIsAnError)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter element(&host);
     DSP::Meter::MeterResultDelegate<DataStreamResult> delegate(&element, "Stream");
     DSP::Meter::MeterResultDelegateDataStreamConsumer consumer(&delegate);

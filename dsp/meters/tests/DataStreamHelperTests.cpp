@@ -1,7 +1,7 @@
 #include "dsp/meters/DataStreamHelper.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -153,7 +153,7 @@ TEST(DataStreamHelper, WriterOnWorkBufferProcessesWhenItEnds)
 TEST(DataStreamHelper, PoolBlockIsTakenAndGivenBack)
 {
     Fixture f;
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     {
         DataStreamHelper::BlockWriter writer = f.helper->BeginBlock(256, &host, std::nullopt);
         EXPECT_EQ(host.PoolInUse(), f.helper->GetMemoryRequirement(256));

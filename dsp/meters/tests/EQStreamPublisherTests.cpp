@@ -4,7 +4,7 @@
 #include "dsp/meters/EQStreamPublisher.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ struct Fixture {
         element.ServiceCommandQueues();
     }
 
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     StreamingElement element;
     std::vector<std::vector<float>> signal;
 };

@@ -2,7 +2,7 @@
 #include "dsp/meters/LoudnessMeter.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "ResultCollector.h"
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ float Gain(float db)
 // Runs the meter (idle host: every block's result is delivered at the next service) beside
 // libebur128 on the same stereo signal.
 struct MeterRun {
-    MeterRun(MeterTest::MeterTestHost& host, const TestSignal& s, double seconds)
+    MeterRun(XqTest::TestElementHost& host, const TestSignal& s, double seconds)
         : meter(&host, kRate, kStereoLayout), collector(meter.GetResultDelegate())
     {
         ebur128_state* st =
@@ -83,7 +83,7 @@ TEST(LoudnessMeter, SteadySinesAgreeWithLibebur128)
         {"5 kHz -12/-24 dBFS", 5000.0f, -12.0f, -24.0f},
     };
     for (const TestSignal& s : signals) {
-        MeterTest::MeterTestHost host;
+        XqTest::TestElementHost host;
         MeterRun run(host, s, 10.0);
         ASSERT_FALSE(run.collector.results.empty()) << s.name;
         const MeterTest::Published& last = run.collector.results.back();
@@ -94,7 +94,7 @@ TEST(LoudnessMeter, SteadySinesAgreeWithLibebur128)
 
 TEST(LoudnessMeter, NothingMovesBeforeAQuarterSecond)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterRun run(host, {"1 kHz", 1000.0f, -20.0f, -20.0f}, 1.0);
     const std::vector<MeterTest::Published>& r = run.collector.results;
     ASSERT_GT(r.size(), 30u);
@@ -110,7 +110,7 @@ TEST(LoudnessMeter, NothingMovesBeforeAQuarterSecond)
 TEST(LoudnessMeter, StoppedTransportPostsNothingAndFreezes)
 {
     for (std::int32_t state : {1, 4}) {
-        MeterTest::MeterTestHost host;
+        XqTest::TestElementHost host;
         PlumblineDSP::LoudnessMeter meter(&host, kRate, kStereoLayout);
         MeterTest::ResultCollector collector(meter.GetResultDelegate());
         std::vector<float> x(kBlock);
@@ -136,7 +136,7 @@ TEST(LoudnessMeter, StoppedTransportPostsNothingAndFreezes)
 
 TEST(LoudnessMeter, SilenceIsInvalidAndProcessingDoesNotAllocate)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     PlumblineDSP::LoudnessMeter meter(&host, kRate, kStereoLayout);
     MeterTest::ResultCollector collector(meter.GetResultDelegate());
     std::vector<float> zeros(8192 * 2, 0.0f);

@@ -1,7 +1,7 @@
 #include "dsp/meters/MeterDSPHolder.h"
 
 #include "CountingMeter.h"
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <any>
@@ -23,7 +23,7 @@ public:
 
 TEST(MeterDSPHolder, ForwarderReplacesMailboxUntilCleared)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter meter(&host, 44100.7f);
     DSP::Meter::MeterDSPHolderImpl<MeterTest::CountingMeter> holder(&meter, "Count");
 
@@ -52,7 +52,7 @@ TEST(MeterDSPHolder, ForwarderReplacesMailboxUntilCleared)
 
 TEST(MeterDSPHolder, ElementCastsOnlyToItsOwnType)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter meter(&host);
     DSP::Meter::MeterDSPHolderImpl<MeterTest::CountingMeter> holder(&meter, "Count");
     std::any element = holder.GetElement();

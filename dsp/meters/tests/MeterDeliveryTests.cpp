@@ -2,7 +2,7 @@
 #include "tools/testsupport/AllocationCounter.h"
 
 #include "CountingMeter.h"
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,7 +57,7 @@ protected:
         meter.ProcessInPlace(0, channels);
     }
 
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter meter{&host};
     Subscriber subscriber{*meter.delegate};
 };
@@ -232,7 +232,7 @@ TEST_F(MeterDeliveryTest, ProcessingPathNeitherAllocatesNorMovesPool)
 
 TEST(MeterDeliveryLifetime, DestroyedSignalComesFirst)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     auto meter = std::make_unique<MeterTest::CountingMeter>(&host);
     Trackable tracker;
     bool destroyed = false;
@@ -245,7 +245,7 @@ TEST(MeterDeliveryLifetime, DestroyedSignalComesFirst)
 // A real processing thread delivers while the UI thread services: every result exactly once, in order.
 TEST(MeterDeliveryThreaded, EveryResultOnceInOrder)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     host.processingActive = true;
     MeterTest::CountingMeter meter(&host);
     Subscriber subscriber(*meter.delegate);
@@ -296,7 +296,7 @@ TEST(MeterDeliveryThreaded, EveryResultOnceInOrder)
 // delivered twice or out of order, and every record is free again once the flow stops.
 TEST(MeterDeliveryThreaded, SubscriptionsComeAndGoWhileProcessing)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     host.processingActive = true;
     MeterTest::CountingMeter meter(&host);
     Subscriber subscriber(*meter.delegate);

@@ -1,12 +1,12 @@
 #include "dsp/meters/MeterSubscriberSentry.h"
 
 #include "CountingMeter.h"
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 TEST(MeterSubscriberSentry, SubscribesForItsLifetime)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter meter(&host);
     {
         auto a = DSP::Meter::MeterSubscriberSentry::Make(meter.delegate.get());
@@ -21,7 +21,7 @@ TEST(MeterSubscriberSentry, SubscribesForItsLifetime)
 
 TEST(MeterSubscriberSentry, ForgetsProviderDestroyedFirst)
 {
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     MeterTest::CountingMeter meter(&host);
     auto sentry = DSP::Meter::MeterSubscriberSentry::Make(meter.delegate.get());
     meter.delegate.reset();

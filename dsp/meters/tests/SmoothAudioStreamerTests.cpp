@@ -2,7 +2,7 @@
 #include "dsp/meters/SmoothAudioStreamer.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,7 +63,7 @@ protected:
         }
     }
 
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     Trackable tracker;
     std::unique_ptr<DSP::Meter::SmoothAudioStreamer> streamer;
     std::vector<Delivered> delivered;

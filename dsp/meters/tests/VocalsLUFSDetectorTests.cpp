@@ -3,7 +3,7 @@
 #include "dsp/meters/VocalsLUFSDetector.h"
 #include "tools/testsupport/AllocationCounter.h"
 
-#include "MeterTestHost.h"
+#include "tools/testsupport/TestElementHost.h"
 #include "ResultCollector.h"
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -124,7 +124,7 @@ protected:
         return shortTerm[0] - shortTerm[1];
     }
 
-    MeterTest::MeterTestHost host;
+    XqTest::TestElementHost host;
     SeparatorControl control;
     PlumblineDSP::VocalsLUFSDetector detector;
     MeterTest::ResultCollector collector;

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
-namespace DSPTest {
+namespace XqTest {
 
-// A host with a stack-ordered scratch pool, a processing flag the test sets, and records of what
-// the elements told it.
+// An element host for tests: a stack-ordered scratch pool (the heap once it is used up), a
+// processing flag and a transport that the test sets, and records of what the elements told it.
+// Header-only, for the test programs that link the element framework.
 class TestElementHost : public DSP::ElementHost {
 public:
     explicit TestElementHost(std::size_t poolBytes = 1 << 20) : m_pool(poolBytes) {}
@@ -56,6 +56,23 @@ public:
         gestures.push_back("end " + id.StdString());
     }
 
+    DSP::PlaybackState GetPlaybackState() override
+    {
+        return static_cast<DSP::PlaybackState>(playbackState.load());
+    }
+    Optional<std::int64_t> GetSamplePosition() override
+    {
+        Optional<std::int64_t> v;
+        if (hasSamplePosition) {
+            v.value = samplePosition;
+            v.valid = true;
+        }
+        return v;
+    }
+    std::int64_t GetProcessingPosition() override { return processingPosition; }
+    std::uint32_t GetBlockOffset() override { return blockOffset; }
+    void LatencyChanged(std::uint32_t thread) override { latencyNotifications.push_back(thread); }
+
     std::size_t PoolInUse() const { return m_used; }
 
     std::atomic<bool> processingActive{false};
@@ -69,9 +86,17 @@ public:
     std::vector<std::string> changed;
     std::vector<std::string> gestures;
 
+    // The transport; the defaults are those of a host that has none.
+    std::atomic<std::int32_t> playbackState{0};
+    bool hasSamplePosition = false;
+    std::int64_t samplePosition = 0;
+    std::int64_t processingPosition = 0;
+    std::uint32_t blockOffset = 0;
+    std::vector<std::uint32_t> latencyNotifications;
+
 private:
     std::vector<char> m_pool;
     std::size_t m_used = 0;
 };
 
-} // namespace DSPTest
+} // namespace XqTest
