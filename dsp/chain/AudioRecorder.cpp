@@ -1,5 +1,7 @@
 #include "dsp/chain/AudioRecorder.h"
 
+#include "dsp/element/StandingCommand.h"
+
 #include <algorithm>
 #include <array>
 
@@ -12,30 +14,6 @@ struct AudioRecorder::CommandState {
     bool pending = false;
     bool stopRequested = false;
     std::optional<float> barLength;
-};
-
-// Circulates for the recorder's whole life; a cancel request is ignored.
-class AudioRecorder::StandingCommand final : public DSP::DSPCommand {
-public:
-    StandingCommand(AudioRecorder* recorder, std::shared_ptr<CommandState> state)
-        : m_recorder(recorder), m_state(std::move(state))
-    {
-    }
-    bool Execute() override
-    {
-        m_recorder->AudioHalf(*m_state);
-        return true;
-    }
-    bool ExecuteUI() override
-    {
-        m_recorder->UIHalf(*m_state);
-        return true;
-    }
-    void Cancel() override {}
-
-private:
-    AudioRecorder* m_recorder;
-    std::shared_ptr<CommandState> m_state;
 };
 
 AudioRecorder::RecordingToken::RecordingToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id)
@@ -84,7 +62,8 @@ AudioRecorder::AudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::Ch
 {
     // The spare is made by the first UI half that publishes a pending request.
     auto command = std::make_shared<CommandState>();
-    PostCommand(new StandingCommand(this, std::move(command)));
+    PostCommand(XqDSPBase::MakeStandingCommand([this, command] { AudioHalf(*command); },
+                                               [this, command] { UIHalf(*command); }));
     FinishParamRegistration();
 }
 

@@ -100,7 +100,6 @@ private:
         bool startNotified;
     };
     struct CommandState;
-    class StandingCommand;
 
     RecordingBuffer MakeBuffer() const;
     void AudioHalf(CommandState& command);

@@ -1,5 +1,7 @@
 #include "dsp/chain/CircularAudioRecorder.h"
 
+#include "dsp/element/StandingCommand.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -76,30 +78,6 @@ struct CircularAudioRecorder::CommandState {
     XqPlatform::Memory::ZeroedPages transfer;
     std::uint32_t transferFrames = 0;
     bool wasReset = false;
-};
-
-// Circulates for the recorder's whole life; a cancel request is ignored.
-class CircularAudioRecorder::TransferCommand final : public DSP::DSPCommand {
-public:
-    TransferCommand(CircularAudioRecorder* recorder, std::shared_ptr<CommandState> state)
-        : m_recorder(recorder), m_state(std::move(state))
-    {
-    }
-    bool Execute() override
-    {
-        m_recorder->AudioTransfer(*m_state);
-        return true;
-    }
-    bool ExecuteUI() override
-    {
-        m_recorder->UITransfer(*m_state);
-        return true;
-    }
-    void Cancel() override {}
-
-private:
-    CircularAudioRecorder* m_recorder;
-    std::shared_ptr<CommandState> m_state;
 };
 
 CircularAudioRecorder::Ring::Ring(std::uint32_t channels, std::int64_t capacity, float threshold)
@@ -221,7 +199,8 @@ CircularAudioRecorder::CircularAudioRecorder(DSP::ElementHost* host, float sampl
       m_state(std::make_unique<State>(options, samplingRate, config))
 {
     auto command = std::make_shared<CommandState>(samplingRate, config, m_state->channels, m_state->length);
-    PostCommand(new TransferCommand(this, std::move(command)));
+    PostCommand(XqDSPBase::MakeStandingCommand([this, command] { AudioTransfer(*command); },
+                                               [this, command] { UITransfer(*command); }));
     FinishParamRegistration();
 }
 

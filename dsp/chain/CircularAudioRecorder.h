@@ -102,7 +102,6 @@ protected:
 private:
     struct State;
     struct CommandState;
-    class TransferCommand;
 
     void AudioTransfer(CommandState& command);
     void UITransfer(CommandState& command);
