@@ -1,11 +1,16 @@
 # XQ_SANITIZE=address,undefined (or thread) builds every target with those sanitizers.
 set(XQ_SANITIZE "" CACHE STRING "Comma-separated sanitizers (address,undefined or thread)")
 if(XQ_SANITIZE)
-  add_compile_options(-fsanitize=${XQ_SANITIZE} -fno-omit-frame-pointer)
+  set(xq_sanitizers ${XQ_SANITIZE})
   if(XQ_SANITIZE MATCHES "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # Not part of "undefined": a float converted to an integer that cannot hold it.
+    string(APPEND xq_sanitizers ",float-cast-overflow")
   endif()
-  add_link_options(-fsanitize=${XQ_SANITIZE})
+  add_compile_options(-fsanitize=${xq_sanitizers} -fno-omit-frame-pointer)
+  if(XQ_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined,float-cast-overflow)
+  endif()
+  add_link_options(-fsanitize=${xq_sanitizers})
   add_compile_definitions(XQ_SANITIZED=1)
 endif()
 
