@@ -1,5 +1,6 @@
 #include "controller/SliderScale.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST(SliderScale, RoundTripsAndNumpyAgreeOverManyPoints)
         input << '\n';
         batches.push_back(std::move(b));
     }
-    const auto result = XqTest::RunPythonFile(XQ_TEST_DIR "/scale_oracle.py", {}, input.str());
+    const auto result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/scale_oracle.py", {}, input.str());
     ASSERT_EQ(0, result.exitCode) << result.err;
     std::istringstream out(result.out);
     for (std::size_t k = 0; k < batches.size(); ++k) {

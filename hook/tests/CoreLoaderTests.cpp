@@ -4,6 +4,7 @@
 #include "hook/CoreLoader.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ protected:
     // A copy of the stand-in core at `path`.
     std::string PlaceCore(const std::string& path)
     {
-        fs::copy_file(XQ_HOOK_FAKECORE, path, fs::copy_options::overwrite_existing);
+        fs::copy_file(XqTest::ConfiguredPath("XQ_HOOK_FAKECORE"), path, fs::copy_options::overwrite_existing);
         return path;
     }
     std::string PlaceBesideModule() { return PlaceCore(ModuleFolder() + "/" + Hook::kDefaultCoreFileName); }
@@ -219,7 +220,7 @@ TEST_F(CoreLoaderTest, LoadFailuresShowTheirBoxAndGiveNoCore)
         EXPECT_NE(boxes.Texts()[0].find("] (attempting to load " + garbage + ")"), std::string::npos);
     }
     {
-        fs::copy_file(XQ_HOOK_NOTACORE, ModuleFolder() + "/" + Hook::kDefaultCoreFileName,
+        fs::copy_file(XqTest::ConfiguredPath("XQ_HOOK_NOTACORE"), ModuleFolder() + "/" + Hook::kDefaultCoreFileName,
                       fs::copy_options::overwrite_existing);
         const std::string path = ModuleFolder() + "/" + Hook::kDefaultCoreFileName;
         HookTest::BoxCapture boxes;

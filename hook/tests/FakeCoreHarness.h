@@ -3,6 +3,7 @@
 #include "PluginCore/Protocol/CoreRecords.h"
 #include "PluginCore/Protocol/PluginInfo.h"
 #include "platform/messages/ErrorMessageBox.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ public:
 private:
     FakeCore()
     {
-        m_library = dlopen(XQ_HOOK_FAKECORE, RTLD_NOW | RTLD_LOCAL);
+        m_library = dlopen(XqTest::ConfiguredPath("XQ_HOOK_FAKECORE"), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(m_library, nullptr) << dlerror();
         using SetHandlerFn = void (*)(void*, void*);
         auto set = reinterpret_cast<SetHandlerFn>(dlsym(m_library, "FakeCoreSetHandler"));

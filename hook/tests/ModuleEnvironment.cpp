@@ -1,6 +1,7 @@
 #include "FakeCoreHarness.h"
 
 #include "hook/CoreLoader.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <cstring>
 #include <optional>
@@ -14,7 +15,7 @@ const bool g_moduleEnvironment = [] {
     HookTest::FakeCore::Instance();
     Hook::CoreLoaderEnvironment environment;
     environment.findResource = [](std::string_view type, std::string_view name) -> std::span<const std::byte> {
-        static const std::string path = std::string(XQ_HOOK_FAKECORE) + '\0';
+        static const std::string path = std::string(XqTest::ConfiguredPath("XQ_HOOK_FAKECORE")) + '\0';
         if (type == "XQCORE" && name == "PATH")
             return {reinterpret_cast<const std::byte*>(path.data()), path.size()};
         return {};

@@ -6,6 +6,7 @@
 #include "hook/PluginHook.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(PluginHookTest, ConstructionCreatesTheCoreInstanceAndDestructionDestroysI
         EXPECT_TRUE(hook.HasCoreInstance());
         EXPECT_EQ(seen.hookCallback, &PluginHookCallback);
         EXPECT_EQ(seen.hookInstance, hook.AsHookInstance());
-        EXPECT_STREQ(seen.corePath, XQ_HOOK_FAKECORE);
+        EXPECT_STREQ(seen.corePath, XqTest::ConfiguredPath("XQ_HOOK_FAKECORE"));
         EXPECT_EQ(seen.sampleRate, 96000.0f);
         EXPECT_EQ(seen.channelConfig, 0u);
         EXPECT_EQ(seen.flag1, 1u);

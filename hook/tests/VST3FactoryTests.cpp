@@ -5,6 +5,7 @@
 #include "hook/VST3Factory.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(LiveObjectRegistryTest, OnlyRegisteredLiveObjectsAreVisited)
 // The bundle exactly as a host loads it.
 TEST(VST3BundleTest, ExportsOnlyTheModuleEntries)
 {
-    const std::string command = std::string("nm -D --defined-only '") + XQ_HOOK_BUNDLE + "'";
+    const std::string command = std::string("nm -D --defined-only '") + XqTest::ConfiguredPath("XQ_HOOK_BUNDLE") + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> exported;
@@ -153,10 +154,10 @@ TEST(VST3BundleTest, FactoryFromTheCoreNamedByTheSetting)
     XqTest::EnvScope user("XQ_REGISTRY_USER_ROOT", folder.Join("user"));
     XqTest::EnvScope machine("XQ_REGISTRY_MACHINE_ROOT", folder.Join("machine"));
     // The bundle's short name names the settings key that points at the stand-in core.
-    XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", XQ_HOOK_FAKECORE);
+    XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", XqTest::ConfiguredPath("XQ_HOOK_FAKECORE"));
     HookTest::FakeCore::Instance().Reset();
 
-    void* bundle = dlopen(XQ_HOOK_BUNDLE, RTLD_NOW | RTLD_LOCAL);
+    void* bundle = dlopen(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(bundle, nullptr) << dlerror();
     auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(bundle, "ModuleEntry"));
     auto moduleExit = reinterpret_cast<bool (*)()>(dlsym(bundle, "ModuleExit"));

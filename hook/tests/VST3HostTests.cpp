@@ -9,6 +9,7 @@
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +230,8 @@ protected:
     {
         // A private copy of the bundle: its module state starts fresh in every test.
         m_bundle = m_folder.Join("Veltrane 3.so");
-        std::filesystem::copy_file(XQ_HOOK_BUNDLE, m_bundle);
-        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", XQ_HOOK_FAKECORE);
+        std::filesystem::copy_file(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), m_bundle);
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", XqTest::ConfiguredPath("XQ_HOOK_FAKECORE"));
         HookTest::FakeCore::Instance().Reset();
         HookTest::FakeCore::Instance().SetHandler(
             [this](std::uint32_t selector, std::uint32_t, PluginCoreInstance* instance, void* data) {
@@ -243,7 +244,7 @@ protected:
     {
         m_host.reset();
         std::filesystem::remove(m_bundle);
-        std::filesystem::copy_file(XQ_HOOK_BUNDLE, m_bundle);
+        std::filesystem::copy_file(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), m_bundle);
         m_host = std::make_unique<Vst3TestHost>(m_bundle, hostName);
         ASSERT_TRUE(m_host->IsLoaded()) << m_host->Error();
     }

@@ -3,6 +3,7 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string RealCorePath()
     if (const char* named = std::getenv("XQ_TEST_VELTRANE_CORE"))
         return named;
     std::error_code error;
-    const auto beside = std::filesystem::path(XQ_HOOK_BUNDLE).parent_path() / "libVeltraneCore.so";
+    const auto beside = std::filesystem::path(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE")).parent_path() / "libVeltraneCore.so";
     const auto resolved = std::filesystem::canonical(beside, error);
     return error ? beside.string() : resolved.string();
 }
@@ -93,7 +94,7 @@ protected:
         m_machine.emplace("XQ_REGISTRY_MACHINE_ROOT", m_folder.Join("machine"));
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
         const std::string bundle = m_folder.Join("Veltrane 3.so");
-        std::filesystem::copy_file(XQ_HOOK_BUNDLE, bundle);
+        std::filesystem::copy_file(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), bundle);
         m_host.emplace(bundle);
         ASSERT_TRUE(m_host->IsLoaded()) << m_host->Error();
         ASSERT_TRUE(m_host->Create(m_first));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
@@ -103,7 +104,7 @@ inline void CheckGoldens(const std::vector<Golden>& cases)
         input += g.python + "\t" + Hex(g.ours) + "\n";
     }
     const XqTest::PythonResult result =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/record_oracle.py", {}, input);
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/record_oracle.py", {}, input);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);
     for (const Golden& g : cases) {

@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/Uuid.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ inline void CheckWithOracle(const std::vector<OracleCase>& cases)
     for (const OracleCase& c : cases)
         input += c.python + "\t" + Hex(std::span<const std::uint8_t>(c.bytes)) + "\n";
     const XqTest::PythonResult result =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/rkvc_oracle.py", {}, input);
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/rkvc_oracle.py", {}, input);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);
     for (const OracleCase& c : cases) {

@@ -2,6 +2,7 @@
 #include "messaging/Publisher.h"
 #include "messaging/tests/MessageBus.h"
 #include "messaging/tests/RemoteValueTestSupport.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ std::shared_ptr<MessageClient_SharedDataMux> Client()
 {
     return std::make_shared<MessageClient_SharedDataMux>(
         44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
-        MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XQ_DATAMUX_LIBRARY));
+        MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
 }
 
 struct Captured {
@@ -32,7 +33,7 @@ struct Captured {
 TEST(RemoteValueWire, EveryMessageOnTheMultiplexerReadsBackInWireOrder)
 {
     auto publisherClient = Client();
-    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded()) << XQ_DATAMUX_LIBRARY;
+    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded()) << XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY");
     auto requester = Client();
     auto spy = Client();
     ASSERT_TRUE(publisherClient->GetOwnSourceId() && requester->GetOwnSourceId());

@@ -4,6 +4,7 @@
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char* kCurveFolder = XQ_SOURCE_DIR "/resources/DSP/Target Curves";
+const std::string kCurveFolder = std::string(XqTest::SourceDir()) + "/resources/DSP/Target Curves";
 
 class FactoryTargets : public ::testing::Test {
 protected:
@@ -109,7 +110,7 @@ TEST_F(FactoryTargets, EveryBuiltInTargetLoadsAndIsSane)
 // no "averageCorrelation") decodes to the same record.
 TEST_F(FactoryTargets, BuiltInFileReencodesSmallerAndEqual)
 {
-    const auto file = ReadFile(std::string(kCurveFolder) + "/Pop.msgpack");
+    const auto file = ReadFile(kCurveFolder + "/Pop.msgpack");
     ASSERT_EQ(file.size(), 74447u);
     const auto fromArchive = Plumbline::LoadFactoryTarget(7);
     const auto fromFile = Plumbline::DecodeTargetCurve(file);
@@ -145,7 +146,7 @@ print(again == data, sorted(tree["correlationProfile"]), len(tree["targetCurve"]
 TEST_F(FactoryTargets, CommittedFilesComeFromTheGenerator)
 {
     XqTest::TempFolder out;
-    auto run = XqTest::RunPythonFile(XQ_SOURCE_DIR "/tools/targetgen/make_target_curves.py", {out.Path()});
+    auto run = XqTest::RunPythonFile(std::string(XqTest::SourceDir()) + "/tools/targetgen/make_target_curves.py", {out.Path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kCurveFolder)) {

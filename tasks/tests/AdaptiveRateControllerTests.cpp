@@ -1,6 +1,7 @@
 #include "tasks/AdaptiveRateController.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(AdaptiveRateController, MatchesAnIndependentModelOverLongRuns)
             }
         }
     }
-    auto result = XqTest::RunPythonFile(XQ_TEST_DIR "/rate_controller_model.py", {}, commands.str());
+    auto result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/rate_controller_model.py", {}, commands.str());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream lines(result.out);
     std::string line;

@@ -13,6 +13,7 @@
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <cstdlib>
 #include <map>
@@ -32,7 +33,7 @@ inline const XqTest::TempFolder& IsolatedSettings()
     static const XqTest::TempFolder& folder = []() -> const XqTest::TempFolder& {
         const XqTest::TempFolder& roots = XqTest::IsolatedRegistryRoots();
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/SharedDataMux3")
-            .SetString("SharedLibraryPath", XQ_DATAMUX_LIBRARY);
+            .SetString("SharedLibraryPath", XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"));
         return roots;
     }();
     return folder;

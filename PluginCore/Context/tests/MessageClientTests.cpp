@@ -3,6 +3,7 @@
 #include "PluginCore/Context/MessageClient_SharedDataMux.h"
 #include "PluginCore/Context/SharedDataMuxRegistry.h"
 #include "platform/module/DynamicLibrary.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using IPC::MessageClient_SharedDataMux;
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Subscriptions(void* registry)
 {
     XqPlatform::Module::DynamicLibrary lib;
-    if (!lib.Open(XQ_DATAMUX_LIBRARY))
+    if (!lib.Open(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")))
         return {};
     auto list = reinterpret_cast<XqDataMux::ListSubscriptionsFn>(lib.Symbol(XqDataMux::kListSubscriptionsName));
     const std::uint32_t total = list(registry, nullptr, 0);
@@ -147,13 +148,13 @@ TEST(MessageClient, ALibraryPathFromTheSettingsMustBeAbsolute)
         settings.SetString("SharedLibraryPath", "");
         return SharedDataMux::Registry::ConfiguredLibraryPath();
     }();
-    EXPECT_NE(fallback.StdString(), XQ_DATAMUX_LIBRARY);
+    EXPECT_NE(fallback.StdString(), XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"));
     struct Case {
         std::string value;
         std::string expected;
     };
-    const std::string folder = std::filesystem::path(XQ_DATAMUX_LIBRARY).parent_path().string();
-    for (const Case& c : {Case{XQ_DATAMUX_LIBRARY, XQ_DATAMUX_LIBRARY},
+    const std::string folder = std::filesystem::path(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")).parent_path().string();
+    for (const Case& c : {Case{XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"), XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")},
                           Case{folder, folder + "/libXqDataMux.so"},
                           Case{folder + "/", folder + "/libXqDataMux.so"},
                           Case{"libXqDataMux.so", fallback.StdString()},
@@ -162,7 +163,7 @@ TEST(MessageClient, ALibraryPathFromTheSettingsMustBeAbsolute)
         settings.SetString("SharedLibraryPath", String(c.value));
         EXPECT_EQ(SharedDataMux::Registry::ConfiguredLibraryPath().StdString(), c.expected) << c.value;
     }
-    settings.SetString("SharedLibraryPath", XQ_DATAMUX_LIBRARY);
+    settings.SetString("SharedLibraryPath", XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"));
 }
 
 // Runs in a process of its own, so that the library is not loaded there yet.

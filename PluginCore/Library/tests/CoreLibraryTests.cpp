@@ -1,5 +1,6 @@
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,12 @@ namespace {
 TEST(CoreLibrary, CallbackRecordsAndExportsSeenFromOutside)
 {
     std::optional<XqTest::EnvScope> preload, options;
-#ifdef XQ_SANITIZER_RUNTIME
-    preload.emplace("LD_PRELOAD", XQ_SANITIZER_RUNTIME);
-    options.emplace("ASAN_OPTIONS", "detect_leaks=0"); // the interpreter's own allocations
-#endif
-    const XqTest::PythonResult result = XqTest::RunPythonFile(XQ_TEST_DIR "/core_library.py", {XQ_CORE_LIBRARY});
+    if (const char* runtime = XqTest::FindConfiguredPath("XQ_SANITIZER_RUNTIME")) {
+        preload.emplace("LD_PRELOAD", runtime);
+        options.emplace("ASAN_OPTIONS", "detect_leaks=0"); // the interpreter's own allocations
+    }
+    const XqTest::PythonResult result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/core_library.py",
+                                                              {XqTest::ConfiguredPath("XQ_CORE_LIBRARY")});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 

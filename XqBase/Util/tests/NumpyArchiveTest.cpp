@@ -4,6 +4,7 @@
 #include "XqBase/Util/detail/MemoryInputStream.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
     {
         s_folder = new XqTest::TempFolder();
         const auto result =
-            XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/python/numpy_fixtures.py", {s_folder->Path()});
+            XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/python/numpy_fixtures.py", {s_folder->Path()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         std::istringstream lines(result.out);
         std::string line;

@@ -2,6 +2,7 @@
 
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST(Path, SourceRootIsThisTree)
 {
     const FolderPath root = Util::GetSourceRootFolder();
     ASSERT_FALSE(root.IsEmpty());
-    EXPECT_TRUE(FolderPath(String(XQ_SOURCE_DIR)) == root) << root.GetString().StdString();
+    EXPECT_TRUE(FolderPath(String(XqTest::SourceDir())) == root) << root.GetString().StdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "XqBase/common/String.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(StringParse, RandomTextsAgreeWithPython)
     for (const auto& [kind, text] : cases)
         input << kind->name << ' ' << kind->radix << ' ' << Hex(text) << '\n';
     const XqTest::PythonResult py =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/number_oracle.py", {}, input.str());
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/number_oracle.py", {}, input.str());
     ASSERT_EQ(py.exitCode, 0) << py.err;
     std::istringstream answers(py.out);
     std::string expected;

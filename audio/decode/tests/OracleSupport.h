@@ -2,6 +2,7 @@
 
 #include "audio/decode/Stream.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <sndfile.h>
 
@@ -30,7 +31,7 @@ inline std::vector<float> SndfileFloats(const std::string& path, int& channels)
 // The samples as Python prints them ("float", "int16" or "raw"); empty when Python fails.
 inline std::vector<std::uint8_t> PythonBytes(const std::string& path, const std::string& form)
 {
-    auto result = XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/read_samples.py", {path, form});
+    auto result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/read_samples.py", {path, form});
     std::vector<std::uint8_t> bytes;
     if (result.exitCode != 0)
         return bytes;

@@ -1,5 +1,6 @@
 #include "dsp/blocks/PolygonBag.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_P(PolygonOracle, RandomSetOperationsAgreeWithShapely)
         in << "end\n";
     }
     const XqTest::PythonResult r =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/polygon_oracle.py", {}, in.str());
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/polygon_oracle.py", {}, in.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream answers(r.out);
     std::size_t skipped = 0;

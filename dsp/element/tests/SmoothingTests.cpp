@@ -2,6 +2,7 @@
 #include "dsp/element/SmoothIIRFilter.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_P(SmoothIIR, OldAloneThenCrossfadeThenNewAgainstLfilter)
     for (double v : newSet)
         input << v << ' ';
     const XqTest::PythonResult r = XqTest::RunPythonFile(
-        std::string(XQ_TEST_DIR) + "/smooth_iir_reference.py",
+        std::string(XqTest::TestDir()) + "/smooth_iir_reference.py",
         {std::to_string(change), "0.00104166666666666667", std::to_string(k.sections)}, input.str());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<double> expected = ParseDoubles(r.out);

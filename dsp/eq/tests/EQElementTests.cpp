@@ -6,6 +6,7 @@
 #include "dsp/meters/DataStreamResult.h"
 #include "dsp/meters/EQStreamPublisher.h"
 #include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(EQElement, FreshElementDeliversDefaultsToEngine)
 TEST(EQElement, AutomatableParamListResolves)
 {
     EQ e;
-    std::ifstream in(std::string(XQ_SOURCE_DIR) + "/resources/DSP/AutomatableParamList.txt");
+    std::ifstream in(std::string(XqTest::SourceDir()) + "/resources/DSP/AutomatableParamList.txt");
     ASSERT_TRUE(in.good());
     std::string line;
     int rows = 0;

@@ -1,6 +1,7 @@
 #include "dsp/filters/ResamplerEngine.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 #include <samplerate.h>
@@ -211,7 +212,7 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
     }
     manifest += "]";
     const XqTest::PythonResult r =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/resampler_quality.py", {}, manifest);
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/resampler_quality.py", {}, manifest);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<double> values;
     {

@@ -1,6 +1,7 @@
 #include "dsp/meters/SmoothSpectrumCalculator.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ std::vector<double> Oracle(const std::string& window, unsigned n, float fs, cons
         in << '\n';
     }
     const XqTest::PythonResult r = XqTest::RunPythonFile(
-        std::string(XQ_TEST_DIR) + "/spectrum_oracle.py",
+        std::string(XqTest::TestDir()) + "/spectrum_oracle.py",
         {window, std::to_string(n), std::to_string(fs), mode, std::to_string(rate), type}, in.str());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::istringstream out(r.out);

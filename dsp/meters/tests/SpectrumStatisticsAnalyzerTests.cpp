@@ -1,6 +1,7 @@
 #include "dsp/meters/SpectrumStatisticsAnalyzer.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST(SpectrumStatisticsAnalyzer, StatisticsMatchNumpyModel)
         in << v << ' ';
     }
     const XqTest::PythonResult py =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/spectrum_statistics_oracle.py", {}, in.str());
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/spectrum_statistics_oracle.py", {}, in.str());
     ASSERT_EQ(py.exitCode, 0) << py.err;
     std::istringstream out(py.out);
     const std::vector<float>* lists[] = {&r.meanSpectrum, &r.smoothedMeanSpectrum, &r.lowBound, &r.highBound};

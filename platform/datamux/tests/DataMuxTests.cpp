@@ -1,5 +1,6 @@
 #include "platform/datamux/DataMuxApi.h"
 #include "platform/module/DynamicLibrary.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ struct Library {
 
     Library()
     {
-        if (!module.Open(XQ_DATAMUX_LIBRARY))
+        if (!module.Open(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")))
             return;
         Bind(createRegistry, "CreateRegistry");
         Bind(getSources, "GetSources");

@@ -1,6 +1,7 @@
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/Fft.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ std::vector<double> Oracle(const std::string& op, const std::vector<int>& orders
     std::string bytes(input.size() * sizeof(double), '\0');
     std::memcpy(bytes.data(), input.data(), bytes.size());
     const XqTest::PythonResult result =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/fft_oracle.py", args, bytes);
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/fft_oracle.py", args, bytes);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<double> out(result.out.size() / sizeof(double));
     std::memcpy(out.data(), result.out.data(), out.size() * sizeof(double));

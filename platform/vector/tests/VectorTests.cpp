@@ -3,6 +3,7 @@
 #include "platform/vector/Convert.h"
 #include "platform/vector/Interleave.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ using V::Status;
 json RunOracle(const json& cases)
 {
     const XqTest::PythonResult result =
-        XqTest::RunPythonFile(std::string(XQ_TEST_DIR) + "/vector_oracle.py", {}, cases.dump());
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/vector_oracle.py", {}, cases.dump());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return json::parse(result.out);
 }
