@@ -1,0 +1,53 @@
+#pragma once
+
+#include "audio/decode/detail/DecoderBase.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Audio::Decode::MMF {
+
+// Any compressed file that the platform's media decoders read (MP3, AAC and M4A, ...), decoded
+// whole into memory by Open as 32-bit floats, one buffer per channel; reads and seeks then only
+// copy. Every decoded frame belongs to the stream; a decode that stops early opens with the frames
+// before the stop and reports itself truncated. One thread at a time.
+class Decoder final : public detail::DecoderBase {
+public:
+    explicit Decoder(const FilePath& path);
+    ~Decoder() override;
+
+    // Whether the platform's decoders read the file as audio (opens it, decodes nothing).
+    static bool CanOpen(const FilePath& path);
+
+    std::uint32_t GetType() const override { return static_cast<std::uint32_t>(DecoderKind::MMF); }
+    DecodeResult<WaveFormat> Open() override;
+    bool IsTruncated() const override { return m_truncated; }
+    DecodeResult<void> Seek(std::uint32_t frame) override;
+    DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
+                                            std::uint32_t& framesRead) override;
+    DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
+                                             std::uint32_t& framesRead) override
+    {
+        return ReadDoubleFromFloat(frames, destination, framesRead);
+    }
+    DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
+                                              std::uint32_t& framesRead) override;
+    DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
+                                            std::uint32_t& framesRead) override
+    {
+        return ReadInt16FromFloat(frames, destination, framesRead);
+    }
+    DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
+                                          std::uint32_t& framesRead) override
+    {
+        return ReadFloatInterleaved(frames, reinterpret_cast<float*>(destination), framesRead);
+    }
+    DecodeResult<void> Close() override;
+
+private:
+    std::vector<std::vector<float>> m_channelData;
+    std::vector<const float*> m_channelTable;
+    bool m_truncated = false;
+};
+
+} // namespace Audio::Decode::MMF

@@ -1,0 +1,165 @@
+#include "audio/decode/MMFDecoder.h"
+#include "audio/decode/RuntimeModules.h"
+#include "audio/decode/WMADecoder.h"
+
+#include "Fixtures.h"
+#include "MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Audio::Decode;
+using AudioFixtures::Message;
+
+namespace {
+
+class CompressedDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MediaFixtures::HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    std::string Encode(const std::string& name, const std::string& options, double seconds = 1.0)
+    {
+        const std::string path = temp.Join(name);
+        EXPECT_TRUE(MediaFixtures::EncodeTone(path, options, seconds)) << name;
+        return path;
+    }
+    XqTest::TempFolder temp;
+};
+
+// The largest normalised correlation of the left channels over lags up to `span` frames.
+double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int span)
+{
+    double best = 0;
+    const auto frames = static_cast<int>(std::min(a.size(), b.size()) / 2);
+    for (int lag = -span; lag <= span; ++lag) {
+        double ab = 0, aa = 0, bb = 0;
+        for (int i = std::max(0, -lag); i < frames && i + lag < frames; ++i) {
+            const double x = a[2 * std::size_t(i)], y = b[2 * std::size_t(i + lag)];
+            ab += x * y;
+            aa += x * x;
+            bb += y * y;
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+// Seeks to each frame and compares one block with the same frames of a read from the start.
+void ExpectSeeksMatch(Stream& stream, const std::vector<float>& all, std::initializer_list<std::uint32_t> frames)
+{
+    for (std::uint32_t frame : frames) {
+        ASSERT_TRUE(stream.Seek(frame)) << frame;
+        EXPECT_EQ(stream.GetPosition(), frame);
+        std::vector<float> block(2 * 256);
+        std::uint32_t n = 0;
+        ASSERT_TRUE(stream.ReadFloatInterleaved(256, block.data(), n));
+        ASSERT_EQ(n, 256u);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), all.begin() + 2 * std::ptrdiff_t(frame))) << frame;
+    }
+}
+
+} // namespace
+
+TEST_F(CompressedDecoderTest, Mp3AgreesWithAnotherDecoder)
+{
+    if (std::system("mpg123 --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mpg123 is not installed";
+    const std::string mp3 = Encode("a.mp3", "-c:a libmp3lame -b:a 192k");
+    const std::string wav = temp.Join("ref.wav");
+    ASSERT_EQ(std::system(("mpg123 -q -w \"" + wav + "\" \"" + mp3 + "\"").c_str()), 0);
+    const auto reference = MediaFixtures::SoundfileFloats(wav, temp.Join("ref.f32"));
+    ASSERT_FALSE(reference.empty());
+
+    MMF::Decoder decoder{FilePath(mp3)};
+    auto opened = decoder.Open();
+    ASSERT_TRUE(opened.has_value()) << Message(opened.error());
+    EXPECT_EQ(opened.value(), (Audio::WaveFormat{2, 4, 44100, true, 0}));
+    EXPECT_FALSE(decoder.IsTruncated());
+    const auto ours = MediaFixtures::ReadAll(decoder, 4000);
+    EXPECT_EQ(ours.size() / 2, decoder.GetLength());
+    EXPECT_EQ(ours.size(), reference.size());
+    EXPECT_GT(BestCorrelation(ours, reference, 1200), 0.999);
+    ExpectSeeksMatch(decoder, ours, {20000, 3, 43000});
+}
+
+TEST_F(CompressedDecoderTest, AacAndWindowsMediaKeepEveryFrame)
+{
+    // The ffmpeg program's own decode is the reference: every frame it gives, in its order.
+    for (const auto& [name, options] : {std::pair<std::string, std::string>{"a.m4a", "-c:a aac"},
+                                        {"a.wma", "-c:a wmav2"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Encode(name, options);
+        std::unique_ptr<Stream> decoder;
+        if (name == "a.wma")
+            decoder = std::make_unique<WMA::Decoder>(FilePath(path));
+        else
+            decoder = std::make_unique<MMF::Decoder>(FilePath(path));
+        auto opened = decoder->Open();
+        ASSERT_TRUE(opened.has_value()) << Message(opened.error());
+        EXPECT_EQ(opened.value().channels, 2u);
+        const auto all = MediaFixtures::ReadAll(*decoder, 1500);
+        const std::string raw = temp.Join(name + ".f32");
+        ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f f32le \"" + raw + "\""));
+        const auto reference = MediaFixtures::ReadRaw<float>(raw);
+        ASSERT_EQ(all.size(), reference.size());
+        EXPECT_GT(all.size() / 2, 40000u);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            ASSERT_NEAR(all[i], reference[i], 1e-6) << i;
+        EXPECT_EQ(decoder->GetPosition(), all.size() / 2);
+        EXPECT_FALSE(decoder->IsTruncated());
+        ExpectSeeksMatch(*decoder, all, {30000, 10, 2048, 30001});
+    }
+}
+
+TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)
+{
+    const std::string wma = Encode("r.wma", "-c:a wmav2", 0.2);
+    std::vector<std::uint8_t> header(2048);
+    {
+        std::FILE* f = std::fopen(wma.c_str(), "rb");
+        header.resize(std::fread(header.data(), 1, header.size(), f));
+        std::fclose(f);
+    }
+    EXPECT_TRUE(WMA::IsWindowsMediaData(header));
+    const auto name = RuntimeModules::GetWindowsMediaModuleName();
+    RuntimeModules::SetWindowsMediaModuleName("libveltrane-no-such-runtime.so");
+    WMA::Decoder missing{FilePath(wma)};
+    auto opened = missing.Open();
+    EXPECT_FALSE(WMA::IsWindowsMediaData(header));
+    EXPECT_EQ(RuntimeModules::GetWindowsMediaModule(), nullptr);
+    EXPECT_EQ(RuntimeModules::GetWindowsMediaModule(), nullptr); // and it tries again
+    RuntimeModules::SetWindowsMediaModuleName(name);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(Message(opened.error()), "Failed to load WMA library");
+    EXPECT_EQ(opened.error().GetCode(), 3);
+    WMA::Decoder present{FilePath(wma)};
+    EXPECT_TRUE(present.Open());
+}
+
+TEST_F(CompressedDecoderTest, ReadsAndSeeksOutsideTheSyncedState)
+{
+    const std::string mp3 = Encode("s.mp3", "-c:a libmp3lame", 0.2);
+    MMF::Decoder mmf{FilePath(mp3)};
+    WMA::Decoder wma{FilePath(mp3)};
+    for (Stream* stream : std::initializer_list<Stream*>{&mmf, &wma}) {
+        std::vector<float> block(20);
+        std::uint32_t n = 5;
+        EXPECT_EQ(Message(stream->ReadFloatInterleaved(3, block.data(), n).error()),
+                  "ReadFloatInterleaved 3 when not sync'd");
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(Message(stream->Seek(9).error()), "Seek to 9 when not sync'd");
+        ASSERT_TRUE(stream->Open());
+        ASSERT_TRUE(stream->ReadFloatInterleaved(0, block.data(), n));
+        EXPECT_EQ(n, 0u);
+        ASSERT_TRUE(stream->Close());
+        EXPECT_FALSE(stream->ReadFloatInterleaved(1, block.data(), n));
+    }
+    MMF::Decoder junk{FilePath(temp.Join("missing.mp3"))};
+    EXPECT_EQ(Message(junk.Open().error()), "Unable to create a reader");
+}

@@ -1,0 +1,184 @@
+#include "audio/decode/FLACDecoder.h"
+
+#include "Fixtures.h"
+#include "MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using Audio::Decode::FLAC::Decoder;
+using AudioFixtures::Message;
+
+namespace {
+
+class FLACDecoderTest : public ::testing::Test {
+protected:
+    std::string Flac(const std::string& name, const std::vector<std::int32_t>& samples, std::uint32_t channels,
+                     std::uint32_t bits, std::uint32_t blockSize = 4096)
+    {
+        const std::string path = temp.Join(name);
+        EXPECT_TRUE(MediaFixtures::WriteFlac(path, samples, channels, bits, 44100, blockSize));
+        return path;
+    }
+    XqTest::TempFolder temp;
+};
+
+std::vector<std::int32_t> ReadRawAll(Decoder& decoder)
+{
+    std::vector<std::int32_t> out;
+    const std::uint32_t channels = decoder.GetFormat().channels;
+    std::vector<std::int32_t> block(777 * channels);
+    for (;;) {
+        std::uint32_t n = 0;
+        if (!decoder.ReadRawInterleaved(777, reinterpret_cast<std::uint8_t*>(block.data()), n) || n == 0)
+            break;
+        out.insert(out.end(), block.begin(), block.begin() + n * channels);
+    }
+    return out;
+}
+
+} // namespace
+
+// The encoder's own integers are the oracle; ffmpeg's decoder must agree with them too.
+TEST_F(FLACDecoderTest, EveryDepthDecodesSampleExactAndScalesByItsBits)
+{
+    for (std::uint32_t bits : {8u, 16u, 20u, 24u}) {
+        SCOPED_TRACE(bits);
+        const auto samples = MediaFixtures::Samples(10000, 2, bits);
+        const std::string path = Flac("d" + std::to_string(bits) + ".flac", samples, 2, bits);
+        Decoder decoder{FilePath(path)};
+        auto opened = decoder.Open();
+        ASSERT_TRUE(opened.has_value()) << Message(opened.error());
+        EXPECT_EQ(opened.value(), (Audio::WaveFormat{2, std::max((bits + 7) / 8, 2u), 44100, false, 0}));
+        EXPECT_EQ(decoder.GetLength(), 10000u);
+        EXPECT_EQ(ReadRawAll(decoder), samples);
+
+        const double full = std::ldexp(1.0, int(bits) - 1);
+        ASSERT_TRUE(decoder.Seek(0));
+        const auto floats = MediaFixtures::ReadAll(decoder, 333);
+        ASSERT_EQ(floats.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(floats[i], static_cast<float>(samples[i] / full)) << i;
+        // Full scale is full scale at every depth: the extremes sit at samples 1 and 2.
+        EXPECT_EQ(floats[2], -1.0f);
+
+        ASSERT_TRUE(decoder.Seek(0));
+        std::vector<double> doubles(6);
+        std::vector<std::int16_t> shorts(6);
+        std::uint32_t n = 0;
+        ASSERT_TRUE(decoder.ReadDoubleInterleaved(3, doubles.data(), n));
+        EXPECT_EQ(n, 3u);
+        EXPECT_EQ(doubles[1], samples[1] / full);
+        ASSERT_TRUE(decoder.Seek(0));
+        ASSERT_TRUE(decoder.ReadInt16Interleaved(3, shorts.data(), n));
+        EXPECT_EQ(shorts[1], 32767);
+        // The depth's largest value maps to 32767; 8-bit -128 saturates instead of wrapping.
+        EXPECT_EQ(shorts[2], bits <= 16 ? -32768 : -32767);
+
+        if (MediaFixtures::HaveFfmpeg()) {
+            const std::string raw = temp.Join("d.s32");
+            ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f s32le \"" + raw + "\""));
+            auto reference = MediaFixtures::ReadRaw<std::int32_t>(raw);
+            for (auto& v : reference)
+                v >>= 32 - bits;
+            EXPECT_EQ(reference, samples);
+        }
+    }
+}
+
+TEST_F(FLACDecoderTest, PendingFramesServeTheNextReadWithoutDecoding)
+{
+    const auto samples = MediaFixtures::Samples(10000, 1, 16);
+    Decoder decoder{FilePath(Flac("p.flac", samples, 1, 16))};
+    ASSERT_TRUE(decoder.Open());
+    std::vector<float> block(100);
+    std::uint32_t n = 0;
+    ASSERT_TRUE(decoder.ReadFloatInterleaved(100, block.data(), n));
+    EXPECT_EQ(decoder.GetPendingFrames(), 3996u);
+    ASSERT_TRUE(decoder.ReadFloatInterleaved(100, block.data(), n));
+    EXPECT_EQ(decoder.GetPendingFrames(), 3896u);
+    EXPECT_EQ(block[0], samples[100] / 32768.0f);
+    EXPECT_EQ(decoder.GetPosition(), 200u);
+}
+
+TEST_F(FLACDecoderTest, SeeksLandWhereReadingFromTheStartWould)
+{
+    const auto samples = MediaFixtures::Samples(20000, 2, 24);
+    Decoder decoder{FilePath(Flac("s.flac", samples, 2, 24, 1152))};
+    ASSERT_TRUE(decoder.Open());
+    for (std::uint32_t frame : {12345u, 5u, 1152u, 19999u, 0u}) {
+        ASSERT_TRUE(decoder.Seek(frame));
+        std::vector<std::int32_t> block(2 * 600);
+        std::uint32_t n = 0;
+        ASSERT_TRUE(decoder.ReadRawInterleaved(600, reinterpret_cast<std::uint8_t*>(block.data()), n));
+        ASSERT_EQ(n, std::min(600u, 20000u - frame));
+        EXPECT_TRUE(std::equal(block.begin(), block.begin() + 2 * n, samples.begin() + 2 * frame)) << frame;
+    }
+    // The length itself is a place to seek to; past it is not.
+    ASSERT_TRUE(decoder.Seek(20000));
+    EXPECT_EQ(decoder.GetFramesRemaining(), 0u);
+    std::vector<float> block(8);
+    std::uint32_t n = 7;
+    ASSERT_TRUE(decoder.ReadFloatInterleaved(4, block.data(), n));
+    EXPECT_EQ(n, 0u);
+    auto past = decoder.Seek(20001);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(Message(past.error()), "Seek to 20001, total sample frames 20000");
+}
+
+TEST_F(FLACDecoderTest, StateMessagesAndReopeningAfterClose)
+{
+    const auto samples = MediaFixtures::Samples(5000, 1, 16);
+    Decoder decoder{FilePath(Flac("r.flac", samples, 1, 16))};
+    std::vector<float> block(10);
+    std::uint32_t n = 0;
+    ASSERT_TRUE(decoder.Seek(0)); // the current position, even before Open
+    EXPECT_EQ(Message(decoder.Seek(1).error()), "Seek to 1 when not sync'd");
+    EXPECT_EQ(Message(decoder.ReadFloatInterleaved(10, block.data(), n).error()),
+              "ReadFloatInterleaved 10 when not sync'd");
+    EXPECT_EQ(Message(decoder.ReadRawInterleaved(0, nullptr, n).error()), "ReadRawInterleaved 0 when not sync'd");
+
+    ASSERT_TRUE(decoder.Open());
+    ASSERT_TRUE(decoder.ReadFloatInterleaved(10, block.data(), n));
+    ASSERT_TRUE(decoder.Close());
+    EXPECT_EQ(decoder.GetFramesRemaining(), 0u);
+    auto again = decoder.Open();
+    ASSERT_TRUE(again.has_value()) << Message(again.error());
+    EXPECT_EQ(decoder.GetPosition(), 0u);
+    ASSERT_TRUE(decoder.ReadFloatInterleaved(10, block.data(), n));
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(block[1], samples[1] / 32768.0f);
+}
+
+TEST_F(FLACDecoderTest, DefectiveFiles)
+{
+    // A stream of no frames: the header says 0 samples.
+    const std::string empty = Flac("e.flac", {}, 1, 16);
+    Decoder none{FilePath(empty)};
+    EXPECT_EQ(Message(none.Open().error()),
+              "This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are not supported.");
+
+    AudioFixtures::Bytes junk;
+    junk.Tag("fLaC").Zeros(100);
+    AudioFixtures::WriteFile(temp.Join("j.flac"), junk);
+    Decoder bad{FilePath(temp.Join("j.flac"))};
+    EXPECT_FALSE(bad.Open());
+
+    // Cut in the middle: reading stops without an error, counts only delivered frames and says so.
+    const auto samples = MediaFixtures::Samples(40000, 2, 16);
+    const std::string whole = Flac("w.flac", samples, 2, 16);
+    const std::string cut = temp.Join("cut.flac");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+    Decoder truncated{FilePath(cut)};
+    ASSERT_TRUE(truncated.Open());
+    EXPECT_EQ(truncated.GetLength(), 40000u);
+    const auto got = ReadRawAll(truncated);
+    EXPECT_TRUE(truncated.IsTruncated());
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LT(got.size(), samples.size());
+    EXPECT_EQ(truncated.GetPosition(), got.size() / 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
+}
