@@ -1,86 +1,233 @@
 #include "dsp/chain/AudioCache.h"
 
+#include "XqBase/Util/MsgpackRecord.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace Tavi {
 
-AudioCache::AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64_t capacity)
-    : m_samplingRate(samplingRate), m_config(config), m_channels(DSP::GetNumChannels(config)),
-      m_capacity(std::max<std::int64_t>(capacity, 0)),
+namespace Mp = Util::Msgpack;
+
+// The byte form stores little-endian floats as they lie in memory.
+static_assert(std::endian::native == std::endian::little);
+
+AudioCache::AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64_t frames)
+    : m_config(config), m_samplingRate(samplingRate), m_channels(DSP::GetNumChannels(config)),
       m_framesPerBlock(m_channels == 0 ? 0 : kSamplesPerBlock / m_channels)
 {
-    if (m_framesPerBlock == 0) {
-        m_capacity = 0;
-        return;
-    }
-    for (std::int64_t at = 0; at < m_capacity; at += m_framesPerBlock) {
-        const std::int64_t frames = std::min(m_framesPerBlock, m_capacity - at);
-        auto block = XqPlatform::Memory::ZeroedPages::Map(static_cast<std::size_t>(frames * m_channels) * sizeof(float));
+    if (m_channels == 0)
+        throw std::invalid_argument("AudioCache: a channel layout without channels");
+    const std::int64_t blocks = frames > 0 ? (frames - 1) / m_framesPerBlock + 1 : 0;
+    const auto bytes = static_cast<std::size_t>(m_framesPerBlock) * m_channels * sizeof(float);
+    m_blocks.reserve(static_cast<std::size_t>(blocks));
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        auto block = XqPlatform::Memory::ZeroedPages::Map(bytes);
         if (!block)
             throw std::bad_alloc();
         m_blocks.push_back(std::move(block));
     }
 }
 
-void AudioCache::Append(const float* const* channels, std::int64_t frames, std::int64_t offset)
+float* AudioCache::Channel(std::size_t block, std::uint32_t channel) const
 {
-    if (!channels || offset < 0 || frames <= 0 || offset >= m_capacity)
+    return static_cast<float*>(m_blocks[block].Data()) + static_cast<std::size_t>(channel) * m_framesPerBlock;
+}
+
+void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, std::int64_t position)
+{
+    // Only the part of [position, position + frames) inside the capacity is written or counted.
+    if (position >= GetCapacity())
         return;
-    frames = std::min(frames, m_capacity - offset);
-    for (std::int64_t done = 0; done < frames;) {
-        const std::int64_t position = offset + done;
-        const auto block = static_cast<std::size_t>(position / m_framesPerBlock);
-        const std::int64_t inBlock = position % m_framesPerBlock;
-        const std::int64_t n = std::min(frames - done, m_framesPerBlock - inBlock);
-        float* out = Block(block) + inBlock * m_channels;
-        for (std::int64_t i = 0; i < n; ++i)
-            for (std::uint32_t c = 0; c < m_channels; ++c)
-                *out++ = channels[c][done + i];
+    const std::int64_t end = std::min<std::int64_t>(position + source.frames, GetCapacity());
+    if (end <= 0 || end <= position)
+        return;
+    std::int64_t skip = position < 0 ? -position : 0;
+    const std::int64_t begin = position + skip;
+    m_numSamples = std::max(m_numSamples, end);
+    if (source.ChannelCount() != m_channels)
+        return;
+    for (std::int64_t at = begin; at < end;) {
+        const auto block = static_cast<std::size_t>(at / m_framesPerBlock);
+        const std::int64_t offset = at % m_framesPerBlock;
+        const std::int64_t n = std::min(end - at, m_framesPerBlock - offset);
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            float* to = Channel(block, c) + offset;
+            std::memcpy(to, source.pointers[c] + skip, static_cast<std::size_t>(n) * sizeof(float));
+        }
+        at += n;
+        skip += n;
+    }
+}
+
+DSP::MultichannelBufferView<const float> AudioCache::ViewAt(std::int64_t position) const
+{
+    if (position < 0 || position >= GetCapacity())
+        return {};
+    const auto block = static_cast<std::size_t>(position / m_framesPerBlock);
+    const std::int64_t offset = position % m_framesPerBlock;
+    std::array<const float*, DSP::kMaxViewChannels> pointers{};
+    for (std::uint32_t c = 0; c < m_channels; ++c)
+        pointers[c] = Channel(block, c) + offset;
+    return DSP::MultichannelBufferView<const float>(m_channels, static_cast<std::uint32_t>(m_framesPerBlock - offset),
+                                                    pointers.data());
+}
+
+void AudioCache::Read(const DSP::MultichannelBufferView<float>& destination, std::int64_t position) const
+{
+    if (destination.ChannelCount() != m_channels)
+        return;
+    std::int64_t done = 0;
+    const std::int64_t frames = destination.frames;
+    // Before the first frame and after the capacity there is nothing but silence.
+    const auto silence = [&](std::int64_t count) {
+        for (std::uint32_t c = 0; c < m_channels; ++c)
+            std::fill_n(destination.pointers[c] + done, count, 0.0f);
+        done += count;
+    };
+    if (position < 0)
+        silence(position < -frames ? frames : -position);
+    while (done < frames) {
+        const DSP::MultichannelBufferView<const float> segment = ViewAt(position + done);
+        if (segment.frames == 0) {
+            silence(frames - done);
+            break;
+        }
+        const std::int64_t n = std::min<std::int64_t>(frames - done, segment.frames);
+        for (std::uint32_t c = 0; c < m_channels; ++c)
+            std::memcpy(destination.pointers[c] + done, segment.pointers[c], static_cast<std::size_t>(n) * sizeof(float));
         done += n;
     }
-    m_sampleCount = std::max(m_sampleCount, offset + frames);
 }
 
-float AudioCache::GetSample(std::uint32_t channel, std::int64_t frame) const
+std::vector<char> AudioCache::Serialize() const
 {
-    if (channel >= m_channels || frame < 0 || frame >= m_sampleCount)
-        return 0.0f;
-    const auto block = static_cast<std::size_t>(frame / m_framesPerBlock);
-    return Block(block)[static_cast<std::size_t>((frame % m_framesPerBlock) * m_channels + channel)];
-}
-
-std::vector<float> AudioCache::ReadChannel(std::uint32_t channel, std::int64_t start,
-                                           std::int64_t count) const
-{
-    std::vector<float> out;
-    if (channel >= m_channels)
-        return out;
-    start = std::max<std::int64_t>(start, 0);
-    const std::int64_t end = std::min(m_sampleCount, start + std::max<std::int64_t>(count, 0));
-    for (std::int64_t f = start; f < end; ++f)
-        out.push_back(GetSample(channel, f));
+    const std::int64_t blocks = static_cast<std::int64_t>(m_blocks.size());
+    // The form carries every block; a count that ends before the last one has no encoding, and a
+    // count beyond 31 bits would be cut.
+    if (m_numSamples > std::numeric_limits<std::int32_t>::max() ||
+        (blocks > 0 && m_numSamples < (blocks - 1) * m_framesPerBlock))
+        return {};
+    std::vector<char> out;
+    Mp::Writer w(out);
+    w.MapHeader(4);
+    w.Key("channelConfig");
+    w.Unsigned(m_config);
+    w.Key("numSamples");
+    w.Signed(m_numSamples);
+    w.Key("samplingRate");
+    w.Float(m_samplingRate);
+    w.Key("blocks");
+    w.ArrayHeader(m_blocks.size());
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const std::int64_t frames = b + 1 < blocks ? m_framesPerBlock : m_numSamples - b * m_framesPerBlock;
+        const std::size_t channelBytes = static_cast<std::size_t>(frames) * sizeof(float);
+        w.MapHeader(2);
+        w.Key("numChannels");
+        w.Signed(m_channels);
+        w.Key("rawData");
+        w.BinHeader(channelBytes * m_channels);
+        for (std::uint32_t c = 0; c < m_channels; ++c)
+            w.BinBody(Channel(static_cast<std::size_t>(b), c), channelBytes);
+    }
+    w.Finish();
     return out;
 }
 
-std::optional<std::uint32_t> FindFirstFrameAboveThreshold(const float* const* channels,
-                                                          std::uint32_t channelCount, std::uint32_t frames,
-                                                          float threshold)
+std::shared_ptr<AudioCache> AudioCache::Deserialize(const void* data, std::size_t size)
 {
-    std::optional<std::uint32_t> first;
-    if (!channels)
-        return first;
-    for (std::uint32_t c = 0; c < channelCount; ++c) {
-        const std::uint32_t limit = first ? *first : frames;
-        for (std::uint32_t i = 0; i < limit; ++i) {
-            if (std::fabs(channels[c][i]) > threshold) {
-                first = i;
+    struct StoredBlock {
+        std::uint32_t channels;
+        std::int64_t frames;
+        const char* raw;
+    };
+    try {
+        const Mp::Unpacked unpacked(static_cast<const char*>(data), size);
+        Mp::KeyIndex record(unpacked.Get());
+        std::uint32_t config = 0;
+        std::int32_t numSamples = 0;
+        float samplingRate = 0.0f;
+        std::span<const msgpack::object> blocks;
+        if (const msgpack::object* v = record.Find("channelConfig"))
+            config = Mp::ReadInteger<std::uint32_t>(*v);
+        if (const msgpack::object* v = record.Find("numSamples"))
+            numSamples = Mp::ReadInteger<std::int32_t>(*v);
+        if (const msgpack::object* v = record.Find("samplingRate"))
+            samplingRate = Mp::ReadFloat(*v);
+        if (const msgpack::object* v = record.Find("blocks"))
+            blocks = Mp::ReadArray(*v);
+
+        const std::uint32_t channels = DSP::GetNumChannels(static_cast<DSP::ChannelConfig>(config));
+        if (channels == 0 || numSamples < 0 || !std::isfinite(samplingRate))
+            return {};
+        const std::int64_t framesPerBlock = kSamplesPerBlock / channels;
+        const std::int64_t blockCount = (numSamples + framesPerBlock - 1) / framesPerBlock;
+        if (static_cast<std::int64_t>(blocks.size()) > blockCount)
+            return {};
+        // Everything is checked before the cache is made: its size follows the announced count,
+        // which must not exceed the frames the bytes actually carry.
+        std::vector<StoredBlock> stored;
+        stored.reserve(blocks.size());
+        std::int64_t carried = 0;
+        for (const msgpack::object& block : blocks) {
+            Mp::KeyIndex fields(block);
+            std::int32_t blockChannels = 0;
+            std::span<const char> raw;
+            if (const msgpack::object* v = fields.Find("numChannels"))
+                blockChannels = Mp::ReadInteger<std::int32_t>(*v);
+            if (const msgpack::object* v = fields.Find("rawData"))
+                raw = Mp::ReadBin(*v);
+            if (blockChannels < 1)
+                return {};
+            const auto frames = static_cast<std::int64_t>(raw.size() / sizeof(float) / static_cast<std::uint32_t>(blockChannels));
+            // Frames past the count would be audio that no reader is meant to see.
+            const std::int64_t start = static_cast<std::int64_t>(stored.size()) * framesPerBlock;
+            if (frames > framesPerBlock || start + frames > numSamples)
+                return {};
+            stored.push_back({static_cast<std::uint32_t>(blockChannels), frames, raw.data()});
+            carried += frames;
+        }
+        if (carried < numSamples)
+            return {};
+
+        auto cache = std::make_shared<AudioCache>(samplingRate, static_cast<DSP::ChannelConfig>(config), numSamples);
+        cache->m_numSamples = numSamples;
+        for (std::size_t b = 0; b < stored.size(); ++b) {
+            const std::size_t channelBytes = static_cast<std::size_t>(stored[b].frames) * sizeof(float);
+            for (std::uint32_t c = 0; c < std::min(channels, stored[b].channels); ++c)
+                std::memcpy(cache->Channel(b, c), stored[b].raw + c * channelBytes, channelBytes);
+        }
+        return cache;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::optional<std::int64_t> FindFirstSampleAbove(const DSP::MultichannelBufferView<const float>& view,
+                                                 float threshold)
+{
+    std::uint32_t best = view.frames;
+    for (std::uint32_t c = 0; c < view.ChannelCount(); ++c) {
+        const float* samples = view.pointers[c];
+        if (!samples)
+            continue;
+        // Only an earlier hit than the best so far can change the answer.
+        for (std::uint32_t i = 0; i < best; ++i) {
+            if (static_cast<float>(std::fabs(static_cast<double>(samples[i]))) > threshold) {
+                best = i;
                 break;
             }
         }
     }
-    return first;
+    if (best == view.frames)
+        return std::nullopt;
+    return best;
 }
 
 std::int64_t SecondsToFrames(float seconds, float samplingRate)

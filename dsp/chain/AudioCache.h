@@ -1,64 +1,93 @@
 #pragma once
 
 #include "XqBase/Util/ChannelConfig.h"
+#include "dsp/blocks/MultichannelBuffer.h"
 #include "platform/memory/ZeroedPages.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// Recorded audio held in blocks of at most 16,000,000 samples, with its sampling rate, channel
-// layout and sample count (frames). Shared by shared pointer between a recorder and whoever keeps
-// the recording. The whole capacity is reserved at construction but reads as silence and takes
-// physical memory only where frames are written, so a cache prepared for a long recording costs
-// little until it is filled.
-// Threads: construction and destruction allocate (never on the audio thread); Append writes
-// without allocating or locking, on whichever single thread owns the cache at the time (a
-// recorder's buffer on the audio thread); readers run once no one writes.
+// Recorded or decoded audio held in fixed blocks of at most 16,000,000 samples (planar inside
+// each block: all frames of channel 0, then channel 1, ...), with its sampling rate, channel
+// layout and the number of frames written. Always owned by a shared pointer; shared between a
+// producer and whoever keeps the recording. The whole capacity is reserved at construction but
+// reads as silence and takes physical memory only where frames are written, so a cache prepared
+// for a long recording costs little until it is filled.
+// Threads: construction, Serialize, Deserialize and destruction allocate (never on the audio
+// thread); Append writes without allocating or locking, on whichever single thread fills the cache
+// (a recorder's audio thread); once handed on, any number of threads may Read, ViewAt and the
+// getters at once, while no one writes.
 namespace Tavi {
 
 class AudioCache : public std::enable_shared_from_this<AudioCache> {
 public:
     static constexpr std::int64_t kSamplesPerBlock = 16000000;
 
-    // An empty cache (sample count 0) whose storage for `capacity` frames exists at once;
-    // std::bad_alloc when it cannot be reserved.
-    AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64_t capacity);
+    // An empty cache (no frames written) with room for at least `frames` frames, rounded up to
+    // whole blocks. Throws std::invalid_argument for a layout without channels, std::bad_alloc
+    // when the storage cannot be reserved.
+    AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64_t frames);
+    AudioCache(const AudioCache&) = delete;
+    AudioCache& operator=(const AudioCache&) = delete;
 
-    float GetSamplingRate() const { return m_samplingRate; }
     DSP::ChannelConfig GetChannelConfig() const { return m_config; }
+    std::int64_t GetNumSamples() const { return m_numSamples; }
+    float GetSamplingRate() const { return m_samplingRate; }
     std::uint32_t GetNumChannels() const { return m_channels; }
-    std::int64_t GetCapacity() const { return m_capacity; }
-    std::int64_t GetSampleCount() const { return m_sampleCount; }
+    std::int64_t GetFramesPerBlock() const { return m_framesPerBlock; }
+    std::size_t GetNumBlocks() const { return m_blocks.size(); }
+    // Frames addressable: blocks x frames per block.
+    std::int64_t GetCapacity() const { return static_cast<std::int64_t>(m_blocks.size()) * m_framesPerBlock; }
 
-    // Copies `frames` frames of `channels` (one pointer per channel of the cache) to the frame
-    // `offset`, raising the sample count to the end of the range; never grows the storage, so
-    // frames beyond the capacity (and a negative offset) are not written.
-    void Append(const float* const* channels, std::int64_t frames, std::int64_t offset);
-    // One sample; 0 outside the recorded range.
-    float GetSample(std::uint32_t channel, std::int64_t frame) const;
-    // The frames [start, start + count) of one channel, clipped to the recorded range.
-    std::vector<float> ReadChannel(std::uint32_t channel, std::int64_t start, std::int64_t count) const;
+    // Writes the source's frames from `position` on and raises the frame count to the end of what
+    // lies inside the capacity; frames outside it are dropped. A source of another channel count
+    // writes nothing but still raises the count. Audio thread safe: no allocation, no lock.
+    void Append(const DSP::MultichannelBufferView<const float>& source, std::int64_t position);
+    // Fills the destination from `position` on; frames outside the capacity read as zeros, frames
+    // never written as silence. A destination of another channel count is left as it is.
+    void Read(const DSP::MultichannelBufferView<float>& destination, std::int64_t position) const;
+    // One block's frames from `position` to the block's end; empty outside the capacity.
+    DSP::MultichannelBufferView<const float> ViewAt(std::int64_t position) const;
+
+    // The msgpack form {"channelConfig", "numSamples", "samplingRate", "blocks"}, each block a
+    // {"numChannels", "rawData"} buffer record carrying only the frames written. Empty (refused)
+    // when the frame count ends before the last block or does not fit 31 bits. Throws std::bad_alloc.
+    std::vector<char> Serialize() const;
+    // A new cache from that form; empty for bytes that do not decode or describe more audio than
+    // they carry. Never throws.
+    static std::shared_ptr<AudioCache> Deserialize(const void* data, std::size_t size);
 
 private:
-    float m_samplingRate;
-    DSP::ChannelConfig m_config;
-    std::uint32_t m_channels;
-    std::int64_t m_capacity;
-    std::int64_t m_framesPerBlock;
-    std::int64_t m_sampleCount = 0;
-    float* Block(std::size_t index) const { return static_cast<float*>(m_blocks[index].Data()); }
+    // The blocks' pages are the cache's contents, not its identity: const readers get const views.
+    float* Channel(std::size_t block, std::uint32_t channel) const;
 
-    // Interleaved frames, block by block.
+    DSP::ChannelConfig m_config;
+    std::int64_t m_numSamples = 0;
+    float m_samplingRate;
+    std::uint32_t m_channels;
+    std::int64_t m_framesPerBlock;
     std::vector<XqPlatform::Memory::ZeroedPages> m_blocks;
 };
 
+// A producer's handle while it fills a new cache: the frames asked for and the cache, which the
+// producer moves out when it is done. Same threads as the cache's construction.
+struct AudioCacheWriter {
+    AudioCacheWriter(float samplingRate, DSP::ChannelConfig config, std::int64_t frames)
+        : frames(frames), cache(std::make_shared<AudioCache>(samplingRate, config, frames))
+    {
+    }
+
+    std::int64_t frames;
+    std::shared_ptr<AudioCache> cache;
+};
+
 // The first frame at which any channel's magnitude is strictly above `threshold`; none when no
-// sample is. Any thread; no allocation.
-std::optional<std::uint32_t> FindFirstFrameAboveThreshold(const float* const* channels,
-                                                          std::uint32_t channelCount, std::uint32_t frames,
-                                                          float threshold);
+// sample is (NaN never is). Any thread; no allocation, no lock.
+std::optional<std::int64_t> FindFirstSampleAbove(const DSP::MultichannelBufferView<const float>& view,
+                                                 float threshold);
 
 // Seconds to frames in single precision, half away from zero; dB to the linear level (0 below
 // -400 dB). Shared by the recorders.

@@ -3,7 +3,6 @@
 #include "dsp/element/StandingCommand.h"
 
 #include <algorithm>
-#include <array>
 
 namespace Tavi {
 
@@ -16,19 +15,19 @@ struct AudioRecorder::CommandState {
     std::optional<float> barLength;
 };
 
-AudioRecorder::RecordingToken::RecordingToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id)
+AudioRecorder::RequestToken::RequestToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id)
     : m_recorder(std::move(recorder)), m_id(id)
 {
 }
 
-AudioRecorder::RecordingToken::RecordingToken(RecordingToken&& other) noexcept
+AudioRecorder::RequestToken::RequestToken(RequestToken&& other) noexcept
     : m_recorder(std::move(other.m_recorder)), m_id(other.m_id)
 {
     other.m_recorder.reset();
     other.m_id.reset();
 }
 
-AudioRecorder::RecordingToken& AudioRecorder::RecordingToken::operator=(RecordingToken&& other) noexcept
+AudioRecorder::RequestToken& AudioRecorder::RequestToken::operator=(RequestToken&& other) noexcept
 {
     if (this != &other) {
         Withdraw();
@@ -40,12 +39,12 @@ AudioRecorder::RecordingToken& AudioRecorder::RecordingToken::operator=(Recordin
     return *this;
 }
 
-AudioRecorder::RecordingToken::~RecordingToken()
+AudioRecorder::RequestToken::~RequestToken()
 {
     Withdraw();
 }
 
-void AudioRecorder::RecordingToken::Withdraw()
+void AudioRecorder::RequestToken::Withdraw()
 {
     if (const auto recorder = m_recorder.lock(); recorder && m_id)
         recorder->m_requests.erase(*m_id);
@@ -71,17 +70,20 @@ AudioRecorder::~AudioRecorder() = default;
 
 AudioRecorder::RecordingBuffer AudioRecorder::MakeBuffer() const
 {
+    // A layout without channels records nothing: it gets no cache and never leaves idle.
+    if (GetNumChannels() == 0)
+        return RecordingBuffer{m_capacity, nullptr};
     return RecordingBuffer{m_capacity,
                            std::make_shared<AudioCache>(GetSamplingRate(), GetChannelConfig(), m_capacity)};
 }
 
-AudioRecorder::RecordingToken AudioRecorder::RequestRecording(OnStarted onStarted, OnRecorded onRecorded)
+AudioRecorder::RequestToken AudioRecorder::RequestRecording(OnStarted onStarted, OnRecorded onRecorded)
 {
     // Throws std::bad_weak_ptr when the recorder is not owned by a shared pointer.
     std::weak_ptr<AudioRecorder> self = shared_from_this();
     const std::uint64_t id = m_nextId++;
     m_requests.emplace(id, RecordingRequest{std::move(onStarted), std::move(onRecorded), false});
-    return RecordingToken(std::move(self), id);
+    return RequestToken(std::move(self), id);
 }
 
 void AudioRecorder::StopRecording()
@@ -122,7 +124,8 @@ void AudioRecorder::ProcessInPlaceInternal(std::uint32_t frames, float** channel
         m_lastHostPosition = position;
         if (!open || channelCount == 0 || !channels)
             return;
-        const auto first = FindFirstFrameAboveThreshold(channels, channelCount, frames, m_threshold);
+        const auto first =
+            FindFirstSampleAbove(DSP::MultichannelBufferView<const float>(channelCount, frames, channels), m_threshold);
         if (!first)
             return;
         recording->started = true;
@@ -132,10 +135,9 @@ void AudioRecorder::ProcessInPlaceInternal(std::uint32_t frames, float** channel
         return;
     const std::int64_t n = std::max<std::int64_t>(
         0, std::min<std::int64_t>(frames - onset, m_targetLength - recording->written - onset));
-    std::array<const float*, 24> from{};
-    for (std::uint32_t c = 0; c < channelCount; ++c)
-        from[c] = channels[c] + onset;
-    recording->buffer.cache->Append(from.data(), n, recording->written);
+    const DSP::MultichannelBufferView<const float> block(channelCount, frames, channels);
+    recording->buffer.cache->Append(block.Offset(static_cast<std::uint32_t>(onset)).Prefix(static_cast<std::uint32_t>(n)),
+                                    recording->written);
     recording->written += n;
     if (recording->written >= m_targetLength)
         m_state = DataIsReady{std::move(recording->buffer)};
@@ -150,7 +152,7 @@ void AudioRecorder::ResetInternal()
 void AudioRecorder::AudioHalf(CommandState& command)
 {
     if (auto* idle = std::get_if<Idle>(&m_state)) {
-        if (command.pending) {
+        if (command.pending && idle->buffer.cache) {
             m_targetLength = m_requestedLength.load();
             m_state = Recording{std::move(idle->buffer), false, 0};
         }

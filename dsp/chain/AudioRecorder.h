@@ -35,15 +35,15 @@ public:
     using OnRecorded = std::function<void(const std::shared_ptr<AudioCache>&)>;
 
     // Withdraws its request when destroyed; does nothing once the recorder is gone.
-    class RecordingToken {
+    class RequestToken {
     public:
-        RecordingToken() = default;
-        RecordingToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id);
-        RecordingToken(RecordingToken&& other) noexcept;
-        RecordingToken& operator=(RecordingToken&& other) noexcept;
-        RecordingToken(const RecordingToken&) = delete;
-        RecordingToken& operator=(const RecordingToken&) = delete;
-        ~RecordingToken();
+        RequestToken() = default;
+        RequestToken(std::weak_ptr<AudioRecorder> recorder, std::uint64_t id);
+        RequestToken(RequestToken&& other) noexcept;
+        RequestToken& operator=(RequestToken&& other) noexcept;
+        RequestToken(const RequestToken&) = delete;
+        RequestToken& operator=(const RequestToken&) = delete;
+        ~RequestToken();
 
         // Whether the recorder behind the token still exists.
         bool IsRecorderAlive() const { return !m_recorder.expired(); }
@@ -60,7 +60,7 @@ public:
     ~AudioRecorder() override;
 
     // Both callbacks must be set; onStarted must neither register nor withdraw requests.
-    [[nodiscard]] RecordingToken RequestRecording(OnStarted onStarted, OnRecorded onRecorded);
+    [[nodiscard]] RequestToken RequestRecording(OnStarted onStarted, OnRecorded onRecorded);
     void StopRecording();
     // Seconds, or the capacity when absent; kept within 1 frame and the capacity. Applies from
     // the next recording on.

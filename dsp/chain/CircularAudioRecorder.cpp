@@ -92,8 +92,9 @@ std::int64_t CircularAudioRecorder::Ring::Write(const float* const* channels, st
         return 0;
     std::int64_t skip = 0;
     if (m_waiting) {
-        const auto onset = FindFirstFrameAboveThreshold(channels, m_channels,
-                                                        static_cast<std::uint32_t>(frames), m_threshold);
+        const auto onset = FindFirstSampleAbove(
+            DSP::MultichannelBufferView<const float>(m_channels, static_cast<std::uint32_t>(frames), channels),
+            m_threshold);
         if (!onset)
             return 0;
         m_waiting = false;
@@ -138,18 +139,19 @@ void CircularAudioRecorder::Ring::Clear()
 void CircularAudioRecorder::Ring::CopyTo(AudioCache& cache) const
 {
     std::vector<const float*> from(m_channels);
-    const auto at = [&](std::int64_t offset) {
+    const auto append = [&](std::int64_t offset, std::int64_t frames, std::int64_t position) {
         for (std::uint32_t c = 0; c < m_channels; ++c)
             from[c] = m_pointers[c] + offset;
-        return from.data();
+        cache.Append(DSP::MultichannelBufferView<const float>(m_channels, static_cast<std::uint32_t>(frames), from.data()),
+                     position);
     };
     if (m_fill < m_capacity) {
-        cache.Append(at(0), m_writePosition, 0);
+        append(0, m_writePosition, 0);
         return;
     }
-    cache.Append(at(m_writePosition), m_capacity - m_writePosition, 0);
+    append(m_writePosition, m_capacity - m_writePosition, 0);
     if (m_writePosition > 0)
-        cache.Append(at(0), m_writePosition, m_capacity - m_writePosition);
+        append(0, m_writePosition, m_capacity - m_writePosition);
 }
 
 CircularAudioRecorder::CallbackToken::CallbackToken(std::weak_ptr<CircularAudioRecorder> recorder,
@@ -206,7 +208,7 @@ CircularAudioRecorder::CircularAudioRecorder(DSP::ElementHost* host, float sampl
 
 CircularAudioRecorder::~CircularAudioRecorder() = default;
 
-CircularAudioRecorder::CallbackToken CircularAudioRecorder::RegisterCallback(std::function<void()> first,
+CircularAudioRecorder::CallbackToken CircularAudioRecorder::RequestAudio(std::function<void()> first,
                                                                              OnAudio onAudio)
 {
     // Throws std::bad_weak_ptr when the recorder is not owned by a shared pointer.
@@ -292,7 +294,8 @@ void CircularAudioRecorder::UITransfer(CommandState& command)
     if (command.transferFrames > 0)
         s.uiRing.Write(command.transferPointers.data(), command.transferFrames);
     s.audioRingFull = command.audioRingFull;
-    if (command.callbacksPending && s.audioRingFull) {
+    // A layout without channels has nothing to hand out.
+    if (command.callbacksPending && s.audioRingFull && s.channels > 0) {
         s.pendingSnapshot =
             std::make_shared<AudioCache>(command.samplingRate, command.config, command.length);
         s.uiRing.CopyTo(*s.pendingSnapshot);

@@ -16,7 +16,7 @@
 // The audio side writes an audio ring; a standing command carries new frames to the UI thread,
 // which keeps its own ring of the same size and builds snapshots from it.
 // Threads:
-// - construction, destruction, RegisterCallback, token destruction, the UI half of the command
+// - construction, destruction, RequestAudio, token destruction, the UI half of the command
 //   (callbacks run there): UI thread; allocate.
 // - ProcessInPlaceInternal, ResetInternal, the audio half of the command: audio context (the
 //   processing thread, or any thread holding the host's processing lock); no allocation, no lock.
@@ -87,7 +87,7 @@ public:
     ~CircularAudioRecorder() override;
 
     // `first` stays with the registration and is never called here; `onAudio` is called once.
-    [[nodiscard]] CallbackToken RegisterCallback(std::function<void()> first, OnAudio onAudio);
+    [[nodiscard]] CallbackToken RequestAudio(std::function<void()> first, OnAudio onAudio);
 
     std::int64_t GetRingLength() const;
     // For inspection on the thread that owns each ring.

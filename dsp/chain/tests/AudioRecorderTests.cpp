@@ -1,12 +1,16 @@
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/AudioRecorder.h"
+#include "dsp/chain/tests/CacheSamples.h"
 #include "dsp/host/PluginElementHost.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,7 +44,7 @@ public:
 struct Requester {
     int started = 0;
     std::vector<std::shared_ptr<AudioCache>> recorded;
-    AudioRecorder::RecordingToken token;
+    AudioRecorder::RequestToken token;
 
     void Request(AudioRecorder& r)
     {
@@ -118,13 +122,13 @@ TEST_F(AudioRecorderTest, RecordsFromTheOnsetForTheTargetLengthAndServesEveryReq
     EXPECT_EQ(second.recorded[0], first.recorded[0]);
     EXPECT_EQ(late.recorded[0], first.recorded[0]);
     const AudioCache& cache = *first.recorded[0];
-    ASSERT_EQ(cache.GetSampleCount(), 480);
-    EXPECT_EQ(cache.GetSample(1, 0), 0.5f);
-    EXPECT_EQ(cache.GetSample(0, 0), 0.0f);
-    EXPECT_EQ(cache.GetSample(0, 1), 1038.0f);
-    EXPECT_EQ(cache.GetSample(0, 62), 1099.0f);
+    ASSERT_EQ(cache.GetNumSamples(), 480);
+    EXPECT_EQ(ChainTest::SampleAt(cache, 1, 0), 0.5f);
+    EXPECT_EQ(ChainTest::SampleAt(cache, 0, 0), 0.0f);
+    EXPECT_EQ(ChainTest::SampleAt(cache, 0, 1), 1038.0f);
+    EXPECT_EQ(ChainTest::SampleAt(cache, 0, 62), 1099.0f);
     for (std::int64_t f = 63; f < 480; ++f)
-        ASSERT_EQ(cache.GetSample(0, f), static_cast<float>(1100 + f - 63)) << f;
+        ASSERT_EQ(ChainTest::SampleAt(cache, 0, f), static_cast<float>(1100 + f - 63)) << f;
     EXPECT_EQ(recorder->GetNumRequests(), 0u);
     EXPECT_EQ(recorder->GetStateIndex(), 0u);
 }
@@ -160,7 +164,7 @@ TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
     Service();
     Service();
     ASSERT_EQ(r.recorded.size(), 1u);
-    EXPECT_EQ(r.recorded[0]->GetSampleCount(), 100);
+    EXPECT_EQ(r.recorded[0]->GetNumSamples(), 100);
 
     // A request withdrawn mid-recording abandons it: no callback, back to idle.
     {
@@ -229,7 +233,7 @@ TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycl
     // The finished buffer travels to the UI side at the next exchange.
     Service();
     ASSERT_EQ(r.recorded.size(), 1u);
-    EXPECT_EQ(r.recorded[0]->GetSampleCount(), 100);
+    EXPECT_EQ(r.recorded[0]->GetNumSamples(), 100);
 }
 
 TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
@@ -317,14 +321,16 @@ TEST(AudioRecorderCapture, RecordsTheFullLengthAndTheNextRecordingSampleForSampl
         }
     };
     auto expectRecorded = [](const AudioCache& cache, std::int64_t firstFrame, std::int64_t frames) {
-        ASSERT_EQ(cache.GetSampleCount(), frames);
+        ASSERT_EQ(cache.GetNumSamples(), frames);
+        const auto audio = ChainTest::ReadPlanar(cache, 0, frames + 1);
         std::int64_t wrong = 0;
         for (std::int64_t f = 0; f < frames; ++f) {
             const auto value = static_cast<float>(firstFrame + f + 1);
-            wrong += cache.GetSample(0, f) != value || cache.GetSample(1, f) != -0.5f * value;
+            const auto i = static_cast<std::size_t>(f);
+            wrong += audio[0][i] != value || audio[1][i] != -0.5f * value;
         }
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(cache.GetSample(0, frames), 0.0f);
+        EXPECT_EQ(audio[0][static_cast<std::size_t>(frames)], 0.0f);
     };
 
     // The command waits on the processing side; it comes back with the next block, and its UI
@@ -357,6 +363,58 @@ TEST(AudioRecorderCapture, RecordsTheFullLengthAndTheNextRecordingSampleForSampl
     EXPECT_NE(second.recorded[0], first.recorded[0]);
     expectRecorded(*second.recorded[0], startsAt, 24000);
     EXPECT_EQ(allocations, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A real processing thread plays a counting signal while the UI thread requests a recording and
+// services the commands: the recording arrives whole and contiguous, and the processing side,
+// where the cache is appended to, allocates nothing.
+TEST(AudioRecorderThreaded, ProcessingThreadAppendsWhileTheUIThreadServices)
+{
+    ProcessingHost host;
+    host.playing = 1;
+    auto recorder = std::make_shared<AudioRecorder>(&host, 48000.0f, DSP::kConfigStereo, "System Audio Recorder",
+                                                    AudioRecorder::Options{0.2f, -40.0f});
+    recorder->SetRecordingLength(0.1f);
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> allocations{0};
+    std::thread processing([&] {
+        std::vector<float> a(256), b(256);
+        float* ch[2] = {a.data(), b.data()};
+        std::int64_t played = 0;
+        while (!stop.load()) {
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                a[i] = static_cast<float>(played + i + 1);
+                b[i] = -a[i];
+            }
+            XqTest::AllocationCounter counter;
+            recorder->ProcessInPlace(256, ch);
+            allocations += counter.Count();
+            played += 256;
+            std::this_thread::yield();
+        }
+    });
+    Requester requester;
+    requester.Request(*recorder);
+    for (int i = 0; i < 20000 && requester.recorded.empty(); ++i) {
+        recorder->ServiceCommandQueues();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stop = true;
+    processing.join();
+    ASSERT_EQ(requester.recorded.size(), 1u);
+    EXPECT_EQ(requester.started, 1);
+    const AudioCache& cache = *requester.recorded[0];
+    ASSERT_EQ(cache.GetNumSamples(), 4800);
+    const auto audio = ChainTest::ReadPlanar(cache, 0, 4800);
+    std::int64_t wrong = 0;
+    for (std::size_t f = 0; f < 4800; ++f)
+        wrong += audio[0][f] != audio[0][0] + static_cast<float>(f) || audio[1][f] != -audio[0][f];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(allocations.load(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/chain/CircularAudioRecorder.h"
+#include "dsp/chain/tests/CacheSamples.h"
 #include "dsp/host/PluginElementHost.h"
 #include "tools/testsupport/AllocationCounter.h"
 
@@ -73,14 +74,14 @@ TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
 {
     auto recorder = Make();
     std::vector<std::shared_ptr<AudioCache>> received;
-    auto token = recorder->RegisterCallback(
+    auto token = recorder->RequestAudio(
         [] {}, [&](const std::shared_ptr<AudioCache>& c) { received.push_back(c); });
     // A second registration gets the very same cache; a withdrawn one is never called.
     std::shared_ptr<AudioCache> other;
-    auto token2 = recorder->RegisterCallback([] {}, [&](const std::shared_ptr<AudioCache>& c) { other = c; });
+    auto token2 = recorder->RequestAudio([] {}, [&](const std::shared_ptr<AudioCache>& c) { other = c; });
     bool withdrawnCalled = false;
     {
-        auto gone = recorder->RegisterCallback(
+        auto gone = recorder->RequestAudio(
             [] {}, [&](const std::shared_ptr<AudioCache>&) { withdrawnCalled = true; });
     }
     for (int i = 0; i < 4; ++i) {
@@ -98,15 +99,15 @@ TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
     EXPECT_FALSE(withdrawnCalled);
     EXPECT_EQ(recorder->GetNumRegistrations(), 0u);
     const AudioCache& cache = *received[0];
-    ASSERT_EQ(cache.GetSampleCount(), 480);
+    ASSERT_EQ(cache.GetNumSamples(), 480);
     EXPECT_EQ(cache.GetNumChannels(), 2u);
     const std::int64_t newest = next - 1;
     for (std::int64_t f = 0; f < 480; ++f) {
-        ASSERT_EQ(cache.GetSample(0, f), static_cast<float>(newest - 479 + f)) << f;
-        ASSERT_EQ(cache.GetSample(1, f), -static_cast<float>(newest - 479 + f)) << f;
+        ASSERT_EQ(ChainTest::SampleAt(cache, 0, f), static_cast<float>(newest - 479 + f)) << f;
+        ASSERT_EQ(ChainTest::SampleAt(cache, 1, f), -static_cast<float>(newest - 479 + f)) << f;
     }
     // Later transfers continue from the ring's write position.
-    auto token3 = recorder->RegisterCallback(
+    auto token3 = recorder->RequestAudio(
         [] {}, [&](const std::shared_ptr<AudioCache>& c) { received.push_back(c); });
     std::int64_t newestAtDelivery = 0;
     for (int i = 0; i < 4 && received.size() < 2; ++i) {
@@ -116,7 +117,7 @@ TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
     }
     ASSERT_EQ(received.size(), 2u);
     for (std::int64_t f = 0; f < 480; ++f)
-        ASSERT_EQ(received.back()->GetSample(0, f), static_cast<float>(newestAtDelivery - 479 + f)) << f;
+        ASSERT_EQ(ChainTest::SampleAt(*received.back(), 0, f), static_cast<float>(newestAtDelivery - 479 + f)) << f;
 }
 
 TEST_F(CircularAudioRecorderTest, ResetGatesUntilTheSignalExceedsTheThreshold)
@@ -172,7 +173,7 @@ TEST_F(CircularAudioRecorderTest, TokensOutliveTheRecorderAndProcessingAllocates
     CircularAudioRecorder::CallbackToken token;
     {
         auto recorder = Make();
-        token = recorder->RegisterCallback([] {}, [](const std::shared_ptr<AudioCache>&) { FAIL(); });
+        token = recorder->RequestAudio([] {}, [](const std::shared_ptr<AudioCache>&) { FAIL(); });
         recorder->ServiceCommandQueues();
         Feed(*recorder, 100);
         std::vector<float> a(512, 0.5f), b(512, 0.5f);
@@ -197,7 +198,7 @@ TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
                                                             "Analysis Circular Audio Recorder",
                                                             CircularAudioRecorder::Options{5.0f, -40.0f});
     std::shared_ptr<AudioCache> snapshot;
-    auto token = recorder->RegisterCallback([] {}, [&](const std::shared_ptr<AudioCache>& c) { snapshot = c; });
+    auto token = recorder->RequestAudio([] {}, [&](const std::shared_ptr<AudioCache>& c) { snapshot = c; });
     constexpr std::uint32_t kBlock = 512;
     std::vector<float> a(kBlock), b(kBlock);
     float* ch[2] = {a.data(), b.data()};
@@ -218,13 +219,14 @@ TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
     }
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(allocations, 0u);
-    ASSERT_EQ(snapshot->GetSampleCount(), 240000);
-    const float first = snapshot->GetSample(0, 0);
+    ASSERT_EQ(snapshot->GetNumSamples(), 240000);
+    const auto audio = ChainTest::ReadPlanar(*snapshot, 0, 240000);
+    const float first = audio[0][0];
     EXPECT_GE(first, static_cast<float>(played - 240000 - 8 * kBlock + 1));
     std::int64_t wrong = 0;
-    for (std::int64_t f = 0; f < 240000; ++f) {
+    for (std::size_t f = 0; f < 240000; ++f) {
         const float value = first + static_cast<float>(f);
-        wrong += snapshot->GetSample(0, f) != value || snapshot->GetSample(1, f) != -value;
+        wrong += audio[0][f] != value || audio[1][f] != -value;
     }
     EXPECT_EQ(wrong, 0);
 }
@@ -232,7 +234,7 @@ TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
 TEST_F(CircularAudioRecorderTest, RegistrationNeedsSharedOwnership)
 {
     CircularAudioRecorder plain(&host, 48000.0f, DSP::kConfigMono, "R", CircularAudioRecorder::Options{});
-    EXPECT_THROW((void)plain.RegisterCallback([] {}, [](const std::shared_ptr<AudioCache>&) {}),
+    EXPECT_THROW((void)plain.RequestAudio([] {}, [](const std::shared_ptr<AudioCache>&) {}),
                  std::bad_weak_ptr);
 }
 
