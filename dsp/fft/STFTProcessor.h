@@ -3,6 +3,7 @@
 #include "dsp/fft/IPPVector.h"
 #include "dsp/fft/RealFFT.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     int GetHop() const { return m_hop; }
     int GetRingFrames() const { return m_ringFrames; }
     const float* GetAnalysisWindow() const { return m_analysisWindow.data(); }
+    // After Setup: replaces the analysis window (FFT-size values) as it stands, unscaled.
+    void SetAnalysisWindow(const float* window) { std::copy_n(window, m_analysisWindow.size(), m_analysisWindow.begin()); }
     const float* GetSynthesisWindow() const { return m_synthesisWindow.data(); }
     const std::vector<float>& GetBinLow() const { return m_binLow; }
     const std::vector<float>& GetBinHigh() const { return m_binHigh; }
