@@ -11,14 +11,12 @@ namespace NeuralNet {
 
 // Array names of a band-convolution archive: the two stages' weights and biases, then weights and
 // bias of the three fully connected layers.
-struct BandConvArrayNames {
-    std::array<const char*, 10> names;
-};
+using BandConvArrayNames = std::array<const char*, 10>;
 
 // The instrument, vocal and drum networks: normalisation; a 1 x 4 convolution along the bands of
 // each frame with `Filters` kernels, pooled by 4; a 2 x 2 convolution to 32 channels, pooled 2 x 2;
-// two fully connected layers of 1000 with ReLU; a softmax output. Large (use the Create factory
-// or std::make_shared); Predict as in ClassifierNeuralNet.
+// two fully connected layers of 1000 with ReLU; a softmax output. Large: make it with CreateNetwork
+// or std::make_shared. Predict as in ClassifierNeuralNet.
 template <int Filters, int Frames> class BandConvNeuralNet : public ClassifierNeuralNet {
 public:
     static constexpr int kBands = InputNormalization::kBands;
@@ -28,16 +26,16 @@ public:
     static constexpr int kHidden = 1000;
 
     // Every weight holds the sentinel until Load.
-    explicit BandConvNeuralNet(int32_t numOutputs)
-        : ClassifierNeuralNet(numOutputs), m_dense1(kFlattened, kHidden, Activation(&Relu)),
+    BandConvNeuralNet(int32_t numOutputs, const BandConvArrayNames& arrays)
+        : ClassifierNeuralNet(numOutputs), m_arrays(arrays), m_dense1(kFlattened, kHidden, Activation(&Relu)),
           m_dense2(kHidden, kHidden, Activation(&Relu)), m_output(kHidden, numOutputs), m_flat(kFlattened),
           m_hidden1(kHidden), m_hidden2(kHidden), m_probabilities(numOutputs)
     {
     }
 
-    LoadResult Load(const Util::NumpyArchive& archive, const BandConvArrayNames& arrays)
+    LoadResult Load(const Util::NumpyArchive& archive)
     {
-        const auto& n = arrays.names;
+        const auto& n = m_arrays;
         LoadResult r = m_normalization.Load(archive);
         const auto step = [&r](auto&& load) {
             if (r) {
@@ -63,7 +61,8 @@ public:
         m_dense1.Forward(m_flat, m_hidden1);
         m_dense2.Forward(m_hidden1, m_hidden2);
         m_output.Forward(m_hidden2, m_probabilities);
-        std::copy_n(m_probabilities.data(), std::min<std::size_t>(out.size(), m_probabilities.size()), out.data());
+        std::copy_n(m_probabilities.data(), std::min<std::size_t>(out.size(), m_probabilities.size()),
+                    out.data());
     }
 
     int GetNumFrames() const override { return Frames; }
@@ -72,6 +71,7 @@ public:
     SquareStage& GetSquareStage() { return m_square; }
 
 private:
+    BandConvArrayNames m_arrays;
     InputNormalization m_normalization;
     std::array<float, Frames * kBands> m_input{};
     BandStage m_band;
@@ -89,28 +89,28 @@ private:
 
 namespace InstrumentClassifier {
 
-inline constexpr const char* kClassNames[10] = {"Vocals", "Guitar", "Drums", "Bass",    "Piano",
+inline constexpr const char* kClassNames[10] = {"Vocals", "Guitar", "Drums",    "Bass",    "Piano",
                                                 "Organ",  "Brass",  "Woodwind", "Strings", "Synth"};
+inline constexpr NeuralNet::BandConvArrayNames kArrays = {"layer0_W", "layer0_b", "layer1_W", "layer1_b",
+                                                          "layer2_W", "layer2_b", "layer3_W", "layer3_b",
+                                                          "layer4_W", "layer4_b"};
 
 class InstrumentClassifierNeuralNet : public NeuralNet::BandConvNeuralNet<16, 31> {
 public:
-    using BandConvNeuralNet::BandConvNeuralNet;
-    static const NeuralNet::BandConvArrayNames kArrays;
-    // A network with every array of the archive loaded, or the first array that failed.
-    static XqCore::expected<std::shared_ptr<InstrumentClassifierNeuralNet>, Util::NumpyError>
-    Create(const Util::NumpyArchive& archive, int32_t numOutputs);
+    explicit InstrumentClassifierNeuralNet(int32_t numOutputs) : BandConvNeuralNet(numOutputs, kArrays) {}
 };
 
 } // namespace InstrumentClassifier
 
 namespace VocalClassifier {
 
+// The instrument archive's names, with 64 band filters.
 class VocalClassifierNeuralNet : public NeuralNet::BandConvNeuralNet<64, 31> {
 public:
-    using BandConvNeuralNet::BandConvNeuralNet;
-    static const NeuralNet::BandConvArrayNames kArrays;
-    static XqCore::expected<std::shared_ptr<VocalClassifierNeuralNet>, Util::NumpyError>
-    Create(const Util::NumpyArchive& archive, int32_t numOutputs);
+    explicit VocalClassifierNeuralNet(int32_t numOutputs)
+        : BandConvNeuralNet(numOutputs, InstrumentClassifier::kArrays)
+    {
+    }
 };
 
 } // namespace VocalClassifier
@@ -118,13 +118,13 @@ public:
 namespace DrumClassifier {
 
 inline constexpr const char* kClassNames[6] = {"Kick", "Snare", "HiHat", "Tom", "Cymbal", "Percussion"};
+// The unnamed arrays of an .npz file.
+inline constexpr NeuralNet::BandConvArrayNames kArrays = {"arr_0", "arr_1", "arr_2", "arr_3", "arr_4",
+                                                          "arr_5", "arr_6", "arr_7", "arr_8", "arr_9"};
 
 class DrumClassifierNeuralNet : public NeuralNet::BandConvNeuralNet<16, 17> {
 public:
-    using BandConvNeuralNet::BandConvNeuralNet;
-    static const NeuralNet::BandConvArrayNames kArrays;
-    static XqCore::expected<std::shared_ptr<DrumClassifierNeuralNet>, Util::NumpyError>
-    Create(const Util::NumpyArchive& archive, int32_t numOutputs);
+    explicit DrumClassifierNeuralNet(int32_t numOutputs) : BandConvNeuralNet(numOutputs, kArrays) {}
 };
 
 } // namespace DrumClassifier

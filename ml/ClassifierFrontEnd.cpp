@@ -29,10 +29,10 @@ bool IsKnownType(ClassifierType type)
 }
 
 template <class Net>
-XqCore::expected<std::shared_ptr<ClassifierNeuralNet>, ClassifierError> Loaded(const Util::NumpyArchive& archive,
-                                                                               int32_t numClasses)
+XqCore::expected<std::shared_ptr<ClassifierNeuralNet>, ClassifierError>
+Loaded(const Util::NumpyArchive& archive, int32_t numClasses)
 {
-    auto net = Net::Create(archive, numClasses);
+    auto net = CreateNetwork<Net>(archive, numClasses);
     if (!net) {
         return ClassifierError(1, net.error().GetFormattedMessage());
     }
@@ -92,16 +92,17 @@ ClassifierFrontEnd::Created ClassifierFrontEnd::Create(float sampleRate, const U
     if (archive == nullptr) {
         return ClassifierError(1, "No weight archive.");
     }
-    auto network = MakeClassifierNetwork(config.classifierType, *archive, static_cast<int32_t>(config.numClasses));
+    auto network =
+        MakeClassifierNetwork(config.classifierType, *archive, static_cast<int32_t>(config.numClasses));
     if (!network) {
         return network.error();
     }
     return CreateWithNetwork(sampleRate, std::move(network).value(), config);
 }
 
-ClassifierFrontEnd::Created ClassifierFrontEnd::CreateWithNetwork(float sampleRate,
-                                                                  std::shared_ptr<ClassifierNeuralNet> network,
-                                                                  const ClassifierFrontEndConfig& config)
+ClassifierFrontEnd::Created
+ClassifierFrontEnd::CreateWithNetwork(float sampleRate, std::shared_ptr<ClassifierNeuralNet> network,
+                                      const ClassifierFrontEndConfig& config)
 {
     if (!IsKnownType(config.classifierType)) {
         return ClassifierError(0, "Unsupported classifier type.");
@@ -115,7 +116,8 @@ ClassifierFrontEnd::Created ClassifierFrontEnd::CreateWithNetwork(float sampleRa
     }
     // Below 1 Hz or beyond 32 bits the rate has no integer form.
     if (!(sampleRate >= 1.0f && sampleRate < 4294967296.0f)) {
-        return ClassifierError(0, XqCore::Private::String(fmt::format("Unsupported sample rate {}.", sampleRate)));
+        return ClassifierError(
+            0, XqCore::Private::String(fmt::format("Unsupported sample rate {}.", sampleRate)));
     }
     try {
         return std::unique_ptr<ClassifierFrontEnd>(
@@ -253,8 +255,8 @@ ClassifierFrontEnd::Scores ClassifierFrontEnd::GetResult() const
     }
     for (std::size_t i = 0; i < m_sums.size(); ++i) {
         const float sum = static_cast<float>(m_sums[i]);
-        result[i] = m_weightByLevel ? static_cast<float>(sum / m_weightSum)
-                                    : sum / static_cast<float>(m_evaluations);
+        result[i] =
+            m_weightByLevel ? static_cast<float>(sum / m_weightSum) : sum / static_cast<float>(m_evaluations);
     }
     return result;
 }

@@ -69,7 +69,8 @@ public:
     // Builds the type's network from the archive. Refuses a type outside the enumeration, a class
     // count outside 1..20 or unlike the archive's, a rate below 1 Hz or one the resampler cannot
     // serve.
-    static Created Create(float sampleRate, const Util::NumpyArchive* archive, const ClassifierFrontEndConfig& config);
+    static Created Create(float sampleRate, const Util::NumpyArchive* archive,
+                          const ClassifierFrontEndConfig& config);
     // Shares a network whose outputs and frames match the config; front ends sharing one must not
     // process at the same time.
     static Created CreateWithNetwork(float sampleRate, std::shared_ptr<ClassifierNeuralNet> network,

@@ -61,8 +61,9 @@ LoadResult LoadArray(const Util::NumpyArchive& archive, const char* name, std::s
     auto written = array.value().get().WriteData(destination, columnMajor);
     if (!written) {
         return Util::NumpyError(
-            written.error().GetCode(), XqCore::Private::String(fmt::format("Array '{}' does not fit its layer: {}", name,
-                                                   written.error().GetFormattedMessage().StdString())));
+            written.error().GetCode(),
+            XqCore::Private::String(fmt::format("Array '{}' does not fit its layer: {}", name,
+                                                written.error().GetFormattedMessage().StdString())));
     }
     return XqCore::success();
 }

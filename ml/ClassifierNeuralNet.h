@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -71,5 +72,21 @@ public:
 protected:
     int32_t m_numOutputs;
 };
+
+// Makes a network of type Net (on the heap: networks are large) and loads every array it reads from
+// the archive; refuses a class count below 1 and the first array that does not fit.
+template <class Net>
+XqCore::expected<std::shared_ptr<Net>, Util::NumpyError> CreateNetwork(const Util::NumpyArchive& archive,
+                                                                       int32_t numOutputs)
+{
+    if (numOutputs < 1) {
+        return Util::NumpyError(0, "A classifier needs at least one class.");
+    }
+    auto net = std::make_shared<Net>(numOutputs);
+    if (auto r = net->Load(archive); !r) {
+        return r.error();
+    }
+    return net;
+}
 
 } // namespace NeuralNet

@@ -110,7 +110,8 @@ private:
                     float m = conv[static_cast<std::size_t>(p * PH) * kConvWidth + q * PW];
                     for (int a = 0; a < PH; ++a) {
                         for (int b = 0; b < PW; ++b) {
-                            m = std::max(m, conv[static_cast<std::size_t>(p * PH + a) * kConvWidth + q * PW + b]);
+                            m = std::max(
+                                m, conv[static_cast<std::size_t>(p * PH + a) * kConvWidth + q * PW + b]);
                         }
                     }
                     pooled[p * kWidth + q] = m;

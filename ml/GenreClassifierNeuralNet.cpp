@@ -9,11 +9,12 @@ using NeuralNet::Activation;
 using NeuralNet::LoadResult;
 
 GenreClassifierNeuralNet::GenreClassifierNeuralNet(int32_t numOutputs)
-    : ClassifierNeuralNet(numOutputs),
-      m_batchNorms{NeuralNet::BatchNorm(64), NeuralNet::BatchNorm(32), NeuralNet::BatchNorm(128),
-                   NeuralNet::BatchNorm(64), NeuralNet::BatchNorm(256), NeuralNet::BatchNorm(64)},
-      m_dense1(kFlattened, 256, Activation(&NeuralNet::Relu)), m_dense2(256, 64, Activation(&NeuralNet::Relu)),
-      m_output(64, numOutputs), m_flat(kFlattened), m_hidden1(256), m_hidden2(64), m_probabilities(numOutputs)
+    : ClassifierNeuralNet(numOutputs), m_batchNorms{NeuralNet::BatchNorm(64),  NeuralNet::BatchNorm(32),
+                                                    NeuralNet::BatchNorm(128), NeuralNet::BatchNorm(64),
+                                                    NeuralNet::BatchNorm(256), NeuralNet::BatchNorm(64)},
+      m_dense1(kFlattened, 256, Activation(&NeuralNet::Relu)),
+      m_dense2(256, 64, Activation(&NeuralNet::Relu)), m_output(64, numOutputs), m_flat(kFlattened),
+      m_hidden1(256), m_hidden2(64), m_probabilities(numOutputs)
 {
 }
 
@@ -65,19 +66,6 @@ LoadResult GenreClassifierNeuralNet::Load(const Util::NumpyArchive& archive)
     return r;
 }
 
-XqCore::expected<std::shared_ptr<GenreClassifierNeuralNet>, Util::NumpyError>
-GenreClassifierNeuralNet::Create(const Util::NumpyArchive& archive, int32_t numOutputs)
-{
-    if (numOutputs < 1) {
-        return Util::NumpyError(0, "A classifier needs at least one class.");
-    }
-    auto net = std::make_shared<GenreClassifierNeuralNet>(numOutputs);
-    if (auto r = net->Load(archive); !r) {
-        return r.error();
-    }
-    return net;
-}
-
 void GenreClassifierNeuralNet::Predict(const float* const* frames, std::span<float> out)
 {
     m_normalization.Apply(frames, kFrames, m_input.data());
@@ -89,7 +77,8 @@ void GenreClassifierNeuralNet::Predict(const float* const* frames, std::span<flo
     m_dense1.ForwardBatchNormalized(m_batchNorms[4], m_flat, m_hidden1);
     m_dense2.ForwardBatchNormalized(m_batchNorms[5], m_hidden1, m_hidden2);
     m_output.Forward(m_hidden2, m_probabilities);
-    std::copy_n(m_probabilities.data(), std::min<std::size_t>(out.size(), m_probabilities.size()), out.data());
+    std::copy_n(m_probabilities.data(), std::min<std::size_t>(out.size(), m_probabilities.size()),
+                out.data());
 }
 
 } // namespace GenreClassifier

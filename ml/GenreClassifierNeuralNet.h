@@ -14,7 +14,7 @@ inline constexpr const char* kClassNames[10] = {"Classical", "Country", "EDM",  
 
 // 150 frames through four 3 x 3 convolution stages with batch normalisation (the second and the
 // fourth pooled 3 x 3), two batch-normalised fully connected layers of 256 and 64, and a softmax
-// output. Its stage buffers hold about 2.2 million values: make it on the heap (Create or
+// output. Its stage buffers hold about 2.2 million values: make it on the heap (CreateNetwork or
 // std::make_shared). Predict as in ClassifierNeuralNet.
 class GenreClassifierNeuralNet : public NeuralNet::ClassifierNeuralNet {
 public:
@@ -22,17 +22,18 @@ public:
     static constexpr int kBands = NeuralNet::InputNormalization::kBands;
     using BN = NeuralNet::StageOutput;
     using Stage1 = NeuralNet::ConvStage<1, 64, 3, 3, kFrames, kBands, 1, 1, BN::BatchNormRelu>;
-    using Stage2 = NeuralNet::ConvStage<64, 32, 3, 3, Stage1::kHeight, Stage1::kWidth, 3, 3, BN::BatchNormRelu>;
-    using Stage3 = NeuralNet::ConvStage<32, 128, 3, 3, Stage2::kHeight, Stage2::kWidth, 1, 1, BN::BatchNormRelu>;
-    using Stage4 = NeuralNet::ConvStage<128, 64, 3, 3, Stage3::kHeight, Stage3::kWidth, 3, 3, BN::BatchNormRelu>;
+    using Stage2 =
+        NeuralNet::ConvStage<64, 32, 3, 3, Stage1::kHeight, Stage1::kWidth, 3, 3, BN::BatchNormRelu>;
+    using Stage3 =
+        NeuralNet::ConvStage<32, 128, 3, 3, Stage2::kHeight, Stage2::kWidth, 1, 1, BN::BatchNormRelu>;
+    using Stage4 =
+        NeuralNet::ConvStage<128, 64, 3, 3, Stage3::kHeight, Stage3::kWidth, 3, 3, BN::BatchNormRelu>;
     static constexpr int kFlattened = Stage4::kOutputSize;
 
     explicit GenreClassifierNeuralNet(int32_t numOutputs);
 
     // Arrays "mu", "sigma" and "arr_0" to "arr_31".
     NeuralNet::LoadResult Load(const Util::NumpyArchive& archive);
-    static XqCore::expected<std::shared_ptr<GenreClassifierNeuralNet>, Util::NumpyError>
-    Create(const Util::NumpyArchive& archive, int32_t numOutputs);
 
     void Predict(const float* const* frames, std::span<float> out) override;
     int GetNumFrames() const override { return kFrames; }

@@ -102,8 +102,7 @@ MelMatrix BuildMelFilterbank(float sampleRate, BandLimits limits)
 }
 
 MelFeatureExtractor::MelFeatureExtractor(float sampleRate, BandLimits limits)
-    : m_filterbank(BuildMelFilterbank(sampleRate, limits)), m_spectrum(kFFTSize + 2, 0.0f),
-      m_power(kNumBins)
+    : m_filterbank(BuildMelFilterbank(sampleRate, limits)), m_spectrum(kFFTSize + 2, 0.0f), m_power(kNumBins)
 {
     m_stft.Configure(1, static_cast<int>(sampleRate), kHopSize);
     m_stft.Setup(kFFTSize, kHopSize, -1.0f);

@@ -1,6 +1,5 @@
-#include "ml/ClassifierFrontEnd.h"
-
 #include "ml/BandConvNeuralNet.h"
+#include "ml/ClassifierFrontEnd.h"
 #include "ml/tests/GeneratedNetworks.h"
 #include "tools/testsupport/AllocationCounter.h"
 
@@ -188,7 +187,8 @@ TEST(ClassifierFrontEnd, PlainAndLevelWeightedMeans)
 TEST(ClassifierFrontEnd, RefusesWhatItCannotServe)
 {
     auto net = std::make_shared<ScriptedNet>(31, std::vector<std::vector<float>>{{0.5f, 0.5f}});
-    auto bigNet = std::make_shared<ScriptedNet>(31, std::vector<std::vector<float>>(1, std::vector<float>(21)));
+    auto bigNet =
+        std::make_shared<ScriptedNet>(31, std::vector<std::vector<float>>(1, std::vector<float>(21)));
     struct Case {
         const char* what;
         float rate;
@@ -202,7 +202,8 @@ TEST(ClassifierFrontEnd, RefusesWhatItCannotServe)
         {"more than 20 classes", 44100.0f, bigNet, Config(ClassifierType::Instrument, 21, true)},
         {"no network", 44100.0f, nullptr, Config(ClassifierType::Instrument, 2, true)},
         {"zero rate", 0.0f, net, Config(ClassifierType::Instrument, 2, true)},
-        {"NaN rate", std::numeric_limits<float>::quiet_NaN(), net, Config(ClassifierType::Instrument, 2, true)},
+        {"NaN rate", std::numeric_limits<float>::quiet_NaN(), net,
+         Config(ClassifierType::Instrument, 2, true)},
         {"rate beyond 32 bits", 1e10f, net, Config(ClassifierType::Instrument, 2, true)},
         {"rate the resampler refuses", 3e9f, net, Config(ClassifierType::Instrument, 2, true)},
     };
@@ -210,7 +211,8 @@ TEST(ClassifierFrontEnd, RefusesWhatItCannotServe)
         EXPECT_FALSE(ClassifierFrontEnd::CreateWithNetwork(c.rate, c.network, c.config)) << c.what;
     }
     EXPECT_FALSE(ClassifierFrontEnd::Create(44100.0f, nullptr, Config(ClassifierType::Instrument, 10, true)));
-    EXPECT_TRUE(ClassifierFrontEnd::CreateWithNetwork(44100.0f, net, Config(ClassifierType::Instrument, 2, true)));
+    EXPECT_TRUE(
+        ClassifierFrontEnd::CreateWithNetwork(44100.0f, net, Config(ClassifierType::Instrument, 2, true)));
 }
 
 // A real instrument network from an archive: made by Create, refused with a class count the archive

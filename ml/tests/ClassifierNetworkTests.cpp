@@ -1,7 +1,6 @@
 #include "ml/BandConvNeuralNet.h"
 #include "ml/ClassifierFrontEnd.h"
 #include "ml/GenreClassifierNeuralNet.h"
-
 #include "ml/tests/GeneratedNetworks.h"
 
 #include <gtest/gtest.h>

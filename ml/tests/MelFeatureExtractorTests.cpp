@@ -1,14 +1,14 @@
 #include "ml/MelFeatureExtractor.h"
-
 #include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,6 @@ namespace {
 using NeuralNet::MelFeatureExtractor;
 
 constexpr NeuralNet::BandLimits kLimits{20.0f, 16000.0f};
-
-std::string OraclePath()
-{
-    return std::string(XQ_TEST_DIR) + "/python/mel_oracle.py";
-}
 
 TEST(MelScale, EdgesOfTheClassifierBands)
 {
@@ -47,7 +42,8 @@ TEST(MelScale, BandsCoverTheirBins)
     };
     for (const Case c : {Case{0, 2, 7}, Case{1, 5, 9}, Case{79, 933, 1023}}) {
         for (int k = 0; k < 1025; ++k) {
-            EXPECT_EQ(bank(c.band, k) > 0.0f, k >= c.first && k <= c.last) << "band " << c.band << " bin " << k;
+            EXPECT_EQ(bank(c.band, k) > 0.0f, k >= c.first && k <= c.last)
+                << "band " << c.band << " bin " << k;
         }
     }
     for (int k : {0, 1, 1024}) {
@@ -66,17 +62,9 @@ TEST(MelFeatureExtractor, MatchesNumpy)
         const double gain = i < 2048 ? 0.01 : i < 4096 ? 1.0 : 0.0;
         signal[i] = gain * noise(rng) + 0.3 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 32000.0);
     }
-    const auto result = XqTest::RunPythonFile(OraclePath(), {}, XqTest::NumberLines({signal}));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::vector<double>> lines;
-    {
-        std::istringstream in(result.out);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream values(line);
-            lines.emplace_back(std::istream_iterator<double>(values), std::istream_iterator<double>());
-        }
-    }
+    std::ifstream script(std::string(XQ_TEST_DIR) + "/python/mel_oracle.py");
+    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    const auto lines = XqTest::RunNumberOracleLines(text, XqTest::NumberLines({signal}));
     ASSERT_EQ(lines.size(), 80u + 2 * hops);
 
     const auto bank = NeuralNet::BuildMelFilterbank(32000.0f, kLimits);

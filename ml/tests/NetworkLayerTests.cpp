@@ -1,7 +1,6 @@
 #include "ml/ClassifierNeuralNet.h"
 #include "ml/ConvStage.h"
 #include "ml/DenseLayer.h"
-
 #include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
