@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/Util/NumpyArchive.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -32,7 +33,7 @@ inline const Generated& GeneratedNetwork(const std::string& kind, bool fortran =
         if (fortran) {
             args.push_back("--fortran");
         }
-        const auto run = RunPythonFile(std::string(XQ_TEST_DIR) + "/python/classifier_net.py", args);
+        const auto run = RunPythonFile(std::string(XqTest::TestDir()) + "/python/classifier_net.py", args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         Generated g;
         auto weights = Util::NumpyArchive::LoadNpzFile(XqCore::Private::String(path));

@@ -1,4 +1,5 @@
 #include "ml/MelFeatureExtractor.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(MelFeatureExtractor, MatchesNumpy)
         const double gain = i < 2048 ? 0.01 : i < 4096 ? 1.0 : 0.0;
         signal[i] = gain * noise(rng) + 0.3 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 32000.0);
     }
-    std::ifstream script(std::string(XQ_TEST_DIR) + "/python/mel_oracle.py");
+    std::ifstream script(std::string(XqTest::TestDir()) + "/python/mel_oracle.py");
     const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     const auto lines = XqTest::RunNumberOracleLines(text, XqTest::NumberLines({signal}));
     ASSERT_EQ(lines.size(), 80u + 2 * hops);
