@@ -1,15 +1,23 @@
 #include "targets/ReferenceFiles.h"
 
 #include "XqBase/Util/File.h"
+#include "platform/shell/KnownFolders.h"
 #include "targets/TargetCurveEncoding.h"
 
 namespace Referencing {
 
-namespace {
-
-constexpr std::size_t kMaxFileNameBytes = 255;
-
-} // namespace
+FolderPath GetReferenceTargetsFolder()
+{
+    FolderPath documents = FolderPath::GetDocumentsFolder();
+    if (documents.IsEmpty()) {
+        const std::optional<std::string> home = XqPlatform::HomeFolder();
+        if (!home) {
+            return {};
+        }
+        documents = FolderPath(XqCore::Private::String(*home + "/Documents/"));
+    }
+    return documents.AppendFolder(XqCore::Private::String("Korvane/Reference Targets"));
+}
 
 std::string MakeReferenceFileName(std::string_view name)
 {
@@ -20,16 +28,63 @@ std::string MakeReferenceFileName(std::string_view name)
             c = '-';
         }
     }
-    const std::size_t limit = kMaxFileNameBytes - ReferenceFileExtension.size() - 1;
-    if (out.size() > limit) {
-        std::size_t cut = limit;
-        // Back to the first byte of the character that would be split.
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80) {
-            --cut;
-        }
-        out.resize(cut);
+    return CutReferenceName(out, MaxReferenceNameBytes);
+}
+
+std::string CutReferenceName(std::string_view name, std::size_t maxBytes)
+{
+    if (name.size() <= maxBytes) {
+        return std::string(name);
     }
-    return out;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    return std::string(name.substr(0, cut));
+}
+
+std::string SanitizeReferenceName(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out) {
+        switch (c) {
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+            c = '-';
+            break;
+        default:
+            break;
+        }
+    }
+    return MakeReferenceFileName(out);
+}
+
+bool IsReferenceFile(std::string_view fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && fileName.substr(dot + 1) == ReferenceFileExtension;
+}
+
+std::vector<std::string> ListFolderFiles(const FolderPath& folder)
+{
+    std::vector<XqCore::Private::String> entries;
+    folder.ListFiles(entries, XqCore::Private::String("*"));
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const XqCore::Private::String& entry : entries) {
+        names.emplace_back(entry.View());
+    }
+    return names;
+}
+
+FilePath MakeFilePathInFolder(const FolderPath& folder, std::string_view name)
+{
+    return FilePath(XqCore::Private::String(folder.GetString().StdString() + std::string(name)));
 }
 
 FilePath MakeReferenceFilePath(std::string_view name, const FolderPath& folder)
@@ -68,14 +123,14 @@ XqCore::expected<void, Util::FileError> RemoveReferenceFile(std::string_view nam
 
 std::vector<std::string> ListReferenceFiles(const FolderPath& folder)
 {
-    std::vector<XqCore::Private::String> entries;
-    folder.ListFiles(entries, XqCore::Private::String("*"));
     std::vector<std::string> names;
-    for (const XqCore::Private::String& entry : entries) {
-        const std::string_view fileName = entry.View();
-        const std::size_t dot = fileName.rfind('.');
-        if (dot != std::string_view::npos && fileName.substr(dot + 1) == ReferenceFileExtension) {
-            names.emplace_back(fileName.substr(0, dot));
+    for (const std::string& fileName : ListFolderFiles(folder)) {
+        if (!IsReferenceFile(fileName)) {
+            continue;
+        }
+        std::string name = fileName.substr(0, fileName.rfind('.'));
+        if (MakeReferenceFileName(name) == name) {
+            names.push_back(std::move(name));
         }
     }
     return names;

@@ -229,4 +229,17 @@ std::optional<Referencing::ReferenceData> DecodeTargetCurve(const void* data, st
         });
 }
 
+std::optional<std::optional<Referencing::ReferenceMetadata>> DecodeReferenceMetadata(const void* data,
+                                                                                     std::size_t size) noexcept
+{
+    const std::span<const char> bytes(static_cast<const char*>(data), data != nullptr ? size : 0);
+    return Util::Msgpack::Decode<std::optional<Referencing::ReferenceMetadata>>(
+        bytes, [](const msgpack::object& o, std::optional<Referencing::ReferenceMetadata>& metadata) {
+            Util::Msgpack::KeyIndex index(o);
+            if (const msgpack::object* entry = index.Find("metadata")) {
+                Util::Msgpack::ReadValue(*entry, metadata);
+            }
+        });
+}
+
 } // namespace Plumbline

@@ -24,4 +24,15 @@ inline std::optional<Referencing::ReferenceData> DecodeTargetCurve(const std::ve
     return DecodeTargetCurve(bytes.data(), bytes.size());
 }
 
+// The "metadata" entry alone, absent when the map lacks it or holds nil there; nothing when the
+// bytes are not a map with text keys or the entry is malformed. Never throws.
+std::optional<std::optional<Referencing::ReferenceMetadata>> DecodeReferenceMetadata(const void* data,
+                                                                                     std::size_t size) noexcept;
+
+inline std::optional<std::optional<Referencing::ReferenceMetadata>>
+DecodeReferenceMetadata(const std::vector<std::uint8_t>& bytes) noexcept
+{
+    return DecodeReferenceMetadata(bytes.data(), bytes.size());
+}
+
 } // namespace Plumbline

@@ -161,4 +161,32 @@ const msgpack::object* KeyIndex::Find(std::string_view key)
     return &m_entries[it->second].val;
 }
 
+std::optional<std::vector<std::string>> MapKeys(std::span<const char> bytes) noexcept
+{
+    try {
+        const Unpacked unpacked(bytes);
+        std::vector<std::string> keys;
+        for (const msgpack::object_kv& kv : ReadMap(unpacked.Get())) {
+            if (kv.key.type != msgpack::type::STR && kv.key.type != msgpack::type::BIN) {
+                return std::nullopt;
+            }
+            keys.emplace_back(ReadText(kv.key));
+        }
+        return keys;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool HasKeys(std::span<const std::string_view> required, std::span<const char> bytes) noexcept
+{
+    const std::optional<std::vector<std::string>> keys = MapKeys(bytes);
+    if (!keys) {
+        return false;
+    }
+    return std::all_of(required.begin(), required.end(), [&](std::string_view key) {
+        return std::find(keys->begin(), keys->end(), key) != keys->end();
+    });
+}
+
 } // namespace Util::Msgpack

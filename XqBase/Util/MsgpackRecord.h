@@ -166,6 +166,14 @@ private:
     std::vector<std::pair<std::string_view, std::uint32_t>> m_sorted;
 };
 
+// The keys of the one map the bytes hold, in map order, when every key is a str or bin; nothing
+// for malformed input, another type of value or a key of another type. Later bytes are ignored.
+// Never throws.
+std::optional<std::vector<std::string>> MapKeys(std::span<const char> bytes) noexcept;
+// Whether MapKeys succeeds and finds every required key (byte-equal, in any order); with no
+// required keys, whether the bytes are such a map. Never throws.
+bool HasKeys(std::span<const std::string_view> required, std::span<const char> bytes) noexcept;
+
 // A record type R declares its wire fields, in wire order, by specialising RecordFields<R> with
 //   template <class Rec, class F> static void Visit(Rec& record, F&& field)
 // that calls field("key", record.member) once per field (Rec is R or const R). The member types

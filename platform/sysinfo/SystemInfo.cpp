@@ -7,6 +7,7 @@
 
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <uuid/uuid.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -208,6 +209,16 @@ std::optional<std::string> CpuVendor()
     std::memcpy(text + 4, &d, 4);
     std::memcpy(text + 8, &c, 4);
     return std::string(text, 12);
+}
+
+std::array<std::uint8_t, 16> CreateSequentialUuid()
+{
+    uuid_t made;
+    // The safe form keeps identifiers of two processes apart through uuidd or the shared clock file.
+    (void)uuid_generate_time_safe(made);
+    std::array<std::uint8_t, 16> bytes;
+    std::memcpy(bytes.data(), made, bytes.size());
+    return bytes;
 }
 
 [[gnu::noinline]] std::size_t CaptureReturnAddresses(void** out, std::size_t capacity)

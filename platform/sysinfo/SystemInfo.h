@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,10 @@ std::uint64_t ProcessStartTimeMicroseconds();
 std::uint64_t HeapBytesInUse();
 // The 12-character CPUID vendor text; nothing on processors without CPUID.
 std::optional<std::string> CpuVendor();
+
+// A new time-based (version 1) identifier from libuuid, in its standard byte order; unique across
+// processes of the machine, which share the generator's clock sequence.
+std::array<std::uint8_t, 16> CreateSequentialUuid();
 
 // Return addresses of the calling code, innermost first, without this function's own frame:
 // at most `capacity` entries into `out`; returns the number written.

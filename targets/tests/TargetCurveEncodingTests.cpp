@@ -302,6 +302,37 @@ print(ts.seconds, ts.nanoseconds)
     }
 }
 
+// Only the metadata entry is read: the rest of the record may be anything.
+TEST(TargetCurveEncoding, MetadataAloneIsReadFromAnyMap)
+{
+    using Metadata = std::optional<Referencing::ReferenceMetadata>;
+    const ReferenceData filled = TargetTest::FilledRecord();
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<Metadata> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a whole record", Plumbline::EncodeTargetCurve(filled), Metadata(filled.metadata)},
+        {"nil metadata", Plumbline::EncodeTargetCurve(ReferenceData{}), Metadata()},
+        {"no metadata key, other keys malformed", OneKey("targetCurve", [](Writer& w) { w.Signed(5); }),
+         Metadata()},
+        {"metadata alone", OneKey("metadata",
+                                  [](Writer& w) {
+                                      w.MapHeader(1);
+                                      w.Key("analyzer");
+                                      w.Text("other");
+                                  }),
+         Metadata(Referencing::ReferenceMetadata{"other", std::nullopt, std::nullopt})},
+        {"mistyped metadata", OneKey("metadata", [](Writer& w) { w.Signed(5); }), std::nullopt},
+        {"not a map", Write([](Writer& w) { w.ArrayHeader(0); }), std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Plumbline::DecodeReferenceMetadata(c.bytes), c.expected) << c.name;
+    }
+}
+
 TEST(TargetRecord, DefaultsCopiesAndMetadataPresence)
 {
     const ReferenceData empty;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Util::Msgpack;
@@ -105,6 +107,37 @@ TEST(MsgpackKeyIndex, FirstOccurrenceInAnyOrder)
     EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x90})).Get()), msgpack::type_error);
     EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x82, 0xa1, 'a', 0x01, 0x02, 0x03})).Get()), msgpack::type_error);
     EXPECT_THROW(KeyIndex(Unpacked(Bytes({0x81, 0xc4, 0x01, 'a', 0x01})).Get()), msgpack::type_error);
+}
+
+TEST(MsgpackMapKeys, KeysOfTextOrBinOnly)
+{
+    using Keys = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        std::vector<char> bytes;
+        Keys keys;
+    };
+    const std::vector<Case> cases = {
+        {"text keys in map order", Pack({{"b", 1}, {"a", 2}, {"b", 3}}), Keys({"b", "a", "b"})},
+        {"a bin key", Bytes({0x82, 0xa1, 'a', 0x01, 0xc4, 0x01, 'z', 0x02}), Keys({"a", "z"})},
+        {"empty map, trailing bytes ignored", Bytes({0x80, 0xff}), Keys(std::vector<std::string>{})},
+        {"an integer key", Bytes({0x82, 0xa1, 'a', 0x01, 0x02, 0x03}), std::nullopt},
+        {"not a map", Bytes({0x91, 0xa1, 'a'}), std::nullopt},
+        {"truncated", Bytes({0x82, 0xa1, 'a', 0x01}), std::nullopt},
+        {"four billion announced", Bytes({0xdf, 0xff, 0xff, 0xff, 0xff}), std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MapKeys(c.bytes), c.keys) << c.name;
+    }
+
+    const std::vector<char> record = Pack({{"targetCurve", 0}, {"uuid", 1}});
+    using Required = std::vector<std::string_view>;
+    EXPECT_TRUE(HasKeys(Required{"uuid", "targetCurve"}, record));
+    EXPECT_TRUE(HasKeys(Required{}, record));
+    EXPECT_FALSE(HasKeys(Required{"targetcurve"}, record));
+    EXPECT_FALSE(HasKeys(Required{"targetCurve", "metadata"}, record));
+    EXPECT_FALSE(HasKeys(Required{}, Bytes({0x91, 0xc0})));
 }
 
 TEST(MsgpackRead, IntegerRangesAndForms)

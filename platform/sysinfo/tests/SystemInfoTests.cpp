@@ -76,3 +76,23 @@ TEST(PlatformSystemInfo, ReturnAddresses)
         EXPECT_NE(frames[i], nullptr);
     EXPECT_EQ(CaptureReturnAddresses(frames, 1), 1u);
 }
+
+// Version 1 carries its creation time: 100 ns steps since 1582-10-15 in the time fields.
+TEST(PlatformSystemInfo, SequentialUuidsAreTimeBasedAndDistinct)
+{
+    const auto a = CreateSequentialUuid();
+    const auto b = CreateSequentialUuid();
+    EXPECT_NE(a, b);
+    for (const auto& id : {a, b}) {
+        EXPECT_EQ(id[6] >> 4, 1) << "version";
+        EXPECT_EQ(id[8] >> 6, 2) << "variant";
+    }
+    const std::uint64_t timeLow = (std::uint64_t{a[0]} << 24) | (a[1] << 16) | (a[2] << 8) | a[3];
+    const std::uint64_t timeMid = (a[4] << 8) | a[5];
+    const std::uint64_t timeHigh = ((a[6] & 0x0f) << 8) | a[7];
+    const std::uint64_t ticks = (timeHigh << 48) | (timeMid << 32) | timeLow;
+    const std::int64_t unixSeconds = static_cast<std::int64_t>(ticks / 10'000'000) - 12'219'292'800LL;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(static_cast<double>(unixSeconds), static_cast<double>(now), 5.0);
+}
