@@ -32,17 +32,20 @@ std::string LowerAscii(std::string_view text)
     return out;
 }
 
-// The unique name, shortened where its number would push it past the file name limit.
-std::string UniqueStoredName(std::string cleaned, std::span<const std::string> taken)
+// The unique name. Where the number would push it past the file name limit, the name is cut to
+// leave room for a blank and any number, and numbered from there, so that all the numbered
+// forms of one long name share one stem.
+std::string UniqueStoredName(const std::string& cleaned, std::span<const std::string> taken)
 {
-    for (;;) {
-        std::string unique = MakeUniqueReferenceName(cleaned, taken);
-        if (unique.size() <= MaxReferenceNameBytes) {
-            return unique;
-        }
-        const std::size_t suffix = unique.size() - cleaned.size();
-        cleaned = CutReferenceName(cleaned, MaxReferenceNameBytes - suffix);
+    std::string unique = MakeUniqueReferenceName(cleaned, taken);
+    if (unique.size() <= MaxReferenceNameBytes) {
+        return unique;
     }
+    constexpr std::size_t kRoomForNumber = 1 + 20;
+    const std::string stem = CutReferenceName(cleaned, MaxReferenceNameBytes - kRoomForNumber);
+    std::vector<std::string> withStem(taken.begin(), taken.end());
+    withStem.push_back(stem);
+    return MakeUniqueReferenceName(stem, withStem);
 }
 
 std::span<const std::byte> AsBytes(const std::vector<std::uint8_t>& bytes)
