@@ -90,6 +90,42 @@ TEST(ReferenceFiles, ListingKeepsOnlyRecordFiles)
     EXPECT_EQ(std::string(dotted.value().begin(), dotted.value().end()), "dotted");
 }
 
+TEST(ReferenceFiles, RequestedNamesBecomeStoredNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Mix: final?", "Mix- final-"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "a-b-c-d-e-f-g-h-i-j"},
+        {"line\nbreak", "line-break"},
+        {"Plain name", "Plain name"},
+        {"", ""},
+    };
+    for (const auto& [requested, stored] : cases) {
+        EXPECT_EQ(Referencing::SanitizeReferenceName(requested), stored) << requested;
+        EXPECT_EQ(Referencing::SanitizeReferenceName(stored), stored) << "a stored name stays as it is";
+    }
+    EXPECT_EQ(Referencing::SanitizeReferenceName(std::string(300, 'x')).size(), Referencing::MaxReferenceNameBytes);
+
+    EXPECT_TRUE(Referencing::IsReferenceFile("a.b.xqoref"));
+    EXPECT_TRUE(Referencing::IsReferenceFile(".xqoref"));
+    for (const char* other : {"x.XQOREF", "x.xqoref.bak", "xqoref", "notes.txt", ""}) {
+        EXPECT_FALSE(Referencing::IsReferenceFile(other)) << other;
+    }
+    const FolderPath folder = Folder("/data/targets");
+    EXPECT_EQ(Referencing::MakeReferenceFilePath("My Target", folder).GetRawString().StdString(),
+              "/data/targets/My Target.xqoref");
+    EXPECT_EQ(Referencing::MakeReferenceFilePath("x.xqoref", folder).GetRawString().StdString(),
+              "/data/targets/x.xqoref.xqoref");
+    EXPECT_EQ(Referencing::MakeFilePathInFolder(Folder("/data/./a//b/"), "take 1.wav").GetRawString().StdString(),
+              "/data/a/b/take 1.wav");
+
+    XqTest::TempFolder temp;
+    Touch(temp.Join("b.wav"));
+    Touch(temp.Join("a.txt"));
+    fs::create_directory(temp.Join("sub.wav"));
+    EXPECT_EQ(Referencing::ListFolderFiles(Folder(temp.Path())), (std::vector<std::string>{"a.txt", "b.wav"}));
+    EXPECT_TRUE(Referencing::ListFolderFiles(Folder(temp.Join("missing"))).empty());
+}
+
 // Names come from the user: whatever they hold, the file lands directly in the folder.
 TEST(ReferenceFiles, HostileNamesStayInTheFolder)
 {
