@@ -93,7 +93,8 @@ std::string MakeUniqueReferenceName(std::string_view requested, std::span<const 
 bool IsTargetRecordFile(std::span<const std::byte> bytes)
 {
     static constexpr std::string_view kRequired[] = {"targetCurve"};
-    return Util::Msgpack::HasKeys(kRequired, std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return Util::Msgpack::HasKeys(kRequired,
+                                  std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::shared_ptr<ReferenceCollection> MakeUserReferenceCollection(FolderPath folder)
@@ -105,16 +106,14 @@ std::shared_ptr<ReferenceCollection> MakeUserReferenceCollection(FolderPath fold
 }
 
 template <class Record>
-GenericReferenceCollection<Record>::GenericReferenceCollection(FolderPath mainFolder, std::string_view productName,
-                                                               Options options)
-    : Controller::Param<std::vector<std::string>>(Controller::MakeParamMemoryStorage(std::vector<std::string>{})),
-      m_mainFolder(std::move(mainFolder)),
-      m_additionalFolders(std::move(options.additionalFolders)),
+GenericReferenceCollection<Record>::GenericReferenceCollection(FolderPath mainFolder,
+                                                               std::string_view productName, Options options)
+    : Controller::Param<std::vector<std::string>>(
+          Controller::MakeParamMemoryStorage(std::vector<std::string>{})),
+      m_mainFolder(std::move(mainFolder)), m_additionalFolders(std::move(options.additionalFolders)),
       m_delegate(options.delegate ? std::move(*options.delegate) : detail::getDefaultDelegate<Record>()),
-      m_validate(std::move(options.validate)),
-      m_fallbackDecoder(std::move(options.fallbackDecoder)),
-      m_productName(productName),
-      m_analyzerForFolder(std::move(options.analyzerForFolder))
+      m_validate(std::move(options.validate)), m_fallbackDecoder(std::move(options.fallbackDecoder)),
+      m_productName(productName), m_analyzerForFolder(std::move(options.analyzerForFolder))
 {
     Refresh();
 }
@@ -212,8 +211,8 @@ template <class Record> std::vector<std::string> GenericReferenceCollection<Reco
 }
 
 template <class Record>
-std::optional<std::string> GenericReferenceCollection<Record>::Add(std::string_view name,
-                                                                   const std::shared_ptr<const Record>& record)
+std::optional<std::string>
+GenericReferenceCollection<Record>::Add(std::string_view name, const std::shared_ptr<const Record>& record)
 {
     auto added = AddReportingError(name, record);
     if (!added) {
@@ -298,8 +297,9 @@ std::optional<std::string> GenericReferenceCollection<Record>::Rename(std::strin
 }
 
 template <class Record>
-std::optional<ReferenceMetadata> GenericReferenceCollection<Record>::SetMetadata(
-    std::string_view name, std::optional<ReferenceMetadata> metadata)
+std::optional<ReferenceMetadata>
+GenericReferenceCollection<Record>::SetMetadata(std::string_view name,
+                                                std::optional<ReferenceMetadata> metadata)
 {
     const std::shared_ptr<const Record> record = Get(name);
     if (!record) {

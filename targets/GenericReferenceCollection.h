@@ -28,7 +28,8 @@ namespace Referencing {
 // file system that ignores case.
 // Threads: one thread (the UI thread) at a time for every operation, the listeners included; no
 // lock. Every operation but the read-only ones blocks on the file system and allocates.
-template <class Record> class GenericReferenceCollection : public Controller::Param<std::vector<std::string>> {
+template <class Record>
+class GenericReferenceCollection : public Controller::Param<std::vector<std::string>> {
 public:
     using FilesystemDelegate = Referencing::FilesystemDelegate<Record>;
     using Bytes = std::span<const std::byte>;
@@ -84,7 +85,8 @@ public:
 
     // Rewrites the listed record's file with the metadata replaced (removed when absent). The
     // metadata stored, or nothing when the update failed (so clearing answers nothing either way).
-    std::optional<ReferenceMetadata> SetMetadata(std::string_view name, std::optional<ReferenceMetadata> metadata);
+    std::optional<ReferenceMetadata> SetMetadata(std::string_view name,
+                                                 std::optional<ReferenceMetadata> metadata);
 
     // The metadata parameter of a name, owned by the collection for as long as it lives (also
     // after the name is gone); null for a name no Refresh has accepted.
@@ -122,6 +124,7 @@ bool IsTargetRecordFile(std::span<const std::byte> bytes);
 // The user's own collection: GetReferenceTargetsFolder (or the given folder), the product
 // name "vlt", no analyzer for records without metadata, IsTargetRecordFile as the check, no
 // further folders and the default delegate.
-std::shared_ptr<ReferenceCollection> MakeUserReferenceCollection(FolderPath folder = GetReferenceTargetsFolder());
+std::shared_ptr<ReferenceCollection>
+MakeUserReferenceCollection(FolderPath folder = GetReferenceTargetsFolder());
 
 } // namespace Referencing

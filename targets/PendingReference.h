@@ -30,8 +30,8 @@ struct PendingFromCapturedAudio {
     bool operator==(const PendingFromCapturedAudio& other) const { return record == other.record; }
 };
 
-struct PendingReference
-    : std::variant<std::monostate, PendingFromAudioFilesFolder, PendingFromBlendedCurve, PendingFromCapturedAudio> {
+struct PendingReference : std::variant<std::monostate, PendingFromAudioFilesFolder, PendingFromBlendedCurve,
+                                       PendingFromCapturedAudio> {
     using AudioFilesFolder = PendingFromAudioFilesFolder;
     using BlendedCurve = PendingFromBlendedCurve;
     using CapturedAudio = PendingFromCapturedAudio;
@@ -50,7 +50,10 @@ public:
 
     PendingReferenceHolder();
 
-    const std::shared_ptr<Controller::Param<PendingReference>>& GetPendingReference() const { return m_pending; }
+    const std::shared_ptr<Controller::Param<PendingReference>>& GetPendingReference() const
+    {
+        return m_pending;
+    }
     const std::shared_ptr<Controller::Param<std::string>>& GetPendingReferenceName() const { return m_name; }
 
     // Replaces the waiting record (the previous one is dropped) and resets the name.
@@ -61,7 +64,8 @@ public:
     // Stores the waiting record in the collection under the name, then clears. Nothing when no
     // record waits; the stored name; or the error, in which case the record and the name stay so
     // that the user can try again.
-    std::optional<XqCore::expected<std::string, Util::FileError>> Save(Referencing::ReferenceCollection& collection);
+    std::optional<XqCore::expected<std::string, Util::FileError>>
+    Save(Referencing::ReferenceCollection& collection);
 
     // The pane's save and cancel buttons: as Save and Clear, and for captured audio also the
     // capture's own "capture.save" (once the record is stored) or "capture.cancel" action of the

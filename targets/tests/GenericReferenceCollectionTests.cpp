@@ -1,12 +1,11 @@
-#include "targets/GenericReferenceCollection.h"
-
-#include "TargetTestSupport.h"
 #include "controller/Trackable.h"
+#include "targets/GenericReferenceCollection.h"
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "TargetTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -32,8 +31,8 @@ FolderPath Folder(const std::string& text)
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path)
@@ -123,8 +122,11 @@ TEST(ReferenceCollection, AddStoresUnderCleanedUniqueNames)
         const char* requested;
         const char* stored;
     };
-    for (const Case& c : std::vector<Case>{{"A/B", "A-B 2"}, {"A:B?", "A-B-"}, {"Mix", "Mix 8"},
-                                          {"mix", "mix 9"}, {"New\tone", "New-one"}}) {
+    for (const Case& c : std::vector<Case>{{"A/B", "A-B 2"},
+                                           {"A:B?", "A-B-"},
+                                           {"Mix", "Mix 8"},
+                                           {"mix", "mix 9"},
+                                           {"New\tone", "New-one"}}) {
         const int notified = s.namesChanged;
         EXPECT_EQ(s.collection->Add(c.requested, NewRecord()), c.stored) << c.requested;
         EXPECT_TRUE(fs::is_regular_file(s.File(c.stored))) << c.requested;
@@ -202,7 +204,8 @@ TEST(ReferenceCollection, RefreshOrderAndFiltering)
     WriteBytes(s.File("array"), {0x91, 0xab, 't', 'a', 'r', 'g', 'e', 't', 'C', 'u', 'r', 'v', 'e'});
     WriteBytes(s.File("tab\tname"), Plumbline::EncodeTargetCurve(*NewRecord()));
     // The check looks only at the keys: this one is listed though it does not decode.
-    WriteBytes(s.File("curve only"), {0x81, 0xab, 't', 'a', 'r', 'g', 'e', 't', 'C', 'u', 'r', 'v', 'e', 0x05});
+    WriteBytes(s.File("curve only"),
+               {0x81, 0xab, 't', 'a', 'r', 'g', 'e', 't', 'C', 'u', 'r', 'v', 'e', 0x05});
     s.collection->Refresh();
 
     EXPECT_EQ(s.Listed(), (Names{"", "a b", "a.b", "a", "b", "curve only", "x"}));
@@ -228,7 +231,8 @@ TEST(ReferenceCollection, RenameMovesTheRecordAndKeepsItsIdentity)
     const auto original = s.collection->Get("Old");
 
     std::vector<Names> seen;
-    s.collection->GetValueChangedSignal().Connect(s.tracker, [&](const Names& names) { seen.push_back(names); });
+    s.collection->GetValueChangedSignal().Connect(s.tracker,
+                                                  [&](const Names& names) { seen.push_back(names); });
     EXPECT_EQ(s.collection->Rename("Old", "Mix"), "Mix 2");
     EXPECT_FALSE(fs::exists(s.File("Old")));
     const auto moved = s.collection->Get("Mix 2");
@@ -282,7 +286,8 @@ TEST(ReferenceCollection, AdditionalFolders)
     EXPECT_EQ(collection.GetValue(), (Names{"Both", "Elsewhere"}));
     EXPECT_EQ(collection.Get("Both")->targetCurve->magnitudesSmoothed[0], -1.0f);
     EXPECT_FALSE(collection.Get("Both")->metadata);
-    EXPECT_EQ(collection.Get("Elsewhere")->metadata, (ReferenceMetadata{"older", std::nullopt, std::nullopt}));
+    EXPECT_EQ(collection.Get("Elsewhere")->metadata,
+              (ReferenceMetadata{"older", std::nullopt, std::nullopt}));
 
     EXPECT_EQ(collection.Add("Elsewhere", NewRecord()), "Elsewhere 2");
     EXPECT_TRUE(fs::exists(main + "/Elsewhere 2.xqoref"));
@@ -323,7 +328,8 @@ TEST(ReferenceCollection, MetadataParametersFollowTheFiles)
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(s.collection->GetMetadataParam("Nobody"), nullptr);
     int changes = 0;
-    param->GetValueChangedSignal().Connect(s.tracker, [&](const std::optional<ReferenceMetadata>&) { ++changes; });
+    param->GetValueChangedSignal().Connect(s.tracker,
+                                           [&](const std::optional<ReferenceMetadata>&) { ++changes; });
 
     ReferenceMetadata favourite = *param->GetValue();
     favourite.pellmarFavorited = true;

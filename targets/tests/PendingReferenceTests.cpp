@@ -1,6 +1,5 @@
-#include "targets/PendingReference.h"
-
 #include "controller/Trackable.h"
+#include "targets/PendingReference.h"
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -71,10 +70,10 @@ struct Pane {
 
     Pane()
     {
-        holder.GetPendingReference()->GetValueChangedSignal().Connect(tracker,
-                                                                      [this](const PendingReference&) { ++pendingChanged; });
-        holder.GetPendingReferenceName()->GetValueChangedSignal().Connect(tracker,
-                                                                          [this](const std::string&) { ++nameChanged; });
+        holder.GetPendingReference()->GetValueChangedSignal().Connect(
+            tracker, [this](const PendingReference&) { ++pendingChanged; });
+        holder.GetPendingReferenceName()->GetValueChangedSignal().Connect(
+            tracker, [this](const std::string&) { ++nameChanged; });
     }
     PendingReference Value() const { return holder.GetPendingReference()->GetValue(); }
     std::string Name() const { return holder.GetPendingReferenceName()->GetValue(); }
@@ -132,7 +131,8 @@ TEST(PendingReference, SaveStoresUnderTheNameAndClears)
 TEST(PendingReference, OnlyCapturedAudioTellsTheCapture)
 {
     Pane p;
-    CaptureActions actions([&] { return fs::exists(p.temp.Join("targets/Live.xqoref")) ? " stored" : " missing"; });
+    CaptureActions actions(
+        [&] { return fs::exists(p.temp.Join("targets/Live.xqoref")) ? " stored" : " missing"; });
 
     p.holder.Set(PendingReference::CapturedAudio{Record(-2.0f)});
     p.holder.GetPendingReferenceName()->SetValue("Live");
@@ -156,7 +156,8 @@ TEST(PendingReference, OnlyCapturedAudioTellsTheCapture)
     p.holder.CancelFromPane(&empty);
     p.holder.Set(PendingReference::CapturedAudio{Record(-4.0f)});
     EXPECT_TRUE(p.holder.SaveFromPane(*p.collection, nullptr));
-    EXPECT_EQ(p.collection->GetValue(), (std::vector<std::string>{"Live", "New Reference 2", "New Reference"}));
+    EXPECT_EQ(p.collection->GetValue(),
+              (std::vector<std::string>{"Live", "New Reference 2", "New Reference"}));
 }
 
 // A save that cannot be written keeps the record and its name for another try, tells the
@@ -193,7 +194,8 @@ TEST(PendingReference, FailedSaveKeepsTheRecord)
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = holder.Save(*collection);
-        const bool kept = result && !*result && holder.GetPendingReference()->GetValue().GetRecord() != nullptr;
+        const bool kept =
+            result && !*result && holder.GetPendingReference()->GetValue().GetRecord() != nullptr;
         std::exit(kept ? 0 : 1);
     };
     EXPECT_EXIT(saveUnderLimit(), ::testing::ExitedWithCode(0), "");
