@@ -102,7 +102,8 @@ std::shared_ptr<ReferenceCollection> MakeUserReferenceCollection(FolderPath fold
     ReferenceCollection::Options options;
     options.analyzerForFolder = [](const FolderPath&) { return std::optional<std::string>(); };
     options.validate = &IsTargetRecordFile;
-    return std::make_shared<ReferenceCollection>(std::move(folder), "vlt", std::move(options));
+    return std::make_shared<ReferenceCollection>(std::move(folder), ReferenceCollection::DefaultProductName,
+                                                 std::move(options));
 }
 
 template <class Record>

@@ -112,7 +112,22 @@ XqCore::expected<void, Util::FileError> SaveReferenceFile(const ReferenceData& r
 XqCore::expected<std::vector<std::uint8_t>, Util::FileError> LoadReferenceFile(std::string_view name,
                                                                                const FolderPath& folder)
 {
-    return Util::File::ReadWholeFile(MakeReferenceFilePath(name, folder));
+    const FilePath path = MakeReferenceFilePath(name, folder);
+    Util::File file(path);
+    if (auto opened = file.Open(Util::File::OpenMode::Read); !opened) {
+        return opened.error();
+    }
+    if (const std::optional<std::uint64_t> size = file.GetSize(); !size || *size > MaxReferenceFileBytes) {
+        return Util::FileError(Util::FileError::Read, "File too large", path);
+    }
+    auto bytes = file.ReadRemaining();
+    if (!bytes) {
+        return bytes.error();
+    }
+    if (auto closed = file.Close(); !closed) {
+        return closed.error();
+    }
+    return bytes;
 }
 
 XqCore::expected<void, Util::FileError> RemoveReferenceFile(std::string_view name, const FolderPath& folder)

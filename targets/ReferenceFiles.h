@@ -20,6 +20,10 @@ namespace Referencing {
 
 inline constexpr std::string_view ReferenceFileExtension = "xqoref";
 
+// Far beyond any real record (a curve of a few thousand bins); a larger file in the folder is
+// not read at all.
+inline constexpr std::uint64_t MaxReferenceFileBytes = std::uint64_t{64} << 20;
+
 // The longest name whose file name (with ".xqoref") fits 255 bytes.
 inline constexpr std::size_t MaxReferenceNameBytes = 255 - 1 - ReferenceFileExtension.size();
 
@@ -68,7 +72,8 @@ template <class Record> struct FilesystemDelegate {
 
 // save: encodes the record and replaces the name's file through a temporary file (the folder and
 // its parents are made when missing); an encoder failure is thrown before any file is touched.
-// load: the file's bytes, undecoded. remove: deletes the file ("Remove failed" when missing).
+// load: the file's bytes, undecoded; "File too large" beyond MaxReferenceFileBytes.
+// remove: deletes the file ("Remove failed" when missing).
 // list: the names of the folder's own regular files whose extension is exactly "xqoref", in the
 // byte order of their file names; nothing for a missing folder. A name that would not come back
 // from MakeReferenceFileName unchanged (a file made elsewhere, with a control character) is left

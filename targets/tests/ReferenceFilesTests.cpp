@@ -188,6 +188,20 @@ TEST(ReferenceFiles, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(FilesBelow(temp.Path()), std::vector<std::string>{"Kept.xqoref"});
 }
 
+// A file far too large for a record is refused before it is read (a sparse file: no disk used).
+TEST(ReferenceFiles, OversizedFilesAreNotRead)
+{
+    XqTest::TempFolder temp;
+    const FolderPath folder = Folder(temp.Path());
+    Touch(temp.Join("Huge.xqoref"));
+    fs::resize_file(temp.Join("Huge.xqoref"), Referencing::MaxReferenceFileBytes + 1);
+    const auto huge = Referencing::LoadReferenceFile("Huge", folder);
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().GetMessageFormat().StdString(), "File too large");
+    fs::resize_file(temp.Join("Huge.xqoref"), 3);
+    EXPECT_EQ(Referencing::LoadReferenceFile("Huge", folder).value().size(), 3u);
+}
+
 TEST(ReferenceFiles, NewNamesAreReservedExclusively)
 {
     XqTest::TempFolder temp;
