@@ -75,12 +75,14 @@ private:
 // A producer's handle while it fills a new cache: the frames asked for and the cache, which the
 // producer moves out when it is done. Same threads as the cache's construction.
 struct AudioCacheWriter {
+    // A handle with nothing to write to.
+    AudioCacheWriter() = default;
     AudioCacheWriter(float samplingRate, DSP::ChannelConfig config, std::int64_t frames)
         : frames(frames), cache(std::make_shared<AudioCache>(samplingRate, config, frames))
     {
     }
 
-    std::int64_t frames;
+    std::int64_t frames = 0;
     std::shared_ptr<AudioCache> cache;
 };
 

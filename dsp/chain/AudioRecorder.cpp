@@ -72,9 +72,8 @@ AudioRecorder::RecordingBuffer AudioRecorder::MakeBuffer() const
 {
     // A layout without channels records nothing: it gets no cache and never leaves idle.
     if (GetNumChannels() == 0)
-        return RecordingBuffer{m_capacity, nullptr};
-    return RecordingBuffer{m_capacity,
-                           std::make_shared<AudioCache>(GetSamplingRate(), GetChannelConfig(), m_capacity)};
+        return RecordingBuffer{};
+    return RecordingBuffer(GetSamplingRate(), GetChannelConfig(), m_capacity);
 }
 
 AudioRecorder::RequestToken AudioRecorder::RequestRecording(OnStarted onStarted, OnRecorded onRecorded)

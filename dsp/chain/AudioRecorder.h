@@ -78,10 +78,8 @@ protected:
     void ResetInternal() override;
 
 private:
-    struct RecordingBuffer {
-        std::int64_t capacity;
-        std::shared_ptr<AudioCache> cache;
-    };
+    // The write handle of the cache being filled; it has no cache for a layout without channels.
+    using RecordingBuffer = AudioCacheWriter;
     struct Idle {
         RecordingBuffer buffer;
     };

@@ -294,8 +294,7 @@ void CircularAudioRecorder::UITransfer(CommandState& command)
     if (command.transferFrames > 0)
         s.uiRing.Write(command.transferPointers.data(), command.transferFrames);
     s.audioRingFull = command.audioRingFull;
-    // A layout without channels has nothing to hand out.
-    if (command.callbacksPending && s.audioRingFull && s.channels > 0) {
+    if (command.callbacksPending && s.audioRingFull) {
         s.pendingSnapshot =
             std::make_shared<AudioCache>(command.samplingRate, command.config, command.length);
         s.uiRing.CopyTo(*s.pendingSnapshot);

@@ -231,6 +231,18 @@ TEST(AudioCache, ByteFormRoundTripsAcrossBlocksAndRefusesCountsItCannotCarry)
     AudioCache early(32000.0f, DSP::kConfigStereo, 8000005);
     early.Append(audio.View(0, 8), 0);
     EXPECT_TRUE(early.Serialize().empty());
+
+    // A count past 31 bits is refused rather than cut (the blocks take address space only).
+    std::unique_ptr<AudioCache> huge;
+    try {
+        huge = std::make_unique<AudioCache>(32000.0f, DSP::kConfigMono, (std::int64_t{1} << 31) + 1);
+    } catch (const std::bad_alloc&) {
+        GTEST_SKIP() << "no address space for a cache of 2^31 frames";
+    }
+    const Planar one(1, 1);
+    huge->Append(one.View(0, 1), std::int64_t{1} << 31);
+    EXPECT_EQ(huge->GetNumSamples(), (std::int64_t{1} << 31) + 1);
+    EXPECT_TRUE(huge->Serialize().empty());
 }
 
 // What python3-msgpack reads from the form: the four fields, and per block the planar samples.

@@ -418,3 +418,24 @@ TEST(AudioRecorderThreaded, ProcessingThreadAppendsWhileTheUIThreadServices)
 }
 
 } // namespace
+
+namespace {
+
+// A layout without channels has no audio to keep: the recorders build, take requests and
+// process, but never hand out a cache (which could not hold one).
+TEST(AudioRecorderChannels, LayoutWithoutChannelsRecordsNothing)
+{
+    DSP::PluginElementHost host;
+    auto recorder = std::make_shared<AudioRecorder>(&host, 48000.0f, DSP::kConfigNone, "R",
+                                                    AudioRecorder::Options{0.02f, -40.0f});
+    Requester requester;
+    requester.Request(*recorder);
+    for (int i = 0; i < 10; ++i) {
+        recorder->ProcessInPlace(64, nullptr);
+        recorder->ServiceCommandQueues();
+    }
+    EXPECT_TRUE(requester.recorded.empty());
+    EXPECT_EQ(recorder->GetStateIndex(), 0u);
+}
+
+} // namespace
