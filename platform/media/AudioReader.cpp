@@ -1,5 +1,7 @@
 #include "platform/media/AudioReader.h"
 
+#include "platform/media/detail/QuietLibraries.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,13 +20,15 @@ namespace XqPlatform::Media {
 const char* const kAudioDemuxers =
     "aac,ac3,aiff,amr,ape,asf,au,caf,dts,eac3,flac,matroska,mov,mp3,mpc,mpc8,ogg,tta,w64,wav,wv";
 
-namespace {
-
-void QuietLibraries()
+void detail::QuietLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
+
+namespace {
+
+using detail::QuietLibraries;
 
 std::string ErrorText(int code)
 {
