@@ -28,19 +28,20 @@ TEST(ConvStage, KernelIsAppliedFlipped)
 {
     ConvStage<1, 1, 1, 4, 1, 4, 1, 1, StageOutput::BiasRelu> stage;
     const float w[4] = {1.0f, 10.0f, 100.0f, 1000.0f};
-    std::copy(w, w + 4, stage.GetWeights().begin());
+    stage.SetWeights(w);
     stage.GetBias()[0] = 0.0f;
     const float x[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     stage.Forward(x);
     EXPECT_EQ(stage.GetOutput()[0], 1.0f * 1000.0f + 2.0f * 100.0f + 3.0f * 10.0f + 4.0f * 1.0f);
 }
 
-// Two channels, three 2 x 3 kernels over 7 x 9, pooled 2 x 2: the convolution is 6 x 7 and pooling
-// drops its last column. Against scipy's convolve2d and a numpy pooling.
+// Two channels, four 2 x 3 kernels over 7 x 13, pooled 2 x 2: the convolution is 6 x 11 (a block of
+// eight columns and an overlapping last one) and pooling drops its last column. Against scipy's
+// convolve2d and a numpy pooling.
 TEST(ConvStage, MatchesScipyConvolutionAndPooling)
 {
-    using Stage = ConvStage<2, 3, 2, 3, 7, 9, 2, 2, StageOutput::BiasRelu>;
-    static_assert(Stage::kHeight == 3 && Stage::kWidth == 3);
+    using Stage = ConvStage<2, 4, 2, 3, 7, 13, 2, 2, StageOutput::BiasRelu>;
+    static_assert(Stage::kHeight == 3 && Stage::kWidth == 5);
     auto stage = std::make_unique<Stage>();
     std::mt19937 rng(3);
     std::normal_distribution<float> normal(0.0f, 1.0f);
@@ -48,10 +49,12 @@ TEST(ConvStage, MatchesScipyConvolutionAndPooling)
     for (double& v : input) {
         v = normal(rng);
     }
-    for (float& w : stage->GetWeights()) {
-        w = normal(rng);
-        weights.push_back(w);
+    std::vector<float> w(4 * 2 * 2 * 3);
+    for (float& v : w) {
+        v = normal(rng);
+        weights.push_back(v);
     }
+    stage->SetWeights(w);
     for (float& b : stage->GetBias()) {
         b = normal(rng);
         bias.push_back(b);
@@ -61,10 +64,10 @@ TEST(ConvStage, MatchesScipyConvolutionAndPooling)
 
     const std::string script = std::string(XqTest::kNumpyPrelude) +
                                "from scipy.signal import convolve2d\n"
-                               "x = L[0].reshape(2, 7, 9); w = L[1].reshape(3, 2, 2, 3); b = L[2]\n"
+                               "x = L[0].reshape(2, 7, 13); w = L[1].reshape(4, 2, 2, 3); b = L[2]\n"
                                "c = np.stack([sum(convolve2d(x[k], w[f, k], mode='valid') for k in range(2))"
-                               " for f in range(3)])\n"
-                               "p = c[:, :6, :6].reshape(3, 3, 2, 3, 2).max(axis=(2, 4))\n"
+                               " for f in range(4)])\n"
+                               "p = c[:, :6, :10].reshape(4, 3, 2, 5, 2).max(axis=(2, 4))\n"
                                "out(np.maximum(p + b[:, None, None], 0))\n";
     const auto want = XqTest::RunNumberOracle(script, XqTest::NumberLines({input, weights, bias}));
     ASSERT_EQ(want.size(), static_cast<std::size_t>(Stage::kOutputSize));
