@@ -43,6 +43,13 @@ public:
         m_used += size;
     }
     void Finish() { m_out.resize(m_used); }
+    // Room for `size` more bytes at once, for a writer that knows how much is coming.
+    void Reserve(std::size_t size)
+    {
+        if (size > m_out.size() - m_used) {
+            Grow(size);
+        }
+    }
 
 private:
     void Grow(std::size_t size);
@@ -59,6 +66,8 @@ public:
     explicit Writer(std::vector<char>& out) : m_sink(out), m_packer(m_sink) {}
 
     void Finish() { m_sink.Finish(); }
+    // Makes room for `bytes` more bytes now, so a large value is not copied as the buffer grows.
+    void Reserve(std::size_t bytes) { m_sink.Reserve(bytes); }
 
     void MapHeader(std::size_t entries) { m_packer.pack_map(msgpack::checked_get_container_size(entries)); }
     void ArrayHeader(std::size_t elements)

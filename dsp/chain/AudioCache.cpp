@@ -116,6 +116,8 @@ std::vector<char> AudioCache::Serialize() const
         return {};
     std::vector<char> out;
     Mp::Writer w(out);
+    // The samples, and a little for the keys and headers.
+    w.Reserve(static_cast<std::size_t>(m_numSamples) * m_channels * sizeof(float) + 128 + 32 * m_blocks.size());
     w.MapHeader(4);
     w.Key("channelConfig");
     w.Unsigned(m_config);
