@@ -77,6 +77,18 @@ TEST(SavedAssistantState, RoundTripsEveryStateWithProductValues)
         ASSERT_TRUE(rig.controller->Deserialize(AssistantTest::Encode(s)));
         EXPECT_EQ(rig.controller->Serialize(), AssistantTest::Encode(s)) << Describe(rig);
     }
+    // A result reached by a real cycle, saved and restored elsewhere, shows the same public state.
+    Rig cycle;
+    ASSERT_TRUE(cycle.controller->Open());
+    ASSERT_TRUE(cycle.DriveTo(4));
+    cycle.log.pollAnswer = 12;
+    cycle.controller->Update();
+    ASSERT_TRUE(cycle.Public(5));
+    Rig elsewhere;
+    ASSERT_TRUE(elsewhere.controller->Deserialize(cycle.controller->Serialize()));
+    EXPECT_EQ(elsewhere.controller->GetStateReporter().GetValue(), cycle.controller->GetStateReporter().GetValue());
+    EXPECT_TRUE(elsewhere.controller->Cancel());
+    EXPECT_EQ(elsewhere.log.restored, std::vector<int>{1}) << "the snapshot came along";
     const auto bytes = AssistantTest::Encode(states[6]);
     const auto py = XqTest::RunPython("import sys, msgpack\n"
                                       "i, m = msgpack.unpackb(sys.stdin.buffer.read(), raw=False)\n"
