@@ -2,6 +2,7 @@
 #include "ml/ClassifierFrontEnd.h"
 #include "ml/GenreClassifierNeuralNet.h"
 #include "ml/tests/GeneratedNetworks.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ void PrintTo(const NetCase& c, std::ostream* os)
 class WholeNetwork : public ::testing::TestWithParam<NetCase> {};
 
 // Every group of generated frames (one of them all at the -100 dB floor) through the network
-// against the numpy/scipy forward pass of the same weights.
+// against the numpy/scipy forward pass of the same weights; Predict allocates nothing.
 TEST_P(WholeNetwork, MatchesNumpyForwardPass)
 {
     const NetCase c = GetParam();
@@ -54,7 +55,11 @@ TEST_P(WholeNetwork, MatchesNumpyForwardPass)
             rows.push_back(data + (static_cast<std::size_t>(gi) * perGroup + t) * 80);
         }
         std::vector<float> out(static_cast<std::size_t>(c.classes), -1.0f);
-        net.value()->Predict(rows.data(), out);
+        {
+            XqTest::AllocationCounter counter;
+            net.value()->Predict(rows.data(), out);
+            EXPECT_EQ(counter.Count(), 0u);
+        }
         double sum = 0.0;
         for (int k = 0; k < c.classes; ++k) {
             EXPECT_NEAR(out[k], want[gi * c.classes + k], 2e-4 + 1e-3 * want[gi * c.classes + k])

@@ -96,6 +96,14 @@ TEST(Activations, ReluAndSoftmax)
     EXPECT_FLOAT_EQ(spread[1], static_cast<float>(e50 / (1.0 + 2.0 * e50)));
     EXPECT_EQ(spread[1], spread[2]);
     EXPECT_GT(spread[1], 0.0f);
+
+    // The logistic function's exponent is capped, so a large negative input stays finite.
+    NeuralNet::Vector logistic(3);
+    logistic << 0.0f, -200.0f, 200.0f;
+    NeuralNet::Logistic(logistic);
+    EXPECT_EQ(logistic[0], 0.5f);
+    EXPECT_TRUE(std::isfinite(logistic[1]) && logistic[1] > 0.0f && logistic[1] < 1e-37f);
+    EXPECT_EQ(logistic[2], 1.0f);
 }
 
 TEST(DenseLayer, UnloadedWeightsGiveNaNAndRowMajorWeightsFeedTheirColumn)
@@ -113,6 +121,16 @@ TEST(DenseLayer, UnloadedWeightsGiveNaNAndRowMajorWeightsFeedTheirColumn)
     layer.Forward(x, y);
     EXPECT_EQ(y[0], 14.5f);
     EXPECT_EQ(y[1], 139.5f);
+
+    // The batch form gives each input column what Forward gives it.
+    Eigen::MatrixXf xs(3, 2), ys;
+    xs.col(0) = x;
+    xs.col(1) << -1.0f, 0.0f, 4.0f;
+    layer.ForwardBatch(xs, ys);
+    NeuralNet::Vector second(2);
+    layer.Forward(xs.col(1), second);
+    EXPECT_EQ(ys.col(0), y);
+    EXPECT_EQ(ys.col(1), second);
 }
 
 } // namespace
