@@ -126,7 +126,7 @@ std::set<Util::Uuid> GetConnectedPublisherUUIDs(IPC::MessageClientInterface& cli
             });
         if (!registered)
             return {};
-        client.Send(MessageName::kRequestUUIDs, {});
+        client.SendMessage(MessageName::kRequestUUIDs, std::span<const std::uint8_t>());
     }
     return present;
 }

@@ -156,7 +156,7 @@ template <class R> std::optional<R> DecodeMsg(std::span<const std::uint8_t> payl
 template <class R> bool SendMsg(IPC::MessageClientInterface& client, const char* name, const R& record)
 {
     const Bytes bytes = EncodeMsg(record);
-    return client.Send(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return client.SendMessage(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // Answer matching of the requester: an answer counts only for the request it repeats. A subscribe

@@ -55,7 +55,7 @@ MessageClient_SharedDataMux::~MessageClient_SharedDataMux()
     }
 }
 
-bool MessageClient_SharedDataMux::Send(const String& name, std::span<const std::uint8_t> bytes)
+bool MessageClient_SharedDataMux::SendMessage(const String& name, std::span<const std::uint8_t> bytes)
 {
     if (!SharedDataMux::Registry::IsLibraryLoaded())
         return false;
@@ -79,9 +79,19 @@ bool MessageClient_SharedDataMux::RegisterMessageHandler(const String& name, Des
 {
     if (!observer || !handler || m_handlers.count(name))
         return false;
-    m_handlers.emplace(name, std::move(handler));
-    observer->DestroyedSignal().Connect(*this, [this, name] { m_handlers.erase(name); });
+    const std::uint64_t id = m_nextRegistration++;
+    m_handlers.emplace(name, Registration{std::move(handler), id});
+    observer->DestroyedSignal().Connect(*this, [this, name, id] {
+        const auto entry = m_handlers.find(name);
+        if (entry != m_handlers.end() && entry->second.id == id)
+            m_handlers.erase(entry);
+    });
     return true;
+}
+
+void MessageClient_SharedDataMux::UnregisterMessageHandler(const String& name)
+{
+    m_handlers.erase(name);
 }
 
 std::optional<MessageClient_SharedDataMux::Hold> MessageClient_SharedDataMux::Enter() const
@@ -129,9 +139,11 @@ void MessageClient_SharedDataMux::OnAudioData(std::uint32_t sourceId, SharedData
     m_currentAudio = ReceivedAudioData{block, channelCount, frameCount, value, sourceId};
     m_inAudioDispatch = true;
     try {
-        handler->second(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&m_currentAudio),
-                                                      sizeof m_currentAudio),
-                        sourceId);
+        // A copy: the handler may end its own registration.
+        const Handler call = handler->second.handler;
+        call(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&m_currentAudio),
+                                           sizeof m_currentAudio),
+             sourceId);
     } catch (...) {
     }
     m_inAudioDispatch = false;
@@ -148,7 +160,9 @@ void MessageClient_SharedDataMux::OnMessageData(std::uint32_t sourceId, String n
     if (handler == m_handlers.end())
         return;
     try {
-        handler->second(payload, sourceId);
+        // A copy: the handler may end its own registration.
+        const Handler call = handler->second.handler;
+        call(payload, sourceId);
     } catch (...) {
     }
 }

@@ -12,22 +12,39 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 namespace IPC {
 
 using XqCore::Private::String;
 
-// The inter-instance transport as its users see it: named messages out, handlers by name in, and
-// the appearance and disappearance of other sources.
+// The inter-instance transport as its users see it: named messages out, handlers by name in, the
+// client's own identifier, and the appearance and disappearance of other sources. Delivery is
+// synchronous: the answers that other clients send while handling a message reach this client's
+// handlers before the SendMessage that caused them returns.
 class MessageClientInterface {
 public:
     using Handler = std::function<void(std::span<const std::uint8_t> bytes, std::uint32_t sourceId)>;
 
     virtual ~MessageClientInterface() = default;
-    virtual bool Send(const String& name, std::span<const std::uint8_t> bytes) = 0;
-    // One handler per name, ending when the observer is destroyed; false when nothing was added.
+    // The text's bytes as the payload.
+    virtual bool SendMessage(const String& name, const String& text)
+    {
+        const std::string_view bytes = text.View();
+        return SendMessage(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+    // False, and nothing sent, when the transport is not connected.
+    virtual bool SendMessage(const String& name, std::span<const std::uint8_t> bytes) = 0;
+    // One handler per name: while a name has one, a new registration is dropped (false). A
+    // registration ends when its observer is destroyed or the name is unregistered; ending one
+    // never removes a later registration of the same name.
     virtual bool RegisterMessageHandler(const String& name, DestructorObserver* observer, Handler handler) = 0;
+    virtual void UnregisterMessageHandler(const String& name) = 0;
+    // The identifier the other clients receive as the sender of this client's messages; 0 when
+    // the client has none.
+    virtual std::uint32_t GetSourceID() const = 0;
+    virtual bool QueryFlag() const { return false; }
     virtual Connectable<std::uint32_t>& SourceAdded() = 0;
     virtual Connectable<std::uint32_t>& SourceRemoved() = 0;
 };
@@ -69,8 +86,11 @@ public:
                                 SuspendFunction suspend, XqCore::Private::checked_value<String> libraryPath);
     ~MessageClient_SharedDataMux() override;
 
-    bool Send(const String& name, std::span<const std::uint8_t> bytes) override;
+    using MessageClientInterface::SendMessage;
+    bool SendMessage(const String& name, std::span<const std::uint8_t> bytes) override;
     bool RegisterMessageHandler(const String& name, DestructorObserver* observer, Handler handler) override;
+    void UnregisterMessageHandler(const String& name) override;
+    std::uint32_t GetSourceID() const override { return m_ownSourceId.value_or(0); }
     Connectable<std::uint32_t>& SourceAdded() override { return m_sourceAdded; }
     Connectable<std::uint32_t>& SourceRemoved() override { return m_sourceRemoved; }
 
@@ -95,7 +115,12 @@ private:
     std::optional<std::uint32_t> m_ownSourceId;
     std::optional<std::uint32_t> m_sinkId;
     std::uint32_t m_channelCount;
-    std::unordered_map<String, Handler> m_handlers;
+    struct Registration {
+        Handler handler;
+        std::uint64_t id = 0;
+    };
+    std::unordered_map<String, Registration> m_handlers;
+    std::uint64_t m_nextRegistration = 1;
     ReceivedAudioData m_currentAudio;
     bool m_inAudioDispatch = false;
     EnterFunction m_enter;

@@ -38,8 +38,11 @@ public:
     public:
         Endpoint(MessageBus& bus, std::uint32_t id) : m_bus(bus), m_id(id) {}
 
-        bool Send(const XqCore::Private::String& name, std::span<const std::uint8_t> bytes) override
+        using IPC::MessageClientInterface::SendMessage;
+        bool SendMessage(const XqCore::Private::String& name, std::span<const std::uint8_t> bytes) override
         {
+            if (!m_connected)
+                return false;
             m_bus.Deliver(m_id, name.StdString(), bytes);
             return true;
         }
@@ -48,15 +51,26 @@ public:
         {
             if (!observer || !handler || m_handlers.count(name.StdString()))
                 return false;
-            m_handlers.emplace(name.StdString(), std::move(handler));
-            observer->DestroyedSignal().Connect(m_lifetime,
-                                                [this, key = name.StdString()] { m_handlers.erase(key); });
+            const std::uint64_t id = m_nextRegistration++;
+            m_handlers.emplace(name.StdString(), Registration{std::move(handler), id});
+            observer->DestroyedSignal().Connect(m_lifetime, [this, key = name.StdString(), id] {
+                const auto entry = m_handlers.find(key);
+                if (entry != m_handlers.end() && entry->second.id == id)
+                    m_handlers.erase(entry);
+            });
             return true;
         }
+        void UnregisterMessageHandler(const XqCore::Private::String& name) override
+        {
+            m_handlers.erase(name.StdString());
+        }
+        std::uint32_t GetSourceID() const override { return m_id; }
         Connectable<std::uint32_t>& SourceAdded() override { return m_added; }
         Connectable<std::uint32_t>& SourceRemoved() override { return m_removed; }
 
         std::uint32_t Id() const { return m_id; }
+        // A disconnected endpoint sends nothing and receives nothing.
+        void SetConnected(bool connected) { m_connected = connected; }
         bool Listens(const std::string& name) const { return m_handlers.count(name) != 0; }
 
         // Sends a record under a name, as a peer would.
@@ -66,14 +80,20 @@ public:
         }
         void PostRaw(const char* name, const std::vector<char>& bytes)
         {
-            Send(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            SendMessage(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         }
 
     private:
         friend class MessageBus;
         MessageBus& m_bus;
         std::uint32_t m_id;
-        std::map<std::string, Handler> m_handlers;
+        struct Registration {
+            Handler handler;
+            std::uint64_t id = 0;
+        };
+        std::map<std::string, Registration> m_handlers;
+        std::uint64_t m_nextRegistration = 1;
+        bool m_connected = true;
         Signal<std::uint32_t> m_added;
         Signal<std::uint32_t> m_removed;
         Trackable m_lifetime;
@@ -111,13 +131,13 @@ private:
         m_log.push_back(Sent{sender, name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
         for (const std::weak_ptr<Endpoint>& weak : m_endpoints) {
             const std::shared_ptr<Endpoint> endpoint = weak.lock();
-            if (!endpoint || endpoint->m_id == sender)
+            if (!endpoint || endpoint->m_id == sender || !endpoint->m_connected)
                 continue;
             const auto handler = endpoint->m_handlers.find(name);
             if (handler == endpoint->m_handlers.end())
                 continue;
             // A copy: the handler may end its own registration.
-            const IPC::MessageClientInterface::Handler call = handler->second;
+            const IPC::MessageClientInterface::Handler call = handler->second.handler;
             call(bytes, sender);
         }
     }

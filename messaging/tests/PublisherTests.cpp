@@ -2,6 +2,7 @@
 #include "controller/StringParam.h"
 #include "messaging/Publisher.h"
 #include "messaging/tests/MessageBus.h"
+#include "messaging/tests/RemoteValueTree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,6 @@ namespace {
 using namespace RemoteKVC;
 using namespace RemoteValueTest;
 using XqCore::Private::String;
-
-Bytes FloatBytes(float v)
-{
-    const auto bits = std::bit_cast<std::uint32_t>(v);
-    return {static_cast<char>(bits), static_cast<char>(bits >> 8), static_cast<char>(bits >> 16),
-            static_cast<char>(bits >> 24)};
-}
-
-// A value tree with one parameter of each kind, and the options and feature switches.
-struct Tree {
-    Controller::FloatParamMemory gain{0.0f, {-60.0f, 0.0f}, " dB"};
-    Controller::BoolParamMemory bypass{false};
-    Controller::EnumParamMemory mode{value_range<unsigned int>{0, 2}};
-    Controller::StringParam name{Controller::MakeParamMemoryStorage<String>("Mix Bus")};
-    Controller::BoolParamMemory consent{false};
-    Controller::BoolParamMemory featureSwitch{false};
-    Controller::KeyValueCodingMap ui, options, feature, root;
-
-    Tree()
-    {
-        gain.SetDefaultValue(-12.0f);
-        ui.emplace("gain", Controller::KVCAny(static_cast<Controller::KVCObject*>(&gain)));
-        ui.emplace("bypass", Controller::KVCAny(static_cast<Controller::KVCObject*>(&bypass)));
-        ui.emplace("mode", Controller::KVCAny(static_cast<Controller::KVCObject*>(&mode)));
-        ui.emplace("Plugin Name", Controller::KVCAny(static_cast<Controller::KVCObject*>(&name)));
-        options.emplace("analyticsConsent",
-                        Controller::KVCAny(static_cast<Controller::KVCObject*>(&consent)));
-        feature.emplace("newEQ", Controller::KVCAny(static_cast<Controller::KVCObject*>(&featureSwitch)));
-        root.emplace("Global UI", Controller::KVCAny(static_cast<Controller::KVCObject*>(&ui)));
-        root.emplace("options", Controller::KVCAny(static_cast<Controller::KVCObject*>(&options)));
-        root.emplace("feature", Controller::KVCAny(static_cast<Controller::KVCObject*>(&feature)));
-    }
-};
 
 class PublisherTest : public ::testing::Test {
 protected:
@@ -144,7 +112,7 @@ TEST_F(PublisherTest, OnlyRequestsNamingItsIdentityAreAnswered)
 
     // Three queries, three answers.
     for (int i = 0; i < 3; ++i)
-        seven->Send(MessageName::kRequestUUIDs, {});
+        seven->SendMessage(MessageName::kRequestUUIDs, std::span<const std::uint8_t>());
     EXPECT_EQ(bus.Named(MessageName::kUUID).size(), 3u);
 }
 

@@ -17,7 +17,8 @@ using namespace RemoteValueTest;
 // A transport that only records the identities of the events sent through it; any thread.
 class EventRecorder : public IPC::MessageClientInterface {
 public:
-    bool Send(const XqCore::Private::String& name, std::span<const std::uint8_t> bytes) override
+    using IPC::MessageClientInterface::SendMessage;
+    bool SendMessage(const XqCore::Private::String& name, std::span<const std::uint8_t> bytes) override
     {
         if (name.StdString() != MessageName::kEvent)
             return true;
@@ -34,6 +35,12 @@ public:
         m_handlers[name.StdString()] = std::move(handler);
         return true;
     }
+    void UnregisterMessageHandler(const XqCore::Private::String& name) override
+    {
+        const std::lock_guard guard(m_lock);
+        m_handlers.erase(name.StdString());
+    }
+    std::uint32_t GetSourceID() const override { return 0; }
     void Deliver(const char* name, const Bytes& payload, std::uint32_t sender)
     {
         Handler handler;

@@ -68,7 +68,7 @@ TEST(MessageClient, TwoContextsInOneProcessSubscribeToEachOther)
         }));
     EXPECT_FALSE(b.GetMessageClient()->RegisterMessageHandler("ping", &observer, [](auto, auto) {}));
     const std::string hello = "hello";
-    EXPECT_TRUE(a.GetMessageClient()->Send("ping", std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), 5)));
+    EXPECT_TRUE(a.GetMessageClient()->SendMessage("ping", std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), 5)));
     EXPECT_EQ(atB, (std::vector<std::string>{std::to_string(*clientA.GetOwnSourceId()) + ":hello"}));
     EXPECT_EQ(depthInHandler, 1);
 
@@ -84,12 +84,50 @@ TEST(MessageClient, TwoContextsInOneProcessSubscribeToEachOther)
     for (std::uint32_t count : {8192u, 8193u}) {
         IPC::AudioDataRecord record;
         record.frameCount = count;
-        EXPECT_TRUE(a.GetMessageClient()->Send(
+        EXPECT_TRUE(a.GetMessageClient()->SendMessage(
             "Audio Data", std::span(reinterpret_cast<const std::uint8_t*>(&record), sizeof record)));
     }
-    EXPECT_FALSE(a.GetMessageClient()->Send("Audio Data", std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), 5)));
+    EXPECT_FALSE(a.GetMessageClient()->SendMessage("Audio Data", std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), 5)));
     EXPECT_EQ(frames, (std::vector<std::uint32_t>{8192u}));
     EXPECT_EQ(receivedSize, 40u);
+}
+
+TEST(MessageClient, AHandlerEndsOnlyWithItsOwnRegistration)
+{
+    IsolatedSettings();
+    const auto client = [] {
+        return std::make_unique<MessageClient_SharedDataMux>(44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
+                                                             MessageClient_SharedDataMux::SuspendFunction(),
+                                                             String(XQ_DATAMUX_LIBRARY));
+    };
+    const auto sender = client();
+    const auto receiver = client();
+    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded());
+    ASSERT_NE(sender->GetSourceID(), 0u);
+    EXPECT_FALSE(sender->QueryFlag());
+
+    std::vector<std::string> heard;
+    const auto handler = [&heard, &sender](const char* who) {
+        return [&heard, &sender, who](std::span<const std::uint8_t> bytes, std::uint32_t from) {
+            // The sender identifier a receiver sees is the sender's own identifier.
+            EXPECT_EQ(from, sender->GetSourceID());
+            heard.push_back(std::string(who) + ":" + std::string(bytes.begin(), bytes.end()));
+        };
+    };
+    auto first = std::make_unique<Observer>();
+    Observer second;
+    ASSERT_TRUE(receiver->RegisterMessageHandler("x", first.get(), handler("A")));
+    EXPECT_FALSE(receiver->RegisterMessageHandler("x", &second, handler("B")));
+    EXPECT_FALSE(receiver->RegisterMessageHandler("y", nullptr, handler("B")));
+    sender->SendMessage("x", String("1"));
+    receiver->UnregisterMessageHandler("x");
+    sender->SendMessage("x", String("2"));
+    ASSERT_TRUE(receiver->RegisterMessageHandler("x", &second, handler("B")));
+    // The first registration's observer goes: the second handler stays.
+    first.reset();
+    sender->SendMessage("x", String("3"));
+    sender->SendMessage("y", String("4"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"A:1", "B:3"}));
 }
 
 TEST(MessageClient, RegistrationRunsWithTheTokenSuspendedOnce)
@@ -136,7 +174,7 @@ TEST(MessageClient, RegistrationRunsWithTheTokenSuspendedOnce)
     Observer observer;
     bool reached = false;
     second.RegisterMessageHandler("x", &observer, [&](auto, auto) { reached = true; });
-    first.Send("x", {});
+    first.SendMessage("x", std::span<const std::uint8_t>());
     EXPECT_FALSE(reached);
 }
 
@@ -189,7 +227,7 @@ TEST(MessageClientDeathTest, WithoutTheLibraryNothingIsCalled)
                     },
                     {});
                 const bool inert = !SharedDataMux::Registry::IsLibraryLoaded() && !client.GetOwnSourceId() &&
-                                   !client.GetSinkId() && !client.GetDataInput() && !client.Send("x", {});
+                                   !client.GetSinkId() && !client.GetDataInput() && !client.SendMessage("x", std::span<const std::uint8_t>());
                 Context::PlumblineContext context(MakeToken());
                 std::exit(inert && calls == 0 && !context.GetMessageClient()->GetOwnSourceId() ? 0 : 1);
             }
@@ -228,7 +266,7 @@ TEST(MessageClientThreaded, ACallbackFromAnotherThreadWaitsForTheReceiversToken)
         UI::CanvasUICodeToken::Scope scope(*tokenA);
         sender = std::thread([&] {
             const std::uint8_t byte = 1;
-            b.GetMessageClient()->Send("note", std::span(&byte, 1));
+            b.GetMessageClient()->SendMessage("note", std::span(&byte, 1));
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         released = true;
