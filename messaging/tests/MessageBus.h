@@ -4,6 +4,7 @@
 #include "XqBase/Util/Uuid.h"
 #include "controller/Trackable.h"
 #include "messaging/RemoteValueMessages.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,14 @@ private:
     std::vector<std::weak_ptr<Endpoint>> m_endpoints;
     std::vector<Sent> m_log;
 };
+
+// A client on the stand-in multiplexer library that the test program is built with.
+inline std::shared_ptr<IPC::MessageClient_SharedDataMux> MuxClient()
+{
+    return std::make_shared<IPC::MessageClient_SharedDataMux>(
+        44100.0f, 2, IPC::MessageClient_SharedDataMux::EnterFunction(),
+        IPC::MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
+}
 
 inline Util::Uuid UuidOf(int n)
 {

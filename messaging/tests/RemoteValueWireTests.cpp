@@ -13,14 +13,6 @@ namespace {
 
 using namespace RemoteKVC;
 using namespace RemoteValueTest;
-using IPC::MessageClient_SharedDataMux;
-
-std::shared_ptr<MessageClient_SharedDataMux> Client()
-{
-    return std::make_shared<MessageClient_SharedDataMux>(
-        44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
-        MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
-}
 
 struct Captured {
     std::string name;
@@ -32,10 +24,10 @@ struct Captured {
 // receives it, read back by python3-msgpack with key order and repeated keys kept.
 TEST(RemoteValueWire, EveryMessageOnTheMultiplexerReadsBackInWireOrder)
 {
-    auto publisherClient = Client();
+    auto publisherClient = MuxClient();
     ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded()) << XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY");
-    auto requester = Client();
-    auto spy = Client();
+    auto requester = MuxClient();
+    auto spy = MuxClient();
     ASSERT_TRUE(publisherClient->GetOwnSourceId() && requester->GetOwnSourceId());
     const std::uint32_t publisherId = *publisherClient->GetOwnSourceId();
     const std::uint32_t requesterId = *requester->GetOwnSourceId();

@@ -2,6 +2,7 @@
 #include "messaging/Subscriber.h"
 #include "messaging/tests/MessageBus.h"
 #include "messaging/tests/RemoteValueTree.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,15 @@ namespace {
 
 using namespace RemoteKVC;
 using namespace RemoteValueTest;
-using IPC::MessageClient_SharedDataMux;
-
-std::shared_ptr<MessageClient_SharedDataMux> Client()
-{
-    return std::make_shared<MessageClient_SharedDataMux>(
-        44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(), MessageClient_SharedDataMux::SuspendFunction(),
-        XqCore::Private::String(XQ_DATAMUX_LIBRARY));
-}
 
 // Instance A publishes a gain and the analytics consent; instance B subscribes to both over the
 // stand-in multiplexer, and a third client counts the writes that travel.
 TEST(RemoteParamsOverMux, AFloatWrittenOnOneInstanceComesBackFromTheOther)
 {
-    auto clientA = Client();
-    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded()) << XQ_DATAMUX_LIBRARY;
-    auto clientB = Client();
-    auto spy = Client();
+    auto clientA = MuxClient();
+    ASSERT_TRUE(SharedDataMux::Registry::IsLibraryLoaded()) << XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY");
+    auto clientB = MuxClient();
+    auto spy = MuxClient();
     int writes = 0;
     DestructorObserver listening;
     ASSERT_TRUE(spy->RegisterMessageHandler(MessageName::kSet, &listening, [&](auto, std::uint32_t) { ++writes; }));
