@@ -98,7 +98,7 @@ TEST(MessageClient, AHandlerEndsOnlyWithItsOwnRegistration)
     const auto client = [] {
         return std::make_unique<MessageClient_SharedDataMux>(44100.0f, 2, MessageClient_SharedDataMux::EnterFunction(),
                                                              MessageClient_SharedDataMux::SuspendFunction(),
-                                                             String(XQ_DATAMUX_LIBRARY));
+                                                             String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
     };
     const auto sender = client();
     const auto receiver = client();
