@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 
 namespace NeuralNet {
 
@@ -66,6 +67,26 @@ LoadResult LoadArray(const Util::NumpyArchive& archive, const char* name, std::s
                                                 written.error().GetFormattedMessage().StdString())));
     }
     return XqCore::success();
+}
+
+LoadResult LoadMatrix(const Util::NumpyArchive& archive, const char* name, std::span<float> destination,
+                      int32_t inputs, int32_t outputs)
+{
+    auto array = archive.Get(name);
+    if (!array) {
+        return array.error();
+    }
+    const auto shape = array.value().get().GetShape();
+    if (shape.size() != 2 || shape[0] != inputs || shape[1] != outputs) {
+        std::string stored;
+        for (const int32_t d : shape) {
+            stored += (stored.empty() ? "" : ", ") + std::to_string(d);
+        }
+        return Util::NumpyError(0, XqCore::Private::String(fmt::format(
+                                       "Array '{}' has the shape ({}) where its layer needs ({}, {}).", name,
+                                       stored, inputs, outputs)));
+    }
+    return LoadArray(archive, name, destination, true);
 }
 
 LoadResult InputNormalization::Load(const Util::NumpyArchive& archive)

@@ -37,6 +37,10 @@ void Softmax(Vector& x);
 // data or holds another number of elements.
 LoadResult LoadArray(const Util::NumpyArchive& archive, const char* name, std::span<float> destination,
                      bool columnMajor = false);
+// A dense layer's weights: the array must have the shape (inputs, outputs), since a matrix of the
+// other orientation holds as many values and would load as nonsense.
+LoadResult LoadMatrix(const Util::NumpyArchive& archive, const char* name, std::span<float> destination,
+                      int32_t inputs, int32_t outputs);
 
 // (frame - mu) / sigma per band, as the first step of every network.
 class InputNormalization {

@@ -93,7 +93,7 @@ void DenseLayer::SetWeightsRowMajor(std::span<const float> weights)
 
 LoadResult DenseLayer::Load(const Util::NumpyArchive& archive, const char* weights, const char* bias)
 {
-    if (auto r = LoadArray(archive, weights, Span(m_weights), true); !r) {
+    if (auto r = LoadMatrix(archive, weights, Span(m_weights), GetNumInputs(), GetNumOutputs()); !r) {
         return r;
     }
     return bias ? LoadArray(archive, bias, Span(m_bias)) : LoadResult(XqCore::success());
@@ -114,7 +114,7 @@ void SoftmaxLayer::Forward(const Vector& x, Vector& y) const
 
 LoadResult SoftmaxLayer::Load(const Util::NumpyArchive& archive, const char* weights, const char* bias)
 {
-    if (auto r = LoadArray(archive, weights, Span(m_weights), true); !r) {
+    if (auto r = LoadMatrix(archive, weights, Span(m_weights), GetNumInputs(), GetNumOutputs()); !r) {
         return r;
     }
     return LoadArray(archive, bias, Span(m_bias));

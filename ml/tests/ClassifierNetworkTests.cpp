@@ -120,6 +120,7 @@ TEST(ClassifierNetworks, RefusesArchivesThatDoNotFit)
         {variant("mu", "spare_79"), 10, "mu"},
         {variant("layer1_b", "spare_i8"), 10, "layer1_b"},
         {variant("layer2_W", "layer3_W"), 10, "layer2_W"},
+        {variant("layer4_W", "spare_out_T"), 10, "layer4_W"},
     };
     for (const Case& c : cases) {
         auto net = NeuralNet::MakeClassifierNetwork(ClassifierType::Instrument, c.archive, c.classes);

@@ -110,9 +110,10 @@ expected = np.stack([softmax(forward(x)) for x in inputs]).astype(f32)
 if fortran:
     named = {k: np.asfortranarray(v) for k, v in named.items()}
     positional = [np.asfortranarray(v) for v in positional]
-# Spare arrays for the loader's error tests: wrong type and wrong length.
+# Spare arrays for the loader's error tests: wrong type, wrong length, output weights transposed.
 named["spare_i8"] = np.arange(32, dtype=np.int64)
 named["spare_79"] = np.zeros(79, dtype=f32)
+named["spare_out_T"] = np.ascontiguousarray(out_w.T)
 np.savez(path, *positional, **named)
 
 np.savez(path + ".check.npz", frames=groups, expected=expected)
