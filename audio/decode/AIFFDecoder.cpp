@@ -63,7 +63,7 @@ int ToInt(std::uint64_t n)
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : m_file(path)
+Decoder::Decoder(const FilePath& path) : ChunkedDecoder(path), m_file(path)
 {
     m_file.SetByteOrder(Util::File::BigEndian);
 }
@@ -90,11 +90,6 @@ bool Decoder::CanOpen(const FilePath& path)
 {
     Decoder decoder(path);
     return decoder.Open().has_value();
-}
-
-BadFormatError Decoder::MakeError(const char* format, int code) const
-{
-    return BadFormatError(format, m_file.GetPath(), code);
 }
 
 double Decoder::ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh,
@@ -360,33 +355,6 @@ DecodeResult<void> Decoder::Close()
 
 // Chunks and markers.
 
-void Decoder::GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const
-{
-    if (const ChunkRecord* chunk = m_chunks.At(index)) {
-        identifier = static_cast<std::int32_t>(chunk->id);
-        afterData = chunk->afterData;
-    }
-}
-
-DecodeResult<void> Decoder::ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data)
-{
-    const ChunkRecord* chunk = m_chunks.At(index);
-    return chunk ? ReadChunkData(chunk->offset, chunk->size, data) : DecodeResult<void>(XqCore::success());
-}
-
-bool Decoder::HasChunk(std::int32_t identifier) const
-{
-    return m_chunks.Find(static_cast<std::uint32_t>(identifier)) != nullptr;
-}
-
-DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data)
-{
-    if (const ChunkRecord* chunk = m_chunks.Find(static_cast<std::uint32_t>(identifier)))
-        return ReadChunkData(chunk->offset, chunk->size, data);
-    data.clear();
-    return XqCore::success();
-}
-
 bool Decoder::HasApplicationChunk(std::int32_t signature) const
 {
     return std::any_of(m_applicationChunks.begin(), m_applicationChunks.end(),
@@ -583,12 +551,8 @@ DecodeResult<void> Decoder::SeekToPosition()
 
 DecodeResult<void> Decoder::Seek(std::uint32_t frame)
 {
-    if (frame == m_position)
-        return XqCore::success();
-    if (!m_synced)
-        return MakeError("Seek to %1 when not sync'd").AddArgument(frame);
-    if (frame > m_length)
-        return MakeError("Seek to %1, total sample frames %2").AddArgument(frame).AddArgument(m_length);
+    if (auto decided = CheckSeek(frame))
+        return *decided;
     return SetPosition(frame);
 }
 
@@ -740,47 +704,6 @@ DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_
     if (auto read = ReadLittleEndian(n, destination); !read)
         return read;
     m_position += n;
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatDeinterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    // Sized by what the stream still holds: the caller's count may be far larger.
-    const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block = reinterpret_cast<float*>(
-        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * 4));
-    if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadInt16Deinterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block = reinterpret_cast<std::int16_t*>(
-        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * 2));
-    if (auto read = ReadInt16Interleaved(frames, block, framesRead); !read)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
     return XqCore::success();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/decode/Stream.h"
-#include "audio/decode/detail/ChunkTable.h"
-#include "audio/decode/detail/SampleBlocks.h"
+#include "audio/decode/detail/ChunkedDecoder.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +13,7 @@ namespace Audio::Decode::AIFF {
 // AIFF and AIFC files (integer PCM of 16 to 32 bits, big-endian or "sowt" little-endian, and
 // 32-bit float), with markers, comments and regions. All fields are big-endian; sizes and counts
 // are checked against their chunk and the file before they are used. One thread at a time.
-class Decoder : public Stream {
+class Decoder : public detail::ChunkedDecoder {
 public:
     using ChunkRecord = detail::ChunkRecord;
     struct ApplicationChunkRecord {
@@ -35,45 +33,30 @@ public:
 
     std::uint32_t GetType() const override { return static_cast<std::uint32_t>(DecoderKind::AIFF); }
     DecodeResult<WaveFormat> Open() override;
-    DecodeResult<WaveFormat> Sync() override { return Open(); }
-    WaveFormat GetFormat() const override { return m_format; }
-    std::uint32_t GetLength() const override { return m_length; }
     bool IsTruncated() const override { return m_truncated; }
-    std::uint32_t GetPosition() const override { return m_position; }
-    std::uint32_t GetFramesRemaining() const override { return m_synced ? m_length - m_position : 0; }
     DecodeResult<void> Seek(std::uint32_t frame) override;
     DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                             std::uint32_t& framesRead) override;
     DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                              std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                              std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
-                                              std::uint32_t& framesRead) override;
     DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                             std::uint32_t& framesRead) override;
     // Always little-endian samples, whatever the file stores.
     DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                           std::uint32_t& framesRead) override;
-    std::size_t GetChunkCount() const override { return m_chunks.Size(); }
-    void GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const override;
-    DecodeResult<void> ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data) override;
-    bool HasChunk(std::int32_t identifier) const override;
-    DecodeResult<void> ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data) override;
     bool HasApplicationChunk(std::int32_t signature) const override;
     DecodeResult<void> ReadApplicationChunk(std::int32_t signature, std::vector<std::uint8_t>& data) override;
     DecodeResult<void> GetMarkers(std::vector<Marker>& markers) override;
     DecodeResult<void> Close() override;
 
-    virtual DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
-                                             std::vector<std::uint8_t>& data);
+    DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
+                                     std::vector<std::uint8_t>& data) override;
 
     // The 80-bit extended value of the common chunk: sign and exponent word, then the mantissa.
     static double ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh,
                                    std::uint32_t mantissaLow);
 
 private:
-    using ScratchBuffer = detail::ScratchBuffer;
     struct ChunkHeader {
         std::uint32_t id;
         std::uint32_t size;
@@ -85,7 +68,6 @@ private:
         String note;
     };
 
-    BadFormatError MakeError(const char* format, int code = 0) const;
     DecodeResult<std::optional<ChunkHeader>> ReadChunkHeader();
     DecodeResult<void> ReadCommonChunk(std::uint32_t size, bool isAIFC);
     DecodeResult<void> ReadSoundDataChunk(std::uint32_t size);
@@ -113,22 +95,15 @@ private:
     DecodeResult<void> Read24AsFloat(std::uint32_t frames, float* destination);
 
     Util::File m_file;
-    bool m_synced = false;
-    WaveFormat m_format;
-    std::uint32_t m_position = 0;
-    std::uint32_t m_length = 0;
     std::uint32_t m_bitsPerSample = 0;
     bool m_bigEndianSamples = false;
     bool m_truncated = false;
     std::optional<std::uint64_t> m_dataOffset;
     std::optional<std::uint64_t> m_dataSize;
-    detail::ChunkTable m_chunks;
     std::vector<ApplicationChunkRecord> m_applicationChunks;
     std::optional<std::uint32_t> m_bascValues[3];
     std::vector<std::uint32_t> m_trnsPositions;
     std::map<std::uint16_t, MarkerEntry> m_markers;
-    ScratchBuffer m_conversion;
-    ScratchBuffer m_interleave;
 };
 
 } // namespace Audio::Decode::AIFF

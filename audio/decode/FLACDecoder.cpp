@@ -285,104 +285,60 @@ DecodeResult<std::uint32_t> Decoder::ReadRawAndProcess(std::uint32_t n, Consumer
     return delivered;
 }
 
-DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
-                                               std::uint32_t& framesRead)
+template <class T, class Convert>
+DecodeResult<void> Decoder::ReadConverted(const char* notSyncedFormat, std::uint32_t frames, T* destination,
+                                          std::uint32_t& framesRead, Convert convert)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadRawInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead(notSyncedFormat, frames, framesRead, n))
+        return *decided;
     const std::uint32_t channels = m_native.channels;
-    auto* out = reinterpret_cast<std::int32_t*>(destination);
     std::uint32_t written = 0;
     auto delivered = Pump(n, [&](std::uint32_t k, const std::int32_t* const* in) {
         for (std::uint32_t i = 0; i < k; ++i)
             for (std::uint32_t c = 0; c < channels; ++c)
-                out[std::size_t(written + i) * channels + c] = in[c][i];
+                destination[std::size_t(written + i) * channels + c] = convert(in[c][i]);
         written += k;
     });
     if (!delivered)
         return delivered.error();
     framesRead = delivered.value();
     return XqCore::success();
+}
+
+DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
+                                               std::uint32_t& framesRead)
+{
+    return ReadConverted("ReadRawInterleaved %1 when not sync'd", frames, reinterpret_cast<std::int32_t*>(destination),
+                         framesRead, [](std::int32_t s) { return s; });
 }
 
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
-    const std::uint32_t channels = m_native.channels;
     const auto scale = static_cast<float>(1.0 / FullScale(m_bits));
-    std::uint32_t written = 0;
-    auto delivered = Pump(n, [&](std::uint32_t k, const std::int32_t* const* in) {
-        for (std::uint32_t i = 0; i < k; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                destination[std::size_t(written + i) * channels + c] = static_cast<float>(in[c][i]) * scale;
-        written += k;
-    });
-    if (!delivered)
-        return delivered.error();
-    framesRead = delivered.value();
-    return XqCore::success();
+    return ReadConverted("ReadFloatInterleaved %1 when not sync'd", frames, destination, framesRead,
+                         [scale](std::int32_t s) { return static_cast<float>(s) * scale; });
 }
 
 DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                                   std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
-    const std::uint32_t channels = m_native.channels;
     const double scale = 1.0 / FullScale(m_bits);
-    std::uint32_t written = 0;
-    auto delivered = Pump(n, [&](std::uint32_t k, const std::int32_t* const* in) {
-        for (std::uint32_t i = 0; i < k; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c)
-                destination[std::size_t(written + i) * channels + c] = static_cast<double>(in[c][i]) * scale;
-        written += k;
-    });
-    if (!delivered)
-        return delivered.error();
-    framesRead = delivered.value();
-    return XqCore::success();
+    return ReadConverted("ReadFloatInterleaved %1 when not sync'd", frames, destination, framesRead,
+                         [scale](std::int32_t s) { return static_cast<double>(s) * scale; });
 }
 
 DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadInt16Interleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
-    const std::uint32_t channels = m_native.channels;
     // The depth's largest value maps to 32767; toward zero, saturated (8-bit -128 gives -32768).
     const double scale = m_bits == 16 ? 1.0 : 32767.0 / (FullScale(m_bits) - 1.0);
-    std::uint32_t written = 0;
-    auto delivered = Pump(n, [&](std::uint32_t k, const std::int32_t* const* in) {
-        for (std::uint32_t i = 0; i < k; ++i)
-            for (std::uint32_t c = 0; c < channels; ++c) {
-                const double v = std::trunc(static_cast<double>(in[c][i]) * scale);
-                destination[std::size_t(written + i) * channels + c] =
-                    static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-            }
-        written += k;
-    });
-    if (!delivered)
-        return delivered.error();
-    framesRead = delivered.value();
-    return XqCore::success();
+    return ReadConverted("ReadInt16Interleaved %1 when not sync'd", frames, destination, framesRead,
+                         [scale](std::int32_t s) {
+                             const double v = std::trunc(static_cast<double>(s) * scale);
+                             return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+                         });
 }
 
 DecodeResult<void> Decoder::Seek(std::uint32_t frame)

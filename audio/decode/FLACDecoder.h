@@ -46,6 +46,10 @@ private:
     // Delivers min(n, what the stream still holds) frames; the count delivered is the value.
     DecodeResult<std::uint32_t> ReadRawAndProcess(std::uint32_t n, Consumer consumer);
     template <class Function> DecodeResult<std::uint32_t> Pump(std::uint32_t n, Function&& function);
+    // Every read: the limited count pumped into interleaved values of T made by `convert`.
+    template <class T, class Convert>
+    DecodeResult<void> ReadConverted(const char* notSyncedFormat, std::uint32_t frames, T* destination,
+                                     std::uint32_t& framesRead, Convert convert);
 
     std::shared_ptr<Util::File> m_file;
     std::unique_ptr<LibFLACStreamDecoder> m_decoder;

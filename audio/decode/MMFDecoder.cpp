@@ -16,7 +16,7 @@ constexpr std::uint32_t kBlockFrames = 4096;
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : DecoderBase(path) {}
+Decoder::Decoder(const FilePath& path) : FloatDecoderBase(path) {}
 
 Decoder::~Decoder() = default;
 
@@ -83,12 +83,9 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     std::vector<const float*>& table = m_channelTable;
     for (std::uint32_t c = 0; c < m_format.channels; ++c)
         table[c] = m_channelData[c].data() + m_position;
@@ -102,11 +99,10 @@ DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* de
 DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                                    std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatDeinterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    for (std::uint32_t c = 0; c < m_format.channels && n > 0; ++c)
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatDeinterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
+    for (std::uint32_t c = 0; c < m_format.channels; ++c)
         std::memcpy(channelBuffers[c], m_channelData[c].data() + m_position, std::size_t(n) * sizeof(float));
     framesRead = n;
     m_position += n;

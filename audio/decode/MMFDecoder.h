@@ -11,7 +11,7 @@ namespace Audio::Decode::MMF {
 // whole into memory by Open as 32-bit floats, one buffer per channel; reads and seeks then only
 // copy. Every decoded frame belongs to the stream; a decode that stops early opens with the frames
 // before the stop and reports itself truncated. One thread at a time.
-class Decoder final : public detail::DecoderBase {
+class Decoder final : public detail::FloatDecoderBase {
 public:
     explicit Decoder(const FilePath& path);
     ~Decoder() override;
@@ -25,23 +25,8 @@ public:
     DecodeResult<void> Seek(std::uint32_t frame) override;
     DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                             std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
-                                             std::uint32_t& framesRead) override
-    {
-        return ReadDoubleFromFloat(frames, destination, framesRead);
-    }
     DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                               std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
-                                            std::uint32_t& framesRead) override
-    {
-        return ReadInt16FromFloat(frames, destination, framesRead);
-    }
-    DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
-                                          std::uint32_t& framesRead) override
-    {
-        return ReadFloatInterleaved(frames, reinterpret_cast<float*>(destination), framesRead);
-    }
     DecodeResult<void> Close() override;
 
 private:

@@ -97,7 +97,7 @@ const char* Decoder::StatusName(int status)
 }
 
 Decoder::Decoder(const FilePath& path)
-    : DecoderBase(path), m_file(std::make_unique<Util::File>(path)), m_state(std::make_unique<State>())
+    : FloatDecoderBase(path), m_file(std::make_unique<Util::File>(path)), m_state(std::make_unique<State>())
 {
 }
 
@@ -157,10 +157,9 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
 DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                                    std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatDeinterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatDeinterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     while (framesRead < n) {
         float** pcm = nullptr;
         int link = 0;
@@ -192,12 +191,9 @@ DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float**
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     for (std::uint32_t c = 0; c < m_format.channels; ++c) {
         if (m_channelScratch[c].size() < n)
             m_channelScratch[c].resize(n);

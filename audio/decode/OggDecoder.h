@@ -13,7 +13,7 @@ namespace Audio::Decode::Ogg {
 // bitstream of a chained file. Frames remaining count from the decoder's own position: right after
 // a chained file opens, vorbisfile's position reads the end of the first link. One thread at a
 // time; scratch only grows.
-class Decoder final : public detail::DecoderBase {
+class Decoder final : public detail::FloatDecoderBase {
 public:
     explicit Decoder(const FilePath& path);
     ~Decoder() override;
@@ -23,24 +23,9 @@ public:
     DecodeResult<void> Seek(std::uint32_t frame) override;
     DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                             std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
-                                             std::uint32_t& framesRead) override
-    {
-        return ReadDoubleFromFloat(frames, destination, framesRead);
-    }
     // Straight from the decoder's buffers into the caller's.
     DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                               std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
-                                            std::uint32_t& framesRead) override
-    {
-        return ReadInt16FromFloat(frames, destination, framesRead);
-    }
-    DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
-                                          std::uint32_t& framesRead) override
-    {
-        return ReadFloatInterleaved(frames, reinterpret_cast<float*>(destination), framesRead);
-    }
     DecodeResult<void> Close() override;
 
     // The vorbisfile status names of the open error ("OV_ENOTVORBIS"); empty for other values.

@@ -76,9 +76,12 @@ int ToInt(std::uint64_t n)
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : m_file(std::make_unique<FileInterface>(path)) {}
+Decoder::Decoder(const FilePath& path) : ChunkedDecoder(path), m_file(std::make_unique<FileInterface>(path)) {}
 
-Decoder::Decoder(std::unique_ptr<AbstractFileInterface> file) : m_file(std::move(file)) {}
+Decoder::Decoder(std::unique_ptr<AbstractFileInterface> file)
+    : ChunkedDecoder(FilePath(), file->GetPath()), m_file(std::move(file))
+{
+}
 
 Decoder::~Decoder()
 {
@@ -92,11 +95,6 @@ bool Decoder::IsWaveHeader(std::span<const std::uint8_t> header)
         return false;
     const std::uint32_t form = detail::ChunkIdFromBytes(header.data());
     return (form == kRIFF || form == kRF64) && detail::ChunkIdFromBytes(header.data() + 8) == kWAVE;
-}
-
-BadFormatError Decoder::MakeError(const char* format, int code) const
-{
-    return BadFormatError(format, m_file->GetPath(), code);
 }
 
 DecodeResult<std::optional<Decoder::ChunkHeader>> Decoder::ReadChunkHeader()
@@ -215,7 +213,7 @@ DecodeResult<WaveFormat> Decoder::Open()
         return seek.error();
     m_synced = true;
     // The 32-bit getters cannot answer more frames than this.
-    m_length = std::min<std::uint64_t>(*m_dataSize / FrameBytes(), 0xFFFFFFFFu);
+    m_length = static_cast<std::uint32_t>(std::min<std::uint64_t>(*m_dataSize / FrameBytes(), 0xFFFFFFFFu));
     return m_format;
 }
 
@@ -320,35 +318,6 @@ DecodeResult<void> Decoder::Close()
 }
 
 // Metadata.
-
-void Decoder::GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const
-{
-    if (const ChunkRecord* chunk = m_chunks.At(index)) {
-        identifier = static_cast<std::int32_t>(chunk->id);
-        afterData = chunk->afterData;
-    }
-}
-
-DecodeResult<void> Decoder::ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data)
-{
-    const ChunkRecord* chunk = m_chunks.At(index);
-    return chunk ? ReadChunkData(chunk->offset, chunk->size, data) : DecodeResult<void>(XqCore::success());
-}
-
-bool Decoder::HasChunk(std::int32_t identifier) const
-{
-    if (!m_synced)
-        return false;
-    return m_chunks.Find(static_cast<std::uint32_t>(identifier)) != nullptr;
-}
-
-DecodeResult<void> Decoder::ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data)
-{
-    if (const ChunkRecord* chunk = m_chunks.Find(static_cast<std::uint32_t>(identifier)))
-        return ReadChunkData(chunk->offset, chunk->size, data);
-    data.clear();
-    return XqCore::success();
-}
 
 DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t size,
                                           std::vector<std::uint8_t>& data)
@@ -506,21 +475,10 @@ DecodeResult<bool> Decoder::ReadList(std::uint32_t size)
 
 // Samples.
 
-std::uint32_t Decoder::GetFramesRemaining() const
-{
-    if (!m_synced)
-        return 0;
-    return static_cast<std::uint32_t>(m_length) - static_cast<std::uint32_t>(m_position);
-}
-
 DecodeResult<void> Decoder::Seek(std::uint32_t frame)
 {
-    if (frame == m_position)
-        return XqCore::success();
-    if (!m_synced)
-        return MakeError("Seek to %1 when not sync'd").AddArgument(frame);
-    if (frame > m_length)
-        return MakeError("Seek to %1, total sample frames %2").AddArgument(frame).AddArgument(m_length);
+    if (auto decided = CheckSeek(frame))
+        return *decided;
     m_position = frame;
     if (auto seek = m_file->Seek(*m_dataOffset + m_position * FrameBytes()); !seek)
         return seek.error();
@@ -649,44 +607,6 @@ DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int1
         const std::int32_t v = detail::Sample24(scratch + 3 * i, false);
         destination[i] = static_cast<std::int16_t>(v / 256); // toward zero
     }
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatDeinterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    // Sized by what the stream still holds: the caller's count may be far larger.
-    const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block = reinterpret_cast<float*>(
-        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * sizeof(float)));
-    if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadInt16Deinterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    // Sized by what the stream still holds: the caller's count may be far larger.
-    const std::uint32_t room = std::max(std::min(frames, GetFramesRemaining()), 1u);
-    auto* block = reinterpret_cast<std::int16_t*>(
-        m_interleave.Reserve(static_cast<std::uint64_t>(room) * m_format.channels * sizeof(std::int16_t)));
-    if (auto read = ReadInt16Interleaved(frames, block, framesRead); !read)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
     return XqCore::success();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "audio/decode/Stream.h"
-#include "audio/decode/detail/ChunkTable.h"
-#include "audio/decode/detail/SampleBlocks.h"
+#include "audio/decode/detail/ChunkedDecoder.h"
 
 #include <cstdint>
 #include <map>
@@ -16,7 +14,7 @@ namespace Audio::Decode::WAV {
 // RIFF and RF64 WAVE files (PCM, IEEE float, extensible; broadcast extension, cue points and
 // labels). All fields are little-endian; every size is checked against the file before it is
 // used, so a hostile header costs an error, never a large allocation. One thread at a time.
-class Decoder : public Stream {
+class Decoder : public detail::ChunkedDecoder {
 public:
     // What the decoder reads through: a file, or anything that behaves like one (tests).
     class AbstractFileInterface {
@@ -44,30 +42,16 @@ public:
 
     std::uint32_t GetType() const override { return static_cast<std::uint32_t>(DecoderKind::WAV); }
     DecodeResult<WaveFormat> Open() override;
-    DecodeResult<WaveFormat> Sync() override { return Open(); }
-    WaveFormat GetFormat() const override { return m_format; }
-    std::uint32_t GetLength() const override { return static_cast<std::uint32_t>(m_length); }
     bool IsTruncated() const override { return m_truncated; }
-    std::uint32_t GetPosition() const override { return static_cast<std::uint32_t>(m_position); }
-    std::uint32_t GetFramesRemaining() const override;
     DecodeResult<void> Seek(std::uint32_t frame) override;
     DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                             std::uint32_t& framesRead) override;
     DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                              std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                              std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
-                                              std::uint32_t& framesRead) override;
     DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                             std::uint32_t& framesRead) override;
     DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                           std::uint32_t& framesRead) override;
-    std::size_t GetChunkCount() const override { return m_chunks.Size(); }
-    void GetChunkInfo(std::uint32_t index, std::int32_t& identifier, bool& afterData) const override;
-    DecodeResult<void> ReadChunkAt(std::uint32_t index, std::vector<std::uint8_t>& data) override;
-    bool HasChunk(std::int32_t identifier) const override;
-    DecodeResult<void> ReadChunk(std::int32_t identifier, std::vector<std::uint8_t>& data) override;
     bool HasApplicationChunk(std::int32_t identifier) const override { return HasChunk(identifier); }
     DecodeResult<void> ReadApplicationChunk(std::int32_t identifier, std::vector<std::uint8_t>& data) override
     {
@@ -78,8 +62,8 @@ public:
 
     // The originator reference of the broadcast extension; empty without one.
     virtual DecodeResult<void> GetOriginatorReference(String& reference) const;
-    virtual DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
-                                             std::vector<std::uint8_t>& data);
+    DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
+                                     std::vector<std::uint8_t>& data) override;
 
     // The subformat GUID as text: Data1/Data2/Data3/Data4 bytes, hexadecimal without leading zeros.
     struct Guid {
@@ -91,13 +75,11 @@ public:
     static String GuidText(const Guid& guid);
 
 private:
-    using ScratchBuffer = detail::ScratchBuffer;
     struct ChunkHeader {
         std::uint32_t id;
         std::uint32_t size;
     };
 
-    BadFormatError MakeError(const char* format, int code = 0) const;
     // Empty when fewer than 8 bytes remain (the walk ends).
     DecodeResult<std::optional<ChunkHeader>> ReadChunkHeader();
     DecodeResult<void> ReadFormatChunk(std::uint32_t size);
@@ -112,18 +94,11 @@ private:
     DecodeResult<void> ReadFrames(std::uint32_t frames, std::uint8_t* destination);
 
     std::unique_ptr<AbstractFileInterface> m_file;
-    bool m_synced = false;
     bool m_truncated = false;
-    WaveFormat m_format;
-    std::uint64_t m_position = 0;
-    std::uint64_t m_length = 0;
     std::optional<std::uint64_t> m_dataOffset;
     std::optional<std::uint64_t> m_dataSize;
-    detail::ChunkTable m_chunks;
     std::map<std::uint32_t, Marker> m_markers;
     std::vector<std::uint8_t> m_broadcastExtension;
-    ScratchBuffer m_conversion;
-    ScratchBuffer m_interleave;
 };
 
 } // namespace Audio::Decode::WAV

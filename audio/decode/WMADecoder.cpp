@@ -2,8 +2,6 @@
 
 #include "audio/decode/RuntimeModules.h"
 #include "platform/media/AudioReader.h"
-#include "platform/vector/Convert.h"
-#include "platform/vector/Interleave.h"
 
 #include <algorithm>
 
@@ -28,7 +26,7 @@ bool IsWindowsMediaData(std::span<const std::uint8_t> header)
     return XqPlatform::Media::ProbeContainer(header) == "asf";
 }
 
-Decoder::Decoder(const FilePath& path) : DecoderBase(path) {}
+Decoder::Decoder(const FilePath& path) : FloatDecoderBase(path) {}
 
 Decoder::~Decoder() = default;
 
@@ -58,11 +56,6 @@ DecodeResult<WaveFormat> Decoder::Open()
     return m_format;
 }
 
-std::uint32_t Decoder::GetFramesRemaining() const
-{
-    return m_synced && m_length > m_position ? m_length - m_position : 0;
-}
-
 void Decoder::FollowPosition()
 {
     m_position = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_reader->Position(), 0xFFFFFFFF));
@@ -89,72 +82,15 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    if (frames == 0)
-        return XqCore::success();
-    const auto status = m_reader->Read(destination, frames, framesRead);
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
+    const auto status = m_reader->Read(destination, n, framesRead);
     if (status == AudioReader::Status::Failed)
         m_truncated = true;
     FollowPosition();
     if (status != AudioReader::Status::Frames)
         m_length = m_position;
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
-                                                  std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    auto* block = reinterpret_cast<float*>(m_floatBlock.Reserve(Samples(frames) * sizeof(float)));
-    if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read || framesRead == 0)
-        return read;
-    XqPlatform::Vector::Convert(block, destination, static_cast<int>(Samples(framesRead)));
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
-                                                 std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadInt16Interleaved %1 when not sync'd", frames);
-    auto* block = reinterpret_cast<float*>(m_floatBlock.Reserve(Samples(frames) * sizeof(float)));
-    if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read || framesRead == 0)
-        return read;
-    XqPlatform::Vector::Convert(block, destination, static_cast<int>(Samples(framesRead)),
-                                XqPlatform::Vector::Rounding::Zero, -15);
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatDeinterleaved %1 when not sync'd", frames);
-    auto* block = reinterpret_cast<float*>(m_interleave.Reserve(Samples(frames) * sizeof(float)));
-    if (auto read = ReadFloatInterleaved(frames, block, framesRead); !read || framesRead == 0)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
-                                                   std::uint32_t& framesRead)
-{
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadInt16Deinterleaved %1 when not sync'd", frames);
-    auto* block = reinterpret_cast<std::int16_t*>(m_interleave.Reserve(Samples(frames) * sizeof(std::int16_t)));
-    if (auto read = ReadInt16Interleaved(frames, block, framesRead); !read || framesRead == 0)
-        return read;
-    XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                     channelBuffers);
     return XqCore::success();
 }
 

@@ -5,11 +5,13 @@
 
 namespace Audio::Decode::detail {
 
-DecoderBase::DecoderBase(const FilePath& path) : m_path(path) {}
+DecoderBase::DecoderBase(const FilePath& path) : m_path(path), m_errorPath(path.ToNativeString()) {}
+
+DecoderBase::DecoderBase(const FilePath& path, String errorPath) : m_path(path), m_errorPath(std::move(errorPath)) {}
 
 BadFormatError DecoderBase::MakeError(const char* format, int code) const
 {
-    return BadFormatError(format, m_path, code);
+    return BadFormatError(format, m_errorPath, code);
 }
 
 std::optional<DecodeResult<void>> DecoderBase::CheckSeek(std::uint32_t frame) const
@@ -27,12 +29,9 @@ std::optional<DecodeResult<void>> DecoderBase::CheckSeek(std::uint32_t frame) co
 DecodeResult<void> DecoderBase::ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
                                                        std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatDeinterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatDeinterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     auto* block = reinterpret_cast<float*>(m_interleave.Reserve(Samples(n) * sizeof(float)));
     if (auto read = ReadFloatInterleaved(n, block, framesRead); !read)
         return read;
@@ -45,12 +44,9 @@ DecodeResult<void> DecoderBase::ReadFloatDeinterleaved(std::uint32_t frames, flo
 DecodeResult<void> DecoderBase::ReadInt16Deinterleaved(std::uint32_t frames, std::int16_t** channelBuffers,
                                                        std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadInt16Deinterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadInt16Deinterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     auto* block = reinterpret_cast<std::int16_t*>(m_interleave.Reserve(Samples(n) * sizeof(std::int16_t)));
     if (auto read = ReadInt16Interleaved(n, block, framesRead); !read)
         return read;
@@ -63,12 +59,9 @@ DecodeResult<void> DecoderBase::ReadInt16Deinterleaved(std::uint32_t frames, std
 DecodeResult<void> DecoderBase::ReadDoubleFromFloat(std::uint32_t frames, double* destination,
                                                     std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadFloatInterleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     auto* block = reinterpret_cast<float*>(m_floatBlock.Reserve(Samples(n) * sizeof(float)));
     if (auto read = ReadFloatInterleaved(n, block, framesRead); !read)
         return read;
@@ -80,12 +73,9 @@ DecodeResult<void> DecoderBase::ReadDoubleFromFloat(std::uint32_t frames, double
 DecodeResult<void> DecoderBase::ReadInt16FromFloat(std::uint32_t frames, std::int16_t* destination,
                                                    std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return NotSynced("ReadInt16Interleaved %1 when not sync'd", frames);
-    const std::uint32_t n = Limit(frames);
-    if (n == 0)
-        return XqCore::success();
+    std::uint32_t n = 0;
+    if (auto decided = BeginRead("ReadInt16Interleaved %1 when not sync'd", frames, framesRead, n))
+        return *decided;
     auto* block = reinterpret_cast<float*>(m_floatBlock.Reserve(Samples(n) * sizeof(float)));
     if (auto read = ReadFloatInterleaved(n, block, framesRead); !read)
         return read;

@@ -15,6 +15,8 @@ namespace Audio::Decode::detail {
 class DecoderBase : public Stream {
 public:
     explicit DecoderBase(const FilePath& path);
+    // A stream over something other than a named file: errors carry `errorPath`.
+    DecoderBase(const FilePath& path, String errorPath);
 
     DecodeResult<WaveFormat> Sync() override { return Open(); }
     WaveFormat GetFormat() const override { return m_format; }
@@ -41,8 +43,22 @@ protected:
     // Steps that precede every move: a seek to the current position succeeds at once, a seek
     // outside the sync'd state or past the length fails. Empty when the decoder must move.
     std::optional<DecodeResult<void>> CheckSeek(std::uint32_t frame) const;
-    // min(frames, remaining).
-    std::uint32_t Limit(std::uint32_t frames) const { return std::min(frames, GetFramesRemaining()); }
+    // How many of the requested frames a read may deliver: min(frames, remaining), unless the
+    // decoder's source decides where the stream ends.
+    virtual std::uint32_t Limit(std::uint32_t frames) const { return std::min(frames, GetFramesRemaining()); }
+    // What opens every read: framesRead = 0, the not-sync'd failure, and success at once when
+    // nothing is to be delivered. Empty when the read goes on with `n` frames.
+    std::optional<DecodeResult<void>> BeginRead(const char* notSyncedFormat, std::uint32_t frames,
+                                                std::uint32_t& framesRead, std::uint32_t& n) const
+    {
+        framesRead = 0;
+        if (!m_synced)
+            return DecodeResult<void>(NotSynced(notSyncedFormat, frames));
+        n = Limit(frames);
+        if (n == 0)
+            return DecodeResult<void>(XqCore::success());
+        return std::nullopt;
+    }
 
     // For decoders whose native samples are 32-bit floats: the double and 16-bit reads are made
     // from the float read (doubles widened exactly; 16-bit as x * 32768 toward zero, saturated).
@@ -56,6 +72,7 @@ protected:
     }
 
     FilePath m_path;
+    String m_errorPath; // the native text of the path, as errors carry it
     bool m_synced = false;
     WaveFormat m_format;
     std::uint32_t m_position = 0;
@@ -63,6 +80,29 @@ protected:
     ScratchBuffer m_conversion;
     ScratchBuffer m_interleave;
     ScratchBuffer m_floatBlock; // the float read under the double and 16-bit reads
+};
+
+// A decoder whose native samples are 32-bit floats: the double, 16-bit and raw reads are made
+// from its float read.
+class FloatDecoderBase : public DecoderBase {
+public:
+    using DecoderBase::DecoderBase;
+
+    DecodeResult<void> ReadDoubleInterleaved(std::uint32_t frames, double* destination,
+                                             std::uint32_t& framesRead) override
+    {
+        return ReadDoubleFromFloat(frames, destination, framesRead);
+    }
+    DecodeResult<void> ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
+                                            std::uint32_t& framesRead) override
+    {
+        return ReadInt16FromFloat(frames, destination, framesRead);
+    }
+    DecodeResult<void> ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
+                                          std::uint32_t& framesRead) override
+    {
+        return ReadFloatInterleaved(frames, reinterpret_cast<float*>(destination), framesRead);
+    }
 };
 
 } // namespace Audio::Decode::detail
