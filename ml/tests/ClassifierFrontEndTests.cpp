@@ -117,6 +117,40 @@ TEST(ClassifierFrontEnd, AtTheAnalysisRateTheFirstGroupNeedsExactly31Hops)
     }
 }
 
+// A Gaussian tone burst at 44.1 kHz reaches the network as the same burst sampled at 32 kHz would:
+// the resampler's delay is dropped, so frames near the burst's edges line up.
+TEST(ClassifierFrontEnd, ResampledFramesLineUpWithTheSource)
+{
+    auto net = std::make_shared<ScriptedNet>(31, std::vector<std::vector<float>>{{0.5f, 0.5f}});
+    auto fe = Make(44100.0f, net, Config(ClassifierType::Instrument, 2, true));
+    auto burst = [](double rate, std::size_t n) {
+        std::vector<float> x(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double u = (t - 0.6) / 0.08;
+            x[i] = static_cast<float>(std::exp(-0.5 * u * u) * std::sin(2.0 * M_PI * 1000.0 * t));
+        }
+        return x;
+    };
+    Feed(*fe, burst(44100.0, 44100 * 31 * 1024 / 32000 + 44100 / 10), 1000);
+    ASSERT_EQ(net->groups.size(), 1u);
+    const auto reference = burst(32000.0, 31 * 1024);
+    NeuralNet::MelFeatureExtractor mel(32000.0f, {20.0f, 16000.0f});
+    mel.SetOutputInDecibels();
+    float frame[80];
+    int compared = 0;
+    for (int t = 0; t < 31; ++t) {
+        mel.ComputeFrame(reference.data() + t * 1024, frame);
+        // The band of the tone, in the frames where it stands well above the floor.
+        const float got = net->groups[0][static_cast<std::size_t>(t) * 80 + 20];
+        if (frame[20] > -40.0f) {
+            EXPECT_NEAR(got, frame[20], 0.05) << "frame " << t;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 6);
+}
+
 TEST(ClassifierFrontEnd, TooLittleAudioScoresNothing)
 {
     auto net = std::make_shared<ScriptedNet>(31, std::vector<std::vector<float>>{{0.9f, 0.1f}});
