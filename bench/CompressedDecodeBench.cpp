@@ -1,0 +1,217 @@
+// Decoding one minute of 48 kHz stereo as interleaved floats in blocks of 4096 frames: FLAC (16 and
+// 24 bits) and Ogg Vorbis through the decoders beside libsndfile's sf_readf_float on the same file,
+// and MP3 through the media decoder beside the ffmpeg program decoding to nothing (`-f null`, its
+// process start included). Counters: x_realtime (audio seconds per second of decoding) and
+// peak_MiB (resident memory one decode added at its peak, measured in a forked child; for the
+// ffmpeg program, its whole process's peak).
+#include "audio/decode/FLACDecoder.h"
+#include "audio/decode/MMFDecoder.h"
+#include "audio/decode/OggDecoder.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr unsigned kSeconds = 60;
+constexpr unsigned kFrames = kSeconds * kRate;
+constexpr unsigned kBlock = 4096;
+
+std::string TempPath(const std::string& name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/xq_bench_compressed_" + name;
+}
+
+// Music-like material: two tones under noise, so that the codecs have real work.
+std::string Write(const std::string& name, int format)
+{
+    const std::string path = TempPath(name);
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        std::abort();
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+    std::vector<float> block(2 * kBlock);
+    for (unsigned at = 0; at < kFrames; at += kBlock) {
+        for (unsigned i = 0; i < kBlock; ++i) {
+            const double t = double(at + i) / kRate;
+            block[2 * i] = 0.4f * float(std::sin(2 * M_PI * 440 * t)) + noise(rng);
+            block[2 * i + 1] = 0.4f * float(std::sin(2 * M_PI * 660 * t)) + noise(rng);
+        }
+        sf_writef_float(file, block.data(), kBlock);
+    }
+    sf_close(file);
+    return path;
+}
+
+const std::string& File(int which)
+{
+    static const std::string files[3] = {Write("16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
+                                         Write("24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24),
+                                         Write("q.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS)};
+    return files[which];
+}
+
+const std::string& Mp3()
+{
+    static const std::string path = [] {
+        const std::string mp3 = TempPath("a.mp3");
+        const std::string command = "ffmpeg -nostdin -loglevel error -y -i \"" + File(0) +
+                                    "\" -c:a libmp3lame -b:a 192k \"" + mp3 + "\"";
+        return std::system(command.c_str()) == 0 ? mp3 : std::string();
+    }();
+    return path;
+}
+
+// Resident memory in KiB: the current value and the peak since the last reset.
+long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
+    return 0;
+}
+
+// One run of the work in a child process: how far its resident memory rose above where it began.
+template <class Work> double PeakMiBInChild(Work&& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const long before = StatusKiB("VmRSS:");
+        work();
+        const double added = double(StatusKiB("VmHWM:") - before) / 1024.0;
+        (void)!write(fds[1], &added, sizeof added);
+        _exit(0);
+    }
+    close(fds[1]);
+    double added = -1;
+    if (child > 0) {
+        (void)!read(fds[0], &added, sizeof added);
+        waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    return added;
+}
+
+const char* const kNames[] = {"flac16", "flac24", "ogg"};
+
+template <class Read> void Measure(benchmark::State& state, Read&& read)
+{
+    for (auto _ : state)
+        read();
+    const double peak = PeakMiBInChild(read);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+    state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_Decoder(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(kNames[which]);
+    const FilePath path(File(which).c_str());
+    std::vector<float> block(2 * kBlock);
+    Measure(state, [&] {
+        std::unique_ptr<Audio::Decode::Stream> decoder;
+        if (which == 2)
+            decoder = std::make_unique<Audio::Decode::Ogg::Decoder>(path);
+        else
+            decoder = std::make_unique<Audio::Decode::FLAC::Decoder>(path);
+        if (!decoder->Open())
+            state.SkipWithError("open failed");
+        std::uint32_t n = 0;
+        do {
+            if (!decoder->ReadFloatInterleaved(kBlock, block.data(), n))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(block.data());
+        } while (n != 0);
+    });
+}
+
+void BM_Sndfile(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(kNames[which]);
+    const std::string& path = File(which);
+    std::vector<float> block(2 * kBlock);
+    Measure(state, [&] {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file)
+            state.SkipWithError("open failed");
+        while (sf_readf_float(file, block.data(), kBlock) > 0)
+            benchmark::DoNotOptimize(block.data());
+        sf_close(file);
+    });
+}
+
+void BM_Mp3Decoder(benchmark::State& state)
+{
+    if (Mp3().empty()) {
+        state.SkipWithError("ffmpeg could not make the MP3 file");
+        return;
+    }
+    const FilePath path(Mp3().c_str());
+    std::vector<float> block(2 * kBlock);
+    Measure(state, [&] {
+        Audio::Decode::MMF::Decoder decoder(path);
+        if (!decoder.Open())
+            state.SkipWithError("open failed");
+        std::uint32_t n = 0;
+        do {
+            if (!decoder.ReadFloatInterleaved(kBlock, block.data(), n))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(block.data());
+        } while (n != 0);
+    });
+}
+
+void BM_Mp3FfmpegProgram(benchmark::State& state)
+{
+    if (Mp3().empty()) {
+        state.SkipWithError("ffmpeg could not make the MP3 file");
+        return;
+    }
+    const std::string command = "ffmpeg -nostdin -loglevel error -i \"" + Mp3() + "\" -f null -";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("ffmpeg failed");
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = double(children.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_Decoder)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sndfile)->DenseRange(0, 2)->ArgName("file")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mp3Decoder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mp3FfmpegProgram)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,3 @@
+pkg_check_modules(XQ_BENCH_SNDFILE_COMPRESSED REQUIRED IMPORTED_TARGET sndfile)
+xq_bench(compresseddecode SOURCES ${CMAKE_CURRENT_LIST_DIR}/CompressedDecodeBench.cpp
+         LINKS audio_decode PkgConfig::XQ_BENCH_SNDFILE_COMPRESSED)
