@@ -89,6 +89,8 @@ struct AudioReader::Impl {
     bool draining = false;
     bool ended = false;
     bool failed = false;
+    // A packet the demuxer marked corrupt (a file cut short) or one the decoder refused.
+    bool damaged = false;
     std::string error;
     AudioReader::OpenError::Kind failureKind = AudioReader::OpenError::File;
     int failureCode = 0;
@@ -109,7 +111,7 @@ struct AudioReader::Impl {
         av_channel_layout_uninit(&inLayout);
         inFormat = AV_SAMPLE_FMT_NONE;
         streamIndex = -1;
-        draining = ended = failed = false;
+        draining = ended = failed = damaged = false;
         fifo.clear();
         fifoRead = 0;
         position = 0;
@@ -235,7 +237,15 @@ struct AudioReader::Impl {
             }
             if (received == AVERROR_EOF) {
                 ended = true;
+                if (damaged) {
+                    error = "the file is damaged or cut short";
+                    failed = true;
+                }
                 break;
+            }
+            if (received == AVERROR_INVALIDDATA) {
+                damaged = true;
+                continue;
             }
             if (received != AVERROR(EAGAIN)) {
                 error = "decoding failed: " + ErrorText(received);
@@ -258,9 +268,14 @@ struct AudioReader::Impl {
                 break;
             }
             if (packet->stream_index == streamIndex) {
-                // A damaged packet costs its own frames only; the decoder goes on with the next.
+                // A damaged packet costs its own frames only; the decoder goes on with the next,
+                // and the stream counts as truncated at its end.
+                if (packet->flags & AV_PKT_FLAG_CORRUPT)
+                    damaged = true;
                 const int sent = avcodec_send_packet(codec, packet);
-                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                if (sent == AVERROR_INVALIDDATA)
+                    damaged = true;
+                else if (sent < 0 && sent != AVERROR(EAGAIN)) {
                     error = "decoding failed: " + ErrorText(sent);
                     failed = ended = true;
                 }

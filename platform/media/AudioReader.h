@@ -39,7 +39,7 @@ public:
     enum class Status {
         Frames, // frames were delivered
         End,    // the stream ended where it should
-        Failed, // reading or decoding stopped early (the stream is truncated); LastError tells why
+        Failed, // reading stopped early or met damaged data (the stream is truncated); see LastError
     };
 
     struct OpenError {

@@ -117,6 +117,31 @@ TEST_F(CompressedDecoderTest, AacAndWindowsMediaKeepEveryFrame)
     }
 }
 
+// A file cut short opens with the frames before the cut, and says it is truncated.
+TEST_F(CompressedDecoderTest, CutFilesAreTruncatedNotComplete)
+{
+    const std::string whole = Encode("w.m4a", "-c:a aac -movflags +faststart", 2.0);
+    const std::string cut = temp.Join("cut.m4a");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 6 / 10);
+    const std::string raw = temp.Join("cut.f32");
+    MediaFixtures::Ffmpeg("-loglevel fatal -i \"" + cut + "\" -f f32le \"" + raw + "\"");
+    const auto reference = MediaFixtures::ReadRaw<float>(raw);
+    ASSERT_GT(reference.size(), 0u);
+
+    MMF::Decoder complete{FilePath(whole)};
+    ASSERT_TRUE(complete.Open());
+    EXPECT_FALSE(complete.IsTruncated());
+    MMF::Decoder mmf{FilePath(cut)};
+    ASSERT_TRUE(mmf.Open());
+    EXPECT_TRUE(mmf.IsTruncated());
+    EXPECT_EQ(2 * std::size_t(mmf.GetLength()), reference.size());
+    WMA::Decoder wma{FilePath(cut)};
+    ASSERT_TRUE(wma.Open());
+    EXPECT_EQ(MediaFixtures::ReadAll(wma).size(), reference.size());
+    EXPECT_TRUE(wma.IsTruncated());
+}
+
 TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)
 {
     const std::string wma = Encode("r.wma", "-c:a wmav2", 0.2);
