@@ -3,8 +3,8 @@
 namespace OperationChain {
 
 NotifyExecutor::NotifyExecutor(std::size_t capacity, std::shared_ptr<std::condition_variable> wake,
-                               std::shared_ptr<std::mutex> mutex)
-    : queue_(capacity), wake_(std::move(wake)), mutex_(std::move(mutex))
+                               std::shared_ptr<std::mutex> mutex, Capacity growth)
+    : queue_(capacity), wake_(std::move(wake)), mutex_(std::move(mutex)), growth_(growth)
 {
 }
 
@@ -14,7 +14,10 @@ void NotifyExecutor::Execute(WorkItem work)
 {
     {
         std::lock_guard lock(*mutex_);
-        queue_.try_enqueue(std::move(work));
+        if (growth_ == Capacity::Grows)
+            queue_.enqueue(std::move(work));
+        else
+            queue_.try_enqueue(std::move(work));
     }
     wake_->notify_one();
     work.Reset();

@@ -63,6 +63,9 @@ public:
     static FolderPath GetProgramFilesFolder();
     static FolderPath GetDocumentsFolder();
     static FolderPath GetDesktopFolder();
+    // The folder shared with other users (XDG "PUBLICSHARE", else ~/Public when it exists); empty
+    // when there is none. Others may write there: what is read from it is outside input.
+    static FolderPath GetPublicDocumentsFolder();
     static std::vector<FolderPath> GetFontFolders();
     static FolderPath GetTempFolder();
     static String GetSystemFolderText();

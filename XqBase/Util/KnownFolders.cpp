@@ -63,6 +63,10 @@ FolderPath FolderPath::GetDesktopFolder()
 {
     return ExistingUserFolder("DESKTOP", "Desktop");
 }
+FolderPath FolderPath::GetPublicDocumentsFolder()
+{
+    return ExistingUserFolder("PUBLICSHARE", "Public");
+}
 
 std::vector<FolderPath> FolderPath::GetFontFolders()
 {

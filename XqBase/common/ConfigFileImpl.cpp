@@ -351,3 +351,12 @@ bool ConfigFileImpl::IsAvailable() const
 }
 
 } // namespace XqCore::Private
+
+namespace XqCore {
+
+std::unique_ptr<Private::ConfigFileImpl> CreateMakerConfigFile()
+{
+    return std::make_unique<Private::ConfigFileImpl>(Private::String("SOFTWARE/Korvane"));
+}
+
+} // namespace XqCore

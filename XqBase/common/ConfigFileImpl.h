@@ -3,6 +3,7 @@
 #include "XqBase/common/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace XqCore::Private {
@@ -76,3 +77,10 @@ private:
 };
 
 } // namespace XqCore::Private
+
+namespace XqCore {
+
+// A new store on the maker-wide key "SOFTWARE\Korvane" of the user's hive; the caller owns it.
+std::unique_ptr<Private::ConfigFileImpl> CreateMakerConfigFile();
+
+} // namespace XqCore

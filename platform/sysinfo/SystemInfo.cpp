@@ -10,10 +10,12 @@
 #include <uuid/uuid.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace XqPlatform::SysInfo {
@@ -146,6 +148,47 @@ std::pair<std::string, std::string> LocaleCodes()
         const char* v = std::getenv(var);
         if (v && *v)
             return ParseLocaleName(v);
+    }
+    return {};
+}
+
+std::string ParseMachineUuid(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    const std::string_view id(text.data() + first, last - first + 1);
+    std::string digits;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const bool dashPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        if (c == '-' && dashPlace && id.size() == 36)
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return {};
+        digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (digits.size() != 32 || digits.find_first_not_of('0') == std::string::npos ||
+        digits.find_first_not_of('F') == std::string::npos)
+        return {};
+    return digits.substr(0, 8) + '-' + digits.substr(8, 4) + '-' + digits.substr(12, 4) + '-' +
+           digits.substr(16, 4) + '-' + digits.substr(20);
+}
+
+std::string MachineUuid()
+{
+    for (const char* file : {"/etc/machine-id", "/sys/class/dmi/id/product_uuid"}) {
+        // Both hold one line; a larger file is not an id.
+        std::ifstream in(file, std::ios::binary);
+        char buffer[128];
+        in.read(buffer, sizeof buffer);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n == 0 || n == sizeof buffer)
+            continue;
+        std::string id = ParseMachineUuid(std::string(buffer, n));
+        if (!id.empty())
+            return id;
     }
     return {};
 }

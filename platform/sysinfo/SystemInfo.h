@@ -43,6 +43,15 @@ std::uint64_t TotalPhysicalMemory();
 std::pair<std::string, std::string> LocaleCodes();
 std::pair<std::string, std::string> ParseLocaleName(const std::string& name);
 
+// The machine's identity as UUID text (36 characters, upper-case hexadecimal, '-' after bytes 3,
+// 5, 7 and 9): /etc/machine-id, else the DMI product UUID (most systems let only root read it);
+// empty when neither holds a well-formed id.
+std::string MachineUuid();
+// The UUID text of such a file's content: 32 hexadecimal digits, in the 8-4-4-4-12 form or not,
+// surrounded by blanks or not. Empty for anything else and for the all-zero and all-one ids that
+// firmware writes when it has none.
+std::string ParseMachineUuid(const std::string& text);
+
 // Absolute path of the running executable (/proc/self/exe); empty when unknown.
 std::string ExecutablePath();
 std::uint32_t ProcessId();

@@ -260,3 +260,21 @@ TEST(ExecutorThreaded, NotifyWorkerSleepsUntilWorkArrivesFromSeveralThreads)
 }
 
 } // namespace
+
+TEST(NotifyExecutor, AGrowingQueueKeepsEveryPostBeyondItsCapacity)
+{
+    auto mutex = std::make_shared<std::mutex>();
+    auto wake = std::make_shared<std::condition_variable>();
+    auto fixed = std::make_shared<NotifyExecutor>(8, wake, mutex);
+    auto growing = std::make_shared<NotifyExecutor>(8, wake, mutex, NotifyExecutor::Capacity::Grows);
+    const std::size_t posts = growing->MaxCapacity() * 4 + 3;
+    std::size_t fixedRan = 0, growingRan = 0;
+    for (std::size_t i = 0; i < posts; ++i) {
+        fixed->Execute([&] { ++fixedRan; });
+        growing->Execute([&] { ++growingRan; });
+    }
+    fixed->ConsumeAll();
+    growing->ConsumeAll();
+    EXPECT_EQ(growingRan, posts);
+    EXPECT_LT(fixedRan, posts);
+}

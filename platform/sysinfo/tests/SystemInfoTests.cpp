@@ -96,3 +96,23 @@ TEST(PlatformSystemInfo, SequentialUuidsAreTimeBasedAndDistinct)
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(static_cast<double>(unixSeconds), static_cast<double>(now), 5.0);
 }
+
+TEST(PlatformSystemInfo, MachineUuidForms)
+{
+    const std::string id = "4C4C4544-0042-3510-8052-B4C04F4E4D32";
+    const std::pair<const char*, std::string> cases[] = {
+        {"4c4c4544004235108052b4c04f4e4d32\n", id}, // machine-id form
+        {"4C4C4544-0042-3510-8052-B4C04F4E4D32\n", id}, // DMI form
+        {"  4c4c4544-0042-3510-8052-b4c04f4e4d32 ", id},
+        {"4c4c4544-004235108052b4c04f4e4d32", ""}, // dashes only in the full form
+        {"4c4c4544004235108052b4c04f4e4d3", ""},
+        {"4c4c4544004235108052b4c04f4e4d3g", ""},
+        {"00000000-0000-0000-0000-000000000000", ""},
+        {"ffffffffffffffffffffffffffffffff", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ParseMachineUuid(text), expected) << text;
+    const std::string live = MachineUuid();
+    EXPECT_TRUE(live.empty() || ParseMachineUuid(live) == live);
+}

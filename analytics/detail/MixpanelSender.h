@@ -1,0 +1,69 @@
+#pragma once
+
+#include "analytics/MixpanelPersistenceLayer.h"
+#include "analytics/WorkThread.h"
+
+// Keeps the library's one-letter U() macro out of every file that includes this one.
+#define _TURN_OFF_PLATFORM_STRING
+#include <cpprest/http_client.h>
+#include <pplx/pplxtasks.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Analytics {
+
+// The layer's state. sendingHalted and database are touched only by jobs, which run one at a time
+// (on the work thread, or on the destroying thread after it ended); the client is thread-safe.
+struct MixpanelPersistenceLayer::Impl {
+    Impl(std::string_view baseUrl, std::optional<std::filesystem::path> path, WallClock wallClock);
+
+    bool sendingHalted = false;
+    std::optional<std::filesystem::path> databasePath;
+    std::optional<MixpanelDatabase> database;
+    web::http::client::http_client client;
+    WallClock clock;
+};
+
+// The requests in flight and the source that cancels them. Run: the work thread only; the
+// destructor runs after the work thread has stopped, cancels and waits for every request.
+class PPLxTaskContext {
+public:
+    PPLxTaskContext();
+    ~PPLxTaskContext();
+    PPLxTaskContext(const PPLxTaskContext&) = delete;
+    PPLxTaskContext& operator=(const PPLxTaskContext&) = delete;
+
+    // Drops the finished tasks, then starts one with the context's token and keeps it.
+    void Run(const std::function<pplx::task<void>(pplx::cancellation_token)>& start);
+    // Whether a request or its continuations are still running.
+    bool HasPending() const;
+
+private:
+    pplx::cancellation_token_source m_source;
+    std::vector<pplx::task<void>> m_tasks;
+};
+
+// Work thread only. Starts one GET for the message and returns at once. A 200 answer posts a job
+// that deletes the row (when there is one) and calls onSent; any other answer or a failure posts
+// a job that halts the layer.
+void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer::Impl& impl,
+                 PPLxTaskContext& tasks, std::optional<std::int64_t> rowId, MixpanelMessageType type,
+                 const MixpanelEncodedData& data, std::function<void()> onSent);
+
+// The chain that sends the stored messages one after another, each after the previous one was
+// accepted and deleted. Work thread only.
+struct NextMessageSender {
+    MixpanelPersistenceLayer::Impl* impl;
+    PPLxTaskContext* tasks;
+    std::weak_ptr<WorkThread> thread;
+    void operator()() const;
+};
+
+// The relative address of one message: the type's path, "?data=" with the text unencoded, "&ip=1".
+std::string MakeRequestAddress(MixpanelMessageType type, const MixpanelEncodedData& data);
+
+} // namespace Analytics

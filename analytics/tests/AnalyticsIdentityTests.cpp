@@ -1,0 +1,154 @@
+#include "analytics/AnalyticsIdentity.h"
+
+#include "XqBase/common/SystemInfo.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/IsolatedRegistry.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+using namespace Analytics;
+using XqCore::Private::ConfigFileImpl;
+using XqCore::Private::String;
+
+namespace {
+
+class AnalyticsIdentity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        XqTest::IsolatedRegistryRoots();
+        maker.DeleteValue("UserID");
+        shared.DeleteValue("qlam-distinct-id");
+        shared.DeleteValue("qlam-machine-id");
+        installer.DeleteValue("LastLoggedInUsername");
+    }
+
+    const ConfigFileImpl maker{String("SOFTWARE/Korvane")};
+    const ConfigFileImpl shared{String("SOFTWARE/Halvorn/Shared")};
+    const ConfigFileImpl installer{String("SOFTWARE/Halvorn/Keystead")};
+};
+
+std::string PythonSha256(const std::string& text)
+{
+    const auto result = XqTest::RunPython("import hashlib, sys; print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())",
+                                          {}, text);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out.substr(0, 64);
+}
+
+bool IsUuidV4Text(const std::string& text)
+{
+    static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    return std::regex_match(text, form);
+}
+
+} // namespace
+
+TEST_F(AnalyticsIdentity, UuidTextsAreVersion4WithTheRfcVariant)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        const std::string id = MakeRandomUuidText();
+        EXPECT_TRUE(IsUuidV4Text(id)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+}
+
+TEST_F(AnalyticsIdentity, UserIdIsCreatedOnceAndAnEmptyOneCountsAsMissing)
+{
+    const std::string first = GetOrCreateUserId();
+    EXPECT_TRUE(IsUuidV4Text(first));
+    EXPECT_EQ(maker.GetString("UserID", "").StdString(), first);
+    EXPECT_EQ(GetOrCreateUserId(), first);
+
+    maker.SetString("UserID", "");
+    const std::string second = GetOrCreateUserId();
+    EXPECT_TRUE(IsUuidV4Text(second));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(XqCore::CreateMakerConfigFile()->GetString("UserID", "").StdString(), second);
+}
+
+TEST_F(AnalyticsIdentity, DistinctIdHashesTheSaltedLowerCaseNameOfTheBestSource)
+{
+    // An installer user name wins; letter case does not change the id.
+    installer.SetString("LastLoggedInUsername", "Ada.Lovelace@Example.ORG");
+    const auto user = SelectDistinctId();
+    EXPECT_EQ(user.first, "user");
+    EXPECT_EQ(user.second, "UID" + PythonSha256(std::string(DistinctIdSalt()) + "ada.lovelace@example.org"));
+    installer.SetString("LastLoggedInUsername", "ADA.LOVELACE@example.org");
+    EXPECT_EQ(SelectDistinctId(), user);
+
+    // Without one, the shared distinct id, created on the first call and kept.
+    installer.DeleteValue("LastLoggedInUsername");
+    const auto machine = SelectDistinctId();
+    const std::string shared_id = shared.GetString("qlam-distinct-id", "").StdString();
+    EXPECT_TRUE(IsUuidV4Text(shared_id));
+    EXPECT_EQ(machine.first, "machine");
+    EXPECT_EQ(machine.second, "UID" + PythonSha256(std::string(DistinctIdSalt()) + shared_id));
+    EXPECT_EQ(SelectDistinctId(), machine);
+    EXPECT_EQ(GetOrCreateSharedDistinctId(), shared_id);
+}
+
+TEST_F(AnalyticsIdentity, AnUnwritableSharedStoreGivesAFreshRandomIdEachTime)
+{
+    // A settings root below a file cannot be written (even by root).
+    const XqTest::EnvScope root("XQ_REGISTRY_USER_ROOT", "/dev/null/settings");
+    EXPECT_EQ(GetOrCreateSharedDistinctId(), "");
+    const auto a = SelectDistinctId();
+    const auto b = SelectDistinctId();
+    EXPECT_EQ(a.first, "random");
+    EXPECT_EQ(b.first, "random");
+    EXPECT_NE(a.second, b.second);
+    EXPECT_TRUE(std::regex_match(a.second, std::regex("UID[0-9a-f]{64}")));
+}
+
+TEST_F(AnalyticsIdentity, RandomIdsArePositiveDecimalsKeptPerStore)
+{
+    // Two stores filled in the same second still get different ids.
+    const ConfigFileImpl first(String("SOFTWARE/Korvane/RandomIdA"));
+    const ConfigFileImpl second(String("SOFTWARE/Korvane/RandomIdB"));
+    first.DeleteValue("GenteratedRandomID");
+    second.DeleteValue("GenteratedRandomID");
+    ConfigFileImpl a = first, b = second;
+    const std::string idA = GetOrCreateRandomId(a);
+    const std::string idB = GetOrCreateRandomId(b);
+    EXPECT_NE(idA, idB);
+    for (const std::string& id : {idA, idB}) {
+        EXPECT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{0,9}"))) << id;
+        EXPECT_LE(std::stoll(id), 2147483647LL);
+    }
+    EXPECT_EQ(GetOrCreateRandomId(a), idA);
+    EXPECT_EQ(first.GetString("GenteratedRandomID", "").StdString(), idA);
+}
+
+TEST_F(AnalyticsIdentity, Sha256MatchesHashlib)
+{
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const std::string inputs[] = {"abc", std::string("nul\0inside", 10), std::string(1000, 'x') + "\xff\xfe"};
+    for (const std::string& input : inputs)
+        EXPECT_EQ(Sha256Hex(input), PythonSha256(input));
+}
+
+TEST_F(AnalyticsIdentity, MachineIdIsTheStoredValueElseTheHardwareUuid)
+{
+    const std::string hardware = GetHardwareUUID();
+    EXPECT_EQ(GetMachineId(), hardware);
+    EXPECT_EQ(shared.GetString("qlam-machine-id", "").StdString(), hardware); // stays unset when empty
+
+    shared.SetString("qlam-machine-id", "stored-by-the-other-software");
+    EXPECT_EQ(GetMachineId(), "stored-by-the-other-software");
+}
+
+TEST_F(AnalyticsIdentity, HostSessionIdIsProcessIdAndStartTime)
+{
+    const std::string id = GetHostSessionId();
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(id, parts, std::regex("(-?[0-9]+)-([0-9]+)")));
+    EXPECT_EQ(parts[1].str(), std::to_string(static_cast<std::int32_t>(Util::GetProcessId())));
+    EXPECT_EQ(parts[2].str(), std::to_string(Util::GetProcessStartTime()));
+}
