@@ -4,10 +4,9 @@
 #include "XqBase/common/SystemInfo.h"
 #include "platform/sysinfo/SystemInfo.h"
 
+#include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-
-#include <fmt/format.h>
 
 #include <array>
 #include <cstdint>

@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kInsertIdAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kInsertIdAlphabet =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t kInsertIdLength = 16;
 // tracking.json holds one small object; anything larger is not that file.
 constexpr std::uintmax_t kTrackingFileLimit = 64 * 1024;
@@ -40,7 +41,8 @@ struct SharedPersistenceLayerSlot {
     std::weak_ptr<MixpanelPersistenceLayer> layer;
 };
 
-std::shared_ptr<MixpanelPersistenceLayer> GetOrCreate(SharedPersistenceLayerSlot& slot, std::string_view baseUrl,
+std::shared_ptr<MixpanelPersistenceLayer> GetOrCreate(SharedPersistenceLayerSlot& slot,
+                                                      std::string_view baseUrl,
                                                       const std::optional<fs::path>& firstPath)
 {
     std::lock_guard lock(slot.mutex);
@@ -63,7 +65,8 @@ SharedPersistenceLayerSlot& MainSlot()
 
 std::int64_t NowSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -72,8 +75,8 @@ std::int64_t NowSeconds()
 std::function<std::string()> CreateMixpanelInsertIDGenerator()
 {
     std::random_device device;
-    return [engine = std::mt19937(device()),
-            distribution = std::uniform_int_distribution<std::uint64_t>(0, kInsertIdAlphabet.size() - 1)]() mutable {
+    return [engine = std::mt19937(device()), distribution = std::uniform_int_distribution<std::uint64_t>(
+                                                 0, kInsertIdAlphabet.size() - 1)]() mutable {
         std::string id;
         id.reserve(kInsertIdLength);
         for (std::size_t i = 0; i < kInsertIdLength; ++i)
@@ -102,8 +105,8 @@ MixpanelAnalyticsDispatcher::MixpanelAnalyticsDispatcher(const std::optional<fs:
 
 MixpanelAnalyticsDispatcher::MixpanelAnalyticsDispatcher(LayerPtr mainLayer, LayerPtr secondaryLayer,
                                                          std::string_view distinctId, std::string_view token)
-    : m_mainLayer(std::move(mainLayer)), m_secondaryLayer(std::move(secondaryLayer)), m_distinctId(distinctId),
-      m_token(token)
+    : m_mainLayer(std::move(mainLayer)), m_secondaryLayer(std::move(secondaryLayer)),
+      m_distinctId(distinctId), m_token(token)
 {
     try {
         m_accountId = ReadHalvornAccountId();
@@ -170,7 +173,8 @@ nlohmann::json MakeMixpanelProfileMessage(std::string_view distinctId, std::stri
 {
     nlohmann::json message = nlohmann::json::object();
     message["$distinct_id"] = distinctId;
-    message[std::string(operation)] = nlohmann::json::object({{std::string(name), PropertyValueToJson(value)}});
+    message[std::string(operation)] =
+        nlohmann::json::object({{std::string(name), PropertyValueToJson(value)}});
     message["$token"] = token;
     return message;
 }
@@ -216,8 +220,8 @@ std::string FormatMixpanelTime(PropertyTimePoint time)
     const year_month_day date{day};
     const hh_mm_ss clock{seconds - day};
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date.year()),
-                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
-                       clock.minutes().count(), clock.seconds().count());
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count());
 }
 
 std::optional<std::string> ReadHalvornAccountId()

@@ -27,8 +27,8 @@ public:
 
     // The layers of the process-wide slots: the main one on the given file, the secondary one on
     // "altAnalytics.db" beside it; each slot keeps the file of its first use for the process's life.
-    MixpanelAnalyticsDispatcher(const std::optional<std::filesystem::path>& database, std::string_view distinctId,
-                                std::string_view token);
+    MixpanelAnalyticsDispatcher(const std::optional<std::filesystem::path>& database,
+                                std::string_view distinctId, std::string_view token);
     // Either layer may be null. The hashed identity is chosen only when there is a secondary layer.
     MixpanelAnalyticsDispatcher(LayerPtr mainLayer, LayerPtr secondaryLayer, std::string_view distinctId,
                                 std::string_view token);

@@ -34,8 +34,8 @@ void RunWithInteger(sqlite3* connection, const char* sql, std::int64_t value)
 std::optional<MixpanelDatabase> MixpanelDatabase::Open(const std::filesystem::path& file)
 {
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(reinterpret_cast<const char*>(file.u8string().c_str()), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(reinterpret_cast<const char*>(file.u8string().c_str()), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close(connection);
         return std::nullopt;
     }
@@ -98,7 +98,8 @@ int MixpanelDatabase::DeleteAllMessages()
 void MixpanelDatabase::ForEachMessage(const std::function<void(std::int64_t id, Message message)>& callback,
                                       int limit)
 {
-    Statement statement(m_connection, "SELECT id, type, time, data FROM messages_v1 ORDER BY id ASC LIMIT ?1;");
+    Statement statement(m_connection,
+                        "SELECT id, type, time, data FROM messages_v1 ORDER BY id ASC LIMIT ?1;");
     if (!statement || sqlite3_bind_int64(statement.handle, 1, limit) != SQLITE_OK)
         return;
     while (sqlite3_step(statement.handle) == SQLITE_ROW) {
@@ -116,18 +117,18 @@ void MixpanelDatabase::ForEachMessage(const std::function<void(std::int64_t id, 
 std::vector<MixpanelDatabase::Message> GetMessages(MixpanelDatabase& database, int limit)
 {
     std::vector<MixpanelDatabase::Message> messages;
-    database.ForEachMessage([&](std::int64_t, MixpanelDatabase::Message message) {
-        messages.push_back(std::move(message));
-    }, limit);
+    database.ForEachMessage(
+        [&](std::int64_t, MixpanelDatabase::Message message) { messages.push_back(std::move(message)); },
+        limit);
     return messages;
 }
 
 std::optional<std::pair<std::int64_t, MixpanelDatabase::Message>> GetOneMessage(MixpanelDatabase& database)
 {
     std::optional<std::pair<std::int64_t, MixpanelDatabase::Message>> first;
-    database.ForEachMessage([&](std::int64_t id, MixpanelDatabase::Message message) {
-        first.emplace(id, std::move(message));
-    }, 1);
+    database.ForEachMessage(
+        [&](std::int64_t id, MixpanelDatabase::Message message) { first.emplace(id, std::move(message)); },
+        1);
     return first;
 }
 

@@ -13,7 +13,8 @@ constexpr std::int64_t kKeptSeconds = 5 * 24 * 60 * 60;
 
 std::int64_t SystemSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

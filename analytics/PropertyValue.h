@@ -14,13 +14,15 @@ namespace Analytics {
 
 // 100-nanosecond ticks since 1970-01-01 00:00:00 UTC.
 using PropertyTimePoint =
-    std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
+    std::chrono::time_point<std::chrono::system_clock,
+                            std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
 
 struct PropertyValue;
 using PropertyList = std::vector<PropertyValue>;
 
 // The value of an analytics property: null, bool, double, UTF-8 text, a time point or a list.
-struct PropertyValue : std::variant<std::monostate, bool, double, std::string, PropertyTimePoint, PropertyList> {
+struct PropertyValue
+    : std::variant<std::monostate, bool, double, std::string, PropertyTimePoint, PropertyList> {
     using variant::variant;
     PropertyValue(std::nullptr_t) : variant(std::monostate{}) {}
     PropertyValue(const char* text) : variant(std::string(text)) {}

@@ -14,8 +14,8 @@ MakeQueues()
 {
     auto mutex = std::make_shared<std::mutex>();
     auto wake = std::make_shared<std::condition_variable>();
-    auto queue = std::make_shared<OperationChain::NotifyExecutor>(100, wake, mutex,
-                                                                  OperationChain::NotifyExecutor::Capacity::Grows);
+    auto queue = std::make_shared<OperationChain::NotifyExecutor>(
+        100, wake, mutex, OperationChain::NotifyExecutor::Capacity::Grows);
     auto waiter = std::make_shared<OperationChain::ThreadWorkWaiter>(
         wake, mutex, std::vector<std::shared_ptr<OperationChain::WorkConsumer>>{queue});
     return {std::move(queue), std::move(waiter)};

@@ -24,7 +24,8 @@ void PostHalt(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer:
 
 MixpanelPersistenceLayer::Impl::Impl(std::string_view baseUrl, std::optional<std::filesystem::path> path,
                                      WallClock wallClock)
-    : databasePath(std::move(path)), client(utility::conversions::to_string_t(std::string(baseUrl)), ClientConfig()),
+    : databasePath(std::move(path)),
+      client(utility::conversions::to_string_t(std::string(baseUrl)), ClientConfig()),
       clock(std::move(wallClock))
 {
 }
@@ -45,9 +46,8 @@ PPLxTaskContext::~PPLxTaskContext()
 
 void PPLxTaskContext::Run(const std::function<pplx::task<void>(pplx::cancellation_token)>& start)
 {
-    std::erase_if(m_tasks, [](const pplx::task<void>& task) {
-        return task == pplx::task<void>() || task.is_done();
-    });
+    std::erase_if(m_tasks,
+                  [](const pplx::task<void>& task) { return task == pplx::task<void>() || task.is_done(); });
     m_tasks.push_back(start(m_source.get_token()));
 }
 
@@ -81,33 +81,37 @@ void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLay
                  const MixpanelEncodedData& data, std::function<void()> onSent)
 {
     MixpanelPersistenceLayer::Impl* record = &impl;
-    std::string address = MakeRequestAddress(type, data);
     tasks.Run([&, record](pplx::cancellation_token token) {
-        web::http::http_request request(web::http::methods::GET);
-        request.set_request_uri(utility::conversions::to_string_t(address));
-        return record->client.request(request, token)
-            .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
-                auto worker = thread.lock();
-                if (!worker)
-                    return;
-                if (response.status_code() == web::http::status_codes::OK) {
-                    worker->Execute([record, rowId, onSent] {
-                        if (record->database && rowId)
-                            record->database->DeleteMessage(*rowId);
-                        if (onSent)
-                            onSent();
-                    });
-                } else {
-                    worker->Execute([record] { record->sendingHalted = true; });
-                }
-            })
-            .then([record, thread](pplx::task<void> previous) {
-                try {
-                    previous.get();
-                } catch (...) {
-                    PostHalt(thread, record);
-                }
-            });
+        try {
+            web::http::http_request request(web::http::methods::GET);
+            request.set_request_uri(utility::conversions::to_string_t(MakeRequestAddress(type, data)));
+            return record->client.request(request, token)
+                .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
+                    // Only 200 is an acceptance; 202 and 204 are refusals too.
+                    if (response.status_code() != web::http::status_codes::OK) {
+                        PostHalt(thread, record);
+                        return;
+                    }
+                    if (auto worker = thread.lock())
+                        worker->Execute([record, rowId, onSent] {
+                            if (record->database && rowId)
+                                record->database->DeleteMessage(*rowId);
+                            if (onSent)
+                                onSent();
+                        });
+                })
+                .then([record, thread](pplx::task<void> previous) {
+                    try {
+                        previous.get();
+                    } catch (...) {
+                        PostHalt(thread, record);
+                    }
+                });
+        } catch (...) {
+            // Stored data that makes no valid address (the file is outside input) counts as refused.
+            PostHalt(thread, record);
+            return pplx::task_from_result();
+        }
     });
 }
 

@@ -1,13 +1,13 @@
-#include "analytics/AnalyticsIdentity.h"
-
 #include "XqBase/common/SystemInfo.h"
+#include "analytics/AnalyticsIdentity.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 using namespace Analytics;
@@ -34,16 +34,26 @@ protected:
 
 std::string PythonSha256(const std::string& text)
 {
-    const auto result = XqTest::RunPython("import hashlib, sys; print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())",
-                                          {}, text);
+    const auto result = XqTest::RunPython(
+        "import hashlib, sys; print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())", {}, text);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out.substr(0, 64);
 }
 
+bool IsLowerHex(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); });
+}
+
 bool IsUuidV4Text(const std::string& text)
 {
-    static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    return std::regex_match(text, form);
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return false;
+    std::string digits = text;
+    std::erase(digits, '-');
+    return digits.size() == 32 && IsLowerHex(digits) && digits[12] == '4' &&
+           std::string_view("89ab").find(digits[16]) != std::string_view::npos;
 }
 
 } // namespace
@@ -104,7 +114,9 @@ TEST_F(AnalyticsIdentity, AnUnwritableSharedStoreGivesAFreshRandomIdEachTime)
     EXPECT_EQ(a.first, "random");
     EXPECT_EQ(b.first, "random");
     EXPECT_NE(a.second, b.second);
-    EXPECT_TRUE(std::regex_match(a.second, std::regex("UID[0-9a-f]{64}")));
+    EXPECT_EQ(a.second.size(), 67u);
+    EXPECT_EQ(a.second.substr(0, 3), "UID");
+    EXPECT_TRUE(IsLowerHex(a.second.substr(3)));
 }
 
 TEST_F(AnalyticsIdentity, RandomIdsArePositiveDecimalsKeptPerStore)
@@ -119,7 +131,9 @@ TEST_F(AnalyticsIdentity, RandomIdsArePositiveDecimalsKeptPerStore)
     const std::string idB = GetOrCreateRandomId(b);
     EXPECT_NE(idA, idB);
     for (const std::string& id : {idA, idB}) {
-        EXPECT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{0,9}"))) << id;
+        ASSERT_TRUE(!id.empty() && id.size() <= 10 && id[0] != '0' &&
+                    std::all_of(id.begin(), id.end(), [](char c) { return std::isdigit(c); }))
+            << id;
         EXPECT_LE(std::stoll(id), 2147483647LL);
     }
     EXPECT_EQ(GetOrCreateRandomId(a), idA);
@@ -146,9 +160,6 @@ TEST_F(AnalyticsIdentity, MachineIdIsTheStoredValueElseTheHardwareUuid)
 
 TEST_F(AnalyticsIdentity, HostSessionIdIsProcessIdAndStartTime)
 {
-    const std::string id = GetHostSessionId();
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(id, parts, std::regex("(-?[0-9]+)-([0-9]+)")));
-    EXPECT_EQ(parts[1].str(), std::to_string(static_cast<std::int32_t>(Util::GetProcessId())));
-    EXPECT_EQ(parts[2].str(), std::to_string(Util::GetProcessStartTime()));
+    EXPECT_EQ(GetHostSessionId(), std::to_string(static_cast<std::int32_t>(Util::GetProcessId())) + "-" +
+                                      std::to_string(Util::GetProcessStartTime()));
 }

@@ -15,7 +15,8 @@
 namespace AnalyticsTest {
 
 // Polls until the condition holds; false after the deadline.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline = std::chrono::seconds(15))
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::seconds deadline = std::chrono::seconds(15))
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!condition()) {
@@ -75,7 +76,8 @@ private:
 inline std::vector<Analytics::MixpanelDatabase::Message> StoredMessages(const std::string& file)
 {
     auto database = Analytics::MixpanelDatabase::Open(file);
-    return database ? Analytics::GetMessages(*database, 1000) : std::vector<Analytics::MixpanelDatabase::Message>{};
+    return database ? Analytics::GetMessages(*database, 1000)
+                    : std::vector<Analytics::MixpanelDatabase::Message>{};
 }
 
 // The value of "data" in a logged request path.

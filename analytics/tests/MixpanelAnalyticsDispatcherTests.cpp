@@ -1,7 +1,6 @@
-#include "analytics/MixpanelAnalyticsDispatcher.h"
-
 #include "XqBase/common/Base64.h"
 #include "analytics/AnalyticsIdentity.h"
+#include "analytics/MixpanelAnalyticsDispatcher.h"
 #include "analytics/MixpanelPersistenceLayer.h"
 #include "analytics/tests/AnalyticsTestSupport.h"
 #include "tools/testsupport/EnvScope.h"
@@ -10,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <set>
 
 using namespace Analytics;
@@ -87,10 +87,11 @@ TEST(MixpanelEncoding, TextIsWhatPythonsJsonModuleWritesForTheSameMessage)
     EXPECT_LT(text.find("$insert_id"), text.find("Capital"));
     EXPECT_LT(text.find("Capital"), text.find("empty list"));
 
-    const std::string profile =
-        Decode(EncodeMixpanelMessage(MakeMixpanelProfileMessage("id", "tok", "$set", "Last", TicksSince1970(0))));
-    EXPECT_EQ(profile, "{\n  \"$distinct_id\": \"id\",\n  \"$set\": {\n    \"Last\": \"1970-01-01T00:00:00\"\n"
-                       "  },\n  \"$token\": \"tok\"\n}");
+    const std::string profile = Decode(
+        EncodeMixpanelMessage(MakeMixpanelProfileMessage("id", "tok", "$set", "Last", TicksSince1970(0))));
+    EXPECT_EQ(profile,
+              "{\n  \"$distinct_id\": \"id\",\n  \"$set\": {\n    \"Last\": \"1970-01-01T00:00:00\"\n"
+              "  },\n  \"$token\": \"tok\"\n}");
 }
 
 TEST(MixpanelEncoding, NonFiniteNumbersAreNullAndBrokenUtf8IsReplaced)
@@ -127,7 +128,8 @@ TEST(MixpanelEncoding, InsertIdsAreSixteenCharactersOfTheAlphabet)
     std::set<char> characters;
     for (int i = 0; i < 500; ++i) {
         const std::string id = next();
-        ASSERT_TRUE(std::regex_match(id, std::regex("[0-9A-Za-z]{16}"))) << id;
+        ASSERT_EQ(id.size(), 16u);
+        ASSERT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(c); })) << id;
         seen.insert(id);
         characters.insert(id.begin(), id.end());
     }
@@ -151,7 +153,8 @@ TEST(MixpanelTrackingFile, AccountIdOnlyFromAWellFormedSmallFile)
         const PublicFolder folder(R"({"halvorn-id": ")" + std::string(70000, 'x') + "\"}");
         EXPECT_EQ(ReadHalvornAccountId(), std::nullopt) << "larger than the file can be";
     }
-    for (const std::string& bad : std::vector<std::string>{"not json", "{\"other\": 1}", "{\"halvorn-id\": 7}", "[\"halvorn-id\"]",
+    for (const std::string& bad :
+         std::vector<std::string>{"not json", "{\"other\": 1}", "{\"halvorn-id\": 7}", "[\"halvorn-id\"]",
                                   "{\"halvorn-id\": \"" + std::string(300, 'y') + "\"}"}) {
         const PublicFolder folder(bad);
         EXPECT_ANY_THROW(ReadHalvornAccountId()) << bad;
@@ -194,7 +197,8 @@ TEST(MixpanelDispatcher, BothDestinationsGetTheEventUnderTheirOwnIdentity)
         GTEST_SKIP() << "the local Python HTTP servers did not start";
     const PublicFolder folder(R"({"halvorn-id": "acct-7"})");
     const XqTest::TempFolder queues;
-    auto mainLayer = std::make_shared<MixpanelPersistenceLayer>(mainServer.BaseUrl(), queues.Join("analytics.db"));
+    auto mainLayer =
+        std::make_shared<MixpanelPersistenceLayer>(mainServer.BaseUrl(), queues.Join("analytics.db"));
     auto secondaryLayer =
         std::make_shared<MixpanelPersistenceLayer>(secondaryServer.BaseUrl(), queues.Join("altAnalytics.db"));
     const auto identity = SelectDistinctId(); // the shared id exists now, so the dispatcher picks the same

@@ -1,5 +1,4 @@
 #include "analytics/MixpanelDatabase.h"
-
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +69,7 @@ TEST(MixpanelDatabase, DeletionsByIdByAgeAndAll)
     auto ids = Ids(*database);
 
     database->DeleteMessage(ids[1]);
-    database->DeleteMessage(12345); // absent: nothing happens
+    database->DeleteMessage(12345);        // absent: nothing happens
     database->DeleteMessagesOlderThan(30); // 10 goes, 30 (not older) stays
     const auto left = GetMessages(*database, 10);
     ASSERT_EQ(left.size(), 2u);
@@ -87,6 +86,7 @@ TEST(MixpanelDatabase, OpeningFailsWithoutAUsableFile)
     const XqTest::TempFolder folder;
     EXPECT_FALSE(MixpanelDatabase::Open(folder.Join("missing/analytics.db")));
     const std::string notADatabase = folder.Join("text.db");
-    std::ofstream(notADatabase) << "this is not an SQLite file, but it is long enough to be looked at............";
+    std::ofstream(notADatabase)
+        << "this is not an SQLite file, but it is long enough to be looked at............";
     EXPECT_FALSE(MixpanelDatabase::Open(notADatabase));
 }

@@ -1,6 +1,5 @@
-#include "analytics/MixpanelPersistenceLayer.h"
-
 #include "analytics/MixpanelAnalyticsDispatcher.h"
+#include "analytics/MixpanelPersistenceLayer.h"
 #include "analytics/detail/MixpanelSender.h"
 #include "analytics/tests/AnalyticsTestSupport.h"
 #include "tools/testsupport/Python.h"
@@ -33,7 +32,8 @@ protected:
 
 std::int64_t Now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -108,7 +108,8 @@ TEST_F(PersistenceLayer, ARefusalOrFailureHaltsSendingAndKeepsTheMessages)
             ASSERT_TRUE(layer.WaitUntilIdle(std::chrono::seconds(15)));
             layer.SendOrStoreMessage(MixpanelMessageType::Event, "second");
             ASSERT_TRUE(layer.WaitUntilIdle(std::chrono::seconds(15)));
-            EXPECT_EQ(server.Requests().size(), before + (c.closedPort ? 0 : 1)) << "halted: nothing more is sent";
+            EXPECT_EQ(server.Requests().size(), before + (c.closedPort ? 0 : 1))
+                << "halted: nothing more is sent";
             EXPECT_EQ(StoredMessages(db).size(), 2u);
         }
         // A new layer on the same file sends what stayed, oldest first.
@@ -135,7 +136,8 @@ TEST_F(PersistenceLayer, StartDiscardsOldMessagesAndSendsTheRestOneAtATimeInRowO
         database->InsertMessage({MixpanelMessageType::Event, now - 432001, "too-old"});
         database->InsertMessage({MixpanelMessageType::Event, now - 432000, "just-kept"});
         for (int i = 0; i < 5; ++i)
-            database->InsertMessage({MixpanelMessageType::ProfileUpdate, now - 10 + i, "m" + std::to_string(i)});
+            database->InsertMessage(
+                {MixpanelMessageType::ProfileUpdate, now - 10 + i, "m" + std::to_string(i)});
     }
     {
         MixpanelPersistenceLayer layer(server.BaseUrl(), file, [now] { return now; });
@@ -144,9 +146,10 @@ TEST_F(PersistenceLayer, StartDiscardsOldMessagesAndSendsTheRestOneAtATimeInRowO
     }
     EXPECT_EQ(StoredCount(), 0u);
     EXPECT_FALSE(server.Overlapped()) << "one request at a time";
-    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/track/?data=just-kept&ip=1", "/engage/?data=m0&ip=1",
-                                                           "/engage/?data=m1&ip=1", "/engage/?data=m2&ip=1",
-                                                           "/engage/?data=m3&ip=1", "/engage/?data=m4&ip=1"}));
+    EXPECT_EQ(server.Requests(),
+              (std::vector<std::string>{"/track/?data=just-kept&ip=1", "/engage/?data=m0&ip=1",
+                                        "/engage/?data=m1&ip=1", "/engage/?data=m2&ip=1",
+                                        "/engage/?data=m3&ip=1", "/engage/?data=m4&ip=1"}));
 }
 
 TEST_F(PersistenceLayer, DestroyingTheLayerCancelsTheRequestInFlightAndKeepsItsRow)
@@ -199,4 +202,21 @@ TEST_F(PersistenceLayer, AnUnopenableDatabaseStillSends)
     layer.SendOrStoreMessage(MixpanelMessageType::Event, "z");
     ASSERT_TRUE(layer.WaitUntilIdle(std::chrono::seconds(15)));
     EXPECT_EQ(server.Requests().front(), "/track/?data=z&ip=1");
+}
+
+TEST_F(PersistenceLayer, StoredDataThatMakesNoValidAddressHaltsWithoutARequest)
+{
+    {
+        auto database = MixpanelDatabase::Open(file);
+        ASSERT_TRUE(database);
+        database->InsertMessage({MixpanelMessageType::Event, Now(), "not base64 #\x01 {}"});
+    }
+    {
+        MixpanelPersistenceLayer layer(server.BaseUrl(), file);
+        ASSERT_TRUE(layer.WaitUntilIdle(std::chrono::seconds(15)));
+        layer.SendOrStoreMessage(MixpanelMessageType::Event, "later");
+        ASSERT_TRUE(layer.WaitUntilIdle(std::chrono::seconds(15)));
+    }
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+    EXPECT_EQ(StoredCount(), 2u);
 }

@@ -1,8 +1,9 @@
 #include "tools/testsupport/PythonServer.h"
 
+#include <signal.h>
+
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
