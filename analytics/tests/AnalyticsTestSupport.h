@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/MixpanelDatabase.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/PythonServer.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -32,7 +33,7 @@ class TrackServer {
 public:
     TrackServer()
         : log_(folder_.Join("requests.log")), status_(folder_.Join("status")),
-          server_(XQ_TEST_DIR "/track_server.py", {log_, status_})
+          server_(std::string(XqTest::TestDir()) + "/track_server.py", {log_, status_})
     {
     }
 
