@@ -77,6 +77,11 @@ TEST_F(FLACDecoderTest, EveryDepthDecodesSampleExactAndScalesByItsBits)
         // The depth's largest value maps to 32767; 8-bit -128 saturates instead of wrapping.
         EXPECT_EQ(shorts[2], bits <= 16 ? -32768 : -32767);
 
+        // python3-soundfile reads the same floats (its library has no 20-bit FLAC).
+        if (bits % 8 == 0) {
+            EXPECT_EQ(MediaFixtures::SoundfileFloats(path, temp.Join("sf.f32")), floats);
+        }
+
         if (MediaFixtures::HaveFfmpeg()) {
             const std::string raw = temp.Join("d.s32");
             ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f s32le \"" + raw + "\""));
