@@ -42,6 +42,10 @@ class Store;
 namespace XqCore::Private {
 class ConfigFileImpl;
 }
+namespace Referencing {
+struct ReferenceData;
+template <class Record> class GenericReferenceCollection;
+} // namespace Referencing
 namespace Controller {
 class SerializedParamsHolder;
 template <class T> class Param;
@@ -87,6 +91,9 @@ public:
     virtual void SetPendingReference(PendingReference reference) = 0;
     // Progress shown while busy and pending updates.
     virtual void Tick() = 0;
+    // The user's collection of custom targets that the controller owns; null when it has none.
+    virtual std::shared_ptr<Referencing::GenericReferenceCollection<Referencing::ReferenceData>>
+    GetReferenceCollection() = 0;
 };
 
 // The target-list model.

@@ -138,6 +138,11 @@ public:
     }
     void SetPendingReference(Context::PendingReference reference) override { pending.SetValue(reference); }
     void Tick() override { ++ticks; }
+    std::shared_ptr<Referencing::GenericReferenceCollection<Referencing::ReferenceData>>
+    GetReferenceCollection() override
+    {
+        return nullptr;
+    }
 
     MemoryReporter<Context::PendingReference> pending{Context::PendingReference{}};
     MemoryReporter<std::vector<std::string>> names{{}};
