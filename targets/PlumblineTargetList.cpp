@@ -22,16 +22,17 @@ Plumbline::PendingReference ToTargetListPending(const Context::PendingReference&
     return {};
 }
 
-using PendingAdapter =
-    ValueReporter_detail::AppliedFunctionValueReporter<Plumbline::PendingReference (*)(const Context::PendingReference&),
-                                                       Context::PendingReference>;
+using PendingAdapter = ValueReporter_detail::AppliedFunctionValueReporter<
+    Plumbline::PendingReference (*)(const Context::PendingReference&), Context::PendingReference>;
 
 } // namespace
 
-PlumblineViewController::CurveLoader MakeReferenceCurveLookup(std::shared_ptr<Referencing::ReferenceCollection> collection)
+PlumblineViewController::CurveLoader
+MakeReferenceCurveLookup(std::shared_ptr<Referencing::ReferenceCollection> collection)
 {
     return [collection](const std::string& name) -> std::optional<Plumbline::TargetCurve> {
-        const std::shared_ptr<const Referencing::ReferenceData> record = collection ? collection->Get(name) : nullptr;
+        const std::shared_ptr<const Referencing::ReferenceData> record =
+            collection ? collection->Get(name) : nullptr;
         return record ? record->targetCurve : std::nullopt;
     };
 }
@@ -40,21 +41,25 @@ PlumblineViewController::RangesLoader
 MakeReferenceMeterRangesLookup(std::shared_ptr<Referencing::ReferenceCollection> collection)
 {
     return [collection](const std::string& name) {
-        const std::shared_ptr<const Referencing::ReferenceData> record = collection ? collection->Get(name) : nullptr;
+        const std::shared_ptr<const Referencing::ReferenceData> record =
+            collection ? collection->Get(name) : nullptr;
         return record ? Plumbline::ExtraMeterRanges::FromRecord(*record) : Plumbline::ExtraMeterRanges{};
     };
 }
 
-PlumblineTargetList::PlumblineTargetList(const Context::TargetListSetup& setup, PlumblineViewController::Clock clock)
+PlumblineTargetList::PlumblineTargetList(const Context::TargetListSetup& setup,
+                                         PlumblineViewController::Clock clock)
 {
     std::shared_ptr<Referencing::ReferenceCollection> collection;
     if (setup.references) {
-        m_pending = std::make_unique<PendingAdapter>(&ToTargetListPending, &setup.references->PendingReferenceReporter());
+        m_pending = std::make_unique<PendingAdapter>(&ToTargetListPending,
+                                                     &setup.references->PendingReferenceReporter());
         collection = setup.references->GetReferenceCollection();
     }
     m_controller = std::make_unique<PlumblineViewController>(
-        setup.dspSet, setup.valueTree, MakeReferenceCurveLookup(collection), MakeReferenceMeterRangesLookup(collection),
-        setup.showBlender, m_pending.get(), collection, setup.hasAltSolo, std::move(clock));
+        setup.dspSet, setup.valueTree, MakeReferenceCurveLookup(collection),
+        MakeReferenceMeterRangesLookup(collection), setup.showBlender, m_pending.get(), collection,
+        setup.hasAltSolo, std::move(clock));
 }
 
 PlumblineTargetList::~PlumblineTargetList()

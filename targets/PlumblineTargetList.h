@@ -13,7 +13,8 @@ namespace Controller {
 // The context's providers over a collection: a custom target's curve by name (empty when the
 // collection holds no such record or the record has no curve) and its meter ranges (all absent
 // when there is no such record). Each call reads the record's file anew. UI thread.
-PlumblineViewController::CurveLoader MakeReferenceCurveLookup(std::shared_ptr<Referencing::ReferenceCollection> collection);
+PlumblineViewController::CurveLoader
+MakeReferenceCurveLookup(std::shared_ptr<Referencing::ReferenceCollection> collection);
 PlumblineViewController::RangesLoader
 MakeReferenceMeterRangesLookup(std::shared_ptr<Referencing::ReferenceCollection> collection);
 
@@ -21,7 +22,8 @@ MakeReferenceMeterRangesLookup(std::shared_ptr<Referencing::ReferenceCollection>
 // controller's collection, pending reference and the "Show Blender" state. UI thread only.
 class PlumblineTargetList : public Context::TargetListInterface {
 public:
-    explicit PlumblineTargetList(const Context::TargetListSetup& setup, PlumblineViewController::Clock clock = {});
+    explicit PlumblineTargetList(const Context::TargetListSetup& setup,
+                                 PlumblineViewController::Clock clock = {});
     ~PlumblineTargetList() override;
 
     void UpdateReferenceList(std::vector<std::string> names) override;

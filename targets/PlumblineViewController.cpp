@@ -16,8 +16,8 @@ namespace Controller {
 
 namespace {
 
-using XqCore::Private::String;
 using Plumbline::TargetCurve;
+using XqCore::Private::String;
 
 const String kPrimaryPathKey = "Primary Curve Path";
 const String kSecondaryPathKey = "Secondary Curve Path";
@@ -40,22 +40,19 @@ template <class T> std::unique_ptr<Param<T>> MakeMemoryParam(T initial)
 
 } // namespace
 
-PlumblineViewController::PlumblineViewController(DSP::DSPSetBase* dspSet, const KeyValueCoding* valueTree,
-                                                 CurveLoader loadReferenceCurve,
-                                                 RangesLoader getReferenceMeterRanges,
-                                                 ValueReporter<bool>* showBlenderReporter,
-                                                 PendingReporter* pendingReferenceReporter,
-                                                 std::shared_ptr<Referencing::ReferenceCollection> referenceCollection,
-                                                 bool withAltSolo, Clock clock)
-    : m_dspSet(dspSet),
-      m_settingsStore(std::make_shared<XqCore::Private::ConfigFileImpl>(
-          String(fmt::format("SOFTWARE\\{}\\{}", "Korvane", "VLT")))),
+PlumblineViewController::PlumblineViewController(
+    DSP::DSPSetBase* dspSet, const KeyValueCoding* valueTree, CurveLoader loadReferenceCurve,
+    RangesLoader getReferenceMeterRanges, ValueReporter<bool>* showBlenderReporter,
+    PendingReporter* pendingReferenceReporter,
+    std::shared_ptr<Referencing::ReferenceCollection> referenceCollection, bool withAltSolo, Clock clock)
+    : m_dspSet(dspSet), m_settingsStore(std::make_shared<XqCore::Private::ConfigFileImpl>(
+                            String(fmt::format("SOFTWARE\\{}\\{}", "Korvane", "VLT")))),
       m_referenceCollection(std::move(referenceCollection)),
-      m_currentTargetParam(std::make_unique<Plumbline::TargetCurveParam>(std::make_unique<Plumbline::TargetCurveStorage>())),
+      m_currentTargetParam(
+          std::make_unique<Plumbline::TargetCurveParam>(std::make_unique<Plumbline::TargetCurveStorage>())),
       m_loadReferenceCurve(std::move(loadReferenceCurve)),
       m_getReferenceMeterRanges(std::move(getReferenceMeterRanges)),
-      m_showBlenderReporter(showBlenderReporter),
-      m_pendingReferenceReporter(pendingReferenceReporter),
+      m_showBlenderReporter(showBlenderReporter), m_pendingReferenceReporter(pendingReferenceReporter),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
       m_favoritesOnlyParam(std::make_unique<BoolParam>(MakeParamMemoryStorage<bool>(false))),
       m_categoryParam(0u, value_range<unsigned int>{0u, 2u}, ToStrings(MakeCategoryParam()))
@@ -74,15 +71,18 @@ PlumblineViewController::PlumblineViewController(DSP::DSPSetBase* dspSet, const 
     }
 
     m_categoryParam.SetDefaultValue(0u);
-    m_categoryParam.GetValueChangedSignal().Connect(*this, [this](const unsigned int&) { RefreshFilteredTargets(); });
+    m_categoryParam.GetValueChangedSignal().Connect(
+        *this, [this](const unsigned int&) { RefreshFilteredTargets(); });
     m_favoritesOnlyParam->SetDefaultValue(false);
-    m_favoritesOnlyParam->GetValueChangedSignal().Connect(*this, [this](const bool&) { RefreshFilteredTargets(); });
+    m_favoritesOnlyParam->GetValueChangedSignal().Connect(*this,
+                                                          [this](const bool&) { RefreshFilteredTargets(); });
 
     m_searchTextParam = MakeMemoryParam<std::string>({});
-    m_searchTextParam->GetValueChangedSignal().Connect(*this,
-                                                       [this](const std::string&) { RefreshFilteredTargets(); });
+    m_searchTextParam->GetValueChangedSignal().Connect(
+        *this, [this](const std::string&) { RefreshFilteredTargets(); });
 
-    m_blendAmountParam = std::make_unique<FloatParamMemory>(50.0f, value_range<float>{0.0f, 100.0f}, String("%"));
+    m_blendAmountParam =
+        std::make_unique<FloatParamMemory>(50.0f, value_range<float>{0.0f, 100.0f}, String("%"));
 
     // Either reporter changing recomputes at once; a hook over a destroyed reporter stops for good.
     {
@@ -105,7 +105,8 @@ PlumblineViewController::PlumblineViewController(DSP::DSPSetBase* dspSet, const 
         UpdateEffectiveTarget();
     }
 
-    m_blendAmountParam->GetValueChangedSignal().Connect(*this, [this](const float&) { m_blendSmoothingActive = true; });
+    m_blendAmountParam->GetValueChangedSignal().Connect(
+        *this, [this](const float&) { m_blendSmoothingActive = true; });
     m_smoothedBlendAmount = m_blendAmountParam->GetValue();
 }
 
@@ -120,8 +121,8 @@ void PlumblineViewController::UpdateTargetList(std::vector<std::string> names)
     m_allTargets.clear();
     m_allTargets.reserve(Plumbline::GetFactoryTargets().size() + names.size());
     for (const std::int32_t index : Plumbline::GetFactoryTargets())
-        m_allTargets.emplace_back(
-            Plumbline::FactoryTargetMetadata{index, std::string(Plumbline::GetFactoryTargetDisplayName(index))});
+        m_allTargets.emplace_back(Plumbline::FactoryTargetMetadata{
+            index, std::string(Plumbline::GetFactoryTargetDisplayName(index))});
     for (std::string& name : names)
         m_allTargets.emplace_back(Plumbline::ReferenceTargetMetadata{name, name});
     Plumbline::SortTargets(m_allTargets);
@@ -175,8 +176,9 @@ void PlumblineViewController::createTargetController(const Target& target)
         m_primaryTargetParam->SetValue(target);
     } else {
         m_primaryTargetParam = MakeMemoryParam<Target>(target);
-        m_primaryTargetParam->GetValueChangedSignal().Connect(
-            *this, [this](const Target& chosen) { ApplyTargetToSlot(&chosen, m_primaryCurve, m_primaryRanges); });
+        m_primaryTargetParam->GetValueChangedSignal().Connect(*this, [this](const Target& chosen) {
+            ApplyTargetToSlot(&chosen, m_primaryCurve, m_primaryRanges);
+        });
 
         m_secondaryTargetParam = MakeMemoryParam<Target>(target);
         TargetParam* secondary = m_secondaryTargetParam.get();
@@ -204,10 +206,11 @@ void PlumblineViewController::RefreshFilteredTargets()
     filter.category = static_cast<std::int32_t>(m_categoryParam.GetValue());
     filter.favouritesOnly = m_favoritesOnlyParam->GetValue();
     filter.search = m_searchTextParam->GetValue();
-    std::vector<Target> filtered = Plumbline::FilterTargets(m_allTargets, filter, [this](const Target& entry) {
-        BoolParam* flag = GetFavoritedControllerForTarget(entry);
-        return flag && flag->GetValue();
-    });
+    std::vector<Target> filtered =
+        Plumbline::FilterTargets(m_allTargets, filter, [this](const Target& entry) {
+            BoolParam* flag = GetFavoritedControllerForTarget(entry);
+            return flag && flag->GetValue();
+        });
     Plumbline::SortTargets(filtered);
     m_filteredTargetsParam->SetValue(std::make_shared<const std::vector<Target>>(std::move(filtered)));
 }
@@ -222,9 +225,11 @@ void PlumblineViewController::ApplyTargetToSlot(const Target* target, std::optio
                                                    : Plumbline::ExtraMeterRanges{};
         } else {
             const auto& factory = std::get<Plumbline::FactoryTargetMetadata>(*target);
-            const std::optional<Referencing::ReferenceData> record = Plumbline::LoadFactoryTarget(factory.index);
+            const std::optional<Referencing::ReferenceData> record =
+                Plumbline::LoadFactoryTarget(factory.index);
             curveSlot = record ? record->targetCurve : std::nullopt;
-            rangesSlot = record ? Plumbline::ExtraMeterRanges::FromRecord(*record) : Plumbline::ExtraMeterRanges{};
+            rangesSlot =
+                record ? Plumbline::ExtraMeterRanges::FromRecord(*record) : Plumbline::ExtraMeterRanges{};
         }
     }
     UpdateEffectiveTarget();
@@ -349,8 +354,8 @@ BoolParam* PlumblineViewController::GetFavoritedControllerForTarget(const Target
     if (const auto* custom = std::get_if<Plumbline::ReferenceTargetMetadata>(&target))
         flag = MakeReferenceFavorite(custom->name);
     else
-        flag = std::make_unique<BoolParamConfigFile>(false, m_settingsStore.get(), String(fmt::format("{}-favorite", id)),
-                                                     WriteOnChange);
+        flag = std::make_unique<BoolParamConfigFile>(false, m_settingsStore.get(),
+                                                     String(fmt::format("{}-favorite", id)), WriteOnChange);
     flag->GetValueChangedSignal().Connect(*this, [this](const bool&) { RefreshFilteredTargets(); });
     BoolParam* result = flag.get();
     m_favoriteParams.insert_or_assign(id, std::move(flag));
@@ -366,7 +371,8 @@ std::unique_ptr<BoolParam> PlumblineViewController::MakeReferenceFavorite(const 
         return std::make_unique<AlwaysFalseController>();
 
     using Metadata = std::optional<Referencing::ReferenceMetadata>;
-    auto reporter = std::make_shared<ValueReporter_detail::AppliedFunctionValueReporter<bool (*)(const Metadata&), Metadata>>(
+    auto reporter = std::make_shared<
+        ValueReporter_detail::AppliedFunctionValueReporter<bool (*)(const Metadata&), Metadata>>(
         &IsFavouriteMark, metadata);
     auto setter = [this, name, metadata](bool favourite) {
         Metadata current = metadata->GetValue();

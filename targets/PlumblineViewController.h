@@ -67,11 +67,12 @@ public:
     // The curve and range loaders give a custom target's curve and meter ranges by name. Either
     // reporter may be null (it then reads false or "nothing pending"), and so may the collection
     // (custom flags then read false). The clock is the steady clock unless one is given.
-    PlumblineViewController(DSP::DSPSetBase* dspSet, const KeyValueCoding* valueTree, CurveLoader loadReferenceCurve,
-                            RangesLoader getReferenceMeterRanges, ValueReporter<bool>* showBlenderReporter,
+    PlumblineViewController(DSP::DSPSetBase* dspSet, const KeyValueCoding* valueTree,
+                            CurveLoader loadReferenceCurve, RangesLoader getReferenceMeterRanges,
+                            ValueReporter<bool>* showBlenderReporter,
                             PendingReporter* pendingReferenceReporter,
-                            std::shared_ptr<Referencing::ReferenceCollection> referenceCollection, bool withAltSolo,
-                            Clock clock = {});
+                            std::shared_ptr<Referencing::ReferenceCollection> referenceCollection,
+                            bool withAltSolo, Clock clock = {});
     ~PlumblineViewController();
     PlumblineViewController(const PlumblineViewController&) = delete;
     PlumblineViewController& operator=(const PlumblineViewController&) = delete;
@@ -123,7 +124,10 @@ public:
     const std::optional<Plumbline::TargetCurve>& GetSecondaryCurve() const { return m_secondaryCurve; }
     float GetSmoothedBlendAmount() const { return m_smoothedBlendAmount; }
     bool IsBlendSmoothingActive() const { return m_blendSmoothingActive; }
-    const std::shared_ptr<XqCore::Private::ConfigFileImpl>& GetSettingsStore() const { return m_settingsStore; }
+    const std::shared_ptr<XqCore::Private::ConfigFileImpl>& GetSettingsStore() const
+    {
+        return m_settingsStore;
+    }
     const std::shared_ptr<Referencing::ReferenceCollection>& GetReferenceCollection() const
     {
         return m_referenceCollection;

@@ -9,8 +9,8 @@ float Mix(float a, float b, float x)
     return (1.0f - x) * a + x * b;
 }
 
-MeterRange MixRange(const std::optional<MeterRange>& a, const std::optional<MeterRange>& b, MeterRange fallback,
-                    float x)
+MeterRange MixRange(const std::optional<MeterRange>& a, const std::optional<MeterRange>& b,
+                    MeterRange fallback, float x)
 {
     const MeterRange p = a.value_or(fallback);
     const MeterRange s = b.value_or(fallback);
@@ -25,7 +25,8 @@ bool EmptyOrSized(const std::vector<float>& values, std::size_t n)
 // The smoothed value of one curve at i: its own, or the middle of its bounds when it has none.
 float SmoothedAt(const TargetCurve& c, std::size_t i)
 {
-    return c.magnitudesSmoothed.empty() ? (c.magnitudesLow[i] + c.magnitudesHigh[i]) / 2.0f : c.magnitudesSmoothed[i];
+    return c.magnitudesSmoothed.empty() ? (c.magnitudesLow[i] + c.magnitudesHigh[i]) / 2.0f
+                                        : c.magnitudesSmoothed[i];
 }
 
 float RawAt(const TargetCurve& c, std::size_t i)
@@ -72,7 +73,8 @@ bool AreTargetCurvesCompatible(const TargetCurve& a, const TargetCurve& b)
     if (!a.magnitudesSmoothed.empty() && !b.magnitudesSmoothed.empty() &&
         a.magnitudesSmoothed.size() != b.magnitudesSmoothed.size())
         return false;
-    if (!a.magnitudesRaw.empty() && !b.magnitudesRaw.empty() && a.magnitudesRaw.size() != b.magnitudesRaw.size())
+    if (!a.magnitudesRaw.empty() && !b.magnitudesRaw.empty() &&
+        a.magnitudesRaw.size() != b.magnitudesRaw.size())
         return false;
     if (!a.energyBounds.empty() && !b.energyBounds.empty() && a.energyBounds.size() != b.energyBounds.size())
         return false;

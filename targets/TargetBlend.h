@@ -53,6 +53,7 @@ std::optional<std::vector<EnergyBound>> BlendEnergyBounds(const std::vector<Ener
                                                           const std::vector<EnergyBound>& secondary, float x);
 
 // Each range mixed, an absent one counting as its default; every result is present.
-ExtraMeterRanges BlendMeterRanges(const ExtraMeterRanges& primary, const ExtraMeterRanges& secondary, float x);
+ExtraMeterRanges BlendMeterRanges(const ExtraMeterRanges& primary, const ExtraMeterRanges& secondary,
+                                  float x);
 
 } // namespace Plumbline

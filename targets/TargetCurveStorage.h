@@ -15,7 +15,10 @@ bool TargetCurvesEqual(const std::optional<TargetCurve>& a, const std::optional<
 // Memory storage of an optional curve that announces only changes by that rule. UI thread.
 class TargetCurveStorage : public Controller::ParamStorage<std::optional<TargetCurve>> {
 public:
-    explicit TargetCurveStorage(std::optional<TargetCurve> initial = std::nullopt) : m_value(std::move(initial)) {}
+    explicit TargetCurveStorage(std::optional<TargetCurve> initial = std::nullopt)
+        : m_value(std::move(initial))
+    {
+    }
 
     void SetValue(std::optional<TargetCurve> value) override;
     std::optional<TargetCurve> GetValue() const override { return m_value; }

@@ -1,11 +1,10 @@
-#include "targets/PlumblineViewController.h"
-
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "controller/ParamMemory.h"
 #include "controller/ParamMemoryStorage.h"
 #include "targets/FactoryTargets.h"
 #include "targets/PlumblineTargetList.h"
+#include "targets/PlumblineViewController.h"
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/Python.h"
@@ -29,7 +28,8 @@ namespace {
 TargetMetadata Factory(const char* name)
 {
     const std::int32_t index = *Plumbline::FindFactoryTarget(name);
-    return Plumbline::FactoryTargetMetadata{index, std::string(Plumbline::GetFactoryTargetDisplayName(index))};
+    return Plumbline::FactoryTargetMetadata{index,
+                                            std::string(Plumbline::GetFactoryTargetDisplayName(index))};
 }
 
 TargetMetadata Custom(const std::string& name)
@@ -97,8 +97,8 @@ struct TargetListFixture : ::testing::Test {
     {
         controller = std::make_unique<PlumblineViewController>(
             nullptr, tree, Controller::MakeReferenceCurveLookup(collection),
-            Controller::MakeReferenceMeterRangesLookup(collection), &showBlender, &pending, collection, altSolo,
-            [this] { return now; });
+            Controller::MakeReferenceMeterRangesLookup(collection), &showBlender, &pending, collection,
+            altSolo, [this] { return now; });
         return *controller;
     }
     PlumblineViewController& MakeListed()
@@ -163,12 +163,12 @@ TEST_F(TargetListFixture, ListOrderAndFirstSelection)
         input += "F:" + std::string(Plumbline::GetFactoryTargetDisplayName(index)) + "\n";
     for (const std::string& name : collection->GetValue())
         input += "C:" + name + "\n";
-    const XqTest::PythonResult sorted = XqTest::RunPython(
-        "import sys\n"
-        "lines = sys.stdin.buffer.read().decode('utf-8').splitlines()\n"
-        "for l in sorted(lines, key=lambda l: l[2:].encode()):\n"
-        "    sys.stdout.buffer.write((l + '\\n').encode())\n",
-        {}, input);
+    const XqTest::PythonResult sorted =
+        XqTest::RunPython("import sys\n"
+                          "lines = sys.stdin.buffer.read().decode('utf-8').splitlines()\n"
+                          "for l in sorted(lines, key=lambda l: l[2:].encode()):\n"
+                          "    sys.stdout.buffer.write((l + '\\n').encode())\n",
+                          {}, input);
     ASSERT_EQ(sorted.exitCode, 0) << sorted.err;
     Names expected;
     std::istringstream lines(sorted.out);
@@ -219,7 +219,8 @@ TEST_F(TargetListFixture, FiltersRebuildTheShownListOncePerChange)
 
     c.GetCategoryParam()->SetValue(1);
     c.GetSearchTextParam()->SetValue("Rock");
-    const Names rocks = {"F:Alt Rock", "F:Classic Rock", "F:Indie Rock", "F:Post Rock", "F:Punk Rock", "F:Rock"};
+    const Names rocks = {"F:Alt Rock",  "F:Classic Rock", "F:Indie Rock",
+                         "F:Post Rock", "F:Punk Rock",    "F:Rock"};
     EXPECT_EQ(shown(), rocks);
     c.GetSearchTextParam()->SetValue("rock");
     EXPECT_EQ(shown(), rocks);
@@ -246,7 +247,8 @@ TEST_F(TargetListFixture, RebuildsKeepOrReplaceTheChosenTargets)
     Add("C", Record(FlatCurve(3.0f)));
     PlumblineViewController& c = MakeListed();
     std::vector<Controller::EnumParam*> announced;
-    c.SecondaryTargetChooserChanged().Connect(tracker, [&](Controller::EnumParam* p) { announced.push_back(p); });
+    c.SecondaryTargetChooserChanged().Connect(tracker,
+                                              [&](Controller::EnumParam* p) { announced.push_back(p); });
 
     // Positions: A, All-Purpose, Alt Rock, ..., B, C, ...
     const auto positionOf = [&](const TargetMetadata& t) {
@@ -492,8 +494,14 @@ namespace {
 class References : public Context::ReferenceControllerInterface {
 public:
     explicit References(std::shared_ptr<Referencing::ReferenceCollection> c) : collection(std::move(c)) {}
-    Controller::ValueReporter<Context::PendingReference>& PendingReferenceReporter() override { return pending; }
-    Controller::ValueReporter<std::vector<std::string>>& ReferenceNamesReporter() override { return *collection; }
+    Controller::ValueReporter<Context::PendingReference>& PendingReferenceReporter() override
+    {
+        return pending;
+    }
+    Controller::ValueReporter<std::vector<std::string>>& ReferenceNamesReporter() override
+    {
+        return *collection;
+    }
     Connectable<const XqCore::Private::String&>& ReferenceSaved() override { return signal; }
     Connectable<const XqCore::Private::String&>& ReferenceRemoved() override { return signal; }
     Connectable<const XqCore::Private::String&>& CustomTargetCreationStarted() override { return signal; }
@@ -521,8 +529,8 @@ TEST_F(TargetListFixture, ContextTargetList)
     mine.loudnessPSRRange = Plumbline::LoudnessRange{7.0f, 9.0f};
     Add("Mine", mine);
     References references(collection);
-    Controller::PlumblineTargetList list(Context::TargetListSetup{nullptr, nullptr, &references, &showBlender, false},
-                                         [this] { return now; });
+    Controller::PlumblineTargetList list(
+        Context::TargetListSetup{nullptr, nullptr, &references, &showBlender, false}, [this] { return now; });
     PlumblineViewController& c = list.GetViewController();
     EXPECT_EQ(c.GetReferenceCollection(), collection);
 
@@ -537,9 +545,12 @@ TEST_F(TargetListFixture, ContextTargetList)
     c.GetSecondaryTargetParam()->SetValue(Factory("Pop"));
     list.SetState(Util::Dictionary{{"Target Blend Amount", 100.0f}});
     EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(), FlatCurve(4.0f));
-    references.SetPendingReference(Context::PendingReference{Context::PendingReference::Kind::BlendedCurve, nullptr});
-    EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(), Plumbline::LoadFactoryTarget(*Plumbline::FindFactoryTarget("Pop"))->targetCurve);
-    references.SetPendingReference(Context::PendingReference{Context::PendingReference::Kind::CapturedAudio, nullptr});
+    references.SetPendingReference(
+        Context::PendingReference{Context::PendingReference::Kind::BlendedCurve, nullptr});
+    EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(),
+              Plumbline::LoadFactoryTarget(*Plumbline::FindFactoryTarget("Pop"))->targetCurve);
+    references.SetPendingReference(
+        Context::PendingReference{Context::PendingReference::Kind::CapturedAudio, nullptr});
     EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(), FlatCurve(4.0f));
 
     const Util::Dictionary state = list.GetState();
@@ -551,5 +562,95 @@ TEST_F(TargetListFixture, ContextTargetList)
     EXPECT_EQ(c.GetSmoothedBlendAmount(), 40.0f) << "the first tick after a long pause arrives at once";
 
     EXPECT_EQ(Controller::MakeReferenceCurveLookup(collection)("Nobody"), std::nullopt);
-    EXPECT_EQ(Controller::MakeReferenceMeterRangesLookup(collection)("Nobody"), Plumbline::ExtraMeterRanges{});
+    EXPECT_EQ(Controller::MakeReferenceMeterRangesLookup(collection)("Nobody"),
+              Plumbline::ExtraMeterRanges{});
+}
+
+TEST_F(TargetListFixture, BuiltInFavouritesLiveInTheSettingsStore)
+{
+    const XqCore::Private::ConfigFileImpl store(XqCore::Private::String("SOFTWARE\\Korvane\\VLT"));
+    {
+        PlumblineViewController& c = MakeListed();
+        int rebuilt = 0;
+        c.GetFilteredTargetsParam()->GetValueChangedSignal().Connect(
+            tracker, [&](const PlumblineViewController::TargetList&) { ++rebuilt; });
+        Controller::BoolParam* pop = c.GetFavoritedControllerForTarget(Factory("Pop"));
+        EXPECT_EQ(c.GetFavoritedControllerForTarget(Factory("Pop")), pop);
+        EXPECT_FALSE(pop->GetValue());
+        pop->SetValue(true);
+        EXPECT_EQ(rebuilt, 1) << "a flag change rebuilds the shown list, filter on or off";
+        EXPECT_TRUE(store.GetBool("factory:Pop-favorite", false));
+    }
+    PlumblineViewController& later = MakeListed();
+    EXPECT_TRUE(later.GetFavoritedControllerForTarget(Factory("Pop"))->GetValue());
+    later.GetFavoritesOnlyParam()->SetValue(true);
+    later.GetCategoryParam()->SetValue(1);
+    EXPECT_EQ(Shown(*later.GetFilteredTargetsParam()->GetValue()), (Names{"F:Pop"}));
+    later.GetFavoritedControllerForTarget(Factory("Pop"))->SetValue(false);
+    EXPECT_TRUE(later.GetFilteredTargetsParam()->GetValue()->empty());
+    EXPECT_FALSE(store.GetBool("factory:Pop-favorite", true));
+}
+
+// A custom target's mark is kept in its own file, so it travels with it.
+TEST_F(TargetListFixture, CustomFavouritesAreWrittenIntoTheTargetFile)
+{
+    Add("Mine", Record(FlatCurve(0.0f)));
+    Add("Other", Record(FlatCurve(0.0f)));
+    PlumblineViewController& c = MakeListed();
+    Controller::BoolParam* mine = c.GetFavoritedControllerForTarget(Custom("Mine"));
+    int announced = 0;
+    mine->GetValueChangedSignal().Connect(tracker, [&](const bool&) { ++announced; });
+    EXPECT_FALSE(mine->GetValue());
+
+    const auto storedMark = [&] {
+        const XqTest::PythonResult r =
+            XqTest::RunPython("import sys, msgpack\n"
+                              "m = msgpack.unpackb(open(sys.argv[1], 'rb').read(), raw=False)['metadata']\n"
+                              "print(repr(m.get('pellmarFavorited', 'absent')), m['analyzer'])\n",
+                              {temp.Join("targets/Mine.xqoref")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    EXPECT_EQ(storedMark(), "None vlt\n");
+    mine->SetValue(true);
+    EXPECT_TRUE(mine->GetValue());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(storedMark(), "True vlt\n");
+
+    c.GetFavoritesOnlyParam()->SetValue(true);
+    c.GetCategoryParam()->SetValue(2);
+    EXPECT_EQ(Shown(*c.GetFilteredTargetsParam()->GetValue()), (Names{"C:Mine"}));
+
+    // Refreshing an unchanged folder announces nothing.
+    collection->Refresh();
+    collection->Refresh();
+    EXPECT_EQ(announced, 1);
+
+    mine->SetValue(false);
+    EXPECT_EQ(storedMark(), "False vlt\n") << "written as false, not removed";
+    EXPECT_FALSE(mine->GetValue());
+    EXPECT_EQ(announced, 2);
+    EXPECT_TRUE(c.GetFilteredTargetsParam()->GetValue()->empty());
+
+    // Forgetting a removed target destroys its flag; a later request builds a new one.
+    bool destroyed = false;
+    mine->DestroyedSignal().Connect(tracker, [&] { destroyed = true; });
+    c.ForgetReferenceFavorite("Mine");
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(c.GetFavoritedControllerForTarget(Custom("Mine"))->GetValue());
+}
+
+TEST_F(TargetListFixture, CustomFavouritesWithoutMetadataStayFalse)
+{
+    Put("Bare", Record(FlatCurve(0.0f)));
+    PlumblineViewController& c = MakeListed();
+    const auto before = std::filesystem::last_write_time(temp.Join("targets/Bare.xqoref"));
+    for (const char* name : {"Bare", "Not stored"}) {
+        Controller::BoolParam* flag = c.GetFavoritedControllerForTarget(Custom(name));
+        ASSERT_NE(flag, nullptr) << name;
+        flag->SetValue(true);
+        EXPECT_FALSE(flag->GetValue()) << name;
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(temp.Join("targets/Bare.xqoref")), before);
+    EXPECT_FALSE(collection->Get("Bare")->metadata);
 }

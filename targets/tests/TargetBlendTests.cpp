@@ -51,12 +51,12 @@ TEST(TargetBlend, MagnitudesMatchAFloat32Oracle)
                                "aS = (aL + aH) / f(2)\n"
                                "out(mix(aL, bL)); out(mix(aH, bH)); out(mix(aS, bS)); out(mix(aR, bS))\n";
     const auto lines = XqTest::RunNumberOracleLines(
-        script, XqTest::NumberLines({Doubles(a.magnitudesLow), Doubles(a.magnitudesHigh), Doubles(a.magnitudesRaw),
-                                     Doubles(b.magnitudesLow), Doubles(b.magnitudesHigh),
-                                     Doubles(b.magnitudesSmoothed)}));
+        script, XqTest::NumberLines({Doubles(a.magnitudesLow), Doubles(a.magnitudesHigh),
+                                     Doubles(a.magnitudesRaw), Doubles(b.magnitudesLow),
+                                     Doubles(b.magnitudesHigh), Doubles(b.magnitudesSmoothed)}));
     ASSERT_EQ(lines.size(), 4u);
-    const std::vector<float>* got[] = {&blended.magnitudesLow, &blended.magnitudesHigh, &blended.magnitudesSmoothed,
-                                       &blended.magnitudesRaw};
+    const std::vector<float>* got[] = {&blended.magnitudesLow, &blended.magnitudesHigh,
+                                       &blended.magnitudesSmoothed, &blended.magnitudesRaw};
     for (std::size_t k = 0; k < 4; ++k) {
         ASSERT_EQ(got[k]->size(), lines[k].size()) << k;
         for (std::size_t i = 0; i < lines[k].size(); ++i)
@@ -135,7 +135,8 @@ TEST(TargetBlend, MeterRangesUseDefaultsForAbsentOnes)
     EXPECT_EQ(mixed.vocalBalance->max, static_cast<float>(oracle[1]));
     EXPECT_FLOAT_EQ(mixed.vocalBalance->min, -6.925f);
     EXPECT_FLOAT_EQ(mixed.vocalBalance->max, 0.6f);
-    EXPECT_EQ(BlendMeterRanges({}, {}, 0.5f).vocalBalance, (MeterRange{static_cast<float>(oracle[2]), static_cast<float>(oracle[3])}));
+    EXPECT_EQ(BlendMeterRanges({}, {}, 0.5f).vocalBalance,
+              (MeterRange{static_cast<float>(oracle[2]), static_cast<float>(oracle[3])}));
     EXPECT_EQ(mixed.correlation, (MeterRange{static_cast<float>(oracle[4]), static_cast<float>(oracle[5])}));
     EXPECT_EQ(mixed.loudnessPSR, kDefaultLoudnessPSRRange);
 }
