@@ -30,17 +30,18 @@ std::unique_ptr<Controller::BoolParam> MakeLocalParam(const BoolParamInfo& info,
     return param;
 }
 
-std::unique_ptr<Controller::FloatParam> MakeLocalParam(const FloatParamInfo& info,
-                                                       std::unique_ptr<Controller::ParamStorage<float>> storage)
+std::unique_ptr<Controller::FloatParam>
+MakeLocalParam(const FloatParamInfo& info, std::unique_ptr<Controller::ParamStorage<float>> storage)
 {
-    auto param = std::make_unique<InternalFloatParam>(std::move(storage), XqCore::Private::String(info.unitsText));
+    auto param =
+        std::make_unique<InternalFloatParam>(std::move(storage), XqCore::Private::String(info.unitsText));
     param->SetDefaultValue(info.defaultValue);
     param->SetValueRange(info.range);
     return param;
 }
 
-std::unique_ptr<Controller::EnumParam> MakeLocalParam(const EnumParamInfo& info,
-                                                      std::unique_ptr<Controller::ParamStorage<unsigned int>> storage)
+std::unique_ptr<Controller::EnumParam>
+MakeLocalParam(const EnumParamInfo& info, std::unique_ptr<Controller::ParamStorage<unsigned int>> storage)
 {
     auto param = std::make_unique<InternalEnumParam>(std::move(storage), info.valueNames);
     param->SetDefaultValue(info.defaultValue);

@@ -18,7 +18,8 @@ namespace RKVCLite::RemoteParams_details {
 
 class InternalFloatParam final : public Controller::FloatParam {
 public:
-    InternalFloatParam(std::unique_ptr<Controller::ParamStorage<float>> storage, XqCore::Private::String units)
+    InternalFloatParam(std::unique_ptr<Controller::ParamStorage<float>> storage,
+                       XqCore::Private::String units)
         : FloatParam(std::move(storage), std::move(units))
     {
     }
@@ -39,11 +40,11 @@ private:
 };
 
 // The mirror of each kind with the description's default (and range and units, or names).
-std::unique_ptr<Controller::BoolParam> MakeLocalParam(const BoolParamInfo& info,
-                                                      std::unique_ptr<Controller::ParamStorage<bool>> storage);
-std::unique_ptr<Controller::FloatParam> MakeLocalParam(const FloatParamInfo& info,
-                                                       std::unique_ptr<Controller::ParamStorage<float>> storage);
-std::unique_ptr<Controller::EnumParam> MakeLocalParam(const EnumParamInfo& info,
-                                                      std::unique_ptr<Controller::ParamStorage<unsigned int>> storage);
+std::unique_ptr<Controller::BoolParam>
+MakeLocalParam(const BoolParamInfo& info, std::unique_ptr<Controller::ParamStorage<bool>> storage);
+std::unique_ptr<Controller::FloatParam>
+MakeLocalParam(const FloatParamInfo& info, std::unique_ptr<Controller::ParamStorage<float>> storage);
+std::unique_ptr<Controller::EnumParam>
+MakeLocalParam(const EnumParamInfo& info, std::unique_ptr<Controller::ParamStorage<unsigned int>> storage);
 
 } // namespace RKVCLite::RemoteParams_details

@@ -37,7 +37,8 @@ template <> struct ParamKind<EnumParamInfo> {
 
 // The storage of a parameter that mirrors a remote value: it holds the last value known from the
 // publisher and writes through to it.
-template <class Info> class RemoteConnectionStorage final : public Controller::ParamStorage<typename Info::Value> {
+template <class Info>
+class RemoteConnectionStorage final : public Controller::ParamStorage<typename Info::Value> {
 public:
     using T = typename Info::Value;
 
@@ -84,7 +85,8 @@ public:
     using Param = typename Info::Param;
     using Persistent = typename ParamKind<Info>::Persistent;
 
-    RemoteParameterSubscription(Info info, std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection)
+    RemoteParameterSubscription(Info info,
+                                std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection)
         : m_info(std::move(info)), m_internalParam(MakeInternal(std::move(connection))),
           m_persistentParam(m_internalParam.get())
     {
@@ -96,7 +98,8 @@ public:
     }
 
     // The metadata is not read: the description of the first subscription stays.
-    void Reconnect(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection, array_ref<char>) override
+    void Reconnect(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
+                   array_ref<char>) override
     {
         if (!connection)
             return;
@@ -139,7 +142,8 @@ public:
     bool IsLinked() const { return m_internalParam != nullptr; }
 
 private:
-    std::unique_ptr<Param> MakeInternal(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection)
+    std::unique_ptr<Param>
+    MakeInternal(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection)
     {
         auto storage = std::make_unique<RemoteConnectionStorage<Info>>(std::move(connection));
         m_storage = storage.get();
@@ -176,8 +180,9 @@ public:
 
     // A bool without metadata defaults to false; a float or enumeration whose description does
     // not decode is refused rather than mirrored with a made-up range.
-    std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
-                                                             array_ref<char> metaData) override
+    std::shared_ptr<SubscriptionData>
+    CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
+                           array_ref<char> metaData) override
     {
         if (!connection)
             return nullptr;

@@ -74,7 +74,8 @@ std::vector<char> StringParamSubscriber::EncodeValue(boost::any value)
 }
 
 std::shared_ptr<SubscriberDelegate::SubscriptionData>
-StringParamSubscriber::CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection, array_ref<char>)
+StringParamSubscriber::CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
+                                              array_ref<char>)
 {
     if (!connection)
         return nullptr;

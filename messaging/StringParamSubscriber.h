@@ -46,7 +46,8 @@ public:
     {
         return Controller::KVCAny(static_cast<Controller::KVCObject*>(m_param.get()));
     }
-    void Reconnect(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection, array_ref<char>) override
+    void Reconnect(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
+                   array_ref<char>) override
     {
         m_param->Bind(std::move(connection));
     }
@@ -63,8 +64,9 @@ class StringParamSubscriber final : public SubscriberDelegate {
 public:
     boost::any DecodeValue(array_ref<char> bytes) override;
     std::vector<char> EncodeValue(boost::any value) override;
-    std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
-                                                             array_ref<char> metaData) override;
+    std::shared_ptr<SubscriptionData>
+    CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
+                           array_ref<char> metaData) override;
 };
 
 } // namespace RemoteKVC

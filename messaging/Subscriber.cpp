@@ -50,7 +50,8 @@ Subscriber::Token::~Token()
     }
 }
 
-std::shared_ptr<Subscriber> Subscriber::Create(std::shared_ptr<IPC::MessageClientInterface> client, Clock clock)
+std::shared_ptr<Subscriber> Subscriber::Create(std::shared_ptr<IPC::MessageClientInterface> client,
+                                               Clock clock)
 {
     return std::make_shared<Subscriber>(Private{}, std::move(client), std::move(clock));
 }
@@ -64,17 +65,18 @@ Subscriber::Subscriber(Private, std::shared_ptr<IPC::MessageClientInterface> cli
     m_connectedPublishers = GetConnectedPublisherUUIDs(*m_client);
     m_lastRefresh = m_clock();
     Listen();
-    m_publisherConnectionChanged.Connect(*m_slotLifetime, [this](const Util::Uuid& publisher, bool connected) {
-        OnPublisherConnectionChanged(publisher, connected);
-    });
+    m_publisherConnectionChanged.Connect(*m_slotLifetime,
+                                         [this](const Util::Uuid& publisher, bool connected) {
+                                             OnPublisherConnectionChanged(publisher, connected);
+                                         });
 
     using namespace RemoteParams_details;
-    RegisterDelegate("bool", std::make_shared<RemoteParamSubscriber<BoolParamInfo>>(), typeid(Controller::BoolParam),
-                     std::type_index(typeid(bool)));
+    RegisterDelegate("bool", std::make_shared<RemoteParamSubscriber<BoolParamInfo>>(),
+                     typeid(Controller::BoolParam), std::type_index(typeid(bool)));
     RegisterDelegate("float", std::make_shared<RemoteParamSubscriber<FloatParamInfo>>(),
                      typeid(Controller::FloatParam), std::type_index(typeid(float)));
-    RegisterDelegate("enum", std::make_shared<RemoteParamSubscriber<EnumParamInfo>>(), typeid(Controller::EnumParam),
-                     std::type_index(typeid(unsigned int)));
+    RegisterDelegate("enum", std::make_shared<RemoteParamSubscriber<EnumParamInfo>>(),
+                     typeid(Controller::EnumParam), std::type_index(typeid(unsigned int)));
     RegisterDelegate("string", std::make_shared<StringParamSubscriber>(), typeid(Controller::Param<String>),
                      std::type_index(typeid(String)));
 }
@@ -109,12 +111,14 @@ void Subscriber::Listen()
             }
         };
     };
-    m_client->RegisterMessageHandler(MessageName::kHello, m_listenerLifetime.get(), guarded(&Subscriber::OnHello));
+    m_client->RegisterMessageHandler(MessageName::kHello, m_listenerLifetime.get(),
+                                     guarded(&Subscriber::OnHello));
     m_client->RegisterMessageHandler(MessageName::kGoodbye, m_listenerLifetime.get(),
                                      guarded(&Subscriber::OnGoodbye));
     m_client->RegisterMessageHandler(MessageName::kUUIDChanged, m_listenerLifetime.get(),
                                      guarded(&Subscriber::OnUUIDChanged));
-    m_client->RegisterMessageHandler(MessageName::kEvent, m_listenerLifetime.get(), guarded(&Subscriber::OnEvent));
+    m_client->RegisterMessageHandler(MessageName::kEvent, m_listenerLifetime.get(),
+                                     guarded(&Subscriber::OnEvent));
 }
 
 void Subscriber::RegisterDelegate(const std::string& typeName, std::shared_ptr<SubscriberDelegate> delegate,
@@ -180,20 +184,23 @@ std::optional<Bytes> Subscriber::subscribe(const Util::Uuid& publisher, const st
 {
     std::optional<Bytes> result;
     const std::uint32_t ownId = m_client->GetSourceID();
-    Exchange<SubscribeResultMsg>(*m_client, MessageName::kSubscribe, SubscribeMsg{{publisher, kvcPath, typeName}},
-                                 MessageName::kSubscribeResult, [&](const SubscribeResultMsg& answer) {
+    Exchange<SubscribeResultMsg>(*m_client, MessageName::kSubscribe,
+                                 SubscribeMsg{{publisher, kvcPath, typeName}}, MessageName::kSubscribeResult,
+                                 [&](const SubscribeResultMsg& answer) {
                                      if (MatchesRequest(answer, publisher, kvcPath, ownId))
                                          result = answer.subscriptionMetaData;
                                  });
     return result;
 }
 
-void Subscriber::unsubscribe(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName)
+void Subscriber::unsubscribe(const Util::Uuid& publisher, const std::string& kvcPath,
+                             const std::string& typeName)
 {
     SendMsg(*m_client, MessageName::kUnsubscribe, UnsubscribeMsg{{publisher, kvcPath, typeName}});
 }
 
-boost::any Subscriber::getAny(const Util::Uuid& publisher, const std::string& kvcPath, std::type_index valueType)
+boost::any Subscriber::getAny(const Util::Uuid& publisher, const std::string& kvcPath,
+                              std::type_index valueType)
 {
     const auto entry = m_delegatesByValueType.find(valueType);
     if (entry == m_delegatesByValueType.end())
@@ -224,7 +231,8 @@ public:
     using GetFunction = std::function<std::optional<Bytes>()>;
     using SetFunction = std::function<bool(array_ref<char>)>;
 
-    BoundConnection(GetFunction get, SetFunction set) : m_getFunction(std::move(get)), m_setFunction(std::move(set))
+    BoundConnection(GetFunction get, SetFunction set)
+        : m_getFunction(std::move(get)), m_setFunction(std::move(set))
     {
     }
     std::optional<Bytes> GetValue() override { return m_getFunction(); }
@@ -290,8 +298,9 @@ std::unique_ptr<Subscriber::Token> Subscriber::subscribeToRemote(const Util::Uui
         std::optional<Connection> made = createSubscriptionConnection(publisher, kvcPath, delegate.typeName);
         if (!made)
             return nullptr;
-        std::shared_ptr<SubscriberDelegate::SubscriptionData> data = delegate.delegate->CreateSubscriptionData(
-            made->first, array_ref<char>(made->second.data(), made->second.size()));
+        std::shared_ptr<SubscriberDelegate::SubscriptionData> data =
+            delegate.delegate->CreateSubscriptionData(
+                made->first, array_ref<char>(made->second.data(), made->second.size()));
         if (!data || record->paths.count(kvcPath)) {
             // Refused here (a description that does not decode), or subscribed meanwhile from a
             // callback: the publisher's side of this request is ended again.
@@ -313,7 +322,8 @@ std::unique_ptr<Subscriber::Token> Subscriber::subscribeToRemote(const Util::Uui
     });
 }
 
-void Subscriber::ReleaseToken(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName)
+void Subscriber::ReleaseToken(const Util::Uuid& publisher, const std::string& kvcPath,
+                              const std::string& typeName)
 {
     const auto record = m_publishers.find(TextOf(publisher));
     if (record == m_publishers.end())

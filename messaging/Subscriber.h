@@ -60,7 +60,8 @@ public:
 
     // Asks for the publishers present, listens for presence and events, and registers the bool,
     // float, enumeration and text kinds. An empty clock is the monotonic clock.
-    static std::shared_ptr<Subscriber> Create(std::shared_ptr<IPC::MessageClientInterface> client, Clock clock = {});
+    static std::shared_ptr<Subscriber> Create(std::shared_ptr<IPC::MessageClientInterface> client,
+                                              Clock clock = {});
     Subscriber(Private, std::shared_ptr<IPC::MessageClientInterface> client, Clock clock);
     // Unsubscribes every linked path of the publishers present.
     ~Subscriber() override;
@@ -76,7 +77,8 @@ public:
     // Single reads and writes by plain value type (bool, float, unsigned int, String); empty or
     // false without a delegate for the type or an accepted answer.
     boost::any getAny(const Util::Uuid& publisher, const std::string& kvcPath, std::type_index valueType);
-    bool setAny(const Util::Uuid& publisher, const std::string& kvcPath, boost::any value, std::type_index valueType);
+    bool setAny(const Util::Uuid& publisher, const std::string& kvcPath, boost::any value,
+                std::type_index valueType);
     template <class T> std::optional<T> Get(const Util::Uuid& publisher, const std::string& kvcPath)
     {
         const boost::any value = getAny(publisher, kvcPath, typeid(T));
@@ -94,7 +96,8 @@ public:
     // this node under the publisher's UUID text and the path.
     std::unique_ptr<Token> subscribeToRemote(const Util::Uuid& publisher, const std::string& kvcPath,
                                              std::type_index objectType);
-    template <class Object> std::unique_ptr<Token> SubscribeTo(const Util::Uuid& publisher, const std::string& kvcPath)
+    template <class Object>
+    std::unique_ptr<Token> SubscribeTo(const Util::Uuid& publisher, const std::string& kvcPath)
     {
         return subscribeToRemote(publisher, kvcPath, typeid(Object));
     }
@@ -138,13 +141,15 @@ private:
 
     void Listen();
     void RefreshIfStale();
-    std::optional<Bytes> getRaw(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName);
+    std::optional<Bytes> getRaw(const Util::Uuid& publisher, const std::string& kvcPath,
+                                const std::string& typeName);
     bool setRaw(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName,
                 array_ref<char> bytes);
     std::optional<Bytes> subscribe(const Util::Uuid& publisher, const std::string& kvcPath,
                                    const std::string& typeName);
     void unsubscribe(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName);
-    std::optional<Connection> createSubscriptionConnection(const Util::Uuid& publisher, const std::string& kvcPath,
+    std::optional<Connection> createSubscriptionConnection(const Util::Uuid& publisher,
+                                                           const std::string& kvcPath,
                                                            const std::string& typeName);
     void ReleaseToken(const Util::Uuid& publisher, const std::string& kvcPath, const std::string& typeName);
 

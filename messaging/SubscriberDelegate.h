@@ -34,7 +34,8 @@ public:
         virtual ~SubscriptionData() = default;
         // The local object as a Controller::KVCObject pointer; owned by the subscription data.
         virtual Controller::KVCAny GetKVCObject() = 0;
-        virtual void Reconnect(std::shared_ptr<SubscriptionConnection> connection, array_ref<char> metaData) = 0;
+        virtual void Reconnect(std::shared_ptr<SubscriptionConnection> connection,
+                               array_ref<char> metaData) = 0;
         virtual void Disconnect() = 0;
         // A value pushed by the publisher.
         virtual void ValueChanged(array_ref<char> bytes) = 0;
@@ -46,8 +47,8 @@ public:
     // Empty bytes when the any does not hold the kind's plain type.
     virtual std::vector<char> EncodeValue(boost::any value) = 0;
     // Null when the metadata does not describe a value of the kind: the subscription is refused.
-    virtual std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
-                                                                     array_ref<char> metaData) = 0;
+    virtual std::shared_ptr<SubscriptionData>
+    CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection, array_ref<char> metaData) = 0;
 };
 
 } // namespace RemoteKVC

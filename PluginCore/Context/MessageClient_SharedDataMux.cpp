@@ -12,9 +12,7 @@ const String kAudioDataName = "Audio Data";
 MessageClient_SharedDataMux::MessageClient_SharedDataMux(float samplingRate, std::uint32_t channelCount,
                                                          EnterFunction enter, SuspendFunction suspend,
                                                          XqCore::Private::checked_value<String> libraryPath)
-    : Object("MessageClient_SharedDataMux"),
-      m_channelCount(channelCount),
-      m_enter(std::move(enter)),
+    : Object("MessageClient_SharedDataMux"), m_channelCount(channelCount), m_enter(std::move(enter)),
       m_suspend(std::move(suspend))
 {
     m_registry = std::make_shared<SharedDataMux::Registry>(1, std::move(libraryPath), false);

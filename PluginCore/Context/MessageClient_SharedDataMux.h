@@ -32,14 +32,16 @@ public:
     virtual bool SendMessage(const String& name, const String& text)
     {
         const std::string_view bytes = text.View();
-        return SendMessage(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return SendMessage(name,
+                           std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
     // False, and nothing sent, when the transport is not connected.
     virtual bool SendMessage(const String& name, std::span<const std::uint8_t> bytes) = 0;
     // One handler per name: while a name has one, a new registration is dropped (false). A
     // registration ends when its observer is destroyed or the name is unregistered; ending one
     // never removes a later registration of the same name.
-    virtual bool RegisterMessageHandler(const String& name, DestructorObserver* observer, Handler handler) = 0;
+    virtual bool RegisterMessageHandler(const String& name, DestructorObserver* observer,
+                                        Handler handler) = 0;
     virtual void UnregisterMessageHandler(const String& name) = 0;
     // The identifier the other clients receive as the sender of this client's messages; 0 when
     // the client has none.

@@ -152,7 +152,8 @@ inline std::shared_ptr<IPC::MessageClient_SharedDataMux> MuxClient()
 {
     return std::make_shared<IPC::MessageClient_SharedDataMux>(
         44100.0f, 2, IPC::MessageClient_SharedDataMux::EnterFunction(),
-        IPC::MessageClient_SharedDataMux::SuspendFunction(), XqCore::Private::String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
+        IPC::MessageClient_SharedDataMux::SuspendFunction(),
+        XqCore::Private::String(XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY")));
 }
 
 inline Util::Uuid UuidOf(int n)

@@ -23,7 +23,8 @@ TEST(RemoteParamsOverMux, AFloatWrittenOnOneInstanceComesBackFromTheOther)
     auto spy = MuxClient();
     int writes = 0;
     DestructorObserver listening;
-    ASSERT_TRUE(spy->RegisterMessageHandler(MessageName::kSet, &listening, [&](auto, std::uint32_t) { ++writes; }));
+    ASSERT_TRUE(
+        spy->RegisterMessageHandler(MessageName::kSet, &listening, [&](auto, std::uint32_t) { ++writes; }));
 
     Tree tree;
     auto publisher = Publisher::Create(&tree.root, clientA, UuidOf(1));
@@ -52,8 +53,8 @@ TEST(RemoteParamsOverMux, AFloatWrittenOnOneInstanceComesBackFromTheOther)
     EXPECT_EQ(tree.gain.GetValue(), -6.0f);
 
     // A refused write changes and announces nothing.
-    auto* consent =
-        Controller::GetParam<Controller::BoolParam>(*subscriber, Util::UuidToString(UuidOf(1)) + String(".options.analyticsConsent"));
+    auto* consent = Controller::GetParam<Controller::BoolParam>(
+        *subscriber, Util::UuidToString(UuidOf(1)) + String(".options.analyticsConsent"));
     ASSERT_NE(consent, nullptr);
     int consentHeard = 0;
     consent->GetValueChangedSignal().Connect(lifetime, [&](bool) { ++consentHeard; });

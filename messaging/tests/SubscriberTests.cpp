@@ -127,6 +127,8 @@ TEST_F(SubscriberTest, GoodbyeAndHelloUnlinkAndRelinkInPathOrderKeepingTheObject
     EXPECT_EQ(subscriber->SubscribeTo<Controller::FloatParam>(uuid, "Global UI.gain"), nullptr);
 
     tree.gain.SetValue(-30.0f);
+    tree.gain.SetValueRange({-90.0f, 6.0f});
+    tree.gain.SetDefaultValue(0.0f);
     publisher = Publisher::Create(&tree.root, a, uuid);
     EXPECT_EQ(PathsOf(bus.Named(MessageName::kSubscribe)),
               (std::vector<std::string>{"Global UI.bypass", "Global UI.gain"}));
@@ -135,6 +137,9 @@ TEST_F(SubscriberTest, GoodbyeAndHelloUnlinkAndRelinkInPathOrderKeepingTheObject
     EXPECT_EQ(Local<Controller::BoolParam>("Global UI.bypass"), bypass);
     EXPECT_EQ(gain->GetValue(), -30.0f);
     EXPECT_FALSE(bypass->GetValue());
+    // The description stays that of the first subscription.
+    EXPECT_EQ(gain->GetValueRange(), (value_range<float>{-60.0f, 0.0f}));
+    EXPECT_EQ(gain->GetDefaultValue(), -12.0f);
     EXPECT_EQ(gainHeard.count, 1);
     tree.gain.SetValue(-20.0f);
     EXPECT_EQ(gain->GetValue(), -20.0f);
@@ -144,7 +149,8 @@ TEST_F(SubscriberTest, GoodbyeAndHelloUnlinkAndRelinkInPathOrderKeepingTheObject
     a->Post(MessageName::kHello, UUIDMsg{uuid});
     EXPECT_TRUE(bus.Named(MessageName::kSubscribe).empty());
     EXPECT_EQ(changed, 3);
-    EXPECT_EQ(connections, (std::vector<std::pair<Util::Uuid, bool>>{{uuid, false}, {uuid, true}, {uuid, true}}));
+    EXPECT_EQ(connections,
+              (std::vector<std::pair<Util::Uuid, bool>>{{uuid, false}, {uuid, true}, {uuid, true}}));
 
     // A hello of a publisher without subscriptions only joins the set.
     a->Post(MessageName::kHello, UUIDMsg{UuidOf(9)});
@@ -217,7 +223,8 @@ TEST_F(SubscriberTest, DestructionUnsubscribesLinkedPathsOfPresentPublishersOnly
 
     bus.ClearLog();
     subscriber.reset();
-    EXPECT_EQ(PathsOf(bus.Named(MessageName::kUnsubscribe)), (std::vector<std::string>{"Global UI.gain", "Global UI.mode"}));
+    EXPECT_EQ(PathsOf(bus.Named(MessageName::kUnsubscribe)),
+              (std::vector<std::string>{"Global UI.gain", "Global UI.mode"}));
     bus.ClearLog();
     gain.reset();
     EXPECT_TRUE(bus.Log().empty());
@@ -235,26 +242,33 @@ TEST_F(SubscriberTest, DestructionUnsubscribesLinkedPathsOfPresentPublishersOnly
 // Answers requests the way the test says, as another instance's publisher might.
 class ScriptedPublisher {
 public:
-    ScriptedPublisher(MessageBus::Endpoint& endpoint, const Util::Uuid& uuid) : m_endpoint(endpoint), m_uuid(uuid)
+    ScriptedPublisher(MessageBus::Endpoint& endpoint, const Util::Uuid& uuid)
+        : m_endpoint(endpoint), m_uuid(uuid)
     {
-        m_endpoint.RegisterMessageHandler(MessageName::kSubscribe, &m_lifetime, [this](auto payload, std::uint32_t from) {
-            const auto request = DecodeMsg<SubscribeMsg>(payload);
-            m_endpoint.Post(MessageName::kSubscribeResult,
-                            SubscribeResultMsg{m_uuid, subscriberId.value_or(from), request->kvcPath, success, metaData});
-        });
-        m_endpoint.RegisterMessageHandler(MessageName::kGet, &m_lifetime, [this](auto payload, std::uint32_t from) {
-            const auto request = DecodeMsg<GetValueMsg>(payload);
-            lastType = request->type;
-            m_endpoint.Post(MessageName::kGot, GotValueMsg{m_uuid, from, request->kvcPath, success, value});
-        });
-        m_endpoint.RegisterMessageHandler(MessageName::kSet, &m_lifetime, [this](auto payload, std::uint32_t from) {
-            const auto request = DecodeMsg<SetValueMsg>(payload);
-            written.push_back(request->value);
-            m_endpoint.Post(MessageName::kSetResult, SetValueResultMsg{m_uuid, request->kvcPath, from, success});
-        });
-        m_endpoint.RegisterMessageHandler(MessageName::kRequestUUIDs, &m_lifetime, [this](auto, std::uint32_t) {
-            m_endpoint.Post(MessageName::kUUID, UUIDMsg{m_uuid});
-        });
+        m_endpoint.RegisterMessageHandler(
+            MessageName::kSubscribe, &m_lifetime, [this](auto payload, std::uint32_t from) {
+                const auto request = DecodeMsg<SubscribeMsg>(payload);
+                m_endpoint.Post(MessageName::kSubscribeResult,
+                                SubscribeResultMsg{m_uuid, subscriberId.value_or(from), request->kvcPath,
+                                                   success, metaData});
+            });
+        m_endpoint.RegisterMessageHandler(
+            MessageName::kGet, &m_lifetime, [this](auto payload, std::uint32_t from) {
+                const auto request = DecodeMsg<GetValueMsg>(payload);
+                lastType = request->type;
+                m_endpoint.Post(MessageName::kGot,
+                                GotValueMsg{m_uuid, from, request->kvcPath, success, value});
+            });
+        m_endpoint.RegisterMessageHandler(
+            MessageName::kSet, &m_lifetime, [this](auto payload, std::uint32_t from) {
+                const auto request = DecodeMsg<SetValueMsg>(payload);
+                written.push_back(request->value);
+                m_endpoint.Post(MessageName::kSetResult,
+                                SetValueResultMsg{m_uuid, request->kvcPath, from, success});
+            });
+        m_endpoint.RegisterMessageHandler(
+            MessageName::kRequestUUIDs, &m_lifetime,
+            [this](auto, std::uint32_t) { m_endpoint.Post(MessageName::kUUID, UUIDMsg{m_uuid}); });
     }
 
     bool success = true;
@@ -360,7 +374,8 @@ TEST_F(ScriptedSubscriberTest, DescriptionsDecideTheLocalParameterOrRefuseIt)
     const Case refused[] = {
         {"float: no description", {}, true},
         {"float: a text", {static_cast<char>(0xa1), 'x'}, true},
-        {"float: infinite range", RKVCLite::RemoteParams_details::FloatParamInfo{"", {0.0f, INFINITY}, 0.0f}.Encode(), true},
+        {"float: infinite range",
+         RKVCLite::RemoteParams_details::FloatParamInfo{"", {0.0f, INFINITY}, 0.0f}.Encode(), true},
         {"enum: a map", {static_cast<char>(0x80)}, false},
         {"enum: no description", {}, false},
     };
@@ -371,7 +386,8 @@ TEST_F(ScriptedSubscriberTest, DescriptionsDecideTheLocalParameterOrRefuseIt)
             c.isFloat ? subscriber->SubscribeTo<Controller::FloatParam>(uuid, "refused")
                       : subscriber->SubscribeTo<Controller::EnumParam>(uuid, "refused");
         EXPECT_EQ(token, nullptr) << c.name;
-        EXPECT_EQ(PathsOf(bus.Named(MessageName::kUnsubscribe)), std::vector<std::string>{"refused"}) << c.name;
+        EXPECT_EQ(PathsOf(bus.Named(MessageName::kUnsubscribe)), std::vector<std::string>{"refused"})
+            << c.name;
         EXPECT_EQ(Local<Controller::FloatParam>("refused"), nullptr) << c.name;
     }
 }
@@ -454,19 +470,21 @@ TEST_F(ScriptedSubscriberTest, TextsAreSentBeforeTheyAreStored)
 
 // A kind that hands its connection to the test.
 struct KeptConnection final : SubscriberDelegate {
-    struct Object final : Controller::KVCObject {
-    };
+    struct Object final : Controller::KVCObject {};
     struct Data final : SubscriptionData {
         Object object;
-        Controller::KVCAny GetKVCObject() override { return Controller::KVCAny(static_cast<Controller::KVCObject*>(&object)); }
+        Controller::KVCAny GetKVCObject() override
+        {
+            return Controller::KVCAny(static_cast<Controller::KVCObject*>(&object));
+        }
         void Reconnect(std::shared_ptr<SubscriptionConnection>, array_ref<char>) override {}
         void Disconnect() override {}
         void ValueChanged(array_ref<char>) override {}
     };
     boost::any DecodeValue(array_ref<char>) override { return {}; }
     std::vector<char> EncodeValue(boost::any) override { return {}; }
-    std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
-                                                             array_ref<char>) override
+    std::shared_ptr<SubscriptionData>
+    CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection, array_ref<char>) override
     {
         kept = std::move(connection);
         return std::make_shared<Data>();
