@@ -1,9 +1,12 @@
+#include "audio/decode/FLACDecoder.h"
 #include "audio/decode/MMFDecoder.h"
+#include "audio/decode/OggDecoder.h"
 #include "audio/decode/RuntimeModules.h"
 #include "audio/decode/WMADecoder.h"
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +190,39 @@ TEST_F(CompressedDecoderTest, ReadsAndSeeksOutsideTheSyncedState)
     }
     MMF::Decoder junk{FilePath(temp.Join("missing.mp3"))};
     EXPECT_EQ(Message(junk.Open().error()), "Unable to create a reader");
+}
+
+TEST_F(CompressedDecoderTest, SteadyReadsAllocateNothing)
+{
+    const std::string flac = temp.Join("steady.flac");
+    ASSERT_TRUE(MediaFixtures::WriteFlac(flac, MediaFixtures::Samples(40000, 2, 16), 2, 16));
+    std::vector<std::unique_ptr<Stream>> streams;
+    streams.push_back(std::make_unique<FLAC::Decoder>(FilePath(flac)));
+    streams.push_back(std::make_unique<Ogg::Decoder>(FilePath(Encode("steady.ogg", "-c:a libvorbis"))));
+    streams.push_back(std::make_unique<MMF::Decoder>(FilePath(Encode("steady.mp3", "-c:a libmp3lame"))));
+    for (auto& stream : streams) {
+        SCOPED_TRACE(stream->GetType());
+        ASSERT_TRUE(stream->Open());
+        std::vector<float> f(2 * 256), left(256), right(256);
+        float* channels[2] = {left.data(), right.data()};
+        std::vector<std::int16_t> s(2 * 256);
+        std::vector<double> d(2 * 256);
+        std::uint32_t n = 0;
+        // The first blocks size the scratch buffers.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(stream->ReadFloatInterleaved(256, f.data(), n));
+            ASSERT_TRUE(stream->ReadFloatDeinterleaved(256, channels, n));
+            ASSERT_TRUE(stream->ReadInt16Interleaved(256, s.data(), n));
+            ASSERT_TRUE(stream->ReadDoubleInterleaved(256, d.data(), n));
+        }
+        XqTest::AllocationCounter counter;
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(stream->ReadFloatInterleaved(256, f.data(), n));
+            ASSERT_TRUE(stream->ReadFloatDeinterleaved(256, channels, n));
+            ASSERT_TRUE(stream->ReadInt16Interleaved(256, s.data(), n));
+            ASSERT_TRUE(stream->ReadDoubleInterleaved(256, d.data(), n));
+            ASSERT_EQ(n, 256u);
+        }
+        EXPECT_EQ(counter.Count(), 0u);
+    }
 }
