@@ -258,7 +258,9 @@ TEST(MixpanelDispatcher, TheSharedLayersKeepTheFilesOfTheirFirstUse)
 {
     XqTest::IsolatedRegistryRoots();
     const PublicFolder publicFolder(std::nullopt);
-    const XqTest::TempFolder first, second;
+    // The slots live as long as the process: their first use is this test's first run.
+    static const XqTest::TempFolder first;
+    const XqTest::TempFolder second;
     const std::filesystem::path a = first.Join("analytics.db"), b = second.Join("analytics.db");
     {
         MixpanelAnalyticsDispatcher one(a, "u", "t");

@@ -220,3 +220,9 @@ TEST_F(PersistenceLayer, StoredDataThatMakesNoValidAddressHaltsWithoutARequest)
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
     EXPECT_EQ(StoredCount(), 2u);
 }
+
+TEST(MixpanelPersistenceLayerAddress, AnAddressTheClientRefusesFailsTheConstruction)
+{
+    for (const char* address : {"not an address", "ftp://127.0.0.1", ""})
+        EXPECT_ANY_THROW(MixpanelPersistenceLayer(address, std::nullopt)) << address;
+}
