@@ -1,0 +1,75 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace UI {
+
+// Rounds half away from zero, the rounding of every logical-to-device conversion.
+inline int RoundHalfAway(float v)
+{
+    return static_cast<int>(std::round(v));
+}
+
+struct Point {
+    int x = 0;
+    int y = 0;
+
+    friend bool operator==(const Point&, const Point&) = default;
+    Point operator+(const Point& o) const { return {x + o.x, y + o.y}; }
+    // Each coordinate times the factor, rounded half away from zero.
+    Point Scale(float factor) const
+    {
+        if (factor == 1.0f)
+            return *this;
+        return {RoundHalfAway(static_cast<float>(x) * factor), RoundHalfAway(static_cast<float>(y) * factor)};
+    }
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// Inclusive on all four sides: width = right - left + 1; empty when right < left or bottom < top.
+struct Rect {
+    int left = 0;
+    int right = -1;
+    int top = 0;
+    int bottom = -1;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+    bool IsEmpty() const { return right < left || bottom < top; }
+    Rect Offset(const Point& p) const { return {left + p.x, right + p.x, top + p.y, bottom + p.y}; }
+    Rect Intersect(const Rect& o) const
+    {
+        return {std::max(left, o.left), std::min(right, o.right), std::max(top, o.top), std::min(bottom, o.bottom)};
+    }
+
+    // Logical to device pixels. Above 1 the edges and extents are rounded; below 1 the result is
+    // widened so that it covers the scaled area.
+    Rect Scale(float f) const
+    {
+        if (f == 1.0f)
+            return *this;
+        if (f > 1.0f) {
+            const int l = RoundHalfAway(static_cast<float>(left) * f);
+            const int t = RoundHalfAway(static_cast<float>(top) * f);
+            return {l, l + RoundHalfAway(static_cast<float>(Width()) * f) - 1, t,
+                    t + RoundHalfAway(static_cast<float>(Height()) * f) - 1};
+        }
+        const int a = static_cast<int>(std::floor(static_cast<float>(left) * f));
+        const int b = static_cast<int>(std::ceil(static_cast<float>(right + 1) * f));
+        const int c = static_cast<int>(std::floor(static_cast<float>(top) * f));
+        const int d = static_cast<int>(std::ceil(static_cast<float>(bottom + 1) * f));
+        return {std::min(a, b), std::max(a, b), std::min(c, d), std::max(c, d)};
+    }
+};
+
+} // namespace UI

@@ -1,0 +1,187 @@
+#include "canvas/draw/Blit.h"
+#include "canvas/draw/PixelBlend.h"
+#include "canvas/draw/PixelShapes.h"
+
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::uint32_t>;
+
+// Random words with the alpha bytes 0 and 255 over-represented: the blends' special cases.
+Words RandomPixels(std::size_t n, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    Words w(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t p = rng();
+        const unsigned pick = rng() % 4;
+        if (pick == 0)
+            p &= 0x00FFFFFFu;
+        else if (pick == 1)
+            p |= 0xFF000000u;
+        w[i] = p;
+    }
+    return w;
+}
+
+Words Oracle(const Words& dst, const Words& src, int op, int alpha)
+{
+    std::ostringstream in;
+    for (auto v : dst)
+        in << v << ' ';
+    in << '\n';
+    for (auto v : src)
+        in << v << ' ';
+    in << '\n' << op << ' ' << alpha << '\n';
+    const XqTest::PythonResult r = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/blend_oracle.py", {}, in.str());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    Words out;
+    std::istringstream values(r.out);
+    std::uint64_t v;
+    while (values >> v)
+        out.push_back(static_cast<std::uint32_t>(v));
+    return out;
+}
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+const UI::Rect kAll{0, kWidth - 1, 0, kHeight - 1};
+const int kAlphas[] = {0, 1, 127, 128, 200, 254, 255};
+
+TEST(PixelBlend, BlendPixelMatchesNumpyAtEveryAlpha)
+{
+    const Words dst = RandomPixels(kWidth * kHeight, 1), src = RandomPixels(kWidth * kHeight, 2);
+    for (int a : kAlphas) {
+        Words out(dst.size());
+        for (std::size_t i = 0; i < dst.size(); ++i)
+            out[i] = UI::BlendPixel(dst[i], src[i], static_cast<std::uint8_t>(a));
+        EXPECT_EQ(out, Oracle(dst, src, 0, a)) << "alpha " << a;
+        Words four = dst;
+        for (std::size_t i = 0; i + 4 <= four.size(); i += 4)
+            UI::BlendPixels4(&four[i], &src[i], static_cast<std::uint8_t>(a));
+        EXPECT_EQ(four, out);
+    }
+    // Opaque white at 254 over opaque black.
+    EXPECT_EQ(UI::BlendPixel(0xFF000000u, 0xFFFFFFFFu, 254), 0xFFFDFDFDu);
+}
+
+TEST(PixelBlend, FillRectMatchesNumpyAtEveryAlpha)
+{
+    const Words dst = RandomPixels(kWidth * kHeight, 3);
+    for (int a : kAlphas) {
+        Words out = dst;
+        UI::FillRectPixels(out.data(), kWidth, kAll, kAll, 0xFF20C0F0u, static_cast<std::uint8_t>(a));
+        EXPECT_EQ(out, Oracle(dst, {0xFF20C0F0u}, 1, a)) << "alpha " << a;
+    }
+    // Alpha 0 rounds x * 255 / 256 half to even and keeps alpha.
+    Words w{0x80FF0180u, 0x00000081u};
+    UI::FillRectPixels(w.data(), 2, {0, 1, 0, 0}, {0, 1, 0, 0}, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(w[0], 0x80FE0180u);
+    EXPECT_EQ(w[1], 0x00000080u);
+}
+
+TEST(PixelBlend, BlendOverMatchesNumpy)
+{
+    const Words dst = RandomPixels(kWidth * kHeight, 4), src = RandomPixels(kWidth * kHeight, 5);
+    Words out(dst.size());
+    for (std::size_t i = 0; i < dst.size(); ++i)
+        out[i] = UI::BlendOver(dst[i], src[i]);
+    const Words expected = Oracle(dst, src, 2, 0);
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i], expected[i]) << std::hex << dst[i] << " under " << src[i];
+}
+
+TEST(PixelBlend, BlitWithBlendingMatchesNumpyAtEveryAlpha)
+{
+    const Words dst = RandomPixels(kWidth * kHeight, 6), src = RandomPixels(kWidth * kHeight, 7);
+    for (int a : kAlphas) {
+        Words out = dst;
+        UI::BlitPixels(true, src.data(), kWidth, kAll, out.data(), kWidth, {0, 0}, static_cast<std::uint8_t>(a));
+        EXPECT_EQ(out, Oracle(dst, src, 3, a)) << "alpha " << a;
+    }
+}
+
+TEST(PixelShapes, FillAndFrameStayInsideTheClip)
+{
+    Words px(8 * 8, 0xFF000000u);
+    const UI::Rect clip{2, 7, 0, 7};
+    UI::FillRectPixels(px.data(), 8, clip, {0, 3, 1, 2}, 0xFFFFFFFFu, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(px[y * 8 + x], (x >= 2 && x <= 3 && y >= 1 && y <= 2) ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+
+    // Left edge clipped away: top, bottom and right edges only; corners blended once.
+    Words frame(8 * 8, 0xFF000000u);
+    UI::FrameRectPixels(frame.data(), 8, clip, {0, 5, 1, 4}, 0xFFFFFFFFu, 128);
+    const std::uint32_t once = 0xFF000000u | 0x808080u;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool edge = x >= 2 && x <= 5 && y >= 1 && y <= 4 && (y == 1 || y == 4 || x == 5);
+            EXPECT_EQ(frame[y * 8 + x], edge ? once : 0xFF000000u) << x << "," << y;
+        }
+}
+
+TEST(PixelShapes, RoundRectCoversEachPixelOnceAndIsSymmetric)
+{
+    // Half-transparent fill on black: a pixel drawn twice would come out brighter than the body.
+    constexpr int W = 21, H = 15;
+    Words px(W * H, 0xFF000000u);
+    const UI::Rect all{0, W - 1, 0, H - 1};
+    UI::FillRoundRectPixels(px.data(), W, all, all, 5, true, 0xFFFFFFFFu, 128);
+    const std::uint32_t body = px[(H / 2) * W + W / 2];
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t p = px[y * W + x];
+            EXPECT_LE(p & 0xFF, body & 0xFF) << x << "," << y;
+            EXPECT_EQ(p, px[y * W + (W - 1 - x)]) << x << "," << y;
+            EXPECT_EQ(p, px[(H - 1 - y) * W + x]) << x << "," << y;
+        }
+    EXPECT_EQ(px[0], 0xFF000000u);                  // the corner itself lies outside the disc
+    EXPECT_EQ(px[(H / 2) * W], body);               // the middle of the left side is full
+    // A radius above half the height is limited to it: the fill reaches the middle row's ends.
+    Words tall(W * 6, 0xFF000000u);
+    UI::FillRoundRectPixels(tall.data(), W, all, {0, W - 1, 0, 5}, 100, true, 0xFFFFFFFFu, 255);
+    EXPECT_EQ(tall[3 * W + W / 2], 0xFFFFFFFFu);
+    EXPECT_EQ(tall[0], 0xFF000000u);
+}
+
+TEST(PixelShapes, LinesTable)
+{
+    struct Case {
+        int x0, y0, x1, y1;
+        std::vector<std::pair<int, int>> lit;
+    } cases[] = {
+        {0, 0, 0, 0, {{0, 0}}},
+        {1, 2, 4, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+        {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+    };
+    for (const Case& c : cases) {
+        Words px(6 * 6, 0xFF000000u);
+        UI::DrawLinePixels(c.x0, c.y0, c.x1, c.y1, UI::LineMode::Plain, 0xFFFFFFFFu, 255, px.data(), 6,
+                           {0, 5, 0, 5});
+        Words expected(6 * 6, 0xFF000000u);
+        for (auto [x, y] : c.lit)
+            expected[y * 6 + x] = 0xFFFFFFFFu;
+        EXPECT_EQ(px, expected) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    }
+    // The anti-aliased mask is 0 on a horizontal line and grows away from it.
+    Words mask(8 * 5, 0u);
+    UI::DrawLinePixels(1, 2, 6, 2, UI::LineMode::Mask, 0, 255, mask.data(), 8, {0, 7, 0, 4});
+    EXPECT_EQ(mask[2 * 8 + 3], 0xFF000000u);
+    EXPECT_GT(mask[1 * 8 + 3] & 0xFF, 0u);
+    EXPECT_EQ(mask[1 * 8 + 3], mask[3 * 8 + 3]);
+    EXPECT_EQ(mask[0 * 8 + 3], 0u);
+}
+
+} // namespace
