@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <stdexcept>
 
 namespace {
 
@@ -321,6 +322,32 @@ TEST_F(LitePublisherTest, AddedDelegatesAreOfferedValuesInNameOrder)
     // Replacing a built-in name takes over its requests.
     publisher->SetPublishDelegate("float", std::make_shared<AnyValue>());
     EXPECT_FALSE(Only<Out::GetResult>(In::Get{"Gain", "float"}).value);
+}
+
+// Every operation fails the way a listener of a value might.
+struct Throwing final : PublishDelegate {
+    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny, Callback) override
+    {
+        throw std::runtime_error("subscribe");
+    }
+    bool SetValue(Controller::KVCAny, array_ref<char>) override { throw std::runtime_error("set"); }
+    std::optional<std::vector<char>> GetValue(Controller::KVCAny) override { throw std::runtime_error("get"); }
+};
+
+TEST_F(LitePublisherTest, FailuresInsideDelegatesAndMutationsAreAnsweredAsRefusals)
+{
+    publisher->SetPublishDelegate("float", std::make_shared<Throwing>());
+    tree.root["fails"] = WrapAsMutation([](array_ref<char>) -> std::optional<std::vector<char>> {
+        throw std::runtime_error("mutation");
+    });
+    EXPECT_FALSE(Only<Out::SubscribeResult>(In::Subscribe{"Gain", "float"}).subscriptionMetaData);
+    EXPECT_FALSE(Only<Out::GetResult>(In::Get{"Gain", "float"}).value);
+    EXPECT_FALSE(Only<Out::SetResult>(In::Set{"Gain", "float", FloatBytes(0.5f)}).success);
+    const auto ran = Only<Out::RunMutationResult>(In::RunMutation{"fails", 9, {}});
+    EXPECT_EQ(ran.runMutationKey, 9);
+    EXPECT_FALSE(ran.ret);
+    // A delegate that throws names no type.
+    EXPECT_EQ(publisher->getTypeDescription(Value(&tree.bandGain)), "unknown");
 }
 
 TEST(LiteDebugTransport, AnswersEachPacketThroughTheSink)
