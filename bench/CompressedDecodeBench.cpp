@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,8 +126,8 @@ template <class Read> void Measure(benchmark::State& state, Read&& read)
         read();
     const double peak = PeakMiBInChild(read);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
-    state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = peak;
 }
 

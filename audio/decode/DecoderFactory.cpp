@@ -77,9 +77,11 @@ bool OpenDecoder(const FilePath& path, bool& isCompressed, std::uint32_t& kind, 
         return decide(DecoderKind::FLAC);
     if (At(header, 0, "OggS"))
         return decide(DecoderKind::Ogg);
-    if (WMA::IsWindowsMediaData(header))
+    // The platform's probe alone claims nothing: the file must also open with an audio stream.
+    const bool platformReads = MMF::Decoder::CanOpen(path);
+    if (platformReads && WMA::IsWindowsMediaData(header))
         return decide(DecoderKind::WMA);
-    if (MMF::Decoder::CanOpen(path))
+    if (platformReads)
         return decide(DecoderKind::MMF);
     if (At(header, 0, "CAT ") && At(header, 8, "REX2"))
         return decide(DecoderKind::REX);

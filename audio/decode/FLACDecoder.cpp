@@ -44,7 +44,8 @@ protected:
         const auto size = m_file->GetSize();
         if (!size || offset >= *size)
             return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-        return m_file->Seek(offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        return m_file->Seek(offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                    : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
     }
     ::FLAC__StreamDecoderTellStatus tell_callback(FLAC__uint64* offset) override
     {
@@ -191,8 +192,9 @@ DecodeResult<WaveFormat> Decoder::Open()
         return MakeError("FLAC decoder failed to process metadata");
     const auto total = static_cast<std::uint32_t>(m_decoder->get_total_samples());
     if (total == 0)
-        return MakeError("This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are "
-                         "not supported.");
+        return MakeError(
+            "This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are "
+            "not supported.");
     // The first frame makes the decoder's depth, channels and rate those of real audio.
     if (!m_decoder->process_single() || m_decoder->get_state() > FLAC__STREAM_DECODER_END_OF_STREAM)
         return MakeError("FLAC decoder failed to process the first frame");
@@ -233,7 +235,8 @@ DecodeResult<void> Decoder::Close()
 
 template <class Function> DecodeResult<std::uint32_t> Decoder::Pump(std::uint32_t n, Function&& function)
 {
-    Consumer consumer{&function, [](void* context, std::uint32_t frames, const std::int32_t* const* channels) {
+    Consumer consumer{&function,
+                      [](void* context, std::uint32_t frames, const std::int32_t* const* channels) {
                           (*static_cast<Function*>(context))(frames, channels);
                       }};
     return ReadRawAndProcess(n, consumer);
@@ -309,8 +312,9 @@ DecodeResult<void> Decoder::ReadConverted(const char* notSyncedFormat, std::uint
 DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                                std::uint32_t& framesRead)
 {
-    return ReadConverted("ReadRawInterleaved %1 when not sync'd", frames, reinterpret_cast<std::int32_t*>(destination),
-                         framesRead, [](std::int32_t s) { return s; });
+    return ReadConverted("ReadRawInterleaved %1 when not sync'd", frames,
+                         reinterpret_cast<std::int32_t*>(destination), framesRead,
+                         [](std::int32_t s) { return s; });
 }
 
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,

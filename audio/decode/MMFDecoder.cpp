@@ -42,7 +42,8 @@ DecodeResult<WaveFormat> Decoder::Open()
     m_position = 0;
     m_truncated = false;
     m_channelData.assign(info.channels, {});
-    const auto reserve = static_cast<std::size_t>(std::clamp<std::int64_t>(info.declaredFrames, 0, kMaxReservedFrames));
+    const auto reserve =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(info.declaredFrames, 0, kMaxReservedFrames));
     for (auto& channel : m_channelData)
         channel.reserve(reserve);
 

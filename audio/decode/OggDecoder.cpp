@@ -78,21 +78,36 @@ constexpr ov_callbacks kCallbacks{ReadCallback, SeekCallback, nullptr, TellCallb
 const char* Decoder::StatusName(int status)
 {
     switch (status) {
-    case OV_FALSE: return "OV_FALSE";
-    case OV_EOF: return "OV_EOF";
-    case OV_HOLE: return "OV_HOLE";
-    case OV_EREAD: return "OV_EREAD";
-    case OV_EFAULT: return "OV_EFAULT";
-    case OV_EIMPL: return "OV_EIMPL";
-    case OV_EINVAL: return "OV_EINVAL";
-    case OV_ENOTVORBIS: return "OV_ENOTVORBIS";
-    case OV_EBADHEADER: return "OV_EBADHEADER";
-    case OV_EVERSION: return "OV_EVERSION";
-    case OV_ENOTAUDIO: return "OV_ENOTAUDIO";
-    case OV_EBADPACKET: return "OV_EBADPACKET";
-    case OV_EBADLINK: return "OV_EBADLINK";
-    case OV_ENOSEEK: return "OV_ENOSEEK";
-    default: return "";
+    case OV_FALSE:
+        return "OV_FALSE";
+    case OV_EOF:
+        return "OV_EOF";
+    case OV_HOLE:
+        return "OV_HOLE";
+    case OV_EREAD:
+        return "OV_EREAD";
+    case OV_EFAULT:
+        return "OV_EFAULT";
+    case OV_EIMPL:
+        return "OV_EIMPL";
+    case OV_EINVAL:
+        return "OV_EINVAL";
+    case OV_ENOTVORBIS:
+        return "OV_ENOTVORBIS";
+    case OV_EBADHEADER:
+        return "OV_EBADHEADER";
+    case OV_EVERSION:
+        return "OV_EVERSION";
+    case OV_ENOTAUDIO:
+        return "OV_ENOTAUDIO";
+    case OV_EBADPACKET:
+        return "OV_EBADPACKET";
+    case OV_EBADLINK:
+        return "OV_EBADLINK";
+    case OV_ENOSEEK:
+        return "OV_ENOSEEK";
+    default:
+        return "";
     }
 }
 
@@ -123,7 +138,8 @@ DecodeResult<WaveFormat> Decoder::Open()
     if (status < 0) {
         // vorbisfile has cleared its state; the file is ours to close.
         (void)m_file->Close();
-        return MakeError("ov_open_callbacks() failed with status %1", status).AddTextArgument(StatusName(status));
+        return MakeError("ov_open_callbacks() failed with status %1", status)
+            .AddTextArgument(StatusName(status));
     }
     m_state->open = true;
     const vorbis_info* info = ov_info(&m_state->file, 0);
@@ -135,8 +151,8 @@ DecodeResult<WaveFormat> Decoder::Open()
         return MakeError("ov_open_callbacks() failed with status %1", OV_EBADHEADER)
             .AddTextArgument(StatusName(OV_EBADHEADER));
     }
-    m_format = WaveFormat{static_cast<std::uint32_t>(info->channels), 4, static_cast<std::uint32_t>(info->rate),
-                          true, 0};
+    m_format = WaveFormat{static_cast<std::uint32_t>(info->channels), 4,
+                          static_cast<std::uint32_t>(info->rate), true, 0};
     m_channelScratch.resize(m_format.channels);
     m_channelTable.resize(m_format.channels);
     m_length = static_cast<std::uint32_t>(std::min<ogg_int64_t>(total, 0xFFFFFFFF));
@@ -163,8 +179,8 @@ DecodeResult<void> Decoder::ReadFloatDeinterleaved(std::uint32_t frames, float**
     while (framesRead < n) {
         float** pcm = nullptr;
         int link = 0;
-        const long got = ov_read_float(&m_state->file, &pcm, static_cast<int>(std::min<std::uint32_t>(n - framesRead, 1 << 20)),
-                                       &link);
+        const long got = ov_read_float(
+            &m_state->file, &pcm, static_cast<int>(std::min<std::uint32_t>(n - framesRead, 1 << 20)), &link);
         if (got < 0) {
             // What was delivered before stays delivered: the position follows it.
             m_position += framesRead;

@@ -16,13 +16,35 @@ namespace {
 using XqCore::Private::String;
 using Handle = Library::Handle;
 
-constexpr std::array<const char*, 14> kEntryPoints = {
-    "Open", "Close", "REXCreate", "REXDelete", "REXGetInfo", "REXGetInfoFromBuffer", "REXGetCreatorInfo",
-    "REXGetSliceInfo", "REXSetOutputSampleRate", "REXRenderSlice", "REXStartPreview", "REXStopPreview",
-    "REXRenderPreviewBatch", "REXSetPreviewTempo"};
+constexpr std::array<const char*, 14> kEntryPoints = {"Open",
+                                                      "Close",
+                                                      "REXCreate",
+                                                      "REXDelete",
+                                                      "REXGetInfo",
+                                                      "REXGetInfoFromBuffer",
+                                                      "REXGetCreatorInfo",
+                                                      "REXGetSliceInfo",
+                                                      "REXSetOutputSampleRate",
+                                                      "REXRenderSlice",
+                                                      "REXStartPreview",
+                                                      "REXStopPreview",
+                                                      "REXRenderPreviewBatch",
+                                                      "REXSetPreviewTempo"};
 enum Entry {
-    kOpen, kClose, kCreate, kDelete, kGetInfo, kGetInfoFromBuffer, kGetCreatorInfo, kGetSliceInfo,
-    kSetOutputSampleRate, kRenderSlice, kStartPreview, kStopPreview, kRenderPreviewBatch, kSetPreviewTempo
+    kOpen,
+    kClose,
+    kCreate,
+    kDelete,
+    kGetInfo,
+    kGetInfoFromBuffer,
+    kGetCreatorInfo,
+    kGetSliceInfo,
+    kSetOutputSampleRate,
+    kRenderSlice,
+    kStartPreview,
+    kStopPreview,
+    kRenderPreviewBatch,
+    kSetPreviewTempo
 };
 
 struct Binding {
@@ -128,7 +150,8 @@ std::int32_t Library::Initialise()
     // The file itself, behind the links that name it.
     std::error_code error;
     const std::string loaded = open ? XqPlatform::ModulePathOfAddress(open) : std::string();
-    const std::string path = loaded.empty() ? std::string() : std::filesystem::canonical(loaded, error).string();
+    const std::string path =
+        loaded.empty() ? std::string() : std::filesystem::canonical(loaded, error).string();
     if (path.empty() || error)
         return kLoadFailed;
     const Version version = VersionOfFile(path);
@@ -165,16 +188,16 @@ void Library::Release()
     Forget(b);
 }
 
-#define XQ_REX_FORWARD(entry, type, ...)                                                                       \
-    std::lock_guard guard(State().lock);                                                                      \
-    auto* function = Entry<type>(entry);                                                                      \
+#define XQ_REX_FORWARD(entry, type, ...)                                                                     \
+    std::lock_guard guard(State().lock);                                                                     \
+    auto* function = Entry<type>(entry);                                                                     \
     return function ? function(__VA_ARGS__) : kNotLoaded
 
 std::int32_t Library::Create(Handle* handle, const char* bytes, std::int32_t size, CreateCallback callback,
                              void* userData)
 {
-    XQ_REX_FORWARD(kCreate, std::int32_t (*)(Handle*, const char*, std::int32_t, CreateCallback, void*), handle,
-                   bytes, size, callback, userData);
+    XQ_REX_FORWARD(kCreate, std::int32_t(*)(Handle*, const char*, std::int32_t, CreateCallback, void*),
+                   handle, bytes, size, callback, userData);
 }
 
 void Library::Delete(Handle* handle)
@@ -186,55 +209,57 @@ void Library::Delete(Handle* handle)
 
 std::int32_t Library::GetInfo(Handle handle, Info* info)
 {
-    XQ_REX_FORWARD(kGetInfo, std::int32_t (*)(Handle, std::int32_t, Info*), handle, std::int32_t(sizeof(Info)), info);
+    XQ_REX_FORWARD(kGetInfo, std::int32_t(*)(Handle, std::int32_t, Info*), handle, std::int32_t(sizeof(Info)),
+                   info);
 }
 
 std::int32_t Library::GetInfoFromBuffer(std::int32_t size, const char* bytes, Info* info)
 {
-    XQ_REX_FORWARD(kGetInfoFromBuffer, std::int32_t (*)(std::int32_t, const char*, std::int32_t, Info*), size, bytes,
-                   std::int32_t(sizeof(Info)), info);
+    XQ_REX_FORWARD(kGetInfoFromBuffer, std::int32_t(*)(std::int32_t, const char*, std::int32_t, Info*), size,
+                   bytes, std::int32_t(sizeof(Info)), info);
 }
 
 std::int32_t Library::GetCreatorInfo(Handle handle, std::int32_t size, void* creatorInfo)
 {
-    XQ_REX_FORWARD(kGetCreatorInfo, std::int32_t (*)(Handle, std::int32_t, void*), handle, size, creatorInfo);
+    XQ_REX_FORWARD(kGetCreatorInfo, std::int32_t(*)(Handle, std::int32_t, void*), handle, size, creatorInfo);
 }
 
 std::int32_t Library::GetSliceInfo(Handle handle, std::int32_t slice, SliceInfo* info)
 {
-    XQ_REX_FORWARD(kGetSliceInfo, std::int32_t (*)(Handle, std::int32_t, std::int32_t, SliceInfo*), handle, slice,
-                   std::int32_t(sizeof(SliceInfo)), info);
+    XQ_REX_FORWARD(kGetSliceInfo, std::int32_t(*)(Handle, std::int32_t, std::int32_t, SliceInfo*), handle,
+                   slice, std::int32_t(sizeof(SliceInfo)), info);
 }
 
 std::int32_t Library::SetOutputSampleRate(Handle handle, std::int32_t rate)
 {
-    XQ_REX_FORWARD(kSetOutputSampleRate, std::int32_t (*)(Handle, std::int32_t), handle, rate);
+    XQ_REX_FORWARD(kSetOutputSampleRate, std::int32_t(*)(Handle, std::int32_t), handle, rate);
 }
 
 std::int32_t Library::RenderSlice(Handle handle, std::int32_t slice, std::int32_t frames, float* outputs[2])
 {
-    XQ_REX_FORWARD(kRenderSlice, std::int32_t (*)(Handle, std::int32_t, std::int32_t, float**), handle, slice,
+    XQ_REX_FORWARD(kRenderSlice, std::int32_t(*)(Handle, std::int32_t, std::int32_t, float**), handle, slice,
                    frames, outputs);
 }
 
 std::int32_t Library::StartPreview(Handle handle)
 {
-    XQ_REX_FORWARD(kStartPreview, std::int32_t (*)(Handle), handle);
+    XQ_REX_FORWARD(kStartPreview, std::int32_t(*)(Handle), handle);
 }
 
 std::int32_t Library::StopPreview(Handle handle)
 {
-    XQ_REX_FORWARD(kStopPreview, std::int32_t (*)(Handle), handle);
+    XQ_REX_FORWARD(kStopPreview, std::int32_t(*)(Handle), handle);
 }
 
 std::int32_t Library::RenderPreviewBatch(Handle handle, std::int32_t frames, float* outputs[2])
 {
-    XQ_REX_FORWARD(kRenderPreviewBatch, std::int32_t (*)(Handle, std::int32_t, float**), handle, frames, outputs);
+    XQ_REX_FORWARD(kRenderPreviewBatch, std::int32_t(*)(Handle, std::int32_t, float**), handle, frames,
+                   outputs);
 }
 
 std::int32_t Library::SetPreviewTempo(Handle handle, std::int32_t tempo)
 {
-    XQ_REX_FORWARD(kSetPreviewTempo, std::int32_t (*)(Handle, std::int32_t), handle, tempo);
+    XQ_REX_FORWARD(kSetPreviewTempo, std::int32_t(*)(Handle, std::int32_t), handle, tempo);
 }
 
 #undef XQ_REX_FORWARD

@@ -17,7 +17,7 @@ public:
     enum : std::int32_t {
         kOk = 1,
         kOutOfMemory = 100,
-        kLoadFailed = 101,      // also: unreadable path, a missing entry point, "Open" failing
+        kLoadFailed = 101, // also: unreadable path, a missing entry point, "Open" failing
         kTooOld = 102,
         kNotFound = 103,
         kTooNew = 104,
@@ -36,7 +36,8 @@ public:
     using CreateCallback = std::int32_t (*)(std::int32_t percentDone, void* userData);
 
     // The file names tried, the first before the second.
-    static void SetFileNames(const XqCore::Private::String& preferred, const XqCore::Private::String& fallback);
+    static void SetFileNames(const XqCore::Private::String& preferred,
+                             const XqCore::Private::String& fallback);
     static XqCore::Private::String GetLoadedPath();
 
     static std::int32_t Initialise();
@@ -51,7 +52,8 @@ public:
     static std::int32_t GetCreatorInfo(Handle handle, std::int32_t size, void* creatorInfo);
     static std::int32_t GetSliceInfo(Handle handle, std::int32_t slice, SliceInfo* info);
     static std::int32_t SetOutputSampleRate(Handle handle, std::int32_t rate);
-    static std::int32_t RenderSlice(Handle handle, std::int32_t slice, std::int32_t frames, float* outputs[2]);
+    static std::int32_t RenderSlice(Handle handle, std::int32_t slice, std::int32_t frames,
+                                    float* outputs[2]);
     static std::int32_t StartPreview(Handle handle);
     static std::int32_t StopPreview(Handle handle);
     static std::int32_t RenderPreviewBatch(Handle handle, std::int32_t frames, float* outputs[2]);

@@ -76,7 +76,9 @@ int ToInt(std::uint64_t n)
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : ChunkedDecoder(path), m_file(std::make_unique<FileInterface>(path)) {}
+Decoder::Decoder(const FilePath& path) : ChunkedDecoder(path), m_file(std::make_unique<FileInterface>(path))
+{
+}
 
 Decoder::Decoder(std::unique_ptr<AbstractFileInterface> file)
     : ChunkedDecoder(FilePath(), file->GetPath()), m_file(std::move(file))

@@ -60,7 +60,8 @@ void Decoder::FollowPosition()
 {
     m_position = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_reader->Position(), 0xFFFFFFFF));
     if (m_position > m_length)
-        m_length = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(m_position) + 1024, 0xFFFFFFFF));
+        m_length =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(m_position) + 1024, 0xFFFFFFFF));
 }
 
 DecodeResult<void> Decoder::Seek(std::uint32_t frame)

@@ -22,9 +22,11 @@ String TwoDigits(int value)
 String FillBextDateTime(std::span<std::uint8_t> block)
 {
     Platform::Locale::LocalTimeParts now;
-    if (block.size() < 338 || !Platform::Locale::ToLocalTime(static_cast<std::int64_t>(std::time(nullptr)), now))
+    if (block.size() < 338 ||
+        !Platform::Locale::ToLocalTime(static_cast<std::int64_t>(std::time(nullptr)), now))
         return String();
-    const String date = String("%1-%2-%3").Arg(now.year).Arg(TwoDigits(now.month + 1)).Arg(TwoDigits(now.dayOfMonth));
+    const String date =
+        String("%1-%2-%3").Arg(now.year).Arg(TwoDigits(now.month + 1)).Arg(TwoDigits(now.dayOfMonth));
     if (date.size() == 10)
         std::memcpy(block.data() + 320, date.c_str(), 10);
     const String time =

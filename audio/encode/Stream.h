@@ -29,7 +29,8 @@ public:
     virtual EncodeResult WriteRawInterleaved(std::uint32_t frames, const std::uint8_t* bytes) = 0;
     virtual EncodeResult WriteMarkers(const std::vector<Marker>& /*markers*/) { return XqCore::success(); }
     // Identifiers are four-character codes with the first character most significant.
-    virtual EncodeResult WriteChunk(std::int32_t /*identifier*/, const std::uint8_t* /*data*/, std::uint32_t /*size*/)
+    virtual EncodeResult WriteChunk(std::int32_t /*identifier*/, const std::uint8_t* /*data*/,
+                                    std::uint32_t /*size*/)
     {
         return XqCore::success();
     }

@@ -67,8 +67,8 @@ void StreamingPreview::Write(const DSP::MultichannelBufferView<float>& block)
         return;
     }
     m_interleaveBuffer.resize(std::size_t(n) * 2);
-    XqPlatform::Vector::Interleave(const_cast<const float* const*>(block.ChannelPointers()), 2, static_cast<int>(n),
-                                   m_interleaveBuffer.data());
+    XqPlatform::Vector::Interleave(const_cast<const float* const*>(block.ChannelPointers()), 2,
+                                   static_cast<int>(n), m_interleaveBuffer.data());
     WriteSample(m_interleaveBuffer.data(), 2 * n);
 }
 
@@ -95,8 +95,8 @@ void StreamingPreview::ReadPreview(const DSP::MultichannelBufferView<float>& blo
         return;
     std::uint32_t delivered = 0;
     if (block.ChannelCount() >= m_previewDecoder->GetFormat().channels)
-        (void)m_previewDecoder->ReadFloatDeinterleaved(block.frames, const_cast<float**>(block.ChannelPointers()),
-                                                       delivered);
+        (void)m_previewDecoder->ReadFloatDeinterleaved(
+            block.frames, const_cast<float**>(block.ChannelPointers()), delivered);
     for (std::uint32_t c = 0; c < block.ChannelCount(); ++c)
         std::fill(block.ChannelPointers()[c] + delivered, block.ChannelPointers()[c] + block.frames, 0.0f);
 }

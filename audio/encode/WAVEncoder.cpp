@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
 // The tail every standard subformat GUID shares (data 2, data 3 and data 4).
-constexpr std::uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                        0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // Text bytes of a label or note: the text, a terminating zero, and one more zero for even lengths.
 std::uint32_t TextChunkSize(std::size_t length)
@@ -189,7 +190,8 @@ EncodeResult Encoder::WriteSamples(std::uint32_t frames, const void* bytes)
 
 EncodeError Encoder::UnsupportedFormat(std::uint32_t frames) const
 {
-    return EncodeError("WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
+    return EncodeError(
+               "WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
         .AddArgument(frames)
         .AddArgument(m_format.bytesPerSample)
         .AddBoolArgument(m_format.isFloat);
@@ -245,7 +247,8 @@ EncodeResult Encoder::WriteDoubleInterleaved(std::uint32_t frames, const double*
         if (frames == 0)
             return XqCore::success();
         auto* out = reinterpret_cast<std::int32_t*>(m_convertBuffer.Reserve(count * 4));
-        XqPlatform::Vector::Convert(samples, out, static_cast<int>(count), XqPlatform::Vector::Rounding::Zero, -31);
+        XqPlatform::Vector::Convert(samples, out, static_cast<int>(count), XqPlatform::Vector::Rounding::Zero,
+                                    -31);
         return WriteSamples(frames, out);
     }
     // Narrowed to floats in a buffer of their own: the float write converts through the other.
@@ -260,8 +263,8 @@ EncodeResult Encoder::WriteFloat(std::uint32_t frames, const float* const* chann
     const std::uint64_t count = std::uint64_t(frames) * m_format.channels;
     auto* interleaved = reinterpret_cast<float*>(m_interleaveBuffer.Reserve(count * sizeof(float)));
     if (count > 0)
-        XqPlatform::Vector::Interleave(channels, static_cast<int>(m_format.channels), static_cast<int>(frames),
-                                       interleaved);
+        XqPlatform::Vector::Interleave(channels, static_cast<int>(m_format.channels),
+                                       static_cast<int>(frames), interleaved);
     return WriteFloatInterleaved(frames, interleaved);
 }
 
@@ -327,7 +330,8 @@ EncodeResult Encoder::WriteMarkers(const std::vector<Marker>& markers)
             then([&] { return WriteTag("rgn "); });
             then([&] { return WriteU64(0); }); // country, language, dialect, code page
         }
-        for (const auto& [tag, text] : {std::pair<const char*, const String*>{"labl", &m.label}, {"note", &m.note}}) {
+        for (const auto& [tag, text] :
+             {std::pair<const char*, const String*>{"labl", &m.label}, {"note", &m.note}}) {
             if (text->empty())
                 continue;
             const std::uint32_t size = TextChunkSize(text->size());
@@ -385,7 +389,8 @@ EncodeResult Encoder::Close()
         if (auto moved = seek(*m_riffSizePos); !moved)
             return moved;
         if (size && *size >= 8)
-            if (auto written = WriteU32(m_useRF64 ? kMax32 : static_cast<std::uint32_t>(std::min(length - 8, kMax32)));
+            if (auto written =
+                    WriteU32(m_useRF64 ? kMax32 : static_cast<std::uint32_t>(std::min(length - 8, kMax32)));
                 !written)
                 return written;
     }
@@ -399,7 +404,8 @@ EncodeResult Encoder::Close()
     if (m_dataSizePos && m_framesWritten) {
         if (auto moved = seek(*m_dataSizePos); !moved)
             return moved;
-        if (auto written = WriteU32(m_useRF64 ? kMax32 : static_cast<std::uint32_t>(std::min(dataBytes, kMax32)));
+        if (auto written =
+                WriteU32(m_useRF64 ? kMax32 : static_cast<std::uint32_t>(std::min(dataBytes, kMax32)));
             !written)
             return written;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "XqBase/Util/File.h"
 #include "audio/decode/detail/SampleBlocks.h"
 #include "audio/encode/Stream.h"
-
-#include "XqBase/Util/File.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,7 +36,8 @@ public:
     {
         return WriteRawChunk(identifier, data, size);
     }
-    EncodeResult WriteRawChunk(std::int32_t identifier, const std::uint8_t* data, std::uint32_t size) override;
+    EncodeResult WriteRawChunk(std::int32_t identifier, const std::uint8_t* data,
+                               std::uint32_t size) override;
     EncodeResult Close() override;
     virtual EncodeResult WriteDouble(std::uint32_t frames, const double* const* channels);
     virtual EncodeResult WriteDoubleInterleaved(std::uint32_t frames, const double* samples);

@@ -76,7 +76,8 @@ AacWriter::AacWriter(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 AacWriter::~AacWriter() = default;
 
 std::unique_ptr<AacWriter> AacWriter::Create(const std::string& path, std::uint32_t sampleRate,
-                                             std::uint32_t channels, std::uint32_t bitRate, std::string& error)
+                                             std::uint32_t channels, std::uint32_t bitRate,
+                                             std::string& error)
 {
     detail::QuietLibraries();
     auto impl = std::make_unique<Impl>();
@@ -113,7 +114,8 @@ std::unique_ptr<AacWriter> AacWriter::Create(const std::string& path, std::uint3
     impl->stream->time_base = c->time_base;
     impl->frame->format = AV_SAMPLE_FMT_FLTP;
     impl->frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
-    if (av_channel_layout_copy(&impl->frame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(impl->frame, 0) < 0)
+    if (av_channel_layout_copy(&impl->frame->ch_layout, &c->ch_layout) < 0 ||
+        av_frame_get_buffer(impl->frame, 0) < 0)
         return fail("out of memory");
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -13,7 +13,8 @@ public:
     // Null with the reason in `error` when the encoder or the file cannot be set up. The file is
     // created or truncated.
     static std::unique_ptr<AacWriter> Create(const std::string& path, std::uint32_t sampleRate,
-                                             std::uint32_t channels, std::uint32_t bitRate, std::string& error);
+                                             std::uint32_t channels, std::uint32_t bitRate,
+                                             std::string& error);
     ~AacWriter();
     AacWriter(const AacWriter&) = delete;
     AacWriter& operator=(const AacWriter&) = delete;

@@ -117,7 +117,8 @@ struct AudioReader::Impl {
         position = 0;
     }
 
-    bool Fail(const std::string& why, AudioReader::OpenError::Kind kind = AudioReader::OpenError::File, int code = 0)
+    bool Fail(const std::string& why, AudioReader::OpenError::Kind kind = AudioReader::OpenError::File,
+              int code = 0)
     {
         error = why;
         failureKind = kind;
@@ -137,18 +138,21 @@ struct AudioReader::Impl {
         if (opened < 0)
             return Fail("cannot open the file: " + ErrorText(opened), AudioReader::OpenError::File, opened);
         if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
-            return Fail("cannot read the stream information: " + ErrorText(found), AudioReader::OpenError::File, found);
+            return Fail("cannot read the stream information: " + ErrorText(found),
+                        AudioReader::OpenError::File, found);
         const AVCodec* decoder = nullptr;
         streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (streamIndex < 0 || !decoder)
-            return Fail("no audio stream with a decoder", AudioReader::OpenError::NoAudio, streamIndex < 0 ? streamIndex : 0);
+            return Fail("no audio stream with a decoder", AudioReader::OpenError::NoAudio,
+                        streamIndex < 0 ? streamIndex : 0);
         AVStream* stream = format->streams[streamIndex];
         codec = avcodec_alloc_context3(decoder);
         if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
             return Fail("cannot set up the decoder", AudioReader::OpenError::Decoder);
         codec->pkt_timebase = stream->time_base;
         if (const int ready = avcodec_open2(codec, decoder, nullptr); ready < 0)
-            return Fail("cannot open the decoder: " + ErrorText(ready), AudioReader::OpenError::Decoder, ready);
+            return Fail("cannot open the decoder: " + ErrorText(ready), AudioReader::OpenError::Decoder,
+                        ready);
         if (codec->ch_layout.nb_channels <= 0 || codec->sample_rate <= 0)
             return Fail("the audio stream has no channels or no rate", AudioReader::OpenError::NoAudio);
         info.channels = static_cast<std::uint32_t>(codec->ch_layout.nb_channels);
@@ -179,9 +183,9 @@ struct AudioReader::Impl {
             av_channel_layout_default(&layout, in.ch_layout.nb_channels);
         else
             av_channel_layout_copy(&layout, &in.ch_layout);
-        const int made = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_FLT, static_cast<int>(info.sampleRate),
-                                             &layout, static_cast<AVSampleFormat>(in.format),
-                                             static_cast<int>(info.sampleRate), 0, nullptr);
+        const int made = swr_alloc_set_opts2(
+            &resampler, &out, AV_SAMPLE_FMT_FLT, static_cast<int>(info.sampleRate), &layout,
+            static_cast<AVSampleFormat>(in.format), static_cast<int>(info.sampleRate), 0, nullptr);
         av_channel_layout_uninit(&out);
         if (made < 0 || swr_init(resampler) < 0) {
             av_channel_layout_uninit(&layout);

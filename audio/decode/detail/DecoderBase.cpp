@@ -7,7 +7,10 @@ namespace Audio::Decode::detail {
 
 DecoderBase::DecoderBase(const FilePath& path) : m_path(path), m_errorPath(path.ToNativeString()) {}
 
-DecoderBase::DecoderBase(const FilePath& path, String errorPath) : m_path(path), m_errorPath(std::move(errorPath)) {}
+DecoderBase::DecoderBase(const FilePath& path, String errorPath)
+    : m_path(path), m_errorPath(std::move(errorPath))
+{
+}
 
 BadFormatError DecoderBase::MakeError(const char* format, int code) const
 {
@@ -36,8 +39,8 @@ DecodeResult<void> DecoderBase::ReadFloatDeinterleaved(std::uint32_t frames, flo
     if (auto read = ReadFloatInterleaved(n, block, framesRead); !read)
         return read;
     if (framesRead > 0)
-        XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                         channelBuffers);
+        XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels),
+                                         static_cast<int>(framesRead), channelBuffers);
     return XqCore::success();
 }
 
@@ -51,8 +54,8 @@ DecodeResult<void> DecoderBase::ReadInt16Deinterleaved(std::uint32_t frames, std
     if (auto read = ReadInt16Interleaved(n, block, framesRead); !read)
         return read;
     if (framesRead > 0)
-        XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels), static_cast<int>(framesRead),
-                                         channelBuffers);
+        XqPlatform::Vector::Deinterleave(block, static_cast<int>(m_format.channels),
+                                         static_cast<int>(framesRead), channelBuffers);
     return XqCore::success();
 }
 

@@ -3,11 +3,10 @@
 #include "audio/decode/OggDecoder.h"
 #include "audio/decode/RuntimeModules.h"
 #include "audio/decode/WMADecoder.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
-#include "tools/testsupport/AllocationCounter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +53,8 @@ double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b,
 }
 
 // Seeks to each frame and compares one block with the same frames of a read from the start.
-void ExpectSeeksMatch(Stream& stream, const std::vector<float>& all, std::initializer_list<std::uint32_t> frames)
+void ExpectSeeksMatch(Stream& stream, const std::vector<float>& all,
+                      std::initializer_list<std::uint32_t> frames)
 {
     for (std::uint32_t frame : frames) {
         ASSERT_TRUE(stream.Seek(frame)) << frame;
@@ -94,8 +94,8 @@ TEST_F(CompressedDecoderTest, Mp3AgreesWithAnotherDecoder)
 TEST_F(CompressedDecoderTest, AacAndWindowsMediaKeepEveryFrame)
 {
     // The ffmpeg program's own decode is the reference: every frame it gives, in its order.
-    for (const auto& [name, options] : {std::pair<std::string, std::string>{"a.m4a", "-c:a aac"},
-                                        {"a.wma", "-c:a wmav2"}}) {
+    for (const auto& [name, options] :
+         {std::pair<std::string, std::string>{"a.m4a", "-c:a aac"}, {"a.wma", "-c:a wmav2"}}) {
         SCOPED_TRACE(name);
         const std::string path = Encode(name, options);
         std::unique_ptr<Stream> decoder;

@@ -2,7 +2,6 @@
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,10 +47,11 @@ protected:
     {
         // Python's aifc module writes the compressed-form header with uncompressed samples.
         const std::string path = temp.Join("c.aifc");
-        const auto r = XqTest::RunPython("import sys, warnings\nwarnings.simplefilter('ignore')\nimport aifc\n"
-                                         "f = aifc.open(sys.argv[1], 'wb')\nf.setnchannels(1)\nf.setsampwidth(2)\n"
-                                         "f.setframerate(8000)\nf.writeframes(bytes(2000))\nf.close()\n",
-                                         {path});
+        const auto r =
+            XqTest::RunPython("import sys, warnings\nwarnings.simplefilter('ignore')\nimport aifc\n"
+                              "f = aifc.open(sys.argv[1], 'wb')\nf.setnchannels(1)\nf.setsampwidth(2)\n"
+                              "f.setframerate(8000)\nf.writeframes(bytes(2000))\nf.close()\n",
+                              {path});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return path;
     }
@@ -72,14 +72,14 @@ TEST_F(DecoderFactoryTest, MagicBytesThenExtensions)
         Bytes bytes;
         Identified expected;
     } cases[] = {
-        {"tiny.wav", tinyWave, {false, 0, false}},     // 11 bytes: never identified
-        {"head", wave12, {true, 2, false}},            // 12 bytes are enough for the magic rule
-        {"other.wav", riffOther, {true, 2, false}},    // not WAVE inside, but named so
-        {"junk.MP3", junk, {true, 1, true}},           // extension in any case
+        {"tiny.wav", tinyWave, {false, 0, false}},  // 11 bytes: never identified
+        {"head", wave12, {true, 2, false}},         // 12 bytes are enough for the magic rule
+        {"other.wav", riffOther, {true, 2, false}}, // not WAVE inside, but named so
+        {"junk.MP3", junk, {true, 1, true}},        // extension in any case
         {"junk.rcy", junk, {true, 7, false}},
         {"junk.AIFF", junk, {true, 3, false}},
         {"loop", rex, {true, 7, false}},
-        {"junk", junk, {false, 0, false}},             // no rule, and no decoder opens it
+        {"junk", junk, {false, 0, false}}, // no rule, and no decoder opens it
     };
     for (const auto& c : cases)
         EXPECT_EQ(Identify(Write(c.name, c.bytes)), c.expected) << c.name;
@@ -98,10 +98,8 @@ TEST_F(DecoderFactoryTest, RealFilesOfEveryKind)
         std::string options;
         Identified expected;
     } cases[] = {
-        {"a.ogg", "-c:a libvorbis", {true, 6, true}},
-        {"a.mp3", "-c:a libmp3lame", {true, 11, true}},
-        {"a.m4a", "-c:a aac", {true, 11, true}},
-        {"a.wma", "-c:a wmav2", {true, 1, true}},
+        {"a.ogg", "-c:a libvorbis", {true, 6, true}},   {"a.mp3", "-c:a libmp3lame", {true, 11, true}},
+        {"a.m4a", "-c:a aac", {true, 11, true}},        {"a.wma", "-c:a wmav2", {true, 1, true}},
         {"a.aiff", "-c:a pcm_s16be", {true, 3, false}},
     };
     for (const auto& c : cases) {
@@ -109,6 +107,11 @@ TEST_F(DecoderFactoryTest, RealFilesOfEveryKind)
         EXPECT_EQ(Identify(temp.Join(c.name)), c.expected) << c.name;
     }
     EXPECT_EQ(Identify(flac), (Identified{true, 4, true}));
+    // Windows Media data without an audio stream is not claimed by its header alone.
+    const std::string video = temp.Join("video.bin");
+    ASSERT_TRUE(MediaFixtures::Ffmpeg("-f lavfi -i testsrc=duration=0.2:size=64x64 -c:v wmv2 -f asf \"" +
+                                      video + "\""));
+    EXPECT_EQ(Identify(video), (Identified{false, 0, false}));
     // Content decides before the name does.
     EXPECT_EQ(Identify(Copy(flac, "flac.wav")), (Identified{true, 4, true}));
     EXPECT_EQ(Identify(Copy(temp.Join("a.ogg"), "ogg.mp3")), (Identified{true, 6, true}));

@@ -2,7 +2,6 @@
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +14,8 @@ namespace {
 
 class FLACDecoderTest : public ::testing::Test {
 protected:
-    std::string Flac(const std::string& name, const std::vector<std::int32_t>& samples, std::uint32_t channels,
-                     std::uint32_t bits, std::uint32_t blockSize = 4096)
+    std::string Flac(const std::string& name, const std::vector<std::int32_t>& samples,
+                     std::uint32_t channels, std::uint32_t bits, std::uint32_t blockSize = 4096)
     {
         const std::string path = temp.Join(name);
         EXPECT_TRUE(MediaFixtures::WriteFlac(path, samples, channels, bits, 44100, blockSize));
@@ -143,7 +142,8 @@ TEST_F(FLACDecoderTest, StateMessagesAndReopeningAfterClose)
     EXPECT_EQ(Message(decoder.Seek(1).error()), "Seek to 1 when not sync'd");
     EXPECT_EQ(Message(decoder.ReadFloatInterleaved(10, block.data(), n).error()),
               "ReadFloatInterleaved 10 when not sync'd");
-    EXPECT_EQ(Message(decoder.ReadRawInterleaved(0, nullptr, n).error()), "ReadRawInterleaved 0 when not sync'd");
+    EXPECT_EQ(Message(decoder.ReadRawInterleaved(0, nullptr, n).error()),
+              "ReadRawInterleaved 0 when not sync'd");
 
     ASSERT_TRUE(decoder.Open());
     ASSERT_TRUE(decoder.ReadFloatInterleaved(10, block.data(), n));
@@ -162,8 +162,9 @@ TEST_F(FLACDecoderTest, DefectiveFiles)
     // A stream of no frames: the header says 0 samples.
     const std::string empty = Flac("e.flac", {}, 1, 16);
     Decoder none{FilePath(empty)};
-    EXPECT_EQ(Message(none.Open().error()),
-              "This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are not supported.");
+    EXPECT_EQ(
+        Message(none.Open().error()),
+        "This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are not supported.");
 
     AudioFixtures::Bytes junk;
     junk.Tag("fLaC").Zeros(100);

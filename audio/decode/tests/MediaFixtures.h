@@ -31,9 +31,10 @@ inline bool EncodeTone(const std::string& path, const std::string& codecOptions,
                        int rate = 44100)
 {
     return Ffmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=" + std::to_string(rate) +
-                  ":duration=" + std::to_string(seconds) + "\" -f lavfi -i \"sine=frequency=660:sample_rate=" +
-                  std::to_string(rate) + ":duration=" + std::to_string(seconds) +
-                  "\" -filter_complex amerge=inputs=2 " + codecOptions + " \"" + path + "\"");
+                  ":duration=" + std::to_string(seconds) +
+                  "\" -f lavfi -i \"sine=frequency=660:sample_rate=" + std::to_string(rate) +
+                  ":duration=" + std::to_string(seconds) + "\" -filter_complex amerge=inputs=2 " +
+                  codecOptions + " \"" + path + "\"");
 }
 
 // Interleaved integers of the depth: a ramp of pseudo-random values with both extremes in it.
@@ -54,8 +55,9 @@ inline std::vector<std::int32_t> Samples(std::uint32_t frames, std::uint32_t cha
 }
 
 // A FLAC file of the samples; false when libFLAC refused.
-inline bool WriteFlac(const std::string& path, const std::vector<std::int32_t>& samples, std::uint32_t channels,
-                      std::uint32_t bits, std::uint32_t rate = 44100, std::uint32_t blockSize = 4096)
+inline bool WriteFlac(const std::string& path, const std::vector<std::int32_t>& samples,
+                      std::uint32_t channels, std::uint32_t bits, std::uint32_t rate = 44100,
+                      std::uint32_t blockSize = 4096)
 {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     bool ok = encoder && FLAC__stream_encoder_set_channels(encoder, channels) &&
@@ -64,8 +66,8 @@ inline bool WriteFlac(const std::string& path, const std::vector<std::int32_t>& 
               FLAC__stream_encoder_set_blocksize(encoder, blockSize) &&
               FLAC__stream_encoder_init_file(encoder, path.c_str(), nullptr, nullptr) ==
                   FLAC__STREAM_ENCODER_INIT_STATUS_OK;
-    ok = ok && FLAC__stream_encoder_process_interleaved(encoder, samples.data(),
-                                                        static_cast<std::uint32_t>(samples.size() / channels));
+    ok = ok && FLAC__stream_encoder_process_interleaved(
+                   encoder, samples.data(), static_cast<std::uint32_t>(samples.size() / channels));
     ok = FLAC__stream_encoder_finish(encoder) && ok;
     FLAC__stream_encoder_delete(encoder);
     return ok;
@@ -108,10 +110,11 @@ namespace MediaFixtures {
 // The file's samples as python3-soundfile decodes them, interleaved floats; empty when it fails.
 inline std::vector<float> SoundfileFloats(const std::string& path, const std::string& scratch)
 {
-    const auto result = XqTest::RunPython("import sys, soundfile\n"
-                                          "data, _ = soundfile.read(sys.argv[1], dtype='float32', always_2d=True)\n"
-                                          "data.astype('<f4').tofile(sys.argv[2])\n",
-                                          {path, scratch});
+    const auto result =
+        XqTest::RunPython("import sys, soundfile\n"
+                          "data, _ = soundfile.read(sys.argv[1], dtype='float32', always_2d=True)\n"
+                          "data.astype('<f4').tofile(sys.argv[2])\n",
+                          {path, scratch});
     if (result.exitCode != 0)
         return {};
     return ReadRaw<float>(scratch);

@@ -2,7 +2,6 @@
 
 #include "Fixtures.h"
 #include "MediaFixtures.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +96,8 @@ TEST_F(OggDecoderTest, ChainedFilesCountTheFirstStreamOnly)
     const std::string chained = temp.Join("chain.ogg");
     {
         std::ofstream out(chained, std::ios::binary);
-        out << std::ifstream(first, std::ios::binary).rdbuf() << std::ifstream(second, std::ios::binary).rdbuf();
+        out << std::ifstream(first, std::ios::binary).rdbuf()
+            << std::ifstream(second, std::ios::binary).rdbuf();
     }
     Decoder alone{FilePath(first)};
     Decoder decoder{FilePath(chained)};
@@ -123,8 +123,9 @@ TEST_F(OggDecoderTest, OggThatIsNotVorbisAndReopening)
     ASSERT_TRUE(vorbis.Close());
     std::vector<float> block(2);
     std::uint32_t n = 0;
-    EXPECT_EQ(Message(vorbis.ReadInt16Interleaved(1, reinterpret_cast<std::int16_t*>(block.data()), n).error()),
-              "ReadInt16Interleaved 1 when not sync'd");
+    EXPECT_EQ(
+        Message(vorbis.ReadInt16Interleaved(1, reinterpret_cast<std::int16_t*>(block.data()), n).error()),
+        "ReadInt16Interleaved 1 when not sync'd");
     ASSERT_TRUE(vorbis.Open());
     EXPECT_EQ(MediaFixtures::ReadAll(vorbis), first);
 }

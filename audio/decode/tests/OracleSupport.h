@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/decode/Stream.h"
-#include "tools/testsupport/Python.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
 
 #include <sndfile.h>
 

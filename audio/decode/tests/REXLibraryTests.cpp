@@ -1,5 +1,4 @@
 #include "audio/decode/REXLibrary.h"
-
 #include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +39,7 @@ TEST_F(REXLibraryTest, VersionsThatLoadAndVersionsThatDoNot)
         std::int32_t result;
     } cases[] = {
         {"1.1.0", Library::kTooOld}, // 1 * 1000 + 0 is not above 1000
-        {"1.2.0", Library::kOk},
-        {"2.0.0", Library::kTooNew},
+        {"1.2.0", Library::kOk},         {"2.0.0", Library::kTooNew},
         {"plain", Library::kTooOld}, // no version counts as 0.0.0
         {"missing", Library::kNotFound},
     };

@@ -1,7 +1,6 @@
+#include "audio/decode/WAVDecoder.h"
 #include "audio/encode/BroadcastExtension.h"
 #include "audio/encode/WAVEncoder.h"
-
-#include "audio/decode/WAVDecoder.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -50,17 +49,17 @@ std::string Text(const Audio::Encode::EncodeErrorVariant& error)
 // a dtype, the samples as text.
 std::string PythonReads(const std::string& path, const std::string& dtype = "")
 {
-    const auto r = XqTest::RunPython(
-        "import sys, soundfile, wave\n"
-        "info = soundfile.info(sys.argv[1])\n"
-        "print(info.frames, info.channels, info.samplerate, info.subtype)\n"
-        "if sys.argv[2]:\n"
-        "    data, _ = soundfile.read(sys.argv[1], dtype=sys.argv[2], always_2d=True)\n"
-        "    print(' '.join(repr(v) for v in data.flatten().tolist()))\n"
-        "if info.subtype.startswith('PCM') and info.format == 'WAV':\n"
-        "    with wave.open(sys.argv[1]) as w:\n"
-        "        print('wave', w.getnframes())\n",
-        {path, dtype});
+    const auto r =
+        XqTest::RunPython("import sys, soundfile, wave\n"
+                          "info = soundfile.info(sys.argv[1])\n"
+                          "print(info.frames, info.channels, info.samplerate, info.subtype)\n"
+                          "if sys.argv[2]:\n"
+                          "    data, _ = soundfile.read(sys.argv[1], dtype=sys.argv[2], always_2d=True)\n"
+                          "    print(' '.join(repr(v) for v in data.flatten().tolist()))\n"
+                          "if info.subtype.startswith('PCM') and info.format == 'WAV':\n"
+                          "    with wave.open(sys.argv[1]) as w:\n"
+                          "        print('wave', w.getnframes())\n",
+                          {path, dtype});
     return r.exitCode == 0 ? r.out : "python failed: " + r.err;
 }
 
@@ -113,12 +112,14 @@ TEST_F(WAVEncoderTest, FullScaleInEveryFormat)
     };
     for (const auto& c : cases) {
         for (bool fromDouble : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.bytes) + (c.isFloat ? " float" : " int") + (fromDouble ? " double" : ""));
+            SCOPED_TRACE(std::to_string(c.bytes) + (c.isFloat ? " float" : " int") +
+                         (fromDouble ? " double" : ""));
             const std::string path = Path("f.wav");
             Encoder encoder(FilePath(path), WaveFormat{2, c.bytes, 48000, c.isFloat, 0});
             ASSERT_TRUE(encoder.Open());
             const double doubles[] = {1.0, -1.0, 0.5, 0.0};
-            ASSERT_TRUE(fromDouble ? encoder.WriteDoubleInterleaved(2, doubles) : encoder.WriteFloatInterleaved(2, in));
+            ASSERT_TRUE(fromDouble ? encoder.WriteDoubleInterleaved(2, doubles)
+                                   : encoder.WriteFloatInterleaved(2, in));
             ASSERT_TRUE(encoder.Close());
             const std::string out = PythonReads(path, c.dtype);
             EXPECT_NE(out.find(std::string("\n") + c.expected + "\n"), std::string::npos) << out;
@@ -142,10 +143,8 @@ TEST_F(WAVEncoderTest, ExtensibleHeaderWhereTheSimpleOneCannotSay)
         std::uint16_t tag;
         const char* subtype;
     } cases[] = {
-        {{2, 2, 44100, false, 0}, false, 1, "PCM_16"},
-        {{2, 3, 44100, false, 0}, false, 1, "PCM_24"},
-        {{1, 4, 44100, true, 0}, false, 3, "FLOAT"},
-        {{3, 2, 44100, false, 0}, true, 0xFFFE, "PCM_16"},
+        {{2, 2, 44100, false, 0}, false, 1, "PCM_16"},      {{2, 3, 44100, false, 0}, false, 1, "PCM_24"},
+        {{1, 4, 44100, true, 0}, false, 3, "FLOAT"},        {{3, 2, 44100, false, 0}, true, 0xFFFE, "PCM_16"},
         {{6, 4, 44100, true, 0x3F}, true, 0xFFFE, "FLOAT"},
     };
     for (const auto& c : cases) {
@@ -163,8 +162,7 @@ TEST_F(WAVEncoderTest, ExtensibleHeaderWhereTheSimpleOneCannotSay)
             EXPECT_EQ(b[38] | b[39] << 8, c.format.bytesPerSample * 8); // valid bits
             EXPECT_EQ(U32(b, 40), c.format.channelMask);
         }
-        const std::string expected =
-            "3 " + std::to_string(c.format.channels) + " 44100 " + c.subtype + "\n";
+        const std::string expected = "3 " + std::to_string(c.format.channels) + " 44100 " + c.subtype + "\n";
         EXPECT_EQ(PythonReads(path).substr(0, expected.size()), expected);
     }
     // 24-bit float has no simple header and no conversion from floats.
@@ -186,8 +184,8 @@ TEST_F(WAVEncoderTest, OddSizesArePadded)
     }
     const auto b = Bytes(path);
     ASSERT_EQ(b.size(), 44u + 9 + 1 + 8 + 3 + 1);
-    EXPECT_EQ(U32(b, 40), 9u);     // the data size leaves the pad out
-    EXPECT_EQ(b[53], 0);           // the pad
+    EXPECT_EQ(U32(b, 40), 9u); // the data size leaves the pad out
+    EXPECT_EQ(b[53], 0);       // the pad
     EXPECT_EQ(Tag(b, 54), "junk");
     EXPECT_EQ(U32(b, 58), 3u);
     EXPECT_EQ(U32(b, 4), b.size() - 8);
@@ -198,9 +196,9 @@ TEST_F(WAVEncoderTest, MarkersWithLabelsNotesAndRegions)
 {
     const std::string path = Path("m.wav");
     std::vector<Audio::Marker> markers(3);
-    markers[0] = {10, std::nullopt, "fives", ""};        // 5-byte label: labl size 10
-    markers[1] = {20, 29, "sixsix", "a note"};           // region of 10 frames, 6-byte texts: size 12
-    markers[2] = {30, 5, "", ""};                         // end below start: a point, no texts
+    markers[0] = {10, std::nullopt, "fives", ""}; // 5-byte label: labl size 10
+    markers[1] = {20, 29, "sixsix", "a note"};    // region of 10 frames, 6-byte texts: size 12
+    markers[2] = {30, 5, "", ""};                 // end below start: a point, no texts
     Encoder encoder(FilePath(path), WaveFormat{1, 2, 8000, false, 0});
     ASSERT_TRUE(encoder.Open());
     ASSERT_TRUE(encoder.WriteMarkers(markers)); // before any sample: in front of the data chunk
@@ -260,7 +258,8 @@ TEST_F(WAVEncoderTest, MisuseAndUnwritableFormats)
         const auto failed = unwritable.WriteFloatInterleaved(1, one);
         ASSERT_FALSE(failed);
         EXPECT_EQ(Text(failed.error()),
-                  "WriteFloatInterleaved 1 called with unsupported bytes per sample / floating-point: " + args);
+                  "WriteFloatInterleaved 1 called with unsupported bytes per sample / floating-point: " +
+                      args);
         EXPECT_EQ(failed.error().GetCategory().StdString(), "Audio::Encode::EncodeError");
         const double d[] = {0.5};
         EXPECT_FALSE(unwritable.WriteDoubleInterleaved(1, d));
@@ -274,7 +273,9 @@ TEST_F(WAVEncoderTest, MisuseAndUnwritableFormats)
 TEST_F(WAVEncoderTest, BroadcastExtensionFields)
 {
     std::vector<std::uint8_t> block(602, 0xEE);
-    Audio::Encode::SetBextOriginator(block, "Veltrane: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    Audio::Encode::SetBextOriginator(
+        block,
+        "Veltrane: \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
     // 10 + 22 bytes: the character that 31 bytes would split is dropped whole.
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data() + 256)).size(), 30u);
     EXPECT_EQ(block[287], 0);
@@ -303,7 +304,8 @@ TEST_F(WAVEncoderTest, RF64KeepsTheRealSizesInDs64)
     EXPECT_EQ(U64(b, 28), 20u);
     EXPECT_EQ(U64(b, 36), 0u); // sample count stays 0
     EXPECT_EQ(U32(b, 76), 0xFFFFFFFFu);
-    EXPECT_NE(PythonReads(path, "int16").find("5 2 44100 PCM_16\n16384 -16384 8192 -8192 0 32767 -32768 0 4096 0\n"),
+    EXPECT_NE(PythonReads(path, "int16")
+                  .find("5 2 44100 PCM_16\n16384 -16384 8192 -8192 0 32767 -32768 0 4096 0\n"),
               std::string::npos)
         << PythonReads(path, "int16");
 }

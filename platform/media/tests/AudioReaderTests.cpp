@@ -1,5 +1,4 @@
 #include "platform/media/AudioReader.h"
-
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +37,11 @@ protected:
         if (!HaveFfmpeg())
             GTEST_SKIP() << "ffmpeg is not installed";
         wav = temp.Join("a.wav");
-        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=duration=0.1 -c:a pcm_s16le " +
-                               wav).c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=duration=0.1 -c:a pcm_s16le " + wav)
+                    .c_str()),
+            0);
     }
     XqTest::TempFolder temp;
     std::string wav;
@@ -56,7 +57,9 @@ TEST_F(AudioReaderTest, PlaylistsAndConcatenationListsOpenNothing)
     const std::string concat = temp.Join("list.ffconcat");
     WriteText(concat, "ffconcat version 1.0\nfile 'a.wav'\nfile 'a.wav'\n");
     const std::string hls = temp.Join("list.m3u8");
-    WriteText(hls, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:0.1,\na.wav\n#EXT-X-ENDLIST\n");
+    WriteText(
+        hls,
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:0.1,\na.wav\n#EXT-X-ENDLIST\n");
     const std::string m3u = temp.Join("list.m3u");
     WriteText(m3u, "#EXTM3U\nfile://" + wav + "\n");
     for (const std::string& list : {concat, hls, m3u}) {

@@ -44,7 +44,8 @@ XQ_EXPORT std::int32_t REXGetCreatorInfo(std::intptr_t, std::int32_t, void*)
 {
     return 1;
 }
-XQ_EXPORT std::int32_t REXGetSliceInfo(std::intptr_t handle, std::int32_t slice, std::int32_t size, std::int32_t* info)
+XQ_EXPORT std::int32_t REXGetSliceInfo(std::intptr_t handle, std::int32_t slice, std::int32_t size,
+                                       std::int32_t* info)
 {
     if (handle != 42 || size != 8 || slice < 0 || slice > 1)
         return 2;
