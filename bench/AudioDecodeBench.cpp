@@ -4,6 +4,7 @@
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/WAVDecoder.h"
 
+#include "bench/DecodeLoops.h"
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -63,14 +64,7 @@ void BM_Decoder(benchmark::State& state)
             decoder = std::make_unique<Audio::Decode::AIFF::Decoder>(path);
         else
             decoder = std::make_unique<Audio::Decode::WAV::Decoder>(path);
-        if (!decoder->Open())
-            state.SkipWithError("open failed");
-        std::uint32_t n = 0;
-        do {
-            if (!decoder->ReadFloatInterleaved(kBlock, block.data(), n))
-                state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(block.data());
-        } while (n != 0);
+        BenchDecode::ReadToEnd(state, *decoder, block, kBlock);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
 }
@@ -79,15 +73,8 @@ void BM_Sndfile(benchmark::State& state)
 {
     const std::string& path = TheFile(static_cast<int>(state.range(0)), state.range(1) != 0);
     std::vector<float> block(2 * kBlock);
-    for (auto _ : state) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file)
-            state.SkipWithError("open failed");
-        while (sf_readf_float(file, block.data(), kBlock) > 0)
-            benchmark::DoNotOptimize(block.data());
-        sf_close(file);
-    }
+    for (auto _ : state)
+        BenchDecode::SndfileToEnd(state, path, block, kBlock);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
 }
 

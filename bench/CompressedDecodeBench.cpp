@@ -8,6 +8,7 @@
 #include "audio/decode/MMFDecoder.h"
 #include "audio/decode/OggDecoder.h"
 
+#include "bench/DecodeLoops.h"
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -143,14 +144,7 @@ void BM_Decoder(benchmark::State& state)
             decoder = std::make_unique<Audio::Decode::Ogg::Decoder>(path);
         else
             decoder = std::make_unique<Audio::Decode::FLAC::Decoder>(path);
-        if (!decoder->Open())
-            state.SkipWithError("open failed");
-        std::uint32_t n = 0;
-        do {
-            if (!decoder->ReadFloatInterleaved(kBlock, block.data(), n))
-                state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(block.data());
-        } while (n != 0);
+        BenchDecode::ReadToEnd(state, *decoder, block, kBlock);
     });
 }
 
@@ -160,15 +154,7 @@ void BM_Sndfile(benchmark::State& state)
     state.SetLabel(kNames[which]);
     const std::string& path = File(which);
     std::vector<float> block(2 * kBlock);
-    Measure(state, [&] {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file)
-            state.SkipWithError("open failed");
-        while (sf_readf_float(file, block.data(), kBlock) > 0)
-            benchmark::DoNotOptimize(block.data());
-        sf_close(file);
-    });
+    Measure(state, [&] { BenchDecode::SndfileToEnd(state, path, block, kBlock); });
 }
 
 void BM_Mp3Decoder(benchmark::State& state)
@@ -181,14 +167,7 @@ void BM_Mp3Decoder(benchmark::State& state)
     std::vector<float> block(2 * kBlock);
     Measure(state, [&] {
         Audio::Decode::MMF::Decoder decoder(path);
-        if (!decoder.Open())
-            state.SkipWithError("open failed");
-        std::uint32_t n = 0;
-        do {
-            if (!decoder.ReadFloatInterleaved(kBlock, block.data(), n))
-                state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(block.data());
-        } while (n != 0);
+        BenchDecode::ReadToEnd(state, decoder, block, kBlock);
     });
 }
 
