@@ -9,16 +9,76 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace UI {
 namespace {
 
 // Just above 1/255, so that 255 x 255 scales to 255 exactly.
 const float kAlphaScale = std::bit_cast<float>(0x3B808083u);
 
+// Round to nearest, ties to even, without a library call.
+inline int RoundNearest(float v)
+{
+    return _mm_cvtss_si32(_mm_set_ss(v));
+}
+
 inline std::uint8_t ScaledAlpha(std::uint32_t pixel, std::uint8_t alpha)
 {
-    const float v = std::nearbyint(static_cast<float>(pixel >> 24) * kAlphaScale * static_cast<float>(alpha));
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    const int v = RoundNearest(static_cast<float>(pixel >> 24) * kAlphaScale * static_cast<float>(alpha));
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Four pixels of BlendPixel by their own alpha in 16-bit lanes; alpha 0 keeps the destination
+// and 255 copies the source, as in the scalar form.
+inline __m128i BlendBySourceAlpha4(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_srli_epi32(s, 24);
+    const __m128i opaque = _mm_cmpeq_epi32(alphas, _mm_set1_epi32(255));
+    const __m128i clear = _mm_cmpeq_epi32(alphas, zero);
+    // Each pixel's alpha in all four of its 16-bit lanes.
+    const __m128i a = _mm_or_si128(alphas, _mm_slli_epi32(alphas, 16));
+    const __m128i aLo = _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i aHi = _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    auto mix = [&](__m128i sv, __m128i dv, __m128i av) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sv, av), _mm_mullo_epi16(dv, _mm_sub_epi16(full, av))), half);
+        return _mm_srli_epi16(sum, 8);
+    };
+    const __m128i lo = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
+    const __m128i hi = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
+    __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, out));
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+}
+
+// BlendPixel by the source's own alpha, four pixels at a time.
+void BlendRowsBySourceAlpha(const std::uint32_t* source, int sourceStride, const Rect& r, std::uint32_t* destination,
+                            int destinationStride, int dx, int dy)
+{
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const std::uint32_t* s = source + static_cast<std::ptrdiff_t>(y) * sourceStride + r.left;
+        std::uint32_t* d = destination + static_cast<std::ptrdiff_t>(dy + y) * destinationStride + dx;
+        const int n = r.Width();
+        int x = 0;
+        for (; x + 4 <= n; x += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), BlendBySourceAlpha4(sv, dv));
+        }
+        for (; x < n; ++x) {
+            const std::uint32_t sp = s[x];
+            const std::uint32_t dp = d[x];
+            const std::uint32_t a = sp >> 24;
+            const std::uint32_t ia = 255u - a;
+            const std::uint32_t rb = (((sp & 0x00FF00FFu) * a + (dp & 0x00FF00FFu) * ia + 0x00800080u) >> 8) & 0x00FF00FFu;
+            const std::uint32_t g = (((sp & 0x0000FF00u) * a + (dp & 0x0000FF00u) * ia + 0x00008000u) >> 8) & 0x0000FF00u;
+            const std::uint32_t mixed = 0xFF000000u | rb | g;
+            d[x] = a == 255u ? sp : (a == 0u ? dp : mixed);
+        }
+    }
 }
 
 // The source rectangle cut once more so that it stays within both strides.
@@ -58,16 +118,6 @@ void CopyRows(const std::uint32_t* source, int sourceStride, const Rect& sourceR
         std::memcpy(destination + static_cast<std::ptrdiff_t>(at.y + y - sourceRect.top) * destinationStride + dx,
                     source + static_cast<std::ptrdiff_t>(y) * sourceStride + r.left,
                     static_cast<std::size_t>(r.Width()) * 4u);
-}
-
-inline std::uint32_t SourceAlphaBlend(std::uint32_t d, std::uint32_t s)
-{
-    const std::uint32_t sa = s >> 24;
-    if (sa == 255)
-        return s;
-    if (sa == 0)
-        return d;
-    return BlendPixel(d, s, static_cast<std::uint8_t>(sa));
 }
 
 using BlitFunction = void (*)(bool, const std::uint32_t*, int, const Rect&, std::uint32_t*, int, const Point&,
@@ -149,7 +199,10 @@ void BlitPixels(bool blend, const std::uint32_t* source, int sourceStride, const
     if (alpha == 255 && !blend) {
         CopyRows(source, sourceStride, sourceRect, destination, destinationStride, at);
     } else if (alpha == 255) {
-        ForEachPixel(source, sourceStride, sourceRect, destination, destinationStride, at, SourceAlphaBlend);
+        const Rect r = CutToStrides(sourceRect, sourceStride, destinationStride, at);
+        if (!r.IsEmpty() && at.x >= 0 && at.y >= 0)
+            BlendRowsBySourceAlpha(source, sourceStride, r, destination, destinationStride,
+                                   at.x + (r.left - sourceRect.left), at.y - sourceRect.top);
     } else {
         ForEachPixel(source, sourceStride, sourceRect, destination, destinationStride, at,
                      [alpha](std::uint32_t d, std::uint32_t s) { return BlendPixel(d, s, ScaledAlpha(s, alpha)); });
@@ -298,6 +351,13 @@ inline Span BoxSpan(int j, float F, int sourceExtent)
     return {std::min(x0, x1), std::max(x0, x1)};
 }
 
+inline __m128 Channels(std::uint32_t p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero), zero);
+    return _mm_cvtepi32_ps(v);
+}
+
 inline std::uint32_t StorePixel(std::uint32_t d, std::uint32_t p, bool blend, std::uint8_t alpha)
 {
     if (!blend)
@@ -353,7 +413,7 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
                 const float inv = count < 2 ? 1.0f : 1.0f / static_cast<float>(count);
                 std::uint32_t p = 0;
                 for (int c = 0; c < 4; ++c)
-                    p |= std::min(static_cast<std::uint32_t>(std::nearbyint(static_cast<float>(sum[c]) * inv)), 255u)
+                    p |= std::min(static_cast<std::uint32_t>(RoundNearest(static_cast<float>(sum[c]) * inv)), 255u)
                          << (8 * c);
                 row[xDst] = StorePixel(row[xDst], p, blend, alpha);
             }
@@ -368,17 +428,15 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
                 const int x0 = std::min(static_cast<int>(x), S.Width() - 1);
                 const int x1 = std::min(x0 + 1, S.Width() - 1);
                 const float fx = x - static_cast<float>(static_cast<int>(x));
-                const std::uint32_t p00 = at(x0, y0), p01 = at(x1, y0), p10 = at(x0, y1), p11 = at(x1, y1);
-                std::uint32_t p = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const int sh = 8 * c;
-                    const float top = static_cast<float>((p00 >> sh) & 0xFFu) * (1.0f - fx) +
-                                      static_cast<float>((p01 >> sh) & 0xFFu) * fx;
-                    const float bottom = static_cast<float>((p10 >> sh) & 0xFFu) * (1.0f - fx) +
-                                         static_cast<float>((p11 >> sh) & 0xFFu) * fx;
-                    const float v = std::nearbyint(top * (1.0f - fy) + bottom * fy);
-                    p |= static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)) << sh;
-                }
+                // The four channels side by side in float lanes.
+                const __m128 wx = _mm_set1_ps(fx), wx1 = _mm_set1_ps(1.0f - fx);
+                const __m128 wy = _mm_set1_ps(fy), wy1 = _mm_set1_ps(1.0f - fy);
+                const __m128 top = _mm_add_ps(_mm_mul_ps(Channels(at(x0, y0)), wx1), _mm_mul_ps(Channels(at(x1, y0)), wx));
+                const __m128 bottom =
+                    _mm_add_ps(_mm_mul_ps(Channels(at(x0, y1)), wx1), _mm_mul_ps(Channels(at(x1, y1)), wx));
+                const __m128i v = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(top, wy1), _mm_mul_ps(bottom, wy)));
+                const __m128i packed = _mm_packs_epi32(v, v);
+                const std::uint32_t p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
                 row[xDst] = StorePixel(row[xDst], p, blend, alpha);
             }
         }

@@ -3,9 +3,10 @@
 #include "canvas/draw/PixelBlend.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
+
+#include <emmintrin.h>
 
 namespace UI {
 namespace {
@@ -13,17 +14,6 @@ namespace {
 inline bool Inside(const Rect& r, int x, int y)
 {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
-// x * m / 256 rounded to nearest, ties to even.
-inline std::uint32_t ScaleHalfEven(std::uint32_t x, std::uint32_t m)
-{
-    const std::uint32_t q = x * m;
-    std::uint32_t base = q >> 8;
-    const std::uint32_t rest = q & 0xFFu;
-    if (rest > 128u || (rest == 128u && (base & 1u)))
-        ++base;
-    return base;
 }
 
 inline void BlendAt(std::uint32_t* pixels, int stride, int x, int y, std::uint32_t colour, std::uint8_t alpha)
@@ -67,19 +57,45 @@ void FillRectPixels(std::uint32_t* pixels, int stride, const Rect& clip, const R
     if (r.IsEmpty())
         return;
     // Multiply the destination down, then add the colour's share with saturation: computed once.
+    // Multiply the colour channels down (rounding half to even), then add the colour's share
+    // and the alpha with saturation.
     const std::uint32_t m = alpha == 0 ? 255u : 256u - alpha;
-    std::array<std::uint32_t, 3> add{};
-    for (int c = 0; c < 3; ++c)
-        add[c] = ((colour >> (8 * c)) & 0xFFu) * alpha / 255u;
+    const std::uint32_t addB = (colour & 0xFFu) * alpha / 255u;
+    const std::uint32_t addG = ((colour >> 8) & 0xFFu) * alpha / 255u;
+    const std::uint32_t addR = ((colour >> 16) & 0xFFu) * alpha / 255u;
+    auto down = [m](std::uint32_t c) {
+        const std::uint32_t q = c * m;
+        return (q + 127u + ((q >> 8) & 1u)) >> 8;
+    };
+    // Two pixels per 16-bit-lane vector; the alpha lane is "multiplied" by 256, which keeps it.
+    const __m128i mul = _mm_setr_epi16(static_cast<short>(m), static_cast<short>(m), static_cast<short>(m), 256,
+                                       static_cast<short>(m), static_cast<short>(m), static_cast<short>(m), 256);
+    const __m128i add = _mm_setr_epi16(static_cast<short>(addB), static_cast<short>(addG), static_cast<short>(addR),
+                                       alpha, static_cast<short>(addB), static_cast<short>(addG),
+                                       static_cast<short>(addR), alpha);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    auto lanes = [&](__m128i v) {
+        const __m128i q = _mm_mullo_epi16(v, mul);
+        const __m128i odd = _mm_and_si128(_mm_srli_epi16(q, 8), one);
+        return _mm_adds_epu16(_mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q, bias), odd), 8), add);
+    };
     for (int y = r.top; y <= r.bottom; ++y) {
         std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = r.left; x <= r.right; ++x) {
+        int x = r.left;
+        for (; x + 4 <= r.right + 1; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i out = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(v, zero)), lanes(_mm_unpackhi_epi8(v, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        }
+        for (; x <= r.right; ++x) {
             const std::uint32_t p = row[x];
-            std::uint32_t out = 0;
-            for (int c = 0; c < 3; ++c)
-                out |= std::min(ScaleHalfEven((p >> (8 * c)) & 0xFFu, m) + add[c], 255u) << (8 * c);
-            out |= std::min((p >> 24) + alpha, 255u) << 24;
-            row[x] = out;
+            const std::uint32_t b = std::min(down(p & 0xFFu) + addB, 255u);
+            const std::uint32_t g = std::min(down((p >> 8) & 0xFFu) + addG, 255u);
+            const std::uint32_t rr = std::min(down((p >> 16) & 0xFFu) + addR, 255u);
+            const std::uint32_t a = std::min((p >> 24) + alpha, 255u);
+            row[x] = b | (g << 8) | (rr << 16) | (a << 24);
         }
     }
 }
