@@ -187,6 +187,19 @@ TEST_F(Images, RecentlyUsedBitmapsAreBoundedButHeldOnesSurvive)
     EXPECT_EQ(UI::Image::LoadFromEmbeddedResource("rgb.png", std::nullopt, true), held);
 }
 
+TEST_F(Images, AnEmptyFirstAnswerCountsAsMissing)
+{
+    // Its own name: the override sources remember files by archive path.
+    XqTest::TempFolder first, second;
+    std::ofstream(first.Join("shadowed.png")).flush();
+    std::filesystem::copy_file(folder->Join("rgb.png"), second.Join("shadowed.png"));
+    Util::ResourceManager::Instance().SetOverrideFolder(String(first.Path()));
+    Util::ResourceManager::Instance().SetSecondaryOverrideFolder(String(second.Path()));
+    EXPECT_EQ(UI::Image::LoadFromEmbeddedResource("shadowed.png", std::nullopt, true), nullptr);
+    Util::ResourceManager::Instance().SetOverrideFolder(String());
+    EXPECT_NE(UI::Image::LoadFromEmbeddedResource("shadowed.png", std::nullopt, true), nullptr);
+}
+
 TEST_F(Images, VariantsAreLookedUpOncePerScale)
 {
     XqTest::TempFolder own;
