@@ -284,12 +284,16 @@ public:
             }));
     }
 
-    // Forwards every emission to another signal, for as long as that signal exists.
+    // Forwards every emission to another signal, for as long as that signal exists. A target
+    // without arguments is emitted without this signal's.
     template <class... Other> Connection Connect(Connectable<Other...>& other)
     {
         auto* target = other.m_state.get();
-        return Connect(std::weak_ptr<void>(other.m_state),
-                       Slot([target](Args... args) { target->Emit(args...); }));
+        if constexpr (sizeof...(Other) == 0)
+            return Connect(std::weak_ptr<void>(other.m_state), Slot([target](Args...) { target->Emit(); }));
+        else
+            return Connect(std::weak_ptr<void>(other.m_state),
+                           Slot([target](Args... args) { target->Emit(args...); }));
     }
 
     // Emits another signal with bound values; the signal's arguments are ignored.

@@ -55,7 +55,7 @@ CoreRetval Plugin::programQuery(void*)
 
 bool Plugin::loadPresetData(std::span<const std::uint8_t> data, std::uint32_t presetFlags)
 {
-    return m_transform && m_transform->LoadPreset(data, presetFlags != 0);
+    return m_transform && m_transform->LoadPreset(data, presetFlags);
 }
 
 CoreRetval Plugin::vendorSpecificCall(std::uint32_t thread, std::uint32_t code, std::uint32_t size, void* data)

@@ -233,6 +233,20 @@ TEST(Signal, NoArgumentSignalForwardsBoundValue)
     EXPECT_EQ((std::vector<unsigned>{42}), seen);
 }
 
+TEST(Signal, ForwardingToASignalWithoutArgumentsDropsTheValue)
+{
+    Signal<const float&> source;
+    auto target = std::make_unique<Signal<>>();
+    Trackable t;
+    int calls = 0;
+    target->Connect(t, [&] { ++calls; });
+    source.Connect(*target);
+    source.Emit(0.5f);
+    target.reset();
+    source.Emit(0.25f);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST(Signal, DisconnectIsIdempotentAndSafeAfterSignalDies)
 {
     auto s = std::make_unique<Signal<int>>();

@@ -129,9 +129,9 @@ void StudioTransformBase::OnIdle()
         m_presetHandler->OnIdle();
 }
 
-bool StudioTransformBase::LoadPreset(std::span<const std::uint8_t> data, bool flag)
+bool StudioTransformBase::LoadPreset(std::span<const std::uint8_t> data, std::uint32_t mode)
 {
-    return m_presetHandler ? m_presetHandler->LoadPreset(data, flag) : false;
+    return m_presetHandler ? m_presetHandler->LoadPreset(data, mode) : false;
 }
 
 void StudioTransformBase::Setup(float samplingRate, ChannelConfig config)

@@ -83,7 +83,9 @@ public:
     virtual std::int32_t GetBypassLatencySamples() const { return 0; }
     virtual bool LoadOlderState(std::span<const std::uint8_t>) { return false; }
     virtual bool LoadLegacyChunk(std::uint32_t, const void*) { return false; }
-    virtual bool LoadPreset(std::span<const std::uint8_t>, bool) { return false; }
+    // The request's bytes and its apply mode (1: apply at once, any other value: the handler may
+    // defer); false when nothing was loaded.
+    virtual bool LoadPreset(std::span<const std::uint8_t>, std::uint32_t) { return false; }
     // Processing thread.
     virtual void OnHostEvents(std::uint32_t, const std::uint32_t*, const std::uint32_t*) {}
     virtual std::int32_t TransformHook26() { return 0; }
@@ -147,7 +149,7 @@ public:
 class TransformPresetHandler {
 public:
     virtual ~TransformPresetHandler() = default;
-    virtual bool LoadPreset(std::span<const std::uint8_t> data, bool flag) = 0;
+    virtual bool LoadPreset(std::span<const std::uint8_t> data, std::uint32_t mode) = 0;
     virtual void OnIdle() {}
 };
 
@@ -173,7 +175,7 @@ public:
     void OnBeforeSaveState() override { m_saveState.Emit(); }
     void OnReset() override { m_resetPending = true; }
     std::int32_t GetBypassLatencySamples() const override { return m_bypassLatency; }
-    bool LoadPreset(std::span<const std::uint8_t> data, bool flag) override;
+    bool LoadPreset(std::span<const std::uint8_t> data, std::uint32_t mode) override;
     bool GetActiveFlag() const override { return m_active; }
     void SetActiveFlag(bool active) override { m_active = active; }
     bool GetActiveFlagAgain() const override { return GetActiveFlag(); }

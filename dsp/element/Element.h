@@ -74,7 +74,8 @@ public:
     virtual void UpgradeParamData(ElementParamData&) {}
 
     // Opaque bytes beside the parameters. The write operations fill a range of the matching size;
-    // an element ignores a range of another size.
+    // an element ignores a range of another size, unless its block has no fixed size.
+    virtual bool HasVariableSizeExtraBytes() const { return false; }
     virtual std::uint32_t GetExtraBytesSize() const { return 0; }
     virtual void WriteDefaultExtraBytes(std::span<std::uint8_t>) const {}
     virtual std::uint32_t GetDefaultExtraBytesSize() const { return GetExtraBytesSize(); }

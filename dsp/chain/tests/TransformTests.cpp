@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -245,9 +246,42 @@ TEST_F(TransformFixture, ConfigurationSignalsProfilerAndDefaults)
     transform->Initialize();
     EXPECT_EQ(transform->GetPresetHandler(), nullptr);
     const std::uint8_t preset[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(transform->LoadPreset(preset, true));
+    EXPECT_FALSE(transform->LoadPreset(preset, 1));
     EXPECT_FALSE(transform->LoadLegacyChunk(4, preset));
     EXPECT_TRUE(transform->IsElementCountedForLatency(0, "EQ"));
+}
+
+// A transform with a preset handler that records the requests it is handed.
+class PresetTransform : public DSP::Transform {
+public:
+    struct Handler : DSP::TransformPresetHandler {
+        explicit Handler(std::vector<std::pair<std::string, std::uint32_t>>* requests) : log(requests) {}
+        bool LoadPreset(std::span<const std::uint8_t> data, std::uint32_t mode) override
+        {
+            log->emplace_back(std::string(data.begin(), data.end()), mode);
+            return mode == 1;
+        }
+        std::vector<std::pair<std::string, std::uint32_t>>* log;
+    };
+    using Transform::Transform;
+    std::unique_ptr<DSP::TransformPresetHandler> CreatePresetHandler() override
+    {
+        return std::make_unique<Handler>(&requests);
+    }
+    std::vector<std::pair<std::string, std::uint32_t>> requests;
+};
+
+TEST_F(TransformFixture, PresetRequestsReachTheHandlerWithTheirModeUnchanged)
+{
+    auto transform = Make<PresetTransform>();
+    const std::uint8_t path[3] = {'a', '.', 'x'};
+    EXPECT_FALSE(transform->LoadPreset(path, 1)) << "no handler before initialisation";
+    transform->Initialize();
+    EXPECT_TRUE(transform->LoadPreset(path, 1));
+    EXPECT_FALSE(transform->LoadPreset(path, 2));
+    EXPECT_FALSE(transform->LoadPreset(path, 0x80000001u));
+    EXPECT_EQ(transform->requests, (std::vector<std::pair<std::string, std::uint32_t>>{
+                                       {"a.x", 1u}, {"a.x", 2u}, {"a.x", 0x80000001u}}));
 }
 
 TEST_F(TransformFixture, AutomatableListIsBuiltOnceAndItsCacheFollowsTheModules)
