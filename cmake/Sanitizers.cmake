@@ -12,6 +12,11 @@ if(XQ_SANITIZE)
   endif()
   add_link_options(-fsanitize=${xq_sanitizers})
   add_compile_definitions(XQ_SANITIZED=1)
+  # Line tables are all a sanitizer report needs; full debug info costs a fifth more compile time.
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
 endif()
 
 # Release builds keep their assertions.
