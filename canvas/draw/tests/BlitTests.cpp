@@ -2,20 +2,18 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 
-#include "tools/testsupport/ConfiguredPaths.h"
-#include "tools/testsupport/Python.h"
+#include "canvas/draw/tests/OracleWords.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <vector>
 
 namespace {
 
-using Words = std::vector<std::uint32_t>;
+using CanvasTest::Words;
 
 TEST(ClipBlitRects, CutsOnOneSideMoveTheOther)
 {
@@ -102,19 +100,9 @@ TEST(Blit, DitherRestartsEveryCallAndOnlyDithersAtAlphaZero)
 
 Words Pillow(const Words& src, int sw, int sh, int tw, int th, const char* filter)
 {
-    std::ostringstream in;
-    for (auto v : src)
-        in << v << ' ';
-    const XqTest::PythonResult r = XqTest::RunPythonFile(
-        std::string(XqTest::TestDir()) + "/resize_oracle.py",
-        {std::to_string(sw), std::to_string(sh), std::to_string(tw), std::to_string(th), filter}, in.str());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    Words out;
-    std::istringstream values(r.out);
-    std::uint64_t v;
-    while (values >> v)
-        out.push_back(static_cast<std::uint32_t>(v));
-    return out;
+    return CanvasTest::RunWordOracle(
+        "resize_oracle.py", {std::to_string(sw), std::to_string(sh), std::to_string(tw), std::to_string(th), filter},
+        CanvasTest::WordLine(src));
 }
 
 int MaxChannelDifference(const Words& a, const Words& b)

@@ -2,19 +2,17 @@
 #include "canvas/draw/PixelBlend.h"
 #include "canvas/draw/PixelShapes.h"
 
-#include "tools/testsupport/ConfiguredPaths.h"
-#include "tools/testsupport/Python.h"
+#include "canvas/draw/tests/OracleWords.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Words = std::vector<std::uint32_t>;
+using CanvasTest::Words;
 
 // Random words with the alpha bytes 0 and 255 over-represented: the blends' special cases.
 Words RandomPixels(std::size_t n, std::uint32_t seed)
@@ -35,21 +33,9 @@ Words RandomPixels(std::size_t n, std::uint32_t seed)
 
 Words Oracle(const Words& dst, const Words& src, int op, int alpha)
 {
-    std::ostringstream in;
-    for (auto v : dst)
-        in << v << ' ';
-    in << '\n';
-    for (auto v : src)
-        in << v << ' ';
-    in << '\n' << op << ' ' << alpha << '\n';
-    const XqTest::PythonResult r = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/blend_oracle.py", {}, in.str());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    Words out;
-    std::istringstream values(r.out);
-    std::uint64_t v;
-    while (values >> v)
-        out.push_back(static_cast<std::uint32_t>(v));
-    return out;
+    return CanvasTest::RunWordOracle("blend_oracle.py", {},
+                                     CanvasTest::WordLine(dst) + CanvasTest::WordLine(src) + std::to_string(op) + " " +
+                                         std::to_string(alpha) + "\n");
 }
 
 constexpr int kWidth = 64;
