@@ -41,6 +41,8 @@ public:
 
     // A copy of one rectangle (clamped to the section) as a new section of the same scale.
     std::shared_ptr<DIBSection> CopyRect(const Rect& rect) const;
+    // The memory the pixels came from (what `bitmap` means depends on it).
+    const SectionMemory* Memory() const { return m_memory.get(); }
 
 private:
     void Create();
