@@ -192,3 +192,41 @@ void BM_StretchBilinear_Cairo(benchmark::State& state)
 BENCHMARK(BM_StretchBilinear_Cairo);
 
 } // namespace
+
+namespace {
+
+void BM_StretchBoxHalving(benchmark::State& state)
+{
+    std::vector<std::uint32_t> src = Translucent(kSize * 2, kSize * 2);
+    std::vector<std::uint32_t> dst(kSize * kSize, 0u);
+    for (auto _ : state) {
+        UI::StretchBlitPixels({src.data(), kSize * 2, {kSize * 2, kSize * 2}}, {0, kSize * 2 - 1, 0, kSize * 2 - 1},
+                              {dst.data(), kSize, {kSize, kSize}}, {0, kSize - 1, 0, kSize - 1}, {}, false, 255, 0);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    Pixels(state, kSize, kSize);
+}
+BENCHMARK(BM_StretchBoxHalving);
+
+// cairo's GOOD filter averages the covered pixels when it shrinks an image.
+void BM_StretchBoxHalving_Cairo(benchmark::State& state)
+{
+    cairo_surface_t* src = CairoCopy(Translucent(kSize * 2, kSize * 2), kSize * 2, kSize * 2);
+    cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(dst);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    for (auto _ : state) {
+        cairo_paint(cr);
+        cairo_surface_flush(dst);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(dst);
+    cairo_surface_destroy(src);
+    Pixels(state, kSize, kSize);
+}
+BENCHMARK(BM_StretchBoxHalving_Cairo);
+
+} // namespace

@@ -69,6 +69,33 @@ public:
     // Called with the rectangle a text operation painted.
     virtual void DidDrawText(const XqCore::Private::String& text, const Rect& drawn);
 
+    // The same operations under the names the host window and widget code use.
+    void DrawRoundRect(const Rect& rect, unsigned radius, DrawMode mode, std::uint32_t colour, std::uint8_t alpha)
+    {
+        FillRoundRect(rect, radius, mode, colour, alpha);
+    }
+    Point GetPresentOffset() const { return GetWindowOrigin(); }
+    void SetPresentOffset(const Point& offset) { SetWindowOrigin(offset); }
+    void DrawContextBuffer(BaseMemoryDrawContext& source, const Rect& rect, const Point& at, bool blend,
+                           std::uint8_t alpha)
+    {
+        DrawLayer(source, rect, at, blend, alpha);
+    }
+    void DrawDIBSection(const std::shared_ptr<Native::DIBSection>& section, const Rect& source, const Point& at,
+                        bool blend, std::uint8_t alpha)
+    {
+        DrawSurface(section, source, at, blend, alpha);
+    }
+    void MergeContextBuffer(BaseMemoryDrawContext& source, const Rect& rect, const Point& at, bool blend,
+                            std::uint8_t alpha)
+    {
+        CopyLayerPixels(source, rect, at, blend, alpha);
+    }
+    void StretchBitmap(DIBits& bitmap, const Rect& source, const Rect& destination, std::uint8_t alpha, int filter = 0)
+    {
+        DrawBitmapStretched(bitmap, source, destination, alpha, filter);
+    }
+
     void ResizeBuffer(Size size, float scale);
     void ResetClipRect();
     Size GetRequestedSize() const { return m_requestedSize; }

@@ -395,49 +395,71 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
     const float Fy = static_cast<float>(S.Height()) / static_cast<float>(destinationRect.Height());
     auto at = [&](int x, int y) { return source.pixels[static_cast<std::ptrdiff_t>(S.top + y) * source.stride + S.left + x]; };
 
-    for (int yDst = kept.top; yDst <= kept.bottom; ++yDst) {
-        const int i = yDst - destinationRect.top;
-        std::uint32_t* row = destination.pixels + static_cast<std::ptrdiff_t>(yDst) * destination.stride;
-        if (filter == 0) {
-            const Span rows = BoxSpan(i, Fy, S.Height());
-            for (int xDst = kept.left; xDst <= kept.right; ++xDst) {
-                const Span cols = BoxSpan(xDst - destinationRect.left, Fx, S.Width());
-                std::uint32_t sum[4] = {0, 0, 0, 0};
-                for (int y = rows.first; y <= rows.last; ++y)
-                    for (int x = cols.first; x <= cols.last; ++x) {
-                        const std::uint32_t p = at(x, y);
-                        for (int c = 0; c < 4; ++c)
-                            sum[c] += (p >> (8 * c)) & 0xFFu;
-                    }
-                const int count = (rows.last - rows.first + 1) * (cols.last - cols.first + 1);
-                const float inv = count < 2 ? 1.0f : 1.0f / static_cast<float>(count);
-                std::uint32_t p = 0;
-                for (int c = 0; c < 4; ++c)
-                    p |= std::min(static_cast<std::uint32_t>(RoundNearest(static_cast<float>(sum[c]) * inv)), 255u)
-                         << (8 * c);
-                row[xDst] = StorePixel(row[xDst], p, blend, alpha);
-            }
-        } else {
-            const float y = std::max(0.0f, (static_cast<float>(i) + 0.5f - 0.5f / Fy) * Fy);
-            const int y0 = std::min(static_cast<int>(y), S.Height() - 1);
-            const int y1 = std::min(y0 + 1, S.Height() - 1);
-            const float fy = y - static_cast<float>(static_cast<int>(y));
-            for (int xDst = kept.left; xDst <= kept.right; ++xDst) {
-                const int j = xDst - destinationRect.left;
+    // Column mappings are the same on every row: worked out once per chunk of columns, on the
+    // stack, then used for all rows.
+    constexpr int kChunk = 256;
+    struct Column {
+        Span span;
+        int x0 = 0, x1 = 0;
+        float fx = 0.0f;
+    };
+    Column columns[kChunk];
+    const __m128i zero = _mm_setzero_si128();
+    for (int chunkLeft = kept.left; chunkLeft <= kept.right; chunkLeft += kChunk) {
+        const int chunkRight = std::min(kept.right, chunkLeft + kChunk - 1);
+        for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
+            Column& c = columns[xDst - chunkLeft];
+            const int j = xDst - destinationRect.left;
+            if (filter == 0) {
+                c.span = BoxSpan(j, Fx, S.Width());
+            } else {
                 const float x = std::max(0.0f, (static_cast<float>(j) + 0.5f - 0.5f / Fx) * Fx);
-                const int x0 = std::min(static_cast<int>(x), S.Width() - 1);
-                const int x1 = std::min(x0 + 1, S.Width() - 1);
-                const float fx = x - static_cast<float>(static_cast<int>(x));
-                // The four channels side by side in float lanes.
-                const __m128 wx = _mm_set1_ps(fx), wx1 = _mm_set1_ps(1.0f - fx);
+                c.x0 = std::min(static_cast<int>(x), S.Width() - 1);
+                c.x1 = std::min(c.x0 + 1, S.Width() - 1);
+                c.fx = x - static_cast<float>(static_cast<int>(x));
+            }
+        }
+        for (int yDst = kept.top; yDst <= kept.bottom; ++yDst) {
+            const int i = yDst - destinationRect.top;
+            std::uint32_t* row = destination.pixels + static_cast<std::ptrdiff_t>(yDst) * destination.stride;
+            if (filter == 0) {
+                const Span rows = BoxSpan(i, Fy, S.Height());
+                for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
+                    const Span cols = columns[xDst - chunkLeft].span;
+                    // Channel sums in 32-bit lanes, scaled by 1 / count and rounded per lane.
+                    __m128i sum = zero;
+                    for (int y = rows.first; y <= rows.last; ++y)
+                        for (int x = cols.first; x <= cols.last; ++x)
+                            sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(
+                                                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(at(x, y))), zero),
+                                                         zero));
+                    const int count = (rows.last - rows.first + 1) * (cols.last - cols.first + 1);
+                    const float inv = count < 2 ? 1.0f : 1.0f / static_cast<float>(count);
+                    const __m128i mean = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(inv)));
+                    const __m128i packed = _mm_packs_epi32(mean, mean);
+                    const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+                    row[xDst] = StorePixel(row[xDst], p, blend, alpha);
+                }
+            } else {
+                const float y = std::max(0.0f, (static_cast<float>(i) + 0.5f - 0.5f / Fy) * Fy);
+                const int y0 = std::min(static_cast<int>(y), S.Height() - 1);
+                const int y1 = std::min(y0 + 1, S.Height() - 1);
+                const float fy = y - static_cast<float>(static_cast<int>(y));
                 const __m128 wy = _mm_set1_ps(fy), wy1 = _mm_set1_ps(1.0f - fy);
-                const __m128 top = _mm_add_ps(_mm_mul_ps(Channels(at(x0, y0)), wx1), _mm_mul_ps(Channels(at(x1, y0)), wx));
-                const __m128 bottom =
-                    _mm_add_ps(_mm_mul_ps(Channels(at(x0, y1)), wx1), _mm_mul_ps(Channels(at(x1, y1)), wx));
-                const __m128i v = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(top, wy1), _mm_mul_ps(bottom, wy)));
-                const __m128i packed = _mm_packs_epi32(v, v);
-                const std::uint32_t p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
-                row[xDst] = StorePixel(row[xDst], p, blend, alpha);
+                const std::uint32_t* top = source.pixels + static_cast<std::ptrdiff_t>(S.top + y0) * source.stride + S.left;
+                const std::uint32_t* bottom = source.pixels + static_cast<std::ptrdiff_t>(S.top + y1) * source.stride + S.left;
+                for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
+                    const Column& c = columns[xDst - chunkLeft];
+                    // The four channels side by side in float lanes.
+                    const __m128 wx = _mm_set1_ps(c.fx), wx1 = _mm_set1_ps(1.0f - c.fx);
+                    const __m128 t = _mm_add_ps(_mm_mul_ps(Channels(top[c.x0]), wx1), _mm_mul_ps(Channels(top[c.x1]), wx));
+                    const __m128 b2 =
+                        _mm_add_ps(_mm_mul_ps(Channels(bottom[c.x0]), wx1), _mm_mul_ps(Channels(bottom[c.x1]), wx));
+                    const __m128i v = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(t, wy1), _mm_mul_ps(b2, wy)));
+                    const __m128i packed = _mm_packs_epi32(v, v);
+                    const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+                    row[xDst] = StorePixel(row[xDst], p, blend, alpha);
+                }
             }
         }
     }

@@ -167,20 +167,32 @@ TEST(StretchBlit, BoxHalvingAveragesBlocksLikePillow)
 
 TEST(StretchBlit, SmoothScalingCloseToPillow)
 {
+    // Box tolerances: about one source pixel of gradient on both axes at these ratios.
     struct Case {
         int sw, sh, tw, th, filter;
         const char* pillow;
+        int tolerance;
     } cases[] = {
-        {30, 20, 12, 9, 0, "box"},
-        {10, 8, 25, 19, 1, "bilinear"},
-        {12, 12, 24, 24, 1, "bilinear"},
+        {30, 20, 12, 9, 0, "box", 8},
+        {10, 8, 25, 19, 1, "bilinear", 2},
+        {12, 12, 24, 24, 1, "bilinear", 2},
+        // Wider than one chunk of column mappings.
+        {700, 4, 300, 3, 0, "box", 13},
+        {200, 3, 520, 5, 1, "bilinear", 2},
     };
     for (const Case& c : cases) {
         const Words src = Smooth(c.sw, c.sh);
-        EXPECT_LE(MaxChannelDifference(Stretch(src, c.sw, c.sh, c.tw, c.th, c.filter),
-                                       Pillow(src, c.sw, c.sh, c.tw, c.th, c.pillow)),
-                  c.filter == 0 ? 8 : 2)
+        const Words ours = Stretch(src, c.sw, c.sh, c.tw, c.th, c.filter);
+        EXPECT_LE(MaxChannelDifference(ours, Pillow(src, c.sw, c.sh, c.tw, c.th, c.pillow)), c.tolerance)
             << c.sw << "x" << c.sh << " -> " << c.tw << "x" << c.th;
+        // Computing only the right part (other chunk boundaries) gives the same pixels.
+        Words part(ours.size(), 0u);
+        UI::StretchBlitPixels({const_cast<std::uint32_t*>(src.data()), c.sw, {c.sw, c.sh}}, {0, c.sw - 1, 0, c.sh - 1},
+                              {part.data(), c.tw, {c.tw, c.th}}, {0, c.tw - 1, 0, c.th - 1},
+                              UI::Rect{c.tw / 3, c.tw - 1, 0, c.th - 1}, false, 255, c.filter);
+        for (int y = 0; y < c.th; ++y)
+            for (int x = c.tw / 3; x < c.tw; ++x)
+                ASSERT_EQ(part[y * c.tw + x], ours[y * c.tw + x]) << x << "," << y;
     }
 }
 
