@@ -40,9 +40,23 @@ void FillRectOpaquePixels(std::uint32_t* pixels, int stride, const Rect& clip, c
     const Rect r = rect.Intersect(clip);
     if (r.IsEmpty())
         return;
+    if (r.left == r.right) {
+        for (int y = r.top; y <= r.bottom; ++y)
+            pixels[static_cast<std::ptrdiff_t>(y) * stride + r.left] = colour;
+        return;
+    }
+    const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
     for (int y = r.top; y <= r.bottom; ++y) {
-        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        std::fill(row + r.left, row + r.right + 1, colour);
+        std::uint32_t* p = pixels + static_cast<std::ptrdiff_t>(y) * stride + r.left;
+        std::uint32_t* const end = p + r.Width();
+        for (; p + 16 <= end; p += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), v);
+        }
+        for (; p < end; ++p)
+            *p = colour;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/TextPainter.h"
 #include "canvas/draw/WindowPresenter.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,70 @@ TEST(MemoryDrawContext, PresentCopiesEachRectangleAndForgetsTheRequestedSize)
     off.Resize({10, 10}, 1.0f);
     off.Present({{0, 1, 0, 1}}, nullptr, nullptr);
     EXPECT_EQ(off.GetRequestedSize(), (UI::Size{10, 10}));
+}
+
+} // namespace
+
+namespace {
+
+struct RecordingPainter final : UI::TextPainter {
+    UI::Point start;
+    UI::Rect box, clip;
+    std::uint32_t colour = 0;
+    UI::Rect answer{0, -1, 0, -1};
+    UI::Rect PaintText(const UI::Point& s, const XqCore::Private::String&, std::uint32_t c, std::uint8_t,
+                       const UI::Rect& cl, const std::shared_ptr<UI::Native::DIBSection>&, int, int,
+                       const UI::Rect& b) override
+    {
+        start = s;
+        box = b;
+        clip = cl;
+        colour = c;
+        return answer;
+    }
+};
+
+struct TextRecorder final : UI::OffscreenMemoryDrawContext {
+    TextRecorder() : UI::OffscreenMemoryDrawContext("text") {}
+    std::vector<UI::Rect> drawn;
+    std::vector<UI::Point> points;
+    void DidDrawText(const XqCore::Private::String&, const UI::Rect& area) override { drawn.push_back(area); }
+    void DrawPoint(const UI::Point& p, std::uint32_t, std::uint8_t) override { points.push_back(p); }
+};
+
+TEST(MemoryDrawContext, TextGoesToThePainterWithTheOffsetPerAlignment)
+{
+    TextRecorder dc;
+    RecordingPainter font;
+    dc.DrawText(font, {1, 1}, "x", 0x123456, 255);  // no surface yet: nothing
+    EXPECT_EQ(font.colour, 0u);
+    dc.Resize({40, 20}, 2.0f);
+    dc.SetOffset({10, 5});
+    struct Case {
+        int h, v;
+        UI::Point start;
+    } cases[] = {{0, 0, {13, 9}}, {1, 0, {3, 9}}, {0, 1, {13, 4}}, {1, 1, {3, 4}}};
+    for (const Case& c : cases) {
+        dc.DrawText(font, {0, 9, 0, 4}, {3, 4}, "x", 0x123456, 200, c.h, c.v);
+        EXPECT_EQ(font.start, c.start) << c.h << c.v;
+        EXPECT_EQ(font.box, (UI::Rect{10, 19, 5, 9}));
+        EXPECT_EQ(font.colour, 0xFF123456u);
+    }
+    EXPECT_TRUE(dc.drawn.empty());  // nothing painted, nothing reported
+    font.answer = {1, 2, 3, 4};
+    dc.DrawText(font, {0, 0}, "x", 0, 255);
+    EXPECT_EQ(font.box, (UI::Rect{0, -1, 0, -1}));
+    ASSERT_EQ(dc.drawn.size(), 1u);
+    EXPECT_EQ(dc.drawn[0], (UI::Rect{1, 2, 3, 4}.Scale(2.0f)));
+}
+
+TEST(DrawContext, BaseDottedLineIsEverySecondPointAlongTheLine)
+{
+    TextRecorder dc;
+    dc.DrawContext::DrawDottedLine(1, 4, 3, 8, 0xFFFFFF, 255);
+    dc.DrawContext::DrawDottedLine(0, 2, 9, 8, 0xFFFFFF, 255);
+    dc.DrawContext::DrawDottedLine(0, 2, 0, 2, 0xFFFFFF, 255);
+    EXPECT_EQ(dc.points, (std::vector<UI::Point>{{4, 3}, {4, 5}, {4, 7}, {0, 2}, {2, 2}}));
 }
 
 } // namespace
