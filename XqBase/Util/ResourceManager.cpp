@@ -72,15 +72,17 @@ struct OverrideSource {
         if (!slot || slot->IsEmpty() || !IsSafeResourcePath(path) || !slot->Exists())
             return std::nullopt;
         const FilePath file(slot->GetRawString() + String(std::string(path)));
+        // Keyed by the file, not the resource path: the folder can change between lookups.
+        const std::string key = file.GetRawString().StdString();
         std::lock_guard guard(*lock);
-        auto entry = cache->find(std::string(path));
+        auto entry = cache->find(key);
         if (entry == cache->end()) {
             if (!File::Exists(file))
                 return std::nullopt;
             auto read = ReadOverrideFile(file);
             if (!read)
                 return std::nullopt;
-            auto& versions = (*cache)[std::string(path)];
+            auto& versions = (*cache)[key];
             auto stored = versions.emplace(read->modificationTime, std::move(read->bytes)).first;
             return SpanOf(stored->second);
         }

@@ -67,6 +67,20 @@ TEST_F(Manager, SourcesAreAskedInOrder)
     EXPECT_EQ(Text(manager.Find(String("DSP/b.txt"))), "beta beta");
 }
 
+TEST_F(Manager, ChangingTheFolderReadsTheNewFolderEvenAtTheSameTime)
+{
+    ASSERT_TRUE(Load());
+    Write(first.Join("DSP/a.txt"), "first", 100);
+    Write(second.Join("DSP/a.txt"), "second", 100);
+    fs::last_write_time(second.Join("DSP/a.txt"), fs::last_write_time(first.Join("DSP/a.txt")));
+    manager.SetOverrideFolder(String(first.Path()));
+    EXPECT_EQ(Text(manager.Find(String("DSP/a.txt"))), "first");
+    manager.SetOverrideFolder(String(second.Path()));
+    EXPECT_EQ(Text(manager.Find(String("DSP/a.txt"))), "second");
+    manager.SetOverrideFolder(String(first.Path()));
+    EXPECT_EQ(Text(manager.Find(String("DSP/a.txt"))), "first");
+}
+
 TEST_F(Manager, NewerModificationTimeReloadsAndOldSpansStayValid)
 {
     ASSERT_TRUE(Load());
