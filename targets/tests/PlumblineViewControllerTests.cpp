@@ -654,3 +654,34 @@ TEST_F(TargetListFixture, CustomFavouritesWithoutMetadataStayFalse)
     EXPECT_EQ(std::filesystem::last_write_time(temp.Join("targets/Bare.xqoref")), before);
     EXPECT_FALSE(collection->Get("Bare")->metadata);
 }
+
+// Lists published from inside a delivery of the list wait for it to end, then arrive in order as
+// the very objects published, kept alive by the waiting emission.
+TEST_F(TargetListFixture, ListsPublishedDuringADeliveryArriveAfterItInOrder)
+{
+    PlumblineViewController& c = MakeListed();
+    std::vector<const void*> delivered;
+    bool inSlot = false;
+    bool nested = false;
+    std::weak_ptr<const std::vector<TargetMetadata>> firstNested;
+    const void* firstNestedAddress = nullptr;
+    c.GetFilteredTargetsParam()->GetValueChangedSignal().Connect(
+        tracker, [&](const PlumblineViewController::TargetList& list) {
+            EXPECT_FALSE(inSlot) << "delivered inside the running delivery";
+            delivered.push_back(list.get());
+            if (nested)
+                return;
+            nested = true;
+            inSlot = true;
+            c.GetSearchTextParam()->SetValue("Pop");
+            firstNested = c.GetFilteredTargetsParam()->GetValue();
+            firstNestedAddress = firstNested.lock().get();
+            c.GetSearchTextParam()->SetValue("Rock");
+            inSlot = false;
+        });
+    c.GetCategoryParam()->SetValue(1);
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[1], firstNestedAddress);
+    EXPECT_EQ(delivered[2], c.GetFilteredTargetsParam()->GetValue().get());
+    EXPECT_TRUE(firstNested.expired()) << "released once delivered";
+}

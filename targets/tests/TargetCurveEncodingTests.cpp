@@ -371,3 +371,52 @@ TEST(TargetRecord, SharedRecordsAreOneImmutableObject)
 }
 
 } // namespace
+
+// The key rules of the metadata view: the first "metadata" wins even over a malformed second one,
+// a key that differs in case is another key, and a key that is not text anywhere fails the read.
+TEST(TargetCurveEncoding, MetadataViewKeyRules)
+{
+    using Metadata = std::optional<Referencing::ReferenceMetadata>;
+    const auto analyzerOnly = [](const char* text) {
+        return [text](Writer& w) {
+            w.MapHeader(1);
+            w.Key("analyzer");
+            w.Text(text);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<Metadata> expected;
+    };
+    const std::vector<Case> cases = {
+        {"first of two wins", Write([&](Writer& w) {
+             w.MapHeader(2);
+             w.Key("metadata");
+             analyzerOnly("first")(w);
+             w.Key("metadata");
+             w.Signed(5);
+         }),
+         Metadata(Referencing::ReferenceMetadata{"first", std::nullopt, std::nullopt})},
+        {"other letter case", OneKey("Metadata", analyzerOnly("x")), Metadata()},
+        {"empty map", Write([](Writer& w) { w.MapHeader(0); }), Metadata()},
+        {"integer key after the entry", Write([&](Writer& w) {
+             w.MapHeader(2);
+             w.Key("metadata");
+             analyzerOnly("x")(w);
+             w.Signed(1);
+             w.Nil();
+         }),
+         std::nullopt},
+        {"binary key", Write([](Writer& w) {
+             w.MapHeader(1);
+             w.Bin("metadata", 8);
+             w.Nil();
+         }),
+         std::nullopt},
+        {"array as metadata", OneKey("metadata", [](Writer& w) { w.ArrayHeader(0); }), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Plumbline::DecodeReferenceMetadata(c.bytes), c.expected) << c.name;
+    }
+}
