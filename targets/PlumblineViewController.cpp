@@ -2,6 +2,7 @@
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "controller/AppliedFunctionValueReporter.h"
+#include "controller/ConstantValueReporter.h"
 #include "controller/ParamConfigFile.h"
 #include "controller/ParamMemoryStorage.h"
 #include "controller/ReporterAndSetterStorage.h"
@@ -84,26 +85,15 @@ PlumblineViewController::PlumblineViewController(
     m_blendAmountParam =
         std::make_unique<FloatParamMemory>(50.0f, value_range<float>{0.0f, 100.0f}, String("%"));
 
-    // Either reporter changing recomputes at once; a hook over a destroyed reporter stops for good.
-    {
-        auto alive = std::make_shared<bool>(true);
-        if (m_showBlenderReporter) {
-            m_showBlenderReporter->DestroyedSignal().Connect(*this, [alive] { *alive = false; });
-            m_showBlenderReporter->GetValueChangedSignal().Connect(*this, [this, alive](const bool&) {
-                if (*alive)
-                    UpdateEffectiveTarget();
-            });
-        }
-        if (m_pendingReferenceReporter) {
-            m_pendingReferenceReporter->DestroyedSignal().Connect(*this, [alive] { *alive = false; });
-            m_pendingReferenceReporter->GetValueChangedSignal().Connect(
-                *this, [this, alive](const Plumbline::PendingReference&) {
-                    if (*alive)
-                        UpdateEffectiveTarget();
-                });
-        }
-        UpdateEffectiveTarget();
-    }
+    // A missing reporter reads false or "nothing pending" for good.
+    if (!m_showBlenderReporter)
+        m_showBlenderReporter = &m_noBlender;
+    if (!m_pendingReferenceReporter)
+        m_pendingReferenceReporter = &m_nothingPending;
+    ValueReporter_detail::hookUpValueReportersTrackable(
+        *this, [this](const bool&, const Plumbline::PendingReference&) { UpdateEffectiveTarget(); },
+        m_showBlenderReporter, m_pendingReferenceReporter);
+    UpdateEffectiveTarget();
 
     m_blendAmountParam->GetValueChangedSignal().Connect(
         *this, [this](const float&) { m_blendSmoothingActive = true; });
@@ -181,16 +171,11 @@ void PlumblineViewController::createTargetController(const Target& target)
         });
 
         m_secondaryTargetParam = MakeMemoryParam<Target>(target);
-        TargetParam* secondary = m_secondaryTargetParam.get();
-        auto alive = std::make_shared<bool>(true);
-        secondary->DestroyedSignal().Connect(*this, [alive] { *alive = false; });
-        secondary->GetValueChangedSignal().Connect(*this, [this, alive, secondary](const Target&) {
-            if (!*alive)
-                return;
-            const Target chosen = secondary->GetValue();
-            ApplyTargetToSlot(&chosen, m_secondaryCurve, m_secondaryRanges);
-        });
-        const Target chosen = secondary->GetValue();
+        ValueReporter_detail::hookUpValueReportersTrackable(
+            *this,
+            [this](const Target& chosen) { ApplyTargetToSlot(&chosen, m_secondaryCurve, m_secondaryRanges); },
+            static_cast<ValueReporter<Target>*>(m_secondaryTargetParam.get()));
+        const Target chosen = m_secondaryTargetParam->GetValue();
         ApplyTargetToSlot(&chosen, m_secondaryCurve, m_secondaryRanges);
     }
     if (!m_filteredTargetsParam)

@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/Dictionary.h"
 #include "controller/BoolParam.h"
+#include "controller/ConstantValueReporter.h"
 #include "controller/FloatParam.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/Param.h"
@@ -139,6 +140,9 @@ private:
     bool IsBlendRequested() const;
 
     Signal<EnumParam*> m_secondaryTargetChooserChanged;
+    // Stand in for reporters the creator did not give.
+    ValueReporter_detail::ConstantValueReporter<bool> m_noBlender{false};
+    ValueReporter_detail::ConstantValueReporter<Plumbline::PendingReference> m_nothingPending{{}};
     DSP::DSPSetBase* m_dspSet;
     std::shared_ptr<XqCore::Private::ConfigFileImpl> m_settingsStore;
     std::shared_ptr<Referencing::ReferenceCollection> m_referenceCollection;

@@ -191,6 +191,9 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
                 m_viewController->UpdateReferenceList(names.GetValue());
         });
         m_viewController->UpdateReferenceList(names.GetValue());
+    } else if (m_viewController) {
+        // Without a collection there are no custom targets, but the built-in ones are listed.
+        m_viewController->UpdateReferenceList({});
     }
 
     if (m_referenceController) {

@@ -184,6 +184,18 @@ TEST_F(ContextTree, ControllerEventsBecomeProductActions)
     EXPECT_FALSE(toggles[1].visible);
 }
 
+TEST_F(ContextTree, WithoutAReferenceControllerTheTargetListStillListsOnce)
+{
+    Context::ContextSubsystems withoutReferences = Context::GetContextSubsystems();
+    withoutReferences.makeReferenceController = nullptr;
+    Context::InstallContextSubsystems(std::move(withoutReferences));
+    ModuleSet modules;
+    auto context = MakePostInitialised(modules.set);
+    EXPECT_EQ(context->GetReferenceController(), nullptr);
+    ASSERT_NE(subsystems.targetList, nullptr);
+    EXPECT_EQ(subsystems.targetList->lists, (std::vector<std::vector<std::string>>{{}}));
+}
+
 TEST_F(ContextTree, TheAnalyticsSwitchDispatchesOneActionPerChange)
 {
     ModuleSet modules;

@@ -1,0 +1,15 @@
+#include "PluginCore/Context/ContextSubsystems.h"
+#include "targets/PlumblineTargetList.h"
+
+// The subsystems of later layers that every context of this core reaches through its factories,
+// installed once when the library is loaded (before any instance exists).
+namespace {
+
+const bool kInstalled = [] {
+    Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
+    subsystems.makeTargetList = &Controller::MakeTargetList;
+    Context::InstallContextSubsystems(std::move(subsystems));
+    return true;
+}();
+
+} // namespace
