@@ -145,6 +145,12 @@ TEST_F(TargetListFixture, NothingIsListedBeforeTheFirstUpdate)
     EXPECT_EQ(c.GetAltSoloController(), nullptr);
     EXPECT_EQ(c.GetBlendAmountParam()->GetValue(), 50.0f);
     EXPECT_EQ(c.GetBlendAmountParam()->GetUnit(), XqCore::Private::String("%"));
+    Controller::EnumParamMemory* category = c.GetCategoryParam();
+    EXPECT_EQ(category->GetValue(), 0u);
+    EXPECT_EQ(category->GetValueRange().max, 2u);
+    EXPECT_EQ(category->GetValueName(0).StdString() + "|" + category->GetValueName(1).StdString() + "|" +
+                  category->GetValueName(2).StdString(),
+              "All Targets|Genre|Custom");
     const Util::Dictionary state = c.GetViewControllerState();
     EXPECT_EQ(state.size(), 1u);
     EXPECT_EQ(*state.at("Target Blend Amount").GetFloat(), 50.0f);
