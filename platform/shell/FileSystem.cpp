@@ -263,6 +263,13 @@ std::optional<std::uint64_t> StreamFileSize(std::FILE* stream)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+int TruncateStream(std::FILE* stream, std::uint64_t size)
+{
+    if (std::fflush(stream) != 0)
+        return errno;
+    return ErrnoOf(::ftruncate(::fileno(stream), static_cast<off_t>(size)));
+}
+
 int SyncStream(std::FILE* stream)
 {
     if (std::fflush(stream) != 0)

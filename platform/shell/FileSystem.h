@@ -69,6 +69,8 @@ std::FILE* OpenStream(const std::string& path, const StreamOpenFlags& flags, con
 std::optional<std::int64_t> StreamTell(std::FILE* stream);
 int StreamSeek(std::FILE* stream, std::uint64_t position); // 0 or errno
 std::optional<std::uint64_t> StreamFileSize(std::FILE* stream);
+// Flushes the stream and sets its file's length (ftruncate(2)): 0 or errno.
+int TruncateStream(std::FILE* stream, std::uint64_t size);
 // Flushes the stream and waits until its file's data is on the device: 0 or errno.
 int SyncStream(std::FILE* stream);
 
