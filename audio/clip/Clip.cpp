@@ -77,10 +77,14 @@ Clip::~Clip()
     m_dataFile.reset();
     m_editList.reset();
     m_decoders.clear();
+    if (!m_ownedSource.IsEmpty() && Util::File::Exists(m_ownedSource))
+        File::Remove(m_ownedSource);
 }
 
 void Clip::Open(const ClipOptions& options)
 {
+    if (options.removeSourceWhenDone)
+        m_ownedSource = options.path;
     std::vector<ClipFileEntry> files = options.files;
     if (!options.path.IsEmpty())
         files = {ClipFileEntry{options.path, m_startPosition, 0, 0, false}};
@@ -408,11 +412,13 @@ bool Clip::Consolidate(DecodeProgress* progress, bool* cancelled, int* errorNumb
         return true;
     if (!m_tempFile || !m_editList)
         return false;
-    auto reader = CreateReader(0);
+    // Each decoder's own frames are copied, so that a segment's frame offset into its decoder
+    // stays valid for every version and wherever the segment starts on the timeline.
     const std::uint64_t channels = m_editList->GetChannelCount();
-    const std::uint64_t length = m_editList->GetLength(0);
     const std::uint64_t dataSize = m_dataFile ? m_dataFile->GetSize() : 0;
-    const std::uint64_t decodedBytes = channels * length * 4;
+    std::uint64_t decodedBytes = 0;
+    for (const auto& decoder : m_decoders)
+        decodedBytes += channels * decoder->GetFrameCount() * 4;
     const double total = static_cast<double>(dataSize + decodedBytes);
     std::vector<float> block(std::max<std::uint64_t>(channels, 1) * kConsolidateBlock);
     auto cancelledAt = [&](std::uint64_t bytesDone) {
@@ -427,20 +433,32 @@ bool Clip::Consolidate(DecodeProgress* progress, bool* cancelled, int* errorNumb
         return false;
     };
 
-    std::uint64_t decodedBase = m_tempFile->GetSize();
-    for (std::uint64_t done = 0; done < length;) {
-        const auto n = static_cast<std::uint32_t>(std::min(kConsolidateBlock, length - done));
-        if (cancelledAt(channels * done * 4))
+    std::vector<std::uint64_t> decodedBases;
+    std::uint64_t bytesDone = 0;
+    for (const auto& decoder : m_decoders) {
+        const std::uint64_t frames = decoder->GetFrameCount();
+        if (frames > 0 && decoder->GetChannelCount() != channels)
             return false;
-        std::uint32_t got = 0;
-        if (!ReadInterleaved(*reader, n, block.data(), &got, errorNumber) || got != n)
-            return false;
-        std::uint64_t at = 0;
-        if (!m_tempFile->AppendAt(static_cast<std::uint32_t>(channels * n * 4), block.data(), &at, errorNumber))
-            return false;
-        if (done == 0)
-            decodedBase = at;
-        done += n;
+        std::uint64_t base = m_tempFile->GetSize();
+        for (std::uint64_t done = 0; done < frames;) {
+            const auto n = static_cast<std::uint32_t>(std::min(kConsolidateBlock, frames - done));
+            if (cancelledAt(bytesDone))
+                return false;
+            bool read = false;
+            {
+                std::lock_guard guard(m_lock);
+                read = decoder->ReadFloatInterleaved(done, n, block.data(), errorNumber);
+            }
+            std::uint64_t at = 0;
+            if (!read ||
+                !m_tempFile->AppendAt(static_cast<std::uint32_t>(channels * n * 4), block.data(), &at, errorNumber))
+                return false;
+            if (done == 0)
+                base = at;
+            done += n;
+            bytesDone += channels * n * 4;
+        }
+        decodedBases.push_back(base);
     }
     std::uint64_t dataBase = m_tempFile->GetSize();
     const std::uint64_t piece = block.size() * 4;
@@ -458,7 +476,7 @@ bool Clip::Consolidate(DecodeProgress* progress, bool* cancelled, int* errorNumb
         copied += n;
     }
     std::lock_guard guard(m_lock);
-    m_editList->RebaseToTempFile(decodedBase, dataBase);
+    m_editList->RebaseToTempFile(decodedBases, dataBase);
     m_consolidated = true;
     return true;
 }

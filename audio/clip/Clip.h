@@ -56,6 +56,8 @@ struct ClipOptions {
     std::uint64_t length = 0;
     bool useLength = false;
     bool allowRealtimeBuffers = true;
+    // The single path is a file made for this clip (a transcode): it is deleted with the clip.
+    bool removeSourceWhenDone = false;
 };
 
 struct ClipSourceRef {
@@ -170,6 +172,7 @@ private:
     bool m_consolidated = false;
     bool m_keepTempFile = false;
     bool m_allowRealtimeBuffers = true;
+    FilePath m_ownedSource;
     std::unique_ptr<RealtimeProcessBuffers> m_realtimeBuffers;
     std::vector<float> m_conversion; // file runs of double reads
 };

@@ -217,14 +217,25 @@ void EditList::ReplaceVersions(const std::vector<Version>& versions, std::option
 void EditList::RebaseToTempFile(std::uint64_t decodedBase, std::uint64_t dataBase)
 {
     std::lock_guard guard(m_lock);
+    std::int32_t decoders = 0;
+    for (const Version& version : m_versions) {
+        for (const Segment& segment : version.segments)
+            decoders = std::max(decoders, segment.source + 1);
+    }
+    RebaseToTempFile(std::vector<std::uint64_t>(static_cast<std::size_t>(decoders), decodedBase), dataBase);
+}
+
+void EditList::RebaseToTempFile(const std::vector<std::uint64_t>& decodedBases, std::uint64_t dataBase)
+{
+    std::lock_guard guard(m_lock);
     for (Version& version : m_versions) {
         for (Segment& segment : version.segments) {
             if (segment.source == kDataFile) {
                 segment.source = kTempFile;
                 segment.offset += dataBase;
-            } else if (segment.source >= 0) {
+            } else if (segment.source >= 0 && std::size_t(segment.source) < decodedBases.size()) {
+                segment.offset = decodedBases[std::size_t(segment.source)] + FileBytes(segment.offset);
                 segment.source = kTempFile;
-                segment.offset = decodedBase + FileBytes(segment.offset);
             }
         }
     }

@@ -99,6 +99,9 @@ public:
     void ApplyEdit(std::uint32_t version, const Edit& edit);
     void ReplaceVersions(const std::vector<Version>& versions, std::optional<std::uint32_t> version);
     void RebaseToTempFile(std::uint64_t decodedBase, std::uint64_t dataBase);
+    // The same with each decoder's frames at a base of its own (decoder i at decodedBases[i]);
+    // segments of decoders without a base stay.
+    void RebaseToTempFile(const std::vector<std::uint64_t>& decodedBases, std::uint64_t dataBase);
 
     std::unique_ptr<Reader> CreateReader(std::uint32_t version);
     Reader* NewReader(std::uint32_t version) { return CreateReader(version).release(); }
