@@ -1,5 +1,4 @@
 #include "audio/clip/ClipDecoder.h"
-
 #include "audio/clip/File.h"
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/Stream.h"
@@ -148,7 +147,9 @@ OpenResult Decoder::ParseHeader()
     if (!haveSound)
         return {2, String("Didn't find sound data chunk")};
     if (m_bytesPerSample < 1 || m_bytesPerSample > 4 || (m_isFloat && m_bytesPerSample != 4))
-        return {2, String("Unsupported bit depth: %1%2").ArgUInt(m_bytesPerSample * 8).Arg(m_isFloat ? " float" : "")};
+        return {2, String("Unsupported bit depth: %1%2")
+                       .ArgUInt(m_bytesPerSample * 8)
+                       .Arg(m_isFloat ? " float" : "")};
     // Nothing can be read of a file without channels; refusing it keeps the frame size above 0.
     if (m_channels == 0)
         return {2, String("Invalid channel count: %1").ArgUInt(m_channels)};
@@ -158,7 +159,8 @@ OpenResult Decoder::ParseHeader()
 }
 
 template <class T>
-bool Decoder::ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber)
+bool Decoder::ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination,
+                              int* errorNumber)
 {
     std::lock_guard guard(m_lock);
     if (frames == 0)

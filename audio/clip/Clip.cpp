@@ -171,7 +171,8 @@ void Clip::Open(const ClipOptions& options)
     last.GetSampleFormat(&bits, &isFloat);
     const std::uint32_t channels = options.useChannelCount ? options.channelCount : last.GetChannelCount();
     const std::uint64_t length = options.useLength ? options.length : last.GetFrameCount();
-    m_editList = std::make_unique<EditList>(m_lock, channels, length, last.GetSamplingRate(), bits, isFloat, entries);
+    m_editList =
+        std::make_unique<EditList>(m_lock, channels, length, last.GetSamplingRate(), bits, isFloat, entries);
 }
 
 Decode::Decoder* Clip::GetDecoder(std::uint32_t index) const
@@ -222,20 +223,34 @@ std::uint64_t Clip::GetSourceFileSize() const
 DSP::ChannelConfig Clip::DefaultLayout(std::uint32_t channels)
 {
     switch (channels) {
-    case 1: return DSP::kConfigMono;
-    case 2: return DSP::kConfigStereo;
-    case 3: return DSP::kConfigLRC;
-    case 4: return DSP::kConfigQuad;
-    case 5: return DSP::kConfig50;
-    case 6: return DSP::kConfig51;
-    case 7: return DSP::kConfig70;
-    case 8: return DSP::kConfig71;
-    case 9: return DSP::kConfig702;
-    case 10: return DSP::kConfig712;
-    case 11: return DSP::kConfig704;
-    case 12: return DSP::kConfig714;
-    case 15: return DSP::kConfig906;
-    case 16: return DSP::kConfig916;
+    case 1:
+        return DSP::kConfigMono;
+    case 2:
+        return DSP::kConfigStereo;
+    case 3:
+        return DSP::kConfigLRC;
+    case 4:
+        return DSP::kConfigQuad;
+    case 5:
+        return DSP::kConfig50;
+    case 6:
+        return DSP::kConfig51;
+    case 7:
+        return DSP::kConfig70;
+    case 8:
+        return DSP::kConfig71;
+    case 9:
+        return DSP::kConfig702;
+    case 10:
+        return DSP::kConfig712;
+    case 11:
+        return DSP::kConfig704;
+    case 12:
+        return DSP::kConfig714;
+    case 15:
+        return DSP::kConfig906;
+    case 16:
+        return DSP::kConfig916;
     default:
         if (channels == 13 || channels == 14 || (channels >= 17 && channels <= 24))
             return static_cast<DSP::ChannelConfig>(channels + 18);
@@ -396,12 +411,14 @@ bool Clip::IsOpen() const
     return !m_decoders.empty() && m_decoders.front()->IsOpen();
 }
 
-std::unique_ptr<File> Clip::CreateTempFileObject(const FilePath& path, bool* ok, std::uint32_t mode, int* errorNumber)
+std::unique_ptr<File> Clip::CreateTempFileObject(const FilePath& path, bool* ok, std::uint32_t mode,
+                                                 int* errorNumber)
 {
     return std::make_unique<File>(path, ok, mode, errorNumber);
 }
 
-std::unique_ptr<File> Clip::CreateFileObject(const FilePath& path, bool* ok, std::uint32_t mode, int* errorNumber)
+std::unique_ptr<File> Clip::CreateFileObject(const FilePath& path, bool* ok, std::uint32_t mode,
+                                             int* errorNumber)
 {
     return std::make_unique<File>(path, ok, mode, errorNumber);
 }
@@ -450,8 +467,8 @@ bool Clip::Consolidate(DecodeProgress* progress, bool* cancelled, int* errorNumb
                 read = decoder->ReadFloatInterleaved(done, n, block.data(), errorNumber);
             }
             std::uint64_t at = 0;
-            if (!read ||
-                !m_tempFile->AppendAt(static_cast<std::uint32_t>(channels * n * 4), block.data(), &at, errorNumber))
+            if (!read || !m_tempFile->AppendAt(static_cast<std::uint32_t>(channels * n * 4), block.data(),
+                                               &at, errorNumber))
                 return false;
             if (done == 0)
                 base = at;
@@ -530,9 +547,11 @@ Decode::OpenResult Clip::ReopenSource(const FilePath& path, std::int32_t kind)
         return m_decoders.front()->Reopen(String());
     Decode::OpenResult result{2, String("Unsupported file format")};
     if (kind == 3)
-        m_decoders.front() = std::make_unique<Decode::AIFF::Decoder>(path, &result, std::vector<std::uint32_t>());
+        m_decoders.front() =
+            std::make_unique<Decode::AIFF::Decoder>(path, &result, std::vector<std::uint32_t>());
     else if (kind == 2)
-        m_decoders.front() = std::make_unique<Decode::WAV::Decoder>(path, &result, std::vector<std::uint32_t>());
+        m_decoders.front() =
+            std::make_unique<Decode::WAV::Decoder>(path, &result, std::vector<std::uint32_t>());
     return result;
 }
 
@@ -557,7 +576,8 @@ Clip::RealtimeProcessBuffers* Clip::GetRealtimeProcessBuffers()
     if (!m_allowRealtimeBuffers)
         return nullptr;
     if (!m_realtimeBuffers && m_id && !m_decoders.empty())
-        m_realtimeBuffers = std::make_unique<RealtimeProcessBuffers>(*m_id, m_decoders.front()->GetChannelCount());
+        m_realtimeBuffers =
+            std::make_unique<RealtimeProcessBuffers>(*m_id, m_decoders.front()->GetChannelCount());
     return m_realtimeBuffers.get();
 }
 

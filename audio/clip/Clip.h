@@ -94,9 +94,9 @@ public:
     };
 
     explicit Clip(const ClipOptions& options);
-    Clip(ErrorStack* errorStack, std::optional<std::uint32_t> id, const FilePath& path, const FolderPath& tempFolder,
-         std::int32_t formatKind, std::optional<std::uint64_t> startPosition, std::int32_t* truncatedFlag,
-         const std::vector<std::uint32_t>& chunkList);
+    Clip(ErrorStack* errorStack, std::optional<std::uint32_t> id, const FilePath& path,
+         const FolderPath& tempFolder, std::int32_t formatKind, std::optional<std::uint64_t> startPosition,
+         std::int32_t* truncatedFlag, const std::vector<std::uint32_t>& chunkList);
     virtual ~Clip();
     Clip(const Clip&) = delete;
     Clip& operator=(const Clip&) = delete;
@@ -155,8 +155,9 @@ public:
 
 private:
     void Open(const ClipOptions& options);
-    template <class T> bool Read(EditList::Reader& reader, std::uint32_t frames, T* destination,
-                                 std::uint32_t* framesRead, int* errorNumber);
+    template <class T>
+    bool Read(EditList::Reader& reader, std::uint32_t frames, T* destination, std::uint32_t* framesRead,
+              int* errorNumber);
 
     mutable Atomic::CriticalSection m_lock;
     std::unique_ptr<ErrorStack> m_privateErrors;

@@ -13,10 +13,9 @@ namespace {
 
 std::int32_t Int32At(const std::uint8_t* p, bool bigEndian)
 {
-    const std::uint32_t v = bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
-                                         std::uint32_t(p[2]) << 8 | p[3])
-                                      : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
-                                         std::uint32_t(p[1]) << 8 | p[0]);
+    const std::uint32_t v =
+        bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
+                  : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
     return static_cast<std::int32_t>(v);
 }
 
@@ -99,7 +98,8 @@ void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, float*
         break;
     case 3:
         for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = static_cast<float>(Audio::Decode::detail::Sample24(bytes + 3 * i, be)) * 0x1p-23f;
+            destination[i] =
+                static_cast<float>(Audio::Decode::detail::Sample24(bytes + 3 * i, be)) * 0x1p-23f;
         break;
     case 4:
         if (m_isFloat) {

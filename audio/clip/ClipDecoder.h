@@ -123,8 +123,8 @@ private:
     bool FindChunk(std::uint32_t target, bool withExtras, std::uint32_t* found);
     // Fills the read buffer with the frames' bytes; false with the error number on failure.
     bool Fill(std::uint64_t firstFrame, std::uint32_t frames, int* errorNumber);
-    template <class T> bool ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination,
-                                            int* errorNumber);
+    template <class T>
+    bool ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
 
     std::uint32_t m_bitsPerSample = 0;
     std::uint64_t m_ds64DataSize = 0;
@@ -155,8 +155,8 @@ private:
     OpenResult ParseHeader();
     void ParseCommon(std::uint64_t size, bool isAifc);
     void ParseSoundData(std::uint64_t size);
-    template <class T> bool ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination,
-                                            int* errorNumber);
+    template <class T>
+    bool ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
 
     std::uint32_t m_dataStart = 0;
     std::uint32_t m_dataSize = 0;
@@ -193,7 +193,8 @@ public:
     }
 
 private:
-    template <class T> bool Fill(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
+    template <class T>
+    bool Fill(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
 
     std::int32_t m_channels;
     float m_samplingRate;

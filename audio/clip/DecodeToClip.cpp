@@ -134,13 +134,15 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
             std::uint32_t r = 0;
             auto readLeft = left->ReadFloatInterleaved(n, split.data(), m);
             if (!readLeft || m != n) {
-                readLeft ? errors.SetError(String("Split stereo L read error"), 3) : Record(errors, readLeft.error());
+                readLeft ? errors.SetError(String("Split stereo L read error"), 3)
+                         : Record(errors, readLeft.error());
                 complete = false;
                 break;
             }
             auto readRight = right->ReadFloatInterleaved(n, split.data() + kBlock, r);
             if (!readRight || r != n) {
-                readRight ? errors.SetError(String("Split stereo R read error"), 3) : Record(errors, readRight.error());
+                readRight ? errors.SetError(String("Split stereo R read error"), 3)
+                          : Record(errors, readRight.error());
                 complete = false;
                 break;
             }
@@ -156,7 +158,8 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
         }
         written += m;
         if (progress && written > 0)
-            progress->SetProgress(static_cast<float>(double(written) / double(written + left->GetFramesRemaining())));
+            progress->SetProgress(
+                static_cast<float>(double(written) / double(written + left->GetFramesRemaining())));
         if (progress && progress->IsCancelled()) {
             complete = false;
             break;

@@ -19,8 +19,8 @@ std::uint64_t EndOf(const std::vector<EditList::Segment>& segments)
 
 } // namespace
 
-EditList::EditList(Atomic::CriticalSection& lock, std::uint32_t channels, std::uint64_t length, float sampleRate,
-                   std::int32_t bits, bool isFloat, const EntryMap& entries)
+EditList::EditList(Atomic::CriticalSection& lock, std::uint32_t channels, std::uint64_t length,
+                   float sampleRate, std::int32_t bits, bool isFloat, const EntryMap& entries)
     : m_lock(lock), m_channels(channels)
 {
     std::lock_guard guard(m_lock);
@@ -105,7 +105,8 @@ void EditList::CopyVersion(std::uint32_t to, std::uint32_t from)
         m_versions[to] = Version(m_versions[from]);
 }
 
-std::pair<std::uint32_t, bool> EditList::FindSegment(const std::vector<Segment>& segments, std::uint64_t frame) const
+std::pair<std::uint32_t, bool> EditList::FindSegment(const std::vector<Segment>& segments,
+                                                     std::uint64_t frame) const
 {
     std::lock_guard guard(m_lock);
     if (segments.empty())
@@ -142,14 +143,16 @@ void EditList::SplitAt(std::vector<Segment>& segments, std::uint64_t frame) cons
     segments.insert(segments.begin() + index + 1, second);
 }
 
-std::uint32_t EditList::EraseRange(std::vector<Segment>& segments, std::uint64_t frame, std::uint64_t length) const
+std::uint32_t EditList::EraseRange(std::vector<Segment>& segments, std::uint64_t frame,
+                                   std::uint64_t length) const
 {
     std::lock_guard guard(m_lock);
     if (segments.empty())
         return 0;
     if (frame == EndOf(segments))
         return static_cast<std::uint32_t>(segments.size());
-    auto first = std::find_if(segments.begin(), segments.end(), [frame](const Segment& s) { return s.start == frame; });
+    auto first = std::find_if(segments.begin(), segments.end(),
+                              [frame](const Segment& s) { return s.start == frame; });
     if (first == segments.end())
         return 0;
     const auto h = static_cast<std::uint32_t>(first - segments.begin());
@@ -190,7 +193,8 @@ void EditList::ApplyEdit(std::uint32_t index, const Edit& edit)
             segments[h - 1].offset + FileBytes(segments[h - 1].length) == edit.tempFileOffset) {
             segments[h - 1].length += edit.framesInserted;
         } else {
-            segments.insert(segments.begin() + h, {edit.position, edit.framesInserted, kTempFile, edit.tempFileOffset});
+            segments.insert(segments.begin() + h,
+                            {edit.position, edit.framesInserted, kTempFile, edit.tempFileOffset});
             ++h;
         }
     }

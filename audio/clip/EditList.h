@@ -107,7 +107,8 @@ public:
     Reader* NewReader(std::uint32_t version) { return CreateReader(version).release(); }
 
     // (index, found); not found answers index 0.
-    std::pair<std::uint32_t, bool> FindSegment(const std::vector<Segment>& segments, std::uint64_t frame) const;
+    std::pair<std::uint32_t, bool> FindSegment(const std::vector<Segment>& segments,
+                                               std::uint64_t frame) const;
     void SplitAt(std::vector<Segment>& segments, std::uint64_t frame) const;
     std::uint32_t EraseRange(std::vector<Segment>& segments, std::uint64_t frame, std::uint64_t length) const;
     bool IsContiguous(const std::vector<Segment>& segments) const;

@@ -37,7 +37,8 @@ File::~File()
 
 const char* File::ModeText(std::uint32_t mode)
 {
-    const bool read = (mode & (kFileRead | kFileReadWrite)) || !(mode & (kFileWrite | kFileReadWrite | kFileAppend));
+    const bool read =
+        (mode & (kFileRead | kFileReadWrite)) || !(mode & (kFileWrite | kFileReadWrite | kFileAppend));
     const bool truncate = !(mode & (kFileRead | kFileReadWrite)) || (mode & kFileTruncate);
     const bool append = mode & kFileAppend;
     const bool text = mode & kFileText;
@@ -145,7 +146,8 @@ bool File::Read(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> pos
     return Read(static_cast<std::uint32_t>(buffer.size()), buffer.data(), position, errorNumber);
 }
 
-bool File::Read(std::uint32_t count, void* destination, std::optional<std::uint64_t> position, int* errorNumber)
+bool File::Read(std::uint32_t count, void* destination, std::optional<std::uint64_t> position,
+                int* errorNumber)
 {
     if (count == 0)
         return true;

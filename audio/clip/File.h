@@ -41,7 +41,8 @@ public:
     virtual std::uint64_t GetBytesRemaining() const { return m_size > m_position ? m_size - m_position : 0; }
     virtual bool IsAtEnd() const { return m_position >= m_size; }
     virtual bool Flush();
-    virtual bool Read(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> position, int* errorNumber);
+    virtual bool Read(std::span<std::uint8_t> buffer, std::optional<std::uint64_t> position,
+                      int* errorNumber);
     virtual bool Read(std::uint32_t count, void* destination, std::optional<std::uint64_t> position,
                       int* errorNumber);
     virtual bool Append(std::span<const std::uint8_t> data, int* errorNumber);

@@ -1,5 +1,4 @@
 #include "audio/clip/ClipDecoder.h"
-
 #include "audio/clip/File.h"
 #include "audio/decode/Stream.h"
 #include "audio/decode/WAVDecoder.h"
@@ -31,7 +30,8 @@ std::uint16_t U16(const std::uint8_t* p)
 }
 std::uint32_t U32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 std::uint64_t U64(const std::uint8_t* p)
 {
@@ -100,7 +100,9 @@ OpenResult Decoder::ParseHeader()
     m_hasDs64 = false;
     m_ds64DataSize = 0;
     if (file.GetBytesRemaining() < 12)
-        return Fail(2, String("File size too small to contain a valid RIFF header: %1 bytes").ArgUInt64(file.GetSize()));
+        return Fail(
+            2,
+            String("File size too small to contain a valid RIFF header: %1 bytes").ArgUInt64(file.GetSize()));
     std::uint8_t header[12];
     if (!file.Read(12, header, std::nullopt, nullptr))
         return Fail(1, "Can't read RIFF header");
@@ -131,7 +133,9 @@ OpenResult Decoder::ParseHeader()
         return Fail(2, String("Can't read format chunk size at %1").ArgUInt64(file.GetPosition()));
     const std::uint32_t formatSize = U32(b);
     if (formatSize < 16)
-        return Fail(2, String("Format chunk is %1 bytes, expected at least %2 bytes").ArgUInt(formatSize).ArgUInt(16));
+        return Fail(
+            2,
+            String("Format chunk is %1 bytes, expected at least %2 bytes").ArgUInt(formatSize).ArgUInt(16));
     const std::uint64_t formatBody = file.GetPosition();
     if (!file.Read(16, b, std::nullopt, nullptr))
         return Fail(1, String("Can't read format chunk at %1").ArgUInt64(file.GetPosition()));
@@ -144,12 +148,15 @@ OpenResult Decoder::ParseHeader()
         isFloat = true;
     } else if (tag == 0xFFFE) {
         if (!file.Read(2, b, std::nullopt, nullptr))
-            return Fail(1, String("Reading extensible extra bytes failed at %1").ArgUInt64(file.GetPosition()));
+            return Fail(1,
+                        String("Reading extensible extra bytes failed at %1").ArgUInt64(file.GetPosition()));
         const std::uint32_t extra = U16(b);
         if (extra <= 21)
-            return Fail(2, String("Expected wave format extensible chunk, but only %1 extra bytes found").ArgUInt(extra));
+            return Fail(2, String("Expected wave format extensible chunk, but only %1 extra bytes found")
+                               .ArgUInt(extra));
         if (!file.Read(22, b, std::nullopt, nullptr))
-            return Fail(1, String("Reading wave format extensible chunk failed at %1").ArgUInt64(file.GetPosition()));
+            return Fail(
+                1, String("Reading wave format extensible chunk failed at %1").ArgUInt64(file.GetPosition()));
         Audio::Decode::WAV::Decoder::Guid guid;
         guid.data1 = U32(b + 6);
         guid.data2 = U16(b + 10);
@@ -181,7 +188,8 @@ OpenResult Decoder::ParseHeader()
     m_isFloat = isFloat;
     m_bigEndian = false;
     if (!file.Seek(formatBody + formatSize))
-        return Fail(2, String("Can't read after the end of format chunk at %1").ArgUInt64(file.GetPosition()));
+        return Fail(2,
+                    String("Can't read after the end of format chunk at %1").ArgUInt64(file.GetPosition()));
 
     const std::uint64_t frameBytes = std::uint64_t(bytes) * channels;
     while (FindChunk(kData, true, &found)) {
@@ -256,7 +264,8 @@ bool Decoder::Fill(std::uint64_t firstFrame, std::uint32_t frames, int* errorNum
 }
 
 template <class T>
-bool Decoder::ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber)
+bool Decoder::ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination,
+                              int* errorNumber)
 {
     std::lock_guard guard(m_lock);
     if (frames == 0)

@@ -115,14 +115,14 @@ bool XqAudioCodecBase::Read(std::uint64_t firstFrame, std::uint32_t frames, T* d
     return true;
 }
 
-bool XqAudioCodecBase::ReadDoubleInterleaved(std::uint64_t firstFrame, std::uint32_t frames, double* destination,
-                                             int* errorNumber)
+bool XqAudioCodecBase::ReadDoubleInterleaved(std::uint64_t firstFrame, std::uint32_t frames,
+                                             double* destination, int* errorNumber)
 {
     return Read(firstFrame, frames, destination, errorNumber);
 }
 
-bool XqAudioCodecBase::ReadFloatInterleaved(std::uint64_t firstFrame, std::uint32_t frames, float* destination,
-                                            int* errorNumber)
+bool XqAudioCodecBase::ReadFloatInterleaved(std::uint64_t firstFrame, std::uint32_t frames,
+                                            float* destination, int* errorNumber)
 {
     return Read(firstFrame, frames, destination, errorNumber);
 }

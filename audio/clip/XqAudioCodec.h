@@ -67,7 +67,8 @@ public:
 
 private:
     Audio::WaveFormat FormatLocked() const;
-    template <class T> bool Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
+    template <class T>
+    bool Read(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
 
     mutable Atomic::CriticalSection m_lock;
     FilePath m_path;

@@ -1,8 +1,7 @@
 #include "audio/clip/ClipDecoder.h"
-
-#include "ClipFixtures.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "ClipFixtures.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +12,8 @@ namespace {
 using namespace ClipFixture;
 using Neuron::Decode::OpenResult;
 
-std::unique_ptr<Neuron::Decode::Decoder> OpenClipDecoder(const std::string& path, bool aiff, OpenResult& result,
-                                                         std::vector<std::uint32_t> extra = {})
+std::unique_ptr<Neuron::Decode::Decoder>
+OpenClipDecoder(const std::string& path, bool aiff, OpenResult& result, std::vector<std::uint32_t> extra = {})
 {
     if (aiff)
         return std::make_unique<Neuron::Decode::AIFF::Decoder>(FilePath(path.c_str()), &result, extra);
@@ -38,12 +37,12 @@ TEST(ClipDecoders, ReadRangesAsSoundfileDoes)
         bool isFloat;
     };
     const Case cases[] = {
-        {"WAV", "PCM_U8", 1, false, 8, false},   {"WAV", "PCM_16", 2, false, 16, false},
-        {"WAV", "PCM_24", 3, false, 24, false},  {"WAV", "PCM_32", 2, false, 32, false},
-        {"WAV", "FLOAT", 2, false, 32, true},    {"WAV", "DOUBLE", 1, false, 64, true},
+        {"WAV", "PCM_U8", 1, false, 8, false},    {"WAV", "PCM_16", 2, false, 16, false},
+        {"WAV", "PCM_24", 3, false, 24, false},   {"WAV", "PCM_32", 2, false, 32, false},
+        {"WAV", "FLOAT", 2, false, 32, true},     {"WAV", "DOUBLE", 1, false, 64, true},
         {"WAVEX", "PCM_24", 6, false, 24, false}, {"RF64", "PCM_16", 2, false, 16, false},
-        {"AIFF", "PCM_16", 2, true, 16, false},  {"AIFF", "PCM_24", 1, true, 24, false},
-        {"AIFF", "PCM_32", 2, true, 32, false},  {"AIFF", "FLOAT", 2, true, 32, true},
+        {"AIFF", "PCM_16", 2, true, 16, false},   {"AIFF", "PCM_24", 1, true, 24, false},
+        {"AIFF", "PCM_32", 2, true, 32, false},   {"AIFF", "FLOAT", 2, true, 32, true},
     };
     XqTest::TempFolder folder;
     constexpr int kFrames = 500;
@@ -99,7 +98,8 @@ TEST(ClipDecoders, ExtremeSamplesOfEightBitAndLittleEndianAifc)
     Bytes aifc;
     Chunk(aifc, "COMM", Comm(1, 2, 24, "sowt"), true);
     Bytes ssnd(8, 0);
-    for (std::uint8_t b : {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F}) // 0x800000 and 0x7FFFFF, least significant first
+    for (std::uint8_t b :
+         {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F}) // 0x800000 and 0x7FFFFF, least significant first
         ssnd.push_back(b);
     Chunk(aifc, "SSND", ssnd, true);
     Save(folder.Join("sowt.aif"), Form("AIFC", aifc));
@@ -142,7 +142,8 @@ TEST(ClipDecoders, DataChunksFormOneRange)
     for (const bool withExtra : {false, true}) {
         OpenResult result;
         auto decoder = OpenClipDecoder(folder.Join("two.wav"), false, result,
-                                       withExtra ? std::vector<std::uint32_t>{Id("xtra")} : std::vector<std::uint32_t>{});
+                                       withExtra ? std::vector<std::uint32_t>{Id("xtra")}
+                                                 : std::vector<std::uint32_t>{});
         ASSERT_EQ(result.code, 0);
         ASSERT_EQ(decoder->GetFrameCount(), withExtra ? 9u : 8u);
         double d[6];
@@ -205,7 +206,8 @@ TEST(ClipDecoders, ChunksLongerThanTheFileAreCut)
         EXPECT_EQ(decoder->GetFrameCount(), c.frames);
         EXPECT_EQ(decoder->IsTruncated(), c.truncated);
         std::vector<double> d(c.frames * decoder->GetChannelCount());
-        EXPECT_TRUE(decoder->ReadDoubleInterleaved(0, static_cast<std::uint32_t>(c.frames), d.data(), nullptr));
+        EXPECT_TRUE(
+            decoder->ReadDoubleInterleaved(0, static_cast<std::uint32_t>(c.frames), d.data(), nullptr));
     }
 }
 
@@ -254,13 +256,15 @@ TEST(ClipDecoders, HeaderFaultsGiveTheirCodesAndMessages)
     const Case cases[] = {
         {"short.wav", Bytes(11, 0), false, 2, "File size too small to contain a valid RIFF header: 11 bytes"},
         {"short.aif", Bytes(11, 0), true, 1, "Can't read AIFF header at 11"},
-        {"guid.wav", extensible(2), false, 2, "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
+        {"guid.wav", extensible(2), false, 2,
+         "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
         {"ext.wav", extensible(1), false, 0, ""},
         {"tag.wav", riffWith(Fmt(2, 1, 8000, 16)), false, 2, "Bad wave format tag: 2"},
         {"ch.wav", riffWith(Fmt(1, 0, 8000, 16)), false, 2, "Invalid channel count: 0"},
         {"bits.wav", riffWith(Fmt(1, 1, 8000, 40)), false, 2, "Unsupported bit depth"},
         {"nofmt.wav", Riff(Bytes{}), false, 2, "Cannot find format chunk"},
-        {"notriff.wav", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 2, "Invalid RIFF header"},
+        {"notriff.wav", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 2,
+         "Invalid RIFF header"},
         {"rf64.wav", Riff(Bytes(8, 0), "RF64"), false, 2, "Invalid RF64 header: missing 'ds64' chunk"},
         {"nosound.aif", Form("AIFF", aiffNoSound), true, 2, "Didn't find sound data chunk"},
         {"eight.aif", Form("AIFF", aiff8), true, 2, "Unsupported bit depth: 0"},

@@ -61,7 +61,8 @@ inline Bytes Riff(const Bytes& body, const std::string& magic = "RIFF")
     return b;
 }
 // An AIFC common chunk body with an 80-bit rate of 44100.
-inline Bytes Comm(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits, const std::string& compression)
+inline Bytes Comm(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits,
+                  const std::string& compression)
 {
     Bytes c;
     BE(c, channels, 2);
@@ -87,8 +88,8 @@ inline Bytes Form(const std::string& kind, const Bytes& body)
 }
 inline void Save(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<double> HexDoubles(const std::string& hex)
@@ -97,7 +98,8 @@ inline std::vector<double> HexDoubles(const std::string& hex)
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::uint64_t bits = 0;
         for (int k = 0; k < 8; ++k)
-            bits |= std::uint64_t(std::strtoul(hex.substr(i * 16 + k * 2, 2).c_str(), nullptr, 16)) << (8 * k);
+            bits |= std::uint64_t(std::strtoul(hex.substr(i * 16 + k * 2, 2).c_str(), nullptr, 16))
+                    << (8 * k);
         std::memcpy(&values[i], &bits, 8);
     }
     return values;
@@ -113,8 +115,9 @@ inline std::vector<double> MakeWithSoundfile(const std::string& path, const std:
                                              const std::string& subtype, int channels, int rate, int frames,
                                              int seed = 1)
 {
-    auto r = XqTest::RunPythonFile(Oracle(), {"make", path, format, subtype, std::to_string(channels),
-                                              std::to_string(rate), std::to_string(frames), std::to_string(seed)});
+    auto r =
+        XqTest::RunPythonFile(Oracle(), {"make", path, format, subtype, std::to_string(channels),
+                                         std::to_string(rate), std::to_string(frames), std::to_string(seed)});
     return r.exitCode == 0 ? HexDoubles(r.out) : std::vector<double>();
 }
 

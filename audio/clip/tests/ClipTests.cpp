@@ -1,12 +1,11 @@
 #include "audio/clip/Clip.h"
-
-#include "ClipFixtures.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "ClipFixtures.h"
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dirent.h>
 
 namespace {
 
@@ -69,7 +68,8 @@ struct ClipTest : ::testing::Test {
 
 TEST_F(ClipTest, ReadsTheFileThroughEitherDecoder)
 {
-    for (const std::optional<std::int32_t> kind : {std::optional<std::int32_t>(2), std::optional<std::int32_t>()}) {
+    for (const std::optional<std::int32_t> kind :
+         {std::optional<std::int32_t>(2), std::optional<std::int32_t>()}) {
         SCOPED_TRACE(kind ? "WAV clip decoder" : "codec");
         ClipOptions o = Options();
         o.path = FilePath(wav.c_str());
@@ -109,7 +109,8 @@ TEST_F(ClipTest, ReadsTheFileThroughEitherDecoder)
 TEST_F(ClipTest, StartPositionAndEntriesShapeTheTimeline)
 {
     // The single path at frame 1000: silence, then the whole file.
-    Clip late(&errors, 3, FilePath(wav.c_str()), FolderPath(String(temp.Path().c_str())), 2, 1000, nullptr, {});
+    Clip late(&errors, 3, FilePath(wav.c_str()), FolderPath(String(temp.Path().c_str())), 2, 1000, nullptr,
+              {});
     ASSERT_FALSE(errors.HasError());
     auto reader = late.CreateReader(0);
     std::vector<double> out(3000 * 2, 5.0);
@@ -145,7 +146,8 @@ TEST_F(ClipTest, ClipsWithoutFiles)
     XqTest::TempFolder data;
     const std::string dataPath = data.Join("raw");
     std::vector<float> raw{0.25f, -0.5f, 0.75f, 1.0f};
-    Save(dataPath, Bytes(reinterpret_cast<std::uint8_t*>(raw.data()), reinterpret_cast<std::uint8_t*>(raw.data()) + 16));
+    Save(dataPath, Bytes(reinterpret_cast<std::uint8_t*>(raw.data()),
+                         reinterpret_cast<std::uint8_t*>(raw.data()) + 16));
     for (const bool withData : {false, true}) {
         ClipOptions o = Options();
         o.channelCount = 2;
@@ -194,14 +196,14 @@ TEST_F(ClipTest, ClipsWithoutFiles)
 TEST_F(ClipTest, LayoutChannelCounts)
 {
     const std::pair<std::uint32_t, std::uint32_t> counts[] = {
-        {0, 1},  {1, 2},   {2, 2},   {3, 3},   {4, 3},   {44, 3},  {5, 4},  {6, 4},   {7, 5},   {45, 5},
-        {8, 6},  {46, 6},  {47, 6},  {48, 6},  {9, 7},   {10, 7},  {49, 7}, {12, 8},  {13, 8},  {50, 8},
-        {11, 9}, {52, 9},  {14, 10}, {51, 10}, {15, 11}, {53, 11}, {16, 12}, {54, 12}, {17, 13}, {55, 13},
-        {18, 14}, {56, 14}, {19, 15}, {57, 15}, {20, 16}, {58, 16}, {21, 3}, {42, 24}, {43, 0},  {59, 0}};
+        {0, 1},   {1, 2},   {2, 2},   {3, 3},   {4, 3},   {44, 3},  {5, 4},   {6, 4},   {7, 5},   {45, 5},
+        {8, 6},   {46, 6},  {47, 6},  {48, 6},  {9, 7},   {10, 7},  {49, 7},  {12, 8},  {13, 8},  {50, 8},
+        {11, 9},  {52, 9},  {14, 10}, {51, 10}, {15, 11}, {53, 11}, {16, 12}, {54, 12}, {17, 13}, {55, 13},
+        {18, 14}, {56, 14}, {19, 15}, {57, 15}, {20, 16}, {58, 16}, {21, 3},  {42, 24}, {43, 0},  {59, 0}};
     for (const auto& [layout, channels] : counts)
         EXPECT_EQ(Clip::LayoutChannels(layout), channels) << layout;
     const std::pair<std::uint32_t, std::uint32_t> defaults[] = {
-        {1, 0},  {2, 1},  {3, 3},  {4, 6},  {5, 7},   {6, 8},   {7, 9},   {8, 12},  {9, 11}, {10, 14},
+        {1, 0},   {2, 1},   {3, 3},   {4, 6},   {5, 7},   {6, 8},   {7, 9},   {8, 12},  {9, 11}, {10, 14},
         {11, 15}, {12, 16}, {13, 31}, {14, 32}, {15, 19}, {16, 20}, {17, 35}, {24, 42}, {0, 43}, {25, 43}};
     for (const auto& [channels, layout] : defaults)
         EXPECT_EQ(Clip::DefaultLayout(channels), layout) << channels;

@@ -1,13 +1,12 @@
 #include "audio/clip/DecodeToClip.h"
-
-#include "ClipFixtures.h"
 #include "audio/decode/DecoderFactory.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "ClipFixtures.h"
+#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <cstdlib>
 
 namespace {
@@ -53,13 +52,14 @@ struct DecodeToClipTest : ::testing::Test {
     std::uint32_t kind = 99;
     bool truncated = false;
 
-    void Run(const std::string& left, const std::string& right = {}, Neuron::DecodeProgress* progress = nullptr)
+    void Run(const std::string& left, const std::string& right = {},
+             Neuron::DecodeProgress* progress = nullptr)
     {
         errors = Neuron::ErrorStack(String("Clip"));
         out = FilePath();
         kind = 99;
-        DecodeToClip(errors, FilePath(left.c_str()), right.empty() ? FilePath() : FilePath(right.c_str()), out, kind,
-                     truncated, Neuron::DecodeToClipSettings{false, progress});
+        DecodeToClip(errors, FilePath(left.c_str()), right.empty() ? FilePath() : FilePath(right.c_str()),
+                     out, kind, truncated, Neuron::DecodeToClipSettings{false, progress});
     }
 };
 
@@ -72,8 +72,8 @@ TEST_F(DecodeToClipTest, CompressedFilesBecomeRF64FilesOfTheDecodedAudio)
     ASSERT_FALSE(MakeWithSoundfile(sources.Join("a.flac"), "FLAC", "PCM_16", 2, 44100, 20000).empty());
     ASSERT_FALSE(MakeWithSoundfile(sources.Join("a.ogg"), "OGG", "VORBIS", 1, 48000, 20000).empty());
     const std::string mp3 = sources.Join("a.mp3");
-    const std::string command = "ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=0.5' -ac 2 -ar 44100 '" +
-                                mp3 + "'";
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=0.5' -ac 2 -ar 44100 '" + mp3 + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const Case& c : {Case{"a.flac", 4}, Case{"a.ogg", 6}, Case{"a.mp3", 0}}) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,8 @@ constexpr std::int32_t kTemp = EditList::kTempFile;
 struct EditListTest : ::testing::Test {
     Atomic::CriticalSection lock{XqCore::Private::String("test")};
 
-    std::unique_ptr<EditList> Make(std::uint64_t length, const EditList::EntryMap& entries, std::uint32_t channels = 2)
+    std::unique_ptr<EditList> Make(std::uint64_t length, const EditList::EntryMap& entries,
+                                   std::uint32_t channels = 2)
     {
         return std::make_unique<EditList>(lock, channels, length, 48000.0f, 24, false, entries);
     }
@@ -29,7 +30,9 @@ TEST_F(EditListTest, VersionZeroCoversTheEntriesWithSilenceBetween)
     };
     const Case cases[] = {
         {1000, {{0, {0, std::nullopt, 0}}}, {{0, 1000, 0, 0}}},
-        {500, {{0, {0, 100, 0}}, {300, {7, 50, 1}}}, {{0, 100, 0, 0}, {100, 200, kSilence, 0}, {300, 50, 1, 7}}},
+        {500,
+         {{0, {0, 100, 0}}, {300, {7, 50, 1}}},
+         {{0, 100, 0, 0}, {100, 200, kSilence, 0}, {300, 50, 1, 7}}},
         {1000, {{1000, {0, std::nullopt, 0}}}, {{0, 1000, kSilence, 0}, {1000, 1000, 0, 0}}},
         {100, {}, {}},
     };
@@ -94,13 +97,16 @@ TEST_F(EditListTest, EditsCutAndInsertAndMoveReaders)
     const std::uint64_t frameBytes = 2 * 4;
     list->ApplyEdit(0, {100, 0, 10, 4000});
     list->ApplyEdit(0, {110, 0, 50, 4000 + 10 * frameBytes});
-    EXPECT_EQ(list->GetVersion(0).segments, (Segments{{0, 100, 0, 0}, {100, 60, kTemp, 4000}, {160, 800, 0, 200}}));
+    EXPECT_EQ(list->GetVersion(0).segments,
+              (Segments{{0, 100, 0, 0}, {100, 60, kTemp, 4000}, {160, 800, 0, 200}}));
     EXPECT_EQ(list->GetLength(0), 960u);
     // Replacing frames cuts a temp-file segment with a byte offset.
     list->ApplyEdit(0, {120, 20, 5, 9000});
-    EXPECT_EQ(list->GetVersion(0).segments,
-              (Segments{{0, 100, 0, 0}, {100, 20, kTemp, 4000}, {120, 5, kTemp, 9000},
-                        {125, 20, kTemp, 4000 + 40 * frameBytes}, {145, 800, 0, 200}}));
+    EXPECT_EQ(list->GetVersion(0).segments, (Segments{{0, 100, 0, 0},
+                                                      {100, 20, kTemp, 4000},
+                                                      {120, 5, kTemp, 9000},
+                                                      {125, 20, kTemp, 4000 + 40 * frameBytes},
+                                                      {145, 800, 0, 200}}));
     // A range past the end is ignored.
     list->ApplyEdit(0, {900, 100, 0, 0});
     EXPECT_EQ(list->GetLength(0), 945u);
@@ -126,8 +132,10 @@ TEST_F(EditListTest, SegmentListOperations)
     Segments data{{0, 10, EditList::kDataFile, 16}, {10, 10, kSilence, 0}};
     list->SplitAt(data, 4);
     list->SplitAt(data, 12);
-    EXPECT_EQ(data, (Segments{{0, 4, EditList::kDataFile, 16}, {4, 6, EditList::kDataFile, 16 + 4 * 8},
-                              {10, 2, kSilence, 0}, {12, 8, kSilence, 0}}));
+    EXPECT_EQ(data, (Segments{{0, 4, EditList::kDataFile, 16},
+                              {4, 6, EditList::kDataFile, 16 + 4 * 8},
+                              {10, 2, kSilence, 0},
+                              {12, 8, kSilence, 0}}));
 }
 
 TEST_F(EditListTest, VersionsAreReplacedAndRebased)

@@ -1,5 +1,4 @@
 #include "audio/clip/File.h"
-
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

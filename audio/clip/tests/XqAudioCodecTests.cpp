@@ -1,8 +1,7 @@
 #include "audio/clip/XqAudioCodec.h"
-
-#include "ClipFixtures.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "ClipFixtures.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,13 +75,15 @@ TEST(XqAudioCodec, WithoutAStream)
     auto none = codec.Open(FilePath("/nonexistent/file.xyz"));
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error()->GetCode(), 1);
-    EXPECT_EQ(none.error()->GetFormattedMessage().StdString(), "Open(): Codec could not find a suitable decoder.");
+    EXPECT_EQ(none.error()->GetFormattedMessage().StdString(),
+              "Open(): Codec could not find a suitable decoder.");
     auto write = codec.WriteFloatInterleaved(1, f);
     ASSERT_FALSE(write);
     EXPECT_EQ(write.error()->GetCode(), 0);
     auto create = codec.Create(FilePath("/tmp/x.wav"), Audio::WaveFormat{2, 2, 44100, false, 0});
     ASSERT_FALSE(create);
-    EXPECT_EQ(create.error()->GetFormattedMessage().StdString(), "Create(): Codec could not create a suitable encoder.");
+    EXPECT_EQ(create.error()->GetFormattedMessage().StdString(),
+              "Create(): Codec could not create a suitable encoder.");
 }
 
 } // namespace
