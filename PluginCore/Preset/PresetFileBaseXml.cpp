@@ -262,6 +262,8 @@ PresetResult<> PresetFileBase::ParseDocument(const TiXmlDocument& document)
         bConverted = true;
         Preset data = std::move(presetData);
         presetData = std::move(kept);
+        // The record carries no categories: the flags the file gave them are kept as read.
+        presetData.bActivePresetCategories = data.bActivePresetCategories;
         std::erase_if(data.params, [](const auto& entry) {
             return !std::visit([](const auto& p) { return p.bAssigned; }, entry.second);
         });
