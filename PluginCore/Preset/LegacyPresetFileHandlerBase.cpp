@@ -8,16 +8,6 @@ namespace Preset {
 
 using XqCore::Private::String;
 
-namespace {
-
-String Attr(const TiXmlElement& element, const char* name)
-{
-    const char* text = element.Attribute(name);
-    return String(text ? text : "");
-}
-
-} // namespace
-
 PresetResult<> LegacyPresetFileHandlerBase::PrepareLegacyRead(const XqTiXmlElement&, std::uint32_t)
 {
     return XqCore::success();
@@ -48,7 +38,7 @@ PresetResult<> LegacyPresetFileHandlerBase::ReadLegacyCategories(const XqTiXmlEl
         const TiXmlElement* category = node->ToElement();
         if (!category)
             return PresetError(ParseError("Category was not a valid XML element."));
-        active = Attr(*category, "Enabled") == "1";
+        active = AttributeText(*category, "Enabled") == "1";
         BeginLegacyCategory(name);
         if (auto r = pFile->ReadLegacyParams(*category); !r)
             return r;
@@ -68,7 +58,7 @@ PresetResult<const XqTiXmlElement*> LegacyPresetFileHandlerBase::RequireElement(
 
 PresetResult<String> LegacyPresetFileHandlerBase::ReadElementID(const XqTiXmlElement& element)
 {
-    String id = Attr(element, "ElementID");
+    String id = AttributeText(element, "ElementID");
     if (id.empty())
         return PresetError(ParseError("Invalid element ID."));
     return id;
@@ -76,7 +66,7 @@ PresetResult<String> LegacyPresetFileHandlerBase::ReadElementID(const XqTiXmlEle
 
 PresetResult<String> LegacyPresetFileHandlerBase::ReadParamID(const XqTiXmlElement& element)
 {
-    String id = Attr(element, "ParamID");
+    String id = AttributeText(element, "ParamID");
     if (id.empty())
         return PresetError(ParseError("Invalid parameter ID."));
     return id;
@@ -98,7 +88,7 @@ PresetResult<> LegacyPresetFileHandlerBase::ReadLegacyParams(const XqTiXmlElemen
         auto paramID = ReadParamID(param);
         if (!paramID)
             return paramID.error();
-        const String text = Attr(param, "Value");
+        const String text = AttributeText(param, "Value");
         const checked_value<float> asFloat = text.ToFloat();
         const float value = asFloat.valid ? asFloat.value : 0.0f;
         const bool flag = text == "1";
@@ -133,7 +123,7 @@ PresetResult<> LegacyPresetFileHandlerBase::ReadLegacyExtraBytes(const XqTiXmlEl
         auto element = RequireElement(node, String("ExtraBytes"));
         if (!element)
             return element.error();
-        const String data = Attr(*element.value(), "Data");
+        const String data = AttributeText(*element.value(), "Data");
         auto elementID = ReadElementID(*element.value());
         if (!elementID)
             return elementID.error();

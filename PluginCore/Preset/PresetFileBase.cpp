@@ -400,26 +400,11 @@ template <class T> void ReadParamValue(const PresetFileBase& file, const ParamKe
         value = static_cast<T>(ConvertSerializedValue<Held>(it->second));
 }
 
-// A "Param" value text: unsigned when it reads as one, else a finite float, else nothing.
-std::optional<SerializedParamValue> ValueOfText(const String& text)
+// Assigns a value of the parameter's own kind and marks it as loaded.
+void AssignLoaded(PresetParamVariant& param, const SerializedParamValue& value)
 {
-    if (const checked_value<unsigned int> number = text.ToUInt(10); number.valid)
-        return SerializedParamValue(number.value);
-    if (const checked_value<float> value = text.ToFloat(); value.valid && std::isfinite(value.value))
-        return SerializedParamValue(value.value);
-    return std::nullopt;
-}
-
-template <class T> void AssignValue(PresetParam<T>& param, T value)
-{
-    param.tValue = value;
-    param.tStartValue = {};
-    param.tEndValue = {};
-    param.iSliderID = {};
-    param.iCheckBoxID = {};
-    param.iScaleType = {};
-    param.bInvert = {};
-    param.bAssigned = true;
+    AssignPlainValue(param, value);
+    std::visit([](auto& p) { p.bAssigned = true; }, param);
 }
 
 } // namespace
@@ -454,25 +439,22 @@ void PresetFileBase::SetParamValue(const String& element, const String& param, c
     ParamKey key{element, param};
     const auto it = presetData.params.find(key);
     if (it == presetData.params.end()) {
-        if (std::optional<SerializedParamValue> value = ValueOfText(text))
+        if (std::optional<SerializedParamValue> value = ParamValueFromText(text))
             mapUnmatchedParams.insert_or_assign(std::move(key), *value);
         return;
     }
-    std::visit(
-        [&](auto& p) {
-            using T = std::decay_t<decltype(p.tValue.value)>;
-            if constexpr (std::is_same_v<T, float>) {
-                if (const checked_value<float> v = text.ToFloat(); v.valid && std::isfinite(v.value))
-                    AssignValue(p, v.value);
-            } else if constexpr (std::is_same_v<T, bool>) {
-                if (text == "0" || text == "1")
-                    AssignValue(p, text == "1");
-            } else {
-                if (const checked_value<unsigned int> v = text.ToUInt(10); v.valid)
-                    AssignValue(p, v.value);
-            }
-        },
-        it->second);
+    std::optional<SerializedParamValue> value;
+    if (std::holds_alternative<PresetParam<float>>(it->second)) {
+        if (const checked_value<float> v = text.ToFloat(); v.valid && std::isfinite(v.value))
+            value = SerializedParamValue(v.value);
+    } else if (std::holds_alternative<PresetParam<bool>>(it->second)) {
+        if (text == "0" || text == "1")
+            value = SerializedParamValue(text == "1" ? 1u : 0u);
+    } else if (const checked_value<unsigned int> v = text.ToUInt(10); v.valid) {
+        value = SerializedParamValue(v.value);
+    }
+    if (value)
+        AssignLoaded(it->second, *value);
 }
 
 void PresetFileBase::SetParamValue(const String& element, const String& param, float value)
@@ -481,8 +463,8 @@ void PresetFileBase::SetParamValue(const String& element, const String& param, f
     const auto it = presetData.params.find(key);
     if (it == presetData.params.end())
         mapUnmatchedParams.insert_or_assign(std::move(key), SerializedParamValue(value));
-    else if (auto* p = std::get_if<PresetParam<float>>(&it->second))
-        AssignValue(*p, value);
+    else if (std::holds_alternative<PresetParam<float>>(it->second))
+        AssignLoaded(it->second, SerializedParamValue(value));
 }
 
 void PresetFileBase::SetParamValue(const String& element, const String& param, bool value)
@@ -491,8 +473,8 @@ void PresetFileBase::SetParamValue(const String& element, const String& param, b
     const auto it = presetData.params.find(key);
     if (it == presetData.params.end())
         mapUnmatchedParams.insert_or_assign(std::move(key), SerializedParamValue(value ? 1u : 0u));
-    else if (auto* p = std::get_if<PresetParam<bool>>(&it->second))
-        AssignValue(*p, value);
+    else if (std::holds_alternative<PresetParam<bool>>(it->second))
+        AssignLoaded(it->second, SerializedParamValue(value ? 1u : 0u));
 }
 
 void PresetFileBase::SetParamValue(const String& element, const String& param, std::uint32_t value)
@@ -501,8 +483,8 @@ void PresetFileBase::SetParamValue(const String& element, const String& param, s
     const auto it = presetData.params.find(key);
     if (it == presetData.params.end())
         mapUnmatchedParams.insert_or_assign(std::move(key), SerializedParamValue(static_cast<unsigned int>(value)));
-    else if (auto* p = std::get_if<PresetParam<unsigned int>>(&it->second))
-        AssignValue(*p, static_cast<unsigned int>(value));
+    else if (std::holds_alternative<PresetParam<unsigned int>>(it->second))
+        AssignLoaded(it->second, SerializedParamValue(static_cast<unsigned int>(value)));
 }
 
 Preset PresetFileBase::MergeInto(const Preset& target, std::uint32_t mode) const

@@ -170,6 +170,11 @@ private:
     String ExtensionText() const;
 };
 
+// An attribute's text; empty when the attribute is missing.
+XqCore::Private::String AttributeText(const TiXmlElement& element, const char* name);
+// A "Param" value text: unsigned when it reads as one, else a finite float, else nothing.
+std::optional<SerializedParamValue> ParamValueFromText(const XqCore::Private::String& text);
+
 // The name a file name may carry: not empty, not "." or "..", no '/', '\\', NUL or control
 // character, and at most 255 bytes with the extension.
 bool IsPlainPresetFileName(const XqCore::Private::String& name, const XqCore::Private::String& extension);

@@ -14,12 +14,6 @@ using XqCore::Private::String;
 
 namespace {
 
-String Attr(const TiXmlElement& element, const char* name)
-{
-    const char* text = element.Attribute(name);
-    return String(text ? text : "");
-}
-
 // C atoi's reading (leading number, 0 when there is none), without its overflow: saturates far
 // beyond every 32-bit value, so range checks see the sign and the size.
 long long AtoiValue(const String& text)
@@ -79,7 +73,7 @@ std::optional<float> FiniteFloat(const String& text)
 
 std::optional<std::uint32_t> VersionOf(const TiXmlElement& root, const char* name)
 {
-    const checked_value<unsigned int> value = Attr(root, name).ToUInt(10);
+    const checked_value<unsigned int> value = AttributeText(root, name).ToUInt(10);
     if (!value.valid)
         return std::nullopt;
     return value.value;
@@ -98,6 +92,21 @@ PresetError Value(const char* format)
 constexpr const char* kBookkeeping[] = {"ReadOnly", "Comments", "LastUsed", "LastModified"};
 
 } // namespace
+
+String AttributeText(const TiXmlElement& element, const char* name)
+{
+    const char* text = element.Attribute(name);
+    return String(text ? text : "");
+}
+
+std::optional<SerializedParamValue> ParamValueFromText(const String& text)
+{
+    if (const checked_value<unsigned int> number = text.ToUInt(10); number.valid)
+        return SerializedParamValue(number.value);
+    if (const std::optional<float> value = FiniteFloat(text))
+        return SerializedParamValue(*value);
+    return std::nullopt;
+}
 
 void PresetFileBase::WriteXml(TiXmlDocument& document, const Preset& preset)
 {
@@ -163,7 +172,7 @@ void PresetFileBase::WriteXml(TiXmlDocument& document, const Preset& preset)
                 TiXmlElement* category = categoryElement(param.idPresetCategory);
                 if (!category)
                     return;
-                if (bSkipDisabledCategories && Attr(*category, "Enabled") == "0")
+                if (bSkipDisabledCategories && AttributeText(*category, "Enabled") == "0")
                     return;
                 const T value = param.tValue.value;
                 bool bound = false;
@@ -220,7 +229,7 @@ void PresetFileBase::WriteXml(TiXmlDocument& document, const Preset& preset)
 void PresetFileBase::ReadBookkeeping(const XqTiXmlElement& root)
 {
     for (const char* name : kBookkeeping)
-        mapAttributes[String(name)] = Attr(root, name);
+        mapAttributes[String(name)] = AttributeText(root, name);
 }
 
 PresetResult<> PresetFileBase::ParseDocument(const TiXmlDocument& document)
@@ -238,7 +247,7 @@ PresetResult<> PresetFileBase::ParseDocument(const TiXmlDocument& document)
     strFileType = String(root->Value());
     optParamsVersion = VersionOf(*root, "PresetVer");
     const std::optional<std::uint32_t> pluginVersion = VersionOf(*root, "PluginVer");
-    bEnableAnalytics = Attr(*root, "EnableAnalytics") == "1";
+    bEnableAnalytics = AttributeText(*root, "EnableAnalytics") == "1";
     if (!(xmlVersion == "1.0"))
         return ParseError("Invalid xml version, %1. Expected %2.").AddTextArgument(xmlVersion).AddTextArgument(String("1.0"));
 
@@ -340,13 +349,13 @@ PresetResult<> PresetFileBase::ReadSliders(const XqTiXmlElement& root, std::vect
         if (!e)
             return Parse("Slider was not a valid XML element.");
         HyperSlider slider;
-        slider.strName = Attr(*e, "Name");
-        const long long id = AtoiValue(Attr(*e, "SliderID"));
+        slider.strName = AttributeText(*e, "Name");
+        const long long id = AtoiValue(AttributeText(*e, "SliderID"));
         if (id < 0 || id > 0xFFFFFFFFll)
             return Parse("Invalid slider ID.");
-        const String min = Attr(*e, "Min"), max = Attr(*e, "Max"), def = Attr(*e, "Default"),
-                     value = Attr(*e, "Value");
-        const long long scale = AtoiValue(Attr(*e, "Scale"));
+        const String min = AttributeText(*e, "Min"), max = AttributeText(*e, "Max"), def = AttributeText(*e, "Default"),
+                     value = AttributeText(*e, "Value");
+        const long long scale = AtoiValue(AttributeText(*e, "Scale"));
         if (scale < 0 || scale > 3)
             return Parse("Invalid scale type.");
         const std::optional<float> fMin = FiniteFloat(min);
@@ -367,7 +376,7 @@ PresetResult<> PresetFileBase::ReadSliders(const XqTiXmlElement& root, std::vect
         slider.fMax = *fMax;
         slider.fDefault = *fDefault;
         slider.fCurrentValue = slider.fSavedValue = *fValue;
-        slider.bBiDirectional = AtoiValue(Attr(*e, "BiDirectional")) != 0;
+        slider.bBiDirectional = AtoiValue(AttributeText(*e, "BiDirectional")) != 0;
         sliders.push_back(std::move(slider));
     }
     return XqCore::success();
@@ -386,12 +395,12 @@ PresetResult<> PresetFileBase::ReadCheckBoxes(const XqTiXmlElement& root, std::v
         if (!e)
             return Parse("Checkbox was not a valid XML element.");
         MacroCheckBox box;
-        box.strName = Attr(*e, "Name");
-        const long long id = AtoiValue(Attr(*e, "CheckboxID"));
+        box.strName = AttributeText(*e, "Name");
+        const long long id = AtoiValue(AttributeText(*e, "CheckboxID"));
         if (id < 0 || id > 0xFFFFFFFFll)
             return Parse("Invalid checkbox ID.");
         box.iCheckBoxID = static_cast<std::uint32_t>(id);
-        const String value = Attr(*e, "Value");
+        const String value = AttributeText(*e, "Value");
         if (value == "0")
             box.bCurrentValue = box.bSavedValue = false;
         else if (value == "1")
@@ -418,7 +427,7 @@ PresetResult<> PresetFileBase::ReadCategories(const XqTiXmlElement& root, Parame
         const TiXmlElement* category = node->ToElement();
         if (!category)
             return Parse("Category was not a valid XML element.");
-        active = Attr(*category, "Enabled") == "1";
+        active = AttributeText(*category, "Enabled") == "1";
         if (auto r = ReadParams(*category, parameters); !r)
             return r;
         if (auto r = ReadExtraBytes(*category, blocks); !r)
@@ -433,12 +442,10 @@ PresetResult<> PresetFileBase::ReadParams(const XqTiXmlElement& category, Parame
         const TiXmlElement* e = child->ToElement();
         if (!e)
             return Parse("Parameter was not a valid XML element.");
-        ParamKey key{Attr(*e, "ElementID"), Attr(*e, "ParamID")};
-        const String text = Attr(*e, "Value");
-        if (const checked_value<unsigned int> number = text.ToUInt(10); number.valid)
-            parameters.insert_or_assign(std::move(key), SerializedParamValue(number.value));
-        else if (const std::optional<float> value = FiniteFloat(text))
-            parameters.insert_or_assign(std::move(key), SerializedParamValue(*value));
+        ParamKey key{AttributeText(*e, "ElementID"), AttributeText(*e, "ParamID")};
+        const String text = AttributeText(*e, "Value");
+        if (std::optional<SerializedParamValue> value = ParamValueFromText(text))
+            parameters.insert_or_assign(std::move(key), *value);
     }
     return XqCore::success();
 }
@@ -450,8 +457,8 @@ PresetResult<> PresetFileBase::ReadExtraBytes(const XqTiXmlElement& category, Ex
         const TiXmlElement* e = node->ToElement();
         if (!e)
             return Parse("Extra bytes was not a valid XML element.");
-        const String data = Attr(*e, "Data");
-        ExtraBytes* target = GetExtraBytesTarget(blocks, categoryName, Attr(*e, "ElementID"));
+        const String data = AttributeText(*e, "Data");
+        ExtraBytes* target = GetExtraBytesTarget(blocks, categoryName, AttributeText(*e, "ElementID"));
         if (!target)
             continue;
         if (data.empty()) {

@@ -4,6 +4,8 @@
 #include "PluginCore/Preset/PresetFileBase.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include <zlib.h>
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -103,6 +105,20 @@ inline void WriteText(const std::string& path, const std::string& text)
 template <class T> T ValueOf(const Preset::Preset& preset, const char* element, const char* param)
 {
     return std::get<Preset::PresetParam<T>>(preset.params.at(Preset::ParamKey{element, param})).tValue.value;
+}
+
+// The compressed container: a little-endian length (announced, not necessarily the true one), then
+// the zlib stream of the text.
+inline std::string Container(const std::string& text, std::uint32_t announced)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(4 + size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data() + 4), &size, reinterpret_cast<const Bytef*>(text.data()),
+             static_cast<uLong>(text.size()));
+    out.resize(4 + size);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(announced >> (8 * i));
+    return out;
 }
 
 inline std::string MessageOf(const Preset::PresetError& error)

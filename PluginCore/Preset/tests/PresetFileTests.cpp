@@ -5,7 +5,6 @@
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -268,18 +267,6 @@ TEST(PresetFile, DocumentsBeyondTheLimitsAreRefusedBeforeParsing)
     flat += "--><Dynamics/><Texts/><Tone/></TestPreset>";
     WriteText(path, flat);
     EXPECT_TRUE(file.Load(Str(path)));
-}
-
-std::string Container(const std::string& text, std::uint32_t announced)
-{
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string out(4 + size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data() + 4), &size, reinterpret_cast<const Bytef*>(text.data()),
-             static_cast<uLong>(text.size()));
-    out.resize(4 + size);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>(announced >> (8 * i));
-    return out;
 }
 
 TEST(PresetFile, CompressedContainersAreReadAndNeverWrittenBack)

@@ -4,7 +4,6 @@
 #include "PluginCore/Preset/PresetHubBase.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -192,13 +191,7 @@ TEST_F(PresetHubTest, AHubOfCompressedFilesNeverWritesThem)
 {
     TestHub packed{&selection, &factory, &dsp, 1};
     const std::string xml = ReadText(SavedPreset("Plain", 5.0f));
-    uLongf size = compressBound(static_cast<uLong>(xml.size()));
-    std::string bytes(4 + size, '\0');
-    compress(reinterpret_cast<Bytef*>(bytes.data() + 4), &size, reinterpret_cast<const Bytef*>(xml.data()),
-             static_cast<uLong>(xml.size()));
-    bytes.resize(4 + size);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>(xml.size() >> (8 * i));
+    const std::string bytes = Container(xml, static_cast<std::uint32_t>(xml.size()));
     const std::string path = folder.Join("Packed.bin");
     WriteText(path, bytes);
     const auto file = packed.LoadPresetFile(Str(path));
