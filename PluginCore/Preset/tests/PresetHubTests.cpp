@@ -2,6 +2,7 @@
 #include "PresetTestSet.h"
 
 #include "PluginCore/Preset/PresetHubBase.h"
+#include "PluginCore/Preset/PresetHubTransformHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,33 @@ TEST_F(PresetHubTest, SlotsOutsideTheRecordStillBecomeCurrent)
     EXPECT_EQ(hub.GetPendingMessage(), std::optional<Str>(Str("Loaded preset: Slot")));
     hub.ClearSlotPreset(1);
     EXPECT_TRUE(hub.GetSlotPresetPath(1).empty());
+}
+
+TEST_F(PresetHubTest, TheTransformHandlerLoadsTheRequestedFileAsAFolderOrExternalPreset)
+{
+    const std::string inside = SavedPreset("Factory/Inside", 3.0f);
+    const std::string outside = SavedPreset("Elsewhere", -2.0f);
+    auto owned = std::make_unique<TestHub>(&selection, &factory, &dsp, 0);
+    TestHub& deferring = *owned;
+    Preset::PresetHubTransformHandler handler(std::move(owned),
+                                              [&] { return FolderPath(Str(folder.Join("Factory"))); });
+    auto bytes = [](const std::string& text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+
+    ASSERT_TRUE(handler.LoadPreset(bytes(inside), 0));
+    EXPECT_EQ(selection.folderPresetPath, Str(inside));
+    EXPECT_EQ(AmpGain(set), 3.0f);
+
+    deferring.defer = true;
+    ASSERT_TRUE(handler.LoadPreset(bytes(outside + std::string(1, '\0') + "junk"), 0));
+    EXPECT_EQ(selection.externalPresetPath, Str(outside));
+    EXPECT_EQ(AmpGain(set), 3.0f) << "deferred";
+    handler.OnIdle();
+    EXPECT_EQ(AmpGain(set), -2.0f);
+
+    EXPECT_FALSE(handler.LoadPreset(bytes(folder.Join("none.xml")), 1));
+    EXPECT_FALSE(handler.LoadPreset({}, 1));
 }
 
 } // namespace
