@@ -27,6 +27,9 @@
 namespace DSP {
 class DSPSetBase;
 }
+namespace IPC {
+class MessageClientInterface;
+}
 namespace UI {
 class Canvas;
 }
@@ -200,7 +203,8 @@ using ProcessingPredicate = std::function<bool()>;
 
 struct ContextSubsystems {
     std::function<std::shared_ptr<IPCInterface>(std::shared_ptr<Controller::KeyValueCodingMap> valueTree,
-                                                std::shared_ptr<void> messageClient, std::vector<String> keys,
+                                                std::shared_ptr<IPC::MessageClientInterface> messageClient,
+                                                std::vector<String> keys,
                                                 IPCInterface::PeerFilter filter)>
         makeIPCInterface;
     std::function<std::unique_ptr<ReferenceControllerInterface>(std::shared_ptr<Util::TaskQueue>, Tasks::TaskMaster&)>

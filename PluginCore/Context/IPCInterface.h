@@ -13,7 +13,8 @@
 namespace Context {
 
 // What the context needs of the remote values and publishers of the other instances. The
-// inter-instance messaging layer completes it; LocalIPCInterface stands for it where there is none.
+// inter-instance messaging layer completes it (Context::IPCInterfaceImpl, installed with
+// Context::InstallIPCInterface); LocalIPCInterface stands for it where there is none.
 // Threads: the context's UI thread, or a multiplexer callback thread with the UI-code token entered.
 class IPCInterface {
 public:
@@ -39,7 +40,7 @@ public:
     virtual ~IPCInterface() = default;
 
     // The accepted publishers, in the interface's order.
-    virtual std::vector<Publisher> GetPublishers() const = 0;
+    virtual std::vector<Publisher> GetPublishers() = 0;
     virtual std::optional<String> GetRemoteString(const Util::Uuid& peer, const String& keyPath) = 0;
     virtual std::optional<float> GetRemoteFloat(const Util::Uuid& peer, const String& keyPath) = 0;
     // The node of remote values, published in the value tree as "remote".
@@ -59,7 +60,7 @@ public:
 // remote values, and the count of interested views.
 class LocalIPCInterface : public IPCInterface {
 public:
-    std::vector<Publisher> GetPublishers() const override { return {}; }
+    std::vector<Publisher> GetPublishers() override { return {}; }
     std::optional<String> GetRemoteString(const Util::Uuid&, const String&) override { return std::nullopt; }
     std::optional<float> GetRemoteFloat(const Util::Uuid&, const String&) override { return std::nullopt; }
     Controller::KeyValueCoding& GetRemoteValues() override { return m_remote; }

@@ -1,4 +1,5 @@
 #include "PluginCore/Context/ContextSubsystems.h"
+#include "messaging/IPCInterfaceImpl.h"
 #include "targets/PlumblineTargetList.h"
 
 // The subsystems of later layers that every context of this core reaches through its factories,
@@ -9,6 +10,8 @@ const bool kInstalled = [] {
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
     subsystems.makeTargetList = &Controller::MakeTargetList;
     Context::InstallContextSubsystems(std::move(subsystems));
+    // The interface to the other instances, over the messaging layer.
+    Context::InstallIPCInterface();
     return true;
 }();
 

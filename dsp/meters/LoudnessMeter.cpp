@@ -56,11 +56,13 @@ LoudnessMeter::LoudnessMeter(DSP::ElementHost* host, float samplingRate, DSP::Ch
     const std::uint32_t maxBlock = host != nullptr ? host->GetMaxBlockSize() : 8192;
     m_impl = std::make_unique<Impl>(samplingRate, config, maxBlock);
     m_impl->resultDelegate = std::make_unique<DSP::Meter::MeterResultDelegate<Result>>(this, "Loudness");
+    MeterResultProviders()[m_impl->resultDelegate->GetName()] = m_impl->resultDelegate.get();
     FinishParamRegistration();
 }
 
 LoudnessMeter::~LoudnessMeter()
 {
+    MeterResultProviders().erase(m_impl->resultDelegate->GetName());
     m_impl->resultDelegate.reset();
 }
 

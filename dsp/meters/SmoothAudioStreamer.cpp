@@ -12,10 +12,15 @@ SmoothAudioStreamer::SmoothAudioStreamer(ElementHost* host, float samplingRate, 
     DataStreamHelper::Options options;
     options.NewMeterDelegate(this, {{0, "SmoothAudioDataStream"}}, {{0, channels}}, "SmoothAudioDataStream");
     m_helper = MakeDataStreamHelper(std::move(options));
+    // Readers (and other instances) find the stream in the element's meter tree.
+    MeterResultProviders()[m_helper->GetDelegate()->GetName()] = m_helper->GetDelegate();
     FinishParamRegistration();
 }
 
-SmoothAudioStreamer::~SmoothAudioStreamer() = default;
+SmoothAudioStreamer::~SmoothAudioStreamer()
+{
+    MeterResultProviders().erase(m_helper->GetDelegate()->GetName());
+}
 
 void SmoothAudioStreamer::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
 {

@@ -65,7 +65,7 @@ inline Util::Uuid UuidOf(int n)
 // Other instances as the context sees them.
 class FakeIPC : public Context::IPCInterface {
 public:
-    std::vector<Publisher> GetPublishers() const override { return publishers; }
+    std::vector<Publisher> GetPublishers() override { return publishers; }
     std::optional<String> GetRemoteString(const Util::Uuid& peer, const String& key) override
     {
         const auto entry = strings.find({Util::UuidToString(peer).StdString(), key.StdString()});

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "XqBase/Util/MsgpackRecord.h"
+#include "messaging/MeterStreamDescriptor.h"
+#include "messaging/RemoteMeterResultProvider.h"
+#include "messaging/SubscriberDelegate.h"
+
+#include <boost/any.hpp>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace RemoteKVC {
+
+// The byte strings of one batch message (an array of bin or str elements); nothing for any other
+// message. The views point into `bytes`. Never throws but std::bad_alloc.
+std::optional<std::vector<std::string_view>> ReadMeterBatch(array_ref<char> bytes);
+
+template <class T> class MeterSubscriber;
+
+// The local side of one subscribed meter stream: owns the remote provider that readers find at the
+// path, and turns each batch message into one emission of it, decoded with the subscriber's codec.
+// While the provider has no reader, messages are not even unpacked. A description that decodes
+// replaces the provider's on relinking (announced when it differs); one that does not is ignored.
+// Threads: every operation on the thread that delivers the subscriber's messages, which is also
+// where readers' slots run; the provider's count may change meanwhile on the readers' thread.
+// Allocates the batch's results per message.
+template <class T> class MeterSubscriptionData final : public SubscriberDelegate::SubscriptionData {
+public:
+    MeterSubscriptionData(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
+                          MeterResults::MeterStreamDescriptor descriptor, std::weak_ptr<MeterSubscriber<T>> subscriber)
+        : m_connection(std::move(connection)),
+          m_provider(std::make_unique<RemoteMeterResultProvider<T>>(std::move(descriptor))),
+          m_subscriber(std::move(subscriber))
+    {
+    }
+    // The provider goes first (telling its readers), then the link.
+    ~MeterSubscriptionData() override { m_provider.reset(); }
+
+    Controller::KVCAny GetKVCObject() override
+    {
+        return Controller::KVCAny(static_cast<Controller::KVCObject*>(m_provider.get()));
+    }
+
+    void Reconnect(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
+                   array_ref<char> metaData) override
+    {
+        const std::optional<MeterResults::MeterStreamDescriptor> descriptor =
+            MeterResults::DecodeStreamDescriptor(metaData);
+        m_connection = std::move(connection);
+        if (descriptor && !(*descriptor == m_provider->GetStreamDescriptor())) {
+            m_provider->SetStreamDescriptor(*descriptor);
+            m_provider->changedSignal.Emit();
+        }
+    }
+
+    void Disconnect() override { m_connection.reset(); }
+
+    void ValueChanged(array_ref<char> bytes) override
+    {
+        if (m_provider->GetSubscriberCount() == 0)
+            return;
+        const std::optional<std::vector<std::string_view>> elements = ReadMeterBatch(bytes);
+        if (!elements)
+            return;
+        const std::shared_ptr<MeterSubscriber<T>> subscriber = m_subscriber.lock();
+        if (!subscriber)
+            return;
+        std::vector<T> results(elements->size());
+        std::vector<T*> pointers(elements->size());
+        for (std::size_t i = 0; i < elements->size(); ++i) {
+            const std::string_view element = (*elements)[i];
+            results[i] = subscriber->Decode(element.empty() ? array_ref<char>()
+                                                            : array_ref<char>(element.data(), element.size()));
+            pointers[i] = &results[i];
+        }
+        m_provider->resultsSignal.Emit(nullptr, pointers);
+    }
+
+    RemoteMeterResultProvider<T>& GetProvider() const { return *m_provider; }
+    bool IsLinked() const { return m_connection != nullptr; }
+
+private:
+    std::shared_ptr<SubscriberDelegate::SubscriptionConnection> m_connection;
+    std::unique_ptr<RemoteMeterResultProvider<T>> m_provider;
+    std::weak_ptr<MeterSubscriber<T>> m_subscriber;
+};
+
+// Receives the meter streams of one result type from other instances: each subscription becomes a
+// MeterSubscriptionData over the descriptor the publisher answered with (the empty descriptor when
+// the answer does not decode). Meter streams are neither read nor written as values. Always made
+// with std::make_shared; holds no per-subscription state.
+// Threads: the subscriber's thread; Decode on any thread (the codec is stateless).
+template <class T> class MeterSubscriber final : public SubscriberDelegate,
+                                                 public std::enable_shared_from_this<MeterSubscriber<T>> {
+public:
+    // Never throws on malformed bytes: a result in its initial state instead.
+    using Decoder = std::function<T(array_ref<char>)>;
+
+    explicit MeterSubscriber(Decoder decoder) : m_decoder(std::move(decoder)) {}
+
+    boost::any DecodeValue(array_ref<char>) override { return {}; }
+    std::vector<char> EncodeValue(boost::any) override { return {}; }
+
+    // Throws std::bad_weak_ptr when not owned by a shared pointer.
+    std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
+                                                             array_ref<char> metaData) override
+    {
+        MeterResults::MeterStreamDescriptor descriptor =
+            MeterResults::DecodeStreamDescriptor(metaData).value_or(MeterResults::MeterStreamDescriptor{});
+        const std::weak_ptr<MeterSubscriber> self = this->shared_from_this();
+        return std::make_shared<MeterSubscriptionData<T>>(std::move(connection), std::move(descriptor), self);
+    }
+
+    T Decode(array_ref<char> bytes) const { return m_decoder(bytes); }
+
+private:
+    const Decoder m_decoder;
+};
+
+} // namespace RemoteKVC

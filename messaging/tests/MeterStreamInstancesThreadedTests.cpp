@@ -1,0 +1,311 @@
+// Two plug-in instances of one process, made and driven through the core entry as a host does,
+// exchange meter streams: B reads A's meters through its context's interface.
+#include "PluginCore/Context/PlumblineContextBase.h"
+#include "PluginCore/Plugin/Plugin.h"
+#include "PluginCore/Plugin/PluginCore.h"
+#include "PluginCore/Plugin/PluginCoreCallback.h"
+#include "PluginCore/ProductConstants.h"
+#include "PluginCore/Protocol/CoreProtocol.h"
+#include "PluginCore/Protocol/CoreRecords.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "dsp/meters/DataStreamResult.h"
+#include "dsp/meters/MeterSubscriberSentry.h"
+#include "messaging/IPCInterfaceImpl.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/IsolatedRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using XqCore::Private::String;
+using XqPluginCore::PluginCoreCallbackImpl;
+
+constexpr std::uint32_t kVersion = kPluginCoreInterfaceVersion;
+constexpr std::uint32_t kUIThread = 1;
+constexpr std::uint32_t kProcessingThread = 0;
+constexpr std::uint32_t kBlock = 512;
+const String kLoudnessPath = "meter.Loudness Meter.Loudness";
+
+CoreRetval Call(PluginCoreInstance* instance, CoreCallbackSelector selector, std::uint32_t thread, void* data)
+{
+    return PluginCoreCallbackImpl(kVersion, static_cast<std::uint32_t>(selector), thread, instance, data);
+}
+
+// What a reader keeps of one delivered single-value or data-stream result.
+struct Copy {
+    float value = 0.0f;
+    std::uint32_t frames = 0;
+    std::map<std::uint32_t, std::string> names;
+    std::map<std::uint32_t, std::vector<float>> samples;
+    std::optional<std::uint64_t> timestamp;
+    std::int64_t settle = 0;
+    bool operator==(const Copy&) const = default;
+};
+
+Copy CopyOf(const DSP::Meter::SingleValueResult& r)
+{
+    Copy c;
+    c.value = r.fValue;
+    c.frames = r.uSampleFrames;
+    return c;
+}
+
+Copy CopyOf(const DSP::Meter::DataStreamResult& r)
+{
+    Copy c;
+    for (const auto& [index, name] : r.m_mapIndexToID)
+        c.names[index] = name.StdString();
+    for (const auto& [index, buffer] : r.m_mapIndexToData) {
+        std::vector<float>& out = c.samples[index];
+        for (std::uint32_t ch = 0; ch < buffer->channelCount; ++ch)
+            out.insert(out.end(), buffer->channelPointers[ch], buffer->channelPointers[ch] + buffer->frameCount);
+    }
+    c.timestamp = r.sampleTime;
+    c.settle = static_cast<std::int64_t>(r.m_runningSettleCount);
+    return c;
+}
+
+// A reader of a provider: one subscriber while it lives, and a copy of every batch.
+template <class R> class Reader {
+public:
+    Reader(DSP::Meter::MeterResultProvider<R>* provider, bool subscribe = true)
+    {
+        if (subscribe)
+            m_sentry = DSP::Meter::MeterSubscriberSentry::Make(provider);
+        provider->resultsSignal.Connect(m_lifetime, [this](boost::any*, const std::vector<R*>& results) {
+            std::vector<Copy> batch;
+            for (const R* r : results)
+                batch.push_back(CopyOf(*r));
+            batches.push_back(std::move(batch));
+        });
+    }
+    std::vector<std::vector<Copy>> batches;
+
+private:
+    Trackable m_lifetime;
+    std::shared_ptr<DSP::Meter::MeterSubscriberSentry> m_sentry;
+};
+
+class MeterStreamInstancesThreaded : public ::testing::Test {
+protected:
+    struct Instance {
+        PluginCoreInstance* core = nullptr;
+        std::function<void()> tick;
+
+        Plugin& GetPlugin() const { return *static_cast<Plugin*>(FromCoreInstance(core)); }
+        Context::PlumblineContextBase& GetContext() const
+        {
+            return dynamic_cast<Context::PlumblineContextBase&>(*GetPlugin().GetContext());
+        }
+        Context::IPCInterfaceImpl& GetIPC() const
+        {
+            return dynamic_cast<Context::IPCInterfaceImpl&>(*GetContext().GetIPC());
+        }
+        template <class R> DSP::Meter::MeterResultProvider<R>* Local(const String& path) const
+        {
+            return GetContext().GetValueTree()->LookupKeyPath(path.View()).GetAs<DSP::Meter::MeterResultProvider<R>>();
+        }
+    };
+
+    static void SetUpTestSuite()
+    {
+        XqTest::IsolatedRegistryRoots();
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/SharedDataMux3")
+            .SetString("SharedLibraryPath", XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"));
+    }
+
+    void SetUp() override
+    {
+        Context::InstallIPCInterface();
+        Plugin::SetIdleTimerFactory([this](std::uint32_t, std::function<void()> tick) {
+            m_ticks.push_back(std::move(tick));
+            return std::make_unique<PluginIdleTimer>();
+        });
+    }
+    void TearDown() override
+    {
+        for (Instance& instance : m_instances)
+            Destroy(instance);
+        Plugin::SetIdleTimerFactory(nullptr);
+        Context::InstallContextSubsystems({});
+    }
+
+    Instance& Create()
+    {
+        auto params = std::make_unique<CreateInstanceParams>();
+        std::memset(params.get(), 0, sizeof(CreateInstanceParams));
+        std::strcpy(params->corePath, "/opt/test/libVeltraneCore.so");
+        Instance& instance = m_instances.emplace_back();
+        params->instanceOut = &instance.core;
+        params->sampleRate = 48000.0f;
+        params->channelConfig = 1;
+        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, params.get()), CoreRetval::Success);
+        instance.tick = m_ticks.empty() ? std::function<void()>() : m_ticks.back();
+        AudioConfigurationData config{48000.0f, 1};
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config),
+                  CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr), CoreRetval::Success);
+        ActivationData active{1, 0};
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &active),
+                  CoreRetval::Success);
+        return instance;
+    }
+
+    static void Destroy(Instance& instance)
+    {
+        if (!instance.core)
+            return;
+        ActivationData inactive{0, 0};
+        Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &inactive);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr), CoreRetval::Success);
+        instance.core = nullptr;
+    }
+
+    // Processes `blocks` blocks of a sine on A's processing thread while the UI thread services
+    // both instances, then services them until everything posted has been delivered.
+    void Run(Instance& a, int blocks)
+    {
+        std::atomic<bool> done{false};
+        std::thread processing([&] {
+            std::vector<float> left(kBlock), right(kBlock);
+            float* channels[2] = {left.data(), right.data()};
+            HookMusicalContext musical{};
+            musical.tempo = 120.0;
+            musical.playbackState = 2;
+            musical.timeSigNumerator = 4;
+            musical.timeSigDenominator = 4;
+            musical.samplePositionValid = 1;
+            for (int b = 0; b < blocks; ++b) {
+                for (std::uint32_t i = 0; i < kBlock; ++i) {
+                    const double t = static_cast<double>(b * kBlock + i) / 48000.0;
+                    left[i] = right[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 997.0 * t));
+                }
+                musical.samplePosition = static_cast<double>(b * kBlock);
+                ProcessBlockData block{};
+                block.frameCount = kBlock;
+                block.channels = channels;
+                block.musicalContext = &musical;
+                EXPECT_EQ(Call(a.core, CoreCallbackSelector::ProcessBlock, kProcessingThread, &block),
+                          CoreRetval::Success);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            done = true;
+        });
+        while (!done)
+            ServiceAll();
+        processing.join();
+        for (int i = 0; i < 4; ++i)
+            ServiceAll();
+    }
+
+    void ServiceAll()
+    {
+        for (Instance& instance : m_instances)
+            if (instance.core && instance.tick)
+                instance.tick();
+    }
+
+    std::vector<std::function<void()>> m_ticks;
+    std::deque<Instance> m_instances;
+};
+
+TEST_F(MeterStreamInstancesThreaded, BatchesOfOneInstanceReachTheOtherAsTheSameEmissions)
+{
+    Instance& a = Create();
+    Instance& b = Create();
+    ASSERT_TRUE(a.tick && b.tick);
+    auto* localStream = a.Local<DSP::Meter::DataStreamResult>(PluginCore::kMeterStreamPath);
+    auto* localLoudness = a.Local<Plumbline::ExtendedSingleValueResult>(kLoudnessPath);
+    ASSERT_NE(localStream, nullptr);
+    ASSERT_NE(localLoudness, nullptr);
+
+    const Util::Uuid uuidA = a.GetIPC().GetPublisherUUID();
+    const Context::IPCSubscriptionRequest requests[] = {
+        {Context::IPCRequestKind::DataStream, PluginCore::kMeterStreamPath},
+        {Context::IPCRequestKind::SingleValueStream, kLoudnessPath}};
+    std::optional<std::vector<std::shared_ptr<Context::IPCSubscription>>> subscriptions =
+        b.GetIPC().SubscribeAll(uuidA, requests);
+    ASSERT_TRUE(subscriptions);
+    auto* remoteStream = (*subscriptions)[0]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult>>();
+    auto* remoteLoudness = (*subscriptions)[1]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::SingleValueResult>>();
+    ASSERT_NE(remoteStream, nullptr);
+    ASSERT_NE(remoteLoudness, nullptr);
+    EXPECT_EQ(remoteStream->GetName(), localStream->GetName());
+    EXPECT_EQ(remoteStream->GetSamplingRate(), 48000.0f);
+    EXPECT_EQ(remoteStream->GetChannelConfig(), localStream->GetChannelConfig());
+    EXPECT_EQ(remoteLoudness->GetName(), "Loudness");
+
+    {
+        // No reader on B: A's meters run for B's subscription, but nothing is delivered on B.
+        Reader<DSP::Meter::DataStreamResult> ownStream(localStream);
+        Reader<DSP::Meter::DataStreamResult> unsubscribed(remoteStream, false);
+        Run(a, 40);
+        EXPECT_FALSE(ownStream.batches.empty());
+        EXPECT_TRUE(unsubscribed.batches.empty());
+    }
+
+    Reader<DSP::Meter::DataStreamResult> ownStream(localStream);
+    Reader<Plumbline::ExtendedSingleValueResult> ownLoudness(localLoudness);
+    Reader<DSP::Meter::DataStreamResult> streamOnB(remoteStream);
+    Reader<DSP::Meter::SingleValueResult> loudnessOnB(remoteLoudness);
+    Run(a, 200);
+    ASSERT_FALSE(ownStream.batches.empty());
+    ASSERT_FALSE(ownLoudness.batches.empty());
+    EXPECT_EQ(streamOnB.batches, ownStream.batches);
+    EXPECT_EQ(loudnessOnB.batches, ownLoudness.batches);
+    EXPECT_FALSE(ownStream.batches.front().front().samples.empty());
+
+    // The end of B's subscription tells B's readers while the provider is still whole.
+    int told = 0;
+    String nameWhenTold;
+    Trackable lifetime;
+    remoteStream->destroyedSignal.Connect(lifetime, [&] {
+        ++told;
+        nameWhenTold = remoteStream->GetName();
+    });
+    subscriptions.reset();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(nameWhenTold, localStream->GetName());
+    EXPECT_TRUE(b.GetIPC().GetSubscriber()->LookupKeyPath(
+                              Context::RemoteLocalKeyPath(uuidA, PluginCore::kMeterStreamPath).View())
+                    .IsEmpty());
+}
+
+TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSubscriberWhole)
+{
+    Instance& a = Create();
+    Instance& b = Create();
+    const Util::Uuid uuidA = a.GetIPC().GetPublisherUUID();
+    std::shared_ptr<Context::IPCSubscription> subscription = b.GetIPC().Subscribe(
+        uuidA, {Context::IPCRequestKind::DataStream, PluginCore::kMeterStreamPath});
+    ASSERT_TRUE(subscription);
+    auto* remote = subscription->Get<DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult>>();
+    ASSERT_NE(remote, nullptr);
+    Reader<DSP::Meter::DataStreamResult> reader(remote);
+    Run(a, 60);
+    EXPECT_FALSE(reader.batches.empty());
+
+    Destroy(a);
+    ServiceAll();
+    // The provider stays, with the description it had, until B lets go of it.
+    EXPECT_EQ(remote->GetSamplingRate(), 48000.0f);
+    EXPECT_EQ(b.GetIPC().GetSubscriber()->GetPublisherState(uuidA), RemoteKVC::Subscriber::PublisherState::DISCONNECTED);
+    subscription.reset();
+    Destroy(b);
+}
+
+} // namespace
