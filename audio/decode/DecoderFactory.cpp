@@ -4,6 +4,7 @@
 #include "audio/decode/FLACDecoder.h"
 #include "audio/decode/MMFDecoder.h"
 #include "audio/decode/OggDecoder.h"
+#include "audio/decode/REXDecoder.h"
 #include "audio/decode/WAVDecoder.h"
 #include "audio/decode/WMADecoder.h"
 
@@ -118,8 +119,10 @@ std::shared_ptr<Stream> MakeDecoder(const FilePath& path, std::uint32_t kind)
         return std::make_shared<Ogg::Decoder>(path);
     case DecoderKind::MMF:
         return std::make_shared<MMF::Decoder>(path);
+    case DecoderKind::REX:
+        return std::make_shared<REX::Decoder>(path);
     default:
-        // Kind 7 (REX) has no decoder yet; 0, 8, 9, 10, 12 and other numbers never have one.
+        // 0, 8, 9, 10, 12 and other numbers never have one.
         return nullptr;
     }
 }

@@ -126,8 +126,7 @@ TEST_F(DecoderFactoryTest, MakingCreatingAndOpeningWithFallback)
 {
     const std::string junk = Write("junk", Bytes().Text("nothing any decoder reads"));
     EXPECT_EQ(MakeDecoder(FilePath(junk), 9), nullptr);
-    EXPECT_EQ(MakeDecoder(FilePath(junk), 7), nullptr);
-    for (std::uint32_t kind : {1u, 2u, 3u, 4u, 5u, 6u, 11u}) {
+    for (std::uint32_t kind : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 11u}) {
         auto decoder = MakeDecoder(FilePath(junk), kind);
         ASSERT_NE(decoder, nullptr) << kind;
         EXPECT_EQ(decoder->GetType(), kind == 5 ? 1u : kind);
