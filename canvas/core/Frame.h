@@ -1,0 +1,143 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+#include "canvas/core/CommandInvocation.h"
+#include "canvas/draw/Geometry.h"
+#include "controller/KeyValueCoding.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace UI {
+
+class Canvas;
+class Cursor;
+class DrawContext;
+class Window;
+
+// The native window a frame lives in, as far as windows need it. The X11 and headless platform
+// layers implement it. UI thread.
+class HostWindow {
+public:
+    virtual ~HostWindow() = default;
+    virtual void* GetHandle() const = 0;
+    virtual float GetScaleFactor() const = 0;
+    virtual bool IsActive() const = 0;
+    // The pointer relative to the frame; empty when the query fails.
+    virtual std::optional<Point> GetPointerPosition() const = 0;
+    virtual std::optional<Point> GetScreenPointerPosition() const = 0;
+    // The host is the foreground window and the window under the screen point.
+    virtual bool IsForegroundAt(Point screen) const = 0;
+    // Null shows the arrow.
+    virtual void SetSystemCursor(const Cursor* cursor) = 0;
+    virtual void ReleaseCapture() = 0;
+    virtual void RequestUpdate() = 0;
+    virtual void SetAcceptedDropTypes(const std::set<XqCore::Private::String>& types) = 0;
+};
+
+// Told when windows enter and leave a frame (the live design mode).
+class FrameDesignObserver {
+public:
+    virtual ~FrameDesignObserver() = default;
+    virtual void WindowCreated(Window* window) = 0;
+    virtual void WindowAttached(Window* window) = 0;
+    virtual void WindowDetached(Window* window) = 0;
+};
+
+// The root of the window tree of one host window: top-level windows, focus, mouse capture, the
+// windows under the pointer, the dirty region and painting. Key paths of the windows' bindings are
+// looked up in it. UI thread only; nothing locks.
+class Frame : public Controller::KeyValueCodingMap {
+public:
+    using String = XqCore::Private::String;
+
+    explicit Frame(Canvas* canvas, HostWindow* host = nullptr);
+    ~Frame() override;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    Canvas* GetCanvas() const { return m_canvas; }
+    HostWindow* GetHostWindow() const { return m_host; }
+    void* GetHostWindowHandle() const { return m_host ? m_host->GetHandle() : nullptr; }
+    float GetScaleFactor() const { return m_host ? m_host->GetScaleFactor() : 1.0f; }
+    bool IsBeingDestroyed() const { return m_beingDestroyed; }
+
+    // Invalidations are clipped to it; an empty size clips nothing.
+    void SetSize(Size size) { m_size = size; }
+    Size GetSize() const { return m_size; }
+
+    Point GetPaintOffset() const { return m_paintOffset; }
+    void SetPaintOffset(Point offset) { m_paintOffset = offset; }
+
+    std::uint32_t GetStandardColor(std::size_t index) const { return m_standardColors.at(index); }
+    void SetStandardColor(std::size_t index, std::uint32_t argb) { m_standardColors.at(index) = argb; }
+
+    const std::vector<Window*>& GetTopLevelWindows() const { return m_topLevel; }
+    void AddTopLevelWindow(Window* window);
+    void ReorderTopLevelWindow(Window* window, Window* sibling);
+    // Forgets the window everywhere: focus, capture, pointer list, top-level list, drop types.
+    void DetachWindow(Window* window);
+    void RegisterWindow(Window* window);
+    const std::set<String>& GetAcceptedDropTypes() const { return m_dropTypes; }
+
+    Window* GetFocusWindow() const { return m_focus; }
+    Window* GetPendingFocusWindow() const { return m_pendingFocus; }
+    void SetFocusWindow(Window* window, int reason);
+    void UpdateFocusIndicator() { ++m_focusIndicatorUpdates; }
+    int GetFocusIndicatorUpdates() const { return m_focusIndicatorUpdates; }
+
+    Window* GetCaptureWindow() const { return m_capture; }
+    void SetCaptureWindow(Window* window) { m_capture = window; }
+    std::vector<Window*>& GetWindowsUnderPointer() { return m_underPointer; }
+
+    FrameDesignObserver* GetDesignObserver() const { return m_designObserver; }
+    void SetDesignObserver(FrameDesignObserver* observer) { m_designObserver = observer; }
+
+    bool HostedViewsNeedLayout() const { return m_hostedViewsNeedLayout; }
+    void SetHostedViewsNeedLayout(bool flag) { m_hostedViewsNeedLayout = flag; }
+
+    // Dirty areas in frame coordinates; an overlay's own layer keeps its areas apart.
+    void InvalidateRect(Window* window, const Rect& rect, bool schedule);
+    const std::vector<Rect>& GetDirtyRects() const { return m_dirty; }
+    const std::vector<Rect>& GetLayerDirtyRects(Window* overlay) const;
+    void ClearDirtyRects();
+    // The target ProcessUpdate paints into.
+    void SetDrawContext(DrawContext* context) { m_drawContext = context; }
+    // Paints every dirty area: clips to it, clears it and draws the top-level windows.
+    void ProcessUpdate(bool force);
+
+    bool HandleCommand(Command::CommandInvocation& invocation);
+
+    // The deepest shown window under the frame point, or null.
+    Window* FindWindowAt(Point point) const;
+    // The window that chooses the cursor at the point: the deepest window under it, along its
+    // parent chain, with an explicit cursor (`assumeExplicit` counts as having one).
+    Window* FindCursorOwner(Point point, const Window* assumeExplicit = nullptr) const;
+
+private:
+    Canvas* m_canvas;
+    HostWindow* m_host;
+    Size m_size;
+    Point m_paintOffset;
+    std::array<std::uint32_t, 8> m_standardColors{};
+    std::vector<Window*> m_topLevel;
+    std::map<Window*, std::set<String>> m_dropRegistrations;
+    std::set<String> m_dropTypes;
+    Window* m_focus = nullptr;
+    Window* m_pendingFocus = nullptr;
+    Window* m_capture = nullptr;
+    std::vector<Window*> m_underPointer;
+    FrameDesignObserver* m_designObserver = nullptr;
+    bool m_hostedViewsNeedLayout = false;
+    bool m_beingDestroyed = false;
+    int m_focusIndicatorUpdates = 0;
+    std::vector<Rect> m_dirty;
+    std::map<Window*, std::vector<Rect>> m_layerDirty;
+    DrawContext* m_drawContext = nullptr;
+};
+
+} // namespace UI
