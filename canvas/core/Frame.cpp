@@ -124,7 +124,14 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool schedule)
     if (area.IsEmpty())
         return;
     Window* overlay = window ? window->GetOwningOverlay() : nullptr;
-    (overlay ? m_layerDirty[overlay] : m_dirty).push_back(area);
+    std::vector<Rect>& dirty = overlay ? m_layerDirty[overlay] : m_dirty;
+    // Areas inside one another are painted once.
+    auto inside = [](const Rect& a, const Rect& b) { return a.Intersect(b) == a; };
+    if (std::none_of(dirty.begin(), dirty.end(), [&](const Rect& r) { return inside(area, r); })) {
+        dirty.erase(std::remove_if(dirty.begin(), dirty.end(), [&](const Rect& r) { return inside(r, area); }),
+                    dirty.end());
+        dirty.push_back(area);
+    }
     if (schedule && m_host)
         m_host->RequestUpdate();
 }

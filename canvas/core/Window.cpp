@@ -297,7 +297,8 @@ void Window::SetFrameRecursive(Frame* frame)
     for (Window* child : std::vector<Window*>(m_children))
         child->SetFrameRecursive(frame);
     if (old != frame) {
-        m_frameChanged.Emit();
+        if (!EmitAndSurvive(m_frameChanged))
+            return;
         if (!frame)
             return;
         const float newScale = frame->GetScaleFactor();
@@ -318,7 +319,8 @@ void Window::UpdateFramePosition()
         p = p + m_parent->m_framePosition;
     if (!(p == m_framePosition)) {
         m_framePosition = p;
-        m_framePositionChanged.Emit();
+        if (!EmitAndSurvive(m_framePositionChanged))
+            return;
     }
     for (Window* child : std::vector<Window*>(m_children))
         child->UpdateFramePosition();
@@ -351,7 +353,8 @@ void Window::SetGeometry(int x, int y, int width, int height)
     if (m_frame && (m_hasFocus || m_containsFocus))
         m_frame->UpdateFocusIndicator();
     OnResized();
-    m_geometryChanged.Emit();
+    if (!EmitAndSurvive(m_geometryChanged))
+        return;
     if (!m_visible)
         return;
     const Rect newFrameRect = GetFrameRect();
@@ -543,7 +546,8 @@ void Window::SetFocused(bool focused)
     m_hasFocus = focused;
     for (Window* w = m_parent; w; w = w->m_parent)
         w->m_containsFocus = focused;
-    m_focusChanged.Emit(focused);
+    if (!EmitAndSurvive(m_focusChanged, focused))
+        return;
     if (focused)
         OnFocusGained();
     else

@@ -261,6 +261,13 @@ protected:
 
 private:
     friend class Frame;
+    // False when a slot deleted this window; the caller must then touch nothing of it.
+    template <class... A, class... V> bool EmitAndSurvive(Signal<A...>& signal, V&&... values)
+    {
+        const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
+        signal.Emit(std::forward<V>(values)...);
+        return !alive.expired();
+    }
     void DestroyTree();
     void SetFrameRecursive(Frame* frame);
     void InvalidateFrameRect(const Rect& rect);

@@ -92,7 +92,7 @@ private:
         if (m_log)
             m_log->push_back(text);
     }
-    std::vector<std::string>* m_log;
+    std::vector<std::string>* m_log = nullptr;
 };
 
 } // namespace CanvasTest

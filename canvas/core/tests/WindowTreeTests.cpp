@@ -78,6 +78,8 @@ TEST(WindowTree, DestructionDeletesOwnedChildrenLastFirstAndReleasesTheOthers)
     EXPECT_EQ(kept->GetParent(), nullptr);
     EXPECT_EQ(kept->GetFramePosition(), (Point{3, 4}));
     EXPECT_EQ(kept->GetFrame(), &s.frame);
+    // The frame deletes only the windows marked for it.
+    delete kept;
 }
 
 TEST(WindowTree, DeletingWindowsFromTheirOwnSignalsIsClean)

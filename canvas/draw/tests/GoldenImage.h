@@ -2,6 +2,7 @@
 
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
+#include "canvas/draw/DIBits.h"
 #include "canvas/draw/PNGDecoder.h"
 
 #include "tools/testsupport/ConfiguredPaths.h"
