@@ -1,11 +1,13 @@
 #include "canvas/draw/AntialiasedPainter.h"
 
+#include "canvas/draw/AGGAntialiasedPainter.h"
+
 namespace UI {
 namespace {
 
 std::shared_ptr<AntialiasedPainter>& Installed()
 {
-    static std::shared_ptr<AntialiasedPainter> painter;
+    static std::shared_ptr<AntialiasedPainter> painter = std::make_shared<AGGAntialiasedPainter>();
     return painter;
 }
 

@@ -13,7 +13,8 @@ class BaseMemoryDrawContext;
 // The anti-aliased shapes a memory context hands on: rounded rectangles at any scale, wide or
 // smooth lines and dashed lines at scales other than 1. Coordinates are the context's logical
 // ones; the painter applies the context's offset, clip and scale. Colours are 0xRRGGBB with the
-// opacity separate. The render helpers install the painter; without one these shapes are skipped.
+// opacity separate. The render helpers' painter is installed from the start;
+// with none installed these shapes are skipped.
 // UI thread; no allocation per call beyond the painter's own cache.
 class AntialiasedPainter {
 public:
@@ -29,7 +30,7 @@ public:
                                 std::uint32_t colour, std::uint8_t alpha) = 0;
 };
 
-// Process-wide; set once at start-up on the UI thread.
+// Process-wide; replaced (or emptied) only at start-up on the UI thread.
 void SetAntialiasedPainter(std::shared_ptr<AntialiasedPainter> painter);
 AntialiasedPainter* GetAntialiasedPainter();
 

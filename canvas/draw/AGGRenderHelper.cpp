@@ -1,0 +1,598 @@
+#include "canvas/draw/AGGRenderHelper.h"
+
+#include <agg_arc.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_ellipse.h>
+#include <agg_gamma_functions.h>
+#include <agg_path_storage.h>
+#include <agg_scanline_u.h>
+
+#include <cmath>
+
+namespace UI {
+namespace {
+
+constexpr float kInv255 = 0.0039215684f;
+constexpr float kTwoPi = 6.2831855f;
+
+int RoundEven(float v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// Source over destination for straight colour.
+void BlendStraightOver(std::uint8_t* p, const agg::rgba8& c, unsigned cover)
+{
+    const int s = RoundEven(static_cast<float>(c.a * cover) * kInv255);
+    const int d = p[agg::order_bgra::A];
+    if (d == 0 || s == 255) {
+        p[agg::order_bgra::R] = c.r;
+        p[agg::order_bgra::G] = c.g;
+        p[agg::order_bgra::B] = c.b;
+        p[agg::order_bgra::A] = static_cast<std::uint8_t>(s);
+        return;
+    }
+    if (s == 0)
+        return;
+    const int m = RoundEven(static_cast<float>(d * (255 - s)) * kInv255);
+    const float k = 255.0f / static_cast<float>(s + m);
+    const unsigned wd = static_cast<std::uint8_t>(RoundEven(static_cast<float>(m) * k));
+    const unsigned ws = static_cast<std::uint8_t>(RoundEven(static_cast<float>(s) * k));
+    p[agg::order_bgra::R] = static_cast<std::uint8_t>((p[agg::order_bgra::R] * wd + c.r * ws + 128) >> 8);
+    p[agg::order_bgra::G] = static_cast<std::uint8_t>((p[agg::order_bgra::G] * wd + c.g * ws + 128) >> 8);
+    p[agg::order_bgra::B] = static_cast<std::uint8_t>((p[agg::order_bgra::B] * wd + c.b * ws + 128) >> 8);
+    p[agg::order_bgra::A] =
+        static_cast<std::uint8_t>(RoundEven(255.0f - static_cast<float>((255 - d) * (255 - s)) * kInv255));
+}
+
+// Coverage-boosted blend that keeps the larger alpha.
+void BlendBoosted(std::uint8_t* p, const agg::rgba8& c, unsigned cover)
+{
+    const int s = RoundEven(static_cast<float>(c.a * cover) * kInv255);
+    const int d = p[agg::order_bgra::A];
+    if (s == 0)
+        return;
+    if (d == 0) {
+        p[agg::order_bgra::R] = c.r;
+        p[agg::order_bgra::G] = c.g;
+        p[agg::order_bgra::B] = c.b;
+        p[agg::order_bgra::A] = static_cast<std::uint8_t>(s);
+        return;
+    }
+    const unsigned w = static_cast<unsigned>(std::clamp(3 * s - d, s, 255));
+    p[agg::order_bgra::R] = static_cast<std::uint8_t>((p[agg::order_bgra::R] * (255 - w) + c.r * w + 128) >> 8);
+    p[agg::order_bgra::G] = static_cast<std::uint8_t>((p[agg::order_bgra::G] * (255 - w) + c.g * w + 128) >> 8);
+    p[agg::order_bgra::B] = static_cast<std::uint8_t>((p[agg::order_bgra::B] * (255 - w) + c.b * w + 128) >> 8);
+    p[agg::order_bgra::A] = static_cast<std::uint8_t>(std::max(s, d));
+}
+
+// Destination minus premultiplied source, the one listed operation the dependency lacks besides
+// contrast: Dca' = Dca - Sca (weighted by coverage), Da' = Sa + Da - Sa x Da.
+void BlendMinus(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a, unsigned cover)
+{
+    const unsigned sr = r * cover / 255, sg = g * cover / 255, sb = b * cover / 255, sa = a * cover / 255;
+    const auto sub = [](unsigned d, unsigned s) { return static_cast<std::uint8_t>(d > s ? d - s : 0); };
+    p[agg::order_bgra::R] = sub(p[agg::order_bgra::R], sr);
+    p[agg::order_bgra::G] = sub(p[agg::order_bgra::G], sg);
+    p[agg::order_bgra::B] = sub(p[agg::order_bgra::B], sb);
+    const unsigned da = p[agg::order_bgra::A];
+    p[agg::order_bgra::A] = static_cast<std::uint8_t>(sa + da - (sa * da + 127) / 255);
+}
+
+using CompositeTable = agg::comp_op_table_rgba<agg::rgba8, agg::order_bgra>;
+
+// The compositing operation of a mode number, by name; -1 where the mode has none.
+int CompositeOperation(unsigned mode)
+{
+    static constexpr int kTable[26] = {
+        agg::comp_op_clear,      agg::comp_op_src,        agg::comp_op_dst,         agg::comp_op_src_over,
+        agg::comp_op_dst_over,   agg::comp_op_src_in,     agg::comp_op_dst_in,      agg::comp_op_src_out,
+        agg::comp_op_dst_out,    agg::comp_op_src_atop,   agg::comp_op_dst_atop,    agg::comp_op_xor,
+        agg::comp_op_plus,       -2 /* minus */,          agg::comp_op_multiply,    agg::comp_op_screen,
+        agg::comp_op_overlay,    agg::comp_op_darken,     agg::comp_op_lighten,     agg::comp_op_color_dodge,
+        agg::comp_op_color_burn, agg::comp_op_hard_light, agg::comp_op_soft_light,  agg::comp_op_difference,
+        agg::comp_op_exclusion,  -1 /* contrast */,
+    };
+    return mode < 26 ? kTable[mode] : -1;
+}
+
+agg::line_join_e LineJoin(int join)
+{
+    switch (join) {
+    case 1: return agg::miter_join_revert;
+    case 2: return agg::miter_join_round;
+    case 3: return agg::round_join;
+    case 4: return agg::bevel_join;
+    default: return agg::miter_join;
+    }
+}
+
+template <typename Source> void SetUpStroke(agg::conv_stroke<Source>& stroke, float width, int join)
+{
+    stroke.width(width);
+    stroke.line_cap(agg::butt_cap);
+    stroke.miter_limit(4.0);
+    stroke.inner_miter_limit(1.01);
+    stroke.approximation_scale(1.0);
+    stroke.inner_join(agg::inner_miter);
+    stroke.line_join(LineJoin(join));
+}
+
+void AddPolyline(agg::path_storage& path, const float* xs, const float* ys, unsigned count)
+{
+    if (count == 0)
+        return;
+    path.move_to(xs[0], ys[0]);
+    for (unsigned i = 1; i < count; ++i)
+        path.line_to(xs[i], ys[i]);
+}
+
+void AddArc(agg::path_storage& path, double cx, double cy, double r, double a1, double a2, double approximation)
+{
+    agg::arc arc(cx, cy, r, r, a1, a2, true);
+    arc.approximation_scale(approximation);
+    path.join_path(arc);
+}
+
+// The closed rounded outline: radius a on the left corners, b on the right ones.
+void RoundedOutline(agg::path_storage& path, double l, double t, double r, double b, double a, double rb,
+                    double approximation = 1.0)
+{
+    const double pi = agg::pi;
+    path.move_to(l, t + a);
+    AddArc(path, l + a, t + a, a, -pi, -pi / 2, approximation);
+    path.line_to(r - rb, t);
+    AddArc(path, r - rb, t + rb, rb, -pi / 2, 0.0, approximation);
+    path.line_to(r, b - rb);
+    AddArc(path, r - rb, b - rb, rb, 0.0, pi / 2, approximation);
+    path.line_to(l + a, b);
+    AddArc(path, l + a, b - a, a, pi / 2, pi, approximation);
+    path.close_polygon();
+}
+
+double PolylineLength(const float* xs, const float* ys, unsigned count)
+{
+    double length = 0.0;
+    for (unsigned i = 1; i < count; ++i)
+        length += std::sqrt((xs[i] - xs[i - 1]) * (xs[i] - xs[i - 1]) + (ys[i] - ys[i - 1]) * (ys[i] - ys[i - 1]));
+    return length;
+}
+
+// Stretches dash and gap so that a whole number of periods fits the length.
+void FitDashes(double length, float& dash, float& gap)
+{
+    const float q = static_cast<float>(length / (dash + gap));
+    const float q1 = std::max(1.0f, q);
+    const float k = q1 / static_cast<float>(static_cast<unsigned>(std::round(q1)));
+    dash *= k;
+    gap *= k;
+}
+
+} // namespace
+
+float EdgeShade(float distance, bool darken)
+{
+    return 1.0f + (darken ? -0.25f : 0.25f) / std::max(distance * distance, 1.0f);
+}
+
+float EdgeShadeAmount(float distance, int amount)
+{
+    const float sign = amount < 0 ? -1.0f : 1.0f;
+    return 1.0f - 0.3f * sign * std::sqrt(static_cast<float>(std::abs(amount)) / 255.0f) /
+                      std::max(distance * distance, 1.0f);
+}
+
+template <typename PF>
+AGGRenderHelper<PF>::AGGRenderHelper(std::uint32_t* pixels, const Size& size, unsigned stride, float scale,
+                                     std::shared_ptr<AGGRasterizer> rasterizer)
+    : m_size(size), m_format(m_buffer), m_rasterizer(std::move(rasterizer)), m_scale(scale)
+{
+    Attach(reinterpret_cast<std::uint8_t*>(pixels), static_cast<int>(stride) * 4);
+}
+
+template <typename PF>
+AGGRenderHelper<PF>::AGGRenderHelper(const Size& size, float scale, std::shared_ptr<AGGRasterizer> rasterizer)
+    : m_size(size), m_format(m_buffer), m_rasterizer(std::move(rasterizer)), m_scale(scale)
+{
+    const bool none = size.width <= 0 || size.height <= 0;
+    if (!none)
+        m_owned.reset(new std::uint8_t[static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)]);
+    Attach(m_owned.get(), none ? 0 : size.width);
+}
+
+template <typename PF> AGGRenderHelper<PF>::~AGGRenderHelper() = default;
+
+template <typename PF> void AGGRenderHelper<PF>::Attach(std::uint8_t* bytes, int strideBytes)
+{
+    const int w = std::max(m_size.width, 0), h = std::max(m_size.height, 0);
+    m_buffer.attach(bytes, static_cast<unsigned>(w), static_cast<unsigned>(bytes ? h : 0), strideBytes);
+    m_format.attach(m_buffer);
+    m_base.attach(m_format);
+    m_base.clip_box(0, 0, w - 1, h - 1);
+    m_solid.attach(m_base);
+    if (!m_rasterizer)
+        m_rasterizer = std::make_shared<AGGRasterizer>();
+    const Size captured = m_size;
+    m_clipProvider = [captured] { return Rect{0, captured.width - 1, 0, captured.height - 1}; };
+    m_offsetProvider = [] { return Point{}; };
+}
+
+template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
+{
+    AGGRasterizer& ras = *m_rasterizer;
+    const unsigned mode = m_blendMode;
+    const int op = CompositeOperation(mode);
+    if (mode > 27 || op == -1 || m_buffer.height() == 0 || !ras.rewind_scanlines())
+        return;
+    const std::uint8_t pr = static_cast<std::uint8_t>(c.r * c.a >> 8);
+    const std::uint8_t pg = static_cast<std::uint8_t>(c.g * c.a >> 8);
+    const std::uint8_t pb = static_cast<std::uint8_t>(c.b * c.a >> 8);
+    const auto blend = [&](std::uint8_t* p, unsigned cover) {
+        if (mode == 26)
+            BlendStraightOver(p, c, cover);
+        else if (mode == 27)
+            BlendBoosted(p, c, cover);
+        else if (op == -2)
+            BlendMinus(p, pr, pg, pb, c.a, cover);
+        else
+            CompositeTable::g_comp_op_func[op](p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
+    };
+    const int width = static_cast<int>(m_buffer.width());
+    const int height = static_cast<int>(m_buffer.height());
+    agg::scanline_u8 sl;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        const int y = sl.y();
+        if (y < 0 || y >= height)
+            continue;
+        std::uint8_t* row = m_buffer.row_ptr(y);
+        unsigned spans = sl.num_spans();
+        for (auto span = sl.begin(); spans > 0; --spans, ++span) {
+            int x = span->x;
+            int len = span->len;
+            const agg::int8u* covers = span->covers;
+            for (int i = 0; i < len; ++i, ++x) {
+                if (x >= 0 && x < width)
+                    blend(row + 4 * x, covers[i]);
+            }
+        }
+    }
+}
+
+template <typename PF> void AGGRenderHelper<PF>::RenderWithColor(const Colour& colour)
+{
+    if constexpr (kIsRGBA) {
+        BlendSolid(colour);
+    } else {
+        if (m_buffer.height() == 0)
+            return;
+        agg::scanline_u8 sl;
+        m_solid.color(colour);
+        agg::render_scanlines(*m_rasterizer, sl, m_solid);
+    }
+}
+
+template <typename PF> void AGGRenderHelper<PF>::Clear(const Rect& rect)
+{
+    Rect r{0, m_size.width - 1, 0, m_size.height - 1};
+    if (!rect.IsEmpty())
+        r = r.Intersect(rect);
+    if (r.IsEmpty() || m_buffer.height() == 0)
+        return;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        std::uint8_t* row = m_buffer.row_ptr(y);
+        if constexpr (kIsRGBA) {
+            for (int x = r.left; x <= r.right; ++x) {
+                std::uint8_t* p = row + 4 * x;
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 255;
+            }
+        } else {
+            std::fill(row + r.left, row + r.right + 1, std::uint8_t{0});
+        }
+    }
+}
+
+template <typename PF> void AGGRenderHelper<PF>::FillRect(int x1, int y1, int x2, int y2, const Colour& colour)
+{
+    Rect r{std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2)};
+    r = r.Scale(m_scale).Offset(m_offsetProvider()).Intersect(m_clipProvider());
+    r = r.Intersect(Rect{0, m_size.width - 1, 0, m_size.height - 1});
+    if (r.IsEmpty() || m_buffer.height() == 0 || colour.a == 0)
+        return;
+    for (int y = r.top; y <= r.bottom; ++y)
+        m_format.blend_hline(r.left, y, static_cast<unsigned>(r.Width()), colour, agg::cover_full);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::PrepareRasterizer()
+{
+    const Rect clip = m_clipProvider();
+    m_rasterizer->clip_box(clip.left, clip.top, clip.right + 1.0, clip.bottom + 1.0);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::PrepareRasterizer(const Rect& bounds)
+{
+    const Rect clip = m_clipProvider();
+    const Rect b = bounds.Scale(m_scale).Offset(m_offsetProvider());
+    const int x1 = std::max(clip.left, b.left), y1 = std::max(clip.top, b.top);
+    const int x2 = std::max(std::min(clip.right, b.right), x1 - 1);
+    const int y2 = std::max(std::min(clip.bottom, b.bottom), y1 - 1);
+    m_rasterizer->clip_box(x1, y1, x2 + 1.0, y2 + 1.0);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::UseGamma(float gamma)
+{
+    if (gamma == m_gamma)
+        return;
+    m_rasterizer->gamma(agg::gamma_power(gamma));
+    m_gamma = gamma;
+}
+
+template <typename PF> agg::trans_affine AGGRenderHelper<PF>::DeviceTransform() const
+{
+    const Point offset = m_offsetProvider();
+    return agg::trans_affine(m_scale, 0.0, 0.0, m_scale, offset.x, offset.y);
+}
+
+template <typename PF> template <typename Source> void AGGRenderHelper<PF>::AddTransformed(Source& source)
+{
+    agg::trans_affine transform = DeviceTransform();
+    agg::conv_transform<Source> device(source, transform);
+    m_rasterizer->add_path(device);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::AddPolygon(const float* xs, const float* ys, unsigned count)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    AddPolyline(path, xs, ys, count);
+    AddTransformed(path);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::AddStroke(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                    int lineJoin, bool open)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    AddPolyline(path, xs, ys, count);
+    if (!open && path.total_vertices() > 0)
+        path.close_polygon();
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    SetUpStroke(stroke, width, lineJoin);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::FillTriangle(const float* xs, const float* ys, const Colour& colour)
+{
+    AddPolygon(xs, ys, 3);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::FillPolygon(const float* xs, const float* ys, unsigned count, const Colour& colour)
+{
+    AddPolygon(xs, ys, count);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawPolygon(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                      const Colour& colour)
+{
+    AddStroke(xs, ys, count, width, gamma, 0, false);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawPolyline(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                       const Colour& colour)
+{
+    AddStroke(xs, ys, count, width, gamma, 4, true);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawLine(float x1, float y1, float x2, float y2, float width, const Colour& colour)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    path.move_to(x1, y1);
+    path.line_to(x2, y2);
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    SetUpStroke(stroke, width, 0);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF> void AGGRenderHelper<PF>::FillCircle(float cx, float cy, float radius, const Colour& colour)
+{
+    PrepareRasterizer();
+    agg::ellipse ellipse(cx, cy, radius, radius, 32u + static_cast<unsigned>(RoundHalfAway(std::sqrt(radius))));
+    AddTransformed(ellipse);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::StrokeCircle(float cx, float cy, float width, float radius, float gamma,
+                                       const Colour& colour)
+{
+    PrepareRasterizer();
+    agg::ellipse ellipse(cx, cy, radius, radius, 32u + static_cast<unsigned>(RoundHalfAway(std::sqrt(radius))));
+    agg::conv_stroke<agg::ellipse> stroke(ellipse);
+    SetUpStroke(stroke, width, 0);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::FillPie(float cx, float cy, float radius, float startAngle, float endAngle,
+                                  const XqCore::Private::checked_value<float>& x,
+                                  const XqCore::Private::checked_value<float>& y, const Colour& colour)
+{
+    PrepareRasterizer();
+    if (startAngle == endAngle)
+        return;
+    agg::path_storage path;
+    agg::arc arc(cx, cy, radius, radius, static_cast<double>(kTwoPi - endAngle),
+                 static_cast<double>(kTwoPi - startAngle), true);
+    path.concat_path(arc);
+    if (x.IsValid() && y.IsValid())
+        path.line_to(x.value, y.value);
+    else
+        path.line_to(cx, cy);
+    AddTransformed(path);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::StrokeArc(float cx, float cy, float width, float radius, float startAngle, float endAngle,
+                                    const Colour& colour, float gamma)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    if (startAngle != endAngle) {
+        agg::arc arc(cx, cy, radius, radius, -static_cast<double>(startAngle), -static_cast<double>(endAngle), false);
+        path.concat_path(arc);
+    }
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    SetUpStroke(stroke, width, 0);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::FillRoundedRect(float left, float top, float right, float bottom, float leftRadius,
+                                          float rightRadius, const Colour& colour)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    RoundedOutline(path, left, top, right, bottom, leftRadius, rightRadius);
+    AddTransformed(path);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::FillRoundedRect(const Rect& rect, float leftRadius, float rightRadius,
+                                          const Colour& colour)
+{
+    FillRoundedRect(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right + 1),
+                    static_cast<float>(rect.bottom + 1), leftRadius, rightRadius, colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::StrokeRoundedRect(float left, float top, float right, float bottom, float radius,
+                                            float width, const Colour& colour, float gamma)
+{
+    PrepareRasterizer();
+    const float h = width / 2.0f;
+    const float r = radius - h;
+    agg::path_storage path;
+    RoundedOutline(path, left - h + 0.5f, top - h + 0.5f, right - h + 0.5f, bottom - h + 0.5f, r, r);
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    SetUpStroke(stroke, width, 0);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::StrokeRoundedRect(const Rect& rect, float leftRadius, float rightRadius, float width,
+                                            const Colour& colour, float gamma)
+{
+    PrepareRasterizer();
+    const float product = m_scale * width;
+    const int pixels = static_cast<int>(product + (product < 0.0f ? -0.5f : 0.5f));
+    const float p = (pixels % 2 != 0) ? 1.0f : 0.0f;
+    const float g = (p / m_scale + std::min(1.0f, m_scale - 1.0f)) * 0.5f;
+    const float m = static_cast<float>(std::min(rect.bottom - rect.top, rect.right - rect.left)) * 0.5f;
+    agg::path_storage path;
+    RoundedOutline(path, rect.left + g, rect.top + g, rect.right + g, rect.bottom + g, std::min(leftRadius, m),
+                   std::min(rightRadius, m), 32.0);
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    SetUpStroke(stroke, width, 0);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawDashedLine(const float* xs, const float* ys, float width, float dash, float gap,
+                                         float dashStart, float gamma, const Colour& colour)
+{
+    DrawDashedPolyline(xs, ys, 2, width, dash, gap, dashStart, gamma, false, colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawDashedPolyline(const float* xs, const float* ys, unsigned count, float width,
+                                             float dash, float gap, float dashStart, float gamma, bool fit,
+                                             const Colour& colour)
+{
+    PrepareRasterizer();
+    agg::path_storage path;
+    AddPolyline(path, xs, ys, count);
+    if (fit)
+        FitDashes(PolylineLength(xs, ys, count), dash, gap);
+    agg::conv_dash<agg::path_storage> dashes(path);
+    dashes.add_dash(dash, gap);
+    dashes.dash_start(dashStart);
+    agg::conv_stroke<agg::conv_dash<agg::path_storage>> stroke(dashes);
+    SetUpStroke(stroke, width, 4);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::FillPolygons(const std::vector<float>& xs, const std::vector<float>& ys,
+                                       PolylineList further, const Rect& bounds, const Colour& colour)
+{
+    PrepareRasterizer(bounds);
+    if (xs.size() != ys.size())
+        return;
+    agg::path_storage path;
+    AddPolyline(path, xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    for (const auto& [fx, fy] : further) {
+        if (fx.size() == fy.size())
+            AddPolyline(path, fx.data(), fy.data(), static_cast<unsigned>(fx.size()));
+    }
+    AddTransformed(path);
+    RenderWithColor(colour);
+}
+
+template <typename PF>
+void AGGRenderHelper<PF>::DrawDashedPolylines(const std::vector<float>& xs, const std::vector<float>& ys,
+                                              PolylineList further, float width, const Rect& bounds, float dash,
+                                              float gap, float dashStart, float gamma, bool fit,
+                                              const Colour& colour)
+{
+    PrepareRasterizer(bounds);
+    if (xs.size() != ys.size())
+        return;
+    agg::path_storage path;
+    AddPolyline(path, xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    for (const auto& [fx, fy] : further) {
+        if (fx.size() == fy.size())
+            AddPolyline(path, fx.data(), fy.data(), static_cast<unsigned>(fx.size()));
+    }
+    if (fit)
+        FitDashes(PolylineLength(xs.data(), ys.data(), static_cast<unsigned>(xs.size())), dash, gap);
+    agg::conv_dash<agg::path_storage> dashes(path);
+    dashes.add_dash(dash, gap);
+    dashes.dash_start(dashStart);
+    agg::conv_stroke<agg::conv_dash<agg::path_storage>> stroke(dashes);
+    SetUpStroke(stroke, width, 4);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
+template class AGGRenderHelper<AGGPixelFormatRGBA>;
+template class AGGRenderHelper<AGGPixelFormatGrey8>;
+
+} // namespace UI

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "XqBase/common/CheckedValue.h"
+#include "canvas/draw/Geometry.h"
+
+#include <agg_color_gray.h>
+#include <agg_color_rgba.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_trans_affine.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace UI {
+
+using AGGRasterizer = agg::rasterizer_scanline_aa<>;
+using AGGPixelFormatRGBA = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba<agg::rgba8, agg::order_bgra>,
+                                                        agg::rendering_buffer>;
+using AGGPixelFormatGrey8 = agg::pixfmt_alpha_blend_gray<agg::blender_gray<agg::gray8>, agg::rendering_buffer, 1, 0>;
+
+using PolylineList = std::list<std::pair<std::vector<float>, std::vector<float>>>;
+
+// 0xAARRGGBB to the renderer's colour.
+inline agg::rgba8 ToAGGColour(std::uint32_t argb)
+{
+    return agg::rgba8((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+}
+
+// Shading factors of bevelled widget edges.
+float EdgeShade(float distance, bool darken);
+float EdgeShadeAmount(float distance, int amount);
+
+// Anti-aliased drawing into one block of pixels. Geometry is logical (before the display scale);
+// every path is stroked or dashed in logical units, then scaled and moved by the offset the
+// offset provider gives, and clipped to the clip provider's rectangle (inclusive, in pixels).
+// A rasterizer may be shared between helpers, so its gamma table and cell storage carry over.
+// UI thread only. Path operations allocate in the rasterizer's cell storage the first time it
+// grows and in their temporary path storages.
+template <typename PixelFormat> class AGGRenderHelper {
+public:
+    using Colour = typename PixelFormat::color_type;
+    static constexpr bool kIsRGBA = std::is_same_v<PixelFormat, AGGPixelFormatRGBA>;
+
+    // Over borrowed BGRA pixels; `stride` is in pixels.
+    AGGRenderHelper(std::uint32_t* pixels, const Size& size, unsigned stride, float scale,
+                    std::shared_ptr<AGGRasterizer> rasterizer);
+    // Over owned grey pixels, left unset.
+    AGGRenderHelper(const Size& size, float scale, std::shared_ptr<AGGRasterizer> rasterizer);
+    virtual ~AGGRenderHelper();
+    AGGRenderHelper(const AGGRenderHelper&) = delete;
+    AGGRenderHelper& operator=(const AGGRenderHelper&) = delete;
+
+    Size GetSize() const { return m_size; }
+    std::shared_ptr<AGGRasterizer> GetRasterizer() const { return m_rasterizer; }
+    void SetBlendMode(unsigned mode) { m_blendMode = mode; }
+    unsigned GetBlendMode() const { return m_blendMode; }
+    float GetScale() const { return m_scale; }
+    float GetGamma() const { return m_gamma; }
+    void SetClipProvider(std::function<Rect()> provider) { m_clipProvider = std::move(provider); }
+    void SetOffsetProvider(std::function<Point()> provider) { m_offsetProvider = std::move(provider); }
+    // Keeps the owner of the borrowed pixels alive as long as the helper.
+    void HoldSurface(std::shared_ptr<const void> owner) { m_surfaceOwner = std::move(owner); }
+    std::uint8_t* GetPixels() { return m_buffer.buf(); }
+    int GetStrideBytes() const { return m_buffer.stride(); }
+
+    // Renders what the rasterizer holds.
+    void RenderWithColor(const Colour& colour);
+    void Clear(const Rect& rect);
+    void FillRect(int x1, int y1, int x2, int y2, const Colour& colour);
+
+    void AddPolygon(const float* xs, const float* ys, unsigned count);
+    void AddStroke(const float* xs, const float* ys, unsigned count, float width, float gamma, int lineJoin, bool open);
+    void FillTriangle(const float* xs, const float* ys, const Colour& colour);
+    void FillPolygon(const float* xs, const float* ys, unsigned count, const Colour& colour);
+    void DrawPolygon(const float* xs, const float* ys, unsigned count, float width, float gamma, const Colour& colour);
+    void DrawPolyline(const float* xs, const float* ys, unsigned count, float width, float gamma, const Colour& colour);
+    void DrawLine(float x1, float y1, float x2, float y2, float width, const Colour& colour);
+    void FillCircle(float cx, float cy, float radius, const Colour& colour);
+    void StrokeCircle(float cx, float cy, float width, float radius, float gamma, const Colour& colour);
+    void FillPie(float cx, float cy, float radius, float startAngle, float endAngle,
+                 const XqCore::Private::checked_value<float>& x, const XqCore::Private::checked_value<float>& y,
+                 const Colour& colour);
+    void StrokeArc(float cx, float cy, float width, float radius, float startAngle, float endAngle,
+                   const Colour& colour, float gamma);
+    void FillRoundedRect(float left, float top, float right, float bottom, float leftRadius, float rightRadius,
+                         const Colour& colour);
+    void FillRoundedRect(const Rect& rect, float leftRadius, float rightRadius, const Colour& colour);
+    void StrokeRoundedRect(float left, float top, float right, float bottom, float radius, float width,
+                           const Colour& colour, float gamma);
+    void StrokeRoundedRect(const Rect& rect, float leftRadius, float rightRadius, float width, const Colour& colour,
+                           float gamma);
+    void DrawDashedLine(const float* xs, const float* ys, float width, float dash, float gap, float dashStart,
+                        float gamma, const Colour& colour);
+    void DrawDashedPolyline(const float* xs, const float* ys, unsigned count, float width, float dash, float gap,
+                            float dashStart, float gamma, bool fit, const Colour& colour);
+    void FillPolygons(const std::vector<float>& xs, const std::vector<float>& ys, PolylineList further,
+                      const Rect& bounds, const Colour& colour);
+    void DrawDashedPolylines(const std::vector<float>& xs, const std::vector<float>& ys, PolylineList further,
+                             float width, const Rect& bounds, float dash, float gap, float dashStart, float gamma,
+                             bool fit, const Colour& colour);
+
+protected:
+    // Clip box from the clip provider; empties the rasterizer.
+    void PrepareRasterizer();
+    void PrepareRasterizer(const Rect& bounds);
+    void UseGamma(float gamma);
+    agg::trans_affine DeviceTransform() const;
+    template <typename Source> void AddTransformed(Source& source);
+    AGGRasterizer& Rasterizer() { return *m_rasterizer; }
+
+private:
+    void Attach(std::uint8_t* bytes, int strideBytes);
+    void BlendSolid(const agg::rgba8& colour);
+
+    Size m_size;
+    std::unique_ptr<std::uint8_t[]> m_owned;
+    agg::rendering_buffer m_buffer;
+    PixelFormat m_format;
+    agg::renderer_base<PixelFormat> m_base;
+    agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>> m_solid;
+    std::shared_ptr<AGGRasterizer> m_rasterizer;
+    float m_gamma = 1.0f;
+    unsigned m_blendMode = 3;
+    float m_scale = 1.0f;
+    std::function<Rect()> m_clipProvider;
+    std::function<Point()> m_offsetProvider;
+    std::shared_ptr<const void> m_surfaceOwner;
+};
+
+extern template class AGGRenderHelper<AGGPixelFormatRGBA>;
+extern template class AGGRenderHelper<AGGPixelFormatGrey8>;
+
+class AGGRenderHelperRGBA : public AGGRenderHelper<AGGPixelFormatRGBA> {
+public:
+    using AGGRenderHelper::AGGRenderHelper;
+};
+
+class AGGRenderHelperGrey8 : public AGGRenderHelper<AGGPixelFormatGrey8> {
+public:
+    using AGGRenderHelper::AGGRenderHelper;
+};
+
+} // namespace UI
