@@ -30,8 +30,6 @@ AGGInlineRenderer::AGGInlineRenderer(DIBits& bits, const XqCore::Private::checke
 
 void AGGInlineRenderer::SetDrawContext(DrawContext* context)
 {
-    if (!m_helper)
-        return;
     if (context) {
         const float scale = context->GetScaleFactor();
         m_scaleChanged = scale != m_scale;

@@ -224,11 +224,12 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
     AGGRasterizer& ras = *m_rasterizer;
     const unsigned mode = m_blendMode;
     const int op = CompositeOperation(mode);
-    if (mode > 27 || op == -1 || m_buffer.height() == 0 || !ras.rewind_scanlines())
+    if (mode > 27 || (mode < 26 && op == -1) || m_buffer.height() == 0 || !ras.rewind_scanlines())
         return;
-    const std::uint8_t pr = static_cast<std::uint8_t>(c.r * c.a >> 8);
-    const std::uint8_t pg = static_cast<std::uint8_t>(c.g * c.a >> 8);
-    const std::uint8_t pb = static_cast<std::uint8_t>(c.b * c.a >> 8);
+    // Premultiplied with rounding: a shift by 8 would turn opaque white into 254.
+    const std::uint8_t pr = agg::rgba8::multiply(c.r, c.a);
+    const std::uint8_t pg = agg::rgba8::multiply(c.g, c.a);
+    const std::uint8_t pb = agg::rgba8::multiply(c.b, c.a);
     const auto blend = [&](std::uint8_t* p, unsigned cover) {
         if (mode == 26)
             BlendStraightOver(p, c, cover);

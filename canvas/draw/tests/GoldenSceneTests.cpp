@@ -1,3 +1,4 @@
+#include "canvas/draw/AGGInlineRenderer.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/MemoryDrawContext.h"
@@ -73,6 +74,29 @@ TEST(GoldenScene, BlitsAndResampling)
     layer.ClearRect({3, 6, 3, 6});
     dc.DrawLayer(layer, {0, 9, 0, 9}, {12, 18}, true, 128);
     CompareWithGolden("blits.png", dc);
+}
+
+TEST(GoldenScene, AntialiasedShapes)
+{
+    UI::OffscreenMemoryDrawContext dc("antialiased");
+    dc.Resize({64, 48}, 1.5f);
+    dc.FillRect({0, 63, 0, 47}, DrawContext::DrawMode::Fill, 0x202830, 255);
+    dc.SetOffset({1, 1});
+    UI::AGGInlineRenderer r("Golden Renderer", &dc);
+    const float zig[2][4] = {{2, 12, 20, 30}, {14, 3, 12, 4}};
+    r.DrawPolyline(zig[0], zig[1], 4, 1.5f, 0xFFE0A020u, 1.0f);
+    r.DrawPolygon(zig[0], zig[1], 4, 1.0f, 0xC040C0FFu, 1.6f);
+    r.FillCircle(44, 9, 7, 0xFFFF4040u);
+    r.StrokeCircle(44, 9, 1.2f, 7, 0xFFFFFFFFu, 1.0f);
+    r.FillPie(10, 28, 8, 0.3f, 2.2f, 0xA080FF80u);
+    r.StrokeArc(10, 28, 2, 6, 2.6f, 0.1f, 0xFFFFFF00u, 1.0f);
+    r.FillRoundedRect(UI::Rect{22, 38, 18, 28}, 6, 2, 0xFF3060FFu);
+    r.StrokeRoundedRect(UI::Rect{42, 58, 18, 28}, 4, 1, 0xFFFFFFFFu, 1.0f);
+    const float dash[2][2] = {{2, 58}, {40, 33}};
+    r.DrawDashedLine(dash[0], dash[1], 0xFF80FFFFu, 1.5f, 4, 2, 1, 1.0f);
+    r.StrokeRect(1, UI::Rect{20, 40, 31, 38}, 0x80FFFFFFu);
+    dc.FillRoundRect({44, 60, 31, 38}, 4, DrawContext::DrawMode::Outline, 0xFF8000, 255);
+    CompareWithGolden("antialiased.png", dc);
 }
 
 } // namespace
