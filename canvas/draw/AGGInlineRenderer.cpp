@@ -161,24 +161,27 @@ void AGGInlineRenderer::DrawLine(float x1, float y1, float x2, float y2, float w
     m_helper->DrawLine(x1, y1, x2, y2, width, ToAGGColour(colour));
 }
 
-void AGGInlineRenderer::DrawPolyline(const float* xs, const float* ys, unsigned count, float width,
-                                     std::uint32_t colour, float gamma)
+void AGGInlineRenderer::CachedStroke(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                     int kind, std::uint32_t colour)
 {
     if (!m_helper)
         return;
-    if (!UseCachedPath(xs, ys, count, 0))
-        m_helper->AddStroke(xs, ys, count, width, gamma, 4, true);
+    // Kind 0 is an open polyline with bevel joins, kind 1 a closed outline with mitred ones.
+    if (!UseCachedPath(xs, ys, count, kind))
+        m_helper->AddStroke(xs, ys, count, width, gamma, kind == 0 ? 4 : 0, kind == 0);
     m_helper->RenderWithColor(ToAGGColour(colour));
+}
+
+void AGGInlineRenderer::DrawPolyline(const float* xs, const float* ys, unsigned count, float width,
+                                     std::uint32_t colour, float gamma)
+{
+    CachedStroke(xs, ys, count, width, gamma, 0, colour);
 }
 
 void AGGInlineRenderer::DrawPolygon(const float* xs, const float* ys, unsigned count, float width,
                                     std::uint32_t colour, float gamma)
 {
-    if (!m_helper)
-        return;
-    if (!UseCachedPath(xs, ys, count, 1))
-        m_helper->AddStroke(xs, ys, count, width, gamma, 0, false);
-    m_helper->RenderWithColor(ToAGGColour(colour));
+    CachedStroke(xs, ys, count, width, gamma, 1, colour);
 }
 
 void AGGInlineRenderer::StrokeRect(float width, const Rect& rect, std::uint32_t colour)
@@ -190,9 +193,7 @@ void AGGInlineRenderer::StrokeRect(float width, const Rect& rect, std::uint32_t 
     const float r = static_cast<float>(rect.right + 1) - h, b = static_cast<float>(rect.bottom + 1) - h;
     const float xs[4] = {l, r, r, l};
     const float ys[4] = {t, t, b, b};
-    if (!UseCachedPath(xs, ys, 4, 1))
-        m_helper->AddStroke(xs, ys, 4, width, 1.0f, 0, false);
-    m_helper->RenderWithColor(ToAGGColour(colour));
+    CachedStroke(xs, ys, 4, width, 1.0f, 1, colour);
 }
 
 void AGGInlineRenderer::FillTriangle(const float* xs, const float* ys, std::uint32_t colour)

@@ -71,6 +71,8 @@ private:
     bool IsSameAsCachedPath(const float* xs, const float* ys, unsigned count, int kind);
     // True when the rasterizer already holds this path.
     bool UseCachedPath(const float* xs, const float* ys, unsigned count, int kind);
+    void CachedStroke(const float* xs, const float* ys, unsigned count, float width, float gamma, int kind,
+                      std::uint32_t colour);
 
     DrawContext* m_context = nullptr;
     XqCore::Private::String m_name;

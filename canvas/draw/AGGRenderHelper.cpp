@@ -129,6 +129,17 @@ void AddPolyline(agg::path_storage& path, const float* xs, const float* ys, unsi
         path.line_to(xs[i], ys[i]);
 }
 
+// The first polyline and every further one whose two vectors agree in length, each a sub-path.
+void AddPolylines(agg::path_storage& path, const std::vector<float>& xs, const std::vector<float>& ys,
+                  const PolylineList& further)
+{
+    AddPolyline(path, xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
+    for (const auto& [fx, fy] : further) {
+        if (fx.size() == fy.size())
+            AddPolyline(path, fx.data(), fy.data(), static_cast<unsigned>(fx.size()));
+    }
+}
+
 void AddArc(agg::path_storage& path, double cx, double cy, double r, double a1, double a2, double approximation)
 {
     agg::arc arc(cx, cy, r, r, a1, a2, true);
@@ -344,6 +355,18 @@ template <typename PF> template <typename Source> void AGGRenderHelper<PF>::AddT
     m_rasterizer->add_path(device);
 }
 
+template <typename PF>
+template <typename Source>
+void AGGRenderHelper<PF>::StrokeAndRender(Source& source, float width, int lineJoin, float gamma,
+                                          const Colour& colour)
+{
+    agg::conv_stroke<Source> stroke(source);
+    SetUpStroke(stroke, width, lineJoin);
+    UseGamma(gamma);
+    AddTransformed(stroke);
+    RenderWithColor(colour);
+}
+
 template <typename PF> void AGGRenderHelper<PF>::AddPolygon(const float* xs, const float* ys, unsigned count)
 {
     PrepareRasterizer();
@@ -423,11 +446,7 @@ void AGGRenderHelper<PF>::StrokeCircle(float cx, float cy, float width, float ra
 {
     PrepareRasterizer();
     agg::ellipse ellipse(cx, cy, radius, radius, 32u + static_cast<unsigned>(RoundHalfAway(std::sqrt(radius))));
-    agg::conv_stroke<agg::ellipse> stroke(ellipse);
-    SetUpStroke(stroke, width, 0);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(ellipse, width, 0, gamma, colour);
 }
 
 template <typename PF>
@@ -460,11 +479,7 @@ void AGGRenderHelper<PF>::StrokeArc(float cx, float cy, float width, float radiu
         agg::arc arc(cx, cy, radius, radius, -static_cast<double>(startAngle), -static_cast<double>(endAngle), false);
         path.concat_path(arc);
     }
-    agg::conv_stroke<agg::path_storage> stroke(path);
-    SetUpStroke(stroke, width, 0);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(path, width, 0, gamma, colour);
 }
 
 template <typename PF>
@@ -495,11 +510,7 @@ void AGGRenderHelper<PF>::StrokeRoundedRect(float left, float top, float right, 
     const float r = radius - h;
     agg::path_storage path;
     RoundedOutline(path, left - h + 0.5f, top - h + 0.5f, right - h + 0.5f, bottom - h + 0.5f, r, r);
-    agg::conv_stroke<agg::path_storage> stroke(path);
-    SetUpStroke(stroke, width, 0);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(path, width, 0, gamma, colour);
 }
 
 template <typename PF>
@@ -515,11 +526,7 @@ void AGGRenderHelper<PF>::StrokeRoundedRect(const Rect& rect, float leftRadius, 
     agg::path_storage path;
     RoundedOutline(path, rect.left + g, rect.top + g, rect.right + g, rect.bottom + g, std::min(leftRadius, m),
                    std::min(rightRadius, m), 32.0);
-    agg::conv_stroke<agg::path_storage> stroke(path);
-    SetUpStroke(stroke, width, 0);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(path, width, 0, gamma, colour);
 }
 
 template <typename PF>
@@ -542,11 +549,7 @@ void AGGRenderHelper<PF>::DrawDashedPolyline(const float* xs, const float* ys, u
     agg::conv_dash<agg::path_storage> dashes(path);
     dashes.add_dash(dash, gap);
     dashes.dash_start(dashStart);
-    agg::conv_stroke<agg::conv_dash<agg::path_storage>> stroke(dashes);
-    SetUpStroke(stroke, width, 4);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(dashes, width, 4, gamma, colour);
 }
 
 template <typename PF>
@@ -557,11 +560,7 @@ void AGGRenderHelper<PF>::FillPolygons(const std::vector<float>& xs, const std::
     if (xs.size() != ys.size())
         return;
     agg::path_storage path;
-    AddPolyline(path, xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
-    for (const auto& [fx, fy] : further) {
-        if (fx.size() == fy.size())
-            AddPolyline(path, fx.data(), fy.data(), static_cast<unsigned>(fx.size()));
-    }
+    AddPolylines(path, xs, ys, further);
     AddTransformed(path);
     RenderWithColor(colour);
 }
@@ -576,21 +575,13 @@ void AGGRenderHelper<PF>::DrawDashedPolylines(const std::vector<float>& xs, cons
     if (xs.size() != ys.size())
         return;
     agg::path_storage path;
-    AddPolyline(path, xs.data(), ys.data(), static_cast<unsigned>(xs.size()));
-    for (const auto& [fx, fy] : further) {
-        if (fx.size() == fy.size())
-            AddPolyline(path, fx.data(), fy.data(), static_cast<unsigned>(fx.size()));
-    }
+    AddPolylines(path, xs, ys, further);
     if (fit)
         FitDashes(PolylineLength(xs.data(), ys.data(), static_cast<unsigned>(xs.size())), dash, gap);
     agg::conv_dash<agg::path_storage> dashes(path);
     dashes.add_dash(dash, gap);
     dashes.dash_start(dashStart);
-    agg::conv_stroke<agg::conv_dash<agg::path_storage>> stroke(dashes);
-    SetUpStroke(stroke, width, 4);
-    UseGamma(gamma);
-    AddTransformed(stroke);
-    RenderWithColor(colour);
+    StrokeAndRender(dashes, width, 4, gamma, colour);
 }
 
 template class AGGRenderHelper<AGGPixelFormatRGBA>;

@@ -115,6 +115,8 @@ protected:
     void UseGamma(float gamma);
     agg::trans_affine DeviceTransform() const;
     template <typename Source> void AddTransformed(Source& source);
+    template <typename Source>
+    void StrokeAndRender(Source& source, float width, int lineJoin, float gamma, const Colour& colour);
     AGGRasterizer& Rasterizer() { return *m_rasterizer; }
 
 private:
