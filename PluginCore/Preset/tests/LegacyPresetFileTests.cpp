@@ -1,4 +1,5 @@
 #include "PresetFileTestSet.h"
+#include "PresetTestSet.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,25 @@ TEST(LegacyPresetFile, TheBaseHandlerTakesNoFileForAnOlderLayout)
     ASSERT_FALSE(loaded);
     EXPECT_EQ(MessageOf(loaded.error()), "Invalid preset file type, OldPreset");
     EXPECT_FALSE(file.IsLegacyLayout(Str("OldPreset")));
+}
+
+TEST(LegacyPresetFile, EnumerationValuesTranslateByTheirNames)
+{
+    XqTest::TestElementHost host;
+    Categories categories;
+    Elements set{host};
+    TestInterface dsp{&categories, false, set.map};
+    OldFile file;
+    OldHandler& handler = file.Handler();
+    const std::int32_t mode = 102; // Amp/Mode, labelled A to D
+    const std::vector<std::optional<Str>> names = {Str("B"), Str("X"), std::nullopt, Str("D")};
+    EXPECT_EQ(handler.GetEnumValueIndices(dsp, mode, names), (std::map<Str, std::uint32_t>{{Str("B"), 1}, {Str("D"), 3}}));
+    const std::map<std::uint32_t, std::uint32_t> positions = {{7, 3}, {8, 1}, {9, 10}};
+    EXPECT_EQ(handler.ConvertLegacyEnumValue(7, dsp, mode, positions, names), 3u);
+    EXPECT_EQ(handler.ConvertLegacyEnumValue(8, dsp, mode, positions, names), 0u) << "a name without a value";
+    EXPECT_EQ(handler.ConvertLegacyEnumValue(5, dsp, mode, positions, names), 1u) << "unlisted: the first name";
+    EXPECT_EQ(handler.ConvertLegacyEnumValue(9, dsp, mode, positions, names), 0u) << "a position beyond the names";
+    EXPECT_TRUE(handler.GetEnumValueIndices(dsp, 104, names).empty()) << "an element that does not exist";
 }
 
 } // namespace

@@ -267,6 +267,16 @@ TEST(PresetFile, DocumentsBeyondTheLimitsAreRefusedBeforeParsing)
     flat += "--><Dynamics/><Texts/><Tone/></TestPreset>";
     WriteText(path, flat);
     EXPECT_TRUE(file.Load(Str(path)));
+
+    // Entities are never substituted: a file cannot pull another file into the preset.
+    const std::string secret = folder.Join("secret.txt");
+    WriteText(secret, "hidden words");
+    WriteText(path, "<?xml version=\"1.0\"?><!DOCTYPE TestPreset [<!ENTITY e SYSTEM \"file://" + secret +
+                        "\">]><TestPreset PresetVer=\"3\" PluginVer=\"2100\" Comments=\"&e;\"><Dynamics/>"
+                        "<Texts/><Tone/></TestPreset>");
+    TestPresetFile entity;
+    (void)entity.Load(Str(path)); // refused or read, the secret never arrives
+    EXPECT_EQ(entity.mapAttributes[Str("Comments")].StdString().find("hidden"), std::string::npos);
 }
 
 TEST(PresetFile, CompressedContainersAreReadAndNeverWrittenBack)
