@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -324,6 +325,57 @@ TEST_F(OnnxInferenceTest, OnlyTheOnnxBackendCreatesAnInference)
     testing::internal::GetCapturedStderr();
     ASSERT_NE(inference, nullptr);
     EXPECT_FALSE(inference->IsUsable());
+}
+
+// The processing thread and the reference analysis each run their own instance; both may be built
+// at once through the one process-wide loader. Each thread's steps must equal the same steps run
+// alone. (Not a ThreadSanitizer suite: the runtime's own worker threads hand memory over by means
+// that the sanitizer cannot see in an uninstrumented library, so it reports races inside it.)
+TEST_F(OnnxInferenceTest, InstancesBuiltAndRunAtOnceOnTwoThreadsMatchRunsAlone)
+{
+    SKIP_WITHOUT_RUNTIME();
+    OnnxRuntime::Loader loader([] { return RuntimeLibrary(); });
+    const auto runSteps = [&loader](unsigned seed) {
+        OnnxInference inference(StandInOptions(), 0, loader);
+        std::vector<std::vector<float>> outputs;
+        if (!inference.IsUsable())
+            return outputs;
+        for (unsigned s = 0; s < 4; ++s) {
+            const Buffers input = RandomInput(kModelBins, seed + s);
+            Buffers output = NanOutput(kModelBins);
+            inference.Process(input.Input(), output.Output());
+            outputs.push_back(output.data[0]);
+            outputs.push_back(output.data[1]);
+        }
+        return outputs;
+    };
+    std::vector<std::vector<float>> together[2];
+    std::thread a([&] { together[0] = runSteps(100); });
+    std::thread b([&] { together[1] = runSteps(200); });
+    a.join();
+    b.join();
+    ASSERT_EQ(together[0].size(), 8u);
+    ASSERT_EQ(together[1].size(), 8u);
+    EXPECT_EQ(together[0], runSteps(100));
+    EXPECT_EQ(together[1], runSteps(200));
+    EXPECT_NE(together[0], together[1]);
+}
+
+// Loading runs none of the runtime's threads, so the loader's own locking is checked here.
+TEST(OnnxRuntimeLoaderThreadedTest, ConcurrentFirstLoadsShareOneTable)
+{
+    SKIP_WITHOUT_RUNTIME();
+    OnnxRuntime::Loader loader([] { return RuntimeLibrary(); });
+    std::vector<const OnnxRuntime::Api*> seen(6, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&loader, &seen, i] { seen[i] = loader.Load().api; });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const OnnxRuntime::Api* api : seen)
+        EXPECT_EQ(api, seen[0]);
+    EXPECT_FALSE(seen[0]->Version().empty());
 }
 
 TEST(OnnxRuntimeLoaderTest, KeepsTheTableOnceLoadedAndRetriesAfterAFailure)
