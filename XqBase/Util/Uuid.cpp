@@ -1,5 +1,7 @@
 #include "XqBase/Util/Uuid.h"
 
+#include "XqBase/common/HexDigit.h"
+
 #include <boost/uuid/random_generator.hpp>
 #include <fmt/format.h>
 
@@ -26,15 +28,7 @@ Uuid ParseUuid(std::string_view text)
     Uuid nil{};
     if (text.size() != 36)
         return nil;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto digit = XqCore::Private::HexDigitValue;
     Uuid out{};
     std::size_t byte = 0;
     for (std::size_t i = 0; i < 36;) {

@@ -1,6 +1,7 @@
 #include "canvas/core/Canvas.h"
 
 #include "XqBase/common/CheckedValue.h"
+#include "XqBase/common/HexDigit.h"
 #include "canvas/draw/Geometry.h"
 
 #include <fmt/format.h>
@@ -74,17 +75,6 @@ String ColorToText(unsigned int c)
     return String(text);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // RRGGBB, optionally one separator and AA; a leading '#' is allowed.
 checked_value<unsigned int> ColorFromText(const String& text)
 {
@@ -94,8 +84,8 @@ checked_value<unsigned int> ColorFromText(const String& text)
     if (t.size() != 6 && t.size() != 9)
         return {};
     auto pair = [&](std::size_t at) {
-        const int hi = HexDigit(t[at]);
-        const int lo = HexDigit(t[at + 1]);
+        const int hi = XqCore::Private::HexDigitValue(t[at]);
+        const int lo = XqCore::Private::HexDigitValue(t[at + 1]);
         return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
     };
     const int r = pair(0), g = pair(2), b = pair(4);

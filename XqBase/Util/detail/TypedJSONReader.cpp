@@ -1,6 +1,7 @@
 #include "XqBase/Util/detail/TypedJSONReader.h"
 
 #include "XqBase/Util/DictionaryJSON.h"
+#include "XqBase/common/HexDigit.h"
 #include "XqBase/common/Utf8.h"
 
 #include <json/value.h>
@@ -42,16 +43,7 @@ int EscapedByte(const unsigned char* s, std::size_t n)
     return ((s[2] - 0xB8) << 6) | (s[3] & 0x3F);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using XqCore::Private::HexDigitValue;
 
 // A recursive-descent reader over the text. Every function leaves `m_at` after what it read and
 // answers false on the first fault; the document then fails as a whole.
@@ -116,7 +108,7 @@ private:
             return false;
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            const int d = HexDigit(m_at[i]);
+            const int d = HexDigitValue(m_at[i]);
             if (d < 0)
                 return false;
             out = out << 4 | static_cast<char32_t>(d);

@@ -11,12 +11,6 @@ using UI::Frame;
 using UI::Window;
 using XqCore::Private::String;
 
-struct Scene {
-    UI::Canvas canvas;
-    FakeHost host;
-    Frame frame{&canvas, &host};
-};
-
 struct Knob : TestWindow, UI::AtomicControl {
     using TestWindow::TestWindow;
 };

@@ -13,13 +13,10 @@ using namespace CanvasTest;
 using UI::Frame;
 using UI::Window;
 
-struct Scene {
-    UI::Canvas canvas;
-    FakeHost host;
-    Frame frame{&canvas, &host};
+struct DrawScene : CanvasTest::Scene {
     UI::OffscreenMemoryDrawContext dc{"frame"};
 
-    Scene()
+    DrawScene()
     {
         dc.Resize({48, 32}, 1.0f);
         frame.SetSize({48, 32});
@@ -31,7 +28,7 @@ struct Scene {
 // disabled child, and a change of drawing order among siblings.
 TEST(WindowDraw, TreeMatchesGoldenImages)
 {
-    Scene s;
+    DrawScene s;
     auto* root = new TestWindow(&s.frame, nullptr, "root", {0, 47, 0, 31}, 0xFF202020u);
     auto* blue = new TestWindow(&s.frame, root, "blue", {4, 27, 4, 23}, 0xFF2040C0u);
     auto* red = new TestWindow(&s.frame, blue, "red", {16, 35, 10, 25}, 0xFFD02020u);
@@ -59,7 +56,7 @@ TEST(WindowDraw, TreeMatchesGoldenImages)
 
 TEST(WindowDraw, ChildrenThatCannotShowAreNotVisited)
 {
-    Scene s;
+    DrawScene s;
     auto* root = new TestWindow(&s.frame, nullptr, "root", {0, 47, 0, 31}, 0xFF000000u);
     auto* transparent = new TestWindow(&s.frame, root, "transparent", {0, 9, 0, 9}, 0xFFFFFFFFu);
     transparent->SetAlpha(0);
@@ -79,7 +76,7 @@ TEST(WindowDraw, ChildrenThatCannotShowAreNotVisited)
 
 TEST(WindowDraw, DrawWindowRestoresClipOffsetAndStackWhenDrawThrows)
 {
-    Scene s;
+    DrawScene s;
     auto* root = new TestWindow(&s.frame, nullptr, "root", {0, 47, 0, 31}, 0xFF000000u);
     auto* parent = new TestWindow(&s.frame, root, "parent", {10, 29, 10, 29}, 0xFF000000u);
     auto* bad = new TestWindow(&s.frame, parent, "bad", {5, 9, 5, 9}, 0xFFFFFFFFu);

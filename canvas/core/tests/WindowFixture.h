@@ -95,4 +95,12 @@ private:
     std::vector<std::string>* m_log = nullptr;
 };
 
+// A canvas with one frame in a scripted host.
+struct Scene {
+    UI::Canvas canvas;
+    FakeHost host;
+    UI::Frame frame{&canvas, &host};
+    Util::PropertySerializer& serializer = canvas.GetPropertySerializer();
+};
+
 } // namespace CanvasTest

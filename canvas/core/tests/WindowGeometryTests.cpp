@@ -8,12 +8,6 @@ using namespace CanvasTest;
 using UI::Frame;
 using UI::Window;
 
-struct Scene {
-    UI::Canvas canvas;
-    FakeHost host;
-    Frame frame{&canvas, &host};
-};
-
 TEST(WindowGeometry, AnchoredPlacementOfA21By10Window)
 {
     Scene s;

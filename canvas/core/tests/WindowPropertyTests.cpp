@@ -15,13 +15,6 @@ using UI::Frame;
 using UI::Window;
 using XqCore::Private::String;
 
-struct Scene {
-    UI::Canvas canvas;
-    FakeHost host;
-    Frame frame{&canvas, &host};
-    Util::PropertySerializer& serializer = canvas.GetPropertySerializer();
-};
-
 class ShapeReporter : public Controller::ValueReporter<Cursor::CursorShape> {
 public:
     explicit ShapeReporter(Cursor::CursorShape v) : ValueReporter("shape"), m_value(v) {}

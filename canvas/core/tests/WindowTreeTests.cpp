@@ -13,12 +13,6 @@ using UI::Frame;
 using UI::Window;
 using XqCore::Private::String;
 
-struct Scene {
-    UI::Canvas canvas;
-    FakeHost host;
-    Frame frame{&canvas, &host};
-};
-
 TEST(WindowTree, ChildIsAppendedAndAnnouncedBeforeItsPropertiesExist)
 {
     Scene s;
@@ -228,6 +222,47 @@ TEST(WindowTree, FocusRectOverrideAndCommands)
     EXPECT_EQ(manager.seen, "Undo");
     auto loose = std::make_unique<TestWindow>(nullptr, nullptr, "loose");
     EXPECT_FALSE(loose->ExecuteCommand("Undo", nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowTree, FrameServices)
+{
+    Scene s;
+    struct Observer : UI::FrameDesignObserver {
+        void WindowCreated(Window* w) override { log.push_back("created " + w->GetName().StdString()); }
+        void WindowAttached(Window* w) override { log.push_back("attached " + w->GetName().StdString()); }
+        void WindowDetached(Window* w) override { log.push_back("detached " + w->GetName().StdString()); }
+        std::vector<std::string> log;
+    } observer;
+    s.frame.SetDesignObserver(&observer);
+    auto* a = new TestWindow(&s.frame, nullptr, "a");
+    auto* b = new TestWindow(&s.frame, a, "b");
+    a->SetAcceptedDropTypes({"Files"});
+    b->SetAcceptedDropTypes({"Presets", "Files"});
+    EXPECT_EQ(s.host.dropTypes, (std::set<String>{"Files", "Presets"}));
+    delete b;
+    EXPECT_EQ(s.host.dropTypes, (std::set<String>{"Files"}));
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"created a", "created b", "detached b"}));
+
+    // A hook in another frame is refused.
+    UI::Canvas otherCanvas;
+    Frame other(&otherCanvas);
+    auto* hook = new TestWindow(&s.frame, nullptr, "hook");
+    auto* foreign = new TestWindow(&other, nullptr, "foreign");
+    a->SetEventHook(hook);
+    EXPECT_EQ(a->GetEventHook(), hook);
+    a->SetEventHook(foreign);
+    EXPECT_EQ(a->GetEventHook(), nullptr);
+    s.frame.SetDesignObserver(nullptr);
+
+    a->SetControllersProvider([a](Point p) { return p.x > 0 ? std::vector<Object*>{a} : std::vector<Object*>{}; });
+    EXPECT_EQ(a->GetControllersAtPoint({1, 0}).size(), 1u);
+    EXPECT_TRUE(a->GetControllersAtPoint({0, 0}).empty());
+    s.canvas.SetTranslator([](const String& t) { return String("[" + t.StdString() + "]"); });
+    EXPECT_EQ(a->Localize("Gain").StdString(), "[Gain]");
 }
 
 } // namespace
