@@ -98,7 +98,8 @@ checked_value<unsigned int> ColorFromText(const String& text)
 
 } // namespace
 
-Canvas::Canvas() : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_uiThread(std::this_thread::get_id())
+Canvas::Canvas()
+    : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_uiThread(std::this_thread::get_id())
 {
     RegisterPropertyTypes(m_serializer);
 }
@@ -111,16 +112,19 @@ void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
         "UInt", [](const unsigned int& v) { return String::NumberUInt(v); },
         [](const String& t) { return String::ToUInt(t); });
     serializer.RegisterType<checked_value<Rect>>(
-        "Checked Rect", [](const checked_value<Rect>& v) { return v.valid ? RectToText(v.value) : String("invalid"); },
+        "Checked Rect",
+        [](const checked_value<Rect>& v) { return v.valid ? RectToText(v.value) : String("invalid"); },
         [](const String& t) -> checked_value<checked_value<Rect>> {
             if (t.StdString() == "invalid")
                 return checked_value<Rect>();
             return RectFromText(t);
         });
     serializer.RegisterType<String>(
-        "String", [](const String& v) { return v; }, [](const String& t) { return checked_value<String>(t); });
+        "String", [](const String& v) { return v; },
+        [](const String& t) { return checked_value<String>(t); });
     serializer.RegisterType<String>(
-        "KeyPath", [](const String& v) { return v; }, [](const String& t) { return checked_value<String>(t); });
+        "KeyPath", [](const String& v) { return v; },
+        [](const String& t) { return checked_value<String>(t); });
     serializer.RegisterType<bool>(
         "Bool", [](const bool& v) { return String(v ? "true" : "false"); },
         [](const String& t) -> checked_value<bool> {

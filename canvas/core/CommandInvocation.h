@@ -11,7 +11,10 @@ namespace Command {
 // One execution of a named command, made on the stack by the code that starts it.
 class CommandInvocation {
 public:
-    CommandInvocation(XqCore::Private::String name, UI::Window* sender) : m_name(std::move(name)), m_sender(sender) {}
+    CommandInvocation(XqCore::Private::String name, UI::Window* sender)
+        : m_name(std::move(name)), m_sender(sender)
+    {
+    }
     virtual ~CommandInvocation() = default;
 
     const XqCore::Private::String& GetName() const { return m_name; }

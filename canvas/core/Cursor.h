@@ -56,7 +56,8 @@ public:
     // Same shape and id, and for Custom the same name.
     bool SameAs(const Cursor& other) const
     {
-        return m_shape == other.m_shape && m_id == other.m_id && (m_shape != Custom || m_name == other.m_name);
+        return m_shape == other.m_shape && m_id == other.m_id &&
+               (m_shape != Custom || m_name == other.m_name);
     }
 
     // The text names of the shapes, in their numbering.

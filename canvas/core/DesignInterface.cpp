@@ -14,11 +14,26 @@ bool WindowDesignInterface::BoolProperty(const char* name) const
     return m_window->Util::PropertyHolder::GetValue<bool>(name).value;
 }
 
-bool WindowDesignInterface::ShouldSaveXPosition() { return BoolProperty("SaveXPosition"); }
-bool WindowDesignInterface::ShouldSaveYPosition() { return BoolProperty("SaveYPosition"); }
-bool WindowDesignInterface::ShouldSaveWidth() { return BoolProperty("SaveWidth"); }
-bool WindowDesignInterface::ShouldSaveHeight() { return BoolProperty("SaveHeight"); }
-bool WindowDesignInterface::ShouldSaveProperties() { return BoolProperty("SaveProperties"); }
+bool WindowDesignInterface::ShouldSaveXPosition()
+{
+    return BoolProperty("SaveXPosition");
+}
+bool WindowDesignInterface::ShouldSaveYPosition()
+{
+    return BoolProperty("SaveYPosition");
+}
+bool WindowDesignInterface::ShouldSaveWidth()
+{
+    return BoolProperty("SaveWidth");
+}
+bool WindowDesignInterface::ShouldSaveHeight()
+{
+    return BoolProperty("SaveHeight");
+}
+bool WindowDesignInterface::ShouldSaveProperties()
+{
+    return BoolProperty("SaveProperties");
+}
 
 const std::type_info& WindowDesignInterface::GetObjectType()
 {
@@ -30,25 +45,64 @@ void* WindowDesignInterface::GetObject()
     return m_window;
 }
 
-WindowDesignInterface::String WindowDesignInterface::GetDisplayName() { return m_window->GetName(); }
-WindowDesignInterface::String WindowDesignInterface::GetIdentifier() { return m_window->GetName(); }
-void WindowDesignInterface::SetVisible(bool visible) { m_window->SetVisible(visible); }
-bool WindowDesignInterface::IsVisible() { return m_window->IsVisible(); }
-bool WindowDesignInterface::IsEnabled() { return m_window->IsEnabled(); }
-bool WindowDesignInterface::IsHiddenInLayout() { return m_window->IsHiddenInLayout(); }
-void WindowDesignInterface::SetHiddenInLayout(bool hidden) { m_window->SetHiddenInLayout(hidden); }
-Rect WindowDesignInterface::GetRect() { return m_window->GetRect(); }
-Point WindowDesignInterface::GetFramePosition() { return m_window->GetFramePosition(); }
+WindowDesignInterface::String WindowDesignInterface::GetDisplayName()
+{
+    return m_window->GetName();
+}
+WindowDesignInterface::String WindowDesignInterface::GetIdentifier()
+{
+    return m_window->GetName();
+}
+void WindowDesignInterface::SetVisible(bool visible)
+{
+    m_window->SetVisible(visible);
+}
+bool WindowDesignInterface::IsVisible()
+{
+    return m_window->IsVisible();
+}
+bool WindowDesignInterface::IsEnabled()
+{
+    return m_window->IsEnabled();
+}
+bool WindowDesignInterface::IsHiddenInLayout()
+{
+    return m_window->IsHiddenInLayout();
+}
+void WindowDesignInterface::SetHiddenInLayout(bool hidden)
+{
+    m_window->SetHiddenInLayout(hidden);
+}
+Rect WindowDesignInterface::GetRect()
+{
+    return m_window->GetRect();
+}
+Point WindowDesignInterface::GetFramePosition()
+{
+    return m_window->GetFramePosition();
+}
 
 void WindowDesignInterface::SetRect(const Rect& r)
 {
     m_window->SetGeometry(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
-void WindowDesignInterface::SetLayoutRect(const Rect& rect) { m_window->SetLayoutRect(rect); }
-bool WindowDesignInterface::IsWidthFixed() { return m_window->IsFixedWidth(); }
-bool WindowDesignInterface::IsHeightFixed() { return m_window->IsFixedHeight(); }
-Frame* WindowDesignInterface::GetFrame() { return m_window->GetFrame(); }
+void WindowDesignInterface::SetLayoutRect(const Rect& rect)
+{
+    m_window->SetLayoutRect(rect);
+}
+bool WindowDesignInterface::IsWidthFixed()
+{
+    return m_window->IsFixedWidth();
+}
+bool WindowDesignInterface::IsHeightFixed()
+{
+    return m_window->IsFixedHeight();
+}
+Frame* WindowDesignInterface::GetFrame()
+{
+    return m_window->GetFrame();
+}
 
 Vuzizi::DesignInterface* WindowDesignInterface::GetParent()
 {
@@ -76,7 +130,10 @@ std::optional<WindowDesignInterface::String> WindowDesignInterface::GetLayoutKey
     return m_window->GetLayoutKey();
 }
 
-void WindowDesignInterface::SetLayoutKey(const String& key) { m_window->SetLayoutKey(key); }
+void WindowDesignInterface::SetLayoutKey(const String& key)
+{
+    m_window->SetLayoutKey(key);
+}
 
 void WindowDesignInterface::ReloadLayout()
 {
@@ -85,13 +142,34 @@ void WindowDesignInterface::ReloadLayout()
         m_window->LoadLayout(*key);
 }
 
-int WindowDesignInterface::GetDynamicLayout() { return m_window->GetDynamicLayout(); }
-void WindowDesignInterface::SetDynamicLayout(int value) { m_window->SetDynamicLayout(value); }
-bool WindowDesignInterface::IsCreatedByLayout() { return m_window->IsCreatedByLayout(); }
-void WindowDesignInterface::SetCreatedByLayout(bool created) { m_window->SetCreatedByLayout(created); }
-bool WindowDesignInterface::IsSavedInLayout() { return m_window->IsSavedInLayout(); }
-bool WindowDesignInterface::SaveLayout(bool childrenOnly) { return m_window->SaveLayout(childrenOnly); }
-void WindowDesignInterface::NotifyLayoutLoaded() { m_window->OnLayoutLoaded(); }
+int WindowDesignInterface::GetDynamicLayout()
+{
+    return m_window->GetDynamicLayout();
+}
+void WindowDesignInterface::SetDynamicLayout(int value)
+{
+    m_window->SetDynamicLayout(value);
+}
+bool WindowDesignInterface::IsCreatedByLayout()
+{
+    return m_window->IsCreatedByLayout();
+}
+void WindowDesignInterface::SetCreatedByLayout(bool created)
+{
+    m_window->SetCreatedByLayout(created);
+}
+bool WindowDesignInterface::IsSavedInLayout()
+{
+    return m_window->IsSavedInLayout();
+}
+bool WindowDesignInterface::SaveLayout(bool childrenOnly)
+{
+    return m_window->SaveLayout(childrenOnly);
+}
+void WindowDesignInterface::NotifyLayoutLoaded()
+{
+    m_window->OnLayoutLoaded();
+}
 
 bool WindowDesignInterface::IsAtomicControl()
 {

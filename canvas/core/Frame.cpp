@@ -70,7 +70,8 @@ void Frame::DetachWindow(Window* window)
         m_pendingFocus = nullptr;
     if (inside(m_capture))
         m_capture = nullptr;
-    m_underPointer.erase(std::remove(m_underPointer.begin(), m_underPointer.end(), window), m_underPointer.end());
+    m_underPointer.erase(std::remove(m_underPointer.begin(), m_underPointer.end(), window),
+                         m_underPointer.end());
     m_topLevel.erase(std::remove(m_topLevel.begin(), m_topLevel.end(), window), m_topLevel.end());
     m_layerDirty.erase(window);
     if (m_dropRegistrations.erase(window) != 0) {
@@ -128,8 +129,9 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool schedule)
     // Areas inside one another are painted once.
     auto inside = [](const Rect& a, const Rect& b) { return a.Intersect(b) == a; };
     if (std::none_of(dirty.begin(), dirty.end(), [&](const Rect& r) { return inside(area, r); })) {
-        dirty.erase(std::remove_if(dirty.begin(), dirty.end(), [&](const Rect& r) { return inside(r, area); }),
-                    dirty.end());
+        dirty.erase(
+            std::remove_if(dirty.begin(), dirty.end(), [&](const Rect& r) { return inside(r, area); }),
+            dirty.end());
         dirty.push_back(area);
     }
     if (schedule && m_host)

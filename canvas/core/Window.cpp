@@ -42,10 +42,7 @@ Rect Union(const Rect& a, const Rect& b)
 
 } // namespace
 
-Window::Window(Frame* frame, Window* parent, String name)
-    : Window(frame, parent, std::move(name), nullptr)
-{
-}
+Window::Window(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name), nullptr) {}
 
 Window::Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi::DesignInterface> design)
     : Object(std::move(name)), m_frame(frame), m_parent(parent), m_designInterface(std::move(design)),
@@ -217,7 +214,9 @@ std::optional<std::size_t> Window::FindChildIndex(const Window* window) const
 
 std::size_t Window::GetIndexInParent() const
 {
-    const std::vector<Window*>* list = m_parent ? &m_parent->m_children : m_frame ? &m_frame->GetTopLevelWindows() : nullptr;
+    const std::vector<Window*>* list = m_parent  ? &m_parent->m_children
+                                       : m_frame ? &m_frame->GetTopLevelWindows()
+                                                 : nullptr;
     if (!list)
         return 0;
     const auto it = std::find(list->begin(), list->end(), this);
@@ -262,8 +261,9 @@ void Window::SetParent(Window* newParent, std::optional<Frame*> newFrame)
                 m_frame->GetHostWindow()->ReleaseCapture();
         }
         std::vector<Window*>& under = m_frame->GetWindowsUnderPointer();
-        under.erase(std::remove_if(under.begin(), under.end(), [this](Window* w) { return IsAncestorOf(w, true); }),
-                    under.end());
+        under.erase(
+            std::remove_if(under.begin(), under.end(), [this](Window* w) { return IsAncestorOf(w, true); }),
+            under.end());
     }
     if (m_parent)
         m_parent->RemoveChild(this);
@@ -392,7 +392,9 @@ void Window::SetAnchoredPosition(int x, int y, int anchor)
     static constexpr int kX[9][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 2}, {2, 0}, {2, 1}, {0, 2}, {1, 2}};
     if (anchor < 0 || anchor > 8)
         return;
-    auto shift = [](int v, int size, int mode) { return mode == 0 ? v : mode == 1 ? v - size : v - size / 2; };
+    auto shift = [](int v, int size, int mode) {
+        return mode == 0 ? v : mode == 1 ? v - size : v - size / 2;
+    };
     SetPosition(shift(x, w, kX[anchor][0]), shift(y, h, kX[anchor][1]));
 }
 
@@ -627,7 +629,8 @@ void Window::SetEnableDisableController(Controller::BoolParam* param)
     if (!param)
         return;
     const Trackable& self = *this;
-    param->GetValueChangedSignal().Connect(self, [this](const bool& value) { UpdateEnabledFromController(value); });
+    param->GetValueChangedSignal().Connect(self,
+                                           [this](const bool& value) { UpdateEnabledFromController(value); });
     std::weak_ptr<xq_signal_detail::TrackableInternals> paramAlive = param->GetToken();
     GetPropertyChangedSignal("Invert Enable/Disable Controller").Connect(self, [this, param, paramAlive] {
         if (!paramAlive.expired())
@@ -695,7 +698,8 @@ Rect Window::GetVisibleClipRect(const DrawContext& dc) const
 bool Window::ChildNeedsDrawing(const Window* child, const Rect& r) const
 {
     const Point offset = m_frame ? m_frame->GetPaintOffset() : Point{};
-    return child->m_visible && Intersects(child->GetFrameRect().Offset(offset), r) && child->m_effectiveAlpha != 0;
+    return child->m_visible && Intersects(child->GetFrameRect().Offset(offset), r) &&
+           child->m_effectiveAlpha != 0;
 }
 
 void Window::Draw(DrawContext& dc)

@@ -139,12 +139,18 @@ public:
     void SetFixedWidth(int width);
     void SetFixedHeight(int height);
     void SetFixedSize(int width, int height);
-    void RestoreLayoutSize() { SetGeometry(m_rect.left, m_rect.top, m_layoutRect.Width(), m_layoutRect.Height()); }
+    void RestoreLayoutSize()
+    {
+        SetGeometry(m_rect.left, m_rect.top, m_layoutRect.Width(), m_layoutRect.Height());
+    }
     const Rect& GetRect() const { return m_rect; }
     int Width() const { return m_rect.Width(); }
     int Height() const { return m_rect.Height(); }
     Rect GetLocalRect() const { return {0, Width() - 1, 0, Height() - 1}; }
-    Rect GetFrameRect() const { return m_rect.Offset({m_framePosition.x - m_rect.left, m_framePosition.y - m_rect.top}); }
+    Rect GetFrameRect() const
+    {
+        return m_rect.Offset({m_framePosition.x - m_rect.left, m_framePosition.y - m_rect.top});
+    }
     Point GetFramePosition() const { return m_framePosition; }
     Point FrameToLocal(Point p) const { return {p.x - m_framePosition.x, p.y - m_framePosition.y}; }
     Point GetHalfSize() const { return {Width() / 2, Height() / 2}; }

@@ -1,5 +1,4 @@
 #include "canvas/core/tests/WindowFixture.h"
-
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 

@@ -46,7 +46,8 @@ public:
 // A window that records the base-class hooks it receives and fills itself with its colour.
 class TestWindow : public UI::Window {
 public:
-    TestWindow(UI::Frame* frame, UI::Window* parent, const char* name, std::vector<std::string>* log = nullptr)
+    TestWindow(UI::Frame* frame, UI::Window* parent, const char* name,
+               std::vector<std::string>* log = nullptr)
         : UI::Window(frame, parent, XqCore::Private::String(name)), m_log(log)
     {
     }
@@ -61,7 +62,8 @@ public:
     {
         ++draws;
         if (fill)
-            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, GetStoredColor(), GetEffectiveAlpha());
+            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, GetStoredColor(),
+                        GetEffectiveAlpha());
         if (throwInDraw)
             throw std::runtime_error("draw failed");
         UI::Window::Draw(dc);

@@ -16,9 +16,9 @@ TEST(WindowGeometry, AnchoredPlacementOfA21By10Window)
         int anchor;
         Point topLeft;
     };
-    const Case cases[] = {{0, {50, 40}}, {1, {29, 40}}, {2, {50, 30}}, {3, {29, 30}}, {4, {40, 35}},
-                          {5, {40, 40}}, {6, {40, 30}}, {7, {50, 35}}, {8, {29, 35}}, {9, {7, 7}},
-                          {-1, {7, 7}}};
+    const Case cases[] = {{0, {50, 40}}, {1, {29, 40}}, {2, {50, 30}}, {3, {29, 30}},
+                          {4, {40, 35}}, {5, {40, 40}}, {6, {40, 30}}, {7, {50, 35}},
+                          {8, {29, 35}}, {9, {7, 7}},   {-1, {7, 7}}};
     for (const Case& c : cases) {
         w->SetGeometry(7, 7, 21, 10);
         w->SetAnchoredPosition(50, 40, c.anchor);

@@ -1,5 +1,4 @@
 #include "canvas/core/tests/WindowFixture.h"
-
 #include "controller/ParamMemory.h"
 #include "controller/Properties/StyleSheet.h"
 
@@ -74,8 +73,8 @@ TEST(WindowProperties, CursorTypeIsRegisteredOncePerCanvas)
 
     auto loose = std::make_unique<TestWindow>(nullptr, nullptr, "loose");
     EXPECT_EQ(ShapeOf(*loose), Cursor::Arrow);
-    const auto focus = loose->Util::PropertyHolder::GetValue<XqCore::Private::checked_value<Rect>>(
-        "Focus Rect Override");
+    const auto focus =
+        loose->Util::PropertyHolder::GetValue<XqCore::Private::checked_value<Rect>>("Focus Rect Override");
     ASSERT_TRUE(focus.valid);
     EXPECT_FALSE(focus.value.valid);
     EXPECT_EQ(focus.value.value, (Rect{0, -1, 0, -1}));
@@ -186,8 +185,9 @@ TEST(WindowProperties, EveryPropertyRoundTripsThroughStyleSheetAndSerializer)
     auto* w = new TestWindow(&s.frame, nullptr, "w");
     w->AddClass("Tool");
     for (const Entry& e : entries)
-        EXPECT_EQ(s.serializer.SerializeValue(e.type, w->FindProperty(e.name)->second.value).value.StdString(),
-                  e.text)
+        EXPECT_EQ(
+            s.serializer.SerializeValue(e.type, w->FindProperty(e.name)->second.value).value.StdString(),
+            e.text)
             << e.name;
     EXPECT_EQ(w->GetStoredColor(), 0x80336699u);
     EXPECT_EQ(w->GetOwnAlpha(), 200);

@@ -1,5 +1,4 @@
 #include "canvas/core/tests/WindowFixture.h"
-
 #include "controller/ParamMemory.h"
 
 #include <gtest/gtest.h>
@@ -258,7 +257,8 @@ TEST(WindowTree, FrameServices)
     EXPECT_EQ(a->GetEventHook(), nullptr);
     s.frame.SetDesignObserver(nullptr);
 
-    a->SetControllersProvider([a](Point p) { return p.x > 0 ? std::vector<Object*>{a} : std::vector<Object*>{}; });
+    a->SetControllersProvider(
+        [a](Point p) { return p.x > 0 ? std::vector<Object*>{a} : std::vector<Object*>{}; });
     EXPECT_EQ(a->GetControllersAtPoint({1, 0}).size(), 1u);
     EXPECT_TRUE(a->GetControllersAtPoint({0, 0}).empty());
     s.canvas.SetTranslator([](const String& t) { return String("[" + t.StdString() + "]"); });

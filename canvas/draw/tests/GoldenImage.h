@@ -4,7 +4,6 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/PNGDecoder.h"
-
 #include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +33,9 @@ inline void WritePNG(const std::string& path, const UI::Native::DIBSection& s)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(s.size.width), static_cast<png_uint_32>(s.size.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(s.size.width), static_cast<png_uint_32>(s.size.height),
+                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(s.size.width) * 4);
     for (int y = 0; y < s.size.height; ++y) {
@@ -69,10 +69,13 @@ inline void CompareWithGolden(const std::string& name, const UI::BaseMemoryDrawC
     int bad = 0;
     for (int y = 0; y < surface->size.height; ++y)
         for (int x = 0; x < surface->size.width; ++x) {
-            const std::uint32_t a = surface->bits[y * surface->stride + x], b = golden->pixels[y * golden->stride + x];
+            const std::uint32_t a = surface->bits[y * surface->stride + x],
+                                b = golden->pixels[y * golden->stride + x];
             for (int c = 0; c < 32; c += 8)
-                if (std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)) > 1 && bad++ < 10)
-                    ADD_FAILURE() << name << " pixel " << x << "," << y << std::hex << ": " << a << " vs " << b;
+                if (std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)) > 1 &&
+                    bad++ < 10)
+                    ADD_FAILURE() << name << " pixel " << x << "," << y << std::hex << ": " << a << " vs "
+                                  << b;
         }
     EXPECT_EQ(bad, 0) << name;
 }
