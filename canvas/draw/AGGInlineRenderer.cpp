@@ -318,4 +318,50 @@ void AGGInlineRenderer::StrokeRoundedRect(float left, float top, float right, fl
     m_helper->StrokeRoundedRect(left, top, right, bottom, radius, width, ToAGGColour(colour), gamma);
 }
 
+void AGGInlineRenderer::DrawLineWithGradient(const float* xs, const float* ys, float width, std::uint32_t from,
+                                             std::uint32_t to, float gamma)
+{
+    if (!m_helper)
+        return;
+    ResetPathCache();
+    m_helper->DrawLineWithGradient(xs, ys, width, gamma, ToAGGColour(from), ToAGGColour(to));
+}
+
+void AGGInlineRenderer::StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                                   std::uint32_t from, std::uint32_t to, GradientMode mode,
+                                                   const double* range, float gamma)
+{
+    StrokePolylineWithGradient(xs, ys, count, width, from, to, mode, range, LinearGradientProfile, gamma);
+}
+
+void AGGInlineRenderer::StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                                   std::uint32_t from, std::uint32_t to, GradientMode mode,
+                                                   const double* range, GradientProfile profile, float gamma)
+{
+    if (!m_helper)
+        return;
+    ResetPathCache();
+    m_helper->StrokePolylineWithGradient(xs, ys, count, width, gamma, ToAGGColour(from), ToAGGColour(to), mode, range,
+                                         std::move(profile));
+}
+
+void AGGInlineRenderer::FillQuadWithVerticalGradient(const float* xs, const float* ys, std::uint32_t from,
+                                                     std::uint32_t to)
+{
+    if (!m_helper)
+        return;
+    ResetPathCache();
+    m_helper->FillQuadWithVerticalGradient(xs, ys, ToAGGColour(from), ToAGGColour(to));
+}
+
+void AGGInlineRenderer::FillPolyWithGradientArray(const float* xs, const float* ys, unsigned count,
+                                                  std::uint32_t from, std::uint32_t to, const float* weights,
+                                                  GradientMode mode)
+{
+    if (!m_helper)
+        return;
+    ResetPathCache();
+    m_helper->FillPolyWithGradientArray(xs, ys, count, ToAGGColour(from), ToAGGColour(to), weights, mode);
+}
+
 } // namespace UI

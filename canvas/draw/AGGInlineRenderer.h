@@ -65,6 +65,18 @@ public:
     void StrokeRoundedRect(float left, float top, float right, float bottom, float radius, float width,
                            std::uint32_t colour, float gamma);
 
+    void DrawLineWithGradient(const float* xs, const float* ys, float width, std::uint32_t from, std::uint32_t to,
+                              float gamma);
+    void StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                    std::uint32_t from, std::uint32_t to, GradientMode mode, const double* range,
+                                    float gamma);
+    void StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                    std::uint32_t from, std::uint32_t to, GradientMode mode, const double* range,
+                                    GradientProfile profile, float gamma);
+    void FillQuadWithVerticalGradient(const float* xs, const float* ys, std::uint32_t from, std::uint32_t to);
+    void FillPolyWithGradientArray(const float* xs, const float* ys, unsigned count, std::uint32_t from,
+                                   std::uint32_t to, const float* weights, GradientMode mode);
+
 private:
     void FindOrMakeCachedRenderHelper(BaseMemoryDrawContext& context);
     void ResetPathCache();

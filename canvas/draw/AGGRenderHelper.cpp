@@ -587,4 +587,121 @@ void AGGRenderHelper<PF>::DrawDashedPolylines(const std::vector<float>& xs, cons
 template class AGGRenderHelper<AGGPixelFormatRGBA>;
 template class AGGRenderHelper<AGGPixelFormatGrey8>;
 
+float LinearGradientProfile(float percent)
+{
+    return percent * 0.01f;
+}
+
+GradientProfile ArrayGradientProfile(const float* weights)
+{
+    return [weights](float percent) { return weights[RoundHalfAway(percent / 100.0f * 255.0f)]; };
+}
+
+void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
+                                         const double* range, GradientProfile profile)
+{
+    if (!profile)
+        throw std::bad_function_call();
+    const bool horizontal = mode == GradientMode::Horizontal;
+    if (!horizontal && mode != GradientMode::Vertical)
+        return;
+    agg::rgba8 table[256];
+    for (int i = 0; i < 256; ++i) {
+        const float p = static_cast<float>(i) * 100.0f / 255.0f;
+        const int w = static_cast<int>(static_cast<double>(profile(p)) * 256.0);
+        const auto channel = [w](int a, int b) {
+            return static_cast<agg::int8u>(a + static_cast<int>(std::floor((b - a) * static_cast<double>(w) / 256.0)));
+        };
+        table[i] = agg::rgba8(channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b),
+                              channel(from.a, to.a));
+    }
+    const double from0 = range[0], to0 = range[1];
+    const float s = GetScale();
+    const Point o1 = Offset();
+    const int d1 = static_cast<int>(16.0 * (from0 * s + (horizontal ? o1.x : o1.y)));
+    const Point o2 = Offset();
+    const int d2 = static_cast<int>(16.0 * (to0 * s + (horizontal ? o2.x : o2.y)));
+    const int span = std::max(d2 - d1, 1);
+    AGGRasterizer& ras = Rasterizer();
+    if (!HasRows() || !ras.rewind_scanlines())
+        return;
+    AGGPixelFormatRGBA& format = Format();
+    const int width = static_cast<int>(format.width()), height = static_cast<int>(format.height());
+    agg::scanline_u8 sl;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        const int y = sl.y();
+        if (y < 0 || y >= height)
+            continue;
+        unsigned spans = sl.num_spans();
+        for (auto it = sl.begin(); spans > 0; --spans, ++it) {
+            int x = it->x;
+            for (int i = 0; i < it->len; ++i, ++x) {
+                if (x < 0 || x >= width)
+                    continue;
+                // Pixel centres in sixteenths of a pixel.
+                const int q = 16 * (horizontal ? x : y) + 8;
+                const int k = std::clamp((q - d1) * 256 / span, 0, 255);
+                format.blend_pixel(x, y, table[k], it->covers[i]);
+            }
+        }
+    }
+}
+
+namespace {
+
+std::pair<double, double> Extent(const float* values, unsigned count)
+{
+    const auto [lo, hi] = std::minmax_element(values, values + count);
+    return {*lo, *hi};
+}
+
+} // namespace
+
+void AGGRenderHelperRGBA::FillPolyWithGradientArray(const float* xs, const float* ys, unsigned count,
+                                                    const agg::rgba8& from, const agg::rgba8& to,
+                                                    const float* weights, GradientMode mode)
+{
+    AddPolygon(xs, ys, count);
+    if (count == 0)
+        return;
+    const auto [lo, hi] = Extent(mode == GradientMode::Horizontal ? xs : ys, count);
+    const double range[2] = {lo, hi};
+    RenderGradient(from, to, mode, range, ArrayGradientProfile(weights));
+}
+
+void AGGRenderHelperRGBA::FillQuadWithVerticalGradient(const float* xs, const float* ys, const agg::rgba8& from,
+                                                       const agg::rgba8& to)
+{
+    AddPolygon(xs, ys, 4);
+    const auto [lo, hi] = Extent(ys, 4);
+    const double range[2] = {lo, hi};
+    RenderGradient(from, to, GradientMode::Vertical, range, LinearGradientProfile);
+}
+
+void AGGRenderHelperRGBA::DrawLineWithGradient(const float* xs, const float* ys, float width, float gamma,
+                                               const agg::rgba8& from, const agg::rgba8& to)
+{
+    AddStroke(xs, ys, 2, width, gamma, 4, true);
+    const auto [lo, hi] = Extent(xs, 2);
+    const double range[2] = {lo, hi};
+    RenderGradient(from, to, GradientMode::Horizontal, range, LinearGradientProfile);
+}
+
+void AGGRenderHelperRGBA::StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                                     float gamma, const agg::rgba8& from, const agg::rgba8& to,
+                                                     GradientMode mode, const double* range)
+{
+    StrokePolylineWithGradient(xs, ys, count, width, gamma, from, to, mode, range, LinearGradientProfile);
+}
+
+void AGGRenderHelperRGBA::StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width,
+                                                     float gamma, const agg::rgba8& from, const agg::rgba8& to,
+                                                     GradientMode mode, const double* range,
+                                                     GradientProfile profile)
+{
+    AddStroke(xs, ys, count, width, gamma, 4, true);
+    RenderGradient(from, to, mode, range, std::move(profile));
+}
+
 } // namespace UI

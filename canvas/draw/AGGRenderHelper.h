@@ -118,6 +118,9 @@ protected:
     template <typename Source>
     void StrokeAndRender(Source& source, float width, int lineJoin, float gamma, const Colour& colour);
     AGGRasterizer& Rasterizer() { return *m_rasterizer; }
+    Point Offset() const { return m_offsetProvider(); }
+    PixelFormat& Format() { return m_format; }
+    bool HasRows() const { return m_buffer.height() > 0; }
 
 private:
     void Attach(std::uint8_t* bytes, int strideBytes);
@@ -141,9 +144,36 @@ private:
 extern template class AGGRenderHelper<AGGPixelFormatRGBA>;
 extern template class AGGRenderHelper<AGGPixelFormatGrey8>;
 
+// The axis a linear gradient runs along; other values draw nothing.
+enum class GradientMode : int { Horizontal = 0, Vertical = 1 };
+
+// Weight of the second colour (0..1) at a position in percent along the gradient's range.
+using GradientProfile = std::function<float(float)>;
+float LinearGradientProfile(float percent);
+// Reads weights[round(percent / 100 x 255)]; the array must outlive the drawing call.
+GradientProfile ArrayGradientProfile(const float* weights);
+
 class AGGRenderHelperRGBA : public AGGRenderHelper<AGGPixelFormatRGBA> {
 public:
     using AGGRenderHelper::AGGRenderHelper;
+
+    // Renders what the rasterizer holds with a two-colour gradient between the logical positions
+    // range[0] and range[1], blended straight (not through the blend mode). An empty profile
+    // throws std::bad_function_call before anything is drawn.
+    void RenderGradient(const agg::rgba8& from, const agg::rgba8& to, GradientMode mode, const double* range,
+                        GradientProfile profile);
+    void FillPolyWithGradientArray(const float* xs, const float* ys, unsigned count, const agg::rgba8& from,
+                                   const agg::rgba8& to, const float* weights, GradientMode mode);
+    void FillQuadWithVerticalGradient(const float* xs, const float* ys, const agg::rgba8& from,
+                                      const agg::rgba8& to);
+    void DrawLineWithGradient(const float* xs, const float* ys, float width, float gamma, const agg::rgba8& from,
+                              const agg::rgba8& to);
+    void StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                    const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
+                                    const double* range);
+    void StrokePolylineWithGradient(const float* xs, const float* ys, unsigned count, float width, float gamma,
+                                    const agg::rgba8& from, const agg::rgba8& to, GradientMode mode,
+                                    const double* range, GradientProfile profile);
 };
 
 class AGGRenderHelperGrey8 : public AGGRenderHelper<AGGPixelFormatGrey8> {

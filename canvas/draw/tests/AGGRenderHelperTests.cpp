@@ -405,3 +405,80 @@ TEST(AGGInlineRenderer, MemoryContextAntialiasedShapes)
 }
 
 } // namespace
+
+namespace {
+
+std::uint8_t Red(const Canvas& c, int x, int y)
+{
+    return static_cast<std::uint8_t>(c.pixels[y * c.width + x] >> 16);
+}
+
+TEST(AGGGradient, LinearRampAlongTheAxis)
+{
+    const agg::rgba8 black(0, 0, 0, 255), white(255, 255, 255, 255);
+    // Range 0..100 at offset 0: the pixel centred at 50.5 takes entry 129, weight 129 / 256.
+    Canvas canvas(110, 4);
+    const float xs[4] = {0, 110, 110, 0}, ys[4] = {0, 0, 4, 4};
+    canvas.helper.AddPolygon(xs, ys, 4);
+    const double range[2] = {0, 100};
+    canvas.helper.RenderGradient(black, white, UI::GradientMode::Horizontal, range, UI::LinearGradientProfile);
+    EXPECT_EQ(Red(canvas, 50, 1), 128);
+    EXPECT_EQ(Red(canvas, 0, 1), 0);
+    EXPECT_EQ(Red(canvas, 100, 1), 255);
+    EXPECT_EQ(Red(canvas, 109, 1), 255);
+    for (int x = 1; x < 110; ++x)
+        EXPECT_GE(Red(canvas, x, 1), Red(canvas, x - 1, 1)) << x;
+
+    // A line's range is its end points' centre lines, whatever its width.
+    Canvas line(100, 20);
+    const float lx[2] = {10, 90}, ly[2] = {10, 10};
+    line.helper.DrawLineWithGradient(lx, ly, 8.0f, 1.0f, agg::rgba8(255, 0, 0, 255), agg::rgba8(0, 0, 255, 255));
+    // The end pixels' centres lie half a pixel inside the range: one entry from either end.
+    EXPECT_GE(Red(line, 10, 10), 252);
+    EXPECT_LE(Red(line, 89, 10), 3);
+    EXPECT_GE(line.pixels[10 * 100 + 89] & 0xFF, 252u);
+    EXPECT_EQ(line.pixels[10 * 100 + 9], 0u);  // butt end
+
+    // Any mode but the two axes draws nothing; an empty profile throws before drawing.
+    Canvas none(10, 10);
+    const float tx[3] = {0, 10, 0}, ty[3] = {0, 0, 10};
+    none.helper.AddPolygon(tx, ty, 3);
+    none.helper.RenderGradient(black, white, static_cast<UI::GradientMode>(2), range, UI::LinearGradientProfile);
+    EXPECT_THROW(none.helper.RenderGradient(black, white, UI::GradientMode::Vertical, range, {}),
+                 std::bad_function_call);
+    for (std::uint32_t p : none.pixels)
+        ASSERT_EQ(p, 0u);
+}
+
+TEST(AGGGradient, WeightArrayAndVerticalQuad)
+{
+    const agg::rgba8 from(200, 10, 10, 255), to(10, 10, 200, 255);
+    const float xs[4] = {2, 30, 30, 2}, ys[4] = {4, 4, 36, 36};
+    std::vector<float> zeros(256, 0.0f), ones(256, 1.0f), step(256, 0.0f);
+    std::fill(step.begin() + 128, step.end(), 1.0f);
+    Canvas first(32, 40), second(32, 40), stepped(32, 40);
+    first.helper.FillPolyWithGradientArray(xs, ys, 4, from, to, zeros.data(), UI::GradientMode::Horizontal);
+    second.helper.FillPolyWithGradientArray(xs, ys, 4, from, to, ones.data(), UI::GradientMode::Horizontal);
+    stepped.helper.FillPolyWithGradientArray(xs, ys, 4, from, to, step.data(), UI::GradientMode::Vertical);
+    for (int y = 4; y < 36; ++y)
+        for (int x = 2; x < 30; ++x) {
+            ASSERT_EQ(first.pixels[y * 32 + x], 0xFFC80A0Au) << x << "," << y;
+            ASSERT_EQ(second.pixels[y * 32 + x], 0xFF0A0AC8u) << x << "," << y;
+            // The step falls at the middle of the polygon's height.
+            ASSERT_EQ(stepped.pixels[y * 32 + x], y < 20 ? 0xFFC80A0Au : 0xFF0A0AC8u) << x << "," << y;
+        }
+
+    UI::MemoryDrawContext dc("quad");
+    dc.Resize({20, 20}, 2.0f);
+    UI::AGGInlineRenderer renderer({}, &dc);
+    const float qx[4] = {0, 20, 20, 0}, qy[4] = {0, 0, 20, 20};
+    renderer.FillQuadWithVerticalGradient(qx, qy, 0xFF000000u, 0xFF00FF00u);
+    const auto s = dc.GetBuffer();
+    const auto green = [&](int y) { return static_cast<int>((s->bits[y * s->stride + 5] >> 8) & 0xFF); };
+    EXPECT_LE(green(0), 4);
+    EXPECT_GE(green(39), 250);
+    for (int y = 1; y < 40; ++y)
+        EXPECT_GT(green(y), green(y - 1)) << y;
+}
+
+} // namespace
