@@ -14,38 +14,7 @@
 namespace UI {
 namespace {
 
-constexpr float kInv255 = 0.0039215684f;
 constexpr float kTwoPi = 6.2831855f;
-
-int RoundEven(float v)
-{
-    return static_cast<int>(std::nearbyint(v));
-}
-
-// Source over destination for straight colour.
-void BlendStraightOver(std::uint8_t* p, const agg::rgba8& c, unsigned cover)
-{
-    const int s = RoundEven(static_cast<float>(c.a * cover) * kInv255);
-    const int d = p[agg::order_bgra::A];
-    if (d == 0 || s == 255) {
-        p[agg::order_bgra::R] = c.r;
-        p[agg::order_bgra::G] = c.g;
-        p[agg::order_bgra::B] = c.b;
-        p[agg::order_bgra::A] = static_cast<std::uint8_t>(s);
-        return;
-    }
-    if (s == 0)
-        return;
-    const int m = RoundEven(static_cast<float>(d * (255 - s)) * kInv255);
-    const float k = 255.0f / static_cast<float>(s + m);
-    const unsigned wd = static_cast<std::uint8_t>(RoundEven(static_cast<float>(m) * k));
-    const unsigned ws = static_cast<std::uint8_t>(RoundEven(static_cast<float>(s) * k));
-    p[agg::order_bgra::R] = static_cast<std::uint8_t>((p[agg::order_bgra::R] * wd + c.r * ws + 128) >> 8);
-    p[agg::order_bgra::G] = static_cast<std::uint8_t>((p[agg::order_bgra::G] * wd + c.g * ws + 128) >> 8);
-    p[agg::order_bgra::B] = static_cast<std::uint8_t>((p[agg::order_bgra::B] * wd + c.b * ws + 128) >> 8);
-    p[agg::order_bgra::A] =
-        static_cast<std::uint8_t>(RoundEven(255.0f - static_cast<float>((255 - d) * (255 - s)) * kInv255));
-}
 
 // Coverage-boosted blend that keeps the larger alpha.
 void BlendBoosted(std::uint8_t* p, const agg::rgba8& c, unsigned cover)
@@ -183,6 +152,29 @@ void FitDashes(double length, float& dash, float& gap)
 
 } // namespace
 
+void BlendStraightOver(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s)
+{
+    const int d = p[agg::order_bgra::A];
+    if (d == 0 || s == 255) {
+        p[agg::order_bgra::R] = r;
+        p[agg::order_bgra::G] = g;
+        p[agg::order_bgra::B] = b;
+        p[agg::order_bgra::A] = static_cast<std::uint8_t>(s);
+        return;
+    }
+    if (s == 0)
+        return;
+    const int m = RoundEven(static_cast<float>(d * (255 - s)) * kInv255);
+    const float k = 255.0f / static_cast<float>(s + m);
+    const unsigned wd = static_cast<std::uint8_t>(RoundEven(static_cast<float>(m) * k));
+    const unsigned ws = static_cast<std::uint8_t>(RoundEven(static_cast<float>(s) * k));
+    p[agg::order_bgra::R] = static_cast<std::uint8_t>((p[agg::order_bgra::R] * wd + r * ws + 128) >> 8);
+    p[agg::order_bgra::G] = static_cast<std::uint8_t>((p[agg::order_bgra::G] * wd + g * ws + 128) >> 8);
+    p[agg::order_bgra::B] = static_cast<std::uint8_t>((p[agg::order_bgra::B] * wd + b * ws + 128) >> 8);
+    p[agg::order_bgra::A] =
+        static_cast<std::uint8_t>(RoundEven(255.0f - static_cast<float>((255 - d) * (255 - s)) * kInv255));
+}
+
 float EdgeShade(float distance, bool darken)
 {
     return 1.0f + (darken ? -0.25f : 0.25f) / std::max(distance * distance, 1.0f);
@@ -243,7 +235,7 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
     const std::uint8_t pb = agg::rgba8::multiply(c.b, c.a);
     const auto blend = [&](std::uint8_t* p, unsigned cover) {
         if (mode == 26)
-            BlendStraightOver(p, c, cover);
+            BlendStraightOver(p, c.r, c.g, c.b, RoundEven(static_cast<float>(c.a * cover) * kInv255));
         else if (mode == 27)
             BlendBoosted(p, c, cover);
         else if (op == -2)

@@ -13,6 +13,7 @@
 #include <agg_rendering_buffer.h>
 #include <agg_trans_affine.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -34,6 +35,19 @@ inline agg::rgba8 ToAGGColour(std::uint32_t argb)
 {
     return agg::rgba8((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
 }
+
+// One step below 1/255 in single precision: the divisor of the straight-alpha blends.
+constexpr float kInv255 = 0.0039215684f;
+
+// Single precision to the nearest integer, ties to even.
+inline int RoundEven(float v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// Source over destination for straight colour at source alpha s (bytes B, G, R, A): a transparent
+// pixel or an opaque source takes the colour with alpha s.
+void BlendStraightOver(std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s);
 
 // Shading factors of bevelled widget edges.
 float EdgeShade(float distance, bool darken);
@@ -70,6 +84,7 @@ public:
     // Keeps the owner of the borrowed pixels alive as long as the helper.
     void HoldSurface(std::shared_ptr<const void> owner) { m_surfaceOwner = std::move(owner); }
     std::uint8_t* GetPixels() { return m_buffer.buf(); }
+    const std::uint8_t* GetPixels() const { return m_buffer.buf(); }
     int GetStrideBytes() const { return m_buffer.stride(); }
 
     // Renders what the rasterizer holds.

@@ -1,4 +1,5 @@
 #include "canvas/draw/AGGInlineRenderer.h"
+#include "canvas/draw/AGGMaskRenderer.h"
 #include "canvas/draw/AGGRenderHelper.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
@@ -479,6 +480,69 @@ TEST(AGGGradient, WeightArrayAndVerticalQuad)
     EXPECT_GE(green(39), 250);
     for (int y = 1; y < 40; ++y)
         EXPECT_GT(green(y), green(y - 1)) << y;
+}
+
+} // namespace
+
+namespace {
+
+TEST(AGGMaskRenderer, MaskToColouredBits)
+{
+    UI::AGGMaskRenderer mask("mask", {24, 20});
+    auto empty = mask.ToColoredBits(0x80FF0000u, {}, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->hasAlpha);
+    EXPECT_EQ(empty->Row(7)[9], 0x00FF0000u);
+
+    mask.FillCircle(10, 10, 6);
+    mask.DrawLine(0, 18.5f, 24, 18.5f, 1.0f, 0x180u);  // low byte: 128
+    // Only the area is written; the new bits start transparent black around it.
+    const auto bits = mask.ToColoredBits(0xFF00FF00u, UI::Rect{0, 17, -5, 40}, nullptr);
+    EXPECT_EQ(bits->Row(10)[10], 0xFF00FF00u);
+    EXPECT_EQ(bits->Row(18)[5], 0x8000FF00u);
+    EXPECT_EQ(bits->Row(18)[20], 0u);
+    int rim = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 18; ++x) {
+            const std::uint32_t a = bits->Row(y)[x] >> 24;
+            rim += a > 0 && a < 255 && y < 17;
+        }
+    EXPECT_GT(rim, 10);
+    // Bits of the right size are reused; an empty area touches nothing.
+    EXPECT_EQ(mask.ToColoredBits(0xFF0000FFu, UI::Rect{5, 2, 0, 19}, bits), bits);
+    EXPECT_EQ(bits->Row(10)[10], 0xFF00FF00u);
+}
+
+TEST(AGGMaskRenderer, Compositing)
+{
+    UI::AGGMaskRenderer mask("mask", {8, 8});
+    mask.FillRect(0, 0, 3, 7);  // left half full
+    mask.DrawLine(4, 4.5f, 8, 4.5f, 1.0f, 64);  // row 4, right half at 64
+    auto target = UI::DIBits::Create({8, 8}, XqCore::Private::checked_value<std::uint32_t>(0xFF204060u));
+    target->Row(4)[7] = 0u;
+    mask.CompositeOntoBits(0xFFFFFFFFu, target, {});
+    EXPECT_EQ(target->Row(0)[0], 0xFFFFFFFFu);  // replaced
+    EXPECT_EQ(target->Row(0)[6], 0xFF204060u);  // mask 0: unchanged
+    EXPECT_EQ(target->Row(4)[7], 0x40FFFFFFu);  // transparent pixel: the colour at alpha s
+    EXPECT_EQ(target->Row(4)[5] >> 24, 0xFFu);
+
+    // A target smaller than the mask is only written where it exists.
+    auto small = UI::DIBits::Create({3, 3}, XqCore::Private::checked_value<std::uint32_t>(0u));
+    mask.CompositeOntoBits(0xFF0000FFu, small, {});
+    EXPECT_EQ(small->Row(2)[2], 0xFF0000FFu);
+
+    // Placed at the context's offset; a negative offset or a mask past the surface is clipped.
+    UI::MemoryDrawContext dc("glow");
+    dc.Resize({6, 6}, 1.0f);
+    dc.SetOffset({-2, 1});
+    mask.GlowOntoDrawContext(&dc, 0x00FF0000u);
+    const auto s = dc.GetBuffer();
+    EXPECT_EQ(s->bits[1 * s->stride + 0], 0xFFFF0000u);      // mask (2, 0)
+    EXPECT_EQ(s->bits[1 * s->stride + 2], 0u);               // mask (4, 0) is empty
+    EXPECT_EQ(s->bits[5 * s->stride + 3], 0x40800000u);      // mask (5, 4) at 64: half colour
+    dc.SetOffset({0, 0});
+    mask.CompositeOntoDrawContext(&dc, 0x80000000u);
+    EXPECT_EQ(s->bits[0] >> 24, 128u);
 }
 
 } // namespace
