@@ -224,10 +224,9 @@ template <typename PF> void AGGRenderHelper<PF>::Attach(std::uint8_t* bytes, int
 
 template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
 {
-    AGGRasterizer& ras = *m_rasterizer;
     const unsigned mode = m_blendMode;
     const int op = CompositeOperation(mode);
-    if (mode > 27 || (mode < 26 && op == -1) || m_buffer.height() == 0 || !ras.rewind_scanlines())
+    if (mode > 27 || (mode < 26 && op == -1))
         return;
     // Premultiplied with rounding: a shift by 8 would turn opaque white into 254.
     const std::uint8_t pr = agg::rgba8::multiply(c.r, c.a);
@@ -243,6 +242,16 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
         else
             CompositeTable::g_comp_op_func[op](p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
     };
+    ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); });
+}
+
+template <typename PF>
+template <typename Visit>
+void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
+{
+    AGGRasterizer& ras = *m_rasterizer;
+    if (m_buffer.height() == 0 || !ras.rewind_scanlines())
+        return;
     const int width = static_cast<int>(m_buffer.width());
     const int height = static_cast<int>(m_buffer.height());
     agg::scanline_u8 sl;
@@ -251,15 +260,12 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
         const int y = sl.y();
         if (y < 0 || y >= height)
             continue;
-        std::uint8_t* row = m_buffer.row_ptr(y);
         unsigned spans = sl.num_spans();
         for (auto span = sl.begin(); spans > 0; --spans, ++span) {
             int x = span->x;
-            int len = span->len;
-            const agg::int8u* covers = span->covers;
-            for (int i = 0; i < len; ++i, ++x) {
+            for (int i = 0; i < span->len; ++i, ++x) {
                 if (x >= 0 && x < width)
-                    blend(row + 4 * x, covers[i]);
+                    visit(x, y, span->covers[i]);
             }
         }
     }
@@ -614,30 +620,13 @@ void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba
     const Point o2 = Offset();
     const int d2 = static_cast<int>(16.0 * (to0 * s + (horizontal ? o2.x : o2.y)));
     const int span = std::max(d2 - d1, 1);
-    AGGRasterizer& ras = Rasterizer();
-    if (!HasRows() || !ras.rewind_scanlines())
-        return;
     AGGPixelFormatRGBA& format = Format();
-    const int width = static_cast<int>(format.width()), height = static_cast<int>(format.height());
-    agg::scanline_u8 sl;
-    sl.reset(ras.min_x(), ras.max_x());
-    while (ras.sweep_scanline(sl)) {
-        const int y = sl.y();
-        if (y < 0 || y >= height)
-            continue;
-        unsigned spans = sl.num_spans();
-        for (auto it = sl.begin(); spans > 0; --spans, ++it) {
-            int x = it->x;
-            for (int i = 0; i < it->len; ++i, ++x) {
-                if (x < 0 || x >= width)
-                    continue;
-                // Pixel centres in sixteenths of a pixel.
-                const int q = 16 * (horizontal ? x : y) + 8;
-                const int k = std::clamp((q - d1) * 256 / span, 0, 255);
-                format.blend_pixel(x, y, table[k], it->covers[i]);
-            }
-        }
-    }
+    ForEachCoveredPixel([&](int x, int y, unsigned cover) {
+        // Pixel centres in sixteenths of a pixel.
+        const int q = 16 * (horizontal ? x : y) + 8;
+        const int k = std::clamp((q - d1) * 256 / span, 0, 255);
+        format.blend_pixel(x, y, table[k], static_cast<agg::cover_type>(cover));
+    });
 }
 
 namespace {

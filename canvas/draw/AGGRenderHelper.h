@@ -133,9 +133,10 @@ protected:
     template <typename Source>
     void StrokeAndRender(Source& source, float width, int lineJoin, float gamma, const Colour& colour);
     AGGRasterizer& Rasterizer() { return *m_rasterizer; }
+    // Calls visit(x, y, coverage) for every covered pixel of the buffer.
+    template <typename Visit> void ForEachCoveredPixel(Visit visit);
     Point Offset() const { return m_offsetProvider(); }
     PixelFormat& Format() { return m_format; }
-    bool HasRows() const { return m_buffer.height() > 0; }
 
 private:
     void Attach(std::uint8_t* bytes, int strideBytes);
