@@ -78,16 +78,16 @@ template <class R> struct TwoInstances {
         b = std::make_unique<Context::IPCInterfaceImpl>(
             std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &treeB), Client(),
             std::vector<String>{"n"}, accept);
-        const auto kind = std::is_same_v<R, DSP::Meter::DataStreamResult> ? Context::IPCRequestKind::DataStream
-                                                                          : Context::IPCRequestKind::SingleValueStream;
+        const auto kind = std::is_same_v<R, DSP::Meter::DataStreamResult>
+                              ? Context::IPCRequestKind::DataStream
+                              : Context::IPCRequestKind::SingleValueStream;
         subscription = b->Subscribe(a->GetPublisherUUID(), {kind, "m.s"});
         if (!subscription)
             throw std::runtime_error("the stand-in multiplexer did not connect the instances");
         auto* remote = subscription->template Get<DSP::Meter::MeterResultProvider<R>>();
         reader = DSP::Meter::MeterSubscriberSentry::Make(remote);
-        remote->resultsSignal.Connect(lifetime, [this](boost::any*, const std::vector<R*>& results) {
-            received += results.size();
-        });
+        remote->resultsSignal.Connect(
+            lifetime, [this](boost::any*, const std::vector<R*>& results) { received += results.size(); });
     }
 
     Controller::KeyValueCodingMap treeA, metersA, treeB;
@@ -191,8 +191,9 @@ void BM_StreamBatch_MsgpackPeer(benchmark::State& state)
     PeerStream peer;
     peer.m_mapIndexToID[0] = "SmoothAudioDataStream";
     peer.m_mapIndexToData[0].numChannels = 2;
-    peer.m_mapIndexToData[0].rawData = msgpack::type::raw_ref(reinterpret_cast<const char*>(buffer.samples.data()),
-                                                              static_cast<std::uint32_t>(buffer.samples.size() * 4));
+    peer.m_mapIndexToData[0].rawData =
+        msgpack::type::raw_ref(reinterpret_cast<const char*>(buffer.samples.data()),
+                               static_cast<std::uint32_t>(buffer.samples.size() * 4));
     peer.uSampleTimestamp = 123456;
     RunPeer(state, std::vector<PeerStream>{peer});
 }

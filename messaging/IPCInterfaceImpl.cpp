@@ -23,66 +23,51 @@ namespace {
 
 template <class R> using Provider = DSP::Meter::MeterResultProvider<R>;
 
-// The local object class of each kind; nothing for a kind without a remote form.
-std::optional<std::type_index> ObjectType(IPCRequestKind kind)
+// Calls f.operator()<T>() with the local object class T of the kind; nothing for a kind without
+// a remote form.
+template <class F>
+auto WithObjectType(IPCRequestKind kind, F&& f)
+    -> std::optional<decltype(f.template operator()<Controller::BoolParam>())>
 {
     switch (kind) {
     case IPCRequestKind::TextParam:
-        return typeid(Controller::Param<String>);
+        return f.template operator()<Controller::Param<String>>();
     case IPCRequestKind::EnumParam:
-        return typeid(Controller::EnumParam);
+        return f.template operator()<Controller::EnumParam>();
     case IPCRequestKind::FloatParam:
-        return typeid(Controller::FloatParam);
+        return f.template operator()<Controller::FloatParam>();
     case IPCRequestKind::BoolParam:
-        return typeid(Controller::BoolParam);
+        return f.template operator()<Controller::BoolParam>();
     case IPCRequestKind::NotRemote:
         return std::nullopt;
     case IPCRequestKind::SingleValueStream:
-        return typeid(Provider<DSP::Meter::SingleValueResult>);
+        return f.template operator()<Provider<DSP::Meter::SingleValueResult>>();
     case IPCRequestKind::LevelStream:
-        return typeid(Provider<DSP::Meter::Level::LevelResult>);
+        return f.template operator()<Provider<DSP::Meter::Level::LevelResult>>();
     case IPCRequestKind::SpectrumStream:
-        return typeid(Provider<DSP::Meter::SpectrumMeter::SpectrumMeterResult>);
+        return f.template operator()<Provider<DSP::Meter::SpectrumMeter::SpectrumMeterResult>>();
     case IPCRequestKind::StereoLevelStream:
-        return typeid(Provider<MeterResults::SimpleStereoLevelResult>);
+        return f.template operator()<Provider<MeterResults::SimpleStereoLevelResult>>();
     case IPCRequestKind::DataStream:
-        return typeid(Provider<DSP::Meter::DataStreamResult>);
+        return f.template operator()<Provider<DSP::Meter::DataStreamResult>>();
     }
     return std::nullopt;
 }
 
-template <class T> Controller::KVCAny Typed(const Controller::KVCAny& found)
+std::optional<std::type_index> ObjectType(IPCRequestKind kind)
 {
-    T* object = found.GetAs<T>();
-    return object ? Controller::KVCAny(object) : Controller::KVCAny();
+    return WithObjectType(kind, []<class T>() { return std::type_index(typeid(T)); });
 }
 
-// The found object as a pointer of the kind's type; empty when it is of another type.
+// The found object as a pointer of the kind's class; empty when it is of another class.
 Controller::KVCAny AsKind(IPCRequestKind kind, const Controller::KVCAny& found)
 {
-    switch (kind) {
-    case IPCRequestKind::TextParam:
-        return Typed<Controller::Param<String>>(found);
-    case IPCRequestKind::EnumParam:
-        return Typed<Controller::EnumParam>(found);
-    case IPCRequestKind::FloatParam:
-        return Typed<Controller::FloatParam>(found);
-    case IPCRequestKind::BoolParam:
-        return Typed<Controller::BoolParam>(found);
-    case IPCRequestKind::NotRemote:
-        return {};
-    case IPCRequestKind::SingleValueStream:
-        return Typed<Provider<DSP::Meter::SingleValueResult>>(found);
-    case IPCRequestKind::LevelStream:
-        return Typed<Provider<DSP::Meter::Level::LevelResult>>(found);
-    case IPCRequestKind::SpectrumStream:
-        return Typed<Provider<DSP::Meter::SpectrumMeter::SpectrumMeterResult>>(found);
-    case IPCRequestKind::StereoLevelStream:
-        return Typed<Provider<MeterResults::SimpleStereoLevelResult>>(found);
-    case IPCRequestKind::DataStream:
-        return Typed<Provider<DSP::Meter::DataStreamResult>>(found);
-    }
-    return {};
+    return WithObjectType(kind,
+                          [&]<class T>() {
+                              T* object = found.GetAs<T>();
+                              return object ? Controller::KVCAny(object) : Controller::KVCAny();
+                          })
+        .value_or(Controller::KVCAny());
 }
 
 Util::Uuid SequentialUuid()
@@ -101,8 +86,8 @@ String RemoteLocalKeyPath(const Util::Uuid& publisher, const String& keyPath)
 }
 
 IPCInterfaceImpl::IPCInterfaceImpl(std::shared_ptr<Controller::KeyValueCoding> valueTree,
-                                   std::shared_ptr<IPC::MessageClientInterface> client, std::vector<String> namePaths,
-                                   PeerFilter filter)
+                                   std::shared_ptr<IPC::MessageClientInterface> client,
+                                   std::vector<String> namePaths, PeerFilter filter)
     : m_valueTree(std::move(valueTree)), m_client(std::move(client)), m_filter(std::move(filter)),
       m_namePaths(std::move(namePaths)), m_subscriber(RemoteKVC::Subscriber::Create(m_client))
 {
@@ -124,8 +109,8 @@ void IPCInterfaceImpl::RecreatePublisher()
         previous = m_publisher->GetUUID();
     m_publisher.reset();
     m_publisher = RemoteKVC::Publisher::Create(
-        m_valueTree.get(), m_client, [](RemoteKVC::Publisher& p) { MeterResults::RegisterMeterPublishers(p); },
-        Util::Uuid{});
+        m_valueTree.get(), m_client,
+        [](RemoteKVC::Publisher& p) { MeterResults::RegisterMeterPublishers(p); }, Util::Uuid{});
     if (previous)
         m_publisher->SendUUIDChanged(*previous);
 }
@@ -149,7 +134,8 @@ std::vector<IPCInterfaceImpl::NamedPublisher> IPCInterfaceImpl::GetConnectedPubl
 
 std::optional<String> IPCInterfaceImpl::GetPluginType(const Util::Uuid& publisher)
 {
-    return m_subscriber->Get<String>(publisher, String("%1.%2").Arg("Global UI").Arg("Plugin Type").StdString());
+    return m_subscriber->Get<String>(publisher,
+                                     String("%1.%2").Arg("Global UI").Arg("Plugin Type").StdString());
 }
 
 Util::Uuid IPCInterfaceImpl::GetPublisherUUID() const
@@ -200,8 +186,8 @@ void IPCInterfaceImpl::updateConnectedPublishers()
                 m_subscriber->LookupKeyPath(RemoteLocalKeyPath(publisher.first, path).View());
             if (auto* name = found.GetAs<Controller::Param<String>>()) {
                 m_nameSubscriptions.push_back(std::move(token));
-                m_nameConnections.push_back(
-                    name->GetValueChangedSignal().Connect(*this, [this](const String&) { publishersChanged.Emit(); }));
+                m_nameConnections.push_back(name->GetValueChangedSignal().Connect(
+                    *this, [this](const String&) { publishersChanged.Emit(); }));
             }
             break;
         }
@@ -219,8 +205,8 @@ std::shared_ptr<IPCSubscription> IPCInterfaceImpl::Subscribe(const Util::Uuid& p
         m_subscriber->subscribeToRemote(publisher, request.keyPath.StdString(), *type);
     if (!token)
         return nullptr;
-    Controller::KVCAny object =
-        AsKind(request.kind, m_subscriber->LookupKeyPath(RemoteLocalKeyPath(publisher, request.keyPath).View()));
+    Controller::KVCAny object = AsKind(
+        request.kind, m_subscriber->LookupKeyPath(RemoteLocalKeyPath(publisher, request.keyPath).View()));
     if (object.IsEmpty())
         return nullptr;
     auto subscription = std::make_shared<IPCSubscription>();
@@ -287,7 +273,8 @@ void InstallIPCInterface()
 {
     ContextSubsystems subsystems = GetContextSubsystems();
     subsystems.makeIPCInterface = [](std::shared_ptr<Controller::KeyValueCodingMap> valueTree,
-                                     std::shared_ptr<IPC::MessageClientInterface> client, std::vector<String> keys,
+                                     std::shared_ptr<IPC::MessageClientInterface> client,
+                                     std::vector<String> keys,
                                      IPCInterface::PeerFilter filter) -> std::shared_ptr<IPCInterface> {
         if (!client || !filter)
             return nullptr;

@@ -92,7 +92,8 @@ public:
 
     // Null when the kind has no remote form, the subscriber or the publisher refuses, or the
     // local object is missing or of another type (the granted subscription then ends at once).
-    std::shared_ptr<IPCSubscription> Subscribe(const Util::Uuid& publisher, const IPCSubscriptionRequest& request);
+    std::shared_ptr<IPCSubscription> Subscribe(const Util::Uuid& publisher,
+                                               const IPCSubscriptionRequest& request);
     // All or nothing: at the first refusal every subscription made so far is released.
     std::optional<std::vector<std::shared_ptr<IPCSubscription>>>
     SubscribeAll(const Util::Uuid& publisher, array_ref<IPCSubscriptionRequest> requests);
@@ -127,7 +128,8 @@ private:
 };
 
 // The local key path of a remote object in the subscriber's value tree: "UUIDTEXT.keyPath".
-XqCore::Private::String RemoteLocalKeyPath(const Util::Uuid& publisher, const XqCore::Private::String& keyPath);
+XqCore::Private::String RemoteLocalKeyPath(const Util::Uuid& publisher,
+                                           const XqCore::Private::String& keyPath);
 
 // Makes the plug-in contexts created from now on use IPCInterfaceImpl; the other installed
 // subsystems stay. Start-up, before the first context.

@@ -25,7 +25,8 @@ namespace RKVCLite {
 // thread); the forwarding slot runs where the provider emits (the UI thread, when the meter's
 // shuttle is serviced) and allocates the message there. Nothing here runs on a processing thread.
 template <class T, class... Derived>
-class MeterPublish final : public PublishDelegate, public std::enable_shared_from_this<MeterPublish<T, Derived...>> {
+class MeterPublish final : public PublishDelegate,
+                           public std::enable_shared_from_this<MeterPublish<T, Derived...>> {
     static_assert((std::is_base_of_v<T, Derived> && ...));
 
 public:
@@ -36,7 +37,8 @@ public:
     // Nothing when the value holds no provider of T (or of a listed derived type) or the callback
     // is empty. Throws std::bad_weak_ptr, having released what it made, when not owned by a
     // shared pointer.
-    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value, Callback callback) override
+    std::optional<SubscriptionResult> SubscribeWithCallback(Controller::KVCAny value,
+                                                            Callback callback) override
     {
         if (!callback)
             return std::nullopt;
@@ -62,7 +64,8 @@ private:
         }
     };
 
-    template <class R> std::optional<SubscriptionResult> SubscribeTo(const Controller::KVCAny& value, const Callback& callback)
+    template <class R>
+    std::optional<SubscriptionResult> SubscribeTo(const Controller::KVCAny& value, const Callback& callback)
     {
         DSP::Meter::MeterResultProvider<R>* provider = value.GetAs<DSP::Meter::MeterResultProvider<R>>();
         if (provider == nullptr)
@@ -71,26 +74,27 @@ private:
         keepAlive->sentry = DSP::Meter::MeterSubscriberSentry::Make(provider);
         keepAlive->lifetime = std::make_shared<Trackable>();
         const std::weak_ptr<MeterPublish> self = this->shared_from_this();
-        provider->resultsSignal.Connect(*keepAlive->lifetime, [callback, self](boost::any*, const std::vector<R*>& results) {
-            // One message per batch: an array with one bin element per result, in batch order.
-            // A binding gone meanwhile sends empty elements.
-            const std::shared_ptr<MeterPublish> binding = self.lock();
-            std::vector<char> message;
-            Util::Msgpack::Writer w(message);
-            w.ArrayHeader(results.size());
-            for (const R* result : results) {
-                if (binding) {
-                    const std::vector<char> record = binding->m_encoder(*result);
-                    w.Bin(record.data(), record.size());
-                } else {
-                    w.Bin(nullptr, 0);
+        provider->resultsSignal.Connect(
+            *keepAlive->lifetime, [callback, self](boost::any*, const std::vector<R*>& results) {
+                // One message per batch: an array with one bin element per result, in batch order.
+                // A binding gone meanwhile sends empty elements.
+                const std::shared_ptr<MeterPublish> binding = self.lock();
+                std::vector<char> message;
+                Util::Msgpack::Writer w(message);
+                w.ArrayHeader(results.size());
+                for (const R* result : results) {
+                    if (binding) {
+                        const std::vector<char> record = binding->m_encoder(*result);
+                        w.Bin(record.data(), record.size());
+                    } else {
+                        w.Bin(nullptr, 0);
+                    }
                 }
-            }
-            w.Finish();
-            callback(array_ref<char>(message.data(), message.size()));
-        });
-        return SubscriptionResult{std::move(keepAlive),
-                                  MeterResults::EncodeStreamDescriptor(MeterResults::DescribeStream(*provider))};
+                w.Finish();
+                callback(array_ref<char>(message.data(), message.size()));
+            });
+        return SubscriptionResult{std::move(keepAlive), MeterResults::EncodeStreamDescriptor(
+                                                            MeterResults::DescribeStream(*provider))};
     }
 
     const Encoder m_encoder;

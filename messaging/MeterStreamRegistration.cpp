@@ -16,16 +16,19 @@ namespace MeterResults {
 namespace {
 
 // In the order of kMeterStreamTypeNames.
-using MeterStreamTypes = std::tuple<DSP::Meter::SingleValueResult, DSP::Meter::SpectrumMeter::SpectrumMeterResult,
-                                    DSP::Meter::Level::LevelResult, SimpleStereoLevelResult,
-                                    DSP::Meter::DataStreamResult>;
+using MeterStreamTypes =
+    std::tuple<DSP::Meter::SingleValueResult, DSP::Meter::SpectrumMeter::SpectrumMeterResult,
+               DSP::Meter::Level::LevelResult, SimpleStereoLevelResult, DSP::Meter::DataStreamResult>;
 
 template <class F> void ForEachType(F&& f)
 {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (f.template operator()<std::tuple_element_t<I, MeterStreamTypes>>(std::string(kMeterStreamTypeNames[I])),
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (f.template operator()<std::tuple_element_t<I, MeterStreamTypes>>(
+             std::string(kMeterStreamTypeNames[I])),
          ...);
-    }(std::make_index_sequence<kMeterStreamTypeNames.size()>());
+    }
+    (std::make_index_sequence<kMeterStreamTypeNames.size()>());
 }
 
 } // namespace
@@ -38,7 +41,8 @@ void RegisterMeterPublishers(RemoteKVC::Publisher& publisher)
             // The single-value meters (loudness, correlation) provide the extended result; it
             // travels as its single-value part.
             publisher.RegisterDelegate(
-                name, std::make_shared<RKVCLite::MeterPublish<T, Plumbline::ExtendedSingleValueResult>>(encoder));
+                name,
+                std::make_shared<RKVCLite::MeterPublish<T, Plumbline::ExtendedSingleValueResult>>(encoder));
         } else {
             publisher.RegisterDelegate(name, std::make_shared<RKVCLite::MeterPublish<T>>(encoder));
         }

@@ -32,7 +32,8 @@ template <class T> class MeterSubscriber;
 template <class T> class MeterSubscriptionData final : public SubscriberDelegate::SubscriptionData {
 public:
     MeterSubscriptionData(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
-                          MeterResults::MeterStreamDescriptor descriptor, std::weak_ptr<MeterSubscriber<T>> subscriber)
+                          MeterResults::MeterStreamDescriptor descriptor,
+                          std::weak_ptr<MeterSubscriber<T>> subscriber)
         : m_connection(std::move(connection)),
           m_provider(std::make_unique<RemoteMeterResultProvider<T>>(std::move(descriptor))),
           m_subscriber(std::move(subscriber))
@@ -74,8 +75,8 @@ public:
         std::vector<T*> pointers(elements->size());
         for (std::size_t i = 0; i < elements->size(); ++i) {
             const std::string_view element = (*elements)[i];
-            results[i] = subscriber->Decode(element.empty() ? array_ref<char>()
-                                                            : array_ref<char>(element.data(), element.size()));
+            results[i] = subscriber->Decode(
+                element.empty() ? array_ref<char>() : array_ref<char>(element.data(), element.size()));
             pointers[i] = &results[i];
         }
         m_provider->resultsSignal.Emit(nullptr, pointers);
@@ -95,8 +96,9 @@ private:
 // the answer does not decode). Meter streams are neither read nor written as values. Always made
 // with std::make_shared; holds no per-subscription state.
 // Threads: the subscriber's thread; Decode on any thread (the codec is stateless).
-template <class T> class MeterSubscriber final : public SubscriberDelegate,
-                                                 public std::enable_shared_from_this<MeterSubscriber<T>> {
+template <class T>
+class MeterSubscriber final : public SubscriberDelegate,
+                              public std::enable_shared_from_this<MeterSubscriber<T>> {
 public:
     // Never throws on malformed bytes: a result in its initial state instead.
     using Decoder = std::function<T(array_ref<char>)>;
@@ -107,8 +109,9 @@ public:
     std::vector<char> EncodeValue(boost::any) override { return {}; }
 
     // Throws std::bad_weak_ptr when not owned by a shared pointer.
-    std::shared_ptr<SubscriptionData> CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
-                                                             array_ref<char> metaData) override
+    std::shared_ptr<SubscriptionData>
+    CreateSubscriptionData(std::shared_ptr<SubscriptionConnection> connection,
+                           array_ref<char> metaData) override
     {
         MeterResults::MeterStreamDescriptor descriptor =
             MeterResults::DecodeStreamDescriptor(metaData).value_or(MeterResults::MeterStreamDescriptor{});

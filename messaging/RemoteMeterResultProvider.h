@@ -30,7 +30,8 @@ public:
     void RemoveSubscriber() override
     {
         std::uint32_t count = m_subscriberCount.load(std::memory_order_relaxed);
-        while (count > 0 && !m_subscriberCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+        while (count > 0 &&
+               !m_subscriberCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
         }
     }
     std::uint32_t GetSubscriberCount() const { return m_subscriberCount.load(std::memory_order_relaxed); }
@@ -47,11 +48,15 @@ public:
     // Emits nothing: the owner announces the change.
     void SetStreamDescriptor(MeterResults::MeterStreamDescriptor descriptor)
     {
-        m_descriptor.store(std::make_shared<const MeterResults::MeterStreamDescriptor>(std::move(descriptor)));
+        m_descriptor.store(
+            std::make_shared<const MeterResults::MeterStreamDescriptor>(std::move(descriptor)));
     }
 
 private:
-    std::shared_ptr<const MeterResults::MeterStreamDescriptor> Descriptor() const { return m_descriptor.load(); }
+    std::shared_ptr<const MeterResults::MeterStreamDescriptor> Descriptor() const
+    {
+        return m_descriptor.load();
+    }
 
     std::atomic<std::shared_ptr<const MeterResults::MeterStreamDescriptor>> m_descriptor;
     std::atomic<std::uint32_t> m_subscriberCount{0};

@@ -1,10 +1,10 @@
 // The context's interface to the other instances: publishers and their names, tracking, identity.
+#include "controller/ParamMemoryStorage.h"
+#include "controller/StringParam.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "messaging/Publisher.h"
 #include "messaging/tests/MessageBus.h"
 #include "messaging/tests/RemoteValueTree.h"
-#include "controller/ParamMemoryStorage.h"
-#include "controller/StringParam.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +29,11 @@ protected:
     {
         tree.ui.emplace("Plugin Type", Controller::KVCAny(static_cast<Controller::KVCObject*>(&pluginType)));
     }
-    std::unique_ptr<IPCInterfaceImpl> MakeB(std::vector<String> namePaths, Context::IPCInterface::PeerFilter filter)
+    std::unique_ptr<IPCInterfaceImpl> MakeB(std::vector<String> namePaths,
+                                            Context::IPCInterface::PeerFilter filter)
     {
-        return std::make_unique<IPCInterfaceImpl>(Unowned(emptyTree), b, std::move(namePaths), std::move(filter));
+        return std::make_unique<IPCInterfaceImpl>(Unowned(emptyTree), b, std::move(namePaths),
+                                                  std::move(filter));
     }
     static Context::IPCInterface::PeerFilter AcceptAll()
     {
@@ -73,7 +75,9 @@ TEST_F(IPCInterfaceTest, TrackingFollowsStartsAndStopsAndKeepsOneNameSubscriptio
     int changes = 0;
     Trackable lifetime;
     ipcB->publishersChanged.Connect(lifetime, [&] { ++changes; });
-    const auto nameSubscribers = [&] { return ipcA.GetPublisher()->GetSubscriberIDs("Global UI.Plugin Name").size(); };
+    const auto nameSubscribers = [&] {
+        return ipcA.GetPublisher()->GetSubscriberIDs("Global UI.Plugin Name").size();
+    };
 
     // Off: an arrival causes no work.
     ipcA.RecreatePublisher();

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -71,7 +71,8 @@ Copy CopyOf(const DSP::Meter::DataStreamResult& r)
     for (const auto& [index, buffer] : r.m_mapIndexToData) {
         std::vector<float>& out = c.samples[index];
         for (std::uint32_t ch = 0; ch < buffer->channelCount; ++ch)
-            out.insert(out.end(), buffer->channelPointers[ch], buffer->channelPointers[ch] + buffer->frameCount);
+            out.insert(out.end(), buffer->channelPointers[ch],
+                       buffer->channelPointers[ch] + buffer->frameCount);
     }
     c.timestamp = r.sampleTime;
     c.settle = static_cast<std::int64_t>(r.m_runningSettleCount);
@@ -116,7 +117,10 @@ protected:
         }
         template <class R> DSP::Meter::MeterResultProvider<R>* Local(const String& path) const
         {
-            return GetContext().GetValueTree()->LookupKeyPath(path.View()).GetAs<DSP::Meter::MeterResultProvider<R>>();
+            return GetContext()
+                .GetValueTree()
+                ->LookupKeyPath(path.View())
+                .GetAs<DSP::Meter::MeterResultProvider<R>>();
         }
     };
 
@@ -152,12 +156,14 @@ protected:
         params->instanceOut = &instance.core;
         params->sampleRate = 48000.0f;
         params->channelConfig = 1;
-        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, params.get()), CoreRetval::Success);
+        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, params.get()),
+                  CoreRetval::Success);
         instance.tick = m_ticks.empty() ? std::function<void()>() : m_ticks.back();
         AudioConfigurationData config{48000.0f, 1};
         EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config),
                   CoreRetval::Success);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr),
+                  CoreRetval::Success);
         ActivationData active{1, 0};
         EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &active),
                   CoreRetval::Success);
@@ -170,8 +176,10 @@ protected:
             return;
         ActivationData inactive{0, 0};
         Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &inactive);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr), CoreRetval::Success);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr),
+                  CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr),
+                  CoreRetval::Success);
         instance.core = nullptr;
     }
 
@@ -240,8 +248,10 @@ TEST_F(MeterStreamInstancesThreaded, BatchesOfOneInstanceReachTheOtherAsTheSameE
     std::optional<std::vector<std::shared_ptr<Context::IPCSubscription>>> subscriptions =
         b.GetIPC().SubscribeAll(uuidA, requests);
     ASSERT_TRUE(subscriptions);
-    auto* remoteStream = (*subscriptions)[0]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult>>();
-    auto* remoteLoudness = (*subscriptions)[1]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::SingleValueResult>>();
+    auto* remoteStream =
+        (*subscriptions)[0]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult>>();
+    auto* remoteLoudness =
+        (*subscriptions)[1]->Get<DSP::Meter::MeterResultProvider<DSP::Meter::SingleValueResult>>();
     ASSERT_NE(remoteStream, nullptr);
     ASSERT_NE(remoteLoudness, nullptr);
     EXPECT_EQ(remoteStream->GetName(), localStream->GetName());
@@ -280,8 +290,9 @@ TEST_F(MeterStreamInstancesThreaded, BatchesOfOneInstanceReachTheOtherAsTheSameE
     subscriptions.reset();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(nameWhenTold, localStream->GetName());
-    EXPECT_TRUE(b.GetIPC().GetSubscriber()->LookupKeyPath(
-                              Context::RemoteLocalKeyPath(uuidA, PluginCore::kMeterStreamPath).View())
+    EXPECT_TRUE(b.GetIPC()
+                    .GetSubscriber()
+                    ->LookupKeyPath(Context::RemoteLocalKeyPath(uuidA, PluginCore::kMeterStreamPath).View())
                     .IsEmpty());
 }
 
@@ -290,8 +301,8 @@ TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSub
     Instance& a = Create();
     Instance& b = Create();
     const Util::Uuid uuidA = a.GetIPC().GetPublisherUUID();
-    std::shared_ptr<Context::IPCSubscription> subscription = b.GetIPC().Subscribe(
-        uuidA, {Context::IPCRequestKind::DataStream, PluginCore::kMeterStreamPath});
+    std::shared_ptr<Context::IPCSubscription> subscription =
+        b.GetIPC().Subscribe(uuidA, {Context::IPCRequestKind::DataStream, PluginCore::kMeterStreamPath});
     ASSERT_TRUE(subscription);
     auto* remote = subscription->Get<DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult>>();
     ASSERT_NE(remote, nullptr);
@@ -303,7 +314,8 @@ TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSub
     ServiceAll();
     // The provider stays, with the description it had, until B lets go of it.
     EXPECT_EQ(remote->GetSamplingRate(), 48000.0f);
-    EXPECT_EQ(b.GetIPC().GetSubscriber()->GetPublisherState(uuidA), RemoteKVC::Subscriber::PublisherState::DISCONNECTED);
+    EXPECT_EQ(b.GetIPC().GetSubscriber()->GetPublisherState(uuidA),
+              RemoteKVC::Subscriber::PublisherState::DISCONNECTED);
     subscription.reset();
     Destroy(b);
 }

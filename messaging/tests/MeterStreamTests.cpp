@@ -18,9 +18,9 @@
 namespace {
 
 using namespace RemoteValueTest;
-using DSP::Meter::Level::LevelResult;
 using DSP::Meter::MeterResultProvider;
 using DSP::Meter::SingleValueResult;
+using DSP::Meter::Level::LevelResult;
 using MeterResults::MeterStreamDescriptor;
 
 // A local provider of the publishing instance: counts its subscribers and emits what the test gives.
@@ -107,11 +107,17 @@ protected:
     FakeProvider<LevelResult> level;
     std::shared_ptr<MessageBus::Endpoint> a = bus.Add(1);
     std::shared_ptr<MessageBus::Endpoint> b = bus.Add(2);
-    Context::IPCInterfaceImpl ipcA{std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &tree.root), a,
-                                   {"Global UI.Plugin Name"}, AcceptAll()};
+    Context::IPCInterfaceImpl ipcA{
+        std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &tree.root),
+        a,
+        {"Global UI.Plugin Name"},
+        AcceptAll()};
     Controller::KeyValueCodingMap emptyTree;
-    Context::IPCInterfaceImpl ipcB{std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &emptyTree), b,
-                                   {"Global UI.Plugin Name"}, AcceptAll()};
+    Context::IPCInterfaceImpl ipcB{
+        std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &emptyTree),
+        b,
+        {"Global UI.Plugin Name"},
+        AcceptAll()};
     const Util::Uuid uuidA = ipcA.GetPublisherUUID();
 };
 
@@ -181,7 +187,7 @@ TEST_F(MeterStreamTest, NothingIsDeliveredWhileTheRemoteProviderHasNoReader)
 TEST_F(MeterStreamTest, ARequestOfAnotherKindThanTheObjectIsRefusedAndLeavesNothingBehind)
 {
     const std::vector<Context::IPCSubscriptionRequest> refused = {
-        {Context::IPCRequestKind::LevelStream, "meter.single"},    // provider of another type
+        {Context::IPCRequestKind::LevelStream, "meter.single"},         // provider of another type
         {Context::IPCRequestKind::SingleValueStream, "Global UI.gain"}, // a parameter
         {Context::IPCRequestKind::SingleValueStream, "meter.none"},
         {Context::IPCRequestKind::FloatParam, "Global UI.Plugin Name"},
@@ -216,7 +222,8 @@ TEST_F(MeterStreamTest, SubscribeAllIsAllOrNothing)
 
     // Two subscriptions of one path share the local provider; the remote one ends with the last.
     const std::vector<Context::IPCSubscriptionRequest> twice = {
-        {Context::IPCRequestKind::LevelStream, "meter.level"}, {Context::IPCRequestKind::LevelStream, "meter.level"}};
+        {Context::IPCRequestKind::LevelStream, "meter.level"},
+        {Context::IPCRequestKind::LevelStream, "meter.level"}};
     auto both = ipcB.SubscribeAll(uuidA, twice);
     ASSERT_TRUE(both);
     EXPECT_EQ((*both)[0]->object.GetAs<MeterResultProvider<LevelResult>>(),
@@ -271,8 +278,8 @@ TEST_F(MeterSubscriptionDataTest, MalformedMessagesEmitNothingAndABadElementGive
     const auto reader = DSP::Meter::MeterSubscriberSentry::Make(&data->GetProvider());
 
     const std::vector<std::vector<char>> malformed = {
-        {char(0x81), char(0xa1), 'a', 1}, // a map
-        {char(0x91), 5},                  // an array holding an integer
+        {char(0x81), char(0xa1), 'a', 1},                             // a map
+        {char(0x91), 5},                                              // an array holding an integer
         {char(0xdd), char(0xff), char(0xff), char(0xff), char(0xff)}, // announces 2^32-1 elements
         {char(0xc1)},
         {},
@@ -315,8 +322,9 @@ TEST_F(MeterSubscriptionDataTest, ARelinkAnnouncesOnlyADescriptionThatDiffers)
     notANumber.samplingRate = std::numeric_limits<float>::quiet_NaN();
     const std::vector<char> noise = {char(0xc1)};
     for (const std::vector<char>& reply :
-         {MeterResults::EncodeStreamDescriptor(described), noise, MeterResults::EncodeStreamDescriptor(faster),
-          MeterResults::EncodeStreamDescriptor(faster), MeterResults::EncodeStreamDescriptor(notANumber),
+         {MeterResults::EncodeStreamDescriptor(described), noise,
+          MeterResults::EncodeStreamDescriptor(faster), MeterResults::EncodeStreamDescriptor(faster),
+          MeterResults::EncodeStreamDescriptor(notANumber),
           MeterResults::EncodeStreamDescriptor(notANumber)}) {
         data->Disconnect();
         EXPECT_FALSE(data->IsLinked());
