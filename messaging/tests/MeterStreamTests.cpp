@@ -235,6 +235,34 @@ TEST_F(MeterStreamTest, SubscribeAllIsAllOrNothing)
     EXPECT_EQ(level.subscribers, 0);
 }
 
+TEST(MeterPublishTest, ABindingNotOwnedBySharedPointerThrowsAndGoneBindingsSendEmptyElements)
+{
+    FakeProvider<SingleValueResult> provider;
+    const auto encoder = [](const SingleValueResult& r) { return MeterResults::EncodeResult(r); };
+    const Controller::KVCAny value(static_cast<Controller::KVCObject*>(&provider));
+    std::vector<std::vector<char>> sent;
+    const RKVCLite::PublishDelegate::Callback send = [&](array_ref<char> bytes) {
+        sent.emplace_back(bytes.begin(), bytes.end());
+    };
+
+    RKVCLite::MeterPublish<SingleValueResult> unowned(encoder);
+    EXPECT_THROW(unowned.SubscribeWithCallback(value, send), std::bad_weak_ptr);
+    EXPECT_EQ(provider.subscribers, 0);
+
+    auto binding = std::make_shared<RKVCLite::MeterPublish<SingleValueResult>>(encoder);
+    auto result = binding->SubscribeWithCallback(value, send);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(provider.subscribers, 1);
+    binding.reset();
+    provider.Emit({Single(1.0f, 1), Single(2.0f, 2)});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::vector<char>{char(0x92), char(0xc4), 0, char(0xc4), 0}));
+    result.reset();
+    EXPECT_EQ(provider.subscribers, 0);
+    provider.Emit({Single(3.0f, 3)});
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 class NoConnection final : public RemoteKVC::SubscriberDelegate::SubscriptionConnection {
 public:
     std::optional<std::vector<char>> GetValue() override { return std::nullopt; }
