@@ -124,3 +124,38 @@ TEST(WindowDraw, PaletteNotificationRunsChildrenFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Invalidations inside a window that owns a layer go to that layer; RepaintNow paints even a
+// hidden window's area.
+TEST(WindowDraw, OverlayLayersAndHiddenRepaints)
+{
+    struct Layered : TestWindow {
+        using TestWindow::TestWindow;
+        UI::Window* GetOwningOverlay() override { return this; }
+    };
+    DrawScene s;
+    auto* root = new TestWindow(&s.frame, nullptr, "root", {0, 47, 0, 31}, 0xFF000000u);
+    auto* layer = new Layered(&s.frame, root, "layer", {10, 19, 10, 19}, 0xFFFFFFFFu);
+    auto* inside = new TestWindow(&s.frame, layer, "inside", {1, 2, 1, 2}, 0xFFFF0000u);
+    s.frame.ClearDirtyRects();
+    inside->Invalidate();
+    root->Invalidate();
+    EXPECT_EQ(s.frame.GetLayerDirtyRects(layer), (std::vector<Rect>{{11, 12, 11, 12}}));
+    EXPECT_EQ(s.frame.GetDirtyRects(), (std::vector<Rect>{{0, 47, 0, 31}}));
+
+    s.frame.ClearDirtyRects();
+    root->Hide();
+    s.frame.ClearDirtyRects();
+    const int before = root->draws;
+    root->RepaintNow(Rect{0, 3, 0, 3});
+    EXPECT_TRUE(s.frame.GetDirtyRects().empty());
+    // The frame skips hidden top-level windows while painting the area.
+    EXPECT_EQ(root->draws, before);
+    root->Show();
+    root->RepaintNow(Rect{0, 3, 0, 3});
+    EXPECT_EQ(root->draws, before + 1);
+}
+
+} // namespace
