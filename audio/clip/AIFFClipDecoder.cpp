@@ -1,5 +1,6 @@
 #include "audio/clip/ClipDecoder.h"
 #include "audio/clip/File.h"
+#include "audio/clip/detail/ByteFields.h"
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/Stream.h"
 
@@ -19,11 +20,11 @@ constexpr std::uint32_t kSSND = FourCC("SSND");
 
 std::uint32_t U32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    return detail::Field32(p, true);
 }
 std::uint16_t U16(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    return detail::Field16(p, true);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "audio/clip/ClipDecoder.h"
 
 #include "audio/clip/File.h"
+#include "audio/clip/detail/ByteFields.h"
 #include "audio/decode/detail/SampleBlocks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace Neuron::Decode {
 
@@ -13,15 +15,12 @@ namespace {
 
 std::int32_t Int32At(const std::uint8_t* p, bool bigEndian)
 {
-    const std::uint32_t v =
-        bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3])
-                  : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
-    return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(detail::Field32(p, bigEndian));
 }
 
 std::int16_t Int16At(const std::uint8_t* p, bool bigEndian)
 {
-    return static_cast<std::int16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]));
+    return static_cast<std::int16_t>(detail::Field16(p, bigEndian));
 }
 
 float FloatAt(const std::uint8_t* p, bool bigEndian)
@@ -84,22 +83,28 @@ void FileDecoder::Close()
         m_file->Close();
 }
 
-void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, float* destination)
+template <class T> void FileDecoder::ConvertTo(const std::uint8_t* bytes, std::uint64_t count, T* destination)
 {
     const bool be = m_bigEndian;
+    // Wider than float: single precision gets the dithered narrowing.
+    auto wide = [this](double value) {
+        if constexpr (std::is_same_v<T, float>)
+            return Util::DitheredNarrow(m_dither, value);
+        else
+            return value;
+    };
     switch (m_bytesPerSample) {
     case 1:
         for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = static_cast<float>(static_cast<int>(bytes[i]) - 128) * 0x1p-7f;
+            destination[i] = static_cast<T>((static_cast<int>(bytes[i]) - 128) * 0x1p-7);
         break;
     case 2:
         for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = static_cast<float>(Int16At(bytes + 2 * i, be)) * 0x1p-15f;
+            destination[i] = static_cast<T>(Int16At(bytes + 2 * i, be) * 0x1p-15);
         break;
     case 3:
         for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] =
-                static_cast<float>(Audio::Decode::detail::Sample24(bytes + 3 * i, be)) * 0x1p-23f;
+            destination[i] = static_cast<T>(Audio::Decode::detail::Sample24(bytes + 3 * i, be) * 0x1p-23);
         break;
     case 4:
         if (m_isFloat) {
@@ -107,50 +112,26 @@ void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, float*
                 destination[i] = FloatAt(bytes + 4 * i, be);
         } else {
             for (std::uint64_t i = 0; i < count; ++i)
-                destination[i] = Util::DitheredNarrow(m_dither, Int32At(bytes + 4 * i, be) * 0x1p-31);
+                destination[i] = wide(Int32At(bytes + 4 * i, be) * 0x1p-31);
         }
         break;
     case 8:
         for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = Util::DitheredNarrow(m_dither, DoubleAt(bytes + 8 * i));
+            destination[i] = wide(DoubleAt(bytes + 8 * i));
         break;
     default:
-        std::fill(destination, destination + count, 0.0f);
+        std::fill(destination, destination + count, T(0));
     }
 }
 
-void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, double* destination) const
+void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, float* destination)
 {
-    const bool be = m_bigEndian;
-    switch (m_bytesPerSample) {
-    case 1:
-        for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = (static_cast<int>(bytes[i]) - 128) * 0x1p-7;
-        break;
-    case 2:
-        for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = Int16At(bytes + 2 * i, be) / 32768.0;
-        break;
-    case 3:
-        for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = Audio::Decode::detail::Sample24(bytes + 3 * i, be) * 0x1p-23;
-        break;
-    case 4:
-        if (m_isFloat) {
-            for (std::uint64_t i = 0; i < count; ++i)
-                destination[i] = FloatAt(bytes + 4 * i, be);
-        } else {
-            for (std::uint64_t i = 0; i < count; ++i)
-                destination[i] = Int32At(bytes + 4 * i, be) * 0x1p-31;
-        }
-        break;
-    case 8:
-        for (std::uint64_t i = 0; i < count; ++i)
-            destination[i] = DoubleAt(bytes + 8 * i);
-        break;
-    default:
-        std::fill(destination, destination + count, 0.0);
-    }
+    ConvertTo(bytes, count, destination);
+}
+
+void FileDecoder::Convert(const std::uint8_t* bytes, std::uint64_t count, double* destination)
+{
+    ConvertTo(bytes, count, destination);
 }
 
 namespace NoFile {

@@ -79,7 +79,9 @@ protected:
     bool IsExtraChunk(std::uint32_t id) const;
     // The stored samples in `bytes` (count values) as floats or doubles.
     void Convert(const std::uint8_t* bytes, std::uint64_t count, float* destination);
-    void Convert(const std::uint8_t* bytes, std::uint64_t count, double* destination) const;
+    void Convert(const std::uint8_t* bytes, std::uint64_t count, double* destination);
+
+    template <class T> void ConvertTo(const std::uint8_t* bytes, std::uint64_t count, T* destination);
 
     mutable Atomic::CriticalSection m_lock;
     FilePath m_path;

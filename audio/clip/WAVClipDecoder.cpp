@@ -1,5 +1,6 @@
 #include "audio/clip/ClipDecoder.h"
 #include "audio/clip/File.h"
+#include "audio/clip/detail/ByteFields.h"
 #include "audio/decode/Stream.h"
 #include "audio/decode/WAVDecoder.h"
 
@@ -22,20 +23,15 @@ constexpr std::uint32_t kData = FourCC("data");
 
 std::uint32_t Id(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    return detail::Field32(p, true);
 }
 std::uint16_t U16(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return detail::Field16(p, false);
 }
 std::uint32_t U32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint64_t U64(const std::uint8_t* p)
-{
-    return std::uint64_t(U32(p)) | std::uint64_t(U32(p + 4)) << 32;
+    return detail::Field32(p, false);
 }
 
 OpenResult Fail(std::int32_t code, String message = String())
@@ -121,7 +117,7 @@ OpenResult Decoder::ParseHeader()
         std::uint8_t body[1024];
         if (!file.Read(size, body, std::nullopt, nullptr))
             return Fail(1, "Invalid RF64 header: can't read 'ds64' chunk");
-        m_ds64DataSize = U64(body + 8);
+        m_ds64DataSize = detail::Field64LE(body + 8);
         m_hasDs64 = true;
     }
 

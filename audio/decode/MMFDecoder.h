@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/decode/detail/DecoderBase.h"
+#include "audio/decode/detail/MemoryDecoder.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@ namespace Audio::Decode::MMF {
 // whole into memory by Open as 32-bit floats, one buffer per channel; reads and seeks then only
 // copy. Every decoded frame belongs to the stream; a decode that stops early opens with the frames
 // before the stop and reports itself truncated. One thread at a time.
-class Decoder final : public detail::FloatDecoderBase {
+class Decoder final : public detail::MemoryDecoder {
 public:
     explicit Decoder(const FilePath& path);
     ~Decoder() override;
@@ -22,16 +22,9 @@ public:
     std::uint32_t GetType() const override { return static_cast<std::uint32_t>(DecoderKind::MMF); }
     DecodeResult<WaveFormat> Open() override;
     bool IsTruncated() const override { return m_truncated; }
-    DecodeResult<void> Seek(std::uint32_t frame) override;
-    DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
-                                            std::uint32_t& framesRead) override;
-    DecodeResult<void> ReadFloatDeinterleaved(std::uint32_t frames, float** channelBuffers,
-                                              std::uint32_t& framesRead) override;
     DecodeResult<void> Close() override;
 
 private:
-    std::vector<std::vector<float>> m_channelData;
-    std::vector<const float*> m_channelTable;
     bool m_truncated = false;
 };
 

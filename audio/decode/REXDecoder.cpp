@@ -15,7 +15,7 @@ constexpr double kPulsesPerQuarter = 15360.0;
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : FloatDecoderBase(path)
+Decoder::Decoder(const FilePath& path) : MemoryDecoder(path)
 {
     const std::int32_t result = Library::Initialise();
     m_holdsLibrary = result == Library::kOk || result == Library::kAlreadyLoaded;
@@ -131,9 +131,10 @@ DecodeResult<void> Decoder::Render(std::intptr_t handle)
 {
     const std::uint32_t channels = m_format.channels;
     try {
-        m_channels.assign(channels, std::vector<float>());
-        for (auto& channel : m_channels)
+        m_channelData.assign(channels, std::vector<float>());
+        for (auto& channel : m_channelData)
             channel.assign(m_length, 0.0f);
+        m_channelTable.assign(channels, nullptr);
     } catch (const std::bad_alloc&) {
         return MakeError("File too large to fit in memory");
     }
@@ -166,36 +167,11 @@ DecodeResult<void> Decoder::Render(std::intptr_t handle)
             float* samples = outputs[c];
             for (std::uint32_t j = 0; j < k; ++j)
                 samples[n - k + j] *= 1.0f - static_cast<float>(j) / static_cast<float>(k);
-            float* target = m_channels[c].data() + m_sliceStarts[i];
+            float* target = m_channelData[c].data() + m_sliceStarts[i];
             for (std::uint32_t j = 0; j < n; ++j)
                 target[j] += samples[j];
         }
     }
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::Seek(std::uint32_t frame)
-{
-    if (auto decided = CheckSeek(frame))
-        return *decided;
-    m_position = frame;
-    return XqCore::success();
-}
-
-DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
-                                                 std::uint32_t& framesRead)
-{
-    std::uint32_t n = 0;
-    if (auto decided = BeginRead("ReadFloatInterleaved %1 when not sync'd", frames, framesRead, n))
-        return *decided;
-    const std::uint32_t channels = m_format.channels;
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        const float* source = m_channels[c].data() + m_position;
-        for (std::uint32_t i = 0; i < n; ++i)
-            destination[std::size_t(i) * channels + c] = source[i];
-    }
-    framesRead = n;
-    m_position += n;
     return XqCore::success();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/decode/detail/DecoderBase.h"
+#include "audio/decode/detail/MemoryDecoder.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,7 @@ namespace Audio::Decode::REX {
 // Every decoder holds one initialisation of the process-wide REX library from construction to
 // destruction, so the library goes when its last decoder does. One thread at a time; Open
 // allocates the whole loop, reads allocate only scratch space for a larger block than before.
-class Decoder : public detail::FloatDecoderBase {
+class Decoder : public detail::MemoryDecoder {
 public:
     explicit Decoder(const FilePath& path);
     ~Decoder() override;
@@ -27,9 +27,6 @@ public:
 
     std::uint32_t GetType() const override { return static_cast<std::uint32_t>(DecoderKind::REX); }
     DecodeResult<WaveFormat> Open() override;
-    DecodeResult<void> Seek(std::uint32_t frame) override;
-    DecodeResult<void> ReadFloatInterleaved(std::uint32_t frames, float* destination,
-                                            std::uint32_t& framesRead) override;
     DecodeResult<void> Close() override;
     LoopLength GetLoopLength() const { return m_loopLength; }
 
@@ -39,7 +36,6 @@ private:
     bool m_holdsLibrary = false;
     std::vector<std::uint32_t> m_sliceStarts;
     std::vector<std::uint32_t> m_sliceLengths; // frames mixed in; 0 leaves the slice out
-    std::vector<std::vector<float>> m_channels;
     std::vector<float> m_slice;
     LoopLength m_loopLength;
 };
