@@ -235,6 +235,27 @@ TEST_F(MeterStreamTest, SubscribeAllIsAllOrNothing)
     EXPECT_EQ(level.subscribers, 0);
 }
 
+TEST_F(MeterStreamTest, TheContextsResolveGivesTheLocalObjectsOfEveryKey)
+{
+    std::optional<Context::IPCInterface::Resolved> resolved =
+        ipcB.Resolve(uuidA, {{"meter.level", 6}, {"Global UI.mode", 1}, {"Global UI.gain", 2}});
+    ASSERT_TRUE(resolved);
+    ASSERT_EQ(resolved->values.size(), 3u);
+    EXPECT_NE(resolved->values[0].GetAs<MeterResultProvider<LevelResult>>(), nullptr);
+    auto* mode = resolved->values[1].GetAs<Controller::EnumParam>();
+    auto* gain = resolved->values[2].GetAs<Controller::FloatParam>();
+    ASSERT_TRUE(mode && gain);
+    tree.gain.SetValue(-3.0f);
+    EXPECT_EQ(gain->GetValue(), -3.0f);
+    EXPECT_EQ(level.subscribers, 1);
+    resolved.reset();
+    EXPECT_EQ(level.subscribers, 0);
+
+    for (int kind : {-1, 10})
+        EXPECT_FALSE(ipcB.Resolve(uuidA, {{"meter.level", 6}, {"Global UI.gain", kind}})) << kind;
+    EXPECT_EQ(level.subscribers, 0);
+}
+
 TEST(MeterPublishTest, ABindingNotOwnedBySharedPointerThrowsAndGoneBindingsSendEmptyElements)
 {
     FakeProvider<SingleValueResult> provider;
