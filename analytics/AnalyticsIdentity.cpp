@@ -7,8 +7,12 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -24,6 +28,10 @@ using XqCore::Private::ConfigFileImpl;
 using XqCore::Private::String;
 
 constexpr std::string_view kSalt = XQ_ANALYTICS_DISTINCT_ID_SALT;
+// Names this application when the machine's id is turned into an id of its own: the machine id
+// itself is never sent (its own documentation asks that it stay on the machine).
+constexpr std::array<unsigned char, 16> kMachineIdApplication = {0x5e, 0x1c, 0x9a, 0x27, 0xd4, 0x63, 0x4b, 0x0f,
+                                                                 0x8e, 0x31, 0xa6, 0x7d, 0x02, 0xc5, 0x99, 0x4e};
 static_assert(kSalt.size() == 24, "the salt is the base64 form of 16 bytes");
 
 ConfigFileImpl SharedStore()
@@ -77,9 +85,40 @@ std::string GetOrCreateRandomId(ConfigFileImpl& store)
     return id;
 }
 
+std::string MachineSpecificUuid(std::string_view machineUuid)
+{
+    std::string hex(machineUuid);
+    std::erase(hex, '-');
+    if (hex.size() != 32 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(c); }))
+        return {};
+    std::array<unsigned char, 16> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const auto byte = std::strtoul(hex.substr(2 * i, 2).c_str(), nullptr, 16);
+        key[i] = static_cast<unsigned char>(byte);
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    const bool ok = HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), kMachineIdApplication.data(),
+                         kMachineIdApplication.size(), digest.data(), &length) != nullptr &&
+                    length == 32;
+    OPENSSL_cleanse(key.data(), key.size());
+    if (!ok)
+        return {};
+    digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x40);
+    digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        fmt::format_to(std::back_inserter(text), "{:02X}", digest[i]);
+    }
+    OPENSSL_cleanse(digest.data(), digest.size());
+    return text;
+}
+
 std::string GetHardwareUUID()
 {
-    return XqPlatform::SysInfo::MachineUuid();
+    return MachineSpecificUuid(XqPlatform::SysInfo::MachineUuid());
 }
 
 std::string GetMachineId()

@@ -18,8 +18,12 @@ std::string GetOrCreateUserId();
 std::string GetOrCreateRandomId(XqCore::Private::ConfigFileImpl& store);
 // "qlam-machine-id" of the shared store, filled from GetHardwareUUID when missing; may be empty.
 std::string GetMachineId();
-// The machine's UUID text; empty when the system names none.
+// An id of this machine for this application, as upper-case UUID text: HMAC-SHA256 keyed with the
+// machine's UUID over a fixed application id, cut to 16 bytes and marked version 4; the machine's
+// own id cannot be recovered from it. Empty when the system names no machine id.
 std::string GetHardwareUUID();
+// The same from a given machine UUID text (32 hexadecimal digits, with or without '-').
+std::string MachineSpecificUuid(std::string_view machineUuid);
 // "qlam-distinct-id" of the shared store, created when missing; empty when it cannot be stored.
 std::string GetOrCreateSharedDistinctId();
 // (source kind, hashed id): the kind is "user" (the installer's last user name), "machine" (the

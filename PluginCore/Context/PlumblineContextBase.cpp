@@ -107,14 +107,6 @@ void PlumblineContextBase::PostAction(boost::any action) const
     m_store->DispatchAny(action);
 }
 
-std::map<String, Plumbline::EventTracker> PlumblineContextBase::GetEventTrackers() const
-{
-    std::map<String, Plumbline::EventTracker> trackers;
-    for (auto& [name, tracker] : Plumbline::MakeEventTrackers())
-        trackers.emplace(name, std::move(tracker));
-    return trackers;
-}
-
 bool PlumblineContextBase::AcceptPeer(IPCInterface& ipc, Util::Uuid instance)
 {
     const std::optional<String> version = ipc.GetRemoteString(instance, "veltrane2.version");

@@ -2,7 +2,6 @@
 
 #include "PluginCore/Context/ConnectionSelection.h"
 #include "PluginCore/Context/ContextSubsystems.h"
-#include "PluginCore/Context/EventTrackers.h"
 #include "PluginCore/Context/IPCInterface.h"
 #include "PluginCore/Context/MessageClient_SharedDataMux.h"
 #include "PluginCore/Context/OneToOneConnection.h"
@@ -102,9 +101,6 @@ public:
     static std::optional<std::uint32_t> ParseColour(const String& text);
     // Whether a remote instance is followed: its "veltrane2.version" begins with "2" before any '.'.
     static bool AcceptPeer(IPCInterface& ipc, Util::Uuid instance);
-
-    // The usage-event trackers of this context: the product's own, added to any of the base's.
-    virtual std::map<String, Plumbline::EventTracker> GetEventTrackers() const;
 
     // The editor's main view; the editor sets it once the view exists.
     void SetEditorWindow(std::weak_ptr<EditorView> view);

@@ -369,7 +369,8 @@ void Plugin::postInit()
                 m_analytics = factory(*this);
             if (m_analytics) {
                 std::shared_ptr<PluginAnalytics> analytics = m_analytics;
-                store->AddHandler([analytics](const boost::any& event, XqBase::State) { analytics->OnEvent(event); });
+                store->AddHandler(
+                    [analytics](const boost::any& event, XqBase::State state) { analytics->OnEvent(event, state); });
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginCore/Context/Store.h"
+
 #include <boost/any.hpp>
 
 #include <functional>
@@ -16,8 +18,8 @@ class Plugin;
 class PluginAnalytics {
 public:
     virtual ~PluginAnalytics() = default;
-    // One dispatched event with the store's state handle (type-erased).
-    virtual void OnEvent(const boost::any& event) = 0;
+    // One dispatched event (type-erased) with the store's state handle.
+    virtual void OnEvent(const boost::any& event, XqBase::State state) = 0;
     virtual bool IsEnabled() const = 0;
 };
 

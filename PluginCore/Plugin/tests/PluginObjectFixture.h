@@ -132,7 +132,7 @@ protected:
 // Events the instance dispatched, through the analytics seam.
 class RecordingAnalytics : public PluginAnalytics {
 public:
-    void OnEvent(const boost::any& event) override { events.push_back(event); }
+    void OnEvent(const boost::any& event, XqBase::State) override { events.push_back(event); }
     bool IsEnabled() const override { return false; }
     template <class T> std::vector<T> Of() const
     {

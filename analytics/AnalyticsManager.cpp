@@ -1,0 +1,87 @@
+#include "analytics/AnalyticsManager.h"
+
+#include "XqBase/common/ConfigFileImpl.h"
+#include "analytics/AnalyticsIdentity.h"
+#include "analytics/MixpanelAnalyticsDispatcher.h"
+
+#include <string>
+
+#if !defined(XQ_ANALYTICS_PRODUCTION_TOKEN) || !defined(XQ_ANALYTICS_TEST_TOKEN)
+#error "the analytics project tokens are build settings (analytics/CMakeLists.txt)"
+#endif
+
+namespace Analytics {
+namespace {
+
+using XqCore::Private::ConfigFileImpl;
+using XqCore::Private::String;
+
+constexpr std::string_view kProductionToken = XQ_ANALYTICS_PRODUCTION_TOKEN;
+constexpr std::string_view kTestToken = XQ_ANALYTICS_TEST_TOKEN;
+static_assert(kProductionToken.size() == 32 && kTestToken.size() == 32, "a project token has 32 hex digits");
+
+ConfigFileImpl DeveloperStore()
+{
+    return ConfigFileImpl(String("SOFTWARE/xqodev/config"));
+}
+
+} // namespace
+
+void AnalyticsManager::SetEnabled(bool on)
+{
+    if (on) {
+        if (!m_backend)
+            m_backend = m_factory();
+        return;
+    }
+    if (m_backend) {
+        m_backend->DeleteAllStoredMessages();
+        m_backend.reset();
+    }
+}
+
+void AnalyticsManager::SendEvent(TrackedEvent& event)
+{
+    if (m_backend)
+        m_backend->SendEvent(event);
+}
+
+void AnalyticsManager::SendProfileUpdate(std::string_view name, const PropertyValue& value)
+{
+    if (m_backend)
+        m_backend->SendProfileUpdate(name, value);
+}
+
+std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String&, bool allowed,
+                                                         const std::optional<std::filesystem::path>& database)
+{
+    const bool on = makerStore.GetBool("EnableAnalytics", false) && allowed;
+    auto manager = std::make_shared<AnalyticsManager>([database]() -> std::shared_ptr<AnalyticsBackend> {
+        return std::make_shared<MixpanelAnalyticsDispatcher>(database, GetOrCreateUserId(), GetProjectToken());
+    });
+    manager->SetEnabled(on);
+    return manager;
+}
+
+std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String& name, bool allowed,
+                                                         const std::filesystem::path& database)
+{
+    return CreateAnalyticsManager(makerStore, name, allowed, std::optional<std::filesystem::path>(database));
+}
+
+std::string_view GetProjectToken()
+{
+    return IsAnalyticsTestEnabled() ? kTestToken : kProductionToken;
+}
+
+bool IsAnalyticsTestEnabled()
+{
+    return DeveloperStore().GetUInt("AnalyticsTest", 0) != 0;
+}
+
+void SetAnalyticsTestEnabled(unsigned value)
+{
+    DeveloperStore().SetUInt("AnalyticsTest", value);
+}
+
+} // namespace Analytics
