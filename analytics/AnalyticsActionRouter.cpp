@@ -68,13 +68,14 @@ private:
 };
 
 AnalyticsActionRouter::AnalyticsActionRouter(std::shared_ptr<AnalyticsManager> manager,
-                                             const EventTrackerMap& trackers, SuperPropertyMap superProperties,
+                                             const EventTrackerMap& trackers,
+                                             SuperPropertyMap superProperties,
                                              PersistentState persistentState,
                                              XqCore::Private::ConfigFileImpl* makerStore,
                                              std::function<void()> optInDialogSeen, Clock clock)
     : m_manager(std::move(manager)), m_superProperties(std::move(superProperties)),
-      m_persistentState(persistentState), m_makerStore(makerStore), m_optInDialogSeen(std::move(optInDialogSeen)),
-      m_clock(std::move(clock))
+      m_persistentState(persistentState), m_makerStore(makerStore),
+      m_optInDialogSeen(std::move(optInDialogSeen)), m_clock(std::move(clock))
 {
     m_trackers.reserve(trackers.size());
     for (const auto& [name, factory] : trackers)

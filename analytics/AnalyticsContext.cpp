@@ -36,8 +36,8 @@ EventTrackerMap AnalyticsContext::GetEventTrackers() const
                                 {{"Sampling Rate", static_cast<double>(action.sampleRate)},
                                  {"Channel Count", static_cast<double>(action.channelCount)}}};
         }));
-    trackers["Event From WebView"] =
-        OnAction<EventFromWebView>(Track([](const EventFromWebView& action, XqBase::State) { return action.event; }));
+    trackers["Event From WebView"] = OnAction<EventFromWebView>(
+        Track([](const EventFromWebView& action, XqBase::State) { return action.event; }));
     trackers["Module Preset Saved"] =
         OnAction<SaveModulePreset>(Track([](const SaveModulePreset& action, XqBase::State) {
             return TrackedEvent{"Module Preset Saved",

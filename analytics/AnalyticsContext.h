@@ -22,7 +22,8 @@
 namespace Analytics {
 
 // (dispatcher, action, state, persistent state): sends events when the action is of its kind.
-using EventTracker = std::function<void(AnalyticsDispatcher&, const boost::any&, XqBase::State, PersistentState)>;
+using EventTracker =
+    std::function<void(AnalyticsDispatcher&, const boost::any&, XqBase::State, PersistentState)>;
 // A new tracker with fresh state at each call.
 using EventTrackerFactory = std::function<EventTracker()>;
 // Tracker name (the name of its event) to factory; byte-wise order; a merge keeps present entries.
@@ -46,8 +47,8 @@ inline auto EventWithName(std::string_view name)
 // A tracker body that builds the event from the action and sends it.
 template <class Builder> auto Track(Builder builder)
 {
-    return [builder = std::move(builder)](AnalyticsDispatcher& dispatcher, const auto& action, XqBase::State state,
-                                          PersistentState) {
+    return [builder = std::move(builder)](AnalyticsDispatcher& dispatcher, const auto& action,
+                                          XqBase::State state, PersistentState) {
         TrackedEvent event = builder(action, state);
         dispatcher.SendEvent(event);
     };

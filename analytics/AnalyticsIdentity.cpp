@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -30,8 +30,8 @@ using XqCore::Private::String;
 constexpr std::string_view kSalt = XQ_ANALYTICS_DISTINCT_ID_SALT;
 // Names this application when the machine's id is turned into an id of its own: the machine id
 // itself is never sent (its own documentation asks that it stay on the machine).
-constexpr std::array<unsigned char, 16> kMachineIdApplication = {0x5e, 0x1c, 0x9a, 0x27, 0xd4, 0x63, 0x4b, 0x0f,
-                                                                 0x8e, 0x31, 0xa6, 0x7d, 0x02, 0xc5, 0x99, 0x4e};
+constexpr std::array<unsigned char, 16> kMachineIdApplication = {
+    0x5e, 0x1c, 0x9a, 0x27, 0xd4, 0x63, 0x4b, 0x0f, 0x8e, 0x31, 0xa6, 0x7d, 0x02, 0xc5, 0x99, 0x4e};
 static_assert(kSalt.size() == 24, "the salt is the base64 form of 16 bytes");
 
 ConfigFileImpl SharedStore()

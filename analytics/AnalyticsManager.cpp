@@ -52,19 +52,21 @@ void AnalyticsManager::SendProfileUpdate(std::string_view name, const PropertyVa
         m_backend->SendProfileUpdate(name, value);
 }
 
-std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String&, bool allowed,
+std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String&,
+                                                         bool allowed,
                                                          const std::optional<std::filesystem::path>& database)
 {
     const bool on = makerStore.GetBool("EnableAnalytics", false) && allowed;
     auto manager = std::make_shared<AnalyticsManager>([database]() -> std::shared_ptr<AnalyticsBackend> {
-        return std::make_shared<MixpanelAnalyticsDispatcher>(database, GetOrCreateUserId(), GetProjectToken());
+        return std::make_shared<MixpanelAnalyticsDispatcher>(database, GetOrCreateUserId(),
+                                                             GetProjectToken());
     });
     manager->SetEnabled(on);
     return manager;
 }
 
-std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String& name, bool allowed,
-                                                         const std::filesystem::path& database)
+std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(ConfigFileImpl& makerStore, const String& name,
+                                                         bool allowed, const std::filesystem::path& database)
 {
     return CreateAnalyticsManager(makerStore, name, allowed, std::optional<std::filesystem::path>(database));
 }

@@ -44,9 +44,9 @@ private:
 // read the user id and the project token anew whenever analytics is switched on. It starts on
 // when "EnableAnalytics" of the maker-wide store is set and `allowed` holds. The name is accepted
 // for the callers' sake and not used.
-std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(XqCore::Private::ConfigFileImpl& makerStore,
-                                                         const XqCore::Private::String& name, bool allowed,
-                                                         const std::optional<std::filesystem::path>& database);
+std::shared_ptr<AnalyticsManager>
+CreateAnalyticsManager(XqCore::Private::ConfigFileImpl& makerStore, const XqCore::Private::String& name,
+                       bool allowed, const std::optional<std::filesystem::path>& database);
 std::shared_ptr<AnalyticsManager> CreateAnalyticsManager(XqCore::Private::ConfigFileImpl& makerStore,
                                                          const XqCore::Private::String& name, bool allowed,
                                                          const std::filesystem::path& database);

@@ -30,7 +30,8 @@ std::filesystem::path PluginAnalyticsDatabase(const Plugin& plugin)
     return std::filesystem::path(folder.GetString().StdString()) / "analytics.db";
 }
 
-std::shared_ptr<InstanceAnalytics> CreateInstanceAnalytics(Plugin& plugin, std::shared_ptr<AnalyticsManager> manager)
+std::shared_ptr<InstanceAnalytics> CreateInstanceAnalytics(Plugin& plugin,
+                                                           std::shared_ptr<AnalyticsManager> manager)
 {
     auto* context = dynamic_cast<Context::PlumblineContextBase*>(plugin.GetContext());
     XqCore::Private::ConfigFileImpl* makerStore = plugin.GetMakerSettingsStore();
@@ -39,7 +40,8 @@ std::shared_ptr<InstanceAnalytics> CreateInstanceAnalytics(Plugin& plugin, std::
     if (!manager)
         // This product's definition does not allow analytics on its own: only the user's choice
         // (read again by the router) switches it on.
-        manager = CreateAnalyticsManager(*makerStore, plugin.GetHostName(), false, PluginAnalyticsDatabase(plugin));
+        manager =
+            CreateAnalyticsManager(*makerStore, plugin.GetHostName(), false, PluginAnalyticsDatabase(plugin));
 
     Plumbline::ProductAnalyticsContext analyticsContext(context->GetStore(), &plugin);
     SuperPropertyMap properties = analyticsContext.GetSuperProperties();
@@ -53,14 +55,13 @@ std::shared_ptr<InstanceAnalytics> CreateInstanceAnalytics(Plugin& plugin, std::
 
 void InstallPluginAnalytics()
 {
-    Plugin::SetAnalyticsFactory(
-        [](Plugin& plugin) -> std::shared_ptr<PluginAnalytics> {
-            try {
-                return CreateInstanceAnalytics(plugin);
-            } catch (...) {
-                return nullptr;
-            }
-        });
+    Plugin::SetAnalyticsFactory([](Plugin& plugin) -> std::shared_ptr<PluginAnalytics> {
+        try {
+            return CreateInstanceAnalytics(plugin);
+        } catch (...) {
+            return nullptr;
+        }
+    });
 }
 
 } // namespace Analytics

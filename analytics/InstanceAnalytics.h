@@ -15,7 +15,8 @@ namespace Analytics {
 // actions (never the audio thread); allocates.
 class InstanceAnalytics final : public PluginAnalytics {
 public:
-    InstanceAnalytics(std::shared_ptr<AnalyticsManager> manager, std::unique_ptr<AnalyticsActionRouter> router);
+    InstanceAnalytics(std::shared_ptr<AnalyticsManager> manager,
+                      std::unique_ptr<AnalyticsActionRouter> router);
 
     void OnEvent(const boost::any& event, XqBase::State state) override;
     bool IsEnabled() const override { return m_manager->IsEnabled(); }
@@ -33,8 +34,8 @@ std::filesystem::path PluginAnalyticsDatabase(const Plugin& plugin);
 
 // The router over the product's trackers and properties for the plug-in, with the given manager
 // (a new one over PluginAnalyticsDatabase when null); null when the context has no action store.
-std::shared_ptr<InstanceAnalytics> CreateInstanceAnalytics(Plugin& plugin,
-                                                           std::shared_ptr<AnalyticsManager> manager = nullptr);
+std::shared_ptr<InstanceAnalytics>
+CreateInstanceAnalytics(Plugin& plugin, std::shared_ptr<AnalyticsManager> manager = nullptr);
 
 // Installs CreateInstanceAnalytics as the plug-in's analytics factory (process-wide).
 void InstallPluginAnalytics();

@@ -56,8 +56,8 @@ EventTrackerMap PluginAnalyticsContext::GetEventTrackers() const
     EventTrackerMap trackers = AnalyticsContext::GetEventTrackers();
     if (!m_plugin)
         return trackers;
-    const std::string name =
-        fmt::format("{} Started for the First Time", m_plugin->GetDefinition().GetVersionedProductName().StdString());
+    const std::string name = fmt::format("{} Started for the First Time",
+                                         m_plugin->GetDefinition().GetVersionedProductName().StdString());
     trackers.emplace(name, OnAction<NotifyOptInDialogSeen>(TrackFirstEver(name)));
     return trackers;
 }
@@ -72,9 +72,9 @@ SuperPropertyMap PluginAnalyticsContext::GetSuperProperties()
 
 std::string PluginAnalyticsContext::TargetName(std::uint32_t code)
 {
-    static constexpr std::array<const char*, 12> kNames = {"Standalone", "DirectX",    "VST",    "RTAS",
+    static constexpr std::array<const char*, 12> kNames = {"Standalone", "DirectX",    "VST",        "RTAS",
                                                            "AS",         "TDM",        "AAX Native", "AAX AS",
-                                                           "AAX TI",     "Audio Unit", "MAS",    "VST3"};
+                                                           "AAX TI",     "Audio Unit", "MAS",        "VST3"};
     return code < kNames.size() ? kNames[code] : "Unknown";
 }
 

@@ -16,9 +16,10 @@ Analytics::EventTrackerMap MakeEventTrackers()
         OnAction<ChatInterfaceToggled>(Track([](const ChatInterfaceToggled& action, XqBase::State) {
             return TrackedEvent{"Chat Interface Toggled", {{"Visible", action.visible}}};
         }));
-    trackers["Custom Target Creation Started"] =
-        OnAction<CustomTargetCreationStarted>(Track([](const CustomTargetCreationStarted& action, XqBase::State) {
-            return TrackedEvent{"Custom Target Creation Started", {{"Source Type", action.sourceType.StdString()}}};
+    trackers["Custom Target Creation Started"] = OnAction<CustomTargetCreationStarted>(
+        Track([](const CustomTargetCreationStarted& action, XqBase::State) {
+            return TrackedEvent{"Custom Target Creation Started",
+                                {{"Source Type", action.sourceType.StdString()}}};
         }));
     trackers["Custom Target Saved"] =
         OnAction<CustomTargetSaved>(Track([](const CustomTargetSaved& action, XqBase::State) {

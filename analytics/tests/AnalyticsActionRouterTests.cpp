@@ -1,9 +1,8 @@
-#include "AnalyticsRecorder.h"
-
 #include "XqBase/common/ConfigFileImpl.h"
 #include "analytics/AnalyticsActionRouter.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
+#include "AnalyticsRecorder.h"
 #include <gtest/gtest.h>
 
 using namespace Analytics;
@@ -17,7 +16,10 @@ struct Backends {
     struct Backend : AnalyticsBackend {
         explicit Backend(Backends& owner) : owner(owner) {}
         void DeleteAllStoredMessages() override { owner.log.push_back("delete"); }
-        void SendEvent(TrackedEvent& event) override { owner.log.push_back(AnalyticsTest::Recorder::Describe(event)); }
+        void SendEvent(TrackedEvent& event) override
+        {
+            owner.log.push_back(AnalyticsTest::Recorder::Describe(event));
+        }
         void SendProfileUpdate(std::string_view name, const PropertyValue& value) override
         {
             owner.log.push_back(fmt::format("profile {}={}", name, AnalyticsTest::Recorder::Text(value)));
@@ -56,10 +58,9 @@ protected:
         }));
         trackers["Web"] = OnAction<EventFromWebView>(
             Track([](const EventFromWebView& action, XqBase::State) { return action.event; }));
-        trackers["Profile"] = OnAction<std::string>(
-            [](AnalyticsDispatcher& to, const std::string& name, XqBase::State, PersistentState) {
-                to.SendProfileUpdate(name, "v");
-            });
+        trackers["Profile"] =
+            OnAction<std::string>([](AnalyticsDispatcher& to, const std::string& name, XqBase::State,
+                                     PersistentState) { to.SendProfileUpdate(name, "v"); });
         return trackers;
     }
 
@@ -170,10 +171,14 @@ TEST_F(AnalyticsRouter, TextThatIsNotUtf8NeverReachesTheBackend)
                                      boost::any(std::string("\xf8 profile"))})
         router->Dispatch(action, XqBase::State());
     EXPECT_TRUE(backends.log.empty());
-    router->Dispatch(web({"Gr\xc3\xbc\xc3\x9f" "e", {{"k", PropertyList{"\xe2\x9c\x93"}}}}), XqBase::State());
+    router->Dispatch(web({"Gr\xc3\xbc\xc3\x9f"
+                          "e",
+                          {{"k", PropertyList{"\xe2\x9c\x93"}}}}),
+                     XqBase::State());
     router->Dispatch(boost::any(std::string("Name")), XqBase::State());
-    EXPECT_EQ(backends.log,
-              (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f" "e|Common=super|k=?", "profile Name=v"}));
+    EXPECT_EQ(backends.log, (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f"
+                                                      "e|Common=super|k=?",
+                                                      "profile Name=v"}));
 }
 
 TEST_F(AnalyticsRouter, TheDeveloperSettingSelectsTheTestToken)

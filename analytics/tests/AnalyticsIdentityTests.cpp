@@ -162,15 +162,14 @@ TEST_F(AnalyticsIdentity, MachineIdIsTheStoredValueElseTheHardwareUuid)
 TEST_F(AnalyticsIdentity, TheHardwareUuidIsAKeyedHashOfTheMachineIdNeverTheIdItself)
 {
     const std::string machine = "0123456789abcdef0123456789ABCDEF";
-    const auto oracle = XqTest::RunPython(
-        "import hmac, hashlib, sys, uuid\n"
-        "key = bytes.fromhex(sys.argv[1])\n"
-        "app = bytes.fromhex('5e1c9a27d4634b0f8e31a67d02c5994e')\n"
-        "d = bytearray(hmac.new(key, app, hashlib.sha256).digest()[:16])\n"
-        "d[6] = (d[6] & 0x0F) | 0x40\n"
-        "d[8] = (d[8] & 0x3F) | 0x80\n"
-        "print(str(uuid.UUID(bytes=bytes(d))).upper())\n",
-        {machine});
+    const auto oracle = XqTest::RunPython("import hmac, hashlib, sys, uuid\n"
+                                          "key = bytes.fromhex(sys.argv[1])\n"
+                                          "app = bytes.fromhex('5e1c9a27d4634b0f8e31a67d02c5994e')\n"
+                                          "d = bytearray(hmac.new(key, app, hashlib.sha256).digest()[:16])\n"
+                                          "d[6] = (d[6] & 0x0F) | 0x40\n"
+                                          "d[8] = (d[8] & 0x3F) | 0x80\n"
+                                          "print(str(uuid.UUID(bytes=bytes(d))).upper())\n",
+                                          {machine});
     ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
     const std::string expected = oracle.out.substr(0, 36);
     EXPECT_EQ(MachineSpecificUuid(machine), expected);

@@ -1,9 +1,8 @@
-#include "AnalyticsRecorder.h"
-
 #include "analytics/AnalyticsIdentity.h"
 #include "analytics/ProductAnalyticsContext.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
+#include "AnalyticsRecorder.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,10 +14,16 @@ using AnalyticsTest::Recorder;
 
 namespace {
 
-const std::vector<std::string> kBaseTrackers = {
-    "Audio Configuration Changed", "Event From WebView", "Module Preset Saved", "Module Preset Selected",
-    "Preset Saved",                "Preset Selected",    "Product Ended",       "Product Started",
-    "UI Closed",                   "UI Opened"};
+const std::vector<std::string> kBaseTrackers = {"Audio Configuration Changed",
+                                                "Event From WebView",
+                                                "Module Preset Saved",
+                                                "Module Preset Selected",
+                                                "Preset Saved",
+                                                "Preset Selected",
+                                                "Product Ended",
+                                                "Product Started",
+                                                "UI Closed",
+                                                "UI Opened"};
 const std::vector<std::string> kProductTrackers = {"Built-in EQ Node Added",         "Chat Interface Toggled",
                                                    "Custom Target Creation Started", "Custom Target Saved",
                                                    "Extra Meters Tray Toggled",      "Target Selected"};
@@ -73,7 +78,8 @@ TEST(EventTrackers, EachActionBecomesExactlyItsEvents)
         {NotifyStarted{}, {"Product Started", "profile Korvane User=true"}},
         {NotifyStopped{}, {"Product Ended"}},
         {NotifyUIOpened{}, {"UI Opened"}},
-        {UpdateAudioConfiguration{44100.0f, 2}, {"Audio Configuration Changed|Channel Count=2|Sampling Rate=44100"}},
+        {UpdateAudioConfiguration{44100.0f, 2},
+         {"Audio Configuration Changed|Channel Count=2|Sampling Rate=44100"}},
         {EventFromWebView{{"Example", {{"Clicked", true}}}}, {"Example|Clicked=true"}},
         {SavePreset{"Warm"}, {"Preset Saved|Preset Name=Warm"}},
         {SelectPreset{"Warm"}, {"Preset Selected|Preset Name=Warm"}},
@@ -82,7 +88,8 @@ TEST(EventTrackers, EachActionBecomesExactlyItsEvents)
         {BuiltInEQNodeAdded{}, {"Built-in EQ Node Added"}},
         {ChatInterfaceToggled{false}, {"Chat Interface Toggled|Visible=false"}},
         {ChatInterfaceToggled{true}, {"Chat Interface Toggled|Visible=true"}},
-        {CustomTargetCreationStarted{"Live Capture"}, {"Custom Target Creation Started|Source Type=Live Capture"}},
+        {CustomTargetCreationStarted{"Live Capture"},
+         {"Custom Target Creation Started|Source Type=Live Capture"}},
         {CustomTargetSaved{"Mine", "Hip_Hop", "Voice"},
          {"Custom Target Saved|Detected Genre=Hip_Hop|Detected Instrument=Voice|Target Name=Mine"}},
         {CustomTargetSaved{"Plain", "", ""},
@@ -109,8 +116,10 @@ TEST(EventTrackers, EachActionBecomesExactlyItsEvents)
 
 TEST(EventTrackers, UIClosedMeasuresFromTheLastOpening)
 {
-    auto factory = TrackUIClosedWithTimeSinceUIOpenedWithProperties<FakeClock, XqBase::State>(
-        [](XqBase::State) { return PropertyMap{{"Seconds since UI Opened", "not mine"}, {"Extra", 1.0}}; });
+    auto factory =
+        TrackUIClosedWithTimeSinceUIOpenedWithProperties<FakeClock, XqBase::State>([](XqBase::State) {
+            return PropertyMap{{"Seconds since UI Opened", "not mine"}, {"Extra", 1.0}};
+        });
     EventTracker tracker = factory();
     Recorder recorder;
     const auto offer = [&](const boost::any& action) { tracker(recorder, action, XqBase::State(), {}); };

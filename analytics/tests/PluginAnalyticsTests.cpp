@@ -1,10 +1,7 @@
-#include "AnalyticsRecorder.h"
-#include "AnalyticsTestSupport.h"
-
+#include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Plugin/tests/PluginObjectFixture.h"
 #include "XqBase/common/Base64.h"
 #include "XqBase/common/ConfigFileImpl.h"
-#include "PluginCore/Context/PlumblineContextBase.h"
 #include "analytics/InstanceAnalytics.h"
 #include "analytics/MixpanelAnalyticsDispatcher.h"
 #include "analytics/MixpanelPersistenceLayer.h"
@@ -14,6 +11,8 @@
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
+#include "AnalyticsRecorder.h"
+#include "AnalyticsTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,9 +62,9 @@ protected:
     {
         CoreStaticInfoParams info{};
         info.pluginFormat = 11;
-        return std::make_unique<Plugin>(&PluginObjectTest::FakeHook, reinterpret_cast<PluginHookInstance*>(&hook),
-                                        "core.so", info, 48000.0f, DSP::kConfigStereo, false, false,
-                                        Plugin::FactoryParts());
+        return std::make_unique<Plugin>(&PluginObjectTest::FakeHook,
+                                        reinterpret_cast<PluginHookInstance*>(&hook), "core.so", info,
+                                        48000.0f, DSP::kConfigStereo, false, false, Plugin::FactoryParts());
     }
 
     PluginObjectTest::HookLog hook;
@@ -93,7 +92,8 @@ public:
     }
     bool Idle() const
     {
-        return main->WaitUntilIdle(std::chrono::seconds(15)) && secondary->WaitUntilIdle(std::chrono::seconds(15));
+        return main->WaitUntilIdle(std::chrono::seconds(15)) &&
+               secondary->WaitUntilIdle(std::chrono::seconds(15));
     }
     // The events the main destination received: name and properties.
     std::vector<std::pair<std::string, nlohmann::json>> Received() const
@@ -249,11 +249,17 @@ TEST_F(PluginInstanceAnalytics, ASessionWithAnalyticsOffQueuesAndSendsNothing)
         EXPECT_TRUE(properties.contains("Instance ID")) << name;
     }
 
-    // Opting out again: nothing further leaves and nothing stays queued.
+    // A refused message stays queued until the user opts out: then both queues are emptied and
+    // nothing further leaves.
+    destinations.mainServer.SetStatus("500");
+    destinations.secondaryServer.SetStatus("500");
+    plugin->DeliverEvent(boost::any(ChatInterfaceToggled{false}));
+    ASSERT_TRUE(destinations.Idle());
+    EXPECT_EQ(destinations.Stored(), 2u);
     plugin->DeliverEvent(boost::any(DisableAnalytics{}));
     plugin->DeliverEvent(boost::any(TargetCurveSelected{"Other"}));
     ASSERT_TRUE(destinations.Idle());
-    EXPECT_EQ(destinations.mainServer.Requests().size(), 2u);
+    EXPECT_EQ(destinations.mainServer.Requests().size(), 3u);
     EXPECT_EQ(destinations.Stored(), 0u);
 }
 
@@ -268,7 +274,8 @@ TEST_F(PluginInstanceAnalytics, TheFirstEverEventIsSentOnceAcrossInstances)
     for (int instance = 0; instance < 2; ++instance) {
         auto plugin = Make();
         if (instance == 0)
-            plugin->GetSettingsStore()->DeleteValue(fmt::format("Analytics::TrackFirstEver Sent {}", kFirstEver));
+            plugin->GetSettingsStore()->DeleteValue(
+                fmt::format("Analytics::TrackFirstEver Sent {}", kFirstEver));
         plugin->postInit();
         plugin->DeliverEvent(boost::any(NotifyOptInDialogSeen{}));
         plugin->DeliverEvent(boost::any(NotifyOptInDialogSeen{}));
@@ -278,8 +285,8 @@ TEST_F(PluginInstanceAnalytics, TheFirstEverEventIsSentOnceAcrossInstances)
     ASSERT_TRUE(destinations.Idle());
     const auto received = destinations.Received();
     std::vector<std::string> names = NamesOf(received);
-    EXPECT_EQ(names, (std::vector<std::string>{"Product Started", kFirstEver, "Product Ended", "Product Started",
-                                               "Product Ended"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Product Started", kFirstEver, "Product Ended",
+                                               "Product Started", "Product Ended"}));
     // Each instance reports its own id, the first-ever event with the common properties only.
     EXPECT_NE(received[0].second["Instance ID"], received[3].second["Instance ID"]);
     EXPECT_EQ(received[1].second["Instance ID"], received[0].second["Instance ID"]);
@@ -307,7 +314,8 @@ TEST(CoreLibraryAnalytics, ASessionThroughTheCoreEntryWithAnalyticsOffLeavesNoQu
     // No backend was made (it would have read or made the user id) and nothing was queued in the
     // instance's module folder, which its analytics set-up made.
     EXPECT_TRUE(maker->GetString("UserID", "").IsEmpty());
-    const std::filesystem::path modules = std::filesystem::path(data.Path()) / "Korvane" / "BinaryUniqueDirectories";
+    const std::filesystem::path modules =
+        std::filesystem::path(data.Path()) / "Korvane" / "BinaryUniqueDirectories";
     ASSERT_TRUE(std::filesystem::is_directory(modules)) << log.str();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(modules))
         EXPECT_NE(entry.path().extension(), ".db") << entry.path();
