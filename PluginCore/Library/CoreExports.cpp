@@ -1,6 +1,5 @@
 #include "PluginCore/Plugin/PluginCoreCallback.h"
 #include "PluginCore/Protocol/CoreProtocol.h"
-#include "analytics/InstanceAnalytics.h"
 #include "dsp/filters/ResamplerEngine.h"
 
 #include <cstdint>
@@ -30,8 +29,5 @@ namespace {
     reinterpret_cast<const void*>(&XqResampler::GetDefaultFilterParams),
     reinterpret_cast<const void*>(&XqResampler::ComputeFilterParams),
 };
-
-// Every instance this library creates gets its usage analytics at post-initialisation.
-[[gnu::used]] const bool kAnalyticsInstalled = (Analytics::InstallPluginAnalytics(), true);
 
 } // namespace

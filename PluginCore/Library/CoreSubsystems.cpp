@@ -1,4 +1,5 @@
 #include "PluginCore/Context/ContextSubsystems.h"
+#include "analytics/InstanceAnalytics.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "targets/PlumblineTargetList.h"
 
@@ -12,6 +13,8 @@ const bool kInstalled = [] {
     Context::InstallContextSubsystems(std::move(subsystems));
     // The interface to the other instances, over the messaging layer.
     Context::InstallIPCInterface();
+    // Every instance gets its usage analytics at post-initialisation.
+    Analytics::InstallPluginAnalytics();
     return true;
 }();
 
