@@ -1,6 +1,7 @@
 #include "analytics/AnalyticsIdentity.h"
 
 #include "XqBase/Util/Uuid.h"
+#include "XqBase/common/HexDigit.h"
 #include "XqBase/common/SystemInfo.h"
 #include "platform/sysinfo/SystemInfo.h"
 
@@ -11,9 +12,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -89,12 +88,13 @@ std::string MachineSpecificUuid(std::string_view machineUuid)
 {
     std::string hex(machineUuid);
     std::erase(hex, '-');
-    if (hex.size() != 32 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(c); }))
+    if (hex.size() != 32 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return XqCore::Private::HexDigitValue(c) >= 0; }))
         return {};
     std::array<unsigned char, 16> key{};
     for (std::size_t i = 0; i < key.size(); ++i) {
-        const auto byte = std::strtoul(hex.substr(2 * i, 2).c_str(), nullptr, 16);
-        key[i] = static_cast<unsigned char>(byte);
+        key[i] = static_cast<unsigned char>(XqCore::Private::HexDigitValue(hex[2 * i]) * 16 +
+                                            XqCore::Private::HexDigitValue(hex[2 * i + 1]));
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
