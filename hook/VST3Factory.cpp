@@ -2,6 +2,8 @@
 
 #include "hook/ModuleState.h"
 
+#include "XqBase/common/HexDigit.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,17 +44,6 @@ void CopyClassIdentity(Info& info, const Vst3::PClassInfo2& source)
     std::memcpy(info.category, source.category, sizeof(info.category));
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 constexpr const char* kSubCategoryNames[16] = {
     "|Analyzer",   "|Delay",      "|Distortion", "|Dynamics",   "|EQ",       "|Filter",
     "|Generator",  "|Mastering",  "|Modulation", "|Reverb",     "|Restoration", "|PitchShift",
@@ -85,8 +76,8 @@ ClassId MakeClassFUID(std::uint32_t tag, const PluginInfo& info)
     if (text.size() != 32)
         return id;
     for (std::size_t i = 0; i < 16; ++i) {
-        const int high = HexValue(text[static_cast<unsigned int>(2 * i)]);
-        const int low = HexValue(text[static_cast<unsigned int>(2 * i + 1)]);
+        const int high = XqCore::Private::HexDigitValue(text[static_cast<unsigned int>(2 * i)]);
+        const int low = XqCore::Private::HexDigitValue(text[static_cast<unsigned int>(2 * i + 1)]);
         if (high < 0 || low < 0)
             return ClassId{};
         id[i] = static_cast<char>((high << 4) | low);
