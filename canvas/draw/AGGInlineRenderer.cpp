@@ -364,4 +364,12 @@ void AGGInlineRenderer::FillPolyWithGradientArray(const float* xs, const float* 
     m_helper->FillPolyWithGradientArray(xs, ys, count, ToAGGColour(from), ToAGGColour(to), weights, mode);
 }
 
+void AGGInlineRenderer::DrawSVG(SVGDocument& document)
+{
+    if (!m_helper)
+        return;
+    ResetPathCache();
+    m_helper->RenderSVG(document);
+}
+
 } // namespace UI

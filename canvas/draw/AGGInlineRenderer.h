@@ -77,6 +77,8 @@ public:
     void FillPolyWithGradientArray(const float* xs, const float* ys, unsigned count, std::uint32_t from,
                                    std::uint32_t to, const float* weights, GradientMode mode);
 
+    void DrawSVG(SVGDocument& document);
+
 private:
     void FindOrMakeCachedRenderHelper(BaseMemoryDrawContext& context);
     void ResetPathCache();

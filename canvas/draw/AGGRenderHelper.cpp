@@ -1,5 +1,7 @@
 #include "canvas/draw/AGGRenderHelper.h"
 
+#include "canvas/draw/SVGDocument.h"
+
 #include <agg_arc.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
@@ -627,6 +629,17 @@ void AGGRenderHelperRGBA::RenderGradient(const agg::rgba8& from, const agg::rgba
         const int k = std::clamp((q - d1) * 256 / span, 0, 255);
         format.blend_pixel(x, y, table[k], static_cast<agg::cover_type>(cover));
     });
+}
+
+void AGGRenderHelperRGBA::RenderSVG(SVGDocument& document)
+{
+    AGGPixelFormatRGBA& format = Format();
+    const int width = static_cast<int>(format.width()), height = static_cast<int>(format.height());
+    for (int y = 0; y < height; ++y)
+        format.copy_hline(0, y, static_cast<unsigned>(width), agg::rgba8(255, 255, 255, 255));
+    agg::scanline_u8 sl;
+    document.GetPaths().render(Rasterizer(), sl, SolidRenderer(), document.GetViewTransform(), 0, 0, width - 1,
+                               height - 1, 1.0);
 }
 
 namespace {

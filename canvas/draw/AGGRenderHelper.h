@@ -137,6 +137,7 @@ protected:
     template <typename Visit> void ForEachCoveredPixel(Visit visit);
     Point Offset() const { return m_offsetProvider(); }
     PixelFormat& Format() { return m_format; }
+    agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>>& SolidRenderer() { return m_solid; }
 
 private:
     void Attach(std::uint8_t* bytes, int strideBytes);
@@ -169,9 +170,15 @@ float LinearGradientProfile(float percent);
 // Reads weights[round(percent / 100 x 255)]; the array must outlive the drawing call.
 GradientProfile ArrayGradientProfile(const float* weights);
 
+class SVGDocument;
+
 class AGGRenderHelperRGBA : public AGGRenderHelper<AGGPixelFormatRGBA> {
 public:
     using AGGRenderHelper::AGGRenderHelper;
+
+    // Paints the whole buffer opaque white, then the document through its view transform,
+    // clipped to the buffer only (the providers are not asked).
+    void RenderSVG(SVGDocument& document);
 
     // Renders what the rasterizer holds with a two-colour gradient between the logical positions
     // range[0] and range[1], blended straight (not through the blend mode). An empty profile

@@ -3,6 +3,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/PNGDecoder.h"
+#include "canvas/draw/SVGDocument.h"
 
 #include "canvas/draw/tests/GoldenImage.h"
 
@@ -97,6 +98,18 @@ TEST(GoldenScene, AntialiasedShapes)
     r.StrokeRect(1, UI::Rect{20, 40, 31, 38}, 0x80FFFFFFu);
     dc.FillRoundRect({44, 60, 31, 38}, 4, DrawContext::DrawMode::Outline, 0xFF8000, 255);
     CompareWithGolden("antialiased.png", dc);
+}
+
+// Curves, arcs, groups with transforms, even-odd fills, opacity and caps of a small picture.
+TEST(GoldenScene, SVGPicture)
+{
+    UI::OffscreenMemoryDrawContext dc("svg");
+    dc.Resize({64, 76}, 1.0f);
+    UI::SVGDocument doc(XqCore::Private::String(std::string(XqTest::TestDir()) + "/svg/shapes.svg"));
+    ASSERT_FALSE(doc.IsEmpty());
+    EXPECT_EQ(doc.GetTitle(), "Shapes");
+    doc.Render(&dc);
+    CompareWithGolden("svg.png", dc);
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/SVGDocument.h"
+
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Write(const XqTest::TempFolder& folder, const std::string& name, const std::string& text)
+{
+    const std::string path = folder.Join(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string Svg(const std::string& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>";
+}
+
+std::uint32_t Pixel(const UI::BaseMemoryDrawContext& dc, int x, int y)
+{
+    const auto s = dc.GetBuffer();
+    return s->bits[y * s->stride + x];
+}
+
+TEST(SVGDocument, PlacementAndOutwardContour)
+{
+    XqTest::TempFolder folder;
+    // Extent (0, 100) x (0, 50): drawn with its top-left at (0, 30); fills grow one pixel outwards.
+    UI::SVGDocument doc(XqCore::Private::String(Write(folder, "a.svg", Svg(
+        "<rect x='0' y='0' width='100' height='50' fill='none' stroke='none'/>"
+        "<rect x='20' y='10' width='10' height='10' fill='#ff0000'/>"))));
+    ASSERT_TRUE(doc.HasValidBounds());
+    UI::MemoryDrawContext dc("svg");
+    dc.Resize({110, 90}, 1.0f);
+    dc.FillRect({0, 109, 0, 89}, UI::DrawContext::DrawMode::Fill, 0x000000, 255);
+    doc.Render(&dc);
+    for (int y = 30; y < 70; ++y)
+        for (int x = 10; x < 40; ++x) {
+            const bool inside = x >= 19 && x <= 30 && y >= 39 && y <= 50;
+            ASSERT_EQ(Pixel(dc, x, y), inside ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+        }
+    EXPECT_EQ(Pixel(dc, 105, 85), 0xFFFFFFFFu);
+
+    // Scale 2 about the centre (50, 25) maps (0, 0) to (-50, 5); a quarter turn swaps the axes.
+    doc.SetScale(2.0);
+    double x = 0, y = 0;
+    doc.GetViewTransform().transform(&x, &y);
+    EXPECT_DOUBLE_EQ(x, -50.0);
+    EXPECT_DOUBLE_EQ(y, 5.0);
+    doc.SetRotation(90);
+    x = 60, y = 25;
+    doc.GetViewTransform().transform(&x, &y);
+    EXPECT_NEAR(x, 50.0, 1e-9);
+    EXPECT_NEAR(y, 25.0 + 20.0 + 30.0, 1e-9);
+}
+
+TEST(SVGDocument, FillThenStrokeAndGroupAttributes)
+{
+    XqTest::TempFolder folder;
+    UI::SVGDocument doc(XqCore::Private::String(Write(folder, "b.svg", Svg(
+        "<g style='fill:#00ff00' transform='translate(10,0)'>"
+        "<path d='M0 0 H20 V20 H0 Z' stroke='#0000ff' stroke-width='4'/></g>"))));
+    UI::MemoryDrawContext dc("svg");
+    dc.Resize({60, 70}, 1.0f);
+    doc.Render(&dc);
+    // Bounds 10..30 x 0..20 keep their place, 30 lower. The stroke lies over the fill's edge.
+    EXPECT_EQ(Pixel(dc, 20, 40), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(dc, 10, 40), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(dc, 5, 40), 0xFFFFFFFFu);
+}
+
+TEST(SVGDocument, OutsideInputIsContained)
+{
+    XqTest::TempFolder folder;
+    const std::string secret = Write(folder, "secret.txt", "TOPSECRET");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case malformed[] = {
+        {"not xml", "<svg><path d='M0 0 L10 10'"},
+        {"unbalanced group", Svg("<path d='M0 0 L10 10 L0 10 Z'/></g>")},
+        {"bad path data", Svg("<path d='M0 0 L10 X'/>")},
+        {"bad colour", Svg("<path d='M0 0 L10 10 L0 10 Z' fill='notacolour'/>")},
+        {"empty", ""},
+    };
+    for (const auto& c : malformed) {
+        SCOPED_TRACE(c.name);
+        UI::SVGDocument doc(XqCore::Private::String(Write(folder, "m.svg", c.text)));
+        EXPECT_TRUE(doc.IsEmpty());
+        EXPECT_FALSE(doc.HasValidBounds());
+    }
+    UI::SVGDocument missing(XqCore::Private::String(folder.Join("absent.svg")));
+    EXPECT_FALSE(missing.HasValidBounds());
+
+    // An external entity naming a local file is never expanded.
+    const std::string xxe = "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file://" + secret +
+                            "'>]><svg><title>t&x;</title><path d='M0 0 L10 0 L10 10 Z'/></svg>";
+    UI::SVGDocument doc(XqCore::Private::String(Write(folder, "x.svg", xxe)));
+    EXPECT_EQ(doc.GetTitle().find("TOPSECRET"), std::string::npos) << doc.GetTitle();
+    EXPECT_FALSE(doc.IsEmpty());
+
+    // A long title arriving in pieces stops at 255 characters.
+    const std::string piece(100, 'a');
+    UI::SVGDocument titled(XqCore::Private::String(Write(
+        folder, "t.svg", Svg("<title>" + piece + "<![CDATA[" + piece + "]]>" + piece + "</title>"))));
+    EXPECT_EQ(titled.GetTitle(), std::string(255, 'a'));
+}
+
+} // namespace
