@@ -148,10 +148,15 @@ std::string Trim(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Numbers separated by white space or commas.
+// Numbers separated by white space or commas, read from its own copy of the text.
 class NumberReader {
 public:
-    explicit NumberReader(const std::string& text) : m_p(text.c_str()), m_end(m_p + text.size()) {}
+    explicit NumberReader(std::string text)
+        : m_text(std::move(text)), m_p(m_text.c_str()), m_end(m_p + m_text.size())
+    {
+    }
+    NumberReader(const NumberReader&) = delete;
+    NumberReader& operator=(const NumberReader&) = delete;
     void SkipSeparators()
     {
         while (m_p < m_end && (std::isspace(static_cast<unsigned char>(*m_p)) || *m_p == ','))
@@ -194,6 +199,7 @@ public:
     }
 
 private:
+    std::string m_text;
     const char* m_p;
     const char* m_end;
 };
@@ -230,6 +236,24 @@ double ParseDouble(const std::string& text)
 {
     NumberReader r(text);
     return r.Number();
+}
+
+int8u ParseOpacity(const std::string& text)
+{
+    return static_cast<int8u>(std::lround(std::clamp(ParseDouble(text), 0.0, 1.0) * 255));
+}
+
+// "none" turns the paint off; a colour turns it on and keeps the opacity set before.
+void ParsePaint(const std::string& text, rgba8& colour, bool& enabled)
+{
+    if (Trim(text) == "none") {
+        enabled = false;
+        return;
+    }
+    const int8u alpha = colour.a;
+    colour = ParseColour(text);
+    colour.a = alpha;
+    enabled = true;
 }
 
 trans_affine ParseTransform(const std::string& text)
@@ -402,27 +426,13 @@ void parser::parse_attribute(const std::string& name, const std::string& value)
 {
     path_attributes& a = m_paths.cur_attr();
     if (name == "fill") {
-        if (Trim(value) == "none") {
-            a.fill_flag = false;
-        } else {
-            const int8u alpha = a.fill_color.a;
-            a.fill_color = ParseColour(value);
-            a.fill_color.a = alpha;
-            a.fill_flag = true;
-        }
+        ParsePaint(value, a.fill_color, a.fill_flag);
     } else if (name == "fill-opacity") {
-        a.fill_color.a = static_cast<int8u>(std::lround(std::clamp(ParseDouble(value), 0.0, 1.0) * 255));
+        a.fill_color.a = ParseOpacity(value);
     } else if (name == "stroke") {
-        if (Trim(value) == "none") {
-            a.stroke_flag = false;
-        } else {
-            const int8u alpha = a.stroke_color.a;
-            a.stroke_color = ParseColour(value);
-            a.stroke_color.a = alpha;
-            a.stroke_flag = true;
-        }
+        ParsePaint(value, a.stroke_color, a.stroke_flag);
     } else if (name == "stroke-opacity") {
-        a.stroke_color.a = static_cast<int8u>(std::lround(std::clamp(ParseDouble(value), 0.0, 1.0) * 255));
+        a.stroke_color.a = ParseOpacity(value);
     } else if (name == "stroke-width") {
         a.stroke_width = ParseDouble(value);
     } else if (name == "stroke-linecap") {
