@@ -9,9 +9,11 @@
 #include <agg_ellipse.h>
 #include <agg_gamma_functions.h>
 #include <agg_path_storage.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace UI {
 namespace {
@@ -234,8 +236,14 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
     const std::uint8_t pr = agg::rgba8::multiply(c.r, c.a);
     const std::uint8_t pg = agg::rgba8::multiply(c.g, c.a);
     const std::uint8_t pb = agg::rgba8::multiply(c.b, c.a);
+    const bool opaqueOver = (mode == 3 || mode == 1) && c.a == 255;
+    const std::uint32_t opaque = (0xFFu << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
+                                 (static_cast<std::uint32_t>(c.g) << 8) | c.b;
     const auto blend = [&](std::uint8_t* p, unsigned cover) {
-        if (mode == 26)
+        // Full coverage of an opaque colour replaces the pixel in either mode.
+        if (opaqueOver && cover == 255)
+            std::memcpy(p, &opaque, 4);
+        else if (mode == 26)
             BlendStraightOver(p, c.r, c.g, c.b, RoundEven(static_cast<float>(c.a * cover) * kInv255));
         else if (mode == 27)
             BlendBoosted(p, c, cover);
@@ -256,7 +264,8 @@ void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
         return;
     const int width = static_cast<int>(m_buffer.width());
     const int height = static_cast<int>(m_buffer.height());
-    agg::scanline_u8 sl;
+    // Packed scanlines: a negative length is a run of pixels sharing one coverage.
+    agg::scanline_p8 sl;
     sl.reset(ras.min_x(), ras.max_x());
     while (ras.sweep_scanline(sl)) {
         const int y = sl.y();
@@ -264,11 +273,12 @@ void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
             continue;
         unsigned spans = sl.num_spans();
         for (auto span = sl.begin(); spans > 0; --spans, ++span) {
-            int x = span->x;
-            for (int i = 0; i < span->len; ++i, ++x) {
-                if (x >= 0 && x < width)
-                    visit(x, y, span->covers[i]);
-            }
+            const bool run = span->len < 0;
+            const int len = run ? -span->len : span->len;
+            const int x0 = span->x;
+            const int from = std::max(x0, 0), to = std::min(x0 + len, width);
+            for (int x = from; x < to; ++x)
+                visit(x, y, run ? span->covers[0] : span->covers[x - x0]);
         }
     }
 }
