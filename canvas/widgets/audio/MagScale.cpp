@@ -113,35 +113,23 @@ double ColorDistance(const Rgb& x, const Rgb& y)
 
 } // namespace
 
-MagScale::MagScale(XqCore::Private::String name) : Object(std::move(name))
+MagScale::MagScale(XqCore::Private::String name)
+    : Object(std::move(name)), m_range({-400.0f, 100.0f}, {-120.0f, 0.0f}, std::nullopt)
 {
-    m_ownedMax = std::make_unique<Controller::FloatParamMemory>(0.0f, value_range<float>{-400.0f, 100.0f});
-    m_ownedMin = std::make_unique<Controller::FloatParamMemory>(-120.0f, value_range<float>{-400.0f, 100.0f});
-    m_maxParam = m_ownedMax.get();
-    m_minParam = m_ownedMin.get();
     Initialise();
 }
 
 MagScale::MagScale(XqCore::Private::String name, Controller::FloatParam* minParam,
                    Controller::FloatParam* maxParam)
-    : Object(std::move(name)), m_external(true), m_maxParam(maxParam), m_minParam(minParam)
+    : Object(std::move(name)), m_range(minParam, maxParam)
 {
     Initialise();
-}
-
-MagScale::~MagScale()
-{
-    m_maxConnection.Disconnect();
-    m_minConnection.Disconnect();
 }
 
 void MagScale::Initialise()
 {
     SetScaleType(MagScaleDecibel);
-    if (m_maxParam)
-        m_maxConnection = m_maxParam->GetValueChangedSignal().Connect(&MagScale::OnParamChanged, this);
-    if (m_minParam)
-        m_minConnection = m_minParam->GetValueChangedSignal().Connect(&MagScale::OnParamChanged, this);
+    m_range.Listen(&MagScale::OnParamChanged, this);
     Recompute();
     BuildColorTable();
 }
@@ -168,12 +156,7 @@ void MagScale::SetPixelExtentNonZero(int extent)
     Recompute();
 }
 
-std::pair<float, float> MagScale::GetRange() const
-{
-    if (!m_minParam || !m_maxParam)
-        return {1.0f, 0.0f};
-    return {m_minParam->GetValue(), m_maxParam->GetValue()};
-}
+std::pair<float, float> MagScale::GetRange() const { return m_range.Get(); }
 
 void MagScale::Recompute()
 {
@@ -290,63 +273,20 @@ void MagScale::SetScaleType(int type)
 
 void MagScale::SetRange(std::pair<float, float> range, bool force, bool notify)
 {
-    if (!m_minParam || !m_maxParam)
+    if (!m_range.Write(range, force))
         return;
-    const auto [min, max] = range;
-    if (!force) {
-        const auto [curMin, curMax] = GetRange();
-        if (curMax < curMin && max < min)
-            return;
-        if (min == curMin && max == curMax)
-            return;
-    }
-    if (min <= max && max - min < 1.0f)
-        return;
-    {
-        ConnectionBlock blockMax(&m_maxConnection, true);
-        ConnectionBlock blockMin(&m_minConnection, true);
-        if (max >= min) {
-            m_maxParam->SetValue(max);
-            m_minParam->SetValue(min);
-        } else {
-            m_minParam->SetValue(1.0f);
-            m_maxParam->SetValue(0.0f);
-        }
-    }
     Recompute();
     if (notify)
         m_rangeChanged.Emit();
 }
 
-std::pair<float, float> MagScale::GetLimits() const
-{
-    if (!m_minParam || !m_maxParam)
-        return {1.0f, 0.0f};
-    return {m_minParam->GetValueRange().min, m_maxParam->GetValueRange().max};
-}
+std::pair<float, float> MagScale::GetLimits() const { return m_range.GetLimits(); }
 
-void MagScale::SetLimits(value_range<float> limits)
-{
-    if (m_external)
-        return;
-    m_minParam->SetValueRange(limits);
-    m_maxParam->SetValueRange(limits);
-}
+void MagScale::SetLimits(value_range<float> limits) { m_range.SetLimits(limits); }
 
-void MagScale::SetDefaultRange(std::pair<float, float> range)
-{
-    if (m_external)
-        return;
-    m_minParam->SetDefaultValue(range.first);
-    m_maxParam->SetDefaultValue(range.second);
-}
+void MagScale::SetDefaultRange(std::pair<float, float> range) { m_range.SetDefaults(range); }
 
-std::optional<std::pair<float, float>> MagScale::GetDefaultRange() const
-{
-    if (!m_minParam || !m_maxParam)
-        return std::nullopt;
-    return std::pair<float, float>{m_minParam->GetDefaultValue(), m_maxParam->GetDefaultValue()};
-}
+std::optional<std::pair<float, float>> MagScale::GetDefaultRange() const { return m_range.GetDefaults(); }
 
 void MagScale::ResetRange()
 {

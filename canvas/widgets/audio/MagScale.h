@@ -1,9 +1,9 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "canvas/widgets/audio/ScaleRange.h"
 #include "controller/FloatParam.h"
 #include "controller/Object.h"
-#include "controller/ParamMemory.h"
 #include "controller/Signal.h"
 #include "controller/ValueRange.h"
 
@@ -37,7 +37,6 @@ public:
     explicit MagScale(XqCore::Private::String name);
     // The parameters are not owned and must outlive the scale.
     MagScale(XqCore::Private::String name, Controller::FloatParam* minParam, Controller::FloatParam* maxParam);
-    ~MagScale() override;
 
     virtual double ValueAtPosition(double position, bool clamp) const { return PixelToDb(position, clamp); }
     virtual double PositionOfValue(double dB, bool clamp) const { return DbToPixel(dB, clamp); }
@@ -79,8 +78,8 @@ public:
     // The colour table's entry, channels 0-255 (tests and legends).
     std::array<float, 3> GetTableColor(int index) const;
 
-    Controller::FloatParam* GetMinParam() const { return m_minParam; }
-    Controller::FloatParam* GetMaxParam() const { return m_maxParam; }
+    Controller::FloatParam* GetMinParam() const { return m_range.GetMinParam(); }
+    Controller::FloatParam* GetMaxParam() const { return m_range.GetMaxParam(); }
 
     Signal<>& RangeChanged() { return m_rangeChanged; }
     Signal<>& ScaleTypeChanged() { return m_scaleTypeChanged; }
@@ -109,13 +108,7 @@ private:
     std::vector<float> m_blue;
     bool m_scrollLock = false;
     unsigned int m_colorMap = 1;
-    bool m_external = false;
-    std::unique_ptr<Controller::FloatParamMemory> m_ownedMax;
-    std::unique_ptr<Controller::FloatParamMemory> m_ownedMin;
-    Controller::FloatParam* m_maxParam = nullptr;
-    Controller::FloatParam* m_minParam = nullptr;
-    Connection m_maxConnection;
-    Connection m_minConnection;
+    ScaleRange m_range;
 };
 
 } // namespace UI
