@@ -287,6 +287,7 @@ TEST(AGGRenderHelper, BlendModes)
         {26, 0xFF000000u, {255, 255, 255, 128}, 0xFF808080u},
         {27, 0x40000000u, {255, 255, 255, 128}, 0x80FEFEFEu}, // w = 3 x 128 - 64 clamps to 255
         {27, 0xFF000000u, {255, 255, 255, 64}, 0xFF404040u},  // w = 3 x 64 - 255 < s, so w = s
+        {13, 0xFF808080u, {64, 0, 0, 255}, 0xFF408080u},    // minus, not in the dependency
         {28, 0xFF123456u, {255, 255, 255, 255}, 0xFF123456u},
     };
     for (const auto& c : cases) {
@@ -354,6 +355,24 @@ TEST(AGGInlineRenderer, SharesTheContextsHelperUntilItsSurfaceChanges)
     // A transparent dashed polyline returns at once.
     placed.DrawDashedPolylines({0, 30}, {5, 5}, {}, 3, UI::Rect{0, 39, 0, 39}, 0x00FFFFFFu, 2, 2, 0, 1.0f, false);
     EXPECT_EQ(s->bits[50 * s->stride + 26], 0u);
+}
+
+// Over a rectangle of bits, (0, 0) is the rectangle's corner and the helper ends with the bits.
+TEST(AGGInlineRenderer, OverPartOfBits)
+{
+    auto bits = UI::DIBits::Create({20, 20}, XqCore::Private::checked_value<std::uint32_t>(0u));
+    UI::AGGInlineRenderer inner(*bits, UI::Rect{5, 14, 6, 15});
+    ASSERT_NE(inner.GetHelper(), nullptr);
+    EXPECT_EQ(inner.GetSize(), (UI::Size{10, 10}));
+    inner.FillRect(0, 0, 0, 0, 0xFFFF0000u);
+    EXPECT_EQ(bits->Row(6)[5], 0xFFFF0000u);
+    UI::AGGInlineRenderer edge(*bits, UI::Rect{15, 30, 12, 40});
+    EXPECT_EQ(edge.GetSize(), (UI::Size{5, 8}));
+    edge.FillRect(0, 0, 40, 40, 0xFF00FF00u);
+    EXPECT_EQ(bits->Row(19)[19], 0xFF00FF00u);
+    EXPECT_EQ(bits->Row(11)[15], 0u);
+    UI::AGGInlineRenderer whole(*bits, {});
+    EXPECT_EQ(whole.GetSize(), (UI::Size{20, 20}));
 }
 
 // A private renderer re-renders an unchanged path without stroking it again: a new width is not
