@@ -3,10 +3,16 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <mutex>
+
 namespace Platform::Locale {
 
 std::string UserDecimalSeparator()
 {
+    // glibc orders opening and freeing locales with a lock of its own that the thread sanitizer
+    // cannot see, so concurrent first reads are ordered here as well.
+    static std::mutex lock;
+    std::lock_guard guard(lock);
     // An empty name takes the user's settings from the environment.
     locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
     if (user == static_cast<locale_t>(nullptr))
