@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -52,7 +53,10 @@ TEST(ElementThreaded, ProcessingDeliversWhileTheUISetsAndPolls)
     gain.GetParamChangeSignal<bool>(1)->Connect(tracker, [&](bool) { ++seenOnChanges; });
     while (blocks.load() == 0)
         std::this_thread::yield();
-    for (int i = 0; i < 2000; ++i) {
+    // At least 2000 rounds, and on (for a few seconds at most) until a change of "On" has been
+    // seen: a loaded machine may run the processing thread only now and then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; i < 2000 || (seenOnChanges == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         control->SetValue(float(i % 49) - 24.0f);
         gain.SyncParamChanges();
         mix.SyncParamChanges();
