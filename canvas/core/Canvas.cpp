@@ -1,12 +1,17 @@
 #include "canvas/core/Canvas.h"
 
 #include "XqBase/common/CheckedValue.h"
-#include "XqBase/common/HexDigit.h"
+#include "canvas/core/Color.h"
 #include "canvas/draw/Geometry.h"
+#include "controller/Properties/CheckedValueTextConverter.h"
+#include "controller/ValueRange.h"
 
 #include <fmt/format.h>
 
+#include <array>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace UI {
@@ -24,29 +29,8 @@ std::optional<std::uint32_t> Palette::GetColor(const String& key) const
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
-std::string Trimmed(const std::string& text)
-{
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && IsBlank(text[a]))
-        ++a;
-    while (b > a && IsBlank(text[b - 1]))
-        --b;
-    return text.substr(a, b - a);
-}
-
-String RectToText(const Rect& r)
-{
-    return String(fmt::format("{}, {}, {}, {}", r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
-}
-
-// Left, top, width and height, each a signed decimal.
-checked_value<Rect> RectFromText(const String& text)
+// The parts between commas; an empty text is one empty part.
+std::vector<String> SplitAtCommas(const String& text)
 {
     std::vector<std::string> parts{std::string()};
     for (char c : text.StdString()) {
@@ -55,45 +39,177 @@ checked_value<Rect> RectFromText(const String& text)
         else
             parts.back() += c;
     }
-    if (parts.size() != 4)
+    return std::vector<String>(parts.begin(), parts.end());
+}
+
+// Every part read by one reader, or invalid.
+template <class T, std::size_t N, class Reader>
+checked_value<std::array<T, N>> ReadParts(const String& text, Reader read)
+{
+    const std::vector<String> parts = SplitAtCommas(text);
+    if (parts.size() != N)
         return {};
-    int v[4];
-    for (int i = 0; i < 4; ++i) {
-        const checked_value<int> n = String::ToInt(String(parts[static_cast<std::size_t>(i)]));
-        if (!n.valid)
+    std::array<T, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const checked_value<T> v = read(parts[i]);
+        if (!v.valid)
             return {};
-        v[i] = n.value;
+        values[i] = v.value;
     }
-    return Rect{v[0], v[0] + v[2] - 1, v[1], v[1] + v[3] - 1};
+    return values;
 }
 
-String ColorToText(unsigned int c)
+bool IsBlank(char c)
 {
-    std::string text = fmt::format("{:02X}{:02X}{:02X}", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-    if ((c >> 24) < 0xFF)
-        text += fmt::format(".{:02X}", c >> 24);
-    return String(text);
+    return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// RRGGBB, optionally one separator and AA; a leading '#' is allowed.
-checked_value<unsigned int> ColorFromText(const String& text)
+bool AllBlank(const std::string& t)
 {
-    std::string t = Trimmed(text.StdString());
-    if (!t.empty() && t[0] == '#')
-        t.erase(0, 1);
-    if (t.size() != 6 && t.size() != 9)
+    for (char c : t)
+        if (!IsBlank(c))
+            return false;
+    return true;
+}
+
+// The empty text is zero, but blanks alone are no number.
+checked_value<int> ReadInt(const String& t)
+{
+    if (!t.empty() && AllBlank(t.StdString()))
         return {};
-    auto pair = [&](std::size_t at) {
-        const int hi = XqCore::Private::HexDigitValue(t[at]);
-        const int lo = XqCore::Private::HexDigitValue(t[at + 1]);
-        return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    return String::ToInt(t);
+}
+
+checked_value<unsigned int> ReadUInt(const String& t)
+{
+    return String::ToUInt(t);
+}
+
+// Optional sign, digits with an optional fraction, optional exponent: nothing else (no
+// hexadecimal, infinity or NaN words). The point is '.' or, under a C library locale that
+// wants it, ','.
+bool IsDecimalNotation(const std::string& t)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        return i - from;
     };
-    const int r = pair(0), g = pair(2), b = pair(4);
-    const int a = t.size() == 9 ? pair(7) : 0xFF;
-    if (r < 0 || g < 0 || b < 0 || a < 0)
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
+checked_value<float> ReadFloat(const String& t)
+{
+    const std::string prepared = String::PrepareNumberText(t).StdString();
+    std::size_t from = 0;
+    while (from < prepared.size() && IsBlank(prepared[from]))
+        ++from;
+    // The preparation may drop blanks at the end; look at the text as given.
+    if (t.empty() || IsBlank(t.StdString().back()) || !IsDecimalNotation(prepared.substr(from)))
         return {};
-    return static_cast<unsigned int>(a) << 24 | static_cast<unsigned int>(r) << 16 |
-           static_cast<unsigned int>(g) << 8 | static_cast<unsigned int>(b);
+    return t.ToFloat();
+}
+
+String PairText(const String& a, const String& b)
+{
+    return String(a.StdString() + ", " + b.StdString());
+}
+
+String RectToText(const Rect& r)
+{
+    // Widths of extreme rectangles do not fit an int.
+    const long long width = static_cast<long long>(r.right) - r.left + 1;
+    const long long height = static_cast<long long>(r.bottom) - r.top + 1;
+    return String(fmt::format("{}, {}, {}, {}", r.left, r.top, width, height));
+}
+
+// Left, top, width and height; a rectangle whose far edges leave the int range is refused.
+checked_value<Rect> RectFromText(const String& text)
+{
+    const checked_value<std::array<int, 4>> v = ReadParts<int, 4>(text, ReadInt);
+    if (!v.valid)
+        return {};
+    const long long right = static_cast<long long>(v.value[0]) + v.value[2] - 1;
+    const long long bottom = static_cast<long long>(v.value[1]) + v.value[3] - 1;
+    if (right < std::numeric_limits<int>::min() || right > std::numeric_limits<int>::max() ||
+        bottom < std::numeric_limits<int>::min() || bottom > std::numeric_limits<int>::max())
+        return {};
+    return Rect{v.value[0], static_cast<int>(right), v.value[1], static_cast<int>(bottom)};
+}
+
+String PointToText(const Point& p)
+{
+    return PairText(String::NumberInt(p.x), String::NumberInt(p.y));
+}
+
+checked_value<Point> PointFromText(const String& text)
+{
+    const checked_value<std::array<int, 2>> v = ReadParts<int, 2>(text, ReadInt);
+    if (!v.valid)
+        return {};
+    return Point{v.value[0], v.value[1]};
+}
+
+// The ends are ordered on reading, so minimum <= maximum.
+template <class T, class Reader> checked_value<value_range<T>> RangeFromText(const String& text, Reader read)
+{
+    const checked_value<std::array<T, 2>> v = ReadParts<T, 2>(text, read);
+    if (!v.valid)
+        return {};
+    value_range<T> range;
+    range.min = v.value[0];
+    range.max = v.value[1];
+    if (range.min > range.max)
+        std::swap(range.min, range.max);
+    return range;
+}
+
+String FloatToText(const float& v)
+{
+    return String::NumberDouble(v);
+}
+
+String ColorToText(const unsigned int& c)
+{
+    return Color::ToString(c, false);
+}
+
+template <class T>
+void RegisterChecked(Util::PropertySerializer& serializer, const char* name, std::function<String(const T&)> toText,
+                     std::function<checked_value<T>(const String&)> fromText)
+{
+    const Util::CheckedValueTextConverter<T> converter(std::move(toText), std::move(fromText));
+    serializer.RegisterType<checked_value<T>>(
+        name, [converter](const checked_value<T>& v) { return converter.ToText(v); },
+        [converter](const String& t) { return converter.FromText(t); });
+}
+
+String SameText(const String& v)
+{
+    return v;
+}
+
+checked_value<String> AnyText(const String& t)
+{
+    return checked_value<String>(t);
 }
 
 } // namespace
@@ -108,23 +224,29 @@ Canvas::~Canvas() = default;
 
 void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
 {
-    serializer.RegisterType<unsigned int>(
-        "UInt", [](const unsigned int& v) { return String::NumberUInt(v); },
-        [](const String& t) { return String::ToUInt(t); });
-    serializer.RegisterType<checked_value<Rect>>(
-        "Checked Rect",
-        [](const checked_value<Rect>& v) { return v.valid ? RectToText(v.value) : String("invalid"); },
-        [](const String& t) -> checked_value<checked_value<Rect>> {
-            if (t.StdString() == "invalid")
-                return checked_value<Rect>();
-            return RectFromText(t);
+    const std::function<String(const int&)> intText = [](const int& v) { return String::NumberInt(v); };
+    const std::function<String(const unsigned int&)> uintText = [](const unsigned int& v) {
+        return String::NumberUInt(v);
+    };
+    serializer.RegisterType<int>("Int", intText, ReadInt);
+    serializer.RegisterType<unsigned int>("UInt", uintText, ReadUInt);
+    serializer.RegisterType<Point>("Point", PointToText, PointFromText);
+    serializer.RegisterType<Size>(
+        "Size", [](const Size& v) { return PairText(String::NumberInt(v.width), String::NumberInt(v.height)); },
+        [](const String& t) -> checked_value<Size> {
+            const checked_value<Point> p = PointFromText(t);
+            return p.valid ? checked_value<Size>(Size{p.value.x, p.value.y}) : checked_value<Size>();
         });
-    serializer.RegisterType<String>(
-        "String", [](const String& v) { return v; },
-        [](const String& t) { return checked_value<String>(t); });
-    serializer.RegisterType<String>(
-        "KeyPath", [](const String& v) { return v; },
-        [](const String& t) { return checked_value<String>(t); });
+    serializer.RegisterType<Rect>("Rect", RectToText, RectFromText);
+    RegisterChecked<Rect>(serializer, "Checked Rect", RectToText, RectFromText);
+    serializer.RegisterType<String>("String", SameText, AnyText);
+    serializer.RegisterType<String>("KeyPath", SameText, AnyText);
+    serializer.RegisterType<String>("Image", SameText, AnyText);
+    serializer.RegisterType<float>("Float", FloatToText, ReadFloat);
+    RegisterChecked<unsigned int>(serializer, "Checked UInt", uintText, ReadUInt);
+    RegisterChecked<int>(serializer, "Checked Int", intText, ReadInt);
+    RegisterChecked<Point>(serializer, "Checked Point", PointToText, PointFromText);
+    RegisterChecked<float>(serializer, "Checked Float", FloatToText, ReadFloat);
     serializer.RegisterType<bool>(
         "Bool", [](const bool& v) { return String(v ? "true" : "false"); },
         [](const String& t) -> checked_value<bool> {
@@ -135,7 +257,20 @@ void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
                 return false;
             return {};
         });
-    serializer.RegisterType<unsigned int>("Color", ColorToText, ColorFromText);
+    // Written with '.' whatever the user's separator: with ',' the two ends could not be told apart.
+    serializer.RegisterType<value_range<float>>(
+        "Float Range",
+        [](const value_range<float>& r) {
+            return PairText(String::NumberDoublePoint(r.min), String::NumberDoublePoint(r.max));
+        },
+        [](const String& t) { return RangeFromText<float>(t, ReadFloat); });
+    serializer.RegisterType<value_range<unsigned int>>(
+        "UInt Range",
+        [](const value_range<unsigned int>& r) { return PairText(String::NumberUInt(r.min), String::NumberUInt(r.max)); },
+        [](const String& t) { return RangeFromText<unsigned int>(t, ReadUInt); });
+    serializer.RegisterType<unsigned int>("Color", ColorToText, Color::FromString);
+    RegisterChecked<unsigned int>(serializer, "Checked Color", ColorToText, Color::FromString);
+    serializer.RegisterType<String>("CommandID", SameText, AnyText);
 }
 
 } // namespace UI
