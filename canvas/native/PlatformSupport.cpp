@@ -1,0 +1,146 @@
+#include "canvas/native/PlatformSupport.h"
+
+#include "canvas/core/Frame.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+
+#include <atomic>
+
+namespace UI::Native {
+
+namespace {
+
+std::atomic<bool> g_dpiScaling{false};
+
+// Owns the installed object from load to unload. Until the X11 services exist the process runs on
+// the headless ones.
+struct Holder {
+    std::atomic<PlatformSupportFactoryImpl*> support{new PlatformSupportFactoryHeadless};
+    ~Holder() { delete support.exchange(nullptr); }
+};
+
+Holder& TheHolder()
+{
+    static Holder holder;
+    return holder;
+}
+
+// Makes sure the holder exists before any other static object asks for it.
+[[maybe_unused]] const bool g_installed = (TheHolder(), true);
+
+Rect FromDevice(const DeviceRect& d) { return {d.left, d.right - 1, d.top, d.bottom - 1}; }
+
+// Adjusted physical rectangle back to the window's logical units; sizes divided apart from the
+// origin so that the extent rounds on its own.
+Rect ToLogical(const DeviceRect& d, float scale)
+{
+    const float inv = 1.0f / scale;
+    const int left = RoundHalfAway(static_cast<float>(d.left) * inv);
+    const int top = RoundHalfAway(static_cast<float>(d.top) * inv);
+    return {left, left + RoundHalfAway(static_cast<float>(d.right - d.left) * inv) - 1, top,
+            top + RoundHalfAway(static_cast<float>(d.bottom - d.top) * inv) - 1};
+}
+
+std::optional<Rect> Adjusted(const FrameDecorations& decorations, const Rect& rect, bool hasMenu,
+                             const HostWindowStyle& style, NativeWindow window)
+{
+    const WindowStyles styles = GetHostWindowStyles(style, false);
+    const int dpi = window ? GetWindowDpi(window) : 96;
+    const float scale = window ? GetWindowScaleFactor(window) : 1.0f;
+    const Rect physical = window ? rect.Scale(scale) : rect;
+    const auto adjusted = decorations.Adjust({physical.left, physical.top, physical.right + 1, physical.bottom + 1},
+                                             styles, hasMenu, dpi);
+    if (!adjusted)
+        return std::nullopt;
+    return window ? ToLogical(*adjusted, scale) : FromDevice(*adjusted);
+}
+
+} // namespace
+
+WindowStyles GetHostWindowStyles(const HostWindowStyle& style, bool child)
+{
+    WindowStyles out{ClipSiblings | ClipChildren, style.layered ? std::uint32_t{LayeredStyle} : 0u};
+    if (child) {
+        out.style |= Child | Visible;
+        return out;
+    }
+    if (style.borderless) {
+        out.style = Popup;
+        out.extended |= ToolWindowStyle;
+        return out;
+    }
+    if (style.toolWindow)
+        out.extended |= ToolWindowStyle;
+    out.style |= Popup | Caption | SystemMenu;
+    if (style.resizable)
+        out.style |= ThickFrame;
+    if (style.minimizeBox)
+        out.style |= MinimizeBox;
+    if (style.resizable && style.maximizeBox)
+        out.style |= MaximizeBox;
+    return out;
+}
+
+bool IsDpiScalingEnabled() { return g_dpiScaling.load(std::memory_order_relaxed); }
+void SetDpiScalingEnabled(bool enabled) { g_dpiScaling.exchange(enabled); }
+
+PlatformSupportFactoryImpl* GetPlatformSupport() { return TheHolder().support.load(std::memory_order_acquire); }
+
+void SetPlatformSupport(std::unique_ptr<PlatformSupportFactoryImpl> support)
+{
+    delete TheHolder().support.exchange(support.release(), std::memory_order_acq_rel);
+}
+
+void SwapPlatformSupport(PlatformSupportFactoryImpl*& support)
+{
+    support = TheHolder().support.exchange(support, std::memory_order_acq_rel);
+}
+
+int GetWindowDpi(NativeWindow window)
+{
+    if (!IsDpiScalingEnabled())
+        return 96;
+    const int dpi = GetPlatformSupport()->GetDpiForWindow(window);
+    return dpi == 0 ? 96 : dpi;
+}
+
+float GetWindowScaleFactor(NativeWindow window)
+{
+    if (!IsDpiScalingEnabled())
+        return 1.0f;
+    return static_cast<float>(GetWindowDpi(window)) / 96.0f;
+}
+
+Rect WindowRectForClientRect(const FrameDecorations& decorations, const Rect& client, bool hasMenu,
+                             const HostWindowStyle& style, NativeWindow window)
+{
+    return Adjusted(decorations, client, hasMenu, style, window).value_or(client);
+}
+
+Rect ClientRectForWindowRect(const FrameDecorations& decorations, const Rect& outer, bool hasMenu,
+                             const HostWindowStyle& style, NativeWindow window)
+{
+    const auto a = Adjusted(decorations, outer, hasMenu, style, window);
+    if (!a)
+        return outer;
+    // The frame the adjustment adds around the outer rectangle, taken off its inside instead.
+    return {2 * outer.left - a->left, 2 * outer.right - a->right, 2 * outer.top - a->top,
+            2 * outer.bottom - a->bottom};
+}
+
+Point ScreenToFrame(const Frame& frame, Point screen, Point clientOrigin, float scale)
+{
+    const float inv = 1.0f / scale;
+    const Point offset = frame.GetPaintOffset();
+    return {RoundHalfAway(static_cast<float>(screen.x - clientOrigin.x) * inv) - offset.x,
+            RoundHalfAway(static_cast<float>(screen.y - clientOrigin.y) * inv) - offset.y};
+}
+
+Point FrameScreenOrigin(const Frame& frame, Point clientOrigin, float scale)
+{
+    const float inv = 1.0f / scale;
+    const Point offset = frame.GetPaintOffset();
+    return {RoundHalfAway(static_cast<float>(clientOrigin.x) * inv) + offset.x,
+            RoundHalfAway(static_cast<float>(clientOrigin.y) * inv) + offset.y};
+}
+
+} // namespace UI::Native

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "canvas/draw/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace UI {
+class Frame;
+}
+
+namespace UI::Native {
+
+// An opaque native window: an X11 window id, or a headless window's number. Null is no window.
+using NativeWindow = void*;
+
+// How a host window is decorated.
+struct HostWindowStyle {
+    bool borderless = false;
+    bool toolWindow = false;
+    bool resizable = false;
+    bool minimizeBox = false;
+    bool maximizeBox = false;
+    bool layered = false;
+};
+
+// The window traits a style maps to; each platform turns them into its own window properties.
+enum WindowStyleFlag : std::uint32_t {
+    ClipSiblings = 1u << 0,
+    ClipChildren = 1u << 1,
+    Child = 1u << 2,
+    Visible = 1u << 3,
+    Popup = 1u << 4,
+    Caption = 1u << 5,
+    SystemMenu = 1u << 6,
+    ThickFrame = 1u << 7,
+    MinimizeBox = 1u << 8,
+    MaximizeBox = 1u << 9,
+};
+enum ExtendedWindowStyleFlag : std::uint32_t {
+    ToolWindowStyle = 1u << 0,
+    LayeredStyle = 1u << 1,
+};
+
+struct WindowStyles {
+    std::uint32_t style = 0;
+    std::uint32_t extended = 0;
+    bool operator==(const WindowStyles&) const = default;
+};
+
+WindowStyles GetHostWindowStyles(const HostWindowStyle& style, bool child);
+
+// The process-wide DPI scaling switch; while off every window counts as 96 DPI. Any thread.
+bool IsDpiScalingEnabled();
+void SetDpiScalingEnabled(bool enabled);
+
+// What the canvas framework needs of the windowing system. One object per process; every
+// operation is for the UI thread that owns the windows involved, and none throws: failed queries
+// give neutral results.
+class PlatformSupportFactoryImpl {
+public:
+    virtual ~PlatformSupportFactoryImpl() = default;
+
+    // Outer rectangle of a window whose client area is `client`, in logical units of `window`
+    // (physical pixels at 96 DPI without a window). Unchanged when the platform cannot say.
+    virtual Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
+                                            NativeWindow window) = 0;
+    virtual Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
+                                            NativeWindow window) = 0;
+    // The pointer in the frame's logical coordinates; (0, 0) without a host or when the query fails.
+    virtual Point GetMousePositionInFrame(const Frame& frame) = 0;
+    // Where the frame's origin is on the screen, in logical units; (0, 0) without a host.
+    virtual Point GetFrameScreenOrigin(const Frame& frame) = 0;
+
+    // Asks the window to handle a message later on its UI thread; false when it is gone.
+    virtual bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                   std::intptr_t lParam) = 0;
+    // Handles a message at once; 0 when the window is gone or does not handle it.
+    virtual std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                            std::intptr_t lParam) = 0;
+
+    // The empty rectangle: width and height 0.
+    virtual Rect GetPlatformRect() { return {0, -1, 0, -1}; }
+    // Top-level window under a screen point in physical pixels, or null.
+    virtual NativeWindow GetNativeWindowAtPoint(Point screen) = 0;
+    virtual NativeWindow GetActiveNativeWindow() = 0;
+
+    // The window's DPI; 0 when unknown.
+    virtual int GetDpiForWindow(NativeWindow window) = 0;
+
+    // Top-level windows of the calling thread, and their input-enabled flags; a disabled window
+    // drops pointer and key input.
+    virtual std::vector<NativeWindow> GetThreadWindows() = 0;
+    virtual bool IsWindow(NativeWindow window) = 0;
+    virtual bool IsWindowEnabled(NativeWindow window) = 0;
+    virtual void EnableWindow(NativeWindow window, bool enabled) = 0;
+
+    // Fresh queries of the physical key state, except Caps Lock's toggle.
+    virtual bool IsControlKeyDown() = 0;
+    virtual bool IsShiftKeyDown() = 0;
+    virtual bool IsSecondaryShiftKeyDown() { return IsShiftKeyDown(); }
+    virtual bool IsAltKeyDown() = 0;
+    // The super key, left or right.
+    virtual bool IsWindowsKeyDown() = 0;
+    virtual bool IsCapsLockOn() = 0;
+    virtual bool IsScrollLockKeyDown() = 0;
+};
+
+// The installed platform services. The pointer is set at load, at unload and by Set/Swap, which are
+// for start-up and tests; reads take no lock.
+PlatformSupportFactoryImpl* GetPlatformSupport();
+// Installs `support` and deletes the object it replaces.
+void SetPlatformSupport(std::unique_ptr<PlatformSupportFactoryImpl> support);
+// Exchanges the installed object with the caller's; deletes nothing.
+void SwapPlatformSupport(PlatformSupportFactoryImpl*& support);
+
+// The window's DPI: 96 while scaling is off or the platform answers 0.
+int GetWindowDpi(NativeWindow window);
+float GetWindowScaleFactor(NativeWindow window);
+
+// The rectangle conversions shared by the implementations. `adjust` adds the platform's
+// decorations around a physical rectangle with exclusive right and bottom at a DPI, or fails.
+struct DeviceRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+class FrameDecorations {
+public:
+    virtual ~FrameDecorations() = default;
+    virtual std::optional<DeviceRect> Adjust(const DeviceRect& rect, const WindowStyles& styles, bool hasMenu,
+                                             int dpi) const = 0;
+};
+Rect WindowRectForClientRect(const FrameDecorations& decorations, const Rect& client, bool hasMenu,
+                             const HostWindowStyle& style, NativeWindow window);
+Rect ClientRectForWindowRect(const FrameDecorations& decorations, const Rect& outer, bool hasMenu,
+                             const HostWindowStyle& style, NativeWindow window);
+// Client-area origin in physical screen pixels to logical frame coordinates.
+Point ScreenToFrame(const Frame& frame, Point screen, Point clientOrigin, float scale);
+Point FrameScreenOrigin(const Frame& frame, Point clientOrigin, float scale);
+
+// What callers use: each forwards to the installed object.
+struct PlatformSupport {
+    static Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
+                                           NativeWindow window)
+    {
+        return GetPlatformSupport()->GetWindowRectForClientRect(client, hasMenu, style, window);
+    }
+    static Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
+                                           NativeWindow window)
+    {
+        return GetPlatformSupport()->GetClientRectForWindowRect(outer, hasMenu, style, window);
+    }
+    static Point GetMousePositionInFrame(const Frame& frame)
+    {
+        return GetPlatformSupport()->GetMousePositionInFrame(frame);
+    }
+    static Point GetFrameScreenOrigin(const Frame& frame) { return GetPlatformSupport()->GetFrameScreenOrigin(frame); }
+    static bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam)
+    {
+        return GetPlatformSupport()->PostWindowMessage(window, message, wParam, lParam);
+    }
+    static std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                           std::intptr_t lParam)
+    {
+        return GetPlatformSupport()->SendWindowMessage(window, message, wParam, lParam);
+    }
+    static Rect GetPlatformRect() { return GetPlatformSupport()->GetPlatformRect(); }
+    static NativeWindow GetNativeWindowAtPoint(Point screen)
+    {
+        return GetPlatformSupport()->GetNativeWindowAtPoint(screen);
+    }
+    static NativeWindow GetActiveNativeWindow() { return GetPlatformSupport()->GetActiveNativeWindow(); }
+    static bool IsControlKeyDown() { return GetPlatformSupport()->IsControlKeyDown(); }
+    static bool IsShiftKeyDown() { return GetPlatformSupport()->IsShiftKeyDown(); }
+    static bool IsSecondaryShiftKeyDown() { return GetPlatformSupport()->IsSecondaryShiftKeyDown(); }
+    static bool IsAltKeyDown() { return GetPlatformSupport()->IsAltKeyDown(); }
+    static bool IsWindowsKeyDown() { return GetPlatformSupport()->IsWindowsKeyDown(); }
+    static bool IsCapsLockOn() { return GetPlatformSupport()->IsCapsLockOn(); }
+    static bool IsScrollLockKeyDown() { return GetPlatformSupport()->IsScrollLockKeyDown(); }
+};
+
+} // namespace UI::Native

@@ -1,0 +1,334 @@
+#include "canvas/native/PlatformSupportHeadless.h"
+
+#include "canvas/core/Frame.h"
+
+namespace UI::Native {
+
+namespace {
+
+std::uintptr_t Id(NativeWindow window) { return reinterpret_cast<std::uintptr_t>(window); }
+
+} // namespace
+
+class PlatformSupportFactoryHeadless::HeadlessDecorations : public FrameDecorations {
+public:
+    std::optional<DeviceRect> Adjust(const DeviceRect& rect, const WindowStyles& styles, bool hasMenu,
+                                     int dpi) const override
+    {
+        if (!available)
+            return std::nullopt;
+        const float scale = static_cast<float>(dpi) / 96.0f;
+        const auto px = [scale](int v) { return RoundHalfAway(static_cast<float>(v) * scale); };
+        int border = 0;
+        if (styles.style & ThickFrame)
+            border = px(sizes.resizeBorder);
+        else if (styles.style & Caption)
+            border = px(sizes.border);
+        int top = border;
+        if (styles.style & Caption)
+            top += px((styles.extended & ToolWindowStyle) ? sizes.toolCaption : sizes.caption);
+        if (hasMenu)
+            top += px(sizes.menu);
+        return DeviceRect{rect.left - border, rect.top - top, rect.right + border, rect.bottom + border};
+    }
+
+    Decorations sizes;
+    bool available = true;
+};
+
+PlatformSupportFactoryHeadless::PlatformSupportFactoryHeadless() : m_decorations(std::make_unique<HeadlessDecorations>())
+{
+}
+
+PlatformSupportFactoryHeadless::~PlatformSupportFactoryHeadless() = default;
+
+NativeWindow PlatformSupportFactoryHeadless::CreateNativeWindow(FakeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    const std::uintptr_t id = m_nextId++;
+    m_windows.emplace(id, std::move(window));
+    return reinterpret_cast<NativeWindow>(id);
+}
+
+void PlatformSupportFactoryHeadless::DestroyNativeWindow(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    m_windows.erase(Id(window));
+    if (m_active == window)
+        m_active = nullptr;
+}
+
+bool PlatformSupportFactoryHeadless::ModifyWindow(NativeWindow window, const std::function<void(FakeWindow&)>& change)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_windows.find(Id(window));
+    if (it == m_windows.end())
+        return false;
+    change(it->second);
+    return true;
+}
+
+void PlatformSupportFactoryHeadless::SetActiveWindow(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    m_active = window;
+}
+
+void PlatformSupportFactoryHeadless::SetCursorPosition(std::optional<Point> screen)
+{
+    std::lock_guard lock(m_mutex);
+    m_cursor = screen;
+}
+
+void PlatformSupportFactoryHeadless::SetKeys(const Keys& keys)
+{
+    std::lock_guard lock(m_mutex);
+    m_keys = keys;
+}
+
+void PlatformSupportFactoryHeadless::SetDecorations(const Decorations& decorations)
+{
+    std::lock_guard lock(m_mutex);
+    m_decorations->sizes = decorations;
+}
+
+void PlatformSupportFactoryHeadless::SetDecorationsAvailable(bool available)
+{
+    std::lock_guard lock(m_mutex);
+    m_decorations->available = available;
+}
+
+int PlatformSupportFactoryHeadless::DispatchPostedMessages()
+{
+    int delivered = 0;
+    for (;;) {
+        Posted posted{};
+        MessageHandler handler;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_posted.empty())
+                return delivered;
+            posted = m_posted.front();
+            m_posted.pop_front();
+            const auto it = m_windows.find(Id(posted.window));
+            if (it == m_windows.end())
+                continue;
+            handler = it->second.handler;
+        }
+        // Outside the lock: handlers post and send further messages.
+        if (handler)
+            handler(posted.message, posted.wParam, posted.lParam);
+        ++delivered;
+    }
+}
+
+std::size_t PlatformSupportFactoryHeadless::PostedMessageCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_posted.size();
+}
+
+std::vector<std::string> PlatformSupportFactoryHeadless::TakeCallLog()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_log, {});
+}
+
+void PlatformSupportFactoryHeadless::Log(const char* operation) { m_log.emplace_back(operation); }
+
+std::optional<std::pair<Point, float>> PlatformSupportFactoryHeadless::ClientOriginAndScale(NativeWindow window)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Log("GetWindowInfo");
+        if (!m_windows.count(Id(window)))
+            return std::nullopt;
+    }
+    // Outside the lock: the scale asks this object for the window's DPI.
+    const float scale = GetWindowScaleFactor(window);
+    std::lock_guard lock(m_mutex);
+    const auto it = m_windows.find(Id(window));
+    if (it == m_windows.end())
+        return std::nullopt;
+    return std::pair{it->second.clientOrigin, scale};
+}
+
+Rect PlatformSupportFactoryHeadless::GetWindowRectForClientRect(const Rect& client, bool hasMenu,
+                                                                const HostWindowStyle& style, NativeWindow window)
+{
+    HeadlessDecorations decorations;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("AdjustWindowRect");
+        decorations = *m_decorations;
+    }
+    return WindowRectForClientRect(decorations, client, hasMenu, style, window);
+}
+
+Rect PlatformSupportFactoryHeadless::GetClientRectForWindowRect(const Rect& outer, bool hasMenu,
+                                                                const HostWindowStyle& style, NativeWindow window)
+{
+    HeadlessDecorations decorations;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("AdjustWindowRect");
+        decorations = *m_decorations;
+    }
+    return ClientRectForWindowRect(decorations, outer, hasMenu, style, window);
+}
+
+Point PlatformSupportFactoryHeadless::GetMousePositionInFrame(const Frame& frame)
+{
+    NativeWindow window = frame.GetHostWindowHandle();
+    if (!window)
+        return {};
+    std::optional<Point> cursor;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("GetCursorPos");
+        cursor = m_cursor;
+    }
+    if (!cursor)
+        return {};
+    const auto client = ClientOriginAndScale(window);
+    if (!client)
+        return {};
+    return ScreenToFrame(frame, *cursor, client->first, client->second);
+}
+
+Point PlatformSupportFactoryHeadless::GetFrameScreenOrigin(const Frame& frame)
+{
+    NativeWindow window = frame.GetHostWindowHandle();
+    if (!window)
+        return {};
+    const auto client = ClientOriginAndScale(window);
+    if (!client)
+        return {};
+    return FrameScreenOrigin(frame, client->first, client->second);
+}
+
+bool PlatformSupportFactoryHeadless::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                                       std::intptr_t lParam)
+{
+    std::lock_guard lock(m_mutex);
+    Log("PostMessage");
+    if (!m_windows.count(Id(window)))
+        return false;
+    m_posted.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+std::intptr_t PlatformSupportFactoryHeadless::SendWindowMessage(NativeWindow window, unsigned message,
+                                                                std::uint32_t wParam, std::intptr_t lParam)
+{
+    MessageHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("SendMessage");
+        const auto it = m_windows.find(Id(window));
+        if (it == m_windows.end())
+            return 0;
+        handler = it->second.handler;
+    }
+    return handler ? handler(message, wParam, lParam) : 0;
+}
+
+NativeWindow PlatformSupportFactoryHeadless::GetNativeWindowAtPoint(Point screen)
+{
+    std::lock_guard lock(m_mutex);
+    Log("WindowFromPoint");
+    // The newest window on top.
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
+        const FakeWindow& w = it->second;
+        if (screen.x >= w.clientOrigin.x && screen.x < w.clientOrigin.x + w.clientSize.width &&
+            screen.y >= w.clientOrigin.y && screen.y < w.clientOrigin.y + w.clientSize.height)
+            return reinterpret_cast<NativeWindow>(it->first);
+    }
+    return nullptr;
+}
+
+NativeWindow PlatformSupportFactoryHeadless::GetActiveNativeWindow()
+{
+    std::lock_guard lock(m_mutex);
+    Log("GetActiveWindow");
+    return m_active;
+}
+
+int PlatformSupportFactoryHeadless::GetDpiForWindow(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    Log("GetDpiForWindow");
+    const auto it = m_windows.find(Id(window));
+    return it == m_windows.end() ? 0 : it->second.dpi;
+}
+
+std::vector<NativeWindow> PlatformSupportFactoryHeadless::GetThreadWindows()
+{
+    std::lock_guard lock(m_mutex);
+    Log("EnumThreadWindows");
+    std::vector<NativeWindow> out;
+    for (const auto& [id, w] : m_windows)
+        if (w.thread == std::this_thread::get_id())
+            out.push_back(reinterpret_cast<NativeWindow>(id));
+    return out;
+}
+
+bool PlatformSupportFactoryHeadless::IsWindow(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    return m_windows.count(Id(window)) != 0;
+}
+
+bool PlatformSupportFactoryHeadless::IsWindowEnabled(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_windows.find(Id(window));
+    return it != m_windows.end() && it->second.enabled;
+}
+
+void PlatformSupportFactoryHeadless::EnableWindow(NativeWindow window, bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    Log(enabled ? "EnableWindow(true)" : "EnableWindow(false)");
+    const auto it = m_windows.find(Id(window));
+    if (it != m_windows.end())
+        it->second.enabled = enabled;
+}
+
+bool PlatformSupportFactoryHeadless::IsControlKeyDown()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.control;
+}
+
+bool PlatformSupportFactoryHeadless::IsShiftKeyDown()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.shift;
+}
+
+bool PlatformSupportFactoryHeadless::IsAltKeyDown()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.alt;
+}
+
+bool PlatformSupportFactoryHeadless::IsWindowsKeyDown()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.leftSuper || m_keys.rightSuper;
+}
+
+bool PlatformSupportFactoryHeadless::IsCapsLockOn()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.capsLock;
+}
+
+bool PlatformSupportFactoryHeadless::IsScrollLockKeyDown()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.scrollLock;
+}
+
+} // namespace UI::Native

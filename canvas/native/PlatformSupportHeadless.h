@@ -1,0 +1,120 @@
+#pragma once
+
+#include "canvas/native/PlatformSupport.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace UI::Native {
+
+// A fake native window of the headless services, owned by the thread that made it.
+struct HeadlessWindow {
+    Point clientOrigin;  // physical screen pixels
+    Size clientSize;     // physical pixels
+    int dpi = 96;
+    bool enabled = true;
+    std::thread::id thread = std::this_thread::get_id();
+    std::function<std::intptr_t(unsigned message, std::uint32_t wParam, std::intptr_t lParam)> handler;
+};
+
+// Platform services without a display: fake native windows, a scripted pointer and key state and a
+// log of the queries made. Tests drive it; it is also the process default until a windowing
+// system is connected. Any thread may call it (one lock guards the fake windows); nothing here is
+// for the audio thread.
+class PlatformSupportFactoryHeadless : public PlatformSupportFactoryImpl {
+public:
+    using MessageHandler = std::function<std::intptr_t(unsigned message, std::uint32_t wParam, std::intptr_t lParam)>;
+
+    using FakeWindow = HeadlessWindow;
+
+    struct Keys {
+        bool control = false, shift = false, alt = false, leftSuper = false, rightSuper = false;
+        bool capsLock = false, scrollLock = false;
+    };
+
+    // Decorations in pixels at 96 DPI, scaled with the window's DPI.
+    struct Decorations {
+        int caption = 23;
+        int toolCaption = 17;
+        int menu = 20;
+        int border = 3;
+        int resizeBorder = 8;
+    };
+
+    PlatformSupportFactoryHeadless();
+    ~PlatformSupportFactoryHeadless() override;
+
+    // The fake windows. Handles count up from 1 and are never reused.
+    NativeWindow CreateNativeWindow(FakeWindow window);
+    NativeWindow CreateNativeWindow() { return CreateNativeWindow(FakeWindow{}); }
+    void DestroyNativeWindow(NativeWindow window);
+    // Edits a live window under the lock; false when it is gone.
+    bool ModifyWindow(NativeWindow window, const std::function<void(FakeWindow&)>& change);
+    void SetActiveWindow(NativeWindow window);
+
+    // Null makes the pointer query fail.
+    void SetCursorPosition(std::optional<Point> screen);
+    void SetKeys(const Keys& keys);
+    void SetDecorations(const Decorations& decorations);
+    // False makes every rectangle conversion fail.
+    void SetDecorationsAvailable(bool available);
+
+    // Delivers the posted messages in order, also those posted meanwhile; returns how many.
+    int DispatchPostedMessages();
+    std::size_t PostedMessageCount() const;
+
+    // The platform queries in the order they were made, by operation name.
+    std::vector<std::string> TakeCallLog();
+
+    Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
+                                    NativeWindow window) override;
+    Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
+                                    NativeWindow window) override;
+    Point GetMousePositionInFrame(const Frame& frame) override;
+    Point GetFrameScreenOrigin(const Frame& frame) override;
+    bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam) override;
+    std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                    std::intptr_t lParam) override;
+    NativeWindow GetNativeWindowAtPoint(Point screen) override;
+    NativeWindow GetActiveNativeWindow() override;
+    int GetDpiForWindow(NativeWindow window) override;
+    std::vector<NativeWindow> GetThreadWindows() override;
+    bool IsWindow(NativeWindow window) override;
+    bool IsWindowEnabled(NativeWindow window) override;
+    void EnableWindow(NativeWindow window, bool enabled) override;
+    bool IsControlKeyDown() override;
+    bool IsShiftKeyDown() override;
+    bool IsAltKeyDown() override;
+    bool IsWindowsKeyDown() override;
+    bool IsCapsLockOn() override;
+    bool IsScrollLockKeyDown() override;
+
+private:
+    class HeadlessDecorations;
+    struct Posted {
+        NativeWindow window;
+        unsigned message;
+        std::uint32_t wParam;
+        std::intptr_t lParam;
+    };
+
+    void Log(const char* operation);
+    // The window's client origin and DPI; empty when it is gone.
+    std::optional<std::pair<Point, float>> ClientOriginAndScale(NativeWindow window);
+
+    mutable std::mutex m_mutex;
+    std::map<std::uintptr_t, FakeWindow> m_windows;
+    std::uintptr_t m_nextId = 1;
+    NativeWindow m_active = nullptr;
+    std::optional<Point> m_cursor;
+    Keys m_keys;
+    std::unique_ptr<HeadlessDecorations> m_decorations;
+    std::deque<Posted> m_posted;
+    std::vector<std::string> m_log;
+};
+
+} // namespace UI::Native
