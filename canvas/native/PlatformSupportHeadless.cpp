@@ -153,27 +153,24 @@ std::optional<std::pair<Point, float>> PlatformSupportFactoryHeadless::ClientOri
     return std::pair{it->second.clientOrigin, scale};
 }
 
+PlatformSupportFactoryHeadless::HeadlessDecorations PlatformSupportFactoryHeadless::CurrentDecorations()
+{
+    std::lock_guard lock(m_mutex);
+    Log("AdjustWindowRect");
+    return *m_decorations;
+}
+
 Rect PlatformSupportFactoryHeadless::GetWindowRectForClientRect(const Rect& client, bool hasMenu,
                                                                 const HostWindowStyle& style, NativeWindow window)
 {
-    HeadlessDecorations decorations;
-    {
-        std::lock_guard lock(m_mutex);
-        Log("AdjustWindowRect");
-        decorations = *m_decorations;
-    }
+    const HeadlessDecorations decorations = CurrentDecorations();
     return WindowRectForClientRect(decorations, client, hasMenu, style, window);
 }
 
 Rect PlatformSupportFactoryHeadless::GetClientRectForWindowRect(const Rect& outer, bool hasMenu,
                                                                 const HostWindowStyle& style, NativeWindow window)
 {
-    HeadlessDecorations decorations;
-    {
-        std::lock_guard lock(m_mutex);
-        Log("AdjustWindowRect");
-        decorations = *m_decorations;
-    }
+    const HeadlessDecorations decorations = CurrentDecorations();
     return ClientRectForWindowRect(decorations, outer, hasMenu, style, window);
 }
 

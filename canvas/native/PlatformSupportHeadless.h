@@ -103,6 +103,8 @@ private:
     };
 
     void Log(const char* operation);
+    // A copy, so that the conversion runs outside the lock (it asks for the window's DPI).
+    HeadlessDecorations CurrentDecorations();
     // The window's client origin and DPI; empty when it is gone.
     std::optional<std::pair<Point, float>> ClientOriginAndScale(NativeWindow window);
 
