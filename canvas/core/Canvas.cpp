@@ -2,12 +2,14 @@
 
 #include "XqBase/common/CheckedValue.h"
 #include "canvas/core/Color.h"
+#include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
 #include "controller/Properties/CheckedValueTextConverter.h"
 #include "controller/ValueRange.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -18,14 +20,6 @@ namespace UI {
 
 using XqCore::Private::checked_value;
 using XqCore::Private::String;
-
-std::optional<std::uint32_t> Palette::GetColor(const String& key) const
-{
-    const auto it = m_colors.find(key);
-    if (it == m_colors.end())
-        return std::nullopt;
-    return it->second;
-}
 
 namespace {
 
@@ -215,12 +209,129 @@ checked_value<String> AnyText(const String& t)
 } // namespace
 
 Canvas::Canvas()
-    : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_uiThread(std::this_thread::get_id())
+    : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_palette(std::make_unique<Palette>()),
+      m_uiThread(std::this_thread::get_id())
 {
     RegisterPropertyTypes(m_serializer);
 }
 
 Canvas::~Canvas() = default;
+
+void Canvas::SetPaletteColor(const String& name, std::uint32_t argb)
+{
+    if (m_palette)
+        m_palette->SetColor(name, argb);
+}
+
+bool Canvas::HasPaletteColor(const String& name) const
+{
+    return m_palette && m_palette->HasColor(name);
+}
+
+checked_value<std::uint32_t> Canvas::GetPaletteColor(const String& name) const
+{
+    return m_palette ? m_palette->GetColor(name) : checked_value<std::uint32_t>();
+}
+
+void Canvas::SetPaletteBool(const String& name, bool value)
+{
+    if (m_palette)
+        m_palette->SetBool(name, value);
+}
+
+bool Canvas::HasPaletteBool(const String& name) const
+{
+    return m_palette && m_palette->HasBool(name);
+}
+
+checked_value<bool> Canvas::GetPaletteBool(const String& name) const
+{
+    return m_palette ? m_palette->GetBool(name) : checked_value<bool>();
+}
+
+void Canvas::SetPaletteAlpha(const String& name, checked_value<std::uint8_t> alpha)
+{
+    if (m_palette)
+        m_palette->SetAlpha(name, alpha);
+}
+
+bool Canvas::HasPaletteAlpha(const String& name) const
+{
+    return m_palette && m_palette->HasAlpha(name);
+}
+
+checked_value<std::uint8_t> Canvas::GetPaletteAlpha(const String& name) const
+{
+    return m_palette ? m_palette->GetAlpha(name) : checked_value<std::uint8_t>();
+}
+
+void Canvas::SetPaletteInt(const String& name, checked_value<int> value)
+{
+    if (m_palette)
+        m_palette->SetInt(name, value);
+}
+
+bool Canvas::HasPaletteInt(const String& name) const
+{
+    return m_palette && m_palette->HasInt(name);
+}
+
+checked_value<int> Canvas::GetPaletteInt(const String& name) const
+{
+    return m_palette ? m_palette->GetInt(name) : checked_value<int>();
+}
+
+void Canvas::GetPaletteColorNames(std::vector<String>& names) const
+{
+    if (m_palette)
+        m_palette->GetColorNames(names);
+}
+
+void Canvas::GetPaletteBoolNames(std::vector<String>& names) const
+{
+    if (m_palette)
+        m_palette->GetBoolNames(names);
+}
+
+void Canvas::GetPaletteAlphaNames(std::vector<String>& names) const
+{
+    if (m_palette)
+        m_palette->GetAlphaNames(names);
+}
+
+void Canvas::GetPaletteIntNames(std::vector<String>& names) const
+{
+    if (m_palette)
+        m_palette->GetIntNames(names);
+}
+
+void Canvas::SetPaletteIndex(int index)
+{
+    if (m_palette)
+        m_palette->SetIndex(index);
+}
+
+void Canvas::RegisterModalWindow(Window* window, bool add)
+{
+    const auto it = std::find(m_modalWindows.begin(), m_modalWindows.end(), window);
+    if (add && it == m_modalWindows.end())
+        m_modalWindows.push_back(window);
+    else if (!add && it != m_modalWindows.end())
+        m_modalWindows.erase(it);
+}
+
+bool Canvas::FindEnclosingModalWindow(Window* window, Window*& out) const
+{
+    for (Window* modal : m_modalWindows) {
+        for (Window* w = window; w; w = w->GetParent()) {
+            if (w == modal) {
+                out = modal;
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
 {

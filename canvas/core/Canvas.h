@@ -2,6 +2,7 @@
 
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
+#include "canvas/core/Palette.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "controller/Properties/StyleSheet.h"
 
@@ -26,16 +27,6 @@ public:
     virtual bool SaveLayout(Window& window, bool childrenOnly) = 0;
 };
 
-// Named colours shared by the windows of a canvas. UI thread.
-class Palette {
-public:
-    std::optional<std::uint32_t> GetColor(const XqCore::Private::String& key) const;
-    void SetColor(const XqCore::Private::String& key, std::uint32_t argb) { m_colors[key] = argb; }
-
-private:
-    std::map<XqCore::Private::String, std::uint32_t> m_colors;
-};
-
 // What the windows of all frames of one editor share: style sheet, property types, palette,
 // translation, the list of windows being drawn and the command manager. Created, used and
 // destroyed on the UI thread; windows check that they are made there.
@@ -56,15 +47,42 @@ public:
     const std::shared_ptr<Util::StyleSheet>& GetStyleSheet() const { return m_styleSheet; }
     void SetStyleSheet(std::shared_ptr<Util::StyleSheet> sheet) { m_styleSheet = std::move(sheet); }
 
+    // A new, empty palette from construction on; null only when set so. Windows re-read palette
+    // values when the code that replaces the palette tells them.
     Palette* GetPalette() const { return m_palette.get(); }
     void SetPalette(std::unique_ptr<Palette> palette) { m_palette = std::move(palette); }
+    // Without a palette setters do nothing and getters answer empty, false or 0.
+    void SetPaletteColor(const String& name, std::uint32_t argb);
+    bool HasPaletteColor(const String& name) const;
+    XqCore::Private::checked_value<std::uint32_t> GetPaletteColor(const String& name) const;
+    void SetPaletteBool(const String& name, bool value);
+    bool HasPaletteBool(const String& name) const;
+    XqCore::Private::checked_value<bool> GetPaletteBool(const String& name) const;
+    void SetPaletteAlpha(const String& name, XqCore::Private::checked_value<std::uint8_t> alpha);
+    bool HasPaletteAlpha(const String& name) const;
+    XqCore::Private::checked_value<std::uint8_t> GetPaletteAlpha(const String& name) const;
+    void SetPaletteInt(const String& name, XqCore::Private::checked_value<int> value);
+    bool HasPaletteInt(const String& name) const;
+    XqCore::Private::checked_value<int> GetPaletteInt(const String& name) const;
+    void GetPaletteColorNames(std::vector<String>& names) const;
+    void GetPaletteBoolNames(std::vector<String>& names) const;
+    void GetPaletteAlphaNames(std::vector<String>& names) const;
+    void GetPaletteIntNames(std::vector<String>& names) const;
+    int GetPaletteIndex() const { return m_palette ? m_palette->GetIndex() : 0; }
+    void SetPaletteIndex(int index);
 
     const String& GetLayoutFolder() const { return m_layoutFolder; }
     void SetLayoutFolder(String folder) { m_layoutFolder = std::move(folder); }
 
-    // The text itself without a translator.
-    String Translate(const String& text) const { return m_translator ? m_translator(text) : text; }
-    void SetTranslator(Translator translator) { m_translator = std::move(translator); }
+    // The text itself without a translation function.
+    String TranslateText(const String& text) const { return m_translator ? m_translator(text) : text; }
+    void SetTextTranslator(Translator translator) { m_translator = std::move(translator); }
+    bool HasTextTranslator() const { return static_cast<bool>(m_translator); }
+
+    // Dialogs while they are open, in the order they opened; registering twice keeps one entry.
+    void RegisterModalWindow(Window* window, bool add);
+    // The first registered window that is `window` or one of its ancestors.
+    bool FindEnclosingModalWindow(Window* window, Window*& out) const;
 
     std::vector<Window*>& GetDrawingStack() { return m_drawingStack; }
 
@@ -83,6 +101,7 @@ private:
     String m_layoutFolder;
     Translator m_translator;
     std::vector<Window*> m_drawingStack;
+    std::vector<Window*> m_modalWindows;
     Command::CommandManager* m_commandManager = nullptr;
     LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;

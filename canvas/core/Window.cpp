@@ -590,9 +590,10 @@ std::uint32_t Window::GetColor() const
 
 std::optional<std::uint32_t> Window::ResolvePaletteColor(const std::optional<String>& key) const
 {
-    if (!key || !m_frame || !m_frame->GetCanvas() || !m_frame->GetCanvas()->GetPalette())
+    if (!key || !m_frame || !m_frame->GetCanvas())
         return std::nullopt;
-    return m_frame->GetCanvas()->GetPalette()->GetColor(*key);
+    const XqCore::Private::checked_value<std::uint32_t> color = m_frame->GetCanvas()->GetPaletteColor(*key);
+    return color.valid ? std::optional<std::uint32_t>(color.value) : std::nullopt;
 }
 
 void Window::UpdateAlpha()
@@ -869,7 +870,7 @@ void Window::SetAcceptedDropTypes(std::set<String> types)
 
 Window::String Window::Localize(const String& text) const
 {
-    return m_frame && m_frame->GetCanvas() ? m_frame->GetCanvas()->Translate(text) : text;
+    return m_frame && m_frame->GetCanvas() ? m_frame->GetCanvas()->TranslateText(text) : text;
 }
 
 Window::String Window::GetToolTip() const

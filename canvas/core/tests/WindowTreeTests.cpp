@@ -261,7 +261,7 @@ TEST(WindowTree, FrameServices)
         [a](Point p) { return p.x > 0 ? std::vector<Object*>{a} : std::vector<Object*>{}; });
     EXPECT_EQ(a->GetControllersAtPoint({1, 0}).size(), 1u);
     EXPECT_TRUE(a->GetControllersAtPoint({0, 0}).empty());
-    s.canvas.SetTranslator([](const String& t) { return String("[" + t.StdString() + "]"); });
+    s.canvas.SetTextTranslator([](const String& t) { return String("[" + t.StdString() + "]"); });
     EXPECT_EQ(a->Localize("Gain").StdString(), "[Gain]");
 }
 

@@ -1,0 +1,116 @@
+#include "canvas/core/tests/WindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace CanvasTest;
+using UI::Window;
+using XqCore::Private::checked_value;
+using XqCore::Private::String;
+
+std::vector<std::string> Plain(const std::vector<String>& names)
+{
+    std::vector<std::string> out;
+    for (const String& n : names)
+        out.push_back(n.StdString());
+    return out;
+}
+
+TEST(CanvasPalette, TablesAreSeparateSortedAndErasedByInvalidValues)
+{
+    UI::Canvas canvas;
+    canvas.SetPaletteColor("Text", 0xFF101010u);
+    canvas.SetPaletteColor("Accent", 0x80336699u);
+    canvas.SetPaletteColor("Accent", 0xFF336699u);
+    canvas.SetPaletteBool("Flat", true);
+    canvas.SetPaletteAlpha("Dim", checked_value<std::uint8_t>(0x40));
+    canvas.SetPaletteInt("Radius", checked_value<int>(-3));
+    canvas.SetPaletteInt("Border", checked_value<int>(1));
+
+    EXPECT_EQ(canvas.GetPaletteColor("Accent"), checked_value<std::uint32_t>(0xFF336699u));
+    EXPECT_FALSE(canvas.GetPaletteColor("Flat").valid);
+    EXPECT_FALSE(canvas.HasPaletteBool("Accent"));
+    EXPECT_EQ(canvas.GetPaletteBool("Flat"), checked_value<bool>(true));
+    EXPECT_EQ(canvas.GetPaletteAlpha("Dim"), checked_value<std::uint8_t>(0x40));
+    EXPECT_EQ(canvas.GetPaletteInt("Radius"), checked_value<int>(-3));
+
+    std::vector<String> names{String("kept")};
+    canvas.GetPaletteColorNames(names);
+    EXPECT_EQ(Plain(names), (std::vector<std::string>{"kept", "Accent", "Text"}));
+    names.clear();
+    canvas.GetPaletteIntNames(names);
+    EXPECT_EQ(Plain(names), (std::vector<std::string>{"Border", "Radius"}));
+
+    canvas.SetPaletteInt("Radius", checked_value<int>());
+    canvas.SetPaletteAlpha("Dim", checked_value<std::uint8_t>());
+    EXPECT_FALSE(canvas.HasPaletteInt("Radius"));
+    EXPECT_TRUE(canvas.HasPaletteInt("Border"));
+    EXPECT_FALSE(canvas.HasPaletteAlpha("Dim"));
+    EXPECT_FALSE(canvas.GetPaletteAlpha("Dim").valid);
+
+    canvas.SetPaletteIndex(4);
+    EXPECT_EQ(canvas.GetPaletteIndex(), 4);
+    // A new palette replaces every table at once.
+    canvas.SetPalette(std::make_unique<UI::Palette>());
+    EXPECT_FALSE(canvas.HasPaletteColor("Accent"));
+    EXPECT_EQ(canvas.GetPaletteIndex(), 0);
+}
+
+TEST(CanvasPalette, WithoutPaletteEverythingIsEmpty)
+{
+    UI::Canvas canvas;
+    canvas.SetPalette(nullptr);
+    canvas.SetPaletteColor("Accent", 1u);
+    canvas.SetPaletteInt("Radius", checked_value<int>(2));
+    canvas.SetPaletteIndex(3);
+    EXPECT_FALSE(canvas.HasPaletteColor("Accent"));
+    EXPECT_FALSE(canvas.GetPaletteInt("Radius").valid);
+    EXPECT_EQ(canvas.GetPaletteIndex(), 0);
+    std::vector<String> names;
+    canvas.GetPaletteBoolNames(names);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(CanvasModalWindows, RegistrationAndEnclosingDialog)
+{
+    Scene s;
+    auto* dialog = new TestWindow(&s.frame, nullptr, "dialog");
+    auto* inner = new TestWindow(&s.frame, dialog, "inner");
+    auto* button = new TestWindow(&s.frame, inner, "button");
+    auto* prompt = new TestWindow(&s.frame, nullptr, "prompt");
+    auto* outside = new TestWindow(&s.frame, nullptr, "outside");
+
+    s.canvas.RegisterModalWindow(dialog, true);
+    s.canvas.RegisterModalWindow(prompt, true);
+    s.canvas.RegisterModalWindow(dialog, true);
+    Window* found = nullptr;
+    EXPECT_TRUE(s.canvas.FindEnclosingModalWindow(button, found));
+    EXPECT_EQ(found, dialog);
+    EXPECT_TRUE(s.canvas.FindEnclosingModalWindow(prompt, found));
+    EXPECT_EQ(found, prompt);
+    found = nullptr;
+    EXPECT_FALSE(s.canvas.FindEnclosingModalWindow(outside, found));
+    EXPECT_EQ(found, nullptr);
+
+    // One removal undoes a double registration; removing an unknown window changes nothing.
+    s.canvas.RegisterModalWindow(dialog, false);
+    s.canvas.RegisterModalWindow(outside, false);
+    EXPECT_FALSE(s.canvas.FindEnclosingModalWindow(button, found));
+    EXPECT_TRUE(s.canvas.FindEnclosingModalWindow(prompt, found));
+}
+
+TEST(CanvasText, TranslationFunction)
+{
+    UI::Canvas canvas;
+    EXPECT_FALSE(canvas.HasTextTranslator());
+    EXPECT_EQ(canvas.TranslateText("Gain").StdString(), "Gain");
+    canvas.SetTextTranslator([](const String& t) { return String("<" + t.StdString() + ">"); });
+    EXPECT_TRUE(canvas.HasTextTranslator());
+    EXPECT_EQ(canvas.TranslateText("Gain").StdString(), "<Gain>");
+}
+
+} // namespace
