@@ -20,10 +20,12 @@ using NativeWindow = void*;
 struct HostWindowStyle {
     bool borderless = false;
     bool toolWindow = false;
-    bool resizable = false;
-    bool minimizeBox = false;
-    bool maximizeBox = false;
+    bool resizable = true;
+    bool minimizeBox = true;
+    // Only together with resizable.
+    bool maximizeBox = true;
     bool layered = false;
+    bool topmost = false;
 };
 
 // The window traits a style maps to; each platform turns them into its own window properties.

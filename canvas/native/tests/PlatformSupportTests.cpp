@@ -16,7 +16,8 @@ TEST(HostWindowStyles, MapsEachStyleToItsTraits)
         bool child;
         WindowStyles expected;
     } cases[] = {
-        {{}, false, {framed, 0}},
+        {{}, false, {framed | ThickFrame | MinimizeBox | MaximizeBox, 0}},
+        {{.resizable = false, .minimizeBox = false, .maximizeBox = false}, false, {framed, 0}},
         {{.layered = true}, true, {clip | Child | Visible, LayeredStyle}},
         // A child ignores its decoration flags.
         {{.borderless = true, .resizable = true}, true, {clip | Child | Visible, 0}},
@@ -24,11 +25,10 @@ TEST(HostWindowStyles, MapsEachStyleToItsTraits)
         {{.borderless = true, .resizable = true, .minimizeBox = true, .maximizeBox = true, .layered = true},
          false,
          {Popup, ToolWindowStyle | LayeredStyle}},
-        {{.toolWindow = true}, false, {framed, ToolWindowStyle}},
-        {{.resizable = true, .minimizeBox = true, .maximizeBox = true}, false,
-         {framed | ThickFrame | MinimizeBox | MaximizeBox, 0}},
+        {{.toolWindow = true, .resizable = false, .maximizeBox = false}, false,
+         {framed | MinimizeBox, ToolWindowStyle}},
         // A maximize box needs a resizable window.
-        {{.maximizeBox = true}, false, {framed, 0}},
+        {{.resizable = false, .minimizeBox = false}, false, {framed, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetHostWindowStyles(c.style, c.child), c.expected) << "style " << &c - cases;
@@ -54,7 +54,7 @@ TEST_F(HeadlessTest, DpiIsFixedAt96WhileScalingIsOff)
 TEST_F(HeadlessTest, WindowRectAddsDecorationsInTheWindowsUnits)
 {
     // Caption 23 and border 3 at 96 DPI.
-    const HostWindowStyle captioned{.minimizeBox = true};
+    const HostWindowStyle captioned{.resizable = false};
     const Rect client{0, 99, 0, 49};
     SetDpiScalingEnabled(true);
     EXPECT_EQ(PlatformSupport::GetWindowRectForClientRect(client, false, captioned, nullptr), (Rect{-3, 102, -26, 52}));
@@ -75,7 +75,7 @@ TEST_F(HeadlessTest, WindowRectAddsDecorationsInTheWindowsUnits)
 
 TEST_F(HeadlessTest, ClientRectUndoesWindowRectAt96Dpi)
 {
-    const HostWindowStyle styles[] = {{}, {.toolWindow = true}, {.resizable = true}, {.borderless = true}};
+    const HostWindowStyle styles[] = {{}, {.toolWindow = true}, {.resizable = false}, {.borderless = true}};
     const Rect rects[] = {{0, 99, 0, 49}, {-40, 300, 17, 18}, {5, 5, 5, 5}};
     NativeWindow window = platform->CreateNativeWindow({.dpi = 96});
     for (const HostWindowStyle& style : styles)

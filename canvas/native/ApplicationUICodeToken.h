@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PluginCore/Plugin/FloatingPointMode.h"
+#include "XqBase/common/CriticalSection.h"
+#include "controller/CanvasUICodeToken.h"
+
+#include <memory>
+#include <optional>
+
+namespace UI::Native {
+
+// The standalone program's UI code token: canvas code of every window of the process runs under
+// one shared critical section, and from the first entry to the last exit the entering thread runs
+// with flush-to-zero, denormals-are-zero and the denormal, divide-by-zero, overflow and underflow
+// exceptions masked. Nested entries on the owning thread only count. UI thread; it never reports
+// canvas code as paused.
+class ApplicationUICodeToken : public CanvasUICodeToken {
+public:
+    ApplicationUICodeToken();
+    ~ApplicationUICodeToken() override;
+
+    void OnEnter() override;
+    void OnLeave() override;
+
+    const std::shared_ptr<Atomic::CriticalSection>& GetCriticalSection() const { return m_section; }
+
+private:
+    explicit ApplicationUICodeToken(std::shared_ptr<Atomic::CriticalSection> section);
+
+    std::shared_ptr<Atomic::CriticalSection> m_section;
+    std::optional<ScopedProcessingFloatMode> m_floatMode;
+};
+
+} // namespace UI::Native

@@ -1,0 +1,94 @@
+#include "canvas/native/ApplicationUICodeToken.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using UI::Native::ApplicationUICodeToken;
+
+namespace {
+
+constexpr std::uint32_t kPowerOn = 0x1F80;
+constexpr std::uint32_t kRoundTowardZero = 0x6000;
+
+// Puts the thread's mode back however a test ends.
+class ModeRestorer {
+public:
+    ModeRestorer() : m_saved(FloatingPointMode::Read()) {}
+    ~ModeRestorer() { FloatingPointMode::Write(m_saved); }
+
+private:
+    std::uint32_t m_saved;
+};
+
+} // namespace
+
+TEST(ApplicationUICodeToken, FirstEntrySetsTheModeAndLastExitRestoresIt)
+{
+    ModeRestorer restorer;
+    struct Case {
+        std::uint32_t before;
+        std::uint32_t inside;
+    } cases[] = {{kPowerOn, 0x9FC0}, {kPowerOn | kRoundTowardZero, 0x9FC0 | kRoundTowardZero}};
+    for (const Case& c : cases) {
+        ApplicationUICodeToken token;
+        FloatingPointMode::Write(c.before);
+        {
+            UI::CanvasUICodeToken::Scope outer(token);
+            EXPECT_EQ(FloatingPointMode::Read(), c.inside);
+            // A nested entry and exit leave the mode alone, whatever canvas code did to it.
+            FloatingPointMode::Write(c.inside & ~FloatingPointMode::kDenormalsAreZero);
+            {
+                UI::CanvasUICodeToken::Scope inner(token);
+                EXPECT_EQ(FloatingPointMode::Read(), c.inside & ~FloatingPointMode::kDenormalsAreZero);
+            }
+            EXPECT_EQ(FloatingPointMode::Read(), c.inside & ~FloatingPointMode::kDenormalsAreZero);
+        }
+        EXPECT_EQ(FloatingPointMode::Read(), c.before);
+    }
+}
+
+TEST(ApplicationUICodeToken, ReenteringOrDyingWhileEnteredRestoresTheFirstMode)
+{
+    ModeRestorer restorer;
+    FloatingPointMode::Write(kPowerOn);
+    {
+        ApplicationUICodeToken token;
+        token.OnEnter();
+        token.OnEnter();
+        EXPECT_EQ(FloatingPointMode::Read(), 0x9FC0u);
+        token.OnLeave();
+        EXPECT_EQ(FloatingPointMode::Read(), kPowerOn);
+        token.OnEnter();
+    }
+    EXPECT_EQ(FloatingPointMode::Read(), kPowerOn);
+}
+
+TEST(ApplicationUICodeTokenThreaded, ExcludesOtherThreadsAndSetsTheirOwnMode)
+{
+    ApplicationUICodeToken token;
+    std::atomic<bool> held{true};
+    std::atomic<bool> enteredWhileHeld{false};
+    std::atomic<std::uint32_t> otherInside{0};
+    std::atomic<std::uint32_t> otherAfter{0};
+    std::thread other;
+    {
+        UI::CanvasUICodeToken::Scope scope(token);
+        other = std::thread([&] {
+            FloatingPointMode::Write(kPowerOn);
+            {
+                UI::CanvasUICodeToken::Scope theirs(token);
+                enteredWhileHeld = held.load();
+                otherInside = FloatingPointMode::Read();
+            }
+            otherAfter = FloatingPointMode::Read();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held = false;
+    }
+    other.join();
+    EXPECT_FALSE(enteredWhileHeld);
+    EXPECT_EQ(otherInside, 0x9FC0u);
+    EXPECT_EQ(otherAfter, kPowerOn);
+}
