@@ -217,6 +217,54 @@ Canvas::Canvas()
 
 Canvas::~Canvas() = default;
 
+namespace {
+
+Font* LookUpFont(std::map<int, std::shared_ptr<Font>>& table, checked_value<int> id)
+{
+    if (table.empty())
+        return nullptr;
+    if (id.valid) {
+        const auto it = table.find(id.value);
+        if (it != table.end())
+            return it->second.get();
+    }
+    return table[0].get();
+}
+
+} // namespace
+
+Font* Canvas::GetFont(checked_value<int> id)
+{
+    return LookUpFont(m_fonts, id);
+}
+
+void Canvas::SetFont(int id, std::shared_ptr<Font> font)
+{
+    m_fonts[id] = std::move(font);
+}
+
+Font* Canvas::GetFallbackFont(checked_value<int> id)
+{
+    EnsureFallbackFont(static_cast<unsigned int>(id.value));
+    return LookUpFont(m_fallbackFonts, id);
+}
+
+void Canvas::SetFallbackFont(int id, std::shared_ptr<Font> font)
+{
+    m_fallbackFonts[id] = std::move(font);
+}
+
+void Canvas::EnsureFallbackFont(unsigned int id)
+{
+    if (id >= 3 || (m_madeFallbackFonts & (1u << id)) || !m_fontFactory)
+        return;
+    static const char* const kFamilies[3] = {"Arial Unicode MS", "New Gulim", "Microsoft JhengHei"};
+    FontDescription description(String(kFamilies[id]), 12.0f);
+    description.secondName = String("Arial");
+    m_fallbackFonts[static_cast<int>(id)] = m_fontFactory(description);
+    m_madeFallbackFonts |= 1u << id;
+}
+
 void Canvas::SetPaletteColor(const String& name, std::uint32_t argb)
 {
     if (m_palette)

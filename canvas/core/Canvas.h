@@ -3,6 +3,7 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
 #include "canvas/core/Palette.h"
+#include "canvas/draw/FontDescription.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "controller/Properties/StyleSheet.h"
 
@@ -17,6 +18,7 @@
 namespace UI {
 
 class Window;
+class Font;
 
 // Reads and writes the layout files of windows; the layout subsystem implements it.
 class LayoutIO {
@@ -46,6 +48,18 @@ public:
     Util::PropertySerializer& GetPropertySerializer() { return m_serializer; }
     const std::shared_ptr<Util::StyleSheet>& GetStyleSheet() const { return m_styleSheet; }
     void SetStyleSheet(std::shared_ptr<Util::StyleSheet> sheet) { m_styleSheet = std::move(sheet); }
+
+    // Fonts by id. Null when the table is empty; an invalid or unknown id answers font 0 (an
+    // empty entry for 0 is made when it is missing).
+    Font* GetFont(XqCore::Private::checked_value<int> id);
+    void SetFont(int id, std::shared_ptr<Font> font);
+    // The fonts for characters the chosen font lacks; ids 0 to 2 are made on first request, once.
+    Font* GetFallbackFont(XqCore::Private::checked_value<int> id);
+    void SetFallbackFont(int id, std::shared_ptr<Font> font);
+    void EnsureFallbackFont(unsigned int id);
+    // Makes a font of this canvas from its description; until one is set no fallback is made.
+    using FontFactory = std::function<std::shared_ptr<Font>(const FontDescription&)>;
+    void SetFontFactory(FontFactory factory) { m_fontFactory = std::move(factory); }
 
     // A new, empty palette from construction on; null only when set so. Windows re-read palette
     // values when the code that replaces the palette tells them.
@@ -98,6 +112,10 @@ private:
     Util::PropertySerializer m_serializer;
     std::shared_ptr<Util::StyleSheet> m_styleSheet;
     std::unique_ptr<Palette> m_palette;
+    std::map<int, std::shared_ptr<Font>> m_fonts;
+    std::map<int, std::shared_ptr<Font>> m_fallbackFonts;
+    unsigned int m_madeFallbackFonts = 0; // one bit per id 0 to 2
+    FontFactory m_fontFactory;
     String m_layoutFolder;
     Translator m_translator;
     std::vector<Window*> m_drawingStack;

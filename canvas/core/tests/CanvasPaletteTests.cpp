@@ -114,3 +114,68 @@ TEST(CanvasText, TranslationFunction)
 }
 
 } // namespace
+
+namespace UI {
+// Stands in for the text layer's font: only its description is of interest here.
+class Font {
+public:
+    explicit Font(FontDescription d) : description(std::move(d)) {}
+    FontDescription description;
+};
+} // namespace UI
+
+namespace {
+
+TEST(CanvasFonts, TableAnswersFontZeroForUnknownIds)
+{
+    UI::Canvas canvas;
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(0)), nullptr);
+    std::vector<std::shared_ptr<UI::Font>> fonts;
+    for (int id = 0; id < 3; ++id) {
+        fonts.push_back(std::make_shared<UI::Font>(UI::FontDescription(String("Face"), 11.0f + id)));
+        canvas.SetFont(id, fonts.back());
+    }
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(2)), fonts[2].get());
+    EXPECT_EQ(canvas.GetFont(checked_value<int>()), fonts[0].get());
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(7)), fonts[0].get());
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(-1)), fonts[0].get());
+
+    // Without font 0 an unknown id leaves an empty entry and answers null.
+    UI::Canvas other;
+    other.SetFont(5, fonts[1]);
+    EXPECT_EQ(other.GetFont(checked_value<int>(7)), nullptr);
+    EXPECT_EQ(other.GetFont(checked_value<int>(5)), fonts[1].get());
+}
+
+TEST(CanvasFonts, FallbacksAreMadeOnceEachWithTheirFamilies)
+{
+    UI::Canvas canvas;
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(2)), nullptr); // no way to make fonts yet
+    std::vector<UI::FontDescription> made;
+    canvas.SetFontFactory([&](const UI::FontDescription& d) {
+        made.push_back(d);
+        return std::make_shared<UI::Font>(d);
+    });
+    UI::Font* jhenghei = canvas.GetFallbackFont(checked_value<int>(2));
+    ASSERT_NE(jhenghei, nullptr);
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(2)), jhenghei);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].faceName.StdString(), "Microsoft JhengHei");
+    EXPECT_EQ(made[0].secondName.StdString(), "Arial");
+    EXPECT_TRUE(made[0].fontFile.empty());
+    EXPECT_EQ(made[0].size, 12.0f);
+
+    // An invalid id makes and answers font 0; an id beyond the three makes nothing.
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>())->description.faceName.StdString(), "Arial Unicode MS");
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(9))->description.faceName.StdString(), "Arial Unicode MS");
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1))->description.faceName.StdString(), "New Gulim");
+    EXPECT_EQ(made.size(), 3u);
+
+    // A font set by hand is replaced neither by a later request nor, once made, by the factory.
+    auto own = std::make_shared<UI::Font>(UI::FontDescription(String("Own"), 10.0f));
+    canvas.SetFallbackFont(1, own);
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1)), own.get());
+    EXPECT_EQ(made.size(), 3u);
+}
+
+} // namespace
