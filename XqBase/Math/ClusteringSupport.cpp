@@ -78,6 +78,8 @@ int RandomIndex(int n)
         detail::UniformInt(detail::ThreadGenerator(), 0, static_cast<std::uint32_t>(n - 1)));
 }
 
+void SeedRandomIndex(std::uint32_t seed) { detail::ThreadGenerator().seed(seed); }
+
 void SeedRuntimeRandom(std::uint32_t seed)
 {
     t_runtimeRandomState = seed;

@@ -14,6 +14,8 @@ namespace Util {
 // Uniform over 0 .. n - 1 from the calling thread's Mersenne Twister, which is seeded with
 // 82764918 on the thread's first draw and never again. 0 when n < 1.
 int RandomIndex(int n);
+// Restarts the calling thread's Mersenne Twister, for callers whose clustering must repeat.
+void SeedRandomIndex(std::uint32_t seed);
 
 // The 15-bit linear congruential sequence that the clustering's seeding draws from: state =
 // state * 214013 + 2531011, value = (state >> 16) & 32767. Our own rather than the C library's,
