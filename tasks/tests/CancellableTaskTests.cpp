@@ -1,4 +1,5 @@
 #include "tasks/CancellableTask.h"
+#include "tasks/tests/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,30 +39,7 @@ using Tavi::CancelTaskStatus;
 using Tavi::RunCancellableTaskAsync;
 using Util::TaskQueue;
 
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void Pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-    bool IsOpen()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_open;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using TaskTest::Gate;
 
 template <class Predicate> bool Eventually(Predicate predicate)
 {

@@ -1,4 +1,5 @@
 #include "tasks/TaskQueue.h"
+#include "tasks/tests/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,7 @@ namespace {
 using Util::TaskQueue;
 using Util::TaskQueueTestPeer;
 
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void Pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using TaskTest::Gate;
 
 using Chunk = std::pair<unsigned, unsigned>;
 

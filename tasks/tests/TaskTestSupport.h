@@ -5,6 +5,7 @@
 #include "tasks/Task.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,32 @@
 #include <vector>
 
 namespace TaskTest {
+
+// Blocks the threads that pass it until it is opened; any thread.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+    bool IsOpen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_open;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
 
 // A clock that moves only when told.
 class FakeClock final : public Tasks::Clock {
