@@ -1,5 +1,7 @@
 #include "canvas/native/HostWindowGeometry.h"
 
+#include "XqBase/common/ConfigFileImpl.h"
+
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -76,6 +78,49 @@ Rect HostWindowGeometry::ClampClientRect(const Rect& client, const SizeLimits& l
     if (limits.maxHeight && height > *limits.maxHeight)
         height = *limits.maxHeight;
     return {client.left, client.left + width - 1, client.top, client.top + height - 1};
+}
+
+HostWindowGeometry::Loaded HostWindowGeometry::Load(const XqCore::Private::ConfigFileImpl& settings,
+                                                    const XqCore::Private::String& host, const Rect& defaultRect,
+                                                    bool positionOnly, const SizeLimits& limits,
+                                                    const Decoration& decoration,
+                                                    const std::function<Rect(const Rect&)>& fit)
+{
+    using XqCore::Private::String;
+    Rect window = defaultRect;
+    if (const auto saved = Parse(settings.GetString(ValueName(host, "Geometry"), String()))) {
+        window = positionOnly ? defaultRect.Offset({saved->left - defaultRect.left, saved->top - defaultRect.top})
+                              : *saved;
+    }
+    if (fit)
+        window = fit(window);
+    if (limits.minWidth || limits.minHeight || limits.maxWidth || limits.maxHeight) {
+        const Rect client = PlatformSupport::GetClientRectForWindowRect(window, decoration.hasMenu, decoration.style,
+                                                                        nullptr);
+        const Rect clamped = ClampClientRect(client, limits);
+        if (clamped != client)
+            window = PlatformSupport::GetWindowRectForClientRect(clamped, decoration.hasMenu, decoration.style, nullptr);
+    }
+    const bool maximized = !positionOnly && settings.GetBool(ValueName(host, "Maximized"), false);
+    return {window, maximized};
+}
+
+void HostWindowGeometry::Save(const XqCore::Private::ConfigFileImpl& settings, const XqCore::Private::String& host,
+                              bool managed, const Closing& closing, const Decoration& decoration)
+{
+    if (managed && !closing.fullScreen) {
+        Rect rect = closing.normal;
+        if (closing.dpi != 96 &&
+            (rect.Width() != closing.client.width || rect.Height() != closing.client.height)) {
+            const Rect outer = PlatformSupport::GetWindowRectForClientRect(
+                {0, closing.client.width - 1, 0, closing.client.height - 1}, decoration.hasMenu, decoration.style,
+                nullptr);
+            rect = outer.Offset({closing.normal.left - outer.left, closing.normal.top - outer.top});
+        }
+        settings.SetString(ValueName(host, "Geometry"), Format(rect));
+        settings.SetBool(ValueName(host, "Maximized"), closing.maximized);
+    }
+    settings.SetBool(ValueName(host, "FullScreen"), closing.fullScreen);
 }
 
 } // namespace UI::Native
