@@ -241,7 +241,7 @@ WindowAnimator::Id WindowAnimator::AnimateValue(AnimationTarget* window, float f
     return Schedule(std::move(a), waitFor);
 }
 
-bool WindowAnimator::Advance(Animation& a, std::uint32_t now)
+void WindowAnimator::Advance(Animation& a, std::uint32_t now)
 {
     const std::uint32_t end = a.startTick + a.duration;
     const std::uint32_t limit = std::max(end, now);
@@ -265,9 +265,9 @@ bool WindowAnimator::Advance(Animation& a, std::uint32_t now)
         SetGeometry(target, r);
     }
     if (a.animateLabelText && !target.SetAnimatedLabelText(TypedText(a, elapsed, span)))
-        return false;
+        return;
     if (a.animateMultiLineText && !target.SetAnimatedMultiLineText(TypedText(a, elapsed, span)))
-        return false;
+        return;
     if (a.animateValue) {
         float v = a.fromValue;
         if (span != 0)
@@ -275,7 +275,6 @@ bool WindowAnimator::Advance(Animation& a, std::uint32_t now)
         target.SetAnimatedValue(v);
         target.OnAnimationStep();
     }
-    return true;
 }
 
 void WindowAnimator::Step()
@@ -289,8 +288,13 @@ void WindowAnimator::Step()
         const Id id = it->first;
         Animation& a = it->second;
         const std::uint32_t end = a.startTick + a.duration;
-        if (!a.waitFor && a.startTick <= now && Advance(a, now) && now >= end)
-            ended.push_back(id);
+        if (!a.waitFor && a.startTick <= now) {
+            // A text kind on a window of the wrong class stays put but still ends on time, so that
+            // chains and completion actions after it run.
+            Advance(a, now);
+            if (now >= end)
+                ended.push_back(id);
+        }
         it = m_animations.upper_bound(id);
     }
     for (Id id : ended)

@@ -16,8 +16,8 @@ std::int32_t MapLinear(std::int32_t x, std::int32_t x0, std::int32_t x1, std::in
 std::uint32_t MapLinear(std::uint32_t x, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1);
 
 // What the animator changes on a window. The canvas window implements it; the text setters report
-// false when the window is not of the class the text kind needs (a label, a multi-line text), and
-// such an animation then never progresses.
+// false when the window is not of the class the text kind needs (a label, a multi-line text); such
+// an animation does not progress but still ends at its end time.
 class AnimationTarget {
 public:
     using String = XqCore::Private::String;
@@ -129,8 +129,8 @@ private:
                             std::uint32_t duration, bool force, std::optional<Id> waitFor, Completion completion);
     void ReleaseWaiters(Id id);
     void CancelWaiters(Id id);
-    // False when a text kind's window is of the wrong class: the animation stays where it is.
-    bool Advance(Animation& animation, std::uint32_t now);
+    // A text kind whose window is of the wrong class leaves the kinds after it untouched.
+    void Advance(Animation& animation, std::uint32_t now);
 
     TickSource m_ticks;
     bool m_animationsEnabled = true;

@@ -198,15 +198,23 @@ TEST(WindowAnimator, TypingTextsAppearLetterByLetter)
     }
     EXPECT_EQ(multi.alpha, 88);
 
-    // A label animation on a window that is no label never progresses nor ends.
+    // A label animation on a window that is no label shows no text but ends on time, releasing
+    // what waits for it.
     Clock wrong;
-    FakeWindow notLabel;
+    FakeWindow notLabel, next;
     notLabel.isLabel = false;
     int completions = 0;
-    wrong.animator.FadeInText({}, &notLabel, "", "abc", 100, {}, [&] { ++completions; });
-    wrong.StepAt(5000);
+    auto id = wrong.animator.FadeInText({}, &notLabel, "", "abc", 100, {}, [&] { ++completions; });
+    wrong.animator.AnimateAlpha({}, &next, 0, 200, 100, id);
+    wrong.StepAt(1050);
+    EXPECT_EQ(notLabel.alpha, 128);
     EXPECT_EQ(completions, 0);
-    EXPECT_EQ(wrong.animator.GetAnimations().size(), 1u);
+    wrong.StepAt(1100);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(notLabel.label.empty());
+    wrong.StepAt(1200);
+    EXPECT_EQ(next.alpha, 200);
+    EXPECT_TRUE(wrong.animator.GetAnimations().empty());
 }
 
 TEST(WindowAnimator, ValueRunsHalfASecondWithAHookPerStep)
