@@ -9,6 +9,12 @@ namespace UI::Bmp {
 // per row. A plain value: one thread at a time.
 class Bitmap {
 public:
+    Bitmap() = default;
+    // A copy's row pointers point into its own planes.
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
     virtual ~Bitmap() = default;
 
     // Does nothing when the size and the presence of the A plane already match; a zero width or
