@@ -15,6 +15,7 @@
 #include "AnalyticsTestSupport.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -239,7 +240,9 @@ TEST_F(PluginInstanceAnalytics, ASessionWithAnalyticsOffQueuesAndSendsNothing)
     plugin->DeliverEvent(boost::any(TargetCurveSelected{"Mine"}));
     ASSERT_TRUE(destinations.mainServer.WaitForRequests(2));
     ASSERT_TRUE(destinations.Idle());
-    const auto received = destinations.Received();
+    // Each event carries its own time; the two may reach the destination in either order.
+    auto received = destinations.Received();
+    std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ASSERT_EQ(NamesOf(received), (std::vector<std::string>{"Custom Target Saved", "Target Selected"}));
     EXPECT_EQ(received[0].second["Detected Genre"], "Hip_Hop");
     EXPECT_EQ(received[1].second["Target Name"], "Mine");
