@@ -286,14 +286,24 @@ TEST_F(PluginInstanceAnalytics, TheFirstEverEventIsSentOnceAcrossInstances)
     }
     ASSERT_TRUE(destinations.mainServer.WaitForRequests(7)); // five events, two profile updates
     ASSERT_TRUE(destinations.Idle());
+    // Each event carries its own time; the requests may reach the destination in another order.
     const auto received = destinations.Received();
     std::vector<std::string> names = NamesOf(received);
-    EXPECT_EQ(names, (std::vector<std::string>{"Product Started", kFirstEver, "Product Ended",
-                                               "Product Started", "Product Ended"}));
+    std::vector<std::string> expected{"Product Started", kFirstEver, "Product Ended", "Product Started",
+                                      "Product Ended"};
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
     // Each instance reports its own id, the first-ever event with the common properties only.
-    EXPECT_NE(received[0].second["Instance ID"], received[3].second["Instance ID"]);
-    EXPECT_EQ(received[1].second["Instance ID"], received[0].second["Instance ID"]);
-    EXPECT_FALSE(received[1].second.contains("Target Name"));
+    std::map<std::string, std::vector<std::string>> namesByInstance;
+    for (const auto& [name, properties] : received)
+        namesByInstance[properties.value("Instance ID", nlohmann::json()).dump()].push_back(name);
+    EXPECT_EQ(namesByInstance.size(), 2u);
+    const auto firstEver = std::find_if(received.begin(), received.end(),
+                                        [](const auto& event) { return event.first == kFirstEver; });
+    ASSERT_NE(firstEver, received.end());
+    EXPECT_FALSE(firstEver->second.contains("Target Name"));
+    EXPECT_EQ(namesByInstance[firstEver->second.value("Instance ID", nlohmann::json()).dump()].size(), 3u);
     XqCore::CreateMakerConfigFile()->DeleteValue("EnableAnalytics");
 }
 
