@@ -1,6 +1,6 @@
-#include "canvas/native/ApplicationUICodeToken.h"
+#include "canvas/core/ApplicationUICodeToken.h"
 
-namespace UI::Native {
+namespace UI {
 
 namespace {
 
@@ -35,4 +35,4 @@ void ApplicationUICodeToken::OnEnter()
 
 void ApplicationUICodeToken::OnLeave() { m_floatMode.reset(); }
 
-} // namespace UI::Native
+} // namespace UI

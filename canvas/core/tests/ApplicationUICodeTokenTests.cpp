@@ -1,11 +1,11 @@
-#include "canvas/native/ApplicationUICodeToken.h"
+#include "canvas/core/ApplicationUICodeToken.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-using UI::Native::ApplicationUICodeToken;
+using UI::ApplicationUICodeToken;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace UI::Native {
+namespace UI {
 
 // The standalone program's UI code token: canvas code of every window of the process runs under
 // one shared critical section, and from the first entry to the last exit the entering thread runs
@@ -31,4 +31,4 @@ private:
     std::optional<ScopedProcessingFloatMode> m_floatMode;
 };
 
-} // namespace UI::Native
+} // namespace UI
