@@ -11,6 +11,8 @@ namespace Referencing {
 // FileLoadError code and that code's message. A code outside FileLoadError has an empty format.
 class ReferenceError : public Util::BasicError<ReferenceError> {
 public:
+    // What a result holds before an error is stored: LoadError without an argument.
+    ReferenceError() : ReferenceError(FileLoadError::LoadError, Util::String()) {}
     ReferenceError(int code, Util::String argument);
     ReferenceError(int code, std::vector<Util::String> arguments);
     ReferenceError(FileLoadError code, Util::String argument)

@@ -1,0 +1,203 @@
+#include "targets/LoadReferenceAudio.h"
+
+#include "XqBase/Util/FolderPath.h"
+#include "audio/clip/DecodeToClip.h"
+#include "audio/decode/DecoderFactory.h"
+#include "dsp/blocks/MultichannelBuffer.h"
+#include "dsp/blocks/RunningExp.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Referencing {
+
+using XqCore::Private::String;
+
+namespace {
+
+constexpr std::uint32_t kBlockFrames = 1024;
+
+// A float count of frames cut toward zero, then to its low 32 bits.
+std::uint32_t ToFrames(float frames)
+{
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(frames));
+}
+
+ReferenceError LoadFailure(const std::string& text)
+{
+    return ReferenceError(FileLoadError::LoadError, String(text.c_str()));
+}
+
+// Reads up to `frames` frames at `position`; 0 at the end, on a read failure or a short file.
+std::uint32_t ReadBlock(Neuron::Clip& clip, Neuron::EditList::Reader& reader, std::uint64_t position,
+                        std::uint32_t frames, std::vector<float>& interleaved)
+{
+    reader.Seek(position);
+    std::uint32_t read = 0;
+    int error = 0;
+    clip.ReadInterleaved(reader, frames, interleaved.data(), &read, &error);
+    return std::min(read, frames);
+}
+
+} // namespace
+
+std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& reader, Neuron::Clip& clip,
+                                                  std::uint32_t windowFrames,
+                                                  const std::function<Tavi::CancelTaskStatus()>& cancelStatus)
+{
+    const std::uint64_t total = clip.GetLength(0);
+    if (total == 0) {
+        return std::nullopt;
+    }
+    if (windowFrames >= total) {
+        return FrameSelection{0, total - 1};
+    }
+    const float rate = clip.GetSampleRate(0);
+    const std::uint32_t channels = std::max<std::uint32_t>(1, DSP::GetNumChannels(clip.GetChannelLayout()));
+    const std::uint32_t stride = std::max<std::uint32_t>(1, clip.GetChannelCount());
+    const std::uint32_t used = std::min(channels, stride);
+    RunningExp<float> envelope;
+    envelope.SetTimeConstant(2.0f * static_cast<float>(windowFrames) / rate, rate, 0.0f);
+    const float scale = 1.0f / static_cast<float>(channels);
+
+    std::vector<float> interleaved(static_cast<std::size_t>(stride) * kBlockFrames);
+    float best = 0.0f;
+    std::optional<std::uint64_t> bestPosition;
+    for (std::uint64_t start = 0; start < total;) {
+        if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
+            return std::nullopt;
+        }
+        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, total - start));
+        const std::uint32_t read = ReadBlock(clip, reader, start, wanted, interleaved);
+        if (read == 0) {
+            break; // a file shorter than its header says
+        }
+        for (std::uint32_t i = 0; i < read; ++i) {
+            const float* frame = interleaved.data() + static_cast<std::size_t>(i) * stride;
+            float squares = 0.0f;
+            for (std::uint32_t c = 0; c < used; ++c) {
+                squares += frame[c] * frame[c];
+            }
+            const float level = std::sqrt(envelope.Process(squares * scale)) * std::sqrt(2.0f);
+            if (level >= best) {
+                best = level;
+                bestPosition = start + i;
+            }
+        }
+        start += read;
+    }
+    if (best == 0.0f || !bestPosition) {
+        return std::nullopt;
+    }
+    const std::uint64_t first = *bestPosition + 1 >= windowFrames ? *bestPosition + 1 - windowFrames : 0;
+    return FrameSelection{first, first + windowFrames - 1};
+}
+
+XqCore::expected<std::shared_ptr<const Tavi::AudioCache>, ReferenceError>
+LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
+                   const std::function<Tavi::CancelTaskStatus()>& cancelStatus)
+{
+    if (path.IsEmpty()) {
+        return ReferenceError(FileLoadError::InvalidFilePath, path.ToNativeString());
+    }
+    bool transcode = false;
+    std::uint32_t kind = 0;
+    if (!Audio::Decode::OpenDecoder(path, transcode, kind, false)) {
+        return ReferenceError(FileLoadError::InvalidFilePath, path.ToNativeString());
+    }
+
+    FilePath readPath = path;
+    if (transcode) {
+        // The transcoder reserves the one temporary name itself.
+        Neuron::ErrorStack errors(String("Decode Error Stack"));
+        FilePath temporary;
+        bool truncated = false;
+        Neuron::DecodeToClip(errors, path, FilePath(), temporary, kind, truncated, Neuron::DecodeToClipSettings{});
+        if (errors.HasError() || kind != 2) {
+            if (!temporary.IsEmpty()) {
+                Neuron::File::Remove(temporary);
+            }
+            const bool noName = errors.HasError() && temporary.IsEmpty() &&
+                                errors.GetMessage() == String("Can't create temp file");
+            return ReferenceError(noName ? FileLoadError::CannotOpenTempFile : FileLoadError::DecodeFailure,
+                                  path.ToNativeString());
+        }
+        readPath = temporary;
+    }
+
+    Neuron::ClipOptions clipOptions;
+    clipOptions.path = readPath;
+    clipOptions.tempFolder = FolderPath::GetTempFolder();
+    // The clip deletes the transcode when it goes, once the audio is in the cache.
+    clipOptions.removeSourceWhenDone = transcode;
+    const auto clip = std::make_shared<Neuron::Clip>(clipOptions);
+
+    const std::uint32_t channels = clip->GetChannelCount();
+    if (channels > 2) {
+        return ReferenceError(FileLoadError::InvalidChannelCount, path.ToNativeString());
+    }
+    const std::uint64_t frameCount = clip->GetLength(0);
+    const float rate = clip->GetSampleRate(0);
+
+    const std::uint32_t minFrames = options.minSeconds ? ToFrames(*options.minSeconds * rate) : 0;
+    if (minFrames > frameCount) {
+        const float seconds = static_cast<float>(minFrames) / rate;
+        return LoadFailure(fmt::format("Reference audio must be at least {} seconds long", seconds));
+    }
+    const std::uint32_t maxFrames =
+        ToFrames(options.maxSeconds ? *options.maxSeconds * rate : static_cast<float>(frameCount));
+
+    std::unique_ptr<Neuron::EditList::Reader> reader = clip->CreateReader(0);
+    FrameSelection selection{0, 0};
+    if (options.mode == PeakSelectionMode::First) {
+        const std::uint64_t kept = std::min<std::uint64_t>(maxFrames, frameCount);
+        if (kept == 0 || channels == 0 || !reader) {
+            return LoadFailure("Reference audio was empty");
+        }
+        selection = FrameSelection{0, kept - 1};
+    } else {
+        std::optional<FrameSelection> loudest;
+        if (options.mode == PeakSelectionMode::Loudest && reader && channels != 0) {
+            loudest = SelectLoudestWindow(*reader, *clip, maxFrames, cancelStatus);
+        }
+        if (!loudest || loudest->FrameCount() == 0) {
+            return LoadFailure("Reference audio was silent");
+        }
+        selection = *loudest;
+    }
+
+    const DSP::ChannelConfig layout = clip->GetChannelLayout();
+    auto cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(frameCount));
+    std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
+    DSP::MultichannelBuffer planar(channels, kBlockFrames);
+    const std::uint64_t selected = selection.FrameCount();
+    std::uint64_t done = 0;
+    while (done < selected) {
+        if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
+            break;
+        }
+        const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlockFrames, selected - done));
+        const std::uint32_t read = ReadBlock(*clip, *reader, selection.first + done, wanted, interleaved);
+        if (read == 0) {
+            break; // a file shorter than its header says: keep what was read
+        }
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            float* out = planar.channelPointers[c];
+            for (std::uint32_t i = 0; i < read; ++i) {
+                out[i] = interleaved[static_cast<std::size_t>(i) * channels + c];
+            }
+        }
+        const DSP::MultichannelBufferView<float> block(channels, read, planar.channelPointers.data());
+        cache->Append(DSP::MultichannelBufferView<const float>(block), static_cast<std::int64_t>(done));
+        done += read;
+    }
+    if (done == 0) {
+        return LoadFailure("Reference audio was empty");
+    }
+    return std::shared_ptr<const Tavi::AudioCache>(std::move(cache));
+}
+
+} // namespace Referencing

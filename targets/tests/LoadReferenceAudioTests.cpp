@@ -1,0 +1,337 @@
+#include "targets/LoadReferenceAudio.h"
+
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Referencing::LoadReferenceAudio;
+using Referencing::LoadReferenceAudioOptions;
+using Tavi::CancelTaskStatus;
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] != '.') {
+                names.emplace_back(e->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Interleaved frames written by libsndfile; false when it cannot write them.
+bool Write(const std::string& path, int format, int channels, int rate, const std::vector<float>& interleaved)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        return false;
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
+    const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
+    sf_close(file);
+    return ok;
+}
+
+std::vector<float> ReadBack(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+std::vector<float> Noise(std::size_t samples, float amplitude, unsigned seed)
+{
+    std::mt19937 engine(seed);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+    std::vector<float> out(samples);
+    for (float& x : out) {
+        x = uniform(engine);
+    }
+    return out;
+}
+
+// The cache's frames, interleaved.
+std::vector<float> Interleaved(const Tavi::AudioCache& cache)
+{
+    const std::uint32_t channels = cache.GetNumChannels();
+    const auto frames = static_cast<std::uint32_t>(cache.GetNumSamples());
+    std::vector<std::vector<float>> planar(channels, std::vector<float>(frames));
+    std::vector<float*> pointers;
+    for (auto& c : planar) {
+        pointers.push_back(c.data());
+    }
+    cache.Read(DSP::MultichannelBufferView<float>(channels, frames, pointers.data()), 0);
+    std::vector<float> out(static_cast<std::size_t>(frames) * channels);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            out[static_cast<std::size_t>(i) * channels + c] = planar[c][i];
+        }
+    }
+    return out;
+}
+
+struct LoadReferenceAudioTest : ::testing::Test {
+    XqTest::TempFolder sources;
+    XqTest::TempFolder temp;
+    XqTest::EnvScope tmpdir{"TMPDIR", temp.Path()};
+    int statusCalls = 0;
+    int cancelAt = 0; // the status call (from 1) that answers Cancel; 0 never
+    std::function<void()> duringStatus;
+
+    auto Load(const std::string& path, const LoadReferenceAudioOptions& options = {})
+    {
+        statusCalls = 0;
+        return LoadReferenceAudio(FilePath(path.c_str()), options, [this] {
+            if (duringStatus) {
+                duringStatus();
+            }
+            return ++statusCalls == cancelAt ? CancelTaskStatus::Cancel : CancelTaskStatus::Continue;
+        });
+    }
+    std::string Float(const std::string& name, int channels, int rate, const std::vector<float>& samples)
+    {
+        const std::string path = sources.Join(name);
+        EXPECT_TRUE(Write(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, samples)) << name;
+        return path;
+    }
+};
+
+TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
+{
+    const std::string junk = sources.Join("junk.bin");
+    std::ofstream(junk) << "not audio at all";
+    // Taken for WAV by its name, then unreadable: a clip without channels or frames.
+    const std::string badWav = sources.Join("junk.wav");
+    std::ofstream(badWav) << "not audio at all";
+    const std::string three = Float("three.wav", 3, 44100, Noise(3 * 1000, 0.5f, 1));
+    const std::string short5 = Float("short.wav", 1, 44100, Noise(220499, 0.5f, 2));
+    const std::string silent = Float("silent.wav", 2, 8000, std::vector<float>(2 * 16000));
+    LoadReferenceAudioOptions atLeast5;
+    atLeast5.minSeconds = 5.0f;
+    LoadReferenceAudioOptions loudestSecond;
+    loudestSecond.maxSeconds = 1.0f;
+    loudestSecond.mode = PeakSelectionMode::Loudest;
+    LoadReferenceAudioOptions noFrames;
+    noFrames.maxSeconds = 0.0f;
+    LoadReferenceAudioOptions unknownMode;
+    unknownMode.mode = static_cast<PeakSelectionMode>(7);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        LoadReferenceAudioOptions options;
+        FileLoadError code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty path", "", {}, FileLoadError::InvalidFilePath, "Invalid filepath: "},
+        {"missing", sources.Join("none.wav"), {}, FileLoadError::InvalidFilePath,
+         "Invalid filepath: " + sources.Join("none.wav")},
+        {"not audio", junk, {}, FileLoadError::InvalidFilePath, "Invalid filepath: " + junk},
+        {"unreadable wav", badWav, {}, FileLoadError::LoadError, "Failed to load file: Reference audio was empty"},
+        {"three channels", three, {}, FileLoadError::InvalidChannelCount,
+         "Invalid channel count: " + three + " Only mono and stereo target files are supported."},
+        {"one frame short", short5, atLeast5, FileLoadError::LoadError,
+         "Failed to load file: Reference audio must be at least 5 seconds long"},
+        {"silent", silent, loudestSecond, FileLoadError::LoadError, "Failed to load file: Reference audio was silent"},
+        {"unknown mode", silent, unknownMode, FileLoadError::LoadError,
+         "Failed to load file: Reference audio was silent"},
+        {"nothing kept", short5, noFrames, FileLoadError::LoadError, "Failed to load file: Reference audio was empty"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Load(c.path, c.options);
+        ASSERT_FALSE(result.has_value()) << c.name;
+        EXPECT_EQ(result.error().GetCode(), static_cast<int>(c.code)) << c.name;
+        EXPECT_EQ(result.error().GetFormattedMessage().StdString(), c.message) << c.name;
+    }
+    EXPECT_TRUE(FileNames(temp.Path()).empty());
+}
+
+TEST_F(LoadReferenceAudioTest, WavLoadsWholeWithoutTemporaryFiles)
+{
+    const std::vector<float> samples = Noise(2 * 220500, 0.8f, 3);
+    const std::string path = Float("stereo.wav", 2, 44100, samples);
+    LoadReferenceAudioOptions atLeast5;
+    atLeast5.minSeconds = 5.0f;
+    std::size_t filesDuringCopy = 99;
+    duringStatus = [&] { filesDuringCopy = std::min(filesDuringCopy, FileNames(temp.Path()).size()); };
+    const auto result = Load(path, atLeast5);
+    ASSERT_TRUE(result.has_value()) << result.error().GetFormattedMessage().StdString();
+    const Tavi::AudioCache& cache = *result.value();
+    EXPECT_EQ(cache.GetChannelConfig(), DSP::kConfigStereo);
+    EXPECT_EQ(cache.GetSamplingRate(), 44100.0f);
+    EXPECT_EQ(Interleaved(cache), samples);
+    EXPECT_EQ(statusCalls, (220500 + 1023) / 1024);
+    // Only the clip's own scratch file, never a transcode.
+    EXPECT_LE(filesDuringCopy, 1u);
+    EXPECT_TRUE(FileNames(temp.Path()).empty());
+}
+
+TEST_F(LoadReferenceAudioTest, FlacGoesThroughATemporaryWavThatIsGoneAfterwards)
+{
+    const std::string path = sources.Join("song.flac");
+    ASSERT_TRUE(Write(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 48000, Noise(2 * 30000, 0.7f, 4)));
+    bool sawTranscode = false;
+    duringStatus = [&] {
+        for (const std::string& name : FileNames(temp.Path())) {
+            sawTranscode = sawTranscode || (name.rfind("song", 0) == 0 && name.size() > 8 &&
+                                            name.compare(name.size() - 4, 4, ".wav") == 0);
+        }
+    };
+    const auto result = Load(path);
+    ASSERT_TRUE(result.has_value()) << result.error().GetFormattedMessage().StdString();
+    EXPECT_TRUE(sawTranscode);
+    EXPECT_TRUE(FileNames(temp.Path()).empty());
+    EXPECT_EQ(result.value()->GetSamplingRate(), 48000.0f);
+    const std::vector<float> expected = ReadBack(path);
+    const std::vector<float> loaded = Interleaved(*result.value());
+    ASSERT_EQ(loaded.size(), expected.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        ASSERT_NEAR(loaded[i], expected[i], 1e-6f) << i;
+    }
+}
+
+TEST_F(LoadReferenceAudioTest, FirstModeKeepsTheStartUpToTheLongestStretch)
+{
+    const std::vector<float> samples = Noise(3 * 8000, 0.5f, 5);
+    const std::string path = Float("mono.wav", 1, 8000, samples);
+    LoadReferenceAudioOptions oneSecond;
+    oneSecond.maxSeconds = 1.0f;
+    const auto cut = Load(path, oneSecond);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut.value()->GetChannelConfig(), DSP::kConfigMono);
+    EXPECT_EQ(Interleaved(*cut.value()), std::vector<float>(samples.begin(), samples.begin() + 8000));
+
+    LoadReferenceAudioOptions tenSeconds;
+    tenSeconds.maxSeconds = 10.0f;
+    const auto whole = Load(path, tenSeconds);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(Interleaved(*whole.value()), samples);
+}
+
+// Zeros with a full-scale square burst over [begin, end): the smoothed envelope peaks on the
+// burst's last frame.
+std::vector<float> Burst(std::size_t frames, std::size_t begin, std::size_t end, float rest)
+{
+    std::vector<float> out(frames, rest);
+    for (std::size_t i = begin; i < end; ++i) {
+        out[i] = (i & 1) != 0 ? 1.0f : -1.0f;
+    }
+    return out;
+}
+
+TEST_F(LoadReferenceAudioTest, LoudestModeKeepsTheWindowEndingAtTheEnvelopePeak)
+{
+    const std::size_t rate = 8000;
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        std::size_t first;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"burst in the middle", Burst(5 * rate, 2 * rate, 2 * rate + rate / 2, 0.0f), 2 * rate + rate / 2 - rate, rate},
+        {"burst in the first window", Burst(5 * rate, rate / 4, rate / 2, 0.0f), 0, rate},
+        {"even loudness ends at the end", std::vector<float>(5 * rate, 0.25f), 4 * rate, rate},
+        {"silence no longer than the window", std::vector<float>(rate / 2), 0, rate / 2},
+    };
+    LoadReferenceAudioOptions oneSecond;
+    oneSecond.maxSeconds = 1.0f;
+    oneSecond.mode = PeakSelectionMode::Loudest;
+    for (const Case& c : cases) {
+        const std::string path = Float("loud.wav", 1, static_cast<int>(rate), c.samples);
+        const auto result = Load(path, oneSecond);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        const auto first = c.samples.begin() + static_cast<std::ptrdiff_t>(c.first);
+        EXPECT_EQ(Interleaved(*result.value()),
+                  std::vector<float>(first, first + static_cast<std::ptrdiff_t>(c.count)))
+            << c.name;
+    }
+}
+
+TEST_F(LoadReferenceAudioTest, CancelStopsAtABlockBoundary)
+{
+    const std::string path = Float("long.wav", 2, 8000, Noise(2 * 5 * 8000, 0.5f, 6));
+    cancelAt = 3;
+    const auto copied = Load(path);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied.value()->GetNumSamples(), 2 * 1024);
+    EXPECT_EQ(statusCalls, 3);
+
+    LoadReferenceAudioOptions loudest;
+    loudest.maxSeconds = 1.0f;
+    loudest.mode = PeakSelectionMode::Loudest;
+    const auto scanned = Load(path, loudest);
+    ASSERT_FALSE(scanned.has_value());
+    EXPECT_EQ(scanned.error().GetFormattedMessage().StdString(), "Failed to load file: Reference audio was silent");
+}
+
+TEST_F(LoadReferenceAudioTest, AFileShorterThanItsHeaderEndsWithWhatItHolds)
+{
+    // 16-bit mono at 8000 Hz; the data chunk claims 4000 frames and holds 1500.
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    const auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
+    text("RIFF");
+    put(36 + 8000, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(8000, 4);
+    put(16000, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(8000, 4);
+    for (int i = 0; i < 1500; ++i) {
+        put(static_cast<std::uint16_t>(1000 + i), 2);
+    }
+    const std::string path = sources.Join("cut.wav");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    for (const PeakSelectionMode mode : {PeakSelectionMode::First, PeakSelectionMode::Loudest}) {
+        LoadReferenceAudioOptions options;
+        options.mode = mode;
+        options.maxSeconds = 0.25f;
+        const auto result = Load(path, options);
+        if (result.has_value()) {
+            EXPECT_LE(result.value()->GetNumSamples(), 1500);
+            EXPECT_GT(result.value()->GetNumSamples(), 0);
+        } else {
+            EXPECT_EQ(result.error().GetCode(), static_cast<int>(FileLoadError::LoadError));
+        }
+    }
+}
+
+} // namespace
