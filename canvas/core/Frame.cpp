@@ -138,6 +138,20 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool schedule)
         m_host->RequestUpdate();
 }
 
+void Frame::AttachToHost(void* handle, DrawContext* backBuffer)
+{
+    if (handle == m_attachedHandle && backBuffer == m_drawContext)
+        return;
+    m_attachedHandle = handle;
+    m_drawContext = backBuffer;
+    if (backBuffer)
+        backBuffer->SetWindowOrigin(m_paintOffset);
+    m_dirty.clear();
+    m_dirty.push_back({0, m_size.width - 1, 0, m_size.height - 1});
+    if (m_host && handle)
+        m_host->RequestUpdate();
+}
+
 const std::vector<Rect>& Frame::GetLayerDirtyRects(Window* overlay) const
 {
     const auto it = m_layerDirty.find(overlay);

@@ -62,6 +62,11 @@ public:
 
     Canvas* GetCanvas() const { return m_canvas; }
     HostWindow* GetHostWindow() const { return m_host; }
+    // The host that shows the frame sets itself here.
+    void SetHostWindow(HostWindow* host) { m_host = host; }
+    // (Re)binds the frame to its host's native window and back buffer, (null, null) when that
+    // window ends. The whole frame is dirty afterwards.
+    void AttachToHost(void* handle, DrawContext* backBuffer);
     void* GetHostWindowHandle() const { return m_host ? m_host->GetHandle() : nullptr; }
     float GetScaleFactor() const { return m_host ? m_host->GetScaleFactor() : 1.0f; }
     bool IsBeingDestroyed() const { return m_beingDestroyed; }
@@ -138,6 +143,7 @@ private:
     std::vector<Rect> m_dirty;
     std::map<Window*, std::vector<Rect>> m_layerDirty;
     DrawContext* m_drawContext = nullptr;
+    void* m_attachedHandle = nullptr;
 };
 
 } // namespace UI

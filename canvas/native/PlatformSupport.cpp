@@ -1,6 +1,7 @@
 #include "canvas/native/PlatformSupport.h"
 
 #include "canvas/core/Frame.h"
+#include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 
 #include <atomic>
@@ -108,6 +109,51 @@ float GetWindowScaleFactor(NativeWindow window)
     if (!IsDpiScalingEnabled())
         return 1.0f;
     return static_cast<float>(GetWindowDpi(window)) / 96.0f;
+}
+
+std::unique_ptr<HostWindow> PlatformSupport::CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
+                                                              Frame* frame, XqCore::Private::ConfigFileImpl* settings)
+{
+    return GetPlatformSupport()->CreateHostWindow(canvas, std::move(name), frame, settings);
+}
+
+std::unique_ptr<Menu> PlatformSupport::CreateMenu() { return GetPlatformSupport()->CreateMenu(); }
+std::unique_ptr<PopupMenu> PlatformSupport::CreatePopupMenu() { return GetPlatformSupport()->CreatePopupMenu(); }
+
+Rect GetMonitorWorkArea(const Rect& rect, NativeWindow window)
+{
+    const float scale = window ? GetWindowScaleFactor(window) : 1.0f;
+    const Rect physical = rect.Scale(scale);
+    const auto area =
+        GetPlatformSupport()->GetMonitorWorkArea({physical.left, physical.top, physical.right + 1, physical.bottom + 1});
+    if (!area)
+        return rect;
+    return Rect{area->left, area->right - 1, area->top, area->bottom - 1}.Scale(1.0f / scale);
+}
+
+Rect FitRectToMonitor(const Rect& rect, NativeWindow window)
+{
+    const Rect area = GetMonitorWorkArea(rect, window);
+    if (area.IsEmpty())
+        return rect;
+    Rect r = rect;
+    if (r.Width() > area.Width())
+        r.right = r.left + (area.right - area.left);
+    if (r.Height() > area.Height())
+        r.bottom = r.top + (area.bottom - area.top);
+    const bool inside = r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom;
+    if (inside || r.IsEmpty())
+        return r;
+    int dx = 0, dy = 0;
+    if (r.left < area.left)
+        dx = area.left - r.left;
+    else if (r.right > area.right)
+        dx = area.right - r.right;
+    if (r.top < area.top)
+        dy = area.top - r.top;
+    else if (r.bottom > area.bottom)
+        dy = area.bottom - r.bottom;
+    return r.Offset({dx, dy});
 }
 
 Rect WindowRectForClientRect(const FrameDecorations& decorations, const Rect& client, bool hasMenu,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XqBase/common/String.h"
+#include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Geometry.h"
 
 #include <cstdint>
@@ -7,11 +9,21 @@
 #include <optional>
 #include <vector>
 
+namespace XqCore::Private {
+class ConfigFileImpl;
+}
+
 namespace UI {
+class Canvas;
 class Frame;
 }
 
 namespace UI::Native {
+
+class DIBSection;
+class HostWindow;
+class Menu;
+class PopupMenu;
 
 // An opaque native window: an X11 window id, or a headless window's number. Null is no window.
 using NativeWindow = void*;
@@ -54,6 +66,12 @@ struct WindowStyles {
 
 WindowStyles GetHostWindowStyles(const HostWindowStyle& style, bool child);
 
+// A rectangle in physical pixels with exclusive right and bottom, as windowing systems keep them.
+struct DeviceRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
+};
+
 // The process-wide DPI scaling switch; while off every window counts as 96 DPI. Any thread.
 bool IsDpiScalingEnabled();
 void SetDpiScalingEnabled(bool enabled);
@@ -64,6 +82,16 @@ void SetDpiScalingEnabled(bool enabled);
 class PlatformSupportFactoryImpl {
 public:
     virtual ~PlatformSupportFactoryImpl() = default;
+
+    // A host window of this platform; it owns `frame` (makes its own when null) and keeps its
+    // geometry in `settings` (none when null).
+    virtual std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
+                                                         XqCore::Private::ConfigFileImpl* settings) = 0;
+    // Called on a pop-up's host after it is placed and before it is shown.
+    virtual void PreparePopupHostWindow(HostWindow* host) = 0;
+    // Empty native menus, owned by the caller; a failed creation keeps a null native handle.
+    virtual std::unique_ptr<Menu> CreateMenu() = 0;
+    virtual std::unique_ptr<PopupMenu> CreatePopupMenu() = 0;
 
     // Outer rectangle of a window whose client area is `client`, in logical units of `window`
     // (physical pixels at 96 DPI without a window). Unchanged when the platform cannot say.
@@ -83,8 +111,23 @@ public:
     virtual std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
                                             std::intptr_t lParam) = 0;
 
+    // Copies `source` of the bitmap, in physical pixels, to `base + destination` of a device
+    // context; nothing is scaled. Non-zero when the copy's resources were released cleanly.
+    virtual int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                                   const Rect& source, Point destination) = 0;
+    // A drawing target over the window's client area until released; null when the window is gone.
+    virtual DeviceContext GetWindowDeviceContext(NativeWindow window) = 0;
+    virtual void ReleaseWindowDeviceContext(NativeWindow window, DeviceContext dc) = 0;
+
+    // The work area of the monitor nearest to a physical rectangle; empty when unknown.
+    virtual std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) = 0;
+    // Ends the program's message loop once the current message is handled.
+    virtual void PostQuitMessage(int code) = 0;
+
     // The empty rectangle: width and height 0.
     virtual Rect GetPlatformRect() { return {0, -1, 0, -1}; }
+    // The pointer on the screen in physical pixels; empty when the query fails.
+    virtual std::optional<Point> GetCursorScreenPosition() = 0;
     // Top-level window under a screen point in physical pixels, or null.
     virtual NativeWindow GetNativeWindowAtPoint(Point screen) = 0;
     virtual NativeWindow GetActiveNativeWindow() = 0;
@@ -122,11 +165,14 @@ void SwapPlatformSupport(PlatformSupportFactoryImpl*& support);
 int GetWindowDpi(NativeWindow window);
 float GetWindowScaleFactor(NativeWindow window);
 
+// The work area of the monitor nearest to a logical rectangle of `window` (none: physical pixels);
+// the rectangle itself when the platform cannot say.
+Rect GetMonitorWorkArea(const Rect& rect, NativeWindow window);
+// The rectangle clamped to that work area's size and moved inside it.
+Rect FitRectToMonitor(const Rect& rect, NativeWindow window);
+
 // The rectangle conversions shared by the implementations. `adjust` adds the platform's
 // decorations around a physical rectangle with exclusive right and bottom at a DPI, or fails.
-struct DeviceRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
 class FrameDecorations {
 public:
     virtual ~FrameDecorations() = default;
@@ -143,6 +189,16 @@ Point FrameScreenOrigin(const Frame& frame, Point clientOrigin, float scale);
 
 // What callers use: each forwards to the installed object.
 struct PlatformSupport {
+    static std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
+                                                        XqCore::Private::ConfigFileImpl* settings);
+    static void PreparePopupHostWindow(HostWindow* host) { GetPlatformSupport()->PreparePopupHostWindow(host); }
+    static std::unique_ptr<Menu> CreateMenu();
+    static std::unique_ptr<PopupMenu> CreatePopupMenu();
+    static int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                                  const Rect& source, Point destination)
+    {
+        return GetPlatformSupport()->BlitBitmapToDevice(bitmap, window, target, base, source, destination);
+    }
     static Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
                                            NativeWindow window)
     {

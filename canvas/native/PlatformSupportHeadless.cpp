@@ -1,6 +1,11 @@
 #include "canvas/native/PlatformSupportHeadless.h"
 
 #include "canvas/core/Frame.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/native/HostWindowHeadless.h"
+
+#include <cstring>
+#include <limits>
 
 namespace UI::Native {
 
@@ -96,6 +101,161 @@ void PlatformSupportFactoryHeadless::SetDecorationsAvailable(bool available)
 {
     std::lock_guard lock(m_mutex);
     m_decorations->available = available;
+}
+
+void PlatformSupportFactoryHeadless::SetNewWindowDpi(int dpi)
+{
+    std::lock_guard lock(m_mutex);
+    m_newWindowDpi = dpi;
+}
+
+int PlatformSupportFactoryHeadless::GetNewWindowDpi() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_newWindowDpi;
+}
+
+std::optional<HeadlessWindow> PlatformSupportFactoryHeadless::GetWindow(NativeWindow window) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_windows.find(Id(window));
+    if (it == m_windows.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void PlatformSupportFactoryHeadless::SetMonitors(std::vector<DeviceRect> workAreas)
+{
+    std::lock_guard lock(m_mutex);
+    m_monitors = std::move(workAreas);
+}
+
+std::optional<int> PlatformSupportFactoryHeadless::GetQuitCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_quitCode;
+}
+
+std::unique_ptr<HostWindow> PlatformSupportFactoryHeadless::CreateHostWindow(Canvas* canvas,
+                                                                             XqCore::Private::String name,
+                                                                             Frame* frame,
+                                                                             XqCore::Private::ConfigFileImpl* settings)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        Log("CreateHostWindow");
+    }
+    return std::make_unique<HostWindowHeadless>(*this, canvas, name, frame, settings);
+}
+
+void PlatformSupportFactoryHeadless::PreparePopupHostWindow(HostWindow*)
+{
+    std::lock_guard lock(m_mutex);
+    Log("PreparePopupHostWindow");
+}
+
+std::unique_ptr<Menu> PlatformSupportFactoryHeadless::CreateMenu()
+{
+    std::lock_guard lock(m_mutex);
+    Log("CreateMenu");
+    return std::make_unique<Menu>(reinterpret_cast<void*>(m_nextMenu++));
+}
+
+std::unique_ptr<PopupMenu> PlatformSupportFactoryHeadless::CreatePopupMenu()
+{
+    std::lock_guard lock(m_mutex);
+    Log("CreatePopupMenu");
+    return std::make_unique<PopupMenu>(reinterpret_cast<void*>(m_nextMenu++));
+}
+
+int PlatformSupportFactoryHeadless::BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow, DeviceContext target,
+                                                       Point base, const Rect& source, Point destination)
+{
+    std::lock_guard lock(m_mutex);
+    Log("BitBlt");
+    // A device context of this platform is the window it draws into.
+    const auto it = m_windows.find(Id(target));
+    if (it == m_windows.end() || !bitmap.bits)
+        return 0;
+    FakeWindow& w = it->second;
+    const std::size_t count = static_cast<std::size_t>(std::max(w.clientSize.width, 0)) *
+                              static_cast<std::size_t>(std::max(w.clientSize.height, 0));
+    if (w.pixels.size() != count)
+        w.pixels.assign(count, 0u);
+    const int width = source.Width();
+    const int height = source.Height();
+    for (int row = 0; row < height; ++row) {
+        const int sy = source.top + row;
+        const int dy = base.y + destination.y + row;
+        if (sy < 0 || sy >= bitmap.size.height || dy < 0 || dy >= w.clientSize.height)
+            continue;
+        for (int col = 0; col < width; ++col) {
+            const int sx = source.left + col;
+            const int dx = base.x + destination.x + col;
+            if (sx < 0 || sx >= bitmap.size.width || dx < 0 || dx >= w.clientSize.width)
+                continue;
+            w.pixels[static_cast<std::size_t>(dy) * static_cast<std::size_t>(w.clientSize.width) +
+                     static_cast<std::size_t>(dx)] =
+                bitmap.bits[static_cast<std::size_t>(sy) * static_cast<std::size_t>(bitmap.stride) +
+                            static_cast<std::size_t>(sx)];
+        }
+    }
+    return 1;
+}
+
+DeviceContext PlatformSupportFactoryHeadless::GetWindowDeviceContext(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    Log("GetDC");
+    return m_windows.count(Id(window)) ? window : nullptr;
+}
+
+void PlatformSupportFactoryHeadless::ReleaseWindowDeviceContext(NativeWindow, DeviceContext)
+{
+    std::lock_guard lock(m_mutex);
+    Log("ReleaseDC");
+}
+
+std::optional<DeviceRect> PlatformSupportFactoryHeadless::GetMonitorWorkArea(const DeviceRect& rect)
+{
+    std::lock_guard lock(m_mutex);
+    Log("GetMonitorInfo");
+    // The monitor sharing the largest area with the rectangle, else the one closest to its centre.
+    const DeviceRect* best = nullptr;
+    long long bestArea = 0;
+    long long bestDistance = std::numeric_limits<long long>::max();
+    const long long cx = (static_cast<long long>(rect.left) + rect.right) / 2;
+    const long long cy = (static_cast<long long>(rect.top) + rect.bottom) / 2;
+    for (const DeviceRect& m : m_monitors) {
+        const long long w = std::min<long long>(rect.right, m.right) - std::max<long long>(rect.left, m.left);
+        const long long h = std::min<long long>(rect.bottom, m.bottom) - std::max<long long>(rect.top, m.top);
+        const long long area = w > 0 && h > 0 ? w * h : 0;
+        const long long dx = cx < m.left ? m.left - cx : (cx >= m.right ? cx - m.right + 1 : 0);
+        const long long dy = cy < m.top ? m.top - cy : (cy >= m.bottom ? cy - m.bottom + 1 : 0);
+        const long long distance = dx * dx + dy * dy;
+        if (area > bestArea || (bestArea == 0 && area == 0 && distance < bestDistance)) {
+            best = &m;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return *best;
+}
+
+void PlatformSupportFactoryHeadless::PostQuitMessage(int code)
+{
+    std::lock_guard lock(m_mutex);
+    Log("PostQuitMessage");
+    m_quitCode = code;
+}
+
+std::optional<Point> PlatformSupportFactoryHeadless::GetCursorScreenPosition()
+{
+    std::lock_guard lock(m_mutex);
+    Log("GetCursorPos");
+    return m_cursor;
 }
 
 int PlatformSupportFactoryHeadless::DispatchPostedMessages()

@@ -18,6 +18,8 @@ struct HeadlessWindow {
     int dpi = 96;
     bool enabled = true;
     std::thread::id thread = std::this_thread::get_id();
+    // What was copied to the client area, row by row; sized to the client at the first copy.
+    std::vector<std::uint32_t> pixels;
     std::function<std::intptr_t(unsigned message, std::uint32_t wParam, std::intptr_t lParam)> handler;
 };
 
@@ -56,6 +58,16 @@ public:
     bool ModifyWindow(NativeWindow window, const std::function<void(FakeWindow&)>& change);
     void SetActiveWindow(NativeWindow window);
 
+    // The DPI of the windows host windows make from now on.
+    void SetNewWindowDpi(int dpi);
+    int GetNewWindowDpi() const;
+    // A copy of a live window; empty when it is gone.
+    std::optional<FakeWindow> GetWindow(NativeWindow window) const;
+    // Monitor work areas in physical pixels; none makes the monitor query fail.
+    void SetMonitors(std::vector<DeviceRect> workAreas);
+    // The code of the last quit request, if any.
+    std::optional<int> GetQuitCode() const;
+
     // Null makes the pointer query fail.
     void SetCursorPosition(std::optional<Point> screen);
     void SetKeys(const Keys& keys);
@@ -70,6 +82,18 @@ public:
     // The platform queries in the order they were made, by operation name.
     std::vector<std::string> TakeCallLog();
 
+    std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
+                                                 XqCore::Private::ConfigFileImpl* settings) override;
+    void PreparePopupHostWindow(HostWindow* host) override;
+    std::unique_ptr<Menu> CreateMenu() override;
+    std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+    int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                           const Rect& source, Point destination) override;
+    DeviceContext GetWindowDeviceContext(NativeWindow window) override;
+    void ReleaseWindowDeviceContext(NativeWindow window, DeviceContext dc) override;
+    std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
+    void PostQuitMessage(int code) override;
+    std::optional<Point> GetCursorScreenPosition() override;
     Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
                                     NativeWindow window) override;
     Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
@@ -116,6 +140,10 @@ private:
     Keys m_keys;
     std::unique_ptr<HeadlessDecorations> m_decorations;
     std::deque<Posted> m_posted;
+    int m_newWindowDpi = 96;
+    std::vector<DeviceRect> m_monitors;
+    std::optional<int> m_quitCode;
+    std::uintptr_t m_nextMenu = 1;
     std::vector<std::string> m_log;
 };
 

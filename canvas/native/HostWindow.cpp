@@ -1,0 +1,235 @@
+#include "canvas/native/HostWindow.h"
+
+#include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/draw/DrawContext.h"
+
+namespace UI::Native {
+
+namespace {
+
+HostApplicationLink& Link()
+{
+    static HostApplicationLink link;
+    return link;
+}
+
+NativeWindow ApplicationMainWindow()
+{
+    const HostApplicationLink& link = Link();
+    return link.mainWindow ? link.mainWindow() : nullptr;
+}
+
+} // namespace
+
+void SetHostApplicationLink(HostApplicationLink link) { Link() = std::move(link); }
+const HostApplicationLink& GetHostApplicationLink() { return Link(); }
+
+HostWindow::HostWindow(Canvas* canvas, const String& name, Frame* frame, XqCore::Private::ConfigFileImpl* settings)
+    : Object(name), m_canvas(canvas), m_settings(settings ? settings : Link().settings),
+      m_frame(frame ? frame : new Frame(canvas, nullptr))
+{
+    m_frame->SetHostWindow(this);
+}
+
+HostWindow::~HostWindow()
+{
+    if (m_frame && m_frame->GetHostWindow() == this)
+        m_frame->SetHostWindow(nullptr);
+    m_frame.reset();
+    m_menuBar.reset();
+    m_backBuffer.reset();
+}
+
+void HostWindow::SetNativeWindow(NativeWindow window, bool owned)
+{
+    m_native = window;
+    m_ownsNativeWindow = window && owned;
+}
+
+void HostWindow::SetBackBuffer(std::unique_ptr<DrawContext> backBuffer) { m_backBuffer = std::move(backBuffer); }
+
+void HostWindow::AttachFrame()
+{
+    if (m_frame)
+        m_frame->AttachToHost(m_native, m_native ? m_backBuffer.get() : nullptr);
+}
+
+void HostWindow::Create(NativeWindow owner, NativeWindow parent, const String& title, const Rect& rect, bool show,
+                        const HostWindowStyle& style, bool fitToMonitor)
+{
+    if (!m_frame || m_native)
+        return;
+    m_windowRect = rect;
+    m_maximized = false;
+    m_style = style;
+    if (parent)
+        m_style.borderless = true;
+    else if (fitToMonitor)
+        m_windowRect = FitRectToMonitor(m_windowRect, owner);
+    create(owner, parent, title);
+    m_title = title;
+    AttachFrame();
+    if (show && m_ownsNativeWindow)
+        Show(true);
+    UpdateClientRect();
+}
+
+void HostWindow::LoadGeometry(NativeWindow owner, const String& title, const Rect& defaultRect, bool show,
+                              const HostWindowStyle& style, bool positionOnly)
+{
+    if (!m_frame || !m_settings || m_native)
+        return;
+    m_style = style;
+    const HostWindowGeometry::Loaded loaded = HostWindowGeometry::Load(
+        *m_settings, GetName(), defaultRect, positionOnly, m_limits, GetDecoration(),
+        [owner](const Rect& r) { return FitRectToMonitor(r, owner); });
+    m_windowRect = loaded.window;
+    m_maximized = loaded.maximized;
+    create(owner, nullptr, title);
+    m_title = title;
+    UpdateClientRect();
+    AttachFrame();
+    m_geometryManaged = true;
+    if (show)
+        Show(true);
+}
+
+void HostWindow::SaveGeometryAndDetach()
+{
+    DetachingSignal.Emit(this);
+    if (m_settings) {
+        HostWindowGeometry::Closing closing;
+        closing.fullScreen = IsFullScreen();
+        if (m_geometryManaged && !closing.fullScreen) {
+            closing.normal = GetNormalRect();
+            closing.client = {m_clientRect.Width(), m_clientRect.Height()};
+            closing.dpi = GetWindowDpi(m_native);
+            closing.maximized = IsMaximized();
+        }
+        HostWindowGeometry::Save(*m_settings, GetName(), m_geometryManaged, closing, GetDecoration());
+    }
+    RevokeDropTarget();
+    if (m_native && m_native == ApplicationMainWindow())
+        GetPlatformSupport()->PostQuitMessage(0);
+    m_visible = false;
+    m_closing = false;
+    if (m_frame)
+        m_frame->AttachToHost(nullptr, nullptr);
+}
+
+void HostWindow::SetFrame(Frame* frame)
+{
+    if (frame == m_frame.get())
+        return;
+    m_frame.reset(frame);
+    if (!m_frame)
+        return;
+    m_frame->SetHostWindow(this);
+    AttachFrame();
+    if (m_native)
+        UpdateClientRect();
+}
+
+Menu* HostWindow::GetMenuBar()
+{
+    if (!m_frame)
+        return nullptr;
+    if (!m_menuBar) {
+        m_menuBar = PlatformSupport::CreateMenu();
+        if (!m_menuBar)
+            return nullptr;
+        AttachMenuBar(m_menuBar.get());
+        UpdateClientRect();
+        m_menuBar->SetOwner(this);
+        applyMinimumSize();
+    }
+    return m_menuBar.get();
+}
+
+void HostWindow::SetClientSize(Size size)
+{
+    if (!m_native || (m_clientRect.Width() == size.width && m_clientRect.Height() == size.height))
+        return;
+    const Rect outer = PlatformSupport::GetWindowRectForClientRect({0, size.width - 1, 0, size.height - 1},
+                                                                   m_menuBar != nullptr, m_style, m_native);
+    SetWindowRect(m_windowRect.left, m_windowRect.top, outer.Width(), outer.Height());
+}
+
+void HostWindow::SetSizeLimits(std::optional<int> minWidth, std::optional<int> minHeight, std::optional<int> maxWidth,
+                               std::optional<int> maxHeight)
+{
+    m_limits = {minWidth, minHeight, maxWidth, maxHeight};
+    SizeLimitsChangedSignal.Emit();
+}
+
+void HostWindow::applyMinimumSize()
+{
+    if (m_applyingSizeLimits)
+        return;
+    if (!m_limits.minWidth && !m_limits.minHeight)
+        return;
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(m_applyingSizeLimits);
+    const Rect clamped = HostWindowGeometry::ClampClientRect(m_clientRect, m_limits);
+    if (clamped == m_clientRect)
+        return;
+    // At 96 DPI: the limits are logical.
+    const Rect outer = PlatformSupport::GetWindowRectForClientRect(clamped, m_menuBar != nullptr, m_style, nullptr);
+    SetWindowRect(m_windowRect.left, m_windowRect.top, outer.Width(), outer.Height());
+}
+
+void HostWindow::SetKeyForwardingDepth(unsigned depth)
+{
+    m_keyForwardingDepth = depth;
+    m_postForwardedKeys = false;
+}
+
+void HostWindow::SetKeyForwardingTarget(NativeWindow target, bool post)
+{
+    m_keyForwardingTarget = target;
+    m_postForwardedKeys = post;
+}
+
+bool HostWindow::IsMouseOver()
+{
+    if (!m_frame)
+        return false;
+    const auto screen = GetScreenPointerPosition();
+    return screen && m_native && PlatformSupport::GetNativeWindowAtPoint(*screen) == m_native;
+}
+
+bool HostWindow::AcceptClose()
+{
+    m_closeVetoed = false;
+    m_closing = true;
+    CloseRequestedSignal.Emit();
+    if (m_closeVetoed) {
+        m_closeVetoed = false;
+        m_closing = false;
+        return false;
+    }
+    ClosingSignal.Emit(this);
+    return true;
+}
+
+void HostWindow::NativeWindowDestroyed()
+{
+    Destroy(false);
+    DestroyedSignal.Emit(this);
+    m_native = nullptr;
+    m_ownsNativeWindow = false;
+}
+
+void Menu::AcceleratorsRebuilt()
+{
+    if (!m_owner)
+        return;
+    m_owner->UpdateClientRect();
+    m_owner->applyMinimumSize();
+}
+
+} // namespace UI::Native

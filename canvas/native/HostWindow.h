@@ -1,0 +1,276 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+#include "canvas/core/Frame.h"
+#include "canvas/native/HostWindowGeometry.h"
+#include "canvas/native/PlatformSupport.h"
+#include "controller/CanvasUICodeToken.h"
+#include "controller/Object.h"
+#include "controller/Signal.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace XqCore::Private {
+class ConfigFileImpl;
+}
+
+namespace VeruzorAruzov {
+class VeruzorAruzovInterface;
+}
+
+namespace UI {
+class Canvas;
+class DrawContext;
+} // namespace UI
+
+namespace UI::Native {
+
+class Menu;
+
+// How a host window's animations are rendered.
+enum class SmoothAnimationMode { OpenGL = 0, None = 1, Software = 2 };
+
+// What host windows use of the program's application object, which installs it at start-up (a
+// plug-in has none): its settings store and the native window of its main window. UI thread.
+struct HostApplicationLink {
+    XqCore::Private::ConfigFileImpl* settings = nullptr;
+    std::function<NativeWindow()> mainWindow;
+};
+void SetHostApplicationLink(HostApplicationLink link);
+const HostApplicationLink& GetHostApplicationLink();
+
+// The platform-neutral side of one native window showing one frame. It owns the frame, the frame's
+// back buffer and an optional menu bar, keeps the window's logical geometry and style, restores and
+// saves its geometry in the settings store and keeps its client size within limits. Every native
+// operation is virtual; each platform completes the class. All geometry here is logical.
+// UI thread only; callers outside the window's own message handling hold the UI code token.
+class HostWindow : public Object, public UI::HostWindow {
+public:
+    using String = XqCore::Private::String;
+    // A window message the owner handles itself: wParam, lParam -> result.
+    using MessageHandler = std::function<std::intptr_t(std::uint32_t wParam, std::intptr_t lParam)>;
+    using PlainMessageHandler = std::intptr_t (*)(void* context, std::uint32_t wParam, std::intptr_t lParam);
+
+    // Takes `frame` (makes one named "<name> Frame" when null). Without `settings` the
+    // application's store is used; without either nothing is restored or saved. No native window
+    // exists yet.
+    HostWindow(Canvas* canvas, const String& name, Frame* frame, XqCore::Private::ConfigFileImpl* settings);
+    ~HostWindow() override;
+
+    // The host is leaving its native window, before its geometry is saved.
+    Signal<HostWindow*> DetachingSignal;
+    // A close was asked for; a slot may call CancelClose.
+    Signal<> CloseRequestedSignal;
+    Signal<HostWindow*> ClosingSignal;
+    Signal<HostWindow*> DestroyedSignal;
+    Signal<> ActivatedSignal;
+    Signal<> DeactivatedSignal;
+    Signal<> MoveSizeEndedSignal;
+    Signal<std::vector<String>> FilesDroppedSignal;
+    // Logical point in the client area.
+    Signal<Point> FileDragOverSignal;
+    Signal<> FileDragLeftSignal;
+    Signal<> SizeLimitsChangedSignal;
+
+    // Makes the native window at `rect` (outer, logical) and attaches the frame. A child of
+    // `parent` is always borderless; a top-level window is fitted to the owner's monitor when asked.
+    // Ignored without a frame or when a native window exists.
+    void Create(NativeWindow owner, NativeWindow parent, const String& title, const Rect& rect, bool show,
+                const HostWindowStyle& style, bool fitToMonitor);
+    // Like Create for a top-level window, at the geometry saved under the host's name (only its
+    // position with `positionOnly`) or `defaultRect`; the window's geometry is saved when it goes.
+    // Ignored without a frame or settings store, or when a native window exists.
+    void LoadGeometry(NativeWindow owner, const String& title, const Rect& defaultRect, bool show,
+                      const HostWindowStyle& style, bool positionOnly);
+    // Saves the geometry when managed and lets go of the native window.
+    void SaveGeometryAndDetach();
+
+    Frame* GetFrame() const { return m_frame.get(); }
+    // Deletes the previous frame and attaches the new one to the current native window.
+    void SetFrame(Frame* frame);
+    // Made on first use; null without a frame.
+    Menu* GetMenuBar();
+    bool HasMenuBar() const { return m_menuBar != nullptr; }
+    DrawContext* GetBackBuffer() const { return m_backBuffer.get(); }
+
+    // Resizes the outer window so that its client area has `size`, keeping its position.
+    void SetClientSize(Size size);
+    void SetSizeLimits(std::optional<int> minWidth, std::optional<int> minHeight, std::optional<int> maxWidth,
+                       std::optional<int> maxHeight);
+    std::optional<int> GetMinimumWidth() const { return m_limits.minWidth; }
+    std::optional<int> GetMinimumHeight() const { return m_limits.minHeight; }
+    const SizeLimits& GetSizeLimits() const { return m_limits; }
+
+    // Unhandled keys go to the native window `depth` parents up (0: none), or to `target`.
+    void SetKeyForwardingDepth(unsigned depth);
+    void SetKeyForwardingTarget(NativeWindow target, bool post);
+    unsigned GetKeyForwardingDepth() const { return m_keyForwardingDepth; }
+    NativeWindow GetKeyForwardingTarget() const { return m_keyForwardingTarget; }
+    bool PostsForwardedKeys() const { return m_postForwardedKeys; }
+
+    // A slot of CloseRequestedSignal.
+    void CancelClose() { m_closeVetoed = true; }
+
+    const std::shared_ptr<CanvasUICodeToken>& GetUICodeToken() const { return m_token; }
+    Canvas* GetCanvas() const { return m_canvas; }
+    XqCore::Private::ConfigFileImpl* GetSettings() const { return m_settings; }
+    const Rect& GetWindowRect() const { return m_windowRect; }
+    const Rect& GetClientRect() const { return m_clientRect; }
+    const HostWindowStyle& GetStyle() const { return m_style; }
+    const String& GetTitle() const { return m_title; }
+    bool IsVisible() const { return m_visible; }
+    bool IsClosing() const { return m_closing; }
+    bool IsGeometryManaged() const { return m_geometryManaged; }
+    bool OwnsNativeWindow() const { return m_ownsNativeWindow; }
+    SmoothAnimationMode GetSmoothAnimationMode() const { return m_smoothAnimationMode; }
+    void SetSmoothAnimationMode(SmoothAnimationMode mode) { m_smoothAnimationMode = mode; }
+
+    // UI::HostWindow
+    void* GetHandle() const override { return m_native; }
+    float GetScaleFactor() const override { return m_backingScale; }
+
+    virtual void Close() = 0;
+    virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer() { return nullptr; }
+    // Whether this host's native window is the one under the pointer.
+    virtual bool IsMouseOver();
+    // A close as if the user asked for it: vetoable, then carried out.
+    virtual void RequestClose() = 0;
+    virtual void InvalidateNativeRect(const Rect&) {}
+    virtual String GetFrameTitle() = 0;
+    virtual void SetTitle(const String& title, bool modified) = 0;
+    virtual void SetResizable(bool resizable, bool force) = 0;
+    virtual void SetTopmost(bool topmost, bool force) = 0;
+    virtual Point GetContentOffset() = 0;
+    // Outer rectangle, logical: screen coordinates, or relative to the parent for a child.
+    virtual void SetWindowRect(int x, int y, int width, int height) = 0;
+    virtual Rect GetContainerRect() = 0;
+    // The restored outer rectangle, also while maximized.
+    virtual Rect GetNormalRect() = 0;
+    virtual Point GetClientOrigin() = 0;
+    virtual Point GetTopLevelClientOrigin() = 0;
+    virtual bool IsMaximized() { return m_maximized; }
+    virtual void SetMaximized(bool maximized) = 0;
+    virtual void Minimize() = 0;
+    virtual void Restore() = 0;
+    virtual bool IsMinimized() = 0;
+    virtual bool IsObscured() = 0;
+    virtual bool IsFullScreen() { return false; }
+    virtual void Show(bool activate) = 0;
+    virtual void Hide() = 0;
+    virtual void BringToTop(bool showFirst, bool activate) = 0;
+    virtual void SendToBottom(bool showFirst, bool activate) = 0;
+    virtual void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages) = 0;
+    virtual void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages) = 0;
+    virtual void EnableFileDrop() = 0;
+    virtual void SetDropFormats(std::set<String> formats) = 0;
+    // Tool-tip hosts never take the focus.
+    virtual void SetTakesFocus(bool takesFocus) { m_takesFocus = takesFocus; }
+    virtual bool TakesFocus() { return m_takesFocus; }
+    virtual bool HasFocus() = 0;
+    virtual void SetFocus() = 0;
+    // Ends the native window; its end runs the host's detachment.
+    virtual void Destroy(bool destroyNative) = 0;
+    virtual void UpdateWindowRect() = 0;
+    // Re-reads the client size and gives it to the frame.
+    virtual void UpdateClientRect() = 0;
+    virtual void RevokeDropTarget() = 0;
+
+protected:
+    friend class Menu;
+
+    // Makes the native window; afterwards GetHandle is set (a failure leaves it null).
+    virtual void create(NativeWindow owner, NativeWindow parent, const String& title) = 0;
+    // Shows the menu's bar in the native window.
+    virtual void AttachMenuBar(Menu* menu) = 0;
+    // Raises the client size to the minimums and lowers it to the maximums, once at a time.
+    void applyMinimumSize();
+
+    // For the platform side.
+    void SetNativeWindow(NativeWindow window, bool owned);
+    void SetBackBuffer(std::unique_ptr<DrawContext> backBuffer);
+    void StoreWindowRect(const Rect& rect) { m_windowRect = rect; }
+    void StoreClientRect(const Rect& rect) { m_clientRect = rect; }
+    void StoreStyle(const HostWindowStyle& style) { m_style = style; }
+    void StoreMaximized(bool maximized) { m_maximized = maximized; }
+    void StoreVisible(bool visible) { m_visible = visible; }
+    void StoreBackingScale(float scale) { m_backingScale = scale; }
+    // Runs the close sequence: vetoable request, then ClosingSignal. False when vetoed.
+    bool AcceptClose();
+    // What the platform runs when the native window ends.
+    void NativeWindowDestroyed();
+    // Frame attachment to the current native window and back buffer (null, null detaches).
+    void AttachFrame();
+    HostWindowGeometry::Decoration GetDecoration() const { return {m_menuBar != nullptr, m_style}; }
+
+private:
+    Canvas* m_canvas;
+    XqCore::Private::ConfigFileImpl* m_settings;
+    std::shared_ptr<CanvasUICodeToken> m_token;
+    bool m_ownsNativeWindow = false;
+    NativeWindow m_native = nullptr;
+    bool m_closing = false;
+    bool m_closeVetoed = false;
+    bool m_applyingSizeLimits = false;
+    std::unique_ptr<DrawContext> m_backBuffer;
+    std::unique_ptr<Menu> m_menuBar;
+    std::unique_ptr<Frame> m_frame;
+    bool m_visible = false;
+    bool m_maximized = false;
+    bool m_geometryManaged = false;
+    HostWindowStyle m_style;
+    Rect m_windowRect;
+    Rect m_clientRect;
+    bool m_takesFocus = true;
+    unsigned m_keyForwardingDepth = 0;
+    NativeWindow m_keyForwardingTarget = nullptr;
+    bool m_postForwardedKeys = false;
+    SmoothAnimationMode m_smoothAnimationMode = SmoothAnimationMode::OpenGL;
+    String m_title;
+    float m_backingScale = 1.0f;
+    SizeLimits m_limits;
+};
+
+// A native menu, owned by whoever asked the platform for it. As a host's menu bar it records its
+// owner and, after its shortcuts change, lets the owner re-measure its client area. UI thread.
+class Menu {
+public:
+    explicit Menu(void* handle) : m_handle(handle) {}
+    virtual ~Menu() = default;
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
+
+    void* GetNativeHandle() const { return m_handle; }
+    HostWindow* GetOwner() const { return m_owner; }
+    void SetOwner(HostWindow* owner) { m_owner = owner; }
+
+    // A menu command chosen in the native menu.
+    void HandleCommand(unsigned id) { CommandSignal.Emit(id); }
+    Signal<unsigned> CommandSignal;
+    // After the shortcut table was rebuilt: the owner's client area and limits follow the bar.
+    void AcceleratorsRebuilt();
+
+private:
+    void* m_handle;
+    HostWindow* m_owner = nullptr;
+};
+
+// A native pop-up menu, kept by callers in shared pointers. UI thread.
+class PopupMenu : public Trackable {
+public:
+    explicit PopupMenu(void* handle) : m_handle(handle) {}
+    virtual ~PopupMenu() = default;
+    PopupMenu(const PopupMenu&) = delete;
+    PopupMenu& operator=(const PopupMenu&) = delete;
+
+    void* GetNativeHandle() const { return m_handle; }
+
+private:
+    void* m_handle;
+};
+
+} // namespace UI::Native
