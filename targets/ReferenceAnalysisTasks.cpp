@@ -2,6 +2,7 @@
 
 #include "PluginCore/Plugin/FloatingPointMode.h"
 #include "targets/ImagerTargetExtraction.h"
+#include "targets/ImpactTargetExtraction.h"
 #include "targets/SpectralCurveExtraction.h"
 
 namespace Referencing {
@@ -30,6 +31,36 @@ AnalysisTaskHandle<ImagerTarget> runCalculateImagerTargetAsync(Util::TaskQueue& 
                                                                std::shared_ptr<Tavi::AudioCacheReader> reader)
 {
     return RunReaderTaskAsync(queue, std::move(reader), ExtractImagerTarget);
+}
+
+AnalysisTaskHandle<VLTExtraMetersAccumulator> runVeltraneMetersAsync(Util::TaskQueue& queue,
+                                                                     std::shared_ptr<Tavi::AudioCacheReader> reader)
+{
+    return RunReaderTaskAsync(queue, std::move(reader), AccumulateExtraMeters);
+}
+
+AnalysisTaskHandle<std::array<float, 4>> runCalculatePunchTargetAsync(Util::TaskQueue& queue,
+                                                                      std::shared_ptr<Tavi::AudioCacheReader> reader)
+{
+    return RunReaderTaskAsync(queue, std::move(reader), ExtractImpactTarget);
+}
+
+InstrumentClass ChooseInstrumentClass(std::span<const float> scores)
+{
+    std::size_t best = 0;
+    float bestScore = 0.0f;
+    float rest = 0.0f;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        if (i < 5) {
+            if (scores[i] > bestScore) {
+                best = i;
+                bestScore = scores[i];
+            }
+        } else {
+            rest += scores[i];
+        }
+    }
+    return bestScore < rest ? InstrumentClass::Other : static_cast<InstrumentClass>(best);
 }
 
 } // namespace Referencing

@@ -2,10 +2,13 @@
 
 #include "dsp/chain/AudioCacheReader.h"
 #include "targets/ReferenceData.h"
+#include "targets/VLTExtraMetersAccumulator.h"
 #include "tasks/CancellableTask.h"
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace Referencing {
@@ -24,6 +27,14 @@ AnalysisTaskHandle<std::optional<Plumbline::TargetCurve>> runExtractCurveAsync(
     Util::TaskQueue& queue, std::shared_ptr<Tavi::AudioCacheReader> reader);
 AnalysisTaskHandle<ImagerTarget> runCalculateImagerTargetAsync(Util::TaskQueue& queue,
                                                                std::shared_ptr<Tavi::AudioCacheReader> reader);
+AnalysisTaskHandle<VLTExtraMetersAccumulator> runVeltraneMetersAsync(Util::TaskQueue& queue,
+                                                                     std::shared_ptr<Tavi::AudioCacheReader> reader);
+AnalysisTaskHandle<std::array<float, 4>> runCalculatePunchTargetAsync(Util::TaskQueue& queue,
+                                                                      std::shared_ptr<Tavi::AudioCacheReader> reader);
+
+// The instrument from the scores of the instrument network (its ten outputs in order): the best
+// of the first five when it outweighs the sum of the other five, else Other; Voice without scores.
+InstrumentClass ChooseInstrumentClass(std::span<const float> scores);
 
 namespace AnalysisTaskDetail {
 // Kept out of line so that callers need not see the platform's floating-point interface.

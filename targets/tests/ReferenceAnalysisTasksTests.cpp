@@ -50,6 +50,8 @@ TEST(ReferenceAnalysisTasks, LaunchersDeliverTheirMeasurements)
     Util::TaskQueue queue(true);
     auto imager = Referencing::runCalculateImagerTargetAsync(queue, StereoReader(44100));
     auto curve = Referencing::runExtractCurveAsync(queue, StereoReader(44100));
+    auto meters = Referencing::runVeltraneMetersAsync(queue, StereoReader(44100));
+    auto punch = Referencing::runCalculatePunchTargetAsync(queue, StereoReader(44100));
     queue.WaitForAll();
     ASSERT_NE(imager->TryGetResult(), nullptr);
     // Opposite channels: the wide limit wherever the crossover passes the constant.
@@ -57,6 +59,29 @@ TEST(ReferenceAnalysisTasks, LaunchersDeliverTheirMeasurements)
     ASSERT_NE(curve->TryGetResult(), nullptr);
     // The mean of opposite channels is silence, which counts no spectrum frames.
     EXPECT_FALSE(curve->TryGetResult()->has_value());
+    ASSERT_NE(meters->TryGetResult(), nullptr);
+    // Opposite channels correlate at -1, which counts in the lowest bin.
+    EXPECT_EQ(meters->TryGetResult()->GetCorrelationProfile(), std::make_pair(0.0001f, 0.0009f));
+    ASSERT_NE(punch->TryGetResult(), nullptr);
+    EXPECT_LT((*punch->TryGetResult())[0], 1.0f) << "a learned value, not the cancelled default";
+}
+
+TEST(ReferenceAnalysisTasks, InstrumentChoice)
+{
+    struct Case {
+        std::vector<float> scores;
+        Referencing::InstrumentClass expected;
+    };
+    const Case cases[] = {
+        {{0.3f, 0.1f, 0.05f, 0.05f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, Referencing::InstrumentClass::Other},
+        {{0.6f, 0.05f, 0.0f, 0.0f, 0.0f, 0.07f, 0.07f, 0.07f, 0.07f, 0.07f}, Referencing::InstrumentClass::Voice},
+        {{0.1f, 0.3f, 0.05f, 0.3f, 0.1f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, Referencing::InstrumentClass::Guitar},
+        {{0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f}, Referencing::InstrumentClass::Piano},
+        {{}, Referencing::InstrumentClass::Voice},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Referencing::ChooseInstrumentClass(c.scores), c.expected) << c.scores.size();
+    }
 }
 
 } // namespace
