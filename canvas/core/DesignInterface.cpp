@@ -188,3 +188,55 @@ void WindowDesignInterface::DeleteObject()
 }
 
 } // namespace UI
+
+namespace Vuzizi {
+
+UI::Rect DesignInterface::GetFrameRect()
+{
+    const UI::Rect r = GetRect();
+    const UI::Point p = GetFramePosition();
+    return {p.x, p.x + r.right - r.left, p.y, p.y + r.bottom - r.top};
+}
+
+int DesignInterface::GetFrameEdge(int axis)
+{
+    const UI::Point p = GetFramePosition();
+    return axis == 0 ? p.x : p.y;
+}
+
+int DesignInterface::GetFarFrameEdge(int axis)
+{
+    const UI::Rect r = GetFrameRect();
+    return axis == 0 ? r.right : r.bottom;
+}
+
+int DesignInterface::GetExtent(int axis)
+{
+    const UI::Rect r = GetRect();
+    return axis == 0 ? r.right - r.left + 1 : r.bottom - r.top + 1;
+}
+
+void DesignInterface::SetNearEdgeFromFrame(int value, int axis)
+{
+    UI::Rect r = GetRect();
+    // The parent's frame position is the same before and after the move.
+    const int delta = value - GetFrameEdge(axis);
+    if (axis == 0) {
+        r.left += delta;
+        r.right += delta;
+    } else {
+        r.top += delta;
+        r.bottom += delta;
+    }
+    SetRect(r);
+}
+
+DesignInterface* DesignInterface::FindChildByName(const String& name)
+{
+    for (DesignInterface* child : GetChildren())
+        if (child && child->GetIdentifier() == name)
+            return child;
+    return nullptr;
+}
+
+} // namespace Vuzizi

@@ -78,6 +78,18 @@ public:
     virtual bool IsAtomicControl() = 0;
     virtual bool IsExcludedFromLayout() = 0;
     virtual void DeleteObject() = 0;
+
+    // Geometry in frame coordinates for the design mode's align and distribute commands. Axis 0 is
+    // horizontal, any other value vertical.
+    UI::Rect GetFrameRect();
+    int GetFrameEdge(int axis);
+    // The inclusive right or bottom edge.
+    int GetFarFrameEdge(int axis);
+    int GetExtent(int axis);
+    // Moves the element so that its near edge is at `value` in frame coordinates; the extent stays.
+    void SetNearEdgeFromFrame(int value, int axis);
+    // The first child whose identifier is `name` byte for byte; null when none.
+    DesignInterface* FindChildByName(const String& name);
 };
 
 } // namespace Vuzizi
