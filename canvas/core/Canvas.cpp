@@ -1,9 +1,12 @@
 #include "canvas/core/Canvas.h"
 
 #include "XqBase/common/CheckedValue.h"
+#include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Color.h"
+#include "canvas/core/Font.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
+#include "canvas/draw/StringWidthCache.h"
 #include "controller/Properties/CheckedValueTextConverter.h"
 #include "controller/ValueRange.h"
 
@@ -208,11 +211,18 @@ checked_value<String> AnyText(const String& t)
 
 } // namespace
 
-Canvas::Canvas()
+Canvas::Canvas() : Canvas(FontCacheOptions{})
+{
+}
+
+Canvas::Canvas(FontCacheOptions fontCache)
     : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_palette(std::make_unique<Palette>()),
-      m_uiThread(std::this_thread::get_id())
+      m_fontCacheEnabled(fontCache.enabled), m_uiThread(std::this_thread::get_id())
 {
     RegisterPropertyTypes(m_serializer);
+    if (fontCache.enabled &&
+        !XqCore::Private::ConfigFileImpl(String("SOFTWARE/Korvane")).GetBool(String("ForceSystemFontRenderer"), false))
+        m_stringWidthCache = std::make_shared<StringWidthCache>(std::move(fontCache.folder));
 }
 
 Canvas::~Canvas() = default;

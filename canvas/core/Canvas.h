@@ -19,6 +19,7 @@ namespace UI {
 
 class Window;
 class Font;
+class StringWidthCache;
 
 // Reads and writes the layout files of windows; the layout subsystem implements it.
 class LayoutIO {
@@ -37,7 +38,16 @@ public:
     using String = XqCore::Private::String;
     using Translator = std::function<String(const String&)>;
 
+    // Whether the canvas keeps the widths its fonts measure, and where it persists them (no
+    // folder: in memory only).
+    struct FontCacheOptions {
+        bool enabled = false;
+        std::optional<String> folder;
+    };
+
+    // With the cache enabled and the setting "ForceSystemFontRenderer" off, makes the width cache.
     Canvas();
+    explicit Canvas(FontCacheOptions fontCache);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -57,6 +67,9 @@ public:
     Font* GetFallbackFont(XqCore::Private::checked_value<int> id);
     void SetFallbackFont(int id, std::shared_ptr<Font> font);
     void EnsureFallbackFont(unsigned int id);
+    // The width cache and whether text measuring uses it; null when none was made.
+    StringWidthCache* GetStringWidthCache() const { return m_stringWidthCache.get(); }
+    bool IsFontCacheEnabled() const { return m_fontCacheEnabled; }
     // Makes a font of this canvas from its description; until one is set no fallback is made.
     using FontFactory = std::function<std::shared_ptr<Font>(const FontDescription&)>;
     void SetFontFactory(FontFactory factory) { m_fontFactory = std::move(factory); }
@@ -115,6 +128,8 @@ private:
     std::map<int, std::shared_ptr<Font>> m_fonts;
     std::map<int, std::shared_ptr<Font>> m_fallbackFonts;
     unsigned int m_madeFallbackFonts = 0; // one bit per id 0 to 2
+    bool m_fontCacheEnabled = false;
+    std::shared_ptr<StringWidthCache> m_stringWidthCache;
     FontFactory m_fontFactory;
     String m_layoutFolder;
     Translator m_translator;

@@ -1,3 +1,4 @@
+#include "canvas/core/Font.h"
 #include "canvas/core/tests/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -115,15 +116,6 @@ TEST(CanvasText, TranslationFunction)
 
 } // namespace
 
-namespace UI {
-// Stands in for the text layer's font: only its description is of interest here.
-class Font {
-public:
-    explicit Font(FontDescription d) : description(std::move(d)) {}
-    FontDescription description;
-};
-} // namespace UI
-
 namespace {
 
 TEST(CanvasFonts, TableAnswersFontZeroForUnknownIds)
@@ -132,7 +124,7 @@ TEST(CanvasFonts, TableAnswersFontZeroForUnknownIds)
     EXPECT_EQ(canvas.GetFont(checked_value<int>(0)), nullptr);
     std::vector<std::shared_ptr<UI::Font>> fonts;
     for (int id = 0; id < 3; ++id) {
-        fonts.push_back(std::make_shared<UI::Font>(UI::FontDescription(String("Face"), 11.0f + id)));
+        fonts.push_back(std::make_shared<UI::Font>(nullptr, UI::FontDescription(String("Face"), 11.0f + id)));
         canvas.SetFont(id, fonts.back());
     }
     EXPECT_EQ(canvas.GetFont(checked_value<int>(2)), fonts[2].get());
@@ -154,7 +146,7 @@ TEST(CanvasFonts, FallbacksAreMadeOnceEachWithTheirFamilies)
     std::vector<UI::FontDescription> made;
     canvas.SetFontFactory([&](const UI::FontDescription& d) {
         made.push_back(d);
-        return std::make_shared<UI::Font>(d);
+        return std::make_shared<UI::Font>(nullptr, d);
     });
     UI::Font* jhenghei = canvas.GetFallbackFont(checked_value<int>(2));
     ASSERT_NE(jhenghei, nullptr);
@@ -166,13 +158,13 @@ TEST(CanvasFonts, FallbacksAreMadeOnceEachWithTheirFamilies)
     EXPECT_EQ(made[0].size, 12.0f);
 
     // An invalid id makes and answers font 0; an id beyond the three makes nothing.
-    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>())->description.faceName.StdString(), "Arial Unicode MS");
-    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(9))->description.faceName.StdString(), "Arial Unicode MS");
-    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1))->description.faceName.StdString(), "New Gulim");
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>())->GetDescription().faceName.StdString(), "Arial Unicode MS");
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(9))->GetDescription().faceName.StdString(), "Arial Unicode MS");
+    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1))->GetDescription().faceName.StdString(), "New Gulim");
     EXPECT_EQ(made.size(), 3u);
 
     // A font set by hand is replaced neither by a later request nor, once made, by the factory.
-    auto own = std::make_shared<UI::Font>(UI::FontDescription(String("Own"), 10.0f));
+    auto own = std::make_shared<UI::Font>(nullptr, UI::FontDescription(String("Own"), 10.0f));
     canvas.SetFallbackFont(1, own);
     EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1)), own.get());
     EXPECT_EQ(made.size(), 3u);

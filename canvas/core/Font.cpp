@@ -1,0 +1,160 @@
+#include "canvas/core/Font.h"
+
+#include "XqBase/Util/FilePath.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/FontFace.h"
+#include "canvas/draw/StringWidthCache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace UI {
+
+using XqCore::Private::String;
+
+namespace {
+
+const Rect kNothingDrawn{0, -1, 0, -1};
+
+// Sizes a face can be made at; anything else falls back to the default size.
+bool IsUsableSize(float size)
+{
+    return std::isfinite(size) && size > 0.0f && size <= 16384.0f;
+}
+
+} // namespace
+
+Font::Font(Canvas* canvas, const FontDescription& description) : m_canvas(canvas), m_description(description)
+{
+    InitializeTextEngine();
+}
+
+Font::Font(Canvas* canvas, const FontDescription& description, const Metrics& metrics)
+    : m_canvas(canvas), m_description(description), m_ascent(metrics.ascent), m_descent(metrics.descent),
+      m_lineHeight(metrics.height), m_ownsPlatformFont(false)
+{
+    m_description.kind = 1;
+}
+
+Font::~Font()
+{
+    ReleaseTextEngine();
+}
+
+void Font::InitializeTextEngine()
+{
+    const int style = (m_description.bold ? FontFace::kBold : 0) | (m_description.italic ? FontFace::kItalic : 0) |
+                      (m_description.underline ? FontFace::kUnderline : 0);
+    const float size = m_description.size;
+    if (!m_description.fontFile.IsEmpty() && IsUsableSize(size))
+        m_face = FontFace::LoadFontFile(FilePath(m_description.fontFile).ToNativeString(), m_description.faceName,
+                                        size, style);
+    if (!m_face) {
+        if (IsUsableSize(size)) {
+            m_face = FontFace::LoadFontFamily(m_description.faceName, size, style);
+        } else {
+            // 12 points at the screen's 96 pixels per inch, regular.
+            m_face = FontFace::LoadFontFamily(m_description.faceName, 16.0f, 0);
+            if (m_face)
+                m_description.size = 12.0f;
+        }
+    }
+    if (!m_face)
+        return;
+
+    const FontFace::CellMetrics& cell = m_face->GetCellMetrics();
+    const float em = static_cast<float>(std::max(1, cell.emHeight));
+    m_ascent = static_cast<int>(std::ceil(static_cast<float>(cell.ascent) * m_description.size / em)) + 1;
+    m_descent = static_cast<int>(std::ceil(static_cast<float>(cell.descent) * m_description.size / em)) + 1;
+    m_lineHeight = std::max(1, m_ascent + m_descent);
+}
+
+void Font::ReleaseTextEngine()
+{
+    m_face.reset();
+}
+
+String Font::FilterText(const String& text) const
+{
+    if (m_canvas && m_canvas->HasTextTranslator())
+        return m_canvas->TranslateText(text);
+    return text;
+}
+
+int Font::MeasureWidth(const String& text)
+{
+    if (text.IsEmpty())
+        return 0;
+    if (!m_face)
+        return 10;
+    const double advance = m_face->MeasureAdvance(FontFace::DecodeUtf8(text.StdString()));
+    return static_cast<int>(std::clamp(std::ceil(advance), 0.0, static_cast<double>(INT_MAX)));
+}
+
+int Font::MeasureStringWidth(const String& text, float)
+{
+    const String filtered = FilterText(text);
+    if (filtered.IsEmpty())
+        return 0;
+    return MeasureWidth(filtered);
+}
+
+std::uint32_t Font::GetStringWidth(const String& text, float scale)
+{
+    StringWidthCache* cache = m_canvas ? m_canvas->GetStringWidthCache() : nullptr;
+    if (!cache || !m_canvas->IsFontCacheEnabled() || m_canvas->HasTextTranslator())
+        return static_cast<std::uint32_t>(std::max(0, MeasureStringWidth(text, scale)));
+    if (const auto hit = cache->Lookup(text, m_description, scale))
+        return *hit;
+    const auto width = static_cast<std::uint32_t>(std::max(0, MeasureStringWidth(text, scale)));
+    cache->Insert(text, m_description, scale, width);
+    return width;
+}
+
+Rect Font::DrawText(const Point& start, const String& text, std::uint32_t colour, std::uint8_t alpha,
+                    const Rect& clip, const std::shared_ptr<Native::DIBSection>& surface, int horizontalMode,
+                    int verticalMode, const Rect& box)
+{
+    if (!surface)
+        return kNothingDrawn;
+    const float scale = surface->scale;
+    return RenderText(start.Scale(scale), FilterText(text), colour, alpha, clip.Scale(scale), *surface,
+                      horizontalMode, verticalMode, box.Scale(scale));
+}
+
+Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour, std::uint8_t alpha, const Rect& clip,
+                      const Native::DIBSection& target, int horizontalMode, int verticalMode, const Rect& box)
+{
+    if (!m_face || text.IsEmpty())
+        return kNothingDrawn;
+    const std::u32string codes = FontFace::DecodeUtf8(text.StdString());
+    const int w = static_cast<int>(std::min(std::ceil(m_face->MeasureAdvance(codes)), 1.0e8));
+
+    const int f = horizontalMode == 0 ? 0 : horizontalMode == 1 ? w : 2 * w;
+    const int g = verticalMode == 0 ? 0 : verticalMode == 1 ? m_lineHeight : 2 * m_lineHeight;
+    const bool validBox = box.right >= box.left && box.bottom >= box.top;
+    const int dy = validBox && verticalMode == 1 ? (box.top + box.bottom - m_lineHeight + 2) / 2 : -(g / 2);
+    const int dx = validBox && horizontalMode == 1 ? (box.left + box.right - w + 1) / 2 : -((f + 1) / 2);
+
+    const int x0 = at.x + dx;
+    const int x1 = x0 + w - 1;
+    const int y0 = at.y + dy;
+    const int y1 = y0 + m_lineHeight - 1;
+    const int left = std::max({x0, clip.left, 0});
+    const int right = std::min({x1, clip.right, target.size.width - 1});
+    const int top = std::max({y0, clip.top, 0});
+    const int bottom = std::min({y1, clip.bottom, target.size.height - 1});
+    if (right < left || bottom < top)
+        return kNothingDrawn;
+
+    const Rect drawn{left, right, top + 1, bottom + 1};
+    // Glyphs stay where the whole text box puts them; the cut only limits the pixels touched.
+    const Rect within = drawn.Intersect(clip);
+    const std::uint32_t argb = (static_cast<std::uint32_t>(alpha) << 24) | (colour & 0x00FFFFFFu);
+    m_face->DrawLine(codes, {x0, y0 + m_ascent}, argb, m_description.textRendering == 1, within, target);
+    return drawn;
+}
+
+} // namespace UI
