@@ -56,21 +56,21 @@ std::int32_t InstanceCount(std::int32_t channelMode, std::int32_t channels)
     return channelMode == 0 ? channels : channelMode == 1 ? 1 : 0;
 }
 
-std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> MakeInstances(std::int32_t channels,
-                                                                             const SeparatorConfig& config)
+} // namespace
+
+std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> MakeInferenceInstances(
+    std::int32_t channels, const SpectralSourceSeparatorOptions& options, OnnxRuntime::Loader& loader)
 {
     // The model may sit in this module's own archive.
     Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
     std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> instances(
-        static_cast<std::size_t>(InstanceCount(config.options.channelMode, channels)));
-    if (config.options.backend == 1) {
+        static_cast<std::size_t>(InstanceCount(options.channelMode, channels)));
+    if (options.backend == 1) {
         for (auto& instance : instances)
-            instance = std::make_unique<OnnxInference>(config.options, 0);
+            instance = std::make_unique<OnnxInference>(options, 0, loader);
     }
     return instances;
 }
-
-} // namespace
 
 const SpectralSourceSeparatorOptions& DefaultSeparatorOptions()
 {
@@ -292,7 +292,7 @@ void SpectralFrameEngine::Step(DSP::BlockProcessor::Block<const float> input, DS
 }
 
 SpectralSourceSeparator::SpectralSourceSeparator(float hostRate, std::int32_t channels, const SeparatorConfig& config)
-    : SpectralSourceSeparator(hostRate, channels, config, MakeInstances(channels, config))
+    : SpectralSourceSeparator(hostRate, channels, config, MakeInferenceInstances(channels, config.options))
 {
 }
 

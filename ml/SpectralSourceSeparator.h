@@ -4,6 +4,7 @@
 #include "dsp/fft/ProcessingMemoryPool.h"
 #include "dsp/filters/BlockProcessor.h"
 #include "dsp/filters/STFTFrontEnd.h"
+#include "ml/OnnxRuntime.h"
 #include "ml/SpectralSourceSeparatorInference.h"
 
 #include <cstdint>
@@ -28,6 +29,12 @@ struct SeparatorConfig {
     // Null: the separator keeps a pool of its own.
     DSP::ProcessingMemoryPool* memoryPool = nullptr;
 };
+
+// The model instances that options.backend and options.channelMode ask for, for `channels`
+// channels; empty slots for a backend without an inference. Allocates and may load the runtime.
+std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> MakeInferenceInstances(
+    std::int32_t channels, const SpectralSourceSeparatorOptions& options,
+    OnnxRuntime::Loader& loader = OnnxRuntime::ProcessLoader());
 
 // The default options, built once while the library loads, for latency queries.
 const SpectralSourceSeparatorOptions& DefaultSeparatorOptions();

@@ -1,6 +1,7 @@
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "analytics/InstanceAnalytics.h"
 #include "messaging/IPCInterfaceImpl.h"
+#include "ml/BackgroundVocalSeparator.h"
 #include "targets/PlumblineTargetList.h"
 
 // The subsystems of later layers that every context of this core reaches through its factories,
@@ -15,6 +16,8 @@ const bool kInstalled = [] {
     Context::InstallIPCInterface();
     // Every instance gets its usage analytics at post-initialisation.
     Analytics::InstallPluginAnalytics();
+    // The vocals loudness meter separates whenever the runtime and the model are present.
+    SourceSeparationTwo::InstallVocalSeparatorFactory();
     return true;
 }();
 

@@ -105,7 +105,8 @@ void VocalsLUFSDetector::ProcessInPlaceInternal(std::uint32_t frames, float** ch
         s.balanceDetector.ProcessInPlace(0, none, c);
     }
 
-    bool valid = signal;
+    // Without a separator there is never a balance to show.
+    bool valid = signal && s.balanceDetector.HasSeparator();
     const VocalBalanceDetector::BalanceOutcome& outcome = s.balanceDetector.GetOutcome();
     if (std::holds_alternative<VocalBalanceDetector::MeasurementRejected>(outcome)) {
         valid = false;

@@ -7,6 +7,8 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "StandInModels.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -25,66 +27,11 @@ using SourceSeparationTwo::InferenceInput;
 using SourceSeparationTwo::InferenceOutput;
 using SourceSeparationTwo::OnnxInference;
 using SourceSeparationTwo::SpectralSourceSeparatorOptions;
+using namespace XqStandIn;
 
 constexpr int kModelBins = 1025;
 constexpr int kChannels = 2;
 constexpr int kInputFrames = 3;
-
-std::string RuntimeFolder()
-{
-    return XqTest::ConfiguredPath("XQ_ONNXRUNTIME_DIR");
-}
-
-std::string RuntimeLibrary()
-{
-    return RuntimeFolder() + "/lib/libonnxruntime.so";
-}
-
-bool RuntimeInstalled()
-{
-    return std::filesystem::is_regular_file(RuntimeLibrary());
-}
-
-#define SKIP_WITHOUT_RUNTIME()                                                                                   \
-    if (!RuntimeInstalled())                                                                                     \
-    GTEST_SKIP() << "no ONNX runtime at " << RuntimeLibrary() << ": scripts/setup could not install it"
-
-// The stand-in models, written once per program into a folder that the resource manager consults
-// ahead of the linked archive, as "models/standin_<variant>.onnx".
-class StandInModels {
-public:
-    static StandInModels& Get()
-    {
-        static StandInModels models;
-        return models;
-    }
-    const std::string& Error() const { return m_error; }
-    std::string ModelPath(const std::string& variant) const { return m_folder.Join("models/standin_" + variant + ".onnx"); }
-
-private:
-    StandInModels()
-    {
-        std::filesystem::create_directories(m_folder.Join("models"));
-        for (const char* variant : {"vocal", "renamed", "swapped", "fewer"}) {
-            const auto result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/python/standin_separation_model.py",
-                                                      {ModelPath(variant), variant});
-            if (result.exitCode != 0)
-                m_error += std::string(variant) + ": " + result.err;
-        }
-        auto& resources = Util::ResourceManager::Instance();
-        resources.LoadModuleResources("XqResEmbed");
-        resources.SetOverrideFolder(XqCore::Private::String(m_folder.Path().c_str()));
-    }
-    XqTest::TempFolder m_folder;
-    std::string m_error;
-};
-
-SpectralSourceSeparatorOptions StandInOptions(const std::string& variant = "vocal")
-{
-    SpectralSourceSeparatorOptions options;
-    options.modelPath = "models/standin_" + variant;
-    return options;
-}
 
 OnnxRuntime::Loader& RealRuntime()
 {

@@ -5,6 +5,8 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "PassThroughInference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,32 +26,7 @@ using SourceSeparationTwo::SeparatorConfig;
 using SourceSeparationTwo::SpectralSourceSeparator;
 using SourceSeparationTwo::SpectralSourceSeparatorInference;
 
-constexpr int kModelBins = 1025;
-
-// Hands the oldest frame of its first input channel, up to the model's bins, to the first stem of
-// the first channel; every other stem stays silent. Records the state it was run with.
-class FirstChannelThrough final : public SpectralSourceSeparatorInference {
-public:
-    FirstChannelThrough() { statesSeen.reserve(4096); }
-    void Process(const InferenceInput& input, const InferenceOutput& output) noexcept override
-    {
-        const std::uint64_t length = output.count;
-        for (std::uint64_t b = 0; b < output.bufferCount; ++b)
-            std::fill_n(output.buffers[b], length, 0.0f);
-        std::copy_n(input.buffers[0], std::min<std::uint64_t>(length, 2 * kModelBins), output.buffers[0]);
-        statesSeen.push_back(m_state[0]);
-        m_state[0] += 1.0f;
-    }
-    std::span<const std::span<float>> RecurrentStates() noexcept override { return m_views; }
-    bool IsUsable() const noexcept override { return true; }
-    std::uint64_t FailedRuns() const noexcept override { return 0; }
-
-    std::vector<float> statesSeen;
-
-private:
-    std::vector<float> m_state = std::vector<float>(3, 0.0f);
-    std::vector<std::span<float>> m_views{std::span<float>(m_state)};
-};
+using XqStandIn::FirstChannelThrough;
 
 std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> Instances(int count)
 {

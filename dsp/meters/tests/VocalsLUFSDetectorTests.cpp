@@ -239,3 +239,23 @@ TEST_F(VocalsDetectorTest, CopyFromPoolAndNoAllocation)
     EXPECT_EQ(host.PoolInUse(), 0u);
     EXPECT_EQ(host.heapFallbacks, 0);
 }
+
+// No separator (no runtime or no model): a loud mix must not show the initial 0 dB as valid.
+TEST(VocalsDetectorAbsentTest, WithoutSeparatorNothingIsValid)
+{
+    XqTest::TestElementHost host;
+    PlumblineDSP::VocalsLUFSDetector detector(&host, kRate, DSP::kConfigStereo, "Vocals LUFS Detector",
+                                              [](float, std::uint32_t, DSP::ElementHost*) { return nullptr; });
+    MeterTest::ResultCollector collector(*detector.GetResultDelegate());
+    detector.SetParamValueByID(DSP::UIThread, "ProcessingEnabled", DSP::ParamValue(true));
+    detector.SyncParamChanges();
+    std::vector<float> left(kBlock, 0.3f), right(kBlock, -0.3f);
+    float* channels[2] = {left.data(), right.data()};
+    for (int b = 0; b < 10; ++b) {
+        detector.ProcessInPlace(kBlock, channels);
+        detector.ServiceCommandQueues();
+    }
+    ASSERT_EQ(collector.results.size(), 10u);
+    for (const MeterTest::Published& p : collector.results)
+        EXPECT_FALSE(p.valid);
+}

@@ -3,7 +3,9 @@ graph that mixes the newest frame with the recurrent state, and state that chang
 
 usage: standin_separation_model.py OUTPUT [VARIANT]
 VARIANT: "vocal" (default), "renamed" (the first input and output under other names),
-"swapped" (the two state inputs in each other's places), "fewer" (no normaliser state).
+"swapped" (the two state inputs in each other's places), "fewer" (no normaliser state),
+"mid" (the oldest frame of the first channel as the stem, the other channel silent), "silent"
+(a silent stem).
 """
 import sys
 
@@ -68,6 +70,18 @@ def build(variant):
         helper.make_tensor_value_info("output_states", float_type, STATES),
         helper.make_tensor_value_info("output_states_normalize", float_type, NORM),
     ]
+    if variant in ("mid", "silent"):
+        gain = [[1.0], [0.0]] if variant == "mid" else [[0.0], [0.0]]
+        inits += [
+            const("oldest_end", np.array([1], dtype=np.int64)),
+            const("zero", np.array([0], dtype=np.int64)),
+            const("channel_gain", np.array(gain, dtype=np.float32).reshape([2, 1, 1, 1, 1])),
+        ]
+        nodes[:7] = [
+            helper.make_node("Slice", [spec_in_name, "zero", "oldest_end", "frame_axis"], ["oldest"]),
+            helper.make_node("Mul", ["oldest", "channel_gain"], ["kept_channel"]),
+            helper.make_node("Unsqueeze", ["kept_channel", "stem_axis"], [spec_out_name]),
+        ]
     if variant == "swapped":
         inputs[1], inputs[2] = inputs[2], inputs[1]
     if variant == "fewer":

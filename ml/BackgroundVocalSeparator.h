@@ -1,0 +1,97 @@
+#pragma once
+
+#include "XqBase/Util/Thread.h"
+#include "ml/OnnxRuntime.h"
+#include "dsp/meters/VocalSeparator.h"
+#include "ml/SpectralSourceSeparator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The vocal separator of the processing thread. The model step allocates inside the runtime, so
+// the separation itself runs on a worker thread of its own: the processing thread hands its frames
+// over through a single-producer ring and takes the finished hops (the vocals and the rest, two
+// channels each) back through a second one. Stems reach the sink a little later than the block
+// they came from; a worker that falls behind loses frames (counted), never blocks the caller.
+// Threads:
+// - construction, destruction, WaitUntilIdle: outside processing; allocate, start and join the
+//   worker, may block.
+// - Process, Reset: the processing thread; no allocation, no lock (waking the worker is an atomic
+//   notify, a futex wake when it sleeps).
+// - DroppedFrames, DroppedHops: any thread.
+namespace SourceSeparationTwo {
+
+class BackgroundVocalSeparator final : public DSP::VocalSeparator {
+public:
+    // The separator must have two channels. maxBlock: the largest block Process is given at once
+    // without losing frames while the worker is busy with earlier ones.
+    BackgroundVocalSeparator(std::unique_ptr<SpectralSourceSeparator> separator, std::uint32_t maxBlock);
+    ~BackgroundVocalSeparator() override;
+
+    void Process(const DSP::MultichannelBufferView<const float>& stereo, Sink& sink) override;
+    void Reset() override;
+    // Everything the processing thread does happens in the rings: no scratch.
+    std::uint32_t GetMemoryRequirement() const override { return 0; }
+
+    // Waits until the worker has separated every frame handed over so far; the next Process then
+    // delivers their hops. For offline callers and tests.
+    void WaitUntilIdle() const;
+    std::uint64_t DroppedFrames() const { return m_droppedFrames.load(std::memory_order_relaxed); }
+    std::uint64_t DroppedHops() const { return m_droppedHops.load(std::memory_order_relaxed); }
+    std::uint32_t HostHop() const { return m_hop; }
+
+private:
+    class Worker;
+    struct Hop {
+        std::uint64_t generation = 0; // published by the release of m_hopsWritten
+        std::vector<float> samples; // vocals left, right, rest left, right
+    };
+
+    void RunWorker();
+    bool TakeFrames();
+    void Deliver(int which, const DSP::MultichannelBufferView<float>& view);
+
+    std::unique_ptr<SpectralSourceSeparator> m_separator;
+    const std::uint32_t m_hop;
+    const std::uint32_t m_chunk;
+
+    // Input ring: written by the processing thread, read by the worker.
+    std::vector<float> m_ring[2];
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<std::uint64_t> m_read{0};
+    std::atomic<std::uint64_t> m_droppedFrames{0};
+
+    // A reset drops what came before it: the write position at the reset and its count.
+    std::atomic<std::uint64_t> m_resetAt{0};
+    std::atomic<std::uint64_t> m_generation{0};
+    std::uint64_t m_deliverGeneration = 0; // processing thread
+    std::uint64_t m_workerGeneration = 0;  // worker
+
+    // Output ring of finished hops: written by the worker, read by the processing thread.
+    std::vector<Hop> m_hops;
+    std::atomic<std::uint64_t> m_hopsWritten{0};
+    std::atomic<std::uint64_t> m_hopsRead{0};
+    std::atomic<std::uint64_t> m_droppedHops{0};
+    bool m_hopOpen = false; // worker: the slot being filled has room
+
+    std::vector<float> m_work[2]; // worker: frames taken from the ring, separated in place
+    SeparatorCallbacks m_callbacks;
+
+    std::atomic<std::uint32_t> m_wake{0};
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<Worker> m_worker;
+};
+
+// Builds the separator of the vocal balance meter for these options: mid/side, two channels, on its
+// worker. Null when the runtime or the model is missing or the model does not fit (logged once by
+// the inference). Outside processing.
+DSP::VocalSeparatorFactory MakeVocalSeparatorFactory(const SpectralSourceSeparatorOptions& options,
+                                                     OnnxRuntime::Loader& loader = OnnxRuntime::ProcessLoader());
+
+// Installs the factory for the default options; called once while the core loads.
+void InstallVocalSeparatorFactory();
+
+} // namespace SourceSeparationTwo

@@ -1,0 +1,292 @@
+#include "ml/BackgroundVocalSeparator.h"
+
+#include "XqBase/Util/ChannelConfig.h"
+#include "dsp/meters/VocalBalanceDetector.h"
+#include "dsp/meters/VocalsLUFSDetector.h"
+#include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/TestElementHost.h"
+
+#include "dsp/meters/tests/ResultCollector.h"
+
+#include "PassThroughInference.h"
+#include "StandInModels.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using SourceSeparationTwo::BackgroundVocalSeparator;
+using SourceSeparationTwo::MakeVocalSeparatorFactory;
+
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kHop = 1024;
+constexpr std::uint32_t kMaxBlock = 1024;
+constexpr std::uint32_t kBlock = 2500; // longer than the largest block the host announces
+
+// A voice on the mid channel and an accompaniment on the side: left = v + a, right = v - a. The
+// stand-in model passes the mid through as the voice, so the stems are (v, v) and (a, -a).
+float Voice(std::uint64_t n)
+{
+    return 0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(n) / kRate));
+}
+float Accompaniment(std::uint64_t n)
+{
+    return 0.05f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1500.0 * static_cast<double>(n) / kRate));
+}
+
+struct Mix {
+    std::vector<float> left, right;
+    explicit Mix(std::uint64_t start, std::uint32_t frames) : left(frames), right(frames)
+    {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            left[i] = Voice(start + i) + Accompaniment(start + i);
+            right[i] = Voice(start + i) - Accompaniment(start + i);
+        }
+    }
+};
+
+// libebur128's short-term loudness of a two-channel stem of `frames` frames, given per sample.
+template <typename Stem> double ShortTerm(std::uint64_t frames, Stem&& stem)
+{
+    ebur128_state* st = ebur128_init(2, static_cast<unsigned long>(kRate), EBUR128_MODE_S);
+    std::vector<float> interleaved;
+    interleaved.reserve(2 * frames);
+    for (std::uint64_t n = 0; n < frames; ++n) {
+        const auto [l, r] = stem(n);
+        interleaved.push_back(l);
+        interleaved.push_back(r);
+    }
+    ebur128_add_frames_float(st, interleaved.data(), frames);
+    double value = 0.0;
+    ebur128_loudness_shortterm(st, &value);
+    ebur128_destroy(&st);
+    return value;
+}
+
+class VocalSeparationMeterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(XqStandIn::StandInModels::Get().Error(), "") << "python3-onnx is installed by scripts/setup";
+        SKIP_WITHOUT_RUNTIME();
+        OnnxRuntime::SetLibraryPath(XqStandIn::RuntimeLibrary());
+    }
+
+    // A detector over the factory's separator; the separator is kept to wait for its worker.
+    void Build(const char* model)
+    {
+        auto separator = MakeVocalSeparatorFactory(XqStandIn::StandInOptions(model))(kRate, kMaxBlock, nullptr);
+        ASSERT_NE(separator, nullptr);
+        worker = dynamic_cast<BackgroundVocalSeparator*>(separator.get());
+        ASSERT_NE(worker, nullptr);
+        detector = std::make_unique<VocalBalanceDetector::VocalBalanceDetector>(kRate, kMaxBlock, nullptr,
+                                                                                 std::move(separator));
+    }
+
+    // Feeds `blocks` blocks of the mix, each separated before the next one comes, then collects the
+    // last hops. Returns the number of frames fed.
+    std::uint64_t Feed(int blocks)
+    {
+        std::uint64_t position = 0;
+        for (int b = 0; b < blocks; ++b, position += kBlock) {
+            Mix mix(position, kBlock);
+            float* channels[2] = {mix.left.data(), mix.right.data()};
+            detector->ProcessInPlace(kBlock, channels, 2);
+            worker->WaitUntilIdle();
+        }
+        float* none[2] = {nullptr, nullptr};
+        detector->ProcessInPlace(0, none, 2);
+        return position;
+    }
+
+    BackgroundVocalSeparator* worker = nullptr;
+    std::unique_ptr<VocalBalanceDetector::VocalBalanceDetector> detector;
+};
+
+} // namespace
+
+// The stems reach the detector three hops behind the mix (the separator's latency less the hop it
+// is handed out in), so the oracle measures the stems delayed by that much over every finished hop.
+TEST_F(VocalSeparationMeterTest, BalanceIsTheLibebur128DifferenceOfTheSeparatedStems)
+{
+    Build("mid");
+    const std::uint64_t frames = Feed(static_cast<int>(4 * kRate / kBlock));
+    const auto* balance = std::get_if<float>(&detector->GetOutcome());
+    ASSERT_NE(balance, nullptr);
+    const std::uint64_t hops = frames / kHop;
+    const std::uint64_t delay = 3 * kHop;
+    const auto delayed = [delay](float (*signal)(std::uint64_t), std::uint64_t n) {
+        return n < delay ? 0.0f : signal(n - delay);
+    };
+    const double voice = ShortTerm(hops * kHop, [&](std::uint64_t n) {
+        const float v = delayed(&Voice, n);
+        return std::pair{v, v};
+    });
+    const double rest = ShortTerm(hops * kHop, [&](std::uint64_t n) {
+        const float a = delayed(&Accompaniment, n);
+        return std::pair{a, -a};
+    });
+    EXPECT_NEAR(*balance, voice - rest, 0.05);
+    EXPECT_EQ(worker->DroppedFrames(), 0u);
+    EXPECT_EQ(worker->DroppedHops(), 0u);
+}
+
+TEST_F(VocalSeparationMeterTest, ASilentVoiceIsNoMeasurement)
+{
+    Build("silent");
+    Feed(40);
+    EXPECT_TRUE(std::holds_alternative<VocalBalanceDetector::MeasurementRejected>(detector->GetOutcome()));
+}
+
+// The meter module as the plug-in builds it, through the installed factory: blocks longer than
+// the host's maximum, no allocation on the processing thread, its block untouched, and a valid
+// balance once the worker has delivered.
+TEST_F(VocalSeparationMeterTest, InstalledFactoryMakesTheMeterMeasure)
+{
+    DSP::SetVocalSeparatorFactory(MakeVocalSeparatorFactory(XqStandIn::StandInOptions("mid")));
+    XqTest::TestElementHost host;
+    host.maxBlockSize = kMaxBlock;
+    PlumblineDSP::VocalsLUFSDetector meter(&host, kRate, DSP::kConfigStereo);
+    DSP::SetVocalSeparatorFactory({});
+    meter.SetParamValueByID(DSP::UIThread, "ProcessingEnabled", DSP::ParamValue(true));
+    meter.SyncParamChanges();
+    MeterTest::ResultCollector collector(*meter.GetResultDelegate());
+
+    std::size_t allocations = 0;
+    bool unchanged = true;
+    const int blocks = static_cast<int>(5 * kRate / kBlock);
+    for (int b = 0; b < blocks; ++b) {
+        Mix mix(static_cast<std::uint64_t>(b) * kBlock, kBlock);
+        const Mix original(static_cast<std::uint64_t>(b) * kBlock, kBlock);
+        float* channels[2] = {mix.left.data(), mix.right.data()};
+        {
+            XqTest::AllocationCounter counter;
+            meter.ProcessInPlace(kBlock, channels);
+            allocations += counter.Count();
+        }
+        unchanged = unchanged && mix.left == original.left && mix.right == original.right;
+        meter.ServiceCommandQueues();
+        // Real time between blocks, so the worker keeps up as it would in a host.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(host.heapFallbacks, 0);
+    // Steady tones: the voice is 12 dB above the accompaniment, less the K-weighting's lift of
+    // 1500 Hz over 440 Hz.
+    const double expected = ShortTerm(3 * static_cast<std::uint64_t>(kRate), [](std::uint64_t n) {
+                                return std::pair{Voice(n), Voice(n)};
+                            }) -
+                            ShortTerm(3 * static_cast<std::uint64_t>(kRate), [](std::uint64_t n) {
+                                return std::pair{Accompaniment(n), -Accompaniment(n)};
+                            });
+    EXPECT_NEAR(meter.GetLastBalance(), expected, 0.1);
+    ASSERT_FALSE(collector.results.empty());
+    EXPECT_TRUE(collector.results.back().valid);
+    EXPECT_EQ(collector.results.back().value, meter.GetLastBalance());
+}
+
+// No runtime, or no model: no separator, so the meter never reports a value, and the block
+// passes untouched.
+TEST(VocalSeparationAbsentTest, NoRuntimeOrModelLeavesTheMeterInvalid)
+{
+    OnnxRuntime::Loader nowhere([] { return std::string("/nonexistent/libonnxruntime.so"); });
+    struct Case {
+        const char* name;
+        DSP::VocalSeparatorFactory factory;
+    };
+    const Case cases[] = {
+        {"no runtime", MakeVocalSeparatorFactory(XqStandIn::StandInOptions("mid"), nowhere)},
+        {"the real model, absent from this build", MakeVocalSeparatorFactory(SourceSeparationTwo::DefaultSeparatorOptions())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.factory(kRate, kMaxBlock, nullptr), nullptr);
+        XqTest::TestElementHost host;
+        PlumblineDSP::VocalsLUFSDetector meter(&host, kRate, DSP::kConfigStereo, "Vocals LUFS Detector", c.factory);
+        testing::internal::GetCapturedStderr();
+        meter.SetParamValueByID(DSP::UIThread, "ProcessingEnabled", DSP::ParamValue(true));
+        meter.SyncParamChanges();
+        MeterTest::ResultCollector collector(*meter.GetResultDelegate());
+        for (int b = 0; b < 20; ++b) {
+            Mix mix(static_cast<std::uint64_t>(b) * kBlock, kBlock);
+            const Mix original(static_cast<std::uint64_t>(b) * kBlock, kBlock);
+            float* channels[2] = {mix.left.data(), mix.right.data()};
+            meter.ProcessInPlace(kBlock, channels);
+            EXPECT_EQ(mix.left, original.left);
+            EXPECT_EQ(mix.right, original.right);
+            meter.ServiceCommandQueues();
+        }
+        ASSERT_EQ(collector.results.size(), 20u);
+        for (const MeterTest::Published& p : collector.results)
+            EXPECT_FALSE(p.valid);
+    }
+}
+
+// The hand-over between the processing thread and the worker, with a model of our own so the
+// runtime's threads stay out of the picture: blocks given without waiting, a reset in the middle,
+// every hop after the reset delivered, none from before it.
+TEST(BackgroundVocalSeparatorThreadedTest, HopsAfterAResetAreAllDeliveredAndNoneFromBefore)
+{
+    SourceSeparationTwo::SeparatorConfig config;
+    config.midSide = true;
+    std::vector<std::unique_ptr<SourceSeparationTwo::SpectralSourceSeparatorInference>> instances;
+    instances.push_back(std::make_unique<XqStandIn::FirstChannelThrough>());
+    BackgroundVocalSeparator separator(
+        std::make_unique<SourceSeparationTwo::SpectralSourceSeparator>(kRate, 2, config, std::move(instances)), 8192);
+
+    struct Sink final : DSP::VocalSeparator::Sink {
+        void OnFirstOutput(const DSP::MultichannelBufferView<const float>& v) override
+        {
+            firstSamples.push_back(v.ChannelPointers()[0][v.frames - 1]);
+        }
+        void OnSecondOutput(const DSP::MultichannelBufferView<const float>& r) override
+        {
+            secondSamples.push_back(r.ChannelPointers()[1][r.frames - 1]);
+        }
+        std::vector<float> firstSamples, secondSamples;
+    } sink;
+    // Constant channels: after the first hops the stems are the mid (0.2) and the side (0.1, -0.1).
+    std::vector<float> left(700, 0.3f), right(700, 0.1f);
+    const float* channels[2] = {left.data(), right.data()};
+    const DSP::MultichannelBufferView<const float> block(2, 700, channels);
+    // The last of these blocks completes a hop that is still undelivered at the reset.
+    for (int b = 0; b < 11; ++b)
+        separator.Process(block, sink);
+    separator.WaitUntilIdle();
+    separator.Reset();
+    sink.firstSamples.clear();
+    sink.secondSamples.clear();
+    for (int b = 0; b < 20; ++b) {
+        separator.Process(block, sink);
+        std::this_thread::yield();
+    }
+    separator.WaitUntilIdle();
+    separator.Process(DSP::MultichannelBufferView<const float>(2, 0, channels), sink);
+
+    ASSERT_EQ(separator.DroppedFrames(), 0u);
+    ASSERT_EQ(sink.firstSamples.size(), 20u * 700u / kHop);
+    ASSERT_EQ(sink.secondSamples.size(), sink.firstSamples.size());
+    // Three hops of zero history after the reset: nothing from before it leaks out.
+    for (int h = 0; h < 3; ++h)
+        EXPECT_NEAR(sink.firstSamples[static_cast<std::size_t>(h)], 0.0f, 1e-6f) << h;
+    EXPECT_NEAR(sink.firstSamples.back(), 0.2f, 1e-5f);
+    EXPECT_NEAR(sink.secondSamples.back(), -0.1f, 1e-5f);
+}
+
+TEST(VocalSeparationAbsentTest, InstallingSetsTheProcessWideFactory)
+{
+    DSP::SetVocalSeparatorFactory({});
+    SourceSeparationTwo::InstallVocalSeparatorFactory();
+    EXPECT_TRUE(static_cast<bool>(DSP::GetVocalSeparatorFactory()));
+    DSP::SetVocalSeparatorFactory({});
+}
