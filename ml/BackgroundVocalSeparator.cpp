@@ -1,6 +1,9 @@
 #include "ml/BackgroundVocalSeparator.h"
 
+#include "XqBase/Util/ResourceManager.h"
 #include "ml/OnnxRuntime.h"
+
+#include <mutex>
 
 #include <algorithm>
 #include <cstring>
@@ -175,6 +178,15 @@ DSP::VocalSeparatorFactory MakeVocalSeparatorFactory(const SpectralSourceSeparat
 {
     return [options, &loader](float rate, std::uint32_t maxBlock, DSP::ElementHost*) -> std::unique_ptr<DSP::VocalSeparator> {
         try {
+            // This build may have no model at all: say so once, not at every new set of modules.
+            auto& resources = Util::ResourceManager::Instance();
+            resources.LoadModuleResources("XqResEmbed");
+            const std::string model = options.modelPath + ".onnx";
+            if (options.backend == 1 && resources.Find(XqCore::Private::String(model.c_str())).empty()) {
+                static std::once_flag logged;
+                std::call_once(logged, [&model] { OnnxRuntime::Log("no vocal separation: \"" + model + "\" is not among the resources"); });
+                return nullptr;
+            }
             SeparatorConfig config;
             config.options = options;
             config.maxBlockSize = static_cast<std::int32_t>(std::min<std::uint32_t>(maxBlock, 1u << 20));
