@@ -13,8 +13,6 @@
 namespace SourceSeparationTwo {
 namespace {
 
-const SpectralSourceSeparatorOptions kDefaultOptions{};
-
 std::int32_t FramesPerFft(std::int32_t fftSize, std::int32_t hopSize)
 {
     return hopSize > 0 ? std::max(fftSize / hopSize, 1) : 1;
@@ -74,8 +72,15 @@ std::vector<std::unique_ptr<SpectralSourceSeparatorInference>> MakeInferenceInst
 
 const SpectralSourceSeparatorOptions& DefaultSeparatorOptions()
 {
-    return kDefaultOptions;
+    // Built on first use, so that other libraries' start-up code may ask for it too.
+    static const SpectralSourceSeparatorOptions options;
+    return options;
 }
+
+namespace {
+// Built while the library loads; only read afterwards.
+[[maybe_unused]] const SpectralSourceSeparatorOptions& kLoadedDefaults = DefaultSeparatorOptions();
+} // namespace
 
 HostFrameSizes ComputeHostFrameSizes(float hostRate, float modelRate, std::int32_t fftSize, std::int32_t hopSize)
 {
