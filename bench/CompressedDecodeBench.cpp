@@ -8,13 +8,12 @@
 #include "audio/decode/MMFDecoder.h"
 #include "audio/decode/OggDecoder.h"
 
+#include "bench/ChildPeakMemory.h"
 #include "bench/DecodeLoops.h"
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -83,49 +82,13 @@ const std::string& Mp3()
     return path;
 }
 
-// Resident memory in KiB: the current value and the peak since the last reset.
-long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::string(field).size(), nullptr, 10);
-    return 0;
-}
-
-// One run of the work in a child process: how far its resident memory rose above where it began.
-template <class Work> double PeakMiBInChild(Work&& work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const long before = StatusKiB("VmRSS:");
-        work();
-        const double added = double(StatusKiB("VmHWM:") - before) / 1024.0;
-        (void)!write(fds[1], &added, sizeof added);
-        _exit(0);
-    }
-    close(fds[1]);
-    double added = -1;
-    if (child > 0) {
-        (void)!read(fds[0], &added, sizeof added);
-        waitpid(child, nullptr, 0);
-    }
-    close(fds[0]);
-    return added;
-}
-
 const char* const kNames[] = {"flac16", "flac24", "ogg"};
 
 template <class Read> void Measure(benchmark::State& state, Read&& read)
 {
     for (auto _ : state)
         read();
-    const double peak = PeakMiBInChild(read);
+    const double peak = Bench::PeakMiBInChild(read);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
     state.counters["x_realtime"] =
         benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);

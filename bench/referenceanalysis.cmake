@@ -1,0 +1,4 @@
+pkg_check_modules(XQ_BENCH_SNDFILE_REFERENCE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(XQ_BENCH_EBUR128_REFERENCE REQUIRED IMPORTED_TARGET libebur128)
+xq_bench(referenceanalysis SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReferenceAnalysisBench.cpp
+         LINKS targets PkgConfig::XQ_BENCH_SNDFILE_REFERENCE PkgConfig::XQ_BENCH_EBUR128_REFERENCE)
