@@ -10,6 +10,7 @@
 
 #include "bench/ChildPeakMemory.h"
 #include "bench/DecodeLoops.h"
+#include "bench/StereoFileWriter.h"
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -33,34 +34,21 @@ constexpr unsigned kBlock = 4096;
 
 std::string TempPath(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/xq_bench_compressed_" + name;
+    return Bench::TempFilePath("xq_bench_compressed_" + name);
 }
 
 // Music-like material: two tones under noise, so that the codecs have real work.
 std::string Write(const std::string& name, int format)
 {
-    const std::string path = TempPath(name);
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        std::abort();
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
-    std::vector<float> block(2 * kBlock);
-    for (unsigned at = 0; at < kFrames; at += kBlock) {
-        for (unsigned i = 0; i < kBlock; ++i) {
+    return Bench::WriteStereoFile(TempPath(name), kRate, kFrames, format, [&](unsigned at, unsigned n, float* block) {
+        for (unsigned i = 0; i < n; ++i) {
             const double t = double(at + i) / kRate;
             block[2 * i] = 0.4f * float(std::sin(2 * M_PI * 440 * t)) + noise(rng);
             block[2 * i + 1] = 0.4f * float(std::sin(2 * M_PI * 660 * t)) + noise(rng);
         }
-        sf_writef_float(file, block.data(), kBlock);
-    }
-    sf_close(file);
-    return path;
+    });
 }
 
 const std::string& File(int which)

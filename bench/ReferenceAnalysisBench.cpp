@@ -14,6 +14,7 @@
 #include "targets/VLTExtraMetersAccumulator.h"
 
 #include "bench/ChildPeakMemory.h"
+#include "bench/StereoFileWriter.h"
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 #include <sndfile.h>
@@ -33,28 +34,13 @@ constexpr unsigned kSeconds = 180;
 constexpr unsigned kFrames = kSeconds * kRate;
 constexpr unsigned kBlock = 8192;
 
-std::string TempPath(const std::string& name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/xq_bench_reference_" + name;
-}
-
 // Music-like material: a bass line, two tones, noise and a kick every half second.
 std::string Write(const std::string& name, int format)
 {
-    const std::string path = TempPath(name);
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        std::abort();
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-    std::vector<float> block(2 * kBlock);
-    for (unsigned at = 0; at < kFrames; at += kBlock) {
-        const unsigned n = std::min(kBlock, kFrames - at);
+    const std::string path = Bench::TempFilePath("xq_bench_reference_" + name);
+    return Bench::WriteStereoFile(path, kRate, kFrames, format, [&](unsigned at, unsigned n, float* block) {
         for (unsigned i = 0; i < n; ++i) {
             const double t = double(at + i) / kRate;
             const double beat = std::fmod(t, 0.5);
@@ -63,10 +49,7 @@ std::string Write(const std::string& name, int format)
             block[2 * i] = kick + bass + 0.15f * float(std::sin(2 * M_PI * 440 * t)) + noise(rng);
             block[2 * i + 1] = kick + bass + 0.15f * float(std::sin(2 * M_PI * 660 * t)) + noise(rng);
         }
-        sf_writef_float(file, block.data(), n);
-    }
-    sf_close(file);
-    return path;
+    });
 }
 
 const char* const kFileNames[] = {"wav16", "flac16"};

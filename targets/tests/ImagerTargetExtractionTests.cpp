@@ -1,5 +1,7 @@
 #include "targets/ImagerTargetExtraction.h"
 
+#include "TargetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,21 +17,6 @@ using Referencing::ExtractImagerTarget;
 using Tavi::CancelTaskStatus;
 
 constexpr float kRate = 44100.0f;
-
-std::shared_ptr<const Tavi::AudioCache> Cache(const std::vector<std::vector<float>>& channels)
-{
-    const auto frames = static_cast<std::uint32_t>(channels[0].size());
-    auto cache = std::make_shared<Tavi::AudioCache>(kRate, channels.size() == 1 ? DSP::kConfigMono : DSP::kConfigStereo,
-                                                    frames);
-    std::vector<const float*> pointers;
-    for (const auto& c : channels) {
-        pointers.push_back(c.data());
-    }
-    cache->Append(DSP::MultichannelBufferView<const float>(static_cast<std::uint32_t>(pointers.size()), frames,
-                                                           pointers.data()),
-                  0);
-    return cache;
-}
 
 std::vector<float> Noise(std::size_t frames, unsigned seed)
 {
@@ -52,7 +39,7 @@ std::vector<float> Scaled(std::vector<float> x, float gain)
 
 std::array<float, 4> Measure(const std::vector<std::vector<float>>& channels)
 {
-    const Tavi::AudioCacheReader reader(Cache(channels), 1);
+    const Tavi::AudioCacheReader reader(TargetTest::MakeCache(kRate, channels), 1);
     return ExtractImagerTarget(reader, [] { return CancelTaskStatus::Continue; }).midSideRatios;
 }
 
@@ -124,7 +111,7 @@ TEST(ImagerTargetExtraction, ShortReferenceIsMeasuredOverEightSecondsOfRepeats)
 TEST(ImagerTargetExtraction, CancelledBeforeTheFirstBlockGivesTheDefault)
 {
     const auto noise = Noise(44100, 5);
-    const Tavi::AudioCacheReader reader(Cache({noise, Scaled(noise, -1.0f)}));
+    const Tavi::AudioCacheReader reader(TargetTest::MakeCache(kRate, {noise, Scaled(noise, -1.0f)}));
     const auto ratios = ExtractImagerTarget(reader, [] { return CancelTaskStatus::Cancel; }).midSideRatios;
     EXPECT_EQ(ratios, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}));
 }

@@ -1,5 +1,7 @@
 #include "targets/ImpactTargetExtraction.h"
 
+#include "TargetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,25 +19,10 @@ using Channels = std::vector<std::vector<float>>;
 constexpr float kRate = 44100.0f;
 constexpr std::size_t kSegment = 352800;
 
-std::shared_ptr<const Tavi::AudioCache> Cache(const Channels& channels)
-{
-    const auto frames = static_cast<std::uint32_t>(channels[0].size());
-    auto cache = std::make_shared<Tavi::AudioCache>(kRate, channels.size() == 1 ? DSP::kConfigMono : DSP::kConfigStereo,
-                                                    frames);
-    std::vector<const float*> pointers;
-    for (const auto& c : channels) {
-        pointers.push_back(c.data());
-    }
-    cache->Append(DSP::MultichannelBufferView<const float>(static_cast<std::uint32_t>(pointers.size()), frames,
-                                                           pointers.data()),
-                  0);
-    return cache;
-}
-
 std::array<float, 4> Impact(const Channels& channels, int cancelAt = 0)
 {
     int calls = 0;
-    const Tavi::AudioCacheReader reader(Cache(channels), 1);
+    const Tavi::AudioCacheReader reader(TargetTest::MakeCache(kRate, channels), 1);
     return ExtractImpactTarget(reader, [&] {
         return cancelAt != 0 && ++calls >= cancelAt ? CancelTaskStatus::Cancel : CancelTaskStatus::Continue;
     });

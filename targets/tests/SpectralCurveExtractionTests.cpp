@@ -1,5 +1,7 @@
 #include "targets/SpectralCurveExtraction.h"
 
+#include "TargetTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,21 +16,6 @@ namespace {
 
 using Plumbline::ExtractSpectralCurve;
 using Tavi::CancelTaskStatus;
-
-std::shared_ptr<const Tavi::AudioCache> Cache(float rate, const std::vector<std::vector<float>>& channels)
-{
-    const auto frames = static_cast<std::uint32_t>(channels[0].size());
-    auto cache = std::make_shared<Tavi::AudioCache>(rate, channels.size() == 1 ? DSP::kConfigMono : DSP::kConfigStereo,
-                                                    frames);
-    std::vector<const float*> pointers;
-    for (const auto& c : channels) {
-        pointers.push_back(c.data());
-    }
-    cache->Append(DSP::MultichannelBufferView<const float>(static_cast<std::uint32_t>(pointers.size()), frames,
-                                                           pointers.data()),
-                  0);
-    return cache;
-}
 
 std::vector<float> Noise(std::size_t frames, unsigned seed)
 {
@@ -45,7 +32,7 @@ std::optional<Plumbline::TargetCurve> Extract(float rate, const std::vector<std:
                                               CancelTaskStatus status = CancelTaskStatus::Continue)
 {
     // The reader's own length is not what is analysed.
-    const Tavi::AudioCacheReader reader(Cache(rate, channels), 1);
+    const Tavi::AudioCacheReader reader(TargetTest::MakeCache(rate, channels), 1);
     return ExtractSpectralCurve(reader, [status] { return status; });
 }
 

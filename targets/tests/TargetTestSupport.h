@@ -1,13 +1,31 @@
 #pragma once
 
 #include "XqBase/Util/MsgpackRecord.h"
+#include "dsp/chain/AudioCache.h"
 #include "targets/ReferenceData.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace TargetTest {
+
+// A mono (one channel) or stereo cache holding exactly the given samples.
+inline std::shared_ptr<const Tavi::AudioCache> MakeCache(float rate, const std::vector<std::vector<float>>& channels)
+{
+    const auto frames = static_cast<std::uint32_t>(channels[0].size());
+    auto cache = std::make_shared<Tavi::AudioCache>(rate, channels.size() == 1 ? DSP::kConfigMono : DSP::kConfigStereo,
+                                                    frames);
+    std::vector<const float*> pointers;
+    for (const auto& c : channels) {
+        pointers.push_back(c.data());
+    }
+    cache->Append(DSP::MultichannelBufferView<const float>(static_cast<std::uint32_t>(pointers.size()), frames,
+                                                           pointers.data()),
+                  0);
+    return cache;
+}
 
 // A record with every member present and values of every written form.
 inline Referencing::ReferenceData FilledRecord()

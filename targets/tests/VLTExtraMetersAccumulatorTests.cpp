@@ -2,6 +2,8 @@
 
 #include "dsp/meters/VocalSeparator.h"
 
+#include "TargetTestSupport.h"
+
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -19,21 +21,6 @@ using Referencing::VLTExtraMetersAccumulator;
 using Tavi::CancelTaskStatus;
 using Channels = std::vector<std::vector<float>>;
 
-std::shared_ptr<const Tavi::AudioCache> Cache(const Channels& channels, float rate)
-{
-    const auto frames = static_cast<std::uint32_t>(channels[0].size());
-    auto cache = std::make_shared<Tavi::AudioCache>(rate, channels.size() == 1 ? DSP::kConfigMono : DSP::kConfigStereo,
-                                                    frames);
-    std::vector<const float*> pointers;
-    for (const auto& c : channels) {
-        pointers.push_back(c.data());
-    }
-    cache->Append(DSP::MultichannelBufferView<const float>(static_cast<std::uint32_t>(pointers.size()), frames,
-                                                           pointers.data()),
-                  0);
-    return cache;
-}
-
 struct Accumulated {
     VLTExtraMetersAccumulator meters;
     int statusCalls;
@@ -42,7 +29,7 @@ struct Accumulated {
 // cancelAt: the status call (from 1) that answers Cancel; 0 never.
 Accumulated Accumulate(const Channels& channels, float rate = 44100.0f, int cancelAt = 0)
 {
-    const Tavi::AudioCacheReader reader(Cache(channels, rate), 1);
+    const Tavi::AudioCacheReader reader(TargetTest::MakeCache(rate, channels), 1);
     int calls = 0;
     auto meters = AccumulateExtraMeters(reader, [&] {
         return ++calls == cancelAt ? CancelTaskStatus::Cancel : CancelTaskStatus::Continue;
