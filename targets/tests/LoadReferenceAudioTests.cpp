@@ -129,6 +129,10 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
     const std::string badWav = sources.Join("junk.wav");
     std::ofstream(badWav) << "not audio at all";
     const std::string three = Float("three.wav", 3, 44100, Noise(3 * 1000, 0.5f, 1));
+    const std::string threeFlac = sources.Join("three.flac");
+    ASSERT_TRUE(Write(threeFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 3, 44100, Noise(3 * 1000, 0.5f, 1)));
+    const std::string brokenFlac = sources.Join("broken.flac");
+    std::ofstream(brokenFlac) << "fLaC and then nothing that decodes";
     const std::string short5 = Float("short.wav", 1, 44100, Noise(220499, 0.5f, 2));
     const std::string silent = Float("silent.wav", 2, 8000, std::vector<float>(2 * 16000));
     LoadReferenceAudioOptions atLeast5;
@@ -156,6 +160,9 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
         {"unreadable wav", badWav, {}, FileLoadError::LoadError, "Failed to load file: Reference audio was empty"},
         {"three channels", three, {}, FileLoadError::InvalidChannelCount,
          "Invalid channel count: " + three + " Only mono and stereo target files are supported."},
+        {"three-channel transcode", threeFlac, {}, FileLoadError::InvalidChannelCount,
+         "Invalid channel count: " + threeFlac + " Only mono and stereo target files are supported."},
+        {"broken transcode", brokenFlac, {}, FileLoadError::DecodeFailure, "Failed to decode audio file: " + brokenFlac},
         {"one frame short", short5, atLeast5, FileLoadError::LoadError,
          "Failed to load file: Reference audio must be at least 5 seconds long"},
         {"silent", silent, loudestSecond, FileLoadError::LoadError, "Failed to load file: Reference audio was silent"},
@@ -170,6 +177,12 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
         EXPECT_EQ(result.error().GetFormattedMessage().StdString(), c.message) << c.name;
     }
     EXPECT_TRUE(FileNames(temp.Path()).empty());
+
+    XqTest::EnvScope nowhere{"TMPDIR", temp.Join("missing")};
+    const auto noTemp = Load(threeFlac);
+    ASSERT_FALSE(noTemp.has_value());
+    EXPECT_EQ(noTemp.error().GetFormattedMessage().StdString(),
+              "Failed to open temp file during decoding: " + threeFlac);
 }
 
 TEST_F(LoadReferenceAudioTest, WavLoadsWholeWithoutTemporaryFiles)
