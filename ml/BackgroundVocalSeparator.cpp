@@ -173,10 +173,39 @@ void BackgroundVocalSeparator::Deliver(int which, const DSP::MultichannelBufferV
     }
 }
 
+InlineVocalSeparator::InlineVocalSeparator(std::unique_ptr<SpectralSourceSeparator> separator, std::uint32_t maxBlock)
+    : m_separator(std::move(separator))
+{
+    if (!m_separator || m_separator->ChannelCount() != 2)
+        throw std::invalid_argument("the vocal separator needs a two-channel separator");
+    for (std::vector<float>& channel : m_work)
+        channel.assign(std::clamp(maxBlock, 1u, 1u << 16), 0.0f);
+    m_callbacks.first = [this](const DSP::MultichannelBufferView<float>& view) { m_sink->OnFirstOutput(view); };
+    m_callbacks.second = [this](const DSP::MultichannelBufferView<float>& view) { m_sink->OnSecondOutput(view); };
+}
+
+void InlineVocalSeparator::Process(const DSP::MultichannelBufferView<const float>& stereo, Sink& sink)
+{
+    if (stereo.ChannelCount() == 0)
+        return;
+    m_sink = &sink;
+    const auto chunk = static_cast<std::uint32_t>(m_work[0].size());
+    for (std::uint32_t done = 0; done < stereo.frames;) {
+        const std::uint32_t n = std::min(chunk, stereo.frames - done);
+        for (std::uint32_t c = 0; c < 2; ++c)
+            std::copy_n(stereo.ChannelPointers()[std::min(c, stereo.ChannelCount() - 1)] + done, n, m_work[c].data());
+        float* channels[2] = {m_work[0].data(), m_work[1].data()};
+        m_separator->Process(DSP::MultichannelBufferView<float>(2, n, channels), m_callbacks);
+        done += n;
+    }
+    m_sink = nullptr;
+}
+
 DSP::VocalSeparatorFactory MakeVocalSeparatorFactory(const SpectralSourceSeparatorOptions& options,
                                                      OnnxRuntime::Loader& loader)
 {
-    return [options, &loader](float rate, std::uint32_t maxBlock, DSP::ElementHost*) -> std::unique_ptr<DSP::VocalSeparator> {
+    return [options, &loader](float rate, std::uint32_t maxBlock,
+                              DSP::ElementHost* host) -> std::unique_ptr<DSP::VocalSeparator> {
         try {
             // This build may have no model at all: say so once, not at every new set of modules.
             auto& resources = Util::ResourceManager::Instance();
@@ -195,6 +224,8 @@ DSP::VocalSeparatorFactory MakeVocalSeparatorFactory(const SpectralSourceSeparat
                                                                        MakeInferenceInstances(2, options, loader));
             if (!separator->HasUsableInstances())
                 return nullptr; // the inference said why
+            if (host == nullptr)
+                return std::make_unique<InlineVocalSeparator>(std::move(separator), maxBlock);
             return std::make_unique<BackgroundVocalSeparator>(std::move(separator), maxBlock);
         } catch (const std::exception& e) {
             OnnxRuntime::Log(std::string("no vocal separation: ") + e.what());

@@ -85,9 +85,28 @@ private:
     std::unique_ptr<Worker> m_worker;
 };
 
-// Builds the separator of the vocal balance meter for these options: mid/side, two channels, on its
-// worker. Null when the runtime or the model is missing or the model does not fit (logged once by
-// the inference). Outside processing.
+// The vocal separator of callers without a processing thread (the reference analysis on its task
+// worker): the separation runs inside Process, in the caller's thread, so every hop is delivered
+// before Process returns. Construction, destruction: allocate. Process, Reset: the one calling
+// thread; they may allocate inside the runtime, so never on the audio thread.
+class InlineVocalSeparator final : public DSP::VocalSeparator {
+public:
+    InlineVocalSeparator(std::unique_ptr<SpectralSourceSeparator> separator, std::uint32_t maxBlock);
+    void Process(const DSP::MultichannelBufferView<const float>& stereo, Sink& sink) override;
+    void Reset() override { m_separator->Reset(); }
+    std::uint32_t GetMemoryRequirement() const override { return 0; }
+
+private:
+    std::unique_ptr<SpectralSourceSeparator> m_separator;
+    std::vector<float> m_work[2]; // the separator works in place on a copy
+    Sink* m_sink = nullptr;
+    SeparatorCallbacks m_callbacks;
+};
+
+// Builds the separator of the vocal balance detector for these options: mid/side, two channels; on
+// its own worker for a caller with an element host (the processing thread), in the caller's thread
+// without one. Null when the runtime or the model is missing or the model does not fit (logged).
+// Outside processing.
 DSP::VocalSeparatorFactory MakeVocalSeparatorFactory(const SpectralSourceSeparatorOptions& options,
                                                      OnnxRuntime::Loader& loader = OnnxRuntime::ProcessLoader());
 

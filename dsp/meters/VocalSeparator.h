@@ -31,7 +31,9 @@ public:
     virtual std::uint32_t GetMemoryRequirement() const = 0;
 };
 
-// (sampling rate, maximum block, host) -> separator for two channels; may answer null.
+// (sampling rate, maximum block, host) -> separator for two channels; may answer null. With a host
+// the separator serves the processing thread; without one (offline analysis) it may do its work
+// inside Process and hands out every finished output before Process returns.
 using VocalSeparatorFactory = std::function<std::unique_ptr<VocalSeparator>(
     float samplingRate, std::uint32_t maxBlock, ElementHost* host)>;
 

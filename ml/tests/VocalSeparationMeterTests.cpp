@@ -80,19 +80,17 @@ protected:
         OnnxRuntime::SetLibraryPath(XqStandIn::RuntimeLibrary());
     }
 
-    // A detector over the factory's separator; the separator is kept to wait for its worker.
+    // A detector as the reference analysis builds it: no host, so the separation runs in Process.
     void Build(const char* model)
     {
         auto separator = MakeVocalSeparatorFactory(XqStandIn::StandInOptions(model))(kRate, kMaxBlock, nullptr);
         ASSERT_NE(separator, nullptr);
-        worker = dynamic_cast<BackgroundVocalSeparator*>(separator.get());
-        ASSERT_NE(worker, nullptr);
+        EXPECT_NE(dynamic_cast<SourceSeparationTwo::InlineVocalSeparator*>(separator.get()), nullptr);
         detector = std::make_unique<VocalBalanceDetector::VocalBalanceDetector>(kRate, kMaxBlock, nullptr,
                                                                                  std::move(separator));
     }
 
-    // Feeds `blocks` blocks of the mix, each separated before the next one comes, then collects the
-    // last hops. Returns the number of frames fed.
+    // Feeds `blocks` blocks of the mix; returns the number of frames fed.
     std::uint64_t Feed(int blocks)
     {
         std::uint64_t position = 0;
@@ -100,14 +98,10 @@ protected:
             Mix mix(position, kBlock);
             float* channels[2] = {mix.left.data(), mix.right.data()};
             detector->ProcessInPlace(kBlock, channels, 2);
-            worker->WaitUntilIdle();
         }
-        float* none[2] = {nullptr, nullptr};
-        detector->ProcessInPlace(0, none, 2);
         return position;
     }
 
-    BackgroundVocalSeparator* worker = nullptr;
     std::unique_ptr<VocalBalanceDetector::VocalBalanceDetector> detector;
 };
 
@@ -135,8 +129,6 @@ TEST_F(VocalSeparationMeterTest, BalanceIsTheLibebur128DifferenceOfTheSeparatedS
         return std::pair{a, -a};
     });
     EXPECT_NEAR(*balance, voice - rest, 0.05);
-    EXPECT_EQ(worker->DroppedFrames(), 0u);
-    EXPECT_EQ(worker->DroppedHops(), 0u);
 }
 
 TEST_F(VocalSeparationMeterTest, ASilentVoiceIsNoMeasurement)
@@ -146,7 +138,8 @@ TEST_F(VocalSeparationMeterTest, ASilentVoiceIsNoMeasurement)
     EXPECT_TRUE(std::holds_alternative<VocalBalanceDetector::MeasurementRejected>(detector->GetOutcome()));
 }
 
-// The meter module as the plug-in builds it, through the installed factory: blocks longer than
+// The meter module as the plug-in builds it, through the installed factory (with a host, so the
+// separation runs on its worker): blocks longer than
 // the host's maximum, no allocation on the processing thread, its block untouched, and a valid
 // balance once the worker has delivered.
 TEST_F(VocalSeparationMeterTest, InstalledFactoryMakesTheMeterMeasure)
