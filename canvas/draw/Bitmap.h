@@ -10,6 +10,8 @@ namespace UI::Bmp {
 class Bitmap {
 public:
     Bitmap() = default;
+    // Zero planes of that size, without alpha.
+    Bitmap(std::uint32_t w, std::uint32_t h) { Resize(w, h, false); }
     // A copy's row pointers point into its own planes.
     Bitmap(const Bitmap& other);
     Bitmap& operator=(const Bitmap& other);
@@ -22,6 +24,8 @@ public:
     void Resize(std::uint32_t width, std::uint32_t height, bool withAlpha);
 
     bool HasAlpha() const { return !A.empty(); }
+    std::uint32_t GetWidth() const { return width; }
+    std::uint32_t GetHeight() const { return height; }
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
