@@ -1,57 +1,115 @@
 #pragma once
 
+#include "XqBase/common/CriticalSection.h"
+
+#include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace UI {
 
-// The object through which UI code (the context, the editor, timers) takes and gives back the
-// ownership of its instance's UI lock. The owner supplies two guard factories: one that takes the
-// lock and one that gives it up for a while (both return a guard whose destruction undoes it).
-// Derived tokens hear when UI code on them starts and ends and may ask for it to be skipped.
+// Owns whatever a lock function took (one lock level, a pause, nothing) and gives it back when it
+// is destroyed. Move-only; an empty holder gives back nothing.
+class CanvasUILockHolder {
+public:
+    CanvasUILockHolder() = default;
+    template <class T>
+    requires(!std::same_as<std::decay_t<T>, CanvasUILockHolder>) CanvasUILockHolder(T&& value)
+        : m_held(std::make_unique<Model<std::decay_t<T>>>(std::forward<T>(value)))
+    {
+    }
+    CanvasUILockHolder(CanvasUILockHolder&&) noexcept = default;
+    CanvasUILockHolder& operator=(CanvasUILockHolder&&) noexcept = default;
+    ~CanvasUILockHolder() = default;
+
+    bool HoldsSomething() const { return m_held != nullptr; }
+    void Reset() { m_held.reset(); }
+
+private:
+    struct Concept {
+        virtual ~Concept() = default;
+    };
+    template <class T> struct Model final : Concept {
+        explicit Model(T&& v) : value(std::move(v)) {}
+        explicit Model(const T& v) : value(v) {}
+        T value;
+    };
+    std::unique_ptr<Concept> m_held;
+};
+
+// The recursive lock that all UI code of one canvas (or plug-in instance) enters. While held, the
+// underlying lock is held exactly once however deep the nesting; the hooks run once per change
+// between unheld and held, also for pauses. A holder may give the lock up completely and take it
+// back at the same depth.
 //
-// Threads: the UI thread that runs UI code; a scope or guard ends on the thread that made it.
+// Threads: any thread may enter; it waits in the acquire function while another thread holds the
+// token. Depth and the held level are touched only by the thread that holds the underlying lock,
+// so they need no atomics. Entering and leaving may block and allocate (the lock holders).
 class CanvasUICodeToken {
 public:
-    using Guard = std::shared_ptr<void>;
-    using GuardFactory = std::function<Guard()>;
+    using LockHolder = CanvasUILockHolder;
+    using LockFunction = std::function<LockHolder()>;
 
-    CanvasUICodeToken(GuardFactory lock, GuardFactory pause);
+    struct PauseState {
+        int depth = 0;
+        LockHolder pauseHolder;
+    };
+
     virtual ~CanvasUICodeToken();
     CanvasUICodeToken(const CanvasUICodeToken&) = delete;
     CanvasUICodeToken& operator=(const CanvasUICodeToken&) = delete;
 
-    // UI code on the token starts (the first scope) / ends (the last scope).
-    virtual void OnEnter() {}
-    virtual void OnLeave() {}
-    // True when UI work on the token is not to run at all.
-    virtual bool ShouldSkip() { return false; }
+    // Depth 0 to 1, after the lock is taken.
+    virtual void OnEntered() {}
+    // Depth to 0, before the lock is given back.
+    virtual void OnLeaving() {}
+    // Asked after every entry through a sentry; true turns the caller away.
+    virtual bool IsEntryRefused() { return false; }
 
-    // Ownership for the lifetime of the scope: takes the lock; the first scope enters the token and
-    // the last one leaves it.
-    class Scope {
-    public:
-        explicit Scope(CanvasUICodeToken& token);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        CanvasUICodeToken& m_token;
-        Guard m_lock;
-    };
-
-    // Gives the lock up until the returned guard is destroyed (empty guard without a factory).
-    Guard Pause() const;
-    // Runs `code` under a scope unless the token says to skip it; true when it ran.
-    bool Run(const std::function<void()>& code);
+    // One level, without asking IsEntryRefused.
+    void Enter();
+    // Balances an Enter of the same thread.
+    void Leave();
+    // Gives the lock up completely, however deep; Resume takes it back at the saved depth.
+    PauseState Suspend();
+    void Resume(PauseState state);
 
     int GetDepth() const { return m_depth; }
 
+protected:
+    // On a recursive critical section; a pause gives up nothing beyond the token's own level.
+    explicit CanvasUICodeToken(std::shared_ptr<Atomic::CriticalSection>&& section);
+    // `acquire` takes one level of a recursive lock (waiting) and returns its holder; `pause` is
+    // called after the token gave its level up and its holder lives until the pause ends.
+    CanvasUICodeToken(LockFunction acquire, LockFunction pause);
+
 private:
-    GuardFactory m_lock;
-    GuardFactory m_pause;
+    LockFunction m_acquire;
+    std::optional<LockHolder> m_held;
     int m_depth = 0;
+    LockFunction m_pause;
 };
+
+// One scoped entry of a token, leaving it once when destroyed. Move-only.
+class CanvasUICodeTokenSentry {
+public:
+    // Entered unless the token refuses; a null token gives an entered sentry that locks nothing.
+    static std::optional<CanvasUICodeTokenSentry> TryEnter(const std::shared_ptr<CanvasUICodeToken>& token);
+
+    CanvasUICodeTokenSentry(CanvasUICodeTokenSentry&& other) noexcept : m_token(std::move(other.m_token)) {}
+    CanvasUICodeTokenSentry& operator=(CanvasUICodeTokenSentry&& other) noexcept;
+    ~CanvasUICodeTokenSentry();
+
+private:
+    explicit CanvasUICodeTokenSentry(std::shared_ptr<CanvasUICodeToken> token) : m_token(std::move(token)) {}
+    std::shared_ptr<CanvasUICodeToken> m_token;
+};
+
+// Gives the token up while the returned holder lives and takes it back at the same depth when the
+// holder goes, on the destroying thread; a token gone meanwhile is not touched. Null: nothing.
+CanvasUILockHolder PauseCanvasUserCode(const std::shared_ptr<CanvasUICodeToken>& token);
 
 } // namespace UI

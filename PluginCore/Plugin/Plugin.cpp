@@ -235,8 +235,9 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
             m_timer = factory(interval, [this, token] {
                 // The timer is the UI layer's: nothing thrown by one round may reach it.
                 try {
-                    if (auto held = token.lock())
-                        held->Run([this] { onIdle(); });
+                    if (std::shared_ptr<UI::CanvasUICodeToken> held = token.lock())
+                        if (auto sentry = UI::CanvasUICodeTokenSentry::TryEnter(held))
+                            onIdle();
                 } catch (...) {
                 }
             });
@@ -276,9 +277,16 @@ void Plugin::TearDown()
     {
         // UI work on the context's token stops here: the main window and the context go, and
         // neither token reaches the plug-in afterwards.
-        std::unique_ptr<UI::CanvasUICodeToken::Scope> ownership;
+        struct Ownership {
+            std::shared_ptr<PluginUICodeToken> token;
+            ~Ownership()
+            {
+                if (token)
+                    token->Leave();
+            }
+        } ownership{m_contextToken};
         if (m_contextToken)
-            ownership = std::make_unique<UI::CanvasUICodeToken::Scope>(*m_contextToken);
+            m_contextToken->Enter();
         m_editor.reset();
         m_context.reset();
         if (m_contextToken)

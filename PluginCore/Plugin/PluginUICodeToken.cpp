@@ -10,25 +10,25 @@ namespace {
 
 using MutexPtr = std::shared_ptr<Util::PausableRecursiveMutex>;
 
-// One lock level of the UI lock, given back when the guard goes.
-UI::CanvasUICodeToken::Guard LockGuard(const MutexPtr& mutex)
+// One lock level of the UI lock, given back when the holder goes.
+UI::CanvasUILockHolder LockLevel(const MutexPtr& mutex)
 {
     mutex->lock();
-    return UI::CanvasUICodeToken::Guard(mutex.get(), [mutex](void*) { mutex->unlock(); });
+    return std::shared_ptr<void>(mutex.get(), [mutex](void*) { mutex->unlock(); });
 }
 
-// Every level the calling thread holds, taken again (on the destroying thread) when the guard goes.
-// A thread that does not hold the lock pauses nothing and resumes nothing.
-UI::CanvasUICodeToken::Guard PauseGuard(const MutexPtr& mutex)
+// Every level the calling thread still holds, taken again (on the destroying thread) when the
+// holder goes. A thread that holds nothing pauses nothing and resumes nothing.
+UI::CanvasUILockHolder PauseLevels(const MutexPtr& mutex)
 {
     const std::int32_t levels = mutex->pause();
-    return UI::CanvasUICodeToken::Guard(mutex.get(), [mutex, levels](void*) { mutex->resume(levels); });
+    return std::shared_ptr<void>(mutex.get(), [mutex, levels](void*) { mutex->resume(levels); });
 }
 
 } // namespace
 
 PluginUICodeToken::PluginUICodeToken(MutexPtr mutex, Plugin* plugin, UIReinstantiationBehavior behavior)
-    : UI::CanvasUICodeToken([mutex] { return LockGuard(mutex); }, [mutex] { return PauseGuard(mutex); }),
+    : UI::CanvasUICodeToken([mutex] { return LockLevel(mutex); }, [mutex] { return PauseLevels(mutex); }),
       m_plugin(plugin), m_behavior(behavior)
 {
 }
@@ -39,7 +39,7 @@ PluginUICodeToken::~PluginUICodeToken()
         FloatingPointMode::Write(m_savedMode);
 }
 
-void PluginUICodeToken::OnEnter()
+void PluginUICodeToken::OnEntered()
 {
     // Without a module there is nobody to tell (and nothing may throw out of UI code entry).
     if (m_plugin && m_plugin->HasHookCall())
@@ -51,7 +51,7 @@ void PluginUICodeToken::OnEnter()
     m_modeSaved = true;
 }
 
-void PluginUICodeToken::OnLeave()
+void PluginUICodeToken::OnLeaving()
 {
     if (m_modeSaved) {
         FloatingPointMode::Write(m_savedMode);
@@ -61,7 +61,7 @@ void PluginUICodeToken::OnLeave()
         m_plugin->NotifyUICodeTokenA();
 }
 
-bool PluginUICodeToken::ShouldSkip()
+bool PluginUICodeToken::IsEntryRefused()
 {
     if (!m_plugin)
         return true;

@@ -27,9 +27,9 @@ public:
                       UIReinstantiationBehavior behavior);
     ~PluginUICodeToken() override;
 
-    void OnEnter() override;
-    void OnLeave() override;
-    bool ShouldSkip() override;
+    void OnEntered() override;
+    void OnLeaving() override;
+    bool IsEntryRefused() override;
 
     // The plug-in is going away: no more notifications, every later UI work is skipped.
     void DetachPlugin() { m_plugin = nullptr; }

@@ -19,15 +19,10 @@ public:
     ApplicationUICodeToken();
     ~ApplicationUICodeToken() override;
 
-    void OnEnter() override;
-    void OnLeave() override;
-
-    const std::shared_ptr<Atomic::CriticalSection>& GetCriticalSection() const { return m_section; }
+    void OnEntered() override;
+    void OnLeaving() override;
 
 private:
-    explicit ApplicationUICodeToken(std::shared_ptr<Atomic::CriticalSection> section);
-
-    std::shared_ptr<Atomic::CriticalSection> m_section;
     std::optional<ScopedProcessingFloatMode> m_floatMode;
 };
 

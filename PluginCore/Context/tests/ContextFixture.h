@@ -40,18 +40,25 @@ inline const XqTest::TempFolder& IsolatedSettings()
 }
 
 // A token over a pausable recursive mutex, as the plug-in object builds it.
+class MutexUICodeToken : public UI::CanvasUICodeToken {
+public:
+    explicit MutexUICodeToken(const std::shared_ptr<Util::PausableRecursiveMutex>& mutex)
+        : UI::CanvasUICodeToken(
+              [mutex]() -> LockHolder {
+                  mutex->lock();
+                  return std::shared_ptr<void>(nullptr, [mutex](void*) { mutex->unlock(); });
+              },
+              [mutex]() -> LockHolder {
+                  const int count = mutex->pause();
+                  return std::shared_ptr<void>(nullptr, [mutex, count](void*) { mutex->resume(count); });
+              })
+    {
+    }
+};
+
 inline std::shared_ptr<UI::CanvasUICodeToken> MakeToken()
 {
-    auto mutex = std::make_shared<Util::PausableRecursiveMutex>();
-    return std::make_shared<UI::CanvasUICodeToken>(
-        [mutex]() -> UI::CanvasUICodeToken::Guard {
-            mutex->lock();
-            return std::shared_ptr<void>(nullptr, [mutex](void*) { mutex->unlock(); });
-        },
-        [mutex]() -> UI::CanvasUICodeToken::Guard {
-            const int count = mutex->pause();
-            return std::shared_ptr<void>(nullptr, [mutex, count](void*) { mutex->resume(count); });
-        });
+    return std::make_shared<MutexUICodeToken>(std::make_shared<Util::PausableRecursiveMutex>());
 }
 
 inline Util::Uuid UuidOf(int n)

@@ -263,7 +263,7 @@ TEST(MessageClientThreaded, ACallbackFromAnotherThreadWaitsForTheReceiversToken)
     std::thread sender;
     {
         // The UI thread holds the receiver's token while the other thread posts.
-        UI::CanvasUICodeToken::Scope scope(*tokenA);
+        auto sentry = UI::CanvasUICodeTokenSentry::TryEnter(tokenA);
         sender = std::thread([&] {
             const std::uint8_t byte = 1;
             b.GetMessageClient()->SendMessage("note", std::span(&byte, 1));

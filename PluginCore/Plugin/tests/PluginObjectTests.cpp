@@ -442,31 +442,36 @@ TEST_F(PluginObject, PendingEventsReadWithoutABufferLeaveTheLog)
 TEST_F(PluginObjectThreaded, TokenPausesEveryLevelAndTakesThemBack)
 {
     auto mutex = std::make_shared<Util::PausableRecursiveMutex>();
-    PluginUICodeToken token(mutex, nullptr, PluginUICodeToken::RunDuringReinstantiation);
+    auto token = std::make_shared<PluginUICodeToken>(mutex, nullptr, PluginUICodeToken::RunDuringReinstantiation);
     const std::uint32_t self = Util::PausableRecursiveMutex::CurrentThreadId();
+    token->Enter();
+    token->Enter();
+    EXPECT_EQ(mutex->GetOwner(), self);
+    // A level the thread took outside the token is given up by the pause as well.
+    mutex->lock();
     {
-        UI::CanvasUICodeToken::Scope outer(token);
-        UI::CanvasUICodeToken::Scope inner(token);
-        EXPECT_EQ(mutex->GetOwner(), self);
-        {
-            auto paused = token.Pause();
-            EXPECT_EQ(mutex->GetOwner(), 0u);
-            // Another thread can take the lock meanwhile.
-            bool taken = false;
-            std::thread other([&] {
-                taken = mutex->try_lock();
-                if (taken)
-                    mutex->unlock();
-            });
-            other.join();
-            EXPECT_TRUE(taken);
-        }
-        EXPECT_EQ(mutex->GetOwner(), self);
+        UI::CanvasUILockHolder paused = UI::PauseCanvasUserCode(token);
+        EXPECT_EQ(mutex->GetOwner(), 0u);
+        EXPECT_EQ(token->GetDepth(), 0);
+        // Another thread can take the lock meanwhile.
+        bool taken = false;
+        std::thread other([&] {
+            taken = mutex->try_lock();
+            if (taken)
+                mutex->unlock();
+        });
+        other.join();
+        EXPECT_TRUE(taken);
     }
+    EXPECT_EQ(mutex->GetOwner(), self);
+    EXPECT_EQ(token->GetDepth(), 2);
+    mutex->unlock();
+    token->Leave();
+    token->Leave();
     EXPECT_EQ(mutex->GetOwner(), 0u);
     // A thread that holds nothing pauses nothing.
     {
-        auto paused = token.Pause();
+        UI::CanvasUILockHolder paused = UI::PauseCanvasUserCode(token);
     }
     EXPECT_EQ(mutex->GetOwner(), 0u);
 }
@@ -474,25 +479,26 @@ TEST_F(PluginObjectThreaded, TokenPausesEveryLevelAndTakesThemBack)
 TEST_F(PluginObject, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
 {
     auto plugin = Make();
-    auto& token = *plugin->GetTimerToken();
+    std::shared_ptr<PluginUICodeToken> token = plugin->GetTimerToken();
     hook.Clear();
     const std::uint32_t hostMode = 0x1F80;
     FloatingPointMode::Write(hostMode);
-    token.OnEnter();
-    token.OnEnter(); // again without a leave: the first saved mode is what comes back
+    token->OnEntered();
+    token->OnEntered(); // again without a leave: the first saved mode is what comes back
     EXPECT_EQ(FloatingPointMode::Read() & FloatingPointMode::kProcessingBits, FloatingPointMode::kProcessingBits);
-    token.OnLeave();
+    token->OnLeaving();
     EXPECT_EQ(FloatingPointMode::Read(), hostMode);
     EXPECT_EQ(hook.Selectors(), (std::vector<std::uint32_t>{5, 5, 4}));
-    EXPECT_FALSE(token.ShouldSkip());
+    EXPECT_FALSE(token->IsEntryRefused());
 
     hook.Clear();
-    token.DetachPlugin();
-    token.OnEnter();
-    token.OnLeave();
+    token->DetachPlugin();
+    token->OnEntered();
+    token->OnLeaving();
     EXPECT_TRUE(hook.Selectors().empty());
-    EXPECT_TRUE(token.ShouldSkip());
-    EXPECT_FALSE(token.Run([] { FAIL() << "skipped work ran"; }));
+    EXPECT_TRUE(token->IsEntryRefused());
+    EXPECT_FALSE(UI::CanvasUICodeTokenSentry::TryEnter(token));
+    EXPECT_EQ(token->GetDepth(), 0);
     FloatingPointMode::Write(hostMode);
 }
 
@@ -644,8 +650,8 @@ TEST_F(PluginObjectThreaded, ReconfigurationOffTheEditorThreadRestoresTheDSPAtOn
     EXPECT_EQ(rebuilt->GetParams().find(param)->second.ReadValue(DSP::UIThread), changed);
     EXPECT_EQ(plugin->GetEditor(), editor);
     EXPECT_TRUE(plugin->IsEditorReinstantiationPending());
-    EXPECT_TRUE(plugin->GetContextToken()->ShouldSkip());
-    EXPECT_FALSE(plugin->GetTimerToken()->ShouldSkip());
+    EXPECT_TRUE(plugin->GetContextToken()->IsEntryRefused());
+    EXPECT_FALSE(plugin->GetTimerToken()->IsEntryRefused());
 
     plugin->onIdle();
     EXPECT_FALSE(plugin->IsEditorReinstantiationPending());

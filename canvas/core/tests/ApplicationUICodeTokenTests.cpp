@@ -35,15 +35,15 @@ TEST(ApplicationUICodeToken, FirstEntrySetsTheModeAndLastExitRestoresIt)
         ApplicationUICodeToken token;
         FloatingPointMode::Write(c.before);
         {
-            UI::CanvasUICodeToken::Scope outer(token);
+            token.Enter();
             EXPECT_EQ(FloatingPointMode::Read(), c.inside);
             // A nested entry and exit leave the mode alone, whatever canvas code did to it.
             FloatingPointMode::Write(c.inside & ~FloatingPointMode::kDenormalsAreZero);
-            {
-                UI::CanvasUICodeToken::Scope inner(token);
-                EXPECT_EQ(FloatingPointMode::Read(), c.inside & ~FloatingPointMode::kDenormalsAreZero);
-            }
+            token.Enter();
             EXPECT_EQ(FloatingPointMode::Read(), c.inside & ~FloatingPointMode::kDenormalsAreZero);
+            token.Leave();
+            EXPECT_EQ(FloatingPointMode::Read(), c.inside & ~FloatingPointMode::kDenormalsAreZero);
+            token.Leave();
         }
         EXPECT_EQ(FloatingPointMode::Read(), c.before);
     }
@@ -55,12 +55,12 @@ TEST(ApplicationUICodeToken, ReenteringOrDyingWhileEnteredRestoresTheFirstMode)
     FloatingPointMode::Write(kPowerOn);
     {
         ApplicationUICodeToken token;
-        token.OnEnter();
-        token.OnEnter();
+        token.OnEntered();
+        token.OnEntered();
         EXPECT_EQ(FloatingPointMode::Read(), 0x9FC0u);
-        token.OnLeave();
+        token.OnLeaving();
         EXPECT_EQ(FloatingPointMode::Read(), kPowerOn);
-        token.OnEnter();
+        token.OnEntered();
     }
     EXPECT_EQ(FloatingPointMode::Read(), kPowerOn);
 }
@@ -74,18 +74,18 @@ TEST(ApplicationUICodeTokenThreaded, ExcludesOtherThreadsAndSetsTheirOwnMode)
     std::atomic<std::uint32_t> otherAfter{0};
     std::thread other;
     {
-        UI::CanvasUICodeToken::Scope scope(token);
+        token.Enter();
         other = std::thread([&] {
             FloatingPointMode::Write(kPowerOn);
-            {
-                UI::CanvasUICodeToken::Scope theirs(token);
-                enteredWhileHeld = held.load();
-                otherInside = FloatingPointMode::Read();
-            }
+            token.Enter();
+            enteredWhileHeld = held.load();
+            otherInside = FloatingPointMode::Read();
+            token.Leave();
             otherAfter = FloatingPointMode::Read();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         held = false;
+        token.Leave();
     }
     other.join();
     EXPECT_FALSE(enteredWhileHeld);
