@@ -369,6 +369,16 @@ void Canvas::SetPaletteIndex(int index)
         m_palette->SetIndex(index);
 }
 
+bool Canvas::ExecuteCommand(const Command::CommandInvocation& invocation)
+{
+    return m_commandManager->HandleCommand(invocation);
+}
+
+bool Canvas::ExecuteCommand(String command, Window* sender)
+{
+    return ExecuteCommand(Command::CommandInvocation(std::move(command), sender));
+}
+
 void Canvas::RegisterModalWindow(Window* window, bool add)
 {
     const auto it = std::find(m_modalWindows.begin(), m_modalWindows.end(), window);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
-#include "canvas/core/CommandInvocation.h"
+#include "canvas/core/CommandManager.h"
 #include "canvas/core/Palette.h"
 #include "canvas/draw/FontDescription.h"
 #include "controller/Properties/PropertySerializer.h"
@@ -113,8 +113,10 @@ public:
 
     std::vector<Window*>& GetDrawingStack() { return m_drawingStack; }
 
-    Command::CommandManager* GetCommandManager() const { return m_commandManager; }
-    void SetCommandManager(Command::CommandManager* manager) { m_commandManager = manager; }
+    Command::CommandManager* GetCommandManager() const { return m_commandManager.get(); }
+    // The command manager's answer.
+    bool ExecuteCommand(const Command::CommandInvocation& invocation);
+    bool ExecuteCommand(String command, Window* sender);
 
     LayoutIO* GetLayoutIO() const { return m_layoutIO; }
     void SetLayoutIO(LayoutIO* io) { m_layoutIO = io; }
@@ -135,7 +137,7 @@ private:
     Translator m_translator;
     std::vector<Window*> m_drawingStack;
     std::vector<Window*> m_modalWindows;
-    Command::CommandManager* m_commandManager = nullptr;
+    std::unique_ptr<Command::CommandManager> m_commandManager = std::make_unique<Command::CommandManager>();
     LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;
 };

@@ -8,7 +8,8 @@ class Window;
 
 namespace Command {
 
-// One execution of a named command, made on the stack by the code that starts it.
+// One execution of a named command, made on the stack by the code that starts it. Handlers that
+// need more than the name test for the subclass they expect.
 class CommandInvocation {
 public:
     CommandInvocation(XqCore::Private::String name, UI::Window* sender)
@@ -18,6 +19,7 @@ public:
     virtual ~CommandInvocation() = default;
 
     const XqCore::Private::String& GetName() const { return m_name; }
+    // Null when no window executed it.
     UI::Window* GetSender() const { return m_sender; }
 
 private:
@@ -25,11 +27,19 @@ private:
     UI::Window* m_sender;
 };
 
-// What the canvas hands commands to; the full manager completes this interface. UI thread.
-class CommandManager {
+// Asks for the dynamic help of a layout.
+class SetDynamicHelpLayoutCommand : public CommandInvocation {
 public:
-    virtual ~CommandManager() = default;
-    virtual bool HandleCommand(CommandInvocation& invocation) = 0;
+    SetDynamicHelpLayoutCommand(XqCore::Private::String name, UI::Window* sender, XqCore::Private::String layoutKey)
+        : CommandInvocation(std::move(name), sender), m_layoutKey(std::move(layoutKey))
+    {
+    }
+    ~SetDynamicHelpLayoutCommand() override = default;
+
+    const XqCore::Private::String& GetLayoutKey() const { return m_layoutKey; }
+
+private:
+    XqCore::Private::String m_layoutKey;
 };
 
 } // namespace Command

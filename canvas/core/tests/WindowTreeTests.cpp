@@ -208,17 +208,14 @@ TEST(WindowTree, FocusRectOverrideAndCommands)
                                       XqCore::Private::checked_value<Rect>(Rect{2, 9, 3, 7}));
     EXPECT_EQ(w->GetFocusRect(), (Rect{102, 109, 53, 57}));
 
-    struct Manager : Command::CommandManager {
-        bool HandleCommand(Command::CommandInvocation& c) override
-        {
-            seen = c.GetName().StdString();
-            return true;
-        }
-        std::string seen;
-    } manager;
-    s.canvas.SetCommandManager(&manager);
+    std::string seen;
+    Trackable owner;
+    s.canvas.GetCommandManager()->connectCommand("Undo", &owner, [&](const Command::CommandInvocation& c) {
+        seen = c.GetName().StdString() + (c.GetSender() == w ? " from w" : "");
+        return true;
+    });
     EXPECT_TRUE(w->ExecuteCommand("Undo", w));
-    EXPECT_EQ(manager.seen, "Undo");
+    EXPECT_EQ(seen, "Undo from w");
     auto loose = std::make_unique<TestWindow>(nullptr, nullptr, "loose");
     EXPECT_FALSE(loose->ExecuteCommand("Undo", nullptr));
 }
