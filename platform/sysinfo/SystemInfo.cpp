@@ -202,6 +202,16 @@ std::string ExecutablePath()
     return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
+std::vector<std::string> CommandLineArguments()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(in, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
 std::uint32_t ProcessId()
 {
     return static_cast<std::uint32_t>(::getpid());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 // Facts about the operating system, the machine and the running process, read from Linux
@@ -54,6 +55,8 @@ std::string ParseMachineUuid(const std::string& text);
 
 // Absolute path of the running executable (/proc/self/exe); empty when unknown.
 std::string ExecutablePath();
+// The running program's arguments, its own name first (/proc/self/cmdline); empty when unknown.
+std::vector<std::string> CommandLineArguments();
 std::uint32_t ProcessId();
 // Start of this process in microseconds since 1970-01-01 UTC; 0 when unknown.
 std::uint64_t ProcessStartTimeMicroseconds();

@@ -37,6 +37,9 @@ TEST(PlatformSystemInfo, LocaleNames)
 TEST(PlatformSystemInfo, ProcessFacts)
 {
     EXPECT_NE(ExecutablePath().find("platform_sysinfo_tests"), std::string::npos);
+    const std::vector<std::string> arguments = CommandLineArguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_NE(arguments[0].find("platform_sysinfo_tests"), std::string::npos);
     EXPECT_GE(AffinityProcessorCount(), 1u);
     EXPECT_GE(OnlineProcessorCount(), AffinityProcessorCount());
     EXPECT_GT(TotalPhysicalMemory(), 1ull << 26);
