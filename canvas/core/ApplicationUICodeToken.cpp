@@ -3,7 +3,7 @@
 namespace UI {
 
 ApplicationUICodeToken::ApplicationUICodeToken()
-    : CanvasUICodeToken(
+    : UI::CanvasUICodeToken(
           std::make_shared<Atomic::CriticalSection>(XqCore::Private::String("ApplicationUICodeToken Critical Section")))
 {
 }

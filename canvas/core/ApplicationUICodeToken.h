@@ -14,7 +14,7 @@ namespace UI {
 // with flush-to-zero, denormals-are-zero and the denormal, divide-by-zero, overflow and underflow
 // exceptions masked. Nested entries on the owning thread only count. UI thread; it never reports
 // canvas code as paused.
-class ApplicationUICodeToken : public CanvasUICodeToken {
+class ApplicationUICodeToken : public UI::CanvasUICodeToken {
 public:
     ApplicationUICodeToken();
     ~ApplicationUICodeToken() override;

@@ -1,9 +1,13 @@
 #include "canvas/core/Canvas.h"
 
 #include "XqBase/common/CheckedValue.h"
-#include "XqBase/common/ConfigFileImpl.h"
+#include "XqBase/Util/ResourceManager.h"
+#include "XqBase/common/SystemInfo.h"
+#include "canvas/core/Application.h"
 #include "canvas/core/Color.h"
+#include "canvas/core/DpiScaling.h"
 #include "canvas/core/Font.h"
+#include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/StringWidthCache.h"
@@ -211,21 +215,167 @@ checked_value<String> AnyText(const String& t)
 
 } // namespace
 
-Canvas::Canvas() : Canvas(FontCacheOptions{})
+Canvas::WidgetFactories& Canvas::DefaultWidgetFactories()
 {
+    static WidgetFactories factories;
+    return factories;
 }
+
+bool Canvas::WantsDpiScaling(const String& programName)
+{
+    const std::string lower = programName.ToLower().StdString();
+    return lower.find("pro") == std::string::npos || lower.find("tools") == std::string::npos;
+}
+
+Canvas::ResourceReader Canvas::MakeResourceReader()
+{
+    return [](const std::string& path) { return Util::ResourceManager::Instance().Find(String(path)); };
+}
+
+Canvas::Canvas(const String& name, unsigned int version, unsigned int iconResourceId, const String& resourceFolder,
+               const String& layoutFolder, bool accessibilityEnabled, FontCacheOptions fontCache)
+    : m_name(name), m_version(version), m_iconResourceId(iconResourceId), m_resourceFolder(resourceFolder),
+      m_accessibilityEnabled(accessibilityEnabled), m_palette(std::make_unique<Palette>()),
+      m_fontCacheEnabled(fontCache.useStringWidthCache), m_layoutFolder(layoutFolder),
+      m_uiThread(std::this_thread::get_id())
+{
+    const String kSettingsRoot("SOFTWARE/Korvane");
+    bool forceSystemFontRenderer = false;
+    {
+        const XqCore::Private::ConfigFileImpl settings(kSettingsRoot);
+        forceSystemFontRenderer = settings.GetBool(String("ForceSystemFontRenderer"), false);
+    }
+    if (fontCache.useStringWidthCache && !forceSystemFontRenderer)
+        m_stringWidthCache = std::make_shared<StringWidthCache>(fontCache.cacheFile);
+
+    if (const Application* application = Application::GetInstance())
+        m_uiCodeToken = application->GetUICodeToken();
+
+    Native::SetDpiScalingEnabled(WantsDpiScaling(Util::GetModuleBaseName()));
+
+    m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(kSettingsRoot);
+
+    // The two keys put the canvas name on opposite sides of the dot.
+    m_overridePath = std::make_unique<Controller::StringParamConfigFile>(
+        m_settings.get(), String("%1.%2").Arg(String("ResourceOverridePath")).Arg(m_name),
+        Controller::WriteOnChange, String());
+    m_secondaryOverridePath = std::make_unique<Controller::StringParamConfigFile>(
+        m_settings.get(), String(fmt::format("{}.{}", m_name.StdString(), "SecondaryResourceOverridePath")),
+        Controller::WriteOnChange, String());
+    const auto applyPrimary = [](const String& folder) { Util::ResourceManager::Instance().SetOverrideFolder(folder); };
+    const auto applySecondary = [](const String& folder) {
+        Util::ResourceManager::Instance().SetSecondaryOverrideFolder(folder);
+    };
+    m_overridePath->GetValueChangedSignal().Connect(*this, applyPrimary);
+    m_secondaryOverridePath->GetValueChangedSignal().Connect(*this, applySecondary);
+    applyPrimary(m_overridePath->GetValue());
+    applySecondary(m_secondaryOverridePath->GetValue());
+
+    RegisterPropertyTypes(m_serializer);
+    m_serializer.SetContext<Canvas*>(this);
+    m_serializer.SetContext<ResourceReader>(MakeResourceReader());
+
+    LoadStyleSheet();
+    m_widgetFactories = DefaultWidgetFactories();
+}
+
+Canvas::Canvas() : Canvas(FontCacheOptions()) {}
 
 Canvas::Canvas(FontCacheOptions fontCache)
-    : m_styleSheet(std::make_shared<Util::StyleSheet>(&m_serializer)), m_palette(std::make_unique<Palette>()),
-      m_fontCacheEnabled(fontCache.enabled), m_uiThread(std::this_thread::get_id())
+    : Canvas(String(), 0, 0, String(), String("UI/Layout"), false, std::move(fontCache))
 {
-    RegisterPropertyTypes(m_serializer);
-    if (fontCache.enabled &&
-        !XqCore::Private::ConfigFileImpl(String("SOFTWARE/Korvane")).GetBool(String("ForceSystemFontRenderer"), false))
-        m_stringWidthCache = std::make_shared<StringWidthCache>(std::move(fontCache.folder));
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    m_styleSheet.reset();
+    m_settings.reset();
+    m_translator = nullptr;
+    m_stringWidthCache.reset();
+    m_uiCodeToken.reset();
+    m_palette.reset();
+    m_secondaryOverridePath.reset();
+    m_overridePath.reset();
+    m_modalWindows.clear();
+    m_fallbackFonts.clear();
+    m_fonts.clear();
+    m_drawingStack.clear();
+    // Other frames belong to their host windows, which must be gone before the canvas.
+    m_detachedFrame.reset();
+}
+
+void Canvas::AddChild(std::string_view name, Controller::KVCAny value)
+{
+    m_children.emplace(String(name), std::move(value));
+}
+
+void Canvas::RemoveChild(const String& name) { m_children.erase(name); }
+
+Controller::KVCAny Canvas::LookupKey(std::string_view key) const { return m_children.LookupKey(key); }
+
+std::set<String> Canvas::ListKeys() const { return m_children.ListKeys(); }
+
+void Canvas::AddFrame(Frame* frame)
+{
+    if (frame && std::find(m_frames.begin(), m_frames.end(), frame) == m_frames.end())
+        m_frames.push_back(frame);
+}
+
+void Canvas::RemoveFrame(Frame* frame)
+{
+    m_frames.erase(std::remove(m_frames.begin(), m_frames.end(), frame), m_frames.end());
+    if (m_activeFrame == frame)
+        m_activeFrame = nullptr;
+    if (m_keyboardFallbackFrame == frame)
+        m_keyboardFallbackFrame = nullptr;
+}
+
+Frame* Canvas::GetDetachedFrame()
+{
+    if (!m_detachedFrame)
+        m_detachedFrame = std::make_unique<Frame>(this, nullptr);
+    return m_detachedFrame.get();
+}
+
+void Canvas::PopWindow(Window* window)
+{
+    if (!m_drawingStack.empty() && m_drawingStack.back() == window)
+        m_drawingStack.pop_back();
+}
+
+bool Canvas::ReadStyleSheet()
+{
+    const std::span<const std::byte> bytes = Util::ResourceManager::Instance().Find(String("UI/StyleSheet.json"));
+    if (bytes.empty())
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return m_styleSheet->AddPropertiesFromJSONString(text, &m_serializer);
+}
+
+void Canvas::LoadStyleSheet()
+{
+    m_styleSheet = std::make_shared<Util::StyleSheet>(&m_serializer);
+    if (Util::ResourceManager::Instance().IsLoaded())
+        ReadStyleSheet();
+}
+
+namespace {
+void UpdateFromStyleSheet(Window* window)
+{
+    window->UpdatePropertiesFromStyleSheet();
+    for (Window* child : std::vector<Window*>(window->GetChildren()))
+        UpdateFromStyleSheet(child);
+}
+} // namespace
+
+void Canvas::ReloadStyleSheet()
+{
+    m_styleSheet->Clear();
+    ReadStyleSheet();
+    for (Frame* frame : std::vector<Frame*>(m_frames))
+        for (Window* window : std::vector<Window*>(frame->GetTopLevelWindows()))
+            UpdateFromStyleSheet(window);
+}
 
 namespace {
 

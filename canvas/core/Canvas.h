@@ -1,23 +1,35 @@
 #pragma once
 
+#include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandManager.h"
 #include "canvas/core/Palette.h"
+#include "canvas/core/WindowFactory.h"
 #include "canvas/draw/FontDescription.h"
+#include "controller/CanvasUICodeToken.h"
+#include "controller/KeyValueCoding.h"
+#include "controller/ParamConfigFile.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "controller/Properties/StyleSheet.h"
+#include "controller/Trackable.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace UI {
 
 class Window;
+class Frame;
 class Font;
 class StringWidthCache;
 
@@ -30,27 +42,103 @@ public:
     virtual bool SaveLayout(Window& window, bool childrenOnly) = 0;
 };
 
-// What the windows of all frames of one editor share: style sheet, property types, palette,
-// translation, the list of windows being drawn and the command manager. Created, used and
-// destroyed on the UI thread; windows check that they are made there.
-class Canvas {
+// What the windows of all frames of one editor share: settings, style sheet, property types,
+// widget factories, fonts, palette, translation, the list of windows being drawn, the command
+// manager, the UI code token, and the key-value node that UI objects register under by name.
+// Created, used and destroyed on the UI thread; windows check that they are made there. The owner
+// (the application or the plug-in's editor) holds it in a shared pointer.
+class Canvas : public Controller::KeyValueCoding, public Trackable, public std::enable_shared_from_this<Canvas> {
 public:
     using String = XqCore::Private::String;
     using Translator = std::function<String(const String&)>;
+    using ResourceReader = std::function<std::span<const std::byte>(const std::string&)>;
 
-    // Whether the canvas keeps the widths its fonts measure, and where it persists them (no
-    // folder: in memory only).
+    // Whether the canvas keeps the widths its fonts measure, and the folder of the file that keeps
+    // them across runs (none: in memory only).
     struct FontCacheOptions {
-        bool enabled = false;
-        std::optional<String> folder;
+        bool useStringWidthCache = false;
+        std::optional<String> cacheFile;
     };
 
-    // With the cache enabled and the setting "ForceSystemFontRenderer" off, makes the width cache.
+    // Entries of the widget-factory table; 7 and 9 are unused.
+    enum WidgetFactoryIndex : std::size_t {
+        FocusIndicatorFactory = 0,
+        ToolTipFactory = 1,
+        PushButtonFactory = 2,
+        ScrollBarFactory = 3,
+        ComboBoxFactory = 4,
+        ComboBoxPopupFactory = 5,
+        CheckBoxFactory = 6,
+        SplitterFactory = 8,
+        SliderGroupFactory = 10,
+    };
+    using WidgetFactory = std::function<Window*(Frame* frame, Window* parent, const String& name)>;
+    using WidgetFactories = std::array<WidgetFactory, 11>;
+    // The table every new canvas copies; the controls fill it. UI thread.
+    static WidgetFactories& DefaultWidgetFactories();
+
+    // Reads its settings below "SOFTWARE/Korvane", points the resource override folders at the
+    // canvas's own settings, sets the process's DPI scaling and loads the style sheet.
+    Canvas(const String& name, unsigned int version, unsigned int iconResourceId, const String& resourceFolder,
+           const String& layoutFolder, bool accessibilityEnabled, FontCacheOptions fontCache);
+    // An unnamed canvas with layouts under "UI/Layout".
     Canvas();
     explicit Canvas(FontCacheOptions fontCache);
-    ~Canvas();
+    ~Canvas() override;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
+
+    const String& GetName() const { return m_name; }
+    unsigned int GetVersion() const { return m_version; }
+    unsigned int GetIconResourceId() const { return m_iconResourceId; }
+    const String& GetResourceFolder() const { return m_resourceFolder; }
+    bool IsAccessibilityEnabled() const { return m_accessibilityEnabled; }
+    bool IsDesignAllowed() const { return m_designAllowed; }
+    void SetDesignAllowed(bool allowed) { m_designAllowed = allowed; }
+    bool GetDesignSwitch() const { return m_designSwitch; }
+    void SetDesignSwitch(bool on) { m_designSwitch = on; }
+    bool GetFocusOnClick() const { return m_focusOnClick; }
+    void SetFocusOnClick(bool focus) { m_focusOnClick = focus; }
+
+    // False when the program's name holds both "pro" and "tools" in any case.
+    static bool WantsDpiScaling(const String& programName);
+
+    // Key-value children: a name already taken keeps its first child.
+    void AddChild(std::string_view name, Controller::KVCAny value);
+    void RemoveChild(const String& name);
+    Controller::KVCAny LookupKey(std::string_view key) const override;
+    std::set<String> ListKeys() const override;
+
+    // Frames add themselves when made and remove themselves when destroyed.
+    void AddFrame(Frame* frame);
+    void RemoveFrame(Frame* frame);
+    std::size_t GetFrameCount() const { return m_frames.size(); }
+    Frame* GetFrame(std::size_t index) const { return m_frames.at(index); }
+    // The frame of the editor's main window; tool windows use its native window as owner.
+    Frame* GetActiveFrame() const { return m_activeFrame; }
+    void SetActiveFrame(Frame* frame) { m_activeFrame = frame; }
+    // Receives the keys the other frames leave unhandled.
+    Frame* GetKeyboardFallbackFrame() const { return m_keyboardFallbackFrame; }
+    void SetKeyboardFallbackFrame(Frame* frame) { m_keyboardFallbackFrame = frame; }
+    // A frame without a host window, made on first request and kept until the canvas goes.
+    Frame* GetDetachedFrame();
+
+    // The window stack: a pop of anything but the last window changes nothing.
+    void PushWindow(Window* window) { m_drawingStack.push_back(window); }
+    void PopWindow(Window* window);
+
+    const std::shared_ptr<XqCore::Private::ConfigFileImpl>& GetSettings() const { return m_settings; }
+    WindowFactory& GetWindowFactory() { return m_windowFactory; }
+    WidgetFactories& GetWidgetFactories() { return m_widgetFactories; }
+
+    // Empty until an application exists or a token is set.
+    std::shared_ptr<CanvasUICodeToken> GetUICodeToken() const { return m_uiCodeToken; }
+    void SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token) { m_uiCodeToken = std::move(token); }
+
+    // A new sheet from "UI/StyleSheet.json" once the program's resources are loaded.
+    void LoadStyleSheet();
+    // The sheet read again, then applied to every window of every frame, parents first.
+    void ReloadStyleSheet();
 
     // The value types window properties are written with, under their type names.
     static void RegisterPropertyTypes(Util::PropertySerializer& serializer);
@@ -58,6 +146,7 @@ public:
     Util::PropertySerializer& GetPropertySerializer() { return m_serializer; }
     const std::shared_ptr<Util::StyleSheet>& GetStyleSheet() const { return m_styleSheet; }
     void SetStyleSheet(std::shared_ptr<Util::StyleSheet> sheet) { m_styleSheet = std::move(sheet); }
+    static ResourceReader MakeResourceReader();
 
     // Fonts by id. Null when the table is empty; an invalid or unknown id answers font 0 (an
     // empty entry for 0 is made when it is missing).
@@ -124,7 +213,28 @@ public:
     bool IsUIThread() const { return std::this_thread::get_id() == m_uiThread; }
 
 private:
+    bool ReadStyleSheet();
+
+    String m_name;
+    unsigned int m_version = 0;
+    unsigned int m_iconResourceId = 0;
+    String m_resourceFolder;
+    bool m_designAllowed = true;
+    bool m_accessibilityEnabled = false;
     Util::PropertySerializer m_serializer;
+    WindowFactory m_windowFactory;
+    WidgetFactories m_widgetFactories;
+    Controller::KeyValueCodingMap m_children;
+    std::vector<Frame*> m_frames;
+    std::unique_ptr<Frame> m_detachedFrame;
+    Frame* m_activeFrame = nullptr;
+    Frame* m_keyboardFallbackFrame = nullptr;
+    bool m_focusOnClick = true;
+    bool m_designSwitch = false;
+    std::unique_ptr<Controller::StringParamConfigFile> m_overridePath;
+    std::unique_ptr<Controller::StringParamConfigFile> m_secondaryOverridePath;
+    std::shared_ptr<CanvasUICodeToken> m_uiCodeToken;
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> m_settings;
     std::shared_ptr<Util::StyleSheet> m_styleSheet;
     std::unique_ptr<Palette> m_palette;
     std::map<int, std::shared_ptr<Font>> m_fonts;

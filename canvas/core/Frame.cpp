@@ -21,11 +21,15 @@ bool Contains(const Rect& r, Point p)
 Frame::Frame(Canvas* canvas, HostWindow* host) : m_canvas(canvas), m_host(host)
 {
     m_standardColors[2] = 0xFF000000u;
+    if (m_canvas)
+        m_canvas->AddFrame(this);
 }
 
 Frame::~Frame()
 {
     m_beingDestroyed = true;
+    if (m_canvas)
+        m_canvas->RemoveFrame(this);
     // Windows that are not deleted with the frame are only let go.
     while (!m_topLevel.empty()) {
         Window* window = m_topLevel.back();

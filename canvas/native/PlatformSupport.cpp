@@ -10,8 +10,6 @@ namespace UI::Native {
 
 namespace {
 
-std::atomic<bool> g_dpiScaling{false};
-
 // Owns the installed object from load to unload. Until the X11 services exist the process runs on
 // the headless ones.
 struct Holder {
@@ -80,9 +78,6 @@ WindowStyles GetHostWindowStyles(const HostWindowStyle& style, bool child)
         out.style |= MaximizeBox;
     return out;
 }
-
-bool IsDpiScalingEnabled() { return g_dpiScaling.load(std::memory_order_relaxed); }
-void SetDpiScalingEnabled(bool enabled) { g_dpiScaling.exchange(enabled); }
 
 PlatformSupportFactoryImpl* GetPlatformSupport() { return TheHolder().support.load(std::memory_order_acquire); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "canvas/core/DpiScaling.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Geometry.h"
 
@@ -71,10 +72,6 @@ struct DeviceRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
-
-// The process-wide DPI scaling switch; while off every window counts as 96 DPI. Any thread.
-bool IsDpiScalingEnabled();
-void SetDpiScalingEnabled(bool enabled);
 
 // What the canvas framework needs of the windowing system. One object per process; every
 // operation is for the UI thread that owns the windows involved, and none throws: failed queries

@@ -1,0 +1,109 @@
+#include "canvas/core/Application.h"
+
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Canvas.h"
+#include "platform/messages/ErrorMessageBox.h"
+#include "platform/module/EmbeddedBlob.h"
+#include "platform/sysinfo/SystemInfo.h"
+
+#include <libxml/parser.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<Application*> g_application{nullptr};
+
+XqCore::Private::String SettingsRoot(const XqCore::Private::String& company, const XqCore::Private::String& product)
+{
+    return XqCore::Private::String("SOFTWARE\\%1\\%2").Arg(company).Arg(product);
+}
+
+} // namespace
+
+Application::Application(const String& company, const String& product,
+                         const XqCore::Private::checked_value<String>& settingsRoot)
+    : Object(String("Application"))
+{
+    Init();
+    m_uiThread = std::this_thread::get_id();
+    m_uiCodeToken = std::make_shared<UI::ApplicationUICodeToken>();
+    xmlInitParser();
+    m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(settingsRoot.valid ? settingsRoot.value
+                                                                                      : SettingsRoot(company, product));
+    g_application.store(this);
+}
+
+Application::Application(ApplicationDescription&& description)
+    : Object(String("Application")), m_description(std::move(description))
+{
+    Init();
+    m_uiThread = std::this_thread::get_id();
+    m_uiCodeToken = std::make_shared<UI::ApplicationUICodeToken>();
+    xmlInitParser();
+    g_application.store(this);
+}
+
+Application::~Application()
+{
+    m_context.reset();
+    m_canvas.reset();
+    m_settings.reset();
+    xmlCleanupParser();
+    g_application.store(nullptr);
+    m_uiCodeToken.reset();
+}
+
+Application* Application::GetInstance() { return g_application.load(); }
+
+void Application::Init()
+{
+    for (const std::string& argument : XqPlatform::SysInfo::CommandLineArguments())
+        m_arguments.emplace_back(argument);
+    if (!m_description || m_description->resourceType.empty())
+        return;
+    // A program whose own resources are missing cannot show a single window.
+    if (!Util::ResourceManager::Instance().LoadModuleResources(XqPlatform::MainProgramBase(),
+                                                               m_description->resourceType)) {
+        Platform::MessageBox::ShowError("Fatal Error",
+                                        "The program's resources could not be loaded. Please reinstall it.");
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+void Application::SetConfigFile(std::shared_ptr<XqCore::Private::ConfigFileImpl> settings)
+{
+    if (!m_launched)
+        m_settings = std::move(settings);
+}
+
+ApplicationDescription Application::GetDescription() const
+{
+    return m_description ? *m_description : ApplicationDescription();
+}
+
+void Application::Launch()
+{
+    if (m_launched)
+        return;
+    if (m_description) {
+        if (!m_settings)
+            m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(
+                SettingsRoot(m_description->company, m_description->productCode));
+        const XqCore::Private::checked_value<unsigned int> version = String::ToUInt(m_description->versionText, 10);
+        m_canvas = std::make_shared<UI::Canvas>(
+            m_description->productCode, version.valid ? version.value : 0u,
+            static_cast<unsigned int>(m_description->iconResourceId.value), m_description->resourceFolder,
+            m_description->layoutFolder, m_description->accessibilityEnabled, UI::Canvas::FontCacheOptions());
+    }
+    onApplicationDidFinishLaunching();
+    m_launched = true;
+}
+
+bool Application::RequestQuit()
+{
+    m_quitVeto = false;
+    m_quitRequest.Emit();
+    return !m_quitVeto;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "XqBase/common/CheckedValue.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "XqBase/common/String.h"
+#include "canvas/core/ApplicationUICodeToken.h"
+#include "controller/Object.h"
+#include "controller/Signal.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace UI {
+class Canvas;
+}
+
+// What a program built on the canvas says about itself.
+struct ApplicationDescription {
+    using String = XqCore::Private::String;
+
+    String company;
+    String productCode; // the canvas name
+    String versionText; // decimal; the canvas version
+    String displayName;
+    XqCore::Private::checked_value<int> buildNumber;
+    XqCore::Private::checked_value<int> secondNumber;
+    String resourceType; // the embedded archive of the program
+    XqCore::Private::checked_value<int> iconResourceId;
+    String resourceFolder;
+    String layoutFolder;
+    String bundleIdentifier;
+    bool accessibilityEnabled = false;
+    bool lastFlag = false;
+};
+
+// The start-up object of a program on the canvas framework: at most one per process. It loads the
+// program's resources, owns the settings store, the UI code token and, once launched, the canvas.
+// Made, launched and destroyed on the UI thread.
+class Application : public Object {
+public:
+    using String = XqCore::Private::String;
+
+    // Handed to the application to keep until it goes.
+    class Context {
+    public:
+        virtual ~Context() = default;
+    };
+
+    // Settings under `settingsRoot`, else "SOFTWARE\company\product".
+    Application(const String& company, const String& product,
+                const XqCore::Private::checked_value<String>& settingsRoot);
+    explicit Application(ApplicationDescription&& description);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* GetInstance();
+
+    // Once: makes the canvas from the description (when there is one), then
+    // onApplicationDidFinishLaunching.
+    void Launch();
+    bool IsLaunched() const { return m_launched; }
+
+    UI::Canvas* GetCanvas() const { return m_canvas.get(); }
+    XqCore::Private::ConfigFileImpl* GetConfigFile() const { return m_settings.get(); }
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFileShared() const { return m_settings; }
+    // Ignored once launched.
+    void SetConfigFile(std::shared_ptr<XqCore::Private::ConfigFileImpl> settings);
+    std::shared_ptr<UI::ApplicationUICodeToken> GetUICodeToken() const { return m_uiCodeToken; }
+    // The program's own name first.
+    std::vector<String> GetCommandLineArguments() const { return m_arguments; }
+    // A default description when there is none.
+    ApplicationDescription GetDescription() const;
+    bool GetDescriptionFlag() const { return m_description && m_description->lastFlag; }
+
+    void SetMainWindowHandle(void* handle) { m_mainWindow = handle; }
+    void* GetMainWindowHandle() const { return m_mainWindow; }
+    using SystemKeyHook = bool (*)(void* context, const void* message);
+    void SetSystemKeyHook(SystemKeyHook hook, void* context)
+    {
+        m_systemKeyHook = hook;
+        m_systemKeyContext = context;
+    }
+    std::thread::id GetUIThreadId() const { return m_uiThread; }
+    void SetUIThreadId(std::thread::id id) { m_uiThread = id; }
+
+    void SetContext(std::unique_ptr<Context> context) { m_context = std::move(context); }
+    Context* GetContext() const { return m_context.get(); }
+
+    // Asks the quit-request handlers; true unless one of them called VetoQuit.
+    bool RequestQuit();
+    void VetoQuit() { m_quitVeto = true; }
+    Connectable<>& GetQuitRequestSignal() { return m_quitRequest; }
+
+protected:
+    virtual void onApplicationDidFinishLaunching() {}
+
+private:
+    void Init();
+
+    Signal<> m_quitRequest;
+    std::optional<ApplicationDescription> m_description;
+    std::shared_ptr<UI::Canvas> m_canvas;
+    std::thread::id m_uiThread;
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> m_settings;
+    bool m_launched = false;
+    std::vector<String> m_arguments;
+    bool m_quitVeto = false;
+    SystemKeyHook m_systemKeyHook = nullptr;
+    void* m_systemKeyContext = nullptr;
+    void* m_mainWindow = nullptr;
+    std::shared_ptr<UI::ApplicationUICodeToken> m_uiCodeToken;
+    std::unique_ptr<Context> m_context;
+};
