@@ -122,6 +122,8 @@ bool BackgroundVocalSeparator::TakeFrames()
 {
     m_busy.store(true, std::memory_order_seq_cst);
     bool worked = false;
+    // Written before the generation: frames that came after a reset bring that reset with them.
+    const std::uint64_t written = m_written.load(std::memory_order_acquire);
     const std::uint64_t generation = m_generation.load(std::memory_order_acquire);
     if (generation != m_workerGeneration) {
         const std::uint64_t resetAt = m_resetAt.load(std::memory_order_relaxed);
@@ -133,8 +135,8 @@ bool BackgroundVocalSeparator::TakeFrames()
         worked = true;
     }
     const std::uint64_t read = m_read.load(std::memory_order_relaxed);
-    const auto take = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(m_written.load(std::memory_order_acquire) - read, m_chunk));
+    const auto take =
+        static_cast<std::uint32_t>(read < written ? std::min<std::uint64_t>(written - read, m_chunk) : 0);
     if (take != 0) {
         const std::size_t capacity = m_ring[0].size();
         const std::size_t at = static_cast<std::size_t>(read % capacity);
