@@ -23,20 +23,6 @@ void InvokeCaptureAction(const Controller::KeyValueCoding* valueTree, std::strin
 
 } // namespace
 
-const Referencing::SharedReferenceData& PendingReference::GetRecord() const
-{
-    static const Referencing::SharedReferenceData none;
-    return std::visit(
-        [](const auto& alternative) -> const Referencing::SharedReferenceData& {
-            if constexpr (std::is_same_v<std::decay_t<decltype(alternative)>, std::monostate>) {
-                return none;
-            } else {
-                return alternative.record;
-            }
-        },
-        static_cast<const variant&>(*this));
-}
-
 PendingReferenceHolder::PendingReferenceHolder()
     : m_pending(std::make_shared<Controller::Param<PendingReference>>(
           Controller::MakeParamMemoryStorage(PendingReference{}))),

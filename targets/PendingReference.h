@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginCore/Context/PendingReference.h"
 #include "XqBase/Util/Expected.h"
 #include "XqBase/Util/FileError.h"
 #include "controller/KeyValueCoding.h"
@@ -14,32 +15,6 @@
 #include <variant>
 
 namespace Plumbline {
-
-// A finished record that waits for a name, by where it came from. Two values are equal when they
-// are of one kind and share one record object; the records' contents are not compared.
-struct PendingFromAudioFilesFolder {
-    Referencing::SharedReferenceData record;
-    bool operator==(const PendingFromAudioFilesFolder& other) const { return record == other.record; }
-};
-struct PendingFromBlendedCurve {
-    Referencing::SharedReferenceData record;
-    bool operator==(const PendingFromBlendedCurve& other) const { return record == other.record; }
-};
-struct PendingFromCapturedAudio {
-    Referencing::SharedReferenceData record;
-    bool operator==(const PendingFromCapturedAudio& other) const { return record == other.record; }
-};
-
-struct PendingReference : std::variant<std::monostate, PendingFromAudioFilesFolder, PendingFromBlendedCurve,
-                                       PendingFromCapturedAudio> {
-    using AudioFilesFolder = PendingFromAudioFilesFolder;
-    using BlendedCurve = PendingFromBlendedCurve;
-    using CapturedAudio = PendingFromCapturedAudio;
-    using variant::variant;
-
-    // Null for the empty value.
-    const Referencing::SharedReferenceData& GetRecord() const;
-};
 
 // The pending reference and the name it is to be saved under, as the pending-reference pane shows
 // and edits them. Created, changed and observed on the UI thread only; no lock. Save blocks on

@@ -1,31 +1,6 @@
 #include "targets/PlumblineTargetList.h"
 
-#include "controller/AppliedFunctionValueReporter.h"
-
 namespace Controller {
-
-namespace {
-
-Plumbline::PendingReference ToTargetListPending(const Context::PendingReference& pending)
-{
-    using Kind = Context::PendingReference::Kind;
-    switch (pending.kind) {
-    case Kind::AudioFilesFolder:
-        return Plumbline::PendingReference::AudioFilesFolder{};
-    case Kind::BlendedCurve:
-        return Plumbline::PendingReference::BlendedCurve{};
-    case Kind::CapturedAudio:
-        return Plumbline::PendingReference::CapturedAudio{};
-    case Kind::None:
-        break;
-    }
-    return {};
-}
-
-using PendingAdapter = ValueReporter_detail::AppliedFunctionValueReporter<
-    Plumbline::PendingReference (*)(const Context::PendingReference&), Context::PendingReference>;
-
-} // namespace
 
 PlumblineViewController::CurveLoader
 MakeReferenceCurveLookup(std::shared_ptr<Referencing::ReferenceCollection> collection)
@@ -51,22 +26,18 @@ PlumblineTargetList::PlumblineTargetList(const Context::TargetListSetup& setup,
                                          PlumblineViewController::Clock clock)
 {
     std::shared_ptr<Referencing::ReferenceCollection> collection;
+    ValueReporter<Plumbline::PendingReference>* pending = nullptr;
     if (setup.references) {
-        m_pending = std::make_unique<PendingAdapter>(&ToTargetListPending,
-                                                     &setup.references->PendingReferenceReporter());
+        pending = &setup.references->PendingReferenceReporter();
         collection = setup.references->GetReferenceCollection();
     }
     m_controller = std::make_unique<PlumblineViewController>(
         setup.dspSet, setup.valueTree, MakeReferenceCurveLookup(collection),
-        MakeReferenceMeterRangesLookup(collection), setup.showBlender, m_pending.get(), collection,
+        MakeReferenceMeterRangesLookup(collection), setup.showBlender, pending, collection,
         setup.hasAltSolo, std::move(clock));
 }
 
-PlumblineTargetList::~PlumblineTargetList()
-{
-    // The controller refers to the adapter, so it goes first.
-    m_controller.reset();
-}
+PlumblineTargetList::~PlumblineTargetList() = default;
 
 void PlumblineTargetList::UpdateReferenceList(std::vector<std::string> names)
 {

@@ -36,8 +36,6 @@ public:
     PlumblineViewController& GetViewController() { return *m_controller; }
 
 private:
-    // The context's pending reference seen as the target list's: only its kind matters here.
-    std::unique_ptr<ValueReporter<Plumbline::PendingReference>> m_pending;
     std::unique_ptr<PlumblineViewController> m_controller;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginCore/Context/IPCInterface.h"
+#include "PluginCore/Context/PendingReference.h"
 #include "XqBase/Util/Dictionary.h"
 #include "XqBase/Util/Uuid.h"
 #include "XqBase/common/String.h"
@@ -61,19 +62,6 @@ struct ConnectionSelection;
 
 using XqCore::Private::String;
 
-// The reference controller's pending reference: nothing, an audio-files folder, a blended curve or
-// captured audio, with the subsystem's own payload.
-struct PendingReference {
-    enum class Kind : std::uint8_t { None = 0, AudioFilesFolder, BlendedCurve, CapturedAudio };
-    Kind kind = Kind::None;
-    std::shared_ptr<void> payload;
-
-    friend bool operator==(const PendingReference& a, const PendingReference& b)
-    {
-        return a.kind == b.kind && a.payload == b.payload;
-    }
-};
-
 // Display names of a stored reference's detected classes; empty when it has none.
 struct DetectedClasses {
     String genre;
@@ -113,11 +101,12 @@ public:
     virtual void Tick() = 0;
 };
 
-// The capture context's state, Idle to AwaitingSave; AwaitingSave carries the captured audio.
+// The capture context's state, Idle to AwaitingSave; AwaitingSave carries the record made from
+// the captured audio.
 struct CaptureState {
     enum class Phase : std::uint8_t { Idle = 0, WaitingForAudio, CapturingAudio, AnalyzingAudio, AwaitingSave };
     Phase phase = Phase::Idle;
-    std::shared_ptr<void> capturedAudio;
+    Referencing::SharedReferenceData capturedRecord;
 };
 
 class CaptureInterface {

@@ -160,7 +160,7 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
     if (m_referenceController) {
         m_referenceController->PendingReferenceReporter().GetValueChangedSignal().Connect(
             *this, [this, showBlender](const PendingReference& pending) {
-                if (pending.kind != PendingReference::Kind::BlendedCurve)
+                if (!std::holds_alternative<PendingReference::BlendedCurve>(pending))
                     return;
                 PostAction(Plumbline::Actions::CustomTargetCreationStarted{"Blender"});
                 if (showBlender)
@@ -216,8 +216,7 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
             if (state.phase == CaptureState::Phase::WaitingForAudio)
                 PostAction(Plumbline::Actions::CustomTargetCreationStarted{"Live Capture"});
             else if (state.phase == CaptureState::Phase::AwaitingSave && m_referenceController)
-                m_referenceController->SetPendingReference(
-                    PendingReference{PendingReference::Kind::CapturedAudio, state.capturedAudio});
+                m_referenceController->SetPendingReference(PendingReference::CapturedAudio{state.capturedRecord});
         });
     }
 

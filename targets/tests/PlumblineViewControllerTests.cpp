@@ -551,12 +551,10 @@ TEST_F(TargetListFixture, ContextTargetList)
     c.GetSecondaryTargetParam()->SetValue(Factory("Pop"));
     list.SetState(Util::Dictionary{{"Target Blend Amount", 100.0f}});
     EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(), FlatCurve(4.0f));
-    references.SetPendingReference(
-        Context::PendingReference{Context::PendingReference::Kind::BlendedCurve, nullptr});
+    references.SetPendingReference(Plumbline::PendingReference::BlendedCurve{});
     EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(),
               Plumbline::LoadFactoryTarget(*Plumbline::FindFactoryTarget("Pop"))->targetCurve);
-    references.SetPendingReference(
-        Context::PendingReference{Context::PendingReference::Kind::CapturedAudio, nullptr});
+    references.SetPendingReference(Plumbline::PendingReference::CapturedAudio{});
     EXPECT_EQ(c.GetCurrentTargetParam()->GetValue(), FlatCurve(4.0f));
 
     const Util::Dictionary state = list.GetState();

@@ -129,15 +129,18 @@ TEST_F(ContextTree, ControllerEventsBecomeProductActions)
     auto* showBlender = Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(), "Plumb Line UI.Show Blender");
     showBlender->SetValue(true);
 
-    subsystems.references->pending.SetValue({Context::PendingReference::Kind::BlendedCurve, nullptr});
+    subsystems.references->pending.SetValue(Plumbline::PendingReference::BlendedCurve{});
     EXPECT_FALSE(showBlender->GetValue());
 
     subsystems.capture->stateChanged.Emit({Context::CaptureState::Phase::WaitingForAudio, nullptr});
     subsystems.capture->stateChanged.Emit({Context::CaptureState::Phase::CapturingAudio, nullptr});
-    auto audio = std::make_shared<int>(7);
-    subsystems.capture->stateChanged.Emit({Context::CaptureState::Phase::AwaitingSave, audio});
-    EXPECT_EQ(subsystems.references->pending.GetValue().kind, Context::PendingReference::Kind::CapturedAudio);
-    EXPECT_EQ(subsystems.references->pending.GetValue().payload, audio);
+    // The record is only passed on, never read: any distinct address stands for one.
+    auto owner = std::make_shared<int>(7);
+    const Referencing::SharedReferenceData record(owner, reinterpret_cast<const Referencing::ReferenceData*>(owner.get()));
+    subsystems.capture->stateChanged.Emit({Context::CaptureState::Phase::AwaitingSave, record});
+    const Plumbline::PendingReference pending = subsystems.references->pending.GetValue();
+    ASSERT_TRUE(std::holds_alternative<Plumbline::PendingReference::CapturedAudio>(pending));
+    EXPECT_EQ(pending.GetRecord(), record);
 
     subsystems.references->started.Emit("Audio File");
     subsystems.references->records["Mine"] = {"Rock", "Guitar"};
