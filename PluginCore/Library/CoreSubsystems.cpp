@@ -3,6 +3,7 @@
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "targets/PlumblineTargetList.h"
+#include "targets/ReferenceController.h"
 
 // The subsystems of later layers that every context of this core reaches through its factories,
 // installed once when the library is loaded (before any instance exists).
@@ -10,6 +11,7 @@ namespace {
 
 const bool kInstalled = [] {
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
+    subsystems.makeReferenceController = &Controller::MakeReferenceController;
     subsystems.makeTargetList = &Controller::MakeTargetList;
     Context::InstallContextSubsystems(std::move(subsystems));
     // The interface to the other instances, over the messaging layer.
