@@ -9,12 +9,10 @@
 namespace DSP::Plumbline {
 
 LoadReferenceTask::LoadReferenceTask(FilePath path, TargetCurveAverager* averager,
-                                     ExtraMetersSlot* accumulator, bool restartAverager, std::shared_ptr<void> keepAlive)
-    : Tasks::TaskImpl(1.0f, XqCore::Private::String("Load Reference Task")),
-      m_path(std::move(path)),
-      m_averager(averager),
-      m_accumulator(accumulator),
-      m_restartAverager(restartAverager),
+                                     ExtraMetersSlot* accumulator, bool restartAverager,
+                                     std::shared_ptr<void> keepAlive)
+    : Tasks::TaskImpl(1.0f, XqCore::Private::String("Load Reference Task")), m_path(std::move(path)),
+      m_averager(averager), m_accumulator(accumulator), m_restartAverager(restartAverager),
       m_keepAlive(std::move(keepAlive))
 {
 }
@@ -67,7 +65,8 @@ void LoadReferenceTask::Load()
     std::vector<std::unique_ptr<StreamingPolyphaseResampler>> resamplers;
     if (convert) {
         for (std::uint32_t c = 0; c < channels; ++c) {
-            resamplers.push_back(std::make_unique<StreamingPolyphaseResampler>(static_cast<float>(rate), kSampleRate));
+            resamplers.push_back(
+                std::make_unique<StreamingPolyphaseResampler>(static_cast<float>(rate), kSampleRate));
         }
     }
     ExtraMetersSlot& slot = *m_accumulator;
@@ -137,7 +136,9 @@ void LoadReferenceTask::Load()
                 mono[i] = sum * scale;
             }
             for (std::uint32_t c = 0; c < slot.channels; ++c) {
-                meterChannels[c] = slot.channels == channels ? output[c] : slot.channels == 1 ? mono.data() : output[0];
+                meterChannels[c] = slot.channels == channels ? output[c]
+                                   : slot.channels == 1      ? mono.data()
+                                                             : output[0];
             }
             for (std::uint32_t done = 0; done < frames;) {
                 const std::uint32_t part =

@@ -32,9 +32,8 @@ public:
 
     // `restartAverager`: the file is not the folder's first, so the averager's running stages
     // restart before it is fed (its statistics stay).
-    LoadReferenceTask(FilePath path, TargetCurveAverager* averager,
-                      ExtraMetersSlot* accumulator, bool restartAverager,
-                      std::shared_ptr<void> keepAlive = {});
+    LoadReferenceTask(FilePath path, TargetCurveAverager* averager, ExtraMetersSlot* accumulator,
+                      bool restartAverager, std::shared_ptr<void> keepAlive = {});
     ~LoadReferenceTask() override;
 
     // False when the file could not be opened or read to its end, has other than 1 or 2

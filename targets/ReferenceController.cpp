@@ -6,17 +6,17 @@
 
 namespace Controller {
 
-ReferenceController::ReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue, Tasks::TaskMaster* taskMaster)
+ReferenceController::ReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue,
+                                         Tasks::TaskMaster* taskMaster)
     : ReferenceController(std::move(taskQueue), taskMaster, Options{})
 {
 }
 
-ReferenceController::ReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue, Tasks::TaskMaster* taskMaster,
-                                         Options options)
+ReferenceController::ReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue,
+                                         Tasks::TaskMaster* taskMaster, Options options)
     : m_singleFileImporter(std::move(options.singleFileImporter)),
       m_collection(Referencing::MakeUserReferenceCollection(std::move(options.folder))),
-      m_taskQueue(std::move(taskQueue)),
-      m_taskMaster(taskMaster)
+      m_taskQueue(std::move(taskQueue)), m_taskMaster(taskMaster)
 {
 }
 
@@ -83,7 +83,8 @@ std::optional<std::string> ReferenceController::SaveReference(std::string_view n
     if (!record) {
         return std::nullopt;
     }
-    std::optional<std::string> stored = m_collection->Add(name, Referencing::MakeSharedReferenceData(*record));
+    std::optional<std::string> stored =
+        m_collection->Add(name, Referencing::MakeSharedReferenceData(*record));
     if (stored) {
         m_referenceAdded.Emit(String(*stored));
     }
@@ -101,11 +102,12 @@ void ReferenceController::SavePendingReference()
         return;
     }
     const Util::FileError& error = saved->error();
-    const String where = error.GetPath().empty()
-                             ? Referencing::MakeReferenceFilePath(m_pending.GetPendingReferenceName()->GetValue(),
-                                                                  m_collection->GetMainFolder())
-                                   .ToNativeString()
-                             : error.GetPath();
+    const String where =
+        error.GetPath().empty()
+            ? Referencing::MakeReferenceFilePath(m_pending.GetPendingReferenceName()->GetValue(),
+                                                 m_collection->GetMainFolder())
+                  .ToNativeString()
+            : error.GetPath();
     SetStatus(Referencing::ReferenceError(FileLoadError::SavingFailure, where).GetFormattedMessage());
 }
 
@@ -137,7 +139,8 @@ std::optional<Plumbline::TargetCurve> ReferenceController::GetReference(std::str
     return record ? record->targetCurve : std::nullopt;
 }
 
-ReferenceController::ExtraMeterRanges ReferenceController::MakeExtraMeterRanges(const Referencing::ReferenceData& record)
+ReferenceController::ExtraMeterRanges
+ReferenceController::MakeExtraMeterRanges(const Referencing::ReferenceData& record)
 {
     return ExtraMeterRanges::FromRecord(record);
 }

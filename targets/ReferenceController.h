@@ -79,7 +79,8 @@ public:
     void ApplyImportOutcome(const Referencing::ReferenceSaveResult& outcome);
 
     // Stores a copy; the stored name, announced on ReferenceAdded, or nothing when storing failed.
-    std::optional<std::string> SaveReference(std::string_view name, const Referencing::SharedReferenceData& record);
+    std::optional<std::string> SaveReference(std::string_view name,
+                                             const Referencing::SharedReferenceData& record);
     // Stores the pending reference under the pending name and clears both. A failed save keeps
     // them (so the user can retry) and shows why in the status text.
     void SavePendingReference();
@@ -132,12 +133,16 @@ public:
     Connectable<const String&>& CustomTargetCreationStarted() override { return m_loadingSourceChanged; }
     std::optional<Context::DetectedClasses> FindDetectedClasses(const String& name) override;
     void Tick() override { Update(); }
-    std::shared_ptr<Referencing::ReferenceCollection> GetReferenceCollection() override { return m_collection; }
+    std::shared_ptr<Referencing::ReferenceCollection> GetReferenceCollection() override
+    {
+        return m_collection;
+    }
 
 private:
     void SetStatus(std::optional<String> message);
     void OnFolderTaskProgress(std::size_t index, float progress);
-    void OnFolderTaskFinished(const std::shared_ptr<DSP::Plumbline::LoadReferenceTask>& task, std::size_t index);
+    void OnFolderTaskFinished(const std::shared_ptr<DSP::Plumbline::LoadReferenceTask>& task,
+                              std::size_t index);
     void FinishFolderLoad();
 
     Signal<> m_statusChanged;

@@ -1,4 +1,3 @@
-#include "XqBase/common/ConfigFileImpl.h"
 #include "targets/LoadReferenceTask.h"
 #include "targets/ReferenceController.h"
 #include "targets/SpectralCurveExtraction.h"
@@ -13,7 +12,8 @@ namespace Controller {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kAudioExtensions = {"wav", "mp3", "m4a", "aiff", "aif", "flac", "ogg"};
+constexpr std::array<std::string_view, 7> kAudioExtensions = {"wav", "mp3",  "m4a", "aiff",
+                                                              "aif", "flac", "ogg"};
 
 bool IsSupportedAudioFile(const FilePath& path)
 {
@@ -36,15 +36,8 @@ void ReferenceController::PromptOpenAndLoadReferenceFolder(Referencing::Referenc
         return;
     }
 
-    std::optional<std::string> chosen;
-    {
-        Referencing::ModalDialogScope modal(dialogs);
-        XqCore::Private::ConfigFileImpl* settings = dialogs.GetSettings();
-        const std::string start =
-            settings ? settings->GetString(String(Referencing::kLastReferenceDirectoryKey), String()).StdString()
-                     : std::string();
-        chosen = dialogs.ShowFolderDialog(start, "Select folder of audio files to a create custom target curve.");
-    }
+    const std::optional<std::string> chosen = Referencing::ChooseReferenceFolder(
+        dialogs, "Select folder of audio files to a create custom target curve.");
     if (!chosen) {
         return;
     }
@@ -82,10 +75,12 @@ void ReferenceController::PromptOpenAndLoadReferenceFolder(Referencing::Referenc
         }
         m_taskMaster->AddTask(task);
         const std::size_t index = load.startedTaskCount;
-        m_taskMaster->FinishedSignalOf(task->GetID()).Connect(
-            *this, [this, task, index] { OnFolderTaskFinished(task, index); });
-        m_taskMaster->ProgressSignalOf(task->GetID()).Connect(
-            *this, [this, index](float progress) { OnFolderTaskProgress(index, progress); });
+        m_taskMaster->FinishedSignalOf(task->GetID()).Connect(*this, [this, task, index] {
+            OnFolderTaskFinished(task, index);
+        });
+        m_taskMaster->ProgressSignalOf(task->GetID()).Connect(*this, [this, index](float progress) {
+            OnFolderTaskProgress(index, progress);
+        });
         load.tasks.push_back(task);
         ++load.startedTaskCount;
         previous = std::move(task);
@@ -160,10 +155,12 @@ void ReferenceController::FinishFolderLoad()
                 const auto loudness = meters->GetLoudnessTarget();
                 record.loudnessTarget = loudness.loudness;
                 if (loudness.psrRange) {
-                    record.loudnessPSRRange = Plumbline::LoudnessRange{loudness.psrRange->first, loudness.psrRange->second};
+                    record.loudnessPSRRange =
+                        Plumbline::LoudnessRange{loudness.psrRange->first, loudness.psrRange->second};
                 }
                 const auto correlation = meters->GetCorrelationProfile();
-                record.correlationProfile = Plumbline::CorrelationProfile{correlation.first, correlation.second};
+                record.correlationProfile =
+                    Plumbline::CorrelationProfile{correlation.first, correlation.second};
                 if (const auto balance = meters->GetVocalBalanceRange()) {
                     record.vocalBalanceRange = Plumbline::VocalBalanceRange{balance->first, balance->second};
                 }
@@ -174,7 +171,8 @@ void ReferenceController::FinishFolderLoad()
         }
     }
     m_idle = true;
-    SetStatus(!load->cancelled && failed ? std::optional<String>(String("Some files failed to load")) : std::nullopt);
+    SetStatus(!load->cancelled && failed ? std::optional<String>(String("Some files failed to load"))
+                                         : std::nullopt);
     m_loadingFinished.Emit();
 }
 

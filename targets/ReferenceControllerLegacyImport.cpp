@@ -1,5 +1,4 @@
 #include "XqBase/Util/File.h"
-#include "XqBase/common/ConfigFileImpl.h"
 #include "targets/ReferenceController.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +27,8 @@ std::optional<float> NumberAsFloat(const Json& value)
                                           : static_cast<float>(value.get<std::int64_t>());
     }
     const double number = value.get<double>();
-    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
+    if (!std::isfinite(number) ||
+        std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
         return std::nullopt;
     }
     return static_cast<float>(number);
@@ -180,7 +180,8 @@ void ReferenceController::ReadLegacyRegions(const Json& value, std::vector<Plumb
         const auto frequencyPair = ReadLegacyFloatPair(*frequencies);
         const auto energyPair = ReadLegacyFloatPair(*energies);
         if (frequencyPair && energyPair) {
-            bounds.push_back({{frequencyPair->first, frequencyPair->second}, {energyPair->first, energyPair->second}});
+            bounds.push_back(
+                {{frequencyPair->first, frequencyPair->second}, {energyPair->first, energyPair->second}});
         }
     }
 }
@@ -188,7 +189,8 @@ void ReferenceController::ReadLegacyRegions(const Json& value, std::vector<Plumb
 void ReferenceController::ParseLegacyTargetJson(const Json& value, Plumbline::TargetCurve& curve)
 {
     curve.frequencies = ReadFirstLegacyFloatArray(value, {"frequencies", "frequencies_hz", "Frequencies"});
-    curve.magnitudesLow = ReadFirstLegacyFloatArray(value, {"magnitudesLow", "low_normalized_mag_dB", "LowNormalizedMagDb"});
+    curve.magnitudesLow =
+        ReadFirstLegacyFloatArray(value, {"magnitudesLow", "low_normalized_mag_dB", "LowNormalizedMagDb"});
     curve.magnitudesHigh =
         ReadFirstLegacyFloatArray(value, {"magnitudesHigh", "high_normalized_mag_dB", "HighNormalizedMagDb"});
     if (value.is_object()) {
@@ -212,15 +214,8 @@ void ReferenceController::ParseLegacyTargetJson(const Json& value, Plumbline::Ta
 
 void ReferenceController::ImportLegacyTargets(Referencing::ReferenceDialogs& dialogs)
 {
-    std::optional<std::string> chosen;
-    {
-        Referencing::ModalDialogScope modal(dialogs);
-        XqCore::Private::ConfigFileImpl* settings = dialogs.GetSettings();
-        const std::string start =
-            settings ? settings->GetString(String(Referencing::kLastReferenceDirectoryKey), String()).StdString()
-                     : std::string();
-        chosen = dialogs.ShowFolderDialog(start, "Select folder of legacy target references to import.");
-    }
+    const std::optional<std::string> chosen =
+        Referencing::ChooseReferenceFolder(dialogs, "Select folder of legacy target references to import.");
     if (!chosen) {
         return;
     }
@@ -256,7 +251,8 @@ void ReferenceController::ProcessNextLegacyFile()
         if (const auto bytes = Util::File::ReadWholeFile(path)) {
             try {
                 const Json value = Json::parse(bytes.value().begin(), bytes.value().end());
-                if (value.is_object() && (value.contains("frequencies") || value.contains("frequencies_hz"))) {
+                if (value.is_object() &&
+                    (value.contains("frequencies") || value.contains("frequencies_hz"))) {
                     Plumbline::TargetCurve curve;
                     ParseLegacyTargetJson(value, curve);
                     if (!curve.frequencies.empty()) {
@@ -274,8 +270,9 @@ void ReferenceController::ProcessNextLegacyFile()
     }
 
     if (m_legacyTotal > 0) {
-        m_progressChanged.Emit(static_cast<float>(m_legacyTotal - static_cast<std::int32_t>(m_legacyQueue.size())) /
-                               static_cast<float>(m_legacyTotal));
+        m_progressChanged.Emit(
+            static_cast<float>(m_legacyTotal - static_cast<std::int32_t>(m_legacyQueue.size())) /
+            static_cast<float>(m_legacyTotal));
     }
     if (m_legacyQueue.empty()) {
         SetStatus(std::nullopt);

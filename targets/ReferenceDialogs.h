@@ -34,7 +34,8 @@ public:
     // The chosen file; empty when the user cancelled or the dialog failed.
     virtual std::string ShowOpenFileDialog(const OpenFileDialogOptions& options) = 0;
     // The chosen folder; nothing when the user cancelled.
-    virtual std::optional<std::string> ShowFolderDialog(const std::string& startFolder, const std::string& title) = 0;
+    virtual std::optional<std::string> ShowFolderDialog(const std::string& startFolder,
+                                                        const std::string& title) = 0;
 };
 
 // Holds the canvas's windows disabled for as long as it lives, on every path out of a dialog.
@@ -51,5 +52,9 @@ private:
 
 // The settings key of the folder the reference dialogs start in.
 inline constexpr const char* kLastReferenceDirectoryKey = "Referencing.LastReferenceDirectory";
+
+// The folder dialog with the canvas's windows disabled, starting in the remembered folder (which
+// it does not change); nothing when the user cancelled.
+std::optional<std::string> ChooseReferenceFolder(ReferenceDialogs& dialogs, const std::string& title);
 
 } // namespace Referencing

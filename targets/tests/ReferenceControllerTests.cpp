@@ -1,6 +1,5 @@
-#include "targets/ReferenceController.h"
-
 #include "XqBase/common/ConfigFileImpl.h"
+#include "targets/ReferenceController.h"
 #include "targets/SpectralCurveExtraction.h"
 #include "targets/VLTExtraMetersAccumulator.h"
 #include "tasks/TaskMaster.h"
@@ -10,9 +9,8 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <deque>
@@ -93,17 +91,22 @@ struct Fixture {
         ReferenceController::Options options;
         options.folder = FolderPath(String(targets));
         options.singleFileImporter = std::move(fake);
-        controller = std::make_unique<ReferenceController>(nullptr, withMaster ? &master : nullptr, std::move(options));
+        controller = std::make_unique<ReferenceController>(nullptr, withMaster ? &master : nullptr,
+                                                           std::move(options));
         auto& c = *controller;
         c.StatusChanged().Connect(tracker, [this] {
-            events.push_back("status:" + (controller->GetStatusMessage() ? controller->GetStatusMessage()->StdString()
-                                                                            : std::string("-")));
+            events.push_back("status:" + (controller->GetStatusMessage()
+                                              ? controller->GetStatusMessage()->StdString()
+                                              : std::string("-")));
         });
         c.LoadingStarted().Connect(tracker, [this] { events.push_back("started"); });
         c.LoadingFinished().Connect(tracker, [this] { events.push_back("finished"); });
-        c.LoadingSourceChanged().Connect(tracker, [this](const String& s) { events.push_back("source:" + s.StdString()); });
-        c.ReferenceAdded().Connect(tracker, [this](const String& s) { events.push_back("added:" + s.StdString()); });
-        c.ReferenceRemovedSignal().Connect(tracker, [this](const String& s) { events.push_back("removed:" + s.StdString()); });
+        c.LoadingSourceChanged().Connect(
+            tracker, [this](const String& s) { events.push_back("source:" + s.StdString()); });
+        c.ReferenceAdded().Connect(tracker,
+                                   [this](const String& s) { events.push_back("added:" + s.StdString()); });
+        c.ReferenceRemovedSignal().Connect(
+            tracker, [this](const String& s) { events.push_back("removed:" + s.StdString()); });
         c.ProgressChanged().Connect(tracker, [this](float p) { progress.push_back(p); });
         dialogs.folder = audio;
     }
@@ -136,7 +139,10 @@ struct Fixture {
         return result.out;
     }
 
-    void WriteFile(const std::string& path, const std::string& content) const { std::ofstream(path) << content; }
+    void WriteFile(const std::string& path, const std::string& content) const
+    {
+        std::ofstream(path) << content;
+    }
 
     std::set<std::string> FilesIn(const std::string& folder) const
     {
@@ -163,7 +169,8 @@ std::vector<float> Tone(double frequency, double phase, std::size_t frames)
 {
     std::vector<float> out(frames);
     for (std::size_t n = 0; n < frames; ++n) {
-        out[n] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(n) / 44100.0 + phase));
+        out[n] = static_cast<float>(
+            0.4 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(n) / 44100.0 + phase));
     }
     return out;
 }
@@ -176,7 +183,8 @@ TEST(ReferenceController, SingleFileImportOutcomes)
     EXPECT_TRUE(f.events.empty()) << "a cancelled dialog reports nothing";
 
     f.importer->choose = true;
-    f.importer->outcomes = {std::monostate{}, Referencing::ReferenceError(FileLoadError::LoadError, String("x")),
+    f.importer->outcomes = {std::monostate{},
+                            Referencing::ReferenceError(FileLoadError::LoadError, String("x")),
                             std::string("Mix 2")};
     f.controller->PromptOpenSingleFile(f.dialogs);
     EXPECT_EQ(f.events, (std::vector<std::string>{"source:Single File", "started"}));
@@ -212,7 +220,8 @@ TEST(ReferenceController, PendingReferenceSaveAndStoredLookups)
     f.controller->SavePendingReference();
     f.controller->GetPendingReferenceName()->SetValue("Typed");
     f.controller->SavePendingReference();
-    EXPECT_EQ(f.controller->GetPendingReferenceName()->GetValue(), "Typed") << "nothing pending: nothing changes";
+    EXPECT_EQ(f.controller->GetPendingReferenceName()->GetValue(), "Typed")
+        << "nothing pending: nothing changes";
 
     ASSERT_EQ(f.controller->SaveReference("Mix", CurveRecord(-1.0f)), "Mix");
     f.controller->SetPendingReference(Plumbline::PendingReference::BlendedCurve{CurveRecord(-2.0f)});
@@ -243,8 +252,10 @@ TEST(ReferenceController, FailedSaveKeepsThePendingReferenceAndShowsWhy)
     options.folder = FolderPath(String(f.temp.Join("blocked/targets")));
     ReferenceController controller(nullptr, &f.master, std::move(options));
     std::vector<std::string> events;
-    controller.StatusChanged().Connect(f.tracker, [&] { events.push_back(controller.GetStatusMessage()->StdString()); });
-    controller.ReferenceAdded().Connect(f.tracker, [&](const String& s) { events.push_back("added:" + s.StdString()); });
+    controller.StatusChanged().Connect(f.tracker,
+                                       [&] { events.push_back(controller.GetStatusMessage()->StdString()); });
+    controller.ReferenceAdded().Connect(f.tracker,
+                                        [&](const String& s) { events.push_back("added:" + s.StdString()); });
 
     const auto record = CurveRecord(-3.0f);
     controller.SetPendingReference(Plumbline::PendingReference::AudioFilesFolder{record});
@@ -302,7 +313,8 @@ TEST(ReferenceController, LegacyReaders)
     EXPECT_THROW(ReferenceController::ReadLegacyFloatPair(Json::parse(R"([1, null])")), Json::exception);
 
     const Json keys = Json::parse(R"({"a": [], "b": "x", "c": [5], "d": [6]})");
-    EXPECT_EQ(ReferenceController::ReadFirstLegacyFloatArray(keys, {"missing", "a", "b", "c", "d"}), std::vector<float>{5.0f});
+    EXPECT_EQ(ReferenceController::ReadFirstLegacyFloatArray(keys, {"missing", "a", "b", "c", "d"}),
+              std::vector<float>{5.0f});
     EXPECT_TRUE(ReferenceController::ReadFirstLegacyFloatArray(Json::parse("[5]"), {"a"}).empty());
 
     // Low and high of different lengths give no smoothed curve.
@@ -321,7 +333,8 @@ TEST(ReferenceController, LegacyFolderImportsOneFilePerUpdate)
     f.controller->ImportLegacyTargets(f.dialogs);
     EXPECT_EQ(f.events, std::vector<std::string>{"status:No json files found..."});
     ASSERT_EQ(f.dialogs.log.size(), 1u);
-    EXPECT_EQ(f.dialogs.log[0], "folder:/start/here:Select folder of legacy target references to import.:modal");
+    EXPECT_EQ(f.dialogs.log[0],
+              "folder:/start/here:Select folder of legacy target references to import.:modal");
     EXPECT_FALSE(f.dialogs.modal);
     f.events.clear();
 
@@ -340,7 +353,8 @@ TEST(ReferenceController, LegacyFolderImportsOneFilePerUpdate)
     EXPECT_EQ(f.events, (std::vector<std::string>{"source:Legacy", "started", "added:b (Legacy)",
                                                   "added:a (Legacy)", "status:-", "finished"}));
     EXPECT_EQ(f.progress, (std::vector<float>{0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}));
-    EXPECT_EQ(f.controller->GetCollection()->GetValue(), (std::vector<std::string>{"a (Legacy)", "b (Legacy)"}));
+    EXPECT_EQ(f.controller->GetCollection()->GetValue(),
+              (std::vector<std::string>{"a (Legacy)", "b (Legacy)"}));
 
     const auto b = f.controller->GetCollection()->Get("b (Legacy)");
     ASSERT_TRUE(b && b->targetCurve);
@@ -394,7 +408,8 @@ TEST(ReferenceController, FolderLoadWithoutResult)
     f.controller->PromptOpenAndLoadReferenceFolder(f.dialogs);
     EXPECT_TRUE(f.events.empty()) << "a cancelled dialog reports nothing";
     ASSERT_EQ(f.dialogs.log.size(), 1u);
-    EXPECT_EQ(f.dialogs.log[0], "folder:/music:Select folder of audio files to a create custom target curve.:modal");
+    EXPECT_EQ(f.dialogs.log[0],
+              "folder:/music:Select folder of audio files to a create custom target curve.:modal");
 
     Fixture withoutMaster(false);
     withoutMaster.controller->PromptOpenAndLoadReferenceFolder(withoutMaster.dialogs);
@@ -435,13 +450,15 @@ TEST(ReferenceController, FolderLoadLearnsOneTargetFromEveryFile)
     EXPECT_EQ(f.controller->GetPendingReferenceName()->GetValue(), "New Reference");
     const ReferenceData& record = *pending.GetRecord();
     ASSERT_TRUE(record.targetCurve && record.correlationProfile && record.loudnessTarget);
-    EXPECT_FALSE(record.detectedGenre || record.impactTarget || record.imagerTarget || record.uuid || record.metadata);
+    EXPECT_FALSE(record.detectedGenre || record.impactTarget || record.imagerTarget || record.uuid ||
+                 record.metadata);
 
     // The curve's three strongest peaks are where numpy finds the tones of all three files.
     const Plumbline::TargetCurve& curve = *record.targetCurve;
     std::vector<std::size_t> peakBins;
     for (std::size_t i = 1; i + 1 < curve.magnitudesRaw.size(); ++i) {
-        if (curve.magnitudesRaw[i] > curve.magnitudesRaw[i - 1] && curve.magnitudesRaw[i] >= curve.magnitudesRaw[i + 1]) {
+        if (curve.magnitudesRaw[i] > curve.magnitudesRaw[i - 1] &&
+            curve.magnitudesRaw[i] >= curve.magnitudesRaw[i + 1]) {
             peakBins.push_back(i);
         }
     }
@@ -461,7 +478,8 @@ TEST(ReferenceController, FolderLoadLearnsOneTargetFromEveryFile)
     const std::size_t frames = 44100 * 3;
     auto averager = DSP::TargetCurveAverager::Create();
     Referencing::VLTExtraMetersAccumulator meters(44100.0f, 2);
-    const std::pair<double, double> tones[] = {{300.0, 0.0}, {4800.0, 0.75 * std::numbers::pi}, {1200.0, std::numbers::pi / 2}};
+    const std::pair<double, double> tones[] = {
+        {300.0, 0.0}, {4800.0, 0.75 * std::numbers::pi}, {1200.0, std::numbers::pi / 2}};
     for (std::size_t t = 0; t < 3; ++t) {
         const auto left = Tone(tones[t].first, 0.0, frames);
         const auto right = Tone(tones[t].first, tones[t].second, frames);
@@ -507,16 +525,18 @@ tone = (0.5 * np.sin(2 * np.pi * 1000 * n / 48000)).astype(np.float32)
 soundfile.write(sys.argv[1] + "/tone.flac", tone, 48000, subtype="PCM_24")
 soundfile.write(sys.argv[1] + "/three.wav", np.stack([tone, tone, tone], axis=1), 48000, subtype="FLOAT")
 )",
-                                         {f.audio});
+                                          {f.audio});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     f.controller->PromptOpenAndLoadReferenceFolder(f.dialogs);
     f.RunFolderLoad();
-    EXPECT_EQ(f.controller->GetStatusMessage(), String("Some files failed to load")) << "three channels are refused" << ::testing::PrintToString(f.events);
+    EXPECT_EQ(f.controller->GetStatusMessage(), String("Some files failed to load"))
+        << "three channels are refused" << ::testing::PrintToString(f.events);
     const Plumbline::PendingReference pending = f.Pending();
     ASSERT_TRUE(pending.GetRecord() && pending.GetRecord()->targetCurve);
     const Plumbline::TargetCurve& curve = *pending.GetRecord()->targetCurve;
     const auto peak = std::max_element(curve.magnitudesRaw.begin(), curve.magnitudesRaw.end());
-    EXPECT_NEAR(curve.frequencies[static_cast<std::size_t>(peak - curve.magnitudesRaw.begin())], 1000.0f, 11.0f)
+    EXPECT_NEAR(curve.frequencies[static_cast<std::size_t>(peak - curve.magnitudesRaw.begin())], 1000.0f,
+                11.0f)
         << "unconverted 48 kHz audio would peak at 919 Hz";
     EXPECT_EQ(pending.GetRecord()->correlationProfile, (Plumbline::CorrelationProfile{1.0f, 1.0f}));
 }
@@ -556,8 +576,9 @@ TEST(ReferenceControllerThreaded, FolderLoadOnPoolThreads)
             f.master.Update();
             f.controller.reset();
             const auto allEnded = [&] {
-                return std::all_of(f.master.GetTasks().begin(), f.master.GetTasks().end(),
-                                   [](const Tasks::TaskPtr& t) { return t->GetState() == Tasks::State::Finished; });
+                return std::all_of(
+                    f.master.GetTasks().begin(), f.master.GetTasks().end(),
+                    [](const Tasks::TaskPtr& t) { return t->GetState() == Tasks::State::Finished; });
             };
             for (int i = 0; i < 5000 && !allEnded(); ++i) {
                 f.master.Update();
