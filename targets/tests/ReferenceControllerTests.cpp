@@ -546,9 +546,18 @@ TEST(ReferenceController, CancelledFolderLoadLeavesNothing)
     Fixture f;
     f.Python("audio", f.audio);
     const auto before = f.FilesIn(f.audio);
-    f.controller->PromptOpenAndLoadReferenceFolder(f.dialogs);
-    // The synchronous queue runs the first task within this update; the other two wait.
+    // One task at a time: the synchronous queue runs the first file within the next update while
+    // the other two wait.
+    f.master.SetMaxRunningTasks(1u);
     f.master.Update();
+    f.controller->PromptOpenAndLoadReferenceFolder(f.dialogs);
+    f.master.Update();
+    const auto ended = [&] {
+        return std::count_if(f.master.GetTasks().begin(), f.master.GetTasks().end(),
+                             [](const Tasks::TaskPtr& t) { return t->GetState() == Tasks::State::Finished; });
+    };
+    ASSERT_EQ(f.master.GetTasks().size(), 3u);
+    ASSERT_EQ(ended(), 1) << "mid-way: one file read, two waiting";
     f.controller->CancelFolderLoad();
     f.RunFolderLoad();
     EXPECT_EQ(f.events, (std::vector<std::string>{"source:Folder", "started", "status:-", "finished"}));
