@@ -75,9 +75,13 @@ void ReferenceController::PromptOpenAndLoadReferenceFolder(Referencing::Referenc
         }
         m_taskMaster->AddTask(task);
         const std::size_t index = load.startedTaskCount;
-        m_taskMaster->FinishedSignalOf(task->GetID()).Connect(*this, [this, task, index] {
-            OnFolderTaskFinished(task, index);
-        });
+        // Weak: the task's own signals hold this slot, which must not keep the task.
+        m_taskMaster->FinishedSignalOf(task->GetID())
+            .Connect(*this, [this, weak = std::weak_ptr(task), index] {
+                if (const auto finished = weak.lock()) {
+                    OnFolderTaskFinished(finished, index);
+                }
+            });
         m_taskMaster->ProgressSignalOf(task->GetID()).Connect(*this, [this, index](float progress) {
             OnFolderTaskProgress(index, progress);
         });
