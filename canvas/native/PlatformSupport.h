@@ -148,6 +148,9 @@ public:
     virtual bool IsWindowsKeyDown() = 0;
     virtual bool IsCapsLockOn() = 0;
     virtual bool IsScrollLockKeyDown() = 0;
+    // Toggle states of the other two lock keys.
+    virtual bool IsNumLockOn() = 0;
+    virtual bool IsScrollLockOn() = 0;
 };
 
 // The installed platform services. The pointer is set at load, at unload and by Set/Swap, which are

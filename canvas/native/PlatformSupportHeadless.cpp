@@ -488,4 +488,16 @@ bool PlatformSupportFactoryHeadless::IsScrollLockKeyDown()
     return m_keys.scrollLock;
 }
 
+bool PlatformSupportFactoryHeadless::IsNumLockOn()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.numLockOn;
+}
+
+bool PlatformSupportFactoryHeadless::IsScrollLockOn()
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.scrollLockOn;
+}
+
 } // namespace UI::Native

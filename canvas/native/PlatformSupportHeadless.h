@@ -36,6 +36,7 @@ public:
     struct Keys {
         bool control = false, shift = false, alt = false, leftSuper = false, rightSuper = false;
         bool capsLock = false, scrollLock = false;
+        bool numLockOn = false, scrollLockOn = false; // toggles; scrollLock is the key held
     };
 
     // Decorations in pixels at 96 DPI, scaled with the window's DPI.
@@ -116,6 +117,8 @@ public:
     bool IsWindowsKeyDown() override;
     bool IsCapsLockOn() override;
     bool IsScrollLockKeyDown() override;
+    bool IsNumLockOn() override;
+    bool IsScrollLockOn() override;
 
 private:
     class HeadlessDecorations;
