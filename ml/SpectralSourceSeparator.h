@@ -24,6 +24,8 @@ namespace SourceSeparationTwo {
 
 struct SeparatorConfig {
     SpectralSourceSeparatorOptions options;
+    // The callers' largest block. The hop framing takes blocks of any length without allocating,
+    // so nothing is sized by it.
     std::int32_t maxBlockSize = 8192;
     bool midSide = false;
     // Null: the separator keeps a pool of its own.
