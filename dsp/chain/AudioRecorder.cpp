@@ -3,6 +3,8 @@
 #include "dsp/element/StandingCommand.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 namespace Tavi {
 
@@ -202,31 +204,62 @@ void AudioRecorder::UIHalf(CommandState& command)
     if (command.result)
         m_result = std::move(command.result);
     m_started = command.started;
-    if (m_result || m_started) {
-        for (auto& [id, request] : m_requests) {
-            if (!request.startNotified) {
-                request.startNotified = true;
-                if (request.onStarted)
-                    request.onStarted();
-            }
-        }
-    }
-    if (m_result) {
-        // Over a copy: a callback may withdraw tokens or register while delivery runs.
-        const auto requests = m_requests;
-        for (const auto& [id, request] : requests)
-            if (request.onRecorded)
-                request.onRecorded(m_result);
-        m_requests.clear();
-        m_result.reset();
-        m_started = false;
-    }
+    if (m_result || m_started)
+        NotifyStarted();
+    if (m_result)
+        Deliver();
     command.pending = !m_requests.empty();
     // A recording can begin only after pending was published, and finish only by taking the
     // spare, so one made here is always there when the audio half needs it; an instance that
     // never records keeps just its idle buffer.
-    if (command.pending && !command.spare)
-        command.spare = MakeBuffer();
+    if (command.pending && !command.spare) {
+        try {
+            command.spare = MakeBuffer();
+        } catch (const std::bad_alloc&) {
+            // Tried again at the next UI half; a finished recording waits for it in the audio state.
+        }
+    }
+}
+
+void AudioRecorder::NotifyStarted()
+{
+    // Over the ids present now: a callback may register or withdraw requests meanwhile.
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, request] : m_requests)
+        if (!request.startNotified)
+            ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        const auto entry = m_requests.find(id);
+        if (entry == m_requests.end() || entry->second.startNotified)
+            continue;
+        entry->second.startNotified = true;
+        // A copy: the callback may withdraw its own request, which destroys the stored one.
+        const OnStarted onStarted = entry->second.onStarted;
+        if (onStarted)
+            onStarted();
+    }
+}
+
+void AudioRecorder::Deliver()
+{
+    const std::shared_ptr<AudioCache> result = std::move(m_result);
+    m_result.reset();
+    m_started = false;
+    // Only the requests present now are served and erased: one registered by a callback waits
+    // for the next recording, and one withdrawn by a callback is not called.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(m_requests.size());
+    for (const auto& [id, request] : m_requests)
+        ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        const auto entry = m_requests.find(id);
+        if (entry == m_requests.end())
+            continue;
+        const RecordingRequest request = std::move(entry->second);
+        m_requests.erase(entry);
+        if (request.onRecorded)
+            request.onRecorded(result);
+    }
 }
 
 } // namespace Tavi

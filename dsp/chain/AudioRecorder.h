@@ -59,7 +59,8 @@ public:
                   XqCore::Private::String name, Options options);
     ~AudioRecorder() override;
 
-    // Both callbacks must be set; onStarted must neither register nor withdraw requests.
+    // Both callbacks must be set. A request registered from inside a callback is kept for the next
+    // recording; one withdrawn from inside a callback is not called any more.
     [[nodiscard]] RequestToken RequestRecording(OnStarted onStarted, OnRecorded onRecorded);
     void StopRecording();
     // Seconds, or the capacity when absent; kept within 1 frame and the capacity. Applies from
@@ -102,6 +103,8 @@ private:
     RecordingBuffer MakeBuffer() const;
     void AudioHalf(CommandState& command);
     void UIHalf(CommandState& command);
+    void NotifyStarted();
+    void Deliver();
 
     Options m_options;
     std::int64_t m_capacity;

@@ -300,13 +300,23 @@ void CircularAudioRecorder::UITransfer(CommandState& command)
         s.uiRing.CopyTo(*s.pendingSnapshot);
     }
     if (s.pendingSnapshot) {
-        // Over a copy, so a callback may withdraw any token while delivery runs.
-        const auto registrations = s.registry;
-        for (const auto& [id, registration] : registrations)
-            if (registration.onAudio)
-                registration.onAudio(s.pendingSnapshot);
-        s.registry.clear();
+        const std::shared_ptr<AudioCache> snapshot = std::move(s.pendingSnapshot);
         s.pendingSnapshot.reset();
+        // Only the registrations present now are served and erased: one made by a callback waits
+        // for the next snapshot, and one withdrawn by a callback is not called.
+        std::vector<std::uint64_t> ids;
+        ids.reserve(s.registry.size());
+        for (const auto& [id, registration] : s.registry)
+            ids.push_back(id);
+        for (const std::uint64_t id : ids) {
+            const auto entry = s.registry.find(id);
+            if (entry == s.registry.end())
+                continue;
+            const State::Registration registration = std::move(entry->second);
+            s.registry.erase(entry);
+            if (registration.onAudio)
+                registration.onAudio(snapshot);
+        }
     }
     command.callbacksPending = !s.registry.empty();
 }

@@ -86,7 +86,8 @@ public:
                           XqCore::Private::String name, Options options);
     ~CircularAudioRecorder() override;
 
-    // `first` stays with the registration and is never called here; `onAudio` is called once.
+    // `first` stays with the registration and is never called here; `onAudio` is called once. A
+    // registration made from inside a delivery is kept for the next snapshot.
     [[nodiscard]] CallbackToken RequestAudio(std::function<void()> first, OnAudio onAudio);
 
     std::int64_t GetRingLength() const;

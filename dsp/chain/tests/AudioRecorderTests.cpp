@@ -195,27 +195,43 @@ TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
 
 TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycle)
 {
-    // A request registered from inside onRecorded is dropped with the table, never served.
+    // A request registered from inside onRecorded waits for, and gets, the next recording; one
+    // withdrawn by another callback during the delivery is not called.
     Requester inner;
-    bool delivered = false;
-    auto token = recorder->RequestRecording([] {},
-                                            [&](const std::shared_ptr<AudioCache>&) {
-                                                delivered = true;
-                                                inner.Request(*recorder);
-                                            });
+    std::optional<AudioRecorder::RequestToken> victim;
+    bool withdrawn = false;
+    int callsAfterWithdrawal = 0;
+    std::shared_ptr<AudioCache> firstRecording;
+    auto onRecorded = [&](const std::shared_ptr<AudioCache>& c) {
+        if (firstRecording)
+            return;
+        firstRecording = c;
+        inner.Request(*recorder);
+        victim.reset();
+        withdrawn = true;
+    };
+    auto token = recorder->RequestRecording([] {}, onRecorded);
+    victim = recorder->RequestRecording([] {}, [&](const std::shared_ptr<AudioCache>&) { callsAfterWithdrawal += withdrawn; });
+    auto second = recorder->RequestRecording([] {}, onRecorded);
     Service();
-    for (int i = 0; i < 6 && !delivered; ++i) {
+    for (int i = 0; i < 6 && !firstRecording; ++i) {
         Feed(100);
         Service();
     }
-    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(firstRecording);
+    EXPECT_EQ(callsAfterWithdrawal, 0);
+    EXPECT_EQ(recorder->GetNumRequests(), 1u) << "the inner request is kept";
+    next = 9000;
+    for (int i = 0; i < 12 && inner.recorded.empty(); ++i) {
+        Feed(100);
+        Service();
+    }
+    ASSERT_EQ(inner.recorded.size(), 1u);
+    EXPECT_EQ(inner.started, 1);
+    EXPECT_NE(inner.recorded[0], firstRecording);
+    EXPECT_EQ(inner.recorded[0]->GetNumSamples(), 480);
+    EXPECT_GE(ChainTest::SampleAt(*inner.recorded[0], 0, 0), 9000.0f) << "recorded after the first delivery";
     EXPECT_EQ(recorder->GetNumRequests(), 0u);
-    for (int i = 0; i < 8; ++i) {
-        Feed(100);
-        Service();
-    }
-    EXPECT_TRUE(inner.recorded.empty());
-    EXPECT_EQ(inner.started, 0);
 
     // A stop while nothing records stays set: the next recording ends at the first audio half
     // after it began, delivering what it wrote by then.

@@ -120,6 +120,32 @@ TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
         ASSERT_EQ(ChainTest::SampleAt(*received.back(), 0, f), static_cast<float>(newestAtDelivery - 479 + f)) << f;
 }
 
+// A registration made from inside a delivery is kept and gets the next snapshot (a new cache).
+TEST_F(CircularAudioRecorderTest, RegistrationFromInsideADeliveryGetsTheNextSnapshot)
+{
+    auto recorder = Make();
+    std::vector<std::shared_ptr<AudioCache>> received;
+    CircularAudioRecorder::CallbackToken inner;
+    auto token = recorder->RequestAudio([] {}, [&](const std::shared_ptr<AudioCache>& c) {
+        received.push_back(c);
+        inner = recorder->RequestAudio([] {}, [&](const std::shared_ptr<AudioCache>& d) { received.push_back(d); });
+    });
+    for (int i = 0; i < 10 && received.empty(); ++i) {
+        Feed(*recorder, 100);
+        recorder->ServiceCommandQueues();
+    }
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(recorder->GetNumRegistrations(), 1u);
+    for (int i = 0; i < 4 && received.size() < 2; ++i) {
+        Feed(*recorder, 100);
+        recorder->ServiceCommandQueues();
+    }
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_NE(received[1], received[0]);
+    EXPECT_EQ(received[1]->GetNumSamples(), 480);
+    EXPECT_EQ(recorder->GetNumRegistrations(), 0u);
+}
+
 TEST_F(CircularAudioRecorderTest, ResetGatesUntilTheSignalExceedsTheThreshold)
 {
     auto recorder = Make();
