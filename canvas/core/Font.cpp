@@ -129,8 +129,8 @@ Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour,
 {
     if (!m_face || text.IsEmpty())
         return kNothingDrawn;
-    const std::u32string codes = FontFace::DecodeUtf8(text.StdString());
-    const int w = static_cast<int>(std::min(std::ceil(m_face->MeasureAdvance(codes)), 1.0e8));
+    const FontFace::Line line = m_face->Shape(FontFace::DecodeUtf8(text.StdString()));
+    const int w = static_cast<int>(std::min(std::ceil(line.advance), 1.0e8));
 
     const int f = horizontalMode == 0 ? 0 : horizontalMode == 1 ? w : 2 * w;
     const int g = verticalMode == 0 ? 0 : verticalMode == 1 ? m_lineHeight : 2 * m_lineHeight;
@@ -153,7 +153,7 @@ Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour,
     // Glyphs stay where the whole text box puts them; the cut only limits the pixels touched.
     const Rect within = drawn.Intersect(clip);
     const std::uint32_t argb = (static_cast<std::uint32_t>(alpha) << 24) | (colour & 0x00FFFFFFu);
-    m_face->DrawLine(codes, {x0, y0 + m_ascent}, argb, m_description.textRendering == 1, within, target);
+    m_face->DrawLine(line, {x0, y0 + m_ascent}, argb, m_description.textRendering == 1, within, target);
     return drawn;
 }
 

@@ -295,6 +295,9 @@ FontFace::FontFace(std::unique_ptr<Typeface> primary, float size, int style) : m
 
 FontFace::~FontFace()
 {
+    if (m_buffer)
+        hb_buffer_destroy(static_cast<hb_buffer_t*>(m_buffer));
+    m_masks.clear();
     m_faces.clear();
     --g_liveFaces;
 }
@@ -463,10 +466,12 @@ std::vector<FontFace::Run> FontFace::Itemise(std::u32string_view text)
     return runs;
 }
 
-double FontFace::Shape(std::u32string_view text, std::vector<Glyph>* glyphs)
+double FontFace::ShapeInto(std::u32string_view text, std::vector<Glyph>* glyphs)
 {
     double pen = 0.0;
-    hb_buffer_t* buffer = hb_buffer_create();
+    if (!m_buffer)
+        m_buffer = hb_buffer_create();
+    hb_buffer_t* buffer = static_cast<hb_buffer_t*>(m_buffer);
     for (const Run& run : Itemise(text)) {
         const Typeface& t = *m_faces[run.face];
         hb_buffer_clear_contents(buffer);
@@ -484,7 +489,6 @@ double FontFace::Shape(std::u32string_view text, std::vector<Glyph>* glyphs)
             pen += pos[g].x_advance * scale;
         }
     }
-    hb_buffer_destroy(buffer);
     return pen;
 }
 
@@ -492,112 +496,149 @@ double FontFace::MeasureAdvance(std::u32string_view text)
 {
     if (text.empty())
         return 0.0;
-    return Shape(text, nullptr);
+    return ShapeInto(text, nullptr);
 }
 
-void FontFace::DrawLine(std::u32string_view text, const Point& origin, std::uint32_t colour, bool antialiased,
+FontFace::Line FontFace::Shape(std::u32string_view text)
+{
+    Line line;
+    if (!text.empty())
+        line.advance = ShapeInto(text, &line.glyphs);
+    return line;
+}
+
+const FontFace::GlyphMask* FontFace::RenderMask(std::size_t face, std::uint32_t index, int subpixel, bool antialiased)
+{
+    // Pen positions are kept to a quarter pixel in grey text; one-bit text sits on whole pixels.
+    const std::uint64_t key = (static_cast<std::uint64_t>(face) << 40) | (static_cast<std::uint64_t>(index) << 8) |
+                              (static_cast<std::uint64_t>(subpixel) << 1) | (antialiased ? 1u : 0u);
+    if (const auto found = m_masks.find(key); found != m_masks.end())
+        return &found->second;
+    if (m_masks.size() >= 2048)
+        m_masks.clear();
+
+    Typeface& t = *m_faces[face];
+    FT_Vector delta{subpixel * 16, 0};
+    FT_Matrix shear{0x10000, 0x3666, 0, 0x10000}; // about 12 degrees, like a drawn oblique
+    FT_Set_Transform(t.face, t.slanted ? &shear : nullptr, &delta);
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    const bool loaded = FT_Load_Glyph(t.face, index, flags) == 0;
+    FT_Set_Transform(t.face, nullptr, nullptr);
+    GlyphMask mask;
+    if (loaded) {
+        FT_GlyphSlot slot = t.face->glyph;
+        if (t.emboldened)
+            FT_GlyphSlot_Embolden(slot);
+        if (FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bm = slot->bitmap;
+            mask.left = slot->bitmap_left;
+            mask.top = slot->bitmap_top;
+            mask.width = static_cast<int>(bm.width);
+            mask.rows = static_cast<int>(bm.rows);
+            mask.coverage.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.rows));
+            for (unsigned int r = 0; r < bm.rows; ++r) {
+                const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+                std::uint8_t* out = mask.coverage.data() + static_cast<std::size_t>(r) * bm.width;
+                for (unsigned int c = 0; c < bm.width; ++c) {
+                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                        out[c] = (row[c >> 3] & (0x80u >> (c & 7))) ? 255 : 0;
+                    else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                        out[c] = row[c];
+                }
+            }
+        }
+    }
+    return &m_masks.emplace(key, std::move(mask)).first->second;
+}
+
+void FontFace::DrawColourGlyph(Typeface& t, const Glyph& g, double gx, int iy, std::uint32_t colour, const Rect& box,
+                               const Native::DIBSection& target)
+{
+    if (FT_Load_Glyph(t.face, g.index, FT_LOAD_COLOR) != 0)
+        return;
+    const FT_Bitmap& bm = t.face->glyph->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0)
+        return;
+    const double s = t.strikeScale;
+    const int left = static_cast<int>(std::lround(gx + t.face->glyph->bitmap_left * s));
+    const int top = iy - static_cast<int>(std::lround(t.face->glyph->bitmap_top * s));
+    const int w = std::max(1, static_cast<int>(std::lround(bm.width * s)));
+    const int h = std::max(1, static_cast<int>(std::lround(bm.rows * s)));
+    const std::uint32_t alpha = colour >> 24;
+    for (int dy = 0; dy < h; ++dy) {
+        const int y = top + dy;
+        if (y < box.top || y > box.bottom)
+            continue;
+        const int sy0 = static_cast<int>(dy / s);
+        const int sy1 = std::clamp(static_cast<int>(std::ceil((dy + 1) / s)), sy0 + 1, static_cast<int>(bm.rows));
+        for (int dx = 0; dx < w; ++dx) {
+            const int x = left + dx;
+            if (x < box.left || x > box.right)
+                continue;
+            const int sx0 = static_cast<int>(dx / s);
+            const int sx1 = std::clamp(static_cast<int>(std::ceil((dx + 1) / s)), sx0 + 1, static_cast<int>(bm.width));
+            // Box average of the premultiplied strike pixels under this pixel.
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            int n = 0;
+            for (int sy = sy0; sy < sy1; ++sy) {
+                const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(sy) * bm.pitch;
+                for (int sx = sx0; sx < sx1; ++sx, ++n)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += row[sx * 4 + c];
+            }
+            if (n == 0 || sum[3] == 0)
+                continue;
+            const auto a = static_cast<std::uint32_t>(sum[3] / static_cast<std::uint64_t>(n));
+            auto straight = [&](int c) {
+                return std::min<std::uint32_t>(255u, static_cast<std::uint32_t>((sum[c] * 255 + sum[3] / 2) / sum[3]));
+            };
+            const std::uint32_t src =
+                (((a * alpha + 127) / 255) << 24) | (straight(2) << 16) | (straight(1) << 8) | straight(0);
+            std::uint32_t& pixel = target.bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(target.stride) +
+                                               static_cast<std::size_t>(x)];
+            pixel = BlendOver(pixel, src);
+        }
+    }
+}
+
+void FontFace::DrawLine(const Line& line, const Point& origin, std::uint32_t colour, bool antialiased,
                         const Rect& within, const Native::DIBSection& target)
 {
-    if (text.empty() || !target.bits || within.IsEmpty())
+    if (line.glyphs.empty() || !target.bits || within.IsEmpty())
         return;
     const Rect box = within.Intersect({0, target.size.width - 1, 0, target.size.height - 1});
     if (box.IsEmpty())
         return;
-    auto put = [&](int x, int y, float coverage) {
-        if (x < box.left || x > box.right || y < box.top || y > box.bottom || coverage <= 0.0f)
-            return;
-        std::uint32_t& pixel = target.bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(target.stride) +
-                                           static_cast<std::size_t>(x)];
-        pixel = BlendOverWithCoverage(pixel, colour, coverage);
-    };
+    auto row = [&](int y) { return target.bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(target.stride); };
 
-    std::vector<Glyph> glyphs;
-    const double advance = Shape(text, &glyphs);
-    for (const Glyph& g : glyphs) {
+    for (const Glyph& g : line.glyphs) {
         Typeface& t = *m_faces[g.face];
         const double gx = origin.x + g.x;
         const int iy = origin.y - static_cast<int>(std::lround(g.y));
         if (t.colourBitmaps) {
-            if (FT_Load_Glyph(t.face, g.index, FT_LOAD_COLOR) != 0)
-                continue;
-            const FT_Bitmap& bm = t.face->glyph->bitmap;
-            if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0)
-                continue;
-            const double s = t.strikeScale;
-            const int left = static_cast<int>(std::lround(gx + t.face->glyph->bitmap_left * s));
-            const int top = iy - static_cast<int>(std::lround(t.face->glyph->bitmap_top * s));
-            const int w = std::max(1, static_cast<int>(std::lround(bm.width * s)));
-            const int h = std::max(1, static_cast<int>(std::lround(bm.rows * s)));
-            const std::uint32_t alpha = colour >> 24;
-            for (int dy = 0; dy < h; ++dy) {
-                const int sy0 = static_cast<int>(dy / s);
-                const int sy1 = std::clamp(static_cast<int>(std::ceil((dy + 1) / s)), sy0 + 1, static_cast<int>(bm.rows));
-                for (int dx = 0; dx < w; ++dx) {
-                    const int x = left + dx;
-                    const int y = top + dy;
-                    if (x < box.left || x > box.right || y < box.top || y > box.bottom)
-                        continue;
-                    const int sx0 = static_cast<int>(dx / s);
-                    const int sx1 =
-                        std::clamp(static_cast<int>(std::ceil((dx + 1) / s)), sx0 + 1, static_cast<int>(bm.width));
-                    // Box average of the premultiplied strike pixels under this pixel.
-                    std::uint64_t sum[4] = {0, 0, 0, 0};
-                    int n = 0;
-                    for (int sy = sy0; sy < sy1 && sy < static_cast<int>(bm.rows); ++sy) {
-                        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(sy) * bm.pitch;
-                        for (int sx = sx0; sx < sx1; ++sx, ++n)
-                            for (int c = 0; c < 4; ++c)
-                                sum[c] += row[sx * 4 + c];
-                    }
-                    if (n == 0 || sum[3] == 0)
-                        continue;
-                    const std::uint32_t a = static_cast<std::uint32_t>(sum[3] / n);
-                    auto straight = [&](int c) {
-                        return std::min<std::uint32_t>(255u, static_cast<std::uint32_t>((sum[c] * 255 + sum[3] / 2) / sum[3]));
-                    };
-                    const std::uint32_t src = (((a * alpha + 127) / 255) << 24) | (straight(2) << 16) |
-                                              (straight(1) << 8) | straight(0);
-                    std::uint32_t& pixel = target.bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(target.stride) +
-                                                       static_cast<std::size_t>(x)];
-                    pixel = BlendOver(pixel, src);
-                }
-            }
+            DrawColourGlyph(t, g, gx, iy, colour, box, target);
             continue;
         }
-
         int ix = 0;
-        FT_Vector delta{0, 0};
+        int subpixel = 0;
         if (antialiased) {
-            ix = static_cast<int>(std::floor(gx));
-            delta.x = static_cast<FT_Pos>(std::lround((gx - ix) * 64.0));
+            const double quarters = std::round(gx * 4.0);
+            ix = static_cast<int>(std::floor(quarters / 4.0));
+            subpixel = static_cast<int>(quarters - ix * 4.0);
         } else {
             ix = static_cast<int>(std::lround(gx));
         }
-        FT_Matrix shear{0x10000, 0x3666, 0, 0x10000}; // about 12 degrees, like a drawn oblique
-        FT_Set_Transform(t.face, t.slanted ? &shear : nullptr, &delta);
-        const FT_Int32 flags = FT_LOAD_NO_BITMAP | (antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-        const bool loaded = FT_Load_Glyph(t.face, g.index, flags) == 0;
-        FT_Set_Transform(t.face, nullptr, nullptr);
-        if (!loaded)
-            continue;
-        FT_GlyphSlot slot = t.face->glyph;
-        if (t.emboldened)
-            FT_GlyphSlot_Embolden(slot);
-        if (FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
-            continue;
-        const FT_Bitmap& bm = slot->bitmap;
-        const int left = ix + slot->bitmap_left;
-        const int top = iy - slot->bitmap_top;
-        for (unsigned int r = 0; r < bm.rows; ++r) {
-            const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
-            for (unsigned int c = 0; c < bm.width; ++c) {
-                float coverage = 0.0f;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    coverage = (row[c >> 3] & (0x80u >> (c & 7))) ? 1.0f : 0.0f;
-                else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    coverage = static_cast<float>(row[c]) / 255.0f;
-                put(left + static_cast<int>(c), top + static_cast<int>(r), coverage);
-            }
+        const GlyphMask* mask = RenderMask(g.face, g.index, subpixel, antialiased);
+        const int left = ix + mask->left;
+        const int top = iy - mask->top;
+        const int c0 = std::max(0, box.left - left);
+        const int c1 = std::min(mask->width, box.right - left + 1);
+        for (int r = std::max(0, box.top - top); r < mask->rows && top + r <= box.bottom; ++r) {
+            const std::uint8_t* cov = mask->coverage.data() + static_cast<std::size_t>(r) * mask->width;
+            std::uint32_t* out = row(top + r);
+            for (int c = c0; c < c1; ++c)
+                if (cov[c])
+                    out[left + c] = BlendOverWithCoverage(out[left + c], colour, static_cast<float>(cov[c]) / 255.0f);
         }
     }
 
@@ -607,10 +648,10 @@ void FontFace::DrawLine(std::u32string_view text, const Point& origin, std::uint
         const int thickness = std::max(1, static_cast<int>(std::lround(t.face->underline_thickness * scale)));
         const int first = origin.y + std::max(1, static_cast<int>(std::lround(-t.face->underline_position * scale))) -
                           thickness / 2;
-        const int end = origin.x + static_cast<int>(std::ceil(advance));
-        for (int y = first; y < first + thickness; ++y)
-            for (int x = origin.x; x < end; ++x)
-                put(x, y, 1.0f);
+        const int end = origin.x + static_cast<int>(std::ceil(line.advance));
+        for (int y = std::max(first, box.top); y < first + thickness && y <= box.bottom; ++y)
+            for (int x = std::max(origin.x, box.left); x < end && x <= box.right; ++x)
+                row(y)[x] = BlendOverWithCoverage(row(y)[x], colour, 1.0f);
     }
 }
 

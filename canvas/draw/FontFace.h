@@ -57,13 +57,26 @@ public:
     const std::string& GetFamilyName() const;
     const std::string& GetFilePath() const;
 
+    // One shaped line: glyphs of this face or its fallbacks at pen positions in pixels.
+    struct Glyph {
+        std::size_t face = 0;
+        std::uint32_t index = 0;
+        double x = 0.0; // pixels from the pen start
+        double y = 0.0; // pixels above the baseline
+    };
+    struct Line {
+        std::vector<Glyph> glyphs;
+        double advance = 0.0; // pixels
+    };
+
     // The pen advance of a line of text in pixels, fallback faces included.
     double MeasureAdvance(std::u32string_view text);
-    // Draws a line of text with its pen starting at `origin` (x of the first glyph's origin, y of
+    Line Shape(std::u32string_view text);
+    // Draws a shaped line with its pen starting at `origin` (x of the first glyph's origin, y of
     // the baseline), touching only pixels inside `within` (already cut to the surface). colour is
     // 0xAARRGGBB with the alpha to draw at; colour glyphs keep their own colours at that alpha.
-    void DrawLine(std::u32string_view text, const Point& origin, std::uint32_t colour, bool antialiased,
-                  const Rect& within, const Native::DIBSection& target);
+    void DrawLine(const Line& line, const Point& origin, std::uint32_t colour, bool antialiased, const Rect& within,
+                  const Native::DIBSection& target);
 
     // How many faces are alive and whether the shared rasteriser runs (for checks of its lifetime).
     static int GetLiveCount();
@@ -82,17 +95,22 @@ private:
         std::size_t length = 0;
         std::size_t face = 0;
     };
-    struct Glyph {
-        std::size_t face = 0;
-        std::uint32_t index = 0;
-        double x = 0.0; // pixels from the pen start
-        double y = 0.0; // pixels above the baseline
+    // A rendered coverage mask; the pen position it was made for is part of its key.
+    struct GlyphMask {
+        int left = 0; // from the glyph's pixel origin
+        int top = 0;  // rows above the baseline
+        int width = 0;
+        int rows = 0;
+        std::vector<std::uint8_t> coverage;
     };
 
     std::size_t FaceFor(char32_t code);
     std::vector<Run> Itemise(std::u32string_view text);
     // Shapes every run; returns the total advance in pixels.
-    double Shape(std::u32string_view text, std::vector<Glyph>* glyphs);
+    double ShapeInto(std::u32string_view text, std::vector<Glyph>* glyphs);
+    const GlyphMask* RenderMask(std::size_t face, std::uint32_t index, int subpixel, bool antialiased);
+    void DrawColourGlyph(Typeface& t, const Glyph& g, double gx, int iy, std::uint32_t colour, const Rect& box,
+                         const Native::DIBSection& target);
 
     float m_size = 12.0f;
     int m_style = 0;
@@ -100,6 +118,8 @@ private:
     std::vector<std::unique_ptr<Typeface>> m_faces; // [0] the face itself, then fallbacks
     std::unordered_map<char32_t, std::size_t> m_faceForCode;
     std::unordered_map<std::string, std::size_t> m_faceForFile;
+    std::unordered_map<std::uint64_t, GlyphMask> m_masks; // cleared when it grows past its budget
+    void* m_buffer = nullptr;                             // the shaping buffer, reused
 };
 
 } // namespace UI
