@@ -297,6 +297,7 @@ Canvas::~Canvas()
     m_secondaryOverridePath.reset();
     m_overridePath.reset();
     m_modalWindows.clear();
+    m_modalTracker.reset();
     m_fallbackFonts.clear();
     m_fonts.clear();
     m_drawingStack.clear();
@@ -416,12 +417,13 @@ void Canvas::SetFallbackFont(int id, std::shared_ptr<Font> font)
 
 void Canvas::EnsureFallbackFont(unsigned int id)
 {
-    if (id >= 3 || (m_madeFallbackFonts & (1u << id)) || !m_fontFactory)
+    if (id >= 3 || (m_madeFallbackFonts & (1u << id)))
         return;
     static const char* const kFamilies[3] = {"Arial Unicode MS", "New Gulim", "Microsoft JhengHei"};
     FontDescription description(String(kFamilies[id]), 12.0f);
     description.secondName = String("Arial");
-    m_fallbackFonts[static_cast<int>(id)] = m_fontFactory(description);
+    m_fallbackFonts[static_cast<int>(id)] =
+        m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
     m_madeFallbackFonts |= 1u << id;
 }
 
@@ -529,13 +531,30 @@ bool Canvas::ExecuteCommand(String command, Window* sender)
     return ExecuteCommand(Command::CommandInvocation(std::move(command), sender));
 }
 
+namespace {
+Canvas::ModalWindowTrackerFactory& TrackerFactory()
+{
+    static Canvas::ModalWindowTrackerFactory factory;
+    return factory;
+}
+} // namespace
+
+void Canvas::SetModalWindowTrackerFactory(ModalWindowTrackerFactory factory) { TrackerFactory() = std::move(factory); }
+
 void Canvas::RegisterModalWindow(Window* window, bool add)
 {
+    if (!m_modalTracker && TrackerFactory())
+        m_modalTracker = TrackerFactory()();
     const auto it = std::find(m_modalWindows.begin(), m_modalWindows.end(), window);
-    if (add && it == m_modalWindows.end())
+    if (add && it == m_modalWindows.end()) {
         m_modalWindows.push_back(window);
-    else if (!add && it != m_modalWindows.end())
+        if (m_modalTracker)
+            m_modalTracker->SetModal(window, true);
+    } else if (!add && it != m_modalWindows.end()) {
         m_modalWindows.erase(it);
+        if (m_modalTracker)
+            m_modalTracker->SetModal(window, false);
+    }
 }
 
 bool Canvas::FindEnclosingModalWindow(Window* window, Window*& out) const

@@ -42,6 +42,14 @@ public:
     virtual bool SaveLayout(Window& window, bool childrenOnly) = 0;
 };
 
+// Told when a canvas window becomes modal and when it stops; the platform layer keeps the other
+// native windows from taking input meanwhile. UI thread.
+class ModalWindowTracker {
+public:
+    virtual ~ModalWindowTracker() = default;
+    virtual void SetModal(Window* window, bool modal) = 0;
+};
+
 // What the windows of all frames of one editor share: settings, style sheet, property types,
 // widget factories, fonts, palette, translation, the list of windows being drawn, the command
 // manager, the UI code token, and the key-value node that UI objects register under by name.
@@ -159,7 +167,7 @@ public:
     // The width cache and whether text measuring uses it; null when none was made.
     StringWidthCache* GetStringWidthCache() const { return m_stringWidthCache.get(); }
     bool IsFontCacheEnabled() const { return m_fontCacheEnabled; }
-    // Makes a font of this canvas from its description; until one is set no fallback is made.
+    // Makes a font of this canvas from its description; by default the installed face.
     using FontFactory = std::function<std::shared_ptr<Font>(const FontDescription&)>;
     void SetFontFactory(FontFactory factory) { m_fontFactory = std::move(factory); }
 
@@ -195,8 +203,12 @@ public:
     void SetTextTranslator(Translator translator) { m_translator = std::move(translator); }
     bool HasTextTranslator() const { return static_cast<bool>(m_translator); }
 
-    // Dialogs while they are open, in the order they opened; registering twice keeps one entry.
+    // Dialogs while they are open, in the order they opened; registering twice keeps one entry, and
+    // the tracker hears of each change once.
     void RegisterModalWindow(Window* window, bool add);
+    // Makes the tracker of every canvas on its first modal window; without one nothing is tracked.
+    using ModalWindowTrackerFactory = std::function<std::unique_ptr<ModalWindowTracker>()>;
+    static void SetModalWindowTrackerFactory(ModalWindowTrackerFactory factory);
     // The first registered window that is `window` or one of its ancestors.
     bool FindEnclosingModalWindow(Window* window, Window*& out) const;
 
@@ -247,6 +259,7 @@ private:
     Translator m_translator;
     std::vector<Window*> m_drawingStack;
     std::vector<Window*> m_modalWindows;
+    std::unique_ptr<ModalWindowTracker> m_modalTracker;
     std::unique_ptr<Command::CommandManager> m_commandManager = std::make_unique<Command::CommandManager>();
     LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;

@@ -1,8 +1,10 @@
 #include "canvas/core/Font.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/FontFace.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -78,6 +80,18 @@ TEST(CanvasPalette, WithoutPaletteEverythingIsEmpty)
 
 TEST(CanvasModalWindows, RegistrationAndEnclosingDialog)
 {
+    // The tracker is made on the first registration and hears of each change once.
+    struct Tracker : UI::ModalWindowTracker {
+        explicit Tracker(std::vector<std::string>& log) : changes(log) {}
+        void SetModal(Window* w, bool modal) override { changes.push_back(w->GetName().StdString() + (modal ? "+" : "-")); }
+        std::vector<std::string>& changes;
+    };
+    std::vector<std::string> changes;
+    int trackersMade = 0;
+    UI::Canvas::SetModalWindowTrackerFactory([&] {
+        ++trackersMade;
+        return std::make_unique<Tracker>(changes);
+    });
     Scene s;
     auto* dialog = new TestWindow(&s.frame, nullptr, "dialog");
     auto* inner = new TestWindow(&s.frame, dialog, "inner");
@@ -102,6 +116,9 @@ TEST(CanvasModalWindows, RegistrationAndEnclosingDialog)
     s.canvas.RegisterModalWindow(outside, false);
     EXPECT_FALSE(s.canvas.FindEnclosingModalWindow(button, found));
     EXPECT_TRUE(s.canvas.FindEnclosingModalWindow(prompt, found));
+    EXPECT_EQ(changes, (std::vector<std::string>{"dialog+", "prompt+", "dialog-"}));
+    EXPECT_EQ(trackersMade, 1);
+    UI::Canvas::SetModalWindowTrackerFactory(nullptr);
 }
 
 TEST(CanvasText, TranslationFunction)
@@ -142,7 +159,6 @@ TEST(CanvasFonts, TableAnswersFontZeroForUnknownIds)
 TEST(CanvasFonts, FallbacksAreMadeOnceEachWithTheirFamilies)
 {
     UI::Canvas canvas;
-    EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(2)), nullptr); // no way to make fonts yet
     std::vector<UI::FontDescription> made;
     canvas.SetFontFactory([&](const UI::FontDescription& d) {
         made.push_back(d);
@@ -168,6 +184,29 @@ TEST(CanvasFonts, FallbacksAreMadeOnceEachWithTheirFamilies)
     canvas.SetFallbackFont(1, own);
     EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(1)), own.get());
     EXPECT_EQ(made.size(), 3u);
+}
+
+TEST(CanvasFonts, FallbacksAreInstalledFacesForTheirScripts)
+{
+    UI::Canvas canvas;
+    const struct {
+        int id;
+        const char* family;
+        const char* sample; // a character only the script's faces have
+    } cases[] = {{0, "Noto Sans CJK SC", "\u6c49"}, {1, "Noto Sans CJK KR", "\ud55c"}, {2, "Noto Sans CJK TC", "\u6f22"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        UI::Font* font = canvas.GetFallbackFont(checked_value<int>(c.id));
+        ASSERT_NE(font, nullptr);
+        ASSERT_TRUE(font->IsRealised());
+        EXPECT_EQ(font->GetFace()->GetFamilyName(), c.family);
+        EXPECT_TRUE(std::filesystem::is_regular_file(font->GetFace()->GetFilePath()));
+        // The face itself draws the script: about one em per ideograph, not an unrealised font's 10.
+        const int width = font->MeasureWidth(String(c.sample));
+        EXPECT_GT(width, 10);
+        EXPECT_LE(width, 14);
+        EXPECT_EQ(canvas.GetFallbackFont(checked_value<int>(c.id)), font);
+    }
 }
 
 } // namespace
