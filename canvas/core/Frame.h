@@ -71,6 +71,17 @@ public:
     float GetScaleFactor() const { return m_host ? m_host->GetScaleFactor() : 1.0f; }
     bool IsBeingDestroyed() const { return m_beingDestroyed; }
 
+    // Counted: a frame takes no input while any block holds (native prompts over it).
+    void BlockInput() { ++m_inputBlocks; }
+    // The blocks left.
+    int UnblockInput()
+    {
+        if (m_inputBlocks > 0)
+            --m_inputBlocks;
+        return m_inputBlocks;
+    }
+    bool IsInputBlocked() const { return m_inputBlocks > 0; }
+
     // Invalidations are clipped to it; an empty size clips nothing.
     void SetSize(Size size) { m_size = size; }
     Size GetSize() const { return m_size; }
@@ -139,6 +150,7 @@ private:
     FrameDesignObserver* m_designObserver = nullptr;
     bool m_hostedViewsNeedLayout = false;
     bool m_beingDestroyed = false;
+    int m_inputBlocks = 0;
     int m_focusIndicatorUpdates = 0;
     std::vector<Rect> m_dirty;
     std::map<Window*, std::vector<Rect>> m_layerDirty;

@@ -34,6 +34,7 @@ void HostWindowHeadless::create(NativeWindow owner, NativeWindow parent, const S
     m_parent = parent;
     HeadlessWindow fake;
     fake.dpi = m_platform.GetNewWindowDpi();
+    fake.parent = parent;
     fake.handler = [this](unsigned message, std::uint32_t wParam, std::intptr_t lParam) {
         return HandleMessage(message, wParam, lParam);
     };

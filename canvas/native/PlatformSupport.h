@@ -128,6 +128,8 @@ public:
     // Top-level window under a screen point in physical pixels, or null.
     virtual NativeWindow GetNativeWindowAtPoint(Point screen) = 0;
     virtual NativeWindow GetActiveNativeWindow() = 0;
+    // The window's parent (a child window's container); null for a top-level window.
+    virtual NativeWindow GetParentWindow(NativeWindow) { return nullptr; }
 
     // The window's DPI; 0 when unknown.
     virtual int GetDpiForWindow(NativeWindow window) = 0;

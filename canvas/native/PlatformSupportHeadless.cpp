@@ -411,6 +411,13 @@ NativeWindow PlatformSupportFactoryHeadless::GetActiveNativeWindow()
     return m_active;
 }
 
+NativeWindow PlatformSupportFactoryHeadless::GetParentWindow(NativeWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_windows.find(Id(window));
+    return it != m_windows.end() ? it->second.parent : nullptr;
+}
+
 int PlatformSupportFactoryHeadless::GetDpiForWindow(NativeWindow window)
 {
     std::lock_guard lock(m_mutex);

@@ -17,6 +17,7 @@ struct HeadlessWindow {
     Size clientSize;     // physical pixels
     int dpi = 96;
     bool enabled = true;
+    void* parent = nullptr;
     std::thread::id thread = std::this_thread::get_id();
     // What was copied to the client area, row by row; sized to the client at the first copy.
     std::vector<std::uint32_t> pixels;
@@ -106,6 +107,7 @@ public:
                                     std::intptr_t lParam) override;
     NativeWindow GetNativeWindowAtPoint(Point screen) override;
     NativeWindow GetActiveNativeWindow() override;
+    NativeWindow GetParentWindow(NativeWindow window) override;
     int GetDpiForWindow(NativeWindow window) override;
     std::vector<NativeWindow> GetThreadWindows() override;
     bool IsWindow(NativeWindow window) override;
