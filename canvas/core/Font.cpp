@@ -113,6 +113,69 @@ std::uint32_t Font::GetStringWidth(const String& text, float scale)
     return width;
 }
 
+String Font::ElideText(Font* font, const String& text, int maxWidth, float scale, EllipsisMode mode,
+                       XqCore::Private::checked_value<String> ellipsis)
+{
+    if (!font)
+        return text;
+    auto width = [&](const std::string& s) {
+        return static_cast<std::int64_t>(font->GetStringWidth(String(s), scale));
+    };
+    const std::string& bytes = text.StdString();
+    if (width(bytes) < maxWidth)
+        return text;
+    const std::string dots = ellipsis.valid ? ellipsis.value.StdString() : std::string("...");
+    if (width(dots) > maxWidth)
+        return String();
+
+    auto startsCharacter = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 || b >= 0xC0;
+    };
+    const bool middle = mode == EllipsisMode::Middle;
+    std::string head;
+    std::size_t tailStart = bytes.size(); // the tail is bytes[tailStart, end)
+    auto candidate = [&] { return head + dots + bytes.substr(tailStart); };
+    bool excess = false;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        const bool starts = i == bytes.size() || startsCharacter(bytes[i]);
+        if (starts && width(candidate()) > maxWidth) {
+            excess = true;
+            break;
+        }
+        if (i == bytes.size())
+            break;
+        head += bytes[i];
+        // The tail takes one character from the end for each character the head starts, never
+        // reaching into the head.
+        if (middle && starts)
+            while (tailStart > i + 1) {
+                --tailStart;
+                if (startsCharacter(bytes[tailStart]))
+                    break;
+            }
+    }
+    if (excess) {
+        bool fits = false;
+        if (middle && tailStart < bytes.size()) {
+            std::size_t next = tailStart + 1;
+            while (next < bytes.size() && !startsCharacter(bytes[next]))
+                ++next;
+            tailStart = next;
+            fits = width(candidate()) <= maxWidth;
+        }
+        if (!fits) {
+            while (!head.empty()) {
+                const char last = head.back();
+                head.pop_back();
+                if (startsCharacter(last))
+                    break;
+            }
+        }
+    }
+    return String(candidate());
+}
+
 Rect Font::DrawText(const Point& start, const String& text, std::uint32_t colour, std::uint8_t alpha,
                     const Rect& clip, const std::shared_ptr<Native::DIBSection>& surface, int horizontalMode,
                     int verticalMode, const Rect& box)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/draw/FontDescription.h"
 #include "canvas/draw/Geometry.h"
@@ -12,6 +13,9 @@ namespace UI {
 
 class Canvas;
 class FontFace;
+
+// Where a shortened text keeps its ellipsis: 1 in the middle, any other value at the end.
+enum class EllipsisMode : std::int32_t { End = 0, Middle = 1 };
 namespace Native {
 class DIBSection;
 }
@@ -67,6 +71,17 @@ public:
     // installed; a miss is measured and inserted.
     std::uint32_t GetStringWidth(const String& text, float scale);
     String FilterText(const String& text) const;
+
+    // The text, or its head (and in middle mode as many characters of its end) around the
+    // ellipsis ("..." unless given), so that it is narrower than maxWidth at the scale; a text
+    // exactly as wide is shortened. Empty when even the ellipsis is wider. UTF-8 characters are
+    // never split. Widths go through GetStringWidth. A null font leaves the text as it is.
+    static String ElideText(Font* font, const String& text, int maxWidth, float scale, EllipsisMode mode,
+                            XqCore::Private::checked_value<String> ellipsis = {});
+    static String ElideText(Font* font, const String& text, int maxWidth)
+    {
+        return ElideText(font, text, maxWidth, 1.0f, EllipsisMode::End);
+    }
 
     // The engine's own operations, in buffer pixels and without the filter.
     int MeasureWidth(const String& text);

@@ -437,3 +437,70 @@ TEST(Font, TheFilteredTextIsWhatAPlatformFontMeasuresAndDraws)
 }
 
 } // namespace
+
+namespace {
+
+// Seven pixels a character, so the expected results can be counted by hand.
+class SevenPixelFont : public Font {
+public:
+    SevenPixelFont() : Font(nullptr, FontDescription{String("Seven"), 11.0f}, Metrics{12, 2, 10}) {}
+    int MeasureStringWidth(const String& text, float scale) override
+    {
+        return static_cast<int>(UI::FontFace::DecodeUtf8(text.StdString()).size() * 7 * scale);
+    }
+};
+
+TEST(Font, ElisionKeepsWholeCharactersAndFitsTheWidth)
+{
+    SevenPixelFont font;
+    const XqCore::Private::checked_value<String> none;
+    const String ellipsis("\xE2\x80\xA6"); // one character
+    struct Case {
+        const char* text;
+        int max;
+        UI::EllipsisMode mode;
+        XqCore::Private::checked_value<String> ellipsis;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abcdefghij", 71, UI::EllipsisMode::End, none, "abcdefghij"},  // narrower: unchanged
+        {"abcdefghij", 70, UI::EllipsisMode::End, none, "abcdefg..."},  // exactly as wide: shortened
+        {"abcdefghij", 63, UI::EllipsisMode::End, none, "abcdef..."},
+        {"abcdefghij", 63, UI::EllipsisMode::Middle, none, "abc...hij"},
+        {"abcdefghij", 56, UI::EllipsisMode::Middle, none, "abc...ij"},
+        {"abcdefghij", 20, UI::EllipsisMode::End, none, ""},           // not even the ellipsis fits
+        {"a", 6, UI::EllipsisMode::End, ellipsis, ""},
+        {"", 5, UI::EllipsisMode::End, none, ""},
+        {"", 0, UI::EllipsisMode::End, none, ""},
+        {"abcdefghij", 35, UI::EllipsisMode::End, String(""), "abcde"}, // an empty ellipsis just cuts
+        {"abcdefghij", 35, UI::EllipsisMode::End, ellipsis, "abcd\xE2\x80\xA6"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 28, UI::EllipsisMode::End, none, "\xC3\xA9..."},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93x", 28, UI::EllipsisMode::Middle, ellipsis,
+         "\xE4\xB8\xAD\xE6\x96\x87\xE2\x80\xA6x"}, // the tail gives back its last-taken character
+        {"abcdefghij", 70, static_cast<UI::EllipsisMode>(7), none, "abcdefg..."}, // other modes: the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Font::ElideText(&font, String(c.text), c.max, 1.0f, c.mode, c.ellipsis).StdString(), c.expected)
+            << c.text << " " << c.max;
+    // The scale is the one widths are measured at.
+    EXPECT_EQ(Font::ElideText(&font, String("abcdefghij"), 126, 2.0f, UI::EllipsisMode::End).StdString(), "abcdef...");
+    EXPECT_EQ(Font::ElideText(&font, String("abcdefghij"), 63).StdString(), "abcdef...");
+}
+
+TEST(Font, ElidedLabelsOfARealFaceAreNarrowerThanTheLimit)
+{
+    REQUIRE_FONTS(kSans, kCJK);
+    Font font = MakeFont("Arial", 11.0f);
+    for (const char* text : {"Output Level (dB)", "Wide Wall Widths", "Mix \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 AVA"})
+        for (int max = 12; max < 90; max += 7)
+            for (auto mode : {UI::EllipsisMode::End, UI::EllipsisMode::Middle}) {
+                const String elided = Font::ElideText(&font, String(text), max, 1.0f, mode);
+                if (elided.StdString() == text)
+                    continue;
+                EXPECT_LE(font.GetStringWidth(elided, 1.0f), static_cast<std::uint32_t>(max)) << elided.StdString();
+                for (char32_t c : UI::FontFace::DecodeUtf8(elided.StdString()))
+                    ASSERT_NE(c, 0xFFFDu) << "split character in " << text << " at " << max;
+            }
+}
+
+} // namespace
