@@ -1,11 +1,13 @@
 #include "canvas/core/Frame.h"
 
+#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace UI {
 
@@ -28,6 +30,8 @@ Frame::Frame(Canvas* canvas, HostWindow* host) : m_canvas(canvas), m_host(host)
 Frame::~Frame()
 {
     m_beingDestroyed = true;
+    if (m_accessibilityRoot)
+        m_accessibilityRoot->Disconnect();
     if (m_canvas)
         m_canvas->RemoveFrame(this);
     // Windows that are not deleted with the frame are only let go.
@@ -42,6 +46,8 @@ Frame::~Frame()
         if (!m_topLevel.empty() && m_topLevel.back() == window)
             m_topLevel.pop_back();
     }
+    if (m_accessibilityRoot)
+        std::exchange(m_accessibilityRoot, nullptr)->ReleaseReference();
 }
 
 void Frame::AddTopLevelWindow(Window* window)
@@ -67,6 +73,8 @@ void Frame::ReorderTopLevelWindow(Window* window, Window* sibling)
 
 void Frame::DetachWindow(Window* window)
 {
+    if (m_accessibilityRoot)
+        m_accessibilityRoot->NotifyWindowRemoved(window);
     auto inside = [window](Window* w) { return w && window->IsAncestorOf(w, true); };
     if (inside(m_focus))
         m_focus = nullptr;
@@ -115,6 +123,8 @@ void Frame::SetFocusWindow(Window* window, int)
         return;
     Window* old = m_focus;
     m_focus = window;
+    if (window && m_accessibilityRoot)
+        m_accessibilityRoot->NotifyFocusChanged(window);
     if (old)
         old->SetFocused(false);
     if (window)
@@ -185,6 +195,23 @@ void Frame::ProcessUpdate(bool)
                 DrawWindow(*m_drawContext, window);
         m_drawContext->SetClipRect(saved);
     }
+}
+
+namespace {
+Frame::AccessibilityRootMaker g_accessibilityRootMaker = nullptr;
+}
+
+void Frame::SetAccessibilityRootMaker(AccessibilityRootMaker maker) { g_accessibilityRootMaker = maker; }
+
+Native::AccessibilityServerRoot* Frame::GetAccessibilityRoot()
+{
+    if (!m_accessibilityRoot && !m_beingDestroyed && g_accessibilityRootMaker && m_canvas &&
+        m_canvas->IsAccessibilityEnabled()) {
+        m_accessibilityRoot = g_accessibilityRootMaker(*this);
+        if (m_accessibilityRoot)
+            m_accessibilityRoot->AddReference();
+    }
+    return m_accessibilityRoot;
 }
 
 bool Frame::HandleCommand(Command::CommandInvocation& invocation)

@@ -16,6 +16,9 @@ namespace UI {
 
 class Canvas;
 class Cursor;
+namespace Native {
+class AccessibilityServerRoot;
+}
 class DrawContext;
 class Window;
 
@@ -128,6 +131,14 @@ public:
 
     bool HandleCommand(Command::CommandInvocation& invocation);
 
+    // The frame's accessibility tree, made on first request while the canvas has accessibility on
+    // and a platform layer has installed the maker; null otherwise.
+    Native::AccessibilityServerRoot* GetAccessibilityRoot();
+    Native::AccessibilityServerRoot* FindAccessibilityRoot() const { return m_accessibilityRoot; }
+    using AccessibilityRootMaker = Native::AccessibilityServerRoot* (*)(Frame& frame);
+    // Process-wide, at start-up.
+    static void SetAccessibilityRootMaker(AccessibilityRootMaker maker);
+
     // The deepest shown window under the frame point, or null.
     Window* FindWindowAt(Point point) const;
     // The window that chooses the cursor at the point: the deepest window under it, along its
@@ -156,6 +167,7 @@ private:
     std::map<Window*, std::vector<Rect>> m_layerDirty;
     DrawContext* m_drawContext = nullptr;
     void* m_attachedHandle = nullptr;
+    Native::AccessibilityServerRoot* m_accessibilityRoot = nullptr;
 };
 
 } // namespace UI

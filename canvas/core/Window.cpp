@@ -1,5 +1,6 @@
 #include "canvas/core/Window.h"
 
+#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/draw/DrawContext.h"
@@ -93,6 +94,9 @@ Window::Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi
     AddProperty("Cursor", "Cursor", Cursor::Arrow);
     GetPropertyChangedSignal("Cursor").Connect(self, [this] { ApplyCursorProperty(); });
     AddProperty("Focus Rect Override", "Checked Rect", checked_value<Rect>());
+    if (m_frame)
+        if (Native::AccessibilityServerRoot* root = m_frame->FindAccessibilityRoot())
+            root->NotifyWindowAdded(this);
 }
 
 Window::~Window()
@@ -309,6 +313,9 @@ void Window::SetFrameRecursive(Frame* frame)
         m_frame->RegisterWindow(this);
         if (m_frame->GetDesignObserver())
             m_frame->GetDesignObserver()->WindowAttached(this);
+        if (old != frame)
+            if (Native::AccessibilityServerRoot* root = m_frame->FindAccessibilityRoot())
+                root->NotifyWindowAdded(this);
     }
 }
 

@@ -21,6 +21,7 @@
 
 namespace UI {
 
+class AccessibilityInterface;
 class DrawContext;
 class Frame;
 namespace Native {
@@ -59,7 +60,7 @@ public:
     virtual String GetTypeName() { return String(); }
     virtual String GetAccessibleValueText() { return String(); }
     virtual bool ExposesChildrenToAccessibility() { return true; }
-    virtual void* GetAccessibilityInterface() { return nullptr; }
+    virtual AccessibilityInterface* GetAccessibilityInterface() { return nullptr; }
     virtual void OnRefresh() {}
     virtual bool ExecuteCommand(const String& command, Window* sender);
     virtual bool HandleCommand(Command::CommandInvocation& invocation);

@@ -32,6 +32,13 @@ namespace UI::Native {
 
 class Menu;
 
+// The messages host windows post to themselves.
+enum HostWindowMessage : unsigned {
+    UpdateMessage = 0xC001,
+    CloseHostWindowMessage = 0xC002,
+    AccessibilityNodeAddedMessage = 0xC003,
+};
+
 // How a host window's animations are rendered.
 enum class SmoothAnimationMode { OpenGL = 0, None = 1, Software = 2 };
 

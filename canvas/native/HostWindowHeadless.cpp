@@ -1,5 +1,6 @@
 #include "canvas/native/HostWindowHeadless.h"
 
+#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/native/PlatformWindowPresenter.h"
@@ -64,6 +65,12 @@ std::intptr_t HostWindowHeadless::HandleMessage(unsigned message, std::uint32_t 
     case CloseHostWindowMessage:
         RequestClose();
         return 0;
+    case AccessibilityNodeAddedMessage:
+        // Only a tree that exists learns of new windows.
+        if (Frame* frame = GetFrame())
+            if (AccessibilityServerRoot* root = frame->FindAccessibilityRoot())
+                root->ProcessAddedWindows();
+        return 0;
     case kDeactivateMessage:
         Deactivate();
         return 0;
@@ -94,8 +101,8 @@ void HostWindowHeadless::RequestUpdate()
 {
     if (!GetHandle())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_updatePending && now - m_updatePosted < kUpdateRepostInterval)
+    const std::uint64_t now = m_platform.GetTickCount();
+    if (m_updatePending && now - m_updatePosted < kUpdateRepostIntervalMs)
         return;
     if (m_platform.PostWindowMessage(GetHandle(), UpdateMessage, 0, 0)) {
         m_updatePending = true;

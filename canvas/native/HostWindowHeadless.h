@@ -2,18 +2,9 @@
 
 #include "canvas/native/HostWindow.h"
 
-#include <chrono>
-
 namespace UI::Native {
 
 class PlatformSupportFactoryHeadless;
-
-// The messages host windows post to themselves.
-enum HostWindowMessage : unsigned {
-    UpdateMessage = 0xC001,
-    CloseHostWindowMessage = 0xC002,
-    AccessibilityNodeAddedMessage = 0xC003,
-};
 
 // A host window over a fake native window of the headless services: geometry, activation, focus
 // and the close sequence behave as on a desktop without a window manager, the update message
@@ -27,7 +18,7 @@ public:
 
     // The update message stays pending (and RequestUpdate posts nothing) until it is handled or
     // this long has passed.
-    static constexpr std::chrono::milliseconds kUpdateRepostInterval{3000};
+    static constexpr std::uint64_t kUpdateRepostIntervalMs = 3000;
 
     bool IsModified() const { return m_modified; }
     const std::set<String>& GetDropFormats() const { return m_dropFormats; }
@@ -101,7 +92,7 @@ private:
     bool m_activating = false;
     bool m_deactivating = false;
     bool m_updatePending = false;
-    std::chrono::steady_clock::time_point m_updatePosted;
+    std::uint64_t m_updatePosted = 0;
     std::set<String> m_dropFormats;
     void* m_menuHandle = nullptr;
     const Cursor* m_cursor = nullptr;

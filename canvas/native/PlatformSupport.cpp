@@ -1,6 +1,7 @@
 #include "canvas/native/PlatformSupport.h"
 
 #include "canvas/core/Frame.h"
+#include "canvas/native/AccessibilityServer.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 
@@ -23,8 +24,10 @@ Holder& TheHolder()
     return holder;
 }
 
-// Makes sure the holder exists before any other static object asks for it.
-[[maybe_unused]] const bool g_installed = (TheHolder(), true);
+// Makes sure the holder exists before any other static object asks for it; frames of this process
+// make their accessibility trees here.
+[[maybe_unused]] const bool g_installed =
+    (TheHolder(), Frame::SetAccessibilityRootMaker(&AccessibilityServerRootImpl::Create), true);
 
 Rect FromDevice(const DeviceRect& d) { return {d.left, d.right - 1, d.top, d.bottom - 1}; }
 

@@ -121,6 +121,12 @@ public:
     // Ends the program's message loop once the current message is handled.
     virtual void PostQuitMessage(int code) = 0;
 
+    // Milliseconds of a monotonic clock.
+    virtual std::uint64_t GetTickCount() = 0;
+    // Tells accessibility clients of an event of an object of the window and one of its children.
+    virtual void NotifyAccessibleEvent(std::uint32_t event, NativeWindow window, std::int32_t object,
+                                       std::int32_t child) = 0;
+
     // The empty rectangle: width and height 0.
     virtual Rect GetPlatformRect() { return {0, -1, 0, -1}; }
     // The pointer on the screen in physical pixels; empty when the query fails.

@@ -4,6 +4,8 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/native/HostWindowHeadless.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -251,6 +253,37 @@ void PlatformSupportFactoryHeadless::PostQuitMessage(int code)
     m_quitCode = code;
 }
 
+void PlatformSupportFactoryHeadless::SetTickCount(std::optional<std::uint64_t> milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_clock = milliseconds;
+}
+
+std::uint64_t PlatformSupportFactoryHeadless::GetTickCount()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_clock)
+            return *m_clock;
+    }
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+void PlatformSupportFactoryHeadless::NotifyAccessibleEvent(std::uint32_t event, NativeWindow window,
+                                                           std::int32_t object, std::int32_t child)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({event, window, object, child});
+}
+
+std::vector<PlatformSupportFactoryHeadless::AccessibleEventRecord> PlatformSupportFactoryHeadless::TakeAccessibleEvents()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_events, {});
+}
+
 std::optional<Point> PlatformSupportFactoryHeadless::GetCursorScreenPosition()
 {
     std::lock_guard lock(m_mutex);
@@ -286,6 +319,13 @@ std::size_t PlatformSupportFactoryHeadless::PostedMessageCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_posted.size();
+}
+
+std::size_t PlatformSupportFactoryHeadless::PostedMessageCount(unsigned message) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(
+        std::count_if(m_posted.begin(), m_posted.end(), [message](const Posted& p) { return p.message == message; }));
 }
 
 std::vector<std::string> PlatformSupportFactoryHeadless::TakeCallLog()

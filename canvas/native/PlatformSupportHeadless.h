@@ -67,6 +67,15 @@ public:
     std::optional<FakeWindow> GetWindow(NativeWindow window) const;
     // Monitor work areas in physical pixels; none makes the monitor query fail.
     void SetMonitors(std::vector<DeviceRect> workAreas);
+    // A fixed clock; empty runs the real monotonic one.
+    void SetTickCount(std::optional<std::uint64_t> milliseconds);
+    struct AccessibleEventRecord {
+        std::uint32_t event;
+        NativeWindow window;
+        std::int32_t object, child;
+        friend bool operator==(const AccessibleEventRecord&, const AccessibleEventRecord&) = default;
+    };
+    std::vector<AccessibleEventRecord> TakeAccessibleEvents();
     // The code of the last quit request, if any.
     std::optional<int> GetQuitCode() const;
 
@@ -80,6 +89,8 @@ public:
     // Delivers the posted messages in order, also those posted meanwhile; returns how many.
     int DispatchPostedMessages();
     std::size_t PostedMessageCount() const;
+    // How many of the waiting messages have this number.
+    std::size_t PostedMessageCount(unsigned message) const;
 
     // The platform queries in the order they were made, by operation name.
     std::vector<std::string> TakeCallLog();
@@ -95,6 +106,9 @@ public:
     void ReleaseWindowDeviceContext(NativeWindow window, DeviceContext dc) override;
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
     void PostQuitMessage(int code) override;
+    std::uint64_t GetTickCount() override;
+    void NotifyAccessibleEvent(std::uint32_t event, NativeWindow window, std::int32_t object,
+                               std::int32_t child) override;
     std::optional<Point> GetCursorScreenPosition() override;
     Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
                                     NativeWindow window) override;
@@ -148,6 +162,8 @@ private:
     int m_newWindowDpi = 96;
     std::vector<DeviceRect> m_monitors;
     std::optional<int> m_quitCode;
+    std::optional<std::uint64_t> m_clock;
+    std::vector<AccessibleEventRecord> m_events;
     std::uintptr_t m_nextMenu = 1;
     std::vector<std::string> m_log;
 };
