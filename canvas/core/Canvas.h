@@ -224,10 +224,6 @@ public:
 
     bool IsUIThread() const { return std::this_thread::get_id() == m_uiThread; }
 
-    // Frames make accessibility trees only while it is on.
-    bool IsAccessibilityEnabled() const { return m_accessibilityEnabled; }
-    void SetAccessibilityEnabled(bool enabled) { m_accessibilityEnabled = enabled; }
-
 private:
     bool ReadStyleSheet();
 
@@ -267,7 +263,6 @@ private:
     std::unique_ptr<Command::CommandManager> m_commandManager = std::make_unique<Command::CommandManager>();
     LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;
-    bool m_accessibilityEnabled = false;
 };
 
 } // namespace UI

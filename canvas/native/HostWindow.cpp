@@ -1,6 +1,7 @@
 #include "canvas/native/HostWindow.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DrawContext.h"
 
@@ -8,26 +9,23 @@ namespace UI::Native {
 
 namespace {
 
-HostApplicationLink& Link()
+XqCore::Private::ConfigFileImpl* ApplicationSettings()
 {
-    static HostApplicationLink link;
-    return link;
+    Application* application = Application::GetInstance();
+    return application ? application->GetConfigFile() : nullptr;
 }
 
 NativeWindow ApplicationMainWindow()
 {
-    const HostApplicationLink& link = Link();
-    return link.mainWindow ? link.mainWindow() : nullptr;
+    Application* application = Application::GetInstance();
+    return application ? application->GetMainWindowHandle() : nullptr;
 }
 
 } // namespace
 
-void SetHostApplicationLink(HostApplicationLink link) { Link() = std::move(link); }
-const HostApplicationLink& GetHostApplicationLink() { return Link(); }
-
 HostWindow::HostWindow(Canvas* canvas, const String& name, Frame* frame, XqCore::Private::ConfigFileImpl* settings)
-    : Object(name), m_canvas(canvas), m_settings(settings ? settings : Link().settings),
-      m_frame(frame ? frame : new Frame(canvas, nullptr))
+    : Object(name), m_canvas(canvas), m_settings(settings ? settings : ApplicationSettings()),
+      m_token(canvas ? canvas->GetUICodeToken() : nullptr), m_frame(frame ? frame : new Frame(canvas, nullptr))
 {
     m_frame->SetHostWindow(this);
 }

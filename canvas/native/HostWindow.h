@@ -42,15 +42,6 @@ enum HostWindowMessage : unsigned {
 // How a host window's animations are rendered.
 enum class SmoothAnimationMode { OpenGL = 0, None = 1, Software = 2 };
 
-// What host windows use of the program's application object, which installs it at start-up (a
-// plug-in has none): its settings store and the native window of its main window. UI thread.
-struct HostApplicationLink {
-    XqCore::Private::ConfigFileImpl* settings = nullptr;
-    std::function<NativeWindow()> mainWindow;
-};
-void SetHostApplicationLink(HostApplicationLink link);
-const HostApplicationLink& GetHostApplicationLink();
-
 // The platform-neutral side of one native window showing one frame. It owns the frame, the frame's
 // back buffer and an optional menu bar, keeps the window's logical geometry and style, restores and
 // saves its geometry in the settings store and keeps its client size within limits. Every native
@@ -63,9 +54,9 @@ public:
     using MessageHandler = std::function<std::intptr_t(std::uint32_t wParam, std::intptr_t lParam)>;
     using PlainMessageHandler = std::intptr_t (*)(void* context, std::uint32_t wParam, std::intptr_t lParam);
 
-    // Takes `frame` (makes one named "<name> Frame" when null). Without `settings` the
-    // application's store is used; without either nothing is restored or saved. No native window
-    // exists yet.
+    // Takes `frame` (makes one named "<name> Frame" when null). Without `settings` the program's
+    // application store is used; without either nothing is restored or saved. The canvas's UI code
+    // token is copied. No native window exists yet.
     HostWindow(Canvas* canvas, const String& name, Frame* frame, XqCore::Private::ConfigFileImpl* settings);
     ~HostWindow() override;
 

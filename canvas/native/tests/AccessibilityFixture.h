@@ -134,7 +134,6 @@ protected:
         HeadlessTest::SetUp();
         platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
         platform->SetTickCount(10'000);
-        canvas.SetAccessibilityEnabled(true);
         host = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Host"), nullptr, nullptr);
         host->Create(nullptr, nullptr, String("Title"), {100, 299, 50, 249}, true, {}, false);
         frame = host->GetFrame();
@@ -156,7 +155,7 @@ protected:
     static AccessibleVariant Self() { return AccessibleVariant::Id(0); }
     static std::string Text(const AccessibleText& t) { return t ? t->StdString() : "<null>"; }
 
-    UI::Canvas canvas;
+    UI::Canvas canvas{String("Test"), 1, 0, String(""), String("UI/Layout"), true, {}};
     std::unique_ptr<UI::Native::HostWindow> host;
     UI::Frame* frame = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "canvas/native/HostWindowHeadless.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DIBSection.h"
@@ -39,11 +40,6 @@ protected:
         HeadlessTest::SetUp();
         XqTest::IsolatedRegistryRoots();
         name = String(std::string("Host ") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override
-    {
-        UI::Native::SetHostApplicationLink({});
-        HeadlessTest::TearDown();
     }
 
     std::unique_ptr<HostWindow> Make(ConfigFileImpl* settings)
@@ -108,7 +104,7 @@ TEST_F(HostWindowTest, WithoutAStoreNothingIsReadOrWritten)
     host->LoadGeometry(nullptr, String("Title"), defaultRect, true, {}, false);
     EXPECT_EQ(host->GetHandle(), nullptr);
     // The application's store stands in for a missing one.
-    UI::Native::SetHostApplicationLink({&store, {}});
+    ::Application application(String("Co"), String("Product"), String("SOFTWARE/Korvane"));
     auto linked = Make(nullptr);
     linked->LoadGeometry(nullptr, String("Title"), defaultRect, true, {}, false);
     EXPECT_NE(linked->GetHandle(), nullptr);
@@ -153,9 +149,10 @@ TEST_F(HostWindowTest, CloseRunsVetoClosingDetachAndDestroyInOrder)
     // Only the application's main window ends the message loop.
     EXPECT_EQ(platform->GetQuitCode(), std::nullopt);
 
+    ::Application application(String("Co"), String("Product"), String("SOFTWARE/Korvane"));
     auto main = Make(nullptr);
     main->Create(nullptr, nullptr, String("Main"), defaultRect, true, {}, false);
-    UI::Native::SetHostApplicationLink({nullptr, [w = main->GetHandle()] { return w; }});
+    application.SetMainWindowHandle(main->GetHandle());
     main->RequestClose();
     EXPECT_EQ(platform->GetQuitCode(), 0);
 }
