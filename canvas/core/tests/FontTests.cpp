@@ -2,7 +2,9 @@
 #include "canvas/core/Font.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/FontFace.h"
+#include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/StringWidthCache.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/IsolatedRegistry.h"
@@ -501,6 +503,40 @@ TEST(Font, ElidedLabelsOfARealFaceAreNarrowerThanTheLimit)
                 for (char32_t c : UI::FontFace::DecodeUtf8(elided.StdString()))
                     ASSERT_NE(c, 0xFFFDu) << "split character in " << text << " at " << max;
             }
+}
+
+} // namespace
+
+namespace {
+
+// Every kind of text through a draw context: grey and one-bit, bold, italic and underlined faces,
+// a fallback face for CJK, a colour emoji, alignment in a box and translucency.
+TEST(Font, TextSceneMatchesGoldenImage)
+{
+    REQUIRE_FONTS(kSans, kSansBold, kCJK, kEmoji);
+    auto make = [](bool grey, bool bold = false, bool italic = false, bool underline = false) {
+        FontDescription d{String("Arial"), 13.0f};
+        d.textRendering = grey ? 1 : 0;
+        d.bold = bold;
+        d.italic = italic;
+        d.underline = underline;
+        return std::make_unique<Font>(nullptr, d);
+    };
+    const auto grey = make(true), mono = make(false), bold = make(true, true), italic = make(true, false, true),
+               underlined = make(true, false, false, true);
+    {
+        UI::OffscreenMemoryDrawContext dc("text");
+        dc.Resize({160, 120}, 1.0f);
+        dc.FillRect({0, 159, 0, 119}, UI::DrawContext::DrawMode::Fill, 0x202830, 255);
+        dc.DrawText(*grey, {4, 2}, String("Gain -3.5 dB"), 0xF0F0F0, 255);
+        dc.DrawText(*mono, {4, 18}, String("AVAWAY Threshold"), 0xF0D040, 255);
+        dc.DrawText(*bold, {4, 34}, String("Bold \xE4\xB8\xAD\xE6\x96\x87"), 0x80C0FF, 255);
+        dc.DrawText(*italic, {4, 50}, String("Italic \xF0\x9F\x91\x8D ok"), 0xFFFFFF, 180);
+        dc.DrawText(*underlined, {4, 66}, String("Underlined"), 0xFF8060, 255);
+        dc.DrawText(*grey, {0, 84, 0, 119}, {80, 0}, String("Centred"), 0xC0FFC0, 255, 1, 1);
+        dc.DrawText(*grey, Rect{}, {156, 100}, String("Right"), 0xFFFFFF, 255, 2, 0);
+        XqTest::CompareWithGolden("text.png", dc, 8);
+    }
 }
 
 } // namespace

@@ -53,7 +53,8 @@ inline void WritePNG(const std::string& path, const UI::Native::DIBSection& s)
     std::fclose(f);
 }
 
-inline void CompareWithGolden(const std::string& name, const UI::BaseMemoryDrawContext& dc)
+// `tolerance` levels per channel: 1 for pure software drawing, more for text.
+inline void CompareWithGolden(const std::string& name, const UI::BaseMemoryDrawContext& dc, int tolerance = 1)
 {
     const auto surface = dc.GetBuffer();
     ASSERT_NE(surface, nullptr);
@@ -72,7 +73,7 @@ inline void CompareWithGolden(const std::string& name, const UI::BaseMemoryDrawC
             const std::uint32_t a = surface->bits[y * surface->stride + x],
                                 b = golden->pixels[y * golden->stride + x];
             for (int c = 0; c < 32; c += 8)
-                if (std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)) > 1 &&
+                if (std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)) > tolerance &&
                     bad++ < 10)
                     ADD_FAILURE() << name << " pixel " << x << "," << y << std::hex << ": " << a << " vs "
                                   << b;
