@@ -1,5 +1,6 @@
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "analytics/InstanceAnalytics.h"
+#include "assistant/CaptureContext.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "targets/PlumblineTargetList.h"
@@ -13,6 +14,7 @@ const bool kInstalled = [] {
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
     subsystems.makeReferenceController = &Controller::MakeReferenceController;
     subsystems.makeTargetList = &Controller::MakeTargetList;
+    subsystems.makeCapture = &Plumbline::MakeCaptureContext;
     Context::InstallContextSubsystems(std::move(subsystems));
     // The interface to the other instances, over the messaging layer.
     Context::InstallIPCInterface();
