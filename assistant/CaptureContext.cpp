@@ -46,7 +46,7 @@ Context::CaptureState ToContext(const CaptureState& state)
     Context::CaptureState out;
     out.phase = static_cast<Context::CaptureState::Phase>(state.index());
     if (const auto* awaiting = std::get_if<CaptureState::AwaitingSave>(&state))
-        out.capturedAudio = std::const_pointer_cast<Referencing::ReferenceData>(awaiting->record);
+        out.capturedRecord = awaiting->record;
     return out;
 }
 

@@ -247,3 +247,196 @@ TEST_F(CaptureFixture, AReplacedRecorderIsAskedAgainAndAMissingOneChangesNothing
 }
 
 } // namespace
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr std::uint32_t kBlock = 512;
+
+// Three tones whose sum starts well above the recorder's threshold, so the onset is their start.
+float Tones(std::int64_t n)
+{
+    const double t = static_cast<double>(n) / kRate;
+    constexpr double kTwoPi = 6.283185307179586;
+    return static_cast<float>(0.4 * std::cos(kTwoPi * 500.0 * t) + 0.2 * std::cos(kTwoPi * 2000.0 * t) +
+                              0.1 * std::cos(kTwoPi * 6000.0 * t));
+}
+
+// numpy's averaged power spectrum (Hann 4096, hop 2048) of the first `frames` of the same tones:
+// the frequencies of its three strongest peaks, strongest first.
+std::vector<float> NumpyPeaks(std::int64_t frames)
+{
+    const XqTest::PythonResult result = XqTest::RunPython(R"(
+import sys
+import numpy as np
+rate, frames = 48000.0, int(sys.argv[1])
+t = np.arange(frames, dtype=np.float64) / rate
+x = (0.4 * np.cos(2 * np.pi * 500 * t) + 0.2 * np.cos(2 * np.pi * 2000 * t) + 0.1 * np.cos(2 * np.pi * 6000 * t)).astype(np.float32)
+window = np.hanning(4096)
+power = np.zeros(2049)
+for start in range(0, frames - 4096, 2048):
+    power += np.abs(np.fft.rfft(x[start:start + 4096].astype(np.float64) * window)) ** 2
+freqs = np.fft.rfftfreq(4096, 1.0 / rate)
+peaks = [i for i in range(1, 2048) if power[i] > power[i - 1] and power[i] >= power[i + 1]]
+peaks.sort(key=lambda i: -power[i])
+print(' '.join(str(freqs[i]) for i in peaks[:3]))
+)",
+                                                          {std::to_string(frames)});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream in(result.out);
+    std::vector<float> peaks;
+    for (float f; in >> f;)
+        peaks.push_back(f);
+    return peaks;
+}
+
+std::vector<float> CurvePeaks(const Plumbline::TargetCurve& curve)
+{
+    const std::vector<float>& m = curve.magnitudesRaw;
+    std::vector<std::size_t> bins;
+    for (std::size_t i = 1; i + 1 < m.size(); ++i)
+        if (m[i] > m[i - 1] && m[i] >= m[i + 1])
+            bins.push_back(i);
+    std::sort(bins.begin(), bins.end(), [&](std::size_t a, std::size_t b) { return m[a] > m[b]; });
+    std::vector<float> peaks;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, bins.size()); ++i)
+        peaks.push_back(curve.frequencies[bins[i]]);
+    return peaks;
+}
+
+void Invoke(Controller::KeyValueCoding& map, const char* key)
+{
+    auto* command = map.LookupKey(key).GetAs<std::function<void()>>();
+    ASSERT_TRUE(command) << key;
+    (*command)();
+}
+
+// The product's wiring: the DSP set's own recorder, the background analysis on the context's
+// queue, the record offered as the pending reference and stored by the pane's save, which also
+// closes the capture. Silence, then the tones block by block as a host plays them; "stop" after
+// three seconds of them.
+TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
+{
+    ChainTest::IsolatedSettingsRoot();
+    DSP::PluginElementHost host;
+    host.SetMaxBlockSize(kBlock);
+    DSP::DSPSet set(&host, 0);
+    host.SetInSetupState(true);
+    set.CreateModules(kRate, DSP::kConfigStereo);
+    host.SetInSetupState(false);
+    CaptureContext context(&set);
+    Controller::KeyValueCodingMap& map = context.GetKeyValueMap();
+    Controller::KeyValueCodingMap tree;
+    tree.emplace("capture", Controller::KVCAny(static_cast<Controller::KVCObject*>(&map)));
+
+    Plumbline::PendingReferenceHolder pending;
+    Trackable tracker;
+    context.StateChanged().Connect(tracker, [&](const Context::CaptureState& state) {
+        if (state.phase == Context::CaptureState::Phase::AwaitingSave)
+            pending.Set(Plumbline::PendingReference::CapturedAudio{state.capturedRecord});
+    });
+
+    Invoke(map, "capture");
+    std::vector<float> left(kBlock), right(kBlock);
+    float* channels[2] = {left.data(), right.data()};
+    std::int64_t toneFrames = 0;
+    auto play = [&](bool silent) {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            left[i] = right[i] = silent ? 0.0f : Tones(toneFrames + i);
+        toneFrames += silent ? 0 : kBlock;
+        set.GetSystemAudioRecorder()->ProcessInPlace(kBlock, channels);
+        set.ServiceCommandQueues();
+        context.Tick();
+    };
+    for (int i = 0; i < 24; ++i)
+        play(true);
+    EXPECT_EQ(context.GetStateText().GetValue(), "waiting");
+    while (toneFrames < 3 * static_cast<std::int64_t>(kRate))
+        play(false);
+    EXPECT_EQ(context.GetStateText().GetValue(), "capturing");
+    Invoke(map, "stop");
+    for (int i = 0; i < 3; ++i)
+        set.ServiceCommandQueues();
+    EXPECT_EQ(context.GetStateText().GetValue(), "analyzing");
+    for (int i = 0; i < 6000 && context.GetStateReporter().GetValue().index() == 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        context.Tick();
+    }
+    ASSERT_EQ(context.GetStateText().GetValue(), "unknown reference captured") << context.GetErrorText().GetValue();
+
+    const Referencing::SharedReferenceData record = pending.GetPendingReference()->GetValue().GetRecord();
+    ASSERT_TRUE(record && record->targetCurve && record->loudnessTarget && record->imagerTarget &&
+                record->impactTarget && record->correlationProfile && record->uuid);
+    EXPECT_FALSE(record->detectedInstrument || record->detectedGenre || record->metadata);
+    const std::vector<float> expected = NumpyPeaks(toneFrames);
+    const std::vector<float> found = CurvePeaks(*record->targetCurve);
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(found.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(found[i], expected[i], 11.0f) << i;
+    // Mono audio: left and right are one signal.
+    EXPECT_GT(record->correlationProfile->correlationLow, 0.99f);
+
+    XqTest::TempFolder temp;
+    const auto collection = Referencing::MakeUserReferenceCollection(FolderPath(XqCore::Private::String(temp.Join("targets"))));
+    const auto stored = pending.SaveFromPane(*collection, &tree);
+    ASSERT_TRUE(stored && stored->has_value());
+    EXPECT_EQ(stored->value(), "New Reference");
+    EXPECT_EQ(context.GetStateText().GetValue(), "idle") << "the pane's save closes the capture";
+    const auto saved = collection->Get("New Reference");
+    ASSERT_TRUE(saved && saved->targetCurve);
+    EXPECT_EQ(*saved->targetCurve, *record->targetCurve);
+}
+
+// The host's processing thread plays while the UI thread captures, ticks and stops; the capture
+// arrives whole, and the processing side (blocks and the recorder's audio half) allocates nothing.
+class PlayingHost : public DSP::PluginElementHost {
+public:
+    bool IsProcessingActive() override { return true; }
+};
+
+TEST(CaptureContextThreaded, ProcessingAndUIThreadsRunACaptureTogether)
+{
+    PlayingHost host;
+    auto recorder = std::make_shared<AudioRecorder>(&host, kRate, DSP::kConfigStereo, "System Audio Recorder",
+                                                    AudioRecorder::Options{210.0f, -40.0f});
+    CaptureContext context([&] { return recorder.get(); }, &Referencing::AnalyzeReferenceInBackground);
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> allocations{0};
+    std::atomic<std::int64_t> played{0};
+    std::thread processing([&] {
+        std::vector<float> a(256), b(256);
+        float* ch[2] = {a.data(), b.data()};
+        std::int64_t n = 0;
+        while (!done.load()) {
+            for (std::uint32_t i = 0; i < 256; ++i)
+                a[i] = b[i] = Tones(n + i);
+            XqTest::AllocationCounter counter;
+            recorder->ProcessInPlace(256, ch);
+            allocations += counter.Count();
+            n += 256;
+            played = n;
+            std::this_thread::yield();
+        }
+    });
+    auto ui = [&](auto until, int limit) {
+        for (int i = 0; i < limit && !until(); ++i) {
+            recorder->ServiceCommandQueues();
+            context.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    Invoke(context.GetKeyValueMap(), "capture");
+    ui([&] { return context.GetStateReporter().GetValue().index() == 2; }, 20000);
+    EXPECT_EQ(context.GetStateText().GetValue(), "capturing");
+    const std::int64_t startedAt = played.load();
+    ui([&] { return played.load() > startedAt + 24000; }, 20000);
+    Invoke(context.GetKeyValueMap(), "stop");
+    ui([&] { return context.GetStateReporter().GetValue().index() == 4; }, 60000);
+    done = true;
+    processing.join();
+    EXPECT_EQ(context.GetStateText().GetValue(), "unknown reference captured") << context.GetErrorText().GetValue();
+    EXPECT_EQ(allocations.load(), 0u);
+}
+
+} // namespace
