@@ -93,7 +93,22 @@ std::optional<std::string> ReferenceController::SaveReference(std::string_view n
 
 void ReferenceController::SavePendingReference()
 {
-    const auto saved = m_pending.Save(*m_collection);
+    ReportPendingSave(m_pending.Save(*m_collection));
+}
+
+void ReferenceController::SavePendingReferenceFromPane(const Controller::KeyValueCoding* valueTree)
+{
+    ReportPendingSave(m_pending.SaveFromPane(*m_collection, valueTree));
+}
+
+void ReferenceController::CancelPendingReferenceFromPane(const Controller::KeyValueCoding* valueTree)
+{
+    m_pending.CancelFromPane(valueTree);
+}
+
+void ReferenceController::ReportPendingSave(
+    const std::optional<XqCore::expected<std::string, Util::FileError>>& saved)
+{
     if (!saved) {
         return;
     }

@@ -85,6 +85,10 @@ public:
     // them (so the user can retry) and shows why in the status text.
     void SavePendingReference();
     void ClearPendingReference();
+    // The pending-reference pane's save and cancel buttons: the same, and for captured audio also
+    // the capture's "capture.save" or "capture.cancel" action of the value tree (which may lack it).
+    void SavePendingReferenceFromPane(const Controller::KeyValueCoding* valueTree);
+    void CancelPendingReferenceFromPane(const Controller::KeyValueCoding* valueTree);
     void SetPendingReference(PendingValue value) override;
     void RemoveReference(std::string_view name);
     void RenameReference(std::string_view oldName, std::string_view newName);
@@ -140,6 +144,7 @@ public:
 
 private:
     void SetStatus(std::optional<String> message);
+    void ReportPendingSave(const std::optional<XqCore::expected<std::string, Util::FileError>>& saved);
     void OnFolderTaskProgress(std::size_t index, float progress);
     void OnFolderTaskFinished(const std::shared_ptr<DSP::Plumbline::LoadReferenceTask>& task,
                               std::size_t index);

@@ -243,6 +243,29 @@ TEST(ReferenceController, PendingReferenceSaveAndStoredLookups)
     EXPECT_EQ(f.controller->GetCollection()->GetValue(), std::vector<std::string>{"Renamed"});
 }
 
+TEST(ReferenceController, PaneButtonsTellTheCaptureOnlyForCapturedAudio)
+{
+    Fixture f;
+    std::vector<std::string> actions;
+    std::function<void()> save = [&] { actions.push_back("save"); };
+    std::function<void()> cancel = [&] { actions.push_back("cancel"); };
+    Controller::KeyValueCodingMap capture;
+    capture.emplace("save", Controller::KVCAny(&save));
+    capture.emplace("cancel", Controller::KVCAny(&cancel));
+    Controller::KeyValueCodingMap root;
+    root.emplace("capture", Controller::KVCAny(static_cast<Controller::KVCObject*>(&capture)));
+
+    f.controller->SetPendingReference(Plumbline::PendingReference::BlendedCurve{CurveRecord(1.0f)});
+    f.controller->SavePendingReferenceFromPane(&root);
+    f.controller->SetPendingReference(Plumbline::PendingReference::CapturedAudio{CurveRecord(2.0f)});
+    f.controller->SavePendingReferenceFromPane(&root);
+    f.controller->SetPendingReference(Plumbline::PendingReference::CapturedAudio{CurveRecord(3.0f)});
+    f.controller->CancelPendingReferenceFromPane(&root);
+    EXPECT_EQ(actions, (std::vector<std::string>{"save", "cancel"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"added:New Reference", "added:New Reference 2"}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(f.Pending()));
+}
+
 TEST(ReferenceController, FailedSaveKeepsThePendingReferenceAndShowsWhy)
 {
     Fixture f;
