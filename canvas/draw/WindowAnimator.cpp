@@ -371,4 +371,48 @@ std::uint32_t WindowAnimator::CountTagged(Key key) const
         std::count_if(m_animations.begin(), m_animations.end(), [&](const auto& e) { return e.second.key == key; }));
 }
 
+namespace {
+
+WindowAnimator::Key TagKey(const XqCore::Private::checked_value<int>& tag)
+{
+    return tag.valid ? WindowAnimator::Key(tag.value) : std::nullopt;
+}
+
+std::optional<WindowAnimator::Id> Predecessor(const XqCore::Private::checked_value<int>& id)
+{
+    return id.valid ? std::optional<WindowAnimator::Id>(static_cast<WindowAnimator::Id>(id.value)) : std::nullopt;
+}
+
+WindowAnimator::Completion Action(std::function<void()> completion)
+{
+    return completion ? WindowAnimator::Completion(std::move(completion)) : std::nullopt;
+}
+
+} // namespace
+
+WindowAnimator::Id WindowAnimator::FadeIn(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window,
+                                          std::uint32_t duration,
+                                          const XqCore::Private::checked_value<int>& predecessor,
+                                          std::function<void()> completion)
+{
+    return AnimateAlpha(TagKey(tag), window, 0, 255, duration, Predecessor(predecessor), Action(std::move(completion)));
+}
+
+WindowAnimator::Id WindowAnimator::FadeOut(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window,
+                                           std::uint32_t duration,
+                                           const XqCore::Private::checked_value<int>& predecessor,
+                                           std::function<void()> completion)
+{
+    return AnimateAlpha(TagKey(tag), window, 255, 0, duration, Predecessor(predecessor), Action(std::move(completion)));
+}
+
+WindowAnimator::Id WindowAnimator::TypeText(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window,
+                                            std::uint32_t duration, const String& fromText, const String& toText,
+                                            const XqCore::Private::checked_value<int>& predecessor,
+                                            std::function<void()> completion)
+{
+    return FadeInText(TagKey(tag), window, fromText, toText, duration, Predecessor(predecessor),
+                      Action(std::move(completion)));
+}
+
 } // namespace UI

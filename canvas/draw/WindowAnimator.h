@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/draw/Geometry.h"
 
@@ -100,6 +101,17 @@ public:
     Id AnimateMultiTextAndAlpha(Key key, AnimationTarget* window, std::uint8_t fromAlpha, std::uint8_t toAlpha,
                                 const String& fromText, const String& toText, std::uint32_t duration, bool force,
                                 std::optional<Id> waitFor = {}, Completion completion = {});
+    // Shortcuts for widgets: fading a window in (alpha 0 to 255) or out (255 to 0), and typing a
+    // text while the window fades in. An unset tag or predecessor means none; an empty completion
+    // is not called.
+    Id FadeIn(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window, std::uint32_t duration,
+              const XqCore::Private::checked_value<int>& predecessor, std::function<void()> completion);
+    Id FadeOut(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window, std::uint32_t duration,
+               const XqCore::Private::checked_value<int>& predecessor, std::function<void()> completion);
+    Id TypeText(const XqCore::Private::checked_value<int>& tag, AnimationTarget* window, std::uint32_t duration,
+                const String& fromText, const String& toText, const XqCore::Private::checked_value<int>& predecessor,
+                std::function<void()> completion);
+
     // Always scheduled, always 500 ms; sets the start value and calls the hook at once.
     Id AnimateValue(AnimationTarget* window, float fromValue, float toValue, Key key = {},
                     std::optional<Id> waitFor = {}, Completion completion = {});

@@ -256,4 +256,49 @@ TEST(WindowAnimator, CompletionMayRestartOnTheSameId)
     EXPECT_TRUE(clock.animator.GetAnimations().empty());
 }
 
+TEST(WindowAnimator, FadeShortcutsFixTheirAlphasAndForwardTagChainAndCompletion)
+{
+    using XqCore::Private::checked_value;
+    Clock clock;
+    FakeWindow in, out, typed;
+    int completions = 0;
+    const WindowAnimator::Id first = clock.animator.FadeIn(4, &in, 1000, {}, [&] { ++completions; });
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(in.alpha, 0);
+    const WindowAnimator::Id second =
+        clock.animator.FadeOut({}, &out, 1000, checked_value<int>(static_cast<int>(first)), {});
+    EXPECT_EQ(clock.animator.GetAnimations().at(second).waitFor, std::optional<WindowAnimator::Id>(first));
+    EXPECT_TRUE(clock.animator.IsTagged(4));
+    EXPECT_EQ(clock.animator.CountTagged({}), 1u);
+    clock.StepAt(1500);
+    EXPECT_EQ(in.alpha, 128);
+    clock.StepAt(2000); // the fade-in ends (its completion runs) and releases the fade-out
+    EXPECT_EQ(completions, 1);
+    clock.StepAt(2500);
+    EXPECT_EQ(out.alpha, 128);
+    clock.StepAt(3000);
+    EXPECT_EQ(out.alpha, 0);
+
+    const WindowAnimator::Id typing = clock.animator.TypeText(1, &typed, 400, String("ab"), String("abcd"), {}, {});
+    ASSERT_NE(typing, 0u);
+    EXPECT_EQ(typed.alpha, 0);
+    EXPECT_EQ(typed.label, "ab");
+    clock.StepAt(3400);
+    EXPECT_EQ(typed.alpha, 255);
+    EXPECT_EQ(typed.label, "abcd");
+
+    // Not scheduled: the end state at once and the completion before returning 0; an empty
+    // completion is not called.
+    FakeWindow now;
+    EXPECT_EQ(clock.animator.FadeIn({}, &now, 0, {}, [&] { ++completions; }), 0u);
+    EXPECT_EQ(now.alpha, 255);
+    EXPECT_EQ(completions, 2);
+    clock.animator.SetAnimationsEnabled(false);
+    EXPECT_EQ(clock.animator.FadeOut({}, &now, 500, {}, {}), 0u);
+    EXPECT_EQ(now.alpha, 0);
+    EXPECT_EQ(clock.animator.TypeText({}, &now, 500, String("x"), String("xyz"), {}, {}), 0u);
+    EXPECT_EQ(now.alpha, 255);
+    EXPECT_EQ(now.label, "xyz");
+}
+
 } // namespace
