@@ -11,6 +11,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -29,6 +31,17 @@ void detail::QuietLibraries()
 namespace {
 
 using detail::QuietLibraries;
+
+// FFmpeg's libraries and the ones they load allocate while loading and are not made to be
+// unloaded: once a module that uses them is loaded (the core, which hosts load and unload), they
+// stay for the rest of the process instead of leaking their start-up memory at every unload.
+[[maybe_unused]] const bool kFFmpegStaysLoaded = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&avformat_version), &info) != 0 && info.dli_fname) {
+        dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return true;
+}();
 
 std::string ErrorText(int code)
 {
