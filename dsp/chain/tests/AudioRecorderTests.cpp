@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -452,6 +453,63 @@ TEST(AudioRecorderChannels, LayoutWithoutChannelsRecordsNothing)
     }
     EXPECT_TRUE(requester.recorded.empty());
     EXPECT_EQ(recorder->GetStateIndex(), 0u);
+}
+
+} // namespace
+
+#include <sys/resource.h>
+
+namespace {
+
+// A spare that cannot be allocated (the address space is capped while the UI half makes it) is
+// no failure: the finished recording waits in the audio state and is delivered once a later
+// exchange manages to make the spare.
+TEST(AudioRecorderMemory, ASpareThatCannotBeMadeIsTriedAgainLater)
+{
+#if defined(XQ_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' own mappings do not survive a capped address space";
+#else
+    DSP::PluginElementHost host;
+    auto recorder = std::make_shared<AudioRecorder>(&host, 48000.0f, DSP::kConfigStereo, "System Audio Recorder",
+                                                    AudioRecorder::Options{210.0f, -40.0f});
+    recorder->SetRecordingLength(0.01f);
+    Requester requester;
+    requester.Request(*recorder);
+    std::vector<float> a(480, 0.5f), b(480, 0.5f);
+    float* ch[2] = {a.data(), b.data()};
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    // Room for small allocations, none for a spare of 80 MB.
+    struct Cap {
+        rlimit saved;
+        ~Cap() { setrlimit(RLIMIT_AS, &saved); }
+    };
+    std::size_t stateWhileCapped = 0;
+    bool deliveredWhileCapped = false;
+    {
+        const Cap cap{saved};
+        const rlimit capped{static_cast<rlim_t>(pages) * 4096 + (16u << 20), saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+        for (int i = 0; i < 3; ++i) {
+            recorder->ServiceCommandQueues();
+            recorder->ProcessInPlace(480, ch);
+        }
+        stateWhileCapped = recorder->GetStateIndex();
+        deliveredWhileCapped = !requester.recorded.empty();
+    }
+    EXPECT_EQ(stateWhileCapped, 2u) << "the recording is done and waits for a spare";
+    EXPECT_FALSE(deliveredWhileCapped);
+    for (int i = 0; i < 3 && requester.recorded.empty(); ++i)
+        recorder->ServiceCommandQueues();
+    ASSERT_EQ(requester.recorded.size(), 1u);
+    EXPECT_EQ(requester.recorded[0]->GetNumSamples(), 480);
+#endif
 }
 
 } // namespace
