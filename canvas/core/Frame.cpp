@@ -2,6 +2,7 @@
 
 #include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
+#include "canvas/core/CustomOpenGLWindowBase.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
 
@@ -199,6 +200,16 @@ void Frame::ProcessUpdate(bool)
 
 namespace {
 Frame::AccessibilityRootMaker g_accessibilityRootMaker = nullptr;
+}
+
+void Frame::RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpenGLWindowType type)
+{
+    if (!window || !m_customOpenGLWindows.emplace(window, type).second)
+        return;
+    // Without an animation renderer there is nothing to draw the content with; the record only
+    // follows the window.
+    window->DestroyedSignal().Connect(m_connections,
+                                      [this, window] { m_customOpenGLWindows.erase(window); });
 }
 
 void Frame::SetAccessibilityRootMaker(AccessibilityRootMaker maker) { g_accessibilityRootMaker = maker; }

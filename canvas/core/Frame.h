@@ -4,6 +4,7 @@
 #include "canvas/core/CommandInvocation.h"
 #include "canvas/draw/Geometry.h"
 #include "controller/KeyValueCoding.h"
+#include "controller/Signal.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace UI {
 
 class Canvas;
 class Cursor;
+class CustomOpenGLWindowBase;
 namespace Native {
 class AccessibilityServerRoot;
 }
@@ -131,6 +133,14 @@ public:
 
     bool HandleCommand(Command::CommandInvocation& invocation);
 
+    // Windows whose content the animation renderer draws, from their construction to their end.
+    enum class CustomOpenGLWindowType { Static = 0, Animated = 1 };
+    void RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpenGLWindowType type);
+    const std::map<CustomOpenGLWindowBase*, CustomOpenGLWindowType>& GetCustomOpenGLWindows() const
+    {
+        return m_customOpenGLWindows;
+    }
+
     // The frame's accessibility tree, made on first request while the canvas has accessibility on
     // and a platform layer has installed the maker; null otherwise.
     Native::AccessibilityServerRoot* GetAccessibilityRoot();
@@ -168,6 +178,9 @@ private:
     DrawContext* m_drawContext = nullptr;
     void* m_attachedHandle = nullptr;
     Native::AccessibilityServerRoot* m_accessibilityRoot = nullptr;
+    std::map<CustomOpenGLWindowBase*, CustomOpenGLWindowType> m_customOpenGLWindows;
+    // Ends the frame's connections to its windows' signals with the frame.
+    Trackable m_connections;
 };
 
 } // namespace UI
