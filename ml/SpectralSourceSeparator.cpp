@@ -4,6 +4,7 @@
 #include "dsp/fft/IPP.h"
 #include "dsp/meters/ChannelBufferLayout.h"
 #include "ml/OnnxInference.h"
+#include "ml/detail/PoolScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,36 +19,7 @@ std::int32_t FramesPerFft(std::int32_t fftSize, std::int32_t hopSize)
     return hopSize > 0 ? std::max(fftSize / hopSize, 1) : 1;
 }
 
-// Scratch channels taken from a pool and handed back in the same scope, in stack order.
-class Scratch {
-public:
-    Scratch(DSP::ProcessingMemoryPool& pool, std::uint32_t channels, std::uint32_t floats, bool zero)
-        : m_pool(pool), m_bytes(DSP::ChannelBufferBytes(channels, floats))
-    {
-        if (m_bytes != 0) {
-            m_block = m_pool.AllocateProcessingMemory(m_bytes);
-            m_channels = DSP::LayoutChannelBuffers(m_block, channels, floats);
-        }
-        if (zero && m_channels != nullptr) {
-            for (std::uint32_t c = 0; c < channels; ++c)
-                std::fill_n(m_channels[c], floats, 0.0f);
-        }
-    }
-    ~Scratch()
-    {
-        if (m_block != nullptr)
-            m_pool.ReleaseProcessingMemory(m_block, m_bytes);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    float* const* Channels() const { return m_channels; }
-
-private:
-    DSP::ProcessingMemoryPool& m_pool;
-    std::uint32_t m_bytes;
-    void* m_block = nullptr;
-    float** m_channels = nullptr;
-};
+using Scratch = MlDetail::PoolScratch;
 
 std::int32_t InstanceCount(std::int32_t channelMode, std::int32_t channels)
 {
