@@ -4,6 +4,10 @@
 #include "targets/ImagerTargetExtraction.h"
 #include "targets/ImpactTargetExtraction.h"
 #include "targets/SpectralCurveExtraction.h"
+#include "targets/VocalStemExtraction.h"
+
+#include <cstdio>
+#include <exception>
 
 namespace Referencing {
 
@@ -43,6 +47,20 @@ AnalysisTaskHandle<std::array<float, 4>> runCalculatePunchTargetAsync(Util::Task
                                                                       std::shared_ptr<Tavi::AudioCacheReader> reader)
 {
     return RunReaderTaskAsync(queue, std::move(reader), ExtractImpactTarget);
+}
+
+AnalysisTaskHandle<std::shared_ptr<Tavi::AudioCache>> runExtractAcapellaAsync(
+    Util::TaskQueue& queue, std::shared_ptr<Tavi::AudioCacheReader> reader)
+{
+    return RunReaderTaskAsync(queue, std::move(reader),
+                              [](const Tavi::AudioCacheReader& audio, const Tavi::CancelStatusFunction& status) {
+                                  try {
+                                      return ExtractVocalStem(audio, status);
+                                  } catch (const std::exception& e) {
+                                      std::fprintf(stderr, "Reference analysis: no vocal stem: %s\n", e.what());
+                                      throw;
+                                  }
+                              });
 }
 
 InstrumentClass ChooseInstrumentClass(std::span<const float> scores)

@@ -31,6 +31,10 @@ AnalysisTaskHandle<VLTExtraMetersAccumulator> runVeltraneMetersAsync(Util::TaskQ
                                                                      std::shared_ptr<Tavi::AudioCacheReader> reader);
 AnalysisTaskHandle<std::array<float, 4>> runCalculatePunchTargetAsync(Util::TaskQueue& queue,
                                                                       std::shared_ptr<Tavi::AudioCacheReader> reader);
+// The vocal stem (ExtractVocalStem). Without the model or a runner for it the task fails: it ends
+// abandoned and says why on standard error.
+AnalysisTaskHandle<std::shared_ptr<Tavi::AudioCache>> runExtractAcapellaAsync(
+    Util::TaskQueue& queue, std::shared_ptr<Tavi::AudioCacheReader> reader);
 
 // The instrument from the scores of the instrument network (its ten outputs in order): the best
 // of the first five when it outweighs the sum of the other five, else Other; Voice without scores.

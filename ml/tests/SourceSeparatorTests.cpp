@@ -94,6 +94,10 @@ TEST(SourceSeparatorThreaded, MasksThatSumToOneGiveTheInputDelayedByTheLatency)
     Options crossfade;
     crossfade.crossfadeWindows = true;
     crossfade.windowAdvance = 0.75f;
+    Options reconstruct;
+    reconstruct.reconstructPhase = true;
+    reconstruct.lookAheadFrames = 2;
+    reconstruct.reconstructionIterations = 3;
     const std::vector<Case> cases{
         {"one instance", {}, 2, 2, 512 + 4 * 128},
         {"mono stream, two-channel model", {}, 1, 2, 512 + 4 * 128},
@@ -102,6 +106,8 @@ TEST(SourceSeparatorThreaded, MasksThatSumToOneGiveTheInputDelayedByTheLatency)
         {"three staggered instances", three, 2, 2, 512 + 8 * 128},
         {"two instances without warp", flat, 1, 1, 512 + 8 * 128},
         {"cross-faded windows", crossfade, 2, 2, 512 + 4 * 128},
+        // The stems are made to add up to the mixture, so refining their phases keeps the sum.
+        {"phase reconstruction", reconstruct, 2, 2, 512 + 4 * 128 + (512 - 128) + 2 * 128},
     };
     for (const Case& c : cases) {
         FakeRunnerConfig config;
