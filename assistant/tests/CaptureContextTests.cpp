@@ -6,6 +6,7 @@
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/host/PluginElementHost.h"
 #include "targets/PendingReference.h"
+#include "targets/ReferenceController.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
@@ -312,8 +313,8 @@ void Invoke(Controller::KeyValueCoding& map, const char* key)
 }
 
 // The product's wiring: the DSP set's own recorder, the background analysis on the context's
-// queue, the record offered as the pending reference and stored by the pane's save, which also
-// closes the capture. Silence, then the tones block by block as a host plays them; "stop" after
+// queue, the record offered to the reference controller as the pending reference and stored by
+// the pane's save, which also closes the capture. Silence, then the tones block by block as a host plays them; "stop" after
 // three seconds of them.
 TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
 {
@@ -329,11 +330,17 @@ TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
     Controller::KeyValueCodingMap tree;
     tree.emplace("capture", Controller::KVCAny(static_cast<Controller::KVCObject*>(&map)));
 
-    Plumbline::PendingReferenceHolder pending;
+    // The instance's reference controller, offered the record as the plug-in context offers it.
+    XqTest::TempFolder temp;
+    Controller::ReferenceController::Options options;
+    options.folder = FolderPath(XqCore::Private::String(temp.Join("targets")));
+    Controller::ReferenceController references(nullptr, nullptr, std::move(options));
+    std::vector<std::string> added;
     Trackable tracker;
+    references.ReferenceAdded().Connect(tracker, [&](const XqCore::Private::String& name) { added.push_back(name.StdString()); });
     context.StateChanged().Connect(tracker, [&](const Context::CaptureState& state) {
         if (state.phase == Context::CaptureState::Phase::AwaitingSave)
-            pending.Set(Plumbline::PendingReference::CapturedAudio{state.capturedRecord});
+            references.SetPendingReference(Plumbline::PendingReference::CapturedAudio{state.capturedRecord});
     });
 
     Invoke(map, "capture");
@@ -364,7 +371,7 @@ TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
     }
     ASSERT_EQ(context.GetStateText().GetValue(), "unknown reference captured") << context.GetErrorText().GetValue();
 
-    const Referencing::SharedReferenceData record = pending.GetPendingReference()->GetValue().GetRecord();
+    const Referencing::SharedReferenceData record = references.GetPendingReference()->GetValue().GetRecord();
     ASSERT_TRUE(record && record->targetCurve && record->loudnessTarget && record->imagerTarget &&
                 record->impactTarget && record->correlationProfile && record->uuid);
     EXPECT_FALSE(record->detectedInstrument || record->detectedGenre || record->metadata);
@@ -377,13 +384,10 @@ TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
     // Mono audio: left and right are one signal.
     EXPECT_GT(record->correlationProfile->correlationLow, 0.99f);
 
-    XqTest::TempFolder temp;
-    const auto collection = Referencing::MakeUserReferenceCollection(FolderPath(XqCore::Private::String(temp.Join("targets"))));
-    const auto stored = pending.SaveFromPane(*collection, &tree);
-    ASSERT_TRUE(stored && stored->has_value());
-    EXPECT_EQ(stored->value(), "New Reference");
+    references.SavePendingReferenceFromPane(&tree);
+    EXPECT_EQ(added, (std::vector<std::string>{"New Reference"}));
     EXPECT_EQ(context.GetStateText().GetValue(), "idle") << "the pane's save closes the capture";
-    const auto saved = collection->Get("New Reference");
+    const auto saved = references.GetCollection()->Get("New Reference");
     ASSERT_TRUE(saved && saved->targetCurve);
     EXPECT_EQ(*saved->targetCurve, *record->targetCurve);
 }
