@@ -23,7 +23,7 @@ struct NoRecorder : std::runtime_error {
     NoRecorder() : std::runtime_error("no system audio recorder") {}
 };
 
-CaptureState FromAssistant(const Tavi::State& state)
+CaptureState::Value FromAssistant(const Tavi::State& state)
 {
     if (const auto* adjusting = state.Get<Tavi::State::UserAdjustment>()) {
         const auto* record = adjusting->learnedData.value.Get<Referencing::SharedReferenceData>();
@@ -41,7 +41,7 @@ CaptureState FromAssistant(const Tavi::State& state)
     }
 }
 
-Context::CaptureState ToContext(const CaptureState& state)
+Context::CaptureState ToContext(const CaptureState::Value& state)
 {
     Context::CaptureState out;
     out.phase = static_cast<Context::CaptureState::Phase>(state.index());
@@ -52,7 +52,7 @@ Context::CaptureState ToContext(const CaptureState& state)
 
 } // namespace
 
-std::string CaptureStateText(const CaptureState& state)
+std::string CaptureStateText(const CaptureState::Value& state)
 {
     switch (state.index()) {
     case 1:
@@ -78,9 +78,9 @@ public:
           m_queue(std::make_unique<Util::TaskQueue>(false)), m_controller(MakeProduct())
     {
         using namespace Controller::ValueReporter_detail;
-        m_stateReporter = std::make_shared<AppliedFunctionValueReporter<CaptureState (*)(const Tavi::State&), Tavi::State>>(
+        m_stateReporter = std::make_shared<AppliedFunctionValueReporter<CaptureState::Value (*)(const Tavi::State&), Tavi::State>>(
             &FromAssistant, &m_controller.GetStateReporter());
-        m_textReporter = std::make_shared<AppliedFunctionValueReporter<std::string (*)(const CaptureState&), CaptureState>>(
+        m_textReporter = std::make_shared<AppliedFunctionValueReporter<std::string (*)(const CaptureState::Value&), CaptureState::Value>>(
             &CaptureStateText, m_stateReporter.get());
         m_capture = [this] { Capture(); };
         m_stop = [this] { Stop(); };
@@ -111,7 +111,7 @@ public:
     }
 
     Controller::KeyValueCodingMap m_map;
-    std::shared_ptr<Controller::ValueReporter<CaptureState>> m_stateReporter;
+    std::shared_ptr<Controller::ValueReporter<CaptureState::Value>> m_stateReporter;
     std::shared_ptr<Controller::ValueReporter<std::string>> m_textReporter;
     Controller::Param<std::string> m_error{Controller::MakeParamMemoryStorage(std::string())};
 
@@ -184,7 +184,7 @@ CaptureContext::CaptureContext(RecorderAccess recorder, Analysis analysis)
     : m_impl(std::make_unique<Impl>(std::move(recorder), std::move(analysis)))
 {
     m_impl->m_stateReporter->GetValueChangedSignal().Connect(
-        m_tracker, [this](const CaptureState& state) { m_stateChanged.Emit(ToContext(state)); });
+        m_tracker, [this](const CaptureState::Value& state) { m_stateChanged.Emit(ToContext(state)); });
 }
 
 CaptureContext::~CaptureContext() = default;
@@ -199,7 +199,7 @@ Controller::KeyValueCodingMap& CaptureContext::GetKeyValueMap()
     return m_impl->m_map;
 }
 
-Controller::ValueReporter<CaptureState>& CaptureContext::GetStateReporter()
+Controller::ValueReporter<CaptureState::Value>& CaptureContext::GetStateReporter()
 {
     return *m_impl->m_stateReporter;
 }

@@ -40,7 +40,8 @@ struct CaptureAwaitingSave {
     bool operator==(const CaptureAwaitingSave&) const = default;
 };
 
-// Where a live capture of a reference stands.
+// Where a live capture of a reference stands. Reporters publish the plain variant (Value), so
+// observers need only the five alternatives.
 struct CaptureState
     : std::variant<CaptureIdle, CaptureWaitingForAudio, CaptureCapturingAudio, CaptureAnalyzingAudio, CaptureAwaitingSave> {
     using Idle = CaptureIdle;
@@ -48,6 +49,7 @@ struct CaptureState
     using CapturingAudio = CaptureCapturingAudio;
     using AnalyzingAudio = CaptureAnalyzingAudio;
     using AwaitingSave = CaptureAwaitingSave;
+    using Value = variant;
     using variant::variant;
 };
 
@@ -78,7 +80,7 @@ public:
     void Tick() override;
 
     Controller::KeyValueCodingMap& GetKeyValueMap();
-    Controller::ValueReporter<CaptureState>& GetStateReporter();
+    Controller::ValueReporter<CaptureState::Value>& GetStateReporter();
     Controller::ValueReporter<std::string>& GetStateText();
     Controller::ValueReporter<std::string>& GetErrorText();
 
@@ -95,7 +97,7 @@ private:
 };
 
 // The text "state-debug-string" shows for a state.
-std::string CaptureStateText(const CaptureState& state);
+std::string CaptureStateText(const CaptureState::Value& state);
 
 // The plug-in context's factory: a capture context over the set (null for a set of another kind).
 std::unique_ptr<Context::CaptureInterface> MakeCaptureContext(DSP::DSPSetBase* dspSet);

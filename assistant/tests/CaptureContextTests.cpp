@@ -95,6 +95,14 @@ struct CaptureFixture : ::testing::Test {
 
 TEST_F(CaptureFixture, ACaptureRunsFromWaitingToAwaitingSaveAndCommandsApplyOnlyWhereTheyBelong)
 {
+    // Observers find the plain five-way variant and the texts under their keys.
+    using Variant = std::variant<CaptureState::Idle, CaptureState::WaitingForAudio, CaptureState::CapturingAudio,
+                                 CaptureState::AnalyzingAudio, CaptureState::AwaitingSave>;
+    const Controller::KeyValueCodingMap& map = context.GetKeyValueMap();
+    EXPECT_EQ(map.LookupKey("state").GetAs<Controller::ValueReporter<Variant>>(), &context.GetStateReporter());
+    EXPECT_EQ(map.LookupKey("state-debug-string").GetAs<Controller::ValueReporter<std::string>>(),
+              &context.GetStateText());
+    EXPECT_EQ(map.LookupKey("error").GetAs<Controller::ValueReporter<std::string>>(), &context.GetErrorText());
     EXPECT_EQ(Index(), 0u);
     EXPECT_EQ(Text(), "idle");
     for (const char* ignored : {"save", "cancel", "stop"})
@@ -125,7 +133,7 @@ TEST_F(CaptureFixture, ACaptureRunsFromWaitingToAwaitingSaveAndCommandsApplyOnly
     context.Tick();
     EXPECT_EQ(Text(), "Bass reference captured");
     for (int read = 0; read < 2; ++read) {
-        const CaptureState state = context.GetStateReporter().GetValue();
+        const CaptureState::Value state = context.GetStateReporter().GetValue();
         ASSERT_TRUE(std::holds_alternative<CaptureState::AwaitingSave>(state));
         EXPECT_EQ(std::get<CaptureState::AwaitingSave>(state).record, bass);
     }
@@ -208,7 +216,7 @@ TEST_F(CaptureFixture, AFailedAnalysisClosesToIdleAndShowsWhy)
     std::vector<std::size_t> seen;
     Trackable tracker;
     context.GetStateReporter().GetValueChangedSignal().Connect(
-        tracker, [&](const CaptureState& state) { seen.push_back(state.index()); });
+        tracker, [&](const CaptureState::Value& state) { seen.push_back(state.index()); });
     Command("capture");
     recorder->ServiceCommandQueues();
     PlayUntil(3);
