@@ -765,18 +765,15 @@ AccessibleResult AccessibilityServer::accHitTest(int x, int y, AccessibleVariant
     hit = {};
     if (!m_frame)
         return AccessibleResult::Fail;
-    const auto holds = [x, y](const AccessibleLocation& l) {
-        return x >= l.left && x <= l.left + l.width - 1 && y >= l.top && y <= l.top + l.height - 1;
-    };
     AccessibleLocation own;
     accLocation(own, kSelf);
-    if (!holds(own))
+    if (!own.Contains(x, y))
         return AccessibleResult::False;
     for (const AccessibleRef& child : std::vector<AccessibleRef>(m_children)) {
         AccessibleLocation l;
         if (child->accLocation(l, kSelf) != AccessibleResult::Ok)
             continue;
-        if (holds(l)) {
+        if (l.Contains(x, y)) {
             hit = AccessibleVariant::Object(child.get());
             return AccessibleResult::Ok;
         }

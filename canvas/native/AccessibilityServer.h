@@ -109,6 +109,7 @@ using AccessibleText = std::optional<XqCore::Private::String>;
 
 struct AccessibleLocation {
     int left = 0, top = 0, width = 0, height = 0;
+    bool Contains(int x, int y) const { return x >= left && x <= left + width - 1 && y >= top && y <= top + height - 1; }
     friend bool operator==(const AccessibleLocation&, const AccessibleLocation&) = default;
 };
 

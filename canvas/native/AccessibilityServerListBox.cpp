@@ -22,11 +22,6 @@ AccessibleWidget* OfKind(Window* window, AccessibleWidgetKind kind)
     return w && w->GetAccessibleWidgetKind() == kind ? w : nullptr;
 }
 
-bool Holds(const AccessibleLocation& l, int x, int y)
-{
-    return x >= l.left && x <= l.left + l.width - 1 && y >= l.top && y <= l.top + l.height - 1;
-}
-
 } // namespace
 
 AccessibleWidget* AccessibilityServerListBox::Items() const { return OfKind(GetWindow(), AccessibleWidgetKind::ListBox); }
@@ -264,14 +259,14 @@ AccessibleResult AccessibilityServerListBox::accHitTest(int x, int y, Accessible
     if (!items)
         return AccessibleResult::Fail;
     const Rect r = GetAccessibleScreenRect(GetWindow());
-    if (!Holds({r.left, r.top, r.Width(), r.Height()}, x, y))
+    if (!AccessibleLocation{r.left, r.top, r.Width(), r.Height()}.Contains(x, y))
         return AccessibleResult::False;
     const std::size_t count = items->GetItemCount();
     for (std::size_t i = 0; i < count && i < 0x7FFFFFFF; ++i) {
         AccessibleLocation l;
         if (accLocation(l, AccessibleVariant::Id(static_cast<std::int32_t>(i) + 1)) != AccessibleResult::Ok)
             continue;
-        if (Holds(l, x, y)) {
+        if (l.Contains(x, y)) {
             hit = AccessibleVariant::Id(static_cast<std::int32_t>(i) + 1);
             return AccessibleResult::Ok;
         }

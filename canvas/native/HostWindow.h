@@ -141,6 +141,9 @@ public:
     virtual void InvalidateNativeRect(const Rect&) {}
     virtual String GetFrameTitle() = 0;
     virtual void SetTitle(const String& title, bool modified) = 0;
+    // Platform attributes, flags and states no window of this system sets; without effect here.
+    virtual void SetNativeAttribute(int, std::intptr_t) {}
+    virtual void SetNativeFlag(bool) {}
     virtual void SetResizable(bool resizable, bool force) = 0;
     virtual void SetTopmost(bool topmost, bool force) = 0;
     virtual Point GetContentOffset() = 0;
@@ -157,6 +160,7 @@ public:
     virtual void Restore() = 0;
     virtual bool IsMinimized() = 0;
     virtual bool IsObscured() = 0;
+    virtual void SetNativeState(int, std::intptr_t) {}
     virtual bool IsFullScreen() { return false; }
     virtual void Show(bool activate) = 0;
     virtual void Hide() = 0;
