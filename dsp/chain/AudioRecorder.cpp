@@ -257,6 +257,9 @@ void AudioRecorder::Deliver()
             continue;
         const RecordingRequest request = std::move(entry->second);
         m_requests.erase(entry);
+        // Registered by an onStarted callback of this same exchange: it still hears of the start first.
+        if (!request.startNotified && request.onStarted)
+            request.onStarted();
         if (request.onRecorded)
             request.onRecorded(result);
     }

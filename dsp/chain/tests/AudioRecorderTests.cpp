@@ -253,6 +253,26 @@ TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycl
     EXPECT_EQ(r.recorded[0]->GetNumSamples(), 100);
 }
 
+// A request registered from inside onStarted hears of the start once, then gets the recording,
+// also when start and result arrive in one exchange (the recording fits in its first block).
+TEST_F(AudioRecorderTest, RequestFromInsideOnStartedIsStartedAndServed)
+{
+    recorder->SetRecordingLength(0.001f);
+    Requester inner;
+    std::shared_ptr<AudioCache> outer;
+    auto token = recorder->RequestRecording([&] { inner.Request(*recorder); },
+                                            [&](const std::shared_ptr<AudioCache>& c) { outer = c; });
+    Service();
+    for (int i = 0; i < 8 && !outer; ++i) {
+        Feed(100);
+        Service();
+    }
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(inner.started, 1);
+    ASSERT_EQ(inner.recorded.size(), 1u);
+    EXPECT_EQ(inner.recorded[0], outer);
+}
+
 TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
 {
     Requester r;
