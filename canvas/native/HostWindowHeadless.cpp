@@ -179,7 +179,7 @@ void HostWindowHeadless::SetWindowRect(int x, int y, int width, int height)
 
 Point HostWindowHeadless::GetClientOrigin()
 {
-    const Rect client = PlatformSupport::GetClientRectForWindowRect(GetWindowRect(), HasMenuBar(), GetStyle(), nullptr);
+    const Rect client = ClientInScreen();
     return {client.left, client.top};
 }
 
@@ -316,12 +316,18 @@ void HostWindowHeadless::Destroy(bool destroyNative)
 void HostWindowHeadless::UpdateClientRect()
 {
     NativeWindow window = GetHandle();
-    const Rect client = PlatformSupport::GetClientRectForWindowRect(GetWindowRect(), HasMenuBar(), GetStyle(), nullptr);
+    const Rect client = ClientInScreen();
     StoreClientRect({0, client.Width() - 1, 0, client.Height() - 1});
     StoreBackingScale(window && GetWindowDpi(window) > 96 ? 2.0f : 1.0f);
     if (Frame* frame = GetFrame())
         frame->SetSize({client.Width(), client.Height()});
     SyncNativeWindow();
+}
+
+Rect HostWindowHeadless::ClientInScreen()
+{
+    // In the window's logical units: at its DPI the decorations round as the platform's do.
+    return PlatformSupport::GetClientRectForWindowRect(GetWindowRect(), HasMenuBar(), GetStyle(), GetHandle());
 }
 
 void HostWindowHeadless::SyncNativeWindow()
@@ -330,7 +336,7 @@ void HostWindowHeadless::SyncNativeWindow()
     if (!window)
         return;
     const float scale = GetWindowScaleFactor(window);
-    const Rect client = PlatformSupport::GetClientRectForWindowRect(GetWindowRect(), HasMenuBar(), GetStyle(), nullptr);
+    const Rect client = ClientInScreen();
     const Rect physical = client.Scale(scale);
     m_platform.ModifyWindow(window, [&](HeadlessWindow& w) {
         w.clientOrigin = {physical.left, physical.top};

@@ -80,6 +80,7 @@ private:
     void Deactivate();
     // The client area in physical screen pixels, for the fake window.
     void SyncNativeWindow();
+    Rect ClientInScreen();
 
     PlatformSupportFactoryHeadless& m_platform;
     NativeWindow m_parent = nullptr;

@@ -98,6 +98,32 @@ TEST_F(HostWindowTest, GeometryOutlivesTheInstanceThroughTheSettingsStore)
     EXPECT_EQ(Saved("Geometry"), "[(100,50)-(399,249) 300x200]");
 }
 
+TEST_F(HostWindowTest, SavedSizesAreLogicalAtEveryDpi)
+{
+    // Without a sizing frame: 3 around and 23 above at 96 DPI, 5 and 35 at 144, so the logical
+    // client of one outer rectangle differs between the two.
+    HostWindowStyle fixed;
+    fixed.resizable = false;
+    UI::Native::SetDpiScalingEnabled(true);
+    platform->SetNewWindowDpi(144);
+    auto high = Make(&store);
+    high->LoadGeometry(nullptr, String("T"), defaultRect, true, fixed, false);
+    EXPECT_EQ(high->GetScaleFactor(), 2.0f);
+    EXPECT_EQ(high->GetClientRect(), (Rect{0, 292, 0, 169}));
+    high.reset();
+    const std::string at144 = Saved("Geometry");
+
+    platform->SetNewWindowDpi(96);
+    store.SetString(UI::Native::HostWindowGeometry::ValueName(name, "Geometry"), String(""));
+    auto low = Make(&store);
+    low->LoadGeometry(nullptr, String("T"), defaultRect, true, fixed, false);
+    EXPECT_EQ(low->GetScaleFactor(), 1.0f);
+    low->SetClientSize({293, 170});
+    low.reset();
+    EXPECT_EQ(Saved("Geometry"), at144);
+    EXPECT_EQ(at144, "[(0,0)-(298,198) 299x199]");
+}
+
 TEST_F(HostWindowTest, WithoutAStoreNothingIsReadOrWritten)
 {
     auto host = Make(nullptr);
