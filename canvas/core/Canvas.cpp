@@ -183,9 +183,10 @@ template <class T, class Reader> checked_value<value_range<T>> RangeFromText(con
     return range;
 }
 
+// Stored texts always use '.', whatever the user's separator; reading takes either.
 String FloatToText(const float& v)
 {
-    return String::NumberDouble(v);
+    return String::NumberDoublePoint(v);
 }
 
 String ColorToText(const unsigned int& c)
@@ -605,7 +606,6 @@ void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
                 return false;
             return {};
         });
-    // Written with '.' whatever the user's separator: with ',' the two ends could not be told apart.
     serializer.RegisterType<value_range<float>>(
         "Float Range",
         [](const value_range<float>& r) {

@@ -174,10 +174,7 @@ boost::any PropertySerializer::ConnectKeyPathToProperty(PropertyHolder& holder,
     const AdvancedTypeRegistrationInfo* info = Find(String(typeName));
     if (!info || !info->connectValueReporter)
         return {};
-    auto context = m_contexts.find(std::type_index(typeid(Controller::KeyValueCoding*)));
-    if (context == m_contexts.end())
-        return {};
-    Controller::KeyValueCoding* const* root = boost::any_cast<Controller::KeyValueCoding*>(&context->second);
+    Controller::KeyValueCoding* const* root = FindContext<Controller::KeyValueCoding*>();
     if (!root || !*root)
         return {};
     std::unique_ptr<Object> binding;

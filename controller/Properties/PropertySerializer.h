@@ -179,6 +179,12 @@ public:
     {
         m_contexts[std::type_index(typeid(C))] = boost::any(std::move(value));
     }
+    // What is stored under exactly C, or null.
+    template <class C> const C* FindContext() const
+    {
+        const auto it = m_contexts.find(std::type_index(typeid(C)));
+        return it == m_contexts.end() ? nullptr : boost::any_cast<C>(&it->second);
+    }
     // Tables of types registered at once, by identifier.
     bool IsTableRegistered(const Uuid& table) const { return m_registeredTables.count(table) != 0; }
     void AddRegisteredTable(const Uuid& table) { m_registeredTables.insert(table); }

@@ -106,8 +106,26 @@ const Case kCases[] = {
     {"CommandID", "Edit.Undo", "Edit.Undo"},
 };
 
-TEST(CanvasPropertyTypes, EveryTypeReadsAndWritesItsTexts)
+// The user's decimal separator for one test; stored texts must not depend on it.
+class UserSeparator {
+public:
+    explicit UserSeparator(char separator) : m_saved(String::DecimalSeparator())
+    {
+        String::SetDecimalSeparator(separator);
+    }
+    ~UserSeparator() { String::SetDecimalSeparator(m_saved); }
+    UserSeparator(const UserSeparator&) = delete;
+    UserSeparator& operator=(const UserSeparator&) = delete;
+
+private:
+    char m_saved;
+};
+
+class CanvasPropertyTexts : public ::testing::TestWithParam<char> {};
+
+TEST_P(CanvasPropertyTexts, EveryTypeReadsAndWritesItsTexts)
 {
+    const UserSeparator separator(GetParam());
     UI::Canvas canvas;
     const Util::PropertySerializer& serializer = canvas.GetPropertySerializer();
     for (const Case& c : kCases) {
@@ -125,6 +143,24 @@ TEST(CanvasPropertyTypes, EveryTypeReadsAndWritesItsTexts)
         ASSERT_FALSE(again.empty());
         EXPECT_EQ(serializer.SerializeValue(c.type, again).value.StdString(), c.written);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(UserSeparators, CanvasPropertyTexts, ::testing::Values('.', ','));
+
+TEST(CanvasPropertyTypes, ValuesOfAnotherTypeHaveNoTextAndNamesRegisterOnce)
+{
+    UI::Canvas canvas;
+    Util::PropertySerializer& s = canvas.GetPropertySerializer();
+    EXPECT_FALSE(s.SerializeValue("Int", boost::any(5u)).valid);
+    EXPECT_FALSE(s.SerializeValue("Color", boost::any(checked_value<unsigned int>(5u))).valid);
+    EXPECT_FALSE(s.SerializeValue("Checked Color", boost::any(5u)).valid);
+    EXPECT_FALSE(s.SerializeValue("Rect", boost::any()).valid);
+    EXPECT_EQ(s.SerializeValue("Int", boost::any(-5)).value.StdString(), "-5");
+
+    EXPECT_FALSE(s.RegisterType<int>(
+        "Int", [](const int&) { return String("x"); }, [](const String&) { return checked_value<int>(1); }));
+    EXPECT_EQ(boost::any_cast<int>(s.DeserializeValue("Int", "12")), 12);
+    EXPECT_EQ(s.SerializeValue("Int", boost::any(12)).value.StdString(), "12");
 }
 
 TEST(CanvasPropertyTypes, ReadValuesAreTheWrittenOnes)
@@ -157,21 +193,22 @@ TEST(CanvasPropertyTypes, ReadValuesAreTheWrittenOnes)
               "-2147483648, 0, 4294967296, 1");
 }
 
-TEST(CanvasPropertyTypes, FloatsFollowTheUsersSeparatorExceptInRanges)
+TEST(CanvasPropertyTypes, FloatsAreStoredWithAPointWhateverTheUsersSeparator)
 {
-    const char saved = String::DecimalSeparator();
-    String::SetDecimalSeparator(',');
+    const UserSeparator separator(',');
     UI::Canvas canvas;
     const Util::PropertySerializer& s = canvas.GetPropertySerializer();
-    EXPECT_EQ(s.SerializeValue("Float", boost::any(0.5f)).value.StdString(), "0,500000");
+    EXPECT_EQ(s.SerializeValue("Float", boost::any(0.5f)).value.StdString(), "0.500000");
+    EXPECT_EQ(s.SerializeValue("Checked Float", boost::any(checked_value<float>(-2.25f))).value.StdString(),
+              "-2.250000");
+    EXPECT_EQ(boost::any_cast<float>(s.DeserializeValue("Float", "0,25")), 0.25f);
+    EXPECT_EQ(boost::any_cast<float>(s.DeserializeValue("Float", "0.25")), 0.25f);
     value_range<float> r;
     r.min = 0.5f;
     r.max = 1.5f;
     const String text = s.SerializeValue("Float Range", boost::any(r)).value;
     EXPECT_EQ(text.StdString(), "0.500000, 1.500000");
-    const auto back = boost::any_cast<value_range<float>>(s.DeserializeValue("Float Range", text));
-    EXPECT_EQ(back, r);
-    String::SetDecimalSeparator(saved);
+    EXPECT_EQ(boost::any_cast<value_range<float>>(s.DeserializeValue("Float Range", text)), r);
 }
 
 TEST(CanvasPropertyTypes, ColorTextWithHash)
