@@ -11,6 +11,7 @@
 #include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/StringWidthCache.h"
+#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/Properties/CheckedValueTextConverter.h"
 #include "controller/ValueRange.h"
 
@@ -263,17 +264,21 @@ Canvas::Canvas(const String& name, unsigned int version, unsigned int iconResour
     m_secondaryOverridePath = std::make_unique<Controller::StringParamConfigFile>(
         m_settings.get(), String(fmt::format("{}.{}", m_name.StdString(), "SecondaryResourceOverridePath")),
         Controller::WriteOnChange, String());
+    // Each folder follows its setting from now on, until the canvas or the setting goes.
     const auto applyPrimary = [](const String& folder) { Util::ResourceManager::Instance().SetOverrideFolder(folder); };
     const auto applySecondary = [](const String& folder) {
         Util::ResourceManager::Instance().SetSecondaryOverrideFolder(folder);
     };
-    m_overridePath->GetValueChangedSignal().Connect(*this, applyPrimary);
-    m_secondaryOverridePath->GetValueChangedSignal().Connect(*this, applySecondary);
+    const Trackable& tracker = *this;
+    using Controller::ValueReporter_detail::hookUpValueReportersTrackable;
+    hookUpValueReportersTrackable(tracker, applyPrimary, m_overridePath.get());
+    hookUpValueReportersTrackable(tracker, applySecondary, m_secondaryOverridePath.get());
     applyPrimary(m_overridePath->GetValue());
     applySecondary(m_secondaryOverridePath->GetValue());
 
     RegisterPropertyTypes(m_serializer);
-    m_serializer.SetContext<Canvas*>(this);
+    // The root of "$react(" key paths.
+    m_serializer.SetContext<Controller::KeyValueCoding*>(this);
     m_serializer.SetContext<ResourceReader>(MakeResourceReader());
 
     LoadStyleSheet();
@@ -362,11 +367,10 @@ void Canvas::LoadStyleSheet()
 }
 
 namespace {
-void UpdateFromStyleSheet(Window* window)
+Window::TraversalControl UpdateFromStyleSheet(Window* window)
 {
     window->UpdatePropertiesFromStyleSheet();
-    for (Window* child : std::vector<Window*>(window->GetChildren()))
-        UpdateFromStyleSheet(child);
+    return Window::TraversalControl::Continue;
 }
 } // namespace
 
@@ -375,8 +379,10 @@ void Canvas::ReloadStyleSheet()
     m_styleSheet->Clear();
     ReadStyleSheet();
     for (Frame* frame : std::vector<Frame*>(m_frames))
-        for (Window* window : std::vector<Window*>(frame->GetTopLevelWindows()))
-            UpdateFromStyleSheet(window);
+        for (Window* window : std::vector<Window*>(frame->GetTopLevelWindows())) {
+            window->UpdatePropertiesFromStyleSheet();
+            Window::TraverseChildren(window, UpdateFromStyleSheet);
+        }
 }
 
 namespace {

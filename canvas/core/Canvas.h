@@ -136,6 +136,11 @@ public:
     void PopWindow(Window* window);
 
     const std::shared_ptr<XqCore::Private::ConfigFileImpl>& GetSettings() const { return m_settings; }
+    // The setting the secondary resource override folder follows; a change applies at once.
+    Controller::StringParamConfigFile* GetSecondaryOverridePathSetting() const
+    {
+        return m_secondaryOverridePath.get();
+    }
     WindowFactory& GetWindowFactory() { return m_windowFactory; }
     WidgetFactories& GetWidgetFactories() { return m_widgetFactories; }
 

@@ -121,6 +121,16 @@ void Window::DestroyTree()
     m_frame = nullptr;
 }
 
+void Window::TraverseChildren(Window* window, const TraversalVisitor& visitor)
+{
+    for (std::size_t i = 0; i < window->m_children.size(); ++i) {
+        Window* child = window->m_children[i];
+        if (visitor(child) != TraversalControl::Continue)
+            return;
+        TraverseChildren(child, visitor);
+    }
+}
+
 void Window::DeleteChildren()
 {
     while (!m_children.empty()) {

@@ -119,6 +119,13 @@ public:
     void AppendChildIfPresent(const String& name, std::vector<Window*>& list) const;
     String MakeUniqueChildName(const String& name) const;
     Window* GetChildAt(std::size_t index) const;
+    // A visitor's answer: Continue walks into the window's children and on to its next sibling;
+    // SkipRest leaves the window's children and its later siblings unvisited.
+    enum class TraversalControl { SkipRest = 0, Continue = 1 };
+    using TraversalVisitor = std::function<TraversalControl(Window*)>;
+    // Visits the descendants of window depth first, not the window itself. An empty visitor throws
+    // std::bad_function_call at the first child.
+    static void TraverseChildren(Window* window, const TraversalVisitor& visitor);
     std::optional<std::size_t> FindChildIndex(const Window* window) const;
     bool HasChild(const Window* window) const { return FindChildIndex(window).has_value(); }
     std::size_t GetIndexInParent() const;

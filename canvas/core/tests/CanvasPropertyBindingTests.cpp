@@ -6,9 +6,8 @@
 #include "controller/ValueRange.h"
 #include "controller/ValueReporter.h"
 
-#include <gtest/gtest.h>
-
 #include <boost/any.hpp>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
@@ -159,8 +158,9 @@ protected:
         Util::PropertyHolder holder;
         holder.AddProperty("Other", isBool ? "Int" : "Bool", isBool ? boost::any(5) : boost::any(true),
                            boost::any());
-        EXPECT_FALSE(
-            serializer().DeserializeProperty(holder, "Other", isBool ? "Int" : "Bool", "$react(r)").IsValid());
+        EXPECT_FALSE(serializer()
+                         .DeserializeProperty(holder, "Other", isBool ? "Int" : "Bool", "$react(r)")
+                         .IsValid());
         const Util::PropertyRecord& record = holder.FindProperty("Other")->second;
         EXPECT_TRUE(record.followsDefault);
         EXPECT_TRUE(record.scratchSpace.empty());
@@ -195,7 +195,8 @@ TEST_F(CanvasBinding, EveryValueTypeFollowsItsReporter)
                                         Unset(0x11223344u));
     Follow<checked_value<float>>("Checked Float", {}, checked_value<float>(0.5f), Unset(2.5f));
     Follow<checked_value<Point>>("Checked Point", {}, checked_value<Point>(Point{1, 2}), Unset(Point{3, 4}));
-    Follow<checked_value<Rect>>("Checked Rect", {}, checked_value<Rect>(Rect{0, 9, 0, 9}), Unset(Rect{1, 2, 3, 4}));
+    Follow<checked_value<Rect>>("Checked Rect", {}, checked_value<Rect>(Rect{0, 9, 0, 9}),
+                                Unset(Rect{1, 2, 3, 4}));
     Follow<value_range<float>>("Float Range", {}, Range(0.0f, 1.0f), Range(5.0f, 2.0f));
     Follow<value_range<unsigned int>>("UInt Range", {}, Range(1u, 9u), Range(7u, 3u));
 }
@@ -237,6 +238,24 @@ TEST_F(CanvasBinding, KeyPathsResolveFromTheLatestRoot)
     ASSERT_NE(nullptr, serializer().FindContext<Controller::KeyValueCoding*>());
     EXPECT_EQ(&other, *serializer().FindContext<Controller::KeyValueCoding*>());
     EXPECT_EQ(nullptr, serializer().FindContext<double>());
+}
+
+TEST(CanvasBindingRoot, KeyPathsStartAtTheCanvassChildren)
+{
+    UI::Canvas canvas;
+    Signal<const int&> changed;
+    OutsideSignalReporter<int> level(changed, 4);
+    Controller::KeyValueCodingMap meters;
+    meters["level"] = KVCAny(static_cast<KVCObject*>(&level));
+    canvas.AddChild("meters", KVCAny(static_cast<KVCObject*>(&meters)));
+    Util::PropertyHolder holder;
+    holder.AddProperty<int>("P", "Int", 0);
+    ASSERT_TRUE(canvas.GetPropertySerializer()
+                    .DeserializeProperty(holder, "P", "Int", "$react(meters.level)")
+                    .IsValid());
+    EXPECT_EQ(4, holder.GetValue<int>("P").value);
+    level.Set(5);
+    EXPECT_EQ(5, holder.GetValue<int>("P").value);
 }
 
 } // namespace

@@ -108,12 +108,14 @@ TEST_F(CanvasSettingsTest, OverrideFoldersComeFromTheCanvassOwnKeys)
     // The serializer hands readers the canvas and its resource reader.
     Util::PropertySerializer& serializer = canvas->GetPropertySerializer();
     Util::PropertySerializer::AdvancedTypeRegistrationInfo canvasProbe;
-    canvasProbe.SetContextType<Canvas*>().SetFromTextFunction([](const std::string&, const boost::any& context) {
-        return boost::optional<Util::PropertyDeserializationResult>(
-            Util::PropertyDeserializationResult{{}, boost::any(boost::any_cast<Canvas*>(context))});
-    });
+    canvasProbe.SetContextType<Controller::KeyValueCoding*>().SetFromTextFunction(
+        [](const std::string&, const boost::any& context) {
+            return boost::optional<Util::PropertyDeserializationResult>(Util::PropertyDeserializationResult{
+                {}, boost::any(boost::any_cast<Controller::KeyValueCoding*>(context))});
+        });
     serializer.RegisterTypeInfo(String("Canvas Probe"), std::move(canvasProbe));
-    EXPECT_EQ(boost::any_cast<Canvas*>(serializer.DeserializeValue("Canvas Probe", "")), canvas.get());
+    EXPECT_EQ(boost::any_cast<Controller::KeyValueCoding*>(serializer.DeserializeValue("Canvas Probe", "")),
+              static_cast<Controller::KeyValueCoding*>(canvas.get()));
     Util::PropertySerializer::AdvancedTypeRegistrationInfo fileProbe;
     fileProbe.SetContextType<Canvas::ResourceReader>().SetFromTextFunction(
         [](const std::string& path, const boost::any& context) {
@@ -123,6 +125,26 @@ TEST_F(CanvasSettingsTest, OverrideFoldersComeFromTheCanvassOwnKeys)
         });
     serializer.RegisterTypeInfo(String("File Probe"), std::move(fileProbe));
     EXPECT_EQ(boost::any_cast<std::string>(serializer.DeserializeValue("File Probe", "UI/probe.txt")), "primary");
+}
+
+TEST_F(CanvasSettingsTest, TheSecondaryFolderFollowsItsSettingAndTheReaderFindsThroughIt)
+{
+    WriteFile(folder.Join("one/UI/probe.txt"), "one");
+    WriteFile(folder.Join("two/UI/probe.txt"), "two");
+    settings.SetString(String("Demo.SecondaryResourceOverridePath"), String(folder.Join("one")));
+    auto canvas = MakeCanvas("Demo");
+    const auto* reader = canvas->GetPropertySerializer().FindContext<Canvas::ResourceReader>();
+    ASSERT_NE(reader, nullptr);
+    const auto text = [&](const char* path) {
+        const std::span<const std::byte> bytes = (*reader)(path);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    EXPECT_EQ(text("UI/probe.txt"), "one");
+    canvas->GetSecondaryOverridePathSetting()->SetValue(String(folder.Join("two")));
+    EXPECT_EQ(text("UI/probe.txt"), "two");
+    EXPECT_TRUE((*reader)("UI/none.txt").empty());
+    canvas->GetSecondaryOverridePathSetting()->SetValue(String());
+    EXPECT_TRUE((*reader)("UI/probe.txt").empty());
 }
 
 TEST_F(CanvasSettingsTest, StyleSheetReachesEveryWindowOnReload)
