@@ -198,6 +198,7 @@ protected:
     void StoreWindowRect(const Rect& rect) { m_windowRect = rect; }
     void StoreClientRect(const Rect& rect) { m_clientRect = rect; }
     void StoreStyle(const HostWindowStyle& style) { m_style = style; }
+    void StoreTitle(const String& title) { m_title = title; }
     void StoreMaximized(bool maximized) { m_maximized = maximized; }
     void StoreVisible(bool visible) { m_visible = visible; }
     void StoreBackingScale(float scale) { m_backingScale = scale; }

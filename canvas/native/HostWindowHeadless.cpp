@@ -146,7 +146,7 @@ void HostWindowHeadless::RequestClose()
 void HostWindowHeadless::SetTitle(const String& title, bool modified)
 {
     m_modified = modified;
-    (void)title;
+    StoreTitle(title);
 }
 
 void HostWindowHeadless::SetResizable(bool resizable, bool force)

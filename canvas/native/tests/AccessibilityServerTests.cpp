@@ -230,6 +230,8 @@ TEST_F(AccessibilityTest, ChildIdsNameChildrenOrAnyServerOfTheTree)
     // The root is the host's client area and names itself after the host.
     EXPECT_EQ(Role(root), N::RoleWindow);
     EXPECT_EQ(Ask(root, &AccessibilityServer::get_accName), "Title");
+    host->SetTitle(String("Renamed"), true);
+    EXPECT_EQ(Ask(root, &AccessibilityServer::get_accName), "Renamed");
     EXPECT_EQ(State(root), 0);
     EXPECT_EQ(Ask(root, &AccessibilityServer::get_accKeyboardShortcut), "!");
 
