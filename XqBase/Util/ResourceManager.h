@@ -58,6 +58,8 @@ public:
     // The name of the development override in force (the last component of the first override
     // folder that is set); empty when no override is in force.
     String GetOverrideName() const;
+    // Override folder 0 or 1 as set; empty when unset.
+    std::optional<FolderPath> GetOverrideFolder(int slot) const { return GetFolder(slot); }
 
     // The bytes of an archive path; the empty span (null data) when not found or when the first
     // answer is an empty override file.

@@ -2,12 +2,15 @@
 
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/Util/ResourceManager.h"
+#include "XqBase/Util/Timing.h"
 #include "XqBase/common/SystemInfo.h"
 #include "canvas/core/Application.h"
 #include "canvas/core/Color.h"
 #include "canvas/core/DpiScaling.h"
 #include "canvas/core/Font.h"
+#include "canvas/core/FocusIndicatorBase.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/StringWidthCache.h"
@@ -294,6 +297,8 @@ Canvas::Canvas(FontCacheOptions fontCache)
 
 Canvas::~Canvas()
 {
+    m_masterCallback = nullptr;
+    m_masterTimer.reset();
     m_styleSheet.reset();
     m_settings.reset();
     m_translator = nullptr;
@@ -340,7 +345,7 @@ void Canvas::RemoveFrame(Frame* frame)
 Frame* Canvas::GetDetachedFrame()
 {
     if (!m_detachedFrame)
-        m_detachedFrame = std::make_unique<Frame>(this, nullptr);
+        m_detachedFrame = std::make_unique<Frame>(this);
     return m_detachedFrame.get();
 }
 
@@ -625,6 +630,85 @@ void Canvas::RegisterPropertyTypes(Util::PropertySerializer& serializer)
     serializer.RegisterType<unsigned int>("Color", ColorToText, Color::FromString);
     RegisterChecked<unsigned int>(serializer, "Checked Color", ColorToText, Color::FromString);
     serializer.RegisterType<String>("CommandID", SameText, AnyText);
+}
+
+void Canvas::EnsureDefaultFonts()
+{
+    if (!m_fonts.empty())
+        return;
+    const FontDescription description(String("Arial"), 11.0f);
+    const std::shared_ptr<Font> font =
+        m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
+    for (int id = 0; id < 3; ++id)
+        m_fonts[id] = font;
+}
+
+void Canvas::SetMasterUpdateInterval(int milliseconds)
+{
+    m_masterInterval = milliseconds;
+    if (!m_masterTimer)
+        createMasterUpdateTimer();
+}
+
+void Canvas::RestartMasterUpdateTimer(int milliseconds)
+{
+    m_masterInterval = milliseconds;
+    createMasterUpdateTimer();
+}
+
+void Canvas::createMasterUpdateTimer()
+{
+    if (!m_masterInterval)
+        return;
+    const unsigned interval = static_cast<unsigned>(std::max(*m_masterInterval, 0));
+    m_masterTimer.reset();
+    m_masterTimer = std::make_unique<SimpleTimer>([this] { MasterUpdate(); }, interval, m_uiCodeToken, 1);
+}
+
+void Canvas::SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token)
+{
+    m_uiCodeToken = std::move(token);
+    if (m_masterTimer)
+        m_masterTimer->SetCodeToken(m_uiCodeToken);
+}
+
+FocusIndicatorBase* Canvas::MakeFocusIndicator(Frame& frame)
+{
+    const WidgetFactory& factory = m_widgetFactories[FocusIndicatorFactory];
+    Window* window = factory ? factory(&frame, nullptr, String("FocusIndicator")) : nullptr;
+    auto* indicator = dynamic_cast<FocusIndicatorBase*>(window);
+    if (window && !indicator)
+        delete window;
+    return indicator;
+}
+
+std::uint64_t Canvas::DefaultClock()
+{
+    return Util::GetTickCountMs();
+}
+
+void Canvas::MasterUpdate()
+{
+    if (m_inMasterCallback)
+        return;
+    if (m_masterCallback) {
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{m_inMasterCallback};
+        m_inMasterCallback = true;
+        m_masterCallback();
+    }
+    // A frame's tick may close frames; each is looked up again before it runs.
+    const std::vector<Frame*> frames = m_frames;
+    for (Frame* frame : frames)
+        if (std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end())
+            frame->Tick();
+    ProcessTimers();
+    if (m_toolTipStep)
+        m_toolTipStep();
+    if (m_dynamicHelpStep)
+        m_dynamicHelpStep();
 }
 
 } // namespace UI

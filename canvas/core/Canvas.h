@@ -5,6 +5,7 @@
 #include "canvas/core/CommandManager.h"
 #include "canvas/core/Palette.h"
 #include "canvas/core/WindowFactory.h"
+#include "canvas/core/WindowTimerList.h"
 #include "canvas/draw/FontDescription.h"
 #include "controller/CanvasUICodeToken.h"
 #include "controller/KeyValueCoding.h"
@@ -29,7 +30,9 @@
 namespace UI {
 
 class Window;
+class FocusIndicatorBase;
 class Frame;
+class SimpleTimer;
 class Font;
 class StringWidthCache;
 
@@ -40,6 +43,10 @@ public:
     virtual bool LoadLayout(Window& window, const XqCore::Private::String& key) = 0;
     // Without the window's own position, size and properties when childrenOnly is set.
     virtual bool SaveLayout(Window& window, bool childrenOnly) = 0;
+    // A frame's layout from a file on disk, from the embedded archive, and saved to a file.
+    virtual bool LoadFrameLayoutFile(Frame&, const XqCore::Private::String&) { return false; }
+    virtual bool LoadFrameLayoutResource(Frame&, const XqCore::Private::String&) { return false; }
+    virtual bool SaveFrameLayoutFile(Frame&, const XqCore::Private::String&) { return false; }
 };
 
 // Told when a canvas window becomes modal and when it stops; the platform layer keeps the other
@@ -146,7 +153,8 @@ public:
 
     // Empty until an application exists or a token is set.
     std::shared_ptr<CanvasUICodeToken> GetUICodeToken() const { return m_uiCodeToken; }
-    void SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token) { m_uiCodeToken = std::move(token); }
+    // Also handed to the master update timer.
+    void SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token);
 
     // A new sheet from "UI/StyleSheet.json" once the program's resources are loaded.
     void LoadStyleSheet();
@@ -229,8 +237,41 @@ public:
 
     bool IsUIThread() const { return std::this_thread::get_id() == m_uiThread; }
 
+    // The focus indicator of an attached frame, from the widget factory; null without one.
+    FocusIndicatorBase* MakeFocusIndicator(Frame& frame);
+    // The first frame's fonts: one "Arial" 11 font under ids 0 to 2 while the table is empty.
+    void EnsureDefaultFonts();
+
+    // Window timers and the master update. The clock is monotonic milliseconds (tests set their own).
+    using Clock = std::function<std::uint64_t()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    std::uint64_t GetTickCount() const { return m_clock(); }
+    unsigned SetTimer(Window* window, unsigned interval, bool oneShot)
+    {
+        return m_timers.SetTimer(window, interval, oneShot);
+    }
+    void KillTimer(unsigned id) { m_timers.KillTimer(id); }
+    void ProcessTimers() { m_timers.ProcessTimers(); }
+    const WindowTimerList& GetTimers() const { return m_timers; }
+    // Makes the master update timer only when none exists.
+    void SetMasterUpdateInterval(int milliseconds);
+    void RestartMasterUpdateTimer(int milliseconds);
+    SimpleTimer* GetMasterUpdateTimer() const { return m_masterTimer.get(); }
+    void SetMasterUpdateCallback(std::function<void()> callback) { m_masterCallback = std::move(callback); }
+    // The steps of the tool-tip and dynamic-help subsystem, run after the timers.
+    void SetHelpSteps(std::function<void()> toolTips, std::function<void()> dynamicHelp)
+    {
+        m_toolTipStep = std::move(toolTips);
+        m_dynamicHelpStep = std::move(dynamicHelp);
+    }
+    // One master tick: the master callback (never nested), every frame's tick, the due timers,
+    // then the help steps.
+    void MasterUpdate();
+
 private:
     bool ReadStyleSheet();
+    void createMasterUpdateTimer();
+    static std::uint64_t DefaultClock();
 
     String m_name;
     unsigned int m_version = 0;
@@ -268,6 +309,14 @@ private:
     std::unique_ptr<Command::CommandManager> m_commandManager = std::make_unique<Command::CommandManager>();
     LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;
+    Clock m_clock = &DefaultClock;
+    WindowTimerList m_timers{[this] { return m_clock(); }};
+    std::optional<int> m_masterInterval;
+    std::unique_ptr<SimpleTimer> m_masterTimer;
+    std::function<void()> m_masterCallback;
+    bool m_inMasterCallback = false;
+    std::function<void()> m_toolTipStep;
+    std::function<void()> m_dynamicHelpStep;
 };
 
 } // namespace UI

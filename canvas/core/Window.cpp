@@ -116,7 +116,7 @@ void Window::DestroyTree()
     if (m_parent)
         m_parent->RemoveChild(this);
     if (m_frame)
-        m_frame->DetachWindow(this);
+        m_frame->WindowRemoved(this);
     m_parent = nullptr;
     m_frame = nullptr;
 }
@@ -267,18 +267,8 @@ void Window::SetParent(Window* newParent, std::optional<Frame*> newFrame)
     if (newParent && IsAncestorOf(newParent, false))
         return;
     Invalidate();
-    if (target != m_frame && m_frame) {
-        Window* capture = m_frame->GetCaptureWindow();
-        if (capture && IsAncestorOf(capture, false)) {
-            m_frame->SetCaptureWindow(nullptr);
-            if (m_frame->GetHostWindow())
-                m_frame->GetHostWindow()->ReleaseCapture();
-        }
-        std::vector<Window*>& under = m_frame->GetWindowsUnderPointer();
-        under.erase(
-            std::remove_if(under.begin(), under.end(), [this](Window* w) { return IsAncestorOf(w, true); }),
-            under.end());
-    }
+    if (target != m_frame && m_frame && IsAncestorOf(m_frame->GetCaptureWindow(), false))
+        m_frame->ReleaseMouseCapture();
     if (m_parent)
         m_parent->RemoveChild(this);
     SetFrameRecursive(target);
@@ -306,7 +296,7 @@ void Window::SetFrameRecursive(Frame* frame)
     const float oldScale = hadFrame ? m_frame->GetScaleFactor() : 1.0f;
     Frame* old = m_frame;
     if (m_frame)
-        m_frame->DetachWindow(this);
+        m_frame->WindowRemoved(this);
     m_frame = frame;
     for (Window* child : std::vector<Window*>(m_children))
         child->SetFrameRecursive(frame);
@@ -509,7 +499,7 @@ void Window::MoveBehindSibling(Window* sibling)
 {
     if (!m_parent) {
         if (m_frame)
-            m_frame->ReorderTopLevelWindow(this, sibling);
+            m_frame->MoveTopLevelWindowAbove(this, sibling);
         return;
     }
     std::vector<Window*>& list = m_parent->m_children;
@@ -538,15 +528,8 @@ void Window::SendToBack()
         list.erase(it);
         list.insert(list.begin(), this);
         Invalidate();
-    } else if (m_frame && !m_frame->IsBeingDestroyed() && !m_frame->GetTopLevelWindows().empty()) {
-        m_frame->ReorderTopLevelWindow(this, nullptr);
-        // To the front: move every other window after it in order.
-        std::vector<Window*> others;
-        for (Window* w : m_frame->GetTopLevelWindows())
-            if (w != this)
-                others.push_back(w);
-        for (Window* w : others)
-            m_frame->ReorderTopLevelWindow(w, nullptr);
+    } else if (m_frame) {
+        m_frame->MoveTopLevelWindowBelow(this, nullptr);
     }
 }
 
@@ -875,7 +858,7 @@ std::vector<Object*> Window::GetControllersAtPoint(Point local) const
 void Window::SetNeedsGlassLayout()
 {
     if (m_frame)
-        m_frame->SetHostedViewsNeedLayout(true);
+        m_frame->SetNeedsGlassLayout();
 }
 
 void Window::SetAcceptedDropTypes(std::set<String> types)

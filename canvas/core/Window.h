@@ -6,6 +6,7 @@
 #include "canvas/core/Cursor.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/draw/Geometry.h"
+#include "canvas/draw/WindowAnimator.h"
 #include "controller/BoolParam.h"
 #include "controller/Object.h"
 #include "controller/Properties/PropertyHolder.h"
@@ -28,6 +29,7 @@ namespace Native {
 // What a drag offers: the effects its source allows.
 struct DragInfo {
     std::uint32_t allowedEffects = 0;
+    std::set<XqCore::Private::String> formats;
 };
 } // namespace Native
 
@@ -35,7 +37,7 @@ struct DragInfo {
 // to its parent, visibility, an enabled state, four alphas, focus flags, typed properties and the
 // virtual event interface. Only the UI thread touches windows; nothing locks. A window owns its
 // children and deletes them, last first, when it is destroyed.
-class Window : public Object, public Util::PropertyHolder {
+class Window : public Object, public Util::PropertyHolder, public AnimationTarget {
 public:
     using String = XqCore::Private::String;
     using DynamicLayout = int;
@@ -104,6 +106,13 @@ public:
     virtual void OnDragLeave() {}
     virtual bool OnDrop(Point, Native::DragInfo&) { return false; }
     virtual Window* GetOwningOverlay() { return m_parent ? m_parent->GetOwningOverlay() : nullptr; }
+
+    // What the frame's window animator changes.
+    void SetAnimatedAlpha(std::uint8_t alpha) override { SetAlpha(alpha); }
+    void SetAnimatedGeometry(int x, int y, int width, int height) override
+    {
+        SetGeometry(x, y, width, height);
+    }
 
     // Tree.
     Frame* GetFrame() const { return m_frame; }

@@ -25,7 +25,7 @@ NativeWindow ApplicationMainWindow()
 
 HostWindow::HostWindow(Canvas* canvas, const String& name, Frame* frame, XqCore::Private::ConfigFileImpl* settings)
     : Object(name), m_canvas(canvas), m_settings(settings ? settings : ApplicationSettings()),
-      m_token(canvas ? canvas->GetUICodeToken() : nullptr), m_frame(frame ? frame : new Frame(canvas, nullptr))
+      m_token(canvas ? canvas->GetUICodeToken() : nullptr), m_frame(frame ? frame : new Frame(canvas))
 {
     m_frame->SetHostWindow(this);
 }
@@ -49,8 +49,11 @@ void HostWindow::SetBackBuffer(std::unique_ptr<DrawContext> backBuffer) { m_back
 
 void HostWindow::AttachFrame()
 {
-    if (m_frame)
-        m_frame->AttachToHost(m_native, m_native ? m_backBuffer.get() : nullptr);
+    if (!m_frame)
+        return;
+    m_frame->AttachToHost(m_native, m_native ? m_backBuffer.get() : nullptr);
+    if (m_native)
+        m_frame->EnablePainting();
 }
 
 void HostWindow::Create(NativeWindow owner, NativeWindow parent, const String& title, const Rect& rect, bool show,

@@ -81,20 +81,9 @@ std::intptr_t HostWindowHeadless::HandleMessage(unsigned message, std::uint32_t 
 
 void HostWindowHeadless::Paint()
 {
-    Frame* frame = GetFrame();
-    DrawContext* backBuffer = GetBackBuffer();
-    if (!frame || !backBuffer || !GetHandle())
-        return;
-    const std::vector<Rect> dirty = frame->GetDirtyRects();
-    if (dirty.empty())
-        return;
-    backBuffer->Resize({GetClientRect().Width(), GetClientRect().Height()}, GetScaleFactor());
-    frame->ProcessUpdate(true);
-    std::vector<Rect> device;
-    device.reserve(dirty.size());
-    for (const Rect& r : dirty)
-        device.push_back(r.Scale(GetScaleFactor()));
-    backBuffer->Present(device, GetHandle(), nullptr);
+    // The frame sizes the back buffer, paints and presents its dirty rectangles.
+    if (Frame* frame = GetFrame(); frame && GetBackBuffer() && GetHandle())
+        frame->ProcessUpdate(true);
 }
 
 void HostWindowHeadless::RequestUpdate()
@@ -320,7 +309,7 @@ void HostWindowHeadless::UpdateClientRect()
     StoreClientRect({0, client.Width() - 1, 0, client.Height() - 1});
     StoreBackingScale(window && GetWindowDpi(window) > 96 ? 2.0f : 1.0f);
     if (Frame* frame = GetFrame())
-        frame->SetSize({client.Width(), client.Height()});
+        frame->SetFrameRect({0, client.Width() - 1, 0, client.Height() - 1});
     SyncNativeWindow();
 }
 

@@ -209,4 +209,32 @@ TEST(CanvasFonts, FallbacksAreInstalledFacesForTheirScripts)
     }
 }
 
+TEST(CanvasFonts, FirstFrameInstallsTheDefaultFontOnlyIntoAnEmptyTable)
+{
+    std::vector<UI::FontDescription> made;
+    UI::Canvas canvas;
+    canvas.SetFontFactory([&](const UI::FontDescription& d) {
+        made.push_back(d);
+        return std::make_shared<UI::Font>(nullptr, d);
+    });
+    UI::Frame first(&canvas);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].faceName.StdString(), "Arial");
+    EXPECT_EQ(made[0].size, 11.0f);
+    ASSERT_NE(canvas.GetFont(checked_value<int>(0)), nullptr);
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(1)), canvas.GetFont(checked_value<int>(0)));
+    EXPECT_EQ(canvas.GetFont(checked_value<int>(2)), canvas.GetFont(checked_value<int>(0)));
+    UI::Frame second(&canvas);
+    EXPECT_EQ(made.size(), 1u);
+
+    UI::Canvas withFonts;
+    withFonts.SetFont(5, std::make_shared<UI::Font>(nullptr, UI::FontDescription(String("Own"), 9.0f)));
+    withFonts.SetFontFactory([&](const UI::FontDescription& d) {
+        made.push_back(d);
+        return std::make_shared<UI::Font>(nullptr, d);
+    });
+    UI::Frame third(&withFonts);
+    EXPECT_EQ(made.size(), 1u);
+}
+
 } // namespace

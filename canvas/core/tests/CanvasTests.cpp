@@ -156,7 +156,8 @@ TEST_F(CanvasSettingsTest, StyleSheetReachesEveryWindowOnReload)
     ASSERT_TRUE(canvas->GetStyleSheet()->GetProperty(String("Knob"), String("Color")));
 
     CanvasTest::FakeHost host;
-    UI::Frame frame(canvas.get(), &host);
+    UI::Frame frame(canvas.get());
+    frame.SetHostWindow(&host);
     auto* top = new TestWindow(&frame, nullptr, "top");
     auto* child = new TestWindow(&frame, top, "child");
     auto* grandchild = new TestWindow(&frame, child, "grandchild");
@@ -222,7 +223,8 @@ TEST(Canvas, FramesAndTheWindowStack)
     Canvas canvas;
     CanvasTest::FakeHost host;
     {
-        UI::Frame frame(&canvas, &host);
+        UI::Frame frame(&canvas);
+        frame.SetHostWindow(&host);
         ASSERT_EQ(canvas.GetFrameCount(), 1u);
         EXPECT_EQ(canvas.GetFrame(0), &frame);
         canvas.SetActiveFrame(&frame);

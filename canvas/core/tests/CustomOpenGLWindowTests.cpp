@@ -55,7 +55,8 @@ TEST(CustomOpenGLWindow, EveryPaintPublishesTheContentAndPaintsNothing)
 
     UI::OffscreenMemoryDrawContext dc(String("dc"));
     dc.Resize({20, 20}, 1.0f);
-    s.frame.SetDrawContext(&dc);
+    CanvasTest::AttachFrame(s.frame, s.host, &dc, {0, 19, 0, 19});
+    s.frame.EnablePainting();
     s.frame.InvalidateRect(nullptr, {0, 19, 0, 19}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(published, 1);

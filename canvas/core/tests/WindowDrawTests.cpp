@@ -18,8 +18,11 @@ struct DrawScene : CanvasTest::Scene {
     DrawScene()
     {
         dc.Resize({48, 32}, 1.0f);
-        frame.SetSize({48, 32});
-        frame.SetDrawContext(&dc);
+        AttachFrame(frame, host, &dc, {0, 47, 0, 31});
+        frame.EnablePainting();
+        // The first update repaints everything (the scale becomes known).
+        frame.InvalidateRect(nullptr, {0, 0, 0, 0}, false);
+        frame.ProcessUpdate(true);
     }
 };
 
@@ -70,7 +73,7 @@ TEST(WindowDraw, ChildrenThatCannotShowAreNotVisited)
     for (TestWindow* w : {transparent, underTransparent, outside, empty, clipped})
         EXPECT_EQ(w->draws, 0) << w->GetName().StdString();
     EXPECT_EQ(drawn->draws, 1);
-    EXPECT_EQ(root->GetVisibleClipRect(s.dc), (Rect{0, 47, 0, 31}));
+    EXPECT_EQ(root->GetVisibleClipRect(s.dc), (Rect{0, 9, 0, 9}));
 }
 
 TEST(WindowDraw, DrawWindowRestoresClipOffsetAndStackWhenDrawThrows)
@@ -127,8 +130,8 @@ TEST(WindowDraw, PaletteNotificationRunsChildrenFirst)
 
 namespace {
 
-// Invalidations inside a window that owns a layer go to that layer; RepaintNow paints even a
-// hidden window's area.
+// Invalidations inside an overlay window mark its layer when it has one and ask the host for
+// nothing when it has none; RepaintNow paints even a hidden window's area.
 TEST(WindowDraw, OverlayLayersAndHiddenRepaints)
 {
     struct Layered : TestWindow {
@@ -140,10 +143,24 @@ TEST(WindowDraw, OverlayLayersAndHiddenRepaints)
     auto* layer = new Layered(&s.frame, root, "layer", {10, 19, 10, 19}, 0xFFFFFFFFu);
     auto* inside = new TestWindow(&s.frame, layer, "inside", {1, 2, 1, 2}, 0xFFFF0000u);
     s.frame.ClearDirtyRects();
+    const int requests = s.host.updateRequests;
     inside->Invalidate();
-    root->Invalidate();
-    EXPECT_EQ(s.frame.GetLayerDirtyRects(layer), (std::vector<Rect>{{11, 12, 11, 12}}));
-    EXPECT_EQ(s.frame.GetDirtyRects(), (std::vector<Rect>{{0, 47, 0, 31}}));
+    EXPECT_EQ(s.host.updateRequests, requests);
+    EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
+    s.frame.RegisterOverlayLayer(layer);
+    s.frame.ProcessUpdate(true);
+    EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
+    inside->Invalidate();
+    EXPECT_TRUE(s.frame.IsOverlayLayerDirty(layer));
+    EXPECT_EQ(s.host.updateRequests, requests + 1);
+    std::vector<Rect> layerAreas;
+    s.frame.SetOverlayPainter([&](UI::Window* overlay, const std::vector<Rect>& areas) {
+        EXPECT_EQ(overlay, layer);
+        layerAreas = areas;
+    });
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(layerAreas, (std::vector<Rect>{{11, 12, 11, 12}}));
+    EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
 
     s.frame.ClearDirtyRects();
     root->Hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/core/Canvas.h"
+#include "canvas/core/FocusIndicatorBase.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
@@ -30,6 +31,15 @@ public:
     void ReleaseCapture() override { ++captureReleases; }
     void RequestUpdate() override { ++updateRequests; }
     void SetAcceptedDropTypes(const std::set<XqCore::Private::String>& types) override { dropTypes = types; }
+    void TakeCapture() override { ++captureTakes; }
+    void TakeKeyboardFocus() override
+    {
+        ++focusTakes;
+        active = true;
+    }
+    bool IsPointerOverWindow() const override { return pointerOver; }
+    unsigned GetHeldModifiers() const override { return held; }
+    bool IsCapsLockOn() const override { return capsLock; }
 
     void* handle = reinterpret_cast<void*>(0x1);
     float scale = 1.0f;
@@ -41,6 +51,11 @@ public:
     int captureReleases = 0;
     int updateRequests = 0;
     std::set<XqCore::Private::String> dropTypes;
+    int captureTakes = 0;
+    int focusTakes = 0;
+    bool pointerOver = false;
+    unsigned held = 0;
+    bool capsLock = false;
 };
 
 // A window that records the base-class hooks it receives and fills itself with its colour.
@@ -97,12 +112,52 @@ private:
     std::vector<std::string>* m_log = nullptr;
 };
 
+class TestFocusIndicator : public UI::FocusIndicatorBase {
+public:
+    explicit TestFocusIndicator(UI::Frame* frame)
+        : FocusIndicatorBase(frame, XqCore::Private::String("Focus"))
+    {
+    }
+};
+
+// A dialog as the frame sees it: its state as set, its keys logged; it takes key 13 when told.
+class TestDialog : public UI::FrameDialog {
+public:
+    explicit TestDialog(UI::Window* window, State initial = Open) : window(window), state(initial) {}
+    UI::Window* GetDialogWindow() override { return window; }
+    State GetDialogState() const override { return state; }
+    void DismissWithoutAnimation() override { ++dismissals; }
+    bool OnDialogKeyDown(unsigned key, unsigned, bool) override
+    {
+        keys.push_back(key);
+        return key == 13;
+    }
+    bool OnDialogKeyUp(unsigned, unsigned) override { return false; }
+
+    UI::Window* window;
+    State state;
+    int dismissals = 0;
+    std::vector<unsigned> keys;
+};
+
+// A frame attached to a scripted host, `rect` large, with an empty dirty list.
+inline void AttachFrame(UI::Frame& frame, FakeHost& host, UI::DrawContext* backBuffer = nullptr,
+                        Rect rect = {0, 999, 0, 999})
+{
+    frame.SetHostWindow(&host);
+    frame.AttachToHost(host.handle, backBuffer);
+    frame.SetFrameRect(rect);
+    frame.ClearDirtyRects();
+}
+
 // A canvas with one frame in a scripted host.
 struct Scene {
     UI::Canvas canvas;
     FakeHost host;
-    UI::Frame frame{&canvas, &host};
+    UI::Frame frame{&canvas};
     Util::PropertySerializer& serializer = canvas.GetPropertySerializer();
+
+    Scene() { AttachFrame(frame, host); }
 };
 
 } // namespace CanvasTest

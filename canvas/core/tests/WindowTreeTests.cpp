@@ -145,19 +145,19 @@ TEST(WindowTree, MovingIntoAnotherFrameReleasesCaptureAndTellsTheScale)
     UI::Canvas canvas;
     FakeHost hostA, hostB;
     hostB.scale = 2.0f;
-    Frame a(&canvas, &hostA), b(&canvas, &hostB);
+    Frame a(&canvas), b(&canvas);
+    AttachFrame(a, hostA);
+    AttachFrame(b, hostB);
     std::vector<std::string> log;
     auto* target = new TestWindow(&b, nullptr, "target");
     auto* moving = new TestWindow(&a, nullptr, "moving", &log);
     auto* inner = new TestWindow(&a, moving, "inner", &log);
-    a.SetCaptureWindow(inner);
-    a.GetWindowsUnderPointer() = {moving, inner};
+    a.SetMouseCapture(inner);
     log.clear();
 
     moving->SetParent(target);
     EXPECT_EQ(a.GetCaptureWindow(), nullptr);
     EXPECT_EQ(hostA.captureReleases, 1);
-    EXPECT_TRUE(a.GetWindowsUnderPointer().empty());
     EXPECT_TRUE(a.GetTopLevelWindows().empty());
     EXPECT_EQ(inner->GetFrame(), &b);
     EXPECT_EQ(log, (std::vector<std::string>{"scale", "scale"}));

@@ -92,7 +92,9 @@ TEST_F(HeadlessTest, PointerAndOriginInFrameUnits)
     SetDpiScalingEnabled(true);
     NativeWindow window = platform->CreateNativeWindow({.clientOrigin = {100, 200}, .dpi = 144});
     NativeTest::HandleHost host(window);
-    UI::Frame frame(nullptr, &host);
+    UI::Frame frame(nullptr);
+    frame.SetHostWindow(&host);
+    frame.AttachToHost(window, nullptr);
     frame.SetPaintOffset({10, 5});
     UI::Frame detached(nullptr);
 
