@@ -49,11 +49,9 @@ void NoiseDetector::Setup(std::uint32_t bins, float sampleRate, std::uint32_t ho
     const float hops = static_cast<float>(std::max<std::uint32_t>(hop, 1));
     m_halfLength =
         std::max<std::uint32_t>(2, static_cast<std::uint32_t>(std::lround(sampleRate * 0.01f / hops)));
-    m_hanns.assign(bins, RunningHann<float>());
-    for (RunningHann<float>& h : m_hanns) {
-        h.Setup(m_halfLength, 1.0f);
-    }
+    m_hanns.Setup(bins, m_halfLength, 1.0f);
     m_hannOutputs.assign(bins, 1.0f);
+    // A window that rounds to none is one frame long (the running maximum's own floor).
     const auto window = static_cast<std::uint32_t>(std::lround(2.0f * sampleRate / hops));
     m_minimums.Setup(bins, window, -1000000.0f);
     m_floors.Setup(bins, 10.0f, 0.1f, sampleRate / hops, 1.0f);
@@ -62,8 +60,8 @@ void NoiseDetector::Setup(std::uint32_t bins, float sampleRate, std::uint32_t ho
 
 void NoiseDetector::Reset()
 {
-    for (RunningHann<float>& h : m_hanns) {
-        h.Reset();
+    for (std::size_t i = 0; i < m_hanns.size(); ++i) {
+        m_hanns[i].Reset();
     }
     std::fill(m_hannOutputs.begin(), m_hannOutputs.end(), 1.0f);
     m_minimums.Reset();

@@ -48,14 +48,16 @@ private:
 namespace DSP {
 
 // Per-bin noise floor of a stream of spectra: a Hann average over a few frames, the minimum over
-// two seconds and a smoother that rises in 10 s and falls in 0.1 s. Setup allocates, and so does
-// the first Reset after it (the Hann rings); Process does not. One thread (the separator's worker).
+// two seconds and a smoother that rises in 10 s and falls in 0.1 s. Near-silent frames before the
+// first sound pass through uncounted; the first frames after it come out halved while the
+// statistics warm up. Setup allocates and leaves the detector ready; Process and Reset do not
+// allocate. One thread (the separator's hop step); a copy continues where its source stands.
 class NoiseDetector {
 public:
     virtual ~NoiseDetector() = default;
 
-    void Setup(std::uint32_t bins, float sampleRate, std::uint32_t hop, float threshold);
-    // Required before the first Process of every stream.
+    void Setup(std::uint32_t bins, float sampleRate, std::uint32_t hop, float threshold = 1e-5f);
+    // Back to the state right after Setup.
     void Reset();
     // bins values in, bins values out (not aliased).
     void Process(const float* input, float* output);
@@ -68,7 +70,7 @@ private:
     std::uint32_t m_bins = 0;
     float m_threshold = 0.0f;
     std::uint32_t m_halfLength = 2;
-    std::vector<RunningHann<float>> m_hanns;
+    RunningHanns<float> m_hanns;
     std::vector<float> m_hannOutputs; // each smoother's current output
     RunningMaxs<float> m_minimums;
     RunningExps2<float> m_floors;

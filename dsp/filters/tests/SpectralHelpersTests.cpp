@@ -3,12 +3,14 @@
 #include "dsp/filters/STFTFrontEnd.h"
 #include "dsp/filters/SpectrogramGate.h"
 #include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -291,6 +293,87 @@ TEST(NoiseDetector, SilentBinsKeepFeedingTheirLastLevel)
     XqTest::AllocationCounter counter;
     d.Process(x.data(), y.data());
     EXPECT_EQ(counter.Count(), 0u);
+}
+
+TEST(NoiseDetector, FollowsAnIndependentModelThroughSilenceWarmUpAndLevelSteps)
+{
+    constexpr std::uint32_t kBins = 3;
+    constexpr int kFrames = 420;
+    // Silence first, then noise with a step up and back down; bin 2 drops to silence at times
+    // (zero, and exactly the threshold), which must not drag its floor down.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> spread(0.5f, 1.5f);
+    std::vector<float> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        for (std::uint32_t b = 0; b < kBins; ++b) {
+            float v = f < 3 ? 1e-7f : (f >= 200 && f < 330 ? 0.1f : 0.01f) * spread(random) * (1.0f + b);
+            if (b == 2 && f % 7 == 0)
+                v = f % 14 == 0 ? 0.0f : 1e-5f;
+            frames.push_back(v);
+        }
+    }
+    const std::string script = std::string(XqTest::kNumpyPrelude) + R"(
+x, (rate, hop) = L[0].reshape(-1, 3), L[1]
+half = lambda v: int(np.floor(v + 0.5))
+H = max(2, half(rate * 0.01 / hop)); n = 2 * H + 1
+w = 1 - np.cos(2 * np.pi * (np.arange(n) + 0.5) / n)
+Lm = half(2 * rate / hop); Lm = 1 if Lm < 2 else Lm
+r = rate / hop; rise = 1 - np.exp(-1 / (10 * r)); fall = 1 - np.exp(-1 / (0.1 * r))
+thr = 1e-5
+hist = np.ones((3, n)); cur = np.ones(3); mins = [[-1e6] * Lm for _ in range(3)]; floor = np.ones(3)
+count = 0; res = []
+for frame in x:
+    if count == 0 and frame.sum() < 3 * thr and frame.max() < 16 * thr:
+        res.append(frame.copy()); continue
+    o = np.zeros(3)
+    for i in range(3):
+        v = frame[i] if frame[i] > thr else cur[i]
+        hist[i] = np.append(hist[i][1:], v)
+        a = np.dot(w, hist[i]) / n; cur[i] = a; a = 0 if a < 1e-30 else a
+        mins[i] = mins[i][1:] + [-a]; m = -max(mins[i])
+        h = floor[i]; st = h + (m - h) * (rise if m > h else fall); st = 0 if st < 1e-30 else st
+        if count < n: st = m; o[i] = 0.5 * frame[i]
+        else: o[i] = st
+        floor[i] = st
+    count += 1; res.append(o)
+out(np.array(res))
+)";
+    struct Case {
+        float rate;
+        std::uint32_t hop;
+    };
+    // A 2 s minimum of 86 frames, one of 2 frames, and one that rounds to none and takes one frame.
+    for (const Case c : {Case{44100.0f, 1024}, Case{1000.0f, 1024}, Case{200.0f, 1024}}) {
+        const std::vector<double> expected = XqTest::RunNumberOracle(
+            script, XqTest::NumberLines({std::vector<double>(frames.begin(), frames.end()), {c.rate, double(c.hop)}}));
+        ASSERT_EQ(expected.size(), frames.size());
+        DSP::NoiseDetector d;
+        d.Setup(kBins, c.rate, c.hop);
+        std::vector<float> outputs(frames.size());
+        std::optional<DSP::NoiseDetector> copy;
+        for (int f = 0; f < kFrames; ++f) {
+            d.Process(frames.data() + f * kBins, outputs.data() + f * kBins);
+            if (f == 250)
+                copy = d;
+        }
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            ASSERT_NEAR(outputs[i], expected[i], 1e-4 * std::abs(expected[i]) + 1e-9) << c.rate << " at " << i;
+        EXPECT_EQ(d.GetFrameCount(), static_cast<std::uint64_t>(kFrames - 3));
+
+        // A copy continues where its source stood; Reset starts afresh.
+        std::vector<float> y(kBins);
+        for (int f = 251; f < kFrames; ++f) {
+            copy->Process(frames.data() + f * kBins, y.data());
+            for (std::uint32_t b = 0; b < kBins; ++b)
+                ASSERT_EQ(y[b], outputs[static_cast<std::size_t>(f) * kBins + b]) << f;
+        }
+        d.Reset();
+        for (int f = 0; f < kFrames; ++f) {
+            d.Process(frames.data() + f * kBins, y.data());
+            for (std::uint32_t b = 0; b < kBins; ++b)
+                ASSERT_EQ(y[b], outputs[static_cast<std::size_t>(f) * kBins + b]) << "after Reset, " << f;
+        }
+    }
 }
 
 } // namespace
