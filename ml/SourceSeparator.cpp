@@ -79,13 +79,13 @@ private:
     {
         return static_cast<std::size_t>(m_modelBins) * static_cast<std::size_t>(m_modelValues);
     }
-    void Hop(ConstBlock input, float* const* scratch);
+    void processWindowIntoSeparateStems(ConstBlock input, float* const* scratch);
     void RunHop(ConstBlock input, const std::function<void(float* const*)>& emit);
-    void WriteModelInputFrame(float* const* spectrum);
-    void ComputeStemSpectra(const DSP::MultichannelBufferView<float>& mixture,
+    void writeModelInputFrame(float* const* spectrum);
+    void computeStemSpectra(const DSP::MultichannelBufferView<float>& mixture,
                             const DSP::MultichannelBufferView<float>& stems, float* const* scratch);
     void CompleteWindow();
-    void RunSeparationWindow(ModelRunner& runner, std::span<float> weights, float warp, std::span<float> scratch,
+    void runSeparationWindow(ModelRunner& runner, std::span<float> weights, float warp, std::span<float> scratch,
                              const MultichannelBlockDelayLine::PromiseHandle* promise);
 
     std::unique_ptr<ModelRunner> m_primary;
@@ -294,16 +294,16 @@ void SourceSeparator::Impl::RunHop(ConstBlock input, const std::function<void(fl
                                         static_cast<std::uint32_t>(m_hop), false);
     if (scratch.Channels() == nullptr)
         throw std::bad_alloc();
-    Hop(input, scratch.Channels());
+    processWindowIntoSeparateStems(input, scratch.Channels());
     emit(scratch.Channels());
 }
 
-void SourceSeparator::Impl::Hop(ConstBlock input, float* const* scratch)
+void SourceSeparator::Impl::processWindowIntoSeparateStems(ConstBlock input, float* const* scratch)
 {
     const MultichannelBlockDelayLine::ReadResult mixture = m_inputSpectra.ReadNextBlock();
     const MultichannelBlockDelayLine::ReadResult stems = m_stemWindows.ReadNextBlock();
     if (stems.wrapped) {
-        ComputeStemSpectra(mixture.block, stems.block, scratch);
+        computeStemSpectra(mixture.block, stems.block, scratch);
     } else {
         for (std::int32_t c = 0; c < m_channels * (m_stems + 1); ++c)
             std::fill_n(scratch[c], m_hop, 0.0f);
@@ -311,12 +311,12 @@ void SourceSeparator::Impl::Hop(ConstBlock input, float* const* scratch)
     m_analysis.Analyse(input.channels, m_hop, mixture.block.ChannelPointers());
     for (std::uint32_t c = 0; c < stems.block.ChannelCount(); ++c)
         std::fill_n(stems.block.ChannelPointers()[c], stems.block.frames, 0.0f);
-    WriteModelInputFrame(mixture.block.ChannelPointers());
+    writeModelInputFrame(mixture.block.ChannelPointers());
     if (++m_framesWritten >= m_frames)
         CompleteWindow();
 }
 
-void SourceSeparator::Impl::WriteModelInputFrame(float* const* spectrum)
+void SourceSeparator::Impl::writeModelInputFrame(float* const* spectrum)
 {
     const std::span<float> input = m_primary->InputBuffer();
     if (m_framesWritten < 0 || m_framesWritten >= m_frames)
@@ -346,7 +346,7 @@ void SourceSeparator::Impl::WriteModelInputFrame(float* const* spectrum)
     }
 }
 
-void SourceSeparator::Impl::ComputeStemSpectra(const DSP::MultichannelBufferView<float>& mixture,
+void SourceSeparator::Impl::computeStemSpectra(const DSP::MultichannelBufferView<float>& mixture,
                                                const DSP::MultichannelBufferView<float>& stems, float* const* scratch)
 {
     const std::int32_t n = m_channels;
@@ -366,6 +366,7 @@ void SourceSeparator::Impl::ComputeStemSpectra(const DSP::MultichannelBufferView
             const float re = x[2 * k];
             const float im = x[2 * k + 1];
             const float m = std::sqrt(re * re + im * im);
+            const float inverse = 1.0f / (m + kEpsilon);
             float sum = 0.0f;
             for (std::int32_t j = 0; j < s; ++j) {
                 const float* y = stems.ChannelPointers()[j] + static_cast<std::size_t>(k) * static_cast<std::size_t>(cv);
@@ -380,7 +381,7 @@ void SourceSeparator::Impl::ComputeStemSpectra(const DSP::MultichannelBufferView
                     e = y[0];
                 }
                 e = std::min(e, 64.0f * (m + kEpsilon));
-                ratio[static_cast<std::size_t>(j)] = e / (m + kEpsilon);
+                ratio[static_cast<std::size_t>(j)] = e * inverse;
                 sum += ratio[static_cast<std::size_t>(j)];
             }
             float total = 1.0f;
@@ -389,11 +390,14 @@ void SourceSeparator::Impl::ComputeStemSpectra(const DSP::MultichannelBufferView
             float p = 0.0f;
             for (std::int32_t j = 0; j < s; ++j) {
                 float& r = ratio[static_cast<std::size_t>(j)];
-                r = std::pow(r, m_stemSettings[static_cast<std::size_t>(j)].maskExponent);
+                const float exponent = m_stemSettings[static_cast<std::size_t>(j)].maskExponent;
+                if (exponent != 1.0f)
+                    r = std::pow(r, exponent);
                 p += r;
             }
+            const float norm = (total + kEpsilon) / (p + kEpsilon);
             for (std::int32_t j = 0; j < s; ++j) {
-                const float mask = (total + kEpsilon) * ratio[static_cast<std::size_t>(j)] / (p + kEpsilon);
+                const float mask = norm * ratio[static_cast<std::size_t>(j)];
                 if (static_cast<float>(k) >= topBand)
                     share[static_cast<std::size_t>(j)] += mask;
                 float* o = out[j * n + i];
@@ -421,7 +425,7 @@ void SourceSeparator::Impl::CompleteWindow()
 {
     const std::int32_t instances = m_options.modelInstances;
     if (instances < 2) {
-        RunSeparationWindow(*m_primary, m_weights[0], 1.0f, {}, nullptr);
+        runSeparationWindow(*m_primary, m_weights[0], 1.0f, {}, nullptr);
     } else {
         const std::int32_t k = DueSlot(m_schedule);
         if (k < m_schedule.count) {
@@ -443,7 +447,7 @@ void SourceSeparator::Impl::CompleteWindow()
             job.slot = static_cast<std::uint64_t>(k);
             job.warpFactor = warp;
             try {
-                pending = std::async(std::launch::async, [job = std::move(job)] { job.Run(); });
+                pending = std::async(std::launch::async, [job] { job.Run(); });
             } catch (...) {
                 // No thread for the job: run it here, so the promise is kept.
                 job.Run();
@@ -466,7 +470,7 @@ void SourceSeparator::Impl::Job::Run() const
         // A factor that is not exactly 1 (a non-number included) warps.
         const std::span<float> warp = warpFactor != 1.0f && k < s.m_warpScratch.size() ? std::span<float>(s.m_warpScratch[k])
                                                                                         : std::span<float>();
-        s.RunSeparationWindow(*s.m_workers[k], s.m_weights[k], warp.empty() ? 1.0f : warpFactor, warp, &keep);
+        s.runSeparationWindow(*s.m_workers[k], s.m_weights[k], warp.empty() ? 1.0f : warpFactor, warp, &keep);
     } catch (...) {
         if (!delivered)
             s.m_failedWindows.fetch_add(1, std::memory_order_relaxed);
@@ -476,7 +480,7 @@ void SourceSeparator::Impl::Job::Run() const
         deliver(DSP::MultichannelBufferView<float const>());
 }
 
-void SourceSeparator::Impl::RunSeparationWindow(ModelRunner& runner, std::span<float> weights, float warp,
+void SourceSeparator::Impl::runSeparationWindow(ModelRunner& runner, std::span<float> weights, float warp,
                                                 std::span<float> scratch,
                                                 const MultichannelBlockDelayLine::PromiseHandle* promise)
 {

@@ -22,6 +22,7 @@ struct FakeRunnerConfig {
     bool failInvoke = false;
     bool throwInvoke = false;
     bool cloneable = true;
+    bool noWork = false; // Invoke leaves the outputs as they are (a model that costs nothing)
     std::chrono::milliseconds delay{0};
     std::shared_ptr<std::atomic<int>> invocations = std::make_shared<std::atomic<int>>(0);
 };
@@ -49,6 +50,8 @@ public:
             throw std::runtime_error("model failed");
         if (m_config.failInvoke)
             return false;
+        if (m_config.noWork)
+            return true;
         const auto values = static_cast<std::size_t>(m_config.values);
         for (std::size_t j = 0; j < m_outputs.size(); ++j)
             for (std::size_t i = 0; i < m_input.size(); ++i)
