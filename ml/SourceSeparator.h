@@ -17,8 +17,10 @@
 // Threads: every operation from one thread at a time (the owner's; a background task in the
 // product). Construction, SetProcessingOptions and destruction allocate and wait for pending
 // windows. ProcessInPlace/Process take the per-hop scratch from the memory pool (the default pool
-// is the heap), start a task per window with several instances, and block only while a window
-// still owes the block that is due.
+// is the heap; with one instance and a reserved pool they allocate nothing), start a task per
+// window with several instances, and block only while a window still owes the block that is due.
+// Window tasks run on their own threads and touch only their worker's runner and buffers and the
+// stem delay line (under its lock).
 namespace SourceSepTFLite {
 
 class SourceSeparator {

@@ -1,7 +1,7 @@
 #include "targets/VocalStemExtraction.h"
 
 #include "XqBase/Util/ResourceManager.h"
-#include "XqBase/common/SystemInfo.h"
+#include "platform/sysinfo/SystemInfo.h"
 #include "ml/SourceSeparator.h"
 
 #include <algorithm>
@@ -41,8 +41,9 @@ std::shared_ptr<Tavi::AudioCache> ExtractVocalStem(const Tavi::AudioCacheReader&
     if (!resources.IsLoaded())
         resources.LoadModuleResources("XqResEmbed");
     const std::span<const std::byte> model = resources.Find(Util::String(std::string(kFourStemModelName)));
-    SourceSepTFLite::SourceSeparator separator(rate, channels, FourStemModel(model),
-                                               std::max(Util::GetCoreCount() - 1, 1));
+    // The processors this process may use, one left for the caller's thread.
+    const auto processors = static_cast<std::int32_t>(XqPlatform::SysInfo::AffinityProcessorCount());
+    SourceSepTFLite::SourceSeparator separator(rate, channels, FourStemModel(model), std::max(processors - 1, 1));
     separator.SetStemGain(0, 1.0f);
     separator.SetStemMaskExponent(0, 1.128f);
     for (std::int32_t stem = 1; stem < 4; ++stem)

@@ -1,4 +1,5 @@
 #include "ml/SourceSeparator.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/NumpyOracle.h"
 
 #include "FakeSeparationRunner.h"
@@ -258,4 +259,18 @@ TEST(SourceSeparatorThreaded, FailedWindowsDeliverSilenceAndTheStreamGoesOn)
                     ASSERT_EQ(v, 0.0f) << async << throws;
         }
     }
+}
+
+TEST(SourceSeparator, WithAReservedPoolOneInstanceProcessesWithoutAllocating)
+{
+    auto separator = MakeSeparator(FakeRunnerConfig{}, 2);
+    DSP::SimpleProcessingMemoryPool pool;
+    pool.ReserveProcessingMemory(1 << 16);
+    separator->SetMemoryPool(&pool);
+    std::vector<std::vector<float>> audio = Noise(2, 4000, 9);
+    RunInPlace(*separator, audio); // past the first windows
+    XqTest::AllocationCounter counter;
+    RunInPlace(*separator, audio);
+    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(pool.GetUsedProcessingMemory(), 0u);
 }
