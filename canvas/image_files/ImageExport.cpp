@@ -17,17 +17,11 @@ using XqCore::Private::String;
 
 namespace {
 
-// What the screenshot and the PNG export ask of the PNG writer.
-Png::Options ScreenshotPngOptions()
+// What the screenshot and the PNG export ask of the PNG writer: all row filters, the default
+// strategy, memory level 9, a palette when it fits, sorted.
+Png::WriteOptions ScreenshotPngOptions()
 {
-    Png::Options o;
-    o.rowFilter = 5;
-    o.strategy = 0;
-    o.bufferSize = 4096;
-    o.compressionLevel = 9;
-    o.allowPalette = true;
-    o.sortPalette = true;
-    return o;
+    return Png::WriteOptions{};
 }
 
 } // namespace
@@ -78,7 +72,8 @@ int SaveImageAsPng(const std::shared_ptr<DIBits>& image, const FilePath& path)
 {
     if (!image)
         return 2;
-    return Png::Write(path.ToNativeString().StdString(), BitmapFromDIBits(*image), false, true, ScreenshotPngOptions());
+    Bmp::Bitmap bitmap = BitmapFromDIBits(*image);
+    return Png::WriteFile(path.ToNativeString().StdString(), bitmap, false, true, ScreenshotPngOptions());
 }
 
 int SaveImageAsAnimatedGif(const std::shared_ptr<DIBits>& image, int frameCount, int timing, const FilePath& path,
@@ -141,8 +136,8 @@ bool SaveScreenshot(ScreenshotDialogs& dialogs, BaseMemoryDrawContext* backBuffe
     const std::shared_ptr<DIBits> capture = CaptureFrameArea(backBuffer, scale, saved);
     if (!capture)
         return false;
-    return Png::Write(path.ToNativeString().StdString(), BitmapFromDIBits(*capture), false, true,
-                      ScreenshotPngOptions()) == 0;
+    Bmp::Bitmap bitmap = BitmapFromDIBits(*capture);
+    return Png::WriteFile(path.ToNativeString().StdString(), bitmap, false, true, ScreenshotPngOptions()) == 0;
 }
 
 } // namespace UI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,31 +11,43 @@ class Bitmap;
 
 namespace UI::Png {
 
-// How a PNG file is compressed. Values outside a setting's range (and -1) leave it at the
-// library's default.
-struct Options {
-    int rowFilter = 5;      // 0 none, 1 sub, 2 up, 3 average, 4 Paeth, 5 all (chosen per row)
-    int strategy = 0;       // 0 default, 1 filtered, 2 run-length
-    int bufferSize = 4096;  // bytes the compressor writes at a time
-    int compressionLevel = 9;
-    int memoryLevel = -1;   // 1 to 9
-    int windowBits = -1;    // 8 to 15
-    int textCompressionLevel = -1;
-    int textMemoryLevel = -1;
-    bool allowPalette = true; // an image of at most 256 colours is stored with a palette
-    bool sortPalette = true;  // translucent entries first, then ascending colour
+// How a PNG file is compressed.
+struct WriteOptions {
+    // 0 none, 1 sub, 2 up, 3 average, 4 Paeth, 5 all five; 6 or more is a raw filter mask.
+    std::int32_t filter = 5;
+    std::int32_t strategy = 0; // 0 default, 1 filtered, 2 run-length
+    // Compressor hints that never change the bytes written; kept so callers can pass them.
+    std::int32_t bufferHint = 4096;
+    std::int32_t memLevel = 9; // 1 to 9
+    std::int32_t tuning[4] = {-1, -1, -1, -1};
+    // Allow a palette (at most 256 colours, transparency all-or-nothing) and the merge of the
+    // fully transparent pixels to one colour.
+    bool mergeTransparent = true;
+    bool sortPalette = true; // entries by ascending luminance
 };
 
-// Encodes the bitmap (samples 0 to 255, rounded and clamped) as 8-bit RGB, or RGBA when keepAlpha
-// is set and the bitmap has an alpha plane. With findSmallest every row filter and strategy is
-// tried and the smallest result kept. Empty when the bitmap is empty or encoding fails.
+// Encodes the image (samples rounded half to even, clamped to 0..255) as indexed colour when it
+// has at most 256 colours and no partial transparency, otherwise as 8-bit RGB, or RGBA when some
+// alpha is below 255. With all-or-nothing transparency every fully transparent pixel takes the
+// colour of the first one, in the image's planes too. Empty when the library refuses the image.
 // Any thread; allocates.
-std::vector<std::uint8_t> Encode(const Bmp::Bitmap& bitmap, bool keepAlpha, bool findSmallest,
-                                 const Options& options);
+std::vector<std::uint8_t> Encode(Bmp::Bitmap& image, const WriteOptions& options);
 
-// Writes the encoded file, replacing an existing one only once the new one is complete.
-// 0 on success, 1 when the file cannot be written, 2 when the bitmap cannot be encoded.
-int Write(const std::string& nativePath, const Bmp::Bitmap& bitmap, bool keepAlpha, bool findSmallest,
-          const Options& options);
+// Writes the file (UTF-8 path), replacing an existing one only once the new one is complete. With
+// optimise set the compression settings are searched for the smallest file first. The flag and
+// the two trailing values are not consulted. 0 written, 1 the file cannot be written, 2 the image
+// cannot be encoded.
+int WriteFile(const std::string& path, Bmp::Bitmap& image, bool unused, bool optimise,
+              const WriteOptions& options, int unused1 = 0, int unused2 = 0);
+
+// Reads a PNG file into the image (8 bits a sample; an A plane for grey or colour with alpha,
+// palette transparency included). 0 read, 1 the file cannot be opened, 2 not a PNG file or a
+// failure. With tolerant set, a decoding error in the pixel data keeps the rows read so far
+// (the rest are 0). Files of more than 2^27 pixels are refused.
+int ReadFile(const std::string& path, Bmp::Bitmap& image, bool tolerant);
+
+// Reads PNG bytes into the image as opaque RGB (alpha dropped, grey copied to all three planes).
+// 0 read, 2 not PNG data or a failure.
+int ReadMemory(const std::uint8_t* data, std::size_t length, Bmp::Bitmap& image);
 
 } // namespace UI::Png

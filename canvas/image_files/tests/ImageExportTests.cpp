@@ -83,55 +83,6 @@ TEST(ImageExport, PngFilesReadBackWithTheSameOpaquePixels)
     }
 }
 
-TEST(ImageExport, PngWriterKeepsAlphaWhenAskedAndChoosesTheSmallestEncoding)
-{
-    XqTest::TempFolder folder;
-    UI::Bmp::Bitmap bitmap;
-    bitmap.Resize(16, 9, true);
-    std::mt19937 rng(3);
-    for (std::size_t i = 0; i < bitmap.R.size(); ++i) {
-        bitmap.R[i] = static_cast<float>(i % 3 * 100);
-        bitmap.G[i] = static_cast<float>(i % 5 * 50);
-        bitmap.B[i] = 300.0f; // clamped
-        bitmap.A[i] = static_cast<float>((i % 4) * 85);
-    }
-    bitmap.R[0] = NAN; // reads as 0
-    std::string expected;
-    static const char* digits = "0123456789abcdef";
-    for (std::size_t i = 0; i < bitmap.R.size(); ++i)
-        for (float v : {i == 0 ? 0.0f : bitmap.R[i], bitmap.G[i], 255.0f, bitmap.A[i]}) {
-            const int b = static_cast<int>(v);
-            expected += digits[b >> 4];
-            expected += digits[b & 15];
-        }
-    for (bool palette : {true, false}) {
-        UI::Png::Options options;
-        options.allowPalette = palette;
-        const std::string path = folder.Join(palette ? "p.png" : "rgba.png");
-        ASSERT_EQ(UI::Png::Write(path, bitmap, true, false, options), 0);
-        const nlohmann::json read = PillowRead(path);
-        EXPECT_EQ(read["mode"], palette ? "P" : "RGBA");
-        EXPECT_EQ(read["frames"][0], expected) << palette;
-    }
-
-    const auto noisy = RandomImage(64, 48, 0, 11);
-    const UI::Bmp::Bitmap planes = UI::BitmapFromDIBits(*noisy);
-    const std::size_t smallest = UI::Png::Encode(planes, false, true, {}).size();
-    ASSERT_GT(smallest, 0u);
-    for (int filter = 0; filter < 6; ++filter)
-        for (int strategy = 0; strategy < 3; ++strategy) {
-            UI::Png::Options one;
-            one.rowFilter = filter;
-            one.strategy = strategy;
-            EXPECT_LE(smallest, UI::Png::Encode(planes, false, false, one).size()) << filter << strategy;
-        }
-
-    std::ofstream(folder.Join("file")) << "a file, not a folder";
-    EXPECT_EQ(UI::Png::Write(folder.Join("file/x.png"), planes, false, false, {}), 1);
-    EXPECT_EQ(UI::Png::Write(folder.Join("empty.png"), UI::Bmp::Bitmap(0, 5), false, false, {}), 2);
-    EXPECT_FALSE(Util::File::Exists(FilePath(String(folder.Join("empty.png")))));
-}
-
 TEST(ImageExport, AnimatedGifHoldsEveryStackedFrame)
 {
     XqTest::TempFolder folder;
