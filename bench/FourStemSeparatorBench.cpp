@@ -8,11 +8,11 @@
 #include "ml/tests/FakeSeparationRunner.h"
 
 #include "BenchSignals.h"
+#include "PeerTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -99,11 +99,7 @@ struct Setup {
 
         FftwHop peer;
         const float* input[2] = {left.data(), right.data()};
-        const int runs = 2000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < runs; ++r)
-            peer.Run(input);
-        peerMicroseconds = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / runs;
+        peerMicroseconds = Bench::MicrosecondsPerRun(2000, [&] { peer.Run(input); });
     }
 
     std::vector<float> left, right;
@@ -123,18 +119,12 @@ void BM_FourStemHop(benchmark::State& state)
     std::vector<float> a(s.left), b(s.right);
     float* channels[2] = {a.data(), b.data()};
     const DSP::MultichannelBufferView<float> block(2, kHop, channels);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    Bench::RunBesideFftw(state, s.peerMicroseconds, [&] {
         std::copy(s.left.begin(), s.left.end(), a.begin());
         std::copy(s.right.begin(), s.right.end(), b.begin());
         s.separator->ProcessInPlace(block);
         benchmark::DoNotOptimize(channels[0][0]);
-    }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["fftw_us"] = s.peerMicroseconds;
-    // Below 1: the separator's hop takes that many FFTW hops' time, and more.
-    state.counters["fftw_ratio"] = us > 0.0 ? s.peerMicroseconds / us : 0.0;
+    });
 }
 
 void BM_FourStemFftwPeer(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "ml/SpectralSourceSeparator.h"
 
 #include "BenchSignals.h"
+#include "PeerTiming.h"
 #include "XqBase/Util/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
@@ -133,11 +134,7 @@ struct Setup {
             48000.0f, 2, config, S::MakeInferenceInstances(2, config.options, *loader));
 
         FftwHop peer;
-        const int runs = 4000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < runs; ++r)
-            peer.Run(left.data(), right.data());
-        peerMicroseconds = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / runs;
+        peerMicroseconds = Bench::MicrosecondsPerRun(4000, [&] { peer.Run(left.data(), right.data()); });
     }
     ~Setup() { fs::remove_all(folder); }
 
@@ -166,16 +163,10 @@ void BM_SeparatorHop(benchmark::State& state)
     float* channels[2] = {s.left.data(), s.right.data()};
     const DSP::MultichannelBufferView<float> block(2, kHop, channels);
     const S::SeparatorCallbacks none;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    Bench::RunBesideFftw(state, s.peerMicroseconds, [&] {
         separator.Process(block, none);
         benchmark::DoNotOptimize(channels[0][0]);
-    }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["fftw_us"] = s.peerMicroseconds;
-    // Below 1: the separator's hop takes that many FFTW hops' time, and more.
-    state.counters["fftw_ratio"] = us > 0.0 ? s.peerMicroseconds / us : 0.0;
+    });
 }
 
 void BM_FftwHopPeer(benchmark::State& state)
