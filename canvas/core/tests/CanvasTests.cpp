@@ -4,6 +4,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/StringWidthCache.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -145,6 +146,20 @@ TEST_F(CanvasSettingsTest, TheSecondaryFolderFollowsItsSettingAndTheReaderFindsT
     EXPECT_TRUE((*reader)("UI/none.txt").empty());
     canvas->GetSecondaryOverridePathSetting()->SetValue(String());
     EXPECT_TRUE((*reader)("UI/probe.txt").empty());
+}
+
+TEST_F(CanvasSettingsTest, TheWidthCacheIsSavedWhenTheCanvasGoes)
+{
+    const std::string cacheFolder = folder.Join("cache");
+    auto canvas = MakeCanvas("Demo", Canvas::FontCacheOptions{true, String(cacheFolder)});
+    ASSERT_NE(canvas->GetStringWidthCache(), nullptr);
+    const UI::FontDescription font(String("Arial"), 12.0f);
+    canvas->GetStringWidthCache()->Insert(String("Gain"), font, 1.0f, 31);
+    EXPECT_FALSE(std::filesystem::exists(cacheFolder + "/stringCache.dat"));
+    canvas.reset();
+    ASSERT_TRUE(std::filesystem::exists(cacheFolder + "/stringCache.dat"));
+    UI::StringWidthCache reread{String(cacheFolder)};
+    EXPECT_EQ(reread.Lookup(String("Gain"), font, 1.0f), std::optional<std::uint32_t>(31));
 }
 
 TEST_F(CanvasSettingsTest, StyleSheetReachesEveryWindowOnReload)
