@@ -111,6 +111,9 @@ Prepared Prepare(Bmp::Bitmap& image, bool mergeTransparent, bool sortPalette)
         bool overflow = false;
         for (std::size_t i = 0; i < n && !overflow; ++i) {
             const std::uint32_t c = Rgb(&rgb[i * 3]);
+            // Neighbours mostly repeat: only a change of colour needs the table.
+            if (i % image.width != 0 && c == Rgb(&rgb[(i - 1) * 3]))
+                continue;
             if (seen.emplace(c, int(colours.size())).second) {
                 colours.push_back(c);
                 overflow = colours.size() > 256;
@@ -134,8 +137,15 @@ Prepared Prepare(Bmp::Bitmap& image, bool mergeTransparent, bool sortPalette)
             out.colourType = PNG_COLOR_TYPE_PALETTE;
             out.stride = image.width;
             out.rows.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                out.rows[i] = out.key && image.A[i] == 0.0f ? 0 : std::uint8_t(seen.at(Rgb(&rgb[i * 3])));
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t c = Rgb(&rgb[i * 3]);
+                if (out.key && image.A[i] == 0.0f)
+                    out.rows[i] = 0;
+                else if (i % image.width != 0 && out.rows[i - 1] != 0 && c == Rgb(&rgb[(i - 1) * 3]))
+                    out.rows[i] = out.rows[i - 1];
+                else
+                    out.rows[i] = std::uint8_t(seen.at(c));
+            }
             for (std::uint32_t c : colours)
                 out.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
             const std::size_t count = colours.size();
