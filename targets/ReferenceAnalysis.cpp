@@ -1,22 +1,37 @@
 #include "targets/ReferenceAnalysis.h"
 
 #include "platform/sysinfo/SystemInfo.h"
+#include "targets/EmbeddedArchiveProvider.h"
 #include "targets/ReferenceAnalysisTasks.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace Referencing {
 
 namespace {
 
-struct AnalysisState {
-    AnalysisState(Util::TaskQueue& q, std::shared_ptr<const Tavi::AudioCache> a) : queue(q), audio(std::move(a)) {}
+constexpr std::string_view kInstrumentArchive = "Referencing/DSP/instrument_classifier_params.npz";
+constexpr std::string_view kGenreArchive = "Referencing/DSP/gparamsBN8.0.npz";
 
-    // Released in this order after the handles: each release cancels its task and waits for it.
+struct AnalysisState {
+    AnalysisState(Util::TaskQueue& q, std::shared_ptr<const Tavi::AudioCache> a)
+        : queue(q), audio(std::move(a)),
+          instrumentArchive(LoadNumpyArchiveAsyncFromEmbeddedResource(kInstrumentArchive)),
+          genreArchive(LoadNumpyArchiveAsyncFromEmbeddedResource(kGenreArchive))
+    {
+    }
+
+    // Released in reverse order: each handle's release cancels its task and waits for it, so the
+    // archives and the audio outlive every task.
     Util::TaskQueue& queue;
     std::shared_ptr<const Tavi::AudioCache> audio;
+    NumpyArchiveProvider instrumentArchive;
+    NumpyArchiveProvider genreArchive;
+    AnalysisTaskHandle<std::optional<InstrumentClass>> instrument;
+    AnalysisTaskHandle<std::optional<GenreClass>> genre;
     AnalysisTaskHandle<VLTExtraMetersAccumulator> meters;
     AnalysisTaskHandle<ImagerTarget> imager;
     AnalysisTaskHandle<std::array<float, 4>> impact;
@@ -34,8 +49,28 @@ template <class T> TaskOutcome Outcome(const AnalysisTaskHandle<T>& handle)
     return handle->IsAbandoned() ? TaskOutcome::Abandoned : TaskOutcome::Running;
 }
 
+// A classifier's class: absent when its archive failed to load (the weights ship separately) or
+// its task ended without a result; nothing while it is still to come.
+template <class T> std::optional<std::optional<T>> ClassifierOutcome(const AnalysisTaskHandle<std::optional<T>>& handle,
+                                                                     const NumpyArchiveProvider& archive)
+{
+    if (!handle)
+        return archive.HasFailed() ? std::optional<std::optional<T>>(std::optional<T>()) : std::nullopt;
+    if (const std::optional<T>* result = handle->TryGetResult())
+        return *result;
+    if (handle->IsAbandoned())
+        return std::optional<T>();
+    return std::nullopt;
+}
+
 ReferenceAnalysisStatus Poll(AnalysisState& s)
 {
+    const Util::NumpyArchive* instrumentArchive = s.instrumentArchive();
+    const Util::NumpyArchive* genreArchive = s.genreArchive();
+    if (!s.instrument && instrumentArchive)
+        s.instrument = runIdentifyInstrumentAsync(s.queue, s.NewReader(), instrumentArchive);
+    if (!s.genre && genreArchive)
+        s.genre = runIdentifyGenreAsync(s.queue, s.NewReader(), genreArchive);
     if (!s.curve)
         s.curve = runExtractCurveAsync(s.queue, s.NewReader());
     if (!s.meters)
@@ -45,6 +80,10 @@ ReferenceAnalysisStatus Poll(AnalysisState& s)
     if (!s.impact)
         s.impact = runCalculatePunchTargetAsync(s.queue, s.NewReader());
 
+    // A classifier still waiting for its archive holds back even the curve error.
+    if ((!s.instrument && !s.instrumentArchive.HasFailed()) || (!s.genre && !s.genreArchive.HasFailed()))
+        return ReferenceResult::InProgress{};
+
     const TaskOutcome outcomes[] = {Outcome(s.curve), Outcome(s.meters), Outcome(s.imager), Outcome(s.impact)};
     if (outcomes[0] == TaskOutcome::Done && !*s.curve->TryGetResult())
         return ReferenceAnalysisResult(
@@ -53,6 +92,10 @@ ReferenceAnalysisStatus Poll(AnalysisState& s)
         if (outcome == TaskOutcome::Abandoned)
             return ReferenceAnalysisResult(
                 ReferenceError(FileLoadError::LoadError, Util::String("Reference analysis failed.")));
+    const auto instrument = ClassifierOutcome(s.instrument, s.instrumentArchive);
+    const auto genre = ClassifierOutcome(s.genre, s.genreArchive);
+    if (!instrument || !genre)
+        return ReferenceResult::InProgress{};
     for (const TaskOutcome outcome : outcomes)
         if (outcome != TaskOutcome::Done)
             return ReferenceResult::InProgress{};
@@ -63,6 +106,8 @@ ReferenceAnalysisStatus Poll(AnalysisState& s)
     const auto vocalBalance = meters.GetVocalBalanceRange();
     ReferenceData record;
     record.targetCurve = **s.curve->TryGetResult();
+    record.detectedInstrument = *instrument;
+    record.detectedGenre = *genre;
     record.impactTarget = *s.impact->TryGetResult();
     record.loudnessTarget = loudness.loudness;
     if (loudness.psrRange)

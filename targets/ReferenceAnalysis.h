@@ -26,12 +26,14 @@ using ReferenceAnalysisStatus = std::variant<ReferenceResult::InProgress, Refere
 using ReferenceAnalysisPoll = std::function<ReferenceAnalysisStatus()>;
 
 // Starts nothing yet: returns the poll of an analysis of `audio` into one reference record. Each
-// poll starts what has not been started (the curve, meters, imager and impact tasks on `queue`,
-// each with its own reader) and answers InProgress until every result is there, then a new record
-// (with a new uuid; no instrument or genre, which need classifier weights this build lacks). A
-// curve task that finds no curve gives LoadError "Failed to compute spectral curve." at once; a
-// task that will never give a result (its queue dropped it, its work threw) gives LoadError
-// "Reference analysis failed.", so a caller never polls for ever.
+// poll starts what has not been started on `queue`, each task with its own reader: the curve,
+// meters, imager and impact tasks at once, the instrument and genre tasks once their weight
+// archives have loaded on their own threads. It answers InProgress until every result is there,
+// then a new record (with a new uuid). A classifier whose archive is missing or unreadable is left
+// out (no detected class) instead of being waited for. A curve task that finds no curve gives
+// LoadError "Failed to compute spectral curve." once both classifiers are settled, without waiting
+// for the rest; a task that will never give a result (its queue dropped it, its work threw) gives
+// LoadError "Reference analysis failed.", so a caller never polls for ever.
 // The audio must be owned by a shared pointer (std::bad_weak_ptr otherwise) and hold at least one
 // frame; the poll keeps it alive. The queue must outlive every copy of the poll.
 // Threads: one thread at a time polls (copies share one analysis); a poll never waits. Dropping

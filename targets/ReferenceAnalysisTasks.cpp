@@ -1,6 +1,7 @@
 #include "targets/ReferenceAnalysisTasks.h"
 
 #include "PluginCore/Plugin/FloatingPointMode.h"
+#include "targets/ClassifierScoring.h"
 #include "targets/ImagerTargetExtraction.h"
 #include "targets/ImpactTargetExtraction.h"
 #include "targets/SpectralCurveExtraction.h"
@@ -79,6 +80,29 @@ InstrumentClass ChooseInstrumentClass(std::span<const float> scores)
         }
     }
     return bestScore < rest ? InstrumentClass::Other : static_cast<InstrumentClass>(best);
+}
+
+AnalysisTaskHandle<std::optional<InstrumentClass>> runIdentifyInstrumentAsync(
+    Util::TaskQueue& queue, std::shared_ptr<Tavi::AudioCacheReader> reader, const Util::NumpyArchive* archive)
+{
+    return RunReaderTaskAsync(queue, std::move(reader),
+                              [archive](const Tavi::AudioCacheReader& audio, const Tavi::CancelStatusFunction& status)
+                                  -> std::optional<InstrumentClass> {
+                                  const auto scores = ScoreClasses(archive, InstrumentClassifierConfig(), audio, status);
+                                  if (!scores)
+                                      return std::nullopt;
+                                  return ChooseInstrumentClass(std::span<const float>(scores.value().data(), scores.value().size()));
+                              });
+}
+
+AnalysisTaskHandle<std::optional<GenreClass>> runIdentifyGenreAsync(Util::TaskQueue& queue,
+                                                                    std::shared_ptr<Tavi::AudioCacheReader> reader,
+                                                                    const Util::NumpyArchive* archive)
+{
+    return RunReaderTaskAsync(queue, std::move(reader),
+                              [archive](const Tavi::AudioCacheReader& audio, const Tavi::CancelStatusFunction& status) {
+                                  return IdentifyGenre(audio, archive, status);
+                              });
 }
 
 } // namespace Referencing

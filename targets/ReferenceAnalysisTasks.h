@@ -11,6 +11,10 @@
 #include <span>
 #include <utility>
 
+namespace Util {
+class NumpyArchive;
+}
+
 namespace Referencing {
 
 template <class T> using AnalysisTaskHandle = std::shared_ptr<Tavi::CancellableTaskHandle<T>>;
@@ -39,6 +43,14 @@ AnalysisTaskHandle<std::shared_ptr<Tavi::AudioCache>> runExtractAcapellaAsync(
 // The instrument from the scores of the instrument network (its ten outputs in order): the best
 // of the first five when it outweighs the sum of the other five, else Other; Voice without scores.
 InstrumentClass ChooseInstrumentClass(std::span<const float> scores);
+
+// The classifier launchers; the archive must outlive the task. No class when the archive does not
+// fit the network.
+AnalysisTaskHandle<std::optional<InstrumentClass>> runIdentifyInstrumentAsync(
+    Util::TaskQueue& queue, std::shared_ptr<Tavi::AudioCacheReader> reader, const Util::NumpyArchive* archive);
+AnalysisTaskHandle<std::optional<GenreClass>> runIdentifyGenreAsync(Util::TaskQueue& queue,
+                                                                    std::shared_ptr<Tavi::AudioCacheReader> reader,
+                                                                    const Util::NumpyArchive* archive);
 
 namespace AnalysisTaskDetail {
 // Kept out of line so that callers need not see the platform's floating-point interface.

@@ -2,6 +2,7 @@
 
 #include "PluginCore/AnalysisEnumerations.h"
 #include "XqBase/common/Enum.h"
+#include "targets/ReferenceAnalyzer.h"
 #include "targets/detail/FolderLoad.h"
 
 namespace Controller {
@@ -199,7 +200,10 @@ std::optional<Context::DetectedClasses> ReferenceController::FindDetectedClasses
 std::unique_ptr<Context::ReferenceControllerInterface>
 MakeReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue, Tasks::TaskMaster& taskMaster)
 {
-    return std::make_unique<ReferenceController>(std::move(taskQueue), &taskMaster);
+    ReferenceController::Options options;
+    if (taskQueue)
+        options.singleFileImporter = Referencing::MakeSingleFileImporter(taskQueue);
+    return std::make_unique<ReferenceController>(std::move(taskQueue), &taskMaster, std::move(options));
 }
 
 } // namespace Controller

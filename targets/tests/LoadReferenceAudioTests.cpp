@@ -1,4 +1,5 @@
 #include "targets/LoadReferenceAudio.h"
+#include "targets/tests/TargetTestSupport.h"
 
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
@@ -34,22 +35,7 @@ std::vector<std::string> FileNames(const std::string& folder)
     return names;
 }
 
-// Interleaved frames written by libsndfile; false when it cannot write them.
-bool Write(const std::string& path, int format, int channels, int rate, const std::vector<float>& interleaved)
-{
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        return false;
-    }
-    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
-    const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
-    sf_close(file);
-    return ok;
-}
+const auto Write = &TargetTest::WriteAudioFile;
 
 std::vector<float> ReadBack(const std::string& path)
 {

@@ -17,10 +17,21 @@ namespace {
 using Referencing::ReferenceAnalysisResult;
 using Referencing::ReferenceAnalysisStatus;
 
-// With a synchronous queue every task has finished when the first poll returns.
 const ReferenceAnalysisResult& Finished(const ReferenceAnalysisStatus& status)
 {
     return std::get<ReferenceAnalysisResult>(status);
+}
+
+// With a synchronous queue the tasks finish inside the polls; the polls go on only while the
+// classifier weights are being looked for.
+ReferenceAnalysisStatus PollToEnd(const Referencing::ReferenceAnalysisPoll& poll)
+{
+    ReferenceAnalysisStatus status = poll();
+    for (int i = 0; i < 5000 && std::holds_alternative<Referencing::ReferenceResult::InProgress>(status); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        status = poll();
+    }
+    return status;
 }
 
 TEST(ReferenceAnalysis, AssemblesARecordFromTheTaskResultsWithANewUuidEachTime)
@@ -31,7 +42,7 @@ TEST(ReferenceAnalysis, AssemblesARecordFromTheTaskResultsWithANewUuidEachTime)
     const auto cache = TargetTest::MakeCache(48000.0f, {tone, tone});
     Util::TaskQueue queue(true);
     const auto poll = Referencing::AnalyzeReferenceInBackground(*cache, queue);
-    const ReferenceAnalysisStatus first = poll();
+    const ReferenceAnalysisStatus first = PollToEnd(poll);
     ASSERT_TRUE(Finished(first).has_value());
     const Referencing::ReferenceData& record = *Finished(first).value();
     EXPECT_TRUE(record.targetCurve && record.loudnessTarget && record.imagerTarget && record.impactTarget &&
@@ -51,7 +62,7 @@ TEST(ReferenceAnalysis, SilenceGivesTheCurveError)
 {
     const auto cache = TargetTest::MakeCache(44100.0f, {std::vector<float>(4410, 0.0f)});
     Util::TaskQueue queue(true);
-    const ReferenceAnalysisStatus status = Referencing::AnalyzeReferenceInBackground(*cache, queue)();
+    const ReferenceAnalysisStatus status = PollToEnd(Referencing::AnalyzeReferenceInBackground(*cache, queue));
     ASSERT_FALSE(Finished(status).has_value());
     EXPECT_EQ(Finished(status).error().GetFormattedMessage().StdString(),
               "Failed to load file: Failed to compute spectral curve.");

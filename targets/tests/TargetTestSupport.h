@@ -4,12 +4,32 @@
 #include "dsp/chain/AudioCache.h"
 #include "targets/ReferenceData.h"
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace TargetTest {
+
+// Interleaved frames written by libsndfile; false when it cannot write them.
+inline bool WriteAudioFile(const std::string& path, int format, int channels, int rate,
+                           const std::vector<float>& interleaved)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        return false;
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
+    const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
+    sf_close(file);
+    return ok;
+}
 
 // A mono (one channel) or stereo cache holding exactly the given samples.
 inline std::shared_ptr<const Tavi::AudioCache> MakeCache(float rate, const std::vector<std::vector<float>>& channels)
