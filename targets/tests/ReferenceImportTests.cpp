@@ -22,7 +22,6 @@
 #include <sstream>
 #include <thread>
 
-namespace fs = std::filesystem;
 using String = XqCore::Private::String;
 using Referencing::FileAnalysisOutcome;
 using Referencing::FileAnalysisStatus;
@@ -150,18 +149,6 @@ struct ImportFixture {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-};
-
-// The override folder of the process's resources, for the classifier weights; cleared on exit.
-struct ResourceOverride {
-    explicit ResourceOverride(const std::string& folder)
-    {
-        Util::ResourceManager& manager = Util::ResourceManager::Instance();
-        if (!manager.IsLoaded())
-            manager.LoadModuleResources("XqResEmbed");
-        manager.SetOverrideFolder(String(folder));
-    }
-    ~ResourceOverride() { Util::ResourceManager::Instance().SetOverrideFolder(String("")); }
 };
 
 TEST(ThreadedReferenceImport, AudioFilesBecomeStoredTargetsMatchingTheOraclesWithoutClassifierWeights)
@@ -298,15 +285,8 @@ TEST(ReferenceImport, DialogOptionsRememberedFolderAndStoredNames)
 // seconds of the channel mean directly.
 TEST(ThreadedReferenceImport, GeneratedWeightsGiveTheClassesOfTheirNetworks)
 {
-    XqTest::TempFolder resources;
-    fs::create_directories(resources.Join("Referencing/DSP"));
-    const std::string script = std::string(XqTest::SourceDir()) + "/ml/tests/python/classifier_net.py";
-    for (const auto& [kind, name] : {std::pair<std::string, std::string>{"instrument", "instrument_classifier_params.npz"},
-                                     {"genre", "gparamsBN8.0.npz"}}) {
-        const auto run = XqTest::RunPythonFile(script, {kind, resources.Join("Referencing/DSP/" + name)});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-    }
-    const ResourceOverride override(resources.Path());
+    const TargetTest::GeneratedClassifierArchives archives;
+    ASSERT_TRUE(archives.made);
 
     ImportFixture f;
     const std::string path = f.temp.Join("mix.wav");
@@ -325,7 +305,7 @@ TEST(ThreadedReferenceImport, GeneratedWeightsGiveTheClassesOfTheirNetworks)
     ASSERT_TRUE(record);
 
     const auto expected = [&](const char* name, const NeuralNet::ClassifierFrontEndConfig& config, float seconds) {
-        auto archive = Util::NumpyArchive::LoadNpzFile(String(resources.Join(std::string("Referencing/DSP/") + name)));
+        auto archive = Util::NumpyArchive::LoadNpzFile(String(archives.Path(name)));
         EXPECT_TRUE(archive);
         auto frontEnd = std::move(NeuralNet::ClassifierFrontEnd::Create(44100.0f, &archive.value(), config)).value();
         frontEnd->Prepare();

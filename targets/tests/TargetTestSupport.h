@@ -1,17 +1,44 @@
 #pragma once
 
 #include "XqBase/Util/MsgpackRecord.h"
+#include "XqBase/Util/ResourceManager.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 #include "dsp/chain/AudioCache.h"
 #include "targets/ReferenceData.h"
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace TargetTest {
+
+// Random-weight classifier archives under the paths the analysis looks them up by, made by the
+// networks' numpy generator; the process's resources answer from them while this lives.
+struct GeneratedClassifierArchives {
+    XqTest::TempFolder folder;
+    bool made = false;
+
+    std::string Path(const std::string& name) const { return folder.Join("Referencing/DSP/" + name); }
+
+    GeneratedClassifierArchives()
+    {
+        std::filesystem::create_directories(folder.Join("Referencing/DSP"));
+        const std::string script = std::string(XqTest::SourceDir()) + "/ml/tests/python/classifier_net.py";
+        made = XqTest::RunPythonFile(script, {"instrument", Path("instrument_classifier_params.npz")}).exitCode == 0 &&
+               XqTest::RunPythonFile(script, {"genre", Path("gparamsBN8.0.npz")}).exitCode == 0;
+        Util::ResourceManager& manager = Util::ResourceManager::Instance();
+        if (!manager.IsLoaded())
+            manager.LoadModuleResources("XqResEmbed");
+        manager.SetOverrideFolder(XqCore::Private::String(folder.Path()));
+    }
+    ~GeneratedClassifierArchives() { Util::ResourceManager::Instance().SetOverrideFolder(XqCore::Private::String("")); }
+};
 
 // Interleaved frames written by libsndfile; false when it cannot write them.
 inline bool WriteAudioFile(const std::string& path, int format, int channels, int rate,
