@@ -49,30 +49,30 @@ Scored RunFrontEnd(const Util::NumpyArchive* archive, const NeuralNet::Classifie
     return frontEnd->GetResult();
 }
 
-} // namespace
-
-NeuralNet::ClassifierFrontEndConfig InstrumentClassifierConfig()
+// Ten classes, unweighted means, the resampler's middle quality.
+NeuralNet::ClassifierFrontEndConfig ClassifierConfig(const char* const* names, NeuralNet::ClassifierType type,
+                                                     bool whileStreaming)
 {
     NeuralNet::ClassifierFrontEndConfig config;
-    config.classNames = InstrumentClassifier::kClassNames;
+    config.classNames = names;
     config.numClasses = 10;
-    config.classifierType = NeuralNet::ClassifierType::Instrument;
-    config.evaluateWhileStreaming = true;
+    config.classifierType = type;
+    config.evaluateWhileStreaming = whileStreaming;
     config.weightByLevel = false;
     config.resamplerQuality = 0.5f;
     return config;
 }
 
+} // namespace
+
+NeuralNet::ClassifierFrontEndConfig InstrumentClassifierConfig()
+{
+    return ClassifierConfig(InstrumentClassifier::kClassNames, NeuralNet::ClassifierType::Instrument, true);
+}
+
 NeuralNet::ClassifierFrontEndConfig GenreClassifierConfig()
 {
-    NeuralNet::ClassifierFrontEndConfig config;
-    config.classNames = GenreClassifier::kClassNames;
-    config.numClasses = 10;
-    config.classifierType = NeuralNet::ClassifierType::Genre;
-    config.evaluateWhileStreaming = false;
-    config.weightByLevel = false;
-    config.resamplerQuality = 0.5f;
-    return config;
+    return ClassifierConfig(GenreClassifier::kClassNames, NeuralNet::ClassifierType::Genre, false);
 }
 
 Scored ScoreClasses(const Util::NumpyArchive* archive, const NeuralNet::ClassifierFrontEndConfig& config,
