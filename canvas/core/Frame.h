@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,7 +114,7 @@ public:
     virtual bool IsDesignEnabled() const { return false; }
     virtual void UpdateActive() {}
     virtual void SetSize(int, int) {}
-    virtual bool HandleKey(KeyboardMessage, unsigned, char, unsigned, bool) { return false; }
+    virtual bool HandleKey(KeyboardMessage, unsigned, std::string_view, unsigned, bool) { return false; }
     virtual bool HandleMouse(MouseMessage, Point, unsigned, int) { return false; }
     // Emits the selection signal when something is selected.
     virtual void NotifySelection() {}
@@ -342,7 +343,8 @@ public:
     Window* GetDragTarget() const { return m_dragTarget; }
 
     // Keyboard input and focus.
-    bool handleKeyboardMessage(KeyboardMessage message, unsigned key, char character, unsigned modifiers,
+    // `text` is what the key types, as UTF-8 (empty for keys that type nothing).
+    bool handleKeyboardMessage(KeyboardMessage message, unsigned key, std::string_view text, unsigned modifiers,
                                bool repeat);
     Window* GetFocusWindow() const { return m_focus; }
     Window* GetPendingFocusWindow() const { return m_pendingFocus; }
@@ -380,9 +382,9 @@ private:
     void UpdateMouseOver(Point point, unsigned modifiers, bool leaveAll);
     void SetCursorOf(Window* window, Point point);
     void RecomputeDragFormats();
-    bool dispatchKeyboardMessage(KeyboardMessage message, unsigned key, char character, unsigned modifiers,
+    bool dispatchKeyboardMessage(KeyboardMessage message, unsigned key, std::string_view text, unsigned modifiers,
                                  bool repeat, bool& consumed);
-    bool dispatchKeyMessage(KeyboardMessage message, Window* window, unsigned key, char character,
+    bool dispatchKeyMessage(KeyboardMessage message, Window* window, unsigned key, std::string_view text,
                             unsigned modifiers, bool repeat);
     void TabStep(bool backward);
     void cycleTabOrder(bool forward);

@@ -7,9 +7,9 @@
 #include "canvas/core/Window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace UI {
 
@@ -360,18 +360,19 @@ bool Frame::Drop(Point point, Native::DragInfo& drag)
 
 // Keyboard input.
 
-bool Frame::handleKeyboardMessage(KeyboardMessage message, unsigned key, char character, unsigned modifiers,
-                                  bool repeat)
+bool Frame::handleKeyboardMessage(KeyboardMessage message, unsigned key, std::string_view text,
+                                  unsigned modifiers, bool repeat)
 {
     if (!AcceptsInput())
         return false;
     bool result = false;
     bool consumed = false;
+    const std::string typed(text);
     auto continuation = std::make_shared<std::function<bool()>>([=, this, &result, &consumed]() -> bool {
         if (!result) {
             Frame* fallback = m_canvas ? m_canvas->GetKeyboardFallbackFrame() : nullptr;
             if (fallback && fallback != this)
-                return fallback->handleKeyboardMessage(message, key, character, modifiers, repeat);
+                return fallback->handleKeyboardMessage(message, key, typed, modifiers, repeat);
             return false;
         }
         if (consumed || m_destroying)
@@ -382,7 +383,7 @@ bool Frame::handleKeyboardMessage(KeyboardMessage message, unsigned key, char ch
     });
     const std::weak_ptr<std::function<bool()>> pending = continuation;
     m_pendingKeyContinuation = std::move(continuation);
-    result = dispatchKeyboardMessage(message, key, character, modifiers, repeat, consumed);
+    result = dispatchKeyboardMessage(message, key, text, modifiers, repeat, consumed);
     // Gone when the frame was destroyed, or a nested key replaced it, during the dispatch.
     if (const std::shared_ptr<std::function<bool()>> alive = pending.lock()) {
         m_pendingKeyContinuation.reset();
@@ -391,15 +392,14 @@ bool Frame::handleKeyboardMessage(KeyboardMessage message, unsigned key, char ch
     return result;
 }
 
-bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, char character, unsigned modifiers,
-                                    bool repeat, bool& consumed)
+bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, std::string_view text,
+                                    unsigned modifiers, bool repeat, bool& consumed)
 {
     if (!IsAttached())
         return false;
     const unsigned held = m_host ? m_host->GetHeldModifiers() : 0;
     const unsigned all = ControlModifier | ShiftModifier | AltModifier;
-    if (message == KeyDown && (held & all) == all &&
-        std::tolower(static_cast<unsigned char>(character)) == 'd') {
+    if (message == KeyDown && (held & all) == all && (text == "d" || text == "D")) {
         if (m_canvas)
             m_canvas->SetDesignSwitch(!m_canvas->GetDesignSwitch());
         consumed = true;
@@ -407,12 +407,12 @@ bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, char 
     }
     if (m_designObserver && m_designObserver->IsDesignMode() &&
         !((held & AltModifier) && (key == 115 || key == 32)) &&
-        m_designObserver->HandleKey(message, key, character, modifiers, repeat)) {
+        m_designObserver->HandleKey(message, key, text, modifiers, repeat)) {
         m_designObserver->NotifySelection();
         consumed = true;
         return true;
     }
-    if (m_rootWindow && dispatchKeyMessage(message, m_rootWindow, key, character, modifiers, repeat))
+    if (m_rootWindow && dispatchKeyMessage(message, m_rootWindow, key, text, modifiers, repeat))
         return true;
     FrameDialog* dialog = GetVisibleDialog();
     if (dialog && dialog->GetDialogState() == FrameDialog::Opening)
@@ -432,7 +432,7 @@ bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, char 
     }
     for (Window* w = m_focus; w && w != m_rootWindow;) {
         const Token alive = w->GetToken();
-        if (dispatchKeyMessage(message, w, key, character, modifiers, repeat))
+        if (dispatchKeyMessage(message, w, key, text, modifiers, repeat))
             return true;
         if (alive.expired())
             return false;
@@ -441,12 +441,12 @@ bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, char 
     return false;
 }
 
-bool Frame::dispatchKeyMessage(KeyboardMessage message, Window* w, unsigned key, char character,
+bool Frame::dispatchKeyMessage(KeyboardMessage message, Window* w, unsigned key, std::string_view text,
                                unsigned modifiers, bool repeat)
 {
     if (Window* hook = w->GetEventHook()) {
         const Token alive = w->GetToken();
-        if (dispatchKeyMessage(message, hook, key, character, modifiers, repeat))
+        if (dispatchKeyMessage(message, hook, key, text, modifiers, repeat))
             return true;
         if (alive.expired())
             return false;

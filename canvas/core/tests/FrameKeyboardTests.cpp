@@ -65,9 +65,8 @@ struct KeyScene {
 
     KeyScene()
     {
-        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] = [](Frame* f, Window*, const String&) {
-            return new TestFocusIndicator(f);
-        };
+        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] =
+            [](Frame* f, Window*, const String&) { return new TestFocusIndicator(f); };
         AttachFrame(frame, host);
         root = new Plain(&frame, nullptr, "root");
         frame.SetRootWindow(root);
@@ -82,9 +81,9 @@ struct KeyScene {
         });
         frame.FocusChangedSignal().Connect(frame, [this](Window* w) { focusChanges.push_back(w); });
     }
-    bool Down(unsigned key, char ch = 0)
+    bool Down(unsigned key, std::string_view text = {})
     {
-        return frame.handleKeyboardMessage(UI::KeyDown, key, ch, 0, false);
+        return frame.handleKeyboardMessage(UI::KeyDown, key, text, 0, false);
     }
     bool Tab(bool shift = false)
     {
@@ -101,12 +100,12 @@ TEST(FrameKeyboard, FocusChainAndFallbackFrame)
     KeyScene s;
     auto* inner = new Key(&s.frame, s.a, "inner", &s.log);
     s.frame.SetFocusWindow(inner, 1);
-    EXPECT_FALSE(s.Down(65, 'a'));
+    EXPECT_FALSE(s.Down(65, "a"));
     // Up the parents, stopping before the root window, which had the key first.
     EXPECT_EQ(s.log, (std::vector<std::string>{"inner down 65", "a down 65"}));
     s.a->taking = true;
     s.log.clear();
-    EXPECT_TRUE(s.frame.handleKeyboardMessage(UI::KeyUp, 65, 'a', 0, false));
+    EXPECT_TRUE(s.frame.handleKeyboardMessage(UI::KeyUp, 65, "a", 0, false));
     EXPECT_EQ(s.log, (std::vector<std::string>{"inner up 65", "a up 65", "inner shown"}));
     // A handled key makes focus visible while the host has the system focus.
     EXPECT_TRUE(s.frame.IsFocusVisible());
@@ -127,7 +126,7 @@ TEST(FrameKeyboard, FocusChainAndFallbackFrame)
     EXPECT_EQ(s.log,
               (std::vector<std::string>{"inner down 66", "a down 66", "catcher down 66", "catcher shown"}));
     catcher->taking = false;
-    EXPECT_FALSE(fallback.handleKeyboardMessage(UI::KeyDown, 66, 0, 0, false));
+    EXPECT_FALSE(fallback.handleKeyboardMessage(UI::KeyDown, 66, {}, 0, false));
 
     // Detached frames and blocked input take no keys.
     s.frame.BlockInput();
@@ -143,14 +142,16 @@ TEST(FrameKeyboard, ShortcutsDesignEditorRootAndDialog)
         void WindowAttached(Window*) override {}
         void WindowDetached(Window*) override {}
         bool IsDesignMode() const override { return designMode; }
-        bool HandleKey(UI::KeyboardMessage, unsigned key, char, unsigned, bool) override
+        bool HandleKey(UI::KeyboardMessage, unsigned key, std::string_view text, unsigned, bool) override
         {
             keys.push_back(key);
+            texts.emplace_back(text);
             return true;
         }
         void NotifySelection() override { ++selections; }
         bool designMode = false;
         std::vector<unsigned> keys;
+        std::vector<std::string> texts;
         int selections = 0;
     } designer;
     KeyScene s;
@@ -159,15 +160,15 @@ TEST(FrameKeyboard, ShortcutsDesignEditorRootAndDialog)
 
     const unsigned all = UI::ControlModifier | UI::ShiftModifier | UI::AltModifier;
     s.host.held = all;
-    EXPECT_TRUE(s.Down(68, 'D'));
+    EXPECT_TRUE(s.Down(68, "D"));
     EXPECT_TRUE(s.canvas.GetDesignSwitch());
-    EXPECT_TRUE(s.frame.handleKeyboardMessage(UI::KeyUp, 68, 'd', 0, false) == false);
+    EXPECT_TRUE(s.frame.handleKeyboardMessage(UI::KeyUp, 68, "d", 0, false) == false);
     EXPECT_TRUE(s.canvas.GetDesignSwitch());
     // A shortcut leaves focus hidden (it was consumed, not handled by a window).
     EXPECT_FALSE(s.frame.IsFocusVisible());
     s.host.held = UI::ControlModifier | UI::AltModifier;
     s.log.clear();
-    EXPECT_FALSE(s.Down(68, 'd'));
+    EXPECT_FALSE(s.Down(68, "d"));
     EXPECT_EQ(s.log, std::vector<std::string>{"a down 68"});
     EXPECT_TRUE(s.canvas.GetDesignSwitch());
 
@@ -177,10 +178,12 @@ TEST(FrameKeyboard, ShortcutsDesignEditorRootAndDialog)
     s.log.clear();
     s.Down(115);
     s.Down(32);
-    s.Down(65);
+    s.Down(65, "\xC3\xA9");
     s.host.held = 0;
     s.Down(115);
     EXPECT_EQ(designer.keys, (std::vector<unsigned>{65, 115}));
+    // Typed text arrives whole, not cut to a byte.
+    EXPECT_EQ(designer.texts, (std::vector<std::string>{"\xC3\xA9", ""}));
     EXPECT_EQ(designer.selections, 2);
     EXPECT_EQ(s.log, (std::vector<std::string>{"a down 115", "a down 32"}));
     designer.designMode = false;
@@ -195,8 +198,8 @@ TEST(FrameKeyboard, ShortcutsDesignEditorRootAndDialog)
     AttachFrame(other, otherHost);
     auto* root = new RootKeys(&other, nullptr, "root");
     other.SetRootWindow(root);
-    EXPECT_TRUE(other.handleKeyboardMessage(UI::KeyDown, 27, 0, 0, false));
-    EXPECT_FALSE(other.handleKeyboardMessage(UI::KeyDown, 28, 0, 0, false));
+    EXPECT_TRUE(other.handleKeyboardMessage(UI::KeyDown, 27, {}, 0, false));
+    EXPECT_FALSE(other.handleKeyboardMessage(UI::KeyDown, 28, {}, 0, false));
     s.frame.SetDesignObserver(nullptr);
 }
 
