@@ -312,6 +312,15 @@ TEST(GifAnimation, FramesAreStoredAsChangedRectangles)
                 ASSERT_EQ(image.rows[y][x], frame(k)[(image.top + y) * w + image.left + x]);
     }
 
+    // gifsicle counts the same frames and finds nothing wrong.
+    const auto checked =
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/tool_check.py", {"gifsicle", "--info", path});
+    if (checked.exitCode != 77) {
+        EXPECT_EQ(checked.exitCode, 0) << checked.out;
+        EXPECT_NE(checked.out.find("5 images"), std::string::npos) << checked.out;
+        EXPECT_NE(checked.out.find("loop forever"), std::string::npos) << checked.out;
+    }
+
     const nlohmann::json pillow = PillowRead(path);
     EXPECT_EQ(pillow["loop"], 0);
     ASSERT_EQ(pillow["frames"].size(), 5u);

@@ -29,6 +29,14 @@ nlohmann::json Oracle(const std::vector<std::string>& args)
     return r.exitCode == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
 }
 
+// pngcheck's verdict on a file: its exit status, or 77 when it is not installed.
+int PngCheck(const std::string& path, std::string* output)
+{
+    const auto r = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/tool_check.py", {"pngcheck", path});
+    *output = r.out;
+    return r.exitCode;
+}
+
 std::string Hex(const std::vector<std::uint8_t>& bytes)
 {
     static const char* digits = "0123456789abcdef";
@@ -108,6 +116,9 @@ TEST(PngFile, PicksTheSmallestPixelFormat)
         const std::string path = folder.Join("f.png");
         ASSERT_EQ(UI::Png::WriteFile(path, b, false, false, o), 0) << what;
         const nlohmann::json read = Oracle({"inspect", path});
+        std::string checked;
+        const int verdict = PngCheck(path, &checked);
+        EXPECT_TRUE(verdict == 0 || verdict == 77) << what << ": " << checked;
         EXPECT_EQ(read["type"], c.type) << what;
         EXPECT_EQ(read["depth"], c.depth) << what;
         EXPECT_EQ(read["palette"].size(), c.entries) << what;
