@@ -1,6 +1,7 @@
 // The palette quantiser (k-means++ and diffusion) and the animated GIF writer on one 600x400
 // frame, beside Pillow's quantize and GIF save of the same frame; the peer is timed by Python
 // itself and reported as manual time.
+#include "bench/PeerCommand.h"
 #include "canvas/draw/Bitmap.h"
 #include "canvas/image_files/GifAnimation.h"
 #include "canvas/image_files/GifPalette.h"
@@ -36,14 +37,7 @@ double PeerMilliseconds(const char* kind, int runs)
 {
     const std::string command = std::string("/usr/bin/python3 ") + XQ_BENCH_SOURCE_DIR + "/bench/gif_peer.py " + kind +
                                 " " + std::to_string(runs);
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return std::atof(out.c_str());
+    return std::atof(RunPeerCommand(command).c_str());
 }
 
 void Peer(benchmark::State& state, const char* kind, int runs)

@@ -2,6 +2,7 @@
 // written once with the default settings and once with the settings search, beside Pillow's PNG
 // save of the same frames; the peer is timed by Python itself and reported as manual time. The
 // "bytes" counter is the file size.
+#include "bench/PeerCommand.h"
 #include "canvas/draw/Bitmap.h"
 #include "canvas/image_files/PngFile.h"
 
@@ -52,15 +53,8 @@ void Peer(benchmark::State& state, const char* frame, const char* mode, int runs
 {
     const std::string command = std::string("/usr/bin/python3 ") + XQ_BENCH_SOURCE_DIR + "/bench/png_peer.py " +
                                 frame + " " + mode + " " + std::to_string(runs);
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
     double ms = 0.0, bytes = 0.0;
-    std::istringstream(out) >> ms >> bytes;
+    std::istringstream(RunPeerCommand(command)) >> ms >> bytes;
     if (ms <= 0.0) {
         state.SkipWithError("the Pillow peer did not run");
         return;
