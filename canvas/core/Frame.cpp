@@ -318,6 +318,17 @@ void Frame::WindowRemoved(Window* window)
     }
 }
 
+void Frame::RemoveTopLevelWindow(Window* window)
+{
+    const auto it = std::find(m_topLevel.begin(), m_topLevel.end(), window);
+    if (it == m_topLevel.end())
+        return;
+    if (m_destroying)
+        *it = nullptr;
+    else
+        m_topLevel.erase(it);
+}
+
 Window* Frame::GetTopLevelWindow(unsigned index) const
 {
     return index < m_topLevel.size() ? m_topLevel[index] : nullptr;

@@ -235,6 +235,8 @@ public:
     const std::vector<Window*>& GetTopLevelWindows() const { return m_topLevel; }
     void AddTopLevelWindow(Window* window);
     void WindowRemoved(Window* window);
+    // A top-level window that gets a parent in this frame.
+    void RemoveTopLevelWindow(Window* window);
     void MoveTopLevelWindowAbove(Window* window, Window* below);
     void MoveTopLevelWindowBelow(Window* window, Window* above);
     void SetRootWindow(Window* window);

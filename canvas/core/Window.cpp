@@ -295,8 +295,11 @@ void Window::SetFrameRecursive(Frame* frame)
     const bool hadFrame = m_frame != nullptr;
     const float oldScale = hadFrame ? m_frame->GetScaleFactor() : 1.0f;
     Frame* old = m_frame;
-    if (m_frame)
+    // A move inside the frame keeps focus, capture, animations and tab place.
+    if (m_frame && m_frame != frame)
         m_frame->WindowRemoved(this);
+    else if (m_frame && !m_parent)
+        m_frame->RemoveTopLevelWindow(this);
     m_frame = frame;
     for (Window* child : std::vector<Window*>(m_children))
         child->SetFrameRecursive(frame);

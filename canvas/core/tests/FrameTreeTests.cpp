@@ -23,7 +23,8 @@ struct IndicatorScene {
 
     IndicatorScene()
     {
-        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] = [this](Frame* f, Window*, const String&) {
+        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] = [this](Frame* f, Window*,
+                                                                                const String&) {
             ++made;
             return new TestFocusIndicator(f);
         };
@@ -170,6 +171,37 @@ TEST(FrameTree, RemovedWindowsLeaveNoReferences)
     EXPECT_TRUE(s.frame.GetWindowAnimator().GetAnimations().empty());
     EXPECT_TRUE(s.host.dropTypes.empty());
     EXPECT_EQ(s.frame.GetTopLevelWindows(), std::vector<Window*>{keep});
+}
+
+// Moving a window inside its frame keeps what the frame knows of it; moving it to another frame
+// drops all of that.
+TEST(FrameTree, MovesInsideTheFrameKeepFocusAndAnimations)
+{
+    Scene s;
+    auto* box = new TestWindow(&s.frame, nullptr, "box");
+    auto* w = new TestWindow(&s.frame, nullptr, "w");
+    s.frame.SetTabOrder({w});
+    s.frame.SetFocusWindow(w, 1);
+    s.frame.GetWindowAnimator().AnimateAlpha({}, w, 0, 255, 100);
+    w->SetParent(box);
+    EXPECT_EQ(s.frame.GetTopLevelWindows(), std::vector<Window*>{box});
+    EXPECT_EQ(s.frame.GetFocusWindow(), w);
+    EXPECT_EQ(s.frame.GetTabOrder(), std::vector<Window*>{w});
+    EXPECT_EQ(s.frame.GetWindowAnimator().GetAnimations().size(), 1u);
+    w->SetParent(nullptr);
+    EXPECT_EQ(s.frame.GetTopLevelWindows(), (std::vector<Window*>{box, w}));
+    EXPECT_EQ(s.frame.GetFocusWindow(), w);
+
+    FakeHost otherHost;
+    Frame other(&s.canvas);
+    AttachFrame(other, otherHost);
+    w->MoveToFrame(&other);
+    EXPECT_EQ(s.frame.GetFocusWindow(), nullptr);
+    EXPECT_TRUE(s.frame.GetTabOrder().empty());
+    EXPECT_TRUE(s.frame.GetWindowAnimator().GetAnimations().empty());
+    EXPECT_EQ(s.frame.GetTopLevelWindows(), std::vector<Window*>{box});
+    EXPECT_EQ(other.GetTopLevelWindows(), std::vector<Window*>{w});
+    delete w;
 }
 
 // A top-level window whose destruction deletes a later one: the walk neither skips a window nor
