@@ -195,6 +195,28 @@ void HostWindow::SetKeyForwardingTarget(NativeWindow target, bool post)
     m_postForwardedKeys = post;
 }
 
+unsigned HostWindow::GetHeldModifiers() const
+{
+    unsigned held = 0;
+    if (PlatformSupport::IsControlKeyDown())
+        held |= ControlModifier;
+    if (PlatformSupport::IsShiftKeyDown())
+        held |= ShiftModifier;
+    if (PlatformSupport::IsAltKeyDown())
+        held |= AltModifier;
+    return held;
+}
+
+bool HostWindow::IsCapsLockOn() const
+{
+    return PlatformSupport::IsCapsLockOn();
+}
+
+Point HostWindow::GetScreenOrigin() const
+{
+    return m_frame ? PlatformSupport::GetFrameScreenOrigin(*m_frame) : Point{};
+}
+
 bool HostWindow::IsMouseOver()
 {
     if (!m_frame)

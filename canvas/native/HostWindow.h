@@ -131,6 +131,12 @@ public:
     // UI::HostWindow
     void* GetHandle() const override { return m_native; }
     float GetScaleFactor() const override { return m_backingScale; }
+    // From the platform services.
+    unsigned GetHeldModifiers() const override;
+    bool IsCapsLockOn() const override;
+    Point GetScreenOrigin() const override;
+    bool IsPointerOverWindow() const override { return const_cast<HostWindow*>(this)->IsMouseOver(); }
+    void DidInvalidate(const Rect& rect) override { InvalidateNativeRect(rect); }
 
     virtual void Close() = 0;
     virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer() { return nullptr; }

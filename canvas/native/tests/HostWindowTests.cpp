@@ -336,3 +336,21 @@ TEST_F(HostWindowTest, PlatformMakesMenusAndPreparesPopups)
     const auto log = platform->TakeCallLog();
     EXPECT_EQ(log.back(), "PreparePopupHostWindow");
 }
+
+// The frame reads the held modifiers and Caps Lock through its host from the platform services.
+TEST_F(HostWindowTest, FramesReadKeysThroughTheHost)
+{
+    auto host = Make(nullptr);
+    host->Create(nullptr, nullptr, String("T"), {10, 109, 20, 119}, true, {}, false);
+    UI::Frame& frame = *host->GetFrame();
+    std::vector<bool> tabs;
+    frame.TabSignal().Connect(frame, [&](bool shift) { tabs.push_back(shift); });
+    frame.handleKeyboardMessage(UI::KeyDown, 9, {}, 0, false);
+    platform->SetKeys({.shift = true});
+    frame.handleKeyboardMessage(UI::KeyDown, 9, {}, 0, false);
+    EXPECT_EQ(tabs, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host->GetHeldModifiers(), unsigned(UI::ShiftModifier));
+    platform->SetKeys({.control = true, .alt = true, .capsLock = true});
+    EXPECT_EQ(host->GetHeldModifiers(), unsigned(UI::ControlModifier | UI::AltModifier));
+    EXPECT_TRUE(host->IsCapsLockOn());
+}
