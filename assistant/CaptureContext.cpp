@@ -176,7 +176,9 @@ private:
 
 CaptureContext::CaptureContext(DSP::DSPSet* dspSet)
     : CaptureContext([dspSet] { return dspSet ? dspSet->GetSystemAudioRecorder() : nullptr; },
-                     &Referencing::AnalyzeReferenceInBackground)
+                     [](const Tavi::AudioCache& audio, Util::TaskQueue& queue) {
+                         return Referencing::AnalyzeReferenceInBackground(audio, queue);
+                     })
 {
 }
 

@@ -17,8 +17,8 @@ constexpr std::string_view kInstrumentArchive = "Referencing/DSP/instrument_clas
 constexpr std::string_view kGenreArchive = "Referencing/DSP/gparamsBN8.0.npz";
 
 struct AnalysisState {
-    AnalysisState(Util::TaskQueue& q, std::shared_ptr<const Tavi::AudioCache> a)
-        : queue(q), audio(std::move(a)),
+    AnalysisState(Util::TaskQueue& q, std::shared_ptr<const Tavi::AudioCache> a, AnalysisMode m)
+        : queue(q), audio(std::move(a)), analysed(audio), mode(m),
           instrumentArchive(LoadNumpyArchiveAsyncFromEmbeddedResource(kInstrumentArchive)),
           genreArchive(LoadNumpyArchiveAsyncFromEmbeddedResource(kGenreArchive))
     {
@@ -28,6 +28,9 @@ struct AnalysisState {
     // archives and the audio outlive every task.
     Util::TaskQueue& queue;
     std::shared_ptr<const Tavi::AudioCache> audio;
+    // What the tasks read: the audio, or its vocal stem in mode Acapella.
+    std::shared_ptr<const Tavi::AudioCache> analysed;
+    AnalysisMode mode;
     NumpyArchiveProvider instrumentArchive;
     NumpyArchiveProvider genreArchive;
     AnalysisTaskHandle<std::optional<InstrumentClass>> instrument;
@@ -36,8 +39,9 @@ struct AnalysisState {
     AnalysisTaskHandle<ImagerTarget> imager;
     AnalysisTaskHandle<std::array<float, 4>> impact;
     AnalysisTaskHandle<std::optional<Plumbline::TargetCurve>> curve;
+    AnalysisTaskHandle<std::shared_ptr<Tavi::AudioCache>> acapella;
 
-    std::shared_ptr<Tavi::AudioCacheReader> NewReader() const { return std::make_shared<Tavi::AudioCacheReader>(audio); }
+    std::shared_ptr<Tavi::AudioCacheReader> NewReader() const { return std::make_shared<Tavi::AudioCacheReader>(analysed); }
 };
 
 enum class TaskOutcome { Running, Abandoned, Done };
@@ -67,6 +71,18 @@ ReferenceAnalysisStatus Poll(AnalysisState& s)
 {
     const Util::NumpyArchive* instrumentArchive = s.instrumentArchive();
     const Util::NumpyArchive* genreArchive = s.genreArchive();
+    if (s.mode == Acapella) {
+        if (!s.acapella)
+            s.acapella = runExtractAcapellaAsync(s.queue, std::make_shared<Tavi::AudioCacheReader>(s.audio));
+        const std::shared_ptr<Tavi::AudioCache>* stem = s.acapella->TryGetResult();
+        if (!stem && !s.acapella->IsAbandoned())
+            return ReferenceResult::InProgress{};
+        // The analyses need at least one frame to read.
+        if (!stem || !*stem || (*stem)->GetNumSamples() == 0)
+            return ReferenceAnalysisResult(
+                ReferenceError(FileLoadError::LoadError, Util::String("Failed to extract the vocal stem.")));
+        s.analysed = *stem;
+    }
     if (!s.instrument && instrumentArchive)
         s.instrument = runIdentifyInstrumentAsync(s.queue, s.NewReader(), instrumentArchive);
     if (!s.genre && genreArchive)
@@ -116,15 +132,17 @@ ReferenceAnalysisStatus Poll(AnalysisState& s)
     record.correlationProfile = Plumbline::CorrelationProfile{correlation.first, correlation.second};
     if (vocalBalance)
         record.vocalBalanceRange = Plumbline::VocalBalanceRange{vocalBalance->first, vocalBalance->second};
+    record.analysisMode = s.mode;
     record.uuid = Plumbline::TargetUuid{XqPlatform::SysInfo::CreateSequentialUuid()};
     return ReferenceAnalysisResult(MakeSharedReferenceData(record));
 }
 
 } // namespace
 
-ReferenceAnalysisPoll AnalyzeReferenceInBackground(const Tavi::AudioCache& audio, Util::TaskQueue& queue)
+ReferenceAnalysisPoll AnalyzeReferenceInBackground(const Tavi::AudioCache& audio, Util::TaskQueue& queue,
+                                                  AnalysisMode mode)
 {
-    auto state = std::make_shared<AnalysisState>(queue, audio.shared_from_this());
+    auto state = std::make_shared<AnalysisState>(queue, audio.shared_from_this(), mode);
     return [state] { return Poll(*state); };
 }
 

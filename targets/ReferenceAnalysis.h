@@ -34,10 +34,14 @@ using ReferenceAnalysisPoll = std::function<ReferenceAnalysisStatus()>;
 // LoadError "Failed to compute spectral curve." once both classifiers are settled, without waiting
 // for the rest; a task that will never give a result (its queue dropped it, its work threw) gives
 // LoadError "Reference analysis failed.", so a caller never polls for ever.
+// In mode Acapella the vocal stem is extracted first and nothing else starts until it is there;
+// everything is then measured on the stem, and a failed extraction gives LoadError "Failed to
+// extract the vocal stem.".
 // The audio must be owned by a shared pointer (std::bad_weak_ptr otherwise) and hold at least one
 // frame; the poll keeps it alive. The queue must outlive every copy of the poll.
 // Threads: one thread at a time polls (copies share one analysis); a poll never waits. Dropping
 // the last copy cancels the started tasks and blocks until each has stopped.
-ReferenceAnalysisPoll AnalyzeReferenceInBackground(const Tavi::AudioCache& audio, Util::TaskQueue& queue);
+ReferenceAnalysisPoll AnalyzeReferenceInBackground(const Tavi::AudioCache& audio, Util::TaskQueue& queue,
+                                                  AnalysisMode mode = FullMix);
 
 } // namespace Referencing

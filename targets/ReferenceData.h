@@ -60,8 +60,8 @@ struct TargetUuid {
 namespace Referencing {
 
 // The number of the analysis that produced a record; the record carries any value unchecked.
-// The built-in targets carry 0.
-enum AnalysisMode : std::int32_t {};
+// The built-in targets carry 0. Acapella: everything was measured on the vocal stem.
+enum AnalysisMode : std::int32_t { FullMix = 0, Acapella = 1 };
 
 // System-clock time in 100 ns ticks since 1970-01-01 00:00:00 UTC.
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;

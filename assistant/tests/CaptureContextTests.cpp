@@ -412,7 +412,9 @@ TEST(CaptureContextThreaded, ProcessingAndUIThreadsRunACaptureTogether)
     PlayingHost host;
     auto recorder = std::make_shared<AudioRecorder>(&host, kRate, DSP::kConfigStereo, "System Audio Recorder",
                                                     AudioRecorder::Options{210.0f, -40.0f});
-    CaptureContext context([&] { return recorder.get(); }, &Referencing::AnalyzeReferenceInBackground);
+    CaptureContext context([&] { return recorder.get(); }, [](const Tavi::AudioCache& audio, Util::TaskQueue& queue) {
+        return Referencing::AnalyzeReferenceInBackground(audio, queue);
+    });
     std::atomic<bool> done{false};
     std::atomic<std::size_t> allocations{0};
     std::atomic<std::int64_t> played{0};

@@ -163,12 +163,12 @@ TEST(ThreadedReferenceAnalysis, PollStartsTheClassifiersOnceTheirWeightsHaveLoad
     started.get_future().wait();
     {
         const auto poll = Referencing::AnalyzeReferenceInBackground(*cache, queue);
-        EXPECT_EQ(cache.use_count(), 1 + 1) << "nothing starts before the first poll";
+        EXPECT_EQ(cache.use_count(), 1 + 2) << "the poll's two references; nothing starts before the first poll";
         EXPECT_TRUE(std::holds_alternative<Referencing::ReferenceResult::InProgress>(poll()));
-        EXPECT_EQ(cache.use_count(), 2 + 4);
+        EXPECT_EQ(cache.use_count(), 3 + 4);
         ASSERT_TRUE(WaitFor([&] {
             (void)poll();
-            return cache.use_count() == 2 + 6;
+            return cache.use_count() == 3 + 6;
         }));
         gate.set_value();
         Referencing::ReferenceAnalysisStatus status;

@@ -1,12 +1,18 @@
+#include "XqBase/Util/ResourceManager.h"
+#include "ml/SourceSeparator.h"
+#include "ml/tests/FakeSeparationRunner.h"
 #include "targets/ReferenceAnalysis.h"
+#include "targets/VocalStemExtraction.h"
 #include "targets/tests/TargetTestSupport.h"
 #include "platform/threadpool/ThreadPool.h"
 #include "tasks/TaskQueue.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -95,6 +101,76 @@ TEST(ThreadedReferenceAnalysis, TasksDroppedWithTheirQueueEndTheAnalysisWithAnEr
     const ReferenceAnalysisStatus status = poll();
     ASSERT_FALSE(Finished(status).has_value());
     EXPECT_EQ(Finished(status).error().GetFormattedMessage().StdString(), "Failed to load file: Reference analysis failed.");
+}
+
+// In mode Acapella nothing but the extraction starts until the stem is there; without a model the
+// analysis ends with the extraction's error.
+TEST(ThreadedReferenceAnalysis, AcapellaWithoutAStemModelStartsNothingElseAndFails)
+{
+    const auto cache = TargetTest::MakeCache(44100.0f, {std::vector<float>(44100, 0.25f)});
+    Platform::ThreadPool::Pool pool(1, 1);
+    Util::TaskQueue queue(false, pool);
+    std::promise<void> started, gate;
+    queue.Submit([&started, open = gate.get_future().share()] {
+        started.set_value();
+        open.wait();
+    });
+    started.get_future().wait();
+    const auto poll = Referencing::AnalyzeReferenceInBackground(*cache, queue, Referencing::Acapella);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(std::holds_alternative<Referencing::ReferenceResult::InProgress>(poll()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(cache.use_count(), 1 + 2 + 1) << "the poll's two references and the extraction's reader only";
+    gate.set_value();
+    const ReferenceAnalysisStatus status = PollToEnd(poll);
+    ASSERT_FALSE(Finished(status).has_value());
+    EXPECT_EQ(Finished(status).error().GetFormattedMessage().StdString(),
+              "Failed to load file: Failed to extract the vocal stem.");
+}
+
+// With a stand-in separation model, every measurement describes the vocal stem: the record is the
+// one a full-mix analysis of the extracted stem gives.
+TEST(ReferenceAnalysis, AcapellaMeasuresTheVocalStem)
+{
+    XqTest::TempFolder folder;
+    std::ofstream(folder.Join("4stems.tflite")) << "model";
+    Util::ResourceManager& resources = Util::ResourceManager::Instance();
+    if (!resources.IsLoaded())
+        resources.LoadModuleResources("XqResEmbed");
+    resources.SetOverrideFolder(Util::String(folder.Path()));
+    FakeRunnerConfig config;
+    config.bins = 64;
+    config.fractions = {{0.5f, 0.5f}, {0.3f, 0.3f}, {0.1f, 0.1f}, {0.1f, 0.1f}};
+    SourceSepTFLite::SetModelRunnerFactory(
+        [config](std::span<const std::byte>, std::int32_t) { return std::make_unique<FakeSeparationRunner>(config); });
+
+    std::vector<float> left(3 * 44100), right(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = 0.3f * std::sin(0.0654f * static_cast<float>(i)) + 0.1f * std::sin(0.71f * static_cast<float>(i));
+        right[i] = 0.5f * left[i];
+    }
+    const auto cache = TargetTest::MakeCache(44100.0f, {left, right});
+    Util::TaskQueue queue(true);
+    const ReferenceAnalysisStatus vocal =
+        PollToEnd(Referencing::AnalyzeReferenceInBackground(*cache, queue, Referencing::Acapella));
+    const std::shared_ptr<const Tavi::AudioCache> stem =
+        Referencing::ExtractVocalStem(Tavi::AudioCacheReader(cache), [] { return Tavi::CancelTaskStatus::Continue; });
+    const ReferenceAnalysisStatus direct = PollToEnd(Referencing::AnalyzeReferenceInBackground(*stem, queue));
+    SourceSepTFLite::SetModelRunnerFactory({});
+    resources.SetOverrideFolder(Util::String());
+
+    ASSERT_TRUE(Finished(vocal).has_value()) << Finished(vocal).error().GetFormattedMessage().StdString();
+    ASSERT_TRUE(Finished(direct).has_value());
+    Referencing::ReferenceData fromStem = *Finished(direct).value();
+    const Referencing::ReferenceData& acapella = *Finished(vocal).value();
+    EXPECT_EQ(acapella.analysisMode, Referencing::Acapella);
+    fromStem.uuid = acapella.uuid;
+    fromStem.analysisMode = Referencing::Acapella;
+    EXPECT_EQ(acapella, fromStem);
+    EXPECT_NE(acapella.loudnessTarget, Finished(PollToEnd(Referencing::AnalyzeReferenceInBackground(*cache, queue)))
+                                           .value()
+                                           ->loudnessTarget);
 }
 
 } // namespace
