@@ -11,6 +11,7 @@
 #include "canvas/core/FocusIndicatorBase.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/core/Translator.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/StringWidthCache.h"
@@ -709,6 +710,13 @@ void Canvas::MasterUpdate()
         m_toolTipStep();
     if (m_dynamicHelpStep)
         m_dynamicHelpStep();
+}
+
+std::shared_ptr<Language::Translator> Canvas::GetTranslator()
+{
+    if (!m_languageTable)
+        m_languageTable = std::make_shared<Language::Translator>();
+    return m_languageTable;
 }
 
 } // namespace UI

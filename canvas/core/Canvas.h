@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+namespace Language {
+class Translator;
+}
+
 namespace UI {
 
 class Window;
@@ -215,6 +219,9 @@ public:
     String TranslateText(const String& text) const { return m_translator ? m_translator(text) : text; }
     void SetTextTranslator(Translator translator) { m_translator = std::move(translator); }
     bool HasTextTranslator() const { return static_cast<bool>(m_translator); }
+    // The language table the canvas's texts go through, made on first use and shared.
+    std::shared_ptr<Language::Translator> GetTranslator();
+    void SetTranslator(std::shared_ptr<Language::Translator> translator) { m_languageTable = std::move(translator); }
 
     // Dialogs while they are open, in the order they opened; registering twice keeps one entry, and
     // the tracker hears of each change once.
@@ -303,6 +310,7 @@ private:
     FontFactory m_fontFactory;
     String m_layoutFolder;
     Translator m_translator;
+    std::shared_ptr<Language::Translator> m_languageTable;
     std::vector<Window*> m_drawingStack;
     std::vector<Window*> m_modalWindows;
     std::unique_ptr<ModalWindowTracker> m_modalTracker;
