@@ -40,19 +40,6 @@ class SimpleTimer;
 class Font;
 class StringWidthCache;
 
-// Reads and writes the layout files of windows; the layout subsystem implements it.
-class LayoutIO {
-public:
-    virtual ~LayoutIO() = default;
-    virtual bool LoadLayout(Window& window, const XqCore::Private::String& key) = 0;
-    // Without the window's own position, size and properties when childrenOnly is set.
-    virtual bool SaveLayout(Window& window, bool childrenOnly) = 0;
-    // A frame's layout from a file on disk, from the embedded archive, and saved to a file.
-    virtual bool LoadFrameLayoutFile(Frame&, const XqCore::Private::String&) { return false; }
-    virtual bool LoadFrameLayoutResource(Frame&, const XqCore::Private::String&) { return false; }
-    virtual bool SaveFrameLayoutFile(Frame&, const XqCore::Private::String&) { return false; }
-};
-
 // Told when a canvas window becomes modal and when it stops; the platform layer keeps the other
 // native windows from taking input meanwhile. UI thread.
 class ModalWindowTracker {
@@ -239,8 +226,6 @@ public:
     bool ExecuteCommand(const Command::CommandInvocation& invocation);
     bool ExecuteCommand(String command, Window* sender);
 
-    LayoutIO* GetLayoutIO() const { return m_layoutIO; }
-    void SetLayoutIO(LayoutIO* io) { m_layoutIO = io; }
 
     bool IsUIThread() const { return std::this_thread::get_id() == m_uiThread; }
 
@@ -315,7 +300,6 @@ private:
     std::vector<Window*> m_modalWindows;
     std::unique_ptr<ModalWindowTracker> m_modalTracker;
     std::unique_ptr<Command::CommandManager> m_commandManager = std::make_unique<Command::CommandManager>();
-    LayoutIO* m_layoutIO = nullptr;
     std::thread::id m_uiThread;
     Clock m_clock = &DefaultClock;
     WindowTimerList m_timers{[this] { return m_clock(); }};

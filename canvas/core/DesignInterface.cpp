@@ -139,7 +139,7 @@ void WindowDesignInterface::ReloadLayout()
 {
     m_window->DeleteLayoutCreatedDescendants();
     if (const std::optional<String> key = GetLayoutKey())
-        m_window->LoadLayout(*key);
+        m_window->LoadOwnLayout();
 }
 
 int WindowDesignInterface::GetDynamicLayout()
@@ -164,7 +164,7 @@ bool WindowDesignInterface::IsSavedInLayout()
 }
 bool WindowDesignInterface::SaveLayout(bool childrenOnly)
 {
-    return m_window->SaveLayout(childrenOnly);
+    return m_window->SaveLayout(!childrenOnly);
 }
 void WindowDesignInterface::NotifyLayoutLoaded()
 {

@@ -5,6 +5,7 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/CustomOpenGLWindowBase.h"
 #include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/LayoutLoader.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
@@ -436,9 +437,6 @@ bool Frame::LoadLayout()
 {
     if (m_layoutKey.IsEmpty() || !m_canvas)
         return false;
-    LayoutIO* io = m_canvas->GetLayoutIO();
-    if (!io)
-        return false;
     const std::string relative =
         m_canvas->GetLayoutFolder().StdString() + "/" + m_layoutKey.StdString() + ".layout";
     if (!Util::IsSafeResourcePath(relative))
@@ -452,22 +450,21 @@ bool Frame::LoadLayout()
             std::filesystem::path(folder->ToNativeString().StdString()) / relative;
         std::error_code error;
         if (std::filesystem::is_regular_file(file, error))
-            return io->LoadFrameLayoutFile(*this, String(file.string()));
+            return LoadLayoutFromFile(String(file.string()), this, nullptr);
     }
-    return io->LoadFrameLayoutResource(*this, String(relative));
+    return LoadLayoutFromOverrideOrArchive(FolderPath(), String(relative), this, nullptr);
 }
 
 bool Frame::SaveLayout()
 {
-    if (m_layoutKey.IsEmpty() || !m_canvas || !m_canvas->GetLayoutIO())
+    if (m_layoutKey.IsEmpty() || !m_canvas)
         return false;
     const std::optional<FolderPath> folder = Util::ResourceManager::Instance().GetOverrideFolder(0);
     const std::string relative =
         m_canvas->GetLayoutFolder().StdString() + "/" + m_layoutKey.StdString() + ".layout";
-    if (!folder || folder->IsEmpty() || !Util::IsSafeResourcePath(relative))
+    if (!folder || folder->IsEmpty())
         return false;
-    const std::filesystem::path file = std::filesystem::path(folder->ToNativeString().StdString()) / relative;
-    return m_canvas->GetLayoutIO()->SaveFrameLayoutFile(*this, String(file.string()));
+    return SaveLayoutFile(*folder, String(relative), this, nullptr, {false, false, false, false, false});
 }
 
 void Frame::SetDesignEnabled(bool enabled)

@@ -1,8 +1,10 @@
 #include "canvas/core/Window.h"
 
+#include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/LayoutLoader.h"
 #include "canvas/draw/DrawContext.h"
 #include "controller/KeyValueCoding.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 
 namespace UI {
 
@@ -881,16 +884,73 @@ Window::String Window::GetToolTip() const
     return PropertyHolder::GetValue<String>("ToolTip").value;
 }
 
-bool Window::LoadLayout(const String& key)
+namespace {
+
+std::string RelativeLayoutPath(const Frame* frame, const Window::String& key)
 {
-    LayoutIO* io = m_frame && m_frame->GetCanvas() ? m_frame->GetCanvas()->GetLayoutIO() : nullptr;
-    return io && io->LoadLayout(*this, key);
+    const Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
+    const std::string folder = canvas ? canvas->GetLayoutFolder().StdString() : std::string();
+    return folder + "/" + key.StdString() + ".layout";
 }
 
-bool Window::SaveLayout(bool childrenOnly)
+} // namespace
+
+bool Window::LoadLayout(const String& key)
 {
-    LayoutIO* io = m_frame && m_frame->GetCanvas() ? m_frame->GetCanvas()->GetLayoutIO() : nullptr;
-    return io && io->SaveLayout(*this, childrenOnly);
+    // Keys come from layout files and settings: never a file outside the layout folder.
+    if (key.IsEmpty() || !Util::IsSafeResourcePath(key.StdString()))
+        return false;
+    const String relative(RelativeLayoutPath(m_frame, key));
+    Util::ResourceManager& resources = Util::ResourceManager::Instance();
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::optional<FolderPath> folder = resources.GetOverrideFolder(slot);
+        if (!folder || folder->IsEmpty())
+            continue;
+        std::error_code error;
+        const std::filesystem::path file =
+            std::filesystem::absolute(std::filesystem::path(folder->ToNativeString().StdString()) /
+                                          relative.StdString(),
+                                      error)
+                .lexically_normal();
+        if (!error && std::filesystem::exists(file, error) &&
+            LoadLayoutFromOverrideOrArchive(*folder, relative, m_frame, m_designInterface.get()))
+            return true;
+    }
+    return LoadLayoutFromOverrideOrArchive(FolderPath(), relative, m_frame, m_designInterface.get());
+}
+
+bool Window::LoadLayoutFromFile(const String& path)
+{
+    if (path.IsEmpty() || !UI::LoadLayoutFromFile(path, m_frame, m_designInterface.get()))
+        return false;
+    const std::string name = std::filesystem::path(path.StdString()).filename().string();
+    m_layoutKey = String(name.substr(0, name.rfind('.')));
+    return true;
+}
+
+bool Window::SaveLayout(bool save)
+{
+    if (m_layoutKey.IsEmpty())
+        return false;
+    const std::optional<FolderPath> folder = Util::ResourceManager::Instance().GetOverrideFolder(0);
+    if (!folder || folder->IsEmpty() || !Util::IsSafeResourcePath(m_layoutKey.StdString()))
+        return false;
+    return SaveLayoutFile(*folder, String(RelativeLayoutPath(m_frame, m_layoutKey)), m_frame,
+                          m_designInterface.get(), {save, save, save, save, save});
+}
+
+void Window::DisablePositionSaving()
+{
+    for (const char* name : {"SaveXPosition", "SaveYPosition"})
+        if (FindProperty(name))
+            SetValue(String(name), false);
+}
+
+void Window::DisableSizeSaving()
+{
+    for (const char* name : {"SaveWidth", "SaveHeight"})
+        if (FindProperty(name))
+            SetValue(String(name), false);
 }
 
 } // namespace UI

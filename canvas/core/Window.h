@@ -266,8 +266,21 @@ public:
     void ClearSavedInLayout() { m_savedInLayout = false; }
     bool IsDying() const { return m_dying; }
     Vuzizi::DesignInterface* GetDesignInterface() const { return m_designInterface.get(); }
+
+    // Layouts by key: the file "<canvas layout folder>/<key>.layout" from the first override folder
+    // that holds it, else from the embedded archive. False for an empty key, one that would leave
+    // its folder, or when nothing loaded.
     bool LoadLayout(const String& key);
-    bool SaveLayout(bool childrenOnly);
+    bool LoadOwnLayout() { return LoadLayout(m_layoutKey); }
+    // Any file on disk; the file's name without its extension becomes the layout key.
+    bool LoadLayoutFromFile(const String& path);
+    // Into the first override folder, with `save` for every part of the window's own geometry and
+    // its properties; false without a key or that folder.
+    bool SaveLayout(bool save);
+    // Leaves the position (or size) to code that places this window: false for the save switches
+    // that exist, none added.
+    void DisablePositionSaving();
+    void DisableSizeSaving();
 
     // Signals.
     Signal<>& DestroyedSignal() { return m_destroyed; }

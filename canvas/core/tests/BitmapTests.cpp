@@ -22,14 +22,16 @@ using namespace CanvasTest;
 using UI::Bitmap;
 using XqCore::Private::String;
 
-// The extent of the pixels that are not the background, or none.
+constexpr std::uint32_t kInk = 0xFFC02010u;
+
+// The extent of the pixels of the image's colour, or none.
 std::optional<Rect> Painted(const UI::BaseMemoryDrawContext& dc)
 {
     const auto s = dc.GetBuffer();
     std::optional<Rect> r;
     for (int y = 0; y < s->size.height; ++y)
         for (int x = 0; x < s->size.width; ++x)
-            if (s->bits[y * s->stride + x] != 0u)
+            if (s->bits[y * s->stride + x] == kInk)
                 r = r ? Rect{std::min(r->left, x), std::max(r->right, x), std::min(r->top, y),
                              std::max(r->bottom, y)}
                       : Rect{x, x, y, y};
@@ -47,12 +49,13 @@ struct BitmapScene : Scene {
     BitmapScene()
     {
         dc.Resize({100, 50}, 1.0f);
-        frame.SetSize({100, 50});
-        frame.SetDrawContext(&dc);
+        AttachFrame(frame, host, &dc, {0, 99, 0, 49});
+        frame.EnablePainting();
+        frame.InvalidateRect(nullptr, {0, 0, 0, 0}, false);
+        frame.ProcessUpdate(true);
     }
     std::optional<Rect> Paint(UI::Window* w)
     {
-        dc.Clear();
         frame.ClearDirtyRects();
         w->RepaintNow();
         return Painted(dc);
@@ -92,7 +95,7 @@ TEST(BitmapWindow, DrawsItsImageCentredAndNothingWithoutArea)
     };
     for (const Case& c : cases) {
         BitmapScene s;
-        auto* b = new Bitmap(&s.frame, nullptr, String("b"), UI::DIBits::Create(c.image, 0xFFC02010u), {0, 0}, 0);
+        auto* b = new Bitmap(&s.frame, nullptr, String("b"), UI::DIBits::Create(c.image, kInk), {0, 0}, 0);
         b->SetSizeToImage(false);
         b->SetGeometry(0, 0, 100, 50);
         EXPECT_EQ(b->GetRect(), (Rect{0, 99, 0, 49})) << c.name;

@@ -1,3 +1,4 @@
+#include "canvas/core/tests/FakeLayoutLoader.h"
 #include "canvas/core/tests/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,6 @@ struct DerivedKnob : Knob {
 };
 struct Dialog : TestWindow, UI::ExcludedFromLayout {
     using TestWindow::TestWindow;
-};
-
-struct RecordingLayouts : UI::LayoutIO {
-    bool LoadLayout(Window& window, const String& key) override
-    {
-        loads.push_back(window.GetName().StdString() + ":" + key.StdString());
-        return true;
-    }
-    bool SaveLayout(Window&, bool childrenOnly) override
-    {
-        saves.push_back(childrenOnly);
-        return true;
-    }
-    std::vector<std::string> loads;
-    std::vector<bool> saves;
 };
 
 TEST(DesignInterface, SpeaksForItsWindow)
@@ -103,8 +89,7 @@ TEST(DesignInterface, KindsOfWindows)
 TEST(DesignInterface, AdoptReloadSaveAndDelete)
 {
     Scene s;
-    RecordingLayouts layouts;
-    s.canvas.SetLayoutIO(&layouts);
+    FakeLayoutLoader layouts;
     auto* root = new TestWindow(&s.frame, nullptr, "root");
     auto* other = new TestWindow(&s.frame, nullptr, "other");
     Vuzizi::DesignInterface& d = *root->GetDesignInterface();
@@ -128,13 +113,10 @@ TEST(DesignInterface, AdoptReloadSaveAndDelete)
     d.ReloadLayout();
     EXPECT_EQ(root->GetChildren(), std::vector<Window*>{other});
     EXPECT_EQ(other->GetChildren(), std::vector<Window*>{kept});
-    EXPECT_TRUE(layouts.loads.empty());
+    EXPECT_TRUE(layouts.calls.empty());
     d.SetLayoutKey("main");
     d.ReloadLayout();
-    EXPECT_EQ(layouts.loads, std::vector<std::string>{"root:main"});
-
-    EXPECT_TRUE(d.SaveLayout(true));
-    EXPECT_EQ(layouts.saves, std::vector<bool>{true});
+    EXPECT_EQ(layouts.calls, std::vector<std::string>{"general |UI/Layout/main.layout"});
 
     kept->GetDesignInterface()->DeleteObject();
     EXPECT_TRUE(other->GetChildren().empty());

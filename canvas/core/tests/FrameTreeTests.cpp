@@ -1,5 +1,6 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/tests/FakeLayoutLoader.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -239,33 +240,10 @@ TEST(FrameTree, DestroyingTheFrameDeletesItsWindowsOnce)
     delete kept;
 }
 
-class RecordingLayouts : public UI::LayoutIO {
-public:
-    bool LoadLayout(Window&, const String&) override { return false; }
-    bool SaveLayout(Window&, bool) override { return false; }
-    bool LoadFrameLayoutFile(Frame&, const String& file) override
-    {
-        calls.push_back("file " + file.StdString());
-        return true;
-    }
-    bool LoadFrameLayoutResource(Frame&, const String& path) override
-    {
-        calls.push_back("resource " + path.StdString());
-        return false;
-    }
-    bool SaveFrameLayoutFile(Frame&, const String& file) override
-    {
-        calls.push_back("save " + file.StdString());
-        return true;
-    }
-    std::vector<std::string> calls;
-};
-
 TEST(FrameTree, LayoutFilesComeFromTheOverridesFirstAndAreSavedOnlyThere)
 {
     Scene s;
-    RecordingLayouts io;
-    s.canvas.SetLayoutIO(&io);
+    CanvasTest::FakeLayoutLoader io;
     s.canvas.SetLayoutFolder("UI/Layout");
     Util::ResourceManager& resources = Util::ResourceManager::Instance();
     resources.SetOverrideFolder(String());
@@ -278,7 +256,7 @@ TEST(FrameTree, LayoutFilesComeFromTheOverridesFirstAndAreSavedOnlyThere)
     s.frame.SetLayoutKey("Main");
     EXPECT_FALSE(s.frame.LoadLayout());
     EXPECT_FALSE(s.frame.SaveLayout());
-    EXPECT_EQ(io.calls, std::vector<std::string>{"resource UI/Layout/Main.layout"});
+    EXPECT_EQ(io.calls, std::vector<std::string>{"general |UI/Layout/Main.layout"});
 
     XqTest::TempFolder first, second;
     std::filesystem::create_directories(second.Join("UI/Layout"));
@@ -289,7 +267,7 @@ TEST(FrameTree, LayoutFilesComeFromTheOverridesFirstAndAreSavedOnlyThere)
     EXPECT_TRUE(s.frame.LoadLayout());
     EXPECT_TRUE(s.frame.SaveLayout());
     EXPECT_EQ(io.calls, (std::vector<std::string>{"file " + second.Join("UI/Layout/Main.layout"),
-                                                  "save " + first.Join("UI/Layout/Main.layout")}));
+                                                  "save " + first.Path() + "/|UI/Layout/Main.layout -----"}));
 
     // A key that would leave the folders is refused.
     s.frame.SetLayoutKey("../../etc/x");

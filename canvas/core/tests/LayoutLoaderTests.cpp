@@ -1,8 +1,9 @@
-#include "canvas/native/LayoutLoader.h"
+#include "canvas/core/LayoutLoader.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
+#include "canvas/core/tests/FakeLayoutLoader.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,6 @@ namespace {
 
 using XqCore::Private::String;
 
-// Reads a file when it exists; the general loader finds keys listed as archived.
-struct FakeReader : UI::LayoutLoader {
-    bool LoadFile(const String& path, UI::Frame*, Vuzizi::DesignInterface*) override
-    {
-        calls.push_back("file " + path.StdString());
-        return std::ifstream(path.StdString()).good();
-    }
-    bool Load(const FolderPath& folder, const String& key, UI::Frame*, Vuzizi::DesignInterface*) override
-    {
-        calls.push_back("general " + folder.GetRawString().StdString() + "|" + key.StdString());
-        return key.StdString() == "Archived.layout";
-    }
-    std::vector<std::string> calls;
-};
-
 class Root : public UI::Window {
 public:
     explicit Root(UI::Frame* frame) : UI::Window(frame, nullptr, String("root")) {}
@@ -38,16 +24,13 @@ public:
 
 class LayoutLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { UI::SetLayoutLoader(&reader); }
-    void TearDown() override { UI::SetLayoutLoader(nullptr); }
-
     bool Load(const std::string& folder, const char* key, Vuzizi::DesignInterface* root)
     {
         reader.calls.clear();
         return UI::LoadLayoutFromOverrideOrArchive(FolderPath(String(folder)), String(key), &frame, root);
     }
 
-    FakeReader reader;
+    CanvasTest::FakeLayoutLoader reader;
     XqTest::TempFolder temp;
     UI::Canvas canvas;
     UI::Frame frame{&canvas};

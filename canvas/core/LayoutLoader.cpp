@@ -1,5 +1,6 @@
-#include "canvas/native/LayoutLoader.h"
+#include "canvas/core/LayoutLoader.h"
 
+#include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/DesignInterface.h"
 
 #include <string_view>
@@ -14,21 +15,6 @@ LayoutLoader*& Installed()
     return loader;
 }
 
-// Layout keys come from layout files: they must name a file below the folder.
-bool StaysInside(std::string_view key)
-{
-    if (key.empty() || key.front() == '/' || key.find('\\') != std::string_view::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= key.size()) {
-        const std::size_t end = std::min(key.find('/', start), key.size());
-        if (key.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 bool Loaded(bool ok, Vuzizi::DesignInterface* root)
 {
     if (ok && root)
@@ -41,22 +27,22 @@ bool Loaded(bool ok, Vuzizi::DesignInterface* root)
 void SetLayoutLoader(LayoutLoader* loader) { Installed() = loader; }
 LayoutLoader* GetLayoutLoader() { return Installed(); }
 
-bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder, const XqCore::Private::String& key,
+bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder, const XqCore::Private::String& relativePath,
                                      Frame* frame, Vuzizi::DesignInterface* root)
 {
     LayoutLoader* loader = Installed();
     if (!loader)
         return false;
     bool ok = false;
-    if (!overrideFolder.IsEmpty() && (key.Length() == 0 || StaysInside(key.StdString()))) {
+    if (!overrideFolder.IsEmpty() && (relativePath.IsEmpty() || Util::IsSafeResourcePath(relativePath.StdString()))) {
         std::string folder = overrideFolder.GetString().StdString();
         if (FilePath::IsRelative(XqCore::Private::String(folder)))
             folder = FilePath::GetCurrentFolderText().StdString() + "/" + folder;
-        const XqCore::Private::String path = FilePath(XqCore::Private::String(folder + key.StdString())).GetString();
+        const XqCore::Private::String path = FilePath(XqCore::Private::String(folder + relativePath.StdString())).GetString();
         ok = loader->LoadFile(path, frame, root);
     }
     if (!ok)
-        ok = loader->Load(overrideFolder, key, frame, root);
+        ok = loader->Load(overrideFolder, relativePath, frame, root);
     return Loaded(ok, root);
 }
 
@@ -64,6 +50,14 @@ bool LoadLayoutFromFile(const XqCore::Private::String& path, Frame* frame, Vuziz
 {
     LayoutLoader* loader = Installed();
     return Loaded(loader && loader->LoadFile(path, frame, root), root);
+}
+
+bool SaveLayoutFile(const FolderPath& folder, const XqCore::Private::String& relativePath, Frame* frame,
+                    Vuzizi::DesignInterface* root, const LayoutSaveOptions& options)
+{
+    LayoutLoader* loader = Installed();
+    return loader && Util::IsSafeResourcePath(relativePath.StdString()) &&
+           loader->Save(folder, relativePath, frame, root, options);
 }
 
 } // namespace UI
