@@ -120,6 +120,13 @@ public:
     virtual std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) = 0;
     // Ends the program's message loop once the current message is handled.
     virtual void PostQuitMessage(int code) = 0;
+    // Runs the thread's message loop until a quit request; its code, or -1 when the loop cannot run.
+    virtual int RunMessageLoop() = 0;
+
+    // Shows a modal message box (style flags of MessageBox.h) and returns the button that closed
+    // it, 0 when it could not be shown. Blocks until then. UI thread.
+    virtual int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
+                              const XqCore::Private::String& caption, std::uint32_t style) = 0;
 
     // Milliseconds of a monotonic clock.
     virtual std::uint64_t GetTickCount() = 0;

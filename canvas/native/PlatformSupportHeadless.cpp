@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace UI::Native {
 
@@ -251,6 +252,61 @@ void PlatformSupportFactoryHeadless::PostQuitMessage(int code)
     std::lock_guard lock(m_mutex);
     Log("PostQuitMessage");
     m_quitCode = code;
+    m_quitPending = true;
+}
+
+void PlatformSupportFactoryHeadless::SetIdleHandler(std::function<void()> idle)
+{
+    std::lock_guard lock(m_mutex);
+    m_idle = std::move(idle);
+}
+
+int PlatformSupportFactoryHeadless::RunMessageLoop()
+{
+    for (;;) {
+        DispatchPostedMessages();
+        std::function<void()> idle;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quitPending) {
+                m_quitPending = false;
+                return *m_quitCode;
+            }
+            if (!m_posted.empty())
+                continue;
+            idle = m_idle;
+        }
+        if (!idle)
+            return -1;
+        idle();
+    }
+}
+
+void PlatformSupportFactoryHeadless::SetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answerer = std::move(answerer);
+}
+
+std::vector<PlatformSupportFactoryHeadless::MessageBoxRecord> PlatformSupportFactoryHeadless::TakeMessageBoxes()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_messageBoxes, {});
+}
+
+int PlatformSupportFactoryHeadless::RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
+                                                  const XqCore::Private::String& caption, std::uint32_t style)
+{
+    MessageBoxRecord record{owner, text.StdString(), caption.StdString(), style};
+    std::function<int(const MessageBoxRecord&)> answerer;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("RunMessageBox");
+        m_messageBoxes.push_back(record);
+        answerer = m_answerer;
+    }
+    // The answerer may show further boxes or touch windows: no lock held.
+    return answerer ? answerer(record) : 0;
 }
 
 void PlatformSupportFactoryHeadless::SetTickCount(std::optional<std::uint64_t> milliseconds)

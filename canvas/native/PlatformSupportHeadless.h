@@ -79,6 +79,20 @@ public:
     // The code of the last quit request, if any.
     std::optional<int> GetQuitCode() const;
 
+    // The message loop delivers posted messages in order until a quit request; when none is waiting
+    // it calls the idle handler, and without one it ends with -1 (nothing could ever arrive).
+    void SetIdleHandler(std::function<void()> idle);
+
+    // A message box shown: its owner, texts and style. The answerer plays the user (called while
+    // the box is up, on the showing thread); without one every box fails to show (0).
+    struct MessageBoxRecord {
+        NativeWindow owner;
+        std::string text, caption;
+        std::uint32_t style;
+    };
+    void SetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer);
+    std::vector<MessageBoxRecord> TakeMessageBoxes();
+
     // Null makes the pointer query fail.
     void SetCursorPosition(std::optional<Point> screen);
     void SetKeys(const Keys& keys);
@@ -106,6 +120,9 @@ public:
     void ReleaseWindowDeviceContext(NativeWindow window, DeviceContext dc) override;
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
     void PostQuitMessage(int code) override;
+    int RunMessageLoop() override;
+    int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text, const XqCore::Private::String& caption,
+                      std::uint32_t style) override;
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t event, NativeWindow window, std::int32_t object,
                                std::int32_t child) override;
@@ -162,6 +179,10 @@ private:
     int m_newWindowDpi = 96;
     std::vector<DeviceRect> m_monitors;
     std::optional<int> m_quitCode;
+    bool m_quitPending = false;
+    std::function<void()> m_idle;
+    std::function<int(const MessageBoxRecord&)> m_answerer;
+    std::vector<MessageBoxRecord> m_messageBoxes;
     std::optional<std::uint64_t> m_clock;
     std::vector<AccessibleEventRecord> m_events;
     std::uintptr_t m_nextMenu = 1;
