@@ -2,23 +2,18 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Canvas.h"
-#include "platform/messages/ErrorMessageBox.h"
 #include "platform/module/EmbeddedBlob.h"
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <libxml/parser.h>
 
 #include <atomic>
-#include <cstdlib>
 
 namespace {
 
 std::atomic<Application*> g_application{nullptr};
-
-XqCore::Private::String SettingsRoot(const XqCore::Private::String& company, const XqCore::Private::String& product)
-{
-    return XqCore::Private::String("SOFTWARE\\%1\\%2").Arg(company).Arg(product);
-}
+// Only the UI thread installs and runs it.
+Application::MessageLoop* g_messageLoop = nullptr;
 
 } // namespace
 
@@ -31,7 +26,7 @@ Application::Application(const String& company, const String& product,
     m_uiCodeToken = std::make_shared<UI::ApplicationUICodeToken>();
     xmlInitParser();
     m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(settingsRoot.valid ? settingsRoot.value
-                                                                                      : SettingsRoot(company, product));
+                                                                                      : MakeRegistryRoot(company, product));
     g_application.store(this);
 }
 
@@ -57,19 +52,40 @@ Application::~Application()
 
 Application* Application::GetInstance() { return g_application.load(); }
 
-void Application::Init()
+Application::String Application::MakeRegistryRoot(const String& company, const String& product)
 {
+    return String("SOFTWARE\\%1\\%2").Arg(company).Arg(product);
+}
+
+std::vector<Application::String> Application::ParseCommandLine()
+{
+    std::vector<String> arguments;
     for (const std::string& argument : XqPlatform::SysInfo::CommandLineArguments())
-        m_arguments.emplace_back(argument);
+        arguments.emplace_back(argument);
+    return arguments;
+}
+
+bool Application::Init()
+{
+    m_arguments = ParseCommandLine();
     if (!m_description || m_description->resourceType.empty())
-        return;
-    // A program whose own resources are missing cannot show a single window.
-    if (!Util::ResourceManager::Instance().LoadModuleResources(XqPlatform::MainProgramBase(),
-                                                               m_description->resourceType)) {
-        Platform::MessageBox::ShowError("Fatal Error",
-                                        "The program's resources could not be loaded. Please reinstall it.");
-        std::exit(EXIT_FAILURE);
-    }
+        return false;
+    return Util::ResourceManager::Instance().LoadModuleResources(XqPlatform::MainProgramBase(),
+                                                                 m_description->resourceType);
+}
+
+void Application::SetMessageLoop(MessageLoop* loop) { g_messageLoop = loop; }
+
+int Application::Run()
+{
+    Launch();
+    return g_messageLoop ? g_messageLoop->Run() : -1;
+}
+
+void Application::Quit()
+{
+    if (g_messageLoop)
+        g_messageLoop->PostQuit(0);
 }
 
 void Application::SetConfigFile(std::shared_ptr<XqCore::Private::ConfigFileImpl> settings)
@@ -90,7 +106,7 @@ void Application::Launch()
     if (m_description) {
         if (!m_settings)
             m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(
-                SettingsRoot(m_description->company, m_description->productCode));
+                MakeRegistryRoot(m_description->company, m_description->productCode));
         const XqCore::Private::checked_value<unsigned int> version = String::ToUInt(m_description->versionText, 10);
         m_canvas = std::make_shared<UI::Canvas>(
             m_description->productCode, version.valid ? version.value : 0u,

@@ -57,6 +57,29 @@ public:
 
     static Application* GetInstance();
 
+    // The thread's message loop, which the platform layer installs. UI thread.
+    class MessageLoop {
+    public:
+        virtual ~MessageLoop() = default;
+        // Delivers the thread's messages until a quit request; answers its code.
+        virtual int Run() = 0;
+        // Asks the running (or next) loop to end with `code` once the current message is handled.
+        virtual void PostQuit(int code) = 0;
+    };
+    // Null removes it.
+    static void SetMessageLoop(MessageLoop* loop);
+
+    // "SOFTWARE\<company>\<product>": where the program's settings live.
+    static String MakeRegistryRoot(const String& company, const String& product);
+    // The process's arguments as UTF-8 texts, the program first; empty when they cannot be read.
+    static std::vector<String> ParseCommandLine();
+
+    // Launches the application, then runs the message loop until a quit request and answers its
+    // code; -1 when no loop is installed.
+    int Run();
+    // Ends Run with 0; before Run's loop starts, the loop ends as soon as it starts.
+    static void Quit();
+
     // Once: makes the canvas from the description (when there is one), then
     // onApplicationDidFinishLaunching.
     void Launch();
@@ -97,7 +120,8 @@ protected:
     virtual void onApplicationDidFinishLaunching() {}
 
 private:
-    void Init();
+    // Whether the program's embedded resources were registered.
+    bool Init();
 
     Signal<> m_quitRequest;
     std::optional<ApplicationDescription> m_description;

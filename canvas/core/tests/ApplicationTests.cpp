@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -151,12 +152,34 @@ TEST(Application, ContextGoesWithItAndCanvasesOutliveTheToken)
     EXPECT_EQ(later.GetUICodeToken(), nullptr);
 }
 
-TEST(ApplicationDeathTest, MissingResourcesEndTheProgram)
+TEST(Application, MissingResourcesLeaveTheProgramRunning)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ApplicationDescription d = Description("1");
     d.resourceType = String("NoSuchArchive");
-    EXPECT_EXIT(Application app(std::move(d)), ::testing::ExitedWithCode(EXIT_FAILURE), "resources could not be loaded");
+    CountingApplication app(std::move(d));
+    app.Launch();
+    EXPECT_NE(app.GetCanvas(), nullptr);
+}
+
+TEST(Application, RegistryRootAndArguments)
+{
+    EXPECT_EQ(Application::MakeRegistryRoot(String("Korvane"), String("Veltrane")), String("SOFTWARE\\Korvane\\Veltrane"));
+    // The test program's own command line, as the kernel keeps it.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<String> expected;
+    for (std::string argument; std::getline(in, argument, '\0');)
+        expected.emplace_back(argument);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Application::ParseCommandLine(), expected);
+    Application app(String("Acme"), String("Studio"), checked_value<String>());
+    EXPECT_EQ(app.GetCommandLineArguments(), expected);
+}
+
+TEST(Application, RunWithoutAMessageLoopOnlyLaunches)
+{
+    CountingApplication app(Description("1"));
+    EXPECT_EQ(app.Run(), -1);
+    EXPECT_TRUE(app.IsLaunched());
 }
 
 } // namespace
