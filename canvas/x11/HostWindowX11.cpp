@@ -1,0 +1,785 @@
+#include "canvas/x11/HostWindowX11.h"
+
+#include "canvas/core/AccessibilityInterface.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Cursor.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/native/PlatformWindowPresenter.h"
+#include "canvas/x11/PlatformSupportX11.h"
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace UI::Native {
+
+namespace {
+
+NativeWindow ToNative(std::uint32_t id) { return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id)); }
+
+constexpr std::uint32_t kEventMask =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// Pointer and modifier bits of an X event state as the frame counts them.
+unsigned Modifiers(std::uint16_t state)
+{
+    unsigned m = 0;
+    if (state & XCB_BUTTON_MASK_1)
+        m |= LeftButtonModifier;
+    if (state & XCB_BUTTON_MASK_2)
+        m |= MiddleButtonModifier;
+    if (state & XCB_BUTTON_MASK_3)
+        m |= RightButtonModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        m |= ControlModifier;
+    if (state & XCB_MOD_MASK_SHIFT)
+        m |= ShiftModifier;
+    if (state & XCB_MOD_MASK_1)
+        m |= AltModifier;
+    return m;
+}
+
+std::uint16_t ButtonMask(int button)
+{
+    return button == 1 ? XCB_BUTTON_MASK_1 : button == 2 ? XCB_BUTTON_MASK_2 : button == 3 ? XCB_BUTTON_MASK_3 : 0;
+}
+
+} // namespace
+
+HostWindowX11::HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas, const String& name, Frame* frame,
+                             XqCore::Private::ConfigFileImpl* settings)
+    : HostWindow(canvas, name, frame, settings), m_platform(platform)
+{
+    auto backBuffer = std::make_unique<MemoryDrawContext>(String(name.StdString() + " DrawContext"));
+    backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
+    SetBackBuffer(std::move(backBuffer));
+}
+
+HostWindowX11::~HostWindowX11()
+{
+    if (GetHandle())
+        Destroy(true);
+}
+
+float HostWindowX11::Scale() const { return GetWindowScaleFactor(ToNative(m_platform.GetRootWindow())); }
+
+void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String& title)
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    m_parent = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+    const float scale = Scale();
+    const Rect physical = GetWindowRect().Scale(scale);
+    const std::uint32_t window = xcb_generate_id(c);
+    const bool overrideRedirect = !m_parent && (m_overrideRedirect || GetStyle().borderless);
+    const std::uint32_t values[] = {overrideRedirect ? 1u : 0u, kEventMask};
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, m_parent ? m_parent : m_platform.GetRootWindow(),
+                                     static_cast<std::int16_t>(physical.left), static_cast<std::int16_t>(physical.top),
+                                     static_cast<std::uint16_t>(std::max(1, physical.Width())),
+                                     static_cast<std::uint16_t>(std::max(1, physical.Height())), 0,
+                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                     XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values));
+    if (error) {
+        // A parent that is gone, for one: the host stays usable without a window.
+        std::free(error);
+        return;
+    }
+    m_overrideRedirect = overrideRedirect;
+    m_platform.RegisterHost(window, this);
+    SetNativeWindow(ToNative(window), true);
+    StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
+    m_topmost = GetStyle().topmost;
+    SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);
+    xcb_flush(c);
+}
+
+void HostWindowX11::SetStringProperty(const char* property, const char* type, const std::string& value)
+{
+    xcb_change_property(m_platform.GetConnection(), XCB_PROP_MODE_REPLACE, GetWindowId(), m_platform.InternAtom(property),
+                        m_platform.InternAtom(type), 8, static_cast<std::uint32_t>(value.size()), value.data());
+}
+
+void HostWindowX11::SetProperties(std::uint32_t owner, const String& title)
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t window = GetWindowId();
+    SetStringProperty("WM_NAME", "STRING", title.StdString());
+    SetStringProperty("_NET_WM_NAME", "UTF8_STRING", title.StdString());
+    // Instance and class, each ended by a zero byte.
+    std::string wmClass = GetName().StdString();
+    wmClass.push_back('\0');
+    wmClass += GetCanvas() && !GetCanvas()->GetName().StdString().empty() ? GetCanvas()->GetName().StdString()
+                                                                           : GetName().StdString();
+    wmClass.push_back('\0');
+    SetStringProperty("WM_CLASS", "STRING", wmClass);
+    const std::uint32_t protocols[] = {m_platform.InternAtom("WM_DELETE_WINDOW")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, m_platform.InternAtom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
+                        protocols);
+    if (owner)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    const HostWindowStyle& style = GetStyle();
+    const char* type = m_overrideRedirect ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                       : style.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                          : "_NET_WM_WINDOW_TYPE_NORMAL";
+    const std::uint32_t typeAtom = m_platform.InternAtom(type);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, m_platform.InternAtom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                        32, 1, &typeAtom);
+    if (style.borderless) {
+        // Flags: decorations given; decorations: none.
+        const std::uint32_t hints[5] = {2, 0, 0, 0, 0};
+        const std::uint32_t atom = m_platform.InternAtom("_MOTIF_WM_HINTS");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, hints);
+    }
+    if (m_topmost)
+        SetWindowState("_NET_WM_STATE_ABOVE", true);
+    SetSizeHints();
+}
+
+void HostWindowX11::SetSizeHints()
+{
+    if (!GetHandle())
+        return;
+    enum : std::uint32_t { PPosition = 4, PSize = 8, PMinSize = 16, PMaxSize = 32 };
+    const float scale = Scale();
+    const Rect physical = GetWindowRect().Scale(scale);
+    std::uint32_t hints[18] = {};
+    hints[0] = PPosition | PSize;
+    hints[1] = static_cast<std::uint32_t>(physical.left);
+    hints[2] = static_cast<std::uint32_t>(physical.top);
+    hints[3] = static_cast<std::uint32_t>(physical.Width());
+    hints[4] = static_cast<std::uint32_t>(physical.Height());
+    const SizeLimits& limits = GetSizeLimits();
+    auto scaled = [scale](int v) { return static_cast<std::uint32_t>(static_cast<float>(v) * scale + 0.5f); };
+    if (!GetStyle().resizable) {
+        hints[0] |= PMinSize | PMaxSize;
+        hints[5] = hints[7] = hints[3];
+        hints[6] = hints[8] = hints[4];
+    } else {
+        if (limits.minWidth || limits.minHeight) {
+            hints[0] |= PMinSize;
+            hints[5] = limits.minWidth ? scaled(*limits.minWidth) : 1;
+            hints[6] = limits.minHeight ? scaled(*limits.minHeight) : 1;
+        }
+        if (limits.maxWidth || limits.maxHeight) {
+            hints[0] |= PMaxSize;
+            hints[7] = limits.maxWidth ? scaled(*limits.maxWidth) : 32767;
+            hints[8] = limits.maxHeight ? scaled(*limits.maxHeight) : 32767;
+        }
+    }
+    xcb_change_property(m_platform.GetConnection(), XCB_PROP_MODE_REPLACE, GetWindowId(), XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+}
+
+void HostWindowX11::SetWindowState(const char* state, bool on)
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t atom = m_platform.InternAtom(state);
+    const std::uint32_t property = m_platform.InternAtom("_NET_WM_STATE");
+    if (!m_mapped) {
+        // Before mapping the window manager reads the property itself.
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, GetWindowId(), property, XCB_ATOM_ATOM, 0, 64), nullptr);
+        std::vector<std::uint32_t> states;
+        if (reply && reply->format == 32) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            states.assign(v, v + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        std::erase(states, atom);
+        if (on)
+            states.push_back(atom);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, GetWindowId(), property, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(states.size()), states.data());
+        return;
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = GetWindowId();
+    event.type = property;
+    event.data.data32[0] = on ? 1 : 0;
+    event.data.data32[1] = atom;
+    event.data.data32[3] = 1;
+    xcb_send_event(c, 0, m_platform.GetRootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+std::intptr_t HostWindowX11::HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam)
+{
+    if (m_handler && std::find(m_handledMessages.begin(), m_handledMessages.end(), message) != m_handledMessages.end())
+        return m_handler(wParam, lParam);
+    switch (message) {
+    case UpdateMessage:
+        m_updatePending = false;
+        if (Frame* frame = GetFrame(); frame && GetHandle())
+            frame->ProcessUpdate(true);
+        xcb_flush(m_platform.GetConnection());
+        return 0;
+    case CloseHostWindowMessage:
+        RequestClose();
+        return 0;
+    case AccessibilityNodeAddedMessage:
+        if (Frame* frame = GetFrame())
+            if (AccessibilityServerRoot* root = frame->FindAccessibilityRoot())
+                root->ProcessAddedWindows();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void HostWindowX11::HandleEvent(const void* raw)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(raw);
+    Frame* frame = GetFrame();
+    switch (event->response_type & 0x7F) {
+    case XCB_EXPOSE: {
+        const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+        if (frame) {
+            const Rect physical{e->x, e->x + e->width - 1, e->y, e->y + e->height - 1};
+            frame->InvalidateRect(nullptr, physical.Scale(1.0f / Scale()), true);
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        HandleResize(e->x, e->y, e->width, e->height);
+        break;
+    }
+    case XCB_MAP_NOTIFY: m_mapped = true; break;
+    case XCB_UNMAP_NOTIFY: m_mapped = false; break;
+    case XCB_DESTROY_NOTIFY:
+        // Destroyed from outside (with a foreign parent): the host lets go.
+        if (GetHandle()) {
+            m_platform.UnregisterHost(GetWindowId());
+            NativeWindowDestroyed();
+        }
+        break;
+    case XCB_CLIENT_MESSAGE: {
+        const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (e->type == m_platform.InternAtom("WM_PROTOCOLS") &&
+            e->data.data32[0] == m_platform.InternAtom("WM_DELETE_WINDOW"))
+            RequestClose();
+        break;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        // Focus moving between the pointer's windows and grab changes are not focus changes.
+        if (e->detail == XCB_NOTIFY_DETAIL_POINTER || e->mode == XCB_NOTIFY_MODE_GRAB ||
+            e->mode == XCB_NOTIFY_MODE_UNGRAB)
+            break;
+        const bool in = (event->response_type & 0x7F) == XCB_FOCUS_IN;
+        if (in == m_focused)
+            break;
+        m_focused = in;
+        if (in) {
+            ActivatedSignal.Emit();
+            if (frame && frame->GetHostWindowHandle())
+                frame->RestoreFocus();
+        } else {
+            if (frame)
+                frame->SuspendFocus();
+            DeactivatedSignal.Emit();
+        }
+        if (frame)
+            frame->InvalidateRect(nullptr, frame->GetFrameRect(), true);
+        break;
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_enter_notify_event_t*>(event);
+        // The pointer moving into or out of a window inside ours stays with us.
+        if (e->detail == XCB_NOTIFY_DETAIL_INFERIOR || !frame || !m_inputEnabled)
+            break;
+        m_platform.SetLastEventState(e->state);
+        if ((event->response_type & 0x7F) == XCB_ENTER_NOTIFY) {
+            m_pointerInside = true;
+            frame->MouseEnteredHost();
+            HandlePointer(MouseMove, {e->event_x, e->event_y}, e->state, 0, 0);
+        } else {
+            m_pointerInside = false;
+            frame->MouseLeftHost();
+        }
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        HandlePointer(MouseMove, {e->event_x, e->event_y}, e->state, 0, 0);
+        break;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        const bool press = (event->response_type & 0x7F) == XCB_BUTTON_PRESS;
+        const Point at{e->event_x, e->event_y};
+        const int button = e->detail;
+        if (button >= 4 && button <= 7) {
+            // One wheel step is 120 either way; buttons 6 and 7 are the horizontal wheel.
+            if (press)
+                HandlePointer(MouseWheel, at, e->state, button == 6 ? -120.0f : button == 7 ? 120.0f : 0.0f,
+                              button == 4 ? 120.0f : button == 5 ? -120.0f : 0.0f);
+            break;
+        }
+        if (button < 1 || button > 3)
+            break;
+        // The state is the one before the event: a press adds its button, a release takes it away.
+        const std::uint16_t state = press ? (e->state | ButtonMask(button)) : (e->state & ~ButtonMask(button));
+        int kind = 0;
+        if (press) {
+            const bool twice = button == m_lastButton && e->time - m_lastPressTime <= static_cast<std::uint32_t>(m_platform.GetDoubleClickTime()) &&
+                               std::abs(at.x - m_lastPressPoint.x) <= 4 && std::abs(at.y - m_lastPressPoint.y) <= 4;
+            kind = button == 1 ? (twice ? LeftMouseDoubleClick : LeftMouseDown)
+                   : button == 2 ? (twice ? MiddleMouseDoubleClick : MiddleMouseDown)
+                                 : (twice ? RightMouseDoubleClick : RightMouseDown);
+            // A third press starts over.
+            m_lastButton = twice ? 0 : button;
+            m_lastPressTime = e->time;
+            m_lastPressPoint = at;
+        } else {
+            kind = button == 1 ? LeftMouseUp : button == 2 ? MiddleMouseUp : RightMouseUp;
+        }
+        HandlePointer(kind, at, state, 0, 0);
+        break;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+        const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        HandleKey((event->response_type & 0x7F) == XCB_KEY_PRESS, e->detail, e->state, e);
+        break;
+    }
+    default: break;
+    }
+}
+
+void HostWindowX11::HandlePointer(int kind, Point physical, std::uint16_t state, float wheelX, float wheelY)
+{
+    Frame* frame = GetFrame();
+    if (!frame || !m_inputEnabled)
+        return;
+    m_platform.SetLastEventState(state);
+    frame->HandleMouseMessage(static_cast<MouseMessage>(kind), physical.Scale(1.0f / Scale()), Modifiers(state), wheelX,
+                              wheelY);
+}
+
+void HostWindowX11::HandleKey(bool down, std::uint8_t keycode, std::uint16_t state, const void* event)
+{
+    Frame* frame = GetFrame();
+    if (!frame || !m_inputEnabled)
+        return;
+    m_platform.SetLastEventState(state);
+    xkb_state* keys = m_platform.GetKeyState();
+    xkb_keymap* keymap = m_platform.GetKeymap();
+    std::uint32_t key = 0;
+    std::string text;
+    if (keys && keymap) {
+        constexpr std::uint16_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+        xkb_state_update_mask(keys, state & 0xFF & ~locks, 0, state & locks, 0, 0, (state >> 13) & 3);
+        const xkb_keysym_t effective = xkb_state_key_get_one_sym(keys, keycode);
+        // Keypad keys follow Num Lock; every other key is named by its unshifted symbol.
+        xkb_keysym_t sym = effective;
+        if (effective < XKB_KEY_KP_Space || effective > XKB_KEY_KP_9) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, xkb_state_key_get_layout(keys, keycode), 0, &syms) > 0)
+                sym = syms[0];
+        }
+        key = VirtualKeyForKeySym(sym);
+        if (down) {
+            char buffer[64];
+            const int size = xkb_state_key_get_utf8(keys, keycode, buffer, sizeof buffer);
+            if (size > 0 && static_cast<std::size_t>(size) < sizeof buffer)
+                text.assign(buffer, static_cast<std::size_t>(size));
+        }
+    }
+    std::uint32_t& word = m_keysDown[keycode / 32];
+    const std::uint32_t bit = 1u << (keycode % 32);
+    const bool repeat = down && (word & bit);
+    word = down ? (word | bit) : (word & ~bit);
+    unsigned modifiers = 0;
+    if (state & XCB_MOD_MASK_SHIFT)
+        modifiers |= ShiftModifier;
+    if (state & XCB_MOD_MASK_CONTROL)
+        modifiers |= ControlModifier;
+    if (state & XCB_MOD_MASK_1)
+        modifiers |= AltModifier;
+    const char character = text.size() == 1 ? text[0] : '\0';
+    const bool handled = frame->handleKeyboardMessage(down ? KeyDown : KeyUp, key, character, modifiers, repeat);
+    if (!handled)
+        ForwardKey(event);
+    // Printable text goes on to text entry, also when the key itself was not taken.
+    if (down && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
+        TextInputSignal.Emit(String(text));
+}
+
+void HostWindowX11::ForwardKey(const void* event)
+{
+    // Keys nobody took go to the window the host named, or that many parents up (a plug-in's
+    // host application gets its shortcuts).
+    std::uint32_t target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetKeyForwardingTarget()));
+    if (!target && GetKeyForwardingDepth() > 0) {
+        NativeWindow window = GetHandle();
+        for (unsigned i = 0; i < GetKeyForwardingDepth() && window; ++i)
+            window = m_platform.GetParentWindow(window);
+        target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    }
+    if (!target || target == GetWindowId())
+        return;
+    xcb_key_press_event_t copy;
+    std::memcpy(&copy, event, sizeof copy);
+    copy.event = target;
+    const std::uint32_t mask = (copy.response_type & 0x7F) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
+                                                                            : XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_send_event(m_platform.GetConnection(), 0, target, mask, reinterpret_cast<const char*>(&copy));
+}
+
+void HostWindowX11::HandleResize(int x, int y, int width, int height)
+{
+    const float scale = Scale();
+    const Rect logical = Rect{x, x + width - 1, y, y + height - 1}.Scale(1.0f / scale);
+    if (logical == GetWindowRect())
+        return;
+    StoreWindowRect(logical);
+    UpdateClientRect();
+}
+
+void HostWindowX11::UpdateWindowRect()
+{
+    if (!GetHandle())
+        return;
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, GetWindowId()), nullptr);
+    if (!reply)
+        return;
+    HandleResize(reply->x, reply->y, reply->width, reply->height);
+    std::free(reply);
+}
+
+void HostWindowX11::UpdateClientRect()
+{
+    const Rect& window = GetWindowRect();
+    const Rect client{0, window.Width() - 1, 0, window.Height() - 1};
+    StoreClientRect(client);
+    if (Frame* frame = GetFrame(); frame && frame->GetFrameRect() != client)
+        frame->SetFrameRect(client);
+}
+
+void HostWindowX11::RequestUpdate()
+{
+    if (!GetHandle())
+        return;
+    const std::uint64_t now = m_platform.GetTickCount();
+    if (m_updatePending && now - m_updatePosted < kUpdateRepostIntervalMs)
+        return;
+    if (m_platform.PostWindowMessage(GetHandle(), UpdateMessage, 0, 0)) {
+        m_updatePending = true;
+        m_updatePosted = now;
+    }
+}
+
+bool HostWindowX11::IsActive() const { return GetHandle() && m_focused; }
+
+std::optional<Point> HostWindowX11::GetPointerPosition() const
+{
+    if (!GetFrame() || !GetHandle() || !m_platform.GetCursorScreenPosition())
+        return std::nullopt;
+    return m_platform.GetMousePositionInFrame(*GetFrame());
+}
+
+std::optional<Point> HostWindowX11::GetScreenPointerPosition() const { return m_platform.GetCursorScreenPosition(); }
+
+bool HostWindowX11::IsForegroundAt(Point screen) const
+{
+    return IsActive() && m_platform.GetNativeWindowAtPoint(screen) == GetHandle();
+}
+
+void HostWindowX11::SetSystemCursor(const Cursor* cursor)
+{
+    if (!GetHandle())
+        return;
+    const std::uint32_t id = m_platform.GetCursor(cursor ? cursor->GetShape() : Cursor::Arrow);
+    xcb_change_window_attributes(m_platform.GetConnection(), GetWindowId(), XCB_CW_CURSOR, &id);
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::TakeCapture()
+{
+    if (!GetHandle())
+        return;
+    // Events of the grab arrive relative to this window wherever the pointer goes.
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+        m_platform.GetConnection(),
+        xcb_grab_pointer(m_platform.GetConnection(), 0, GetWindowId(),
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                             XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    std::free(reply);
+}
+
+void HostWindowX11::ReleaseCapture()
+{
+    xcb_ungrab_pointer(m_platform.GetConnection(), XCB_CURRENT_TIME);
+    xcb_flush(m_platform.GetConnection());
+}
+
+unsigned HostWindowX11::GetHeldModifiers() const
+{
+    unsigned m = 0;
+    if (m_platform.IsControlKeyDown())
+        m |= ControlModifier;
+    if (m_platform.IsShiftKeyDown())
+        m |= ShiftModifier;
+    if (m_platform.IsAltKeyDown())
+        m |= AltModifier;
+    return m;
+}
+
+Point HostWindowX11::GetScreenOrigin() const
+{
+    const auto origin = m_platform.GetClientScreenOrigin(GetHandle());
+    return origin ? origin->Scale(1.0f / Scale()) : Point{};
+}
+
+void HostWindowX11::Close() { Destroy(true); }
+
+void HostWindowX11::RequestClose()
+{
+    if (!GetHandle() || IsClosing())
+        return;
+    if (AcceptClose())
+        Destroy(true);
+}
+
+void HostWindowX11::SetTitle(const String& title, bool modified)
+{
+    StoreTitle(title);
+    if (!GetHandle())
+        return;
+    const std::string text = title.StdString() + (modified ? "*" : "");
+    SetStringProperty("WM_NAME", "STRING", text);
+    SetStringProperty("_NET_WM_NAME", "UTF8_STRING", text);
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::SetResizable(bool resizable, bool force)
+{
+    HostWindowStyle style = GetStyle();
+    if (style.resizable == resizable && !force)
+        return;
+    style.resizable = resizable;
+    StoreStyle(style);
+    SetSizeHints();
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::SetTopmost(bool topmost, bool force)
+{
+    if (m_topmost == topmost && !force)
+        return;
+    m_topmost = topmost;
+    HostWindowStyle style = GetStyle();
+    style.topmost = topmost;
+    StoreStyle(style);
+    if (GetHandle()) {
+        SetWindowState("_NET_WM_STATE_ABOVE", topmost);
+        xcb_flush(m_platform.GetConnection());
+    }
+}
+
+void HostWindowX11::SetWindowRect(int x, int y, int width, int height)
+{
+    const Rect logical{x, x + width - 1, y, y + height - 1};
+    if (width < 1 || height < 1 || logical == GetWindowRect())
+        return;
+    StoreWindowRect(logical);
+    if (GetHandle()) {
+        const Rect physical = logical.Scale(Scale());
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(physical.left),
+                                        static_cast<std::uint32_t>(physical.top),
+                                        static_cast<std::uint32_t>(physical.Width()),
+                                        static_cast<std::uint32_t>(physical.Height())};
+        xcb_configure_window(m_platform.GetConnection(), GetWindowId(),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        SetSizeHints();
+        xcb_flush(m_platform.GetConnection());
+    }
+    UpdateClientRect();
+}
+
+Rect HostWindowX11::GetContainerRect()
+{
+    if (!GetHandle())
+        return {0, -1, 0, -1};
+    // The outermost window below the root that holds this one: the host's or the manager's frame.
+    NativeWindow window = GetHandle();
+    while (NativeWindow parent = m_platform.GetParentWindow(window))
+        window = parent;
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    const auto origin = m_platform.GetClientScreenOrigin(window);
+    if (!reply || !origin) {
+        std::free(reply);
+        return GetWindowRect();
+    }
+    const Rect physical{origin->x, origin->x + reply->width - 1, origin->y, origin->y + reply->height - 1};
+    std::free(reply);
+    return physical.Scale(1.0f / Scale());
+}
+
+Point HostWindowX11::GetClientOrigin() { return GetScreenOrigin(); }
+
+void HostWindowX11::SetMaximized(bool maximized)
+{
+    if (maximized == IsMaximized())
+        return;
+    StoreMaximized(maximized);
+    if (!GetHandle())
+        return;
+    SetWindowState("_NET_WM_STATE_MAXIMIZED_VERT", maximized);
+    SetWindowState("_NET_WM_STATE_MAXIMIZED_HORZ", maximized);
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::Minimize()
+{
+    if (!GetHandle() || m_parent)
+        return;
+    // The manager iconifies on request; the state is IconicState.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = GetWindowId();
+    event.type = m_platform.InternAtom("WM_CHANGE_STATE");
+    event.data.data32[0] = 3;
+    xcb_send_event(m_platform.GetConnection(), 0, m_platform.GetRootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(m_platform.GetConnection());
+}
+
+bool HostWindowX11::IsMinimized()
+{
+    if (!GetHandle())
+        return false;
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, GetWindowId(), atom, atom, 0, 1), nullptr);
+    const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+                        *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
+    std::free(reply);
+    return iconic;
+}
+
+void HostWindowX11::Restore()
+{
+    if (!GetHandle())
+        return;
+    xcb_map_window(m_platform.GetConnection(), GetWindowId());
+    SetMaximized(false);
+    SetFocus();
+}
+
+void HostWindowX11::Show(bool activate)
+{
+    if (!GetHandle() || IsVisible())
+        return;
+    StoreVisible(true);
+    xcb_map_window(m_platform.GetConnection(), GetWindowId());
+    xcb_flush(m_platform.GetConnection());
+    if (activate)
+        SetFocus();
+}
+
+void HostWindowX11::Hide()
+{
+    if (!GetHandle() || !IsVisible())
+        return;
+    StoreVisible(false);
+    xcb_unmap_window(m_platform.GetConnection(), GetWindowId());
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::BringToTop(bool showFirst, bool activate)
+{
+    if (showFirst)
+        Show(activate);
+    if (!GetHandle())
+        return;
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_platform.GetConnection(), GetWindowId(), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (activate)
+        SetFocus();
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::SendToBottom(bool showFirst, bool activate)
+{
+    if (showFirst)
+        Show(activate);
+    if (!GetHandle())
+        return;
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(m_platform.GetConnection(), GetWindowId(), XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
+{
+    if (!handler) {
+        SetMessageHandler(MessageHandler(), std::move(messages));
+        return;
+    }
+    SetMessageHandler([handler, context](std::uint32_t w, std::intptr_t l) { return handler(context, w, l); },
+                      std::move(messages));
+}
+
+void HostWindowX11::SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages)
+{
+    m_handler = std::move(handler);
+    m_handledMessages = std::move(messages);
+}
+
+void HostWindowX11::SetFocus()
+{
+    if (!GetHandle() || !TakesFocus() || !IsVisible())
+        return;
+    // The window must be viewable; a refusal arrives as an error event nobody waits for.
+    xcb_set_input_focus(m_platform.GetConnection(), XCB_INPUT_FOCUS_PARENT, GetWindowId(), XCB_CURRENT_TIME);
+    xcb_flush(m_platform.GetConnection());
+}
+
+void HostWindowX11::Destroy(bool destroyNative)
+{
+    if (!GetHandle())
+        return;
+    if (!destroyNative) {
+        SaveGeometryAndDetach();
+        return;
+    }
+    const std::uint32_t window = GetWindowId();
+    if (!OwnsNativeWindow()) {
+        SaveGeometryAndDetach();
+        SetNativeWindow(nullptr, false);
+        return;
+    }
+    m_updatePending = false;
+    m_platform.UnregisterHost(window);
+    NativeWindowDestroyed();
+    m_focused = false;
+    m_pointerInside = false;
+    xcb_destroy_window(m_platform.GetConnection(), window);
+    xcb_flush(m_platform.GetConnection());
+}
+
+} // namespace UI::Native

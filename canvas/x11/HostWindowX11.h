@@ -1,0 +1,123 @@
+#pragma once
+
+#include "canvas/native/HostWindow.h"
+
+#include <cstdint>
+
+namespace UI::Native {
+
+class PlatformSupportFactoryX11;
+
+// A host window as an X11 window: a top-level window with the properties window managers read, an
+// override-redirect window for borderless pop-ups, or a child of a foreign parent window (a plug-in
+// editor inside its host). The X window is the client area, so outer and client rectangles are
+// the same; the window manager's frame lies outside. Events of the window arrive through the
+// platform's dispatch and become frame input in logical units. UI thread only.
+class HostWindowX11 : public HostWindow {
+public:
+    HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas, const String& name, Frame* frame,
+                  XqCore::Private::ConfigFileImpl* settings);
+    ~HostWindowX11() override;
+
+    static constexpr std::uint64_t kUpdateRepostIntervalMs = 3000;
+
+    std::uint32_t GetWindowId() const { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetHandle())); }
+    // Text that typed keys produced, in UTF-8, after the key-down that made it.
+    Signal<String> TextInputSignal;
+    bool IsTopmost() const { return m_topmost; }
+    // A disabled window drops pointer and key input (a modal box is up).
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
+    // Makes a borderless top-level window bypass the window manager; before Create.
+    void SetOverrideRedirect(bool value) { m_overrideRedirect = value; }
+
+    // One event of this window (an xcb event), from the platform's dispatch.
+    void HandleEvent(const void* event);
+    std::intptr_t HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
+
+    // UI::HostWindow
+    bool IsActive() const override;
+    std::optional<Point> GetPointerPosition() const override;
+    std::optional<Point> GetScreenPointerPosition() const override;
+    bool IsForegroundAt(Point screen) const override;
+    void SetSystemCursor(const Cursor* cursor) override;
+    void TakeCapture() override;
+    void ReleaseCapture() override;
+    void TakeKeyboardFocus() override { SetFocus(); }
+    bool IsPointerOverWindow() const override { return m_pointerInside; }
+    void ResetPendingUpdate() override { m_updatePending = false; }
+    void RequestUpdate() override;
+    void SetAcceptedDropTypes(const std::set<String>& types) override { SetDropFormats(types); }
+    unsigned GetHeldModifiers() const override;
+    Point GetScreenOrigin() const override;
+
+    void Close() override;
+    void RequestClose() override;
+    String GetFrameTitle() override { return {}; }
+    void SetTitle(const String& title, bool modified) override;
+    void SetResizable(bool resizable, bool force) override;
+    void SetTopmost(bool topmost, bool force) override;
+    Point GetContentOffset() override { return {}; }
+    void SetWindowRect(int x, int y, int width, int height) override;
+    Rect GetContainerRect() override;
+    Rect GetNormalRect() override { return GetWindowRect(); }
+    Point GetClientOrigin() override;
+    Point GetTopLevelClientOrigin() override { return GetClientOrigin(); }
+    void SetMaximized(bool maximized) override;
+    void Minimize() override;
+    void Restore() override;
+    bool IsMinimized() override;
+    bool IsObscured() override { return !IsVisible() || IsMinimized(); }
+    void Show(bool activate) override;
+    void Hide() override;
+    void BringToTop(bool showFirst, bool activate) override;
+    void SendToBottom(bool showFirst, bool activate) override;
+    void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages) override;
+    void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages) override;
+    void EnableFileDrop() override { m_fileDrop = true; }
+    void SetDropFormats(std::set<String> formats) override { m_dropFormats = std::move(formats); }
+    bool HasFocus() override { return m_focused; }
+    void SetFocus() override;
+    void Destroy(bool destroyNative) override;
+    void UpdateWindowRect() override;
+    void UpdateClientRect() override;
+    void RevokeDropTarget() override { m_fileDrop = false; }
+
+protected:
+    void create(NativeWindow owner, NativeWindow parent, const String& title) override;
+    void AttachMenuBar(Menu*) override {}
+
+private:
+    void SetProperties(std::uint32_t owner, const String& title);
+    void SetSizeHints();
+    void SetWindowState(const char* state, bool on);
+    void SetStringProperty(const char* property, const char* type, const std::string& value);
+    void HandlePointer(int kind, Point physical, std::uint16_t state, float wheelX, float wheelY);
+    void HandleKey(bool down, std::uint8_t keycode, std::uint16_t state, const void* event);
+    void ForwardKey(const void* event);
+    void HandleResize(int x, int y, int width, int height);
+    float Scale() const;
+
+    PlatformSupportFactoryX11& m_platform;
+    std::uint32_t m_parent = 0;
+    bool m_overrideRedirect = false;
+    bool m_topmost = false;
+    bool m_fileDrop = false;
+    bool m_focused = false;
+    bool m_pointerInside = false;
+    bool m_mapped = false;
+    bool m_inputEnabled = true;
+    bool m_activating = false;
+    bool m_updatePending = false;
+    std::uint64_t m_updatePosted = 0;
+    // The last press, for telling double clicks: button, server time, physical point.
+    int m_lastButton = 0;
+    std::uint32_t m_lastPressTime = 0;
+    Point m_lastPressPoint;
+    std::uint32_t m_keysDown[8] = {};
+    std::set<String> m_dropFormats;
+    MessageHandler m_handler;
+    std::vector<unsigned> m_handledMessages;
+};
+
+} // namespace UI::Native

@@ -1,0 +1,695 @@
+#include "canvas/x11/PlatformSupportX11.h"
+
+#include "canvas/core/Cursor.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/SharedSectionMemory.h"
+#include "canvas/x11/HostWindowX11.h"
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_cursor.h>
+// The XKB protocol header names a field after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace UI::Native {
+
+namespace {
+
+std::uint32_t WindowId(NativeWindow window)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+NativeWindow ToNative(std::uint32_t id) { return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id)); }
+
+// Cursor names of the shapes, as cursor themes name them; shapes drawn by the canvas show the arrow.
+const char* CursorName(int shape)
+{
+    switch (shape) {
+    case Cursor::Hourglass: return "watch";
+    case Cursor::Hand: return "pointer";
+    case Cursor::ArrowAll: return "fleur";
+    case Cursor::ArrowNESW: return "nesw-resize";
+    case Cursor::ArrowNS: return "ns-resize";
+    case Cursor::ArrowNWSE: return "nwse-resize";
+    case Cursor::ArrowWE: return "ew-resize";
+    case Cursor::IBeam:
+    case Cursor::CustomIBeam: return "xterm";
+    case Cursor::HBeam:
+    case Cursor::CustomHBeam: return "vertical-text";
+    case Cursor::Cross:
+    case Cursor::CustomCross: return "crosshair";
+    case Cursor::ZoomIn: return "zoom-in";
+    case Cursor::ZoomOut: return "zoom-out";
+    case Cursor::HandGrabOpen: return "openhand";
+    case Cursor::HandGrabClosed: return "closedhand";
+    default: return "left_ptr";
+    }
+}
+
+} // namespace
+
+std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(const char* display)
+{
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screen);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::unique_ptr<PlatformSupportFactoryX11>(new PlatformSupportFactoryX11(connection, screen));
+}
+
+PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connection, int screen)
+    : m_connection(connection)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && it.rem; ++i)
+        xcb_screen_next(&it);
+    m_screen = it.data;
+    m_gc = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, m_gc, m_screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    m_eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    xcb_cursor_context_new(connection, m_screen, &m_cursorContext);
+    SetUpKeyboard();
+    SetUpSharedMemory();
+}
+
+PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
+{
+    // Sections made from now on must not ask for segments nobody attaches.
+    if (m_useShm)
+        SetSectionMemory(nullptr);
+    for (const auto& [shmid, segment] : m_segments)
+        xcb_shm_detach(m_connection, segment);
+    for (const auto& [shape, cursor] : m_cursors)
+        xcb_free_cursor(m_connection, cursor);
+    if (m_cursorContext)
+        xcb_cursor_context_free(m_cursorContext);
+    if (m_keyState)
+        xkb_state_unref(m_keyState);
+    if (m_keymap)
+        xkb_keymap_unref(m_keymap);
+    if (m_keyContext)
+        xkb_context_unref(m_keyContext);
+    xcb_free_gc(m_connection, m_gc);
+    xcb_disconnect(m_connection);
+    if (m_eventFd >= 0)
+        close(m_eventFd);
+}
+
+void PlatformSupportFactoryX11::SetUpKeyboard()
+{
+    if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbEvent, nullptr))
+        return;
+    m_keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    m_keyboardDevice = xkb_x11_get_core_keyboard_device_id(m_connection);
+    if (!m_keyContext || m_keyboardDevice < 0)
+        return;
+    m_keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (m_keymap)
+        m_keyState = xkb_x11_state_new_from_device(m_keymap, m_connection, m_keyboardDevice);
+    // A held key repeats as presses alone, so that a repeat is told from a new press.
+    xcb_discard_reply(m_connection, xcb_xkb_per_client_flags(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice),
+                                                             XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                             XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+                                        .sequence);
+    // The keymap is read again when the server's changes.
+    const std::uint16_t events = static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY) |
+                                 static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
+    xcb_xkb_select_events(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice), events, 0, events, 0xFFFF,
+                          0xFFFF, nullptr);
+}
+
+void PlatformSupportFactoryX11::SetUpSharedMemory()
+{
+    xcb_shm_query_version_reply_t* reply =
+        xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
+    m_shmAvailable = reply != nullptr;
+    std::free(reply);
+    // A server on another machine cannot map our segments.
+    if (const char* forced = std::getenv("XQ_X11_NO_SHM"); forced && *forced == '1')
+        m_shmAvailable = false;
+    SetSharedMemoryEnabled(true);
+}
+
+void PlatformSupportFactoryX11::SetSharedMemoryEnabled(bool enabled)
+{
+    const bool use = enabled && m_shmAvailable;
+    if (use == m_useShm)
+        return;
+    m_useShm = use;
+    SetSectionMemory(use ? std::make_shared<SharedSectionMemory>() : nullptr);
+}
+
+std::uint32_t PlatformSupportFactoryX11::GetRootWindow() const { return m_screen->root; }
+
+int PlatformSupportFactoryX11::GetConnectionDescriptor() const { return xcb_get_file_descriptor(m_connection); }
+
+std::size_t PlatformSupportFactoryX11::GetImageRequestLimit() const
+{
+    // The request length counts four-byte units.
+    const std::size_t server = static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4;
+    return m_requestLimitOverride ? std::min(m_requestLimitOverride, server) : server;
+}
+
+void PlatformSupportFactoryX11::Sync()
+{
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+std::uint32_t PlatformSupportFactoryX11::InternAtom(const char* name)
+{
+    if (auto it = m_atoms.find(name); it != m_atoms.end())
+        return it->second;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const std::uint32_t atom = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
+    std::free(reply);
+    m_atoms[name] = atom;
+    return atom;
+}
+
+std::uint32_t PlatformSupportFactoryX11::GetCursor(int shape)
+{
+    if (auto it = m_cursors.find(shape); it != m_cursors.end())
+        return it->second;
+    std::uint32_t cursor = 0;
+    if (shape == Cursor::Blank) {
+        // Themes have no empty cursor: one from a cleared one-pixel mask.
+        const std::uint32_t pixmap = xcb_generate_id(m_connection);
+        xcb_create_pixmap(m_connection, 1, pixmap, m_screen->root, 1, 1);
+        const std::uint32_t gc = xcb_generate_id(m_connection);
+        const std::uint32_t zero = 0;
+        xcb_create_gc(m_connection, gc, pixmap, XCB_GC_FOREGROUND, &zero);
+        const xcb_rectangle_t all{0, 0, 1, 1};
+        xcb_poly_fill_rectangle(m_connection, pixmap, gc, 1, &all);
+        cursor = xcb_generate_id(m_connection);
+        xcb_create_cursor(m_connection, cursor, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+        xcb_free_gc(m_connection, gc);
+        xcb_free_pixmap(m_connection, pixmap);
+    } else if (m_cursorContext) {
+        cursor = xcb_cursor_load_cursor(m_cursorContext, CursorName(shape));
+    }
+    m_cursors[shape] = cursor;
+    return cursor;
+}
+
+HostWindowX11* PlatformSupportFactoryX11::FindHost(std::uint32_t window) const
+{
+    auto it = m_hosts.find(window);
+    return it == m_hosts.end() ? nullptr : it->second;
+}
+
+int PlatformSupportFactoryX11::DispatchEvents()
+{
+    int handled = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        HandleEvent(event);
+        std::free(event);
+        ++handled;
+    }
+    std::uint64_t count = 0;
+    if (m_eventFd >= 0)
+        [[maybe_unused]] const auto ignored = read(m_eventFd, &count, sizeof count);
+    Posted posted;
+    while (TakePosted(posted)) {
+        if (HostWindowX11* host = FindHost(posted.window))
+            host->HandleMessage(posted.message, posted.wParam, posted.lParam);
+        ++handled;
+    }
+    xcb_flush(m_connection);
+    return handled;
+}
+
+int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
+{
+    xcb_flush(m_connection);
+    pollfd fds[2] = {{GetConnectionDescriptor(), POLLIN, 0}, {m_eventFd, POLLIN, 0}};
+    poll(fds, 2, timeoutMs);
+    return DispatchEvents();
+}
+
+bool PlatformSupportFactoryX11::TakePosted(Posted& out)
+{
+    std::lock_guard lock(m_postedLock);
+    if (m_posted.empty())
+        return false;
+    out = m_posted.front();
+    m_posted.pop_front();
+    return true;
+}
+
+void PlatformSupportFactoryX11::HandleEvent(void* raw)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(raw);
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (m_xkbEvent && type == m_xkbEvent) {
+        const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
+        if ((xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) && m_keyContext) {
+            if (xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice,
+                                                                    XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+                if (xkb_state* state = xkb_x11_state_new_from_device(keymap, m_connection, m_keyboardDevice)) {
+                    if (m_keyState)
+                        xkb_state_unref(m_keyState);
+                    if (m_keymap)
+                        xkb_keymap_unref(m_keymap);
+                    m_keymap = keymap;
+                    m_keyState = state;
+                } else {
+                    xkb_keymap_unref(keymap);
+                }
+            }
+        }
+        return;
+    }
+    if (type == XCB_MAPPING_NOTIFY)
+        return;
+    std::uint32_t window = 0;
+    switch (type) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: window = reinterpret_cast<xcb_key_press_event_t*>(event)->event; break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: window = reinterpret_cast<xcb_button_press_event_t*>(event)->event; break;
+    case XCB_MOTION_NOTIFY: window = reinterpret_cast<xcb_motion_notify_event_t*>(event)->event; break;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: window = reinterpret_cast<xcb_enter_notify_event_t*>(event)->event; break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: window = reinterpret_cast<xcb_focus_in_event_t*>(event)->event; break;
+    case XCB_EXPOSE: window = reinterpret_cast<xcb_expose_event_t*>(event)->window; break;
+    case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window; break;
+    case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window; break;
+    case XCB_UNMAP_NOTIFY: window = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window; break;
+    case XCB_DESTROY_NOTIFY: window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window; break;
+    case XCB_CLIENT_MESSAGE: window = reinterpret_cast<xcb_client_message_event_t*>(event)->window; break;
+    case XCB_PROPERTY_NOTIFY: window = reinterpret_cast<xcb_property_notify_event_t*>(event)->window; break;
+    default: return;
+    }
+    if (HostWindowX11* host = FindHost(window))
+        host->HandleEvent(event);
+}
+
+std::unique_ptr<HostWindow> PlatformSupportFactoryX11::CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
+                                                                         Frame* frame,
+                                                                         XqCore::Private::ConfigFileImpl* settings)
+{
+    return std::make_unique<HostWindowX11>(*this, canvas, name, frame, settings);
+}
+
+void PlatformSupportFactoryX11::PreparePopupHostWindow(HostWindow* host)
+{
+    // Pop-ups place themselves; the window manager would move them.
+    if (auto* x11 = dynamic_cast<HostWindowX11*>(host); x11 && !x11->GetHandle())
+        x11->SetOverrideRedirect(true);
+}
+
+std::unique_ptr<Menu> PlatformSupportFactoryX11::CreateMenu()
+{
+    // The canvas draws its menus; the handle only tells menus apart.
+    return std::make_unique<Menu>(reinterpret_cast<void*>(m_nextMenu++));
+}
+
+std::unique_ptr<PopupMenu> PlatformSupportFactoryX11::CreatePopupMenu()
+{
+    return std::make_unique<PopupMenu>(reinterpret_cast<void*>(m_nextMenu++));
+}
+
+Rect PlatformSupportFactoryX11::GetWindowRectForClientRect(const Rect& client, bool, const HostWindowStyle&,
+                                                           NativeWindow)
+{
+    return client;
+}
+
+Rect PlatformSupportFactoryX11::GetClientRectForWindowRect(const Rect& outer, bool, const HostWindowStyle&,
+                                                           NativeWindow)
+{
+    return outer;
+}
+
+std::optional<Point> PlatformSupportFactoryX11::GetClientScreenOrigin(NativeWindow window)
+{
+    if (!window)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, WindowId(window), m_screen->root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const Point origin{reply->dst_x, reply->dst_y};
+    std::free(reply);
+    return origin;
+}
+
+Point PlatformSupportFactoryX11::GetMousePositionInFrame(const Frame& frame)
+{
+    NativeWindow window = frame.GetHostWindowHandle();
+    const auto origin = GetClientScreenOrigin(window);
+    const auto screen = origin ? GetCursorScreenPosition() : std::nullopt;
+    if (!screen)
+        return {};
+    return ScreenToFrame(frame, *screen, *origin, GetWindowScaleFactor(window));
+}
+
+Point PlatformSupportFactoryX11::GetFrameScreenOrigin(const Frame& frame)
+{
+    NativeWindow window = frame.GetHostWindowHandle();
+    const auto origin = GetClientScreenOrigin(window);
+    return origin ? FrameScreenOrigin(frame, *origin, GetWindowScaleFactor(window)) : Point{};
+}
+
+bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                                  std::intptr_t lParam)
+{
+    if (!window)
+        return false;
+    {
+        std::lock_guard lock(m_postedLock);
+        m_posted.push_back({WindowId(window), message, wParam, lParam});
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto ignored = write(m_eventFd, &one, sizeof one);
+    return true;
+}
+
+std::intptr_t PlatformSupportFactoryX11::SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                                           std::intptr_t lParam)
+{
+    HostWindowX11* host = FindHost(WindowId(window));
+    return host ? host->HandleMessage(message, wParam, lParam) : 0;
+}
+
+int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow, DeviceContext target,
+                                                  Point base, const Rect& source, Point destination)
+{
+    const std::uint32_t drawable = WindowId(target);
+    if (!drawable || !bitmap.bits)
+        return 0;
+    // The source clipped to the bitmap; X clips the destination to the window.
+    Rect clipped = source;
+    Point at{base.x + destination.x, base.y + destination.y};
+    if (clipped.left < 0) {
+        at.x -= clipped.left;
+        clipped.left = 0;
+    }
+    if (clipped.top < 0) {
+        at.y -= clipped.top;
+        clipped.top = 0;
+    }
+    clipped.right = std::min(clipped.right, bitmap.size.width - 1);
+    clipped.bottom = std::min(clipped.bottom, bitmap.size.height - 1);
+    if (clipped.right < clipped.left || clipped.bottom < clipped.top)
+        return 1;
+    if (m_useShm) {
+        const int shmid = SharedSectionMemory::SegmentId(bitmap);
+        if (const std::uint32_t segment = shmid >= 0 ? AttachSegment(shmid) : 0) {
+            xcb_shm_put_image(m_connection, drawable, m_gc, static_cast<std::uint16_t>(bitmap.stride),
+                              static_cast<std::uint16_t>(bitmap.size.height), static_cast<std::uint16_t>(clipped.left),
+                              static_cast<std::uint16_t>(clipped.top), static_cast<std::uint16_t>(clipped.Width()),
+                              static_cast<std::uint16_t>(clipped.Height()), static_cast<std::int16_t>(at.x),
+                              static_cast<std::int16_t>(at.y), m_screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                              segment, 0);
+            // The segment is read by the server later; the caller may draw into it again at once,
+            // so wait until this copy is done.
+            Sync();
+            return 1;
+        }
+    }
+    return PutImage(bitmap, drawable, clipped, at);
+}
+
+std::uint32_t PlatformSupportFactoryX11::AttachSegment(int shmid)
+{
+    if (auto it = m_segments.find(shmid); it != m_segments.end())
+        return it->second;
+    const xcb_shm_seg_t segment = xcb_generate_id(m_connection);
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection, xcb_shm_attach_checked(m_connection, segment, static_cast<std::uint32_t>(shmid), 1));
+    if (error) {
+        std::free(error);
+        return 0;
+    }
+    // Segments of sections that have gone stay attached until their id comes back or the
+    // connection ends; the system frees them once both sides let go.
+    m_segments[shmid] = segment;
+    return segment;
+}
+
+int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t drawable, const Rect& source, Point at)
+{
+    const int width = source.Width();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    // The put-image request header is 24 bytes.
+    const std::size_t limit = GetImageRequestLimit();
+    const int rowsPerRequest = static_cast<int>(std::max<std::size_t>(1, (limit > 24 ? limit - 24 : 0) / rowBytes));
+    std::vector<std::uint32_t> rows;
+    for (int top = source.top; top <= source.bottom; top += rowsPerRequest) {
+        const int count = std::min(rowsPerRequest, source.bottom - top + 1);
+        const std::uint32_t* first = bitmap.bits + static_cast<std::size_t>(top) * bitmap.stride + source.left;
+        const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(first);
+        if (width != bitmap.stride) {
+            rows.resize(static_cast<std::size_t>(width) * count);
+            for (int r = 0; r < count; ++r)
+                std::memcpy(rows.data() + static_cast<std::size_t>(r) * width, first + static_cast<std::size_t>(r) * bitmap.stride,
+                            rowBytes);
+            data = reinterpret_cast<const std::uint8_t*>(rows.data());
+        }
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(count), static_cast<std::int16_t>(at.x),
+                      static_cast<std::int16_t>(at.y + (top - source.top)), 0, m_screen->root_depth,
+                      static_cast<std::uint32_t>(rowBytes * count), data);
+    }
+    xcb_flush(m_connection);
+    return 1;
+}
+
+DeviceContext PlatformSupportFactoryX11::GetWindowDeviceContext(NativeWindow window)
+{
+    return IsWindow(window) ? window : nullptr;
+}
+
+std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect&)
+{
+    // The desktop's work area when a window manager publishes one, else the whole screen.
+    const std::uint32_t workArea = InternAtom("_NET_WORKAREA");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_screen->root, workArea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    DeviceRect rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        rect = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                static_cast<int>(v[1] + v[3])};
+    }
+    std::free(reply);
+    return rect;
+}
+
+void PlatformSupportFactoryX11::PostQuitMessage(int code) { m_quitCode = code; }
+
+std::uint64_t PlatformSupportFactoryX11::GetTickCount()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+std::optional<Point> PlatformSupportFactoryX11::GetCursorScreenPosition()
+{
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_screen->root), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const Point p{reply->root_x, reply->root_y};
+    std::free(reply);
+    return p;
+}
+
+NativeWindow PlatformSupportFactoryX11::GetNativeWindowAtPoint(Point screen)
+{
+    // The deepest of our windows under the point.
+    std::uint32_t window = m_screen->root;
+    std::uint32_t found = 0;
+    for (int depth = 0; window && depth < 32; ++depth) {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            m_connection,
+            xcb_translate_coordinates(m_connection, m_screen->root, window, static_cast<std::int16_t>(screen.x),
+                                      static_cast<std::int16_t>(screen.y)),
+            nullptr);
+        if (!reply)
+            break;
+        window = reply->child;
+        std::free(reply);
+        if (window && FindHost(window))
+            found = window;
+    }
+    return ToNative(found);
+}
+
+NativeWindow PlatformSupportFactoryX11::GetActiveNativeWindow()
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    const std::uint32_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return FindHost(focus) ? ToNative(focus) : nullptr;
+}
+
+NativeWindow PlatformSupportFactoryX11::GetParentWindow(NativeWindow window)
+{
+    xcb_query_tree_reply_t* reply =
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, WindowId(window)), nullptr);
+    const std::uint32_t parent = reply && reply->parent != reply->root ? reply->parent : 0;
+    std::free(reply);
+    return ToNative(parent);
+}
+
+int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow)
+{
+    // One screen, one DPI: its size in pixels over its size in millimetres.
+    if (!m_screen->width_in_millimeters)
+        return 0;
+    return static_cast<int>(m_screen->width_in_pixels * 25.4 / m_screen->width_in_millimeters + 0.5);
+}
+
+std::vector<NativeWindow> PlatformSupportFactoryX11::GetThreadWindows()
+{
+    std::vector<NativeWindow> windows;
+    for (const auto& [id, host] : m_hosts)
+        if (!host->GetFrame() || !GetParentWindow(ToNative(id)))
+            windows.push_back(ToNative(id));
+    return windows;
+}
+
+bool PlatformSupportFactoryX11::IsWindow(NativeWindow window)
+{
+    if (!window)
+        return false;
+    if (FindHost(WindowId(window)))
+        return true;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, WindowId(window)), nullptr);
+    std::free(reply);
+    return reply != nullptr;
+}
+
+bool PlatformSupportFactoryX11::IsWindowEnabled(NativeWindow window)
+{
+    HostWindowX11* host = FindHost(WindowId(window));
+    return host && host->IsInputEnabled();
+}
+
+void PlatformSupportFactoryX11::EnableWindow(NativeWindow window, bool enabled)
+{
+    if (HostWindowX11* host = FindHost(WindowId(window)))
+        host->SetInputEnabled(enabled);
+}
+
+bool PlatformSupportFactoryX11::IsControlKeyDown() { return (m_lastState & XCB_MOD_MASK_CONTROL) != 0; }
+bool PlatformSupportFactoryX11::IsShiftKeyDown() { return (m_lastState & XCB_MOD_MASK_SHIFT) != 0; }
+bool PlatformSupportFactoryX11::IsAltKeyDown() { return (m_lastState & XCB_MOD_MASK_1) != 0; }
+bool PlatformSupportFactoryX11::IsWindowsKeyDown() { return (m_lastState & XCB_MOD_MASK_4) != 0; }
+bool PlatformSupportFactoryX11::IsCapsLockOn() { return (m_lastState & XCB_MOD_MASK_LOCK) != 0; }
+bool PlatformSupportFactoryX11::IsScrollLockKeyDown() { return false; }
+bool PlatformSupportFactoryX11::IsNumLockOn() { return (m_lastState & XCB_MOD_MASK_2) != 0; }
+bool PlatformSupportFactoryX11::IsScrollLockOn() { return false; }
+
+std::uint32_t VirtualKeyForKeySym(std::uint32_t sym)
+{
+    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z)
+        return sym - XKB_KEY_a + 'A';
+    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z)
+        return sym;
+    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
+        return sym;
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24)
+        return 0x70 + (sym - XKB_KEY_F1);
+    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9)
+        return 0x60 + (sym - XKB_KEY_KP_0);
+    switch (sym) {
+    case XKB_KEY_BackSpace: return 0x08;
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab: return 0x09;
+    case XKB_KEY_Clear:
+    case XKB_KEY_KP_Begin: return 0x0C;
+    case XKB_KEY_Return: return 0x0D;
+    case XKB_KEY_KP_Enter: return 0x1000;
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R: return 0x10;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R: return 0x11;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R:
+    case XKB_KEY_Meta_L:
+    case XKB_KEY_Meta_R:
+    case XKB_KEY_ISO_Level3_Shift: return 0x12;
+    case XKB_KEY_Pause: return 0x13;
+    case XKB_KEY_Caps_Lock: return 0x14;
+    case XKB_KEY_Escape: return 0x1B;
+    case XKB_KEY_space:
+    case XKB_KEY_KP_Space: return 0x20;
+    case XKB_KEY_Prior:
+    case XKB_KEY_KP_Prior: return 0x21;
+    case XKB_KEY_Next:
+    case XKB_KEY_KP_Next: return 0x22;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End: return 0x23;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home: return 0x24;
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left: return 0x25;
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up: return 0x26;
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right: return 0x27;
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down: return 0x28;
+    case XKB_KEY_Select: return 0x29;
+    case XKB_KEY_Print: return 0x2C;
+    case XKB_KEY_Insert:
+    case XKB_KEY_KP_Insert: return 0x2D;
+    case XKB_KEY_Delete:
+    case XKB_KEY_KP_Delete: return 0x2E;
+    case XKB_KEY_Help: return 0x2F;
+    case XKB_KEY_Super_L: return 0x5B;
+    case XKB_KEY_Super_R: return 0x5C;
+    case XKB_KEY_Menu: return 0x5D;
+    case XKB_KEY_KP_Multiply: return 0x6A;
+    case XKB_KEY_KP_Add: return 0x6B;
+    case XKB_KEY_KP_Separator: return 0x6C;
+    case XKB_KEY_KP_Subtract: return 0x6D;
+    case XKB_KEY_KP_Decimal: return 0x6E;
+    case XKB_KEY_KP_Divide: return 0x6F;
+    case XKB_KEY_Num_Lock: return 0x90;
+    case XKB_KEY_Scroll_Lock: return 0x91;
+    case XKB_KEY_semicolon: return 0xBA;
+    case XKB_KEY_equal: return 0xBB;
+    case XKB_KEY_comma: return 0xBC;
+    case XKB_KEY_minus: return 0xBD;
+    case XKB_KEY_period: return 0xBE;
+    case XKB_KEY_slash: return 0xBF;
+    case XKB_KEY_grave: return 0xC0;
+    case XKB_KEY_bracketleft: return 0xDB;
+    case XKB_KEY_backslash: return 0xDC;
+    case XKB_KEY_bracketright: return 0xDD;
+    case XKB_KEY_apostrophe: return 0xDE;
+    case XKB_KEY_less: return 0xE2;
+    default: return 0;
+    }
+}
+
+} // namespace UI::Native

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "canvas/native/PlatformSupport.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+struct xcb_screen_t;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xcb_cursor_context_t;
+
+namespace UI::Native {
+
+class HostWindowX11;
+
+// Platform services on one X11 display over xcb. Windows are X window ids; a device context is the
+// window id too, since every window of the default depth draws with one graphics context. Back
+// buffers live in shared segments the server maps when it offers MIT-SHM, otherwise they go out
+// as image requests split to the server's request limit. Messages posted to windows wait in a
+// queue whose eventfd wakes the loop; DispatchEvents hands out both. UI thread only (the thread
+// that connected), except PostWindowMessage, which any thread may call (one lock guards the queue).
+class PlatformSupportFactoryX11 : public PlatformSupportFactoryImpl {
+public:
+    // Connects to `display` (the environment's when null); null when no display answers.
+    static std::unique_ptr<PlatformSupportFactoryX11> Connect(const char* display = nullptr);
+    ~PlatformSupportFactoryX11() override;
+
+    xcb_connection_t* GetConnection() const { return m_connection; }
+    std::uint32_t GetRootWindow() const;
+    // The descriptors a run loop waits on: the display connection and the posted-message eventfd.
+    int GetConnectionDescriptor() const;
+    int GetPostedMessageDescriptor() const { return m_eventFd; }
+    // Handles every event that has arrived and every posted message; returns how many.
+    int DispatchEvents();
+    // Waits up to `timeoutMs` for either descriptor, then dispatches; the count handled.
+    int WaitAndDispatch(int timeoutMs);
+    // Sends the requests made so far and waits until the server has handled them.
+    void Sync();
+
+    // Shared-memory presenting is used when the server offers it and this is on; off, back
+    // buffers stay in plain memory and are sent as image requests.
+    bool UsesSharedMemory() const { return m_useShm; }
+    void SetSharedMemoryEnabled(bool enabled);
+    // The largest image request in bytes; the server's limit unless lowered.
+    std::size_t GetImageRequestLimit() const;
+    void SetImageRequestLimit(std::size_t bytes) { m_requestLimitOverride = bytes; }
+
+    std::uint32_t InternAtom(const char* name);
+    // The cursor of a shape on the display (0: the parent's).
+    std::uint32_t GetCursor(int shape);
+    int GetDoubleClickTime() const { return 500; }
+
+    // Windows made by host windows of these services report their events here.
+    void RegisterHost(std::uint32_t window, HostWindowX11* host) { m_hosts[window] = host; }
+    void UnregisterHost(std::uint32_t window) { m_hosts.erase(window); }
+    HostWindowX11* FindHost(std::uint32_t window) const;
+
+    // The client area's top-left in physical screen pixels; empty when the window is gone.
+    std::optional<Point> GetClientScreenOrigin(NativeWindow window);
+    // The key state of the keyboard as the last event left it.
+    xkb_state* GetKeyState() const { return m_keyState; }
+    xkb_keymap* GetKeymap() const { return m_keymap; }
+    // Modifier mask of the last input event (core X bits).
+    void SetLastEventState(std::uint16_t state) { m_lastState = state; }
+
+    std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
+                                                 XqCore::Private::ConfigFileImpl* settings) override;
+    void PreparePopupHostWindow(HostWindow* host) override;
+    std::unique_ptr<Menu> CreateMenu() override;
+    std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+    Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
+                                    NativeWindow window) override;
+    Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
+                                    NativeWindow window) override;
+    Point GetMousePositionInFrame(const Frame& frame) override;
+    Point GetFrameScreenOrigin(const Frame& frame) override;
+    bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam) override;
+    std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                    std::intptr_t lParam) override;
+    int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                           const Rect& source, Point destination) override;
+    DeviceContext GetWindowDeviceContext(NativeWindow window) override;
+    void ReleaseWindowDeviceContext(NativeWindow, DeviceContext) override {}
+    std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
+    void PostQuitMessage(int code) override;
+    std::optional<int> GetQuitCode() const { return m_quitCode; }
+    std::uint64_t GetTickCount() override;
+    void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
+    std::optional<Point> GetCursorScreenPosition() override;
+    NativeWindow GetNativeWindowAtPoint(Point screen) override;
+    NativeWindow GetActiveNativeWindow() override;
+    NativeWindow GetParentWindow(NativeWindow window) override;
+    int GetDpiForWindow(NativeWindow window) override;
+    std::vector<NativeWindow> GetThreadWindows() override;
+    bool IsWindow(NativeWindow window) override;
+    bool IsWindowEnabled(NativeWindow window) override;
+    void EnableWindow(NativeWindow window, bool enabled) override;
+    bool IsControlKeyDown() override;
+    bool IsShiftKeyDown() override;
+    bool IsAltKeyDown() override;
+    bool IsWindowsKeyDown() override;
+    bool IsCapsLockOn() override;
+    bool IsScrollLockKeyDown() override;
+    bool IsNumLockOn() override;
+    bool IsScrollLockOn() override;
+
+private:
+    struct Posted {
+        std::uint32_t window;
+        unsigned message;
+        std::uint32_t wParam;
+        std::intptr_t lParam;
+    };
+
+    PlatformSupportFactoryX11(xcb_connection_t* connection, int screen);
+    void SetUpKeyboard();
+    void SetUpSharedMemory();
+    void HandleEvent(void* event);
+    bool TakePosted(Posted& out);
+    std::uint32_t AttachSegment(int shmid);
+    int PutImage(const DIBSection& bitmap, std::uint32_t drawable, const Rect& source, Point at);
+
+    xcb_connection_t* m_connection;
+    xcb_screen_t* m_screen = nullptr;
+    std::uint32_t m_gc = 0;
+    int m_eventFd = -1;
+    bool m_shmAvailable = false;
+    bool m_useShm = false;
+    std::uint8_t m_xkbEvent = 0;
+    std::map<int, std::uint32_t> m_segments;  // shmid -> attached segment
+    std::size_t m_requestLimitOverride = 0;
+    std::map<std::string, std::uint32_t> m_atoms;
+    std::map<std::uint32_t, HostWindowX11*> m_hosts;
+    std::map<int, std::uint32_t> m_cursors;
+    xcb_cursor_context_t* m_cursorContext = nullptr;
+    xkb_context* m_keyContext = nullptr;
+    xkb_keymap* m_keymap = nullptr;
+    xkb_state* m_keyState = nullptr;
+    std::int32_t m_keyboardDevice = -1;
+    std::uint16_t m_lastState = 0;
+    std::optional<int> m_quitCode;
+    std::uintptr_t m_nextMenu = 1;
+    std::mutex m_postedLock;
+    std::deque<Posted> m_posted;
+};
+
+// A key's Windows virtual-key code from its X key symbol at the unshifted level; 0 for keys the
+// canvas has no code for.
+std::uint32_t VirtualKeyForKeySym(std::uint32_t keysym);
+
+} // namespace UI::Native

@@ -1,0 +1,451 @@
+#include "canvas/x11/HostWindowX11.h"
+
+#include "canvas/core/CanFocus.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Window.h"
+#include "canvas/draw/DrawContext.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "canvas/x11/tests/XvfbServer.h"
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using UI::Point;
+using UI::Rect;
+using UI::Native::HostWindowStyle;
+using UI::Native::HostWindowX11;
+using UI::Native::PlatformSupportFactoryX11;
+using XqCore::Private::String;
+
+namespace {
+
+class Fill : public UI::Window {
+public:
+    Fill(UI::Frame* frame, Rect rect, std::uint32_t color) : UI::Window(frame, nullptr, String("Fill")), m_color(color)
+    {
+        SetGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    }
+    void Draw(UI::DrawContext& dc) override { dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, m_color, 255); }
+    bool OnLeftMouseDown(Point p, int) override
+    {
+        clicks.push_back(p);
+        return true;
+    }
+    std::vector<Point> clicks;
+
+private:
+    std::uint32_t m_color;
+};
+
+// Takes the keys while focused and notes their codes.
+class KeyCatcher : public UI::Window, public Vuzizi::CanFocus {
+public:
+    explicit KeyCatcher(UI::Frame* frame) : UI::Window(frame, nullptr, String("Keys")) { SetGeometry(0, 0, 10, 10); }
+    bool OnKeyDown(int key, int modifiers, bool) override
+    {
+        downs.push_back({key, modifiers});
+        return true;
+    }
+    bool AcceptsFocus() override { return true; }
+    bool IsFocusLeaf() override { return true; }
+    std::vector<std::pair<int, int>> downs;
+};
+
+struct PointerRecord {
+    int kind;
+    Point at;
+    unsigned modifiers;
+    float wheelX, wheelY;
+    bool operator==(const PointerRecord& o) const
+    {
+        return kind == o.kind && at == o.at && modifiers == o.modifiers && wheelX == o.wheelX && wheelY == o.wheelY;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const PointerRecord& r)
+{
+    return os << "{" << r.kind << " (" << r.at.x << "," << r.at.y << ") m" << r.modifiers << " " << r.wheelX << ","
+              << r.wheelY << "}";
+}
+
+// Notes every pointer message the host hands over, moves aside, and lets it through.
+class RecordingFrame : public UI::Frame {
+public:
+    using UI::Frame::Frame;
+    bool InterceptMouseMessage(UI::MouseMessage kind, Point at, unsigned modifiers, float x, float y) override
+    {
+        if (kind != UI::MouseMove)
+            pointer.push_back({kind, at, modifiers, x, y});
+        else
+            lastMove = at;
+        return false;
+    }
+    std::vector<PointerRecord> pointer;
+    Point lastMove;
+};
+
+class X11HostWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; the X11 host windows are not tested";
+        auto x11 = PlatformSupportFactoryX11::Connect(server->Display().c_str());
+        ASSERT_TRUE(x11);
+        platform = x11.get();
+        UI::Native::SetPlatformSupport(std::move(x11));
+        UI::Native::SetDpiScalingEnabled(false);
+        // The test's own view of the display, independent of the code under test.
+        peer = xcb_connect(server->Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+    }
+    void TearDown() override
+    {
+        if (peer)
+            xcb_disconnect(peer);
+        if (platform)
+            UI::Native::SetPlatformSupport(nullptr);
+    }
+
+    std::unique_ptr<HostWindowX11> Make(UI::Frame* frame = nullptr)
+    {
+        auto host = platform->CreateHostWindow(&canvas, String("Host"), frame, nullptr);
+        return std::unique_ptr<HostWindowX11>(static_cast<HostWindowX11*>(host.release()));
+    }
+    // Dispatches until the condition holds or two seconds have passed.
+    bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            platform->WaitAndDispatch(20);
+        }
+        return true;
+    }
+    void Settle()
+    {
+        platform->Sync();
+        for (int i = 0; i < 5; ++i)
+            platform->WaitAndDispatch(10);
+    }
+
+    std::uint32_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const std::uint32_t atom = r->atom;
+        std::free(r);
+        return atom;
+    }
+    // A property's bytes as the peer reads them.
+    std::string Property(std::uint32_t window, const char* name)
+    {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        std::string bytes;
+        if (r)
+            bytes.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(r)));
+        std::free(r);
+        return bytes;
+    }
+    std::vector<std::uint32_t> Words(std::uint32_t window, const char* name)
+    {
+        const std::string bytes = Property(window, name);
+        std::vector<std::uint32_t> words(bytes.size() / 4);
+        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        return words;
+    }
+    std::uint32_t MakePeerWindow(Rect r)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        const std::uint32_t id = xcb_generate_id(peer);
+        xcb_create_window(peer, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<std::int16_t>(r.left),
+                          static_cast<std::int16_t>(r.top), static_cast<std::uint16_t>(r.Width()),
+                          static_cast<std::uint16_t>(r.Height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          0, nullptr);
+        xcb_map_window(peer, id);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        return id;
+    }
+    // The window's pixels (low 24 bits) as the server holds them.
+    std::vector<std::uint32_t> Screenshot(std::uint32_t window, int width, int height)
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
+                                static_cast<std::uint16_t>(height), ~0u),
+            nullptr);
+        std::vector<std::uint32_t> pixels;
+        if (r) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+            pixels.assign(data, data + width * height);
+            for (auto& p : pixels)
+                p &= 0xFFFFFFu;
+        }
+        std::free(r);
+        return pixels;
+    }
+
+    static X11Test::XvfbServer* server;
+    PlatformSupportFactoryX11* platform = nullptr;
+    xcb_connection_t* peer = nullptr;
+    UI::Canvas canvas;
+};
+
+X11Test::XvfbServer* X11HostWindowTest::server = nullptr;
+
+TEST_F(X11HostWindowTest, TopLevelWindowCarriesWhatWindowManagersRead)
+{
+    const std::uint32_t owner = MakePeerWindow({0, 49, 0, 49});
+    auto host = Make();
+    HostWindowStyle style;
+    style.resizable = false;
+    style.toolWindow = true;
+    style.topmost = true;
+    host->Create(reinterpret_cast<void*>(static_cast<std::uintptr_t>(owner)), nullptr, String("Mix \xC3\xA9tude"),
+                 {40, 239, 30, 179}, false, style, false);
+    ASSERT_TRUE(host->GetHandle());
+    platform->Sync();
+    const std::uint32_t w = host->GetWindowId();
+    EXPECT_EQ(Property(w, "_NET_WM_NAME"), "Mix \xC3\xA9tude");
+    EXPECT_EQ(Property(w, "WM_NAME"), "Mix \xC3\xA9tude");
+    EXPECT_EQ(Property(w, "WM_CLASS"), std::string("Host\0Host\0", 10));
+    EXPECT_EQ(Words(w, "WM_PROTOCOLS"), std::vector<std::uint32_t>{Atom("WM_DELETE_WINDOW")});
+    EXPECT_EQ(Words(w, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{owner});
+    EXPECT_EQ(Words(w, "_NET_WM_WINDOW_TYPE"), std::vector<std::uint32_t>{Atom("_NET_WM_WINDOW_TYPE_UTILITY")});
+    EXPECT_EQ(Words(w, "_NET_WM_STATE"), std::vector<std::uint32_t>{Atom("_NET_WM_STATE_ABOVE")});
+    // Not resizable: the minimum and maximum sizes are the window's size (flags, then x, y, w, h,
+    // min w, min h, max w, max h).
+    const auto hints = Words(w, "WM_NORMAL_HINTS");
+    ASSERT_EQ(hints.size(), 18u);
+    EXPECT_EQ(hints[0] & 48u, 48u);
+    EXPECT_EQ(std::vector<std::uint32_t>(hints.begin() + 5, hints.begin() + 9),
+              (std::vector<std::uint32_t>{200, 150, 200, 150}));
+    // A title change marks modified documents.
+    host->SetTitle(String("Mix"), true);
+    platform->Sync();
+    EXPECT_EQ(Property(w, "_NET_WM_NAME"), "Mix*");
+    host->SetTopmost(false, false);
+    platform->Sync();
+    EXPECT_TRUE(Words(w, "_NET_WM_STATE").empty());
+}
+
+TEST_F(X11HostWindowTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
+{
+    auto popup = Make();
+    HostWindowStyle borderless;
+    borderless.borderless = true;
+    popup->Create(nullptr, nullptr, String("Tip"), {5, 24, 5, 14}, false, borderless, false);
+    ASSERT_TRUE(popup->GetHandle());
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, popup->GetWindowId()), nullptr);
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->override_redirect);
+    std::free(attributes);
+    EXPECT_EQ(Words(popup->GetWindowId(), "_MOTIF_WM_HINTS"), (std::vector<std::uint32_t>{2, 0, 0, 0, 0}));
+
+    const std::uint32_t parent = MakePeerWindow({100, 499, 100, 399});
+    auto child = Make();
+    child->Create(nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), String("Editor"),
+                  {0, 299, 0, 199}, true, {}, false);
+    ASSERT_TRUE(child->GetHandle());
+    child->SetWindowRect(10, 20, 320, 240);
+    platform->Sync();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, child->GetWindowId()), nullptr);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->parent, parent);
+    std::free(tree);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, child->GetWindowId()), nullptr);
+    ASSERT_TRUE(g);
+    EXPECT_EQ((Rect{g->x, g->x + g->width - 1, g->y, g->y + g->height - 1}), (Rect{10, 329, 20, 259}));
+    std::free(g);
+    EXPECT_EQ(child->GetFrame()->GetSize(), (UI::Size{320, 240}));
+    EXPECT_EQ(child->GetClientOrigin(), (Point{110, 120}));
+    EXPECT_EQ(child->GetContainerRect(), (Rect{100, 499, 100, 399}));
+
+    // The parent going away ends the host's window without the host destroying it.
+    int destroyed = 0;
+    child->DestroyedSignal.Connect(*child, [&](UI::Native::HostWindow*) { ++destroyed; });
+    xcb_destroy_window(peer, parent);
+    xcb_flush(peer);
+    EXPECT_TRUE(DispatchUntil([&] { return destroyed == 1; }));
+    EXPECT_FALSE(child->GetHandle());
+}
+
+// Presenting through shared segments and through image requests split to a small limit gives the
+// same pixels: what the frame drew, where it drew it.
+class X11PresentTest : public X11HostWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
+{
+    const bool shared = GetParam();
+    platform->SetSharedMemoryEnabled(shared);
+    if (shared && !platform->UsesSharedMemory())
+        GTEST_SKIP() << "the server offers no MIT-SHM";
+    if (!shared)
+        platform->SetImageRequestLimit(4096);  // a few rows per request
+    auto host = Make();
+    new Fill(host->GetFrame(), {0, 99, 0, 69}, 0x203040);
+    new Fill(host->GetFrame(), {13, 57, 9, 40}, 0xC08010);
+    host->Create(nullptr, nullptr, String("Paint"), {0, 99, 0, 69}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    std::vector<std::uint32_t> expected(100 * 70, 0x203040);
+    for (int y = 9; y <= 40; ++y)
+        for (int x = 13; x <= 57; ++x)
+            expected[static_cast<std::size_t>(y * 100 + x)] = 0xC08010;
+    EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 100, 70) == expected; }));
+
+    // An exposure repaints what the server lost.
+    xcb_clear_area(peer, 1, host->GetWindowId(), 0, 0, 100, 70);
+    xcb_flush(peer);
+    Settle();
+    EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 100, 70) == expected; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "SharedMemory" : "ImageRequests"; });
+
+TEST_F(X11HostWindowTest, PointerInputReachesTheFrameInLogicalUnits)
+{
+    auto* frame = new RecordingFrame(&canvas);
+    auto host = Make(frame);
+    auto* target = new Fill(frame, {20, 79, 10, 59}, 0x808080);
+    host->Create(nullptr, nullptr, String("Pointer"), {50, 249, 60, 209}, true, {}, false);
+    Settle();
+    if (!server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " 30 40"))
+        GTEST_SKIP() << "xdotool is not available";
+    Settle();
+    ASSERT_TRUE(frame->IsPointerInsideHost());
+    ASSERT_TRUE(server->Xdotool("click 1"));
+    // Two quick presses: a double click; the third press starts over.
+    ASSERT_TRUE(server->Xdotool("click --repeat 3 --delay 60 3"));
+    ASSERT_TRUE(server->Xdotool("keydown shift click 4 click 5 click 6 click 7 keyup shift"));
+    ASSERT_TRUE(server->Xdotool("mousedown 2 mousemove --window " + std::to_string(host->GetWindowId()) + " 35 44 mouseup 2"));
+    using R = PointerRecord;
+    const std::vector<R> expected{
+        {UI::LeftMouseDown, {30, 40}, 1, 0, 0},
+        {UI::LeftMouseUp, {30, 40}, 0, 0, 0},
+        {UI::RightMouseDown, {30, 40}, 4, 0, 0},
+        {UI::RightMouseUp, {30, 40}, 0, 0, 0},
+        {UI::RightMouseDoubleClick, {30, 40}, 4, 0, 0},
+        {UI::RightMouseUp, {30, 40}, 0, 0, 0},
+        {UI::RightMouseDown, {30, 40}, 4, 0, 0},
+        {UI::RightMouseUp, {30, 40}, 0, 0, 0},
+        {UI::MouseWheel, {30, 40}, 16, 0, 120},
+        {UI::MouseWheel, {30, 40}, 16, 0, -120},
+        {UI::MouseWheel, {30, 40}, 16, -120, 0},
+        {UI::MouseWheel, {30, 40}, 16, 120, 0},
+        {UI::MiddleMouseDown, {30, 40}, 2, 0, 0},
+        {UI::MiddleMouseUp, {35, 44}, 0, 0, 0},
+    };
+    EXPECT_TRUE(DispatchUntil([&] { return frame->pointer.size() >= expected.size(); }));
+    EXPECT_EQ(frame->pointer, expected);
+    // The click reached the canvas window under it, in its own coordinates.
+    ASSERT_FALSE(target->clicks.empty());
+    EXPECT_EQ(target->clicks.front(), (Point{10, 30}));
+
+    // With the capture the window follows the pointer beyond its edges, in its own coordinates.
+    host->TakeCapture();
+    ASSERT_TRUE(server->Xdotool("mousemove 400 300"));
+    EXPECT_TRUE(DispatchUntil([&] { return frame->lastMove == Point{350, 240}; }));
+    host->ReleaseCapture();
+    ASSERT_TRUE(server->Xdotool("mousemove 700 500"));
+    EXPECT_TRUE(DispatchUntil([&] { return !frame->IsPointerInsideHost(); }));
+}
+
+TEST_F(X11HostWindowTest, KeysArriveAsVirtualKeysAndTypedTextAsUtf8)
+{
+    auto host = Make();
+    auto* keys = new KeyCatcher(host->GetFrame());
+    std::vector<std::string> typed;
+    host->TextInputSignal.Connect(*host, [&](const String& text) { typed.push_back(text.StdString()); });
+    host->Create(nullptr, nullptr, String("Keys"), {0, 99, 0, 99}, true, {}, false);
+    ASSERT_TRUE(DispatchUntil([&] { return host->HasFocus(); }));
+    host->GetFrame()->SetFocusWindow(keys, 1);
+
+    // A keycode without symbols gets é, as a layout that has the key would.
+    const xcb_setup_t* setup = xcb_get_setup(peer);
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        peer, xcb_get_keyboard_mapping(peer, setup->min_keycode, static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    ASSERT_TRUE(map);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    int spare = 0;
+    for (int k = setup->max_keycode; k >= setup->min_keycode && !spare; --k) {
+        bool empty = true;
+        for (int i = 0; i < map->keysyms_per_keycode; ++i)
+            empty = empty && syms[(k - setup->min_keycode) * map->keysyms_per_keycode + i] == 0;
+        if (empty)
+            spare = k;
+    }
+    std::free(map);
+    ASSERT_NE(spare, 0);
+    const xcb_keysym_t eacute[2] = {XKB_KEY_eacute, XKB_KEY_Eacute};
+    xcb_change_keyboard_mapping(peer, 1, static_cast<xcb_keycode_t>(spare), 2, eacute);
+    xcb_flush(peer);
+    Settle();
+
+    if (!server->Xdotool("key Return KP_Enter a shift+a F5 Escape eacute"))
+        GTEST_SKIP() << "xdotool is not available";
+    const std::vector<std::pair<int, int>> expected{{13, 0}, {0x1000, 0}, {'A', 0}, {16, 0}, {'A', 16}, {0x74, 0}, {27, 0}};
+    EXPECT_TRUE(DispatchUntil([&] { return keys->downs.size() >= expected.size() + 1; }));
+    ASSERT_GE(keys->downs.size(), expected.size());
+    const std::vector<std::pair<int, int>> first(keys->downs.begin(),
+                                                 keys->downs.begin() + static_cast<long>(expected.size()));
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(typed, (std::vector<std::string>{"a", "A", "\xC3\xA9"}));
+}
+
+TEST_F(X11HostWindowTest, AWindowManagerCloseRunsTheVetoableCloseSequence)
+{
+    auto host = Make();
+    host->Create(nullptr, nullptr, String("Close"), {0, 99, 0, 99}, true, {}, false);
+    const std::uint32_t window = host->GetWindowId();
+    int requests = 0, destroyed = 0;
+    host->CloseRequestedSignal.Connect(*host, [&] {
+        if (++requests == 1)
+            host->CancelClose();
+    });
+    host->DestroyedSignal.Connect(*host, [&](UI::Native::HostWindow*) { ++destroyed; });
+    auto askToClose = [&] {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window;
+        e.type = Atom("WM_PROTOCOLS");
+        e.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        xcb_send_event(peer, 0, window, 0, reinterpret_cast<const char*>(&e));
+        xcb_flush(peer);
+    };
+    askToClose();
+    ASSERT_TRUE(DispatchUntil([&] { return requests == 1; }));
+    EXPECT_TRUE(host->GetHandle());
+    askToClose();
+    ASSERT_TRUE(DispatchUntil([&] { return destroyed == 1; }));
+    EXPECT_FALSE(host->GetHandle());
+    platform->Sync();
+    xcb_get_window_attributes_reply_t* gone =
+        xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+    EXPECT_EQ(gone, nullptr);
+    std::free(gone);
+}
+
+} // namespace
