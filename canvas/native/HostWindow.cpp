@@ -1,9 +1,12 @@
 #include "canvas/native/HostWindow.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DrawContext.h"
+
+#include <algorithm>
 
 namespace UI::Native {
 
@@ -245,6 +248,50 @@ void HostWindow::NativeWindowDestroyed()
     DestroyedSignal.Emit(this);
     m_native = nullptr;
     m_ownsNativeWindow = false;
+}
+
+void HostWindow::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
+{
+    if (!handler) {
+        SetMessageHandler(MessageHandler(), std::move(messages));
+        return;
+    }
+    SetMessageHandler([handler, context](std::uint32_t w, std::intptr_t l) { return handler(context, w, l); },
+                      std::move(messages));
+}
+
+void HostWindow::SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages)
+{
+    m_handler = std::move(handler);
+    m_handledMessages = std::move(messages);
+}
+
+std::optional<std::intptr_t> HostWindow::RunMessageHandler(unsigned message, std::uint32_t wParam,
+                                                           std::intptr_t lParam)
+{
+    if (!m_handler || std::find(m_handledMessages.begin(), m_handledMessages.end(), message) == m_handledMessages.end())
+        return std::nullopt;
+    return m_handler(wParam, lParam);
+}
+
+void HostWindow::PostUpdateMessage(PlatformSupportFactoryImpl& platform)
+{
+    if (!m_native)
+        return;
+    const std::uint64_t now = platform.GetTickCount();
+    if (m_updatePending && now - m_updatePosted < kUpdateRepostIntervalMs)
+        return;
+    if (platform.PostWindowMessage(m_native, UpdateMessage, 0, 0)) {
+        m_updatePending = true;
+        m_updatePosted = now;
+    }
+}
+
+void HostWindow::ProcessAddedAccessibilityNodes()
+{
+    if (m_frame)
+        if (AccessibilityServerRoot* root = m_frame->FindAccessibilityRoot())
+            root->ProcessAddedWindows();
 }
 
 void Menu::AcceleratorsRebuilt()

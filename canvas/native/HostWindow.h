@@ -172,8 +172,9 @@ public:
     virtual void Hide() = 0;
     virtual void BringToTop(bool showFirst, bool activate) = 0;
     virtual void SendToBottom(bool showFirst, bool activate) = 0;
-    virtual void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages) = 0;
-    virtual void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages) = 0;
+    // The owner's handler takes the listed messages before the host does.
+    virtual void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages);
+    virtual void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages);
     virtual void EnableFileDrop() = 0;
     virtual void SetDropFormats(std::set<String> formats) = 0;
     // Tool-tip hosts never take the focus.
@@ -215,6 +216,19 @@ protected:
     // Frame attachment to the current native window and back buffer (null, null detaches).
     void AttachFrame();
     HostWindowGeometry::Decoration GetDecoration() const { return {m_menuBar != nullptr, m_style}; }
+    // The owner's handler's answer when it takes the message.
+    std::optional<std::intptr_t> RunMessageHandler(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
+    // Posts the update message through `platform` unless one is pending and younger than
+    // kUpdateRepostIntervalMs; UpdateMessageHandled ends the pending state.
+    void PostUpdateMessage(PlatformSupportFactoryImpl& platform);
+    void UpdateMessageHandled() { m_updatePending = false; }
+    // Tells an existing accessibility tree of the frame about windows added since.
+    void ProcessAddedAccessibilityNodes();
+
+public:
+    // The update message stays pending (and a new request posts nothing) until it is handled or
+    // this long has passed.
+    static constexpr std::uint64_t kUpdateRepostIntervalMs = 3000;
 
 private:
     Canvas* m_canvas;
@@ -242,6 +256,10 @@ private:
     String m_title;
     float m_backingScale = 1.0f;
     SizeLimits m_limits;
+    MessageHandler m_handler;
+    std::vector<unsigned> m_handledMessages;
+    bool m_updatePending = false;
+    std::uint64_t m_updatePosted = 0;
 };
 
 // A native menu, owned by whoever asked the platform for it. As a host's menu bar it records its

@@ -1,6 +1,5 @@
 #include "canvas/native/HostWindowHeadless.h"
 
-#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/native/PlatformWindowPresenter.h"
@@ -54,22 +53,18 @@ void HostWindowHeadless::AttachMenuBar(Menu* menu) { m_menuHandle = menu ? menu-
 
 std::intptr_t HostWindowHeadless::HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam)
 {
-    if (std::find(m_handledMessages.begin(), m_handledMessages.end(), message) != m_handledMessages.end() &&
-        m_handler)
-        return m_handler(wParam, lParam);
+    if (const auto handled = RunMessageHandler(message, wParam, lParam))
+        return *handled;
     switch (message) {
     case UpdateMessage:
-        m_updatePending = false;
+        UpdateMessageHandled();
         Paint();
         return 0;
     case CloseHostWindowMessage:
         RequestClose();
         return 0;
     case AccessibilityNodeAddedMessage:
-        // Only a tree that exists learns of new windows.
-        if (Frame* frame = GetFrame())
-            if (AccessibilityServerRoot* root = frame->FindAccessibilityRoot())
-                root->ProcessAddedWindows();
+        ProcessAddedAccessibilityNodes();
         return 0;
     case kDeactivateMessage:
         Deactivate();
@@ -86,18 +81,7 @@ void HostWindowHeadless::Paint()
         frame->ProcessUpdate(true);
 }
 
-void HostWindowHeadless::RequestUpdate()
-{
-    if (!GetHandle())
-        return;
-    const std::uint64_t now = m_platform.GetTickCount();
-    if (m_updatePending && now - m_updatePosted < kUpdateRepostIntervalMs)
-        return;
-    if (m_platform.PostWindowMessage(GetHandle(), UpdateMessage, 0, 0)) {
-        m_updatePending = true;
-        m_updatePosted = now;
-    }
-}
+void HostWindowHeadless::RequestUpdate() { PostUpdateMessage(m_platform); }
 
 bool HostWindowHeadless::IsActive() const
 {
@@ -226,22 +210,6 @@ void HostWindowHeadless::SendToBottom(bool showFirst, bool activate)
         Show(activate);
 }
 
-void HostWindowHeadless::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
-{
-    if (!handler) {
-        SetMessageHandler(MessageHandler(), std::move(messages));
-        return;
-    }
-    SetMessageHandler([handler, context](std::uint32_t w, std::intptr_t l) { return handler(context, w, l); },
-                      std::move(messages));
-}
-
-void HostWindowHeadless::SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages)
-{
-    m_handler = std::move(handler);
-    m_handledMessages = std::move(messages);
-}
-
 bool HostWindowHeadless::HasFocus() { return m_focused && IsActive(); }
 
 void HostWindowHeadless::SetFocus()
@@ -296,7 +264,7 @@ void HostWindowHeadless::Destroy(bool destroyNative)
     }
     // The native window's end runs the detachment while the window still answers queries, as a
     // window system reports it.
-    m_updatePending = false;
+    UpdateMessageHandled();
     m_focused = false;
     NativeWindowDestroyed();
     m_platform.DestroyNativeWindow(window);

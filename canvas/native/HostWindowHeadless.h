@@ -16,10 +16,6 @@ public:
                        XqCore::Private::ConfigFileImpl* settings);
     ~HostWindowHeadless() override;
 
-    // The update message stays pending (and RequestUpdate posts nothing) until it is handled or
-    // this long has passed.
-    static constexpr std::uint64_t kUpdateRepostIntervalMs = 3000;
-
     bool IsModified() const { return m_modified; }
     const std::set<String>& GetDropFormats() const { return m_dropFormats; }
     bool AcceptsFileDrops() const { return m_fileDrop; }
@@ -58,8 +54,6 @@ public:
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;
     void SendToBottom(bool showFirst, bool activate) override;
-    void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages) override;
-    void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages) override;
     void EnableFileDrop() override { m_fileDrop = true; }
     void SetDropFormats(std::set<String> formats) override { m_dropFormats = std::move(formats); }
     bool HasFocus() override;
@@ -92,13 +86,9 @@ private:
     bool m_focused = false;
     bool m_activating = false;
     bool m_deactivating = false;
-    bool m_updatePending = false;
-    std::uint64_t m_updatePosted = 0;
     std::set<String> m_dropFormats;
     void* m_menuHandle = nullptr;
     const Cursor* m_cursor = nullptr;
-    MessageHandler m_handler;
-    std::vector<unsigned> m_handledMessages;
 };
 
 } // namespace UI::Native

@@ -1,6 +1,5 @@
 #include "canvas/x11/HostWindowX11.h"
 
-#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Cursor.h"
 #include "canvas/draw/MemoryDrawContext.h"
@@ -213,11 +212,11 @@ void HostWindowX11::SetWindowState(const char* state, bool on)
 
 std::intptr_t HostWindowX11::HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam)
 {
-    if (m_handler && std::find(m_handledMessages.begin(), m_handledMessages.end(), message) != m_handledMessages.end())
-        return m_handler(wParam, lParam);
+    if (const auto handled = RunMessageHandler(message, wParam, lParam))
+        return *handled;
     switch (message) {
     case UpdateMessage:
-        m_updatePending = false;
+        UpdateMessageHandled();
         if (Frame* frame = GetFrame(); frame && GetHandle())
             frame->ProcessUpdate(true);
         xcb_flush(m_platform.GetConnection());
@@ -226,9 +225,7 @@ std::intptr_t HostWindowX11::HandleMessage(unsigned message, std::uint32_t wPara
         RequestClose();
         return 0;
     case AccessibilityNodeAddedMessage:
-        if (Frame* frame = GetFrame())
-            if (AccessibilityServerRoot* root = frame->FindAccessibilityRoot())
-                root->ProcessAddedWindows();
+        ProcessAddedAccessibilityNodes();
         return 0;
     default:
         return 0;
@@ -470,18 +467,7 @@ void HostWindowX11::UpdateClientRect()
         frame->SetFrameRect(client);
 }
 
-void HostWindowX11::RequestUpdate()
-{
-    if (!GetHandle())
-        return;
-    const std::uint64_t now = m_platform.GetTickCount();
-    if (m_updatePending && now - m_updatePosted < kUpdateRepostIntervalMs)
-        return;
-    if (m_platform.PostWindowMessage(GetHandle(), UpdateMessage, 0, 0)) {
-        m_updatePending = true;
-        m_updatePosted = now;
-    }
-}
+void HostWindowX11::RequestUpdate() { PostUpdateMessage(m_platform); }
 
 bool HostWindowX11::IsActive() const { return GetHandle() && m_focused; }
 
@@ -734,22 +720,6 @@ void HostWindowX11::SendToBottom(bool showFirst, bool activate)
     xcb_flush(m_platform.GetConnection());
 }
 
-void HostWindowX11::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
-{
-    if (!handler) {
-        SetMessageHandler(MessageHandler(), std::move(messages));
-        return;
-    }
-    SetMessageHandler([handler, context](std::uint32_t w, std::intptr_t l) { return handler(context, w, l); },
-                      std::move(messages));
-}
-
-void HostWindowX11::SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages)
-{
-    m_handler = std::move(handler);
-    m_handledMessages = std::move(messages);
-}
-
 void HostWindowX11::SetFocus()
 {
     if (!GetHandle() || !TakesFocus() || !IsVisible())
@@ -773,7 +743,7 @@ void HostWindowX11::Destroy(bool destroyNative)
         SetNativeWindow(nullptr, false);
         return;
     }
-    m_updatePending = false;
+    UpdateMessageHandled();
     m_platform.UnregisterHost(window);
     NativeWindowDestroyed();
     m_focused = false;

@@ -19,8 +19,6 @@ public:
                   XqCore::Private::ConfigFileImpl* settings);
     ~HostWindowX11() override;
 
-    static constexpr std::uint64_t kUpdateRepostIntervalMs = 3000;
-
     std::uint32_t GetWindowId() const { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetHandle())); }
     // Text that typed keys produced, in UTF-8, after the key-down that made it.
     Signal<String> TextInputSignal;
@@ -45,7 +43,7 @@ public:
     void ReleaseCapture() override;
     void TakeKeyboardFocus() override { SetFocus(); }
     bool IsPointerOverWindow() const override { return m_pointerInside; }
-    void ResetPendingUpdate() override { m_updatePending = false; }
+    void ResetPendingUpdate() override { UpdateMessageHandled(); }
     void RequestUpdate() override;
     void SetAcceptedDropTypes(const std::set<String>& types) override { SetDropFormats(types); }
     unsigned GetHeldModifiers() const override;
@@ -72,8 +70,6 @@ public:
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;
     void SendToBottom(bool showFirst, bool activate) override;
-    void SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages) override;
-    void SetMessageHandler(MessageHandler handler, std::vector<unsigned> messages) override;
     void EnableFileDrop() override { m_fileDrop = true; }
     void SetDropFormats(std::set<String> formats) override { m_dropFormats = std::move(formats); }
     bool HasFocus() override { return m_focused; }
@@ -108,16 +104,12 @@ private:
     bool m_mapped = false;
     bool m_inputEnabled = true;
     bool m_activating = false;
-    bool m_updatePending = false;
-    std::uint64_t m_updatePosted = 0;
     // The last press, for telling double clicks: button, server time, physical point.
     int m_lastButton = 0;
     std::uint32_t m_lastPressTime = 0;
     Point m_lastPressPoint;
     std::uint32_t m_keysDown[8] = {};
     std::set<String> m_dropFormats;
-    MessageHandler m_handler;
-    std::vector<unsigned> m_handledMessages;
 };
 
 } // namespace UI::Native

@@ -171,7 +171,8 @@ protected:
     {
         const std::string bytes = Property(window, name);
         std::vector<std::uint32_t> words(bytes.size() / 4);
-        std::memcpy(words.data(), bytes.data(), words.size() * 4);
+        if (!words.empty())
+            std::memcpy(words.data(), bytes.data(), words.size() * 4);
         return words;
     }
     std::uint32_t MakePeerWindow(Rect r)
