@@ -406,12 +406,14 @@ void HostWindowX11::HandleKey(bool down, std::uint8_t keycode, std::uint16_t sta
         modifiers |= ControlModifier;
     if (state & XCB_MOD_MASK_1)
         modifiers |= AltModifier;
-    const char character = text.size() == 1 ? text[0] : '\0';
-    const bool handled = frame->handleKeyboardMessage(down ? KeyDown : KeyUp, key, character, modifiers, repeat);
+    // Control characters (Return, Escape, Ctrl+letters) type nothing.
+    if (!text.empty() && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
+        text.clear();
+    const bool handled = frame->handleKeyboardMessage(down ? KeyDown : KeyUp, key, text, modifiers, repeat);
     if (!handled)
         ForwardKey(event);
-    // Printable text goes on to text entry, also when the key itself was not taken.
-    if (down && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
+    // Typed text goes on to text entry, also when the key itself was not taken.
+    if (!text.empty())
         TextInputSignal.Emit(String(text));
 }
 
