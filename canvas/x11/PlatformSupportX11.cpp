@@ -499,7 +499,30 @@ std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const De
     return rect;
 }
 
-void PlatformSupportFactoryX11::PostQuitMessage(int code) { m_quitCode = code; }
+void PlatformSupportFactoryX11::PostQuitMessage(int code)
+{
+    m_quitCode = code;
+    // Wakes a loop that waits.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto ignored = write(m_eventFd, &one, sizeof one);
+}
+
+int PlatformSupportFactoryX11::RunMessageLoop()
+{
+    m_quitCode.reset();
+    while (!m_quitCode) {
+        if (xcb_connection_has_error(m_connection))
+            return -1;
+        WaitAndDispatch(-1);
+    }
+    return *m_quitCode;
+}
+
+int PlatformSupportFactoryX11::RunMessageBox(NativeWindow, const XqCore::Private::String&,
+                                             const XqCore::Private::String&, std::uint32_t)
+{
+    return 0;
+}
 
 std::uint64_t PlatformSupportFactoryX11::GetTickCount()
 {

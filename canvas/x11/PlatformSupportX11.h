@@ -91,6 +91,11 @@ public:
     void ReleaseWindowDeviceContext(NativeWindow, DeviceContext) override {}
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
     void PostQuitMessage(int code) override;
+    // Waits for and dispatches events and posted messages until a quit request.
+    int RunMessageLoop() override;
+    // The display has no message boxes of its own; until the canvas draws one, none is shown (0).
+    int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text, const XqCore::Private::String& caption,
+                      std::uint32_t style) override;
     std::optional<int> GetQuitCode() const { return m_quitCode; }
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}

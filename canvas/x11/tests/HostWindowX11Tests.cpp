@@ -450,3 +450,26 @@ TEST_F(X11HostWindowTest, AWindowManagerCloseRunsTheVetoableCloseSequence)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(X11HostWindowTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
+{
+    auto host = Make();
+    host->Create(nullptr, nullptr, String("Loop"), {0, 9, 0, 9}, false, {}, false);
+    std::vector<std::uint32_t> seen;
+    host->SetMessageHandler(
+        [&](std::uint32_t wParam, std::intptr_t) -> std::intptr_t {
+            seen.push_back(wParam);
+            if (wParam == 2)
+                platform->PostQuitMessage(7);
+            return 0;
+        },
+        {0xC100});
+    EXPECT_TRUE(platform->PostWindowMessage(host->GetHandle(), 0xC100, 1, 0));
+    EXPECT_TRUE(platform->PostWindowMessage(host->GetHandle(), 0xC100, 2, 0));
+    EXPECT_EQ(platform->RunMessageLoop(), 7);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2}));
+}
+
+} // namespace
