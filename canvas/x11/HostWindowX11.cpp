@@ -76,20 +76,30 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     const Rect physical = GetWindowRect().Scale(scale);
     const std::uint32_t window = xcb_generate_id(c);
     const bool overrideRedirect = !m_parent && (m_overrideRedirect || GetStyle().borderless);
-    const std::uint32_t values[] = {overrideRedirect ? 1u : 0u, kEventMask};
+    // A window of another visual than its parent's needs its own border and colormap.
+    const bool alpha = GetStyle().layered && m_platform.GetAlphaVisual() && m_platform.GetAlphaColormap();
+    const std::uint32_t plain[] = {overrideRedirect ? 1u : 0u, kEventMask};
+    const std::uint32_t layered[] = {0, overrideRedirect ? 1u : 0u, kEventMask, m_platform.GetAlphaColormap()};
     xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, m_parent ? m_parent : m_platform.GetRootWindow(),
-                                     static_cast<std::int16_t>(physical.left), static_cast<std::int16_t>(physical.top),
-                                     static_cast<std::uint16_t>(std::max(1, physical.Width())),
-                                     static_cast<std::uint16_t>(std::max(1, physical.Height())), 0,
-                                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                                     XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values));
+        c, xcb_create_window_checked(
+               c, alpha ? 32 : XCB_COPY_FROM_PARENT, window, m_parent ? m_parent : m_platform.GetRootWindow(),
+               static_cast<std::int16_t>(physical.left), static_cast<std::int16_t>(physical.top),
+               static_cast<std::uint16_t>(std::max(1, physical.Width())),
+               static_cast<std::uint16_t>(std::max(1, physical.Height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+               alpha ? m_platform.GetAlphaVisual() : XCB_COPY_FROM_PARENT,
+               alpha ? XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP
+                     : XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+               alpha ? layered : plain));
     if (error) {
         // A parent that is gone, for one: the host stays usable without a window.
         std::free(error);
         return;
     }
     m_overrideRedirect = overrideRedirect;
+    m_alpha = alpha;
+    if (alpha)
+        if (auto* buffer = dynamic_cast<MemoryDrawContext*>(GetBackBuffer()))
+            buffer->SetClearToAlphaOne();
     m_platform.RegisterHost(window, this);
     SetNativeWindow(ToNative(window), true);
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);

@@ -23,6 +23,8 @@ public:
     // Text that typed keys produced, in UTF-8, after the key-down that made it.
     Signal<String> TextInputSignal;
     bool IsTopmost() const { return m_topmost; }
+    // A layered window has an alpha channel (depth 32) when the server offers one.
+    bool HasAlpha() const { return m_alpha; }
     // A disabled window drops pointer and key input (a modal box is up).
     bool IsInputEnabled() const { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
@@ -102,6 +104,7 @@ private:
     bool m_focused = false;
     bool m_pointerInside = false;
     bool m_mapped = false;
+    bool m_alpha = false;
     bool m_inputEnabled = true;
     bool m_activating = false;
     // The last press, for telling double clicks: button, server time, physical point.

@@ -85,6 +85,16 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
     m_gc = xcb_generate_id(connection);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(connection, m_gc, m_screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    for (auto depths = xcb_screen_allowed_depths_iterator(m_screen); depths.rem && !m_alphaVisual;
+         xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
+            if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+                m_alphaVisual = visuals.data->visual_id;
+                break;
+            }
+    }
     m_eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     xcb_cursor_context_new(connection, m_screen, &m_cursorContext);
     SetUpKeyboard();
@@ -109,6 +119,10 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
     if (m_keyContext)
         xkb_context_unref(m_keyContext);
     xcb_free_gc(m_connection, m_gc);
+    if (m_alphaGc)
+        xcb_free_gc(m_connection, m_alphaGc);
+    if (m_alphaColormap)
+        xcb_free_colormap(m_connection, m_alphaColormap);
     xcb_disconnect(m_connection);
     if (m_eventFd >= 0)
         close(m_eventFd);
@@ -185,6 +199,22 @@ std::uint32_t PlatformSupportFactoryX11::InternAtom(const char* name)
     std::free(reply);
     m_atoms[name] = atom;
     return atom;
+}
+
+std::uint32_t PlatformSupportFactoryX11::GetAlphaColormap()
+{
+    if (!m_alphaColormap && m_alphaVisual) {
+        m_alphaColormap = xcb_generate_id(m_connection);
+        xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, m_alphaColormap, m_screen->root, m_alphaVisual);
+        // A graphics context must match its drawables' depth: made on a depth-32 pixmap.
+        const std::uint32_t pixmap = xcb_generate_id(m_connection);
+        xcb_create_pixmap(m_connection, 32, pixmap, m_screen->root, 1, 1);
+        m_alphaGc = xcb_generate_id(m_connection);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_alphaGc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_free_pixmap(m_connection, pixmap);
+    }
+    return m_alphaColormap;
 }
 
 std::uint32_t PlatformSupportFactoryX11::GetCursor(int shape)
@@ -415,14 +445,19 @@ int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, Nati
     clipped.bottom = std::min(clipped.bottom, bitmap.size.height - 1);
     if (clipped.right < clipped.left || clipped.bottom < clipped.top)
         return 1;
+    // Layered windows have depth 32 and their own graphics context.
+    const HostWindowX11* host = FindHost(drawable);
+    const bool alpha = host && host->HasAlpha() && m_alphaGc;
+    const std::uint32_t gc = alpha ? m_alphaGc : m_gc;
+    const std::uint8_t depth = alpha ? 32 : m_screen->root_depth;
     if (m_useShm) {
         const int shmid = SharedSectionMemory::SegmentId(bitmap);
         if (const std::uint32_t segment = shmid >= 0 ? AttachSegment(shmid) : 0) {
-            xcb_shm_put_image(m_connection, drawable, m_gc, static_cast<std::uint16_t>(bitmap.stride),
+            xcb_shm_put_image(m_connection, drawable, gc, static_cast<std::uint16_t>(bitmap.stride),
                               static_cast<std::uint16_t>(bitmap.size.height), static_cast<std::uint16_t>(clipped.left),
                               static_cast<std::uint16_t>(clipped.top), static_cast<std::uint16_t>(clipped.Width()),
                               static_cast<std::uint16_t>(clipped.Height()), static_cast<std::int16_t>(at.x),
-                              static_cast<std::int16_t>(at.y), m_screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                              static_cast<std::int16_t>(at.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                               segment, 0);
             // The segment is read by the server later; the caller may draw into it again at once,
             // so wait until this copy is done.
@@ -430,7 +465,7 @@ int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, Nati
             return 1;
         }
     }
-    return PutImage(bitmap, drawable, clipped, at);
+    return PutImage(bitmap, drawable, gc, depth, clipped, at);
 }
 
 std::uint32_t PlatformSupportFactoryX11::AttachSegment(int shmid)
@@ -450,7 +485,8 @@ std::uint32_t PlatformSupportFactoryX11::AttachSegment(int shmid)
     return segment;
 }
 
-int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t drawable, const Rect& source, Point at)
+int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t drawable, std::uint32_t gc,
+                                        std::uint8_t depth, const Rect& source, Point at)
 {
     const int width = source.Width();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
@@ -469,9 +505,9 @@ int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t 
                             rowBytes);
             data = reinterpret_cast<const std::uint8_t*>(rows.data());
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_gc, static_cast<std::uint16_t>(width),
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(count), static_cast<std::int16_t>(at.x),
-                      static_cast<std::int16_t>(at.y + (top - source.top)), 0, m_screen->root_depth,
+                      static_cast<std::int16_t>(at.y + (top - source.top)), 0, depth,
                       static_cast<std::uint32_t>(rowBytes * count), data);
     }
     xcb_flush(m_connection);

@@ -54,6 +54,10 @@ public:
     void SetImageRequestLimit(std::size_t bytes) { m_requestLimitOverride = bytes; }
 
     std::uint32_t InternAtom(const char* name);
+    // A depth-32 visual with alpha for layered windows, and a colormap for it; 0 when the server
+    // has none.
+    std::uint32_t GetAlphaVisual() const { return m_alphaVisual; }
+    std::uint32_t GetAlphaColormap();
     // The cursor of a shape on the display (0: the parent's).
     std::uint32_t GetCursor(int shape);
     int GetDoubleClickTime() const { return 500; }
@@ -131,11 +135,15 @@ private:
     void HandleEvent(void* event);
     bool TakePosted(Posted& out);
     std::uint32_t AttachSegment(int shmid);
-    int PutImage(const DIBSection& bitmap, std::uint32_t drawable, const Rect& source, Point at);
+    int PutImage(const DIBSection& bitmap, std::uint32_t drawable, std::uint32_t gc, std::uint8_t depth,
+                 const Rect& source, Point at);
 
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen = nullptr;
     std::uint32_t m_gc = 0;
+    std::uint32_t m_alphaVisual = 0;
+    std::uint32_t m_alphaColormap = 0;
+    std::uint32_t m_alphaGc = 0;
     int m_eventFd = -1;
     bool m_shmAvailable = false;
     bool m_useShm = false;

@@ -473,3 +473,37 @@ TEST_F(X11HostWindowTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(X11HostWindowTest, LayeredWindowsHaveAnAlphaChannel)
+{
+    if (!platform->GetAlphaVisual())
+        GTEST_SKIP() << "the server has no depth-32 visual";
+    auto host = Make();
+    new Fill(host->GetFrame(), {2, 7, 1, 4}, 0x336699);
+    HostWindowStyle style;
+    style.layered = true;
+    host->Create(nullptr, nullptr, String("Layered"), {10, 29, 10, 19}, true, style, false);
+    ASSERT_TRUE(host->GetHandle());
+    EXPECT_TRUE(host->HasAlpha());
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->depth, 32);
+    std::free(g);
+    // The filled pixels arrive opaque, with the alpha byte the window keeps.
+    auto pixelAt = [&](int x, int y) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, host->GetWindowId(), static_cast<std::int16_t>(x),
+                                static_cast<std::int16_t>(y), 1, 1, ~0u),
+            nullptr);
+        std::uint32_t p = 0;
+        if (r)
+            std::memcpy(&p, xcb_get_image_data(r), 4);
+        std::free(r);
+        return p;
+    };
+    EXPECT_TRUE(DispatchUntil([&] { return pixelAt(3, 2) == 0xFF336699u; })) << std::hex << pixelAt(3, 2);
+}
+
+} // namespace
