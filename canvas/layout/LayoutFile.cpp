@@ -352,7 +352,7 @@ private:
 
 // ---- writing
 
-void WriteGeometry(Vuzizi::DesignInterface& object, TiXmlElement& element, const LayoutFile::RootFlags& flags)
+void WriteGeometry(Vuzizi::DesignInterface& object, TiXmlElement& element, const LayoutSaveOptions& flags)
 {
     const Rect r = object.GetRect();
     if (flags.x)
@@ -365,7 +365,7 @@ void WriteGeometry(Vuzizi::DesignInterface& object, TiXmlElement& element, const
         element.SetAttribute("Height", std::to_string(static_cast<long long>(r.bottom) - r.top + 1));
 }
 
-LayoutFile::RootFlags OwnFlags(Vuzizi::DesignInterface& object)
+LayoutSaveOptions OwnFlags(Vuzizi::DesignInterface& object)
 {
     return {object.ShouldSaveXPosition(), object.ShouldSaveYPosition(), object.ShouldSaveWidth(),
             object.ShouldSaveHeight(), object.ShouldSaveProperties()};
@@ -419,7 +419,7 @@ public:
                         WriteObject(*child, *element);
         } else if (LayoutFile::IsAcceptableKey(*key)) {
             LayoutFile::Save(m_baseFolder, RelativePathOfKey(object.GetFrame(), *key), object.GetFrame(), &object,
-                             {});
+                             {false, false, false, false, false});
             if (object.IsSavedInLayout()) {
                 element->SetAttribute("Layout", key->StdString());
                 gotLayout = true;
@@ -443,7 +443,7 @@ private:
                 return nullptr;
             element->SetAttribute("Type", type->StdString());
         }
-        const LayoutFile::RootFlags flags = OwnFlags(object);
+        const LayoutSaveOptions flags = OwnFlags(object);
         if (object.GetDynamicLayout() != 4)
             WriteGeometry(object, *element, flags);
         if (object.IsHiddenInLayout())
@@ -464,8 +464,7 @@ LayoutFile::String LayoutFile::DocumentType() { return String("XqCanvasLayout-1"
 bool LayoutFile::IsAcceptableKey(const String& key)
 {
     const std::string& text = key.StdString();
-    return !text.empty() && text != "." && text != ".." && text.find_first_of(std::string_view("/\\\0", 3)) ==
-                                                                std::string::npos;
+    return Util::IsSafeResourcePath(text) && text != "." && text.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 bool LayoutFile::Load(const FolderPath& overrideFolder, const String& relativePath, Frame* frame,
@@ -501,7 +500,7 @@ bool LayoutFile::ReadFile(const String& path, Frame* frame, Vuzizi::DesignInterf
 }
 
 bool LayoutFile::Save(const FolderPath& baseFolder, const String& relativePath, Frame* frame,
-                      Vuzizi::DesignInterface* root, const RootFlags& flags)
+                      Vuzizi::DesignInterface* root, const LayoutSaveOptions& flags)
 {
     Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
     if (!canvas || baseFolder.IsEmpty() || !Util::IsSafeResourcePath(relativePath.StdString()))

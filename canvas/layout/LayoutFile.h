@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/Util/FolderPath.h"
+#include "canvas/core/LayoutLoader.h"
 #include "XqBase/common/String.h"
 
 #include <vector>
@@ -25,15 +26,6 @@ public:
     // One line per element that could not be applied, for developers; loads go on past them.
     using Diagnostics = std::vector<String>;
 
-    // What is saved of the saved object itself; the objects below it decide for themselves.
-    struct RootFlags {
-        bool x = false;
-        bool y = false;
-        bool width = false;
-        bool height = false;
-        bool properties = false;
-    };
-
     static String DocumentType();
 
     // `relativePath` is "<layout folder>/<key>.layout". The file below a non-empty override folder
@@ -51,10 +43,11 @@ public:
                          Diagnostics* diagnostics = nullptr);
 
     // Writes "<base folder>/<relative path>" (through a temporary file that replaces it) and one
-    // more file for every object below with a layout key of its own. Null root: the frame's top
+    // more file for every object below with a layout key of its own. The options say what is saved
+    // of the root itself; the objects below decide for themselves. Null root: the frame's top
     // level. False when the file could not be written.
     static bool Save(const FolderPath& baseFolder, const String& relativePath, Frame* frame,
-                     Vuzizi::DesignInterface* root, const RootFlags& flags);
+                     Vuzizi::DesignInterface* root, const LayoutSaveOptions& options);
 
     // A layout key from a file names a file in the layout folder itself: no separators, no "..".
     static bool IsAcceptableKey(const String& key);
