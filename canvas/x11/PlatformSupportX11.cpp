@@ -4,6 +4,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/SharedSectionMemory.h"
 #include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/X11Clipboard.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -99,10 +100,16 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
     xcb_cursor_context_new(connection, m_screen, &m_cursorContext);
     SetUpKeyboard();
     SetUpSharedMemory();
+    m_clipboard = std::make_shared<X11Clipboard>(*this);
+    Platform::Clipboard::SetBackend(m_clipboard);
 }
 
 PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
 {
+    Platform::Clipboard::SetBackend(nullptr);
+    m_clipboard.reset();
+    for (void* event : m_deferred)
+        std::free(event);
     // Sections made from now on must not ask for segments nobody attaches.
     if (m_useShm)
         SetSectionMemory(nullptr);
@@ -251,6 +258,13 @@ HostWindowX11* PlatformSupportFactoryX11::FindHost(std::uint32_t window) const
 int PlatformSupportFactoryX11::DispatchEvents()
 {
     int handled = 0;
+    while (!m_deferred.empty()) {
+        void* event = m_deferred.front();
+        m_deferred.pop_front();
+        HandleEvent(event);
+        std::free(event);
+        ++handled;
+    }
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         HandleEvent(event);
         std::free(event);
@@ -273,7 +287,7 @@ int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
 {
     xcb_flush(m_connection);
     pollfd fds[2] = {{GetConnectionDescriptor(), POLLIN, 0}, {m_eventFd, POLLIN, 0}};
-    poll(fds, 2, timeoutMs);
+    poll(fds, 2, m_deferred.empty() ? timeoutMs : 0);
     return DispatchEvents();
 }
 
@@ -312,6 +326,10 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
     }
     if (type == XCB_MAPPING_NOTIFY)
         return;
+    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR) {
+        m_clipboard->HandleEvent(event);
+        return;
+    }
     std::uint32_t window = 0;
     switch (type) {
     case XCB_KEY_PRESS:

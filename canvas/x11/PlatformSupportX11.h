@@ -20,6 +20,7 @@ struct xcb_cursor_context_t;
 namespace UI::Native {
 
 class HostWindowX11;
+class X11Clipboard;
 
 // Platform services on one X11 display over xcb. Windows are X window ids; a device context is the
 // window id too, since every window of the default depth draws with one graphics context. Back
@@ -42,6 +43,11 @@ public:
     int DispatchEvents();
     // Waits up to `timeoutMs` for either descriptor, then dispatches; the count handled.
     int WaitAndDispatch(int timeoutMs);
+    // An event read while waiting for another one, handled at the next dispatch; takes it.
+    void DeferEvent(void* event) { m_deferred.push_back(event); }
+    // The clipboard over the display's selection; installed as the program's clipboard while
+    // these services live.
+    X11Clipboard& GetClipboard() const { return *m_clipboard; }
     // Sends the requests made so far and waits until the server has handled them.
     void Sync();
 
@@ -163,6 +169,8 @@ private:
     std::uintptr_t m_nextMenu = 1;
     std::mutex m_postedLock;
     std::deque<Posted> m_posted;
+    std::deque<void*> m_deferred;
+    std::shared_ptr<X11Clipboard> m_clipboard;
 };
 
 // A key's Windows virtual-key code from its X key symbol at the unshifted level; 0 for keys the

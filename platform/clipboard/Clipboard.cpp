@@ -11,6 +11,7 @@ struct Store {
     std::mutex lock;
     std::map<std::u16string, std::uint32_t> registered;
     std::map<std::uint32_t, std::vector<std::uint8_t>> contents;
+    std::shared_ptr<Backend> backend;
 };
 
 Store& TheStore()
@@ -22,7 +23,31 @@ Store& TheStore()
 constexpr std::uint32_t kFirstRegistered = 0xC000;
 constexpr std::uint32_t kLastRegistered = 0xFFFF;
 
+std::shared_ptr<Backend> CurrentBackend()
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    return store.backend;
+}
+
 } // namespace
+
+void SetBackend(std::shared_ptr<Backend> backend)
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    store.backend = std::move(backend);
+}
+
+std::u16string GetFormatName(std::uint32_t format)
+{
+    Store& store = TheStore();
+    std::lock_guard guard(store.lock);
+    for (const auto& [name, id] : store.registered)
+        if (id == format)
+            return name;
+    return {};
+}
 
 std::uint32_t RegisterFormat(std::u16string_view name)
 {
@@ -42,6 +67,8 @@ std::uint32_t RegisterFormat(std::u16string_view name)
 
 bool IsFormatAvailable(std::uint32_t format)
 {
+    if (auto backend = CurrentBackend())
+        return backend->IsFormatAvailable(format);
     Store& store = TheStore();
     std::lock_guard guard(store.lock);
     return store.contents.count(format) != 0;
@@ -53,6 +80,9 @@ bool Replace(std::span<const std::pair<std::uint32_t, std::vector<std::uint8_t>>
     for (const auto& [format, bytes] : items)
         if (format != 0)
             fresh[format] = bytes;
+    // The backend is asked outside the lock: it may wait for the display.
+    if (auto backend = CurrentBackend())
+        return backend->Replace(fresh);
     Store& store = TheStore();
     std::lock_guard guard(store.lock);
     store.contents.swap(fresh);
@@ -61,6 +91,8 @@ bool Replace(std::span<const std::pair<std::uint32_t, std::vector<std::uint8_t>>
 
 std::optional<std::vector<std::uint8_t>> GetData(std::uint32_t format)
 {
+    if (auto backend = CurrentBackend())
+        return backend->GetData(format);
     Store& store = TheStore();
     std::lock_guard guard(store.lock);
     auto it = store.contents.find(format);

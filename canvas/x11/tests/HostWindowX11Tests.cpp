@@ -5,7 +5,9 @@
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "canvas/x11/X11Clipboard.h"
 #include "canvas/x11/tests/XvfbServer.h"
+#include "platform/clipboard/Clipboard.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using UI::Point;
@@ -504,6 +507,80 @@ TEST_F(X11HostWindowTest, LayeredWindowsHaveAnAlphaChannel)
         return p;
     };
     EXPECT_TRUE(DispatchUntil([&] { return pixelAt(3, 2) == 0xFF336699u; })) << std::hex << pixelAt(3, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The peer answers requests for the CLIPBOARD selection it owns until one asks for text.
+void AnswerOneRequest(xcb_connection_t* peer, std::uint32_t utf8, const std::string& text)
+{
+    while (xcb_generic_event_t* event = xcb_wait_for_event(peer)) {
+        const bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
+        if (request) {
+            const auto* r = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.requestor = r->requestor;
+            notify.selection = r->selection;
+            notify.target = r->target;
+            notify.time = r->time;
+            notify.property = XCB_ATOM_NONE;
+            if (r->target == utf8) {
+                xcb_change_property(peer, XCB_PROP_MODE_REPLACE, r->requestor, r->property, utf8, 8,
+                                    static_cast<std::uint32_t>(text.size()), text.data());
+                notify.property = r->property;
+            }
+            xcb_send_event(peer, 0, r->requestor, 0, reinterpret_cast<const char*>(&notify));
+            xcb_flush(peer);
+        }
+        const bool wantsText = request && reinterpret_cast<const xcb_selection_request_event_t*>(event)->target == utf8;
+        std::free(event);
+        if (wantsText)
+            return;
+    }
+}
+
+TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
+{
+    namespace Clip = Platform::Clipboard;
+    const std::uint32_t curve = Clip::RegisterFormat(u"Xq Curve Data");
+    const std::vector<std::uint8_t> text{'h', 0xC3, 0xA9, '!', 0};
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items{{Clip::kTextFormat, text},
+                                                                                 {curve, {1, 2, 3}}};
+    ASSERT_TRUE(Clip::Replace(items));
+
+    // Another program asks for our text and our private format while we dispatch.
+    const std::uint32_t requestor = MakePeerWindow({0, 0, 0, 0});
+    auto ask = [&](const char* target) {
+        xcb_convert_selection(peer, requestor, Atom("CLIPBOARD"), Atom(target), Atom("PEER_PROP"), XCB_CURRENT_TIME);
+        xcb_flush(peer);
+        xcb_generic_event_t* event = nullptr;
+        EXPECT_TRUE(DispatchUntil([&] {
+            event = xcb_poll_for_event(peer);
+            if (event && (event->response_type & 0x7F) != XCB_SELECTION_NOTIFY) {
+                std::free(event);
+                event = nullptr;
+            }
+            return event != nullptr;
+        }));
+        std::free(event);
+        return Property(requestor, "PEER_PROP");
+    };
+    EXPECT_EQ(ask("UTF8_STRING"), "h\xC3\xA9!");
+    EXPECT_EQ(ask("Xq Curve Data"), std::string("\x01\x02\x03", 3));
+
+    // Once the peer owns the selection, reading asks it.
+    const std::uint32_t clipboard = Atom("CLIPBOARD");
+    xcb_set_selection_owner(peer, requestor, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(peer);
+    ASSERT_TRUE(DispatchUntil([&] { return !platform->GetClipboard().OwnsSelection(); }));
+    std::thread answer(AnswerOneRequest, peer, Atom("UTF8_STRING"), std::string("caf\xC3\xA9"));
+    const auto read = Clip::GetData(Clip::kTextFormat);
+    answer.join();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, (std::vector<std::uint8_t>{'c', 'a', 'f', 0xC3, 0xA9, 0}));
 }
 
 } // namespace
