@@ -153,14 +153,8 @@ TEST(ThreadedReferenceAnalysis, PollStartsTheClassifiersOnceTheirWeightsHaveLoad
     const TargetTest::GeneratedClassifierArchives archives;
     ASSERT_TRUE(archives.made);
     const auto cache = TargetTest::MakeCache(44100.0f, {Swell(3 * 44100, 3), Swell(3 * 44100, 4)});
-    Platform::ThreadPool::Pool pool(1, 1);
-    Util::TaskQueue queue(false, pool);
-    std::promise<void> started, gate;
-    queue.Submit([&started, open = gate.get_future().share()] {
-        started.set_value();
-        open.wait();
-    });
-    started.get_future().wait();
+    TargetTest::HeldQueue held;
+    Util::TaskQueue& queue = held.queue;
     {
         const auto poll = Referencing::AnalyzeReferenceInBackground(*cache, queue);
         EXPECT_EQ(cache.use_count(), 1 + 2) << "the poll's two references; nothing starts before the first poll";
@@ -170,7 +164,7 @@ TEST(ThreadedReferenceAnalysis, PollStartsTheClassifiersOnceTheirWeightsHaveLoad
             (void)poll();
             return cache.use_count() == 3 + 6;
         }));
-        gate.set_value();
+        held.Open();
         Referencing::ReferenceAnalysisStatus status;
         ASSERT_TRUE(WaitFor([&] {
             status = poll();

@@ -108,21 +108,15 @@ TEST(ThreadedReferenceAnalysis, TasksDroppedWithTheirQueueEndTheAnalysisWithAnEr
 TEST(ThreadedReferenceAnalysis, AcapellaWithoutAStemModelStartsNothingElseAndFails)
 {
     const auto cache = TargetTest::MakeCache(44100.0f, {std::vector<float>(44100, 0.25f)});
-    Platform::ThreadPool::Pool pool(1, 1);
-    Util::TaskQueue queue(false, pool);
-    std::promise<void> started, gate;
-    queue.Submit([&started, open = gate.get_future().share()] {
-        started.set_value();
-        open.wait();
-    });
-    started.get_future().wait();
+    TargetTest::HeldQueue held;
+    Util::TaskQueue& queue = held.queue;
     const auto poll = Referencing::AnalyzeReferenceInBackground(*cache, queue, Referencing::Acapella);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(std::holds_alternative<Referencing::ReferenceResult::InProgress>(poll()));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(cache.use_count(), 1 + 2 + 1) << "the poll's two references and the extraction's reader only";
-    gate.set_value();
+    held.Open();
     const ReferenceAnalysisStatus status = PollToEnd(poll);
     ASSERT_FALSE(Finished(status).has_value());
     EXPECT_EQ(Finished(status).error().GetFormattedMessage().StdString(),

@@ -2,6 +2,8 @@
 
 #include "XqBase/Util/MsgpackRecord.h"
 #include "XqBase/Util/ResourceManager.h"
+#include "platform/threadpool/ThreadPool.h"
+#include "tasks/TaskQueue.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
@@ -12,11 +14,41 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace TargetTest {
+
+// A queue on one pool thread that a job holds busy until Open: tasks submitted meanwhile wait
+// their turn, so a test sees what was started before anything has run.
+struct HeldQueue {
+    Platform::ThreadPool::Pool pool{1, 1};
+    Util::TaskQueue queue{false, pool};
+    std::promise<void> gate;
+
+    HeldQueue()
+    {
+        std::promise<void> started;
+        queue.Submit([&started, open = gate.get_future().share()] {
+            started.set_value();
+            open.wait();
+        });
+        started.get_future().wait();
+    }
+    ~HeldQueue() { Open(); }
+    void Open()
+    {
+        if (!opened) {
+            opened = true;
+            gate.set_value();
+        }
+    }
+
+private:
+    bool opened = false;
+};
 
 // Random-weight classifier archives under the paths the analysis looks them up by, made by the
 // networks' numpy generator; the process's resources answer from them while this lives.
