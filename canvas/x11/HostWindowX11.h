@@ -72,14 +72,15 @@ public:
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;
     void SendToBottom(bool showFirst, bool activate) override;
-    void EnableFileDrop() override { m_fileDrop = true; }
+    // Announces the window as a drop target for files (drag-and-drop protocol version 5).
+    void EnableFileDrop() override;
     void SetDropFormats(std::set<String> formats) override { m_dropFormats = std::move(formats); }
     bool HasFocus() override { return m_focused; }
     void SetFocus() override;
     void Destroy(bool destroyNative) override;
     void UpdateWindowRect() override;
     void UpdateClientRect() override;
-    void RevokeDropTarget() override { m_fileDrop = false; }
+    void RevokeDropTarget() override;
 
 protected:
     void create(NativeWindow owner, NativeWindow parent, const String& title) override;
@@ -95,6 +96,10 @@ private:
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
     float Scale() const;
+    void HandleDragMessage(std::uint32_t type, const std::uint32_t* data);
+    void FinishDrop(bool accepted);
+    void DroppedData();
+    void SendToDragSource(const char* type, const std::uint32_t (&data)[5]);
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
@@ -113,6 +118,9 @@ private:
     Point m_lastPressPoint;
     std::uint32_t m_keysDown[8] = {};
     std::set<String> m_dropFormats;
+    // The drag over the window: its source window and whether it offers files.
+    std::uint32_t m_dragSource = 0;
+    bool m_dragHasFiles = false;
 };
 
 } // namespace UI::Native

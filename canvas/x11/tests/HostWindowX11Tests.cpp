@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -581,6 +582,90 @@ TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
     answer.join();
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, (std::vector<std::uint8_t>{'c', 'a', 'f', 0xC3, 0xA9, 0}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(X11HostWindowTest, FilesDroppedFromAnotherProgramArriveAsPaths)
+{
+    auto host = Make();
+    host->EnableFileDrop();
+    host->Create(nullptr, nullptr, String("Drop"), {100, 299, 50, 199}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    const std::uint32_t target = host->GetWindowId();
+    EXPECT_EQ(Words(target, "XdndAware"), std::vector<std::uint32_t>{5});
+    std::vector<Point> over;
+    std::vector<std::vector<String>> dropped;
+    host->FileDragOverSignal.Connect(*host, [&](Point p) { over.push_back(p); });
+    host->FilesDroppedSignal.Connect(*host, [&](std::vector<String> files) { dropped.push_back(std::move(files)); });
+
+    // The test plays the drag source.
+    const std::uint32_t source = MakePeerWindow({0, 0, 0, 0});
+    xcb_set_selection_owner(peer, source, Atom("XdndSelection"), XCB_CURRENT_TIME);
+    auto send = [&](const char* type, std::array<std::uint32_t, 5> data) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = target;
+        e.type = Atom(type);
+        for (int i = 0; i < 5; ++i)
+            e.data.data32[i] = data[static_cast<std::size_t>(i)];
+        xcb_send_event(peer, 0, target, 0, reinterpret_cast<const char*>(&e));
+        xcb_flush(peer);
+    };
+    // Waits for the next event of a kind at the peer while our side dispatches; null on time-out.
+    auto awaitPeer = [&](std::uint8_t kind) {
+        xcb_generic_event_t* found = nullptr;
+        DispatchUntil([&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(peer)) {
+                if ((e->response_type & 0x7F) == kind) {
+                    found = e;
+                    return true;
+                }
+                std::free(e);
+            }
+            return false;
+        });
+        return std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>(found, &std::free);
+    };
+
+    send("XdndEnter", {source, 5u << 24, Atom("text/uri-list"), 0, 0});
+    send("XdndPosition", {source, 0, (130u << 16) | 90u, 0, Atom("XdndActionCopy")});
+    auto status = awaitPeer(XCB_CLIENT_MESSAGE);
+    ASSERT_TRUE(status);
+    const auto* s = reinterpret_cast<const xcb_client_message_event_t*>(status.get());
+    EXPECT_EQ(s->type, Atom("XdndStatus"));
+    EXPECT_EQ(s->data.data32[0], target);
+    EXPECT_EQ(s->data.data32[1] & 1u, 1u);
+    EXPECT_EQ(s->data.data32[4], Atom("XdndActionCopy"));
+    EXPECT_EQ(over, std::vector<Point>{(Point{30, 40})});
+
+    send("XdndDrop", {source, 0, XCB_CURRENT_TIME, 0, 0});
+    auto request = awaitPeer(XCB_SELECTION_REQUEST);
+    ASSERT_TRUE(request);
+    const auto* r = reinterpret_cast<const xcb_selection_request_event_t*>(request.get());
+    const std::string list = "file:///tmp/a%20b.wav\r\n# a comment\r\nhttp://example.org/c.wav\r\nfile://studio/mix/d.aif\r\n";
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, r->requestor, r->property, r->target, 8,
+                        static_cast<std::uint32_t>(list.size()), list.data());
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.requestor = r->requestor;
+    notify.selection = r->selection;
+    notify.target = r->target;
+    notify.property = r->property;
+    xcb_send_event(peer, 0, r->requestor, 0, reinterpret_cast<const char*>(&notify));
+    xcb_flush(peer);
+    auto finished = awaitPeer(XCB_CLIENT_MESSAGE);
+    ASSERT_TRUE(finished);
+    const auto* f = reinterpret_cast<const xcb_client_message_event_t*>(finished.get());
+    EXPECT_EQ(f->type, Atom("XdndFinished"));
+    EXPECT_EQ(f->data.data32[1], 1u);
+    ASSERT_EQ(dropped.size(), 1u);
+    ASSERT_EQ(dropped[0].size(), 2u);
+    EXPECT_EQ(dropped[0][0].StdString(), "/tmp/a b.wav");
+    EXPECT_EQ(dropped[0][1].StdString(), "/mix/d.aif");
 }
 
 } // namespace
