@@ -250,6 +250,28 @@ void HostWindow::NativeWindowDestroyed()
     m_ownsNativeWindow = false;
 }
 
+void HostWindow::RequestClose()
+{
+    if (!m_native || m_closing)
+        return;
+    if (AcceptClose())
+        Destroy(true);
+}
+
+std::optional<Point> HostWindow::GetPointerPosition() const
+{
+    if (!m_frame || !m_native || !GetPlatform().GetCursorScreenPosition())
+        return std::nullopt;
+    return GetPlatform().GetMousePositionInFrame(*m_frame);
+}
+
+std::optional<Point> HostWindow::GetScreenPointerPosition() const { return GetPlatform().GetCursorScreenPosition(); }
+
+bool HostWindow::IsForegroundAt(Point screen) const
+{
+    return IsActive() && GetPlatform().GetNativeWindowAtPoint(screen) == m_native;
+}
+
 void HostWindow::SetMessageHandler(PlainMessageHandler handler, void* context, std::vector<unsigned> messages)
 {
     if (!handler) {

@@ -130,6 +130,10 @@ public:
 
     // UI::HostWindow
     void* GetHandle() const override { return m_native; }
+    // The pointer through the host's platform services.
+    std::optional<Point> GetPointerPosition() const override;
+    std::optional<Point> GetScreenPointerPosition() const override;
+    bool IsForegroundAt(Point screen) const override;
     float GetScaleFactor() const override { return m_backingScale; }
     // From the platform services.
     unsigned GetHeldModifiers() const override;
@@ -142,8 +146,8 @@ public:
     virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer() { return nullptr; }
     // Whether this host's native window is the one under the pointer.
     virtual bool IsMouseOver();
-    // A close as if the user asked for it: vetoable, then carried out.
-    virtual void RequestClose() = 0;
+    // A close as if the user asked for it: vetoable, then carried out; once.
+    virtual void RequestClose();
     virtual void InvalidateNativeRect(const Rect&) {}
     virtual String GetFrameTitle() = 0;
     virtual void SetTitle(const String& title, bool modified) = 0;
@@ -199,6 +203,8 @@ protected:
     // Raises the client size to the minimums and lowers it to the maximums, once at a time.
     void applyMinimumSize();
 
+    // The services that made this host.
+    virtual PlatformSupportFactoryImpl& GetPlatform() const = 0;
     // For the platform side.
     void SetNativeWindow(NativeWindow window, bool owned);
     void SetBackBuffer(std::unique_ptr<DrawContext> backBuffer);

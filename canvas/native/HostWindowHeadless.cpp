@@ -88,19 +88,9 @@ bool HostWindowHeadless::IsActive() const
     return GetHandle() && m_platform.GetActiveNativeWindow() == GetHandle();
 }
 
-std::optional<Point> HostWindowHeadless::GetPointerPosition() const
-{
-    if (!GetFrame() || !GetHandle() || !m_platform.GetCursorScreenPosition())
-        return std::nullopt;
-    return m_platform.GetMousePositionInFrame(*GetFrame());
-}
 
-std::optional<Point> HostWindowHeadless::GetScreenPointerPosition() const { return m_platform.GetCursorScreenPosition(); }
+PlatformSupportFactoryImpl& HostWindowHeadless::GetPlatform() const { return m_platform; }
 
-bool HostWindowHeadless::IsForegroundAt(Point screen) const
-{
-    return IsActive() && m_platform.GetNativeWindowAtPoint(screen) == GetHandle();
-}
 
 void HostWindowHeadless::Close()
 {
@@ -108,13 +98,6 @@ void HostWindowHeadless::Close()
         Destroy(true);
 }
 
-void HostWindowHeadless::RequestClose()
-{
-    if (!GetHandle() || IsClosing())
-        return;
-    if (AcceptClose())
-        Destroy(true);
-}
 
 void HostWindowHeadless::SetTitle(const String& title, bool modified)
 {

@@ -25,16 +25,12 @@ public:
 
     // UI::HostWindow
     bool IsActive() const override;
-    std::optional<Point> GetPointerPosition() const override;
-    std::optional<Point> GetScreenPointerPosition() const override;
-    bool IsForegroundAt(Point screen) const override;
     void SetSystemCursor(const Cursor* cursor) override { m_cursor = cursor; }
     void ReleaseCapture() override {}
     void RequestUpdate() override;
     void SetAcceptedDropTypes(const std::set<String>& types) override { SetDropFormats(types); }
 
     void Close() override;
-    void RequestClose() override;
     String GetFrameTitle() override { return GetTitle(); }
     void SetTitle(const String& title, bool modified) override;
     void SetResizable(bool resizable, bool force) override;
@@ -64,6 +60,7 @@ public:
     void RevokeDropTarget() override { m_fileDrop = false; }
 
 protected:
+    PlatformSupportFactoryImpl& GetPlatform() const override;
     void create(NativeWindow owner, NativeWindow parent, const String& title) override;
     void AttachMenuBar(Menu* menu) override;
 

@@ -495,19 +495,9 @@ void HostWindowX11::RequestUpdate() { PostUpdateMessage(m_platform); }
 
 bool HostWindowX11::IsActive() const { return GetHandle() && m_focused; }
 
-std::optional<Point> HostWindowX11::GetPointerPosition() const
-{
-    if (!GetFrame() || !GetHandle() || !m_platform.GetCursorScreenPosition())
-        return std::nullopt;
-    return m_platform.GetMousePositionInFrame(*GetFrame());
-}
 
-std::optional<Point> HostWindowX11::GetScreenPointerPosition() const { return m_platform.GetCursorScreenPosition(); }
+PlatformSupportFactoryImpl& HostWindowX11::GetPlatform() const { return m_platform; }
 
-bool HostWindowX11::IsForegroundAt(Point screen) const
-{
-    return IsActive() && m_platform.GetNativeWindowAtPoint(screen) == GetHandle();
-}
 
 void HostWindowX11::SetSystemCursor(const Cursor* cursor)
 {
@@ -559,13 +549,6 @@ Point HostWindowX11::GetScreenOrigin() const
 
 void HostWindowX11::Close() { Destroy(true); }
 
-void HostWindowX11::RequestClose()
-{
-    if (!GetHandle() || IsClosing())
-        return;
-    if (AcceptClose())
-        Destroy(true);
-}
 
 void HostWindowX11::SetTitle(const String& title, bool modified)
 {

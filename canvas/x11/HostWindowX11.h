@@ -37,9 +37,6 @@ public:
 
     // UI::HostWindow
     bool IsActive() const override;
-    std::optional<Point> GetPointerPosition() const override;
-    std::optional<Point> GetScreenPointerPosition() const override;
-    bool IsForegroundAt(Point screen) const override;
     void SetSystemCursor(const Cursor* cursor) override;
     void TakeCapture() override;
     void ReleaseCapture() override;
@@ -52,7 +49,6 @@ public:
     Point GetScreenOrigin() const override;
 
     void Close() override;
-    void RequestClose() override;
     String GetFrameTitle() override { return {}; }
     void SetTitle(const String& title, bool modified) override;
     void SetResizable(bool resizable, bool force) override;
@@ -83,6 +79,7 @@ public:
     void RevokeDropTarget() override;
 
 protected:
+    PlatformSupportFactoryImpl& GetPlatform() const override;
     void create(NativeWindow owner, NativeWindow parent, const String& title) override;
     void AttachMenuBar(Menu*) override {}
 
