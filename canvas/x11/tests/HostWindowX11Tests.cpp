@@ -669,3 +669,31 @@ TEST_F(X11HostWindowTest, FilesDroppedFromAnotherProgramArriveAsPaths)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(X11HostWindowTest, FocusMovesBetweenWindowsWithOneSignalEach)
+{
+    auto first = Make();
+    auto second = Make();
+    auto* keys = new KeyCatcher(first->GetFrame());
+    std::vector<std::string> log;
+    first->ActivatedSignal.Connect(*first, [&] { log.push_back("first on"); });
+    first->DeactivatedSignal.Connect(*first, [&] { log.push_back("first off"); });
+    second->ActivatedSignal.Connect(*second, [&] { log.push_back("second on"); });
+    first->Create(nullptr, nullptr, String("One"), {0, 99, 0, 99}, true, {}, false);
+    ASSERT_TRUE(DispatchUntil([&] { return first->HasFocus(); }));
+    first->GetFrame()->SetFocusWindow(keys, 1);
+    second->Create(nullptr, nullptr, String("Two"), {200, 299, 0, 99}, true, {}, false);
+    ASSERT_TRUE(DispatchUntil([&] { return second->HasFocus() && !first->HasFocus(); }));
+    // The frame that lost the focus gets its focused window back with the focus.
+    EXPECT_EQ(first->GetFrame()->GetFocusWindow(), nullptr);
+    first->SetFocus();
+    ASSERT_TRUE(DispatchUntil([&] { return first->HasFocus(); }));
+    EXPECT_EQ(first->GetFrame()->GetFocusWindow(), keys);
+    EXPECT_EQ(log, (std::vector<std::string>{"first on", "first off", "second on", "first on"}));
+    EXPECT_TRUE(first->IsActive());
+    EXPECT_FALSE(second->IsActive());
+}
+
+} // namespace
