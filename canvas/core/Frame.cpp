@@ -291,6 +291,7 @@ void Frame::WindowRemoved(Window* window)
         m_tabOrder.erase(tab);
     m_hovered.erase(window);
     m_overlayLayers.erase(window);
+    m_overlayZOrders.erase(window);
     auto inside = [window](Window* w) { return w && window->IsAncestorOf(w, true); };
     if (inside(m_focus))
         m_focus = nullptr;
@@ -567,6 +568,19 @@ void Frame::RegisterOverlayLayer(Window* overlay)
 void Frame::UnregisterOverlayLayer(Window* overlay)
 {
     m_overlayLayers.erase(overlay);
+    m_overlayZOrders.erase(overlay);
+}
+
+void Frame::SetOverlayWindowZOrder(float zOrder, Window* overlay)
+{
+    if (HasOverlayLayer(overlay))
+        m_overlayZOrders[overlay] = zOrder;
+}
+
+std::optional<float> Frame::GetOverlayWindowZOrder(Window* overlay) const
+{
+    const auto it = m_overlayZOrders.find(overlay);
+    return it == m_overlayZOrders.end() ? std::nullopt : std::optional<float>(it->second);
 }
 
 bool Frame::IsOverlayLayerDirty(Window* overlay) const

@@ -97,6 +97,8 @@ public:
     virtual bool IsCapsLockOn() const { return false; }
     // Where the frame's origin is on the screen.
     virtual Point GetScreenOrigin() const { return {}; }
+    // Whether the host composites overlay layers above the back buffer itself.
+    virtual bool HasAnimationRenderer() const { return false; }
 };
 
 // The frame's live design editor: told when windows enter and leave the frame, offered keys and
@@ -297,6 +299,11 @@ public:
     void RegisterOverlayLayer(Window* overlay);
     void UnregisterOverlayLayer(Window* overlay);
     bool IsOverlayLayerDirty(Window* overlay) const;
+    bool HasOverlayLayer(Window* overlay) const { return m_overlayLayers.count(overlay) > 0; }
+    bool HasAnimationRenderer() const { return m_host && m_host->HasAnimationRenderer(); }
+    // Where a layer lies among the others (greater above); nothing for a window without a layer.
+    void SetOverlayWindowZOrder(float zOrder, Window* overlay);
+    std::optional<float> GetOverlayWindowZOrder(Window* overlay) const;
     // Redraws a dirty overlay layer for the repainted areas.
     using OverlayPainter = std::function<void(Window* overlay, const std::vector<Rect>& areas)>;
     void SetOverlayPainter(OverlayPainter painter) { m_overlayPainter = std::move(painter); }
@@ -444,6 +451,7 @@ private:
     std::set<String> m_dropTypes;
     Window* m_dragTarget = nullptr;
     std::map<Window*, bool> m_overlayLayers; // overlay -> dirty
+    std::map<Window*, float> m_overlayZOrders;
     OverlayPainter m_overlayPainter;
     std::shared_ptr<std::function<bool()>> m_pendingKeyContinuation;
     bool m_needsRepaint = true;

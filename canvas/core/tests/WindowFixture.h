@@ -40,7 +40,9 @@ public:
     bool IsPointerOverWindow() const override { return pointerOver; }
     unsigned GetHeldModifiers() const override { return held; }
     bool IsCapsLockOn() const override { return capsLock; }
+    bool HasAnimationRenderer() const override { return renderer; }
 
+    bool renderer = false;
     void* handle = reinterpret_cast<void*>(0x1);
     float scale = 1.0f;
     bool active = true;
