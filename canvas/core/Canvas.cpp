@@ -221,12 +221,6 @@ checked_value<String> AnyText(const String& t)
 
 } // namespace
 
-Canvas::WidgetFactories& Canvas::DefaultWidgetFactories()
-{
-    static WidgetFactories factories;
-    return factories;
-}
-
 bool Canvas::WantsDpiScaling(const String& programName)
 {
     const std::string lower = programName.ToLower().StdString();
@@ -286,7 +280,6 @@ Canvas::Canvas(const String& name, unsigned int version, unsigned int iconResour
     m_serializer.SetContext<ResourceReader>(MakeResourceReader());
 
     LoadStyleSheet();
-    m_widgetFactories = DefaultWidgetFactories();
 }
 
 Canvas::Canvas() : Canvas(FontCacheOptions()) {}
@@ -675,12 +668,7 @@ void Canvas::SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token)
 
 FocusIndicatorBase* Canvas::MakeFocusIndicator(Frame& frame)
 {
-    const WidgetFactory& factory = m_widgetFactories[FocusIndicatorFactory];
-    Window* window = factory ? factory(&frame, nullptr, String("FocusIndicator")) : nullptr;
-    auto* indicator = dynamic_cast<FocusIndicatorBase*>(window);
-    if (window && !indicator)
-        delete window;
-    return indicator;
+    return m_controlCreators.CreateFocusIndicator(&frame);
 }
 
 std::uint64_t Canvas::DefaultClock()

@@ -4,6 +4,7 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandManager.h"
 #include "canvas/core/Palette.h"
+#include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/core/WindowTimerList.h"
 #include "canvas/draw/FontDescription.h"
@@ -66,23 +67,6 @@ public:
         std::optional<String> cacheFile;
     };
 
-    // Entries of the widget-factory table; 7 and 9 are unused.
-    enum WidgetFactoryIndex : std::size_t {
-        FocusIndicatorFactory = 0,
-        ToolTipFactory = 1,
-        PushButtonFactory = 2,
-        ScrollBarFactory = 3,
-        ComboBoxFactory = 4,
-        ComboBoxPopupFactory = 5,
-        CheckBoxFactory = 6,
-        SplitterFactory = 8,
-        SliderGroupFactory = 10,
-    };
-    using WidgetFactory = std::function<Window*(Frame* frame, Window* parent, const String& name)>;
-    using WidgetFactories = std::array<WidgetFactory, 11>;
-    // The table every new canvas copies; the controls fill it. UI thread.
-    static WidgetFactories& DefaultWidgetFactories();
-
     // Reads its settings below "SOFTWARE/Korvane", points the resource override folders at the
     // canvas's own settings, sets the process's DPI scaling and loads the style sheet.
     Canvas(const String& name, unsigned int version, unsigned int iconResourceId, const String& resourceFolder,
@@ -140,7 +124,8 @@ public:
         return m_secondaryOverridePath.get();
     }
     WindowFactory& GetWindowFactory() { return m_windowFactory; }
-    WidgetFactories& GetWidgetFactories() { return m_widgetFactories; }
+    // A copy of the defaults as they were when the canvas was made.
+    StandardControlCreators& GetControlCreators() { return m_controlCreators; }
 
     // Empty until an application exists or a token is set.
     std::shared_ptr<CanvasUICodeToken> GetUICodeToken() const { return m_uiCodeToken; }
@@ -208,7 +193,10 @@ public:
     bool HasTextTranslator() const { return static_cast<bool>(m_translator); }
     // The language table the canvas's texts go through, made on first use and shared.
     std::shared_ptr<Language::Translator> GetTranslator();
-    void SetTranslator(std::shared_ptr<Language::Translator> translator) { m_languageTable = std::move(translator); }
+    void SetTranslator(std::shared_ptr<Language::Translator> translator)
+    {
+        m_languageTable = std::move(translator);
+    }
 
     // Dialogs while they are open, in the order they opened; registering twice keeps one entry, and
     // the tracker hears of each change once.
@@ -273,7 +261,7 @@ private:
     bool m_accessibilityEnabled = false;
     Util::PropertySerializer m_serializer;
     WindowFactory m_windowFactory;
-    WidgetFactories m_widgetFactories;
+    StandardControlCreators m_controlCreators = StandardControlCreators::GetDefaults();
     Controller::KeyValueCodingMap m_children;
     std::vector<Frame*> m_frames;
     std::unique_ptr<Frame> m_detachedFrame;

@@ -24,21 +24,30 @@ bool Loaded(bool ok, Vuzizi::DesignInterface* root)
 
 } // namespace
 
-void SetLayoutLoader(LayoutLoader* loader) { Installed() = loader; }
-LayoutLoader* GetLayoutLoader() { return Installed(); }
+void SetLayoutLoader(LayoutLoader* loader)
+{
+    Installed() = loader;
+}
+LayoutLoader* GetLayoutLoader()
+{
+    return Installed();
+}
 
-bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder, const XqCore::Private::String& relativePath,
-                                     Frame* frame, Vuzizi::DesignInterface* root)
+bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder,
+                                     const XqCore::Private::String& relativePath, Frame* frame,
+                                     Vuzizi::DesignInterface* root)
 {
     LayoutLoader* loader = Installed();
     if (!loader)
         return false;
     bool ok = false;
-    if (!overrideFolder.IsEmpty() && (relativePath.IsEmpty() || Util::IsSafeResourcePath(relativePath.StdString()))) {
+    if (!overrideFolder.IsEmpty() &&
+        (relativePath.IsEmpty() || Util::IsSafeResourcePath(relativePath.StdString()))) {
         std::string folder = overrideFolder.GetString().StdString();
         if (FilePath::IsRelative(XqCore::Private::String(folder)))
             folder = FilePath::GetCurrentFolderText().StdString() + "/" + folder;
-        const XqCore::Private::String path = FilePath(XqCore::Private::String(folder + relativePath.StdString())).GetString();
+        const XqCore::Private::String path =
+            FilePath(XqCore::Private::String(folder + relativePath.StdString())).GetString();
         ok = loader->LoadFile(path, frame, root);
     }
     if (!ok)

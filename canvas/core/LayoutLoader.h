@@ -26,9 +26,10 @@ struct LayoutSaveOptions {
 class LayoutLoader {
 public:
     virtual ~LayoutLoader() = default;
-    virtual bool LoadFile(const XqCore::Private::String& path, Frame* frame, Vuzizi::DesignInterface* root) = 0;
-    virtual bool Load(const FolderPath& overrideFolder, const XqCore::Private::String& relativePath, Frame* frame,
-                      Vuzizi::DesignInterface* root) = 0;
+    virtual bool LoadFile(const XqCore::Private::String& path, Frame* frame,
+                          Vuzizi::DesignInterface* root) = 0;
+    virtual bool Load(const FolderPath& overrideFolder, const XqCore::Private::String& relativePath,
+                      Frame* frame, Vuzizi::DesignInterface* root) = 0;
     virtual bool Save(const FolderPath& folder, const XqCore::Private::String& relativePath, Frame* frame,
                       Vuzizi::DesignInterface* root, const LayoutSaveOptions& options) = 0;
 };
@@ -40,8 +41,9 @@ LayoutLoader* GetLayoutLoader();
 // Loads the layout at `relativePath` from the override folder when one is given and holds it, else
 // through the reader's general loader; a root is told once a layout is in. A path that would leave
 // the override folder is not looked up there.
-bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder, const XqCore::Private::String& relativePath,
-                                     Frame* frame, Vuzizi::DesignInterface* root);
+bool LoadLayoutFromOverrideOrArchive(const FolderPath& overrideFolder,
+                                     const XqCore::Private::String& relativePath, Frame* frame,
+                                     Vuzizi::DesignInterface* root);
 bool LoadLayoutFromFile(const XqCore::Private::String& path, Frame* frame, Vuzizi::DesignInterface* root);
 // False without a writer or for a path that leaves the folder.
 bool SaveLayoutFile(const FolderPath& folder, const XqCore::Private::String& relativePath, Frame* frame,

@@ -8,7 +8,8 @@ namespace UI {
 OverlayWindow::OverlayWindow(Frame* frame, Window* parent, String name, LayerRenderMode mode)
     : Window(frame, parent, std::move(name)), m_watcher(this), m_mode(mode)
 {
-    m_watcher.GetValueChangedSignal().Connect(*this, [this](bool visible) { m_effectiveVisibility.Emit(visible); });
+    m_watcher.GetValueChangedSignal().Connect(*this,
+                                              [this](bool visible) { m_effectiveVisibility.Emit(visible); });
     Frame* own = GetFrame();
     if (frame && own && (mode == Layered || (mode == LayeredWhenAvailable && own->HasAnimationRenderer()))) {
         own->RegisterOverlayLayer(this);

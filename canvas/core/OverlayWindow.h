@@ -35,7 +35,10 @@ public:
     // Greater values lie above smaller ones; kept for later registrations too.
     void SetLayerZOrder(float zOrder);
     std::optional<float> GetLayerZOrder() const { return m_zOrder; }
-    bool HasLayer() const { return m_mode == Layered || (m_mode == LayeredWhenAvailable && m_registeredFrame); }
+    bool HasLayer() const
+    {
+        return m_mode == Layered || (m_mode == LayeredWhenAvailable && m_registeredFrame);
+    }
     // Follows the window's frame and mode: a layer in the current frame when the mode asks for one.
     void UpdateLayerRegistration();
     // Paints the window into its layer's context, its top-left corner at the layer's origin.

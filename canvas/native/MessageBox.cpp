@@ -35,8 +35,9 @@ int Run(NativeWindow owner, const String& caption, const String& text, std::uint
 
 std::uint32_t IconStyle(MessageBoxIcon icon)
 {
-    constexpr std::array<std::uint32_t, 5> flags = {0, MessageBoxStyle::IconHand, MessageBoxStyle::IconExclamation,
-                                                     MessageBoxStyle::IconQuestion, MessageBoxStyle::IconAsterisk};
+    constexpr std::array<std::uint32_t, 5> flags = {
+        0, MessageBoxStyle::IconHand, MessageBoxStyle::IconExclamation, MessageBoxStyle::IconQuestion,
+        MessageBoxStyle::IconAsterisk};
     const auto index = static_cast<std::int32_t>(icon);
     return index >= 0 && index < 5 ? flags[static_cast<std::size_t>(index)] : 0u;
 }
@@ -46,8 +47,8 @@ std::uint32_t ModalityStyle(MessageBoxModality modality)
     return modality <= TaskModal ? static_cast<std::uint32_t>(modality) << 12 : 0u;
 }
 
-void ShowMessageBox(NativeWindow owner, const String& caption, const String& text, MessageBoxModality modality,
-                    MessageBoxIcon icon)
+void ShowMessageBox(NativeWindow owner, const String& caption, const String& text,
+                    MessageBoxModality modality, MessageBoxIcon icon)
 {
     Run(owner, caption, text, MessageBoxStyle::Ok | ModalityStyle(modality) | IconStyle(icon));
 }
@@ -81,8 +82,8 @@ bool ShowYesNoCancelMessageBox(bool& cancelled, NativeWindow owner, const String
 bool ShowRetryCancelMessageBox(const String& caption, const String& text)
 {
     return Run(nullptr, caption, text,
-               MessageBoxStyle::RetryCancel | MessageBoxStyle::IconExclamation | MessageBoxStyle::SystemModalFlag) ==
-           MessageBoxResult::Retry;
+               MessageBoxStyle::RetryCancel | MessageBoxStyle::IconExclamation |
+                   MessageBoxStyle::SystemModalFlag) == MessageBoxResult::Retry;
 }
 
 } // namespace UI::Native

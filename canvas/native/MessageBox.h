@@ -30,8 +30,8 @@ std::uint32_t ModalityStyle(MessageBoxModality modality);
 
 // `owner` (null for none) hosts the caller's canvas and stays enabled. Texts that are not
 // well-formed UTF-8 are shown empty.
-void ShowMessageBox(NativeWindow owner, const XqCore::Private::String& caption, const XqCore::Private::String& text,
-                    MessageBoxModality modality, MessageBoxIcon icon);
+void ShowMessageBox(NativeWindow owner, const XqCore::Private::String& caption,
+                    const XqCore::Private::String& text, MessageBoxModality modality, MessageBoxIcon icon);
 // A question with OK and Cancel: true for OK.
 bool ShowOkCancelMessageBox(NativeWindow owner, const XqCore::Private::String& caption,
                             const XqCore::Private::String& text);
@@ -41,8 +41,8 @@ bool ShowYesNoMessageBox(NativeWindow owner, const XqCore::Private::String& capt
 // True for Yes; `cancelled` is set for Cancel, for closing the box and when it could not be shown.
 // Default button 0 is Yes, 1 is No, anything else Cancel.
 bool ShowYesNoCancelMessageBox(bool& cancelled, NativeWindow owner, const XqCore::Private::String& caption,
-                               const XqCore::Private::String& text, int defaultButton, MessageBoxModality modality,
-                               MessageBoxIcon icon);
+                               const XqCore::Private::String& text, int defaultButton,
+                               MessageBoxModality modality, MessageBoxIcon icon);
 // System modal without an owner: every window of the thread is kept from input. True for Retry.
 bool ShowRetryCancelMessageBox(const XqCore::Private::String& caption, const XqCore::Private::String& text);
 

@@ -1,6 +1,5 @@
-#include "canvas/core/Bitmap.h"
-
 #include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Bitmap.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
@@ -111,7 +110,8 @@ TEST(BitmapWindow, DrawsItsImageCentredAndNothingWithoutArea)
 TEST(BitmapWindow, TakesTheImagesSizeAtItsPositionAndNeverFocus)
 {
     Scene s;
-    auto* b = new Bitmap(&s.frame, nullptr, String("b"), UI::DIBits::Create({21, 11}, 0xFF000000u), {5, 7}, 1);
+    auto* b =
+        new Bitmap(&s.frame, nullptr, String("b"), UI::DIBits::Create({21, 11}, 0xFF000000u), {5, 7}, 1);
     EXPECT_EQ(b->GetRect(), (Rect{5, 25, 7, 17}));
     EXPECT_TRUE(b->IsFixedWidth() && b->IsFixedHeight());
     EXPECT_EQ(b->GetDynamicLayout(), 1);

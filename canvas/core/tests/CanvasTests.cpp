@@ -197,11 +197,7 @@ TEST_F(CanvasSettingsTest, StyleSheetReachesEveryWindowOnReload)
 
 TEST(Canvas, DescriptionAndSharedServices)
 {
-    Canvas::DefaultWidgetFactories()[Canvas::ToolTipFactory] = [](UI::Frame*, UI::Window*, const String&) {
-        return static_cast<UI::Window*>(nullptr);
-    };
     auto canvas = MakeCanvas("Named");
-    Canvas::DefaultWidgetFactories()[Canvas::ToolTipFactory] = nullptr;
     EXPECT_EQ(canvas->GetName(), String("Named"));
     EXPECT_EQ(canvas->GetVersion(), 7u);
     EXPECT_EQ(canvas->GetIconResourceId(), 3u);
@@ -212,8 +208,6 @@ TEST(Canvas, DescriptionAndSharedServices)
     EXPECT_TRUE(canvas->GetFocusOnClick());
     EXPECT_FALSE(canvas->GetDesignSwitch());
     EXPECT_EQ(canvas->GetUICodeToken(), nullptr);
-    EXPECT_TRUE(canvas->GetWidgetFactories()[Canvas::ToolTipFactory]);
-    EXPECT_FALSE(canvas->GetWidgetFactories()[Canvas::FocusIndicatorFactory]);
     ASSERT_TRUE(canvas->GetSettings());
     EXPECT_EQ(canvas->GetPropertySerializer().IsTypeRegistered(String("Checked Color")), true);
 }

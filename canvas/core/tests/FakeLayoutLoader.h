@@ -30,10 +30,11 @@ struct FakeLayoutLoader : UI::LayoutLoader {
               Vuzizi::DesignInterface*, const UI::LayoutSaveOptions& o) override
     {
         std::string flags;
-        for (const auto& [on, letter] : {std::pair{o.x, 'x'}, {o.y, 'y'}, {o.width, 'w'}, {o.height, 'h'},
-                                         {o.properties, 'p'}})
+        for (const auto& [on, letter] :
+             {std::pair{o.x, 'x'}, {o.y, 'y'}, {o.width, 'w'}, {o.height, 'h'}, {o.properties, 'p'}})
             flags += on ? letter : '-';
-        calls.push_back("save " + folder.GetRawString().StdString() + "|" + relative.StdString() + " " + flags);
+        calls.push_back("save " + folder.GetRawString().StdString() + "|" + relative.StdString() + " " +
+                        flags);
         return true;
     }
 

@@ -65,8 +65,8 @@ struct KeyScene {
 
     KeyScene()
     {
-        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] =
-            [](Frame* f, Window*, const String&) { return new TestFocusIndicator(f); };
+        canvas.GetControlCreators().SetFocusIndicatorCreator(
+            [](Frame* f, Window*) -> UI::FocusIndicatorBase* { return new TestFocusIndicator(f); });
         AttachFrame(frame, host);
         root = new Plain(&frame, nullptr, "root");
         frame.SetRootWindow(root);

@@ -24,11 +24,11 @@ struct IndicatorScene {
 
     IndicatorScene()
     {
-        canvas.GetWidgetFactories()[UI::Canvas::FocusIndicatorFactory] = [this](Frame* f, Window*,
-                                                                                const String&) {
-            ++made;
-            return new TestFocusIndicator(f);
-        };
+        canvas.GetControlCreators().SetFocusIndicatorCreator(
+            [this](Frame* f, Window*) -> UI::FocusIndicatorBase* {
+                ++made;
+                return new TestFocusIndicator(f);
+            });
         AttachFrame(frame, host);
     }
 };

@@ -1,5 +1,4 @@
 #include "canvas/core/OverlayWindow.h"
-
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"

@@ -1,6 +1,5 @@
-#include "canvas/core/Translator.h"
-
 #include "XqBase/Util/FilePath.h"
+#include "canvas/core/Translator.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +59,9 @@ const char* const kTable = "title\t\t\t\n"
 
 TEST(Translator, LanguageCodes)
 {
-    const std::pair<const char*, int> cases[] = {{"en", 0}, {"ja", 1}, {"DE", 2}, {"fr", 3}, {"It", 4},
-                                                 {"es", 5}, {"ko", 6}, {"zh", 7}, {"pt", 8}, {"", 8},
-                                                 {"deu", 8}};
+    const std::pair<const char*, int> cases[] = {{"en", 0}, {"ja", 1}, {"DE", 2}, {"fr", 3},
+                                                 {"It", 4}, {"es", 5}, {"ko", 6}, {"zh", 7},
+                                                 {"pt", 8}, {"", 8},   {"deu", 8}};
     for (const auto& [code, number] : cases)
         EXPECT_EQ(Translator::LanguageFromCode(String(code)), number) << code;
 
@@ -93,11 +92,11 @@ TEST_F(TranslatorTable, TranslatesByExactTextAndCode)
     ASSERT_TRUE(Load(kTable));
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"de", "Open", "Öffnen"}, {"fr", "Open", "Ouvrir"}, {"fr", "Close", "Fermer"},
-        {"de", "Close", "Close"}, // empty cell
-        {"en", "Open", "Open"},   {"ja", "Open", "Open"},  // no column
-        {"de", "open", "open"},   {"de", "Save", "Save"},  // no entry
-        {"DE", "Open", "Open"},   // codes compare exactly
-        {"de", "", ""},           // a row without an English text adds nothing
+        {"de", "Close", "Close"},                         // empty cell
+        {"en", "Open", "Open"},   {"ja", "Open", "Open"}, // no column
+        {"de", "open", "open"},   {"de", "Save", "Save"}, // no entry
+        {"DE", "Open", "Open"},                           // codes compare exactly
+        {"de", "", ""},                                   // a row without an English text adds nothing
     };
     for (const auto& [code, text, expected] : cases)
         EXPECT_EQ(Translate(code, text), expected) << code << " " << text;

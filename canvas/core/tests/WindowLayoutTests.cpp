@@ -72,10 +72,8 @@ TEST_F(WindowLayouts, OverrideFoldersInOrderThenTheArchive)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"OnlyFirst", true, {In(first, "OnlyFirst")}},
-        {"Both", true, {In(first, "Both")}},
-        {"OnlySecond", true, {In(second, "OnlySecond")}},
-        {"Archived", true, {general + "Archived.layout"}},
+        {"OnlyFirst", true, {In(first, "OnlyFirst")}},    {"Both", true, {In(first, "Both")}},
+        {"OnlySecond", true, {In(second, "OnlySecond")}}, {"Archived", true, {general + "Archived.layout"}},
         {"Missing", false, {general + "Missing.layout"}},
     };
     for (const Case& c : cases) {
@@ -134,8 +132,9 @@ TEST_F(WindowLayouts, SavesIntoTheFirstOverrideFolderOnly)
     root->SetLayoutKey(String("Main"));
     EXPECT_TRUE(root->SaveLayout(true));
     EXPECT_TRUE(root->GetDesignInterface()->SaveLayout(true));
-    EXPECT_EQ(reader.calls, (std::vector<std::string>{"save " + first.Path() + "/|UI/Layout/Main.layout xywhp",
-                                                      "save " + first.Path() + "/|UI/Layout/Main.layout -----"}));
+    EXPECT_EQ(reader.calls,
+              (std::vector<std::string>{"save " + first.Path() + "/|UI/Layout/Main.layout xywhp",
+                                        "save " + first.Path() + "/|UI/Layout/Main.layout -----"}));
     SetFolders(false, true);
     reader.calls.clear();
     EXPECT_FALSE(root->SaveLayout(true));

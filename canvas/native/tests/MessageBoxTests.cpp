@@ -16,9 +16,8 @@ protected:
     // Answers every box with `button`.
     void Answer(int button)
     {
-        platform->SetMessageBoxAnswerer([button](const PlatformSupportFactoryHeadless::MessageBoxRecord&) {
-            return button;
-        });
+        platform->SetMessageBoxAnswerer(
+            [button](const PlatformSupportFactoryHeadless::MessageBoxRecord&) { return button; });
     }
     std::uint32_t LastStyle()
     {
@@ -48,19 +47,37 @@ TEST_F(MessageBoxTest, StylesAndResults)
         };
     };
     const Case cases[] = {
-        {"ok, hand", [&] { ShowMessageBox(nullptr, c, t, ApplicationModal, Hand); return 0; }, 1, 0x10, 0},
-        {"ok, task modal asterisk", [&] { ShowMessageBox(nullptr, c, t, TaskModal, Asterisk); return 0; }, 0,
-         0x2040, 0},
-        {"ok, system modal exclamation", [&] { ShowMessageBox(nullptr, c, t, SystemModal, Exclamation); return 0; },
+        {"ok, hand",
+         [&] {
+             ShowMessageBox(nullptr, c, t, ApplicationModal, Hand);
+             return 0;
+         },
+         1, 0x10, 0},
+        {"ok, task modal asterisk",
+         [&] {
+             ShowMessageBox(nullptr, c, t, TaskModal, Asterisk);
+             return 0;
+         },
+         0, 0x2040, 0},
+        {"ok, system modal exclamation",
+         [&] {
+             ShowMessageBox(nullptr, c, t, SystemModal, Exclamation);
+             return 0;
+         },
          1, 0x1030, 0},
-        {"ok, icon out of range", [&] { ShowMessageBox(nullptr, c, t, ApplicationModal, MessageBoxIcon(5)); return 0; },
+        {"ok, icon out of range",
+         [&] {
+             ShowMessageBox(nullptr, c, t, ApplicationModal, MessageBoxIcon(5));
+             return 0;
+         },
          1, 0x0, 0},
         {"ok cancel: ok", [&] { return int(ShowOkCancelMessageBox(nullptr, c, t)); }, 1, 0x21, 1},
         {"ok cancel: cancel", [&] { return int(ShowOkCancelMessageBox(nullptr, c, t)); }, 2, 0x21, 0},
         {"ok cancel: failed", [&] { return int(ShowOkCancelMessageBox(nullptr, c, t)); }, 0, 0x21, 0},
-        {"yes no, no default, question", [&] { return int(ShowYesNoMessageBox(nullptr, c, t, true, Question)); }, 6,
-         0x124, 1},
-        {"yes no, plain: no", [&] { return int(ShowYesNoMessageBox(nullptr, c, t, false, NoIcon)); }, 7, 0x4, 0},
+        {"yes no, no default, question",
+         [&] { return int(ShowYesNoMessageBox(nullptr, c, t, true, Question)); }, 6, 0x124, 1},
+        {"yes no, plain: no", [&] { return int(ShowYesNoMessageBox(nullptr, c, t, false, NoIcon)); }, 7, 0x4,
+         0},
         {"yes no cancel: yes", yesNoCancel(0, ApplicationModal, NoIcon), 6, 0x3, 1},
         {"yes no cancel: no, second default", yesNoCancel(1, TaskModal, Question), 7, 0x2123, 0},
         {"yes no cancel: cancel, third default", yesNoCancel(5, ApplicationModal, Hand), 2, 0x213, 2},
@@ -79,7 +96,8 @@ TEST_F(MessageBoxTest, TheBoxGetsItsOwnerAndTextsAndBadTextShowsEmpty)
 {
     NativeWindow owner = platform->CreateNativeWindow();
     Answer(6);
-    EXPECT_TRUE(ShowYesNoMessageBox(owner, String("Replace?"), String("A file \xC3\xA9 exists"), false, Question));
+    EXPECT_TRUE(
+        ShowYesNoMessageBox(owner, String("Replace?"), String("A file \xC3\xA9 exists"), false, Question));
     ShowMessageBox(owner, String("Bad \xC3"), String("\xED\xA0\x80 surrogate"), ApplicationModal, NoIcon);
     const auto boxes = platform->TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);

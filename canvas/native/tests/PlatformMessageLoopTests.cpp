@@ -52,7 +52,8 @@ TEST_F(MessageLoopTest, RunDeliversMessagesUntilQuit)
     platform->SetIdleHandler([&] {
         // Input arrives while the loop waits: one message, then the one that quits.
         ++idles;
-        PlatformSupport::PostWindowMessage(window, idles == 1 ? 1u : 2u, static_cast<std::uint32_t>(idles), 0);
+        PlatformSupport::PostWindowMessage(window, idles == 1 ? 1u : 2u, static_cast<std::uint32_t>(idles),
+                                           0);
     });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.log, (std::vector<std::string>{"launched", "message 1 1", "message 2 2"}));
