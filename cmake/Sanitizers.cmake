@@ -17,6 +17,12 @@ if(XQ_SANITIZE)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
            "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
+  # Compressed debug sections: the sanitized trees are most of the build's disk use, and the
+  # sanitizers' symbolizer reads compressed line tables.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-gz)
+    add_link_options(-gz)
+  endif()
 endif()
 
 # Release builds keep their assertions.
