@@ -1,20 +1,16 @@
 #include "ml/SeparationModelRunner.h"
 
-#include <mutex>
+#include "XqBase/Util/LockedValue.h"
+
 #include <stdexcept>
+#include <utility>
 
 namespace SourceSepTFLite {
 namespace {
 
-std::mutex& FactoryLock()
+Util::LockedValue<ModelRunnerFactory>& Factory()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-ModelRunnerFactory& Factory()
-{
-    static ModelRunnerFactory factory;
+    static Util::LockedValue<ModelRunnerFactory> factory;
     return factory;
 }
 
@@ -22,17 +18,12 @@ ModelRunnerFactory& Factory()
 
 void SetModelRunnerFactory(ModelRunnerFactory factory)
 {
-    const std::lock_guard<std::mutex> hold(FactoryLock());
-    Factory() = std::move(factory);
+    Factory().Set(std::move(factory));
 }
 
 std::unique_ptr<ModelRunner> CreateModelRunner(std::span<const std::byte> model, std::int32_t threads)
 {
-    ModelRunnerFactory factory;
-    {
-        const std::lock_guard<std::mutex> hold(FactoryLock());
-        factory = Factory();
-    }
+    const ModelRunnerFactory factory = Factory().Get();
     if (!factory)
         throw std::runtime_error("four-stem separation is not available: no runner for its model is installed");
     if (model.data() == nullptr || model.empty())

@@ -1,21 +1,16 @@
 #include "dsp/meters/VocalSeparator.h"
 
-#include <mutex>
+#include "XqBase/Util/LockedValue.h"
+
 #include <utility>
 
 namespace DSP {
 
 namespace {
 
-std::mutex& FactoryLock()
+Util::LockedValue<VocalSeparatorFactory>& Factory()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-VocalSeparatorFactory& Factory()
-{
-    static VocalSeparatorFactory factory;
+    static Util::LockedValue<VocalSeparatorFactory> factory;
     return factory;
 }
 
@@ -23,14 +18,12 @@ VocalSeparatorFactory& Factory()
 
 void SetVocalSeparatorFactory(VocalSeparatorFactory factory)
 {
-    std::lock_guard<std::mutex> guard(FactoryLock());
-    Factory() = std::move(factory);
+    Factory().Set(std::move(factory));
 }
 
 VocalSeparatorFactory GetVocalSeparatorFactory()
 {
-    std::lock_guard<std::mutex> guard(FactoryLock());
-    return Factory();
+    return Factory().Get();
 }
 
 } // namespace DSP
