@@ -16,9 +16,6 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,7 +93,6 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
                 break;
             }
     }
-    m_eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     xcb_cursor_context_new(connection, m_screen, &m_cursorContext);
     SetUpKeyboard();
     SetUpSharedMemory();
@@ -131,8 +127,6 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
     if (m_alphaColormap)
         xcb_free_colormap(m_connection, m_alphaColormap);
     xcb_disconnect(m_connection);
-    if (m_eventFd >= 0)
-        close(m_eventFd);
 }
 
 void PlatformSupportFactoryX11::SetUpKeyboard()
@@ -270,9 +264,7 @@ int PlatformSupportFactoryX11::DispatchEvents()
         std::free(event);
         ++handled;
     }
-    std::uint64_t count = 0;
-    if (m_eventFd >= 0)
-        [[maybe_unused]] const auto ignored = read(m_eventFd, &count, sizeof count);
+    m_wake.Drain();
     Posted posted;
     while (TakePosted(posted)) {
         if (HostWindowX11* host = FindHost(posted.window))
@@ -286,8 +278,8 @@ int PlatformSupportFactoryX11::DispatchEvents()
 int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
 {
     xcb_flush(m_connection);
-    pollfd fds[2] = {{GetConnectionDescriptor(), POLLIN, 0}, {m_eventFd, POLLIN, 0}};
-    poll(fds, 2, m_deferred.empty() ? timeoutMs : 0);
+    XqPlatform::Events::WaitForReadable({GetConnectionDescriptor(), m_wake.Descriptor()},
+                                        m_deferred.empty() ? timeoutMs : 0);
     return DispatchEvents();
 }
 
@@ -431,8 +423,7 @@ bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned 
         std::lock_guard lock(m_postedLock);
         m_posted.push_back({WindowId(window), message, wParam, lParam});
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto ignored = write(m_eventFd, &one, sizeof one);
+    m_wake.Signal();
     return true;
 }
 
@@ -558,8 +549,7 @@ void PlatformSupportFactoryX11::PostQuitMessage(int code)
 {
     m_quitCode = code;
     // Wakes a loop that waits.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto ignored = write(m_eventFd, &one, sizeof one);
+    m_wake.Signal();
 }
 
 int PlatformSupportFactoryX11::RunMessageLoop()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/native/PlatformSupport.h"
+#include "platform/events/WakeEvent.h"
 
 #include <cstdint>
 #include <deque>
@@ -38,7 +39,7 @@ public:
     std::uint32_t GetRootWindow() const;
     // The descriptors a run loop waits on: the display connection and the posted-message eventfd.
     int GetConnectionDescriptor() const;
-    int GetPostedMessageDescriptor() const { return m_eventFd; }
+    int GetPostedMessageDescriptor() const { return m_wake.Descriptor(); }
     // Handles every event that has arrived and every posted message; returns how many.
     int DispatchEvents();
     // Waits up to `timeoutMs` for either descriptor, then dispatches; the count handled.
@@ -150,7 +151,7 @@ private:
     std::uint32_t m_alphaVisual = 0;
     std::uint32_t m_alphaColormap = 0;
     std::uint32_t m_alphaGc = 0;
-    int m_eventFd = -1;
+    XqPlatform::Events::WakeEvent m_wake;
     bool m_shmAvailable = false;
     bool m_useShm = false;
     std::uint8_t m_xkbEvent = 0;

@@ -2,10 +2,10 @@
 
 #include "XqBase/common/String.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "platform/events/WakeEvent.h"
 
 #include <xcb/xcb.h>
 
-#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -92,8 +92,7 @@ std::optional<std::vector<std::uint8_t>> X11Clipboard::Convert(std::uint32_t tar
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
             if (left <= 0 || xcb_connection_has_error(c))
                 return std::nullopt;
-            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&p, 1, static_cast<int>(left));
+            XqPlatform::Events::WaitForReadable({xcb_get_file_descriptor(c)}, static_cast<int>(left));
             continue;
         }
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);

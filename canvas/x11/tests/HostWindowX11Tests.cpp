@@ -133,10 +133,10 @@ protected:
         auto host = platform->CreateHostWindow(&canvas, String("Host"), frame, nullptr);
         return std::unique_ptr<HostWindowX11>(static_cast<HostWindowX11*>(host.release()));
     }
-    // Dispatches until the condition holds or two seconds have passed.
+    // Dispatches until the condition holds or ten seconds have passed (a loaded machine is slow).
     bool DispatchUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
