@@ -5,6 +5,8 @@
 #include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DrawContext.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/native/PlatformWindowPresenter.h"
 
 #include <algorithm>
 
@@ -49,6 +51,13 @@ void HostWindow::SetNativeWindow(NativeWindow window, bool owned)
 }
 
 void HostWindow::SetBackBuffer(std::unique_ptr<DrawContext> backBuffer) { m_backBuffer = std::move(backBuffer); }
+
+void HostWindow::UseMemoryBackBuffer(const String& name)
+{
+    auto backBuffer = std::make_unique<MemoryDrawContext>(String(name.StdString() + " DrawContext"));
+    backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
+    SetBackBuffer(std::move(backBuffer));
+}
 
 void HostWindow::AttachFrame()
 {

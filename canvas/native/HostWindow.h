@@ -208,6 +208,8 @@ protected:
     // For the platform side.
     void SetNativeWindow(NativeWindow window, bool owned);
     void SetBackBuffer(std::unique_ptr<DrawContext> backBuffer);
+    // A memory back buffer that presents through the platform services, named after the window.
+    void UseMemoryBackBuffer(const String& name);
     void StoreWindowRect(const Rect& rect) { m_windowRect = rect; }
     void StoreClientRect(const Rect& rect) { m_clientRect = rect; }
     void StoreStyle(const HostWindowStyle& style) { m_style = style; }

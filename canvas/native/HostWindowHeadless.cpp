@@ -1,8 +1,6 @@
 #include "canvas/native/HostWindowHeadless.h"
 
-#include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/PlatformSupportHeadless.h"
-#include "canvas/native/PlatformWindowPresenter.h"
 
 #include <algorithm>
 
@@ -17,9 +15,7 @@ HostWindowHeadless::HostWindowHeadless(PlatformSupportFactoryHeadless& platform,
                                        Frame* frame, XqCore::Private::ConfigFileImpl* settings)
     : HostWindow(canvas, name, frame, settings), m_platform(platform)
 {
-    auto backBuffer = std::make_unique<MemoryDrawContext>(String(name.StdString() + " DrawContext"));
-    backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
-    SetBackBuffer(std::move(backBuffer));
+    UseMemoryBackBuffer(name);
 }
 
 HostWindowHeadless::~HostWindowHeadless()

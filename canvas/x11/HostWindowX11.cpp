@@ -3,7 +3,6 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Cursor.h"
 #include "canvas/draw/MemoryDrawContext.h"
-#include "canvas/native/PlatformWindowPresenter.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include <xcb/xcb.h>
@@ -57,9 +56,7 @@ HostWindowX11::HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas
                              XqCore::Private::ConfigFileImpl* settings)
     : HostWindow(canvas, name, frame, settings), m_platform(platform)
 {
-    auto backBuffer = std::make_unique<MemoryDrawContext>(String(name.StdString() + " DrawContext"));
-    backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
-    SetBackBuffer(std::move(backBuffer));
+    UseMemoryBackBuffer(name);
 }
 
 HostWindowX11::~HostWindowX11()
