@@ -639,17 +639,8 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
     if (auto read = ReadLittleEndian(n, scratch); !read)
         return read;
     const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
-    const std::uint32_t b = m_format.bytesPerSample;
-    if (m_format.isFloat)
-        XqPlatform::Vector::Convert(reinterpret_cast<const float*>(scratch), destination, samples);
-    else if (b == 2)
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination, samples, 15);
-    else if (b == 4)
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int32_t*>(scratch), destination, samples, 31);
-    else
-        for (int i = 0; i < samples; ++i)
-            destination[i] =
-                static_cast<float>(detail::Sample24(scratch + 3 * i, false)) * (1.0f / 8388608.0f);
+    detail::LittleEndianSamplesToDouble(scratch, m_format.bytesPerSample, m_format.isFloat, destination,
+                                        samples);
     m_position += n;
     return XqCore::success();
 }

@@ -564,17 +564,7 @@ DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* 
     const int samples = ToInt(static_cast<std::uint64_t>(framesRead) * m_format.channels);
     if (samples == 0)
         return XqCore::success();
-    if (m_format.isFloat)
-        XqPlatform::Vector::Convert(reinterpret_cast<const float*>(scratch), destination, samples);
-    else if (b == 2)
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination, samples, 15);
-    else if (b == 4)
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int32_t*>(scratch), destination, samples, 31);
-    else
-        for (int i = 0; i < samples; ++i) {
-            const std::int32_t v = detail::Sample24(scratch + 3 * i, false);
-            destination[i] = static_cast<float>(v) * (1.0f / 8388608.0f);
-        }
+    detail::LittleEndianSamplesToDouble(scratch, b, m_format.isFloat, destination, samples);
     return XqCore::success();
 }
 

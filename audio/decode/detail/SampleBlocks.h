@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vector/AlignedMemory.h"
+#include "platform/vector/Convert.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,21 @@ inline std::int32_t Sample24(const std::uint8_t* p, bool bigEndian)
         bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8)
                   : (std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 8);
     return static_cast<std::int32_t>(v) >> 8;
+}
+
+// Little-endian samples (float, or 16-, 24- or 32-bit integers) as doubles in [-1, 1).
+inline void LittleEndianSamplesToDouble(const std::uint8_t* source, std::uint32_t bytesPerSample,
+                                        bool isFloat, double* destination, int samples)
+{
+    if (isFloat)
+        XqPlatform::Vector::Convert(reinterpret_cast<const float*>(source), destination, samples);
+    else if (bytesPerSample == 2)
+        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(source), destination, samples, 15);
+    else if (bytesPerSample == 4)
+        XqPlatform::Vector::Convert(reinterpret_cast<const std::int32_t*>(source), destination, samples, 31);
+    else
+        for (int i = 0; i < samples; ++i)
+            destination[i] = static_cast<float>(Sample24(source + 3 * i, false)) * (1.0f / 8388608.0f);
 }
 
 class ScratchBuffer {
