@@ -412,8 +412,10 @@ void Frame::SetCurrentDialog(FrameDialog* dialog)
     if (dialog == m_currentDialog)
         return;
     if (FrameDialog* old = m_currentDialog) {
-        m_currentDialog = nullptr;
+        // Still current while it closes, so that its close reports through DialogClosed.
         old->DismissWithoutAnimation();
+        if (m_currentDialog == old)
+            m_currentDialog = nullptr;
     }
     m_currentDialog = dialog;
 }

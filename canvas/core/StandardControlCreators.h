@@ -47,6 +47,11 @@ public:
     using NameCreator = std::function<Window*(Frame*, Window*, String)>;
     using SliderGroupCreator = std::function<SliderGroupBase*(Frame*, Window*, String, String, Orientation,
                                                               Controller::FloatParam*)>;
+    // The parts framework panels (dialogs, menus) are built of: a box with its draw mode (0 fill,
+    // 1 outline), a one-line text label with its text, a line.
+    using BoxCreator = std::function<Window*(Frame*, Window*, String, int)>;
+    using TextCreator = std::function<Window*(Frame*, Window*, String, String)>;
+    using LineCreator = std::function<Window*(Frame*, Window*, String)>;
 
     // Read-only once the libraries are loaded.
     static const StandardControlCreators& GetDefaults();
@@ -65,6 +70,9 @@ public:
     void SetSplitterCreator(SplitterCreator&& c) { Take(m_splitter, c); }
     void SetNameCreator(NameCreator&& c) { Take(m_name, c); }
     void SetSliderGroupCreator(SliderGroupCreator&& c) { Take(m_sliderGroup, c); }
+    void SetBoxCreator(BoxCreator&& c) { Take(m_box, c); }
+    void SetTextCreator(TextCreator&& c) { Take(m_text, c); }
+    void SetLineCreator(LineCreator&& c) { Take(m_line, c); }
 
     // The new control, or null when the slot is empty. The focus indicator never gets a parent.
     FocusIndicatorBase* CreateFocusIndicator(Frame* frame) const
@@ -111,6 +119,12 @@ public:
         return Call(m_sliderGroup, frame, parent, std::move(name), std::move(text), o, p);
     }
 
+    // These three never answer null: without a creator they make a plain window that draws only its
+    // children, so that a panel keeps its layout and colours until the widget libraries are loaded.
+    Window* CreateBox(Frame* frame, Window* parent, String name, int drawMode) const;
+    Window* CreateText(Frame* frame, Window* parent, String name, String text) const;
+    Window* CreateLine(Frame* frame, Window* parent, String name) const;
+
 private:
     template <class F> static void Take(F& slot, F& source)
     {
@@ -133,6 +147,9 @@ private:
     SplitterCreator m_splitter;
     NameCreator m_name;
     SliderGroupCreator m_sliderGroup;
+    BoxCreator m_box;
+    TextCreator m_text;
+    LineCreator m_line;
 };
 
 } // namespace UI
