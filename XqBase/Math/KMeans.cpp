@@ -3,6 +3,7 @@
 #include "XqBase/Math/ClusteringSupport.h"
 #include "XqBase/Math/detail/ClusteringDetail.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,6 +31,17 @@ bool IsInvalidCentre(const double* centre, int d)
 void MakeInvalidCentre(double* centre, int d)
 {
     std::memset(centre, 0xFF, static_cast<std::size_t>(d) * sizeof(double));
+}
+
+// The cache lines of a node's header and values (three-dimensional points); nothing for none.
+void Prefetch(const KMeansTree::Node* node)
+{
+    if (node) {
+        const char* at = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + sizeof(KMeansTree::Node) + 9 * sizeof(double) - 1);
+    }
 }
 
 template <typename T> void Allocate(std::vector<T>& v, std::size_t n)
@@ -124,32 +136,101 @@ void CheckArguments(int n, int k, int d)
 
 } // namespace
 
+template <int D, int E> struct KMeansTree::Metric {
+    int d;
+
+    int Dims() const { return D > 0 ? D : d; }
+
+    static double Power(double x)
+    {
+        x *= x;
+        if constexpr (E >= 4)
+            x *= x;
+        if constexpr (E == 8)
+            x *= x;
+        return x;
+    }
+
+    double Distance(const double* a, const double* b) const
+    {
+        double total = 0.0;
+        for (int j = 0; j < Dims(); ++j)
+            total += Power(a[j] - b[j]);
+        return total;
+    }
+
+    double NodeCost(const Node& node, const double* centre) const
+    {
+        double total = 0.0;
+        for (int j = 0; j < Dims(); ++j)
+            total += Power(node.Sum(Dims())[j] / node.count - centre[j]);
+        return node.cost + node.count * total;
+    }
+
+    // Whether no point of the node's box is nearer to `test` than to `best`.
+    bool ShouldPrune(const Node& node, const double* centres, int best, int test) const
+    {
+        if (best == test)
+            return false;
+        const double* b = centres + static_cast<std::size_t>(best) * Dims();
+        const double* t = centres + static_cast<std::size_t>(test) * Dims();
+        const double* midpoint = node.Midpoint();
+        const double* halfExtent = node.HalfExtent(Dims());
+        double lhs = 0.0, rhs = 0.0;
+        for (int j = 0; j < Dims(); ++j) {
+            const double diff = t[j] - b[j];
+            const double corner = diff > 0 ? midpoint[j] + halfExtent[j] : midpoint[j] - halfExtent[j];
+            lhs += diff * diff;
+            rhs += (corner - b[j]) * diff;
+        }
+        return lhs >= 2 * rhs;
+    }
+};
+
+template <class F> decltype(auto) KMeansTree::WithMetric(F&& f) const
+{
+    if (m_d == 3) {
+        if (m_exponent == 4)
+            return f(Metric<3, 4>{m_d});
+        if (m_exponent == 8)
+            return f(Metric<3, 8>{m_d});
+        return f(Metric<3, 2>{m_d});
+    }
+    if (m_exponent == 4)
+        return f(Metric<0, 4>{m_d});
+    if (m_exponent == 8)
+        return f(Metric<0, 8>{m_d});
+    return f(Metric<0, 2>{m_d});
+}
+
 KMeansTree::KMeansTree(int n, int d, const double* points, int exponent)
     : m_n(n), m_d(d), m_exponent(exponent == 4 || exponent == 8 ? exponent : 2), m_points(points)
 {
     if (n < 1 || d < 1 || !points)
         throw 1;
     const std::size_t nodes = 2 * static_cast<std::size_t>(n) - 1;
-    Allocate(m_nodes, nodes);
-    Allocate(m_nodeData, nodes * 3 * static_cast<std::size_t>(d));
+    m_nodeBytes = sizeof(Node) + 3 * static_cast<std::size_t>(d) * sizeof(double);
+    if (nodes > std::numeric_limits<std::size_t>::max() / m_nodeBytes)
+        throw 1;
+    Allocate(m_nodes, nodes * m_nodeBytes);
     Allocate(m_order, static_cast<std::size_t>(n));
     Allocate(m_mean, static_cast<std::size_t>(d));
     std::iota(m_order.begin(), m_order.end(), 0);
-    m_root = Build(0, n - 1);
+    m_root = Build(0, n - 1, 0);
 }
 
-KMeansTree::Node* KMeansTree::Build(int first, int last)
+KMeansTree::Node* KMeansTree::Build(int first, int last, int depth)
 {
-    if (m_used >= static_cast<int>(m_nodes.size()))
+    if (static_cast<std::size_t>(m_used) >= m_nodes.size() / m_nodeBytes)
         throw 1;
-    Node& node = m_nodes[static_cast<std::size_t>(m_used)];
-    double* data = m_nodeData.data() + static_cast<std::size_t>(m_used) * 3 * m_d;
+    Node& node = *new (&NodeAt(static_cast<std::size_t>(m_used))) Node;
     ++m_used;
+    m_depth = std::max(m_depth, depth);
     node.count = last - first + 1;
     node.first = first;
-    node.midpoint = data;
-    node.halfExtent = data + m_d;
-    node.sum = data + 2 * m_d;
+    double* midpoint = node.Midpoint();
+    double* halfExtent = node.HalfExtent(m_d);
+    double* sum = node.Sum(m_d);
 
     int split = 0;
     for (int j = 0; j < m_d; ++j) {
@@ -159,21 +240,21 @@ KMeansTree::Node* KMeansTree::Build(int first, int last)
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
-        node.midpoint[j] = (hi + lo) * 0.5;
-        node.halfExtent[j] = (hi - lo) * 0.5;
-        if (node.halfExtent[j] > node.halfExtent[split])
+        midpoint[j] = (hi + lo) * 0.5;
+        halfExtent[j] = (hi - lo) * 0.5;
+        if (halfExtent[j] > halfExtent[split])
             split = j;
     }
     // All points equal: a leaf. A NaN extent counts as none, so that NaN points end here too.
-    if (!(node.halfExtent[split] > 0.0)) {
+    if (!(halfExtent[split] > 0.0)) {
         const double* p = PointAt(first);
         for (int j = 0; j < m_d; ++j)
-            node.sum[j] = p[j] * node.count;
+            sum[j] = p[j] * node.count;
         node.cost = 0.0;
         return &node;
     }
 
-    const double s = node.midpoint[split];
+    const double s = midpoint[split];
     int i1 = first, i2 = last, lowerCount = 0;
     while (i1 <= i2) {
         bool lowOk = PointAt(i1)[split] < s;
@@ -191,97 +272,59 @@ KMeansTree::Node* KMeansTree::Build(int first, int last)
     }
     if (lowerCount < 1 || lowerCount > last - first)
         throw 1;
-    node.lower = Build(first, first + lowerCount - 1);
-    node.upper = Build(first + lowerCount, last);
+    node.lower = Build(first, first + lowerCount - 1, depth + 1);
+    node.upper = Build(first + lowerCount, last, depth + 1);
 
     double* mean = m_mean.data(); // free again: both children are built
     for (int j = 0; j < m_d; ++j) {
-        node.sum[j] = node.lower->sum[j] + node.upper->sum[j];
-        mean[j] = node.sum[j] * (1.0 / node.count);
+        sum[j] = node.lower->Sum(m_d)[j] + node.upper->Sum(m_d)[j];
+        mean[j] = sum[j] * (1.0 / node.count);
     }
-    node.cost = NodeCost(*node.upper, mean) + NodeCost(*node.lower, mean);
+    node.cost = WithMetric(
+        [&](const auto& metric) { return metric.NodeCost(*node.upper, mean) + metric.NodeCost(*node.lower, mean); });
     return &node;
 }
 
-double KMeansTree::Distance(const double* a, const double* b) const
+// Each level below writes the candidates it keeps to the front of `scratch` and hands the rest
+// of it on, so that one buffer of k per level serves the whole descent.
+template <class M>
+double KMeansTree::StepAt(const M& metric, const Node& node, const int* candidates, int count, int* scratch,
+                          const double* centres, double* sums, int* counts, int* assignments) const
 {
-    double total = 0.0;
-    for (int j = 0; j < m_d; ++j) {
-        double x = a[j] - b[j];
-        x *= x;
-        if (m_exponent >= 4)
-            x *= x;
-        if (m_exponent == 8)
-            x *= x;
-        total += x;
-    }
-    return total;
-}
-
-double KMeansTree::NodeCost(const Node& node, const double* centre) const
-{
-    double total = 0.0;
-    for (int j = 0; j < m_d; ++j) {
-        double x = node.sum[j] / node.count - centre[j];
-        x *= x;
-        if (m_exponent >= 4)
-            x *= x;
-        if (m_exponent == 8)
-            x *= x;
-        total += x;
-    }
-    return node.cost + node.count * total;
-}
-
-bool KMeansTree::ShouldPrune(const Node& node, const double* centres, int best, int test) const
-{
-    if (best == test)
-        return false;
-    const double* b = centres + static_cast<std::size_t>(best) * m_d;
-    const double* t = centres + static_cast<std::size_t>(test) * m_d;
-    double lhs = 0.0, rhs = 0.0;
-    for (int j = 0; j < m_d; ++j) {
-        const double diff = t[j] - b[j];
-        const double corner =
-            diff > 0 ? node.midpoint[j] + node.halfExtent[j] : node.midpoint[j] - node.halfExtent[j];
-        lhs += diff * diff;
-        rhs += (corner - b[j]) * diff;
-    }
-    return lhs >= 2 * rhs;
-}
-
-double KMeansTree::StepAt(const Node& node, const std::vector<int>& candidates, const double* centres,
-                          double* sums, int* counts, int* assignments) const
-{
-    int closest = candidates.front();
-    double best = Distance(node.midpoint, centres + static_cast<std::size_t>(closest) * m_d);
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        const double dist = Distance(node.midpoint, centres + static_cast<std::size_t>(candidates[i]) * m_d);
+    // A visit is mostly waiting for the node's memory: start on the children's while this one is worked.
+    Prefetch(node.lower);
+    Prefetch(node.upper);
+    const int d = metric.Dims();
+    int closest = candidates[0];
+    const double* midpoint = node.Midpoint();
+    double best = metric.Distance(midpoint, centres + static_cast<std::size_t>(closest) * d);
+    for (int i = 1; i < count; ++i) {
+        const double dist = metric.Distance(midpoint, centres + static_cast<std::size_t>(candidates[i]) * d);
         if (dist < best) {
             best = dist;
             closest = candidates[i];
         }
     }
     if (node.lower) {
-        std::vector<int> kept;
-        kept.reserve(candidates.size());
-        for (int c : candidates) {
-            if (!ShouldPrune(node, centres, closest, c))
-                kept.push_back(c);
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!metric.ShouldPrune(node, centres, closest, candidates[i]))
+                scratch[kept++] = candidates[i];
         }
-        if (kept.size() > 1)
-            return StepAt(*node.upper, kept, centres, sums, counts, assignments) +
-                   StepAt(*node.lower, kept, centres, sums, counts, assignments);
+        if (kept > 1)
+            return StepAt(metric, *node.upper, scratch, kept, scratch + kept, centres, sums, counts, assignments) +
+                   StepAt(metric, *node.lower, scratch, kept, scratch + kept, centres, sums, counts, assignments);
     }
-    double* sum = sums + static_cast<std::size_t>(closest) * m_d;
-    for (int j = 0; j < m_d; ++j)
-        sum[j] += node.sum[j];
+    double* sum = sums + static_cast<std::size_t>(closest) * d;
+    const double* nodeSum = node.Sum(d);
+    for (int j = 0; j < d; ++j)
+        sum[j] += nodeSum[j];
     counts[closest] += node.count;
     if (assignments) {
         for (int j = node.first; j < node.first + node.count; ++j)
             assignments[m_order[static_cast<std::size_t>(j)]] = closest;
     }
-    return NodeCost(node, centres + static_cast<std::size_t>(closest) * m_d);
+    return metric.NodeCost(node, centres + static_cast<std::size_t>(closest) * d);
 }
 
 double KMeansTree::RunStep(int k, double* centres, int* assignments)
@@ -291,19 +334,20 @@ double KMeansTree::RunStep(int k, double* centres, int* assignments)
     std::vector<int> counts;
     Allocate(sums, static_cast<std::size_t>(k) * m_d);
     Allocate(counts, static_cast<std::size_t>(k));
-    try {
-        candidates.reserve(static_cast<std::size_t>(k));
-    } catch (const std::bad_alloc&) {
-        throw 1;
-    }
+    // The root's candidates, then room for every level below it.
+    Allocate(candidates, static_cast<std::size_t>(k) * (static_cast<std::size_t>(m_depth) + 1));
+    int count = 0;
     for (int i = 0; i < k; ++i) {
         if (!IsInvalidCentre(centres + static_cast<std::size_t>(i) * m_d, m_d))
-            candidates.push_back(i);
+            candidates[static_cast<std::size_t>(count++)] = i;
     }
     // No valid centre left (only possible with points that are themselves the invalid pattern).
-    if (candidates.empty())
+    if (count == 0)
         return std::numeric_limits<double>::quiet_NaN();
-    const double cost = StepAt(*m_root, candidates, centres, sums.data(), counts.data(), assignments);
+    const double cost = WithMetric([&](const auto& metric) {
+        return StepAt(metric, *m_root, candidates.data(), count, candidates.data() + k, centres, sums.data(),
+                      counts.data(), assignments);
+    });
     for (int i = 0; i < k; ++i) {
         double* centre = centres + static_cast<std::size_t>(i) * m_d;
         if (counts[static_cast<std::size_t>(i)] > 0) {
@@ -326,24 +370,27 @@ void KMeansTree::SetCell(Node& node, int c)
     }
 }
 
-double KMeansTree::Update(Node& node, int c, const double* centres, std::vector<double>& distances)
+template <class M>
+double KMeansTree::Update(const M& metric, Node& node, int c, const double* centres, double* distances)
 {
+    Prefetch(node.lower);
+    Prefetch(node.upper);
     if (node.cell >= 0) {
-        const double* owner = centres + static_cast<std::size_t>(node.cell) * m_d;
-        if (ShouldPrune(node, centres, node.cell, c))
-            return NodeCost(node, owner);
-        if (ShouldPrune(node, centres, c, node.cell)) {
-            const double* centre = centres + static_cast<std::size_t>(c) * m_d;
+        const double* owner = centres + static_cast<std::size_t>(node.cell) * metric.Dims();
+        if (metric.ShouldPrune(node, centres, node.cell, c))
+            return metric.NodeCost(node, owner);
+        if (metric.ShouldPrune(node, centres, c, node.cell)) {
+            const double* centre = centres + static_cast<std::size_t>(c) * metric.Dims();
             SetCell(node, c);
             for (int j = node.first; j < node.first + node.count; ++j)
-                distances[static_cast<std::size_t>(j)] = Distance(PointAt(j), centre);
-            return NodeCost(node, centre);
+                distances[j] = metric.Distance(PointAt(j), centre);
+            return metric.NodeCost(node, centre);
         }
         if (!node.lower)
-            return NodeCost(node, owner);
+            return metric.NodeCost(node, owner);
     }
     const double total =
-        Update(*node.lower, c, centres, distances) + Update(*node.upper, c, centres, distances);
+        Update(metric, *node.lower, c, centres, distances) + Update(metric, *node.upper, c, centres, distances);
     node.cell = (node.lower->cell == node.upper->cell && node.lower->cell != -1) ? node.lower->cell : -1;
     return total;
 }
@@ -351,45 +398,46 @@ double KMeansTree::Update(Node& node, int c, const double* centres, std::vector<
 double KMeansTree::SeedPlusPlus(int k, double* centres)
 {
     for (int i = 0; i < m_used; ++i)
-        m_nodes[static_cast<std::size_t>(i)].cell = 0;
+        NodeAt(static_cast<std::size_t>(i)).cell = 0;
     std::vector<double> distances;
     Allocate(distances, static_cast<std::size_t>(m_n));
-
-    const int first = Util::RandomIndex(m_n);
-    std::copy_n(PointAt(first), m_d, centres);
-    double total = 0.0;
-    for (int j = 0; j < m_n; ++j) {
-        distances[static_cast<std::size_t>(j)] = Distance(PointAt(j), centres);
-        total += distances[static_cast<std::size_t>(j)];
-    }
-    for (int c = 1; c < k; ++c) {
-        int chosen = -1;
-        for (int draw = 0; draw < kMaxSeedDraws && chosen < 0; ++draw) {
-            const double cutoff = Util::RuntimeRandom() / 32767.0 * total;
-            double running = 0.0;
-            for (int j = 0; j < m_n; ++j) {
-                running += distances[static_cast<std::size_t>(j)];
-                if (running >= cutoff) {
-                    chosen = j;
-                    break;
+    return WithMetric([&](const auto& metric) {
+        const int first = Util::RandomIndex(m_n);
+        std::copy_n(PointAt(first), m_d, centres);
+        double total = 0.0;
+        for (int j = 0; j < m_n; ++j) {
+            distances[static_cast<std::size_t>(j)] = metric.Distance(PointAt(j), centres);
+            total += distances[static_cast<std::size_t>(j)];
+        }
+        for (int c = 1; c < k; ++c) {
+            int chosen = -1;
+            for (int draw = 0; draw < kMaxSeedDraws && chosen < 0; ++draw) {
+                const double cutoff = Util::RuntimeRandom() / 32767.0 * total;
+                double running = 0.0;
+                for (int j = 0; j < m_n; ++j) {
+                    running += distances[static_cast<std::size_t>(j)];
+                    if (running >= cutoff) {
+                        chosen = j;
+                        break;
+                    }
                 }
             }
-        }
-        if (chosen < 0) {
-            // The cutoff is never reached (NaN distances): take the last position that adds
-            // anything, else the last position.
-            chosen = m_n - 1;
-            for (int j = m_n - 1; j >= 0; --j) {
-                if (distances[static_cast<std::size_t>(j)] > 0) {
-                    chosen = j;
-                    break;
+            if (chosen < 0) {
+                // The cutoff is never reached (NaN distances): take the last position that adds
+                // anything, else the last position.
+                chosen = m_n - 1;
+                for (int j = m_n - 1; j >= 0; --j) {
+                    if (distances[static_cast<std::size_t>(j)] > 0) {
+                        chosen = j;
+                        break;
+                    }
                 }
             }
+            std::copy_n(PointAt(chosen), m_d, centres + static_cast<std::size_t>(c) * m_d);
+            total = Update(metric, *m_root, c, centres, distances.data());
         }
-        std::copy_n(PointAt(chosen), m_d, centres + static_cast<std::size_t>(c) * m_d);
-        total = Update(*m_root, c, centres, distances);
-    }
-    return total;
+        return total;
+    });
 }
 
 double RunKMeansPlusPlus(int n, int k, int d, const double* points, int attempts, double* centres,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,17 +18,24 @@ enum class KMeansStatus : int { Continue = 0, Stop = 1 };
 // One tree per clustering call. The points are read, never modified, and must outlive it.
 class KMeansTree {
 public:
+    // A node's midpoint, half extent and point sum (d values each) lie right after it in the
+    // tree's one buffer, so that a visit reads one stretch of memory.
     struct Node {
         int count = 0;
         int first = 0; // position of its first point in the point order
-        double* midpoint = nullptr;
-        double* halfExtent = nullptr;
-        double* sum = nullptr;
+        int cell = 0;  // seeding: the centre owning every point below, or -1
         double cost = 0.0;
         Node* lower = nullptr;
         Node* upper = nullptr;
-        int cell = 0; // seeding: the centre owning every point below, or -1
+
+        double* Midpoint() { return reinterpret_cast<double*>(this + 1); }
+        const double* Midpoint() const { return reinterpret_cast<const double*>(this + 1); }
+        double* HalfExtent(int d) { return Midpoint() + d; }
+        const double* HalfExtent(int d) const { return Midpoint() + d; }
+        double* Sum(int d) { return Midpoint() + 2 * d; }
+        const double* Sum(int d) const { return Midpoint() + 2 * d; }
     };
+    static_assert(sizeof(Node) % alignof(double) == 0);
 
     // exponent: 2, 4 or 8 (anything else acts as 2).
     KMeansTree(int n, int d, const double* points, int exponent);
@@ -47,24 +55,29 @@ public:
     }
 
 private:
-    Node* Build(int first, int last);
-    double Distance(const double* a, const double* b) const;
-    double NodeCost(const Node& node, const double* centre) const;
-    bool ShouldPrune(const Node& node, const double* centres, int best, int test) const;
-    double StepAt(const Node& node, const std::vector<int>& candidates, const double* centres, double* sums,
-                  int* counts, int* assignments) const;
-    double Update(Node& node, int c, const double* centres, std::vector<double>& distances);
+    // The distance helpers are instantiated per dimension count (D, 0 for any) and exponent (E),
+    // so that the common three-dimensional case runs without loops over a run-time count.
+    template <int D, int E> struct Metric;
+    Node* Build(int first, int last, int depth);
+    template <class M>
+    double StepAt(const M& metric, const Node& node, const int* candidates, int count, int* scratch,
+                  const double* centres, double* sums, int* counts, int* assignments) const;
+    template <class M> double Update(const M& metric, Node& node, int c, const double* centres, double* distances);
+    template <class F> decltype(auto) WithMetric(F&& f) const;
     void SetCell(Node& node, int c);
 
     int m_n;
     int m_d;
     int m_exponent;
     const double* m_points;
-    std::vector<Node> m_nodes;
-    std::vector<double> m_nodeData;
+    Node& NodeAt(std::size_t index) { return *reinterpret_cast<Node*>(m_nodes.data() + index * m_nodeBytes); }
+
+    std::size_t m_nodeBytes = 0; // one node and its 3 × d values
+    std::vector<std::byte> m_nodes;
     std::vector<int> m_order;
     std::vector<double> m_mean;
     int m_used = 0;
+    int m_depth = 0; // levels below the root
     Node* m_root = nullptr;
 };
 

@@ -170,6 +170,41 @@ print(' '.join(repr(float(x)) for x in out))
     }
 }
 
+// Three-dimensional points take their own code path; the same points with a fourth coordinate
+// of zero go through the general one and must give bit-identical seeds, steps and assignments,
+// for every exponent.
+TEST(KMeansTree, ThreeDimensionsMatchTheGeneralPath)
+{
+    std::vector<double> p3, p4;
+    for (int i = 0; i < 3000; ++i) {
+        const double v[3] = {double(i * 37 % 256), double(i * 101 % 199) * 0.5, double((i / 7) % 64) * 4.0};
+        p3.insert(p3.end(), v, v + 3);
+        p4.insert(p4.end(), {v[0], v[1], v[2], 0.0});
+    }
+    for (const int exponent : {2, 4, 8}) {
+        constexpr int k = 24;
+        KMeansTree t3(3000, 3, p3.data(), exponent), t4(3000, 4, p4.data(), exponent);
+        std::vector<double> c3(k * 3), c4(k * 4);
+        Util::SeedRandomIndex(3);
+        Util::SeedRuntimeRandom(3);
+        const double seed3 = t3.SeedPlusPlus(k, c3.data());
+        Util::SeedRandomIndex(3);
+        Util::SeedRuntimeRandom(3);
+        const double seed4 = t4.SeedPlusPlus(k, c4.data());
+        ASSERT_EQ(seed3, seed4) << "exponent " << exponent;
+        EXPECT_GT(seed3, 0.0);
+        std::vector<int> a3(3000, -1), a4(3000, -2);
+        for (int step = 0; step < 4; ++step) {
+            EXPECT_EQ(t3.RunStep(k, c3.data(), a3.data()), t4.RunStep(k, c4.data(), a4.data()))
+                << "exponent " << exponent << " step " << step;
+            ASSERT_EQ(a3, a4) << "exponent " << exponent << " step " << step;
+            for (int c = 0; c < k; ++c)
+                for (int j = 0; j < 3; ++j)
+                    ASSERT_EQ(c3[c * 3 + j], c4[c * 4 + j]) << "exponent " << exponent << " centre " << c;
+        }
+    }
+}
+
 TEST(KMeans, FewerDistinctPointsThanCentresLeaveInvalidCentres)
 {
     std::vector<double> points;
