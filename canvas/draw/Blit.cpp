@@ -405,6 +405,109 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
     };
     Column columns[kChunk];
     const __m128i zero = _mm_setzero_si128();
+    // The box sums of a row of destination pixels: the source rows added column by column in
+    // 16-bit lanes first, then each destination pixel's columns added in 32-bit lanes. Integer
+    // sums do not depend on the order, so this gives the same pixels as adding pixel by pixel.
+    // Declines (false) when a column sum could pass 16 bits or the chunk's source columns would
+    // not fit the buffer.
+    constexpr int kSumColumns = 2048;
+    const auto sourceRow = [&](int y) {
+        return source.pixels + static_cast<std::ptrdiff_t>(S.top + y) * source.stride + S.left;
+    };
+    const auto MeanOf = [](__m128i sum, __m128 inv) { return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sum), inv)); };
+    // Each destination pixel of the row covering two source columns right after its neighbour's
+    // (an exact halving across): the column pairs are added straight from the row sums.
+    const auto BoxRowOfPairs = [&](int left, int right, int first, Span rows, std::uint32_t* out) {
+        const int rowCount = rows.last - rows.first + 1;
+        const int count = rowCount * 2;
+        const __m128 inv = _mm_set1_ps(count < 2 ? 1.0f : 1.0f / static_cast<float>(count));
+        const std::uint32_t* from[257];
+        for (int y = rows.first; y <= rows.last; ++y)
+            from[y - rows.first] = sourceRow(y) + first;
+        int xDst = left;
+        for (; xDst + 1 <= right; xDst += 2) {
+            __m128i lo = zero, hi = zero;
+            for (int r = 0; r < rowCount; ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[r] + 2 * (xDst - left)));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            const __m128i a = _mm_add_epi32(_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero));
+            const __m128i b = _mm_add_epi32(_mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero));
+            const __m128i packed = _mm_packs_epi32(MeanOf(a, inv), MeanOf(b, inv));
+            const __m128i bytes = _mm_packus_epi16(packed, packed);
+            if (!blend) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + xDst), bytes);
+                continue;
+            }
+            const auto p0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+            const auto p1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+            out[xDst] = StorePixel(out[xDst], p0, blend, alpha);
+            out[xDst + 1] = StorePixel(out[xDst + 1], p1, blend, alpha);
+        }
+        if (xDst <= right) {
+            __m128i lo = zero;
+            for (int r = 0; r < rowCount; ++r)
+                lo = _mm_add_epi16(
+                    lo, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from[r] + 2 * (xDst - left))), zero));
+            const __m128i a = _mm_add_epi32(_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero));
+            const __m128i packed = _mm_packs_epi32(MeanOf(a, inv), MeanOf(a, inv));
+            const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+            out[xDst] = StorePixel(out[xDst], p, blend, alpha);
+        }
+    };
+    const auto BoxRowBySums = [&](const Column* cols, int left, int right, Span rows, std::uint32_t* out,
+                                  bool pairs) {
+        const int rowCount = rows.last - rows.first + 1;
+        const int first = cols[0].span.first;
+        const int last = cols[right - left].span.last;
+        if (rowCount > 257 || last - first + 1 > kSumColumns)
+            return false;
+        if (pairs) {
+            BoxRowOfPairs(left, right, first, rows, out);
+            return true;
+        }
+        alignas(16) std::uint16_t sums[kSumColumns * 4];
+        const int width = last - first + 1;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            __m128i lo = zero, hi = zero;
+            for (int y = rows.first; y <= rows.last; ++y) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow(y) + first + x));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums + x * 4), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums + x * 4 + 8), hi);
+        }
+        for (; x < width; ++x) {
+            __m128i v16 = zero;
+            for (int y = rows.first; y <= rows.last; ++y)
+                v16 = _mm_add_epi16(
+                    v16, _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(sourceRow(y)[first + x])), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + x * 4), v16);
+        }
+        int lastCount = 0;
+        __m128 inv = _mm_set1_ps(1.0f);
+        for (int xDst = left; xDst <= right; ++xDst) {
+            const Span c = cols[xDst - left].span;
+            __m128i sum = zero;
+            for (int cx = c.first; cx <= c.last; ++cx)
+                sum = _mm_add_epi32(
+                    sum, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + (cx - first) * 4)),
+                                            zero));
+            const int count = rowCount * (c.last - c.first + 1);
+            if (count != lastCount) {
+                lastCount = count;
+                inv = _mm_set1_ps(count < 2 ? 1.0f : 1.0f / static_cast<float>(count));
+            }
+            const __m128i mean = MeanOf(sum, inv);
+            const __m128i packed = _mm_packs_epi32(mean, mean);
+            const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+            out[xDst] = StorePixel(out[xDst], p, blend, alpha);
+        }
+        return true;
+    };
     for (int chunkLeft = kept.left; chunkLeft <= kept.right; chunkLeft += kChunk) {
         const int chunkRight = std::min(kept.right, chunkLeft + kChunk - 1);
         for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
@@ -419,11 +522,18 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
                 c.fx = x - static_cast<float>(static_cast<int>(x));
             }
         }
+        bool pairs = filter == 0;
+        for (int xDst = chunkLeft; pairs && xDst <= chunkRight; ++xDst) {
+            const Span& span = columns[xDst - chunkLeft].span;
+            pairs = span.first == columns[0].span.first + 2 * (xDst - chunkLeft) && span.last == span.first + 1;
+        }
         for (int yDst = kept.top; yDst <= kept.bottom; ++yDst) {
             const int i = yDst - destinationRect.top;
             std::uint32_t* row = destination.pixels + static_cast<std::ptrdiff_t>(yDst) * destination.stride;
             if (filter == 0) {
                 const Span rows = BoxSpan(i, Fy, S.Height());
+                if (BoxRowBySums(columns, chunkLeft, chunkRight, rows, row, pairs))
+                    continue;
                 for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
                     const Span cols = columns[xDst - chunkLeft].span;
                     // Channel sums in 32-bit lanes, scaled by 1 / count and rounded per lane.
