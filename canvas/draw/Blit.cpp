@@ -522,6 +522,25 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
                 c.fx = x - static_cast<float>(static_cast<int>(x));
             }
         }
+        // Bilinear: the columns' blend of a source row serves every destination row that reads
+        // that row; the last two rows are kept, with their four channels side by side in float lanes.
+        alignas(16) float lines[2][kChunk * 4];
+        int lineRow[2] = {-1, -1};
+        const auto Line = [&](int sy, int keep) -> const float* {
+            for (int k = 0; k < 2; ++k)
+                if (lineRow[k] == sy)
+                    return lines[k];
+            const int slot = lineRow[0] == keep ? 1 : 0;
+            lineRow[slot] = sy;
+            const std::uint32_t* from = sourceRow(sy);
+            for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
+                const Column& c = columns[xDst - chunkLeft];
+                const __m128 wx = _mm_set1_ps(c.fx), wx1 = _mm_set1_ps(1.0f - c.fx);
+                _mm_store_ps(lines[slot] + (xDst - chunkLeft) * 4,
+                             _mm_add_ps(_mm_mul_ps(Channels(from[c.x0]), wx1), _mm_mul_ps(Channels(from[c.x1]), wx)));
+            }
+            return lines[slot];
+        };
         bool pairs = filter == 0;
         for (int xDst = chunkLeft; pairs && xDst <= chunkRight; ++xDst) {
             const Span& span = columns[xDst - chunkLeft].span;
@@ -556,15 +575,12 @@ void StretchBlitPixels(const PixelView& source, const Rect& sourceRect, const Pi
                 const int y1 = std::min(y0 + 1, S.Height() - 1);
                 const float fy = y - static_cast<float>(static_cast<int>(y));
                 const __m128 wy = _mm_set1_ps(fy), wy1 = _mm_set1_ps(1.0f - fy);
-                const std::uint32_t* top = source.pixels + static_cast<std::ptrdiff_t>(S.top + y0) * source.stride + S.left;
-                const std::uint32_t* bottom = source.pixels + static_cast<std::ptrdiff_t>(S.top + y1) * source.stride + S.left;
+                const float* top = Line(y0, y1);
+                const float* bottom = Line(y1, y0);
                 for (int xDst = chunkLeft; xDst <= chunkRight; ++xDst) {
-                    const Column& c = columns[xDst - chunkLeft];
-                    // The four channels side by side in float lanes.
-                    const __m128 wx = _mm_set1_ps(c.fx), wx1 = _mm_set1_ps(1.0f - c.fx);
-                    const __m128 t = _mm_add_ps(_mm_mul_ps(Channels(top[c.x0]), wx1), _mm_mul_ps(Channels(top[c.x1]), wx));
-                    const __m128 b2 =
-                        _mm_add_ps(_mm_mul_ps(Channels(bottom[c.x0]), wx1), _mm_mul_ps(Channels(bottom[c.x1]), wx));
+                    const int at4 = (xDst - chunkLeft) * 4;
+                    const __m128 t = _mm_load_ps(top + at4);
+                    const __m128 b2 = _mm_load_ps(bottom + at4);
                     const __m128i v = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(t, wy1), _mm_mul_ps(b2, wy)));
                     const __m128i packed = _mm_packs_epi32(v, v);
                     const auto p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
