@@ -112,6 +112,24 @@ Frame::Frame(Canvas* canvas, HostWindow* host) : Frame(canvas)
         AttachToHost(host->GetHandle(), nullptr);
 }
 
+Controller::KVCAny Frame::LookupKey(std::string_view key) const
+{
+    Controller::KVCAny own = KeyValueCodingMap::LookupKey(key);
+    if (own.IsEmpty() && m_canvas)
+        return m_canvas->LookupKey(key);
+    return own;
+}
+
+std::set<Frame::String> Frame::ListKeys() const
+{
+    std::set<String> keys = KeyValueCodingMap::ListKeys();
+    if (m_canvas) {
+        const std::set<String> shared = m_canvas->ListKeys();
+        keys.insert(shared.begin(), shared.end());
+    }
+    return keys;
+}
+
 Frame::~Frame()
 {
     if (!m_destroying) {

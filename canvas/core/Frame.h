@@ -181,6 +181,9 @@ public:
 
     Canvas* GetCanvas() const { return m_canvas; }
     HostWindow* GetHostWindow() const { return m_host; }
+    // The frame's own keys first, then its canvas's, so that windows' key paths reach both.
+    Controller::KVCAny LookupKey(std::string_view key) const override;
+    std::set<String> ListKeys() const override;
     // Set by the host window that owns the frame.
     void SetHostWindow(HostWindow* host) { m_host = host; }
     void* GetHostWindowHandle() const { return m_nativeWindow; }

@@ -290,6 +290,8 @@ public:
     Signal<bool>& FocusChangedSignal() { return m_focusChanged; }
     Signal<>& GeometryChangedSignal() { return m_geometryChanged; }
     Signal<>& FramePositionChangedSignal() { return m_framePositionChanged; }
+    // A completed user change worth an undo step, described as "UndoPrefix: value".
+    Signal<const String&>& UndoDescriptionSignal() { return m_undoDescription; }
 
 protected:
     Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi::DesignInterface> design);
@@ -353,6 +355,7 @@ private:
     Signal<bool> m_focusChanged;
     Signal<> m_geometryChanged;
     Signal<> m_framePositionChanged;
+    Signal<const String&> m_undoDescription;
 };
 
 // The adaptor every plain window owns.
