@@ -1,6 +1,6 @@
 #include "canvas/widgets/Button.h"
 
-#include "canvas/widgets/tests/WidgetFixture.h"
+#include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "controller/Properties/StyleSheet.h"
 
 #include <gtest/gtest.h>
