@@ -68,6 +68,8 @@ FlashState& Flash()
     return state;
 }
 
+Frame::DesignMaker g_designMaker = nullptr;
+
 // The deepest window on the visited branch that has its own cursor.
 class CursorWindowVisitor : public Frame::WindowVisitor {
 public:
@@ -103,6 +105,9 @@ Frame::Frame(Canvas* canvas, void* nativeWindow, DrawContext* backBuffer, const 
     m_dirty.assign(1, m_frameRect);
     if (IsAttached() && m_host)
         m_host->RequestUpdate();
+    // The design editor comes last, so that it sees the frame whole.
+    if (DesignMaker maker = g_designMaker)
+        maker(*this);
 }
 
 Frame::Frame(Canvas* canvas, HostWindow* host) : Frame(canvas)
@@ -236,6 +241,11 @@ void Frame::RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpe
     // Without an animation renderer there is nothing to draw the content with; the record only
     // follows the window.
     window->DestroyedSignal().Connect(*this, [this, window] { m_customOpenGLWindows.erase(window); });
+}
+
+void Frame::SetDesignMaker(DesignMaker maker)
+{
+    g_designMaker = maker;
 }
 
 void Frame::SetAccessibilityRootMaker(AccessibilityRootMaker maker)

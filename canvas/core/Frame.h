@@ -279,6 +279,10 @@ public:
 
     FrameDesignObserver* GetDesignObserver() const { return m_designObserver; }
     void SetDesignObserver(FrameDesignObserver* observer) { m_designObserver = observer; }
+    // Process-wide, at start-up: makes each new frame's design editor as its construction's last
+    // step (the editor installs itself as the frame's observer).
+    using DesignMaker = void (*)(Frame& frame);
+    static void SetDesignMaker(DesignMaker maker);
     void SetDesignEnabled(bool enabled);
     bool IsDesignEnabled() const { return m_designObserver && m_designObserver->IsDesignEnabled(); }
 

@@ -296,6 +296,8 @@ public:
 protected:
     Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi::DesignInterface> design);
     Window(Frame* frame, Window* parent, String name);
+    // For classes whose bases build the window with the standard interface.
+    void ReplaceDesignInterface(std::unique_ptr<Vuzizi::DesignInterface> design) { m_designInterface = std::move(design); }
 
 private:
     friend class Frame;
