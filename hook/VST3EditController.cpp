@@ -1,5 +1,7 @@
 #include "hook/VST3EditController.h"
 
+#include "hook/VST3Editor.h"
+
 #include "hook/VST3Factory.h"
 #include "hook/VST3Message.h"
 #include "hook/VST3Plugin.h"
@@ -242,9 +244,19 @@ Vst3::tresult VST3EditController::setComponentHandler(Vst3::IComponentHandler* h
 
 Vst3::IPlugView* VST3EditController::createView(Vst3::FIDString name)
 {
-    // The editor view is not part of this module yet: no view is offered, for any name.
-    (void)name;
-    return nullptr;
+    try {
+        if (!name || std::strcmp(name, Vst3::kEditorViewName) != 0)
+            return nullptr;
+        VST3Plugin* plugin = AcquirePlugin();
+        if (!plugin)
+            return nullptr;
+        const PluginInfo& info = plugin->GetDescription();
+        const Vst3::ViewRect rect{0, 0, info.editorWidth, info.editorHeight};
+        // The view takes over the reference AcquirePlugin added.
+        return VST3Editor::Create(this, plugin, rect);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 Vst3::tresult VST3EditController::setKnobMode(Vst3::KnobMode)

@@ -1,6 +1,8 @@
 #include "PluginCore/Context/ContextSubsystems.h"
+#include "PluginCore/Plugin/Plugin.h"
 #include "analytics/InstanceAnalytics.h"
 #include "assistant/CaptureContext.h"
+#include "editor/PluginCanvasEditor.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "targets/PlumblineTargetList.h"
@@ -22,6 +24,9 @@ const bool kInstalled = [] {
     Analytics::InstallPluginAnalytics();
     // The vocals loudness meter separates whenever the runtime and the model are present.
     SourceSeparationTwo::InstallVocalSeparatorFactory();
+    // Editors are canvas windows inside the host's window; the display is reached only when the
+    // first editor opens.
+    Plugin::SetEditorFactory(&UI::MakePluginEditor);
     return true;
 }();
 

@@ -289,6 +289,7 @@ void Plugin::TearDown()
             m_contextToken->Enter();
         m_editor.reset();
         m_context.reset();
+        m_editorKeep.reset();
         if (m_contextToken)
             m_contextToken->DetachPlugin();
         if (m_timerToken)

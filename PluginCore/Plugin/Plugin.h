@@ -287,8 +287,15 @@ public:
     void onIdle();
     void reinstantiateEditor();
     // The editor operations the audio configuration uses.
-    bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, float scale, bool textScale,
-                       std::shared_ptr<void> nativeState, bool recordAllocations) override;
+    bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, std::uint32_t scaleValue,
+                       bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) override;
+    int editorEventDescriptors(std::int32_t (&descriptors)[3]) override;
+    std::uint32_t dispatchEditorEvents() override;
+    // What the editor layer keeps across editors of this instance (its canvas): made by the first
+    // editor, dropped when the instance goes, before the plug-in's UI tokens. Opaque here. UI thread.
+    std::shared_ptr<void>& EditorKeep() { return m_editorKeep; }
+    // The editor has handled one of the plug-in's editor messages (the history mark clears).
+    void OnEditorMessageHandled(std::uint32_t code);
     bool IsEditorReinstantiationPending() const { return m_pendingEditorReinstantiation.load(); }
 
     // Musical context (Plugin_Processing.cpp)
@@ -406,6 +413,7 @@ private:
     std::atomic<bool> m_latencyDirtyUI{false};
     std::atomic<bool> m_latencyDirtyProcessing{false};
 
+    std::shared_ptr<void> m_editorKeep;
     std::unique_ptr<PluginEditorWindow> m_editor;
     std::vector<std::pair<PluginObjectPairMember*, PluginObjectPairMember*>> m_objectPairs;
 

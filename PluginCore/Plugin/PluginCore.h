@@ -142,8 +142,17 @@ public:
     virtual CoreRetval storeHostValue(std::uint32_t value) = 0;
 
     // EditorOperation open; UI thread. False when the editor could not be created.
-    virtual bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, float scale,
+    virtual bool instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, std::uint32_t scaleValue,
                                bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) = 0;
+    // The descriptors that the host's run loop watches while the editor is open (-1 for none),
+    // and one pass over what they signalled (the count handled). UI thread. Without an editor
+    // there is nothing to watch.
+    virtual int editorEventDescriptors(std::int32_t (&descriptors)[3])
+    {
+        descriptors[0] = descriptors[1] = descriptors[2] = -1;
+        return 0;
+    }
+    virtual std::uint32_t dispatchEditorEvents() { return 0; }
 
     // Thread locks
 

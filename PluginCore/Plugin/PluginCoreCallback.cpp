@@ -199,7 +199,7 @@ CoreRetval EditorOperation(PluginCore& core, EditorOperationData& editor)
 {
     switch (static_cast<EditorOp>(editor.subOperation)) {
     case EditorOp::Open:
-        return core.instantiateUI(editor.parentWindow, editor.width, editor.height, editor.scale,
+        return core.instantiateUI(editor.parentWindow, editor.width, editor.height, editor.scaleValue,
                                   editor.textScale != 0, nullptr, editor.recordAllocations != 0)
                    ? CoreRetval::Success
                    : CoreRetval::Failed;
@@ -237,6 +237,16 @@ CoreRetval EditorOperation(PluginCore& core, EditorOperationData& editor)
     case EditorOp::OpenDefaults:
         editor.openOption = 0;
         editor.queryResult = 1;
+        return CoreRetval::Success;
+    case EditorOp::EventDescriptors: {
+        std::int32_t descriptors[3] = {-1, -1, -1};
+        editor.commandResult = static_cast<std::uint32_t>(core.editorEventDescriptors(descriptors));
+        for (int i = 0; i < 3; ++i)
+            editor.commandWords[i] = static_cast<std::uint32_t>(descriptors[i]);
+        return CoreRetval::Success;
+    }
+    case EditorOp::DispatchEvents:
+        editor.commandResult = core.dispatchEditorEvents();
         return CoreRetval::Success;
     }
     return CoreRetval::Unsupported;

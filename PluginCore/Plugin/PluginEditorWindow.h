@@ -19,7 +19,8 @@ struct PluginEditorPlacement {
     void* parentWindow = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    float scale = 1.0f;
+    // The frame's scale value as the module chose it (by host).
+    std::uint32_t scaleValue = 0;
     bool textScale = false;
     // The window's own state that a re-created window takes over; opaque here.
     std::shared_ptr<void> nativeState;
@@ -49,6 +50,14 @@ public:
     // True when the editor handled the event.
     virtual bool OnKey(std::int32_t, std::uint32_t, std::uint8_t, std::uint32_t, bool) { return false; }
     virtual bool OnMouse(std::int32_t, std::int32_t, float, float, std::int32_t, std::uint32_t, bool) { return false; }
+    // The descriptors a host's run loop watches for the editor (-1 for none; the count of the
+    // others), and one pass over what they signalled (the count handled).
+    virtual int GetEventDescriptors(std::int32_t (&descriptors)[3])
+    {
+        descriptors[0] = descriptors[1] = descriptors[2] = -1;
+        return 0;
+    }
+    virtual std::uint32_t DispatchEvents() { return 0; }
 
     // Parameters and state: around a state restore, a console line from the host, a vendor
     // message the plug-in did not take, and the controls under a point of the editor.

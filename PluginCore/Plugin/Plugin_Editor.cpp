@@ -7,14 +7,14 @@
 // factory with Plugin::SetEditorFactory; until then no editor opens and every request answers as
 // it does without an editor.
 
-bool Plugin::instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, float scale, bool textScale,
-                           std::shared_ptr<void> nativeState, bool)
+bool Plugin::instantiateUI(void* parentWindow, std::int32_t width, std::int32_t height, std::uint32_t scaleValue,
+                           bool textScale, std::shared_ptr<void> nativeState, bool)
 {
     PluginEditorPlacement placement;
     placement.parentWindow = parentWindow;
     placement.width = width;
     placement.height = height;
-    placement.scale = scale;
+    placement.scaleValue = scaleValue;
     placement.textScale = textScale;
     placement.nativeState = std::move(nativeState);
     return instantiateEditor(placement);
@@ -119,6 +119,25 @@ CoreRetval Plugin::onEditorMouseEvent(EditorEventBData& event)
                         ? 1
                         : 0;
     return CoreRetval::Success;
+}
+
+void Plugin::OnEditorMessageHandled(std::uint32_t code)
+{
+    if (code == kEditorMessageHistory)
+        m_historyMessagePending = false;
+}
+
+int Plugin::editorEventDescriptors(std::int32_t (&descriptors)[3])
+{
+    if (m_editor)
+        return m_editor->GetEventDescriptors(descriptors);
+    descriptors[0] = descriptors[1] = descriptors[2] = -1;
+    return 0;
+}
+
+std::uint32_t Plugin::dispatchEditorEvents()
+{
+    return m_editor ? m_editor->DispatchEvents() : 0;
 }
 
 void Plugin::requestReinstantiation()

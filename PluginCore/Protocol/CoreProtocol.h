@@ -112,6 +112,10 @@ enum class EditorOp : std::uint32_t {
     AdjustSize = 9,
     ConstrainSize = 10,
     OpenDefaults = 11,
+    // The descriptors a host's run loop watches for the open editor, and one pass over what they
+    // signalled (Linux hosts run plug-in editors on their own loop).
+    EventDescriptors = 12,
+    DispatchEvents = 13,
 };
 
 // Sub-operations of DefinitionQuery.

@@ -183,10 +183,11 @@ struct EditorOperationData {
     std::int32_t secondWidth;          // in/out (adjust, constrain)
     std::int32_t secondHeight;         // in/out (adjust, constrain)
     std::uint32_t openOption;          // out (open defaults writes 0)
-    float scale;                       // in (open)
+    std::uint32_t scaleValue;          // in (open): the module's host flavour
     std::uint32_t textScale;           // in (open)
-    std::uint32_t commandWords[3];     // in (command)
-    std::uint32_t commandResult;       // out (command)
+    // in (command); out (event descriptors: each an int, -1 for none)
+    std::uint32_t commandWords[3];
+    std::uint32_t commandResult;       // out (command; event descriptors: how many; dispatch: events handled)
     std::uint32_t queryResult;         // out (query; open defaults writes 1)
     void* messageWindow;               // out (message window; null without an editor)
     std::uint32_t recordAllocations;   // in (open)
@@ -199,7 +200,7 @@ static_assert(offsetof(EditorOperationData, height) == 20);
 static_assert(offsetof(EditorOperationData, secondWidth) == 24);
 static_assert(offsetof(EditorOperationData, secondHeight) == 28);
 static_assert(offsetof(EditorOperationData, openOption) == 32);
-static_assert(offsetof(EditorOperationData, scale) == 36);
+static_assert(offsetof(EditorOperationData, scaleValue) == 36);
 static_assert(offsetof(EditorOperationData, textScale) == 40);
 static_assert(offsetof(EditorOperationData, commandWords) == 44);
 static_assert(offsetof(EditorOperationData, commandResult) == 56);

@@ -18,6 +18,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,21 @@ const char* CursorName(int shape)
     }
 }
 
+// The loop that waits on the timers' descriptor now; null between connections.
+std::atomic<XqPlatform::Events::WakeEvent*> g_loopWake{nullptr};
+
+// One tick source for the process, kept across connections: timers of canvases that outlive a
+// connection (an instance's canvas between its editors) keep a valid source and tick again on the
+// next one.
+LoopTimerTickSource& SharedTickSource()
+{
+    static LoopTimerTickSource source([] {
+        if (XqPlatform::Events::WakeEvent* wake = g_loopWake.load(std::memory_order_acquire))
+            wake->Signal();
+    });
+    return source;
+}
+
 } // namespace
 
 std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(const char* display)
@@ -98,10 +114,17 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
     SetUpSharedMemory();
     m_clipboard = std::make_shared<X11Clipboard>(*this);
     Platform::Clipboard::SetBackend(m_clipboard);
+    m_ticks = &SharedTickSource();
+    g_loopWake.store(&m_wake, std::memory_order_release);
+    SetTimerTickSource(m_ticks);
 }
 
 PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
 {
+    XqPlatform::Events::WakeEvent* mine = &m_wake;
+    g_loopWake.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
+    if (GetTimerTickSource() == m_ticks)
+        SetTimerTickSource(nullptr);
     Platform::Clipboard::SetBackend(nullptr);
     m_clipboard.reset();
     for (void* event : m_deferred)
@@ -268,17 +291,28 @@ int PlatformSupportFactoryX11::DispatchEvents()
     Posted posted;
     while (TakePosted(posted)) {
         if (HostWindowX11* host = FindHost(posted.window))
-            host->HandleMessage(posted.message, posted.wParam, posted.lParam);
+            if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+                host->HandleMessage(posted.message, posted.wParam, posted.lParam);
         ++handled;
     }
-    xcb_flush(m_connection);
+    handled += m_ticks->RunDue(handled == 0);
+    WakeForQueuedEvents();
     return handled;
+}
+
+void PlatformSupportFactoryX11::WakeForQueuedEvents()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
+        m_deferred.push_back(event);
+    if (!m_deferred.empty())
+        m_wake.Signal();
+    xcb_flush(m_connection);
 }
 
 int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
 {
     xcb_flush(m_connection);
-    XqPlatform::Events::WaitForReadable({GetConnectionDescriptor(), m_wake.Descriptor()},
+    XqPlatform::Events::WaitForReadable({GetConnectionDescriptor(), m_wake.Descriptor(), m_ticks->Descriptor()},
                                         m_deferred.empty() ? timeoutMs : 0);
     return DispatchEvents();
 }
@@ -344,7 +378,8 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
     default: return;
     }
     if (HostWindowX11* host = FindHost(window))
-        host->HandleEvent(event);
+        if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+            host->HandleEvent(event);
 }
 
 std::unique_ptr<HostWindow> PlatformSupportFactoryX11::CreateHostWindow(Canvas* canvas, XqCore::Private::String name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/native/PlatformSupport.h"
+#include "canvas/x11/LoopTimerTickSource.h"
 #include "platform/events/WakeEvent.h"
 
 #include <cstdint>
@@ -27,8 +28,10 @@ class X11Clipboard;
 // window id too, since every window of the default depth draws with one graphics context. Back
 // buffers live in shared segments the server maps when it offers MIT-SHM, otherwise they go out
 // as image requests split to the server's request limit. Messages posted to windows wait in a
-// queue whose eventfd wakes the loop; DispatchEvents hands out both. UI thread only (the thread
-// that connected), except PostWindowMessage, which any thread may call (one lock guards the queue).
+// queue whose eventfd wakes the loop; the canvas's timers tick from a timer descriptor (one tick
+// source per process, kept across connections and installed while these services live); DispatchEvents hands out all three,
+// each window's inside its canvas's UI code token. UI thread only (the thread that connected),
+// except PostWindowMessage, which any thread may call (one lock guards the queue).
 class PlatformSupportFactoryX11 : public PlatformSupportFactoryImpl {
 public:
     // Connects to `display` (the environment's when null); null when no display answers.
@@ -37,12 +40,19 @@ public:
 
     xcb_connection_t* GetConnection() const { return m_connection; }
     std::uint32_t GetRootWindow() const;
-    // The descriptors a run loop waits on: the display connection and the posted-message eventfd.
+    // The descriptors a run loop waits on: the display connection, the posted-message eventfd and
+    // the timers' descriptor.
     int GetConnectionDescriptor() const;
     int GetPostedMessageDescriptor() const { return m_wake.Descriptor(); }
-    // Handles every event that has arrived and every posted message; returns how many.
+    int GetTimerDescriptor() const { return m_ticks->Descriptor(); }
+    LoopTimerTickSource& GetTickSource() const { return *m_ticks; }
+    // Handles every event that has arrived, every posted message and every due timer tick;
+    // returns how many.
     int DispatchEvents();
-    // Waits up to `timeoutMs` for either descriptor, then dispatches; the count handled.
+    // Events that waiting for a reply read off the connection make no descriptor readable: after
+    // work outside DispatchEvents, this keeps them and wakes the loop for them.
+    void WakeForQueuedEvents();
+    // Waits up to `timeoutMs` for any of the descriptors, then dispatches; the count handled.
     int WaitAndDispatch(int timeoutMs);
     // An event read while waiting for another one, handled at the next dispatch; takes it.
     void DeferEvent(void* event) { m_deferred.push_back(event); }
@@ -152,6 +162,7 @@ private:
     std::uint32_t m_alphaColormap = 0;
     std::uint32_t m_alphaGc = 0;
     XqPlatform::Events::WakeEvent m_wake;
+    LoopTimerTickSource* m_ticks = nullptr;  // the process's, kept across connections
     bool m_shmAvailable = false;
     bool m_useShm = false;
     std::uint8_t m_xkbEvent = 0;

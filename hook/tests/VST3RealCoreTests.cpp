@@ -4,11 +4,15 @@
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/XvfbServer.h"
 
 #include <fftw3.h>
+#include <xcb/xcb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -400,6 +404,198 @@ TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
     saved->release();
     for (auto& instance : instances)
         finish(instance);
+}
+
+// The product's editor in a parent window of the test's own on an Xvfb of the test's own: the
+// core's window is a child of the parent, runs on the host's run loop and draws its background.
+class VST3RealCoreEditor : public VST3RealCore {
+protected:
+    static constexpr std::uint32_t kBackground = 0x1E2127;
+
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; the editor in a host window is not tested";
+        m_display.emplace("DISPLAY", server->Display());
+        VST3RealCore::SetUp();
+        peer = xcb_connect(server->Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+        frame = new HookTest::TestPlugFrame;
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->release();
+        if (peer)
+            xcb_disconnect(peer);
+        if (m_display)
+            VST3RealCore::TearDown();
+    }
+
+    std::uint32_t MakeParent(int x, int y, int width, int height)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        const std::uint32_t id = xcb_generate_id(peer);
+        const std::uint32_t white = 0xFFFFFF;
+        xcb_create_window(peer, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &white);
+        xcb_map_window(peer, id);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        return id;
+    }
+    static void* AsParent(std::uint32_t window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
+    // The parent's pixels as the server shows them: how many are the background, how many white.
+    std::pair<int, int> Count(std::uint32_t window, int width, int height)
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
+                                static_cast<std::uint16_t>(height), ~0u),
+            nullptr);
+        int background = 0, white = 0;
+        if (r) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+            for (int i = 0; i < width * height; ++i) {
+                const std::uint32_t p = data[i] & 0xFFFFFFu;
+                background += p == kBackground;
+                white += p == 0xFFFFFFu;
+            }
+        }
+        std::free(r);
+        return {background, white};
+    }
+    std::vector<std::uint32_t> Children(std::uint32_t window)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(peer, xcb_query_tree(peer, window), nullptr);
+        std::vector<std::uint32_t> children;
+        if (tree) {
+            const xcb_window_t* c = xcb_query_tree_children(tree);
+            children.assign(c, c + xcb_query_tree_children_length(tree));
+        }
+        std::free(tree);
+        return children;
+    }
+    std::pair<int, int> Size(std::uint32_t window)
+    {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
+        std::pair<int, int> size{-1, -1};
+        if (g)
+            size = {g->width, g->height};
+        std::free(g);
+        return size;
+    }
+    // Runs the host's loop until the condition holds or ten seconds have passed.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            frame->RunOnce(20);
+        }
+        return true;
+    }
+    Vst3::IPlugView* Attach(Vst3TestHost::Instance& instance, std::uint32_t parent, int width, int height)
+    {
+        Vst3::IPlugView* view = instance.controller->createView("editor");
+        if (!view)
+            return nullptr;
+        view->setFrame(frame);
+        Vst3::ViewRect rect{0, 0, width, height};
+        view->onSize(&rect);
+        EXPECT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        return view;
+    }
+
+    static X11Test::XvfbServer* server;
+    std::optional<XqTest::EnvScope> m_display;
+    xcb_connection_t* peer = nullptr;
+    HookTest::TestPlugFrame* frame = nullptr;
+};
+
+X11Test::XvfbServer* VST3RealCoreEditor::server = nullptr;
+
+TEST_F(VST3RealCoreEditor, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 400, 300);
+    Vst3::IPlugView* view = Attach(m_first, parent, 400, 300);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->Registrations(), 3u);
+    ASSERT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }));
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+
+    // Resized by the host: the core's window takes the new size and the parent shows it.
+    Vst3::ViewRect smaller{0, 0, 300, 200};
+    ASSERT_EQ(view->onSize(&smaller), Vst3::kResultOk);
+    EXPECT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(300, 200); }));
+    EXPECT_TRUE(RunUntil([&] {
+        const auto [background, white] = Count(parent, 400, 300);
+        return background == 300 * 200 && white == 400 * 300 - 300 * 200;
+    }));
+
+    // Removed: the window goes and the run loop holds nothing of the editor.
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 0u);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    EXPECT_TRUE(Children(parent).empty());
+
+    // Attached again: a new window, drawn again.
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 3u);
+    EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 300 * 200; }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)
+{
+    Vst3TestHost::Instance second;
+    ASSERT_TRUE(m_host->Create(second));
+    const std::uint32_t left = MakeParent(0, 0, 320, 240);
+    const std::uint32_t right = MakeParent(400, 0, 320, 240);
+    Vst3::IPlugView* a = Attach(m_first, left, 320, 240);
+    Vst3::IPlugView* b = Attach(second, right, 320, 240);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(RunUntil([&] {
+        return Count(left, 320, 240).first == 320 * 240 && Count(right, 320, 240).first == 320 * 240;
+    }));
+    // One goes; the other still answers its loop.
+    ASSERT_EQ(a->removed(), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 3u);
+    xcb_clear_area(peer, 1, right, 0, 0, 320, 240);
+    xcb_flush(peer);
+    EXPECT_TRUE(RunUntil([&] { return Count(right, 320, 240).first == 320 * 240; }));
+    ASSERT_EQ(b->removed(), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 0u);
+    a->release();
+    b->release();
+    Vst3TestHost::Destroy(second);
+}
+
+// Without a display the core still loads and makes instances; an editor asked for opens nothing
+// and leaves nothing on the host's loop.
+TEST_F(VST3RealCore, WithoutADisplayAnEditorOpensNothing)
+{
+    XqTest::EnvScope noDisplay("DISPLAY", "");
+    unsetenv("DISPLAY");
+    Vst3::IPlugView* view = m_first.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* frame = new HookTest::TestPlugFrame;
+    view->setFrame(frame);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(std::uintptr_t{0x400001}), "X11EmbedWindowID"), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 0u);
+    EXPECT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+    frame->release();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "VST3TestHost.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
@@ -324,6 +326,116 @@ Vst3::tresult Vst3TestHost::Process(Vst3::IAudioProcessor* processor, std::vecto
     data.inputEvents = events;
     data.processContext = context;
     return processor->process(data);
+}
+
+Vst3::tresult TestPlugFrame::queryInterface(const Vst3::TUID iid, void** obj)
+{
+    void* found = nullptr;
+    if (Vst3::FUnknown::iid.Matches(iid) || Vst3::IPlugFrame::iid.Matches(iid))
+        found = static_cast<Vst3::IPlugFrame*>(this);
+    else if (Vst3::Linux::IRunLoop::iid.Matches(iid))
+        found = static_cast<Vst3::Linux::IRunLoop*>(this);
+    return Hook::Detail::AnswerQuery(*this, found, obj);
+}
+
+TestPlugFrame::~TestPlugFrame()
+{
+    for (auto& [handler, fd] : m_handlers)
+        handler->release();
+    for (auto* timer : m_timers)
+        timer->release();
+}
+
+Vst3::tresult TestPlugFrame::resizeView(Vst3::IPlugView* view, Vst3::ViewRect* newSize)
+{
+    if (!view || !newSize)
+        return Vst3::kInvalidArgument;
+    resizeRequests.push_back(*newSize);
+    if (applyResize)
+        view->onSize(newSize);
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestPlugFrame::registerEventHandler(Vst3::Linux::IEventHandler* handler, Vst3::Linux::FileDescriptor fd)
+{
+    if (!handler || fd < 0)
+        return Vst3::kInvalidArgument;
+    handler->addRef();
+    m_handlers.emplace_back(handler, fd);
+    ++totalRegistrations;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestPlugFrame::unregisterEventHandler(Vst3::Linux::IEventHandler* handler)
+{
+    bool found = false;
+    for (auto it = m_handlers.begin(); it != m_handlers.end();) {
+        if (it->first == handler) {
+            it->first->release();
+            it = m_handlers.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    return found ? Vst3::kResultOk : Vst3::kInvalidArgument;
+}
+
+Vst3::tresult TestPlugFrame::registerTimer(Vst3::Linux::ITimerHandler* handler, Vst3::Linux::TimerInterval)
+{
+    if (!handler)
+        return Vst3::kInvalidArgument;
+    handler->addRef();
+    m_timers.push_back(handler);
+    ++totalRegistrations;
+    return Vst3::kResultOk;
+}
+
+Vst3::tresult TestPlugFrame::unregisterTimer(Vst3::Linux::ITimerHandler* handler)
+{
+    const auto it = std::find(m_timers.begin(), m_timers.end(), handler);
+    if (it == m_timers.end())
+        return Vst3::kInvalidArgument;
+    (*it)->release();
+    m_timers.erase(it);
+    return Vst3::kResultOk;
+}
+
+std::vector<int> TestPlugFrame::Descriptors() const
+{
+    std::vector<int> fds;
+    for (const auto& [handler, fd] : m_handlers)
+        fds.push_back(fd);
+    return fds;
+}
+
+int TestPlugFrame::RunOnce(int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    for (const auto& [handler, fd] : m_handlers)
+        fds.push_back({fd, POLLIN, 0});
+    int calls = 0;
+    if (!fds.empty() && poll(fds.data(), fds.size(), timeoutMs) > 0) {
+        // A handler may unregister others: call only those still registered, by copy.
+        const auto handlers = m_handlers;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            for (const auto& [handler, fd] : m_handlers)
+                if (handler == handlers[i].first && fd == handlers[i].second) {
+                    handler->onFDIsSet(fd);
+                    ++calls;
+                    break;
+                }
+        }
+    } else if (fds.empty() && timeoutMs > 0) {
+        poll(nullptr, 0, timeoutMs);
+    }
+    for (auto* timer : std::vector<Vst3::Linux::ITimerHandler*>(m_timers)) {
+        timer->onTimer();
+        ++calls;
+    }
+    return calls;
 }
 
 } // namespace HookTest

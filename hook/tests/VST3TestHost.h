@@ -104,6 +104,35 @@ private:
     std::mutex m_mutex;
 };
 
+// The host's side of an editor view: a plug frame that records resize requests (and applies them
+// to the view, as hosts do) and offers a run loop that counts what is registered with it. The
+// test runs the loop with RunOnce. UI thread (the test's).
+class TestPlugFrame final : public Hook::Detail::VST3RefCounted<TestPlugFrame, Vst3::IPlugFrame, Vst3::Linux::IRunLoop> {
+public:
+    Vst3::tresult queryInterface(const Vst3::TUID iid, void** obj) override;
+    Vst3::tresult resizeView(Vst3::IPlugView* view, Vst3::ViewRect* newSize) override;
+    Vst3::tresult registerEventHandler(Vst3::Linux::IEventHandler* handler, Vst3::Linux::FileDescriptor fd) override;
+    Vst3::tresult unregisterEventHandler(Vst3::Linux::IEventHandler* handler) override;
+    Vst3::tresult registerTimer(Vst3::Linux::ITimerHandler* handler, Vst3::Linux::TimerInterval milliseconds) override;
+    Vst3::tresult unregisterTimer(Vst3::Linux::ITimerHandler* handler) override;
+
+    // Waits up to `timeoutMs` for a registered descriptor, then calls the handlers of every
+    // readable one and every timer; the count of handler calls.
+    int RunOnce(int timeoutMs);
+    std::size_t Registrations() const { return m_handlers.size() + m_timers.size(); }
+    std::vector<int> Descriptors() const;
+
+    std::vector<Vst3::ViewRect> resizeRequests;
+    bool applyResize = true;
+    int totalRegistrations = 0;
+
+private:
+    friend Hook::Detail::VST3RefCounted<TestPlugFrame, Vst3::IPlugFrame, Vst3::Linux::IRunLoop>;
+    ~TestPlugFrame();
+    std::vector<std::pair<Vst3::Linux::IEventHandler*, int>> m_handlers; // one reference each
+    std::vector<Vst3::Linux::ITimerHandler*> m_timers;                  // one reference each
+};
+
 // One loaded module with its factory.
 class Vst3TestHost {
 public:

@@ -135,6 +135,48 @@ protected:
     ~IPlugViewContentScaleSupport() = default;
 };
 
+namespace Linux {
+
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+// The host's run loop on Linux, which the plug frame offers: views watch descriptors and run
+// timers on the host's UI thread through it.
+class IEventHandler : public FUnknown {
+public:
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+
+    static constexpr Uid iid{0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983};
+
+protected:
+    ~IEventHandler() = default;
+};
+
+class ITimerHandler : public FUnknown {
+public:
+    virtual void onTimer() = 0;
+
+    static constexpr Uid iid{0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9};
+
+protected:
+    ~ITimerHandler() = default;
+};
+
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+
+    static constexpr Uid iid{0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389};
+
+protected:
+    ~IRunLoop() = default;
+};
+
+} // namespace Linux
+
 class IParameterFinder : public FUnknown {
 public:
     virtual tresult findParameter(int32 xPos, int32 yPos, ParamID& resultTag) = 0;

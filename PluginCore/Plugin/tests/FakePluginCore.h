@@ -185,7 +185,7 @@ public:
         return CoreRetval::Success;
     }
     CoreRetval storeHostValue(std::uint32_t) override { Record("storeHostValue"); return CoreRetval::Success; }
-    bool instantiateUI(void*, std::int32_t, std::int32_t, float, bool, std::shared_ptr<void>, bool) override
+    bool instantiateUI(void*, std::int32_t, std::int32_t, std::uint32_t, bool, std::shared_ptr<void>, bool) override
     {
         Record("instantiateUI");
         return succeed;

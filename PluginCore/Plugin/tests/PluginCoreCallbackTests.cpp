@@ -478,7 +478,19 @@ TEST_F(DispatcherThreaded, EditorOperations)
     core->succeed = true;
     EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Success);
 
+    // Without an editor nothing is watched and nothing dispatched.
     editor.subOperation = 12;
+    editor.commandResult = 9;
+    EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Success);
+    EXPECT_EQ(editor.commandResult, 0u);
+    for (std::uint32_t word : editor.commandWords)
+        EXPECT_EQ(static_cast<std::int32_t>(word), -1);
+    editor.subOperation = 13;
+    editor.commandResult = 9;
+    EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Success);
+    EXPECT_EQ(editor.commandResult, 0u);
+
+    editor.subOperation = 14;
     EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Unsupported);
 }
 

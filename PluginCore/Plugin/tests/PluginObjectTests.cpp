@@ -629,8 +629,8 @@ TEST_F(PluginObjectThreaded, ReconfigurationOffTheEditorThreadRestoresTheDSPAtOn
     });
     auto plugin = Make();
     plugin->postInit();
-    ASSERT_TRUE(plugin->instantiateUI(reinterpret_cast<void*>(0x10), 900, 700, 1.5f, true, nullptr, false));
-    EXPECT_FALSE(plugin->instantiateUI(nullptr, 1, 1, 1.0f, false, nullptr, false));
+    ASSERT_TRUE(plugin->instantiateUI(reinterpret_cast<void*>(0x10), 900, 700, 2, true, nullptr, false));
+    EXPECT_FALSE(plugin->instantiateUI(nullptr, 1, 1, 0, false, nullptr, false));
     PluginEditorWindow* editor = plugin->GetEditor();
 
     // A user setting of a module, made in the editor.
@@ -659,7 +659,7 @@ TEST_F(PluginObjectThreaded, ReconfigurationOffTheEditorThreadRestoresTheDSPAtOn
     ASSERT_NE(plugin->GetEditor(), nullptr);
     EXPECT_EQ(plugin->GetEditor()->GetPlacement().width, 900);
     EXPECT_EQ(plugin->GetEditor()->GetPlacement().height, 700);
-    EXPECT_EQ(plugin->GetEditor()->GetPlacement().scale, 1.5f);
+    EXPECT_EQ(plugin->GetEditor()->GetPlacement().scaleValue, 2u);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ protected:
         plugin.reset();
         Plugin::SetEditorFactory(nullptr);
     }
-    void OpenEditor() { ASSERT_TRUE(plugin->instantiateUI(nullptr, 800, 600, 1.0f, false, nullptr, false)); }
+    void OpenEditor() { ASSERT_TRUE(plugin->instantiateUI(nullptr, 800, 600, 0, false, nullptr, false)); }
     const DSP::Element* EQ() { return plugin->GetDSPSet()->GetElementPtr(String(DSP::DSPSet::kEQ)); }
 
     HookLog log;

@@ -6,7 +6,7 @@
 #include "canvas/draw/DrawContext.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "canvas/x11/X11Clipboard.h"
-#include "canvas/x11/tests/XvfbServer.h"
+#include "tools/testsupport/XvfbServer.h"
 #include "platform/clipboard/Clipboard.h"
 
 #include <xcb/xcb.h>

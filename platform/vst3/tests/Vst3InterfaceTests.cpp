@@ -41,7 +41,7 @@ TEST(Vst3Identifiers, BytesFollowTheTextFormInOrder)
 
 TEST(Vst3Identifiers, EveryInterfaceHasItsOwnIdentifier)
 {
-    const std::array<Vst3::Uid, 32> all = {
+    const std::array<Vst3::Uid, 35> all = {
         Vst3::FUnknown::iid, Vst3::IPluginBase::iid, Vst3::IBStream::iid, Vst3::IPluginFactory::iid,
         Vst3::IPluginFactory2::iid, Vst3::IPluginFactory3::iid, Vst3::IHostApplication::iid,
         Vst3::IAttributeList::iid, Vst3::IMessage::iid, Vst3::IConnectionPoint::iid,
@@ -52,7 +52,8 @@ TEST(Vst3Identifiers, EveryInterfaceHasItsOwnIdentifier)
         Vst3::IPlugView::iid, Vst3::IPlugFrame::iid, Vst3::IPlugViewContentScaleSupport::iid,
         Vst3::IParameterFinder::iid, Vst3::ChannelContext::IInfoListener::iid, ARA::IMainFactory::iid,
         ARA::IPlugInEntryPoint::iid, ARA::IPlugInEntryPoint2::iid, qms::IQMS1Plugin::iid,
-        Vst3::kHostMetadataInterfaceIid};
+        Vst3::kHostMetadataInterfaceIid, Vst3::Linux::IEventHandler::iid, Vst3::Linux::ITimerHandler::iid,
+        Vst3::Linux::IRunLoop::iid};
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = i + 1; j < all.size(); ++j)
             EXPECT_FALSE(all[i] == all[j]) << i << " " << j;
