@@ -1,0 +1,370 @@
+#include "canvas/native/VeruzorAruzovFallbackImpl.h"
+
+#include "XqBase/Util/Timing.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/Blit.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/native/HostWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace UI::Native {
+
+namespace {
+
+using VeruzorAruzov::PixelBuffer;
+
+// The remainder in [0, n) also for negative values.
+int EuclidMod(long long value, int n)
+{
+    const long long r = value % n;
+    return static_cast<int>(r < 0 ? r + n : r);
+}
+
+bool Drawable(const PixelBuffer& b)
+{
+    return b.pixels && b.size.width > 0 && b.size.height > 0 && b.rowLength >= b.size.width;
+}
+
+const PixelBuffer* BufferOf(const VeruzorAruzovFallbackImpl::ItemState& item)
+{
+    if (!item.content)
+        return nullptr;
+    const PixelBuffer* buffer = std::get_if<PixelBuffer>(&*item.content);
+    return buffer && Drawable(*buffer) ? buffer : nullptr;
+}
+
+std::pair<float, float> SizeOf(const VeruzorAruzovFallbackImpl::ItemState& item)
+{
+    if (!item.content)
+        return {0.0f, 0.0f};
+    if (const auto* buffer = std::get_if<PixelBuffer>(&*item.content))
+        return {static_cast<float>(buffer->size.width), static_cast<float>(buffer->size.height)};
+    const auto& custom = std::get<VeruzorAruzov::VeruzorAruzovInterface::CustomOpenGLFrame>(*item.content);
+    return {custom.width, custom.height};
+}
+
+// Truncation of a coordinate that may be out of range; none for NaN.
+std::optional<int> Truncated(float v)
+{
+    if (std::isnan(v))
+        return std::nullopt;
+    constexpr float limit = 1.0e9f;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+// NaN orders sort first, so that the order stays a strict weak one.
+float SortKey(float order)
+{
+    return std::isnan(order) ? -std::numeric_limits<float>::infinity() : order;
+}
+
+} // namespace
+
+class VeruzorAruzovFallbackImpl::OverlayImpl : public OverlayInterface {
+public:
+    OverlayImpl(VeruzorAruzovFallbackImpl* owner, unsigned id) : m_owner(owner), m_id(id) {}
+    ~OverlayImpl() override
+    {
+        m_owner->m_overlays.erase(m_id);
+        m_owner->RebuildDrawList();
+    }
+    void Update(LayerUpdate update) override
+    {
+        ItemState& item = m_owner->Overlay(m_id);
+        if (ApplyUpdate(item, std::move(update)))
+            m_owner->RebuildDrawList();
+        m_owner->Invalidate(item);
+    }
+    void PartialUpdate(PartialLayerUpdate update) override
+    {
+        ItemState& item = m_owner->Overlay(m_id);
+        ApplyPartial(item, std::move(update));
+        m_owner->Invalidate(item);
+    }
+
+private:
+    VeruzorAruzovFallbackImpl* m_owner;
+    unsigned m_id;
+};
+
+class VeruzorAruzovFallbackImpl::AnimationImpl : public AnimationInterface {
+public:
+    AnimationImpl(VeruzorAruzovFallbackImpl* owner, unsigned id) : m_owner(owner), m_id(id) {}
+    ~AnimationImpl() override
+    {
+        m_owner->m_animations.erase(m_id);
+        m_owner->RebuildDrawList();
+    }
+    void Update(LayerUpdate update) override
+    {
+        if (ApplyUpdate(m_owner->Animation(m_id), std::move(update)))
+            m_owner->RebuildDrawList();
+    }
+    void PartialUpdate(PartialLayerUpdate update) override { ApplyPartial(m_owner->Animation(m_id), std::move(update)); }
+    unsigned GetId() const override { return m_id; }
+
+private:
+    VeruzorAruzovFallbackImpl* m_owner;
+    unsigned m_id;
+};
+
+int VeruzorAruzovFallbackImpl::TimerPeriod(float frameRate)
+{
+    return static_cast<int>(std::round(1000.0f / frameRate));
+}
+
+VeruzorAruzovFallbackImpl::VeruzorAruzovFallbackImpl(float frameRate, DrawContext* target, HostWindow* host)
+    : m_target(target), m_host(host), m_frameRate(frameRate), m_lastRender(Util::GetTimeSeconds())
+{
+    // A rate that gives no sensible period runs no timer: handle updates still show at the next
+    // background, animation frames never arrive.
+    if (std::isfinite(frameRate) && frameRate > 0.0f && frameRate <= 1000.0f)
+        m_timer = std::make_unique<SimpleTimer>([this] { Tick(); }, static_cast<unsigned>(TimerPeriod(frameRate)),
+                                                host ? host->GetUICodeToken() : nullptr, 0);
+}
+
+VeruzorAruzovFallbackImpl::~VeruzorAruzovFallbackImpl()
+{
+    m_timer.reset();
+}
+
+void VeruzorAruzovFallbackImpl::UpdateBackground(PixelBuffer)
+{
+    m_dirty = true;
+    Composite();
+}
+
+void VeruzorAruzovFallbackImpl::UpdatePartialBackground(VeruzorAruzov::PixelPatch)
+{
+    m_dirty = true;
+    Composite();
+}
+
+std::unique_ptr<VeruzorAruzovFallbackImpl::OverlayInterface> VeruzorAruzovFallbackImpl::CreateOverlay()
+{
+    const unsigned id = m_nextOverlay++;
+    m_overlays.try_emplace(id);
+    RebuildDrawList();
+    return std::make_unique<OverlayImpl>(this, id);
+}
+
+std::unique_ptr<VeruzorAruzovFallbackImpl::AnimationInterface> VeruzorAruzovFallbackImpl::CreateAnimation()
+{
+    const unsigned id = m_nextAnimation++;
+    m_animations.try_emplace(id);
+    RebuildDrawList();
+    return std::make_unique<AnimationImpl>(this, id);
+}
+
+VeruzorAruzovFallbackImpl::ItemState& VeruzorAruzovFallbackImpl::Overlay(unsigned id)
+{
+    const auto [it, inserted] = m_overlays.try_emplace(id);
+    if (inserted)
+        RebuildDrawList();
+    return it->second;
+}
+
+VeruzorAruzovFallbackImpl::ItemState& VeruzorAruzovFallbackImpl::Animation(unsigned id)
+{
+    const auto [it, inserted] = m_animations.try_emplace(id);
+    if (inserted)
+        RebuildDrawList();
+    return it->second;
+}
+
+void VeruzorAruzovFallbackImpl::RebuildDrawList()
+{
+    m_drawList.clear();
+    m_drawList.reserve(m_animations.size() + m_overlays.size());
+    for (auto& [id, item] : m_animations)
+        m_drawList.push_back(&item);
+    for (auto& [id, item] : m_overlays)
+        m_drawList.push_back(&item);
+    std::stable_sort(m_drawList.begin(), m_drawList.end(),
+                     [](const ItemState* a, const ItemState* b) { return SortKey(a->order) < SortKey(b->order); });
+}
+
+void VeruzorAruzovFallbackImpl::Composite()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    auto* memory = dynamic_cast<BaseMemoryDrawContext*>(m_target);
+    const std::shared_ptr<DIBSection> target = memory ? memory->GetBuffer() : nullptr;
+    if (!target || !target->bits)
+        return;
+    const int W = target->size.width;
+    const int H = target->size.height;
+    for (const ItemState* item : m_drawList) {
+        if (!item->visible)
+            continue;
+        const PixelBuffer* buffer = BufferOf(*item);
+        if (!buffer || std::isnan(item->position.x) || std::isnan(item->position.y))
+            continue;
+        constexpr float limit = 1.0e9f;
+        const int x = std::max(0, RoundHalfAway(std::clamp(item->position.x, -limit, limit)));
+        const int y = std::max(0, RoundHalfAway(std::clamp(item->position.y, -limit, limit)));
+        const int bw = buffer->size.width;
+        const int bh = buffer->size.height;
+        const int drawnWidth = std::min(W - x, bw);
+        const int drawnHeight = std::min(H - y, bh);
+        if (drawnWidth <= 0 || drawnHeight <= 0)
+            continue;
+        // The buffer is a ring read from its origin: at most two runs on each axis.
+        const int ox = EuclidMod(item->origin.x, bw);
+        const int oy = EuclidMod(item->origin.y, bh);
+        const int firstColumns = std::min(drawnWidth, bw - ox);
+        const int firstRows = std::min(drawnHeight, bh - oy);
+        const int columnRuns[2][3] = {{ox, firstColumns, 0}, {0, drawnWidth - firstColumns, firstColumns}};
+        const int rowRuns[2][3] = {{oy, firstRows, 0}, {0, drawnHeight - firstRows, firstRows}};
+        for (const auto& rows : rowRuns)
+            for (const auto& columns : columnRuns) {
+                if (rows[1] <= 0 || columns[1] <= 0)
+                    continue;
+                const Rect source{columns[0], columns[0] + columns[1] - 1, rows[0], rows[0] + rows[1] - 1};
+                BlitPremultipliedPixels(true, buffer->pixels, buffer->rowLength, source, target->bits, target->stride,
+                                        Point{x + columns[2], y + rows[2]}, 255);
+            }
+    }
+}
+
+float VeruzorAruzovFallbackImpl::BackBufferScale() const
+{
+    const float scale = m_host ? m_host->GetScaleFactor() : 1.0f;
+    return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
+void VeruzorAruzovFallbackImpl::InvalidateFrameRect(const Rect& rect)
+{
+    Frame* frame = m_host ? m_host->GetFrame() : nullptr;
+    if (frame && !rect.IsEmpty())
+        frame->InvalidateRect(nullptr, rect, true);
+}
+
+void VeruzorAruzovFallbackImpl::Invalidate(const ItemState& item)
+{
+    const PixelBuffer* buffer = BufferOf(item);
+    if (!item.visible || !buffer || !m_host || !m_host->GetFrame())
+        return;
+    const std::optional<int> left = Truncated(item.position.x);
+    const std::optional<int> top = Truncated(item.position.y);
+    if (!left || !top)
+        return;
+    const Rect device{*left, *left + buffer->size.width - 1, *top, *top + buffer->size.height - 1};
+    InvalidateFrameRect(device.Scale(1.0f / BackBufferScale()));
+}
+
+bool VeruzorAruzovFallbackImpl::ApplyUpdate(ItemState& item, LayerUpdate&& update)
+{
+    bool orderChanged = false;
+    if (update.content)
+        std::visit([&item](auto&& content) { item.content = Content(std::move(content)); }, std::move(*update.content));
+    if (update.position)
+        item.position = *update.position;
+    if (update.visible)
+        item.visible = *update.visible;
+    if (update.z) {
+        orderChanged = !(item.order == *update.z);
+        item.order = *update.z;
+    }
+    if (update.viewOrigin)
+        item.origin = *update.viewOrigin;
+    return orderChanged;
+}
+
+void VeruzorAruzovFallbackImpl::ApplyPartial(ItemState& item, PartialLayerUpdate&& update)
+{
+    if (!item.content)
+        return;
+    auto* buffer = std::get_if<PixelBuffer>(&*item.content);
+    if (!buffer || !Drawable(*buffer))
+        return;
+    const int bw = buffer->size.width;
+    const int bh = buffer->size.height;
+    for (const VeruzorAruzov::PixelPatch& patch : update.patches) {
+        const PixelBuffer& p = patch.pixels;
+        if (!Drawable(p))
+            continue;
+        // Copied without blending into the item's buffer as a ring.
+        for (int j = 0; j < p.size.height; ++j) {
+            const int row = EuclidMod(static_cast<long long>(patch.position.y) + j, bh);
+            const std::uint32_t* from = p.pixels + static_cast<std::ptrdiff_t>(j) * p.rowLength;
+            std::uint32_t* to = buffer->pixels + static_cast<std::ptrdiff_t>(row) * buffer->rowLength;
+            int done = 0;
+            while (done < p.size.width) {
+                const int column = EuclidMod(static_cast<long long>(patch.position.x) + done, bw);
+                const int run = std::min(p.size.width - done, bw - column);
+                std::memcpy(to + column, from + done, static_cast<std::size_t>(run) * sizeof(std::uint32_t));
+                done += run;
+            }
+        }
+    }
+    if (update.viewOrigin)
+        item.origin = *update.viewOrigin;
+}
+
+void VeruzorAruzovFallbackImpl::Tick()
+{
+    Frame* frame = m_host ? m_host->GetFrame() : nullptr;
+    if (!frame)
+        return;
+    if (!m_animations.empty()) {
+        if (!m_renderer)
+            return;
+        const double now = Util::GetTimeSeconds();
+        std::map<unsigned, AnimationFrame> frames = m_renderer->RenderFrame(static_cast<float>(now - m_lastRender));
+        m_lastRender = now;
+        const float scale = BackBufferScale();
+        for (auto& [id, item] : m_animations) {
+            const auto found = frames.find(id);
+            if (found == frames.end())
+                continue;
+            AnimationFrame& change = found->second;
+            const VeruzorAruzov::PixelPosition<float> oldPosition = item.position;
+            const std::pair<float, float> oldSize = SizeOf(item);
+            if (change.content) {
+                std::visit(
+                    [&item](auto&& content) {
+                        using T = std::decay_t<decltype(content)>;
+                        if constexpr (std::is_same_v<T, PartialLayerUpdate>) {
+                            ApplyPartial(item, std::move(content));
+                        } else {
+                            item.content = Content(std::move(content));
+                            item.origin = {};
+                        }
+                    },
+                    std::move(*change.content));
+                m_dirty = true;
+            }
+            if (change.position) {
+                item.position = *change.position;
+                m_dirty = true;
+            }
+            if (!(oldPosition == item.position) || oldSize != SizeOf(item)) {
+                const std::optional<int> left = Truncated(oldPosition.x);
+                const std::optional<int> top = Truncated(oldPosition.y);
+                const std::optional<int> width = Truncated(oldSize.first);
+                const std::optional<int> height = Truncated(oldSize.second);
+                if (left && top && width && height)
+                    m_vacated.push_back(Rect{*left, *left + *width - 1, *top, *top + *height - 1}.Scale(1.0f / scale));
+            }
+        }
+    }
+    if (!m_dirty)
+        return;
+    for (const auto& [id, item] : m_overlays)
+        Invalidate(item);
+    for (const auto& [id, item] : m_animations)
+        Invalidate(item);
+    for (auto it = m_vacated.rbegin(); it != m_vacated.rend(); ++it)
+        InvalidateFrameRect(*it);
+    m_vacated.clear();
+}
+
+} // namespace UI::Native

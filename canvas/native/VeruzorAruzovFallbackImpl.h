@@ -1,0 +1,90 @@
+#pragma once
+
+#include "canvas/draw/Geometry.h"
+#include "canvas/draw/VeruzorAruzovInterface.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace UI {
+class DrawContext;
+class SimpleTimer;
+} // namespace UI
+
+namespace UI::Native {
+
+class HostWindow;
+
+// The software animation renderer: overlays and animations kept as pixel buffers and composited
+// into the host window's back buffer each time the frame hands over a repainted background. A
+// timer at the frame rate asks the client for animation frames and invalidates what changed.
+// UI thread only; nothing locks. Every handle must go before the renderer.
+class VeruzorAruzovFallbackImpl : public VeruzorAruzov::VeruzorAruzovInterface {
+public:
+    using PixelBuffer = VeruzorAruzov::PixelBuffer;
+    using Content = std::variant<PixelBuffer, CustomOpenGLFrame>;
+
+    struct ItemState {
+        std::optional<Content> content;
+        VeruzorAruzov::PixelPosition<float> position;
+        VeruzorAruzov::PixelPosition<int> origin;
+        bool visible = true;
+        float order = 0.0f;
+    };
+
+    // `target` is the back buffer (a memory draw context; anything else is never drawn into).
+    VeruzorAruzovFallbackImpl(float frameRate, DrawContext* target, HostWindow* host);
+    ~VeruzorAruzovFallbackImpl() override;
+
+    void UpdateBackground(PixelBuffer buffer) override;
+    void UpdatePartialBackground(VeruzorAruzov::PixelPatch patch) override;
+    bool IsHardwareAccelerated() const override { return false; }
+    std::unique_ptr<OverlayInterface> CreateOverlay() override;
+    std::unique_ptr<AnimationInterface> CreateAnimation() override;
+    void SetAnimationRenderer(AnimationRenderer* renderer) override { m_renderer = renderer; }
+    float GetFrameRate() const override { return m_frameRate; }
+    void SetFrameRate(float) override {}
+    float GetPlaybackRate() const override { return m_frameRate; }
+
+    // One timer period: new animation frames, then the invalidations.
+    void Tick();
+    bool IsDirty() const { return m_dirty; }
+    bool HasTimer() const { return m_timer != nullptr; }
+    static int TimerPeriod(float frameRate);
+
+private:
+    class OverlayImpl;
+    class AnimationImpl;
+    friend class OverlayImpl;
+    friend class AnimationImpl;
+
+    // A missing id gets a default state first.
+    ItemState& Overlay(unsigned id);
+    ItemState& Animation(unsigned id);
+    void RebuildDrawList();
+    void Composite();
+    void Invalidate(const ItemState& item);
+    void InvalidateFrameRect(const Rect& rect);
+    float BackBufferScale() const;
+    static bool ApplyUpdate(ItemState& item, LayerUpdate&& update);
+    static void ApplyPartial(ItemState& item, PartialLayerUpdate&& update);
+
+    AnimationRenderer* m_renderer = nullptr;
+    DrawContext* m_target;
+    HostWindow* m_host;
+    unsigned m_nextOverlay = 0;
+    unsigned m_nextAnimation = 0;
+    float m_frameRate;
+    std::map<unsigned, ItemState> m_overlays;
+    std::map<unsigned, ItemState> m_animations;
+    std::vector<ItemState*> m_drawList;
+    std::unique_ptr<SimpleTimer> m_timer;
+    bool m_dirty = false;
+    double m_lastRender;
+    std::vector<Rect> m_vacated;
+};
+
+} // namespace UI::Native

@@ -1,0 +1,312 @@
+#include "canvas/core/Canvas.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/native/HostWindow.h"
+#include "canvas/native/VeruzorAruzovFallbackImpl.h"
+#include "canvas/native/tests/HeadlessFixture.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using UI::Rect;
+using UI::Native::VeruzorAruzovFallbackImpl;
+using VeruzorAruzov::PixelBuffer;
+using Interface = VeruzorAruzov::VeruzorAruzovInterface;
+
+// A pixel buffer over memory it keeps alive itself.
+PixelBuffer MakeBuffer(int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    auto memory = std::make_shared<std::vector<std::uint32_t>>(pixels);
+    memory->resize(static_cast<std::size_t>(width) * height);
+    PixelBuffer buffer;
+    buffer.pixels = memory->data();
+    buffer.size = {width, height};
+    buffer.rowLength = width;
+    buffer.owner = memory;
+    return buffer;
+}
+
+PixelBuffer Filled(int width, int height, std::uint32_t pixel)
+{
+    return MakeBuffer(width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, pixel));
+}
+
+Interface::LayerUpdate Content(PixelBuffer buffer, float x, float y)
+{
+    Interface::LayerUpdate update;
+    update.content = std::move(buffer);
+    update.position = VeruzorAruzov::PixelPosition<float>{x, y};
+    return update;
+}
+
+struct Renderer : Interface::AnimationRenderer {
+    std::map<unsigned, Interface::AnimationFrame> RenderFrame(float dt) override
+    {
+        times.push_back(dt);
+        return std::move(next);
+    }
+    std::map<unsigned, Interface::AnimationFrame> next;
+    std::vector<float> times;
+};
+
+class FallbackTest : public NativeTest::HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        host = UI::Native::PlatformSupport::CreateHostWindow(&canvas, XqCore::Private::String("Fallback"), nullptr, nullptr);
+        frame().SetFrameRect({0, 399, 0, 299});
+        target.Resize({400, 300}, 1.0f);
+        fallback = std::make_unique<VeruzorAruzovFallbackImpl>(30.0f, &target, host.get());
+        frame().ClearDirtyRects();
+    }
+    void TearDown() override
+    {
+        fallback.reset();
+        host.reset();
+        HeadlessTest::TearDown();
+    }
+    UI::Frame& frame() { return *host->GetFrame(); }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        const auto b = target.GetBuffer();
+        return b->bits[y * b->stride + x];
+    }
+    void FillTarget(std::uint32_t pixel)
+    {
+        const auto b = target.GetBuffer();
+        for (int y = 0; y < b->size.height; ++y)
+            for (int x = 0; x < b->size.width; ++x)
+                b->bits[y * b->stride + x] = pixel;
+    }
+
+    UI::Canvas canvas;
+    std::unique_ptr<UI::Native::HostWindow> host;
+    UI::OffscreenMemoryDrawContext target{"back buffer"};
+    std::unique_ptr<VeruzorAruzovFallbackImpl> fallback;
+};
+
+// Random premultiplied buffers at positions that round, lie off the edges and scroll their ring
+// origin, composited over a random background: every pixel equals numpy's compositing of the
+// same items in the same stacking rule.
+TEST_F(FallbackTest, CompositingMatchesNumpy)
+{
+    struct Item {
+        bool overlay;
+        int width, height;
+        float x, y, order;
+        int ox, oy;
+        bool visible;
+    };
+    const std::vector<Item> items = {
+        {true, 100, 20, 200.0f, 10.0f, 0.0f, 30, 0, true},      // scrolled ring at x 200
+        {false, 40, 30, 10.5f, 3.4f, 0.0f, 0, 0, true},         // rounds to (11, 3)
+        {true, 50, 40, -5.0f, 0.0f, 1.0f, -7, 45, true},        // pulled to the edge; Euclidean origin
+        {true, 60, 60, 370.0f, 270.0f, -1.0f, 5, -3, true},     // cut at the right and bottom
+        {false, 30, 30, 15.0f, 15.0f, 0.0f, 0, 0, true},        // under the overlay of equal order
+        {true, 30, 30, 20.0f, 20.0f, 0.0f, 0, 0, false},        // hidden
+        {true, 25, 25, 12.0f, 12.0f, 0.0f, 0, 0, true},         // created later: above the first
+    };
+    std::mt19937 random(7);
+    auto pixel = [&random] {
+        const std::uint32_t a = (random() % 3 == 0) ? (random() % 2) * 255 : random() % 256;
+        std::uint32_t p = a << 24;
+        for (int shift = 0; shift <= 16; shift += 8)
+            p |= (a == 0 ? 0 : random() % (a + 1)) << shift;
+        return p;
+    };
+    std::ostringstream input;
+    const auto b = target.GetBuffer();
+    input << b->size.width << " " << b->size.height << "\n";
+    for (int y = 0; y < b->size.height; ++y)
+        for (int x = 0; x < b->size.width; ++x) {
+            b->bits[y * b->stride + x] = 0xFF000000u | (random() & 0xFFFFFFu);
+            input << b->bits[y * b->stride + x] << " ";
+        }
+    input << "\n" << items.size() << "\n";
+    std::vector<std::unique_ptr<Interface::OverlayInterface>> handles;
+    unsigned overlays = 0, animations = 0;
+    for (const Item& item : items) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(item.width) * item.height);
+        for (auto& p : pixels)
+            p = pixel();
+        handles.push_back(item.overlay ? fallback->CreateOverlay() : fallback->CreateAnimation());
+        Interface::LayerUpdate update = Content(MakeBuffer(item.width, item.height, pixels), item.x, item.y);
+        update.z = item.order;
+        update.visible = item.visible;
+        update.viewOrigin = VeruzorAruzov::PixelPosition<int>{item.ox, item.oy};
+        handles.back()->Update(std::move(update));
+        input << (item.overlay ? 1 : 0) << " " << (item.overlay ? overlays++ : animations++) << " " << item.width << " "
+              << item.height << " " << item.x << " " << item.y << " " << item.order << " " << item.ox << " " << item.oy
+              << " " << (item.visible ? 1 : 0) << "\n";
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            input << pixels[i] << (i + 1 < pixels.size() ? " " : "\n");
+    }
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    EXPECT_FALSE(fallback->IsDirty());
+
+    const char* script = R"(
+import sys, math, numpy as np
+lines = sys.stdin.read().splitlines()
+W, H = map(int, lines[0].split())
+dst = np.array(lines[1].split(), dtype=np.uint64).reshape(H, W)
+n = int(lines[2]); items = []
+for k in range(n):
+    head = lines[3 + 2 * k].split()
+    overlay, ident, bw, bh = int(head[0]), int(head[1]), int(head[2]), int(head[3])
+    x, y, order = float(head[4]), float(head[5]), float(head[6])
+    ox, oy, visible = int(head[7]), int(head[8]), int(head[9])
+    px = np.array(lines[4 + 2 * k].split(), dtype=np.uint64).reshape(bh, bw)
+    items.append((overlay, ident, bw, bh, x, y, order, ox, oy, visible, px))
+# animations by id, then overlays by id; a stable sort by order
+items.sort(key=lambda it: (it[0], it[1]))
+items.sort(key=lambda it: it[6])
+def rnd(v):
+    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+for overlay, ident, bw, bh, x, y, order, ox, oy, visible, px in items:
+    if not visible:
+        continue
+    x0 = max(0, rnd(x)); y0 = max(0, rnd(y))
+    dw = min(W - x0, bw); dh = min(H - y0, bh)
+    if dw <= 0 or dh <= 0:
+        continue
+    cols = (ox + np.arange(dw)) % bw
+    rows = (oy + np.arange(dh)) % bh
+    src = px[np.ix_(rows, cols)]
+    d = dst[y0:y0 + dh, x0:x0 + dw]
+    a = src >> 24
+    out = np.full(d.shape, 0xFF000000, dtype=np.uint64)
+    for shift in (0, 8, 16):
+        s = (src >> shift) & 255
+        t = (d >> shift) & 255
+        c = np.minimum((s * 255 + t * (255 - a) + 128) >> 8, 255)
+        out |= c << shift
+    out = np.where(a == 255, src, np.where(a == 0, d, out))
+    dst[y0:y0 + dh, x0:x0 + dw] = out
+print(' '.join(str(int(v)) for v in dst.ravel()))
+)";
+    const XqTest::PythonResult result = XqTest::RunPython(script, {}, input.str());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream expected(result.out);
+    int mismatches = 0;
+    for (int y = 0; y < b->size.height; ++y)
+        for (int x = 0; x < b->size.width; ++x) {
+            std::uint64_t want = 0;
+            expected >> want;
+            if (Pixel(x, y) != want && mismatches++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y) << " != " << want;
+        }
+    EXPECT_EQ(mismatches, 0);
+    handles.clear();
+}
+
+// What an overlay update invalidates: its rectangle from the truncated position, only while it
+// is visible and holds pixels; a re-sort happens at once only when the order changes.
+TEST_F(FallbackTest, OverlayUpdatesInvalidateTheirPixelsOnly)
+{
+    auto overlay = fallback->CreateOverlay();
+    overlay->Update(Content(Filled(20, 10, 0xFFFF0000u), 10.5f, 3.4f));
+    EXPECT_EQ(frame().GetDirtyRects(), (std::vector<Rect>{{10, 29, 3, 12}}));
+
+    frame().ClearDirtyRects();
+    Interface::LayerUpdate hide;
+    hide.visible = false;
+    overlay->Update(std::move(hide));
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
+
+    auto custom = fallback->CreateOverlay();
+    Interface::LayerUpdate gl;
+    gl.content = Interface::CustomOpenGLFrame{[] {}, 30.0f, 30.0f};
+    custom->Update(std::move(gl));
+    Interface::PartialLayerUpdate partial;
+    partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{5, 5};
+    custom->PartialUpdate(std::move(partial));
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
+
+    // The custom frame is never drawn; destroying the red overlay leaves its pixels until the
+    // next background.
+    FillTarget(0xFF000000u);
+    Interface::LayerUpdate show;
+    show.visible = true;
+    overlay->Update(std::move(show));
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    EXPECT_EQ(Pixel(11, 3), 0xFFFF0000u);
+    frame().ClearDirtyRects();
+    overlay.reset();
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    FillTarget(0xFF000000u);
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    EXPECT_EQ(Pixel(11, 3), 0xFF000000u);
+
+    EXPECT_EQ(fallback->GetDebugDrawOptions(), VeruzorAruzov::Internal::DebugDrawOptions{});
+    bool called = false;
+    fallback->GetLoupePixels({0, 0}, {1, 1}, [&called](PixelBuffer) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(fallback->IsHardwareAccelerated());
+    EXPECT_EQ(VeruzorAruzovFallbackImpl::TimerPeriod(30.0f), 33);
+    EXPECT_TRUE(fallback->HasTimer());
+}
+
+// Patches are copied into the ring: a patch that passes the right edge continues at column 0.
+TEST_F(FallbackTest, PatchesWrapAroundTheBuffer)
+{
+    auto overlay = fallback->CreateOverlay();
+    auto memory = std::make_shared<std::vector<std::uint32_t>>(4 * 2, 0xFF000000u);
+    PixelBuffer buffer;
+    buffer.pixels = memory->data();
+    buffer.size = {4, 2};
+    buffer.rowLength = 4;
+    buffer.owner = memory;
+    overlay->Update(Content(std::move(buffer), 0.0f, 0.0f));
+    Interface::PartialLayerUpdate partial;
+    partial.patches.push_back({MakeBuffer(3, 1, {0xFF000001u, 0xFF000002u, 0xFF000003u}), {2, 1}});
+    partial.patches.push_back({MakeBuffer(1, 1, {0xFF0000AAu}), {-1, -1}});
+    partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{1, 0};
+    overlay->PartialUpdate(std::move(partial));
+    EXPECT_EQ(*memory, (std::vector<std::uint32_t>{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000003u,
+                                                   0xFF000000u, 0xFF000001u, 0xFF0000AAu}));
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    EXPECT_EQ(Pixel(0, 1), 0xFF000000u); // buffer column 1 of row 1
+    EXPECT_EQ(Pixel(3, 1), 0xFF000003u); // wrapped: buffer column 0
+}
+
+// Ticks: no renderer, nothing; a whole buffer resets the ring origin; moving away invalidates
+// the vacated area and the new one.
+TEST_F(FallbackTest, TicksApplyAnimationFrames)
+{
+    auto animation = fallback->CreateAnimation();
+    Interface::LayerUpdate start = Content(Filled(10, 10, 0xFF00FF00u), 50.0f, 50.0f);
+    start.viewOrigin = VeruzorAruzov::PixelPosition<int>{3, 3};
+    animation->Update(std::move(start));
+    EXPECT_TRUE(frame().GetDirtyRects().empty()); // animations are not invalidated by updates
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    fallback->Tick();
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
+
+    Renderer renderer;
+    fallback->SetAnimationRenderer(&renderer);
+    fallback->Tick();
+    ASSERT_EQ(renderer.times.size(), 1u);
+    EXPECT_TRUE(frame().GetDirtyRects().empty()); // no entry for the animation: nothing changed
+
+    Interface::AnimationFrame moved;
+    moved.content = Filled(20, 10, 0xFF0000FFu);
+    moved.position = VeruzorAruzov::PixelPosition<float>{100.0f, 50.0f};
+    renderer.next[animation->GetId()] = std::move(moved);
+    fallback->Tick();
+    EXPECT_TRUE(fallback->IsDirty());
+    const std::vector<Rect> dirty = frame().GetDirtyRects();
+    EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect{100, 119, 50, 59}), dirty.end());
+    EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect{50, 59, 50, 59}), dirty.end());
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    EXPECT_EQ(Pixel(100, 50), 0xFF0000FFu); // origin back at (0, 0): the buffer's first pixel
+    fallback->SetAnimationRenderer(nullptr);
+}
+
+} // namespace
