@@ -452,7 +452,7 @@ checked_value<std::uint32_t> Canvas::GetPaletteColor(const String& name) const
 void Canvas::SetPaletteBool(const String& name, bool value)
 {
     if (m_palette)
-        m_palette->SetBool(name, value);
+        m_palette->SetBool(name, checked_value<bool>(value));
 }
 
 bool Canvas::HasPaletteBool(const String& name) const
@@ -467,8 +467,12 @@ checked_value<bool> Canvas::GetPaletteBool(const String& name) const
 
 void Canvas::SetPaletteAlpha(const String& name, checked_value<std::uint8_t> alpha)
 {
-    if (m_palette)
-        m_palette->SetAlpha(name, alpha);
+    if (!m_palette)
+        return;
+    if (alpha.valid)
+        m_palette->SetAlpha(name, alpha.value);
+    else
+        m_palette->EraseAlpha(name);
 }
 
 bool Canvas::HasPaletteAlpha(const String& name) const
@@ -500,25 +504,25 @@ checked_value<int> Canvas::GetPaletteInt(const String& name) const
 void Canvas::GetPaletteColorNames(std::vector<String>& names) const
 {
     if (m_palette)
-        m_palette->GetColorNames(names);
+        m_palette->GetColorKeys(names);
 }
 
 void Canvas::GetPaletteBoolNames(std::vector<String>& names) const
 {
     if (m_palette)
-        m_palette->GetBoolNames(names);
+        m_palette->GetBoolKeys(names);
 }
 
 void Canvas::GetPaletteAlphaNames(std::vector<String>& names) const
 {
     if (m_palette)
-        m_palette->GetAlphaNames(names);
+        m_palette->GetAlphaKeys(names);
 }
 
 void Canvas::GetPaletteIntNames(std::vector<String>& names) const
 {
     if (m_palette)
-        m_palette->GetIntNames(names);
+        m_palette->GetIntKeys(names);
 }
 
 void Canvas::SetPaletteIndex(int index)

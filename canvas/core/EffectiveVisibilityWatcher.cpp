@@ -5,33 +5,63 @@
 namespace UI {
 
 EffectiveVisibilityWatcher::EffectiveVisibilityWatcher(Window* window)
-    : m_window(window), m_value(window && window->IsShownInTree())
+    : Controller::ValueReporter<bool>(XqCore::Private::String("EffectiveVisibilityWatcher")), m_window(window)
 {
-    Rewatch();
+    hookUpVisibilityConnections(m_window);
+    changed.Connect(*this, [this](bool value) { m_report.Emit(value); });
 }
 
-void EffectiveVisibilityWatcher::Rewatch()
+EffectiveVisibilityWatcher::~EffectiveVisibilityWatcher()
 {
-    for (Connection& c : m_connections)
-        c.Disconnect();
-    m_connections.clear();
-    for (Window* w = m_window; w; w = w->GetParent()) {
-        m_connections.push_back(w->VisibilityChangedSignal().Connect(*this, [this](bool) { Update(); }));
-        // A new parent brings new ancestors to follow.
-        m_connections.push_back(w->ParentChangedSignal().Connect(*this, [this] {
-            Rewatch();
-            Update();
-        }));
+    for (Watch& w : m_watches) {
+        w.parentChanged.Disconnect();
+        w.visibilityChanged.Disconnect();
     }
 }
 
-void EffectiveVisibilityWatcher::Update()
+bool EffectiveVisibilityWatcher::GetValue() const
 {
-    const bool value = m_window->IsShownInTree();
-    if (value == m_value)
+    for (const Window* w = m_window; w; w = w->GetParent())
+        if (!w->IsVisible())
+            return false;
+    return true;
+}
+
+void EffectiveVisibilityWatcher::hookUpVisibilityConnections(Window* from)
+{
+    for (Window* w = from; w; w = w->GetParent()) {
+        Watch watch;
+        watch.window = w;
+        watch.parentChanged =
+            w->ParentChangedSignal().Connect(*this, [this, w] { hookUpVisibilityConnectionsForReparent(w); });
+        watch.visibilityChanged = w->VisibilityChangedSignal().Connect(*this, [this](bool) { Reevaluate(); });
+        m_watches.push_back(std::move(watch));
+    }
+    Reevaluate();
+}
+
+void EffectiveVisibilityWatcher::hookUpVisibilityConnectionsForReparent(Window* window)
+{
+    std::size_t i = 0;
+    while (i < m_watches.size() && m_watches[i].window != window)
+        ++i;
+    if (i == m_watches.size())
         return;
-    m_value = value;
-    m_changed.Emit(value);
+    for (std::size_t j = i + 1; j < m_watches.size(); ++j) {
+        m_watches[j].parentChanged.Disconnect();
+        m_watches[j].visibilityChanged.Disconnect();
+    }
+    m_watches.resize(i + 1);
+    hookUpVisibilityConnections(window->GetParent());
+}
+
+void EffectiveVisibilityWatcher::Reevaluate()
+{
+    const bool value = GetValue();
+    if (value == m_lastValue)
+        return;
+    m_lastValue = value;
+    changed.Emit(value);
 }
 
 } // namespace UI

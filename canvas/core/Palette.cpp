@@ -30,14 +30,14 @@ checked_value<std::uint32_t> Palette::GetColor(const String& name) const
     return Lookup(m_colors, name);
 }
 
+void Palette::SetBool(const String& name, checked_value<bool> value)
+{
+    SetOrErase(m_bools, name, value);
+}
+
 checked_value<bool> Palette::GetBool(const String& name) const
 {
     return Lookup(m_bools, name);
-}
-
-void Palette::SetAlpha(const String& name, checked_value<std::uint8_t> alpha)
-{
-    SetOrErase(m_alphas, name, alpha);
 }
 
 checked_value<std::uint8_t> Palette::GetAlpha(const String& name) const

@@ -164,6 +164,10 @@ void StringWidthCache::Load()
         in.SetByteOrder(0);
         if (in.ReadUInt() != kSignature || in.ReadUInt() != kVersion)
             return;
+        String engine;
+        in >> engine;
+        if (engine.StdString() != kTextEngine)
+            return;
         m_fontFiles.clear();
         const std::uint32_t fileCount = in.ReadUInt();
         for (std::uint32_t i = 0; i < fileCount; ++i) {
@@ -220,7 +224,7 @@ void StringWidthCache::Save()
     try {
         Util::FileStream out(FilePath(FilePathText()), 4);
         out.SetByteOrder(0);
-        out << kSignature << kVersion << static_cast<std::uint32_t>(m_fontFiles.size());
+        out << kSignature << kVersion << String(kTextEngine) << static_cast<std::uint32_t>(m_fontFiles.size());
         for (const auto& [path, time] : m_fontFiles)
             out << String(path) << time;
         out << static_cast<std::uint32_t>(m_entries.size());

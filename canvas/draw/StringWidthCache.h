@@ -12,7 +12,7 @@ namespace UI {
 
 // Widths of texts measured in canvas fonts, per (text, font description, scale), kept within a memory
 // budget by evicting the least valuable entries (score (width + 1) x hits), and persisted in
-// "stringCache.dat" of its folder. The file also records the modification time of every font file an
+// "stringCache.dat" of its folder, tagged with the text engine that measured them. The file also records the modification time of every font file an
 // entry was measured with; when one of them changed, nothing of the file is used.
 // The file is outside input: every read is bounded by the stream and a bad file costs nothing but
 // measuring time. UI thread of the owning canvas only; no locks.
@@ -24,6 +24,8 @@ public:
     static constexpr std::uint32_t kVersion = 4;
     static constexpr std::uint32_t kBytesPerEntry = 192;
     static constexpr const char* kFileName = "stringCache.dat";
+    // Written after the version: widths of another text engine differ, so its files are not used.
+    static constexpr const char* kTextEngine = "fontconfig+FreeType+HarfBuzz";
 
     struct Key {
         String text;

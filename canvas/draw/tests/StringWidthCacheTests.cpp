@@ -51,10 +51,11 @@ struct Bytes {
             Byte(0);
         return U32(width);
     }
-    static Bytes Header(std::uint32_t signature = 0x34134132, std::uint32_t version = 4)
+    static Bytes Header(std::uint32_t signature = 0x34134132, std::uint32_t version = 4,
+                        const std::string& engine = "fontconfig+FreeType+HarfBuzz")
     {
         Bytes b;
-        b.U32(signature).U32(version);
+        b.U32(signature).U32(version).Str(engine);
         return b;
     }
 };
@@ -254,6 +255,8 @@ TEST(StringWidthCache, BadFilesLoadNothingOrWhatCameBefore)
     } cases[] = {
         {"version 3", Bytes::Header(0x34134132, 3).U32(0).U32(1).Entry("a", 1).data, 0},
         {"signature", Bytes::Header(0x34134133).U32(0).U32(1).Entry("a", 1).data, 0},
+        {"another text engine", Bytes::Header(0x34134132, 4, "GDI+").U32(0).U32(1).Entry("a", 1).data, 0},
+        {"no engine tag", Bytes::Header(0x34134132, 4, "").data.substr(0, 8) + Bytes().U32(0).U32(1).Entry("a", 1).data, 0},
         {"empty file", "", 0},
         {"missing font file", missingFont.data, 0},
         {"cut in the fifth entry", five.data.substr(0, five.data.size() - 7), 4},
