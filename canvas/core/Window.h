@@ -198,6 +198,10 @@ public:
     bool HasFocus() const { return m_hasFocus; }
     bool ContainsFocus() const { return m_containsFocus; }
     bool TracksMouseMoves() const { return m_trackMouseMoves; }
+    // A window that swallows clicks: the search for the window under the pointer whose tool tip
+    // shows stops at it.
+    void SetBlocksMouse(bool flag) { m_blocksMouse = flag; }
+    bool BlocksMouse() const { return m_blocksMouse; }
     void SetTrackMouseMoves(bool flag) { m_trackMouseMoves = flag; }
 
     // Colour and alpha.
@@ -329,6 +333,7 @@ private:
     bool m_dying = false;
     bool m_fixedWidth = false;
     bool m_fixedHeight = false;
+    bool m_blocksMouse = false;
     Rect m_rect{0, 0, 0, 0};
     Rect m_layoutRect{0, 0, 0, 0};
     Point m_framePosition;
