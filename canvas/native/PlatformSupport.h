@@ -25,6 +25,7 @@ class DIBSection;
 class HostWindow;
 class Menu;
 class PopupMenu;
+struct NativeTextEntry;
 
 // An opaque native window: an X11 window id, or a headless window's number. Null is no window.
 using NativeWindow = void*;
@@ -127,6 +128,10 @@ public:
     // it, 0 when it could not be shown. Blocks until then. UI thread.
     virtual int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
                               const XqCore::Private::String& caption, std::uint32_t style) = 0;
+
+    // Runs an in-place text entry or key capture (NativeTextEntry.h) in a modal loop and returns
+    // how it ended; 0 when no control could be made. UI thread.
+    virtual unsigned RunNativeTextEntry(NativeTextEntry&) { return 0; }
 
     // Milliseconds of a monotonic clock.
     virtual std::uint64_t GetTickCount() = 0;

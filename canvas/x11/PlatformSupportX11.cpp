@@ -277,12 +277,21 @@ int PlatformSupportFactoryX11::DispatchEvents()
     int handled = 0;
     while (!m_deferred.empty()) {
         void* event = m_deferred.front();
+        if (m_eventFilter && !m_eventFilter(event)) {
+            xcb_flush(m_connection);
+            return handled;
+        }
         m_deferred.pop_front();
         HandleEvent(event);
         std::free(event);
         ++handled;
     }
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if (m_eventFilter && !m_eventFilter(event)) {
+            m_deferred.push_back(event);
+            xcb_flush(m_connection);
+            return handled;
+        }
         HandleEvent(event);
         std::free(event);
         ++handled;
@@ -307,6 +316,12 @@ void PlatformSupportFactoryX11::WakeForQueuedEvents()
     if (!m_deferred.empty())
         m_wake.Signal();
     xcb_flush(m_connection);
+}
+
+PlatformSupportFactoryX11::EventFilter PlatformSupportFactoryX11::SetEventFilter(EventFilter filter)
+{
+    std::swap(filter, m_eventFilter);
+    return filter;
 }
 
 int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)

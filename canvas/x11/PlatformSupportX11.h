@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,11 @@ public:
     X11Clipboard& GetClipboard() const { return *m_clipboard; }
     // Sends the requests made so far and waits until the server has handled them.
     void Sync();
+    // While set, sees each event before it is handled; false stops the dispatch and keeps the
+    // event for the next one (a modal loop ends on it and lets its caller have it). Returns the
+    // filter it replaced.
+    using EventFilter = std::function<bool(const void* event)>;
+    EventFilter SetEventFilter(EventFilter filter);
 
     // Shared-memory presenting is used when the server offers it and this is on; off, back
     // buffers stay in plain memory and are sent as image requests.
@@ -118,6 +124,9 @@ public:
     int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text, const XqCore::Private::String& caption,
                       std::uint32_t style) override;
     std::optional<int> GetQuitCode() const { return m_quitCode; }
+    // A borderless window of our own with the least edit control over the parent, run until the
+    // entry ends; the key events that end it never reach another window.
+    unsigned RunNativeTextEntry(NativeTextEntry& entry) override;
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
     std::optional<Point> GetCursorScreenPosition() override;
@@ -182,6 +191,7 @@ private:
     std::mutex m_postedLock;
     std::deque<Posted> m_posted;
     std::deque<void*> m_deferred;
+    EventFilter m_eventFilter;
     std::shared_ptr<X11Clipboard> m_clipboard;
 };
 

@@ -1,0 +1,106 @@
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Font.h"
+#include "canvas/core/Frame.h"
+#include "canvas/native/NativeTextEntry.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/PlatformSupportX11.h"
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <optional>
+
+namespace UI::Native {
+
+unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
+{
+    const float scale = GetWindowScaleFactor(entry.parentWindow);
+    auto font = std::make_shared<Font>(nullptr, FontDescription(String("MS Shell Dlg"), 12.0f));
+    if (!font->IsRealised())
+        return TextEntryCancelled;
+
+    const std::uint32_t parentId =
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.parentWindow));
+    HostWindowX11* parentHost = parentId ? FindHost(parentId) : nullptr;
+    Canvas* canvas = parentHost && parentHost->GetFrame() ? parentHost->GetFrame()->GetCanvas() : nullptr;
+    std::unique_ptr<Canvas> ownCanvas;
+    if (!canvas) {
+        ownCanvas = std::make_unique<Canvas>();
+        canvas = ownCanvas.get();
+    }
+    std::unique_ptr<HostWindow> made = CreateHostWindow(canvas, String("InPlaceEdit"), nullptr, nullptr);
+    auto* host = static_cast<HostWindowX11*>(made.get());
+    Frame* frame = host->GetFrame();
+    if (!frame)
+        return TextEntryCancelled;
+
+    const DeviceRect physical = GetNativeTextEntryRect(entry, scale);
+    const float inverse = 1.0f / scale;
+    const Rect logical = Rect{physical.left, physical.right - 1, physical.top, physical.bottom - 1}.Scale(inverse);
+    auto* control = new InPlaceEditControl(frame, entry.text, entry.alignment, font);
+    control->SetGeometry(0, 0, logical.Width(), logical.Height());
+    control->SetAcceptsText(!entry.keyCapture);
+
+    NativeTextEntrySession session(entry);
+    std::optional<unsigned> result;
+    bool hadFocus = false;
+    control->SetKeyFilter([&](int key, int modifiers) {
+        if (result)
+            return true;
+        result = session.KeyDown(key, (modifiers & AltModifier) != 0);
+        return result.has_value();
+    });
+    host->TextInputSignal.Connect(*host, [&](const String& text) {
+        if (!result)
+            control->InsertText(text);
+    });
+    host->ActivatedSignal.Connect(*host, [&] { hadFocus = true; });
+    host->DeactivatedSignal.Connect(*host, [&] {
+        if (hadFocus && !result)
+            result = session.FocusLost();
+    });
+
+    HostWindowStyle style;
+    style.borderless = true;
+    host->Create(entry.parentWindow, nullptr, String(), logical, true, style, false);
+    if (!host->GetHandle()) {
+        made.reset();
+        return TextEntryCancelled;
+    }
+    // As the root window the control sees every key first, Tab included.
+    frame->SetRootWindow(control);
+    frame->SetFocusWindow(control, 1);
+    host->SetFocus();
+
+    const std::uint32_t own = host->GetWindowId();
+    EventFilter previous = SetEventFilter([&](const void* raw) {
+        const auto* event = static_cast<const xcb_generic_event_t*>(raw);
+        if ((event->response_type & 0x7F) != XCB_BUTTON_PRESS)
+            return true;
+        if (reinterpret_cast<const xcb_button_press_event_t*>(event)->event == own)
+            return true;
+        // The press ends the entry and is handled once the entry has gone.
+        if (!result)
+            result = session.PressedElsewhere();
+        return false;
+    });
+    while (!result) {
+        if (m_quitCode || xcb_connection_has_error(m_connection)) {
+            result = TextEntryCancelled;
+            break;
+        }
+        WaitAndDispatch(100);
+    }
+    SetEventFilter(std::move(previous));
+
+    session.Finish(*result, control->GetText());
+    const bool focusLeft = !host->HasFocus() && hadFocus;
+    made.reset();
+    // Give the keyboard back to the window the entry sat over, unless the user moved it elsewhere.
+    if (!focusLeft && parentHost && FindHost(parentId) == parentHost)
+        parentHost->SetFocus();
+    xcb_flush(m_connection);
+    return *result;
+}
+
+} // namespace UI::Native
