@@ -2,10 +2,13 @@
 
 #include "platform/shell/FileSystem.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -38,6 +41,63 @@ bool LaunchDetached(const std::string& program, const std::vector<std::string>& 
         // No thread for the reaper: the child still runs; it stays a zombie until we exit.
     }
     return true;
+}
+
+ProgramOutput RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         std::size_t outputLimit, const std::function<void()>& whileWaiting)
+{
+    ProgramOutput result;
+    if (program.empty())
+        return result;
+    std::vector<std::string> storage;
+    storage.reserve(arguments.size() + 1);
+    storage.push_back(program);
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return result;
+    }
+    result.started = true;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
+            if (n > 0 && result.output.size() < outputLimit)
+                result.output.append(buffer, std::min(static_cast<std::size_t>(n), outputLimit - result.output.size()));
+        }
+        if (whileWaiting)
+            whileWaiting();
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 std::string OpenCommand()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,23 @@ namespace XqPlatform {
 // the program: a detached reaper thread collects its exit status so that no zombie stays behind.
 // Any thread; blocks only for the spawn itself; allocates.
 bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+// What a program run to its end gave back.
+struct ProgramOutput {
+    // False when the program could not be started (not found, not executable).
+    bool started = false;
+    // The exit status; -1 when the program ended by a signal.
+    int exitCode = -1;
+    // Its standard output, cut at the limit (the rest is read and dropped).
+    std::string output;
+};
+
+// Runs `program` (looked up on PATH when it has no '/') with the argument vector and the caller's
+// environment, never through a shell; standard input reads nothing, standard error is the caller's.
+// Waits until it ends, calling `whileWaiting` (when set) about every 50 ms meanwhile. The calling
+// thread blocks; allocates.
+ProgramOutput RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         std::size_t outputLimit, const std::function<void()>& whileWaiting = {});
 
 // The program that opens files, folders and addresses with the user's preferred application
 // ("xdg-open"); the environment variable XQ_OPEN_COMMAND replaces it (tests use this).

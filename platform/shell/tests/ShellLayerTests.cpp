@@ -98,4 +98,25 @@ TEST(ShellLayer, LaunchNeedsAnExistingProgram)
     EXPECT_TRUE(XqPlatform::LaunchDetached("true", {"ignored"}));
 }
 
+TEST(ShellLayer, RunProgramHandsOverEachArgumentWholeAndReturnsOutputAndStatus)
+{
+    // No shell between: spaces, quotes, a leading dash and a dollar stay inside their argument.
+    const auto printed = XqPlatform::RunProgram("printf", {"[%s]", "a b", "-x", "'q\"", "$HOME"}, 1000);
+    EXPECT_TRUE(printed.started);
+    EXPECT_EQ(printed.exitCode, 0);
+    EXPECT_EQ(printed.output, "[a b][-x]['q\"][$HOME]");
+
+    EXPECT_EQ(XqPlatform::RunProgram("printf", {"abcdef"}, 3).output, "abc");
+    const auto failed = XqPlatform::RunProgram("false", {}, 10);
+    EXPECT_TRUE(failed.started);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_FALSE(XqPlatform::RunProgram("/no/such/program", {}, 10).started);
+    EXPECT_FALSE(XqPlatform::RunProgram("no-such-program-on-path", {}, 10).started);
+
+    int waits = 0;
+    const auto slept = XqPlatform::RunProgram("sleep", {"0.3"}, 10, [&] { ++waits; });
+    EXPECT_EQ(slept.exitCode, 0);
+    EXPECT_GE(waits, 2);
+}
+
 } // namespace
