@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace XqCore::Private {
@@ -132,6 +133,12 @@ public:
     // Runs an in-place text entry or key capture (NativeTextEntry.h) in a modal loop and returns
     // how it ended; 0 when no control could be made. UI thread.
     virtual unsigned RunNativeTextEntry(NativeTextEntry&) { return 0; }
+
+    // The window as the desktop's portals name a parent ("x11:<hex id>"); empty when it has none.
+    virtual std::string GetPortalWindowHandle(NativeWindow) { return {}; }
+    // Handles what has arrived for the thread's windows without waiting: a modal wait on something
+    // outside (a dialog program) keeps the windows painted with it. UI thread.
+    virtual void DispatchPendingEvents() {}
 
     // Milliseconds of a monotonic clock.
     virtual std::uint64_t GetTickCount() = 0;

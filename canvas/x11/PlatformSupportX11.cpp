@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -316,6 +317,16 @@ void PlatformSupportFactoryX11::WakeForQueuedEvents()
     if (!m_deferred.empty())
         m_wake.Signal();
     xcb_flush(m_connection);
+}
+
+std::string PlatformSupportFactoryX11::GetPortalWindowHandle(NativeWindow window)
+{
+    const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    if (!id)
+        return {};
+    char text[24];
+    std::snprintf(text, sizeof text, "x11:%x", id);
+    return text;
 }
 
 PlatformSupportFactoryX11::EventFilter PlatformSupportFactoryX11::SetEventFilter(EventFilter filter)

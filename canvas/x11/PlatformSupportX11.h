@@ -127,6 +127,8 @@ public:
     // A borderless window of our own with the least edit control over the parent, run until the
     // entry ends; the key events that end it never reach another window.
     unsigned RunNativeTextEntry(NativeTextEntry& entry) override;
+    std::string GetPortalWindowHandle(NativeWindow window) override;
+    void DispatchPendingEvents() override { DispatchEvents(); }
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
     std::optional<Point> GetCursorScreenPosition() override;

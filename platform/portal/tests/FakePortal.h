@@ -47,6 +47,9 @@ public:
             dup2(null, 2);
             execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", file.c_str(), print.c_str(),
                    static_cast<char*>(nullptr));
+            // A test may have narrowed PATH to programs of its own.
+            execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", file.c_str(), print.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
