@@ -16,20 +16,36 @@ extern char** environ;
 
 namespace XqPlatform {
 
+namespace {
+
+// The program and its arguments as the NULL-ended vector exec takes; argv[0] is the program.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        m_storage.reserve(arguments.size() + 1);
+        m_storage.push_back(program);
+        m_storage.insert(m_storage.end(), arguments.begin(), arguments.end());
+        for (auto& item : m_storage)
+            m_argv.push_back(item.data());
+        m_argv.push_back(nullptr);
+    }
+    char* const* Get() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_storage;
+    std::vector<char*> m_argv;
+};
+
+} // namespace
+
 bool LaunchDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
     if (program.empty())
         return false;
-    std::vector<std::string> storage;
-    storage.reserve(arguments.size() + 1);
-    storage.push_back(program);
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
+    ArgumentVector args(program, arguments);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.Get(), environ) != 0)
         return false;
     try {
         std::thread([pid] {
@@ -49,14 +65,7 @@ ProgramOutput RunProgram(const std::string& program, const std::vector<std::stri
     ProgramOutput result;
     if (program.empty())
         return result;
-    std::vector<std::string> storage;
-    storage.reserve(arguments.size() + 1);
-    storage.push_back(program);
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
+    ArgumentVector args(program, arguments);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -66,7 +75,7 @@ ProgramOutput RunProgram(const std::string& program, const std::vector<std::stri
     ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.Get(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {
