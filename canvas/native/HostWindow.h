@@ -3,6 +3,7 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/Frame.h"
 #include "canvas/native/HostWindowGeometry.h"
+#include "canvas/native/NativeMenu.h"
 #include "canvas/native/PlatformSupport.h"
 #include "controller/CanvasUICodeToken.h"
 #include "controller/Object.h"
@@ -268,44 +269,6 @@ private:
     std::vector<unsigned> m_handledMessages;
     bool m_updatePending = false;
     std::uint64_t m_updatePosted = 0;
-};
-
-// A native menu, owned by whoever asked the platform for it. As a host's menu bar it records its
-// owner and, after its shortcuts change, lets the owner re-measure its client area. UI thread.
-class Menu {
-public:
-    explicit Menu(void* handle) : m_handle(handle) {}
-    virtual ~Menu() = default;
-    Menu(const Menu&) = delete;
-    Menu& operator=(const Menu&) = delete;
-
-    void* GetNativeHandle() const { return m_handle; }
-    HostWindow* GetOwner() const { return m_owner; }
-    void SetOwner(HostWindow* owner) { m_owner = owner; }
-
-    // A menu command chosen in the native menu.
-    void HandleCommand(unsigned id) { CommandSignal.Emit(id); }
-    Signal<unsigned> CommandSignal;
-    // After the shortcut table was rebuilt: the owner's client area and limits follow the bar.
-    void AcceleratorsRebuilt();
-
-private:
-    void* m_handle;
-    HostWindow* m_owner = nullptr;
-};
-
-// A native pop-up menu, kept by callers in shared pointers. UI thread.
-class PopupMenu : public Trackable {
-public:
-    explicit PopupMenu(void* handle) : m_handle(handle) {}
-    virtual ~PopupMenu() = default;
-    PopupMenu(const PopupMenu&) = delete;
-    PopupMenu& operator=(const PopupMenu&) = delete;
-
-    void* GetNativeHandle() const { return m_handle; }
-
-private:
-    void* m_handle;
 };
 
 } // namespace UI::Native

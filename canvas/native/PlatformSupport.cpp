@@ -187,4 +187,9 @@ Point FrameScreenOrigin(const Frame& frame, Point clientOrigin, float scale)
             RoundHalfAway(static_cast<float>(clientOrigin.y) * inv) + offset.y};
 }
 
+std::optional<std::uint32_t> PlatformSupportFactoryImpl::TrackPopupMenu(PopupMenu&, NativeWindow, Point)
+{
+    return std::nullopt;
+}
+
 } // namespace UI::Native

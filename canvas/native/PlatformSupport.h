@@ -91,6 +91,9 @@ public:
     // Empty native menus, owned by the caller; a failed creation keeps a null native handle.
     virtual std::unique_ptr<Menu> CreateMenu() = 0;
     virtual std::unique_ptr<PopupMenu> CreatePopupMenu() = 0;
+    // Shows a numbered pop-up menu modally at a physical screen point and answers the command
+    // identifier chosen, none when it was closed. By default nothing is shown.
+    virtual std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point);
 
     // Outer rectangle of a window whose client area is `client`, in logical units of `window`
     // (physical pixels at 96 DPI without a window). Unchanged when the platform cannot say.
@@ -221,6 +224,10 @@ struct PlatformSupport {
     static void PreparePopupHostWindow(HostWindow* host) { GetPlatformSupport()->PreparePopupHostWindow(host); }
     static std::unique_ptr<Menu> CreateMenu();
     static std::unique_ptr<PopupMenu> CreatePopupMenu();
+    static std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point)
+    {
+        return GetPlatformSupport()->TrackPopupMenu(menu, owner, point);
+    }
     static int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
                                   const Rect& source, Point destination)
     {

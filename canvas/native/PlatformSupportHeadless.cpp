@@ -3,6 +3,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/native/HostWindowHeadless.h"
+#include "canvas/native/NativeMenu.h"
 
 #include <algorithm>
 #include <chrono>
@@ -307,6 +308,23 @@ int PlatformSupportFactoryHeadless::RunMessageBox(NativeWindow owner, const XqCo
     }
     // The answerer may show further boxes or touch windows: no lock held.
     return answerer ? answerer(record) : 0;
+}
+
+void PlatformSupportFactoryHeadless::SetPopupMenuAnswerer(PopupMenuAnswerer answerer)
+{
+    std::lock_guard lock(m_mutex);
+    m_popupAnswerer = std::move(answerer);
+}
+
+std::optional<std::uint32_t> PlatformSupportFactoryHeadless::TrackPopupMenu(PopupMenu& menu, NativeWindow, Point point)
+{
+    PopupMenuAnswerer answerer;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("TrackPopupMenu");
+        answerer = m_popupAnswerer;
+    }
+    return answerer ? answerer(menu, point) : std::nullopt;
 }
 
 void PlatformSupportFactoryHeadless::SetTickCount(std::optional<std::uint64_t> milliseconds)

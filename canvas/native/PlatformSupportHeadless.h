@@ -93,6 +93,11 @@ public:
     void SetMessageBoxAnswerer(std::function<int(const MessageBoxRecord&)> answerer);
     std::vector<MessageBoxRecord> TakeMessageBoxes();
 
+    // Plays the user of a pop-up menu: given the numbered menu and the physical point, answers
+    // the command identifier chosen or none. Without one every menu closes unchosen.
+    using PopupMenuAnswerer = std::function<std::optional<std::uint32_t>(const PopupMenu& menu, Point point)>;
+    void SetPopupMenuAnswerer(PopupMenuAnswerer answerer);
+
     // Null makes the pointer query fail.
     void SetCursorPosition(std::optional<Point> screen);
     void SetKeys(const Keys& keys);
@@ -114,6 +119,7 @@ public:
     void PreparePopupHostWindow(HostWindow* host) override;
     std::unique_ptr<Menu> CreateMenu() override;
     std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+    std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point) override;
     int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
                            const Rect& source, Point destination) override;
     DeviceContext GetWindowDeviceContext(NativeWindow window) override;
@@ -182,6 +188,7 @@ private:
     bool m_quitPending = false;
     std::function<void()> m_idle;
     std::function<int(const MessageBoxRecord&)> m_answerer;
+    PopupMenuAnswerer m_popupAnswerer;
     std::vector<MessageBoxRecord> m_messageBoxes;
     std::optional<std::uint64_t> m_clock;
     std::vector<AccessibleEventRecord> m_events;

@@ -326,11 +326,12 @@ TEST_F(HostWindowTest, PlatformMakesMenusAndPreparesPopups)
     auto popup = std::shared_ptr<UI::Native::PopupMenu>(PlatformSupport::CreatePopupMenu());
     ASSERT_TRUE(menu && popup);
     EXPECT_NE(menu->GetNativeHandle(), popup->GetNativeHandle());
-    unsigned chosen = 0;
+    int chosen = 0;
     Trackable listener;
-    menu->CommandSignal.Connect(listener, [&](unsigned id) { chosen = id; });
-    menu->HandleCommand(42);
-    EXPECT_EQ(chosen, 42u);
+    menu->GetCommandSignal(42)->Connect(listener, [&] { ++chosen; });
+    EXPECT_TRUE(menu->HandleCommand(42));
+    EXPECT_FALSE(menu->HandleCommand(43));
+    EXPECT_EQ(chosen, 1);
     auto host = Make(nullptr);
     PlatformSupport::PreparePopupHostWindow(host.get());
     const auto log = platform->TakeCallLog();
