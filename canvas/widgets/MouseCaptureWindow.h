@@ -4,8 +4,6 @@
 
 namespace UI {
 
-class WindowFactory;
-
 // Draws nothing and swallows the left and right buttons, the moves that reach it and vertical
 // wheel steps, so that the windows behind it do not react to the mouse over its area. It never
 // takes the frame's capture. UI thread only.
@@ -21,10 +19,5 @@ public:
     bool OnMouseMove(Point, int) override { return true; }
     bool OnMouseWheelSteps(Point, int, int) override { return true; }
 };
-
-namespace Bramblecap {
-// The product family's window classes that layout files name: "MouseCaptureWindow".
-void RegisterWindowClasses(WindowFactory& factory);
-} // namespace Bramblecap
 
 } // namespace UI

@@ -2,6 +2,8 @@
 
 #include "canvas/core/WindowFactory.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/widgets/BramblecapWindowClasses.h"
+#include "canvas/widgets/XYPad.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +84,5 @@ TEST(MouseCaptureWindow, TheProductRegistrationNamesIt)
     UI::Window* made = factory.CreateWindow(String("MouseCaptureWindow"), &s.frame, String("m"));
     EXPECT_NE(dynamic_cast<UI::MouseCaptureWindow*>(made), nullptr);
     EXPECT_EQ(made->GetName().StdString(), "m");
+    EXPECT_NE(dynamic_cast<UI::XYPad*>(factory.CreateWindow(String("XYPad"), &s.frame, String("pad"))), nullptr);
 }
