@@ -86,6 +86,7 @@ TEST_F(Manager, NewerModificationTimeReloadsAndOldSpansStayValid)
     ASSERT_TRUE(Load());
     manager.SetOverrideFolder(String(first.Path()));
     Write(first.Join("UI/StyleSheet.json"), "version one", 200);
+    const fs::file_time_type versionOneTime = fs::last_write_time(first.Join("UI/StyleSheet.json"));
     auto old = manager.Find(String("UI/StyleSheet.json"));
     EXPECT_EQ(Text(old), "version one");
     Write(first.Join("UI/StyleSheet.json"), "version two!", 100);
@@ -94,6 +95,8 @@ TEST_F(Manager, NewerModificationTimeReloadsAndOldSpansStayValid)
     EXPECT_EQ(Text(old), "version one"); // still readable
     // Going back to the old time answers with the version stored under it.
     Write(first.Join("UI/StyleSheet.json"), "other bytes", 200);
+    // Exactly the old time: two "200 seconds ago" may fall into different seconds.
+    fs::last_write_time(first.Join("UI/StyleSheet.json"), versionOneTime);
     EXPECT_EQ(Text(manager.Find(String("UI/StyleSheet.json"))), "version one");
 }
 
