@@ -238,4 +238,16 @@ void SerializedParamsHolder::SetSerializedState(Util::Dictionary state)
     Restore(m_savedString, state, &Util::DictionaryValue::GetString);
 }
 
+void SerializedParamsHolder::ApplySerializedState(const Util::Dictionary& state)
+{
+    Util::Dictionary merged = GetSerializedState();
+    for (const auto& [key, value] : state) {
+        const auto current = merged.find(key);
+        // A value of another kind than the parameter's is ignored, not turned into its default.
+        if (current != merged.end() && current->second.GetKind() == value.GetKind())
+            current->second = value;
+    }
+    SetSerializedState(std::move(merged));
+}
+
 } // namespace Controller

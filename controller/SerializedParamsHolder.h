@@ -73,6 +73,9 @@ public:
     // Every saved parameter gets its entry when it has exactly its kind's type, else its default.
     // Entries of other keys are ignored; nothing is converted.
     void SetSerializedState(Util::Dictionary state);
+    // Sets each saved parameter whose key the state holds with a value of the parameter's kind;
+    // every other parameter keeps its value.
+    void ApplySerializedState(const Util::Dictionary& state);
 
 private:
     template <class P> using ParamMap = std::map<String, std::shared_ptr<P>>;

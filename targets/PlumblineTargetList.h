@@ -32,6 +32,14 @@ public:
     Util::Dictionary GetState() override;
     void SetState(const Util::Dictionary& state) override;
     void Tick() override;
+    ValueReporter<Plumbline::TargetMetadata>* GetSelectedTargetReporter() override
+    {
+        return m_controller->GetPrimaryTargetParam();
+    }
+    ValueReporter<std::optional<Plumbline::TargetCurve>>* GetCurrentTargetCurveReporter() override
+    {
+        return m_controller->GetCurrentTargetParam();
+    }
 
     PlumblineViewController& GetViewController() { return *m_controller; }
 

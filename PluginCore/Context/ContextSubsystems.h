@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // The subsystems the context drives but that live in later layers (reference collection, target
@@ -40,6 +41,14 @@ class TaskQueue;
 namespace Tasks {
 class TaskMaster;
 }
+namespace Tavi {
+class CircularAudioRecorder;
+}
+namespace Plumbline {
+struct FactoryTargetMetadata;
+struct ReferenceTargetMetadata;
+struct TargetCurve;
+} // namespace Plumbline
 namespace XqBase {
 class Store;
 }
@@ -99,6 +108,17 @@ public:
     virtual Util::Dictionary GetState() = 0;
     virtual void SetState(const Util::Dictionary& state) = 0;
     virtual void Tick() = 0;
+    // What the assistant follows: the selected target and the current target curve, owned by the
+    // list; null while the list has none.
+    virtual Controller::ValueReporter<std::variant<Plumbline::FactoryTargetMetadata, Plumbline::ReferenceTargetMetadata>>*
+    GetSelectedTargetReporter()
+    {
+        return nullptr;
+    }
+    virtual Controller::ValueReporter<std::optional<Plumbline::TargetCurve>>* GetCurrentTargetCurveReporter()
+    {
+        return nullptr;
+    }
 };
 
 // The capture context's state, Idle to AwaitingSave; AwaitingSave carries the record made from
@@ -121,10 +141,13 @@ class AssistantInterface {
 public:
     virtual ~AssistantInterface() = default;
     virtual Controller::KeyValueCoding* GetValueNode() = 0;
-    // The parameters saved under "oqagent".
-    virtual Controller::SerializedParamsHolder* GetParamsHolder() = 0;
-    virtual bool HasPendingJob() const = 0;
-    virtual void RunPendingJob() = 0;
+    // The page's parameters, saved under "oqagent" of the UI state.
+    virtual Util::Dictionary GetDefaultUIState() = 0;
+    virtual Util::Dictionary GetUIState() = 0;
+    // Applies the entries it accepts; the parameters without one keep their values.
+    virtual void SetUIState(Util::Dictionary state) = 0;
+    // The context's periodic tick.
+    virtual void Update() = 0;
 };
 
 // An equalizer view controller in use by the editor (built-in or remote).
@@ -181,10 +204,14 @@ struct AssistantSetup {
     XqCore::Private::ConfigFileImpl* settings = nullptr;
     std::shared_ptr<Util::TaskQueue> taskQueue;
     DSP::DSPSetBase* dspSet = nullptr;
+    // The DSP set's "Analysis Circular Audio Recorder", looked up anew on every call; null while
+    // there is none.
+    std::function<Tavi::CircularAudioRecorder*()> recorder;
     ReferenceControllerInterface* references = nullptr;
     std::weak_ptr<XqBase::Store> store;
     TargetListInterface* targetList = nullptr;
     Controller::ValueReporter<std::vector<ConnectionSelection>>* connectionList = nullptr;
+    // The current connection, by id.
     Controller::Param<String>* selectedEQ = nullptr;
 };
 

@@ -141,6 +141,8 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
 {
     const ContextSubsystems& subsystems = GetContextSubsystems();
 
+    // The assistant follows the target list and the recorder: it goes before either is replaced.
+    m_agent.reset();
     m_dspSet = dspSet;
     bool hasAltSolo = false;
     bool hasEQ = false;
@@ -232,11 +234,15 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
 
     m_valueTree->emplace("kvctool", Controller::KVCAny(&m_kvcTool));
 
-    m_agent.reset();
-    if (subsystems.makeAssistant)
-        m_agent = subsystems.makeAssistant(AssistantSetup{settings, m_taskQueue, dspSet, m_referenceController.get(),
-                                                          m_store, m_viewController.get(), &m_connectionList,
-                                                          &m_selectedEQ});
+    if (subsystems.makeAssistant) {
+        auto recorder = [this]() -> Tavi::CircularAudioRecorder* {
+            auto* set = dynamic_cast<DSP::DSPSet*>(m_dspSet);
+            return set ? set->GetAnalysisCircularAudioRecorder() : nullptr;
+        };
+        m_agent = subsystems.makeAssistant(AssistantSetup{settings, m_taskQueue, dspSet, std::move(recorder),
+                                                          m_referenceController.get(), m_store,
+                                                          m_viewController.get(), &m_connectionList, &m_selectedEQ});
+    }
     if (m_agent)
         if (Controller::KeyValueCoding* node = m_agent->GetValueNode())
             m_valueTree->emplace("oqagent", ChildValue(node));
@@ -361,10 +367,10 @@ void PlumblineContextBase::OnIdle()
         if (visible != m_editorVisible.GetValue())
             m_editorVisible.SetValue(visible);
     }
-    if (m_agent && m_agent->HasPendingJob())
-        m_agent->RunPendingJob();
     if (m_viewController)
         m_viewController->Tick();
+    if (m_agent)
+        m_agent->Update();
 }
 
 } // namespace Context

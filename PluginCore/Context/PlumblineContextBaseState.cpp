@@ -16,19 +16,6 @@ const Util::Dictionary* DictionaryAt(const Util::Dictionary& tree, const String&
     return entry == tree.end() ? nullptr : entry->second.GetDictionary();
 }
 
-// Sets each parameter whose name the dictionary holds and leaves the others as they are.
-void ApplyToHolder(Controller::SerializedParamsHolder& holder, const Util::Dictionary& values)
-{
-    Util::Dictionary merged = holder.GetSerializedState();
-    for (const auto& [key, value] : values) {
-        const auto current = merged.find(key);
-        // A value of another kind than the parameter's is ignored, not turned into its default.
-        if (current != merged.end() && current->second.GetKind() == value.GetKind())
-            current->second = value;
-    }
-    holder.SetSerializedState(std::move(merged));
-}
-
 } // namespace
 
 PlumblineContextBase::StateTree PlumblineContextBase::GetState()
@@ -40,8 +27,7 @@ PlumblineContextBase::StateTree PlumblineContextBase::GetState()
         tree[PluginCore::kGlobalUIKey] = m_globalUI.GetSerializedState();
     }
     if (m_agent)
-        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
-            tree[kAssistantKey] = holder->GetSerializedState();
+        tree[kAssistantKey] = m_agent->GetUIState();
     if (m_viewController)
         tree[PluginCore::kViewControllerStateKey] = m_viewController->GetState();
     return tree;
@@ -54,8 +40,7 @@ PlumblineContextBase::StateTree PlumblineContextBase::GetDefaultState()
     if (m_uiState)
         tree[kPlumbLineUIKey] = m_uiState->GetDefaultSerializedState();
     if (m_agent)
-        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
-            tree[kAssistantKey] = holder->GetDefaultSerializedState();
+        tree[kAssistantKey] = m_agent->GetDefaultUIState();
     tree[PluginCore::kViewControllerStateKey] = Util::Dictionary();
     tree[PluginCore::kGlobalUIKey] = m_globalUI.GetDefaultSerializedState();
     return tree;
@@ -68,14 +53,13 @@ void PlumblineContextBase::SetState(StateTree tree)
         if (const String* id = selected->second.GetString(); id && !id->IsEmpty())
             ApplySelection(*id, String());
     if (m_agent)
-        if (Controller::SerializedParamsHolder* holder = m_agent->GetParamsHolder())
-            if (const Util::Dictionary* values = DictionaryAt(tree, kAssistantKey))
-                ApplyToHolder(*holder, *values);
+        if (const Util::Dictionary* values = DictionaryAt(tree, kAssistantKey))
+            m_agent->SetUIState(*values);
     if (m_uiState) {
         if (const Util::Dictionary* values = DictionaryAt(tree, kPlumbLineUIKey))
-            ApplyToHolder(*m_uiState, *values);
+            m_uiState->ApplySerializedState(*values);
         if (const Util::Dictionary* values = DictionaryAt(tree, PluginCore::kGlobalUIKey))
-            ApplyToHolder(m_globalUI, *values);
+            m_globalUI.ApplySerializedState(*values);
     }
     if (m_viewController)
         if (const Util::Dictionary* values = DictionaryAt(tree, PluginCore::kViewControllerStateKey))

@@ -1,7 +1,9 @@
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Plugin/Plugin.h"
 #include "analytics/InstanceAnalytics.h"
+#include "analytics/WebViewEvent.h"
 #include "assistant/CaptureContext.h"
+#include "assistant/OqAgentController.h"
 #include "editor/PluginCanvasEditor.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
@@ -17,6 +19,10 @@ const bool kInstalled = [] {
     subsystems.makeReferenceController = &Controller::MakeReferenceController;
     subsystems.makeTargetList = &Controller::MakeTargetList;
     subsystems.makeCapture = &Plumbline::MakeCaptureContext;
+    // The page's usage events become the actions that the instance's analytics reads.
+    subsystems.makeAssistant = [](const Context::AssistantSetup& setup) {
+        return Controller::MakeOqAgentController(setup, &Analytics::ReadWebViewEventAction);
+    };
     Context::InstallContextSubsystems(std::move(subsystems));
     // The interface to the other instances, over the messaging layer.
     Context::InstallIPCInterface();

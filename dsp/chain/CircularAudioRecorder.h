@@ -43,6 +43,9 @@ public:
         CallbackToken& operator=(const CallbackToken&) = delete;
         ~CallbackToken();
 
+        // The recorder it was made by is gone (or it never had one): it will never be answered.
+        bool IsRecorderGone() const { return m_recorder.expired(); }
+
     private:
         void Withdraw();
 

@@ -186,11 +186,13 @@ class FakeAssistant : public Context::AssistantInterface {
 public:
     FakeAssistant() { holder.RegisterBoolParam("AgentEnabled", true); }
     Controller::KeyValueCoding* GetValueNode() override { return &holder; }
-    Controller::SerializedParamsHolder* GetParamsHolder() override { return &holder; }
-    bool HasPendingJob() const override { return false; }
-    void RunPendingJob() override {}
+    Util::Dictionary GetDefaultUIState() override { return holder.GetDefaultSerializedState(); }
+    Util::Dictionary GetUIState() override { return holder.GetSerializedState(); }
+    void SetUIState(Util::Dictionary state) override { holder.ApplySerializedState(state); }
+    void Update() override { ++updates; }
 
     Controller::SerializedParamsHolder holder{"oqagent"};
+    int updates = 0;
 };
 
 class FakeEQController : public Context::EqualizerViewController {
