@@ -7,7 +7,6 @@
 #include "dsp/host/PluginElementHost.h"
 #include "messaging/LiteMessages.h"
 #include "messaging/LitePublisher.h"
-#include "messaging/LiteMutation.h"
 #include "targets/PlumblineTargetList.h"
 #include "targets/TargetComparisonReport.h"
 #include "tasks/TaskQueue.h"

@@ -1,6 +1,7 @@
 #include "ContextFixture.h"
 
 #include "controller/FloatParam.h"
+#include "dsp/chain/CircularAudioRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,40 @@ TEST_F(ContextTree, TheVocalDetectorRunsWhileTheTrayIsShownAndTheEditorVisible)
     tray->SetValue(false);
     EXPECT_FALSE(enabled());
     context->OnEditorClosed();
+}
+
+} // namespace
+
+namespace {
+
+// The assistant reaches the set's analysis recorder as it is at each call, and ticks with the context.
+TEST_F(ContextTree, TheAssistantFollowsTheCurrentRecorderAndTicksWithTheContext)
+{
+    std::optional<Context::AssistantSetup> given;
+    Context::ContextSubsystems s = Context::GetContextSubsystems();
+    s.makeAssistant = [this, &given](const Context::AssistantSetup& setup) {
+        given = setup;
+        return Subsystems::MakeKept(subsystems.assistant);
+    };
+    Context::InstallContextSubsystems(std::move(s));
+    ModuleSet modules;
+    const auto context = MakePostInitialised(modules.set);
+    ASSERT_TRUE(given && given->recorder);
+    EXPECT_EQ(given->recorder(), modules.set.GetAnalysisCircularAudioRecorder());
+    EXPECT_NE(given->recorder(), nullptr);
+    EXPECT_EQ(given->targetList, context->GetViewController());
+    EXPECT_EQ(given->connectionList, &context->GetConnectionList());
+    EXPECT_EQ(given->selectedEQ, &context->GetSelectedEQ());
+
+    modules.host.SetInSetupState(true);
+    modules.set.CreateModules(44100.0f, DSP::kConfigStereo);
+    modules.host.SetInSetupState(false);
+    EXPECT_EQ(given->recorder(), modules.set.GetAnalysisCircularAudioRecorder());
+    EXPECT_EQ(given->recorder()->GetRingLength(), 220500) << "the rebuilt recorder";
+
+    context->OnIdle();
+    context->OnIdle();
+    EXPECT_EQ(subsystems.assistant->updates, 2);
 }
 
 } // namespace
