@@ -127,6 +127,9 @@ public:
     // A borderless window of our own with the least edit control over the parent, run until the
     // entry ends; the key events that end it never reach another window.
     unsigned RunNativeTextEntry(NativeTextEntry& entry) override;
+    // A canvas-drawn menu in borderless pop-up windows of its own, with the pointer grabbed,
+    // until an item is chosen or the menu closes.
+    std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point) override;
     std::string GetPortalWindowHandle(NativeWindow window) override;
     void DispatchPendingEvents() override { DispatchEvents(); }
     std::uint64_t GetTickCount() override;

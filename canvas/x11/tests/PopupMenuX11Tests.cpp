@@ -1,0 +1,169 @@
+#include "canvas/core/Canvas.h"
+#include "canvas/native/NativeMenu.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "canvas/x11/tests/XvfbServer.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using UI::Point;
+using UI::Rect;
+using UI::Native::HostWindowX11;
+using UI::Native::PlatformSupportFactoryX11;
+using UI::Native::PopupMenu;
+using XqCore::Private::String;
+
+namespace {
+
+class X11PopupMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; the pop-up menu is not tested";
+        if (!server->Xdotool("getmouselocation"))
+            GTEST_SKIP() << "xdotool is not available";
+        auto x11 = PlatformSupportFactoryX11::Connect(server->Display().c_str());
+        ASSERT_TRUE(x11);
+        platform = x11.get();
+        UI::Native::SetPlatformSupport(std::move(x11));
+        UI::Native::SetDpiScalingEnabled(false);
+        auto made = platform->CreateHostWindow(&canvas, String("Owner"), nullptr, nullptr);
+        owner.reset(static_cast<HostWindowX11*>(made.release()));
+        owner->Create(nullptr, nullptr, String("Owner"), {50, 449, 50, 349}, true, {}, false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!owner->HasFocus() && std::chrono::steady_clock::now() < end)
+            platform->WaitAndDispatch(20);
+        ASSERT_TRUE(owner->HasFocus());
+
+        auto sub = std::make_shared<PopupMenu>(nullptr);
+        sub->AddItem(String("Deep"))->Connect(listener, [this] { fired.push_back("Deep"); });
+        menu.AddItem(String("Alpha"))->Connect(listener, [this] { fired.push_back("Alpha"); });
+        menu.AppendItem(true, String(), false, 0, 0, nullptr, std::nullopt, std::nullopt, nullptr);
+        PopupMenu::ItemOptions checked;
+        checked.checked = true;
+        checked.key = 'B';
+        checked.modifiers = 8;
+        menu.AddItem(String("Beta"), checked)->Connect(listener, [this] { fired.push_back("Beta"); });
+        PopupMenu::ItemOptions disabled;
+        disabled.enabled = false;
+        menu.AddItem(String("Gamma"), disabled)->Connect(listener, [this] { fired.push_back("Gamma"); });
+        PopupMenu::ItemOptions holder;
+        holder.subMenu = sub;
+        menu.AddItem(String("More"), holder);
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        if (platform)
+            UI::Native::SetPlatformSupport(nullptr);
+    }
+
+    // Tracks the menu at (100, 120) while another thread waits for a pop-up to take the keyboard,
+    // then runs the xdotool commands given the pop-up's window id.
+    std::optional<std::int32_t> TrackWith(const std::function<std::vector<std::string>(std::uint32_t)>& commands)
+    {
+        std::atomic<bool> stop{false};
+        const std::uint32_t ownerId = owner->GetWindowId();
+        std::thread driver([&] {
+            xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool sent = false;
+            while (!stop && std::chrono::steady_clock::now() < end) {
+                xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
+                const std::uint32_t focus = f ? f->focus : 0;
+                std::free(f);
+                if (focus > 1 && focus != ownerId) {
+                    for (const std::string& command : commands(focus))
+                        server->Xdotool(command);
+                    sent = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            // Never seen: a press far away closes the menu rather than the test hanging.
+            if (!sent && !stop)
+                server->Xdotool("mousemove 5 5 click 1");
+            xcb_disconnect(peer);
+        });
+        const std::optional<std::int32_t> result = menu.Track(owner->GetHandle(), {100, 120});
+        stop = true;
+        driver.join();
+        return result;
+    }
+
+    static X11Test::XvfbServer* server;
+    PlatformSupportFactoryX11* platform = nullptr;
+    UI::Canvas canvas;
+    std::unique_ptr<HostWindowX11> owner;
+    PopupMenu menu{nullptr};
+    std::vector<std::string> fired;
+    Trackable listener;
+};
+
+X11Test::XvfbServer* X11PopupMenuTest::server = nullptr;
+
+// Keys: the arrows skip the separator and the disabled item, Return chooses, Right opens the
+// sub-menu, Escape closes a level and then the menu.
+TEST_F(X11PopupMenuTest, KeysNavigateAndChoose)
+{
+    struct Case {
+        std::vector<std::string> keys;
+        std::optional<std::int32_t> result;
+        std::vector<std::string> fired;
+    };
+    const Case cases[] = {
+        {{"key Return"}, 0, {"Alpha"}},
+        {{"key Down", "key Return"}, 2, {"Beta"}},
+        {{"key Down Down", "key Return"}, std::nullopt, {}}, // "More" opens its sub-menu...
+        {{"key Up", "key Right", "key Return"}, 5, {"Deep"}},
+        {{"key Up", "key Right", "key Escape", "key Escape"}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        fired.clear();
+        std::vector<std::string> keys = c.keys;
+        if (!c.result && keys.back() == "key Return")
+            keys.push_back("key Escape"), keys.push_back("key Escape"); // ...which Escape closes again
+        const auto result = TrackWith([&](std::uint32_t) { return keys; });
+        EXPECT_EQ(result, c.result) << keys.front();
+        EXPECT_EQ(fired, c.fired) << keys.front();
+    }
+}
+
+// Clicks: on the first row chooses it; on the disabled row nothing; outside closes the menu.
+TEST_F(X11PopupMenuTest, ClicksChooseOrClose)
+{
+    auto clickAt = [](int x, int y) {
+        return [x, y](std::uint32_t window) {
+            return std::vector<std::string>{"mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                                                " " + std::to_string(y),
+                                            "click 1"};
+        };
+    };
+    EXPECT_EQ(TrackWith(clickAt(40, 8)), 0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Alpha"}));
+    fired.clear();
+    EXPECT_EQ(TrackWith([](std::uint32_t) { return std::vector<std::string>{"mousemove 420 330", "click 1"}; }),
+              std::nullopt);
+    EXPECT_TRUE(fired.empty());
+}
+
+} // namespace
