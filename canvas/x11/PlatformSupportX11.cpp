@@ -624,12 +624,6 @@ int PlatformSupportFactoryX11::RunMessageLoop()
     return *m_quitCode;
 }
 
-int PlatformSupportFactoryX11::RunMessageBox(NativeWindow, const XqCore::Private::String&,
-                                             const XqCore::Private::String&, std::uint32_t)
-{
-    return 0;
-}
-
 std::uint64_t PlatformSupportFactoryX11::GetTickCount()
 {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -120,7 +120,8 @@ public:
     void PostQuitMessage(int code) override;
     // Waits for and dispatches events and posted messages until a quit request.
     int RunMessageLoop() override;
-    // The display has no message boxes of its own; until the canvas draws one, none is shown (0).
+    // A window of ours with the box drawn on the canvas, over the owner, run until it is answered;
+    // 0 when it could not be shown or the program is quitting.
     int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text, const XqCore::Private::String& caption,
                       std::uint32_t style) override;
     std::optional<int> GetQuitCode() const { return m_quitCode; }
