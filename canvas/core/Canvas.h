@@ -260,7 +260,7 @@ private:
     bool m_designAllowed = true;
     bool m_accessibilityEnabled = false;
     Util::PropertySerializer m_serializer;
-    WindowFactory m_windowFactory;
+    WindowFactory m_windowFactory = WindowFactory::GetDefaults();
     StandardControlCreators m_controlCreators = StandardControlCreators::GetDefaults();
     Controller::KeyValueCodingMap m_children;
     std::vector<Frame*> m_frames;

@@ -7,6 +7,17 @@
 
 namespace UI {
 
+WindowFactory& WindowFactory::GetMutableDefaults()
+{
+    static WindowFactory defaults;
+    return defaults;
+}
+
+const WindowFactory& WindowFactory::GetDefaults()
+{
+    return GetMutableDefaults();
+}
+
 bool WindowFactory::RegisterImpl(const String& name, Creator creator, const std::type_info& type)
 {
     if (!creator || m_creators.count(name) != 0 || m_names.count(std::type_index(type)) != 0)

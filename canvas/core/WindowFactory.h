@@ -28,6 +28,11 @@ public:
         std::function<Vuzizi::DesignInterface*(Frame* frame, Vuzizi::DesignInterface* parent, const String& name)>;
     using WindowCreator = std::function<Window*(Frame* frame, Window* parent, const String& name)>;
 
+    // The standard classes every new canvas's factory starts with; the widget libraries add theirs
+    // before any canvas exists, and tests may add more.
+    static const WindowFactory& GetDefaults();
+    static WindowFactory& GetMutableDefaults();
+
     // False, and the first registration kept, when the name or the class is taken.
     bool RegisterImpl(const String& name, Creator creator, const std::type_info& type);
     template <class T> bool Register(const String& name, WindowCreator creator)

@@ -25,6 +25,14 @@ struct Point {
             return *this;
         return {RoundHalfAway(static_cast<float>(x) * factor), RoundHalfAway(static_cast<float>(y) * factor)};
     }
+    // Single precision throughout, from the integer differences.
+    float DistanceSquaredTo(const Point& other) const
+    {
+        const float dx = static_cast<float>(other.x - x);
+        const float dy = static_cast<float>(other.y - y);
+        return dx * dx + dy * dy;
+    }
+    float DistanceTo(const Point& other) const { return std::sqrt(DistanceSquaredTo(other)); }
 };
 
 struct Size {
@@ -47,6 +55,16 @@ struct Rect {
     int Height() const { return bottom - top + 1; }
     bool IsEmpty() const { return right < left || bottom < top; }
     Rect Offset(const Point& p) const { return {left + p.x, right + p.x, top + p.y, bottom + p.y}; }
+    // Moved, size kept, so that its centre is the point; halves truncate toward zero.
+    void CenterOn(const Point& p)
+    {
+        const int w = Width();
+        const int h = Height();
+        left = p.x - w / 2;
+        right = left + w - 1;
+        top = p.y - h / 2;
+        bottom = top + h - 1;
+    }
     Rect Intersect(const Rect& o) const
     {
         return {std::max(left, o.left), std::min(right, o.right), std::max(top, o.top), std::min(bottom, o.bottom)};

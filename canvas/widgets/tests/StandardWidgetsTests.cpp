@@ -1,0 +1,83 @@
+#include "canvas/widgets/StandardWidgets.h"
+
+#include "canvas/core/WindowFactory.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/layout/tests/LayoutTestSupport.h"
+#include "canvas/widgets/Text.h"
+#include "canvas/widgets/tests/WidgetFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using WidgetTest::DrawInto;
+using XqCore::Private::String;
+
+struct Scene : LayoutTest::LayoutScene {
+    Scene()
+    {
+        auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 13.0f});
+        realised = font->IsRealised();
+        canvas.SetFont(0, font);
+    }
+    bool realised = false;
+};
+
+void ExpectSamePixels(const UI::BaseMemoryDrawContext& a, const UI::BaseMemoryDrawContext& b, const char* what)
+{
+    const auto& x = *a.GetBuffer();
+    const auto& y = *b.GetBuffer();
+    ASSERT_EQ(x.size, y.size);
+    int differing = 0;
+    for (int row = 0; row < x.size.height; ++row)
+        for (int col = 0; col < x.size.width; ++col)
+            differing += x.bits[row * x.stride + col] != y.bits[row * y.stride + col];
+    EXPECT_EQ(differing, 0) << what;
+}
+
+TEST(StandardWidgets, EveryCanvasStartsWithTheLayoutClasses)
+{
+    UI::InstallStandardWidgets();
+    UI::InstallStandardWidgets();
+    CanvasTest::Scene s;
+    UI::Window* label = s.canvas.GetWindowFactory().CreateWindow(String("Text"), &s.frame, String("made"));
+    ASSERT_NE(dynamic_cast<UI::Text*>(label), nullptr);
+    EXPECT_TRUE(static_cast<UI::Text*>(label)->GetText().IsEmpty());
+}
+
+TEST(StandardWidgets, ALayoutAndCodeDrawTheSameWidgets)
+{
+    for (float scale : {1.0f, 2.0f}) {
+        Scene s;
+        if (!s.realised)
+            GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
+        s.InArchive("Widgets", R"(<XqCanvasLayout-1 X="0" Y="0" Width="90" Height="24">
+    <NewChild Name="Caption" Type="Text" X="3" Y="2" Width="10" Height="10">
+        <Property Name="Text" Type="String" Value="Gain 3 dB"/>
+        <Property Name="Color" Type="Color" Value="E0C080"/>
+        <Property Name="Background Color" Type="Color" Value="204060.80"/>
+        <Property Name="HAlignment" Type="TextHAlignment" Value="center"/>
+    </NewChild>
+</XqCanvasLayout-1>)");
+        auto* fromLayout = new CanvasTest::TestWindow(&s.frame, nullptr, "Root");
+        ASSERT_TRUE(s.Load("Widgets", fromLayout->GetDesignInterface()));
+        fromLayout->SetColor(0xff101010u);
+        auto layoutPixels = DrawInto(fromLayout, {90, 24}, scale);
+
+        auto* fromCode = new CanvasTest::TestWindow(&s.frame, nullptr, "Code", UI::Rect{0, 89, 0, 23}, 0xff101010u);
+        // The layout's values are all in place when their notifications run: the text is centred on
+        // the box the layout gave.
+        auto* caption = new UI::Text(&s.frame, fromCode, String("Caption"), String(), {}, 0, {}, 0xffe0c080u);
+        caption->SetGeometry(3, 2, 10, 10);
+        caption->SetValue<UI::HAlignment>("HAlignment", UI::HAlignment::Center);
+        caption->SetText(String("Gain 3 dB"));
+        caption->SetBackgroundColor(0x80204060u);
+        auto* loaded = fromLayout->FindChild(String("Caption"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetRect(), caption->GetRect());
+        EXPECT_EQ(loaded->GetColor(), caption->GetColor());
+        ExpectSamePixels(*layoutPixels, *DrawInto(fromCode, {90, 24}, scale), "Text");
+    }
+}
+
+} // namespace
