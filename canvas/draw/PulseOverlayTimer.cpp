@@ -14,6 +14,23 @@ PulseOverlayTimer::~PulseOverlayTimer()
 {
     // The animator keeps a plain pointer to its targets.
     m_animator.RemoveWindowAnimations(this);
+    // Only watchers are told: a plain client has unregistered before it went.
+    const std::vector<PulseOverlayTimerClient*> watchers = std::move(m_watchers);
+    m_watchers.clear();
+    m_clients.clear();
+    for (PulseOverlayTimerClient* watcher : watchers)
+        watcher->OnPulseTimerDestroyed(this);
+}
+
+void PulseOverlayTimer::AddWatcher(PulseOverlayTimerClient* client)
+{
+    if (client && std::find(m_watchers.begin(), m_watchers.end(), client) == m_watchers.end())
+        m_watchers.push_back(client);
+}
+
+void PulseOverlayTimer::RemoveWatcher(PulseOverlayTimerClient* client)
+{
+    m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), client), m_watchers.end());
 }
 
 const PulseOverlayTimer::ClientRecord* PulseOverlayTimer::Find(const PulseOverlayTimerClient* client) const

@@ -8,11 +8,15 @@
 
 namespace UI {
 
+class PulseOverlayTimer;
+
 // Told of every step of the common pulse. UI thread.
 class PulseOverlayTimerClient {
 public:
     virtual ~PulseOverlayTimerClient() = default;
     virtual void OnPulse(std::uint32_t state, std::uint8_t level) = 0;
+    // The timer is going; a client that keeps a pointer to it drops it here.
+    virtual void OnPulseTimerDestroyed(PulseOverlayTimer*) {}
 };
 
 // The common rhythm of pulsing highlights: lit, fading out, dark, fading in, 500 ms each, driven by
@@ -39,6 +43,9 @@ public:
     void AddClient(PulseOverlayTimerClient* client, bool startDark);
     // The last client leaving stops the pulse; the leaving client is not told.
     void RemoveClient(PulseOverlayTimerClient* client);
+    // Clients that keep a pointer to the timer, registered for the pulse or not, are told of its end.
+    void AddWatcher(PulseOverlayTimerClient* client);
+    void RemoveWatcher(PulseOverlayTimerClient* client);
     std::uint32_t GetClientState(const PulseOverlayTimerClient* client) const;
     std::uint8_t GetClientLevel(const PulseOverlayTimerClient* client) const;
     std::uint32_t GetPhase() const { return m_phase; }
@@ -63,6 +70,7 @@ private:
     WindowAnimator& m_animator;
     String m_name;
     std::vector<ClientRecord> m_clients;
+    std::vector<PulseOverlayTimerClient*> m_watchers;
     std::uint32_t m_phase = Stopped;
     std::uint8_t m_level = 0;
 };

@@ -1,6 +1,9 @@
 #include "canvas/widgets/StandardWidgets.h"
 
+#include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
+#include "canvas/widgets/SimpleCheckBox.h"
+#include "canvas/widgets/SimpleScrollBar.h"
 #include "canvas/widgets/Text.h"
 
 namespace UI {
@@ -10,12 +13,28 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
     factory.Register<Text>("Text", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
         return new Text(frame, parent, name, XqCore::Private::String());
     });
+    factory.Register<SimpleCheckBox>(
+        "SimpleCheckBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+            return new SimpleCheckBox(frame, parent, name, XqCore::Private::String());
+        });
+}
+
+void InstallStandardControlCreators(StandardControlCreators& creators)
+{
+    using String = XqCore::Private::String;
+    creators.SetScrollBarCreator([](Frame* frame, Window* parent, String name, Orientation o) -> ScrollBar* {
+        return new SimpleScrollBar(frame, parent, std::move(name), IsVertical(o));
+    });
+    creators.SetCheckBoxCreator([](Frame* frame, Window* parent, String name, String text) -> CheckBox* {
+        return new SimpleCheckBox(frame, parent, std::move(name), std::move(text));
+    });
 }
 
 void InstallStandardWidgets()
 {
     static const bool installed = [] {
         RegisterStandardWidgetClasses(WindowFactory::GetMutableDefaults());
+        InstallStandardControlCreators(StandardControlCreators::GetMutableDefaults());
         return true;
     }();
     (void)installed;
