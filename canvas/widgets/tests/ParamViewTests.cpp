@@ -1,6 +1,7 @@
 #include "canvas/widgets/ParamView.h"
 
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/widgets/tests/GestureParam.h"
 #include "controller/ParamMemory.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,13 @@ namespace {
 using namespace CanvasTest;
 using XqCore::Private::String;
 
-// A float parameter that logs its gestures under its name.
-class LoggedParam : public Controller::FloatParamMemory {
+// Gestures logged, range [0, 10].
+class LoggedParam : public WidgetTest::GestureParam {
 public:
     LoggedParam(const char* name, float value, std::vector<std::string>& log)
-        : FloatParamMemory(value, {0.0f, 10.0f}), m_name(name), m_log(log)
+        : GestureParam(name, value, {0.0f, 10.0f}, log)
     {
     }
-
-protected:
-    void BeginGesture() override { m_log.push_back(m_name + " begin"); }
-    void EndGesture() override { m_log.push_back(m_name + " end"); }
-
-private:
-    std::string m_name;
-    std::vector<std::string>& m_log;
 };
 
 template <class T> class ViewWindow : public UI::Window, public UI::ParamView<T> {

@@ -1,6 +1,7 @@
 #include "canvas/widgets/XYPad.h"
 
 #include "canvas/widgets/tests/DrawScene.h"
+#include "canvas/widgets/tests/GestureParam.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "controller/ParamMemory.h"
 
@@ -16,27 +17,12 @@ using UI::Point;
 using UI::XYPad;
 using XqCore::Private::String;
 
-// A float parameter that logs its gestures under its name.
-class GestureParam : public Controller::FloatParamMemory {
-public:
-    GestureParam(const char* name, value_range<float> range, std::vector<std::string>& log)
-        : FloatParamMemory(range.min, range), m_name(name), m_log(log)
-    {
-    }
-
-protected:
-    void BeginGesture() override { m_log.push_back(m_name + " begin"); }
-    void EndGesture() override { m_log.push_back(m_name + " end"); }
-
-private:
-    std::string m_name;
-    std::vector<std::string>& m_log;
-};
+using WidgetTest::GestureParam;
 
 struct PadScene : WidgetTest::HeadlessScene {
     std::vector<std::string> log;
-    GestureParam x{"x", {0.0f, 1.0f}, log};
-    GestureParam y{"y", {-10.0f, 10.0f}, log};
+    GestureParam x{"x", 0.0f, {0.0f, 1.0f}, log};
+    GestureParam y{"y", -10.0f, {-10.0f, 10.0f}, log};
     XYPad* pad;
 
     PadScene()
@@ -199,7 +185,7 @@ TEST(XYPad, ADestroyedParameterUnbindsItsAxis)
 {
     PadScene s;
     std::vector<std::string> log;
-    auto gone = std::make_unique<GestureParam>("gone", value_range<float>{0.0f, 1.0f}, log);
+    auto gone = std::make_unique<GestureParam>("gone", 0.0f, value_range<float>{0.0f, 1.0f}, log);
     s.pad->setXController(gone.get());
     s.pad->OnLeftMouseDown({50, 50}, 1);
     gone.reset();
