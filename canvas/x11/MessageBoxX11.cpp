@@ -17,17 +17,13 @@ using XqCore::Private::String;
 int PlatformSupportFactoryX11::RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
                                              const XqCore::Private::String& caption, std::uint32_t style)
 {
-    auto font = std::make_shared<Font>(nullptr, FontDescription(String("MS Shell Dlg"), 12.0f));
-    if (!font->IsRealised())
+    std::shared_ptr<Font> font = MakeDialogFont();
+    if (!font)
         return 0;
     const auto ownerId = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
     HostWindowX11* ownerHost = ownerId ? FindHost(ownerId) : nullptr;
-    Canvas* canvas = ownerHost && ownerHost->GetFrame() ? ownerHost->GetFrame()->GetCanvas() : nullptr;
     std::unique_ptr<Canvas> ownCanvas;
-    if (!canvas) {
-        ownCanvas = std::make_unique<Canvas>();
-        canvas = ownCanvas.get();
-    }
+    Canvas* canvas = GetCanvasOver(owner, ownCanvas);
     std::unique_ptr<HostWindow> made = CreateHostWindow(canvas, String("MessageBox"), nullptr, nullptr);
     auto* host = static_cast<HostWindowX11*>(made.get());
     Frame* frame = host->GetFrame();

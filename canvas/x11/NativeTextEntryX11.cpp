@@ -15,19 +15,15 @@ namespace UI::Native {
 unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
 {
     const float scale = GetWindowScaleFactor(entry.parentWindow);
-    auto font = std::make_shared<Font>(nullptr, FontDescription(String("MS Shell Dlg"), 12.0f));
-    if (!font->IsRealised())
+    std::shared_ptr<Font> font = MakeDialogFont();
+    if (!font)
         return TextEntryCancelled;
 
     const std::uint32_t parentId =
         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.parentWindow));
     HostWindowX11* parentHost = parentId ? FindHost(parentId) : nullptr;
-    Canvas* canvas = parentHost && parentHost->GetFrame() ? parentHost->GetFrame()->GetCanvas() : nullptr;
     std::unique_ptr<Canvas> ownCanvas;
-    if (!canvas) {
-        ownCanvas = std::make_unique<Canvas>();
-        canvas = ownCanvas.get();
-    }
+    Canvas* canvas = GetCanvasOver(entry.parentWindow, ownCanvas);
     std::unique_ptr<HostWindow> made = CreateHostWindow(canvas, String("InPlaceEdit"), nullptr, nullptr);
     auto* host = static_cast<HostWindowX11*>(made.get());
     Frame* frame = host->GetFrame();

@@ -1,5 +1,7 @@
 #include "canvas/x11/PlatformSupportX11.h"
 
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Font.h"
 #include "canvas/core/Cursor.h"
 #include "canvas/core/Frame.h"
 #include "canvas/draw/SharedSectionMemory.h"
@@ -317,6 +319,21 @@ void PlatformSupportFactoryX11::WakeForQueuedEvents()
     if (!m_deferred.empty())
         m_wake.Signal();
     xcb_flush(m_connection);
+}
+
+Canvas* PlatformSupportFactoryX11::GetCanvasOver(NativeWindow window, std::unique_ptr<Canvas>& fallback) const
+{
+    const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    if (HostWindowX11* host = id ? FindHost(id) : nullptr; host && host->GetFrame() && host->GetFrame()->GetCanvas())
+        return host->GetFrame()->GetCanvas();
+    fallback = std::make_unique<Canvas>();
+    return fallback.get();
+}
+
+std::shared_ptr<Font> PlatformSupportFactoryX11::MakeDialogFont()
+{
+    auto font = std::make_shared<Font>(nullptr, FontDescription(XqCore::Private::String("MS Shell Dlg"), 12.0f));
+    return font->IsRealised() ? font : nullptr;
 }
 
 std::string PlatformSupportFactoryX11::GetPortalWindowHandle(NativeWindow window)

@@ -20,6 +20,11 @@ struct xkb_keymap;
 struct xkb_state;
 struct xcb_cursor_context_t;
 
+namespace UI {
+class Canvas;
+class Font;
+}
+
 namespace UI::Native {
 
 class HostWindowX11;
@@ -57,6 +62,11 @@ public:
     int WaitAndDispatch(int timeoutMs);
     // An event read while waiting for another one, handled at the next dispatch; takes it.
     void DeferEvent(void* event) { m_deferred.push_back(event); }
+    // The canvas of the host window `window` belongs to; without one a fresh canvas, kept in
+    // `fallback` for the caller. For windows of our own that stand over another (boxes, entries).
+    Canvas* GetCanvasOver(NativeWindow window, std::unique_ptr<Canvas>& fallback) const;
+    // The face and size of the system's own boxes, entries and menus; null when it cannot be realised.
+    static std::shared_ptr<Font> MakeDialogFont();
     // The clipboard over the display's selection; installed as the program's clipboard while
     // these services live.
     X11Clipboard& GetClipboard() const { return *m_clipboard; }

@@ -179,17 +179,13 @@ std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu
 {
     if (menu.GetItems().empty())
         return std::nullopt;
-    auto font = std::make_shared<Font>(nullptr, FontDescription(String("MS Shell Dlg"), 12.0f));
-    if (!font->IsRealised())
+    std::shared_ptr<Font> font = MakeDialogFont();
+    if (!font)
         return std::nullopt;
     const auto ownerId = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner));
     HostWindowX11* ownerHost = ownerId ? FindHost(ownerId) : nullptr;
-    Canvas* canvas = ownerHost && ownerHost->GetFrame() ? ownerHost->GetFrame()->GetCanvas() : nullptr;
     std::unique_ptr<Canvas> ownCanvas;
-    if (!canvas) {
-        ownCanvas = std::make_unique<Canvas>();
-        canvas = ownCanvas.get();
-    }
+    Canvas* canvas = GetCanvasOver(owner, ownCanvas);
     // The point is physical; the windows are placed in logical units.
     const float scale = GetWindowScaleFactor(owner);
     const Point logical = scale > 0.0f ? point.Scale(1.0f / scale) : point;

@@ -3,7 +3,7 @@
 #include "canvas/native/MessageBox.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/PlatformSupportX11.h"
-#include "canvas/x11/tests/XvfbServer.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 
 #include <xcb/xcb.h>
 
@@ -32,81 +32,34 @@ struct ShownBox {
     std::vector<std::uint32_t> pixels;
 };
 
-class X11MessageBoxTest : public ::testing::Test {
+class X11MessageBoxTest : public X11Test::OwnerWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    Rect OwnerRect() const override { return {100, 599, 50, 449}; }
 
-    void SetUp() override
-    {
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the message boxes are not tested";
-        if (!server->Xdotool("getmouselocation"))
-            GTEST_SKIP() << "xdotool is not available";
-        auto x11 = PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        UI::Native::SetDpiScalingEnabled(false);
-        auto made = platform->CreateHostWindow(&canvas, String("Owner"), nullptr, nullptr);
-        owner.reset(static_cast<HostWindowX11*>(made.release()));
-        owner->Create(nullptr, nullptr, String("Owner"), {100, 599, 50, 449}, true, {}, false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!owner->HasFocus() && std::chrono::steady_clock::now() < end)
-            platform->WaitAndDispatch(20);
-        ASSERT_TRUE(owner->HasFocus());
-    }
-    void TearDown() override
-    {
-        owner.reset();
-        if (platform)
-            UI::Native::SetPlatformSupport(nullptr);
-    }
-
-    // Runs `show` here while another thread waits for the box to take the focus and to be painted
-    // (two equal, non-empty screenshots in a row), then hands it to `act`.
+    // Runs `show` here; once the box has the keyboard and is painted (two equal, non-empty
+    // screenshots in a row) it goes to `act`.
     ShownBox RunWith(const std::function<void()>& show, const std::function<void(const ShownBox&)>& act)
     {
         ShownBox shown;
-        std::atomic<bool> stop{false};
-        const std::uint32_t ownerId = owner->GetWindowId();
-        std::thread driver([&] {
-            xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            std::vector<std::uint32_t> last;
-            while (!stop && std::chrono::steady_clock::now() < end) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
-                const std::uint32_t focus = f ? f->focus : 0;
-                std::free(f);
-                if (focus <= 1 || focus == ownerId)
-                    continue;
-                xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, focus), nullptr);
-                if (!g)
-                    continue;
-                const Rect geometry{g->x, g->x + g->width - 1, g->y, g->y + g->height - 1};
-                std::free(g);
-                const std::vector<std::uint32_t> pixels = Screenshot(peer, focus, geometry.Width(), geometry.Height());
-                const bool painted = !pixels.empty() && pixels[0] != 0;
-                if (painted && pixels == last) {
-                    shown = {focus, geometry, pixels};
-                    act(shown);
-                    break;
-                }
+        std::vector<std::uint32_t> last;
+        RunWhileFocused(
+            show,
+            [&](xcb_connection_t* peer, std::uint32_t window) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                const Rect geometry = Geometry(peer, window);
+                if (geometry.IsEmpty())
+                    return false;
+                std::vector<std::uint32_t> pixels = Screenshot(peer, window, geometry.Width(), geometry.Height());
+                const bool painted = !pixels.empty() && pixels[0] != 0 && pixels == last;
                 last = pixels;
-            }
-            // Never seen: Escape, and a press of the first button, rather than a hanging test.
-            if (!shown.window && !stop)
-                server->Xdotool("key Escape key Return");
-            xcb_disconnect(peer);
-        });
-        show();
-        stop = true;
-        driver.join();
+                if (!painted)
+                    return false;
+                shown = {window, geometry, std::move(pixels)};
+                act(shown);
+                return true;
+            },
+            // Never seen: Escape, and a press of the default button.
+            "key Escape key Return");
         return shown;
     }
 
@@ -130,14 +83,7 @@ protected:
     {
         return [this, keys](const ShownBox&) { server->Xdotool(keys); };
     }
-
-    static X11Test::XvfbServer* server;
-    PlatformSupportFactoryX11* platform = nullptr;
-    UI::Canvas canvas;
-    std::unique_ptr<HostWindowX11> owner;
 };
-
-X11Test::XvfbServer* X11MessageBoxTest::server = nullptr;
 
 // Text is drawn by the same engine on the same fonts; a little room for its blending.
 void CompareWithGolden(const std::string& name, const ShownBox& box, int tolerance)

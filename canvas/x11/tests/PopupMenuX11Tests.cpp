@@ -2,7 +2,7 @@
 #include "canvas/native/NativeMenu.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/PlatformSupportX11.h"
-#include "canvas/x11/tests/XvfbServer.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 
 #include <xcb/xcb.h>
 
@@ -26,34 +26,15 @@ using XqCore::Private::String;
 
 namespace {
 
-class X11PopupMenuTest : public ::testing::Test {
+class X11PopupMenuTest : public X11Test::OwnerWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    Rect OwnerRect() const override { return {50, 449, 50, 349}; }
 
     void SetUp() override
     {
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the pop-up menu is not tested";
-        if (!server->Xdotool("getmouselocation"))
-            GTEST_SKIP() << "xdotool is not available";
-        auto x11 = PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        UI::Native::SetDpiScalingEnabled(false);
-        auto made = platform->CreateHostWindow(&canvas, String("Owner"), nullptr, nullptr);
-        owner.reset(static_cast<HostWindowX11*>(made.release()));
-        owner->Create(nullptr, nullptr, String("Owner"), {50, 449, 50, 349}, true, {}, false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!owner->HasFocus() && std::chrono::steady_clock::now() < end)
-            platform->WaitAndDispatch(20);
-        ASSERT_TRUE(owner->HasFocus());
-
+        OwnerWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         auto sub = std::make_shared<PopupMenu>(nullptr);
         sub->AddItem(String("Deep"))->Connect(listener, [this] { fired.push_back("Deep"); });
         menu.AddItem(String("Alpha"))->Connect(listener, [this] { fired.push_back("Alpha"); });
@@ -70,56 +51,28 @@ protected:
         holder.subMenu = sub;
         menu.AddItem(String("More"), holder);
     }
-    void TearDown() override
-    {
-        owner.reset();
-        if (platform)
-            UI::Native::SetPlatformSupport(nullptr);
-    }
 
     // Tracks the menu at (100, 120) while another thread waits for a pop-up to take the keyboard,
     // then runs the xdotool commands given the pop-up's window id.
     std::optional<std::int32_t> TrackWith(const std::function<std::vector<std::string>(std::uint32_t)>& commands)
     {
-        std::atomic<bool> stop{false};
-        const std::uint32_t ownerId = owner->GetWindowId();
-        std::thread driver([&] {
-            xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            bool sent = false;
-            while (!stop && std::chrono::steady_clock::now() < end) {
-                xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
-                const std::uint32_t focus = f ? f->focus : 0;
-                std::free(f);
-                if (focus > 1 && focus != ownerId) {
-                    for (const std::string& command : commands(focus))
-                        server->Xdotool(command);
-                    sent = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+        std::optional<std::int32_t> result;
+        RunWhileFocused(
+            [&] { result = menu.Track(owner->GetHandle(), {100, 120}); },
+            [&](xcb_connection_t*, std::uint32_t focus) {
+                for (const std::string& command : commands(focus))
+                    server->Xdotool(command);
+                return true;
+            },
             // Never seen: a press far away closes the menu rather than the test hanging.
-            if (!sent && !stop)
-                server->Xdotool("mousemove 5 5 click 1");
-            xcb_disconnect(peer);
-        });
-        const std::optional<std::int32_t> result = menu.Track(owner->GetHandle(), {100, 120});
-        stop = true;
-        driver.join();
+            "mousemove 5 5 click 1");
         return result;
     }
 
-    static X11Test::XvfbServer* server;
-    PlatformSupportFactoryX11* platform = nullptr;
-    UI::Canvas canvas;
-    std::unique_ptr<HostWindowX11> owner;
     PopupMenu menu{nullptr};
     std::vector<std::string> fired;
     Trackable listener;
 };
-
-X11Test::XvfbServer* X11PopupMenuTest::server = nullptr;
 
 // Keys: the arrows skip the separator and the disabled item, Return chooses, Right opens the
 // sub-menu, Escape closes a level and then the menu.
