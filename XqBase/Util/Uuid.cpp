@@ -3,7 +3,8 @@
 #include "XqBase/common/HexDigit.h"
 
 #include <boost/uuid/random_generator.hpp>
-#include <fmt/format.h>
+#include <string>
+#include <utility>
 
 namespace Util {
 
@@ -15,12 +16,17 @@ Uuid MakeRandomUuid()
 
 XqCore::Private::String UuidToString(const Uuid& u)
 {
-    const auto* b = u.data;
-    return XqCore::Private::String(
-        fmt::format("{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-"
-                    "{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}",
-                    b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                    b[14], b[15]));
+    // Written digit by digit: this runs for every message that names its publisher.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++at;
+        text[at++] = kDigits[u.data[i] >> 4];
+        text[at++] = kDigits[u.data[i] & 15];
+    }
+    return XqCore::Private::String(std::move(text));
 }
 
 Uuid ParseUuid(std::string_view text)
