@@ -202,8 +202,11 @@ std::shared_ptr<AudioCache> AudioCache::Deserialize(const void* data, std::size_
         cache->m_numSamples = numSamples;
         for (std::size_t b = 0; b < stored.size(); ++b) {
             const std::size_t channelBytes = static_cast<std::size_t>(stored[b].frames) * sizeof(float);
-            for (std::uint32_t c = 0; c < std::min(channels, stored[b].channels); ++c)
+            const std::size_t channelStride = static_cast<std::size_t>(framesPerBlock) * sizeof(float);
+            for (std::uint32_t c = 0; c < std::min(channels, stored[b].channels); ++c) {
+                cache->m_blocks[b].Populate(c * channelStride, channelBytes);
                 std::memcpy(cache->Channel(b, c), stored[b].raw + c * channelBytes, channelBytes);
+            }
         }
         return cache;
     } catch (...) {

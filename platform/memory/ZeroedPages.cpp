@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -31,6 +32,19 @@ ZeroedPages ZeroedPages::Map(std::size_t bytes) noexcept
     // time and held whole for one written sample.
     ::madvise(data, mapped, MADV_NOHUGEPAGE);
     return ZeroedPages(data, bytes, mapped);
+}
+
+void ZeroedPages::Populate(std::size_t offset, std::size_t bytes) noexcept
+{
+    if (!m_data || offset >= m_size || bytes == 0)
+        return;
+    const std::size_t page = PageSize();
+    const std::size_t end = offset + std::min(bytes, m_size - offset);
+    const std::size_t first = offset / page * page;
+    const std::size_t last = std::min((end + page - 1) / page * page, m_mapped);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(static_cast<char*>(m_data) + first, last - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 ZeroedPages::~ZeroedPages()

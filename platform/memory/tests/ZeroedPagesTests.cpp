@@ -46,6 +46,30 @@ TEST(ZeroedPages, ReadsZeroAndBecomesResidentOnlyWhereWritten)
     EXPECT_LT(ResidentBytesOfProcess(), written - 12 * kMB) << "unmapping kept the pages";
 }
 
+// Populating makes exactly the asked range resident at once, still reading as zeros; a range
+// running past the end is cut, and empty buffers or ranges do nothing.
+TEST(ZeroedPages, PopulateMakesOnlyTheRangeResident)
+{
+    ZeroedPages pages = ZeroedPages::Map(64 * kMB);
+    ASSERT_TRUE(pages);
+    const std::size_t before = ResidentBytesOfProcess();
+    pages.Populate(16 * kMB + 100, 8 * kMB);
+    const std::size_t populated = ResidentBytesOfProcess();
+    EXPECT_GE(populated, before + 7 * kMB);
+    EXPECT_LT(populated, before + 12 * kMB) << "pages outside the range became resident";
+    const auto* bytes = static_cast<const unsigned char*>(pages.Data());
+    unsigned any = 0;
+    for (std::size_t i = 16 * kMB; i < 24 * kMB + 4096; i += 512)
+        any |= bytes[i];
+    EXPECT_EQ(any, 0u);
+
+    pages.Populate(60 * kMB, 100 * kMB);
+    EXPECT_LT(ResidentBytesOfProcess(), populated + 8 * kMB) << "the range was not cut at the end";
+    pages.Populate(64 * kMB, 1);
+    pages.Populate(0, 0);
+    ZeroedPages().Populate(0, 4096);
+}
+
 TEST(ZeroedPages, SizesThatCannotBeMappedGiveEmptyBuffers)
 {
     EXPECT_FALSE(ZeroedPages::Map(0));
