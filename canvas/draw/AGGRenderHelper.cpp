@@ -252,12 +252,28 @@ template <typename PF> void AGGRenderHelper<PF>::BlendSolid(const agg::rgba8& c)
         else
             CompositeTable::g_comp_op_func[op](p, pr, pg, pb, c.a, static_cast<agg::cover_type>(cover));
     };
-    ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); });
+    // The inside of a large opaque fill is long runs of full coverage: stored without a per-pixel choice.
+    const auto fillRun = [&](int from, int to, int y, unsigned cover) {
+        if (!opaqueOver || cover != 255)
+            return false;
+        std::uint8_t* row = m_buffer.row_ptr(y);
+        for (int x = from; x < to; ++x)
+            std::memcpy(row + 4 * x, &opaque, 4);
+        return true;
+    };
+    ForEachCoveredPixel([&](int x, int y, unsigned cover) { blend(m_buffer.row_ptr(y) + 4 * x, cover); }, fillRun);
 }
 
 template <typename PF>
 template <typename Visit>
 void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
+{
+    ForEachCoveredPixel(visit, [](int, int, int, unsigned) { return false; });
+}
+
+template <typename PF>
+template <typename Visit, typename Run>
+void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit, Run visitRun)
 {
     AGGRasterizer& ras = *m_rasterizer;
     if (m_buffer.height() == 0 || !ras.rewind_scanlines())
@@ -277,6 +293,8 @@ void AGGRenderHelper<PF>::ForEachCoveredPixel(Visit visit)
             const int len = run ? -span->len : span->len;
             const int x0 = span->x;
             const int from = std::max(x0, 0), to = std::min(x0 + len, width);
+            if (run && from < to && visitRun(from, to, y, span->covers[0]))
+                continue;
             for (int x = from; x < to; ++x)
                 visit(x, y, run ? span->covers[0] : span->covers[x - x0]);
         }

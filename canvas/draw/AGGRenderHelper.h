@@ -133,8 +133,11 @@ protected:
     template <typename Source>
     void StrokeAndRender(Source& source, float width, int lineJoin, float gamma, const Colour& colour);
     AGGRasterizer& Rasterizer() { return *m_rasterizer; }
-    // Calls visit(x, y, coverage) for every covered pixel of the buffer.
+    // Calls visit(x, y, coverage) for every covered pixel of the buffer. With a run handler, each
+    // run of pixels sharing one coverage is offered to visitRun(from, to, y, coverage) first (pixels
+    // from..to-1); the pixels of a run it answers true for are not visited one by one.
     template <typename Visit> void ForEachCoveredPixel(Visit visit);
+    template <typename Visit, typename Run> void ForEachCoveredPixel(Visit visit, Run visitRun);
     Point Offset() const { return m_offsetProvider(); }
     PixelFormat& Format() { return m_format; }
     agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>>& SolidRenderer() { return m_solid; }
