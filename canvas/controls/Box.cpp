@@ -14,22 +14,20 @@ Box::Box(Frame* frame, Window* parent, String name, Options options)
     : Window(frame, parent, std::move(name)), m_backgroundColor(options.backgroundColor),
       m_borderColor(options.borderColor), m_borderWidth(options.borderWidth), m_cornerRadius(options.cornerRadius)
 {
-    AddProperty("Background Color", "Checked Color", options.backgroundColor);
-    GetPropertyChangedSignal("Background Color").Connect(*this, [this] {
-        const Checked value = GetValue<Checked>("Background Color").value;
-        if (value.valid != m_backgroundColor.valid || (value.valid && value.value != m_backgroundColor.value)) {
-            m_backgroundColor = value;
-            Invalidate();
-        }
-    });
-    AddProperty("Border Color", "Checked Color", options.borderColor);
-    GetPropertyChangedSignal("Border Color").Connect(*this, [this] {
-        const Checked value = GetValue<Checked>("Border Color").value;
-        if (value.valid != m_borderColor.valid || (value.valid && value.value != m_borderColor.value)) {
-            m_borderColor = value;
-            Invalidate();
-        }
-    });
+    // Each colour property stores a changed value (or presence) and repaints.
+    auto followColor = [this](const char* property, Checked Box::*member, const Checked& initial) {
+        AddProperty(property, "Checked Color", initial);
+        GetPropertyChangedSignal(property).Connect(*this, [this, property, member] {
+            const Checked value = GetValue<Checked>(property).value;
+            Checked& stored = this->*member;
+            if (value.valid != stored.valid || (value.valid && value.value != stored.value)) {
+                stored = value;
+                Invalidate();
+            }
+        });
+    };
+    followColor("Background Color", &Box::m_backgroundColor, options.backgroundColor);
+    followColor("Border Color", &Box::m_borderColor, options.borderColor);
     AddProperty("Border Width", "UInt", options.borderWidth);
     GetPropertyChangedSignal("Border Width").Connect(*this, [this] {
         const unsigned value = GetValue<unsigned>("Border Width").value;
