@@ -1,7 +1,9 @@
 #include "canvas/controls/ControlClasses.h"
 
 #include "canvas/controls/Box.h"
+#include "canvas/controls/LabeledMouseOverPixmapButton.h"
 #include "canvas/controls/MouseOverPixmapButton.h"
+#include "canvas/controls/MultiText.h"
 #include "canvas/core/WindowFactory.h"
 
 namespace UI {
@@ -13,6 +15,29 @@ void RegisterControlClasses(WindowFactory& factory)
             return new Box(frame, parent, name, Box::Filled, 4);
         });
     factory.Register<MouseOverPixmapButton>("MouseOverPixmapButton");
+    factory.Register<LabeledMouseOverPixmapButton>("LabeledMouseOverPixmapButton");
+    if (!factory.IsRegistered("MultiText"))
+        factory.Register<MultiText>("MultiText", [](Frame* frame, Window* parent, const XqCore::Private::String& name)
+                                                     -> Window* {
+            return new MultiText(frame, parent, name, XqCore::Private::String(), {}, false, Justification::Left);
+        });
+}
+
+} // namespace UI
+
+namespace UI {
+
+void InstallStandardControls()
+{
+    static const bool installed = [] {
+        RegisterControlClasses(WindowFactory::GetMutableDefaults());
+        return true;
+    }();
+    (void)installed;
+}
+
+namespace {
+const bool kInstalledAtLoad = (InstallStandardControls(), true);
 }
 
 } // namespace UI

@@ -4,8 +4,12 @@ namespace UI {
 
 class WindowFactory;
 
-// Registers the controls of this library that layout files make by class name; names already
+// Registers the controls of this library that layout files make by class name: "Box",
+// "MultiText", "MouseOverPixmapButton" and "LabeledMouseOverPixmapButton"; names already
 // registered are kept.
 void RegisterControlClasses(WindowFactory& factory);
+// Into the process-wide standard classes that every canvas's factory starts from; once is
+// enough. Runs when this library is loaded. UI thread, before the first canvas.
+void InstallStandardControls();
 
 } // namespace UI

@@ -175,3 +175,15 @@ TEST(Box, ColourFormFollowsItsPaletteKey)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ControlClasses, EveryCanvasStartsWithTheControlClasses)
+{
+    UI::InstallStandardControls();
+    UI::Canvas canvas;
+    for (const char* name : {"Box", "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton"})
+        EXPECT_TRUE(canvas.GetWindowFactory().IsRegistered(String(name))) << name;
+}
+
+} // namespace
