@@ -5,8 +5,8 @@ namespace UI {
 class WindowFactory;
 
 // Registers the controls of this library that layout files make by class name: "Box",
-// "MultiText", "MouseOverPixmapButton" and "LabeledMouseOverPixmapButton"; names already
-// registered are kept.
+// "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton" and "TaskListBox"; names
+// already registered are kept.
 void RegisterControlClasses(WindowFactory& factory);
 // Into the process-wide standard classes that every canvas's factory starts from; once is
 // enough. Runs when this library is loaded. UI thread, before the first canvas.

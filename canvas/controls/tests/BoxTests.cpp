@@ -182,7 +182,7 @@ TEST(ControlClasses, EveryCanvasStartsWithTheControlClasses)
 {
     UI::InstallStandardControls();
     UI::Canvas canvas;
-    for (const char* name : {"Box", "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton"})
+    for (const char* name : {"Box", "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton", "TaskListBox"})
         EXPECT_TRUE(canvas.GetWindowFactory().IsRegistered(String(name))) << name;
 }
 
