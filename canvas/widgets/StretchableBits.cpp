@@ -56,9 +56,9 @@ void StretchableBits::SetColorOverlay(std::uint32_t argb)
         m_result->SetColorOverlay(argb);
 }
 
-void StretchableBits::OnScaleFactorChanged(float scale)
+void StretchableBits::OnScaleFactorChanged(float)
 {
-    m_scale = scale;
+    // Bitmaps are taken at the scale given at construction; the source decodes them on demand.
     Rebuild(GetWidth(), GetHeight());
 }
 
@@ -66,7 +66,8 @@ void StretchableBits::Rebuild(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    auto result = std::make_shared<Image>(DIBits::Create({width, height}));
+    // Transparent where nothing is copied (a hollow centre, a source that did not load).
+    auto result = std::make_shared<Image>(DIBits::Create({width, height}, 0u));
     const std::shared_ptr<DIBits> from = m_source->GetBitmapForScale(m_scale);
     const std::shared_ptr<DIBits> to = result->GetBitmapForScale(m_scale);
     m_result = std::move(result);

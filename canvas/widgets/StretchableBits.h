@@ -39,6 +39,7 @@ public:
     const std::shared_ptr<Image>& GetImage() const { return m_result; }
     std::shared_ptr<DIBits> GetBitmap() const;
     void SetColorOverlay(std::uint32_t argb);
+    // Rebuilds at the current size.
     void OnScaleFactorChanged(float scale);
     void SetHollowCentre(bool hollow) { m_hollowCentre = hollow; }
     bool IsHollowCentre() const { return m_hollowCentre; }
