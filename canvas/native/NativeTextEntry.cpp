@@ -267,6 +267,20 @@ NativeTextEntry MakeEntry(Frame& frame, Point position, std::optional<int> width
 
 } // namespace
 
+String GetNativeWindowText(NativeWindow window)
+{
+    constexpr std::size_t kMaxCharacters = 100000;
+    PlatformSupportFactoryImpl* platform = GetPlatformSupport();
+    if (!platform || !window)
+        return {};
+    String text = platform->GetNativeWindowText(window);
+    std::size_t characters = 0;
+    for (const char c : text.StdString())
+        if (!IsContinuationByte(c))
+            ++characters;
+    return characters >= 1 && characters <= kMaxCharacters ? text : String();
+}
+
 unsigned EditTextInPlace(Frame& frame, Point position, String& text, std::optional<int> width,
                          const std::vector<char>& forbiddenCharacters, int alignment)
 {

@@ -120,6 +120,10 @@ private:
     std::function<bool(int, int)> m_keyFilter;
 };
 
+// A native window's text: empty when it is shorter than one or longer than 100000 characters, or
+// cannot be read.
+String GetNativeWindowText(NativeWindow window);
+
 // Edits a text over the frame at a logical point in it; on a non-zero result the edited text is
 // written back. Releases the frame's mouse capture first. Blocks in a modal loop; UI thread.
 unsigned EditTextInPlace(Frame& frame, Point position, String& text, std::optional<int> width,

@@ -137,6 +137,8 @@ public:
     // how it ended; 0 when no control could be made. UI thread.
     virtual unsigned RunNativeTextEntry(NativeTextEntry&) { return 0; }
 
+    // The window's title text; empty when it has none or it cannot be read.
+    virtual XqCore::Private::String GetNativeWindowText(NativeWindow) { return {}; }
     // The window as the desktop's portals name a parent ("x11:<hex id>"); empty when it has none.
     virtual std::string GetPortalWindowHandle(NativeWindow) { return {}; }
     // Handles what has arrived for the thread's windows without waiting: a modal wait on something

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace UI::Native {
@@ -334,6 +335,29 @@ std::shared_ptr<Font> PlatformSupportFactoryX11::MakeDialogFont()
 {
     auto font = std::make_shared<Font>(nullptr, FontDescription(XqCore::Private::String("MS Shell Dlg"), 12.0f));
     return font->IsRealised() ? font : nullptr;
+}
+
+XqCore::Private::String PlatformSupportFactoryX11::GetNativeWindowText(NativeWindow window)
+{
+    const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+    if (!id)
+        return {};
+    // One character more than a text may have, so that a longer one shows as longer.
+    constexpr std::uint32_t kWords = (100001u * 4u + 3u) / 4u;
+    for (const auto& [property, type] : {std::pair{"_NET_WM_NAME", "UTF8_STRING"}, std::pair{"WM_NAME", "STRING"}}) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, id, InternAtom(property), InternAtom(type), 0, kWords),
+            nullptr);
+        if (!r)
+            return {};
+        std::string text(static_cast<const char*>(xcb_get_property_value(r)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(r)));
+        std::free(r);
+        // A text cut at the limit still has more characters than the caller takes.
+        if (!text.empty())
+            return XqCore::Private::String(text);
+    }
+    return {};
 }
 
 std::string PlatformSupportFactoryX11::GetPortalWindowHandle(NativeWindow window)

@@ -142,6 +142,8 @@ public:
     // until an item is chosen or the menu closes.
     std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point) override;
     std::string GetPortalWindowHandle(NativeWindow window) override;
+    // _NET_WM_NAME, else WM_NAME; reads at most 400004 bytes (100001 characters of UTF-8).
+    XqCore::Private::String GetNativeWindowText(NativeWindow window) override;
     void DispatchPendingEvents() override { DispatchEvents(); }
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}

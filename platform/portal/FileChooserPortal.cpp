@@ -327,6 +327,15 @@ FileChooserAnswer RunFileChooser(const FileChooserRequest& request, const std::f
     if (path != expected)
         ListenTo(connection.get(), path);
     answer.answered = true;
+    // A portal that goes away before it answers would leave us waiting for ever.
+    const std::string portal = dbus_message_get_sender(reply.get()) ? dbus_message_get_sender(reply.get()) : "";
+    if (!portal.empty()) {
+        const std::string rule = "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                 "member='NameOwnerChanged',arg0='" + portal + "'";
+        dbus_bus_add_match(connection.get(), rule.c_str(), nullptr);
+        if (!dbus_bus_name_has_owner(connection.get(), portal.c_str(), nullptr))
+            return answer;
+    }
 
     for (;;) {
         while (Message message{dbus_connection_pop_message(connection.get())}) {
@@ -335,6 +344,14 @@ FileChooserAnswer RunFileChooser(const FileChooserRequest& request, const std::f
                 ReadResponse(message.get(), request, answer);
                 return answer;
             }
+            const char* name = nullptr;
+            const char* oldOwner = nullptr;
+            const char* newOwner = nullptr;
+            if (dbus_message_is_signal(message.get(), "org.freedesktop.DBus", "NameOwnerChanged") &&
+                dbus_message_get_args(message.get(), nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner,
+                                      DBUS_TYPE_STRING, &newOwner, DBUS_TYPE_INVALID) &&
+                name && portal == name && newOwner && !*newOwner)
+                return answer;
         }
         // The bus or the portal went away: nothing was chosen.
         if (!dbus_connection_read_write(connection.get(), 50))

@@ -154,4 +154,22 @@ TEST_F(X11TextEntryTest, CaptureTakesOneKeyStroke)
     EXPECT_EQ(key, 0);
 }
 
+TEST_F(X11TextEntryTest, WindowTextComesFromTheTitleWithinItsLimit)
+{
+    EXPECT_EQ(UI::Native::GetNativeWindowText(owner->GetHandle()).StdString(), "Owner");
+    owner->SetTitle(String("Mix \xC3\xA9tude"), false);
+    EXPECT_EQ(UI::Native::GetNativeWindowText(owner->GetHandle()).StdString(), "Mix \xC3\xA9tude");
+    // 100000 characters of two bytes each are taken; one more is too many.
+    std::string longest;
+    for (int i = 0; i < 100000; ++i)
+        longest += "\xC3\xA9";
+    owner->SetTitle(String(longest), false);
+    EXPECT_EQ(UI::Native::GetNativeWindowText(owner->GetHandle()).StdString().size(), longest.size());
+    owner->SetTitle(String(longest + "a"), false);
+    EXPECT_TRUE(UI::Native::GetNativeWindowText(owner->GetHandle()).IsEmpty());
+    owner->SetTitle(String(), false);
+    EXPECT_TRUE(UI::Native::GetNativeWindowText(owner->GetHandle()).IsEmpty());
+    EXPECT_TRUE(UI::Native::GetNativeWindowText(nullptr).IsEmpty());
+}
+
 } // namespace

@@ -90,11 +90,13 @@ struct PortalCall {
     std::string currentFilter;
 };
 
-// The answer it gives: the response code, the addresses and the filter it reports (none: empty).
+// The answer it gives: the response code, the addresses and the filter it reports (none: empty);
+// a silent portal takes the question and never answers.
 struct PortalAnswer {
     unsigned response = 0;
     std::vector<std::string> uris;
     std::string currentFilter;
+    bool silent = false;
 };
 
 // A file chooser on the bus under the portal's name, answering every call on a thread of its own.
@@ -113,7 +115,13 @@ public:
         if (m_ready)
             m_thread = std::thread([this] { Serve(); });
     }
-    ~FakePortal()
+    ~FakePortal() { Leave(); }
+    FakePortal(const FakePortal&) = delete;
+    FakePortal& operator=(const FakePortal&) = delete;
+
+    bool Ready() const { return m_ready; }
+    // Leaves the bus, as a portal that crashes does.
+    void Leave()
     {
         m_stop = true;
         if (m_thread.joinable())
@@ -121,12 +129,9 @@ public:
         if (m_connection) {
             dbus_connection_close(m_connection);
             dbus_connection_unref(m_connection);
+            m_connection = nullptr;
         }
     }
-    FakePortal(const FakePortal&) = delete;
-    FakePortal& operator=(const FakePortal&) = delete;
-
-    bool Ready() const { return m_ready; }
     std::vector<PortalCall> Calls()
     {
         std::lock_guard lock(m_mutex);
@@ -223,6 +228,10 @@ private:
         dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &p, DBUS_TYPE_INVALID);
         dbus_connection_send(m_connection, reply, nullptr);
         dbus_message_unref(reply);
+        if (m_answer.silent) {
+            dbus_connection_flush(m_connection);
+            return;
+        }
 
         DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
         DBusMessageIter args, results;

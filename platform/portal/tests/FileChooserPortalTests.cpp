@@ -102,6 +102,20 @@ TEST_F(FileChooserPortalTest, SaveFolderAndCancel)
     EXPECT_TRUE(answer.paths.empty());
 }
 
+TEST_F(FileChooserPortalTest, APortalThatLeavesWithoutAnsweringEndsTheWait)
+{
+    PortalTest::FakePortal portal(bus->Address(), {0, {}, "", true});
+    ASSERT_TRUE(portal.Ready());
+    int waits = 0;
+    const auto answer = XqPlatform::Portal::RunFileChooser({}, [&] {
+        if (++waits == 3)
+            portal.Leave();
+    });
+    EXPECT_TRUE(answer.answered);
+    EXPECT_FALSE(answer.accepted);
+    EXPECT_GE(waits, 3);
+}
+
 TEST(FileChooserPortal, OnlyLocalFileAddressesBecomePaths)
 {
     const std::pair<const char*, const char*> cases[] = {
