@@ -1,5 +1,7 @@
 #include "canvas/core/Canvas.h"
 
+#include "canvas/core/PalettePersistence.h"
+
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/Util/Timing.h"
@@ -709,6 +711,33 @@ std::shared_ptr<Language::Translator> Canvas::GetTranslator()
     if (!m_languageTable)
         m_languageTable = std::make_shared<Language::Translator>();
     return m_languageTable;
+}
+
+void Canvas::SaveCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                               const String& paletteKey)
+{
+    if (m_palette)
+        PalettePersistence::Save(store, enableKey, paletteKey, *m_palette);
+    else
+        store.SetBool(enableKey, true);
+}
+
+bool Canvas::LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                               const String& paletteKey)
+{
+    return PalettePersistence::Load(store, enableKey, paletteKey, m_palette.get());
+}
+
+bool Canvas::LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store)
+{
+    return LoadCustomPalette(store, String(PalettePersistence::kDefaultEnableKey),
+                             String(PalettePersistence::kDefaultPaletteKey));
+}
+
+void Canvas::ClearCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                                const String& paletteKey)
+{
+    PalettePersistence::Clear(store, enableKey, paletteKey);
 }
 
 } // namespace UI

@@ -32,6 +32,10 @@ namespace Language {
 class Translator;
 }
 
+namespace XqCore::Private {
+class ConfigFileImpl;
+}
+
 namespace UI {
 
 class Window;
@@ -163,6 +167,15 @@ public:
     // A new, empty palette from construction on; null only when set so. Windows re-read palette
     // values when the code that replaces the palette tells them.
     Palette* GetPalette() const { return m_palette.get(); }
+    // The custom palette in the settings store (PalettePersistence); loading returns whether any
+    // saved entry was found, clearing leaves the live palette alone.
+    void SaveCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                           const String& paletteKey);
+    bool LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                           const String& paletteKey);
+    bool LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store);
+    static void ClearCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
+                                   const String& paletteKey);
     void SetPalette(std::unique_ptr<Palette> palette) { m_palette = std::move(palette); }
     // Without a palette setters do nothing and getters answer empty, false or 0.
     void SetPaletteColor(const String& name, std::uint32_t argb);
