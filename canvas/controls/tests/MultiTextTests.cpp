@@ -4,6 +4,9 @@
 #include "canvas/core/Font.h"
 #include "canvas/draw/FontFace.h"
 #include "canvas/widgets/Text.h"
+#include "controller/Param.h"
+#include "controller/ParamMemoryStorage.h"
+#include "controller/Properties/ConnectValueReporterToProperty.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
@@ -168,6 +171,21 @@ TEST(MultiText, JustificationIsANamedPropertyReadWithoutRegardToCase)
     // A font property that holds no unsigned value means the default font.
     m->SetValue<unsigned>("Font", 3u);
     EXPECT_EQ(m->GetFont(), checked_value<unsigned>(3u));
+}
+
+TEST(MultiText, FollowsAJustificationReporterBoundToItsProperty)
+{
+    Scene s;
+    MultiText* m = s.Make(100, "ab");
+    Controller::Param<Justification> reporter(Controller::MakeParamMemoryStorage(Justification::Center));
+    const auto binding = Util::ConnectValueReporterToProperty(reporter, m, "Justification");
+    EXPECT_EQ(m->GetJustification(), Justification::Center);
+    reporter.SetValue(Justification::Right);
+    EXPECT_EQ(m->GetLines()[0]->GetRect().left, 86);
+    // A report of the justification in force leaves the lines alone.
+    const auto line = m->GetLines()[0];
+    m->SetValue("Justification", Justification::Right);
+    EXPECT_EQ(m->GetLines()[0], line);
 }
 
 TEST(MultiText, ClicksOnceEnabled)
