@@ -22,7 +22,30 @@ void VectorSink::Grow(std::size_t size)
     if (needed < size) {
         throw std::bad_alloc();
     }
-    m_out.resize(std::max({needed, m_out.size() * 2, std::size_t{256}}));
+    std::size_t target = std::max({needed, m_out.size() * 2, std::size_t{256}});
+    // Inside reserved capacity the zeroed room grows by small steps, so that a large body still
+    // to come is appended rather than zeroed and copied over.
+    if (needed <= m_out.capacity())
+        target = std::min(target, std::max(needed, std::min(m_out.capacity(), m_out.size() + kDirectWrite)));
+    m_out.resize(target);
+}
+
+void VectorSink::Reserve(std::size_t size)
+{
+    const std::size_t needed = m_used + size;
+    if (needed < size) {
+        throw std::bad_alloc();
+    }
+    if (needed > m_out.capacity()) {
+        m_out.reserve(needed);
+    }
+}
+
+void VectorSink::Append(const char* data, std::size_t size)
+{
+    m_out.resize(m_used);
+    m_out.insert(m_out.end(), data, data + size);
+    m_used = m_out.size();
 }
 
 void Writer::Float(float value)

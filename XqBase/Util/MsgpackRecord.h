@@ -37,22 +37,25 @@ public:
             return;
         }
         if (size > m_out.size() - m_used) {
+            if (size >= kDirectWrite) {
+                Append(data, size);
+                return;
+            }
             Grow(size);
         }
         std::memcpy(m_out.data() + m_used, data, size);
         m_used += size;
     }
     void Finish() { m_out.resize(m_used); }
-    // Room for `size` more bytes at once, for a writer that knows how much is coming.
-    void Reserve(std::size_t size)
-    {
-        if (size > m_out.size() - m_used) {
-            Grow(size);
-        }
-    }
+    // Room for `size` more bytes at once, for a writer that knows how much is coming. Only the
+    // capacity grows: large bodies are then appended into it without being zeroed first.
+    void Reserve(std::size_t size);
 
 private:
+    // Writes of this size or more that do not fit the zeroed room are appended directly.
+    static constexpr std::size_t kDirectWrite = 4096;
     void Grow(std::size_t size);
+    void Append(const char* data, std::size_t size);
 
     std::vector<char>& m_out;
     std::size_t m_used;

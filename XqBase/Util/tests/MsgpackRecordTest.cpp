@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,48 @@ std::vector<char> Pack(std::initializer_list<std::pair<const char*, int>> entrie
 }
 
 } // namespace
+
+// Small values, reserved room and bodies too large for the zeroed room, in every order, after
+// bytes already in the vector: the same bytes as msgpack-cxx's own packer writes.
+TEST(MsgpackWriter, LargeBodiesAndReservedRoomGiveThePackersBytes)
+{
+    std::vector<char> big(80000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + 3);
+    struct Case {
+        std::size_t reserve;    // before everything, 0 for none
+        std::size_t firstBody;  // then a text key and a body of this size
+        std::size_t secondBody; // after a few small values
+    };
+    for (const Case c : {Case{0, 5000, 70000}, Case{0, 4095, 4096}, Case{90000, 70000, 5000},
+                         Case{100, 10, 60000}, Case{200000, 3, 20}}) {
+        std::vector<char> out = {'x', 'y'};
+        msgpack::sbuffer expected;
+        expected.write("xy", 2);
+        msgpack::packer<msgpack::sbuffer> packer(expected);
+        Writer w(out);
+        if (c.reserve)
+            w.Reserve(c.reserve);
+        w.ArrayHeader(5);
+        packer.pack_array(5);
+        w.Key("body");
+        packer.pack("body");
+        w.Bin(big.data(), c.firstBody);
+        packer.pack_bin(static_cast<std::uint32_t>(c.firstBody));
+        packer.pack_bin_body(big.data(), static_cast<std::uint32_t>(c.firstBody));
+        w.Signed(-70000);
+        packer.pack(-70000);
+        w.Unsigned(12);
+        packer.pack(12u);
+        w.Bin(big.data() + 1, c.secondBody);
+        packer.pack_bin(static_cast<std::uint32_t>(c.secondBody));
+        packer.pack_bin_body(big.data() + 1, static_cast<std::uint32_t>(c.secondBody));
+        w.Finish();
+        ASSERT_EQ(out.size(), expected.size()) << c.reserve << " " << c.firstBody << " " << c.secondBody;
+        EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size()), 0)
+            << c.reserve << " " << c.firstBody << " " << c.secondBody;
+    }
+}
 
 // Short headers announcing huge containers are refused before the unpacker allocates for them
 // (under ASan an allocation of that size would abort the test).
