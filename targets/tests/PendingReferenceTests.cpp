@@ -3,6 +3,8 @@
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "tools/testsupport/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -189,16 +191,12 @@ TEST(PendingReference, FailedSaveKeepsTheRecord)
     ReferenceData big = *record;
     big.targetCurve->frequencies.assign(100'000, 0.5f);
     holder.Set(PendingReference::BlendedCurve{Referencing::MakeSharedReferenceData(big)});
-    const auto saveUnderLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    {
+        const XqTest::FileSizeLimit limit(4096);
         const auto result = holder.Save(*collection);
-        const bool kept =
-            result && !*result && holder.GetPendingReference()->GetValue().GetRecord() != nullptr;
-        std::exit(kept ? 0 : 1);
-    };
-    EXPECT_EXIT(saveUnderLimit(), ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(result && !*result);
+        EXPECT_NE(holder.GetPendingReference()->GetValue().GetRecord(), nullptr);
+    }
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Old.xqoref"});
     EXPECT_EQ(*collection->Get("Old"), *oldRecord);
 }

@@ -4,6 +4,8 @@
 #include "targets/TargetCurveEncoding.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "tools/testsupport/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -176,14 +178,10 @@ TEST(ReferenceFiles, FailedSaveKeepsThePreviousFile)
     const std::vector<std::uint8_t> before = Referencing::LoadReferenceFile("Kept", folder).value();
     ReferenceData big;
     big.targetCurve.emplace().frequencies.assign(100'000, 0.25f);
-    const auto saveUnderLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const auto saved = Referencing::SaveReferenceFile(big, "Kept", folder);
-        std::exit(saved ? 1 : 0);
-    };
-    EXPECT_EXIT(saveUnderLimit(), ::testing::ExitedWithCode(0), "");
+    {
+        const XqTest::FileSizeLimit limit(4096);
+        EXPECT_FALSE(Referencing::SaveReferenceFile(big, "Kept", folder));
+    }
     EXPECT_EQ(Referencing::LoadReferenceFile("Kept", folder).value(), before);
     EXPECT_EQ(FilesBelow(temp.Path()), std::vector<std::string>{"Kept.xqoref"});
 }
