@@ -42,6 +42,7 @@ Application::Application(ApplicationDescription&& description)
 
 Application::~Application()
 {
+    Shutdown();
     m_context.reset();
     m_canvas.reset();
     m_settings.reset();

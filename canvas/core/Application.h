@@ -3,11 +3,14 @@
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/String.h"
+#include "canvas/core/Accelerator.h"
 #include "canvas/core/ApplicationUICodeToken.h"
 #include "controller/Object.h"
 #include "controller/Signal.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -111,6 +114,12 @@ public:
     void SetContext(std::unique_ptr<Context> context) { m_context = std::move(context); }
     Context* GetContext() const { return m_context.get(); }
 
+    // The menu bar's accelerators, which the message loop applies; none replaces the table held.
+    void SetAcceleratorTable(std::optional<UI::AcceleratorTable> table) { m_accelerators = std::move(table); }
+    const std::optional<UI::AcceleratorTable>& GetAcceleratorTable() const { return m_accelerators; }
+    // Lets go of the accelerator table (the destructor does the same).
+    void Shutdown() { m_accelerators.reset(); }
+
     // Asks the quit-request handlers; true unless one of them called VetoQuit.
     bool RequestQuit();
     void VetoQuit() { m_quitVeto = true; }
@@ -120,6 +129,7 @@ protected:
     virtual void onApplicationDidFinishLaunching() {}
 
 private:
+    std::optional<UI::AcceleratorTable> m_accelerators;
     // Whether the program's embedded resources were registered.
     bool Init();
 

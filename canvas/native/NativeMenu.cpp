@@ -1,5 +1,6 @@
 #include "canvas/native/NativeMenu.h"
 
+#include "canvas/core/Application.h"
 #include "canvas/core/Translator.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -12,12 +13,6 @@ namespace {
 
 constexpr unsigned kControlBit = 8;
 constexpr unsigned kShiftBit = 16;
-
-std::vector<Accelerator>& ApplicationAccelerators()
-{
-    static std::vector<Accelerator> table;
-    return table;
-}
 
 // "\t" and the accelerator as the menu shows it: Control before Shift, Delete and Backspace by name.
 std::string AcceleratorText(unsigned modifiers, unsigned key, const Language::Translator* localization)
@@ -286,14 +281,12 @@ void Menu::Update()
     for (const std::shared_ptr<PopupMenu>& popup : m_popups)
         if (popup->IsInMenuBar())
             popup->AssignCommandIds(next, accelerators);
-    ApplicationAccelerators() = std::move(accelerators);
+    // The application's table follows the bar; without shortcuts it has none.
+    if (Application* application = Application::GetInstance())
+        application->SetAcceleratorTable(accelerators.empty() ? std::nullopt
+                                                              : std::optional<AcceleratorTable>(std::move(accelerators)));
     if (m_owner)
         AcceleratorsRebuilt();
-}
-
-const std::vector<Accelerator>& Menu::GetApplicationAccelerators()
-{
-    return ApplicationAccelerators();
 }
 
 } // namespace UI::Native

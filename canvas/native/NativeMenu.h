@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "canvas/core/Accelerator.h"
 #include "canvas/draw/Geometry.h"
 #include "controller/Signal.h"
 #include "controller/Trackable.h"
@@ -20,15 +21,7 @@ namespace UI::Native {
 class HostWindow;
 using NativeWindow = void*;
 
-// One keyboard accelerator of a menu bar: a virtual key with Control and Shift, and the command
-// it chooses.
-struct Accelerator {
-    enum Flag : std::uint8_t { VirtualKey = 1, Shift = 4, Control = 8 };
-    std::uint8_t flags = VirtualKey;
-    std::uint16_t key = 0;
-    std::uint16_t command = 0;
-    friend bool operator==(const Accelerator&, const Accelerator&) = default;
-};
+using UI::Accelerator;
 
 // A pop-up menu: items, separators, check marks, accelerator and shortcut texts and sub-menus.
 // Choosing an item emits the signal that adding it returned; `Track` also answers which item it
@@ -145,8 +138,6 @@ public:
     // After the shortcut table was rebuilt: the owner's client area and limits follow the bar.
     void AcceleratorsRebuilt();
 
-    // The application's accelerator table, as the last menu bar update left it.
-    static const std::vector<Accelerator>& GetApplicationAccelerators();
 
 private:
     void* m_handle;

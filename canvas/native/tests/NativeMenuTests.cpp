@@ -1,5 +1,7 @@
 #include "canvas/native/NativeMenu.h"
+#include "canvas/core/Application.h"
 #include "canvas/native/tests/HeadlessFixture.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,9 @@ TEST_F(NativeMenuTest, ItemStates)
 // the application's table, and routes commands to command signals first, then to items.
 TEST_F(NativeMenuTest, MenuBarNumbersRoutesAndCollectsAccelerators)
 {
+    XqTest::IsolatedRegistryRoots();
+    Application application(String("Korvane"), String("MenuTest"), {});
+    application.SetAcceleratorTable(UI::AcceleratorTable{{Accelerator::VirtualKey, 'Q', 9}});
     Menu bar(nullptr);
     auto file = std::make_shared<PopupMenu>(nullptr);
     auto edit = std::make_shared<PopupMenu>(nullptr);
@@ -172,7 +177,8 @@ TEST_F(NativeMenuTest, MenuBarNumbersRoutesAndCollectsAccelerators)
     file->AddItem(String("Open"), ctrlO)->Connect(listener, [&] { fired.push_back("Open"); });
     file->AddItem(String("Quit"))->Connect(listener, [&] { fired.push_back("Quit"); });
     bar.AddPopup(String("File"), file, true);
-    EXPECT_EQ(Menu::GetApplicationAccelerators(), (std::vector<Accelerator>{{Accelerator::VirtualKey | Accelerator::Control, 'O', 1}}));
+    EXPECT_EQ(application.GetAcceleratorTable(),
+              (UI::AcceleratorTable{{Accelerator::VirtualKey | Accelerator::Control, 'O', 1}}));
     bar.AddPopup(String("Hidden"), hidden, false);
     bar.AddPopup(String("Edit"), edit, true);
     edit->AddItem(String("Undo"))->Connect(listener, [&] { fired.push_back("Undo"); });
@@ -188,9 +194,9 @@ TEST_F(NativeMenuTest, MenuBarNumbersRoutesAndCollectsAccelerators)
     EXPECT_TRUE(bar.HandleCommand(2));
     EXPECT_EQ(fired, (std::vector<std::string>{"Undo", "Quit", "command 2"}));
 
-    // Without accelerator keys the table empties.
+    // Without accelerator keys the application holds no table.
     file->RemoveAllItems();
-    EXPECT_TRUE(Menu::GetApplicationAccelerators().empty());
+    EXPECT_EQ(application.GetAcceleratorTable(), std::nullopt);
 }
 
 } // namespace
