@@ -121,11 +121,17 @@ TEST(ClassifierScoring, ScoresTheFirstSecondsOfTheChannelMean)
                                            [] { return Tavi::CancelTaskStatus::Continue; }));
 }
 
+// A deadline in time, not in polls: under ThreadSanitizer on a busy machine the analysis can take
+// minutes, while a real hang still ends the test.
 bool WaitFor(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 10000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 TEST(ThreadedArchiveProvider, AnswersTheLoadedArchiveOrNothingForAMissingOne)
