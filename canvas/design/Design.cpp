@@ -6,6 +6,7 @@
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Image.h"
 #include "canvas/native/HostWindow.h"
+#include "canvas/native/NativeTextEntry.h"
 #include "controller/ParamConfigFile.h"
 
 #include <algorithm>
@@ -66,10 +67,15 @@ void Design::Install()
 
 std::optional<Design::String> Design::AskText(const String& initial)
 {
-    const TextPrompt& prompt = GetHooks().textPrompt;
-    if (!prompt || !m_owner)
+    if (!m_owner)
         return std::nullopt;
-    return prompt(*m_owner, Rect{100, 299, m_height - 50, m_height - 50}, initial);
+    if (const TextPrompt& prompt = GetHooks().textPrompt)
+        return prompt(*m_owner, Rect{100, 299, m_height - 50, m_height - 50}, initial);
+    // The platform's in-place entry: Enter, Tab, a click elsewhere or leaving it confirm.
+    String text = initial;
+    if (Native::EditTextInPlace(*m_owner, Point{100, m_height - 50}, text, 200, {}, 0) == Native::TextEntryCancelled)
+        return std::nullopt;
+    return text;
 }
 
 void Design::WriteConsoleLine(const String& line)

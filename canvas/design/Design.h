@@ -58,7 +58,7 @@ public:
     // The canvas's design aid, made on first request; null when there is none.
     using DesignAidProvider = std::function<std::shared_ptr<DesignAidLink>(Canvas*)>;
     static void SetDesignAidProvider(DesignAidProvider provider);
-    // The frame's modal in-place text box at `box`; empty when cancelled.
+    // Replaces the platform's in-place text box (for tests); empty when cancelled.
     using TextPrompt = std::function<std::optional<String>(Frame& frame, const Rect& box, const String& initial)>;
     static void SetTextPrompt(TextPrompt prompt);
     // Where the window-tree dump goes (standard error by default).
