@@ -581,7 +581,9 @@ TEST(DesignLayout, SaveAndReloadThroughTheLayoutFiles)
     s.design->SelectOnly(s.D(child));
     s.Key('S', kShift);
     EXPECT_EQ(s.aid->LastStatus(), "Saved layout to 'Root.layout'");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(s.overrides.Path()) / "UI/Layout/Root.layout"));
+    const std::string saved = LayoutScene::Read((std::filesystem::path(s.overrides.Path()) / "UI/Layout/Root.layout").string());
+    EXPECT_NE(saved.find("Name=\"Child\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("X=\"10\""), std::string::npos) << saved;
     EXPECT_EQ(s.host.cursorsSet.back(), UI::Cursor::Arrow);
 
     Widget* runTime = s.Make("Extra", {50, 59, 50, 59}, root, true);
