@@ -10,7 +10,7 @@
 #include "canvas/core/Color.h"
 #include "canvas/core/DpiScaling.h"
 #include "canvas/core/Font.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Translator.h"
@@ -672,7 +672,7 @@ void Canvas::SetUICodeToken(std::shared_ptr<CanvasUICodeToken> token)
         m_masterTimer->SetCodeToken(m_uiCodeToken);
 }
 
-FocusIndicatorBase* Canvas::MakeFocusIndicator(Frame& frame)
+FocusIndicatorOverlay* Canvas::MakeFocusIndicator(Frame& frame)
 {
     return m_controlCreators.CreateFocusIndicator(&frame);
 }

@@ -39,7 +39,7 @@ class ConfigFileImpl;
 namespace UI {
 
 class Window;
-class FocusIndicatorBase;
+class FocusIndicatorOverlay;
 class Frame;
 class SimpleTimer;
 class Font;
@@ -231,7 +231,7 @@ public:
     bool IsUIThread() const { return std::this_thread::get_id() == m_uiThread; }
 
     // The focus indicator of an attached frame, from the widget factory; null without one.
-    FocusIndicatorBase* MakeFocusIndicator(Frame& frame);
+    FocusIndicatorOverlay* MakeFocusIndicator(Frame& frame);
     // The first frame's fonts: one "Arial" 11 font under ids 0 to 2 while the table is empty.
     void EnsureDefaultFonts();
 

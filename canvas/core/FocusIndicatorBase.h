@@ -1,33 +1,45 @@
 #pragma once
 
-#include "canvas/core/Window.h"
+#include "canvas/draw/Geometry.h"
+
+#include <cstdint>
 
 namespace UI {
 
-// The top-level window that outlines the keyboard focus. The frame keeps it last in its list and
-// out of hit testing; it tells it where focus is and with which style value of the focused window.
-// UI thread.
-class FocusIndicatorBase : public Window {
-public:
-    // Where the indicator is headed, in frame coordinates.
-    virtual void SetTarget(const Rect& target) { m_target = target; }
-    // Moves there at once.
-    virtual void MoveTo(const Rect& target, int style)
-    {
-        m_style = style;
-        SetGeometry(target.left, target.top, target.Width(), target.Height());
-    }
-    virtual void SetIndicatorStyle(int style) { m_style = style; }
+class Window;
 
-    const Rect& GetTarget() const { return m_target; }
-    int GetIndicatorStyle() const { return m_style; }
+// What the frame drives to outline the keyboard focus: where it goes and how it gets there. The
+// indicator itself is a window of a class that also derives from this one (FocusIndicatorOverlay);
+// the frame keeps it last among its top-level windows and out of hit testing. UI thread.
+class FocusIndicatorBase {
+public:
+    virtual ~FocusIndicatorBase();
+    virtual bool AnswersFalse() { return false; }
+    // The target rectangle in frame coordinates, before the indicator is placed on it.
+    virtual void AdjustIndicatorRect(Rect&) {}
+
+    // Places the indicator window on the target, or glides it there when the key is the last one,
+    // the move is not immediate and the frame animates.
+    void MoveTo(const Rect& target, int key, bool immediate);
+    // Completion of a glide.
+    void OnMoveFinished();
+    // Ends a running glide where it is.
+    void StopMove();
+
+    int GetLastKey() const { return m_lastKey; }
+    void SetLastKey(int key) { m_lastKey = key; }
+    bool IsAnimating() const { return m_animating; }
 
 protected:
-    FocusIndicatorBase(Frame* frame, String name) : Window(frame, nullptr, std::move(name)) {}
+    FocusIndicatorBase() = default;
 
 private:
-    Rect m_target;
-    int m_style = 0;
+    Window* IndicatorWindow();
+    void Place(const Rect& r);
+
+    int m_lastKey = 0;
+    std::uint32_t m_animationId = 0;
+    bool m_animating = false;
 };
 
 } // namespace UI

@@ -4,7 +4,7 @@
 #include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/CustomOpenGLWindowBase.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/LayoutLoader.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DIBits.h"

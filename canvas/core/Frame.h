@@ -30,7 +30,7 @@ class Cursor;
 class CustomOpenGLWindowBase;
 class DIBits;
 class DrawContext;
-class FocusIndicatorBase;
+class FocusIndicatorOverlay;
 class Window;
 namespace Native {
 class AccessibilityServerRoot;
@@ -439,7 +439,7 @@ private:
     std::uint64_t m_focusShownTick = 0;
     bool m_focusVisible = false;
     std::vector<Window*> m_tabOrder;
-    FocusIndicatorBase* m_focusIndicator = nullptr;
+    FocusIndicatorOverlay* m_focusIndicator = nullptr;
     Window* m_capture = nullptr;
     String m_layoutKey;
     FrameDialog* m_currentDialog = nullptr;

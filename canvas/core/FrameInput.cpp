@@ -2,7 +2,7 @@
 #include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/CanFocus.h"
 #include "canvas/core/Canvas.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 
@@ -515,18 +515,19 @@ void Frame::ShowFocusIndicator()
 
 void Frame::UpdateFocusIndicator()
 {
-    FocusIndicatorBase* indicator = m_focusIndicator;
+    FocusIndicatorOverlay* indicator = m_focusIndicator;
     if (!indicator)
         return;
     if (m_focusVisible && m_focus) {
-        const Rect r = m_focus->GetFocusRect();
-        const int style = m_focus->GetFocusIndicatorStyle();
-        indicator->SetTarget(r);
+        Rect r = m_focus->GetFocusRect();
+        indicator->AdjustIndicatorRect(r);
+        const int key = m_focus->GetFocusIndicatorStyle();
         if (indicator->IsVisible()) {
-            indicator->MoveTo(r, style);
+            indicator->MoveTo(r, key, true);
         } else {
-            indicator->SetIndicatorStyle(style);
-            m_animator->RemoveWindowAnimations(indicator);
+            // Placed before it shows, so that it never appears at its old place.
+            indicator->SetLastKey(key);
+            indicator->StopMove();
             indicator->SetGeometry(r.left, r.top, r.Width(), r.Height());
             indicator->Show();
         }

@@ -14,7 +14,7 @@ namespace UI {
 class CheckBox;
 class ComboBox;
 class ComboBoxPopup;
-class FocusIndicatorBase;
+class FocusIndicatorOverlay;
 class Frame;
 class PushButton;
 class ScrollBar;
@@ -35,7 +35,7 @@ enum Orientation : int;
 class StandardControlCreators {
 public:
     using String = XqCore::Private::String;
-    using FocusIndicatorCreator = std::function<FocusIndicatorBase*(Frame*, Window*)>;
+    using FocusIndicatorCreator = std::function<FocusIndicatorOverlay*(Frame*, Window*)>;
     using ToolTipCreator = std::function<ToolTip*(Frame*, Window*)>;
     using PushButtonCreator = std::function<PushButton*(Frame*, Window*, String, String, String)>;
     using ScrollBarCreator = std::function<ScrollBar*(Frame*, Window*, String, Orientation)>;
@@ -75,7 +75,7 @@ public:
     void SetLineCreator(LineCreator&& c) { Take(m_line, c); }
 
     // The new control, or null when the slot is empty. The focus indicator never gets a parent.
-    FocusIndicatorBase* CreateFocusIndicator(Frame* frame) const
+    FocusIndicatorOverlay* CreateFocusIndicator(Frame* frame) const
     {
         return Call(m_focusIndicator, frame, nullptr);
     }

@@ -25,11 +25,12 @@ struct Point {
             return *this;
         return {RoundHalfAway(static_cast<float>(x) * factor), RoundHalfAway(static_cast<float>(y) * factor)};
     }
-    // Single precision throughout, from the integer differences.
+    // Single precision from the integer differences, taken in 64 bits so that far-apart points
+    // cannot overflow.
     float DistanceSquaredTo(const Point& other) const
     {
-        const float dx = static_cast<float>(other.x - x);
-        const float dy = static_cast<float>(other.y - y);
+        const float dx = static_cast<float>(static_cast<std::int64_t>(other.x) - x);
+        const float dy = static_cast<float>(static_cast<std::int64_t>(other.y) - y);
         return dx * dx + dy * dy;
     }
     float DistanceTo(const Point& other) const { return std::sqrt(DistanceSquaredTo(other)); }

@@ -3,7 +3,9 @@
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/widgets/SimpleCheckBox.h"
+#include "canvas/widgets/SimpleFocusIndicator.h"
 #include "canvas/widgets/SimpleScrollBar.h"
+#include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 
 namespace UI {
@@ -27,6 +29,12 @@ void InstallStandardControlCreators(StandardControlCreators& creators)
     });
     creators.SetCheckBoxCreator([](Frame* frame, Window* parent, String name, String text) -> CheckBox* {
         return new SimpleCheckBox(frame, parent, std::move(name), std::move(text));
+    });
+    creators.SetFocusIndicatorCreator([](Frame* frame, Window* parent) -> FocusIndicatorOverlay* {
+        return new ::Canvas::SimpleFocusIndicator(frame, parent);
+    });
+    creators.SetSplitterCreator([](Frame* frame, Window* parent, String name, Orientation o, bool live) -> Splitter* {
+        return new SimpleSplitter(frame, parent, std::move(name), o, live);
     });
 }
 

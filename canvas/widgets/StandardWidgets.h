@@ -8,7 +8,8 @@ class WindowFactory;
 // The widgets' classes that layout files name: "Text" (an empty label, every option unset) and
 // "SimpleCheckBox" (with an empty text).
 void RegisterStandardWidgetClasses(WindowFactory& factory);
-// The plain look of the standard controls: the simple scroll bar and check box.
+// The plain look of the standard controls: the simple scroll bar, check box, splitter and focus
+// indicator.
 void InstallStandardControlCreators(StandardControlCreators& creators);
 // Into the process-wide defaults that every canvas copies when it is made; once is enough,
 // again changes nothing. Runs when this library is loaded; the product's start-up may call it

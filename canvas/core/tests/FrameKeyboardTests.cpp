@@ -1,5 +1,5 @@
 #include "canvas/core/CanFocus.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/tests/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ struct KeyScene {
     KeyScene()
     {
         canvas.GetControlCreators().SetFocusIndicatorCreator(
-            [](Frame* f, Window*) -> UI::FocusIndicatorBase* { return new TestFocusIndicator(f); });
+            [](Frame* f, Window*) -> UI::FocusIndicatorOverlay* { return new TestFocusIndicator(f); });
         AttachFrame(frame, host);
         root = new Plain(&frame, nullptr, "root");
         frame.SetRootWindow(root);

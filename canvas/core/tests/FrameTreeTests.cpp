@@ -1,5 +1,5 @@
 #include "XqBase/Util/ResourceManager.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/tests/FakeLayoutLoader.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "tools/testsupport/TempFolder.h"
@@ -25,7 +25,7 @@ struct IndicatorScene {
     IndicatorScene()
     {
         canvas.GetControlCreators().SetFocusIndicatorCreator(
-            [this](Frame* f, Window*) -> UI::FocusIndicatorBase* {
+            [this](Frame* f, Window*) -> UI::FocusIndicatorOverlay* {
                 ++made;
                 return new TestFocusIndicator(f);
             });
@@ -77,7 +77,7 @@ TEST(FrameTree, IndicatorStaysLastThroughAddsAndMoves)
     auto* a = new TestWindow(&s.frame, nullptr, "a");
     auto* b = new TestWindow(&s.frame, nullptr, "b");
     auto* c = new TestWindow(&s.frame, nullptr, "c");
-    EXPECT_EQ(Names(s.frame), (std::vector<String>{"a", "b", "c", "Focus"}));
+    EXPECT_EQ(Names(s.frame), (std::vector<String>{"a", "b", "c", "FocusIndicator"}));
 
     struct Move {
         const char* what;
@@ -88,19 +88,19 @@ TEST(FrameTree, IndicatorStaysLastThroughAddsAndMoves)
     };
     TestWindow outsider(nullptr, nullptr, "outsider");
     const std::vector<Move> moves = {
-        {"above a", c, a, true, {"a", "c", "b", "Focus"}},
-        {"to the top", a, nullptr, true, {"c", "b", "a", "Focus"}},
-        {"above a window not in the list", c, &outsider, true, {"b", "a", "c", "Focus"}},
-        {"below b", c, b, false, {"c", "b", "a", "Focus"}},
-        {"to the bottom", a, nullptr, false, {"a", "c", "b", "Focus"}},
-        {"below a window not in the list", b, &outsider, false, {"b", "a", "c", "Focus"}},
+        {"above a", c, a, true, {"a", "c", "b", "FocusIndicator"}},
+        {"to the top", a, nullptr, true, {"c", "b", "a", "FocusIndicator"}},
+        {"above a window not in the list", c, &outsider, true, {"b", "a", "c", "FocusIndicator"}},
+        {"below b", c, b, false, {"c", "b", "a", "FocusIndicator"}},
+        {"to the bottom", a, nullptr, false, {"a", "c", "b", "FocusIndicator"}},
+        {"below a window not in the list", b, &outsider, false, {"b", "a", "c", "FocusIndicator"}},
         // Moving below never moves the indicator back to the end.
-        {"a below the indicator", a, s.frame.GetFocusIndicatorWindow(), false, {"b", "c", "a", "Focus"}},
+        {"a below the indicator", a, s.frame.GetFocusIndicatorWindow(), false, {"b", "c", "a", "FocusIndicator"}},
         {"the indicator to the bottom",
          s.frame.GetFocusIndicatorWindow(),
          nullptr,
          false,
-         {"Focus", "b", "c", "a"}},
+         {"FocusIndicator", "b", "c", "a"}},
     };
     for (const Move& m : moves) {
         if (m.above)
@@ -110,7 +110,7 @@ TEST(FrameTree, IndicatorStaysLastThroughAddsAndMoves)
         EXPECT_EQ(Names(s.frame), m.expected) << m.what;
     }
     new TestWindow(&s.frame, nullptr, "d");
-    EXPECT_EQ(Names(s.frame), (std::vector<String>{"b", "c", "a", "d", "Focus"}));
+    EXPECT_EQ(Names(s.frame), (std::vector<String>{"b", "c", "a", "d", "FocusIndicator"}));
     EXPECT_EQ(s.frame.FindTopLevelWindow("c"), c);
     EXPECT_EQ(s.frame.FindTopLevelWindow("none"), nullptr);
     EXPECT_EQ(s.frame.IndexOfTopLevelWindow(a), 2u);

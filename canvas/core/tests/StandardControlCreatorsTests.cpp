@@ -1,4 +1,4 @@
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/tests/WindowFixture.h"
 
@@ -13,9 +13,9 @@ using namespace CanvasTest;
 using UI::StandardControlCreators;
 using XqCore::Private::String;
 
-class Indicator : public UI::FocusIndicatorBase {
+class Indicator : public UI::FocusIndicatorOverlay {
 public:
-    explicit Indicator(UI::Frame* frame) : UI::FocusIndicatorBase(frame, String("indicator")) {}
+    explicit Indicator(UI::Frame* frame) : UI::FocusIndicatorOverlay(frame, nullptr) {}
 };
 
 // Puts the process-wide defaults back after a test changed them.
@@ -79,11 +79,11 @@ TEST_F(ControlCreators, TheFocusIndicatorNeverGetsAParent)
     auto* root = new TestWindow(&s.frame, nullptr, "root");
     UI::Window* parentSeen = root;
     s.canvas.GetControlCreators().SetFocusIndicatorCreator(
-        [&](UI::Frame* frame, UI::Window* parent) -> UI::FocusIndicatorBase* {
+        [&](UI::Frame* frame, UI::Window* parent) -> UI::FocusIndicatorOverlay* {
             parentSeen = parent;
             return new Indicator(frame);
         });
-    UI::FocusIndicatorBase* made = s.canvas.GetControlCreators().CreateFocusIndicator(&s.frame);
+    UI::FocusIndicatorOverlay* made = s.canvas.GetControlCreators().CreateFocusIndicator(&s.frame);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(parentSeen, nullptr);
     EXPECT_EQ(made->GetParent(), nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/core/Canvas.h"
-#include "canvas/core/FocusIndicatorBase.h"
+#include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
@@ -114,12 +114,9 @@ private:
     std::vector<std::string>* m_log = nullptr;
 };
 
-class TestFocusIndicator : public UI::FocusIndicatorBase {
+class TestFocusIndicator : public UI::FocusIndicatorOverlay {
 public:
-    explicit TestFocusIndicator(UI::Frame* frame)
-        : FocusIndicatorBase(frame, XqCore::Private::String("Focus"))
-    {
-    }
+    explicit TestFocusIndicator(UI::Frame* frame) : FocusIndicatorOverlay(frame, nullptr) {}
 };
 
 // A dialog as the frame sees it: its state as set, its keys logged; it takes key 13 when told.

@@ -19,3 +19,42 @@ TEST(RectScale, Table)
     for (const Case& c : cases)
         EXPECT_EQ(c.in.Scale(c.factor), c.out) << c.factor;
 }
+
+TEST(PointDistance, EitherOrderInSinglePrecision)
+{
+    struct Case {
+        UI::Point a, b;
+        float distance, squared;
+    } cases[] = {
+        {{7, -3}, {7, -3}, 0.0f, 0.0f},
+        {{0, 0}, {3, 4}, 5.0f, 25.0f},
+        {{10, 10}, {12, 12}, 2.828427f, 8.0f}, // under a 3-pixel drag threshold
+        {{10, 10}, {13, 10}, 3.0f, 9.0f},      // exactly at it
+        {{-2000000000, 0}, {2000000000, 0}, 4.0e9f, 1.6e19f}, // no integer overflow of the square
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(c.a.DistanceTo(c.b), c.distance);
+        EXPECT_FLOAT_EQ(c.b.DistanceTo(c.a), c.distance);
+        EXPECT_FLOAT_EQ(c.a.DistanceSquaredTo(c.b), c.squared);
+    }
+    EXPECT_LT((UI::Point{10, 10}.DistanceTo(UI::Point{12, 12})), 3.0f);
+    EXPECT_GE((UI::Point{10, 10}.DistanceTo(UI::Point{13, 10})), 3.0f);
+}
+
+TEST(RectCenterOn, KeepsTheSizeWithHalvesTruncated)
+{
+    struct Case {
+        UI::Rect in;
+        UI::Point centre;
+        UI::Rect out;
+    } cases[] = {
+        {{0, 9, 0, 4}, {50, 50}, {45, 54, 48, 52}},
+        {{3, 3, 8, 8}, {0, 0}, {0, 0, 0, 0}},
+        {{0, 10, 0, 2}, {-5, 5}, {-10, 0, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        UI::Rect r = c.in;
+        r.CenterOn(c.centre);
+        EXPECT_EQ(r, c.out);
+    }
+}
