@@ -2,6 +2,7 @@
 
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
+#include "canvas/widgets/Line.h"
 #include "canvas/widgets/SimpleCheckBox.h"
 #include "canvas/widgets/SimpleFocusIndicator.h"
 #include "canvas/widgets/SimpleScrollBar.h"
@@ -19,6 +20,7 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
         "SimpleCheckBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
             return new SimpleCheckBox(frame, parent, name, XqCore::Private::String());
         });
+    factory.Register<Line>("Line");
 }
 
 void InstallStandardControlCreators(StandardControlCreators& creators)

@@ -3,6 +3,8 @@
 #include "canvas/core/WindowFactory.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/layout/tests/LayoutTestSupport.h"
+#include "canvas/widgets/Line.h"
+#include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 
@@ -43,6 +45,13 @@ TEST(StandardWidgets, EveryCanvasStartsWithTheLayoutClasses)
     UI::Window* label = s.canvas.GetWindowFactory().CreateWindow(String("Text"), &s.frame, String("made"));
     ASSERT_NE(dynamic_cast<UI::Text*>(label), nullptr);
     EXPECT_TRUE(static_cast<UI::Text*>(label)->GetText().IsEmpty());
+    UI::Window* line = s.canvas.GetWindowFactory().CreateWindow(String("Line"), &s.frame, String("rule"));
+    ASSERT_NE(dynamic_cast<UI::Line*>(line), nullptr);
+    EXPECT_EQ(line->GetRect(), (UI::Rect{0, 99, 0, 99}));
+    // The standard controls.
+    EXPECT_NE(dynamic_cast<UI::SimpleSplitter*>(s.canvas.GetControlCreators().CreateSplitter(
+                  &s.frame, nullptr, String("split"), UI::Vertical, true)),
+              nullptr);
 }
 
 TEST(StandardWidgets, ALayoutAndCodeDrawTheSameWidgets)
@@ -58,6 +67,9 @@ TEST(StandardWidgets, ALayoutAndCodeDrawTheSameWidgets)
         <Property Name="Background Color" Type="Color" Value="204060.80"/>
         <Property Name="HAlignment" Type="TextHAlignment" Value="center"/>
     </NewChild>
+    <NewChild Name="Rule" Type="Line" X="2" Y="20" Width="80" Height="1">
+        <Property Name="Color" Type="Color" Value="80C0FF"/>
+    </NewChild>
 </XqCanvasLayout-1>)");
         auto* fromLayout = new CanvasTest::TestWindow(&s.frame, nullptr, "Root");
         ASSERT_TRUE(s.Load("Widgets", fromLayout->GetDesignInterface()));
@@ -72,11 +84,12 @@ TEST(StandardWidgets, ALayoutAndCodeDrawTheSameWidgets)
         caption->SetValue<UI::HAlignment>("HAlignment", UI::HAlignment::Center);
         caption->SetText(String("Gain 3 dB"));
         caption->SetBackgroundColor(0x80204060u);
+        new UI::Line(&s.frame, fromCode, String("Rule"), UI::Rect{2, 81, 20, 20}, 0xff80c0ffu);
         auto* loaded = fromLayout->FindChild(String("Caption"));
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetRect(), caption->GetRect());
         EXPECT_EQ(loaded->GetColor(), caption->GetColor());
-        ExpectSamePixels(*layoutPixels, *DrawInto(fromCode, {90, 24}, scale), "Text");
+        ExpectSamePixels(*layoutPixels, *DrawInto(fromCode, {90, 24}, scale), "Text and Line");
     }
 }
 
