@@ -4,6 +4,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/widgets/ScrollBar.h"
+#include "canvas/widgets/Splitter.h"
 
 #include <algorithm>
 
@@ -294,6 +295,9 @@ void ScrollView::InsertStackedWindow(int index, Window* window, const checked_va
     item.minimumSize = minimumSize;
     item.maximumSize = maximumSize;
     m_items.insert(m_items.begin() + index, item);
+    if (auto* splitter = dynamic_cast<Splitter*>(window))
+        splitter->Moved.Connect(static_cast<const Trackable&>(*this),
+                                [this](Splitter* moved, int position) { onSplitterMoved(moved, position); });
     UpdateLayout();
 }
 

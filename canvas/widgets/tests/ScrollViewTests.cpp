@@ -2,6 +2,7 @@
 
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/widgets/ScrollBar.h"
+#include "canvas/widgets/Splitter.h"
 #include "canvas/core/tests/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +265,23 @@ TEST(ScrollView, BarsFollowTheViewsEnabledState)
     EXPECT_FALSE(view->GetVerticalScrollBar()->IsEnabled());
     view->SetEnabled(true);
     EXPECT_TRUE(view->GetHorizontalScrollBar()->IsEnabled());
+}
+
+TEST(ScrollView, DraggingAStackedSplitterResizesTheItemAboveIt)
+{
+    ViewScene s;
+    ScrollView* view = s.Make(ScrollView::VerticalStack, 100, 100);
+    TestWindow* a = s.Child(view, "A", 10, 30);
+    auto* split = new UI::Splitter(&s.frame, view, String("split"), UI::Vertical, true);
+    TestWindow* c = s.Child(view, "C", 10, 20);
+    view->InsertStackedWindow(0, a);
+    view->InsertStackedWindow(1, split);
+    view->InsertStackedWindow(2, c);
+    ASSERT_EQ(split->GetRect().top, 30);
+    split->OnLeftMouseDown({5, 1}, 1);
+    split->OnMouseMove({5, 11}, 1);
+    EXPECT_EQ(a->Height(), 40);
+    EXPECT_EQ(split->GetRect().top, 40);
+    EXPECT_EQ(c->GetRect().top, 40 + split->Height());
+    split->OnLeftMouseUp({5, 11}, 0);
 }
