@@ -3,6 +3,8 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/StandardControlCreators.h"
+#include "canvas/draw/DrawContext.h"
+#include "canvas/widgets/Borders.h"
 #include "canvas/widgets/ScrollBar.h"
 #include "canvas/widgets/Splitter.h"
 
@@ -41,7 +43,8 @@ int ScrollAxisIntoView(int o, int v, int s, int n)
 ScrollView::ScrollView(Frame* frame, Window* parent, String name, LayoutMode mode, ScrollBarPolicy horizontalPolicy,
                        const checked_value<unsigned>& borderColor)
     : Window(frame, parent, std::move(name)), m_mode(mode), m_horizontalPolicy(horizontalPolicy),
-      m_borderColor(borderColor)
+      m_borderColor(borderColor),
+      m_border(std::make_unique<Borders>(this, Borders::Outline, borderColor, checked_value<Rect>(GetLocalRect())))
 {
     UpdateBorderInset();
     Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
@@ -62,7 +65,11 @@ ScrollView::ScrollView(Frame* frame, Window* parent, String name, LayoutMode mod
     SetGeometry(GetRect().left, GetRect().top, 100, 100);
 }
 
-ScrollView::~ScrollView() { m_items.clear(); }
+ScrollView::~ScrollView()
+{
+    m_items.clear();
+    m_border.reset();
+}
 
 bool ScrollView::HorizontalBarShown() const { return m_horizontalBar && m_horizontalBar->IsVisible(); }
 bool ScrollView::VerticalBarShown() const { return m_verticalBar && m_verticalBar->IsVisible(); }
@@ -405,7 +412,7 @@ void ScrollView::SetCrossSizeReductions(const checked_value<int>& verticalStack,
 
 void ScrollView::UpdateBorderInset()
 {
-    m_borderInset = m_borderColor.IsValid() && m_borderStyle == ShadowFromTop ? 2 : 0;
+    m_borderInset = m_borderColor.IsValid() && m_border && m_border->GetStyle() == Borders::ShadowFromTop ? 2 : 0;
 }
 
 void ScrollView::InvalidateIfShown()
@@ -417,13 +424,14 @@ void ScrollView::InvalidateIfShown()
 void ScrollView::SetBorderColor(const checked_value<unsigned>& colour)
 {
     m_borderColor = colour;
+    m_border->SetColor(colour);
     UpdateBorderInset();
     InvalidateIfShown();
 }
 
 void ScrollView::SetBorderStyle(int style)
 {
-    m_borderStyle = style;
+    m_border->SetStyle(static_cast<Borders::BorderStyle>(style));
     UpdateBorderInset();
     InvalidateIfShown();
 }
@@ -432,6 +440,30 @@ void ScrollView::OnResized()
 {
     ClampScrollPosition(m_scroll);
     UpdateLayout();
+    m_border->SetRect(GetLocalRect());
+}
+
+void ScrollView::Draw(DrawContext& dc)
+{
+    const Rect clip = dc.GetClipRect();
+    const bool border = m_borderColor.IsValid() && m_border->GetStyle() != Borders::None;
+    if (border) {
+        // The items stay inside the border; the border is drawn over them.
+        const int b = m_borderInset;
+        const Point offset = GetFrame() ? GetFrame()->GetPaintOffset() : Point{};
+        const Rect r = GetFrameRect().Offset(offset);
+        Rect inner = Rect{r.left + b, r.right - b, r.top + b, r.bottom - b}.Intersect(clip);
+        if (inner.right < inner.left)
+            inner.right = inner.left - 1;
+        if (inner.bottom < inner.top)
+            inner.bottom = inner.top - 1;
+        dc.SetClipRect(inner);
+    }
+    Window::Draw(dc);
+    if (border) {
+        dc.SetClipRect(clip);
+        m_border->Draw(&dc);
+    }
 }
 
 bool ScrollView::OnMouseWheel(Point p, float dx, float dy, int modifiers)

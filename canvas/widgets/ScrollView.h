@@ -4,11 +4,13 @@
 #include "canvas/core/Window.h"
 #include "controller/Signal.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace UI {
 
+class Borders;
 class ScrollBar;
 
 // A viewport onto an ordered list of child windows (items) placed in content coordinates, with a
@@ -21,8 +23,6 @@ class ScrollView : public Window {
 public:
     enum LayoutMode : int { Free = 0, VerticalStack = 1, HorizontalStack = 2 };
     enum ScrollBarPolicy : int { AsNeeded = 0, Never = 1, Always = 2 };
-    // The border styles whose inset the view knows: "Shadow From Top" insets by 2.
-    enum BorderStyle : int { None = 0, Outline = 1, ShadowFromTop = 2 };
 
     struct Item {
         Window* window = nullptr;
@@ -52,6 +52,7 @@ public:
                const XqCore::Private::checked_value<unsigned>& borderColor = {});
     ~ScrollView() override;
 
+    void Draw(DrawContext& dc) override;
     void OnChildRemoved(Window* child) override;
     void OnEnabledChanged(bool enabled) override;
     void OnResized() override;
@@ -90,6 +91,7 @@ public:
     void SetCrossSizeReductions(const XqCore::Private::checked_value<int>& verticalStack,
                                 const XqCore::Private::checked_value<int>& horizontalStack);
     void SetBorderColor(const XqCore::Private::checked_value<unsigned>& colour);
+    // "Shadow From Top" insets the viewport by 2 from the next layout on.
     void SetBorderStyle(int style);
     int GetBorderInset() const { return m_borderInset; }
     void SetIgnoreControlShiftWheel(bool ignore = true) { m_passControlShiftWheel = ignore; }
@@ -127,7 +129,6 @@ private:
     ScrollBar* m_horizontalBar = nullptr;
     ScrollBar* m_verticalBar = nullptr;
     XqCore::Private::checked_value<unsigned> m_borderColor;
-    int m_borderStyle = Outline;
     int m_horizontalEndMargin = 0;
     int m_verticalEndMargin = 0;
     int m_barMargin = 0;
@@ -138,6 +139,7 @@ private:
     XqCore::Private::checked_value<int> m_minimumCrossSize;
     XqCore::Private::checked_value<int> m_verticalStackReduction;
     XqCore::Private::checked_value<int> m_horizontalStackReduction;
+    std::unique_ptr<Borders> m_border;
     std::vector<Item> m_items;
     Size m_contentSize{100, 100};
     Point m_scroll;

@@ -1,9 +1,11 @@
 #include "canvas/widgets/ScrollView.h"
 
 #include "canvas/core/StandardControlCreators.h"
+#include "canvas/widgets/Borders.h"
 #include "canvas/widgets/ScrollBar.h"
 #include "canvas/widgets/Splitter.h"
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/widgets/tests/DrawScene.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +238,7 @@ TEST(ScrollView, AShadowBorderInsetsTheViewportFromTheNextLayout)
     view->InsertStackedWindow(0, a);
     EXPECT_EQ(view->GetBorderInset(), 0);
     EXPECT_EQ(a->GetRect(), (Rect{0, 99, 0, 29}));
-    view->SetBorderStyle(ScrollView::ShadowFromTop);
+    view->SetBorderStyle(UI::Borders::ShadowFromTop);
     EXPECT_EQ(view->GetBorderInset(), 2);
     EXPECT_EQ(view->GetViewportWidth(false), 96);
     view->UpdateLayout();
@@ -284,4 +286,21 @@ TEST(ScrollView, DraggingAStackedSplitterResizesTheItemAboveIt)
     EXPECT_EQ(split->GetRect().top, 40);
     EXPECT_EQ(c->GetRect().top, 40 + split->Height());
     split->OnLeftMouseUp({5, 11}, 0);
+}
+
+TEST(ScrollView, AnOutlineBorderIsDrawnOverTheItems)
+{
+    WidgetTest::DrawScene s(40, 30);
+    s.canvas.GetControlCreators().SetScrollBarCreator(nullptr);
+    auto* view = new ScrollView(&s.frame, nullptr, String("view"), ScrollView::Free, ScrollView::Never, 0xFFFF0000u);
+    view->SetGeometry(0, 0, 40, 30);
+    auto* item = new TestWindow(&s.frame, view, "item", Rect{0, 39, 0, 29}, 0xFF00FF00u);
+    view->InsertWindow(0, item, {0, 0}, true);
+    s.Paint(*view);
+    EXPECT_EQ(s.Pixel(0, 10), 0xFFFF0000u);
+    EXPECT_EQ(s.Pixel(39, 29), 0xFFFF0000u);
+    EXPECT_EQ(s.Pixel(5, 10), 0xFF00FF00u);
+    view->SetBorderColor({});
+    s.Paint(*view);
+    EXPECT_EQ(s.Pixel(0, 10), 0xFF00FF00u);
 }
