@@ -15,6 +15,7 @@
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Translator.h"
 #include "canvas/core/Window.h"
+#include "canvas/core/ToolTipHost.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/StringWidthCache.h"
 #include "controller/AppliedFunctionValueReporter.h"
@@ -294,6 +295,8 @@ Canvas::Canvas(FontCacheOptions fontCache)
 Canvas::~Canvas()
 {
     m_masterCallback = nullptr;
+    m_toolTipWindow = nullptr;
+    m_toolTipHost.reset();
     m_masterTimer.reset();
     m_styleSheet.reset();
     m_settings.reset();
@@ -700,10 +703,8 @@ void Canvas::MasterUpdate()
         if (std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end())
             frame->Tick();
     ProcessTimers();
-    if (m_toolTipStep)
-        m_toolTipStep();
-    if (m_dynamicHelpStep)
-        m_dynamicHelpStep();
+    ProcessToolTips();
+    ProcessDynamicHelp();
 }
 
 std::shared_ptr<Language::Translator> Canvas::GetTranslator()

@@ -8,6 +8,7 @@
 #include "canvas/core/WindowFactory.h"
 #include "canvas/core/WindowTimerList.h"
 #include "canvas/draw/FontDescription.h"
+#include "canvas/draw/Geometry.h"
 #include "controller/CanvasUICodeToken.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamConfigFile.h"
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Language {
@@ -44,6 +46,7 @@ class Frame;
 class SimpleTimer;
 class Font;
 class StringWidthCache;
+class ToolTipHost;
 
 // Told when a canvas window becomes modal and when it stops; the platform layer keeps the other
 // native windows from taking input meanwhile. UI thread.
@@ -251,12 +254,32 @@ public:
     void RestartMasterUpdateTimer(int milliseconds);
     SimpleTimer* GetMasterUpdateTimer() const { return m_masterTimer.get(); }
     void SetMasterUpdateCallback(std::function<void()> callback) { m_masterCallback = std::move(callback); }
-    // The steps of the tool-tip and dynamic-help subsystem, run after the timers.
-    void SetHelpSteps(std::function<void()> toolTips, std::function<void()> dynamicHelp)
-    {
-        m_toolTipStep = std::move(toolTips);
-        m_dynamicHelpStep = std::move(dynamicHelp);
-    }
+    // Tool tips: at most one on screen for all frames, in a host window of the canvas's own, shown
+    // when the pointer has rested on a window with a tool tip for the show delay (none within the
+    // re-show window after a hide). The host is made on first request by the platform's factory.
+    using ToolTipHostFactory = std::function<std::unique_ptr<ToolTipHost>(Canvas&)>;
+    // Process-wide, installed by the platform layer; without one there are no tool tips.
+    static void SetToolTipHostFactory(ToolTipHostFactory factory);
+    Frame* GetToolTipFrame();
+    ToolTipHost* GetToolTipHost() const { return m_toolTipHost.get(); }
+    // The window that shows the text inside the host (a ToolTip for text to appear).
+    void SetToolTipWindow(Window* window);
+    Window* GetToolTipWindow() const { return m_toolTipWindow; }
+    Window* GetShownToolTipSource() const { return m_toolTipShown; }
+    // Every mouse message a frame handles, in frame coordinates.
+    void ToolTipMouseEvent(Frame* frame, int message, const Point& position);
+    void ToolTipWindowGone(Window* window);
+    void HideToolTip();
+    std::pair<unsigned, unsigned> GetToolTipDelays() const { return {m_toolTipDelay, m_toolTipReshowWindow}; }
+    void UseLongToolTipDelay() { m_toolTipDelay = 1500; }
+    void ProcessToolTips();
+    // Hands "Set Dynamic Help Layout Key" commands to the command manager when the window with a
+    // help layout key under the pointer changes, once something handles that command.
+    void ProcessDynamicHelp();
+    bool FindHelpWindow(Window*& out);
+    Window* FindToolTipWindow(Frame* frame, Point point);
+    bool IsCoveredByDialog(Window* window, Point point) const;
+
     // One master tick: the master callback (never nested), every frame's tick, the due timers,
     // then the help steps.
     void MasterUpdate();
@@ -308,8 +331,24 @@ private:
     std::unique_ptr<SimpleTimer> m_masterTimer;
     std::function<void()> m_masterCallback;
     bool m_inMasterCallback = false;
-    std::function<void()> m_toolTipStep;
-    std::function<void()> m_dynamicHelpStep;
+    void ShowToolTip(Window* window);
+    void HideToolTipNow();
+    Frame* FindFrameUnderCursor();
+    Window* FindToolTipWindowIn(Window* window, Point point);
+
+    std::unique_ptr<ToolTipHost> m_toolTipHost;
+    Window* m_toolTipWindow = nullptr;
+    Window* m_toolTipShown = nullptr;
+    Window* m_toolTipSuppressed = nullptr;
+    unsigned m_toolTipDelay = 750;
+    unsigned m_toolTipReshowWindow = 1000;
+    std::optional<std::uint64_t> m_hoverStart;
+    std::optional<std::uint64_t> m_lastToolTipHide;
+    std::optional<std::uint64_t> m_lastToolTipCheck;
+    std::optional<Point> m_lastPointer;
+    bool m_toolTipCancel = false;
+    bool m_inToolTipShow = false;
+    Window* m_lastHelpWindow = nullptr;
 };
 
 } // namespace UI

@@ -313,6 +313,8 @@ void Frame::WindowRemoved(Window* window)
         return;
     if (m_accessibilityRoot)
         m_accessibilityRoot->NotifyWindowRemoved(window);
+    if (m_canvas)
+        m_canvas->ToolTipWindowGone(window);
     m_animator->RemoveWindowAnimations(window);
     const auto tab = std::find(m_tabOrder.begin(), m_tabOrder.end(), window);
     if (tab != m_tabOrder.end())

@@ -59,6 +59,8 @@ bool Frame::HandleMouseMessage(MouseMessage message, Point point, unsigned modif
     const Point q = Minus(point, m_origin);
     if (!AcceptsInput())
         return false;
+    if (m_canvas)
+        m_canvas->ToolTipMouseEvent(this, message, q);
     if (message == LeftMouseDown || message == RightMouseDown)
         FocusHostWindow();
     if (InterceptMouseMessage(message, q, modifiers, wheelX, wheelY))

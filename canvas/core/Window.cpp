@@ -881,7 +881,14 @@ Window::String Window::Localize(const String& text) const
 
 Window::String Window::GetToolTip() const
 {
-    return PropertyHolder::GetValue<String>("ToolTip").value;
+    const Window* owner = m_toolTipSource ? m_toolTipSource : this;
+    return owner->PropertyHolder::GetValue<String>("ToolTip").value;
+}
+
+bool Window::HasToolTip() const
+{
+    const Window* owner = m_toolTipSource ? m_toolTipSource : this;
+    return !GetToolTip().IsEmpty() || owner->m_forceToolTip;
 }
 
 namespace {

@@ -248,7 +248,17 @@ public:
     void SetAcceptedDropTypes(std::set<String> types);
     std::set<String> GetAcceptedDropTypes() const { return m_acceptedDropTypes; }
     String Localize(const String& text) const;
+    // The tool-tip text: the source window's "ToolTip" when one is set, else the own one.
     String GetToolTip() const;
+    // A text, or the force flag of the same window (source or self).
+    bool HasToolTip() const;
+    void SetToolTipSource(Window* source) { m_toolTipSource = source; }
+    Window* GetToolTipSource() const { return m_toolTipSource; }
+    void SetForceToolTip(bool force) { m_forceToolTip = force; }
+    // Takes the pointer's tool tip without showing one, so windows below it show none.
+    void SetToolTipBlocker(bool blocker) { m_toolTipBlocker = blocker; }
+    bool IsToolTipBlocker() const { return m_toolTipBlocker; }
+    bool HasHelpLayoutKey() const { return m_helpLayoutKeyValid && !m_helpLayoutKey.IsEmpty(); }
     XqCore::Private::checked_value<String> GetHelpLayoutKey() const
     {
         return m_helpLayoutKeyValid ? XqCore::Private::checked_value<String>(m_helpLayoutKey)
@@ -296,6 +306,8 @@ public:
     Signal<>& FramePositionChangedSignal() { return m_framePositionChanged; }
     // A completed user change worth an undo step, described as "UndoPrefix: value".
     Signal<const String&>& UndoDescriptionSignal() { return m_undoDescription; }
+    // Emitted with the window before the canvas shows its tool tip; a handler may hide it.
+    Signal<Window*>& ToolTipSignal() { return m_toolTip; }
 
 protected:
     Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi::DesignInterface> design);
@@ -363,6 +375,10 @@ private:
     Signal<> m_geometryChanged;
     Signal<> m_framePositionChanged;
     Signal<const String&> m_undoDescription;
+    Signal<Window*> m_toolTip;
+    Window* m_toolTipSource = nullptr;
+    bool m_forceToolTip = false;
+    bool m_toolTipBlocker = false;
 };
 
 // The adaptor every plain window owns.

@@ -146,7 +146,6 @@ TEST(CanvasTimers, MasterUpdateOrder)
             s.log.push_back("master");
             s.canvas.MasterUpdate();
         });
-        s.canvas.SetHelpSteps([&] { s.log.push_back("tool tips"); }, [&] { s.log.push_back("help"); });
         s.canvas.SetMasterUpdateInterval(15);
         UI::SimpleTimer* timer = s.canvas.GetMasterUpdateTimer();
         ASSERT_NE(timer, nullptr);
@@ -155,14 +154,14 @@ TEST(CanvasTimers, MasterUpdateOrder)
         source.Advance(14);
         EXPECT_TRUE(s.log.empty());
         source.Advance(1);
-        EXPECT_EQ(s.log, (std::vector<std::string>{"master", "frame tick", "w 1", "tool tips", "help"}));
+        EXPECT_EQ(s.log, (std::vector<std::string>{"master", "frame tick", "w 1"}));
         s.canvas.RestartMasterUpdateTimer(30);
         EXPECT_EQ(source.CountTickers(), 1u);
         s.log.clear();
         source.Advance(29);
         EXPECT_TRUE(s.log.empty());
         source.Advance(1);
-        EXPECT_EQ(s.log.size(), 5u);
+        EXPECT_EQ(s.log.size(), 3u);
         s.frame.SetDesignObserver(nullptr);
     }
     EXPECT_EQ(source.CountTickers(), 0u);
