@@ -7,6 +7,7 @@
 #include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/LayoutLoader.h"
 #include "canvas/core/Window.h"
+#include "canvas/core/detail/FrameLayers.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
 
@@ -137,6 +138,9 @@ std::set<Frame::String> Frame::ListKeys() const
 
 Frame::~Frame()
 {
+    if (m_installedRenderer && m_host && m_host->GetAnimationRenderer() == m_installedRenderer)
+        m_installedRenderer->SetAnimationRenderer(nullptr);
+    m_installedRenderer = nullptr;
     if (!m_destroying) {
         m_destroying = true;
         if (m_accessibilityRoot)
@@ -166,9 +170,15 @@ void Frame::AttachToHost(void* nativeWindow, DrawContext* backBuffer)
         return;
     m_nativeWindow = nativeWindow;
     m_backBuffer = backBuffer;
-    for (auto& [overlay, dirty] : m_overlayLayers)
-        dirty = false;
-    m_overlayLayers.clear();
+    ClearOverlayRecords();
+    if (m_installedRenderer)
+        std::exchange(m_installedRenderer, nullptr)->SetAnimationRenderer(nullptr);
+    if (m_nativeWindow)
+        if (VeruzorAruzov::VeruzorAruzovInterface* renderer = GetAnimationRenderer()) {
+            m_smoothRenderer->SetFrameRate(renderer->GetFrameRate());
+            renderer->SetAnimationRenderer(m_smoothRenderer.get());
+            m_installedRenderer = renderer;
+        }
     if (m_focusIndicator) {
         m_focusIndicator->Hide();
     } else if (m_canvas) {
@@ -232,15 +242,6 @@ void Frame::SetRootWindow(Window* window)
 
 namespace {
 Frame::AccessibilityRootMaker g_accessibilityRootMaker = nullptr;
-}
-
-void Frame::RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpenGLWindowType type)
-{
-    if (!window || !m_customOpenGLWindows.emplace(window, type).second)
-        return;
-    // Without an animation renderer there is nothing to draw the content with; the record only
-    // follows the window.
-    window->DestroyedSignal().Connect(*this, [this, window] { m_customOpenGLWindows.erase(window); });
 }
 
 void Frame::SetDesignMaker(DesignMaker maker)
@@ -321,7 +322,6 @@ void Frame::WindowRemoved(Window* window)
         m_tabOrder.erase(tab);
     m_hovered.erase(window);
     m_overlayLayers.erase(window);
-    m_overlayZOrders.erase(window);
     auto inside = [window](Window* w) { return w && window->IsAncestorOf(w, true); };
     if (inside(m_focus))
         m_focus = nullptr;
@@ -571,7 +571,7 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool updateNow)
         const auto layer = m_overlayLayers.find(overlay);
         if (layer == m_overlayLayers.end())
             return;
-        layer->second = true;
+        layer->second->dirty = true;
     } else {
         m_needsRepaint = true;
     }
@@ -589,36 +589,6 @@ void Frame::InvalidateRectNow(const Rect& rect)
         return;
     m_dirty.push_back(r);
     ProcessUpdate(false);
-}
-
-void Frame::RegisterOverlayLayer(Window* overlay)
-{
-    if (overlay)
-        m_overlayLayers.emplace(overlay, true);
-}
-
-void Frame::UnregisterOverlayLayer(Window* overlay)
-{
-    m_overlayLayers.erase(overlay);
-    m_overlayZOrders.erase(overlay);
-}
-
-void Frame::SetOverlayWindowZOrder(float zOrder, Window* overlay)
-{
-    if (HasOverlayLayer(overlay))
-        m_overlayZOrders[overlay] = zOrder;
-}
-
-std::optional<float> Frame::GetOverlayWindowZOrder(Window* overlay) const
-{
-    const auto it = m_overlayZOrders.find(overlay);
-    return it == m_overlayZOrders.end() ? std::nullopt : std::optional<float>(it->second);
-}
-
-bool Frame::IsOverlayLayerDirty(Window* overlay) const
-{
-    const auto it = m_overlayLayers.find(overlay);
-    return it != m_overlayLayers.end() && it->second;
 }
 
 bool Frame::FlashTest() const
@@ -680,15 +650,19 @@ void Frame::ProcessUpdate(bool clearList)
         Paint(rects, flash);
         m_needsRepaint = false;
     }
-    for (auto& [overlay, dirty] : std::map<Window*, bool>(m_overlayLayers)) {
-        if (!dirty)
-            continue;
-        if (m_overlayPainter)
-            m_overlayPainter(overlay, rects);
+    // Drawing may unregister layers: each is looked up again.
+    std::vector<Window*> dirtyLayers;
+    for (const auto& [overlay, layer] : m_overlayLayers)
+        if (layer->dirty)
+            dirtyLayers.push_back(overlay);
+    for (Window* overlay : dirtyLayers) {
         const auto it = m_overlayLayers.find(overlay);
-        if (it != m_overlayLayers.end())
-            it->second = false;
+        if (it == m_overlayLayers.end())
+            continue;
+        it->second->dirty = false;
+        RenderOverlayLayer(rects, overlay, *it->second, flash);
     }
+
     if (!m_dirty.empty() && IsAttached() && m_host)
         m_host->RequestUpdate();
 }
@@ -756,6 +730,18 @@ void Frame::scaleFactorDidChange()
     // update is asked for.
     InvalidateRect(nullptr, Rect{0, m_width - 1, 0, m_height - 1}, false);
     m_needsFullBackgroundUpload = true;
+    const float scale = GetScaleFactor();
+    for (auto& [overlay, layer] : m_overlayLayers) {
+        layer->overlayContext.Resize({overlay->Width(), overlay->Height()}, scale);
+        layer->overlayContext.Clear();
+        layer->animationContext.Resize({overlay->Width(), overlay->Height()}, scale);
+        layer->animationContext.Clear();
+        layer->uploaded = false;
+        layer->dirty = true;
+        UpdateOverlayLayer(overlay, *layer, scale);
+    }
+    for (const auto& [window, layer] : m_openGLLayers)
+        MoveOpenGLLayer(window);
     std::function<void(Window*)> notify = [&](Window* w) {
         const std::vector<Window*> children = w->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -3,6 +3,7 @@
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
+#include "canvas/core/VeruzorAruzovInterface.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/WindowAnimator.h"
 #include "controller/KeyValueCoding.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,8 @@ class CustomOpenGLWindowBase;
 class DIBits;
 class DrawContext;
 class FocusIndicatorOverlay;
+class OffscreenMemoryDrawContext;
+class SmoothAnimationWindow;
 class Window;
 namespace Native {
 class AccessibilityServerRoot;
@@ -97,8 +101,9 @@ public:
     virtual bool IsCapsLockOn() const { return false; }
     // Where the frame's origin is on the screen.
     virtual Point GetScreenOrigin() const { return {}; }
-    // Whether the host composites overlay layers above the back buffer itself.
-    virtual bool HasAnimationRenderer() const { return false; }
+    // The compositor that draws overlay layers and animations above the back buffer; null when none.
+    virtual VeruzorAruzov::VeruzorAruzovInterface* GetAnimationRenderer() const { return nullptr; }
+    virtual bool HasAnimationRenderer() const { return GetAnimationRenderer() != nullptr; }
 };
 
 // The frame's live design editor: told when windows enter and leave the frame, offered keys and
@@ -302,18 +307,56 @@ public:
     // The animator step, the design editor's update and the deferred layout of hosted views.
     void Tick();
     void LayoutGlassViewsIfNeeded();
-    // Overlay windows drawn into layers of their own; invalidations inside one mark its layer.
-    void RegisterOverlayLayer(Window* overlay);
-    void UnregisterOverlayLayer(Window* overlay);
+    // Overlay windows drawn into layers of their own; invalidations inside one mark its layer. With
+    // an animation renderer each layer is uploaded to a renderer overlay after painting, kept at
+    // the window's place, visibility and z-order; smooth-animation windows add an animation layer
+    // that the renderer asks for once per frame. Registering twice keeps the first record.
+    void RegisterOverlayWindow(Window* overlay);
+    void UnregisterOverlayWindow(Window* overlay);
+    // Nothing for a window without an overlay record or one already registered.
+    void RegisterSmoothAnimationWindow(SmoothAnimationWindow* window);
     bool IsOverlayLayerDirty(Window* overlay) const;
     bool HasOverlayLayer(Window* overlay) const { return m_overlayLayers.count(overlay) > 0; }
     bool HasAnimationRenderer() const { return m_host && m_host->HasAnimationRenderer(); }
+    VeruzorAruzov::VeruzorAruzovInterface* GetAnimationRenderer() const
+    {
+        return m_host ? m_host->GetAnimationRenderer() : nullptr;
+    }
     // Where a layer lies among the others (greater above); nothing for a window without a layer.
-    void SetOverlayWindowZOrder(float zOrder, Window* overlay);
+    void SetOverlayZOrder(float zOrder, Window* overlay);
     std::optional<float> GetOverlayWindowZOrder(Window* overlay) const;
-    // Redraws a dirty overlay layer for the repainted areas.
-    using OverlayPainter = std::function<void(Window* overlay, const std::vector<Rect>& areas)>;
-    void SetOverlayPainter(OverlayPainter painter) { m_overlayPainter = std::move(painter); }
+    void SetCustomOpenGLWindowZOrder(float zOrder, CustomOpenGLWindowBase* window);
+    // The layer's own draw context (null without a record), for inspection.
+    OffscreenMemoryDrawContext* GetOverlayDrawContext(Window* overlay) const;
+    OffscreenMemoryDrawContext* GetAnimationDrawContext(Window* overlay) const;
+
+    // The renderer's animation-frame callback: the frames of the smooth-animation and animated
+    // OpenGL windows, drawn only on the frames of a skip pattern that keeps their cost near 30 %
+    // of a frame period. Called by the renderer's frame scheduler on the UI thread.
+    class SmoothAnimationRenderer : public VeruzorAruzov::VeruzorAruzovInterface::AnimationRenderer {
+    public:
+        using Clock = std::function<double()>; // seconds of a steady clock
+        explicit SmoothAnimationRenderer(Frame& frame);
+        std::map<unsigned, VeruzorAruzov::VeruzorAruzovInterface::AnimationFrame> RenderFrame(float time) override;
+        void SetCostFactor(float factor) override { m_costFactor = factor; }
+        void SetFrameRate(float rate) { m_frameRate = rate; }
+        void SetClock(Clock clock) { m_clock = std::move(clock); }
+        const std::vector<bool>& GetSkipPattern() const { return m_pattern; }
+        float GetSmoothedRenderTime() const { return m_smoothed; }
+
+    private:
+        Frame& m_frame;
+        bool m_firstMeasurement = true;
+        float m_smoothed = 0.0f;
+        float m_coefficient;
+        int m_countdown = 0;
+        std::vector<bool> m_pattern{true};
+        int m_position = 0;
+        float m_frameRate = 60.0f;
+        float m_costFactor = 1.0f;
+        Clock m_clock;
+    };
+    SmoothAnimationRenderer& GetSmoothAnimationRenderer() { return *m_smoothRenderer; }
 
     // Debug redraw flash: 0 off, 1 while Caps Lock is on, 2 while the pointer is in the screen's
     // top-left corner, 3 on. Process-wide, UI thread.
@@ -406,6 +449,13 @@ private:
     void cycleTabOrder(bool forward);
     void MoveFocus(unsigned direction, Vuzizi::CanFocus* target);
     void Paint(const std::vector<Rect>& rects, bool flash);
+    struct OverlayLayer;
+    struct OpenGLLayer;
+    void UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale);
+    void RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, OverlayLayer& layer, bool flash);
+    void RenderOpenGLWindow(CustomOpenGLWindowBase* window);
+    void MoveOpenGLLayer(CustomOpenGLWindowBase* window);
+    void ClearOverlayRecords();
     void DrawDesignOverlay();
     void scaleFactorDidChange();
     bool FlashTest() const;
@@ -457,9 +507,10 @@ private:
     std::map<Window*, std::set<String>> m_dropRegistrations;
     std::set<String> m_dropTypes;
     Window* m_dragTarget = nullptr;
-    std::map<Window*, bool> m_overlayLayers; // overlay -> dirty
-    std::map<Window*, float> m_overlayZOrders;
-    OverlayPainter m_overlayPainter;
+    std::unordered_map<Window*, std::unique_ptr<OverlayLayer>> m_overlayLayers;
+    std::unordered_map<CustomOpenGLWindowBase*, std::unique_ptr<OpenGLLayer>> m_openGLLayers;
+    std::unique_ptr<SmoothAnimationRenderer> m_smoothRenderer = std::make_unique<SmoothAnimationRenderer>(*this);
+    VeruzorAruzov::VeruzorAruzovInterface* m_installedRenderer = nullptr;
     std::shared_ptr<std::function<bool()>> m_pendingKeyContinuation;
     bool m_needsRepaint = true;
     bool m_needsFullBackgroundUpload = true;

@@ -12,7 +12,7 @@ OverlayWindow::OverlayWindow(Frame* frame, Window* parent, String name, LayerRen
                                               [this](bool visible) { m_effectiveVisibility.Emit(visible); });
     Frame* own = GetFrame();
     if (frame && own && (mode == Layered || (mode == LayeredWhenAvailable && own->HasAnimationRenderer()))) {
-        own->RegisterOverlayLayer(this);
+        own->RegisterOverlayWindow(this);
         m_registeredFrame = own;
     }
     FrameChangedSignal().Connect(*this, [this] { UpdateLayerRegistration(); });
@@ -53,7 +53,7 @@ void OverlayWindow::SetLayerZOrder(float zOrder)
 {
     m_zOrder = zOrder;
     if (Frame* frame = GetFrame(); frame && HasLayer())
-        frame->SetOverlayWindowZOrder(zOrder, this);
+        frame->SetOverlayZOrder(zOrder, this);
 }
 
 void OverlayWindow::UpdateLayerRegistration()
@@ -66,7 +66,7 @@ void OverlayWindow::UpdateLayerRegistration()
         return;
     if (m_mode == Inline) {
         if (m_registeredFrame)
-            m_registeredFrame->UnregisterOverlayLayer(this);
+            m_registeredFrame->UnregisterOverlayWindow(this);
         m_registeredFrame = nullptr;
         return;
     }
@@ -74,11 +74,11 @@ void OverlayWindow::UpdateLayerRegistration()
         return;
     if (m_registeredFrame)
         return;
-    frame->RegisterOverlayLayer(this);
+    frame->RegisterOverlayWindow(this);
     m_registeredFrame = frame;
     OnRegisteredWithFrame();
     if (m_zOrder)
-        frame->SetOverlayWindowZOrder(*m_zOrder, this);
+        frame->SetOverlayZOrder(*m_zOrder, this);
 }
 
 void OverlayWindow::DrawIntoLayer(DrawContext& layer)

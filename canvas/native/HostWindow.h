@@ -145,6 +145,10 @@ public:
 
     virtual void Close() = 0;
     virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer() { return nullptr; }
+    VeruzorAruzov::VeruzorAruzovInterface* GetAnimationRenderer() const override
+    {
+        return const_cast<HostWindow*>(this)->GetSmoothAnimationRenderer();
+    }
     // Whether this host's native window is the one under the pointer.
     virtual bool IsMouseOver();
     // A close as if the user asked for it: vetoable, then carried out; once.

@@ -58,7 +58,7 @@ TEST(FrameTree, AttachingMakesTheHiddenIndicatorOnceAndStartsOver)
 
     // Detaching and attaching again starts over with the whole frame dirty, keeps the indicator,
     // and reads whether the pointer is over the host.
-    s.frame.RegisterOverlayLayer(indicator);
+    s.frame.RegisterOverlayWindow(indicator);
     s.host.pointerOver = true;
     s.frame.AttachToHost(nullptr, nullptr);
     EXPECT_FALSE(s.frame.IsAttached());

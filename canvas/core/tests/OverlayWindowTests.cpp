@@ -47,15 +47,15 @@ TEST(OverlayWindow, LayersByModeAndRenderer)
         OverlayWindow::LayerRenderMode mode;
         bool renderer;
         bool layer;
-        int inlineDraws; // DrawLayer calls from one paint of the window tree
+        int inlineDraws; // DrawLayer calls from one paint of the window tree and its layers
     };
     const Case cases[] = {
-        {OverlayWindow::Layered, false, true, 0},
-        {OverlayWindow::Layered, true, true, 0},
+        {OverlayWindow::Layered, false, true, 1},
+        {OverlayWindow::Layered, true, true, 1},
         {OverlayWindow::Inline, false, false, 1},
         {OverlayWindow::Inline, true, false, 1},
         {OverlayWindow::LayeredWhenAvailable, false, false, 1},
-        {OverlayWindow::LayeredWhenAvailable, true, true, 0},
+        {OverlayWindow::LayeredWhenAvailable, true, true, 1},
     };
     for (const Case& c : cases) {
         UI::OffscreenMemoryDrawContext dc{"frame"};

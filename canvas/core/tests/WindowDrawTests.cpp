@@ -1,4 +1,5 @@
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 
@@ -147,19 +148,18 @@ TEST(WindowDraw, OverlayLayersAndHiddenRepaints)
     inside->Invalidate();
     EXPECT_EQ(s.host.updateRequests, requests);
     EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
-    s.frame.RegisterOverlayLayer(layer);
+    s.frame.RegisterOverlayWindow(layer);
     s.frame.ProcessUpdate(true);
     EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
     inside->Invalidate();
     EXPECT_TRUE(s.frame.IsOverlayLayerDirty(layer));
     EXPECT_EQ(s.host.updateRequests, requests + 1);
-    std::vector<Rect> layerAreas;
-    s.frame.SetOverlayPainter([&](UI::Window* overlay, const std::vector<Rect>& areas) {
-        EXPECT_EQ(overlay, layer);
-        layerAreas = areas;
-    });
+    // The layer repaints only the invalidated area, into its own context.
     s.frame.ProcessUpdate(true);
-    EXPECT_EQ(layerAreas, (std::vector<Rect>{{11, 12, 11, 12}}));
+    const auto surface = s.frame.GetOverlayDrawContext(layer)->GetTarget();
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->bits[1 * surface->stride + 1] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(surface->bits[5 * surface->stride + 5], 0u);
     EXPECT_FALSE(s.frame.IsOverlayLayerDirty(layer));
 
     s.frame.ClearDirtyRects();

@@ -1,0 +1,437 @@
+// The frame's overlay layers, custom OpenGL windows and smooth-animation frames.
+#include "canvas/core/CustomOpenGLWindowBase.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/OverlayWindow.h"
+#include "canvas/core/SmoothAnimationWindow.h"
+#include "canvas/core/detail/FrameLayers.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace UI {
+
+using Renderer = VeruzorAruzov::VeruzorAruzovInterface;
+using VeruzorAruzov::PixelBuffer;
+using VeruzorAruzov::PixelPosition;
+using XqCore::Private::checked_value;
+
+namespace {
+
+Point ScaledPosition(const Window& w, float scale)
+{
+    const Point p = w.GetFramePosition();
+    return {RoundHalfAway(static_cast<float>(p.x) * scale), RoundHalfAway(static_cast<float>(p.y) * scale)};
+}
+
+Size ScaledSize(const Window& w, float scale)
+{
+    return {RoundHalfAway(static_cast<float>(w.Width()) * scale), RoundHalfAway(static_cast<float>(w.Height()) * scale)};
+}
+
+bool EffectivelyVisible(Window* w)
+{
+    if (auto* overlay = dynamic_cast<OverlayWindow*>(w))
+        return overlay->IsEffectivelyVisible();
+    return w->IsShownInTree();
+}
+
+Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
+{
+    auto* overlay = dynamic_cast<OverlayWindow*>(w);
+    return overlay ? &overlay->EffectiveVisibilitySignal() : nullptr;
+}
+
+// A copy of a rectangle of device pixels of a surface (clamped to it).
+PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height)
+{
+    PixelBuffer b;
+    const int x0 = std::clamp(x, 0, s.size.width);
+    const int y0 = std::clamp(y, 0, s.size.height);
+    b.width = std::clamp(width, 0, s.size.width - x0);
+    b.height = std::clamp(height, 0, s.size.height - y0);
+    b.pixels.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
+    if (!s.bits)
+        return b;
+    for (int row = 0; row < b.height; ++row)
+        std::memcpy(&b.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.width)],
+                    s.bits + static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0,
+                    static_cast<std::size_t>(b.width) * sizeof(std::uint32_t));
+    return b;
+}
+
+PixelBuffer CopyAll(const Native::DIBSection& s)
+{
+    return CopyPixels(s, 0, 0, s.size.width, s.size.height);
+}
+
+PixelPosition Position(Point p)
+{
+    return {p.x, p.y};
+}
+
+} // namespace
+
+void Frame::RegisterOverlayWindow(Window* overlay)
+{
+    if (!overlay)
+        return;
+    auto made = std::make_unique<OverlayLayer>(*overlay);
+    const auto [it, inserted] = m_overlayLayers.emplace(overlay, std::move(made));
+    if (!inserted)
+        return;
+    OverlayLayer& layer = *it->second;
+    if (Renderer* renderer = GetAnimationRenderer())
+        layer.overlay = renderer->CreateOverlay();
+    auto update = [this, overlay, &layer] { UpdateOverlayLayer(overlay, layer, GetScaleFactor()); };
+    overlay->GeometryChangedSignal().Connect(layer, update);
+    overlay->FramePositionChangedSignal().Connect(layer, update);
+    UpdateOverlayLayer(overlay, layer, GetScaleFactor());
+    auto visibility = [overlay, &layer](bool visible) {
+        if (!layer.overlay)
+            return;
+        if (visible) {
+            overlay->Invalidate();
+            layer.showPending = true;
+        } else {
+            Renderer::UpdateRequest hide;
+            hide.visible = false;
+            layer.overlay->Update(std::move(hide));
+            layer.showPending = false;
+        }
+    };
+    if (Signal<bool>* signal = EffectiveVisibilitySignalOf(overlay))
+        signal->Connect(layer, visibility);
+    visibility(EffectivelyVisible(overlay));
+}
+
+void Frame::UnregisterOverlayWindow(Window* overlay)
+{
+    m_overlayLayers.erase(overlay);
+}
+
+void Frame::ClearOverlayRecords()
+{
+    m_overlayLayers.clear();
+    m_openGLLayers.clear();
+}
+
+bool Frame::IsOverlayLayerDirty(Window* overlay) const
+{
+    const auto it = m_overlayLayers.find(overlay);
+    return it != m_overlayLayers.end() && it->second->dirty;
+}
+
+OffscreenMemoryDrawContext* Frame::GetOverlayDrawContext(Window* overlay) const
+{
+    const auto it = m_overlayLayers.find(overlay);
+    return it == m_overlayLayers.end() ? nullptr : &it->second->overlayContext;
+}
+
+OffscreenMemoryDrawContext* Frame::GetAnimationDrawContext(Window* overlay) const
+{
+    const auto it = m_overlayLayers.find(overlay);
+    return it == m_overlayLayers.end() ? nullptr : &it->second->animationContext;
+}
+
+void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale)
+{
+    const std::shared_ptr<Native::DIBSection> surface = layer.overlayContext.GetTarget();
+    const Size scaled = ScaledSize(*overlay, scale);
+    const Size logical{overlay->Width(), overlay->Height()};
+    if (!surface || !(surface->size == scaled)) {
+        layer.overlayContext.Resize(logical, scale);
+        layer.overlayContext.Clear();
+        layer.uploaded = false;
+    }
+    if (layer.smooth) {
+        layer.animationContext.Resize(logical, scale);
+        layer.animationContext.Clear();
+    }
+    Renderer::UpdateRequest move;
+    move.position = Position(ScaledPosition(*overlay, scale));
+    if (layer.overlay)
+        layer.overlay->Update(move);
+    if (layer.animation)
+        layer.animation->Update(move);
+}
+
+void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, OverlayLayer& layer, bool flash)
+{
+    const Rect windowRect = overlay->GetFrameRect();
+    const Point origin = overlay->GetFramePosition();
+    for (const Rect& dirty : rects) {
+        const Rect d = dirty.Intersect(windowRect);
+        if (d.IsEmpty())
+            continue;
+        const Rect local = d.Offset({-origin.x, -origin.y});
+        DrawContext& dc = layer.overlayContext;
+        dc.SetClipState(checked_value<Rect>(local));
+        dc.SetClipRect(local);
+        const Point savedOffset = m_paintOffset;
+        m_paintOffset = {-origin.x, -origin.y};
+        dc.Clear();
+        if (auto* o = dynamic_cast<OverlayWindow*>(overlay))
+            o->DrawLayer(dc);
+        else
+            overlay->Draw(dc);
+        m_paintOffset = savedOffset;
+        dc.SetClipState(checked_value<Rect>());
+        if (flash)
+            dc.FillRect(local, DrawContext::DrawMode::Fill, NextRedrawFlashColor(), 0x80);
+        if (!layer.overlay)
+            continue;
+        const std::shared_ptr<Native::DIBSection> bitmap = layer.overlayContext.GetTarget();
+        if (!bitmap)
+            return;
+        if (bitmap->size.width < 1 || bitmap->size.height < 1)
+            continue;
+        if ((local.Width() == overlay->Width() && local.Height() == overlay->Height()) || !layer.uploaded) {
+            Renderer::UpdateRequest full;
+            full.content = CopyAll(*bitmap);
+            layer.overlay->Update(std::move(full));
+            layer.uploaded = true;
+        } else {
+            const float f = layer.overlayContext.GetScaleFactor();
+            const int x = RoundHalfAway(static_cast<float>(local.left) * f);
+            const int y = RoundHalfAway(static_cast<float>(local.top) * f);
+            PixelBuffer part = CopyPixels(*bitmap, x, y, RoundHalfAway(static_cast<float>(local.Width()) * f),
+                                          RoundHalfAway(static_cast<float>(local.Height()) * f));
+            const float hostScale = GetScaleFactor();
+            layer.overlay->UpdatePartial(std::move(part),
+                                         {RoundHalfAway(static_cast<float>(local.left) * hostScale),
+                                          RoundHalfAway(static_cast<float>(local.top) * hostScale)});
+        }
+        if (layer.showPending) {
+            layer.showPending = false;
+            Renderer::UpdateRequest show;
+            show.visible = true;
+            layer.overlay->Update(std::move(show));
+        }
+    }
+}
+
+void Frame::RegisterSmoothAnimationWindow(SmoothAnimationWindow* window)
+{
+    const auto it = m_overlayLayers.find(window);
+    if (it == m_overlayLayers.end() || it->second->smooth)
+        return;
+    OverlayLayer& layer = *it->second;
+    layer.smooth = window;
+    if (Renderer* renderer = GetAnimationRenderer())
+        layer.animation = renderer->CreateAnimation();
+    UpdateOverlayLayer(window, layer, GetScaleFactor());
+    auto visibility = [&layer](bool visible) {
+        if (!layer.animation)
+            return;
+        Renderer::UpdateRequest request;
+        request.visible = visible;
+        layer.animation->Update(std::move(request));
+        layer.animationHidden = !visible;
+    };
+    window->EffectiveVisibilitySignal().Connect(layer, visibility);
+    visibility(window->IsEffectivelyVisible());
+}
+
+void Frame::SetOverlayZOrder(float zOrder, Window* overlay)
+{
+    const auto it = m_overlayLayers.find(overlay);
+    if (it == m_overlayLayers.end())
+        return;
+    OverlayLayer& layer = *it->second;
+    layer.zOrder = zOrder;
+    Renderer::UpdateRequest request;
+    request.zOrder = zOrder;
+    if (layer.overlay)
+        layer.overlay->Update(request);
+    if (layer.animation)
+        layer.animation->Update(request);
+}
+
+std::optional<float> Frame::GetOverlayWindowZOrder(Window* overlay) const
+{
+    const auto it = m_overlayLayers.find(overlay);
+    return it == m_overlayLayers.end() ? std::nullopt : it->second->zOrder;
+}
+
+void Frame::RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpenGLWindowType type)
+{
+    if (!window || !m_customOpenGLWindows.emplace(window, type).second)
+        return;
+    OpenGLLayer& layer = *m_openGLLayers.emplace(window, std::make_unique<OpenGLLayer>()).first->second;
+    if (Renderer* renderer = GetAnimationRenderer()) {
+        layer.overlay = renderer->CreateOverlay();
+        if (type == CustomOpenGLWindowType::Animated)
+            layer.animation = renderer->CreateAnimation();
+    }
+    window->DestroyedSignal().Connect(layer, [this, window] {
+        m_customOpenGLWindows.erase(window);
+        m_openGLLayers.erase(window); // ends this connection with its record
+    });
+    window->drawFunction.GetValueChangedSignal().Connect(layer, [this, window](const auto&) {
+        RenderOpenGLWindow(window);
+    });
+    auto moved = [this, window] {
+        MoveOpenGLLayer(window);
+        RenderOpenGLWindow(window);
+    };
+    window->GeometryChangedSignal().Connect(layer, moved);
+    window->FramePositionChangedSignal().Connect(layer, moved);
+    window->effectiveVisibilityChanged.Connect(layer, [&layer](bool visible) {
+        Renderer::UpdateRequest request;
+        request.visible = visible;
+        if (layer.overlay)
+            layer.overlay->Update(request);
+        if (layer.animation) {
+            layer.animation->Update(request);
+            layer.hidden = !visible;
+        }
+    });
+}
+
+void Frame::MoveOpenGLLayer(CustomOpenGLWindowBase* window)
+{
+    const auto it = m_openGLLayers.find(window);
+    if (it == m_openGLLayers.end())
+        return;
+    Renderer::UpdateRequest move;
+    move.position = Position(ScaledPosition(*window, GetScaleFactor()));
+    if (it->second->overlay)
+        it->second->overlay->Update(move);
+    if (it->second->animation)
+        it->second->animation->Update(move);
+}
+
+void Frame::RenderOpenGLWindow(CustomOpenGLWindowBase* window)
+{
+    const auto it = m_openGLLayers.find(window);
+    if (it == m_openGLLayers.end() || !it->second->overlay)
+        return;
+    CustomOpenGLWindowBase::DrawFunction draw = window->drawFunction.GetValue();
+    if (!draw)
+        return;
+    const float scale = GetScaleFactor();
+    const Size size = ScaledSize(*window, scale);
+    Renderer::UpdateRequest request;
+    request.content = Renderer::CustomOpenGLFrame{[draw, size, scale] { draw(size, scale); }, size};
+    it->second->overlay->Update(std::move(request));
+}
+
+void Frame::SetCustomOpenGLWindowZOrder(float zOrder, CustomOpenGLWindowBase* window)
+{
+    const auto it = m_openGLLayers.find(window);
+    if (it == m_openGLLayers.end())
+        return;
+    Renderer::UpdateRequest request;
+    request.zOrder = zOrder;
+    if (it->second->overlay)
+        it->second->overlay->Update(request);
+    if (it->second->animation)
+        it->second->animation->Update(request);
+}
+
+Frame::SmoothAnimationRenderer::SmoothAnimationRenderer(Frame& frame)
+    : m_frame(frame), m_coefficient(static_cast<float>(1.0 - std::exp(-1.0 / 120.0))), m_clock([] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      })
+{
+}
+
+std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::RenderFrame(float time)
+{
+    std::map<unsigned, Renderer::AnimationFrame> frames;
+    m_position = (m_position + 1) % static_cast<int>(m_pattern.size());
+    if (m_countdown > 0)
+        --m_countdown;
+    const bool draw = m_pattern[static_cast<std::size_t>(m_position)];
+    const double start = m_clock();
+
+    // Windows may go away while they draw: walk a snapshot and look each one up again.
+    std::vector<Window*> overlays;
+    for (const auto& [window, layer] : m_frame.m_overlayLayers)
+        if (layer->smooth)
+            overlays.push_back(window);
+    for (Window* window : overlays) {
+        const auto it = m_frame.m_overlayLayers.find(window);
+        if (it == m_frame.m_overlayLayers.end())
+            continue;
+        OverlayLayer& layer = *it->second;
+        if (!layer.animation)
+            continue;
+        const unsigned id = layer.animation->GetId();
+        const std::shared_ptr<Native::DIBSection> bitmap = layer.animationContext.GetTarget();
+        if (layer.animationHidden) {
+            layer.animationContext.Clear();
+            if (bitmap) {
+                frames.emplace(id, Renderer::AnimationFrame{CopyAll(*bitmap)});
+                layer.animationHidden = false;
+            }
+            continue;
+        }
+        if (!layer.smooth->IsEffectivelyVisible() || !bitmap || bitmap->size.width < 1 || bitmap->size.height < 1)
+            continue;
+        const SmoothAnimationWindow::FrameUpdate update = layer.smooth->DrawAnimationFrame(
+            layer.animationContext, time, draw ? SmoothAnimationWindow::DrawFrame : SmoothAnimationWindow::SkipFrame);
+        if (!update.wholeFrame && update.regions.empty())
+            continue;
+        const float s = bitmap->scale;
+        const Size whole = ScaledSize(*layer.smooth, s);
+        const bool full = update.wholeFrame && update.regions.size() == 1 && update.regions[0].source == Point{} &&
+                          update.regions[0].destination == Point{} && update.regions[0].size == whole &&
+                          update.wholeFrameValue[0] == 0 && update.wholeFrameValue[1] == 0;
+        if (full) {
+            frames.emplace(id, Renderer::AnimationFrame{CopyAll(*bitmap)});
+            continue;
+        }
+        Renderer::PartialFrame partial;
+        for (const SmoothAnimationWindow::Region& r : update.regions)
+            partial.regions.push_back({CopyPixels(*bitmap, r.source.x, r.source.y, r.size.width, r.size.height),
+                                       Position(r.destination)});
+        if (update.wholeFrame)
+            partial.wholeFrameValue = update.wholeFrameValue;
+        frames.emplace(id, Renderer::AnimationFrame{std::move(partial)});
+    }
+
+    const float hostScale = m_frame.GetScaleFactor();
+    for (const auto& [window, layer] : m_frame.m_openGLLayers) {
+        if (!layer->animation)
+            continue;
+        const unsigned id = layer->animation->GetId();
+        const Size size = ScaledSize(*window, hostScale);
+        if (layer->hidden) {
+            frames.emplace(id, Renderer::AnimationFrame{Renderer::CustomOpenGLFrame{[] {}, size}});
+            layer->hidden = false;
+        } else if (window->IsEffectivelyVisible()) {
+            CustomOpenGLWindowBase::DrawFunction f =
+                window->SmoothFrameForTime(CustomOpenGLWindowBase::Seconds(time));
+            frames.emplace(id, Renderer::AnimationFrame{Renderer::CustomOpenGLFrame{
+                                   [f, size, hostScale] {
+                                       if (f)
+                                           f(size, hostScale);
+                                   },
+                                   size}});
+        }
+    }
+
+    if (draw) {
+        const float elapsed = static_cast<float>(m_clock() - start);
+        if (m_firstMeasurement) {
+            m_smoothed = elapsed;
+            m_firstMeasurement = false;
+        }
+        m_smoothed += (elapsed - m_smoothed) * m_coefficient;
+    }
+    if (m_countdown == 0 && m_position == 0) {
+        m_countdown = 300;
+        const double cost = std::max(static_cast<double>(m_costFactor) * m_smoothed * m_frameRate / 0.3, 1.0);
+        const int n = static_cast<int>(std::min(std::ceil(cost), 48.0));
+        m_pattern.assign(static_cast<std::size_t>(n), false);
+        m_pattern[0] = true;
+    }
+    return frames;
+}
+
+} // namespace UI

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "canvas/core/Frame.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "controller/Trackable.h"
+
+#include <memory>
+#include <optional>
+
+namespace UI {
+
+// One layered window's layers and renderer objects. Trackable: the registration's connections
+// end with the record, before its objects go.
+struct Frame::OverlayLayer : Trackable {
+    explicit OverlayLayer(const Window& w)
+        : overlayContext(w.GetName() + String(" Overlay DrawContext")),
+          animationContext(w.GetName() + String(" Animation DrawContext"))
+    {
+    }
+    ~OverlayLayer()
+    {
+        animation.reset();
+        overlay.reset();
+    }
+
+    OffscreenMemoryDrawContext overlayContext;
+    OffscreenMemoryDrawContext animationContext;
+    std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::OverlayInterface> overlay;
+    std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::AnimationInterface> animation;
+    bool animationHidden = false;
+    SmoothAnimationWindow* smooth = nullptr;
+    bool dirty = true;
+    bool showPending = false;
+    bool uploaded = false;
+    std::optional<float> zOrder;
+};
+
+struct Frame::OpenGLLayer : Trackable {
+    ~OpenGLLayer()
+    {
+        animation.reset();
+        overlay.reset();
+    }
+    std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::OverlayInterface> overlay;
+    std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface::AnimationInterface> animation;
+    bool hidden = false;
+};
+
+} // namespace UI

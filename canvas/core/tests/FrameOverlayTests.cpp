@@ -1,0 +1,367 @@
+#include "canvas/core/CustomOpenGLWindowBase.h"
+#include "canvas/core/SmoothAnimationWindow.h"
+#include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using namespace CanvasTest;
+using UI::Frame;
+using UI::OverlayWindow;
+using UI::SmoothAnimationWindow;
+using VeruzorAruzov::PixelBuffer;
+using VeruzorAruzov::PixelPosition;
+using Renderer = VeruzorAruzov::VeruzorAruzovInterface;
+using XqCore::Private::String;
+
+// A renderer that logs what its objects are told, as "<kind><id> <what>".
+class FakeRenderer : public Renderer {
+public:
+    struct Object : OverlayInterface, AnimationInterface {
+        Object(FakeRenderer& r, char k) : renderer(r), kind(k), id(++r.nextId) { ++renderer.live; }
+        ~Object() override
+        {
+            --renderer.live;
+            Note("deleted");
+        }
+        void Update(UpdateRequest request) override
+        {
+            if (request.position)
+                Note("at " + std::to_string(request.position->x) + "," + std::to_string(request.position->y));
+            if (request.visible)
+                Note(*request.visible ? "shown" : "hidden");
+            if (request.zOrder)
+                Note("z " + std::to_string(static_cast<int>(*request.zOrder)));
+            if (request.content) {
+                if (auto* b = std::get_if<PixelBuffer>(&*request.content))
+                    Note("full " + std::to_string(b->width) + "x" + std::to_string(b->height));
+                else if (auto* f = std::get_if<CustomOpenGLFrame>(&*request.content)) {
+                    Note("gl " + std::to_string(f->pixelSize.width) + "x" + std::to_string(f->pixelSize.height));
+                    f->draw();
+                }
+            }
+        }
+        void UpdatePartial(PixelBuffer b, PixelPosition p) override
+        {
+            Note("part " + std::to_string(b.width) + "x" + std::to_string(b.height) + " at " + std::to_string(p.x) +
+                 "," + std::to_string(p.y));
+        }
+        unsigned GetId() const override { return id; }
+        void Note(const std::string& s) { renderer.log.push_back(std::string(1, kind) + std::to_string(id) + " " + s); }
+        FakeRenderer& renderer;
+        char kind;
+        unsigned id;
+    };
+
+    void SetAnimationRenderer(AnimationRenderer* r) override { callback = r; }
+    float GetFrameRate() const override { return 60.0f; }
+    float GetFrameTiming() const override { return 0.0f; }
+    std::unique_ptr<OverlayInterface> CreateOverlay() override { return std::make_unique<Object>(*this, 'o'); }
+    std::unique_ptr<AnimationInterface> CreateAnimation() override { return std::make_unique<Object>(*this, 'a'); }
+    void UpdateBackground(PixelBuffer) override {}
+    void UpdateBackground(PixelBuffer, PixelPosition) override {}
+
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+
+    AnimationRenderer* callback = nullptr;
+    unsigned nextId = 0;
+    int live = 0;
+    std::vector<std::string> log;
+};
+
+class RenderedHost : public FakeHost {
+public:
+    Renderer* GetAnimationRenderer() const override { return renderer; }
+    bool HasAnimationRenderer() const override { return renderer != nullptr; }
+    Renderer* renderer = nullptr;
+};
+
+struct RenderedScene {
+    FakeRenderer renderer;
+    UI::Canvas canvas;
+    RenderedHost host;
+    UI::OffscreenMemoryDrawContext dc{"frame"};
+    Frame frame{&canvas};
+    TestWindow* root;
+
+    explicit RenderedScene(float scale = 1.0f)
+    {
+        host.renderer = &renderer;
+        host.scale = scale;
+        dc.Resize({100, 100}, scale);
+        AttachFrame(frame, host, &dc, {0, 99, 0, 99});
+        frame.EnablePainting();
+        root = new TestWindow(&frame, nullptr, "root", Rect{0, 99, 0, 99}, 0xFF000000u);
+        frame.ProcessUpdate(true);
+    }
+};
+
+class Layer : public OverlayWindow {
+public:
+    Layer(Frame* f, UI::Window* parent, Rect r) : OverlayWindow(f, parent, String("layer"), Layered)
+    {
+        SetGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    void DrawLayer(UI::DrawContext& dc) override
+    {
+        dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, 0xFF00FF00u, 255);
+    }
+};
+
+class Animated : public SmoothAnimationWindow {
+public:
+    Animated(Frame* f, UI::Window* parent, Rect r, LayerRenderMode mode = Layered)
+        : SmoothAnimationWindow(f, parent, String("anim"), mode)
+    {
+        SetGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    FrameUpdate DrawAnimationFrame(UI::DrawContext&, float, SkipFrameHint hint) override
+    {
+        hints.push_back(hint);
+        return next;
+    }
+    FrameUpdate next;
+    std::vector<int> hints;
+};
+
+TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
+{
+    RenderedScene s;
+    EXPECT_EQ(s.renderer.callback, &s.frame.GetSmoothAnimationRenderer());
+    auto* layer = new Layer(&s.frame, s.root, {10, 29, 20, 29});
+    // Made at the origin, then moved: the geometry and the position signals both move the overlay.
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 at 0,0", "o1 at 10,20", "o1 at 10,20"}));
+    s.frame.RegisterOverlayWindow(layer);
+    EXPECT_EQ(s.renderer.live, 1) << "registering twice keeps the first record";
+    EXPECT_EQ(s.frame.GetOverlayDrawContext(layer)->GetTarget()->size, (UI::Size{20, 10}));
+
+    // The first upload is whole even for a partial repaint, then only the repainted part.
+    s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 20x10", "o1 shown"}));
+    s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 part 2x2 at 2,1"}));
+    auto bits = s.frame.GetOverlayDrawContext(layer)->GetTarget();
+    EXPECT_EQ(bits->bits[1 * bits->stride + 2], 0xFF00FF00u);
+
+    // A resize starts over with a whole upload.
+    layer->SetGeometry(10, 20, 30, 10);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 at 10,20"}));
+    s.frame.ClearDirtyRects();
+    s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 30x10"}));
+
+    layer->Hide();
+    layer->Show();
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 hidden", "o1 full 30x10", "o1 shown"}));
+
+    layer->SetLayerZOrder(200.0f);
+    s.frame.SetOverlayZOrder(5.0f, s.root);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 z 200"}));
+
+    delete layer;
+    EXPECT_EQ(s.renderer.live, 0);
+}
+
+TEST(FrameOverlay, ScaledPositionsAndPartialUploads)
+{
+    RenderedScene s(2.0f);
+    auto* layer = new Layer(&s.frame, s.root, {10, 29, 20, 29});
+    s.frame.ProcessUpdate(true);
+    s.renderer.Take();
+    s.frame.InvalidateRect(layer, {13, 14, 21, 22}, false);
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 part 4x4 at 6,2"}));
+    layer->SetPosition(5, 7);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 at 10,14", "o1 at 10,14"}));
+}
+
+TEST(FrameOverlay, WithoutRendererOnlyLayersAreKept)
+{
+    Scene s;
+    auto* layer = new Layer(&s.frame, nullptr, {0, 9, 0, 9});
+    EXPECT_TRUE(s.frame.HasOverlayLayer(layer));
+    ASSERT_NE(s.frame.GetOverlayDrawContext(layer), nullptr);
+    s.frame.SetOverlayZOrder(3.0f, layer);
+    EXPECT_EQ(s.frame.GetOverlayWindowZOrder(layer), 3.0f);
+    EXPECT_EQ(s.frame.GetSmoothAnimationRenderer().RenderFrame(0.0f).size(), 0u);
+}
+
+TEST(FrameOverlay, SmoothAnimationFrames)
+{
+    RenderedScene s;
+    auto* plain = new Layer(&s.frame, s.root, {0, 9, 0, 9});
+    // Without an overlay record the registration does nothing.
+    auto* inlined = new Animated(&s.frame, s.root, {0, 9, 0, 9}, OverlayWindow::Inline);
+    s.frame.RegisterSmoothAnimationWindow(inlined);
+    EXPECT_FALSE(s.frame.HasOverlayLayer(inlined));
+    auto* anim = new Animated(&s.frame, s.root, {40, 59, 40, 49});
+    EXPECT_EQ(s.renderer.live, 3) << "one overlay each and the animation's own object";
+    (void)plain;
+    auto& r = s.frame.GetSmoothAnimationRenderer();
+
+    // Nothing changed: no entry.
+    EXPECT_TRUE(r.RenderFrame(0.0f).empty());
+    EXPECT_EQ(anim->hints, (std::vector<int>{1}));
+
+    // One region covering the whole window at the origin is a full frame; others are partial.
+    anim->next.wholeFrame = true;
+    anim->next.regions = {{{0, 0}, {20, 10}, {0, 0}}};
+    auto frames = r.RenderFrame(0.1f);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<PixelBuffer>(frames.begin()->second.content));
+    anim->next.regions = {{{2, 3}, {4, 5}, {6, 7}}};
+    frames = r.RenderFrame(0.2f);
+    auto* partial = std::get_if<Renderer::PartialFrame>(&frames.begin()->second.content);
+    ASSERT_NE(partial, nullptr);
+    ASSERT_EQ(partial->regions.size(), 1u);
+    EXPECT_EQ(partial->regions[0].buffer.width, 4);
+    EXPECT_EQ(partial->regions[0].position, (PixelPosition{6, 7}));
+    EXPECT_TRUE(partial->wholeFrameValue.has_value());
+
+    // Hidden: one cleared frame, then nothing until shown again.
+    anim->Hide();
+    frames = r.RenderFrame(0.3f);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto& cleared = std::get<PixelBuffer>(frames.begin()->second.content);
+    EXPECT_EQ(cleared.width, 20);
+    EXPECT_EQ(cleared.pixels, std::vector<std::uint32_t>(200, 0u));
+    EXPECT_TRUE(r.RenderFrame(0.4f).empty());
+    anim->Show();
+    EXPECT_EQ(r.RenderFrame(0.5f).size(), 1u);
+
+    // After the layer is gone nothing is drawn for it.
+    const std::size_t drawn = anim->hints.size();
+    s.frame.UnregisterOverlayWindow(anim);
+    EXPECT_TRUE(r.RenderFrame(0.6f).empty());
+    EXPECT_EQ(anim->hints.size(), drawn);
+    EXPECT_EQ(s.renderer.live, 1);
+    EXPECT_TRUE(inlined->hints.empty());
+}
+
+TEST(FrameOverlay, SkipPatternFollowsMeasuredCost)
+{
+    struct Case {
+        double seconds;
+        float cost;
+        std::size_t length;
+    };
+    const Case cases[] = {{0.010, 1.0f, 2}, {0.001, 1.0f, 1}, {0.016, 1.0f, 4}, {1.0, 1.0f, 48}, {0.010, 2.0f, 4}};
+    for (const Case& c : cases) {
+        Scene s;
+        auto& r = s.frame.GetSmoothAnimationRenderer();
+        double now = 0.0;
+        bool start = true;
+        // Each drawn frame takes `seconds` between its two clock reads.
+        r.SetClock([&] {
+            const double t = now;
+            if (!start)
+                now += 1.0;
+            else
+                now += c.seconds;
+            start = !start;
+            return t;
+        });
+        r.SetCostFactor(c.cost);
+        r.RenderFrame(0.0f);
+        EXPECT_EQ(r.GetSkipPattern().size(), c.length) << c.seconds;
+        EXPECT_TRUE(r.GetSkipPattern()[0]);
+        EXPECT_NEAR(r.GetSmoothedRenderTime(), c.seconds, 1e-6);
+        // The pattern holds for 300 frames, then is evaluated at its next start.
+        for (int i = 0; i < 299; ++i)
+            r.RenderFrame(0.0f);
+        EXPECT_EQ(r.GetSkipPattern().size(), c.length);
+    }
+}
+
+TEST(FrameOverlay, SkippedFramesTellTheWindow)
+{
+    RenderedScene s;
+    auto* anim = new Animated(&s.frame, s.root, {0, 9, 0, 9});
+    auto& r = s.frame.GetSmoothAnimationRenderer();
+    double now = 0.0;
+    bool start = true;
+    r.SetClock([&] {
+        const double t = now;
+        now += start ? 0.010 : 1.0;
+        start = !start;
+        return t;
+    });
+    for (int i = 0; i < 5; ++i)
+        r.RenderFrame(0.0f);
+    // 10 ms of a 16.7 ms period: every second frame is drawn, from the second frame on.
+    EXPECT_EQ(anim->hints, (std::vector<int>{1, 0, 1, 0, 1}));
+}
+
+class GL : public UI::CustomOpenGLWindowBase {
+public:
+    GL(Frame* f, UI::Window* parent, int type, std::vector<std::string>& calls)
+        : CustomOpenGLWindowBase(f, parent, String("gl"), type), m_calls(calls)
+    {
+    }
+
+protected:
+    DrawFunction getFrame() override
+    {
+        return [this](const UI::Size& size, float scale) {
+            m_calls.push_back("static " + std::to_string(size.width) + "@" + std::to_string(static_cast<int>(scale)));
+        };
+    }
+
+private:
+    DrawFunction getSmoothFrameForTime(Seconds) override
+    {
+        return [this](const UI::Size& size, float) { m_calls.push_back("frame " + std::to_string(size.width)); };
+    }
+    std::vector<std::string>& m_calls;
+};
+
+TEST(FrameOverlay, CustomOpenGLWindows)
+{
+    RenderedScene s(2.0f);
+    std::vector<std::string> calls;
+    auto* still = new GL(&s.frame, s.root, 0, calls);
+    auto* moving = new GL(&s.frame, s.root, 1, calls);
+    EXPECT_EQ(s.renderer.live, 3);
+    s.renderer.Take();
+    moving->SetGeometry(5, 5, 10, 10);
+    EXPECT_EQ(s.renderer.Take(),
+              (std::vector<std::string>{"o2 at 10,10", "a3 at 10,10", "o2 at 10,10", "a3 at 10,10"}));
+    s.frame.SetCustomOpenGLWindowZOrder(100.0f, moving);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o2 z 100", "a3 z 100"}));
+
+    // A paint publishes the content: the overlay gets a draw function at the scaled size.
+    s.frame.InvalidateRect(nullptr, {0, 99, 0, 99}, false);
+    s.frame.ProcessUpdate(true);
+    const auto log = s.renderer.Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "o2 gl 20x20"), log.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "static 20@2"), calls.end());
+
+    calls.clear();
+    auto frames = s.frame.GetSmoothAnimationRenderer().RenderFrame(1.0f);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames.begin()->first, 3u);
+    std::get<Renderer::CustomOpenGLFrame>(frames.begin()->second.content).draw();
+    EXPECT_EQ(calls, (std::vector<std::string>{"frame 20"}));
+
+    moving->Hide();
+    frames = s.frame.GetSmoothAnimationRenderer().RenderFrame(1.0f);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(s.frame.GetSmoothAnimationRenderer().RenderFrame(1.0f).empty());
+    delete moving;
+    delete still;
+    EXPECT_EQ(s.renderer.live, 0);
+}
+
+} // namespace
