@@ -3,8 +3,8 @@
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
-#include "canvas/core/VeruzorAruzovInterface.h"
 #include "canvas/draw/Geometry.h"
+#include "canvas/draw/VeruzorAruzovInterface.h"
 #include "canvas/draw/WindowAnimator.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/Signal.h"
@@ -338,7 +338,7 @@ public:
         using Clock = std::function<double()>; // seconds of a steady clock
         explicit SmoothAnimationRenderer(Frame& frame);
         std::map<unsigned, VeruzorAruzov::VeruzorAruzovInterface::AnimationFrame> RenderFrame(float time) override;
-        void SetCostFactor(float factor) override { m_costFactor = factor; }
+        void SetCostFactor(float factor) { m_costFactor = factor; }
         void SetFrameRate(float rate) { m_frameRate = rate; }
         void SetClock(Clock clock) { m_clock = std::move(clock); }
         const std::vector<bool>& GetSkipPattern() const { return m_pattern; }

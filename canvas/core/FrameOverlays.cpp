@@ -16,7 +16,6 @@ namespace UI {
 
 using Renderer = VeruzorAruzov::VeruzorAruzovInterface;
 using VeruzorAruzov::PixelBuffer;
-using VeruzorAruzov::PixelPosition;
 using XqCore::Private::checked_value;
 
 namespace {
@@ -45,21 +44,28 @@ Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
     return overlay ? &overlay->EffectiveVisibilitySignal() : nullptr;
 }
 
-// A copy of a rectangle of device pixels of a surface (clamped to it).
+// A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it).
 PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height)
 {
+    const int x0 = std::clamp(x, 0, std::max(s.size.width, 0));
+    const int y0 = std::clamp(y, 0, std::max(s.size.height, 0));
+    const int w = std::clamp(width, 0, std::max(s.size.width - x0, 0));
+    const int h = std::clamp(height, 0, std::max(s.size.height - y0, 0));
+    auto memory = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (s.bits)
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                const std::uint32_t p = s.bits[static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0 + col];
+                const std::uint32_t a = p >> 24;
+                auto channel = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+                (*memory)[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(col)] =
+                    a << 24 | channel((p >> 16) & 0xFFu) << 16 | channel((p >> 8) & 0xFFu) << 8 | channel(p & 0xFFu);
+            }
     PixelBuffer b;
-    const int x0 = std::clamp(x, 0, s.size.width);
-    const int y0 = std::clamp(y, 0, s.size.height);
-    b.width = std::clamp(width, 0, s.size.width - x0);
-    b.height = std::clamp(height, 0, s.size.height - y0);
-    b.pixels.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
-    if (!s.bits)
-        return b;
-    for (int row = 0; row < b.height; ++row)
-        std::memcpy(&b.pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(b.width)],
-                    s.bits + static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0,
-                    static_cast<std::size_t>(b.width) * sizeof(std::uint32_t));
+    b.pixels = memory->data();
+    b.size = {w, h};
+    b.rowLength = w;
+    b.owner = std::move(memory);
     return b;
 }
 
@@ -68,7 +74,12 @@ PixelBuffer CopyAll(const Native::DIBSection& s)
     return CopyPixels(s, 0, 0, s.size.width, s.size.height);
 }
 
-PixelPosition Position(Point p)
+VeruzorAruzov::PixelPosition<float> LayerPosition(Point p)
+{
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+VeruzorAruzov::PixelPosition<int> PatchPosition(Point p)
 {
     return {p.x, p.y};
 }
@@ -97,7 +108,7 @@ void Frame::RegisterOverlayWindow(Window* overlay)
             overlay->Invalidate();
             layer.showPending = true;
         } else {
-            Renderer::UpdateRequest hide;
+            Renderer::LayerUpdate hide;
             hide.visible = false;
             layer.overlay->Update(std::move(hide));
             layer.showPending = false;
@@ -151,8 +162,8 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         layer.animationContext.Resize(logical, scale);
         layer.animationContext.Clear();
     }
-    Renderer::UpdateRequest move;
-    move.position = Position(ScaledPosition(*overlay, scale));
+    Renderer::LayerUpdate move;
+    move.position = LayerPosition(ScaledPosition(*overlay, scale));
     if (layer.overlay)
         layer.overlay->Update(move);
     if (layer.animation)
@@ -190,7 +201,7 @@ void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, 
         if (bitmap->size.width < 1 || bitmap->size.height < 1)
             continue;
         if ((local.Width() == overlay->Width() && local.Height() == overlay->Height()) || !layer.uploaded) {
-            Renderer::UpdateRequest full;
+            Renderer::LayerUpdate full;
             full.content = CopyAll(*bitmap);
             layer.overlay->Update(std::move(full));
             layer.uploaded = true;
@@ -201,13 +212,15 @@ void Frame::RenderOverlayLayer(const std::vector<Rect>& rects, Window* overlay, 
             PixelBuffer part = CopyPixels(*bitmap, x, y, RoundHalfAway(static_cast<float>(local.Width()) * f),
                                           RoundHalfAway(static_cast<float>(local.Height()) * f));
             const float hostScale = GetScaleFactor();
-            layer.overlay->UpdatePartial(std::move(part),
-                                         {RoundHalfAway(static_cast<float>(local.left) * hostScale),
-                                          RoundHalfAway(static_cast<float>(local.top) * hostScale)});
+            Renderer::PartialLayerUpdate update;
+            update.patches.push_back({std::move(part),
+                                      {RoundHalfAway(static_cast<float>(local.left) * hostScale),
+                                       RoundHalfAway(static_cast<float>(local.top) * hostScale)}});
+            layer.overlay->PartialUpdate(std::move(update));
         }
         if (layer.showPending) {
             layer.showPending = false;
-            Renderer::UpdateRequest show;
+            Renderer::LayerUpdate show;
             show.visible = true;
             layer.overlay->Update(std::move(show));
         }
@@ -227,7 +240,7 @@ void Frame::RegisterSmoothAnimationWindow(SmoothAnimationWindow* window)
     auto visibility = [&layer](bool visible) {
         if (!layer.animation)
             return;
-        Renderer::UpdateRequest request;
+        Renderer::LayerUpdate request;
         request.visible = visible;
         layer.animation->Update(std::move(request));
         layer.animationHidden = !visible;
@@ -243,8 +256,8 @@ void Frame::SetOverlayZOrder(float zOrder, Window* overlay)
         return;
     OverlayLayer& layer = *it->second;
     layer.zOrder = zOrder;
-    Renderer::UpdateRequest request;
-    request.zOrder = zOrder;
+    Renderer::LayerUpdate request;
+    request.z = zOrder;
     if (layer.overlay)
         layer.overlay->Update(request);
     if (layer.animation)
@@ -281,7 +294,7 @@ void Frame::RegisterCustomOpenGLWindow(CustomOpenGLWindowBase* window, CustomOpe
     window->GeometryChangedSignal().Connect(layer, moved);
     window->FramePositionChangedSignal().Connect(layer, moved);
     window->effectiveVisibilityChanged.Connect(layer, [&layer](bool visible) {
-        Renderer::UpdateRequest request;
+        Renderer::LayerUpdate request;
         request.visible = visible;
         if (layer.overlay)
             layer.overlay->Update(request);
@@ -297,8 +310,8 @@ void Frame::MoveOpenGLLayer(CustomOpenGLWindowBase* window)
     const auto it = m_openGLLayers.find(window);
     if (it == m_openGLLayers.end())
         return;
-    Renderer::UpdateRequest move;
-    move.position = Position(ScaledPosition(*window, GetScaleFactor()));
+    Renderer::LayerUpdate move;
+    move.position = LayerPosition(ScaledPosition(*window, GetScaleFactor()));
     if (it->second->overlay)
         it->second->overlay->Update(move);
     if (it->second->animation)
@@ -315,8 +328,9 @@ void Frame::RenderOpenGLWindow(CustomOpenGLWindowBase* window)
         return;
     const float scale = GetScaleFactor();
     const Size size = ScaledSize(*window, scale);
-    Renderer::UpdateRequest request;
-    request.content = Renderer::CustomOpenGLFrame{[draw, size, scale] { draw(size, scale); }, size};
+    Renderer::LayerUpdate request;
+    request.content = Renderer::CustomOpenGLFrame{[draw, size, scale] { draw(size, scale); },
+                                                  static_cast<float>(size.width), static_cast<float>(size.height)};
     it->second->overlay->Update(std::move(request));
 }
 
@@ -325,8 +339,8 @@ void Frame::SetCustomOpenGLWindowZOrder(float zOrder, CustomOpenGLWindowBase* wi
     const auto it = m_openGLLayers.find(window);
     if (it == m_openGLLayers.end())
         return;
-    Renderer::UpdateRequest request;
-    request.zOrder = zOrder;
+    Renderer::LayerUpdate request;
+    request.z = zOrder;
     if (it->second->overlay)
         it->second->overlay->Update(request);
     if (it->second->animation)
@@ -366,7 +380,7 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         if (layer.animationHidden) {
             layer.animationContext.Clear();
             if (bitmap) {
-                frames.emplace(id, Renderer::AnimationFrame{CopyAll(*bitmap)});
+                frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(CopyAll(*bitmap)), {}});
                 layer.animationHidden = false;
             }
             continue;
@@ -383,16 +397,16 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
                           update.regions[0].destination == Point{} && update.regions[0].size == whole &&
                           update.wholeFrameValue[0] == 0 && update.wholeFrameValue[1] == 0;
         if (full) {
-            frames.emplace(id, Renderer::AnimationFrame{CopyAll(*bitmap)});
+            frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(CopyAll(*bitmap)), {}});
             continue;
         }
-        Renderer::PartialFrame partial;
+        Renderer::PartialLayerUpdate partial;
         for (const SmoothAnimationWindow::Region& r : update.regions)
-            partial.regions.push_back({CopyPixels(*bitmap, r.source.x, r.source.y, r.size.width, r.size.height),
-                                       Position(r.destination)});
+            partial.patches.push_back({CopyPixels(*bitmap, r.source.x, r.source.y, r.size.width, r.size.height),
+                                       PatchPosition(r.destination)});
         if (update.wholeFrame)
-            partial.wholeFrameValue = update.wholeFrameValue;
-        frames.emplace(id, Renderer::AnimationFrame{std::move(partial)});
+            partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{update.wholeFrameValue[0], update.wholeFrameValue[1]};
+        frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(std::move(partial)), {}});
     }
 
     const float hostScale = m_frame.GetScaleFactor();
@@ -401,18 +415,19 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
             continue;
         const unsigned id = layer->animation->GetId();
         const Size size = ScaledSize(*window, hostScale);
+        const float w = static_cast<float>(size.width);
+        const float h = static_cast<float>(size.height);
         if (layer->hidden) {
-            frames.emplace(id, Renderer::AnimationFrame{Renderer::CustomOpenGLFrame{[] {}, size}});
+            frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(Renderer::CustomOpenGLFrame{[] {}, w, h}), {}});
             layer->hidden = false;
         } else if (window->IsEffectivelyVisible()) {
             CustomOpenGLWindowBase::DrawFunction f =
                 window->SmoothFrameForTime(CustomOpenGLWindowBase::Seconds(time));
-            frames.emplace(id, Renderer::AnimationFrame{Renderer::CustomOpenGLFrame{
-                                   [f, size, hostScale] {
-                                       if (f)
-                                           f(size, hostScale);
-                                   },
-                                   size}});
+            auto frameDraw = [f, size, hostScale] {
+                if (f)
+                    f(size, hostScale);
+            };
+            frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(Renderer::CustomOpenGLFrame{frameDraw, w, h}), {}});
         }
     }
 

@@ -19,7 +19,8 @@ public:
         Size size;
         Point destination;
     };
-    // What changed in the animation layer since the last frame (device pixels).
+    // What changed in the animation layer since the last frame (device pixels); a whole-frame change
+    // may move the layer's ring origin to `wholeFrameValue`.
     struct FrameUpdate {
         std::vector<Region> regions;
         bool wholeFrame = false;

@@ -18,60 +18,72 @@ using UI::Frame;
 using UI::OverlayWindow;
 using UI::SmoothAnimationWindow;
 using VeruzorAruzov::PixelBuffer;
-using VeruzorAruzov::PixelPosition;
 using Renderer = VeruzorAruzov::VeruzorAruzovInterface;
 using XqCore::Private::String;
 
 // A renderer that logs what its objects are told, as "<kind><id> <what>".
 class FakeRenderer : public Renderer {
 public:
-    struct Object : OverlayInterface, AnimationInterface {
+    struct Object : AnimationInterface {
         Object(FakeRenderer& r, char k) : renderer(r), kind(k), id(++r.nextId) { ++renderer.live; }
         ~Object() override
         {
             --renderer.live;
             Note("deleted");
         }
-        void Update(UpdateRequest request) override
+        void Update(LayerUpdate request) override
         {
             if (request.position)
-                Note("at " + std::to_string(request.position->x) + "," + std::to_string(request.position->y));
+                Note("at " + std::to_string(static_cast<int>(request.position->x)) + "," +
+                     std::to_string(static_cast<int>(request.position->y)));
             if (request.visible)
                 Note(*request.visible ? "shown" : "hidden");
-            if (request.zOrder)
-                Note("z " + std::to_string(static_cast<int>(*request.zOrder)));
+            if (request.z)
+                Note("z " + std::to_string(static_cast<int>(*request.z)));
             if (request.content) {
-                if (auto* b = std::get_if<PixelBuffer>(&*request.content))
-                    Note("full " + std::to_string(b->width) + "x" + std::to_string(b->height));
-                else if (auto* f = std::get_if<CustomOpenGLFrame>(&*request.content)) {
-                    Note("gl " + std::to_string(f->pixelSize.width) + "x" + std::to_string(f->pixelSize.height));
+                if (auto* b = std::get_if<PixelBuffer>(&*request.content)) {
+                    Note("full " + std::to_string(b->size.width) + "x" + std::to_string(b->size.height));
+                    last.assign(b->pixels, b->pixels + b->size.width * b->size.height);
+                } else if (auto* f = std::get_if<CustomOpenGLFrame>(&*request.content)) {
+                    Note("gl " + std::to_string(static_cast<int>(f->width)) + "x" +
+                         std::to_string(static_cast<int>(f->height)));
                     f->draw();
                 }
             }
         }
-        void UpdatePartial(PixelBuffer b, PixelPosition p) override
+        void PartialUpdate(PartialLayerUpdate update) override
         {
-            Note("part " + std::to_string(b.width) + "x" + std::to_string(b.height) + " at " + std::to_string(p.x) +
-                 "," + std::to_string(p.y));
+            for (const VeruzorAruzov::PixelPatch& p : update.patches)
+                Note("part " + std::to_string(p.pixels.size.width) + "x" + std::to_string(p.pixels.size.height) +
+                     " at " + std::to_string(p.position.x) + "," + std::to_string(p.position.y));
         }
         unsigned GetId() const override { return id; }
         void Note(const std::string& s) { renderer.log.push_back(std::string(1, kind) + std::to_string(id) + " " + s); }
         FakeRenderer& renderer;
         char kind;
         unsigned id;
+        std::vector<std::uint32_t> last;
     };
 
+    void UpdateBackground(PixelBuffer) override {}
+    void UpdatePartialBackground(VeruzorAruzov::PixelPatch) override {}
+    bool IsHardwareAccelerated() const override { return true; }
+    std::unique_ptr<OverlayInterface> CreateOverlay() override
+    {
+        auto o = std::make_unique<Object>(*this, 'o');
+        lastOverlay = o.get();
+        return o;
+    }
+    std::unique_ptr<AnimationInterface> CreateAnimation() override { return std::make_unique<Object>(*this, 'a'); }
     void SetAnimationRenderer(AnimationRenderer* r) override { callback = r; }
     float GetFrameRate() const override { return 60.0f; }
-    float GetFrameTiming() const override { return 0.0f; }
-    std::unique_ptr<OverlayInterface> CreateOverlay() override { return std::make_unique<Object>(*this, 'o'); }
-    std::unique_ptr<AnimationInterface> CreateAnimation() override { return std::make_unique<Object>(*this, 'a'); }
-    void UpdateBackground(PixelBuffer) override {}
-    void UpdateBackground(PixelBuffer, PixelPosition) override {}
+    void SetFrameRate(float) override {}
+    float GetPlaybackRate() const override { return 60.0f; }
 
     std::vector<std::string> Take() { return std::exchange(log, {}); }
 
     AnimationRenderer* callback = nullptr;
+    Object* lastOverlay = nullptr;
     unsigned nextId = 0;
     int live = 0;
     std::vector<std::string> log;
@@ -147,6 +159,9 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 20x10", "o1 shown"}));
+    ASSERT_EQ(s.renderer.lastOverlay->last.size(), 200u);
+    EXPECT_EQ(s.renderer.lastOverlay->last[1 * 20 + 2], 0xFF00FF00u);
+    EXPECT_EQ(s.renderer.lastOverlay->last[0], 0u) << "only the repainted part is drawn";
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 part 2x2 at 2,1"}));
@@ -220,23 +235,24 @@ TEST(FrameOverlay, SmoothAnimationFrames)
     anim->next.regions = {{{0, 0}, {20, 10}, {0, 0}}};
     auto frames = r.RenderFrame(0.1f);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<PixelBuffer>(frames.begin()->second.content));
+    ASSERT_TRUE(frames.begin()->second.content);
+    EXPECT_TRUE(std::holds_alternative<PixelBuffer>(*frames.begin()->second.content));
     anim->next.regions = {{{2, 3}, {4, 5}, {6, 7}}};
     frames = r.RenderFrame(0.2f);
-    auto* partial = std::get_if<Renderer::PartialFrame>(&frames.begin()->second.content);
+    auto* partial = std::get_if<Renderer::PartialLayerUpdate>(&*frames.begin()->second.content);
     ASSERT_NE(partial, nullptr);
-    ASSERT_EQ(partial->regions.size(), 1u);
-    EXPECT_EQ(partial->regions[0].buffer.width, 4);
-    EXPECT_EQ(partial->regions[0].position, (PixelPosition{6, 7}));
-    EXPECT_TRUE(partial->wholeFrameValue.has_value());
+    ASSERT_EQ(partial->patches.size(), 1u);
+    EXPECT_EQ(partial->patches[0].pixels.size.width, 4);
+    EXPECT_EQ(partial->patches[0].position, (VeruzorAruzov::PixelPosition<int>{6, 7}));
+    EXPECT_TRUE(partial->viewOrigin.has_value());
 
     // Hidden: one cleared frame, then nothing until shown again.
     anim->Hide();
     frames = r.RenderFrame(0.3f);
     ASSERT_EQ(frames.size(), 1u);
-    const auto& cleared = std::get<PixelBuffer>(frames.begin()->second.content);
-    EXPECT_EQ(cleared.width, 20);
-    EXPECT_EQ(cleared.pixels, std::vector<std::uint32_t>(200, 0u));
+    const auto& cleared = std::get<PixelBuffer>(*frames.begin()->second.content);
+    EXPECT_EQ(cleared.size.width, 20);
+    EXPECT_EQ(std::vector<std::uint32_t>(cleared.pixels, cleared.pixels + 200), std::vector<std::uint32_t>(200, 0u));
     EXPECT_TRUE(r.RenderFrame(0.4f).empty());
     anim->Show();
     EXPECT_EQ(r.RenderFrame(0.5f).size(), 1u);
@@ -352,7 +368,7 @@ TEST(FrameOverlay, CustomOpenGLWindows)
     auto frames = s.frame.GetSmoothAnimationRenderer().RenderFrame(1.0f);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames.begin()->first, 3u);
-    std::get<Renderer::CustomOpenGLFrame>(frames.begin()->second.content).draw();
+    std::get<Renderer::CustomOpenGLFrame>(*frames.begin()->second.content).draw();
     EXPECT_EQ(calls, (std::vector<std::string>{"frame 20"}));
 
     moving->Hide();
