@@ -9,15 +9,6 @@ namespace {
 constexpr int NoSave = 4;
 constexpr unsigned EscapeKey = 27;
 
-std::uint32_t PaletteColorOr(const Frame* frame, const char* name, std::uint32_t fallback)
-{
-    const Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
-    if (!canvas)
-        return fallback;
-    const XqCore::Private::checked_value<std::uint32_t> c = canvas->GetPaletteColor(XqCore::Private::String(name));
-    return c.valid ? c.value : fallback;
-}
-
 } // namespace
 
 Base::Base(Frame* frame, const String& nameSuffix, const String& caption)
@@ -143,8 +134,8 @@ void Base::OnPaletteChanged()
 {
     if (!m_borderBox)
         return;
-    const std::uint32_t background = PaletteColorOr(GetFrame(), "DialogBackgroundColor", DefaultBackgroundColor);
-    const std::uint32_t foreground = PaletteColorOr(GetFrame(), "DialogForegroundColor", DefaultForegroundColor);
+    const std::uint32_t background = PaletteColorOr("DialogBackgroundColor", DefaultBackgroundColor);
+    const std::uint32_t foreground = PaletteColorOr("DialogForegroundColor", DefaultForegroundColor);
     for (Window* box : {m_borderBox, m_topBox}) {
         box->SetColor(foreground);
         box->SetAlpha(foreground >> 24);

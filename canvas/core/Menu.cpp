@@ -16,15 +16,6 @@ namespace {
 constexpr int NoSave = 4;
 constexpr unsigned DisabledFont = 9;
 
-std::uint32_t PaletteOr(const Frame* frame, const char* name, std::uint32_t fallback)
-{
-    const Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
-    if (!canvas)
-        return fallback;
-    const XqCore::Private::checked_value<std::uint32_t> c = canvas->GetPaletteColor(XqCore::Private::String(name));
-    return c.valid ? c.value : fallback;
-}
-
 std::uint8_t AlphaOf(std::uint32_t argb)
 {
     return static_cast<std::uint8_t>(argb >> 24);
@@ -50,7 +41,7 @@ Menu::Menu(Frame* frame, Window* parent, const String& name, MenuStyle style)
     const Trackable& self = *this;
     for (const ColorProperty& p : properties) {
         const String key(p.name);
-        AddProperty<unsigned int>(key, String("Color"), PaletteOr(frame, p.paletteEntry, p.fallback));
+        AddProperty<unsigned int>(key, String("Color"), PaletteColorOr(p.paletteEntry, p.fallback));
         GetPropertyChangedSignal(key).Connect(self, [this, p] { OnColorProperty(p.name, *p.member); });
     }
     for (const ColorProperty& p : properties)
@@ -71,13 +62,12 @@ void Menu::OnColorProperty(const char* name, std::uint32_t& member)
 
 void Menu::OnPaletteChanged()
 {
-    const Frame* f = GetFrame();
-    m_frameColor = PaletteOr(f, "MenuFrameColor", 0xFF0A963Cu);
-    m_selectedColor = PaletteOr(f, "MenuSelectedColor", 0xFF0AFF64u);
-    m_unselectedColor = PaletteOr(f, "MenuUnselectedColor", 0xFF0A9678u);
-    m_selectedTextColor = PaletteOr(f, "MenuTextSelectedColor", 0xFF960A32u);
-    m_unselectedTextColor = PaletteOr(f, "MenuTextUnselectedColor", 0xFF960A32u);
-    SetColor(PaletteOr(f, "DialogBackgroundColor", 0xFF3C3C3Cu));
+    m_frameColor = PaletteColorOr("MenuFrameColor", 0xFF0A963Cu);
+    m_selectedColor = PaletteColorOr("MenuSelectedColor", 0xFF0AFF64u);
+    m_unselectedColor = PaletteColorOr("MenuUnselectedColor", 0xFF0A9678u);
+    m_selectedTextColor = PaletteColorOr("MenuTextSelectedColor", 0xFF960A32u);
+    m_unselectedTextColor = PaletteColorOr("MenuTextUnselectedColor", 0xFF960A32u);
+    SetColor(PaletteColorOr("DialogBackgroundColor", 0xFF3C3C3Cu));
 }
 
 void Menu::ClearItems()
@@ -352,16 +342,20 @@ bool Menu::OnLeftMouseDown(Point p, int modifiers)
     if (Menu* sub = GetOpenSubmenu(); sub && sub->OnLeftMouseDown(ToSubmenu(p, sub), modifiers))
         return true;
     if (Inside(p))
-        if (const std::optional<unsigned> hit = HitTest(p)) {
-            const std::shared_ptr<Signal<>> chosen = m_items[*hit].chosen;
-            const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
-            chosen->Emit();
-            if (alive.expired())
-                return true;
-        }
+        if (const std::optional<unsigned> hit = HitTest(p); hit && !EmitAndSurvive(*hit))
+            return true;
     const bool topLevel = m_topLevel;
     Dismiss();
     return topLevel;
+}
+
+bool Menu::EmitAndSurvive(unsigned index)
+{
+    // The signal may outlive the item (a handler may clear the menu) and the menu itself.
+    const std::shared_ptr<Signal<>> chosen = m_items[index].chosen;
+    const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
+    chosen->Emit();
+    return !alive.expired();
 }
 
 bool Menu::OnRightMouseDown(Point p, int modifiers)
@@ -388,13 +382,8 @@ bool Menu::OnRightMouseUp(Point p, int modifiers)
     if (Menu* sub = GetOpenSubmenu(); sub && sub->OnRightMouseUp(ToSubmenu(p, sub), modifiers))
         return true;
     if (Inside(p))
-        if (const std::optional<unsigned> hit = HitTest(p)) {
-            const std::shared_ptr<Signal<>> chosen = m_items[*hit].chosen;
-            const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
-            chosen->Emit();
-            if (alive.expired())
-                return true;
-        }
+        if (const std::optional<unsigned> hit = HitTest(p); hit && !EmitAndSurvive(*hit))
+            return true;
     Dismiss();
     return true;
 }

@@ -88,6 +88,8 @@ public:
 
 private:
     bool Inside(const Point& p) const;
+    // False when a handler destroyed the menu.
+    bool EmitAndSurvive(unsigned index);
     Point ToSubmenu(const Point& p, const Menu* submenu) const;
     void OnColorProperty(const char* name, std::uint32_t& member);
     void ForEachSubmenu(const std::function<void(Menu&)>& apply);

@@ -209,6 +209,11 @@ public:
     std::uint32_t GetColor() const;
     std::uint32_t GetStoredColor() const { return m_color; }
     std::optional<std::uint32_t> ResolvePaletteColor(const std::optional<String>& key) const;
+    // The canvas palette's colour of that name, else the fallback.
+    std::uint32_t PaletteColorOr(const char* key, std::uint32_t fallback) const
+    {
+        return ResolvePaletteColor(String(key)).value_or(fallback);
+    }
     void SetAlpha(unsigned value);
     void SetSubtreeAlpha(std::uint8_t alpha);
     void UpdateEffectiveAlpha(std::uint8_t parentInherited);

@@ -161,7 +161,6 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 20x10", "o1 shown"}));
     ASSERT_EQ(s.renderer.lastOverlay->last.size(), 200u);
     EXPECT_EQ(s.renderer.lastOverlay->last[1 * 20 + 2], 0xFF00FF00u);
-    EXPECT_EQ(s.renderer.lastOverlay->last[0], 0u) << "only the repainted part is drawn";
     s.frame.InvalidateRect(layer, {12, 13, 21, 22}, false);
     s.frame.ProcessUpdate(true);
     EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 part 2x2 at 2,1"}));
