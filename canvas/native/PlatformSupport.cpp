@@ -1,5 +1,6 @@
 #include "canvas/native/PlatformSupport.h"
 
+#include "canvas/core/Cursor.h"
 #include "canvas/core/Frame.h"
 #include "canvas/native/AccessibilityServer.h"
 #include "canvas/native/HostWindow.h"
@@ -24,10 +25,25 @@ Holder& TheHolder()
     return holder;
 }
 
+// Cursors reach the screen through whichever services are installed.
+class PlatformCursorServices final : public CursorServices {
+public:
+    void Show(const Cursor& cursor) override { GetPlatformSupport()->ShowCursor(cursor); }
+    std::optional<Point> GetPosition() override { return GetPlatformSupport()->GetCursorScreenPosition(); }
+    void SetPosition(Point screen) override { GetPlatformSupport()->SetCursorScreenPosition(screen); }
+};
+
+CursorServices& TheCursorServices()
+{
+    static PlatformCursorServices services;
+    return services;
+}
+
 // Makes sure the holder exists before any other static object asks for it; frames of this process
 // make their accessibility trees here.
 [[maybe_unused]] const bool g_installed =
-    (TheHolder(), Frame::SetAccessibilityRootMaker(&AccessibilityServerRootImpl::Create), true);
+    (TheHolder(), TheCursorServices(), Frame::SetAccessibilityRootMaker(&AccessibilityServerRootImpl::Create),
+     SetCursorServices(&TheCursorServices()), true);
 
 Rect FromDevice(const DeviceRect& d) { return {d.left, d.right - 1, d.top, d.bottom - 1}; }
 

@@ -17,6 +17,7 @@ class ConfigFileImpl;
 
 namespace UI {
 class Canvas;
+class Cursor;
 class Frame;
 }
 
@@ -155,6 +156,10 @@ public:
     virtual Rect GetPlatformRect() { return {0, -1, 0, -1}; }
     // The pointer on the screen in physical pixels; empty when the query fails.
     virtual std::optional<Point> GetCursorScreenPosition() = 0;
+    // Moves the pointer; ignored where the platform cannot.
+    virtual void SetCursorScreenPosition(Point) {}
+    // Shows the cursor over the program's window that has the pointer.
+    virtual void ShowCursor(const Cursor&) {}
     // Top-level window under a screen point in physical pixels, or null.
     virtual NativeWindow GetNativeWindowAtPoint(Point screen) = 0;
     virtual NativeWindow GetActiveNativeWindow() = 0;

@@ -500,7 +500,7 @@ void HostWindowX11::SetSystemCursor(const Cursor* cursor)
 {
     if (!GetHandle())
         return;
-    const std::uint32_t id = m_platform.GetCursor(cursor ? cursor->GetShape() : Cursor::Arrow);
+    const std::uint32_t id = m_platform.GetCursor(cursor ? *cursor : Cursor());
     xcb_change_window_attributes(m_platform.GetConnection(), GetWindowId(), XCB_CW_CURSOR, &id);
     xcb_flush(m_platform.GetConnection());
 }

@@ -39,7 +39,7 @@ std::uint32_t WindowId(NativeWindow window)
 
 NativeWindow ToNative(std::uint32_t id) { return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id)); }
 
-// Cursor names of the shapes, as cursor themes name them; shapes drawn by the canvas show the arrow.
+// Cursor names of the system's shapes, as cursor themes name them.
 const char* CursorName(int shape)
 {
     switch (shape) {
@@ -50,16 +50,8 @@ const char* CursorName(int shape)
     case Cursor::ArrowNS: return "ns-resize";
     case Cursor::ArrowNWSE: return "nwse-resize";
     case Cursor::ArrowWE: return "ew-resize";
-    case Cursor::IBeam:
-    case Cursor::CustomIBeam: return "xterm";
-    case Cursor::HBeam:
-    case Cursor::CustomHBeam: return "vertical-text";
-    case Cursor::Cross:
-    case Cursor::CustomCross: return "crosshair";
-    case Cursor::ZoomIn: return "zoom-in";
-    case Cursor::ZoomOut: return "zoom-out";
-    case Cursor::HandGrabOpen: return "openhand";
-    case Cursor::HandGrabClosed: return "closedhand";
+    case Cursor::IBeam: return "xterm";
+    case Cursor::Cross: return "crosshair";
     default: return "left_ptr";
     }
 }
@@ -138,8 +130,12 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
         SetSectionMemory(nullptr);
     for (const auto& [shmid, segment] : m_segments)
         xcb_shm_detach(m_connection, segment);
-    for (const auto& [shape, cursor] : m_cursors)
-        xcb_free_cursor(m_connection, cursor);
+    for (const auto& [name, cursor] : m_cursors)
+        if (cursor)
+            xcb_free_cursor(m_connection, cursor);
+    for (const auto& [resource, cursor] : m_bitmapCursors)
+        if (cursor)
+            xcb_free_cursor(m_connection, cursor);
     if (m_cursorContext)
         xcb_cursor_context_free(m_cursorContext);
     if (m_keyState)
@@ -245,29 +241,92 @@ std::uint32_t PlatformSupportFactoryX11::GetAlphaColormap()
     return m_alphaColormap;
 }
 
-std::uint32_t PlatformSupportFactoryX11::GetCursor(int shape)
+std::uint32_t PlatformSupportFactoryX11::GetThemeCursor(const std::string& name)
 {
-    if (auto it = m_cursors.find(shape); it != m_cursors.end())
+    if (auto it = m_cursors.find(name); it != m_cursors.end())
         return it->second;
-    std::uint32_t cursor = 0;
-    if (shape == Cursor::Blank) {
-        // Themes have no empty cursor: one from a cleared one-pixel mask.
-        const std::uint32_t pixmap = xcb_generate_id(m_connection);
-        xcb_create_pixmap(m_connection, 1, pixmap, m_screen->root, 1, 1);
-        const std::uint32_t gc = xcb_generate_id(m_connection);
-        const std::uint32_t zero = 0;
-        xcb_create_gc(m_connection, gc, pixmap, XCB_GC_FOREGROUND, &zero);
-        const xcb_rectangle_t all{0, 0, 1, 1};
-        xcb_poly_fill_rectangle(m_connection, pixmap, gc, 1, &all);
-        cursor = xcb_generate_id(m_connection);
-        xcb_create_cursor(m_connection, cursor, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
-        xcb_free_gc(m_connection, gc);
-        xcb_free_pixmap(m_connection, pixmap);
-    } else if (m_cursorContext) {
-        cursor = xcb_cursor_load_cursor(m_cursorContext, CursorName(shape));
-    }
-    m_cursors[shape] = cursor;
+    const std::uint32_t cursor = m_cursorContext ? xcb_cursor_load_cursor(m_cursorContext, name.c_str()) : 0;
+    m_cursors[name] = cursor;
     return cursor;
+}
+
+std::uint32_t PlatformSupportFactoryX11::GetBitmapCursor(const std::shared_ptr<const CustomCursorResource>& resource)
+{
+    if (auto it = m_bitmapCursors.find(resource); it != m_bitmapCursors.end())
+        return it->second;
+    const auto w = static_cast<std::uint16_t>(resource->width);
+    const auto h = static_cast<std::uint16_t>(resource->height);
+    // X cursors cannot invert the screen: inverting pixels are drawn opaque in the foreground.
+    // Shown where AND is 0 or XOR is 1; foreground (black) where AND is 1 or XOR is 0.
+    std::vector<xcb_point_t> source, mask;
+    for (int y = 0; y < resource->height; ++y)
+        for (int x = 0; x < resource->width; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y * resource->width + x);
+            const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (index % 8));
+            const bool andBit = (resource->andPlane[index / 8] & bit) != 0;
+            const bool xorBit = (resource->xorPlane[index / 8] & bit) != 0;
+            const xcb_point_t point{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+            if (!andBit || xorBit)
+                mask.push_back(point);
+            if (andBit || !xorBit)
+                source.push_back(point);
+        }
+    std::uint32_t pixmaps[2];
+    for (int i = 0; i < 2; ++i) {
+        pixmaps[i] = xcb_generate_id(m_connection);
+        xcb_create_pixmap(m_connection, 1, pixmaps[i], m_screen->root, w, h);
+        const std::uint32_t gc = xcb_generate_id(m_connection);
+        std::uint32_t value = 0;
+        xcb_create_gc(m_connection, gc, pixmaps[i], XCB_GC_FOREGROUND, &value);
+        const xcb_rectangle_t all{0, 0, w, h};
+        xcb_poly_fill_rectangle(m_connection, pixmaps[i], gc, 1, &all);
+        value = 1;
+        xcb_change_gc(m_connection, gc, XCB_GC_FOREGROUND, &value);
+        const std::vector<xcb_point_t>& points = i == 0 ? source : mask;
+        // Within the request limit for any cursor size.
+        for (std::size_t done = 0; done < points.size(); done += 4096)
+            xcb_poly_point(m_connection, XCB_COORD_MODE_ORIGIN, pixmaps[i], gc,
+                           static_cast<std::uint32_t>(std::min<std::size_t>(4096, points.size() - done)),
+                           points.data() + done);
+        xcb_free_gc(m_connection, gc);
+    }
+    const std::uint32_t cursor = xcb_generate_id(m_connection);
+    xcb_create_cursor(m_connection, cursor, pixmaps[0], pixmaps[1], 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF,
+                      static_cast<std::uint16_t>(resource->hotSpot.x), static_cast<std::uint16_t>(resource->hotSpot.y));
+    xcb_free_pixmap(m_connection, pixmaps[0]);
+    xcb_free_pixmap(m_connection, pixmaps[1]);
+    m_bitmapCursors[resource] = cursor;
+    return cursor;
+}
+
+std::uint32_t PlatformSupportFactoryX11::GetCursor(const Cursor& cursor)
+{
+    const auto& resource = cursor.GetResource();
+    if (!resource)
+        return GetThemeCursor(CursorName(cursor.GetShape()));
+    if (resource->HasBitmaps())
+        return GetBitmapCursor(resource);
+    // A themed image the theme lacks, or a resource that holds no image, shows the arrow.
+    if (resource->owned && !resource->themeName.empty())
+        if (const std::uint32_t themed = GetThemeCursor(resource->themeName))
+            return themed;
+    return GetThemeCursor(CursorName(Cursor::Arrow));
+}
+
+void PlatformSupportFactoryX11::ShowCursor(const Cursor& cursor)
+{
+    const std::uint32_t id = GetCursor(cursor);
+    for (const auto& [window, host] : m_hosts)
+        if (host->IsPointerOverWindow())
+            xcb_change_window_attributes(m_connection, window, XCB_CW_CURSOR, &id);
+    xcb_flush(m_connection);
+}
+
+void PlatformSupportFactoryX11::SetCursorScreenPosition(Point screen)
+{
+    xcb_warp_pointer(m_connection, XCB_NONE, m_screen->root, 0, 0, 0, 0, static_cast<std::int16_t>(screen.x),
+                     static_cast<std::int16_t>(screen.y));
+    xcb_flush(m_connection);
 }
 
 HostWindowX11* PlatformSupportFactoryX11::FindHost(std::uint32_t window) const
@@ -768,9 +827,46 @@ bool PlatformSupportFactoryX11::IsShiftKeyDown() { return (m_lastState & XCB_MOD
 bool PlatformSupportFactoryX11::IsAltKeyDown() { return (m_lastState & XCB_MOD_MASK_1) != 0; }
 bool PlatformSupportFactoryX11::IsWindowsKeyDown() { return (m_lastState & XCB_MOD_MASK_4) != 0; }
 bool PlatformSupportFactoryX11::IsCapsLockOn() { return (m_lastState & XCB_MOD_MASK_LOCK) != 0; }
-bool PlatformSupportFactoryX11::IsScrollLockKeyDown() { return false; }
+bool PlatformSupportFactoryX11::IsScrollLockKeyDown()
+{
+    if (!m_keymap)
+        return false;
+    // The keys that type Scroll Lock at their first level, against the keyboard as it is now.
+    std::vector<xkb_keycode_t> codes;
+    const auto collect = [](xkb_keymap* keymap, xkb_keycode_t key, void* data) {
+        const xkb_keysym_t* syms = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &syms);
+        for (int i = 0; i < count; ++i)
+            if (syms[i] == XKB_KEY_Scroll_Lock)
+                static_cast<std::vector<xkb_keycode_t>*>(data)->push_back(key);
+    };
+    xkb_keymap_key_for_each(m_keymap, collect, &codes);
+    if (codes.empty())
+        return false;
+    xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    bool down = false;
+    if (keys)
+        for (xkb_keycode_t code : codes)
+            if (code < 256 && (keys->keys[code / 8] & (1u << (code % 8))))
+                down = true;
+    std::free(keys);
+    return down;
+}
 bool PlatformSupportFactoryX11::IsNumLockOn() { return (m_lastState & XCB_MOD_MASK_2) != 0; }
-bool PlatformSupportFactoryX11::IsScrollLockOn() { return false; }
+bool PlatformSupportFactoryX11::IsScrollLockOn()
+{
+    // The keyboard's "Scroll Lock" indicator, as the server holds it now.
+    if (!m_xkbEvent || m_keyboardDevice < 0)
+        return false;
+    xcb_xkb_get_named_indicator_reply_t* reply = xcb_xkb_get_named_indicator_reply(
+        m_connection,
+        xcb_xkb_get_named_indicator(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice),
+                                    XCB_XKB_LED_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID, InternAtom("Scroll Lock")),
+        nullptr);
+    const bool on = reply && reply->found && reply->on;
+    std::free(reply);
+    return on;
+}
 
 std::uint32_t VirtualKeyForKeySym(std::uint32_t sym)
 {

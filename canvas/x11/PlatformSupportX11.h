@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/core/Cursor.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/x11/LoopTimerTickSource.h"
 #include "platform/events/WakeEvent.h"
@@ -91,8 +92,8 @@ public:
     // has none.
     std::uint32_t GetAlphaVisual() const { return m_alphaVisual; }
     std::uint32_t GetAlphaColormap();
-    // The cursor of a shape on the display (0: the parent's).
-    std::uint32_t GetCursor(int shape);
+    // The display's cursor for a cursor value, made once per connection (0: the parent's).
+    std::uint32_t GetCursor(const Cursor& cursor);
     int GetDoubleClickTime() const { return 500; }
 
     // Windows made by host windows of these services report their events here.
@@ -148,6 +149,8 @@ public:
     std::uint64_t GetTickCount() override;
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
     std::optional<Point> GetCursorScreenPosition() override;
+    void SetCursorScreenPosition(Point screen) override;
+    void ShowCursor(const Cursor& cursor) override;
     NativeWindow GetNativeWindowAtPoint(Point screen) override;
     NativeWindow GetActiveNativeWindow() override;
     NativeWindow GetParentWindow(NativeWindow window) override;
@@ -175,6 +178,8 @@ private:
 
     PlatformSupportFactoryX11(xcb_connection_t* connection, int screen);
     void SetUpKeyboard();
+    std::uint32_t GetThemeCursor(const std::string& name);
+    std::uint32_t GetBitmapCursor(const std::shared_ptr<const CustomCursorResource>& resource);
     void SetUpSharedMemory();
     void HandleEvent(void* event);
     bool TakePosted(Posted& out);
@@ -197,7 +202,8 @@ private:
     std::size_t m_requestLimitOverride = 0;
     std::map<std::string, std::uint32_t> m_atoms;
     std::map<std::uint32_t, HostWindowX11*> m_hosts;
-    std::map<int, std::uint32_t> m_cursors;
+    std::map<std::string, std::uint32_t> m_cursors;  // by theme name
+    std::map<std::shared_ptr<const CustomCursorResource>, std::uint32_t> m_bitmapCursors;
     xcb_cursor_context_t* m_cursorContext = nullptr;
     xkb_context* m_keyContext = nullptr;
     xkb_keymap* m_keymap = nullptr;

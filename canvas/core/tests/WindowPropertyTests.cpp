@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <memory>
 
 namespace {
@@ -146,8 +148,9 @@ TEST(WindowProperties, CursorIsAppliedOnlyWhereThePointerIs)
     EXPECT_FALSE(inner->HasExplicitCursor());
 
     // Custom cursors differ by name.
-    inner->SetCursor(Cursor(Cursor::Custom, "pen"), false);
-    inner->SetCursor(Cursor(Cursor::Custom, "brush"), false);
+    const std::vector<std::uint8_t> andPlane(8, 0x0F), xorPlane(8, 0x00);
+    inner->SetCursor(Cursor("pen", {8, 8}, {0, 0}, andPlane, xorPlane, Cursor::NoMark, {}), false);
+    inner->SetCursor(Cursor("brush", {8, 8}, {0, 0}, andPlane, xorPlane, Cursor::NoMark, {}), false);
     EXPECT_EQ(s.host.cursorsSet.size(), before + 2);
 }
 

@@ -10,6 +10,10 @@
 #include "platform/clipboard/Clipboard.h"
 
 #include <xcb/xcb.h>
+// The XKB protocol header names a field after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <gtest/gtest.h>
@@ -694,6 +698,78 @@ TEST_F(X11HostWindowTest, FocusMovesBetweenWindowsWithOneSignalEach)
     EXPECT_EQ(log, (std::vector<std::string>{"first on", "first off", "second on", "first on"}));
     EXPECT_TRUE(first->IsActive());
     EXPECT_FALSE(second->IsActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(X11HostWindowTest, CursorsAreMadeOncePerImageAndThePointerMovesWhereAsked)
+{
+    using UI::Cursor;
+    const std::uint32_t beam = platform->GetCursor(Cursor(Cursor::HBeam));
+    EXPECT_NE(beam, 0u);
+    EXPECT_EQ(platform->GetCursor(Cursor(Cursor::HBeam)), beam);
+    const std::vector<std::uint8_t> andPlane(32, 0x00), xorPlane(32, 0xF0);
+    const std::uint32_t pen = platform->GetCursor(Cursor("x11 pen", {16, 16}, {2, 2}, andPlane, xorPlane,
+                                                         Cursor::PlusMark, {4, 4}));
+    EXPECT_NE(pen, 0u);
+    EXPECT_NE(pen, beam);
+    EXPECT_EQ(platform->GetCursor(Cursor(std::string("x11 pen"))), pen);
+    // One image for both hands; shapes without an image of their own show the arrow.
+    EXPECT_EQ(platform->GetCursor(Cursor(Cursor::HandGrabClosed)), platform->GetCursor(Cursor(Cursor::HandGrabOpen)));
+    EXPECT_EQ(platform->GetCursor(Cursor(Cursor::Lasso)), platform->GetCursor(Cursor()));
+    EXPECT_EQ(platform->GetCursor(Cursor(std::string("512"))), platform->GetCursor(Cursor()));
+
+    Cursor::SetPosition({123, 45});
+    platform->Sync();
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(peer, xcb_query_pointer(peer, xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root),
+                                nullptr);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->root_x, 123);
+    EXPECT_EQ(pointer->root_y, 45);
+    std::free(pointer);
+    EXPECT_EQ(Cursor::GetPosition(), (Point{123, 45}));
+}
+
+} // namespace
+
+namespace {
+
+// Lock keys are read from the server when asked, not from the last event.
+TEST_F(X11HostWindowTest, ScrollLockStateIsReadFromTheServer)
+{
+    if (!server->Xdotool("keydown Scroll_Lock"))
+        GTEST_SKIP() << "xdotool is not available";
+    EXPECT_TRUE(platform->IsScrollLockKeyDown());
+    ASSERT_TRUE(server->Xdotool("keyup Scroll_Lock"));
+    EXPECT_FALSE(platform->IsScrollLockKeyDown());
+
+    // The indicator, as another client of the display switches it.
+    const std::uint32_t atom = Atom("Scroll Lock");
+    const auto setIndicator = [&](bool on) {
+        xcb_xkb_use_extension_reply_t* use =
+            xcb_xkb_use_extension_reply(peer, xcb_xkb_use_extension(peer, 1, 0), nullptr);
+        std::free(use);
+        xcb_void_cookie_t cookie = xcb_xkb_set_named_indicator_checked(
+            peer, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_LED_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID, atom, 1, on, 0, 0, 0,
+            0, 0, 0, 0, 0, 0);
+        std::free(xcb_request_check(peer, cookie));
+        xcb_xkb_get_named_indicator_reply_t* state = xcb_xkb_get_named_indicator_reply(
+            peer,
+            xcb_xkb_get_named_indicator(peer, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_LED_CLASS_DFLT_XI_CLASS,
+                                        XCB_XKB_ID_DFLT_XI_ID, atom),
+            nullptr);
+        const bool isOn = state && state->found && state->on;
+        std::free(state);
+        return isOn == on;
+    };
+    if (!setIndicator(true))
+        GTEST_SKIP() << "the server does not let clients switch the Scroll Lock indicator";
+    EXPECT_TRUE(platform->IsScrollLockOn());
+    ASSERT_TRUE(setIndicator(false));
+    EXPECT_FALSE(platform->IsScrollLockOn());
 }
 
 } // namespace
