@@ -29,12 +29,12 @@ constexpr std::uint32_t kText = 0xFFFFFF;
 constexpr std::uint32_t kButtonFace = 0x646464;
 constexpr std::uint32_t kButtonPressed = 0x3C3C3C;
 
-struct ButtonSpec {
+struct ButtonChoice {
     const char* label;
     int result;
 };
 
-std::vector<ButtonSpec> ButtonsOf(std::uint32_t style)
+std::vector<ButtonChoice> ButtonsOf(std::uint32_t style)
 {
     using namespace MessageBoxResult;
     switch (style & 0xFu) {
@@ -130,8 +130,8 @@ MessageBoxDialog::MessageBoxDialog(Frame* frame, const String& caption, const St
     // The caption is drawn here, whatever the control library makes of the base's parts.
     GetCaptionText()->Hide();
     GetCaptionLine()->Hide();
-    for (const ButtonSpec& spec : ButtonsOf(style))
-        m_buttons.push_back(new MessageBoxButton(frame, this, String(spec.label), spec.result));
+    for (const ButtonChoice& choice : ButtonsOf(style))
+        m_buttons.push_back(new MessageBoxButton(frame, this, String(choice.label), choice.result));
     const std::size_t wanted = (style & MessageBoxStyle::DefaultButton3) ? 2
                                : (style & MessageBoxStyle::DefaultButton2) ? 1
                                                                            : 0;

@@ -20,18 +20,18 @@ void TimerEvent::Arm(std::uint64_t milliseconds)
         return;
     // An all-zero value disarms, so "at once" is the shortest real delay.
     const std::uint64_t ns = milliseconds == 0 ? 1 : milliseconds * 1000000u;
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000u);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000u);
-    timerfd_settime(m_descriptor, 0, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000u);
+    due.it_value.tv_nsec = static_cast<long>(ns % 1000000000u);
+    timerfd_settime(m_descriptor, 0, &due, nullptr);
 }
 
 void TimerEvent::Disarm()
 {
     if (m_descriptor < 0)
         return;
-    const itimerspec spec{};
-    timerfd_settime(m_descriptor, 0, &spec, nullptr);
+    const itimerspec due{};
+    timerfd_settime(m_descriptor, 0, &due, nullptr);
 }
 
 bool TimerEvent::Drain()

@@ -12,11 +12,11 @@
 namespace ControlTest {
 
 // PNG files written by Pillow into a folder that the resource manager searches first, so that
-// images load by archive path. Each line of `spec` is "name width height rrggbbaa"; a colour of
+// images load by archive path. Each line of `images` is "name width height rrggbbaa"; a colour of
 // "noise" fills the image with seeded random opaque pixels.
 class ImageFolder {
 public:
-    explicit ImageFolder(const std::string& spec)
+    explicit ImageFolder(const std::string& images)
     {
         const auto result = XqTest::RunPython(R"(
 import sys, random
@@ -33,7 +33,7 @@ for line in sys.stdin.read().splitlines():
         image = Image.new('RGBA', (w, h), tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4, 6)))
     image.save(folder + '/' + name)
 )",
-                                               {m_folder.Path()}, spec);
+                                               {m_folder.Path()}, images);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         UI::ImageCache::Instance().Clear();
         Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
