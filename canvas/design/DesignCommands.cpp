@@ -3,6 +3,7 @@
 // re-parenting and placing new windows.
 
 #include "canvas/core/Canvas.h"
+#include "canvas/core/Cursor.h"
 #include "canvas/design/Design.h"
 #include "controller/ParamConfigFile.h"
 
@@ -13,28 +14,6 @@
 namespace UI {
 
 namespace {
-
-// Shows the busy pointer for as long as it lives.
-class BusyPointer {
-public:
-    explicit BusyPointer(HostWindow* host) : m_host(host)
-    {
-        if (m_host) {
-            const Cursor busy(Cursor::Hourglass);
-            m_host->SetSystemCursor(&busy);
-        }
-    }
-    ~BusyPointer()
-    {
-        if (m_host)
-            m_host->SetSystemCursor(nullptr);
-    }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    HostWindow* m_host;
-};
 
 std::string WithoutBlanks(std::string text)
 {
@@ -80,7 +59,7 @@ void Design::SaveCurrentLayout()
         if (key && !key->IsEmpty())
             keyed = w;
     }
-    const BusyPointer busy(m_owner->GetHostWindow());
+    const ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
     if (keyed) {
         const bool withRoot = dialogShown || keyed->GetDynamicLayout() == 1;
         if (!keyed->SaveLayout(!withRoot)) {

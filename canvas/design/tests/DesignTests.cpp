@@ -568,6 +568,14 @@ TEST(DesignTree, SearchDumpReparentAndPlace)
 TEST(DesignLayout, SaveAndReloadThroughTheLayoutFiles)
 {
     UI::LayoutFileLoader::Install();
+    struct Cursors : UI::CursorServices {
+        void Show(const UI::Cursor& cursor) override { shown.push_back(cursor.GetShape()); }
+        std::optional<Point> GetPosition() override { return std::nullopt; }
+        void SetPosition(Point) override {}
+        std::vector<UI::Cursor::CursorShape> shown;
+    } cursors;
+    UI::CursorServices* previous = UI::GetCursorServices();
+    UI::SetCursorServices(&cursors);
     DesignScene s;
     Util::ResourceManager::Instance().SetOverrideFolder(String(s.overrides.Path()));
     s.InArchive("Root", R"(<XqCanvasLayout-1><NewChild Name="Knob" Type="Widget" X="1" Y="2" Width="3" Height="4"/></XqCanvasLayout-1>)");
@@ -584,7 +592,10 @@ TEST(DesignLayout, SaveAndReloadThroughTheLayoutFiles)
     const std::string saved = LayoutScene::Read((std::filesystem::path(s.overrides.Path()) / "UI/Layout/Root.layout").string());
     EXPECT_NE(saved.find("Name=\"Child\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("X=\"10\""), std::string::npos) << saved;
-    EXPECT_EQ(s.host.cursorsSet.back(), UI::Cursor::Arrow);
+    // The busy pointer while saving, the arrow afterwards.
+    EXPECT_EQ(cursors.shown, (std::vector<UI::Cursor::CursorShape>{UI::Cursor::Hourglass, UI::Cursor::Arrow,
+                                                                    UI::Cursor::Hourglass, UI::Cursor::Arrow}));
+    UI::SetCursorServices(previous);
 
     Widget* runTime = s.Make("Extra", {50, 59, 50, 59}, root, true);
     s.design->SelectOnly(s.D(runTime));
