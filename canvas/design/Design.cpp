@@ -215,7 +215,7 @@ void Design::UpdateActive()
     InvalidateHints(true);
     InvalidateCrosshair();
     if (m_guideImage)
-        InvalidateFrameRect({0, m_guideImage->GetWidth() - 1, 0, m_guideImage->GetHeight() - 1});
+        InvalidateFrameRect(GuideImageRect());
     InvalidateFrameRect(FrameClientRect());
     if (m_active)
         Show();
@@ -282,16 +282,6 @@ void Design::SetPointerShape(int shape)
         return;
     const Cursor cursor(static_cast<Cursor::CursorShape>(shape));
     host->SetSystemCursor(shape == Cursor::Arrow ? nullptr : &cursor);
-}
-
-void Design::SetGuideImage(std::shared_ptr<Image> image, int alpha)
-{
-    if (m_guideImage)
-        InvalidateFrameRect({0, m_guideImage->GetWidth() - 1, 0, m_guideImage->GetHeight() - 1});
-    m_guideImage = std::move(image);
-    m_guideImageAlpha = std::clamp(alpha, 0, 255);
-    if (m_guideImage)
-        InvalidateFrameRect({0, m_guideImage->GetWidth() - 1, 0, m_guideImage->GetHeight() - 1});
 }
 
 void Design::NotifySelection()
@@ -380,8 +370,7 @@ void Design::DrawOverlay(DrawContext& dc)
     if (m_crosshair)
         for (const Rect& line : m_crosshairLines)
             dc.FillRect(line, DrawContext::DrawMode::Fill, 0xFFFFFFFFu, 255);
-    if (m_designAid)
-        m_designAid->DrawGuides(dc);
+    DrawGuides(dc);
     DrawDesignGrids(dc);
     DrawSelectionDecorations(dc);
     if (m_inspected && !m_dragging)

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -198,7 +199,24 @@ public:
     void DrawAlignmentHints(DrawContext& dc);
     void DrawDesignGrids(DrawContext& dc);
 
-    void SetGuideImage(std::shared_ptr<Image> image, int alpha);
+    // Guides: full-length lines the user places to align windows against; axis 0 holds vertical
+    // guides (x positions), axis 1 horizontal ones (y positions). Not saved anywhere.
+    const std::vector<int>& GetGuides(int axis) const { return m_guides[axis & 1]; }
+    std::vector<int> SelectedGuidePositions(int axis) const;
+    bool IsGuideSelected(int axis, unsigned index) const { return m_selectedGuides[axis & 1].count(index) != 0; }
+    void AddGuide(bool horizontal, bool extendSelection);
+    void MoveSelectedGuides(int value, int axis);
+    void NudgeSelectedGuides(int dx, int dy);
+    void DeleteSelectedGuides();
+    void ClearGuideSelection();
+    void DrawGuides(DrawContext& dc);
+    // The picture drawn translucently at the frame's top left while design mode is on.
+    void SetGuideImage(std::shared_ptr<Image> image);
+    void SetGuideImageAlpha(int alpha);
+    int GetGuideImageAlpha() const { return m_guideImageAlpha; }
+    const std::shared_ptr<Image>& GetGuideImage() const { return m_guideImage; }
+    // 0-100 percent to 0-255, rounded half away from zero.
+    static int GuideImageAlphaForOpacity(double percent);
 
 private:
     struct SnapshotEntry {
@@ -251,6 +269,12 @@ private:
     std::optional<Point> PointerPosition() const;
     int DesignFontHeight() const;
     void InvalidateFrameRect(const Rect& rect);
+    bool ClickGuide(Point point, bool shift, bool ctrl);
+    bool IsDraggingGuide() const { return m_guideDrag[0].active || m_guideDrag[1].active; }
+    void DragGuide(Point point);
+    void EndGuideDrag();
+    void RefreshDesignAid();
+    Rect GuideImageRect() const;
     void ForgetEverywhere(DI* window);
     // The frame's in-place text box at (100, frame height - 50), 200 wide; empty when cancelled.
     std::optional<String> AskText(const String& initial);
@@ -271,6 +295,13 @@ private:
     bool m_centreLines = false;
     bool m_edgeLines = false;
     bool m_crosshair = false;
+    struct GuideDrag {
+        int index = 0;
+        bool active = false;
+    };
+    std::vector<int> m_guides[2];
+    std::set<unsigned> m_selectedGuides[2];
+    GuideDrag m_guideDrag[2];
     std::shared_ptr<Image> m_guideImage;
     int m_guideImageAlpha = 51;
     std::optional<Rect> m_zoomArea;

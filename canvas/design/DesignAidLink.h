@@ -18,7 +18,7 @@ class Frame;
 
 // What live design mode needs of the canvas's design aid window and the tools it owns (status
 // line, guides, pixel zoom, window tree, property editor, window maker). The design aid implements
-// it; without one, design mode runs with messages dropped, no guides and snapping off. UI thread.
+// it; without one, design mode runs with messages dropped and snapping off. UI thread.
 class DesignAidLink {
 public:
     using String = XqCore::Private::String;
@@ -67,21 +67,9 @@ public:
     // Calls `slot` on any change of the grids while `owner` lives.
     virtual void ConnectDesignGridsChanged(const Trackable& owner, std::function<void()> slot) = 0;
 
-    // Guides: vertical ones (axis 0) hold x positions, horizontal ones y positions.
+    // The "DesignSnapToGuides" setting the aid carries.
     virtual bool IsSnapToGuides() const = 0;
     virtual void SetSnapToGuides(bool on) = 0;
-    virtual std::vector<int> GetGuides(int axis) const = 0;
-    // A click within 4 pixels of a guide; true when one was hit.
-    virtual bool ClickGuide(Point point, bool shift, bool ctrl) = 0;
-    virtual void ClearGuideSelection() = 0;
-    virtual bool IsDraggingGuide() const = 0;
-    virtual void DragGuide(Point point) = 0;
-    virtual void EndGuideDrag() = 0;
-    virtual void AddGuide(Point point) = 0;
-    virtual void NudgeSelectedGuides(int dx, int dy) = 0;
-    virtual void DeleteSelectedGuides() = 0;
-    virtual void InvalidateGuides() = 0;
-    virtual void DrawGuides(DrawContext& dc) = 0;
 
     // Design mode's notifications.
     virtual void PlacementEnded() = 0;

@@ -226,10 +226,8 @@ void Design::DeselectAll()
     InvalidateSelection();
     m_selection.clear();
     SelectionChanged();
-    if (m_designAid) {
-        m_designAid->ClearGuideSelection();
-        m_designAid->UpdateStatus();
-    }
+    ClearGuideSelection();
+    RefreshDesignAid();
     InvalidateGuides();
     UpdateStatus();
 }

@@ -75,8 +75,7 @@ void Design::Nudge(unsigned key)
         dx *= 10;
         dy *= 10;
     }
-    if (m_designAid)
-        m_designAid->NudgeSelectedGuides(dx, dy);
+    NudgeSelectedGuides(dx, dy);
     const WindowList windows = m_selection;
     for (DI* window : windows) {
         const Rect r = window->GetRect();
@@ -173,8 +172,7 @@ void Design::RunCommand(unsigned key, bool& updateStatus)
     case Backspace:
     case Delete:
         DeleteSelectedWindows();
-        if (aid)
-            aid->DeleteSelectedGuides();
+        DeleteSelectedGuides();
         return;
     case Tab:
     case Letter('N'):

@@ -107,11 +107,12 @@ bool Design::handleMouseMessage(MouseMessage message, Point point, unsigned, int
         LeftButtonUp();
         UpdateStatus();
         break;
-    case LeftMouseDoubleClick:
-        if (m_designAid)
-            m_designAid->AddGuide(point);
+    case LeftMouseDoubleClick: {
+        const unsigned held = HeldKeys();
+        AddGuide((held & AltModifier) != 0, (held & ShiftModifier) != 0);
         UpdateStatus();
         break;
+    }
     case RightMouseDown:
         InvalidateSelection();
         m_selection.clear();
@@ -157,10 +158,12 @@ void Design::LeftButtonDown(Point point)
         m_owner->SetMouseCapture(m_mouseProxy);
         return;
     }
-    if (m_designAid && m_designAid->ClickGuide(point, shift, ctrl))
+    if (ClickGuide(point, shift, ctrl))
         return;
-    if (!shift && !ctrl && m_designAid)
-        m_designAid->ClearGuideSelection();
+    if (!shift && !ctrl) {
+        ClearGuideSelection();
+        InvalidateGuides();
+    }
 
     DI* window = nullptr;
     const auto [zone, found] = FindHandleZone(point);
@@ -209,8 +212,7 @@ void Design::LeftButtonDown(Point point)
 
 void Design::LeftButtonUp()
 {
-    if (m_designAid)
-        m_designAid->EndGuideDrag();
+    EndGuideDrag();
     if (m_band.active)
         EndBand();
     m_dragging = false;
@@ -237,8 +239,8 @@ void Design::MouseMoved(Point point)
         UpdateCrosshair();
         InvalidateCrosshair();
     }
-    if (m_designAid && m_designAid->IsDraggingGuide())
-        m_designAid->DragGuide(point);
+    if (IsDraggingGuide())
+        DragGuide(point);
     if (m_band.active) {
         InvalidateBand();
         m_band.end = point;
@@ -387,8 +389,7 @@ void Design::ApplyDrag(Point delta, bool shift)
     std::vector<int> mins[2], centres[2], maxes[2];
     if (snap) {
         for (int axis = 0; axis < 2; ++axis) {
-            const std::vector<int> guides = m_designAid->GetGuides(axis);
-            mins[axis] = centres[axis] = maxes[axis] = guides;
+            mins[axis] = centres[axis] = maxes[axis] = m_guides[axis];
         }
         if (m_singleDrag)
             for (DI* other : m_selection) {
@@ -802,12 +803,6 @@ void Design::InvalidateCrosshair()
 {
     for (const Rect& line : m_crosshairLines)
         InvalidateFrameRect(line);
-}
-
-void Design::InvalidateGuides()
-{
-    if (m_designAid)
-        m_designAid->InvalidateGuides();
 }
 
 } // namespace UI

@@ -26,12 +26,12 @@ constexpr unsigned kCtrl = UI::ControlModifier;
 constexpr unsigned kShift = UI::ShiftModifier;
 constexpr unsigned kAlt = UI::AltModifier;
 
-// The design aid as design mode sees it: a status line, guides, switches and a log of calls.
+// The design aid as design mode sees it: a status line, switches and a log of calls.
 struct FakeAid : UI::DesignAidLink {
     void ShowStatus(const String& text) override { status.push_back(text.StdString()); }
     void SelectionChanged(const Selection& s) override { selection = s; }
     void RefreshSelection() override { ++refreshes; }
-    void UpdateStatus() override {}
+    void UpdateStatus() override { ++aidRefreshes; }
     void Show() override
     {
         shown = everShown = true;
@@ -60,23 +60,6 @@ struct FakeAid : UI::DesignAidLink {
     void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
     bool IsSnapToGuides() const override { return snap; }
     void SetSnapToGuides(bool on) override { snap = on; }
-    std::vector<int> GetGuides(int axis) const override { return guides[axis]; }
-    bool ClickGuide(Point p, bool, bool) override
-    {
-        for (int x : guides[0])
-            if (std::abs(p.x - x) <= 4)
-                return true;
-        return false;
-    }
-    void ClearGuideSelection() override {}
-    bool IsDraggingGuide() const override { return false; }
-    void DragGuide(Point) override {}
-    void EndGuideDrag() override {}
-    void AddGuide(Point) override {}
-    void NudgeSelectedGuides(int, int) override {}
-    void DeleteSelectedGuides() override {}
-    void InvalidateGuides() override {}
-    void DrawGuides(UI::DrawContext&) override {}
     void PlacementEnded() override { ++placementsEnded; }
     void WindowsReparented(const Selection& w) override { reparented = w; }
     void LayoutReloaded() override { ++reloads; }
@@ -88,11 +71,11 @@ struct FakeAid : UI::DesignAidLink {
     Selection selection;
     Selection reparented;
     int refreshes = 0;
+    int aidRefreshes = 0;
     bool shown = false;
     bool everShown = false;
     bool force = false;
     bool snap = false;
-    std::vector<int> guides[2];
     UI::Frame* liveFrame = nullptr;
     int toolHides = 0;
     int placementsEnded = 0;
@@ -165,6 +148,14 @@ struct DesignScene : LayoutScene {
         host.held = held;
         design->handleMouseMessage(UI::MouseMove, to, 0, 0);
         design->handleMouseMessage(UI::LeftMouseUp, to, 0, 0);
+        host.held = 0;
+    }
+    // A double click where the pointer is; Alt makes the guide horizontal.
+    void AddGuide(Point p, unsigned held = 0)
+    {
+        host.pointer = p;
+        host.held = held;
+        design->handleMouseMessage(UI::LeftMouseDoubleClick, p, 0, 0);
         host.held = 0;
     }
     void Key(unsigned key, unsigned held = 0, bool repeat = false)
@@ -302,7 +293,7 @@ TEST(DesignMouse, SnapsEdgesToGuides)
     for (const auto& [left, snapped] : {std::pair{96, 100}, std::pair{94, 94}, std::pair{104, 100}}) {
         DesignScene s;
         s.aid->snap = true;
-        s.aid->guides[0] = {100};
+        s.AddGuide({100, 5});
         Widget* w = s.Make("W", {left, left + 29, 200, 219});
         s.Click({left + 15, 210});
         s.Drag({left + 15, 210}, {left + 15, 211});
@@ -635,6 +626,148 @@ TEST(DesignDrawing, SelectionDecorationsAtTheirPixels)
     dc.Clear();
     s.design->DrawOverlay(dc);
     EXPECT_EQ(pixel(9, 25), 0u);
+}
+
+// Placing guides: a double click adds one at the pointer and selects only it; Alt makes it
+// horizontal; Shift keeps the earlier guide and window selection.
+TEST(DesignGuides, DoubleClickAddsAndSelects)
+{
+    DesignScene s;
+    Widget* w = s.Make("W", {300, 319, 300, 319});
+    s.design->SelectOnly(s.D(w));
+    s.AddGuide({120, 40});
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{120}));
+    EXPECT_EQ(s.design->SelectedGuidePositions(0), (std::vector<int>{120}));
+    EXPECT_TRUE(s.design->GetSelection().empty());
+    s.AddGuide({70, 55}, kAlt);
+    EXPECT_EQ(s.design->GetGuides(1), (std::vector<int>{55}));
+    EXPECT_TRUE(s.design->SelectedGuidePositions(0).empty());
+    s.AddGuide({30, 60}, kShift);
+    EXPECT_EQ(s.design->SelectedGuidePositions(0), (std::vector<int>{30}));
+    EXPECT_EQ(s.design->SelectedGuidePositions(1), (std::vector<int>{55}));
+    EXPECT_GT(s.aid->aidRefreshes, 0);
+}
+
+// A press within 4 pixels hits a guide and keeps windows under it unselected; Ctrl on a
+// selected guide deselects it without dragging.
+TEST(DesignGuides, ClickHitsWithinFourPixels)
+{
+    for (const auto& [offset, hit] : {std::pair{4, true}, std::pair{-4, true}, std::pair{5, false}}) {
+        DesignScene s;
+        Widget* w = s.Make("W", {100, 199, 100, 199});
+        s.AddGuide({150, 0});
+        s.design->DeselectAll();
+        s.Click({150 + offset, 150});
+        EXPECT_EQ(s.design->IsGuideSelected(0, 0), hit) << offset;
+        EXPECT_EQ(s.design->GetSelection().empty(), hit) << offset;
+        (void)w;
+    }
+    DesignScene s;
+    s.AddGuide({150, 0});
+    s.host.held = kCtrl;
+    s.design->handleMouseMessage(UI::LeftMouseDown, {151, 10}, 0, 0);
+    s.host.held = 0;
+    EXPECT_FALSE(s.design->IsGuideSelected(0, 0));
+    s.design->handleMouseMessage(UI::MouseMove, {300, 10}, 0, 0);
+    s.design->handleMouseMessage(UI::LeftMouseUp, {300, 10}, 0, 0);
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{150}));
+}
+
+// Dragged guides stay inside the frame (last pixel), typed positions may reach its size, and
+// with snapping on a guide lands on a selected window's edge or centre.
+TEST(DesignGuides, DragClampsAndSnaps)
+{
+    DesignScene s;
+    s.AddGuide({150, 0});
+    s.Drag({150, 10}, {-20, 10});
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{0}));
+    s.Drag({0, 10}, {1010, 10});
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{999}));
+    s.design->MoveSelectedGuides(1010, 0);
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{1000}));
+
+    struct Case {
+        int to;
+        bool snap;
+        int stored;
+    };
+    for (const Case& c : {Case{103, true, 100}, Case{127, true, 125}, Case{146, true, 149}, Case{103, false, 103},
+                          Case{110, true, 110}}) {
+        DesignScene t;
+        t.aid->snap = c.snap;
+        Widget* w = t.Make("W", {100, 149, 300, 319});
+        t.AddGuide({500, 0});
+        t.design->SelectOnly(t.D(w));
+        // Shift keeps the window selected while the guide is pressed.
+        t.Drag({500, 10}, {c.to, 10}, kShift);
+        EXPECT_EQ(t.design->GetGuides(0), (std::vector<int>{c.stored})) << c.to << c.snap;
+        EXPECT_EQ(w->GetRect().left, 100);
+    }
+}
+
+// Typed positions move the selection as a block; arrows step by 1 or 10 per axis; deleting keeps
+// the unselected guides in order.
+TEST(DesignGuides, MoveNudgeAndDelete)
+{
+    DesignScene s;
+    s.AddGuide({200, 0});
+    s.AddGuide({80, 0}, kShift);
+    s.design->MoveSelectedGuides(90, 0);
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{210, 90}));
+    s.design->MoveSelectedGuides(5, 1); // no horizontal guide selected
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{210, 90}));
+
+    s.AddGuide({0, 40}, kAlt | kShift);
+    s.Key(39, kShift);
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{220, 100}));
+    EXPECT_EQ(s.design->GetGuides(1), (std::vector<int>{40}));
+    s.Key(38);
+    EXPECT_EQ(s.design->GetGuides(1), (std::vector<int>{39}));
+    s.design->MoveSelectedGuides(2, 0);
+    s.Key(37, kShift);
+    EXPECT_EQ(s.design->GetGuides(0), (std::vector<int>{112, 0}));
+
+    DesignScene d;
+    for (int x : {10, 20, 30, 40})
+        d.AddGuide({x, 0});
+    d.design->DeselectAll();
+    d.Click({10, 500});
+    d.Click({30, 500}, kShift);
+    d.Key(46);
+    EXPECT_EQ(d.design->GetGuides(0), (std::vector<int>{20, 40}));
+    EXPECT_TRUE(d.design->SelectedGuidePositions(0).empty());
+}
+
+// Opacity in percent to the picture's alpha.
+TEST(DesignGuides, OpacityToAlpha)
+{
+    for (const auto& [percent, alpha] : {std::pair{0.0, 0}, std::pair{100.0, 255}, std::pair{50.0, 128},
+                                         std::pair{20.0, 51}, std::pair{150.0, 255}, std::pair{-1.0, 0}})
+        EXPECT_EQ(Design::GuideImageAlphaForOpacity(percent), alpha) << percent;
+}
+
+// Guides at their pixels: white lines, selected ones cyan with end squares.
+TEST(DesignGuides, DrawnAtTheirPixels)
+{
+    DesignScene s;
+    s.design->SetSize(200, 100);
+    UI::OffscreenMemoryDrawContext dc{"overlay"};
+    dc.Resize({200, 100}, 1.0f);
+    s.AddGuide({50, 0});
+    s.AddGuide({0, 30}, kAlt);
+    dc.Clear();
+    s.design->DrawOverlay(dc);
+    auto pixel = [&](int x, int y) {
+        const auto b = dc.GetBuffer();
+        return b->bits[y * b->stride + x] & 0x00FFFFFFu;
+    };
+    EXPECT_EQ(pixel(50, 60), 0xFFFFFFu); // unselected vertical guide
+    EXPECT_EQ(pixel(52, 60), 0u);
+    EXPECT_EQ(pixel(150, 30), 0x00FFFFu); // selected horizontal guide
+    EXPECT_EQ(pixel(2, 32), 0x00FFFFu);   // its left square
+    EXPECT_EQ(pixel(197, 28), 0x00FFFFu); // its right square
+    EXPECT_EQ(pixel(2, 35), 0u);
+    EXPECT_EQ(pixel(52, 2), 0u); // no squares on the unselected guide
 }
 
 } // namespace
