@@ -10,7 +10,9 @@
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/widgets/BramblecapWindowClasses.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "editor/CanvasServices.h"
 
 #include <string>
 
@@ -64,6 +66,7 @@ std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, c
         // Canvas code of this instance runs under the instance's UI lock, also when the loop of
         // another instance's editor dispatches it.
         canvas->SetUICodeToken(plugin.GetContextToken());
+        Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
         keep = canvas;
     }
     std::unique_ptr<PluginCanvasEditor> editor(new PluginCanvasEditor(plugin, placement, std::move(canvas)));
@@ -191,6 +194,7 @@ std::uint32_t PluginCanvasEditor::DispatchEvents()
 
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
 {
+    InstallCanvasServices();
     if (!X11Services()) {
         auto x11 = Native::PlatformSupportFactoryX11::Connect(nullptr);
         if (!x11)

@@ -1,0 +1,26 @@
+#include "editor/CanvasServices.h"
+
+#include "canvas/design/Design.h"
+#include "canvas/layout/LayoutFileLoader.h"
+#include "canvas/native/ModalWindowTracker.h"
+#include "canvas/native/PlatformMessageLoop.h"
+#include "canvas/native/ToolTipHostWindow.h"
+#include "canvas/widgets/StandardWidgets.h"
+
+namespace UI {
+
+void InstallCanvasServices()
+{
+    static const bool installed = [] {
+        Native::PlatformMessageLoop::Install();
+        Native::ModalWindowTracker::Install();
+        Native::ToolTipHostWindow::Install();
+        LayoutFileLoader::Install();
+        Design::Install();
+        InstallStandardWidgets();
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace UI
