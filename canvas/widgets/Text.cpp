@@ -37,6 +37,8 @@ std::shared_ptr<DIBits> RenderCoverage(const XqCore::Private::String& text, Font
 
 } // namespace
 
+array_ref<const char*> HAlignmentNames() { return array_ref<const char*>(kAlignmentNames, 3); }
+
 Text::Text(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned int>& font,
            DynamicLayout, const checked_value<Point>& position, const checked_value<unsigned int>& colour,
            const checked_value<String>& colourName, bool)
@@ -94,8 +96,7 @@ Text::Text(Frame* frame, Window* parent, String name, String text, const checked
     if (Canvas* canvas = frame ? frame->GetCanvas() : nullptr) {
         Util::PropertySerializer& serializer = canvas->GetPropertySerializer();
         if (!serializer.IsTypeRegistered("TextHAlignment"))
-            serializer.RegisterNamedEnumType<HAlignment>("TextHAlignment",
-                                                         array_ref<const char*>(kAlignmentNames, 3));
+            serializer.RegisterNamedEnumType<HAlignment>("TextHAlignment", HAlignmentNames());
     }
     AddProperty("HAlignment", "TextHAlignment", m_alignment);
     auto alignmentChanged = [this] {

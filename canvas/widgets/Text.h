@@ -3,6 +3,7 @@
 #include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/core/Window.h"
+#include "controller/ArrayRef.h"
 #include "controller/Signal.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ class Font;
 // Horizontal placement of a text in its window; the text label registers it per canvas as
 // "TextHAlignment".
 enum class HAlignment : std::int32_t { Left = 0, Center = 1, Right = 2 };
+// "Left", "Center", "Right", in value order.
+array_ref<const char*> HAlignmentNames();
 
 // A single line of text in one canvas font, with an optional drop shadow and background fill. By
 // default it sizes itself to its text; it can keep its text pre-rendered into a bitmap and blit
