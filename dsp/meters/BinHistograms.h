@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/vector/AlignedMemory.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
-// N histograms of 2048 buckets over one range [lo, hi], one per bin, with means and quantiles.
+// N histograms (N up to 2^21) of 2048 buckets over one range [lo, hi], one per bin, with means and
+// quantiles.
 // Level histograms (values in dB) take their means over linear amplitudes. One thread at a time;
 // construction allocates, Add, Mean, Quantile and Reset never do.
 namespace DSP {
@@ -40,7 +43,10 @@ private:
     bool m_levels;
     std::vector<float> m_centres;
     std::vector<float> m_linearCentres;
-    std::vector<std::uint64_t> m_counts;
+    // 32-bit counts halve the table that every frame scatters into (2049 bins x 2048 buckets for
+    // the level histograms); they would wrap only after 2^32 frames, years of audio.
+    std::vector<std::uint32_t, XqPlatform::Vector::LargeTableAllocator<std::uint32_t>> m_counts;
+    std::vector<std::uint32_t> m_rows;
 };
 
 // 20 log10(max(x, 1e-20)), as 8.685889 ln.

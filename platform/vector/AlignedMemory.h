@@ -47,4 +47,36 @@ public:
     template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
 };
 
+// Large tables scattered into at random (histograms of many bins): aligned to the system's huge
+// page size and advised to use huge pages, which spares a translation miss on most accesses.
+// Null when bytes is 0 or memory is exhausted; free with FreeLargeTable.
+void* MallocLargeTable(std::size_t bytes) noexcept;
+void FreeLargeTable(void* block) noexcept;
+
+template <typename T> class LargeTableAllocator {
+public:
+    using value_type = T;
+
+    LargeTableAllocator() noexcept = default;
+    template <typename U> LargeTableAllocator(const LargeTableAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count == 0) {
+            return nullptr;
+        }
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        T* block = static_cast<T*>(MallocLargeTable(count * sizeof(T)));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return block;
+    }
+    void deallocate(T* block, std::size_t) noexcept { FreeLargeTable(block); }
+
+    template <typename U> bool operator==(const LargeTableAllocator<U>&) const noexcept { return true; }
+};
+
 } // namespace XqPlatform::Vector

@@ -150,6 +150,33 @@ TEST(BinHistograms, BucketsMeansAndQuantiles)
     EXPECT_EQ(m, 0.0f);
 }
 
+// Each value lands in the bucket that std::round of its position names, also at the halves and
+// the float just below them, at the range's ends and for values far outside it.
+TEST(BinHistograms, BucketIndexRoundsHalfAwayFromZero)
+{
+    constexpr std::uint32_t kCount = 4096;
+    BinHistograms levels(kCount, -100.0f, 0.0f, true);
+    const float w = 100.0f / 2048.0f;
+    std::vector<float> values(kCount);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> any(-110.0f, 10.0f);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        const float half = -100.0f + (static_cast<float>(i % 2048) + 0.5f) * w;
+        switch (i % 4) {
+        case 0: values[i] = any(rng); break;
+        case 1: values[i] = half; break;
+        case 2: values[i] = std::nextafter(half, -1000.0f); break;
+        default: values[i] = i % 8 == 3 ? 1e30f : -1e30f; break;
+        }
+    }
+    levels.Add(values);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        float x = (values[i] + 100.0f) / w;
+        x = std::min(std::round(std::max(x, 0.0f)), 2047.0f);
+        EXPECT_EQ(levels.GetBucketCount(i, static_cast<std::uint32_t>(x)), 1u) << i << " " << values[i];
+    }
+}
+
 TEST(SpectrumStatisticsAnalyzer, StatisticsMatchNumpyModel)
 {
     // A tone over noise whose level changes, so that the percentiles differ from the mean.

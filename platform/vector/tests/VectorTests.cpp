@@ -438,6 +438,14 @@ TEST(VectorMemory, AllocationsAreAlignedAndSized)
     V::Free(nullptr);
     std::vector<float, V::AlignedAllocator<float>> vector(1000, 1.0f);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(vector.data()) % V::kAlignment, 0u);
+
+    // Large tables start on a huge-page boundary and hold what they were given.
+    std::vector<std::uint32_t, V::LargeTableAllocator<std::uint32_t>> table(3u << 20, 7u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % (2u << 20), 0u);
+    EXPECT_EQ(table.front() + table.back(), 14u);
+    EXPECT_EQ(V::MallocLargeTable(0), nullptr);
+    EXPECT_EQ(V::MallocLargeTable(std::numeric_limits<std::size_t>::max() - 10), nullptr);
+    V::FreeLargeTable(nullptr);
 }
 
 } // namespace
