@@ -3,7 +3,9 @@
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/widgets/Line.h"
+#include "canvas/widgets/ListBox.h"
 #include "canvas/widgets/SimpleCheckBox.h"
+#include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/SimpleFocusIndicator.h"
 #include "canvas/widgets/SimpleScrollBar.h"
 #include "canvas/widgets/Splitter.h"
@@ -21,6 +23,13 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
             return new SimpleCheckBox(frame, parent, name, XqCore::Private::String());
         });
     factory.Register<Line>("Line");
+    factory.Register<SimpleEdit>(
+        "SimpleEdit", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+            return new SimpleEdit(frame, parent, name, XqCore::Private::String());
+        });
+    factory.Register<ListBox>("ListBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+        return new ListBox(frame, parent, name);
+    });
 }
 
 void InstallStandardControlCreators(StandardControlCreators& creators)

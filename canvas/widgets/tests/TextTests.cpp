@@ -2,6 +2,7 @@
 
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/widgets/tests/RealFontScene.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -214,17 +215,7 @@ TEST(Text, OnlyAnEnabledLabelTakesPresses)
 }
 
 // A real face: the label is as wide as the font measures, and pre-rendered text looks as drawn.
-class RealFontText : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 13.0f});
-        if (!font->IsRealised())
-            GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
-        s.canvas.SetFont(0, font);
-    }
-    WidgetScene s;
-};
+using RealFontText = WidgetTest::RealFontScene;
 
 TEST_F(RealFontText, PreRenderedTextMatchesDirectDrawing)
 {
