@@ -70,14 +70,13 @@ void SetColour(cairo_t* cr, std::uint32_t argb, double alpha = 1.0)
                           alpha);
 }
 
-void BM_ListBoxRepaintMiddle_Cairo(benchmark::State& state)
+void RepaintCairo(benchmark::State& state, int first)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 13.0);
     cairo_set_line_width(cr, 1.0);
-    const int first = kRows / 2;
     const int shown = (kHeight + kCell - 1) / kCell;
     std::string labels[32];
     for (int i = 0; i < shown; ++i)
@@ -110,6 +109,10 @@ void BM_ListBoxRepaintMiddle_Cairo(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+void BM_ListBoxRepaintTop_Cairo(benchmark::State& state) { RepaintCairo(state, 0); }
+BENCHMARK(BM_ListBoxRepaintTop_Cairo);
+void BM_ListBoxRepaintMiddle_Cairo(benchmark::State& state) { RepaintCairo(state, kRows / 2); }
 BENCHMARK(BM_ListBoxRepaintMiddle_Cairo);
 
 } // namespace
