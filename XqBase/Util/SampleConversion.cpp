@@ -148,42 +148,4 @@ void ConvertFloatToInteger(uint32_t count, const float* source, void* destinatio
     }
 }
 
-uint32_t NextUInt32(Xoshiro128PlusState& s)
-{
-    const uint32_t result = s.s0 + s.s3;
-    const uint32_t t = s.s1 << 9;
-    s.s2 ^= s.s0;
-    s.s3 ^= s.s1;
-    s.s1 ^= s.s2;
-    s.s0 ^= s.s3;
-    s.s2 ^= t;
-    s.s3 = (s.s3 << 11) | (s.s3 >> 21);
-    return result;
-}
-
-float NextFloat(Xoshiro128PlusState& state)
-{
-    return static_cast<float>(NextUInt32(state)) * 2.3283064365386963e-10f;
-}
-
-float DitheredNarrow(Xoshiro128PlusState& state, double x)
-{
-    if (!(std::fabs(x) > 1e-30)) {
-        return 0.0f;
-    }
-    const float f = static_cast<float>(x);
-    if (!std::isfinite(f)) {
-        return f;
-    }
-    int e = 0;
-    const float mf = std::frexp(f, &e);
-    const double xs = std::ldexp(x, -e);
-    const double d = std::fabs(static_cast<double>(mf) - xs);
-    const double amplitude = 0.56 + 23000000.0 * d;
-    const double step = std::ldexp(1.0, e - 24);
-    const float u1 = NextFloat(state);
-    const float u2 = NextFloat(state);
-    return static_cast<float>(x + (static_cast<double>(u2) - static_cast<double>(u1)) * step * amplitude);
-}
-
 } // namespace Util

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Conversions of sample blocks between 32-bit floats and 8-, 16-, 24- and 32-bit integers, and the
@@ -36,11 +38,49 @@ struct Xoshiro128PlusState {
     uint32_t s0, s1, s2, s3;
 };
 // s0 + s3 before the step.
-uint32_t NextUInt32(Xoshiro128PlusState& state);
+inline uint32_t NextUInt32(Xoshiro128PlusState& s)
+{
+    const uint32_t result = s.s0 + s.s3;
+    const uint32_t t = s.s1 << 9;
+    s.s2 ^= s.s0;
+    s.s3 ^= s.s1;
+    s.s1 ^= s.s2;
+    s.s0 ^= s.s3;
+    s.s2 ^= t;
+    s.s3 = (s.s3 << 11) | (s.s3 >> 21);
+    return result;
+}
+
 // The next output times 2^-32, in single precision.
-float NextFloat(Xoshiro128PlusState& state);
+inline float NextFloat(Xoshiro128PlusState& state)
+{
+    return static_cast<float>(NextUInt32(state)) * 2.3283064365386963e-10f;
+}
+
 // x narrowed to float with triangular dither of about one float step, larger where plain rounding
 // would err more. Advances the state twice (except for |x| <= 1e-30 and non-finite values).
-float DitheredNarrow(Xoshiro128PlusState& state, double x);
+// Inline and free of library calls: resamplers narrow every output sample through it.
+inline float DitheredNarrow(Xoshiro128PlusState& state, double x)
+{
+    if (!(std::fabs(x) > 1e-30)) {
+        return 0.0f;
+    }
+    const float f = static_cast<float>(x);
+    if (!std::isfinite(f)) {
+        return f;
+    }
+    // f is a normal float here (|x| > 1e-30): frexp's exponent e and mantissa mf come from its
+    // bits, and scaling by the powers of two 2^-e and 2^(e-24) is exact, as ldexp's would be.
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const int e = static_cast<int>((bits >> 23) & 0xFFu) - 126;
+    const float mf = std::bit_cast<float>((bits & 0x807FFFFFu) | (126u << 23));
+    const double xs = x * std::bit_cast<double>(static_cast<uint64_t>(1023 - e) << 52);
+    const double d = std::fabs(static_cast<double>(mf) - xs);
+    const double amplitude = 0.56 + 23000000.0 * d;
+    const double step = std::bit_cast<double>(static_cast<uint64_t>(1023 + e - 24) << 52);
+    const float u1 = NextFloat(state);
+    const float u2 = NextFloat(state);
+    return static_cast<float>(x + (static_cast<double>(u2) - static_cast<double>(u1)) * step * amplitude);
+}
 
 } // namespace Util

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +173,40 @@ print(' '.join(map(str, out)) + ' ')
     EXPECT_LT(std::fabs(sumError / 20000), 0.05);
     EXPECT_TRUE(std::isinf(Util::DitheredNarrow(g, 1e300)));
     EXPECT_EQ(Util::DitheredNarrow(g, NAN), 0.0f);
+}
+
+// The narrowing's exponent arithmetic on bits gives what frexp and ldexp give, over magnitudes from
+// just above the cut-off to beyond float range, both signs and values that round up to a power of two.
+TEST(DitheredNarrow, SameAsFrexpAndLdexp)
+{
+    auto reference = [](Util::Xoshiro128PlusState& state, double x) {
+        if (!(std::fabs(x) > 1e-30))
+            return 0.0f;
+        const float f = static_cast<float>(x);
+        if (!std::isfinite(f))
+            return f;
+        int e = 0;
+        const float mf = std::frexp(f, &e);
+        const double d = std::fabs(static_cast<double>(mf) - std::ldexp(x, -e));
+        const double step = std::ldexp(1.0, e - 24);
+        const float u1 = Util::NextFloat(state);
+        const float u2 = Util::NextFloat(state);
+        return static_cast<float>(x + (static_cast<double>(u2) - static_cast<double>(u1)) * step * (0.56 + 23000000.0 * d));
+    };
+    Util::Xoshiro128PlusState ours{1, 2, 3, 4}, theirs = ours;
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-100, 130);
+    for (int i = 0; i < 200000; ++i) {
+        double x = std::ldexp(mantissa(rng), exponent(rng));
+        if (i % 7 == 0)
+            x = std::nextafter(std::ldexp(1.0, exponent(rng)), 0.0) * (i % 2 ? 1 : -1);
+        if (i % 11 == 0)
+            x = (i % 2 ? 1.0 : -1.0) * std::nextafter(1e-30, 1.0);
+        const float a = Util::DitheredNarrow(ours, x);
+        const float b = reference(theirs, x);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << x;
+    }
 }
 
 TEST(InterleavedFrameBuffer, CompactsThenGrows)
