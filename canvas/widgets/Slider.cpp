@@ -366,6 +366,14 @@ void Slider::ShowDetentLabel()
         }
 }
 
+void Slider::SetMarkerPosition(const checked_value<unsigned int>& position)
+{
+    if (position == m_markerPosition)
+        return;
+    m_markerPosition = position;
+    Invalidate();
+}
+
 bool Slider::HitTest(const Point& point) { return Inside(GetHitRect(), point) || Inside(CurrentReadoutRect(), point); }
 
 std::size_t Slider::AddIgnoredKey(unsigned int key)

@@ -119,6 +119,7 @@ public:
     void SetReadoutColor(std::uint32_t colour);
     void SetReadoutFont(unsigned int font);
     void SetReadoutEditText(const String& text) { m_readoutEditText = text; }
+    const checked_value<String>& GetReadoutEditText() const { return m_readoutEditText; }
     void SetReadoutOffsetX(int x);
     void SetReadoutOffsetY(int y);
     void SetVerticalReadoutBias(bool bias);
@@ -151,13 +152,17 @@ public:
     Size GetReadoutSize() const { return m_readoutSize; }
     const checked_value<unsigned int>& GetDragStart() const { return m_dragStart; }
 
+    int GetReadoutOffsetX() const { return m_readoutOffset.x; }
+    int GetReadoutOffsetY() const { return m_readoutOffset.y; }
+    bool GetVerticalReadoutBias() const { return m_verticalReadoutBias; }
+    // A position that subclasses mark on the track (the base draws no marker); unset for none.
+    void SetMarkerPosition(const checked_value<unsigned int>& position);
+    const checked_value<unsigned int>& GetMarkerPosition() const { return m_markerPosition; }
+
 protected:
     // The handle length along the track that the range is computed from.
     void SetHandleSizeMember(int size) { m_handleSize = size; }
     int GetHandleSizeMember() const { return m_handleSize; }
-    int GetReadoutOffsetX() const { return m_readoutOffset.x; }
-    int GetReadoutOffsetY() const { return m_readoutOffset.y; }
-    bool GetVerticalReadoutBias() const { return m_verticalReadoutBias; }
     // From slider coordinates into the readout's parent's (frame coordinates without a parent).
     Point ToReadoutParent(Point local) const;
 
@@ -204,6 +209,7 @@ private:
     std::vector<String> m_detentLabels;
     std::vector<unsigned int> m_ignoredKeys;
     checked_value<String> m_readoutEditText;
+    checked_value<unsigned int> m_markerPosition;
 };
 
 } // namespace UI
