@@ -234,4 +234,24 @@ TEST_F(RealFontListBox, RowsMatchTheGoldenImage)
     delete list;
 }
 
+// A long list scrolled to the middle, with its scroll bar and a multiple selection.
+TEST_F(RealFontListBox, ScrolledMultipleSelectionMatchesTheGoldenImage)
+{
+    auto* list = new UI::ListBox(&s.frame, nullptr, String("Tracks"), 0xFFD0D0D0u, 0xFF101010u, 0xFF586070u,
+                                 0xFFC0D8F0u);
+    list->SetGeometry(0, 0, 160, 120);
+    list->SetColor(0xFF30343Au);
+    for (int i = 0; i < 40; ++i)
+        list->AddItem(String("Track %1").Arg(i));
+    list->EnableMultipleSelection();
+    for (unsigned i : {20u, 21u, 23u})
+        list->SetItemSelected(i, true, false, false);
+    list->SetItemHovered(24, true);
+    list->ScrollToItem(25u);
+    EXPECT_TRUE(list->IsVerticalScrollBarShown());
+    EXPECT_FALSE(list->GetItem(10)->IsVisible());
+    XqTest::CompareWithGolden("list-box-scrolled.png", *WidgetTest::DrawInto(list, {160, 120}), 24);
+    delete list;
+}
+
 } // namespace

@@ -435,4 +435,32 @@ TEST(ListBox, LayoutsMakeListBoxesAndEditFieldsWithNamedValues)
     delete root;
 }
 
+TEST(ListBox, AccessibilityReadsTheRowsAndTheUsersSelection)
+{
+    ListScene s(4);
+    s.list->EnableMultipleSelection();
+    int announced = 0;
+    s.list->AccessibleValueChangedSignal.Connect(*s.panel, [&] { ++announced; });
+    UI::Native::AccessibleWidget* widget = s.list;
+    EXPECT_EQ(widget->GetAccessibleWidgetKind(), UI::Native::AccessibleWidgetKind::ListBox);
+    EXPECT_EQ(widget->GetItemCount(), 4u);
+    EXPECT_EQ(widget->GetItemText(2).StdString(), "Item 2");
+    EXPECT_EQ(widget->GetItemText(4).StdString(), "");
+    EXPECT_EQ(widget->GetItemWindow(3), s.list->GetItem(3));
+    EXPECT_EQ(widget->GetItemWindow(4), nullptr);
+    EXPECT_EQ(widget->GetItemWindow(0)->GetTypeName().StdString(), "ListBox");
+    s.list->ClickItem(1);
+    s.entry.HoldKeys(true, false);
+    s.list->ClickItem(3);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(widget->GetSelectedIndex(), checked_value<unsigned>(3u));
+    EXPECT_EQ(widget->GetSelectedIndices(), (std::vector<unsigned>{1, 3}));
+    EXPECT_TRUE(widget->IsItemSelected(1));
+    EXPECT_FALSE(widget->IsItemSelected(2));
+    EXPECT_FALSE(widget->IsItemSelected(9));
+    // Selections made in code are not the user's.
+    s.list->SetSelection(0, false);
+    EXPECT_EQ(announced, 2);
+}
+
 } // namespace
