@@ -4,6 +4,7 @@
 #include "canvas/controls/LabeledMouseOverPixmapButton.h"
 #include "canvas/controls/MouseOverPixmapButton.h"
 #include "canvas/controls/MultiText.h"
+#include "canvas/controls/PushButton.h"
 #include "canvas/controls/TaskListBox.h"
 #include "canvas/core/WindowFactory.h"
 
@@ -18,6 +19,7 @@ void RegisterControlClasses(WindowFactory& factory)
     factory.Register<MouseOverPixmapButton>("MouseOverPixmapButton");
     factory.Register<LabeledMouseOverPixmapButton>("LabeledMouseOverPixmapButton");
     factory.Register<TaskListBox>("TaskListBox");
+    factory.Register<PushButton>("PushButton");
     if (!factory.IsRegistered("MultiText"))
         factory.Register<MultiText>("MultiText", [](Frame* frame, Window* parent, const XqCore::Private::String& name)
                                                      -> Window* {

@@ -5,7 +5,8 @@ namespace UI {
 class WindowFactory;
 
 // Registers the controls of this library that layout files make by class name: "Box",
-// "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton" and "TaskListBox"; names
+// "MultiText", "MouseOverPixmapButton", "LabeledMouseOverPixmapButton", "TaskListBox" and
+// "PushButton"; names
 // already registered are kept.
 void RegisterControlClasses(WindowFactory& factory);
 // Into the process-wide standard classes that every canvas's factory starts from; once is

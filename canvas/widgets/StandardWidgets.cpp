@@ -4,6 +4,10 @@
 #include "canvas/core/WindowFactory.h"
 #include "canvas/widgets/Line.h"
 #include "canvas/widgets/ListBox.h"
+#include "canvas/widgets/OnOffButton.h"
+#include "canvas/widgets/PixmapButton.h"
+#include "canvas/widgets/RadioButton.h"
+#include "canvas/widgets/SimpleBannerBG.h"
 #include "canvas/widgets/SimpleCheckBox.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/SimpleFocusIndicator.h"
@@ -30,6 +34,13 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
     factory.Register<ListBox>("ListBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
         return new ListBox(frame, parent, name);
     });
+    factory.Register<RadioButton>(
+        "RadioButton", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+            return new RadioButton(frame, parent, name, XqCore::Private::String());
+        });
+    factory.Register<PixmapButton>("PixmapButton");
+    factory.Register<SimpleBannerBG>("SimpleBannerBG");
+    factory.Register<OnOffButton>("OnOffButton");
 }
 
 void InstallStandardControlCreators(StandardControlCreators& creators)

@@ -5,8 +5,9 @@ namespace UI {
 class StandardControlCreators;
 class WindowFactory;
 
-// The widgets' classes that layout files name: "Text" (an empty label) and "Line",
-// every option unset, and "SimpleCheckBox" (with an empty text).
+// The widgets' classes that layout files name: "Text" (an empty label), "Line", "ListBox",
+// "PixmapButton", "SimpleBannerBG" and "OnOffButton", every option unset, and "SimpleCheckBox",
+// "SimpleEdit" and "RadioButton" (with an empty text).
 void RegisterStandardWidgetClasses(WindowFactory& factory);
 // The plain look of the standard controls: the simple scroll bar, check box, splitter and focus
 // indicator.

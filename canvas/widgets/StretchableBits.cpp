@@ -7,7 +7,12 @@
 namespace UI {
 
 StretchableBits::StretchableBits(const String& path, int left, int right, int top, int bottom, float scale)
-    : m_source(std::make_shared<Image>(path)), m_result(std::make_shared<Image>(path)), m_path(path), m_left(left),
+    : StretchableBits(std::make_shared<Image>(path), left, right, top, bottom, scale)
+{
+}
+
+StretchableBits::StretchableBits(std::shared_ptr<Image> image, int left, int right, int top, int bottom, float scale)
+    : m_source(image->Clone()), m_result(image->Clone()), m_path(image->GetPath()), m_left(left),
       m_right(right), m_top(top), m_bottom(bottom), m_scale(scale)
 {
     const Size source = m_source->GetSize();

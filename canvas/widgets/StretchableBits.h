@@ -21,6 +21,8 @@ public:
     using String = XqCore::Private::String;
 
     StretchableBits(const String& path, int left, int right, int top, int bottom, float scale);
+    // Over a copy of an image someone else holds, so that a tint here leaves theirs alone.
+    StretchableBits(std::shared_ptr<Image> source, int left, int right, int top, int bottom, float scale);
     virtual ~StretchableBits();
     StretchableBits(const StretchableBits&) = delete;
     StretchableBits& operator=(const StretchableBits&) = delete;

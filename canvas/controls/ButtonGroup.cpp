@@ -1,13 +1,17 @@
-#include "canvas/widgets/ButtonGroup.h"
+#include "canvas/controls/ButtonGroup.h"
 
+#include "canvas/controls/MouseOverPixmapButton.h"
+#include "canvas/controls/PushButton.h"
 #include "canvas/widgets/Button.h"
+#include "canvas/widgets/OnOffButton.h"
+#include "canvas/widgets/RadioButton.h"
 
 #include <algorithm>
 
 namespace UI {
 
-// Only plain buttons exist among the kinds the group tells apart (radio, on/off and mouse-over
-// pixmap buttons come with their widgets): a button's selected state is its pressed flag.
+// The kinds are told apart by their dynamic type, in this order: radio, on/off, mouse-over pixmap,
+// any other button. Radio buttons bound to a parameter are left to it when released.
 
 ButtonGroup::ButtonGroup(const String& name, bool exclusive) : Object(name), m_exclusive(exclusive) {}
 
@@ -32,9 +36,17 @@ void ButtonGroup::AddButton(Button* button, std::optional<std::uint32_t> id)
     // "ID %1 is not unique": the first button keeps the id; nothing is reported.
     if (m_buttons.count(key))
         return;
-    button->SetMode(Button::MODE_STICKY);
-    button->Clicked.Connect(*this, [this, key] { OnButtonActivated(key); });
-    button->SecondaryClicked.Connect(*this, [this, key] { ButtonSecondaryActivated.Emit(key); });
+    if (auto* radio = dynamic_cast<RadioButton*>(button)) {
+        radio->userSelected.Connect(*this, [this, key] { RadioButtonChanged(key, true); });
+        radio->valueChanged.Connect(*this, [this, key] { RadioButtonChanged(key, false); });
+    } else if (dynamic_cast<MouseOverPixmapButton*>(button)) {
+        button->SetMode(Button::MODE_TOGGLEONMOUSEPRESS);
+        button->Clicked.Connect(*this, [this, key] { OnButtonActivated(key); });
+    } else {
+        button->SetMode(dynamic_cast<OnOffButton*>(button) ? Button::MODE_DEFAULT : Button::MODE_STICKY);
+        button->Clicked.Connect(*this, [this, key] { OnButtonActivated(key); });
+        button->SecondaryClicked.Connect(*this, [this, key] { ButtonSecondaryActivated.Emit(key); });
+    }
     button->DestroyedSignal().Connect(*this, [this, button] { Forget(button); });
     m_buttons[key] = button;
     onButtonAdded(button, key);
@@ -77,12 +89,35 @@ std::optional<std::uint32_t> ButtonGroup::GetButtonId(const Button* button) cons
 
 bool ButtonGroup::IsButtonSelected(const Button* button)
 {
-    return button && button->IsPressed();
+    if (!button)
+        return false;
+    if (const auto* radio = dynamic_cast<const RadioButton*>(button))
+        return radio->IsChecked();
+    if (const auto* onOff = dynamic_cast<const OnOffButton*>(button))
+        return onOff->IsOn();
+    if (const auto* mouseOver = dynamic_cast<const MouseOverPixmapButton*>(button))
+        return mouseOver->IsOn();
+    return button->IsPressed();
 }
 
 void ButtonGroup::SetButtonSelected(Button* button, bool selected)
 {
-    button->SetPressed(selected);
+    // Unchecking a bound radio button changes nothing: its parameter decides.
+    if (auto* radio = dynamic_cast<RadioButton*>(button))
+        radio->SetChecked(selected);
+    else if (auto* onOff = dynamic_cast<OnOffButton*>(button))
+        onOff->SetOn(selected);
+    else if (auto* mouseOver = dynamic_cast<MouseOverPixmapButton*>(button))
+        mouseOver->SetOn(selected);
+    else
+        button->SetPressed(selected);
+}
+
+void ButtonGroup::RadioButtonChanged(std::uint32_t id, bool notify)
+{
+    const auto* radio = dynamic_cast<const RadioButton*>(GetButton(id));
+    if (radio && radio->IsChecked())
+        Select(id, notify);
 }
 
 void ButtonGroup::Select(std::uint32_t id, bool notify)
@@ -93,6 +128,11 @@ void ButtonGroup::Select(std::uint32_t id, bool notify)
         for (const auto& [other, button] : buttons)
             if (other != id)
                 SetButtonSelected(button, false);
+        // A radio button has checked itself; a plain button other than a push button keeps its state.
+        if (Button* chosen = GetButton(id))
+            if (dynamic_cast<OnOffButton*>(chosen) || dynamic_cast<MouseOverPixmapButton*>(chosen) ||
+                dynamic_cast<PushButton*>(chosen))
+                SetButtonSelected(chosen, true);
     }
     if (notify)
         ButtonActivated.Emit(id);

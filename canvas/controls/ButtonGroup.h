@@ -16,7 +16,9 @@ class Button;
 // Canvas buttons tied together under numeric ids: an exclusive group acts like radio buttons
 // (activating one releases the others), listeners learn which id was activated, and visibility,
 // alpha, enabled state and tool tips apply to all buttons at once. It does not own the buttons and
-// forgets one that is destroyed. Selection is never stored: it is read back from the buttons.
+// forgets one that is destroyed. Selection is never stored: it is read back from the buttons, by
+// kind: a radio button's checked flag, an on/off button's parameter, a mouse-over pixmap button's
+// (inverted) parameter, any other button's pressed flag.
 // UI thread only.
 class ButtonGroup : public Object {
 public:
@@ -60,6 +62,8 @@ protected:
 private:
     void OnButtonActivated(std::uint32_t id) { Select(id, true); }
     void Select(std::uint32_t id, bool notify);
+    // A radio button that is now checked selects its id; a user click also notifies.
+    void RadioButtonChanged(std::uint32_t id, bool notify);
     static void SetButtonSelected(Button* button, bool selected);
     void Forget(Button* button);
 

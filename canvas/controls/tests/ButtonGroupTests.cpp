@@ -1,7 +1,11 @@
-#include "canvas/widgets/ButtonGroup.h"
+#include "canvas/controls/ButtonGroup.h"
 
+#include "canvas/controls/MouseOverPixmapButton.h"
 #include "canvas/widgets/Button.h"
+#include "canvas/widgets/OnOffButton.h"
+#include "canvas/widgets/RadioButton.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
+#include "controller/ParamMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +151,88 @@ TEST(ButtonGroup, ForgetsDestroyedButtons)
     delete parent; // takes the group with it
     GroupScene::Click(s.buttons[0]);
     EXPECT_EQ(s.activated.size(), 2u);
+}
+
+// Radio buttons: a user click releases the unbound others and notifies; one checked by its
+// parameter releases them silently; a bound one is left to its parameter.
+TEST(ButtonGroup, RadioButtonsAreReleasedUnlessBound)
+{
+    GroupScene s;
+    Controller::EnumParamMemory mode{0, {0, 2}, std::vector<String>{}};
+    std::vector<UI::RadioButton*> radios;
+    for (int i = 0; i < 3; ++i) {
+        radios.push_back(new UI::RadioButton(&s.frame, nullptr, String("r"), String()));
+        radios.back()->SetGeometry(20 * i, 0, 10, 10);
+    }
+    auto* bound = new UI::RadioButton(&s.frame, nullptr, String("bound"), &mode, 1);
+    bound->SetGeometry(60, 0, 10, 10);
+    ButtonGroup group(String("Group"), true);
+    s.Watch(group);
+    for (UI::RadioButton* r : radios)
+        group.AddButton(r);
+    group.AddButton(bound);
+    EXPECT_EQ(radios[0]->GetMode(), Button::MODE_DEFAULT); // left alone
+    auto checked = [&] {
+        std::vector<bool> c;
+        for (UI::RadioButton* r : radios)
+            c.push_back(r->IsChecked());
+        c.push_back(bound->IsChecked());
+        return c;
+    };
+    radios[1]->SetChecked(false);
+    radios[2]->SetChecked(false);
+    GroupScene::Click(radios[2]);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(s.activated, (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(group.GetSelectedId(), 2u);
+
+    mode.SetValue(1);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(s.activated.size(), 1u);
+    group.SetSelectedId(0);
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(group.GetSelectedId(), 0u);
+    EXPECT_EQ(s.activated.size(), 1u);
+}
+
+// On/off buttons are switched through their parameters; mouse-over pixmap buttons toggle on press
+// and count as selected through their inversion.
+TEST(ButtonGroup, OnOffAndMouseOverButtonsFollowTheirParameters)
+{
+    GroupScene s;
+    Controller::BoolParamMemory values[3] = {Controller::BoolParamMemory(false), Controller::BoolParamMemory(false),
+                                             Controller::BoolParamMemory(false)};
+    ButtonGroup group(String("Group"), true);
+    s.Watch(group);
+    std::vector<UI::OnOffButton*> switches;
+    for (int i = 0; i < 3; ++i) {
+        switches.push_back(new UI::OnOffButton(&s.frame, nullptr, String("s")));
+        switches.back()->SetController(&values[i]);
+        switches.back()->SetGeometry(20 * i, 0, 10, 10);
+        switches.back()->SetMode(Button::MODE_STICKY);
+        group.AddButton(switches.back());
+    }
+    EXPECT_EQ(switches[0]->GetMode(), Button::MODE_DEFAULT);
+    GroupScene::Click(switches[0]);
+    GroupScene::Click(switches[1]);
+    EXPECT_FALSE(values[0].GetValue());
+    EXPECT_TRUE(values[1].GetValue());
+    GroupScene::Click(switches[1]); // toggled off, then selected again
+    EXPECT_TRUE(values[1].GetValue());
+    EXPECT_EQ(s.activated, (std::vector<std::uint32_t>{0, 1, 1}));
+    group.SetSelectedId(2);
+    EXPECT_EQ(group.GetSelectedId(), 2u);
+    EXPECT_FALSE(values[1].GetValue());
+
+    auto* mouseOver = new UI::MouseOverPixmapButton(&s.frame, nullptr, String("m"));
+    group.AddButton(mouseOver, 9);
+    EXPECT_EQ(mouseOver->GetMode(), Button::MODE_TOGGLEONMOUSEPRESS);
+    EXPECT_FALSE(ButtonGroup::IsButtonSelected(mouseOver));
+    mouseOver->SetValue(String("Invert UI State (off when controller is on, on when controller is off)"), true);
+    EXPECT_TRUE(ButtonGroup::IsButtonSelected(mouseOver));
+    group.SetSelectedId(2);
+    EXPECT_FALSE(ButtonGroup::IsButtonSelected(mouseOver));
+    EXPECT_TRUE(mouseOver->GetController()->GetValue());
 }
 
 } // namespace
