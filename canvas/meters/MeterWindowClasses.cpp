@@ -1,0 +1,13 @@
+#include "canvas/meters/MeterWindowClasses.h"
+
+#include "canvas/core/WindowFactory.h"
+#include "canvas/meters/LevelIndicator.h"
+
+namespace UI {
+
+void RegisterMeterWindowClasses(WindowFactory& factory)
+{
+    factory.Register<LevelIndicator>("LevelIndicator");
+}
+
+} // namespace UI

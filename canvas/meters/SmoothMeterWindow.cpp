@@ -1,0 +1,58 @@
+#include "canvas/meters/SmoothMeterWindow.h"
+
+#include "canvas/draw/DrawContext.h"
+
+namespace UI {
+
+SmoothMeterWindow::SmoothMeterWindow(Frame* frame, Window* parent, String name, Options options)
+    : SmoothAnimationWindow(frame, parent, std::move(name), LayeredWhenAvailable)
+{
+    SmoothDataStreamMeterUI::Config config;
+    config.delegateName = String("Meter Data Stream");
+    config.SetStreamNames(std::move(options.streamNames))
+        .SetStreamRate(options.streamRate)
+        .SetConsumeCallback([this](StreamViewMap map) { ConsumeMeterData(std::move(map)); });
+    m_dataStream = std::make_unique<SmoothDataStreamMeterUI>(this, std::move(config));
+    EffectiveVisibilitySignal().Connect(*this, [this](bool visible) {
+        if (!visible)
+            m_dirty = true;
+    });
+    m_dataStream->resetSignal.Connect(*this, [this] {
+        ResetMeterData();
+        m_dirty = true;
+    });
+}
+
+SmoothMeterWindow::~SmoothMeterWindow()
+{
+    m_drawn.reset();
+    m_dataStream.reset();
+}
+
+SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(DrawContext& dc, float elapsedSeconds,
+                                                                         SkipFrameHint hint)
+{
+    StreamViewMap data = m_dataStream->GetFrameData(elapsedSeconds);
+    const float scale = dc.GetScaleFactor();
+    const int width = Width();
+    const int height = Height();
+    const bool changed = !m_drawn || m_drawn->width != width || m_drawn->height != height ||
+                         !(m_drawn->scale == scale) || m_dirty;
+    if (!data.empty()) {
+        if (hint != SkipFrame || changed) {
+            m_drawn = DrawnGeometry{width, height, scale};
+            m_dirty = false;
+            return DrawMeterData(dc, std::move(data));
+        }
+        ConsumeMeterData(std::move(data));
+        return {};
+    }
+    if (changed) {
+        m_drawn = DrawnGeometry{width, height, scale};
+        m_dirty = false;
+        return RedrawMeter(dc);
+    }
+    return {};
+}
+
+} // namespace UI

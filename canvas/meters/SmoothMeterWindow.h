@@ -1,0 +1,47 @@
+#pragma once
+
+#include "canvas/core/SmoothAnimationWindow.h"
+#include "canvas/meters/SmoothDataStreamMeterUI.h"
+
+#include <optional>
+#include <vector>
+
+namespace UI {
+
+// Base of the canvas windows that draw a meter data stream once per animation frame. It owns the
+// data path under the delegate name "Meter Data Stream" and decides, per animation frame, whether
+// to draw with new frames, take them without drawing, redraw from state or leave the picture as it
+// is; the drawing itself is the derived class's. UI thread only.
+class SmoothMeterWindow : public SmoothAnimationWindow {
+public:
+    struct Options {
+        float streamRate = 0.0f;
+        std::vector<String> streamNames;
+    };
+
+    SmoothMeterWindow(Frame* frame, Window* parent, String name, Options options);
+    ~SmoothMeterWindow() override;
+
+    FrameUpdate DrawAnimationFrame(DrawContext& layer, float elapsedSeconds, SkipFrameHint hint) override;
+
+    virtual FrameUpdate DrawMeterData(DrawContext& dc, StreamViewMap frames) = 0;
+    virtual void ConsumeMeterData(StreamViewMap frames) = 0;
+    virtual FrameUpdate RedrawMeter(DrawContext& dc) = 0;
+    virtual void ResetMeterData() {}
+
+    SmoothDataStreamMeterUI& GetDataStreamUI() { return *m_dataStream; }
+    bool IsDirty() const { return m_dirty; }
+
+private:
+    struct DrawnGeometry {
+        int width;
+        int height;
+        float scale;
+    };
+
+    bool m_dirty = false;
+    std::unique_ptr<SmoothDataStreamMeterUI> m_dataStream;
+    std::optional<DrawnGeometry> m_drawn;
+};
+
+} // namespace UI
