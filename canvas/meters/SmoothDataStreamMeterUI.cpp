@@ -81,7 +81,8 @@ StreamViewMap SmoothDataStreamMeterUI::GetFrameData(float elapsedSeconds)
         return {};
     m_impl->rate.Update(unread);
     const std::int64_t wanted = std::max<std::int64_t>(NearestFrames(elapsedSeconds * m_impl->rate.GetRate()), 0);
-    if (static_cast<double>(wanted) * 0.8 > unread)
+    // No frame due (no time elapsed) counts as a frame without data.
+    if (wanted == 0 || static_cast<double>(wanted) * 0.8 > unread)
         return {};
     return queue.Read(static_cast<std::uint32_t>(std::min<std::int64_t>(wanted, unread)));
 }

@@ -132,12 +132,15 @@ CrestFactorMeter::CrestFactorMeter(ElementHost* host, float samplingRate, Channe
     m_crossOver = std::make_unique<CrossOver::CrossOver>(host, samplingRate, config, options);
     AddChild(m_crossOver.get());
     m_resultDelegate = std::make_unique<MeterResultDelegate<SingleValueResult>>(this, "Crest Factor Stream");
+    // Listed with the element so that meter windows find the stream by its key path.
+    MeterResultProviders()[m_resultDelegate->GetName()] = m_resultDelegate.get();
     RegisterParams(this, getParamRegistrationData());
     FinishParamRegistration();
 }
 
 CrestFactorMeter::~CrestFactorMeter()
 {
+    MeterResultProviders().erase(m_resultDelegate->GetName());
     m_resultDelegate.reset();
 }
 
