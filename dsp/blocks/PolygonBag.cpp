@@ -49,15 +49,6 @@ bool PointsNearlyEqual(const FloatPoint& a, const FloatPoint& b)
     return Near(a.x, b.x, 1e-5) && Near(a.y, b.y, 1e-5);
 }
 
-bool SweepOrderLess(const FloatPoint& a, const FloatPoint& b)
-{
-    if (a.y > b.y)
-        return true;
-    if (b.y > a.y)
-        return false;
-    return a.x < b.x;
-}
-
 FloatPoint SweepOrderFirst(const FloatPoint& a, const FloatPoint& b)
 {
     return SweepOrderLess(a, b) ? a : b;

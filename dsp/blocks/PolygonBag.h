@@ -35,7 +35,14 @@ bool NearlyEqual(double a, double b);
 // Both coordinates within 1e-5; false when a coordinate is NaN.
 bool PointsNearlyEqual(const FloatPoint& a, const FloatPoint& b);
 // Sweep order: decreasing y, then increasing x.
-bool SweepOrderLess(const FloatPoint& a, const FloatPoint& b);
+inline bool SweepOrderLess(const FloatPoint& a, const FloatPoint& b)
+{
+    if (a.y > b.y)
+        return true;
+    if (b.y > a.y)
+        return false;
+    return a.x < b.x;
+}
 FloatPoint SweepOrderFirst(const FloatPoint& a, const FloatPoint& b);
 // Increasing x, then decreasing y.
 bool XOrderLess(const FloatPoint& a, const FloatPoint& b);

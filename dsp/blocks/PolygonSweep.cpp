@@ -37,26 +37,6 @@ bool EventOrder::operator()(const SweepEvent& a, const SweepEvent& b) const
     return a.edge < b.edge;
 }
 
-void EdgeEndpoints(const SetOperands& ops, const EdgeId& e, FloatPoint& p0, FloatPoint& p1)
-{
-    const PolygonLoop& loop = ops.LoopOf(e);
-    p0 = loop[e.vertex];
-    p1 = loop[e.vertex + 1];
-}
-
-void EdgeStartEnd(const SetOperands& ops, const EdgeId& e, FloatPoint& start, FloatPoint& end)
-{
-    FloatPoint p0, p1;
-    EdgeEndpoints(ops, e, p0, p1);
-    if (SweepOrderLess(p1, p0)) {
-        start = p1;
-        end = p0;
-    } else {
-        start = p0;
-        end = p1;
-    }
-}
-
 double XAtSweepLine(const EdgeOrder& order, const EdgeId& e)
 {
     FloatPoint s, t;
@@ -72,12 +52,12 @@ bool EdgeOrder::operator()(const EdgeId& a, const EdgeId& b) const
     if (a == b)
         return false;
     const FloatPoint& S = *position;
-    const auto anchorA = anchors->find(a);
-    const auto anchorB = anchors->find(b);
-    const bool hasA = anchorA != anchors->end();
-    const bool hasB = anchorB != anchors->end();
-    const double xa = (hasA && anchorA->second.y == S.y) ? anchorA->second.x : XAtSweepLine(*this, a);
-    const double xb = (hasB && anchorB->second.y == S.y) ? anchorB->second.x : XAtSweepLine(*this, b);
+    const FloatPoint* anchorA = anchors->Find(a);
+    const FloatPoint* anchorB = anchors->Find(b);
+    const double xa = (anchorA && anchorA->y == S.y) ? anchorA->x
+                                                     : anchors->XAt(a, S, [&] { return XAtSweepLine(*this, a); });
+    const double xb = (anchorB && anchorB->y == S.y) ? anchorB->x
+                                                     : anchors->XAt(b, S, [&] { return XAtSweepLine(*this, b); });
     if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
         return xa < xb;
 
@@ -99,8 +79,8 @@ bool EdgeOrder::operator()(const EdgeId& a, const EdgeId& b) const
     }
 
     FloatPoint P;
-    if (hasA && hasB && PointsEqual(anchorA->second, anchorB->second))
-        P = anchorA->second;
+    if (anchorA && anchorB && PointsEqual(*anchorA, *anchorB))
+        P = *anchorA;
     else if (!IntersectEdges(*operands, a, b, P)) {
         if (xa < xb)
             return true;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <vector>
 
 // Geometry of the polygon sweep: edge endpoints, event and edge orders, segment intersection. The
 // sweep line runs from the largest y to the smallest and, along one row, from small to large x.
@@ -34,22 +34,98 @@ inline bool EdgeIdLess(const EdgeId& a, const EdgeId& b)
     return a < b;
 }
 
-struct EdgeIdHash {
-    std::size_t operator()(const EdgeId& e) const
+// Where each edge in the sweep status was last inserted. Looked up on every comparison of the
+// status, so kept in a table indexed by loop and vertex rather than hashed. Grows on demand.
+class EdgeAnchors {
+public:
+    // Null when the edge has no anchor.
+    const FloatPoint* Find(const EdgeId& e) const
     {
-        return std::hash<std::uint64_t>()(
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.loop)) << 32) | e.vertex);
+        const std::vector<Row>& slots = Loops(e.loop);
+        const std::size_t loop = LoopIndex(e.loop);
+        if (loop >= slots.size() || e.vertex >= slots[loop].size())
+            return nullptr;
+        const Anchor& slot = slots[loop][e.vertex];
+        return slot.set ? &slot.point : nullptr;
     }
+    FloatPoint& operator[](const EdgeId& e)
+    {
+        std::vector<Row>& slots = Loops(e.loop);
+        const std::size_t loop = LoopIndex(e.loop);
+        if (loop >= slots.size())
+            slots.resize(loop + 1);
+        Row& row = slots[loop];
+        if (e.vertex >= row.size())
+            row.resize(static_cast<std::size_t>(e.vertex) + 1);
+        row[e.vertex].set = true;
+        return row[e.vertex].point;
+    }
+    void erase(const EdgeId& e)
+    {
+        std::vector<Row>& slots = Loops(e.loop);
+        const std::size_t loop = LoopIndex(e.loop);
+        if (loop < slots.size() && e.vertex < slots[loop].size())
+            slots[loop][e.vertex].set = false;
+    }
+    // The edge's x on the sweep line through `at`, remembered for the last point asked about: the
+    // status compares each edge many times at one position. Only for edges with an anchor.
+    template <typename Compute> double XAt(const EdgeId& e, const FloatPoint& at, Compute&& compute) const
+    {
+        const std::vector<Row>& slots = Loops(e.loop);
+        const std::size_t loop = LoopIndex(e.loop);
+        if (loop >= slots.size() || e.vertex >= slots[loop].size())
+            return compute();
+        const Anchor& slot = slots[loop][e.vertex];
+        if (!slot.xKnown || slot.xAt.x != at.x || slot.xAt.y != at.y) {
+            slot.x = compute();
+            slot.xAt = at;
+            slot.xKnown = true;
+        }
+        return slot.x;
+    }
+
+private:
+    struct Anchor {
+        FloatPoint point;
+        bool set = false;
+        mutable bool xKnown = false;
+        mutable FloatPoint xAt;
+        mutable double x = 0.0;
+    };
+    using Row = std::vector<Anchor>;
+
+    // Argument loops are numbered ~0, ~1, ...; the bag's 0, 1, ...
+    static std::size_t LoopIndex(std::int32_t loop)
+    {
+        return loop < 0 ? static_cast<std::size_t>(~loop) : static_cast<std::size_t>(loop);
+    }
+    std::vector<Row>& Loops(std::int32_t loop) { return loop < 0 ? m_argument : m_bag; }
+    const std::vector<Row>& Loops(std::int32_t loop) const { return loop < 0 ? m_argument : m_bag; }
+
+    std::vector<Row> m_argument;
+    std::vector<Row> m_bag;
 };
 
-// Where each edge in the sweep status was last inserted. Only looked up, never walked in order,
-// and looked up on every comparison of the status: a hash map.
-using EdgeAnchors = std::unordered_map<EdgeId, FloatPoint, EdgeIdHash>;
-
 // p0 and p1 of an edge in stored order.
-void EdgeEndpoints(const SetOperands& ops, const EdgeId& e, FloatPoint& p0, FloatPoint& p1);
+inline void EdgeEndpoints(const SetOperands& ops, const EdgeId& e, FloatPoint& p0, FloatPoint& p1)
+{
+    const PolygonLoop& loop = ops.LoopOf(e);
+    p0 = loop[e.vertex];
+    p1 = loop[e.vertex + 1];
+}
 // Start (first in sweep order) and end of an edge.
-void EdgeStartEnd(const SetOperands& ops, const EdgeId& e, FloatPoint& start, FloatPoint& end);
+inline void EdgeStartEnd(const SetOperands& ops, const EdgeId& e, FloatPoint& start, FloatPoint& end)
+{
+    FloatPoint p0, p1;
+    EdgeEndpoints(ops, e, p0, p1);
+    if (SweepOrderLess(p1, p0)) {
+        start = p1;
+        end = p0;
+    } else {
+        start = p0;
+        end = p1;
+    }
+}
 
 // Left-to-right order of the edges crossing the sweep line at *position.
 struct EdgeOrder {
