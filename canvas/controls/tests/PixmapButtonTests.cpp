@@ -1,9 +1,14 @@
+#include "canvas/controls/PushButton.h"
 #include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/core/WindowFactory.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/widgets/OnOffButton.h"
 #include "canvas/widgets/PixmapButton.h"
+#include "canvas/widgets/RadioButton.h"
+#include "canvas/widgets/SimpleBannerBG.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +44,31 @@ struct Scene : CanvasTest::Scene {
     }
     UI::Size Size() const { return {button->Width(), button->Height()}; }
 };
+
+TEST(ButtonClasses, LayoutsMakeEachByName)
+{
+    CanvasTest::Scene s;
+    struct Case {
+        const char* name;
+        bool (*isKind)(UI::Window*);
+        const char* typeName;
+    };
+    const Case cases[] = {
+        {"PixmapButton", [](UI::Window* w) { return dynamic_cast<PixmapButton*>(w) != nullptr; }, "Button"},
+        {"OnOffButton", [](UI::Window* w) { return dynamic_cast<UI::OnOffButton*>(w) != nullptr; }, "Button"},
+        {"RadioButton", [](UI::Window* w) { return dynamic_cast<UI::RadioButton*>(w) != nullptr; }, "RadioButton"},
+        {"PushButton", [](UI::Window* w) { return dynamic_cast<UI::PushButton*>(w) != nullptr; }, "PushButton"},
+        {"SimpleBannerBG", [](UI::Window* w) { return dynamic_cast<UI::SimpleBannerBG*>(w) != nullptr; }, ""},
+    };
+    auto* parent = new CanvasTest::TestWindow(&s.frame, nullptr, "parent");
+    for (const Case& c : cases) {
+        UI::Window* made = s.canvas.GetWindowFactory().CreateWindow(String(c.name), &s.frame, parent, String("made"));
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_TRUE(c.isKind(made)) << c.name;
+        EXPECT_EQ(made->GetTypeName().StdString(), c.typeName) << c.name;
+    }
+    delete parent;
+}
 
 TEST(PixmapButton, ShowsTheImageOfItsStateWithoutFallingBack)
 {

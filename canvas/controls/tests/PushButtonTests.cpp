@@ -134,7 +134,8 @@ TEST(PushButton, PreRenderedCaptionTakesTheCaptionColour)
     EXPECT_EQ(s.button->GetPreRenderedCaption(), nullptr);
 }
 
-// With a real face: captions drawn and pre-rendered, enabled and disabled, on coloured buttons.
+// With a real face: captions drawn (offset) and pre-rendered (centred), enabled and disabled, on
+// coloured buttons.
 TEST(PushButton, CaptionsMatchTheGoldenImage)
 {
     Scene s;
@@ -148,6 +149,7 @@ TEST(PushButton, CaptionsMatchTheGoldenImage)
                                  i % 2 ? 0xFF80C0FFu : 0xFFFFFFFFu, i % 2 ? 0xFF204060u : 0xFF000000u);
         b->SetGeometry(2 + 66 * (i % 2), 2 + 24 * (i / 2), 62, 20);
         b->SetValue("Caption Color", 0xFFFFD080u);
+        b->SetValue("Caption Offset", Point{-8, 1}); // moves only the captions drawn directly
         b->SetValue("Enable Pre-rendered Caption Text", i == 1 || i == 3);
         b->SetEnabled(i < 2);
     }
