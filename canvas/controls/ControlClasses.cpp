@@ -1,11 +1,15 @@
 #include "canvas/controls/ControlClasses.h"
 
 #include "canvas/controls/Box.h"
+#include "canvas/controls/ComboBox.h"
+#include "canvas/controls/ComboBoxPopup.h"
 #include "canvas/controls/LabeledMouseOverPixmapButton.h"
 #include "canvas/controls/MouseOverPixmapButton.h"
 #include "canvas/controls/MultiText.h"
 #include "canvas/controls/PushButton.h"
+#include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/TaskListBox.h"
+#include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 
 namespace UI {
@@ -25,6 +29,22 @@ void RegisterControlClasses(WindowFactory& factory)
                                                      -> Window* {
             return new MultiText(frame, parent, name, XqCore::Private::String(), {}, false, Justification::Left);
         });
+    if (!factory.IsRegistered("SimpleComboBox"))
+        factory.Register<SimpleComboBox>(
+            "SimpleComboBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+                return new SimpleComboBox(frame, parent, name, XqCore::Private::String(), ComboBox::PopupFromCanvas);
+            });
+}
+
+void InstallComboBoxCreators(StandardControlCreators& creators)
+{
+    using String = XqCore::Private::String;
+    creators.SetComboBoxCreator(
+        [](Frame* frame, Window* parent, String name, String label, Controller::EnumParam* param) -> ComboBox* {
+            return new ComboBox(frame, parent, std::move(name), std::move(label), param);
+        });
+    creators.SetComboBoxPopupCreator(
+        [](Native::HostWindow* host, ComboBox* box) -> ComboBoxPopup* { return new ComboBoxPopup(host, box); });
 }
 
 } // namespace UI
@@ -35,6 +55,7 @@ void InstallStandardControls()
 {
     static const bool installed = [] {
         RegisterControlClasses(WindowFactory::GetMutableDefaults());
+        InstallComboBoxCreators(StandardControlCreators::GetMutableDefaults());
         return true;
     }();
     (void)installed;

@@ -70,6 +70,20 @@ struct WindowStyles {
 
 WindowStyles GetHostWindowStyles(const HostWindowStyle& style, bool child);
 
+// What pop-ups (tool tips, lists) open in: a borderless, topmost tool window without sizing or
+// frame buttons.
+inline HostWindowStyle PopupHostWindowStyle()
+{
+    HostWindowStyle style;
+    style.borderless = true;
+    style.toolWindow = true;
+    style.resizable = false;
+    style.minimizeBox = false;
+    style.maximizeBox = false;
+    style.topmost = true;
+    return style;
+}
+
 // A rectangle in physical pixels with exclusive right and bottom, as windowing systems keep them.
 struct DeviceRect {
     int left = 0, top = 0, right = 0, bottom = 0;

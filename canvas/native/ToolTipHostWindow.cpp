@@ -17,14 +17,8 @@ ToolTipHostWindow::ToolTipHostWindow(Canvas& canvas)
 {
     if (!m_host || !m_host->GetFrame() || m_host->GetHandle())
         return;
-    HostWindowStyle style;
-    style.borderless = true;
-    style.toolWindow = true;
-    style.resizable = false;
-    style.minimizeBox = false;
-    style.maximizeBox = false;
-    style.topmost = true;
-    m_host->Create(nullptr, nullptr, XqCore::Private::String(HostName), {0, 199, 0, 49}, false, style, false);
+    m_host->Create(nullptr, nullptr, XqCore::Private::String(HostName), {0, 199, 0, 49}, false, PopupHostWindowStyle(),
+                   false);
 }
 
 Frame* ToolTipHostWindow::GetFrame()
