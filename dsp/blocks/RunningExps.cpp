@@ -2,17 +2,14 @@
 
 void RunningExps<float>::Setup(float timeConstant, float updateRate, float startValue)
 {
-    RunningExp<float> prototype;
-    prototype.SetTimeConstant(timeConstant, updateRate, startValue);
-    prototype.Reset();
-    m_exps.clear();
-    m_exps.assign(kCount, prototype);
+    m_prototype.SetTimeConstant(timeConstant, updateRate, startValue);
+    m_prototype.Reset();
+    m_states.assign(kCount, m_prototype.GetState());
     Reset();
 }
 
 void RunningExps<float>::Reset()
 {
-    for (RunningExp<float>& e : m_exps) {
-        e.Reset();
-    }
+    m_prototype.Reset();
+    m_states.assign(m_states.size(), m_prototype.GetState());
 }

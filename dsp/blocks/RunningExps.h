@@ -20,19 +20,26 @@ public:
     void Setup(float timeConstant, float updateRate, float startValue);
     void Reset();
 
-    // values[k] becomes smoother k's new state, for k below min(count, bank size).
+    // values[k] becomes smoother k's new state, for k below min(count, bank size). The states sit
+    // side by side so that the step vectorises.
     void Process(float* values, std::uint32_t count)
     {
-        const std::uint32_t n = count < m_exps.size() ? count : static_cast<std::uint32_t>(m_exps.size());
+        const std::uint32_t n = count < m_states.size() ? count : static_cast<std::uint32_t>(m_states.size());
+        const float c = m_prototype.GetCoefficient();
+        float* __restrict states = m_states.data();
+        float* __restrict v = values;
         for (std::uint32_t k = 0; k < n; ++k) {
-            values[k] = m_exps[k].Process(values[k]);
+            const float y = states[k] + c * (v[k] - states[k]);
+            states[k] = y;
+            v[k] = y;
         }
     }
 
-    std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_exps.size()); }
-    RunningExp<float>& operator[](std::uint32_t k) { return m_exps[k]; }
-    const RunningExp<float>& operator[](std::uint32_t k) const { return m_exps[k]; }
+    std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_states.size()); }
+    float GetCoefficient() const { return m_prototype.GetCoefficient(); }
+    float GetState(std::uint32_t k) const { return m_states[k]; }
 
 private:
-    std::vector<RunningExp<float>> m_exps;
+    RunningExp<float> m_prototype;
+    std::vector<float> m_states;
 };

@@ -193,7 +193,7 @@ TEST(RunningExps, BankCoefficientAndStep)
     RunningExps<float> bank;
     bank.Setup(3.0f, 21.533203125f, 0.0f);
     ASSERT_EQ(bank.GetCount(), 2049u);
-    EXPECT_NEAR(bank[0].GetCoefficient(), 1.0 - std::exp(-1.0 / 64.599609375), 1e-7);
+    EXPECT_NEAR(bank.GetCoefficient(), 1.0 - std::exp(-1.0 / 64.599609375), 1e-7);
     std::vector<float> v(2049, 1.0f);
     float state = 0.0f;
     for (int i = 0; i < 65; ++i) {
@@ -207,5 +207,5 @@ TEST(RunningExps, BankCoefficientAndStep)
     bank.Process(v.data(), 2049);
     EXPECT_EQ(v[5], 7.0f);
     bank.Reset();
-    EXPECT_EQ(bank[5].GetState(), 2.0f);
+    EXPECT_EQ(bank.GetState(5), 2.0f);
 }
