@@ -1,0 +1,94 @@
+#pragma once
+
+#include "canvas/meters/SmoothMeterWindow.h"
+#include "canvas/meters/SpectrumCurveRenderer.h"
+#include "dsp/meters/SmoothSpectrumCalculator.h"
+
+#include <memory>
+#include <vector>
+
+namespace UI {
+
+class FreqScale;
+class MagScale;
+
+// Several smoothed spectra at once, one per named audio stream, each computed here by its own
+// calculator from the newest frames of every animation frame and drawn by one shared renderer;
+// optionally one spectrum tinted by its level difference to another, and a smoothed difference
+// curve on its own level scale. UI thread only.
+class SmoothMultiSpectrumUI : public SmoothMeterWindow {
+public:
+    using FFTSize = DSP::SmoothSpectrumCalculatorConstants::FFTSize;
+    using FFTWindow = DSP::SmoothSpectrumCalculatorConstants::FFTWindow;
+    using AverageWindowSize = DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize;
+    using SpectrumType = DSP::SmoothSpectrumCalculatorConstants::SpectrumType;
+    using ProcessingMethod = DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod;
+
+    // The frame and parent are not used: the host view attaches the window.
+    SmoothMultiSpectrumUI(Frame* frame, Window* parent, String name, float sampleRate, int channelCount,
+                          std::vector<String> streamNames);
+    ~SmoothMultiSpectrumUI() override;
+
+    void SetSampleRate(float rate);
+    float GetSampleRate() const;
+    void SetChannelCount(int count);
+    int GetChannelCount() const;
+    void SetFreqScale(FreqScale* scale);
+    FreqScale* GetFreqScale() const;
+    void SetMagScale(MagScale* scale);
+    MagScale* GetMagScale() const;
+    void SetFFTSize(FFTSize size);
+    FFTSize GetFFTSize() const;
+    void SetFFTWindow(FFTWindow window);
+    FFTWindow GetFFTWindow() const;
+    void SetSpectrumType(SpectrumType type);
+    SpectrumType GetSpectrumType() const;
+    void SetAverageWindowSize(int index, AverageWindowSize size);
+    AverageWindowSize GetAverageWindowSize(int index) const;
+    void SetProcessingMethod(int index, ProcessingMethod method);
+    ProcessingMethod GetProcessingMethod(int index) const;
+    void SetPeakHoldTime(int milliseconds);
+    int GetPeakHoldTime() const;
+    void SetPeakHoldVisible(int index, bool visible);
+    bool GetPeakHoldVisible(int index) const;
+    void SetSlope(float slope);
+    void SetOverlappingDiffCalculation(OverlappingDiffCalculation mode);
+    OverlappingDiffCalculation GetOverlappingDiffCalculation(int index) const;
+    // which 0: the gradient colours of one spectrum; which 1: its gradient stops.
+    void SetFillGradient(int index, int which, const std::vector<std::uint32_t>& colours);
+    void SetFillGradient(int index, int which, const std::vector<float>& stops);
+    void SetSpectrumVisible(bool visible);
+    void EnableDifferenceSpectrum();
+    void DisableDifferenceSpectrum();
+    void EnableDifferenceCurve(int, int, MagScale* scale);
+    void DisableDifferenceCurve();
+
+    // The names the spectrum views use for the four frame operations.
+    FrameUpdate ProcessAndDraw(DrawContext& dc, StreamViewMap streams);
+    void ProcessOnly(const StreamViewMap& streams);
+    FrameUpdate Redraw(DrawContext& dc);
+    void OnDataStreamChanged();
+
+    const DSP::SmoothSpectrumCalculator& GetCalculator(int index) const;
+    const SpectrumCurveRenderer& GetRenderer() const;
+    const SpectrumDrawSettings& GetSettings(int index) const;
+    const std::vector<float>& GetDifferenceValues() const;
+    const std::vector<float>& GetDifferenceCurveRatios() const;
+
+    FrameUpdate DrawMeterData(DrawContext& dc, StreamViewMap frames) override { return ProcessAndDraw(dc, std::move(frames)); }
+    void ConsumeMeterData(StreamViewMap frames) override { ProcessOnly(frames); }
+    FrameUpdate RedrawMeter(DrawContext& dc) override { return Redraw(dc); }
+    void ResetMeterData() override { OnDataStreamChanged(); }
+    void OnResized() override;
+    String GetTypeName() override { return String("SmoothMultiSpectrumUI"); }
+
+    class Impl;
+
+private:
+    void RegisterProperties();
+    void RebuildCalculators();
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace UI

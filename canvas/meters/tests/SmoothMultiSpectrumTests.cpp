@@ -1,0 +1,290 @@
+#include "FakeProvider.h"
+#include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/meters/SmoothMultiSpectrumUI.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "dsp/chain/DSPSet.h"
+#include "dsp/chain/OnnxRuntimeLocation.h"
+#include "dsp/chain/Transform.h"
+#include "dsp/chain/tests/ChainFixture.h"
+#include "dsp/host/MeterSet.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize;
+using DSP::SmoothSpectrumCalculatorConstants::FFTSize;
+using DSP::SmoothSpectrumCalculatorConstants::FFTWindow;
+using UI::SmoothMultiSpectrumUI;
+using XqCore::Private::String;
+
+const String kStream("SmoothAudioDataStream");
+constexpr int kWidth = 300;
+constexpr int kHeight = 120;
+
+// Mono frames of one stream, viewed as the map a smooth meter window hands over.
+struct Frames {
+    explicit Frames(std::vector<float> samples) : data(std::move(samples))
+    {
+        pointer = data.data();
+        map.emplace(kStream, DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(data.size()), &pointer));
+    }
+    std::vector<float> data;
+    const float* pointer;
+    UI::StreamViewMap map;
+};
+
+struct SpectrumView : ::testing::Test {
+    CanvasTest::Scene scene;
+    UI::OffscreenMemoryDrawContext dc{String("animation")};
+
+    SpectrumView() { dc.Resize({kWidth, kHeight}, 1.0f); }
+    SmoothMultiSpectrumUI* Make(std::vector<String> names, int channels = 1)
+    {
+        auto* view = new SmoothMultiSpectrumUI(&scene.frame, nullptr, String(), 48000.0f, channels, std::move(names));
+        view->SetParent(scene.frame.GetRootWindow());
+        view->SetGeometry(0, 0, kWidth, kHeight);
+        view->SetFFTSize(FFTSize::SIZE_2048);
+        view->SetFFTWindow(FFTWindow::HANN);
+        for (int i = 0; i < 2; ++i)
+            view->SetAverageWindowSize(i, AverageWindowSize::SIZE_INFINITE);
+        return view;
+    }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        const auto b = dc.GetBuffer();
+        return b->bits[y * b->stride + x];
+    }
+};
+
+std::vector<float> Tone(double hz, float amplitude, std::size_t n, std::size_t start = 0)
+{
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(start + i) / 48000.0));
+    return x;
+}
+
+TEST_F(SpectrumView, OneStreamLeavesTheDifferenceFeaturesOff)
+{
+    SmoothMultiSpectrumUI* view = Make({kStream});
+    UI::MagScale scale(String("Difference"));
+    view->EnableDifferenceSpectrum();
+    view->EnableDifferenceCurve(0, 1, &scale);
+    view->SetOverlappingDiffCalculation(UI::OverlappingDiffCalculation::Mean);
+    Frames tone(Tone(1007.8125, 0.5f, 2048));
+    view->ProcessAndDraw(dc, tone.map);
+    EXPECT_TRUE(view->GetDifferenceValues().empty());
+    EXPECT_TRUE(view->GetDifferenceCurveRatios().empty());
+    EXPECT_EQ(view->GetOverlappingDiffCalculation(0), UI::OverlappingDiffCalculation::Max);
+    // A stream the frame lacks is fed as no data.
+    SmoothMultiSpectrumUI* other = Make({String("Elsewhere")});
+    other->ProcessOnly(tone.map);
+    const std::vector<float>& s = other->GetCalculator(0).GetSpectrum();
+    EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST_F(SpectrumView, EqualSpectraDifferByNothing)
+{
+    const String second("Reference");
+    SmoothMultiSpectrumUI* view = Make({kStream, second});
+    UI::MagScale scale(String("Difference"));
+    scale.SetScaleType(UI::MagScaleDecibel);
+    scale.SetRange({-12.0f, 12.0f}, true);
+    view->EnableDifferenceSpectrum();
+    view->EnableDifferenceCurve(0, 1, &scale);
+    Frames tone(Tone(1007.8125, 0.5f, 2048));
+    UI::StreamViewMap both = tone.map;
+    both.emplace(second, tone.map.at(kStream));
+    const auto first = view->ProcessAndDraw(dc, both);
+    EXPECT_TRUE(first.wholeFrame);
+    ASSERT_FALSE(view->GetDifferenceValues().empty());
+    for (float d : view->GetDifferenceValues())
+        ASSERT_EQ(d, 0.0f);
+    for (float r : view->GetDifferenceCurveRatios())
+        ASSERT_EQ(r, 1.0f);
+    view->DisableDifferenceCurve();
+    EXPECT_TRUE(view->GetDifferenceCurveRatios().empty());
+}
+
+TEST_F(SpectrumView, NewSampleRateKeepsEveryCalculatorSetting)
+{
+    SmoothMultiSpectrumUI* view = Make({kStream, String("Reference")});
+    view->SetFFTSize(FFTSize::SIZE_4096);
+    view->SetFFTWindow(FFTWindow::BLACKMAN);
+    view->SetAverageWindowSize(1, AverageWindowSize::SIZE_3);
+    view->SetProcessingMethod(1, DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod::Side);
+    view->SetPeakHoldTime(1500);
+    view->SetSampleRate(44100.0f);
+    EXPECT_EQ(view->GetSampleRate(), 44100.0f);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(view->GetCalculator(i).GetFFTSize(), FFTSize::SIZE_4096);
+        EXPECT_EQ(view->GetCalculator(i).GetFFTWindow(), FFTWindow::BLACKMAN);
+        EXPECT_TRUE(view->GetCalculator(i).GetPeakHold().has_value());
+    }
+    EXPECT_EQ(view->GetAverageWindowSize(1), AverageWindowSize::SIZE_3);
+    EXPECT_EQ(view->GetProcessingMethod(1), DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod::Side);
+    EXPECT_EQ(view->GetPeakHoldTime(), 1500);
+    // Out-of-range indices are ignored and read as defaults.
+    view->SetAverageWindowSize(7, AverageWindowSize::SIZE_1);
+    EXPECT_EQ(view->GetAverageWindowSize(7), AverageWindowSize());
+}
+
+// The numpy model of the smoothed spectrum, for one frame of N samples.
+std::vector<double> NumpySpectrum(const std::vector<float>& frame)
+{
+    std::ostringstream in;
+    in.precision(9);
+    for (float v : frame)
+        in << v << ' ';
+    in << '\n';
+    const XqTest::PythonResult r = XqTest::RunPythonFile(
+        std::string(XqTest::SourceDir()) + "/dsp/meters/tests/spectrum_oracle.py",
+        {"hann", std::to_string(frame.size()), "48000", "infinite", "60", "linear"}, in.str());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream out(r.out);
+    std::vector<double> s;
+    for (double v = 0; out >> v;)
+        s.push_back(v);
+    return s;
+}
+
+// A comb of tones on every third bin of a 2048-point FFT, falling 3 dB an octave: it repeats every
+// 2048 samples and no Hann-windowed bin sees two tones, so every analysis frame, wherever it starts,
+// has the same magnitudes.
+std::vector<float> Comb()
+{
+    std::vector<double> x(2048, 0.0);
+    std::uint32_t seed = 7;
+    for (int m = 1; m <= 340; ++m) {
+        seed = seed * 1664525u + 1013904223u;
+        const double phase = 2.0 * std::numbers::pi * static_cast<double>(seed >> 8) / 16777216.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += std::sin(2.0 * std::numbers::pi * 3.0 * m * static_cast<double>(i) / 2048.0 + phase) /
+                    std::sqrt(static_cast<double>(m));
+    }
+    const double peak = std::abs(*std::max_element(x.begin(), x.end(), [](double a, double b) {
+        return std::abs(a) < std::abs(b);
+    }));
+    std::vector<float> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = static_cast<float>(0.5 * x[i] / peak);
+    return out;
+}
+
+// The plug-in chain streams the comb, the view pulls it once per animation frame, and every drawn
+// curve point lies within a pixel of numpy's spectrum of one period, placed on the same two scales.
+TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
+{
+    DSP::SetOnnxRuntimeLibraryPath("");
+    ChainTest::FakePlugin plugin;
+    plugin.host.SetInSetupState(true);
+    auto transform = std::make_unique<DSP::Transform>(&plugin);
+    plugin.host.SetInSetupState(false);
+    scene.frame.emplace(String("meter"), Controller::KVCAny(static_cast<Controller::KVCObject*>(
+                                             transform->GetDSPSet()->GetMeterSet())));
+
+    SmoothMultiSpectrumUI* view = Make({kStream}, 2);
+    UI::FreqScale freq(String("Frequency"));
+    freq.SetRange({20.0f, 20000.0f}, true);
+    freq.SetScaleType(UI::FREQ_SCALE_LOG);
+    freq.SetLaneCount(1);
+    freq.SetPixelExtent(kWidth);
+    UI::MagScale mag(String("Level"));
+    mag.SetScaleType(UI::MagScaleDecibel);
+    mag.SetRange({-120.0f, 0.0f}, true);
+    mag.SetPixelExtent(kHeight);
+    view->SetFreqScale(&freq);
+    view->SetMagScale(&mag);
+    view->SetValue<std::uint32_t>(String("Line Color 0"), 0xFF00FFFFu);
+    view->SetValue(String("Meter Data Stream Result Delegate"), String("meter.Smooth Audio Streamer.SmoothAudioDataStream"));
+
+    const std::vector<float> comb = Comb();
+    std::size_t position = 0;
+    int drawn = 0;
+    for (int block = 0; block < 120; ++block) {
+        std::vector<float> left(512);
+        for (float& v : left)
+            v = comb[position++ % comb.size()];
+        std::vector<float> right = left;
+        float* channels[2] = {left.data(), right.data()};
+        {
+            DSP::ProcessCallScope call(plugin.host, nullptr);
+            transform->ProcessSubBlock(512, channels);
+        }
+        transform->GetDSPSet()->ServiceCommandQueues();
+        drawn += view->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DrawFrame).wholeFrame;
+    }
+    ASSERT_GT(drawn, 10);
+
+    const std::vector<double> expected = NumpySpectrum(comb);
+    ASSERT_EQ(expected.size(), 1025u);
+    // Combined per pixel column by maximum, as a column shows its loudest value.
+    std::map<int, double> loudest;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const double f = static_cast<double>(i) / 1025.0 * 24000.0;
+        if (f < 20.0 || f >= 20000.0)
+            continue;
+        const int column = static_cast<int>(std::floor(freq.HzToLocalPixel(f)));
+        loudest[column] = std::max(loudest[column], expected[i]);
+    }
+    int compared = 0;
+    for (const UI::PointF& p : view->GetRenderer().GetCurvePoints()) {
+        const int column = static_cast<int>(std::floor(p.x));
+        const auto it = loudest.find(column);
+        if (it == loudest.end() || p.x != static_cast<float>(column) + 0.5f)
+            continue;
+        const double y = mag.DbToPixel(20.0 * std::log10(std::max(it->second, 1e-20)), false) + 0.5;
+        if (y > kHeight)
+            continue; // below the display
+        ASSERT_NEAR(p.y, y, 1.0) << "column " << column;
+        // The outline passes there too.
+        const int row = static_cast<int>(std::floor(p.y));
+        bool lit = false;
+        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, kHeight - 1); ++r)
+            lit = lit || (Pixel(column, r) >> 24) > 0x40;
+        EXPECT_TRUE(lit) << "column " << column;
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
+
+TEST_F(SpectrumView, GoldenAtSilenceToneAndFullScale)
+{
+    UI::OffscreenMemoryDrawContext all(String("golden"));
+    all.Resize({kWidth, 3 * kHeight}, 1.0f);
+    all.FillRect({0, kWidth - 1, 0, 3 * kHeight - 1}, UI::DrawContext::DrawMode::Fill, 0x101010, 255);
+    const float amplitudes[] = {0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        SmoothMultiSpectrumUI* view = Make({kStream});
+        view->SetValue<std::uint32_t>(String("Fill Color 0"), 0x6020A0FFu);
+        view->SetValue<std::uint32_t>(String("Line Color 0"), 0xFFE0F0FFu);
+        view->SetValue<std::uint32_t>(String("Mid Line Color 0"), 0x80808080u);
+        // A tone with a little noise floor, so the curve has a shape.
+        std::vector<float> x = Tone(1000.0, amplitudes[i], 2048);
+        std::uint32_t seed = 12345;
+        for (float& v : x) {
+            seed = seed * 1664525u + 1013904223u;
+            v += amplitudes[i] * 1e-3f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
+        }
+        Frames frames(std::move(x));
+        dc.Clear();
+        view->ProcessAndDraw(dc, frames.map);
+        all.DrawLayer(dc, {0, kWidth - 1, 0, kHeight - 1}, {0, i * kHeight}, true, 255);
+    }
+    XqTest::CompareWithGolden("spectrum.png", all, 1);
+}
+
+} // namespace
