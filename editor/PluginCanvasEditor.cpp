@@ -10,6 +10,7 @@
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/meters/MeterWindowClasses.h"
 #include "canvas/widgets/BramblecapWindowClasses.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "editor/CanvasServices.h"
@@ -67,6 +68,7 @@ std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, c
         // another instance's editor dispatches it.
         canvas->SetUICodeToken(plugin.GetContextToken());
         Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
+        RegisterMeterWindowClasses(canvas->GetWindowFactory());
         keep = canvas;
     }
     std::unique_ptr<PluginCanvasEditor> editor(new PluginCanvasEditor(plugin, placement, std::move(canvas)));

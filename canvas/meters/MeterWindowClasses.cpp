@@ -7,7 +7,8 @@ namespace UI {
 
 void RegisterMeterWindowClasses(WindowFactory& factory)
 {
-    factory.Register<LevelIndicator>("LevelIndicator");
+    if (!factory.IsRegistered("LevelIndicator"))
+        factory.Register<LevelIndicator>("LevelIndicator");
 }
 
 } // namespace UI
