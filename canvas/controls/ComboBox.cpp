@@ -258,6 +258,7 @@ void ComboBox::SetSelection(const checked_value<unsigned int>& s)
         if (s.value >= items.size())
             return;
         selection = s;
+        AccessibleValueChangedSignal.Emit();
         if (bound) {
             Controller::EnumParam* param = GetController();
             const unsigned int value = s.value + param->GetValueRange().min;
@@ -268,6 +269,7 @@ void ComboBox::SetSelection(const checked_value<unsigned int>& s)
         return;
     }
     selection = {};
+    AccessibleValueChangedSignal.Emit();
     Invalidate();
 }
 
@@ -354,6 +356,16 @@ void ComboBox::ChooseItem(unsigned int index)
         return;
     SetSelection(checked_value<unsigned int>(index));
     EmitChoice(index);
+}
+
+bool ComboBox::SelectItemByText(const String& text)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == text) {
+            ChooseItem(static_cast<unsigned int>(i));
+            return true;
+        }
+    return false;
 }
 
 bool ComboBox::SelectItemContaining(String text)

@@ -4,6 +4,7 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/CanFocus.h"
 #include "canvas/core/Window.h"
+#include "canvas/native/AccessibleWidget.h"
 #include "canvas/widgets/ParamView.h"
 #include "controller/ParamMemory.h"
 #include "controller/Signal.h"
@@ -29,7 +30,10 @@ class HostWindow;
 // choice signals. A press that opens the list can be dragged into it and released over an item to
 // choose in one gesture. The optional label is a sibling window placed to the left.
 // UI thread only; signals are emitted synchronously and nothing locks.
-class ComboBox : public Window, public ParamView<unsigned int>, public Vuzizi::CanFocus {
+class ComboBox : public Window,
+                 public ParamView<unsigned int>,
+                 public Vuzizi::CanFocus,
+                 public Native::AccessibleWidget {
 public:
     using String = XqCore::Private::String;
     template <class T> using checked_value = XqCore::Private::checked_value<T>;
@@ -74,6 +78,16 @@ public:
     virtual bool LeftRightKeysOpenPopup() { return false; }
     virtual int GetMaxPopupHeight() { return 150; }
     virtual Rect GetTextEntryRect() { return {0, -1, 0, -1}; }
+
+    // AccessibleWidget: the items and the selection; setting a value by text is a user choice.
+    Native::AccessibleWidgetKind GetAccessibleWidgetKind() const override
+    {
+        return Native::AccessibleWidgetKind::ComboBox;
+    }
+    std::size_t GetItemCount() override { return items.size(); }
+    String GetItemText(std::size_t index) override { return index < items.size() ? items[index] : String(); }
+    checked_value<unsigned> GetSelectedIndex() override { return selection; }
+    bool SelectItemByText(const String& text) override;
 
     // ParamView
     void SetControllerKeyPath(const String& keyPath) override;

@@ -27,6 +27,7 @@ ComboBoxPopup::ComboBoxPopup(Native::HostWindow* host, ComboBox* box)
     SetTrackMouseMoves(true);
     AddProperty(kMaxStringWidth, "Checked UInt", checked_value<unsigned>());
     GetPropertyChangedSignal(kMaxStringWidth).Connect(*this, [this] { Invalidate(); });
+    KeyboardHighlightChanged.Connect(AccessibleValueChangedSignal);
     // The flag lasts until the native window has gone, so a later click opens the list again.
     if (hostWindow)
         m_hostDestroyed =
@@ -210,6 +211,25 @@ bool ComboBoxPopup::OnKeyDown(int key, int, bool)
     default:
         return false;
     }
+}
+
+XqCore::Private::String ComboBoxPopup::GetItemText(std::size_t index)
+{
+    return index < comboBox->items.size() ? comboBox->items[index] : XqCore::Private::String();
+}
+
+void ComboBoxPopup::SelectItem(std::size_t index)
+{
+    if (index < ItemCount())
+        SetHighlightedItem(checked_value<unsigned>(static_cast<unsigned>(index)));
+}
+
+void ComboBoxPopup::CommitSelection()
+{
+    if (highlightedItem.valid)
+        ChooseItem(highlightedItem.value);
+    if (IsShown.GetValue())
+        CloseSequence();
 }
 
 void ComboBoxPopup::ChooseItemAtPoint(Point p)

@@ -2,6 +2,7 @@
 
 #include "XqBase/common/CheckedValue.h"
 #include "canvas/core/Window.h"
+#include "canvas/native/AccessibleWidget.h"
 #include "controller/ParamMemory.h"
 #include "controller/Signal.h"
 
@@ -21,7 +22,7 @@ class HostWindow;
 // every draw, measurement and hit test reads the combo box. A choice is reported through
 // ItemChosen; a choice, Return, Escape or a dismissal closes the list by posting its host window
 // a close. UI thread only.
-class ComboBoxPopup : public Window {
+class ComboBoxPopup : public Window, public Native::AccessibleWidget {
 public:
     template <class T> using checked_value = XqCore::Private::checked_value<T>;
 
@@ -48,6 +49,19 @@ public:
     virtual void OnKeyboardHighlight(unsigned) {}
     virtual void OnPopupShown() {}
     virtual void OnPopupClosing() {}
+
+    // AccessibleWidget: the combo box's items, the highlight as the selection, and the default
+    // action as Return on a highlighted row.
+    Native::AccessibleWidgetKind GetAccessibleWidgetKind() const override
+    {
+        return Native::AccessibleWidgetKind::ComboBoxPopup;
+    }
+    std::size_t GetItemCount() override { return ItemCount(); }
+    XqCore::Private::String GetItemText(std::size_t index) override;
+    checked_value<unsigned> GetHighlightedIndex() override { return GetHighlightedItem(); }
+    Rect GetItemRect(std::size_t index) override { return GetItemRect(static_cast<unsigned>(index)); }
+    void SelectItem(std::size_t index) override;
+    void CommitSelection() override;
 
     // Chooses the item under the point, if any, then closes an open list.
     void ChooseItemAtPoint(Point p);

@@ -6,6 +6,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/native/AccessibilityServer.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
@@ -487,6 +488,55 @@ TEST_F(ComboBoxTest, SimpleComboBoxFromTheFactoryAndOwnerBuiltPopups)
     ASSERT_TRUE(Shown(box));
     Click(PopupHost(box), {170, 161 + 25});
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"chosen", "index 1", "done"}));
+}
+
+// Accessibility clients read the box's items and selection and set it by text; the open list
+// answers its highlight and chooses on the default action as Return does.
+TEST_F(ComboBoxTest, AccessibilityReadsAndChooses)
+{
+    UI::Canvas accessible{String("Test"), 1, 0, String(""), String("UI/Layout"), true, {}};
+    accessible.SetFont(0, font);
+    auto host = UI::Native::PlatformSupport::CreateHostWindow(&accessible, String("Host"), nullptr, nullptr);
+    UI::Native::HostWindowStyle style;
+    style.borderless = true;
+    host->Create(nullptr, nullptr, String("Host"), {100, 299, 100, 249}, true, style, false);
+    auto* box = new ComboBox(host->GetFrame(), nullptr, String("Mode ComboBox"), String(), nullptr);
+    box->SetPosition(10, 10);
+    box->SetItems(Texts({"Low", "Mid", "High"}));
+    box->SetSelection(1u);
+    Log(box);
+    using UI::Native::AccessibleResult;
+    using UI::Native::AccessibleVariant;
+    auto serverOf = [](UI::Window* w) {
+        return UI::Native::AccessibilityServerRootImpl::FromRoot(w->GetFrame()->GetAccessibilityRoot())
+            ->FindServerByWindow(w);
+    };
+    UI::Native::AccessibilityServer* server = serverOf(box);
+    ASSERT_NE(server, nullptr);
+    UI::Native::AccessibleText value;
+    EXPECT_EQ(server->get_accValue(AccessibleVariant::Id(0), value), AccessibleResult::Ok);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, String("Mid"));
+    EXPECT_EQ(server->put_accValue(AccessibleVariant::Id(0), String("High")), AccessibleResult::Ok);
+    EXPECT_EQ(box->selection, checked_value<unsigned>(2u));
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"chosen", "index 2", "done"}));
+    EXPECT_NE(server->put_accValue(AccessibleVariant::Id(0), String("Air")), AccessibleResult::Ok);
+
+    box->OpenPopup({0, 0}, false);
+    ASSERT_TRUE(Shown(box));
+    UI::Native::AccessibilityServer* list = serverOf(box->popup);
+    ASSERT_NE(list, nullptr);
+    std::int32_t count = 0;
+    EXPECT_EQ(list->get_accChildCount(count), AccessibleResult::Ok);
+    EXPECT_EQ(count, 3);
+    UI::Native::AccessibleLocation at;
+    EXPECT_EQ(list->accLocation(at, AccessibleVariant::Id(2)), AccessibleResult::Ok);
+    EXPECT_EQ(at.top - 100, 10 + 21 + 20 + 1);
+    EXPECT_EQ(list->accDoDefaultAction(AccessibleVariant::Id(1)), AccessibleResult::Ok);
+    EXPECT_FALSE(Shown(box));
+    EXPECT_EQ(box->selection, checked_value<unsigned>(0u));
+    EXPECT_EQ(TakeLog(), kChose0);
+    delete box;
 }
 
 // Drawn with a real face against images kept beside the tests (scripts/regen-canvas-goldens).
