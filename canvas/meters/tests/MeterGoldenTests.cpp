@@ -1,9 +1,13 @@
+#include "FakeProvider.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "canvas/meters/LevelIndicator.h"
 #include "canvas/meters/SingleValueMeter.h"
+#include "canvas/meters/SingleValueReadout.h"
+#include "canvas/widgets/Text.h"
+#include "canvas/widgets/tests/RealFontScene.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,30 @@ TEST_F(MeterGoldens, MarkerWindowWithBand)
         DrawAt(*dc, meter, 0, static_cast<int>(i) * 20);
     }
     XqTest::CompareWithGolden("marker-meters.png", *dc, 1);
+}
+
+// Readouts in a real face: "-Inf", "-6.0 dB" and "0.0 dB".
+using ReadoutGolden = WidgetTest::RealFontScene;
+
+TEST_F(ReadoutGolden, ReadoutsAtSilenceToneAndFullScale)
+{
+    MeterViewTest::FakeProvider<DSP::Meter::SingleValueResult> provider;
+    auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "root", UI::Rect{0, 69, 0, 59}, 0xff283038u);
+    for (std::size_t i = 0; i < kAmplitudes.size(); ++i) {
+        auto* readout = new UI::SingleValueReadout(&s.frame, nullptr, String("Level"));
+        readout->SetParent(root);
+        readout->SetGeometry(0, static_cast<int>(i) * 20, 70, 20);
+        readout->GetTextChild()->SetHeight(18);
+        readout->SetValue<std::uint32_t>(String("Text Color"), 0xFFE0E8F0u);
+        readout->BindOnly(&provider, String("Single Value"));
+        DSP::Meter::SingleValueResult r;
+        r.fValue = kAmplitudes[i];
+        provider.Post({&r});
+        readout->BindOnly(nullptr, String("Single Value"));
+    }
+    auto dc = WidgetTest::DrawInto(root, {70, 60});
+    XqTest::CompareWithGolden("readouts.png", *dc, 24);
+    delete root;
 }
 
 } // namespace
