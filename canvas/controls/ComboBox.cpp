@@ -488,7 +488,11 @@ void ComboBox::OpenPopup(const Point& p, bool byMouse)
     }
     OnPopupOpened();
     popup->OnPopupShown();
-    host->Show(true);
+    // Still shown when it opens again before a posted close has run.
+    if (host->IsVisible())
+        host->BringToTop(false, true);
+    else
+        host->Show(true);
     // Focus given while the host was not active yet is only pending where activation does not
     // restore it.
     if (Frame* popupFrame = host->GetFrame())

@@ -29,9 +29,18 @@ ComboBoxPopup::ComboBoxPopup(Native::HostWindow* host, ComboBox* box)
     GetPropertyChangedSignal(kMaxStringWidth).Connect(*this, [this] { Invalidate(); });
     KeyboardHighlightChanged.Connect(AccessibleValueChangedSignal);
     // The flag lasts until the native window has gone, so a later click opens the list again.
-    if (hostWindow)
+    if (hostWindow) {
         m_hostDestroyed =
             hostWindow->DestroyedSignal.Connect(*this, [this](Native::HostWindow*) { m_closePending = false; });
+        // A close posted before the list was opened again (from the keyboard, which does not wait
+        // for it) must not take the window from under the open list.
+        hostWindow->CloseRequestedSignal.Connect(*this, [this] {
+            if (m_closePending && IsShown.GetValue()) {
+                m_closePending = false;
+                hostWindow->CancelClose();
+            }
+        });
+    }
 }
 
 ComboBoxPopup::~ComboBoxPopup() { m_hostDestroyed.Disconnect(); }

@@ -361,6 +361,17 @@ TEST_F(ComboBoxTest, PopupKeys)
     EXPECT_TRUE(Key(list, 4096));
     EXPECT_FALSE(Shown(box));
     EXPECT_TRUE(TakeLog().empty());
+
+    // Opened again from the keyboard before the posted close has run: the list keeps its window.
+    EXPECT_TRUE(Key(frame(), 4096));
+    ASSERT_TRUE(Shown(box));
+    platform->DispatchPostedMessages();
+    EXPECT_NE(PopupHost(box).GetHandle(), nullptr);
+    EXPECT_TRUE(PopupHost(box).IsActive());
+    EXPECT_FALSE(box->popup->IsClosePending());
+    EXPECT_TRUE(Key(list, 27));
+    platform->DispatchPostedMessages();
+    EXPECT_EQ(PopupHost(box).GetHandle(), nullptr);
 }
 
 // A click elsewhere takes the activation from the list and closes it; the click on the box that
