@@ -334,6 +334,24 @@ TEST(ListBox, TheControlShiftWheelOverAnItemIsAnnouncedOnceEnabled)
     EXPECT_EQ(s.TakeLog(), (Log{"wheel 0 " + std::to_string(1.0f), "wheel 2 " + std::to_string(-2.0f)}));
 }
 
+TEST(ListBox, PointerInputThroughTheFrameReachesTheListPastItsRows)
+{
+    ListScene s(100);
+    s.list->EnableItemWheelSignal();
+    const UI::Point overRow3{10 + 50, 20 + 3 * 18 + 9};
+    EXPECT_TRUE(s.frame.HandleMouseMessage(UI::MouseWheel, overRow3, kControl | kShift, 0.0f, 120.0f));
+    EXPECT_EQ(s.TakeLog(), Log{"wheel 3 " + std::to_string(1.0f)});
+    EXPECT_EQ(s.list->GetScrollView()->GetScrollPosition().y, 0);
+    // A plain wheel scrolls the rows instead.
+    s.frame.HandleMouseMessage(UI::MouseWheel, overRow3, 0, 0.0f, -120.0f);
+    EXPECT_TRUE(s.TakeLog().empty());
+    const int scrolled = s.list->GetScrollView()->GetScrollPosition().y;
+    EXPECT_GT(scrolled, 0);
+    EXPECT_TRUE(s.frame.HandleMouseMessage(UI::LeftMouseDown, overRow3, 1, 0.0f, 0.0f));
+    s.frame.HandleMouseMessage(UI::LeftMouseUp, overRow3, 0, 0.0f, 0.0f);
+    EXPECT_EQ(s.TakeLog(), Log{"sel " + std::to_string((3 * 18 + 9 + scrolled) / 18)});
+}
+
 TEST(ListBox, IconClicksAndAccessoryDoubleClicksLeaveTheSelectionAlone)
 {
     ListScene s;
