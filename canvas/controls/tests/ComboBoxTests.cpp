@@ -172,6 +172,27 @@ TEST_F(ComboBoxTest, FollowsAndWritesItsEnumerationParameter)
     EXPECT_EQ(param.GetValue(), 3u);
 }
 
+// By key path through the frame, at construction or, as layouts do, by the property later.
+TEST_F(ComboBoxTest, KeyPathsBindThroughTheFrame)
+{
+    Controller::EnumParamMemory mode(1, {0, 2}, Texts({"Mono", "Stereo", "Mid/Side"}));
+    (*frame())[String("mode")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&mode));
+    auto* box = new ComboBox(frame(), root, String("Mode"), String(), String("mode"));
+    EXPECT_TRUE(box->bound);
+    EXPECT_EQ(box->items, Texts({"Mono", "Stereo", "Mid/Side"}));
+    EXPECT_EQ(box->selection, checked_value<unsigned>(1u));
+
+    auto* made = new UI::SimpleComboBox(frame(), root, String("Made"), String(), ComboBox::PopupFromCanvas);
+    EXPECT_FALSE(made->bound);
+    made->SetValue<String>("Controller Key Path", String("mode"));
+    EXPECT_TRUE(made->bound);
+    EXPECT_EQ(made->GetController(), &mode);
+    EXPECT_EQ(made->items, box->items);
+    made->ChooseItem(2);
+    EXPECT_EQ(mode.GetValue(), 2u);
+    EXPECT_EQ(box->selection, checked_value<unsigned>(2u));
+}
+
 // The closed box steps through its items with the arrow keys, wrapping at both ends.
 TEST_F(ComboBoxTest, ArrowKeysStepAndWrap)
 {
