@@ -53,8 +53,8 @@ protected:
 
 // A click opens the list in an override-redirect window one pixel below the box that takes the
 // keyboard; a click on its second row chooses it and the window goes; the box opens again at the
-// next click, and a click elsewhere in the owner closes the list unchosen.
-TEST_F(X11ComboBoxTest, OpenChooseAndDismissWithThePointer)
+// next click, and a click elsewhere in the owner closes the list unchosen; the keys work in it.
+TEST_F(X11ComboBoxTest, OpenChooseAndDismissByPointerAndKeys)
 {
     ASSERT_TRUE(server->Xdotool("mousemove 160 150 click 1"));
     ASSERT_TRUE(DispatchUntil([&] { return Shown() && box->popupHostWindow->HasFocus(); }));
@@ -77,6 +77,13 @@ TEST_F(X11ComboBoxTest, OpenChooseAndDismissWithThePointer)
     ASSERT_TRUE(server->Xdotool("mousemove 400 350 click 1"));
     ASSERT_TRUE(DispatchUntil([&] { return !Shown() && box->popupHostWindow->GetHandle() == nullptr; }));
     EXPECT_EQ(chosen, (std::vector<unsigned>{1}));
+
+    // The keys reach the open list: Down moves the highlight from the selection, Return chooses.
+    ASSERT_TRUE(server->Xdotool("mousemove 160 150 click 1"));
+    ASSERT_TRUE(DispatchUntil([&] { return Shown() && box->popupHostWindow->HasFocus(); }));
+    ASSERT_TRUE(server->Xdotool("key Down Return"));
+    ASSERT_TRUE(DispatchUntil([&] { return chosen.size() == 2 && box->popupHostWindow->GetHandle() == nullptr; }));
+    EXPECT_EQ(chosen, (std::vector<unsigned>{1, 2}));
 }
 
 } // namespace
