@@ -2,7 +2,9 @@
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/meters/MeterUI.h"
 #include "canvas/meters/SingleValueReadout.h"
+#include "canvas/meters/SingleValueMeter.h"
 #include "canvas/widgets/Text.h"
+#include "messaging/RemoteMeterResultProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,23 @@ TEST_F(MeterUITest, ReadoutShowsTheLastResultOfABatch)
     provider.Post(Batch(3));
     EXPECT_EQ(readout->GetTextChild()->GetText(), String("0.3 dB"));
     delete readout;
+}
+
+// Another instance's stream reaches a meter through the same binding as a local one.
+TEST_F(MeterUITest, AMeterOfAnotherInstanceIsShownTheSameWay)
+{
+    RemoteKVC::RemoteMeterResultProvider<SingleValueResult> remote(
+        {String("Crest Factor Stream"), 1u, 48000.0f, 1u});
+    Controller::KeyValueCodingMap remoteMeters;
+    remoteMeters.emplace(String("Crest"), Controller::KVCAny(static_cast<Controller::KVCObject*>(&remote)));
+    scene.frame.emplace(String("remote"), Controller::KVCAny(static_cast<Controller::KVCObject*>(&remoteMeters)));
+    auto* meter = new UI::SingleValueMeter(&scene.frame, String("Other"));
+    static_cast<Util::PropertyHolder&>(*meter).SetValue(String("Single Value Result Delegate"), String("remote.Crest"));
+    EXPECT_EQ(remote.GetSubscriberCount(), 1u);
+    remote.resultsSignal.Emit(nullptr, Batch(2));
+    EXPECT_EQ(meter->GetValue(), 0.2f);
+    delete meter;
+    EXPECT_EQ(remote.GetSubscriberCount(), 0u);
 }
 
 } // namespace
