@@ -18,6 +18,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <random>
 #include <vector>
 
@@ -47,14 +48,15 @@ unsigned Log2(unsigned x)
 }
 
 // One started convolver per configuration for the whole run: stopping zita's worker threads right
-// after starting them (as a benchmark's first single-iteration run would) is not reliable.
-Convproc* ZitaFor(unsigned taps, unsigned block)
+// after starting them (as a benchmark's first single-iteration run would) is not reliable. The
+// largest partition is zita's own maximum unless a plan asks for a smaller one.
+Convproc* ZitaFor(unsigned taps, unsigned block, unsigned largestPartition = Convproc::MAXPART)
 {
-    static std::map<std::pair<unsigned, unsigned>, std::unique_ptr<Convproc>> convolvers;
-    auto& slot = convolvers[{taps, block}];
+    static std::map<std::tuple<unsigned, unsigned, unsigned>, std::unique_ptr<Convproc>> convolvers;
+    auto& slot = convolvers[{taps, block, largestPartition}];
     if (!slot) {
         auto conv = std::make_unique<Convproc>();
-        if (conv->configure(1, 1, taps, block, block, Convproc::MAXPART, 0.0f) != 0) {
+        if (conv->configure(1, 1, taps, block, block, largestPartition, 0.0f) != 0) {
             return nullptr;
         }
         auto h = Response(taps);
@@ -98,8 +100,9 @@ void BM_PartConvNoLock(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * block);
-    // The peer's figure and the ratio, measured the same way right after.
-    if (Convproc* zita = ZitaFor(taps, block)) {
+    // The peer's figure and the ratio, measured the same way right after, with the same largest
+    // partition (the block itself for uniform plans).
+    if (Convproc* zita = ZitaFor(taps, block, 1u << largest)) {
         const double ours = CpuNanosecondsPerCall([&] { conv.Process(block, x.data()); });
         const double peer = CpuNanosecondsPerCall([&] {
             std::memcpy(zita->inpdata(0), x.data(), sizeof(float) * block);

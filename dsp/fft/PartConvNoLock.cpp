@@ -9,7 +9,6 @@
 
 namespace DSP {
 
-using FftDetail::MultiplyAccumulate;
 
 namespace {
 
@@ -212,6 +211,8 @@ void PartConvNoLock::PlanPartitions()
         spectra.assign(total, 0.0f);
     }
     m_tailCount = tail;
+    m_tailSlots.assign(tail, nullptr);
+    m_tailPartitions.assign(tail, nullptr);
     m_delayLineOffsets.clear();
     for (std::uint32_t k = 0; k < tail; ++k) {
         m_delayLineOffsets.push_back(k * SlotStride(pmax));
@@ -447,10 +448,11 @@ void PartConvNoLock::Process(std::uint32_t numFrames, const float* const* input,
                                 const std::uint32_t s = (m_delayLineHead + 1 + rr) % m_tailCount;
                                 const std::uint32_t partition =
                                     static_cast<std::uint32_t>(k) + m_tailCount - rr;
-                                MultiplyAccumulate(m_delayLine[c].data() + m_delayLineOffsets[s],
-                                                   m_responseSpectra[r].data() + m_spectrumOffsets[partition],
-                                                   dacc, pmax + 1);
+                                m_tailSlots[rr] = m_delayLine[c].data() + m_delayLineOffsets[s];
+                                m_tailPartitions[rr] = m_responseSpectra[r].data() + m_spectrumOffsets[partition];
                             }
+                            FftDetail::MultiplyAccumulateSum(m_tailSlots.data(), m_tailPartitions.data(),
+                                                             m_tailCount, dacc, pmax + 1);
                             IPP::Inverse(*t.state, dacc, time, t.work);
                             std::fill(dacc, dacc + slotSize, 0.0f);
                             float* acc = m_outputAccumulators[c * m_numResponses + r].data();

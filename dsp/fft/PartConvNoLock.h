@@ -109,6 +109,9 @@ private:
     std::vector<std::uint32_t> m_spectrumOffsets;
     std::vector<std::uint32_t> m_delayLineOffsets;
     std::uint32_t m_tailCount = 0;
+    // One delay-line slot and one response partition per tail term, filled per block.
+    std::vector<const float*> m_tailSlots;
+    std::vector<const float*> m_tailPartitions;
     std::uint32_t m_outputReadPosition = 0;
     std::uint32_t m_delayLineHead = 0;
     IPP::Vector<float> m_loadBuffer; // time buffer of loads without host pools

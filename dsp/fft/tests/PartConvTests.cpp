@@ -1,8 +1,13 @@
 #include "dsp/fft/PartConv.h"
+#include "dsp/fft/detail/SpectrumMath.h"
 #include "dsp/fft/tests/OracleSupport.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -171,3 +176,51 @@ TEST(HybridConv, EveryResponseOnEveryChannel)
 }
 
 } // namespace
+
+// The vectorised complex products give the plain loop's bits, also for the odd bin at the end.
+TEST(SpectrumMath, VectorProductsMatchThePlainLoop)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+    for (std::uint32_t bins : {1u, 2u, 5u, 65u, 1025u}) {
+        std::vector<float> a(2 * bins), b(2 * bins), acc(2 * bins), dst(2 * bins), in(2 * bins);
+        for (std::uint32_t k = 0; k < 2 * bins; ++k) {
+            a[k] = d(rng);
+            b[k] = d(rng);
+            acc[k] = d(rng);
+            in[k] = d(rng);
+        }
+        std::vector<float> wantAcc = acc, wantDst(2 * bins), wantIn = in;
+        for (std::uint32_t k = 0; k < 2 * bins; k += 2) {
+            const float ar = a[k], ai = a[k + 1], br = b[k], bi = b[k + 1];
+            wantAcc[k] += ar * br - ai * bi;
+            wantAcc[k + 1] += ar * bi + ai * br;
+            wantDst[k] = ar * br - ai * bi;
+            wantDst[k + 1] = ar * bi + ai * br;
+            const float xr = in[k], xi = in[k + 1];
+            wantIn[k] = xr * a[k] - xi * a[k + 1];
+            wantIn[k + 1] = xr * a[k + 1] + xi * a[k];
+        }
+        DSP::FftDetail::MultiplyAccumulate(a.data(), b.data(), acc.data(), bins);
+        DSP::FftDetail::Multiply(a.data(), b.data(), dst.data(), bins);
+        DSP::FftDetail::MultiplyInPlace(a.data(), in.data(), bins);
+        EXPECT_EQ(std::memcmp(acc.data(), wantAcc.data(), acc.size() * sizeof(float)), 0) << bins;
+        EXPECT_EQ(std::memcmp(dst.data(), wantDst.data(), dst.size() * sizeof(float)), 0) << bins;
+        EXPECT_EQ(std::memcmp(in.data(), wantIn.data(), in.size() * sizeof(float)), 0) << bins;
+
+        // A sum over several terms equals one accumulation after another.
+        std::vector<std::vector<float>> as(7, a), bs(7, b);
+        std::vector<const float*> ap, bp;
+        for (std::size_t j = 0; j < as.size(); ++j) {
+            for (float& x : as[j])
+                x = d(rng);
+            ap.push_back(as[j].data());
+            bp.push_back(bs[j].data());
+        }
+        std::vector<float> sum = acc, sequential = acc;
+        DSP::FftDetail::MultiplyAccumulateSum(ap.data(), bp.data(), 7, sum.data(), bins);
+        for (std::size_t j = 0; j < as.size(); ++j)
+            DSP::FftDetail::MultiplyAccumulate(ap[j], bp[j], sequential.data(), bins);
+        EXPECT_EQ(std::memcmp(sum.data(), sequential.data(), sum.size() * sizeof(float)), 0) << bins;
+    }
+}
