@@ -140,4 +140,52 @@ TEST(SpectrumCurveRenderer, BandsFillFromTheirLevelDown)
     EXPECT_EQ(t.Pixel(mid, 89), 0xFF0000FFu);
 }
 
+TEST(SpectrumCurveRenderer, DifferencesTintTheFillAndPositiveOnesFadeSlowly)
+{
+    SpectrumCurveRenderer renderer(48000.0f, 0, {200, 100});
+    std::vector<float> spectrum(1025, 0.1f); // -20 dB
+    std::vector<float> difference(1025, 0.0f);
+    const std::vector<int>& columns = renderer.GetBinColumns();
+    SpectrumDrawSettings s;
+    s.lineColor = 0;
+    s.differenceColor = 0xFFFF0000u;
+    s.negativeDifferenceColor = 0xFF0000FFu;
+    Target warmup({200, 100});
+    renderer.Draw(*warmup.canvas, spectrum, s, difference, {}); // builds the column map
+    for (std::size_t k = 0; k < difference.size(); ++k)
+        difference[k] = columns[k] >= 0 && columns[k] < 100 ? 12.0f : -12.0f;
+    Target both({200, 100});
+    renderer.Draw(*both.canvas, spectrum, s, difference, {});
+    EXPECT_EQ(both.Pixel(30, 80), 0xFFFF0000u);  // left: the full positive tint
+    EXPECT_EQ(both.Pixel(170, 80), 0xFF0000FFu); // right: the full negative tint
+    EXPECT_EQ(both.Pixel(30, 10) >> 24, 0u);     // nothing above the curve
+
+    // Without a negative colour positive differences are held and fall 0.24837 dB a frame.
+    s.negativeDifferenceColor = 0;
+    Target first({200, 100});
+    renderer.Draw(*first.canvas, spectrum, s, difference, {});
+    std::fill(difference.begin(), difference.end(), -12.0f);
+    Target held({200, 100});
+    renderer.Draw(*held.canvas, spectrum, s, difference, {});
+    // (12 - 0.24837) / 12 of full alpha.
+    EXPECT_NEAR(static_cast<int>(held.Pixel(30, 80) >> 24), 250, 1);
+    EXPECT_EQ(held.Pixel(170, 80) >> 24, 0u);
+}
+
+TEST(SpectrumCurveRenderer, PeakHoldIsItsOwnCurve)
+{
+    SpectrumCurveRenderer renderer(48000.0f, 0, {200, 90});
+    std::vector<float> spectrum(1025, 0.01f);  // -40 dB
+    std::vector<float> peaks(1025, 0.1f);      // -20 dB
+    SpectrumDrawSettings s;
+    s.lineColor = 0;
+    s.drawPeakHold = true;
+    s.peakHoldColor = 0xFF00FF00u;
+    Target t({200, 90});
+    renderer.Draw(*t.canvas, spectrum, s, {}, peaks);
+    const int row = static_cast<int>(renderer.GetMagScale()->DbToPixel(-20.0, false) + 0.5);
+    EXPECT_GT(t.CountAlpha(100, 100, row - 1, row + 1), 0);
+    EXPECT_EQ(t.CountAlpha(0, 199, row + 4, 89), 0); // the spectrum itself has no visible colour
+}
+
 } // namespace
