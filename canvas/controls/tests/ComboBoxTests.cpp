@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -464,6 +465,26 @@ TEST_F(ComboBoxTest, PopupRowsAndPreferredSizes)
         EXPECT_EQ(list->GetItemAtPoint({3, h.y}), h.item) << h.y;
     box->SetGeometry(50, 40, 100, 0);
     EXPECT_FALSE(list->GetItemAtPoint({3, 10}).valid);
+}
+
+// The highlight bar is drawn 100 more opaque than the list, at most opaque: over black, a list at
+// alpha 100 shows its 0x22 background at 100/255 and the 0x88 bar at 200/255 over that.
+TEST_F(ComboBoxTest, HighlightIsMoreOpaqueThanTheList)
+{
+    ComboBox* box = MakeBox(nullptr, Texts({"a", "b"}));
+    box->OpenPopup({0, 0}, false);
+    box->popup->SetHighlightedItem(1u);
+    for (unsigned alpha : {255u, 100u}) {
+        box->popup->SetAlpha(alpha);
+        ASSERT_EQ(box->popup->GetEffectiveAlpha(), alpha);
+        auto dc = WidgetTest::DrawInto(box->popup, {box->popup->Width(), box->popup->Height()});
+        const auto& pixels = *dc->GetBuffer();
+        const auto green = [&](int x, int y) { return static_cast<int>((pixels.bits[y * pixels.stride + x] >> 8) & 0xFF); };
+        const double a = alpha / 255.0, bar = std::min(alpha + 100, 255u) / 255.0;
+        const double ground = 0x22 * a;
+        EXPECT_NEAR(green(60, 10), ground, 1.0) << alpha;
+        EXPECT_NEAR(green(60, 30), 0x88 * bar + ground * (1.0 - bar), 1.0) << alpha;
+    }
 }
 
 // The label is a sibling three pixels to the left, centred on the box, showing the box's tool tip;
