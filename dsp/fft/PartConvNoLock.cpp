@@ -90,6 +90,8 @@ PartConvNoLock::PartConvNoLock(std::uint32_t capacityLength, std::uint32_t numCh
     m_partitionSizes.reserve(m);
     m_spectrumOffsets.reserve(m);
     m_delayLineOffsets.reserve(m);
+    m_tailSlots.reserve(m);
+    m_tailPartitions.reserve(m);
     m_levelSizes.reserve(m);
     m_levelReadPositions.reserve(m);
     m_responseSpectra.resize(numResponses);
