@@ -312,6 +312,8 @@ void Frame::WindowRemoved(Window* window)
 {
     if (!window)
         return;
+    if (m_popup == window)
+        m_popup = nullptr;
     if (m_accessibilityRoot)
         m_accessibilityRoot->NotifyWindowRemoved(window);
     if (m_canvas)

@@ -391,6 +391,10 @@ public:
     void SetMouseCapture(Window* window);
     void ReleaseMouseCapture();
     Window* GetCaptureWindow() const { return m_capture; }
+    // The pop-up that a control's context commands came from; the framework itself sets none.
+    // Cleared when that window leaves the frame.
+    Window* GetPopupWindow() const { return m_popup; }
+    void SetPopupWindow(Window* window) { m_popup = window; }
     const std::set<Window*>& GetHoveredWindows() const { return m_hovered; }
 
     // Drag and drop; points in frame coordinates.
@@ -491,6 +495,7 @@ private:
     std::vector<Window*> m_tabOrder;
     FocusIndicatorOverlay* m_focusIndicator = nullptr;
     Window* m_capture = nullptr;
+    Window* m_popup = nullptr;
     String m_layoutKey;
     FrameDialog* m_currentDialog = nullptr;
     std::array<std::uint32_t, 8> m_standardColors{0xFF000000u, 0xFFFFFFFFu, 0, 0, 0, 0, 0xFFFFFFFFu, 0};

@@ -5,6 +5,8 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +64,20 @@ struct AudioScene : WidgetTest::WidgetScene {
 
     ScriptedPlatform* platform = nullptr;
     UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+};
+
+// An audio scene whose font 0 is a real face with Arial's metrics, for the golden images; the test
+// is skipped when no such face is installed.
+class RealFontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 11.0f});
+        if (!font->IsRealised())
+            GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
+        s.canvas.SetFont(0, font);
+    }
+    AudioScene s;
 };
 
 } // namespace AudioWidgetTest

@@ -382,17 +382,7 @@ TEST(PianoRollFreqRuler, OctaveLabelsAtEveryC)
 
 // Looks at scale 1 and 2.
 
-class RealFontRulers : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 11.0f});
-        if (!font->IsRealised())
-            GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
-        s.canvas.SetFont(0, font);
-    }
-    AudioScene s;
-};
+using RealFontRulers = AudioWidgetTest::RealFontTest;
 
 TEST_F(RealFontRulers, RulersMatchGoldenImages)
 {
