@@ -124,6 +124,11 @@ private:
 // cannot be read.
 String GetNativeWindowText(NativeWindow window);
 
+// What the entry of a number refuses: the blanks and line controls 9 to 13 and every code from 32
+// to 254 except the digits, ",", "-", ".", 127 to 159 and the Latin-1 number signs 178, 179, 185 and
+// 188 to 190 (176 codes).
+std::vector<char> NumberEntryRefusedCharacters();
+
 // Edits a text over the frame at a logical point in it; on a non-zero result the edited text is
 // written back. Releases the frame's mouse capture first. Blocks in a modal loop; UI thread.
 unsigned EditTextInPlace(Frame& frame, Point position, String& text, std::optional<int> width,

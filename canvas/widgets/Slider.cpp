@@ -387,19 +387,7 @@ std::size_t Slider::AddIgnoredKey(unsigned int key)
 
 // Inline readout edit.
 
-std::vector<char> Slider::GetReadoutEditCharacters()
-{
-    std::vector<char> list;
-    for (int c = 9; c <= 13; ++c)
-        list.push_back(static_cast<char>(c));
-    for (int c = 32; c <= 254; ++c) {
-        const bool kept = (c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' || (c >= 127 && c <= 159) ||
-                          c == 178 || c == 179 || c == 185 || c == 188 || c == 189 || c == 190;
-        if (!kept)
-            list.push_back(static_cast<char>(c));
-    }
-    return list;
-}
+std::vector<char> Slider::GetReadoutEditCharacters() { return Native::NumberEntryRefusedCharacters(); }
 
 void Slider::GetReadoutEditPlacement(int& width, Point& anchor)
 {

@@ -40,24 +40,6 @@ std::uint32_t OverBlack(std::uint32_t argb, std::uint8_t windowAlpha)
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
 }
 
-// What the in-place editor refuses: everything up to 254 except digits, ",", "-", ".", the
-// control codes outside 9-13 and the Latin-1 number signs.
-const std::vector<char>& RejectedEntryCharacters()
-{
-    static const std::vector<char> rejected = [] {
-        std::vector<char> list;
-        for (int c = 0; c <= 254; ++c) {
-            const bool passes = (c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' || (c >= 0 && c <= 8) ||
-                                (c >= 14 && c <= 31) || (c >= 127 && c <= 159) || c == 178 || c == 179 ||
-                                c == 185 || c == 188 || c == 189 || c == 190;
-            if (!passes)
-                list.push_back(static_cast<char>(c));
-        }
-        return list;
-    }();
-    return rejected;
-}
-
 float ClampInto(float v, value_range<float> r)
 {
     if (v < r.min)
@@ -611,8 +593,13 @@ void Knob::EditValueText()
     const Rect edit = GetValueEditRect();
     const Point at = GetFramePosition();
     const Point centre{edit.left + edit.Width() / 2 + at.x, edit.top + edit.Height() / 2 + at.y};
-    if (Native::EditTextInPlace(*frame, centre, text, m_editWidth, RejectedEntryCharacters(), 0) ==
-        Native::TextEntryCancelled) {
+    const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
+    const unsigned result =
+        Native::EditTextInPlace(*frame, centre, text, m_editWidth, Native::NumberEntryRefusedCharacters(), 0);
+    // The editor's modal loop may have deleted the knob.
+    if (alive.expired())
+        return;
+    if (result == Native::TextEntryCancelled) {
         frame->SetFocusWindow(this, 1);
         return;
     }

@@ -26,6 +26,8 @@ public:
     unsigned RunNativeTextEntry(UI::Native::NativeTextEntry& entry) override
     {
         entries.push_back(entry);
+        if (during)
+            during();
         if (!answer)
             return UI::Native::TextEntryCancelled;
         entry.text = *answer;
@@ -45,6 +47,8 @@ public:
     // Typed text that confirms the entry; none cancels it.
     std::optional<String> answer;
     std::vector<UI::Native::NativeTextEntry> entries;
+    // Runs while the entry is up, as the modal loop's other events would.
+    std::function<void()> during;
 };
 
 // A widget scene (fonts 0 and 1 recording) over scripted platform services, put back at the end.

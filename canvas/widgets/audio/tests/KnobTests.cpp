@@ -320,6 +320,16 @@ TEST(Knob, TypedValuesAreClampedAndBadTextChangesNothing)
         EXPECT_TRUE(refused(c)) << c;
     for (int c : std::vector<int>{'0', '9', ',', '-', '.', 0, 8, 14, 127, 159, 178, 190})
         EXPECT_FALSE(refused(c)) << c;
+
+    // A knob deleted while its editor is up is left alone afterwards.
+    s.platform->answer = String("0.1");
+    s.platform->during = [&] {
+        delete s.knob;
+        s.knob = nullptr;
+    };
+    Knob* doomed = s.knob;
+    doomed->EditValueText();
+    EXPECT_FLOAT_EQ(s.param.GetValue(), 0.0f);
 }
 
 TEST(Knob, ClipboardCarriesTheFloatAndItsText)
