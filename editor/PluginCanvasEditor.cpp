@@ -86,6 +86,8 @@ PluginCanvasEditor::PluginCanvasEditor(Plugin& plugin, const PluginEditorPlaceme
     if (!m_host)
         return;
     m_host->GetFrame()->SetBackgroundColor(kBackgroundColor);
+    // The editor animates: smooth animations and layered overlays go through the compositor.
+    m_host->SetRendererMode(Native::HostWindow::OpenGLRendererMode);
     if (const std::uint32_t message = PluginCore::AudioCustomMessageId())
         m_host->SetMessageHandler([this](std::uint32_t code,
                                          std::intptr_t value) { return HandleEditorMessage(code, value); },

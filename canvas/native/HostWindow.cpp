@@ -7,6 +7,7 @@
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/PlatformWindowPresenter.h"
+#include "canvas/native/VeruzorAruzovFallbackImpl.h"
 
 #include <algorithm>
 
@@ -41,7 +42,25 @@ HostWindow::~HostWindow()
         m_frame->SetHostWindow(nullptr);
     m_frame.reset();
     m_menuBar.reset();
+    m_renderer.reset();
     m_backBuffer.reset();
+}
+
+VeruzorAruzov::VeruzorAruzovInterface* HostWindow::GetSmoothAnimationRenderer()
+{
+    return m_renderer.get();
+}
+
+void HostWindow::MakeAnimationRenderer()
+{
+    // The frame lets go of a renderer it holds before that renderer goes.
+    if (m_renderer && m_frame)
+        m_frame->AttachToHost(nullptr, nullptr);
+    m_renderer.reset();
+    if (!m_native || m_style.layered)
+        return;
+    if (m_rendererMode == OpenGLRendererMode || m_rendererMode == SoftwareRendererMode)
+        m_renderer = std::make_unique<VeruzorAruzovFallbackImpl>(30.0f, m_backBuffer.get(), this);
 }
 
 void HostWindow::SetNativeWindow(NativeWindow window, bool owned)
@@ -82,6 +101,7 @@ void HostWindow::Create(NativeWindow owner, NativeWindow parent, const String& t
         m_windowRect = FitRectToMonitor(m_windowRect, owner);
     create(owner, parent, title);
     m_title = title;
+    MakeAnimationRenderer();
     AttachFrame();
     if (show && m_ownsNativeWindow)
         Show(true);
@@ -102,6 +122,7 @@ void HostWindow::LoadGeometry(NativeWindow owner, const String& title, const Rec
     create(owner, nullptr, title);
     m_title = title;
     UpdateClientRect();
+    MakeAnimationRenderer();
     AttachFrame();
     m_geometryManaged = true;
     if (show)

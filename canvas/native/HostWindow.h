@@ -144,7 +144,14 @@ public:
     void DidInvalidate(const Rect& rect) override { InvalidateNativeRect(rect); }
 
     virtual void Close() = 0;
-    virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer() { return nullptr; }
+    // Which animation renderer the window gets when it is created: the OpenGL renderer with the
+    // software compositor behind it, none (the default), or the software compositor only. There is
+    // no OpenGL renderer on this platform, so the first mode gives the software one. Set before
+    // Create; layered windows never get the software compositor.
+    enum RendererMode : int { OpenGLRendererMode = 0, NoRendererMode = 1, SoftwareRendererMode = 2 };
+    void SetRendererMode(int mode) { m_rendererMode = mode; }
+    int GetRendererMode() const { return m_rendererMode; }
+    virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer();
     VeruzorAruzov::VeruzorAruzovInterface* GetAnimationRenderer() const override
     {
         return const_cast<HostWindow*>(this)->GetSmoothAnimationRenderer();
@@ -228,6 +235,8 @@ protected:
     void NativeWindowDestroyed();
     // Frame attachment to the current native window and back buffer (null, null detaches).
     void AttachFrame();
+    // The renderer the mode asks for, made after the native window exists.
+    void MakeAnimationRenderer();
     HostWindowGeometry::Decoration GetDecoration() const { return {m_menuBar != nullptr, m_style}; }
     // The owner's handler's answer when it takes the message.
     std::optional<std::intptr_t> RunMessageHandler(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
@@ -253,6 +262,9 @@ private:
     bool m_closeVetoed = false;
     bool m_applyingSizeLimits = false;
     std::unique_ptr<DrawContext> m_backBuffer;
+    int m_rendererMode = NoRendererMode;
+    // Composites into m_backBuffer; declared after it so that it goes first.
+    std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface> m_renderer;
     std::unique_ptr<Menu> m_menuBar;
     std::unique_ptr<Frame> m_frame;
     bool m_visible = false;

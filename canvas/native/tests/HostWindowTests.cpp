@@ -6,6 +6,7 @@
 #include "canvas/core/Window.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DrawContext.h"
+#include "canvas/native/VeruzorAruzovFallbackImpl.h"
 #include "canvas/native/tests/HeadlessFixture.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
@@ -202,6 +203,33 @@ TEST_F(HostWindowTest, CreateMakesChildrenBorderlessAndFitsTopLevelWindowsToTheM
     EXPECT_TRUE(child->GetStyle().borderless);
     EXPECT_EQ(child->GetWindowRect(), (Rect{900, 1199, 10, 209}));  // not fitted
     EXPECT_EQ(child->GetClientRect(), (Rect{0, 299, 0, 199}));       // no decorations
+}
+
+// The renderer mode picks the window's compositor when it is created; the frame attaches to it,
+// and layered windows never get the software one.
+TEST_F(HostWindowTest, RendererModeChoosesTheSoftwareCompositor)
+{
+    struct Case {
+        int mode;
+        bool layered;
+        bool compositor;
+    };
+    for (const Case& c : {Case{HostWindow::NoRendererMode, false, false}, Case{HostWindow::OpenGLRendererMode, false, true},
+                          Case{HostWindow::SoftwareRendererMode, false, true},
+                          Case{HostWindow::SoftwareRendererMode, true, false}}) {
+        auto host = Make(nullptr);
+        host->SetRendererMode(c.mode);
+        HostWindowStyle style;
+        style.layered = c.layered;
+        host->Create(nullptr, nullptr, String("T"), defaultRect, false, style, false);
+        auto* renderer = dynamic_cast<UI::Native::VeruzorAruzovFallbackImpl*>(host->GetSmoothAnimationRenderer());
+        EXPECT_EQ(renderer != nullptr, c.compositor) << c.mode << c.layered;
+        EXPECT_EQ(host->GetFrame()->GetAnimationRenderer(), host->GetSmoothAnimationRenderer());
+        if (renderer) {
+            EXPECT_EQ(renderer->GetFrameRate(), 30.0f);
+        }
+        host->Destroy(true);
+    }
 }
 
 TEST(FitRectToMonitor, MovesAndClampsIntoTheNearestWorkArea)
