@@ -1,0 +1,7 @@
+#include "canvas/widgets/audio/ControllerSetFrame.h"
+
+namespace UI {
+
+ControllerSetFrame::~ControllerSetFrame() = default;
+
+} // namespace UI
