@@ -124,6 +124,8 @@ public:
     void SetReadoutOffsetY(int y);
     void SetVerticalReadoutBias(bool bias);
     int GetReadoutWidth() const;
+    // Unset while the readout keeps the orientation's default width.
+    const checked_value<int>& GetReadoutWidthSetting() const { return m_readoutWidth; }
     void ShowDetentLabel();
     bool HitTest(const Point& point);
     void SwitchRepeatToDrag();
