@@ -2,6 +2,8 @@
 
 #include "canvas/core/WindowFactory.h"
 #include "canvas/widgets/audio/FilmStripAnimationLoop.h"
+#include "canvas/widgets/audio/Hyperlink.h"
+#include "canvas/widgets/audio/MarigalDivider.h"
 #include "canvas/widgets/audio/PixmapKnob.h"
 
 namespace UI {
@@ -10,6 +12,8 @@ void RegisterAudioWidgetClasses(WindowFactory& factory)
 {
     factory.Register<PixmapKnob>("PixmapKnob");
     factory.Register<FilmStripAnimationLoop>("FilmStripAnimationLoop");
+    factory.Register<Hyperlink>("Hyperlink");
+    factory.Register<MarigalDivider>("Marigal Divider");
 }
 
 void InstallAudioWidgets()

@@ -1,5 +1,9 @@
 #include "canvas/widgets/audio/Hyperlink.h"
 
+#include "canvas/core/WindowFactory.h"
+#include "canvas/widgets/audio/AudioWidgetClasses.h"
+#include "canvas/widgets/audio/MarigalDivider.h"
+
 #include "canvas/controls/tests/ImageFolder.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
@@ -158,6 +162,19 @@ TEST(Hyperlink, AColourKeyFollowsThePaletteAndAnUnknownKeyHidesTheText)
 
     unknown.link->SetValue<unsigned int>(String("Text Color"), 0xFF112233u);
     EXPECT_EQ(unknown.link->GetTextColor(), 0xFF112233u);
+}
+
+TEST(Hyperlink, LayoutsMakeItAndTheDividerByClassName)
+{
+    UI::InstallAudioWidgets();
+    WidgetTest::WidgetScene s;
+    std::unique_ptr<UI::Window> link(
+        s.canvas.GetWindowFactory().CreateWindow(String("Hyperlink"), &s.frame, String("About")));
+    ASSERT_NE(dynamic_cast<Hyperlink*>(link.get()), nullptr);
+    EXPECT_TRUE(static_cast<Hyperlink*>(link.get())->GetURL().IsEmpty());
+    std::unique_ptr<UI::Window> rule(
+        s.canvas.GetWindowFactory().CreateWindow(String("Marigal Divider"), &s.frame, String("Rule")));
+    EXPECT_NE(dynamic_cast<UI::MarigalDivider*>(rule.get()), nullptr);
 }
 
 } // namespace
