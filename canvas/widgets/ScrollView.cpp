@@ -341,6 +341,15 @@ void ScrollView::RemoveWindowAt(int index)
     UpdateLayout();
 }
 
+void ScrollView::RemoveWindowAtClosingGap(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size())
+        return;
+    for (std::size_t i = m_items.size() - 1; i > static_cast<std::size_t>(index); --i)
+        m_items[i].position = m_items[i - 1].position;
+    RemoveWindowAt(index);
+}
+
 void ScrollView::RemoveAllWindows()
 {
     m_items.clear();

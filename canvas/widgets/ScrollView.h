@@ -66,6 +66,8 @@ public:
     void SetWindowIncluded(Window* window, bool included);
     XqCore::Private::checked_value<unsigned> IndexOfWindow(Window* window) const;
     void RemoveWindowAt(int index);
+    // Each later item takes the position of the one before it, so a list closes the gap.
+    void RemoveWindowAtClosingGap(int index);
     void RemoveAllWindows();
     const std::vector<Item>& GetItems() const { return m_items; }
 
