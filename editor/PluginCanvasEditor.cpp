@@ -6,6 +6,7 @@
 #include "PluginCore/ProcessObjects.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Window.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -52,6 +53,28 @@ void ReleaseOwnConnection()
         Native::SetPlatformSupport(std::make_unique<Native::PlatformSupportFactoryHeadless>());
 }
 
+// The UI thread's timers for the plug-in's polling work (the reload list's checker), ticking inside
+// the instance's UI code token.
+class CanvasPollingTimers : public PollingTimerSource {
+public:
+    explicit CanvasPollingTimers(std::shared_ptr<CanvasUICodeToken> token) : m_token(std::move(token)) {}
+
+    std::unique_ptr<PollingTimer> StartTimer(std::uint32_t periodMs, std::function<void()> tick) override
+    {
+        struct Timer : PollingTimer {
+            Timer(std::function<void()> tick, std::uint32_t periodMs, std::shared_ptr<CanvasUICodeToken> token)
+                : timer(std::move(tick), periodMs, std::move(token), 0)
+            {
+            }
+            SimpleTimer timer;
+        };
+        return std::make_unique<Timer>(std::move(tick), periodMs, m_token);
+    }
+
+private:
+    std::shared_ptr<CanvasUICodeToken> m_token;
+};
+
 } // namespace
 
 std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, const PluginEditorPlacement& placement)
@@ -70,6 +93,10 @@ std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, c
         Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
         RegisterMeterWindowClasses(canvas->GetWindowFactory());
         keep = canvas;
+        // The canvas has pointed the resource override folders at its settings: watch the reload
+        // list of the primary one.
+        plugin.SetPollingTimerSource(std::make_shared<CanvasPollingTimers>(canvas->GetUICodeToken()));
+        plugin.onChangeResourceOverridePath();
     }
     std::unique_ptr<PluginCanvasEditor> editor(new PluginCanvasEditor(plugin, placement, std::move(canvas)));
     if (!editor->m_host || !editor->m_host->GetHandle())

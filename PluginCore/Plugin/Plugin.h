@@ -4,6 +4,7 @@
 #include "PluginCore/Plugin/PluginAnalytics.h"
 #include "PluginCore/Plugin/PluginCore.h"
 #include "PluginCore/Plugin/PluginDebugTransport.h"
+#include "PluginCore/Plugin/FileChangeChecker.h"
 #include "PluginCore/Plugin/PluginEditorWindow.h"
 #include "PluginCore/Plugin/PluginIdleTimer.h"
 #include "PluginCore/Protocol/CoreRecords.h"
@@ -255,8 +256,12 @@ public:
     const std::vector<DSP::AutomatableParam>& GetAuxParams() const { return m_auxParams; }
     bool offerMouseEventToHost(std::uint32_t message, std::uint32_t modifiers,
                                const std::vector<std::pair<const DSP::Element*, String>>& parameters);
-    // Resource override folder changed: re-reads the reload list and watches its files.
+    // Resource override folder changed: re-reads the reload list "reinstantiate.txt" of the
+    // primary override folder and watches its files; a change asks for re-instantiation. UI thread.
     void onChangeResourceOverridePath();
+    // The UI thread's timers that the reload list's checker polls with (the editor layer's).
+    void SetPollingTimerSource(std::shared_ptr<UI::PollingTimerSource> timers) { m_pollingTimers = std::move(timers); }
+    const UI::FileChangeChecker* GetReloadListChecker() const { return m_reloadChecker.get(); }
     // Asks the hook to re-create the instance (vendor-specific request 0x800523bb).
     void requestReinstantiation();
 
@@ -414,6 +419,8 @@ private:
     std::atomic<bool> m_latencyDirtyProcessing{false};
 
     std::shared_ptr<void> m_editorKeep;
+    std::shared_ptr<UI::PollingTimerSource> m_pollingTimers;
+    std::unique_ptr<UI::FileChangeChecker> m_reloadChecker;
     std::unique_ptr<PluginEditorWindow> m_editor;
     std::vector<std::pair<PluginObjectPairMember*, PluginObjectPairMember*>> m_objectPairs;
 

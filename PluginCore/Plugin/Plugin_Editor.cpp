@@ -1,6 +1,8 @@
 #include "PluginCore/Plugin/Plugin.h"
 
 #include "PluginCore/Plugin/PluginEvents.h"
+#include "XqBase/Util/File.h"
+#include "XqBase/Util/ResourceManager.h"
 #include "controller/ContextBase.h"
 
 // The editor operations. The windows themselves belong to the editor layer, which installs its
@@ -138,6 +140,36 @@ int Plugin::editorEventDescriptors(std::int32_t (&descriptors)[3])
 std::uint32_t Plugin::dispatchEditorEvents()
 {
     return m_editor ? m_editor->DispatchEvents() : 0;
+}
+
+void Plugin::onChangeResourceOverridePath()
+{
+    m_reloadChecker.reset();
+    const std::optional<FolderPath> folder = Util::ResourceManager::Instance().GetOverrideFolder(0);
+    if (!folder || folder->GetRawString().empty())
+        return;
+    const FilePath list = folder->Append(String("reinstantiate.txt"));
+    std::vector<String> paths;
+    if (Util::File::Exists(list)) {
+        const auto bytes = Util::File::ReadWholeFile(list);
+        if (!bytes)
+            return;
+        std::string line;
+        auto flush = [&] {
+            if (!line.empty())
+                paths.push_back(folder->Append(String(line)).GetRawString());
+            line.clear();
+        };
+        for (const std::uint8_t byte : bytes.value()) {
+            if (byte == '\r' || byte == '\n')
+                flush();
+            else
+                line.push_back(static_cast<char>(byte));
+        }
+        flush();
+    }
+    m_reloadChecker = std::make_unique<UI::FileChangeChecker>(std::move(paths), m_pollingTimers);
+    m_reloadChecker->FileChanged.Connect(*this, [this](const FilePath&) { requestReinstantiation(); });
 }
 
 void Plugin::requestReinstantiation()

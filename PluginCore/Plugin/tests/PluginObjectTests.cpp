@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -717,6 +720,43 @@ TEST_F(PluginObjectLifetime, ProductInstanceDeletedThroughItsElementHostIsTakenA
     delete host;
     EXPECT_TRUE(record.contextDestroyed);
     EXPECT_TRUE(record.transformAliveAtContextDeath);
+}
+
+} // namespace
+
+namespace {
+
+// The reload list of the primary override folder: every named file is watched (line breaks of
+// either kind, empty lines skipped), a change sends the re-instantiation request to the module,
+// and without a folder nothing is watched.
+TEST_F(PluginObject, ReloadListFilesChangingAskForReinstantiation)
+{
+    XqTest::TempFolder folder;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder.Join(name), std::ios::binary) << text;
+    };
+    write("a.layout", "a");
+    write("b.xml", "b");
+    write("reinstantiate.txt", "a.layout\r\n\r\nb.xml\nmissing.png\n");
+    auto plugin = Make();
+    Util::ResourceManager::Instance().SetOverrideFolder(String(folder.Path()));
+    plugin->onChangeResourceOverridePath();
+    ASSERT_NE(plugin->GetReloadListChecker(), nullptr);
+    std::vector<std::string> watched;
+    for (const String& path : plugin->GetReloadListChecker()->GetWatchedPaths())
+        watched.push_back(path.StdString());
+    EXPECT_EQ(watched, (std::vector<std::string>{folder.Join("a.layout"), folder.Join("b.xml")}));
+
+    hook.Clear();
+    namespace fs = std::filesystem;
+    fs::last_write_time(folder.Join("b.xml"), fs::last_write_time(folder.Join("b.xml")) + std::chrono::seconds(5));
+    const_cast<UI::FileChangeChecker*>(plugin->GetReloadListChecker())->CheckFiles();
+    const auto selectors = hook.Selectors();
+    EXPECT_EQ(std::count(selectors.begin(), selectors.end(), static_cast<std::uint32_t>(HookCallbackSelector::VendorSpecificToHost)), 1);
+
+    Util::ResourceManager::Instance().SetOverrideFolder(String());
+    plugin->onChangeResourceOverridePath();
+    EXPECT_EQ(plugin->GetReloadListChecker(), nullptr);
 }
 
 } // namespace
