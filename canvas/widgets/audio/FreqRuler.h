@@ -70,6 +70,16 @@ public:
     Text* GetUnitLabel() const { return m_unitLabel; }
     const XqCore::Private::checked_value<unsigned int>& GetLabelFont() const { return m_font; }
     bool IsDragging() const { return m_dragActive; }
+    // Looks that styled rulers read; the plain ruler keeps the shadow colour and offset only.
+    bool HasLabelShadow() const { return m_labelShadow; }
+    void SetLabelShadow(bool shadow) { m_labelShadow = shadow; }
+    std::uint32_t GetLabelShadowColour() const { return m_shadowColour; }
+    void SetLabelShadowColour(std::uint32_t colour) { m_shadowColour = colour; }
+    Point GetLabelShadowOffset() const { return m_shadowOffset; }
+    bool HasFixedColours() const { return m_fixedColours; }
+    void SetFixedColours(bool fixed) { m_fixedColours = fixed; }
+    bool HasEdgeLine() const { return m_edgeLine; }
+    void SetEdgeLine(bool edge) { m_edgeLine = edge; }
 
     Signal<> RightClicked;
     Signal<> LabelsRebuilding;
@@ -99,6 +109,8 @@ private:
     bool m_dragActive = false;
     XqCore::Private::checked_value<int> m_anchor;
     Point m_shadowOffset{1, 1};
+    bool m_fixedColours = false;
+    bool m_edgeLine = false;
 };
 
 } // namespace UI

@@ -138,4 +138,15 @@ double MidiNoteForFrequency(double hz)
     return 12.0 * std::log2(x);
 }
 
+PianoKeyShape PianoKeyShapeOf(int note)
+{
+    static constexpr PianoKeyShape kShapes[12] = {
+        {false, 0.0, 0.5}, {true, 0.0, 0.0},  {false, 0.5, 0.5}, {true, 0.0, 0.0},
+        {false, 0.5, 0.0}, {false, 0.0, 0.5}, {true, 0.0, 0.0},  {false, 0.5, 0.5},
+        {true, 0.0, 0.0},  {false, 0.5, 0.5}, {true, 0.0, 0.0},  {false, 0.5, 0.0},
+    };
+    // Far below zero too: negative note numbers wrap like positive ones.
+    return kShapes[((note % 12) + 12) % 12];
+}
+
 } // namespace UI

@@ -42,4 +42,13 @@ double FrequencyForMidiNote(double note);
 // -1.2e36 for frequencies within 1e-36 of zero.
 double MidiNoteForFrequency(double hz);
 
+// A piano key of a semitone (the note number modulo 12, 0 = C): whether it is black, and how far in
+// semitones a white key reaches below and above its bounds under its black neighbours.
+struct PianoKeyShape {
+    bool black;
+    double lowerExtension;
+    double upperExtension;
+};
+PianoKeyShape PianoKeyShapeOf(int note);
+
 } // namespace UI

@@ -18,9 +18,6 @@ using XqCore::Private::checked_value;
 namespace {
 
 constexpr double kNoteZeroHz = 8.175798915643707;
-constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
-constexpr double kLowerExtension[12] = {0, 0, 0.5, 0, 0.5, 0, 0, 0.5, 0, 0.5, 0, 0.5};
-constexpr double kUpperExtension[12] = {0.5, 0, 0.5, 0, 0, 0.5, 0, 0.5, 0, 0.5, 0, 0};
 // Beyond these the keys are far narrower than a pixel on any axis; the bound keeps note numbers
 // of ranges that start at 0 Hz (-1.2e36) inside an int.
 constexpr double kNoteBound = 1200.0;
@@ -156,14 +153,15 @@ void PianoRollFreqRuler::Draw(DrawContext& target)
             const bool blackPass = pass == 1;
             for (int k = static_cast<int>(lo); k <= static_cast<int>(std::ceil(hi)); ++k) {
                 const int p = (k + 1200) % 12;
+                const PianoKeyShape shape = PianoKeyShapeOf(k);
                 const double e1 = scale->HzToPixel(lane, NoteHz(k - 0.5)).first;
                 const double e2 = scale->HzToPixel(lane, NoteHz(k + 0.5)).first;
                 if (std::fabs(e2 - e1) < 2.0)
                     continue;
-                const auto v = static_cast<float>(scale->HzToPixel(lane, NoteHz(k - 0.5 - kLowerExtension[p])).first);
-                const auto w = static_cast<float>(scale->HzToPixel(lane, NoteHz(k + 0.5 + kUpperExtension[p])).first);
+                const auto v = static_cast<float>(scale->HzToPixel(lane, NoteHz(k - 0.5 - shape.lowerExtension)).first);
+                const auto w = static_cast<float>(scale->HzToPixel(lane, NoteHz(k + 0.5 + shape.upperExtension)).first);
                 Key key;
-                key.black = kBlack[p];
+                key.black = shape.black;
                 key.a = static_cast<int>(std::nearbyint(v));
                 key.b = m_roundOnKeyWidths ? key.a + static_cast<int>(std::nearbyint(w - v))
                                            : static_cast<int>(std::nearbyint(w));
