@@ -8,6 +8,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Image.h"
+#include "canvas/widgets/Button.h"
 
 namespace UI {
 
@@ -17,8 +18,6 @@ const char* const kTextColor = "Text Color";
 const char* const kImageLocation = "Image Location";
 const char* const kURL = "URL";
 const char* const kAutoSize = "Auto-size when Image is changed";
-constexpr int kKeypadEnter = 4096;
-constexpr int kReturn = 13;
 } // namespace
 
 Hyperlink::Hyperlink(Frame* frame, Window* parent, const String& name, const String& text, const String& url,
@@ -187,7 +186,7 @@ bool Hyperlink::OnLeftMouseUp(Point p, int)
 
 bool Hyperlink::OnKeyDown(int key, int, bool)
 {
-    if (key != kKeypadEnter && !(m_enterActivates && key == kReturn))
+    if (key != Button::kKeypadEnter && !(m_enterActivates && key == Button::kReturn))
         return false;
     Activate();
     return true;

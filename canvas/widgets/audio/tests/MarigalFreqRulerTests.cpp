@@ -2,6 +2,7 @@
 
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DIBSection.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/tests/AudioWidgetFixture.h"
@@ -147,6 +148,42 @@ TEST(MarigalFreqRuler, ARightPressIsReportedAtOnce)
     s.ruler->RightClicked.Connect(*s.ruler, [&clicks] { ++clicks; });
     EXPECT_TRUE(s.ruler->OnRightMouseDown({5, 5}, 0));
     EXPECT_EQ(clicks, 1);
+}
+
+using RealFontMarigalRulers = AudioWidgetTest::RealFontTest;
+
+// A horizontal ruler with its labels and a vertical one with two lanes of piano keys.
+TEST_F(RealFontMarigalRulers, RulersMatchGoldenImages)
+{
+    s.canvas.SetPaletteColor(String("RulerTickColor"), 0xFFB0B8C0u);
+    s.canvas.SetPaletteColor(String("RulerBackgroundColor"), 0xFF20242Au);
+    s.canvas.SetPaletteColor(String("RulerLabelShadowColor"), 0xFF000000u);
+    for (float scale : {1.0f, 2.0f}) {
+        auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "root", UI::Rect{0, 399, 0, 229}, 0xff30343au);
+        auto across = std::make_unique<FreqScale>("across", false);
+        across->SetLimits({0.0f, 24000.0f});
+        across->SetScaleType(UI::FREQ_SCALE_LOG);
+        across->SetLaneCount(1);
+        across->SetRange({20.0f, 20000.0f});
+        auto* top = new MarigalFreqRuler(nullptr, &s.frame, root, String("Freq Ruler"), UI::Horizontal, across.get(), 30);
+        top->SetGeometry(0, 0, 400, 30);
+        top->SetDrawFrame(true);
+
+        auto down = std::make_unique<FreqScale>("down", true);
+        down->SetLimits({0.0f, 24000.0f});
+        down->SetScaleType(UI::FREQ_SCALE_LOG);
+        down->SetLaneCount(2);
+        down->SetLaneGap(4);
+        down->SetRange({200.0f, 800.0f});
+        auto* side = new MarigalFreqRuler(nullptr, &s.frame, root, String("Side Ruler"), UI::Vertical, down.get(), 40);
+        side->SetPianoRoll(true);
+        side->SetEdgeLine(true);
+        side->SetGeometry(0, 34, 40, 196);
+
+        auto dc = WidgetTest::DrawInto(root, {400, 230}, scale);
+        XqTest::CompareWithGolden(scale == 1.0f ? "marigal-freq-rulers.png" : "marigal-freq-rulers@2x.png", *dc, 24);
+        delete root;
+    }
 }
 
 } // namespace
