@@ -64,6 +64,14 @@ std::optional<PathStatus> StatPath(const std::string& path, int* error)
     return status;
 }
 
+std::optional<bool> IsSameObject(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return std::nullopt;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int AccessPath(const std::string& path, AccessMode mode)
 {
     int how = mode == AccessMode::Read ? R_OK : mode == AccessMode::Write ? W_OK : F_OK;

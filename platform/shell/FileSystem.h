@@ -21,6 +21,10 @@ struct PathStatus {
 // stat(2), following symbolic links.
 std::optional<PathStatus> StatPath(const std::string& path, int* error = nullptr);
 
+// Whether two paths name one file-system object (same device and inode, links followed); nothing
+// when either cannot be examined.
+std::optional<bool> IsSameObject(const std::string& a, const std::string& b);
+
 enum class AccessMode { Exists, Read, Write };
 // access(2): 0 when allowed, else errno.
 int AccessPath(const std::string& path, AccessMode mode);
