@@ -6,6 +6,7 @@
 #include "canvas/native/PlatformMessageLoop.h"
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
+#include "canvas/widgets/audio/AudioWidgetClasses.h"
 
 namespace UI {
 
@@ -18,6 +19,7 @@ void InstallCanvasServices()
         LayoutFileLoader::Install();
         Design::Install();
         InstallStandardWidgets();
+        InstallAudioWidgets();
         return true;
     }();
     (void)installed;

@@ -17,7 +17,8 @@ TEST(CanvasServices, EveryCanvasMadeAfterwardsHasTheFramework)
     UI::InstallCanvasServices();
     UI::InstallCanvasServices();
     UI::Canvas canvas;
-    for (const char* name : {"Text", "Line", "SimpleCheckBox"})
+    for (const char* name : {"Text", "Line", "SimpleCheckBox", "PixmapKnob", "FilmStripAnimationLoop",
+                             "Hyperlink"})
         EXPECT_TRUE(canvas.GetWindowFactory().IsRegistered(name)) << name;
     EXPECT_NE(UI::GetLayoutLoader(), nullptr);
     EXPECT_NE(canvas.GetToolTipFrame(), nullptr);
