@@ -8,6 +8,7 @@
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/X11Clipboard.h"
 
+#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_cursor.h>
@@ -690,20 +691,90 @@ DeviceContext PlatformSupportFactoryX11::GetWindowDeviceContext(NativeWindow win
     return IsWindow(window) ? window : nullptr;
 }
 
-std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect&)
+namespace {
+
+long long OverlapArea(const DeviceRect& a, const DeviceRect& b)
 {
-    // The desktop's work area when a window manager publishes one, else the whole screen.
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+long long CentreDistanceSquared(const DeviceRect& a, const DeviceRect& b)
+{
+    const long long dx = (static_cast<long long>(a.left) + a.right) - (static_cast<long long>(b.left) + b.right);
+    const long long dy = (static_cast<long long>(a.top) + a.bottom) - (static_cast<long long>(b.top) + b.bottom);
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+std::vector<DeviceRect> PlatformSupportFactoryX11::GetMonitors()
+{
+    std::vector<DeviceRect> monitors;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
+    if (randr && randr->present) {
+        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
+            m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr);
+        const bool hasMonitors =
+            version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+        std::free(version);
+        if (hasMonitors) {
+            xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
+                m_connection, xcb_randr_get_monitors(m_connection, m_screen->root, 1), nullptr);
+            if (reply) {
+                for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+                     xcb_randr_monitor_info_next(&it))
+                    if (it.data->width > 0 && it.data->height > 0)
+                        monitors.push_back({it.data->x, it.data->y, it.data->x + it.data->width,
+                                            it.data->y + it.data->height});
+                std::free(reply);
+            }
+        }
+    }
+    if (monitors.empty())
+        monitors.push_back({0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels});
+    return monitors;
+}
+
+DeviceRect PlatformSupportFactoryX11::PickWorkArea(const std::vector<DeviceRect>& monitors,
+                                                   const std::optional<DeviceRect>& desktop, const DeviceRect& rect)
+{
+    if (monitors.empty())
+        return desktop.value_or(rect);
+    DeviceRect monitor = monitors.front();
+    long long bestOverlap = -1;
+    long long bestDistance = 0;
+    for (const DeviceRect& m : monitors) {
+        const long long overlap = OverlapArea(m, rect);
+        const long long distance = CentreDistanceSquared(m, rect);
+        if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            monitor = m;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    if (desktop && OverlapArea(*desktop, monitor) > 0)
+        monitor = {std::max(monitor.left, desktop->left), std::max(monitor.top, desktop->top),
+                   std::min(monitor.right, desktop->right), std::min(monitor.bottom, desktop->bottom)};
+    return monitor;
+}
+
+std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect& rect)
+{
+    // The monitor that shows most of the rectangle (the nearest one when it shows none of it),
+    // within the desktop's work area when a window manager publishes one.
+    std::optional<DeviceRect> desktop;
     const std::uint32_t workArea = InternAtom("_NET_WORKAREA");
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, m_screen->root, workArea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    DeviceRect rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        rect = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
-                static_cast<int>(v[1] + v[3])};
+        desktop = DeviceRect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                             static_cast<int>(v[1] + v[3])};
     }
     std::free(reply);
-    return rect;
+    return PickWorkArea(GetMonitors(), desktop, rect);
 }
 
 void PlatformSupportFactoryX11::PostQuitMessage(int code)

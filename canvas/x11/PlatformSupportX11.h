@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 struct xcb_screen_t;
@@ -128,6 +129,12 @@ public:
     DeviceContext GetWindowDeviceContext(NativeWindow window) override;
     void ReleaseWindowDeviceContext(NativeWindow, DeviceContext) override {}
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
+    // The active monitors RandR reports, or the whole screen when it reports none.
+    std::vector<DeviceRect> GetMonitors();
+    // The monitor that shows most of `rect` (the nearest when none does), cut to the desktop's
+    // work area where the two overlap.
+    static DeviceRect PickWorkArea(const std::vector<DeviceRect>& monitors, const std::optional<DeviceRect>& desktop,
+                                   const DeviceRect& rect);
     void PostQuitMessage(int code) override;
     // Waits for and dispatches events and posted messages until a quit request.
     int RunMessageLoop() override;

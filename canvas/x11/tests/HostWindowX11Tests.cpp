@@ -773,3 +773,48 @@ TEST_F(X11HostWindowTest, ScrollLockStateIsReadFromTheServer)
 }
 
 } // namespace
+
+namespace {
+
+// Work areas: the monitor that shows most of a rectangle (the nearest when none does), cut to
+// the desktop's work area when a window manager publishes one.
+TEST(X11WorkArea, TheMonitorShowingMostOfTheRectangleCutToTheDesktop)
+{
+    using UI::Native::DeviceRect;
+    const std::vector<DeviceRect> monitors{{0, 0, 400, 600}, {400, 0, 800, 600}};
+    const DeviceRect desktop{0, 20, 800, 580};
+    struct Case {
+        DeviceRect rect;
+        DeviceRect area;
+    };
+    for (const Case& c : {Case{{450, 100, 550, 200}, {400, 20, 800, 580}}, Case{{350, 100, 420, 200}, {0, 20, 400, 580}},
+                          Case{{900, 10, 950, 40}, {400, 20, 800, 580}}, Case{{-300, 10, -200, 40}, {0, 20, 400, 580}}})
+        EXPECT_EQ(PlatformSupportFactoryX11::PickWorkArea(monitors, desktop, c.rect), c.area) << c.rect.left;
+    // A desktop area off the monitor leaves the monitor whole.
+    EXPECT_EQ(PlatformSupportFactoryX11::PickWorkArea(monitors, DeviceRect{900, 0, 1000, 100}, {10, 10, 20, 20}),
+              (DeviceRect{0, 0, 400, 600}));
+}
+
+// The server's monitors as RandR reports them, and its published work area.
+TEST_F(X11HostWindowTest, WorkAreaReadsTheServersMonitorsAndDesktop)
+{
+    using UI::Native::DeviceRect;
+    const std::vector<DeviceRect> monitors = platform->GetMonitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(monitors.front(), (DeviceRect{0, 0, 800, 600}));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+    const char* name = "_NET_WORKAREA";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const std::uint32_t area[4] = {0, 20, 800, 560};
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, screen->root, atom->atom, XCB_ATOM_CARDINAL, 32, 4, area);
+    xcb_flush(peer);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr)); // a round trip
+    EXPECT_EQ(platform->GetMonitorWorkArea({10, 10, 100, 100}), (DeviceRect{0, 20, 800, 580}));
+    xcb_delete_property(peer, screen->root, atom->atom);
+    xcb_flush(peer);
+    std::free(atom);
+}
+
+} // namespace
