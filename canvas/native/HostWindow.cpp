@@ -115,7 +115,7 @@ void HostWindow::LoadGeometry(NativeWindow owner, const String& title, const Rec
         return;
     m_style = style;
     const HostWindowGeometry::Loaded loaded = HostWindowGeometry::Load(
-        *m_settings, GetName(), defaultRect, positionOnly, m_limits, GetDecoration(),
+        *m_settings, GetGeometryKey(), defaultRect, positionOnly, m_limits, GetDecoration(),
         [owner](const Rect& r) { return FitRectToMonitor(r, owner); });
     m_windowRect = loaded.window;
     m_maximized = loaded.maximized;
@@ -141,7 +141,7 @@ void HostWindow::SaveGeometryAndDetach()
             closing.dpi = GetWindowDpi(m_native);
             closing.maximized = IsMaximized();
         }
-        HostWindowGeometry::Save(*m_settings, GetName(), m_geometryManaged, closing, GetDecoration());
+        HostWindowGeometry::Save(*m_settings, GetGeometryKey(), m_geometryManaged, closing, GetDecoration());
     }
     RevokeDropTarget();
     if (m_native && m_native == ApplicationMainWindow())

@@ -88,6 +88,9 @@ public:
                       const HostWindowStyle& style, bool positionOnly);
     // Saves the geometry when managed and lets go of the native window.
     void SaveGeometryAndDetach();
+    // The settings name of the geometry: the host's name unless another is set.
+    void SetGeometryKey(String key) { m_geometryKey = std::move(key); }
+    String GetGeometryKey() const { return m_geometryKey.IsEmpty() ? GetName() : m_geometryKey; }
 
     Frame* GetFrame() const { return m_frame.get(); }
     // Deletes the previous frame and attaches the new one to the current native window.
@@ -270,6 +273,7 @@ private:
     bool m_visible = false;
     bool m_maximized = false;
     bool m_geometryManaged = false;
+    String m_geometryKey;
     HostWindowStyle m_style;
     Rect m_windowRect;
     Rect m_clientRect;
