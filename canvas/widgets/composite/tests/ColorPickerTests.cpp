@@ -203,6 +203,33 @@ TEST(ColorPicker, ComponentButtonsReModeBothGradients)
     EXPECT_FALSE(s.picker->GetComponentGroup()->GetSelectedId().has_value());
 }
 
+// Inclusive rectangles: a child placed "right + 5" starts four pixels after the last one.
+TEST(ColorPicker, LayoutFollowsThePickerSize)
+{
+    PickerScene s;
+    ColorPicker& p = *s.picker;
+    struct Case {
+        const char* name;
+        Rect rect;
+    };
+    for (const Case& c : {Case{"ColorPicker Gradient 2D", {5, 294, 5, 294}}, Case{"ColorPicker Gradient 1D", {299, 313, 5, 294}},
+                          Case{"RGBASliderGroup 0", {30, 249, 72, 96}}, Case{"RGBASliderGroup 1", {30, 249, 112, 136}},
+                          Case{"RGBASliderGroup 3", {30, 249, 192, 216}}, Case{"ColorPicker Box", {318, 377, 5, 64}},
+                          Case{"Checker 0", {318, 323, 5, 10}}, Case{"Checker 99", {372, 377, 59, 64}},
+                          Case{"Color Edit", {323, 382, 75, 92}}, Case{"Alpha Edit", {362, 381, 94, 111}},
+                          Case{"Accept Button", {323, 392, 250, 269}}}) {
+        UI::Window* child = p.FindChild(String(c.name));
+        ASSERT_NE(child, nullptr) << c.name;
+        EXPECT_EQ(child->GetRect(), c.rect) << c.name;
+    }
+    EXPECT_EQ(p.FindChild(String("Checker 11"))->GetStoredColor(), 0xFF646464u);
+    EXPECT_EQ(p.FindChild(String("Checker 1"))->GetStoredColor(), 0xFF969696u);
+    EXPECT_EQ(p.GetRadioButton(0)->GetRect().top, 111 + 6);
+    EXPECT_EQ(p.GetRadioButton(1)->GetRect().top, 117 + p.GetRadioButton(0)->Height() + 2);
+    // The channel letters stand 15 pixels left of their groups, in the picker.
+    EXPECT_EQ(p.FindChild(String("RGBASliderGroup 2 Label"))->GetRect().left, 15);
+}
+
 TEST(ColorPicker, NoteShowsOnlyAboveHeight325)
 {
     for (const int height : {325, 326}) {
