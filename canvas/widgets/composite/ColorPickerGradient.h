@@ -32,7 +32,9 @@ public:
     // The two components the strip does not show: hue and value (mode 1) or hue and saturation
     // (mode 2); unused in hue mode.
     void SetOtherComponents(double first, double second);
+    // The marker row; the window's own placement keeps its (x, y) forms.
     void SetPosition(int row, bool byUser);
+    using Window::SetPosition;
     int GetPosition() const { return m_position; }
     // Truncates to a row, so a value can move down by up to one row.
     void SetValue(double value);
