@@ -3,7 +3,7 @@
 #include "canvas/controls/Box.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
-#include "canvas/meters/MagTicksView.h"
+#include "canvas/widgets/audio/MagTicksView.h"
 #include "canvas/widgets/SliderPropertyTypes.h"
 #include "canvas/widgets/Text.h"
 #include "controller/Properties/PropertySerializer.h"
@@ -283,7 +283,8 @@ void SingleValueMeter::SetMeterEnabled(bool enabled)
 
 void SingleValueMeter::AddMagTicks(std::vector<float> ticks)
 {
-    m_magTicks = new MagTicksView(GetFrame(), this, String("Mag Ticks"), std::move(ticks), nullptr);
+    // The tick view keeps a magnitude scale of its own.
+    m_magTicks = new MagTicksView(GetFrame(), this, String("Mag Ticks"), std::move(ticks));
     m_magTicks->SetDynamicLayout(0);
     m_magTicks->SetWidth(Width());
     m_magTicks->SetHeight(Height());

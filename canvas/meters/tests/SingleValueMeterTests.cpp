@@ -1,6 +1,6 @@
 #include "canvas/controls/Box.h"
 #include "canvas/core/tests/WindowFixture.h"
-#include "canvas/meters/MagTicksView.h"
+#include "canvas/widgets/audio/MagTicksView.h"
 #include "canvas/meters/SingleValueMeter.h"
 #include "canvas/widgets/Text.h"
 
