@@ -162,6 +162,12 @@ void FreqRuler::RebuildLabels()
         }
         m_majorTicks = std::move(result.majorTicks);
         m_minorTicks = std::move(result.minorTicks);
+        // A frequency can be both a label's and a decade's tick: drawn twice, a translucent tick
+        // would come out brighter than its neighbours.
+        for (std::vector<int>* ticks : {&m_majorTicks, &m_minorTicks}) {
+            std::sort(ticks->begin(), ticks->end());
+            ticks->erase(std::unique(ticks->begin(), ticks->end()), ticks->end());
+        }
         const unsigned alpha = PropertyHolder::GetValue<unsigned int>(String("Alpha")).ValueOr(255u);
         for (const FreqRulerLabel& label : m_labels)
             label.window->SetAlpha(alpha);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -120,6 +122,20 @@ TEST(FreqRuler, TicksAreDrawnWhereTheyWereLaidOut)
     s.ruler->SetValue<bool>(String("Draw Ticks"), false);
     dc = WidgetTest::DrawInto(s.ruler, {1000, 30});
     EXPECT_EQ(px(major, 2), 0xff222222u);
+}
+
+// A frequency that is both a label's and a decade's tick is one tick, so translucent ticks keep one
+// brightness.
+TEST(FreqRuler, EachTickPositionOnce)
+{
+    RulerScene s(UI::FREQ_SCALE_LOG, 20, 20000);
+    WidgetTest::DrawInto(s.ruler, {400, 30});
+    for (const std::vector<int>* ticks : {&s.ruler->GetMajorTicks(), &s.ruler->GetMinorTicks()}) {
+        ASSERT_FALSE(ticks->empty());
+        std::vector<int> sorted = *ticks;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    }
 }
 
 TEST(FreqRuler, VerticalRulerSeparatesItsLanes)
