@@ -1,7 +1,7 @@
 #include "XqBase/Util/File.h"
 
 #include "platform/shell/FileSystem.h"
-#include "platform/shell/Process.h"
+#include "platform/shell/Trash.h"
 #include "platform/tempfile/ExclusiveFile.h"
 #include "XqBase/Util/Path.h"
 
@@ -428,12 +428,14 @@ File::Result<void> File::MoveReplace(const FilePath& source, const FilePath& des
     return XqCore::success();
 }
 
-// The desktop's trash takes the item ("gio trash", never a shell); as with the recycle bin, its
-// answer is not examined.
+// The desktop's trash takes the item, moved before the call returns, so a listing made next no
+// longer shows it; a refusal is reported.
 File::Result<void> File::MoveToRecycleBin(const String& path)
 {
-    if (!path.empty() && path.size() < 9998)
-        XqPlatform::LaunchDetached("gio", {"trash", "--", path.StdString()});
+    if (path.empty() || path.size() >= 9998)
+        return Error(Error::Remove, "path too long for the trash", FilePath(path), EINVAL);
+    if (int error = XqPlatform::MoveToTrash(Native(FilePath(path))); error != 0)
+        return Error(Error::Remove, "moving to the trash failed", FilePath(path), error);
     return XqCore::success();
 }
 

@@ -114,7 +114,7 @@ public:
     // Mode 0: copy, replacing the destination; 1: fail when it exists; 2 or more: copy nothing.
     static Result<void> Copy(const FilePath& source, const FilePath& destination, int mode);
     static Result<void> MoveReplace(const FilePath& source, const FilePath& destination);
-    // No recycle bin: nothing is deleted, success is reported (see the implementation).
+    // Into the desktop's trash, finished when the call returns.
     static Result<void> MoveToRecycleBin(const String& path);
     static ModeString MakeModeString(std::uint32_t mode);
     static ModeString MakeModeString(OpenMode mode)

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -92,6 +93,19 @@ int RemoveFile(const std::string& path)
 }
 int RenamePath(const std::string& from, const std::string& to)
 {
+    return ErrnoOf(::rename(from.c_str(), to.c_str()));
+}
+
+int RenamePathNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: test, then rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
     return ErrnoOf(::rename(from.c_str(), to.c_str()));
 }
 

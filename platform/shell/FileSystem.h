@@ -33,6 +33,8 @@ int MakeFolder(const std::string& path);   // mkdir(2), mode 0777 less the umask
 int RemoveFolder(const std::string& path); // rmdir(2): empty folders only
 int RemoveFile(const std::string& path);   // unlink(2)
 int RenamePath(const std::string& from, const std::string& to);
+// Renames only when `to` does not exist (EEXIST otherwise), atomically where the file system allows.
+int RenamePathNoReplace(const std::string& from, const std::string& to);
 
 // Copies a regular file's bytes (and permission bits); with failIfExists the destination is
 // created exclusively. On failure a destination made by this call is removed.

@@ -349,7 +349,7 @@ void FileExplorer::SetRootFolder(const String& text)
     if (m_rootFolder && FolderIdentity(m_rootFolder->GetRawString()).StdString() == FolderIdentity(trimmed).StdString())
         return;
     nodeCount = 0;
-    m_root->SetPath(trimmed, folder.GetName(), hideHiddenFiles, foldersOnly, skipSubfolderScan);
+    m_root->SetPath(trimmed, FilePath::GetFileName(trimmed), hideHiddenFiles, foldersOnly, skipSubfolderScan);
     m_rootFolder = folder;
 }
 

@@ -1,0 +1,424 @@
+#include "canvas/widgets/composite/FileExplorerView.h"
+
+#include "XqBase/Util/File.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/Frame.h"
+#include "canvas/native/MessageBox.h"
+#include "canvas/native/NativeTextEntry.h"
+#include "platform/shell/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace UI {
+
+using XqCore::Private::String;
+
+namespace {
+
+// The normalised absolute text of a path.
+std::string NormalisedAbsolute(const String& text)
+{
+    String absolute = text;
+    if (FilePath::IsRelative(text))
+        absolute = String(FilePath::GetCurrentFolderText().StdString() + "/" + text.StdString());
+    std::string clean = FilePath::CleanText(absolute).StdString();
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    return clean;
+}
+
+// The folder holding a path, absolute and normalised, ending with '/'.
+std::string FolderOf(const String& path)
+{
+    std::string folder = FolderPath(String(NormalisedAbsolute(FilePath::GetFolderString(path)))).GetString().StdString();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool Same(const String& a, const String& b)
+{
+    return XqPlatform::IsSameObject(a.StdString(), b.StdString()).value_or(false);
+}
+
+// Moves without replacing anything; across file systems the bytes are copied first.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    int error = XqPlatform::RenamePathNoReplace(from, to);
+    if (error == EXDEV) {
+        error = XqPlatform::CopyFile(from, to, true);
+        if (error == 0)
+            error = XqPlatform::RemoveFile(from);
+    }
+    return error == 0;
+}
+
+} // namespace
+
+FileExplorerView::FileExplorerView(Frame* frame, Window* parent, String name, XqCore::Private::ConfigFileImpl* settings,
+                                   String settingsKey, bool scrollBarOutside)
+    : Window(frame, parent, std::move(name)), m_settings(settings), m_settingsKey(std::move(settingsKey)),
+      m_scrollBarOutside(scrollBarOutside)
+{
+    explorer.SetView(this);
+}
+
+FileExplorerView::~FileExplorerView()
+{
+    explorer.SetView(nullptr);
+}
+
+String FileExplorerView::GetRootFolder()
+{
+    return explorer.GetRootFolderPath();
+}
+
+void FileExplorerView::SortFileEntries(std::vector<FileExplorerFileEntry>& entries)
+{
+    FileExplorerNode::SortFileEntries(entries);
+}
+
+void FileExplorerView::SetRootFolder(const String& path)
+{
+    explorer.SetRootFolder(path);
+    firstVisibleRow = 0;
+    RebuildRows();
+}
+
+void FileExplorerView::AddItem(const String& itemName, std::shared_ptr<Image> selectedImage, std::shared_ptr<Image> image)
+{
+    explorer.AddItem(itemName, std::move(selectedImage), std::move(image));
+}
+
+void FileExplorerView::RebuildRows()
+{
+    explorer.AppendRows(rows);
+    if (firstVisibleRow >= rows.size())
+        firstVisibleRow = rows.empty() ? 0u : static_cast<unsigned>(rows.size() - 1);
+    if (IsShownInTree())
+        Invalidate();
+}
+
+void FileExplorerView::Refresh()
+{
+    explorer.nodeCount = 0;
+    explorer.GetRoot().ListFolders(explorer.hideHiddenFiles, explorer.foldersOnly, explorer.skipSubfolderScan);
+    ApplyExpandedState();
+    RebuildRows();
+}
+
+std::optional<std::size_t> FileExplorerView::FindRow(const String& path) const
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].path.StdString() == path.StdString())
+            return i;
+    return std::nullopt;
+}
+
+unsigned FileExplorerView::GetVisibleRowCount() const
+{
+    return static_cast<unsigned>(std::ceil(static_cast<double>(Height()) / kRowHeight));
+}
+
+void FileExplorerView::ScrollToRow(std::size_t index)
+{
+    if (index >= rows.size())
+        return;
+    const unsigned visible = std::max(1u, GetVisibleRowCount());
+    if (index < firstVisibleRow)
+        firstVisibleRow = static_cast<unsigned>(index);
+    else if (index >= firstVisibleRow + visible)
+        firstVisibleRow = static_cast<unsigned>(index - visible + 1);
+    else
+        return;
+    OnScrolled();
+    Invalidate();
+}
+
+void FileExplorerView::ScrollToPath(const String& path)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].isItem && Same(rows[i].path, path)) {
+            ScrollToRow(i);
+            return;
+        }
+}
+
+void FileExplorerView::SelectFile(const String& path)
+{
+    selectedFolders.clear();
+    selectedFiles.assign(1, path);
+    Invalidate();
+}
+
+void FileExplorerView::SelectFolder(const String& path)
+{
+    selectedFiles.clear();
+    selectedFolders.assign(1, path);
+    Invalidate();
+}
+
+bool FileExplorerView::IsCurrentFileAnItem() const
+{
+    if (selectedFiles.empty())
+        return false;
+    const auto& items = explorer.GetItems();
+    return std::any_of(items.begin(), items.end(), [&](const FileExplorerItem& item) {
+        return item.name.StdString() == selectedFiles.back().StdString();
+    });
+}
+
+String FileExplorerView::GetCurrentFolder() const
+{
+    std::string root = explorer.GetRootFolderPath().StdString();
+    if (!selectedFolders.empty()) {
+        std::string folder = NormalisedAbsolute(selectedFolders.back());
+        if (StartsWith(folder + "/", root))
+            return String(folder + "/");
+    }
+    if (!selectedFiles.empty() && !IsCurrentFileAnItem()) {
+        const std::string file = NormalisedAbsolute(selectedFiles.back());
+        if (StartsWith(file, root))
+            return String(FolderOf(selectedFiles.back()));
+    }
+    return String(root);
+}
+
+void FileExplorerView::RevealSelection()
+{
+    const String path = !selectedFiles.empty() ? selectedFiles.back() : !selectedFolders.empty() ? selectedFolders.back() : String();
+    if (path.IsEmpty())
+        return;
+    const String folder(FolderOf(path));
+    if (!Same(folder, explorer.GetRootFolderPath())) {
+        std::vector<String> changed;
+        explorer.GetRoot().SetExpandedRecursive(folder, true, changed);
+    }
+    RebuildRows();
+    ScrollToPath(path);
+}
+
+void FileExplorerView::SaveExpandedState() const
+{
+    if (m_settings)
+        m_settings->SetString(m_settingsKey, FileExplorer::JoinExpandedFolders(expandedFolders));
+}
+
+void FileExplorerView::RestoreExpandedState()
+{
+    if (m_settings)
+        expandedFolders = FileExplorer::SplitExpandedFolders(m_settings->GetString(m_settingsKey, String()));
+}
+
+void FileExplorerView::ApplyExpandedState()
+{
+    explorer.GetRoot().ApplyExpanded(expandedFolders);
+}
+
+void FileExplorerView::CollectExpandedState()
+{
+    expandedFolders.clear();
+    explorer.GetRoot().CollectExpanded(expandedFolders);
+}
+
+bool FileExplorerView::IsInExpandedState(const String& path) const
+{
+    return std::any_of(expandedFolders.begin(), expandedFolders.end(),
+                       [&](const String& p) { return p.StdString() == path.StdString(); });
+}
+
+void FileExplorerView::RemoveFromExpandedState(const String& path)
+{
+    std::erase_if(expandedFolders, [&](const String& p) { return p.StdString() == path.StdString(); });
+}
+
+std::optional<String> FileExplorerView::CheckedNewName(const String& typed) const
+{
+    // A typed name names one entry of the row's own folder.
+    const std::string& text = typed.StdString();
+    if (text.empty() || text == "." || text == ".." || text.find('/') != std::string::npos ||
+        text.find('\0') != std::string::npos)
+        return std::nullopt;
+    return typed;
+}
+
+bool FileExplorerView::EditRowName(std::size_t index, String& text)
+{
+    Frame* frame = GetFrame();
+    if (!frame)
+        return false;
+    const int barWidth = 0;
+    const int width = Width() - barWidth;
+    const Point at{GetFramePosition().x + Width() / 2 - barWidth / 2,
+                   GetFramePosition().y + static_cast<int>(index - firstVisibleRow) * kRowHeight + kRowHeight / 2};
+    return Native::EditTextInPlace(*frame, at, text, width, forbiddenCharacters, 0) != 0;
+}
+
+bool FileExplorerView::AskOkCancel(const String& caption, const String& text)
+{
+    Frame* frame = GetFrame();
+    return Native::ShowOkCancelMessageBox(frame ? frame->GetHostWindowHandle() : nullptr, caption, text);
+}
+
+bool FileExplorerView::AskYesNo(const String& caption, const String& text)
+{
+    Frame* frame = GetFrame();
+    return Native::ShowYesNoMessageBox(frame ? frame->GetHostWindowHandle() : nullptr, caption, text, false,
+                                       Native::Question);
+}
+
+String FileExplorerView::RenameRow(std::size_t index, bool askBeforeOverwriting)
+{
+    if (index >= rows.size())
+        return String();
+    const FileExplorerRow row = rows[index];
+    String typed = row.name;
+    const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
+    const bool accepted = EditRowName(index, typed);
+    // The editor's modal loop may have run a deletion of this view.
+    if (alive.expired())
+        return row.path;
+    if (!accepted || typed.StdString() == row.name.StdString() || typed.IsEmpty())
+        return row.path;
+    const std::optional<String> checked = CheckedNewName(typed);
+    if (!checked)
+        return row.path;
+
+    const std::string folder = FolderOf(row.path);
+    const std::string extension =
+        explorer.GetExtensionFilters().empty() ? std::string() : explorer.GetExtensionFilters().front().StdString();
+    const String oldPath = row.path;
+
+    if (row.isFolder) {
+        const String newPath(folder + checked->StdString());
+        // A folder is never put over another one.
+        if (!MoveWithoutReplacing(oldPath.StdString(), newPath.StdString()))
+            return oldPath;
+        const std::string before = oldPath.StdString();
+        for (String& entry : expandedFolders) {
+            const std::string& e = entry.StdString();
+            if (e == before || StartsWith(e, before + "/"))
+                entry = String(newPath.StdString() + e.substr(before.size()));
+        }
+        folderMoved.Emit(oldPath, newPath);
+        Refresh();
+        return newPath;
+    }
+
+    const String newPath(folder + checked->StdString() + extension);
+    bool replace = false;
+    if (askBeforeOverwriting) {
+        const bool shown = FindRow(newPath).has_value();
+        if (shown || Util::File::Exists(FilePath(newPath))) {
+            if (!AskOkCancel(String("Overwrite?"), String("Do you want to overwrite %1 ?").Arg(newPath)))
+                return oldPath;
+            replace = true;
+        }
+    }
+    const bool moved = replace ? static_cast<bool>(Util::File::MoveReplace(FilePath(oldPath), FilePath(newPath)))
+                               : MoveWithoutReplacing(oldPath.StdString(), newPath.StdString());
+    if (!moved)
+        return oldPath;
+    SelectFile(newPath);
+    explorer.RescanFilesIn(std::nullopt);
+    RebuildRows();
+    RevealSelection();
+    fileMoved.Emit(oldPath, newPath);
+    return newPath;
+}
+
+String FileExplorerView::RenamePath(const String& path)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].isItem && Same(rows[i].path, path))
+            return RenameRow(i, false);
+    return path;
+}
+
+void FileExplorerView::NewFolder()
+{
+    const String target = GetCurrentFolder();
+    const std::optional<String> made = FileExplorer::CreateFolder(target);
+    AddToExpandedState(FileExplorer::RemoveTrailingBackslash(target));
+    Refresh();
+    if (!made)
+        return;
+    ScrollToPath(*made);
+    RenamePath(*made);
+}
+
+void FileExplorerView::DeleteSelection()
+{
+    const std::vector<String> files = selectedFiles;
+    const std::vector<String> folders = selectedFolders;
+    if (!AskYesNo(String("Delete selection?"), String("Are you sure you want to delete the selection?")))
+        return;
+    // Each move into the trash is finished when it returns, so the listing below no longer shows it.
+    for (const String& file : files)
+        (void)Util::File::MoveToRecycleBin(file);
+    for (const String& folder : folders)
+        (void)Util::File::MoveToRecycleBin(folder);
+    Refresh();
+}
+
+void FileExplorerView::MoveSelectionTo(const String& destination)
+{
+    const std::string into = FolderPath(String(NormalisedAbsolute(destination))).GetString().StdString();
+    std::vector<String> newFiles, newFolders;
+    int moved = 0;
+    for (const String& entry : selectedFiles) {
+        const String source(NormalisedAbsolute(entry));
+        const String target(into + FilePath(entry).GetFileName().StdString());
+        // The exact text: on this system two names that differ in case are two files.
+        if (source.StdString() == target.StdString())
+            continue;
+        bool ok;
+        if (Util::File::Exists(FilePath(target))) {
+            if (!AskYesNo(String("Replace file?"), String("File %1 already exists. Replace?").Arg(target))) {
+                newFiles.push_back(target);
+                continue;
+            }
+            ok = static_cast<bool>(Util::File::MoveReplace(FilePath(source), FilePath(target)));
+        } else {
+            ok = MoveWithoutReplacing(source.StdString(), target.StdString());
+        }
+        if (!ok)
+            continue;
+        newFiles.push_back(target);
+        fileMoved.Emit(source, target);
+        ++moved;
+    }
+    for (const String& entry : selectedFolders) {
+        const String target(into + FilePath::GetFileName(FileExplorer::RemoveTrailingBackslash(entry)).StdString());
+        if (target.StdString() == entry.StdString())
+            continue;
+        bool ok;
+        if (FolderPath(target).Exists()) {
+            if (!AskYesNo(String("Replace folder?"), String("Folder %1 already exists. Replace?").Arg(target))) {
+                newFolders.push_back(target);
+                continue;
+            }
+            ok = static_cast<bool>(Util::File::MoveReplace(FilePath(entry), FilePath(target)));
+        } else {
+            ok = MoveWithoutReplacing(entry.StdString(), target.StdString());
+        }
+        if (!ok)
+            continue;
+        newFolders.push_back(target);
+        ++moved;
+    }
+    if (moved == 0)
+        return;
+    selectedFiles = std::move(newFiles);
+    selectedFolders = std::move(newFolders);
+    Refresh();
+}
+
+} // namespace UI

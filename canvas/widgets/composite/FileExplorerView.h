@@ -1,0 +1,103 @@
+#pragma once
+
+#include "XqBase/common/String.h"
+#include "canvas/core/Window.h"
+#include "canvas/widgets/composite/FileExplorer.h"
+#include "controller/Signal.h"
+
+#include <optional>
+#include <vector>
+
+namespace XqCore::Private {
+class ConfigFileImpl;
+}
+
+namespace UI {
+
+// A window over one folder's tree: the host's items, then the expanded folders and their files as
+// rows of 19 pixels; the user's selection; the expanded-folder set, kept in a settings store; and
+// the file operations (rename in place, new folder, delete to the trash, move on drop), each asking
+// before it replaces or deletes anything. A rename or move never replaces an existing file without
+// a question, and a typed name is one path component. UI thread only; the file operations block on
+// the file system.
+class FileExplorerView : public Window, public FileExplorerFileSorter {
+public:
+    static constexpr int kRowHeight = 19;
+
+    FileExplorerView(Frame* frame, Window* parent, String name, XqCore::Private::ConfigFileImpl* settings,
+                     String settingsKey, bool scrollBarOutside = false);
+    ~FileExplorerView() override;
+
+    bool ExposesChildrenToAccessibility() override { return false; }
+
+    virtual String GetRootFolder();
+    void SortFileEntries(std::vector<FileExplorerFileEntry>& entries) override;
+    virtual void NewFolder();
+    virtual void OnScrolled() {}
+    virtual void OnFolderExpansionChanged(const FolderPath&, bool) {}
+
+    void SetRootFolder(const String& path);
+    void AddItem(const String& itemName, std::shared_ptr<Image> selectedImage, std::shared_ptr<Image> image);
+    void SetForbiddenCharacters(std::vector<char> characters) { forbiddenCharacters = std::move(characters); }
+
+    void RebuildRows();
+    void Refresh();
+    std::optional<std::size_t> FindRow(const String& path) const;
+    unsigned GetFirstVisibleRow() const { return firstVisibleRow; }
+    unsigned GetVisibleRowCount() const;
+    void ScrollToRow(std::size_t index);
+    void ScrollToPath(const String& path);
+
+    void SelectFile(const String& path);
+    void SelectFolder(const String& path);
+    bool IsCurrentFileAnItem() const;
+    String GetCurrentFolder() const;
+    void RevealSelection();
+
+    void SaveExpandedState() const;
+    void RestoreExpandedState();
+    void ApplyExpandedState();
+    void CollectExpandedState();
+    bool IsInExpandedState(const String& path) const;
+    void AddToExpandedState(const String& path) { expandedFolders.push_back(path); }
+    void RemoveFromExpandedState(const String& path);
+
+    String RenameRow(std::size_t index, bool askBeforeOverwriting);
+    String RenamePath(const String& path);
+    void DeleteSelection();
+    void MoveSelectionTo(const String& destination);
+
+    Signal<const String&, bool> fileSelected;
+    Signal<const String&, bool> folderSelected;
+    Signal<> selectionChanged;
+    Signal<const String&, const String&> fileMoved;
+    Signal<const String&, const String&> folderMoved;
+    Signal<const String&, bool> fileDoubleClicked;
+    Signal<const String&, bool> folderDoubleClicked;
+
+    FileExplorer explorer;
+    std::vector<String> selectedFiles;
+    std::vector<String> selectedFolders;
+    std::vector<FileExplorerRow> rows;
+    std::vector<String> expandedFolders;
+    std::vector<char> forbiddenCharacters;
+
+protected:
+    // The prompts, one place each, so that a host (or a test) may answer them another way.
+    // The in-place editor over a row: true with the accepted text.
+    virtual bool EditRowName(std::size_t index, String& text);
+    // OK and Cancel: true for OK.
+    virtual bool AskOkCancel(const String& caption, const String& text);
+    // Yes and No, Yes the default: true for Yes.
+    virtual bool AskYesNo(const String& caption, const String& text);
+
+private:
+    std::optional<String> CheckedNewName(const String& typed) const;
+
+    XqCore::Private::ConfigFileImpl* m_settings;
+    String m_settingsKey;
+    bool m_scrollBarOutside;
+    unsigned firstVisibleRow = 0;
+};
+
+} // namespace UI

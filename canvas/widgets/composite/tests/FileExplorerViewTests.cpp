@@ -1,0 +1,261 @@
+#include "canvas/widgets/composite/FileExplorerView.h"
+
+#include "canvas/core/tests/WindowFixture.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using UI::FileExplorerView;
+using XqCore::Private::String;
+namespace fs = std::filesystem;
+
+// Answers the editor and the questions from scripts, and records what was asked.
+class ScriptedView : public FileExplorerView {
+public:
+    using FileExplorerView::FileExplorerView;
+
+    std::deque<std::optional<std::string>> edits; // nothing: cancelled
+    std::deque<bool> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> editorOpenedOn;
+
+protected:
+    bool EditRowName(std::size_t index, String& text) override
+    {
+        editorOpenedOn.push_back(rows[index].name.StdString());
+        if (edits.empty())
+            return false;
+        const auto next = edits.front();
+        edits.pop_front();
+        if (!next)
+            return false;
+        text = String(*next);
+        return true;
+    }
+    bool AskOkCancel(const String& caption, const String& text) override { return Answer(caption, text); }
+    bool AskYesNo(const String& caption, const String& text) override { return Answer(caption, text); }
+
+private:
+    bool Answer(const String& caption, const String& text)
+    {
+        asked.push_back(caption.StdString() + " " + text.StdString());
+        if (answers.empty())
+            return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every path below a folder with the contents of its files.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out[e.path().string()] = e.is_regular_file() ? Read(e.path().string()) : std::string("<dir>");
+    return out;
+}
+
+struct ViewScene : CanvasTest::Scene {
+    XqTest::TempFolder temp;
+    XqTest::EnvScope data{"XDG_DATA_HOME", temp.Join("data")};
+    std::string root = temp.Join("root \xC3\xA9");
+    std::map<std::string, std::string> outside;
+    ScriptedView* view;
+    std::vector<std::pair<std::string, std::string>> fileMoves, folderMoves;
+
+    ViewScene()
+    {
+        for (const char* f : {"", "/Songs", "/songs", "/Songs/live", "/a|b", "/ab", "/New Folder", "/mix"})
+            fs::create_directories(root + f);
+        Write("/take1.xml", "one");
+        Write("/take2.xml", "two");
+        Write("/Songs/take1.xml", "inner");
+        Write("/Songs/live/x.xml", "x");
+        Write("/a|b/p.xml", "p");
+        fs::create_directories(temp.Join("outside"));
+        std::ofstream(temp.Join("outside/take1.xml")) << "keep";
+        outside = Snapshot(temp.Join("outside"));
+
+        view = new ScriptedView(&frame, nullptr, String("Explorer"), nullptr, String("Expanded"));
+        view->SetGeometry(0, 0, 200, 190);
+        view->fileMoved.Connect(*view, [this](const String& a, const String& b) {
+            fileMoves.emplace_back(a.StdString(), b.StdString());
+        });
+        view->folderMoved.Connect(*view, [this](const String& a, const String& b) {
+            folderMoves.emplace_back(a.StdString(), b.StdString());
+        });
+        view->SetRootFolder(String(root));
+    }
+    ~ViewScene()
+    {
+        EXPECT_EQ(Snapshot(temp.Join("outside")), outside);
+        delete view;
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root + rel) << text; }
+    std::size_t Row(const std::string& rel) const
+    {
+        const auto r = view->FindRow(String(root + rel));
+        EXPECT_TRUE(r.has_value()) << rel;
+        return r.value_or(0);
+    }
+};
+
+TEST(FileExplorerView, RenameFileMovesItSelectsItAndAsksBeforeReplacing)
+{
+    ViewScene s;
+    s.view->edits = {std::string("take3")};
+    EXPECT_EQ(s.view->RenameRow(s.Row("/take1.xml"), true).StdString(), s.root + "/take3.xml");
+    EXPECT_EQ(Read(s.root + "/take3.xml"), "one");
+    EXPECT_FALSE(fs::exists(s.root + "/take1.xml"));
+    EXPECT_EQ(s.view->selectedFiles, (std::vector<String>{String(s.root + "/take3.xml")}));
+    ASSERT_EQ(s.fileMoves.size(), 1u);
+    EXPECT_EQ(s.fileMoves[0].second, s.root + "/take3.xml");
+    EXPECT_TRUE(s.view->FindRow(String(s.root + "/take3.xml")).has_value());
+
+    // Onto another file: Cancel keeps both, OK replaces.
+    s.view->edits = {std::string("take2"), std::string("take2")};
+    s.view->answers = {false, true};
+    EXPECT_EQ(s.view->RenameRow(s.Row("/take3.xml"), true).StdString(), s.root + "/take3.xml");
+    EXPECT_EQ(s.view->asked.at(0), "Overwrite? Do you want to overwrite " + s.root + "/take2.xml ?");
+    EXPECT_EQ(Read(s.root + "/take2.xml"), "two");
+    EXPECT_EQ(s.view->RenameRow(s.Row("/take3.xml"), true).StdString(), s.root + "/take2.xml");
+    EXPECT_EQ(Read(s.root + "/take2.xml"), "one");
+
+    // Without the question nothing is ever replaced; a name is one component; unchanged or empty
+    // names and a cancelled editor change nothing.
+    s.Write("/other.xml", "other");
+    s.view->Refresh();
+    const std::size_t moves = s.fileMoves.size();
+    for (const std::optional<std::string>& typed :
+         {std::optional<std::string>("other"), std::optional<std::string>("../../outside/take1"),
+          std::optional<std::string>("Songs/take9"), std::optional<std::string>(".."),
+          std::optional<std::string>("take2"), std::optional<std::string>(""), std::optional<std::string>()}) {
+        s.view->edits = {typed};
+        EXPECT_EQ(s.view->RenameRow(s.Row("/take2.xml"), false).StdString(), s.root + "/take2.xml");
+    }
+    EXPECT_EQ(Read(s.root + "/other.xml"), "other");
+    EXPECT_EQ(Read(s.root + "/take2.xml"), "one");
+    EXPECT_FALSE(fs::exists(s.root + "/Songs/take9.xml"));
+    EXPECT_EQ(s.fileMoves.size(), moves);
+    EXPECT_TRUE(s.view->RenameRow(999, true).IsEmpty());
+}
+
+TEST(FileExplorerView, RenameFolderKeepsItsExpandedFoldersOnly)
+{
+    ViewScene s;
+    s.view->expandedFolders = {String(s.root + "/a|b"), String(s.root + "/Songsx"), String(s.root + "/Songs"),
+                               String(s.root + "/Songs/live")};
+    s.view->Refresh();
+    s.view->edits = {std::string("Tracks")};
+    EXPECT_EQ(s.view->RenameRow(s.Row("/Songs"), true).StdString(), s.root + "/Tracks");
+    EXPECT_TRUE(fs::exists(s.root + "/Tracks/live/x.xml"));
+    EXPECT_TRUE(fs::is_directory(s.root + "/songs")); // the case twin stays
+    EXPECT_EQ(s.view->expandedFolders,
+              (std::vector<String>{String(s.root + "/a|b"), String(s.root + "/Songsx"), String(s.root + "/Tracks"),
+                                   String(s.root + "/Tracks/live")}));
+    EXPECT_EQ(s.folderMoves, (std::vector<std::pair<std::string, std::string>>{{s.root + "/Songs", s.root + "/Tracks"}}));
+    EXPECT_TRUE(s.view->FindRow(String(s.root + "/Tracks/live/x.xml")).has_value());
+
+    // The expanded set survives the settings text with its '|' folder.
+    EXPECT_EQ(UI::FileExplorer::SplitExpandedFolders(UI::FileExplorer::JoinExpandedFolders(s.view->expandedFolders)),
+              s.view->expandedFolders);
+
+    // A folder is never put over another one.
+    s.view->edits = {std::string("songs")};
+    EXPECT_EQ(s.view->RenameRow(s.Row("/Tracks"), true).StdString(), s.root + "/Tracks");
+}
+
+TEST(FileExplorerView, NewFolderIsNumberedAndOpensTheEditor)
+{
+    ViewScene s;
+    s.view->SelectFolder(String(s.root + "/mix"));
+    s.view->NewFolder();
+    EXPECT_TRUE(fs::is_directory(s.root + "/mix/New Folder"));
+    EXPECT_EQ(s.view->editorOpenedOn, std::vector<std::string>{"New Folder"});
+    EXPECT_TRUE(s.view->IsInExpandedState(String(s.root + "/mix")));
+
+    s.view->SelectFolder(String(s.root + "/a|b"));
+    s.view->SelectFile(String(s.root + "/take1.xml"));
+    s.view->edits = {std::string("Live")};
+    s.view->NewFolder();
+    EXPECT_FALSE(fs::exists(s.root + "/New Folder 2"));
+    EXPECT_TRUE(fs::is_directory(s.root + "/Live"));
+}
+
+TEST(FileExplorerView, DeleteAsksThenTrashesBeforeTheListing)
+{
+    ViewScene s;
+    s.view->selectedFiles = {String(s.root + "/take1.xml")};
+    s.view->selectedFolders = {String(s.root + "/a|b")};
+    s.view->answers = {false};
+    s.view->DeleteSelection();
+    EXPECT_TRUE(fs::exists(s.root + "/take1.xml"));
+    EXPECT_EQ(s.view->asked.at(0), "Delete selection? Are you sure you want to delete the selection?");
+    s.view->answers = {true};
+    s.view->DeleteSelection();
+    EXPECT_FALSE(fs::exists(s.root + "/take1.xml"));
+    EXPECT_FALSE(fs::exists(s.root + "/a|b"));
+    EXPECT_EQ(Read(s.temp.Join("data/Trash/files/take1.xml")), "one");
+    EXPECT_EQ(Read(s.temp.Join("data/Trash/files/a|b/p.xml")), "p");
+    EXPECT_FALSE(s.view->FindRow(String(s.root + "/take1.xml")).has_value());
+    EXPECT_FALSE(s.view->FindRow(String(s.root + "/a|b")).has_value());
+}
+
+TEST(FileExplorerView, MoveOnDropAsksForNamesakesAndKeepsTheSelection)
+{
+    ViewScene s;
+    // Onto its own folder: nothing moves.
+    s.view->selectedFiles = {String(s.root + "/take1.xml")};
+    s.view->MoveSelectionTo(String(s.root));
+    EXPECT_TRUE(s.fileMoves.empty());
+
+    // A namesake in the destination: No keeps both and, with nothing moved, the selection.
+    s.view->MoveSelectionTo(String(s.root + "/Songs"));
+    EXPECT_EQ(s.view->asked.at(0), "Replace file? File " + s.root + "/Songs/take1.xml already exists. Replace?");
+    EXPECT_EQ(Read(s.root + "/take1.xml"), "one");
+    EXPECT_EQ(Read(s.root + "/Songs/take1.xml"), "inner");
+    EXPECT_EQ(s.view->selectedFiles, (std::vector<String>{String(s.root + "/take1.xml")}));
+
+    // With another file moved, the namesake takes the declined file's place.
+    s.view->selectedFiles = {String(s.root + "/take1.xml"), String(s.root + "/take2.xml")};
+    s.view->selectedFolders = {String(s.root + "/mix")};
+    s.view->answers = {false};
+    s.view->MoveSelectionTo(String(s.root + "/Songs"));
+    EXPECT_EQ(Read(s.root + "/Songs/take2.xml"), "two");
+    EXPECT_TRUE(fs::is_directory(s.root + "/Songs/mix"));
+    EXPECT_EQ(s.view->selectedFiles,
+              (std::vector<String>{String(s.root + "/Songs/take1.xml"), String(s.root + "/Songs/take2.xml")}));
+    EXPECT_EQ(s.view->selectedFolders, (std::vector<String>{String(s.root + "/Songs/mix")}));
+    EXPECT_EQ(s.fileMoves,
+              (std::vector<std::pair<std::string, std::string>>{{s.root + "/take2.xml", s.root + "/Songs/take2.xml"}}));
+
+    // Yes replaces the namesake.
+    s.view->selectedFiles = {String(s.root + "/take1.xml")};
+    s.view->selectedFolders.clear();
+    s.view->answers = {true};
+    s.view->MoveSelectionTo(String(s.root + "/Songs"));
+    EXPECT_EQ(Read(s.root + "/Songs/take1.xml"), "one");
+    EXPECT_FALSE(fs::exists(s.root + "/take1.xml"));
+}
+
+} // namespace
