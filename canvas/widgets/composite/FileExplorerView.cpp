@@ -5,6 +5,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/native/MessageBox.h"
 #include "canvas/native/NativeTextEntry.h"
+#include "canvas/native/PlatformSupport.h"
 #include "platform/shell/FileSystem.h"
 
 #include <algorithm>
@@ -151,18 +152,241 @@ void FileExplorerView::ScrollToPath(const String& path)
         }
 }
 
+namespace {
+
+void AppendOnce(std::vector<String>& list, const String& path)
+{
+    if (std::none_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); }))
+        list.push_back(path);
+}
+
+bool Contains(const std::vector<String>& list, const String& path)
+{
+    return std::any_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); });
+}
+
+} // namespace
+
 void FileExplorerView::SelectFile(const String& path)
 {
-    selectedFolders.clear();
-    selectedFiles.assign(1, path);
+    AppendOnce(selectedFiles, path);
     Invalidate();
 }
 
 void FileExplorerView::SelectFolder(const String& path)
 {
-    selectedFiles.clear();
-    selectedFolders.assign(1, path);
+    AppendOnce(selectedFolders, path);
     Invalidate();
+}
+
+void FileExplorerView::ExtendFileSelection()
+{
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (Contains(selectedFiles, rows[i].path)) {
+            if (!first)
+                first = i;
+            last = i;
+        }
+    if (!first)
+        return;
+    for (std::size_t i = *first; i <= *last; ++i)
+        if (!rows[i].isFolder)
+            AppendOnce(selectedFiles, rows[i].path);
+}
+
+std::optional<std::size_t> FileExplorerView::GetCurrentRow() const
+{
+    const String* last = !selectedFiles.empty() ? &selectedFiles.back() : nullptr;
+    const String* folder = !selectedFolders.empty() ? &selectedFolders.back() : nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if ((last && rows[i].path.StdString() == last->StdString()) ||
+            (folder && rows[i].path.StdString() == folder->StdString()))
+            return i;
+    return std::nullopt;
+}
+
+Rect FileExplorerView::GetArrowRect(std::size_t index) const
+{
+    if (index >= rows.size())
+        return {999, 999, 999, 999};
+    const int left = (rows[index].depth - 1) * (indentUnit + 2);
+    const int top = (static_cast<int>(index) - static_cast<int>(firstVisibleRow)) * kRowHeight;
+    return {left, left + indentUnit + 1, top, top + kRowHeight - 1};
+}
+
+std::optional<std::size_t> FileExplorerView::HitTestArrow(Point p) const
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].isFolder)
+            continue;
+        const Rect r = GetArrowRect(i);
+        if (p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FileExplorerView::HitTestRow(Point p) const
+{
+    if (p.x < 0 || p.x > Width() - 1 || p.y < 0)
+        return std::nullopt;
+    const unsigned k = static_cast<unsigned>(p.y / kRowHeight);
+    if (k >= GetVisibleRowCount())
+        return std::nullopt;
+    const std::size_t index = firstVisibleRow + k;
+    if (index >= rows.size())
+        return std::nullopt;
+    return index;
+}
+
+void FileExplorerView::TakeFocus()
+{
+    if (Frame* frame = GetFrame())
+        frame->SetFocusWindow(this, 0);
+}
+
+void FileExplorerView::ToggleFolder(std::size_t index)
+{
+    const String path = rows[index].path;
+    const bool was = rows[index].expanded;
+    if (Native::PlatformSupport::IsAltKeyDown()) {
+        std::vector<String> changed;
+        explorer.GetRoot().SetExpandedRecursive(path, !was, changed);
+        RebuildRows();
+        for (const String& p : changed) {
+            OnFolderExpansionChanged(FolderPath(p), !was);
+            was ? RemoveFromExpandedState(p) : AddToExpandedState(p);
+        }
+    } else {
+        explorer.GetRoot().ToggleExpanded(path);
+        RebuildRows();
+        OnFolderExpansionChanged(FolderPath(path), !was);
+        was ? RemoveFromExpandedState(path) : AddToExpandedState(path);
+    }
+}
+
+bool FileExplorerView::OnLeftMouseDown(Point p, int modifiers)
+{
+    Frame* frame = GetFrame();
+    if (frame)
+        frame->SetMouseCapture(this);
+    if (const auto arrow = HitTestArrow(p)) {
+        ToggleFolder(*arrow);
+        TakeFocus();
+        return true;
+    }
+    const auto hit = HitTestRow(p);
+    if (!hit) {
+        TakeFocus();
+        return true;
+    }
+    const std::size_t i = *hit;
+    if (explorer.editable) {
+        dragging = true;
+        pressedRow = i;
+        dropTarget = i;
+        Invalidate();
+    }
+    const bool extend = (modifiers & (ControlModifier | ShiftModifier)) != 0;
+    const FileExplorerRow row = rows[i];
+    if (row.isFolder) {
+        if (!extend && !Contains(selectedFolders, row.path)) {
+            selectedFiles.clear();
+            selectedFolders.clear();
+        }
+        AppendOnce(selectedFolders, row.path);
+        Invalidate();
+        folderSelected.Emit(row.path, row.isItem);
+        selectionChanged.Emit();
+    } else if (row.isItem) {
+        selectedFiles.clear();
+        selectedFolders.clear();
+        SelectFile(row.name);
+        fileSelected.Emit(row.name, true);
+        selectionChanged.Emit();
+    } else {
+        if (!Contains(selectedFiles, row.path)) {
+            if (!extend) {
+                selectedFiles.clear();
+                selectedFolders.clear();
+            }
+            selectedFiles.push_back(row.path);
+        }
+        if (modifiers & ShiftModifier)
+            ExtendFileSelection();
+        fileSelected.Emit(row.path, false);
+        selectionChanged.Emit();
+        Invalidate();
+    }
+    TakeFocus();
+    return true;
+}
+
+bool FileExplorerView::OnLeftMouseUp(Point p, int modifiers)
+{
+    Frame* frame = GetFrame();
+    if (!frame || frame->GetCaptureWindow() != this)
+        return false;
+    frame->ReleaseMouseCapture();
+    const auto k = HitTestRow(p);
+    if (explorer.editable && !HitTestArrow(p) && k) {
+        const bool extend = (modifiers & (ControlModifier | ShiftModifier)) != 0;
+        if (!extend && dropTarget && pressedRow && *dropTarget == *pressedRow && !rows[*k].isFolder) {
+            selectedFiles.assign(1, rows[*k].path);
+        } else if (dragging && dropTarget && (!pressedRow || *dropTarget != *pressedRow)) {
+            const FileExplorerRow& target = rows[*dropTarget];
+            const String destination = target.isItem     ? FileExplorer::RemoveTrailingBackslash(explorer.GetRootFolderPath())
+                                       : target.isFolder ? target.path
+                                                         : String(FolderOf(target.path));
+            MoveSelectionTo(destination);
+        }
+    }
+    dragging = false;
+    dropTarget.reset();
+    Invalidate();
+    return true;
+}
+
+bool FileExplorerView::OnMouseMove(Point p, int)
+{
+    if (dragging) {
+        dropTarget = HitTestRow(p);
+        Invalidate();
+    }
+    return true;
+}
+
+bool FileExplorerView::OnLeftMouseDoubleClick(Point p, int modifiers)
+{
+    if (HitTestArrow(p))
+        return OnLeftMouseDown(p, modifiers);
+    const auto hit = HitTestRow(p);
+    if (!hit)
+        return true;
+    const std::size_t i = *hit;
+    if (rows[i].isFolder) {
+        explorer.GetRoot().ToggleExpanded(rows[i].path);
+        RebuildRows();
+        if (i < rows.size())
+            folderDoubleClicked.Emit(rows[i].path, rows[i].isItem);
+        return true;
+    }
+    if (!rows[i].isItem && explorer.editable) {
+        const std::size_t before = rows.size();
+        const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
+        RenameRow(i, true);
+        if (alive.expired())
+            return true;
+        const std::ptrdiff_t shifted = static_cast<std::ptrdiff_t>(i) + static_cast<std::ptrdiff_t>(rows.size()) -
+                                       static_cast<std::ptrdiff_t>(before);
+        if (shifted < 0 || static_cast<std::size_t>(shifted) >= rows.size())
+            return false;
+        fileDoubleClicked.Emit(rows[static_cast<std::size_t>(shifted)].path, rows[static_cast<std::size_t>(shifted)].isItem);
+        return true;
+    }
+    fileDoubleClicked.Emit(rows[i].path, rows[i].isItem);
+    return true;
 }
 
 bool FileExplorerView::IsCurrentFileAnItem() const

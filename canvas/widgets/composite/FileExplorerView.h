@@ -29,6 +29,12 @@ public:
     ~FileExplorerView() override;
 
     bool ExposesChildrenToAccessibility() override { return false; }
+    bool OnLeftMouseDown(Point p, int modifiers) override;
+    bool OnLeftMouseUp(Point p, int modifiers) override;
+    bool OnLeftMouseDoubleClick(Point p, int modifiers) override;
+    bool OnRightMouseDown(Point, int) override { return true; }
+    bool OnMouseMove(Point p, int modifiers) override;
+    bool OnMouseWheelSteps(Point, int, int) override { return false; }
 
     virtual String GetRootFolder();
     void SortFileEntries(std::vector<FileExplorerFileEntry>& entries) override;
@@ -48,8 +54,16 @@ public:
     void ScrollToRow(std::size_t index);
     void ScrollToPath(const String& path);
 
+    // Row geometry: arrow areas and rows in view coordinates; none past the rows.
+    Rect GetArrowRect(std::size_t index) const;
+    std::optional<std::size_t> HitTestArrow(Point p) const;
+    std::optional<std::size_t> HitTestRow(Point p) const;
+
+    // Append unless an equal entry is there.
     void SelectFile(const String& path);
     void SelectFolder(const String& path);
+    void ExtendFileSelection();
+    std::optional<std::size_t> GetCurrentRow() const;
     bool IsCurrentFileAnItem() const;
     String GetCurrentFolder() const;
     void RevealSelection();
@@ -81,6 +95,10 @@ public:
     std::vector<FileExplorerRow> rows;
     std::vector<String> expandedFolders;
     std::vector<char> forbiddenCharacters;
+    bool dragging = false;
+    std::optional<std::size_t> pressedRow;
+    std::optional<std::size_t> dropTarget;
+    int indentUnit = 11;
 
 protected:
     // The prompts, one place each, so that a host (or a test) may answer them another way.
@@ -93,6 +111,8 @@ protected:
 
 private:
     std::optional<String> CheckedNewName(const String& typed) const;
+    void ToggleFolder(std::size_t index);
+    void TakeFocus();
 
     XqCore::Private::ConfigFileImpl* m_settings;
     String m_settingsKey;

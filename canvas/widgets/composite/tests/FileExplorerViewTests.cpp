@@ -1,6 +1,7 @@
 #include "canvas/widgets/composite/FileExplorerView.h"
 
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -75,7 +76,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     return out;
 }
 
-struct ViewScene : CanvasTest::Scene {
+struct ViewScene : WidgetTest::HeadlessScene {
     XqTest::TempFolder temp;
     XqTest::EnvScope data{"XDG_DATA_HOME", temp.Join("data")};
     std::string root = temp.Join("root \xC3\xA9");
@@ -97,7 +98,7 @@ struct ViewScene : CanvasTest::Scene {
         outside = Snapshot(temp.Join("outside"));
 
         view = new ScriptedView(&frame, nullptr, String("Explorer"), nullptr, String("Expanded"));
-        view->SetGeometry(0, 0, 200, 190);
+        view->SetGeometry(0, 0, 200, 400);
         view->fileMoved.Connect(*view, [this](const String& a, const String& b) {
             fileMoves.emplace_back(a.StdString(), b.StdString());
         });
@@ -194,8 +195,9 @@ TEST(FileExplorerView, NewFolderIsNumberedAndOpensTheEditor)
     EXPECT_EQ(s.view->editorOpenedOn, std::vector<std::string>{"New Folder"});
     EXPECT_TRUE(s.view->IsInExpandedState(String(s.root + "/mix")));
 
-    s.view->SelectFolder(String(s.root + "/a|b"));
-    s.view->SelectFile(String(s.root + "/take1.xml"));
+    // A selected file's folder, here the root.
+    s.view->selectedFolders.clear();
+    s.view->selectedFiles = {String(s.root + "/take1.xml")};
     s.view->edits = {std::string("Live")};
     s.view->NewFolder();
     EXPECT_FALSE(fs::exists(s.root + "/New Folder 2"));
@@ -256,6 +258,59 @@ TEST(FileExplorerView, MoveOnDropAsksForNamesakesAndKeepsTheSelection)
     s.view->MoveSelectionTo(String(s.root + "/Songs"));
     EXPECT_EQ(Read(s.root + "/Songs/take1.xml"), "one");
     EXPECT_FALSE(fs::exists(s.root + "/take1.xml"));
+}
+
+TEST(FileExplorerView, ClicksSelectExpandAndDragMovesOnDisk)
+{
+    ViewScene s;
+    std::vector<std::string> log;
+    s.view->fileSelected.Connect(*s.view, [&](const String& p, bool) { log.push_back("file " + p.StdString()); });
+    s.view->folderSelected.Connect(*s.view, [&](const String& p, bool) { log.push_back("folder " + p.StdString()); });
+    auto at = [&](const std::string& rel, int x = 100) {
+        return UI::Point{x, static_cast<int>(s.Row(rel)) * 19 + 9};
+    };
+    // Rows: folders "New Folder", Songs, a|b, ab, mix, songs, then take1.xml, take2.xml.
+    EXPECT_EQ(s.view->GetArrowRect(s.Row("/Songs")), (UI::Rect{0, 12, 19, 37}));
+    EXPECT_TRUE(s.view->OnLeftMouseDown(at("/take1.xml"), 0));
+    EXPECT_TRUE(s.view->OnLeftMouseDown(at("/Songs"), UI::ControlModifier));
+    EXPECT_EQ(s.view->selectedFiles, (std::vector<String>{String(s.root + "/take1.xml")}));
+    EXPECT_EQ(s.view->selectedFolders, (std::vector<String>{String(s.root + "/Songs")}));
+    EXPECT_TRUE(s.view->OnLeftMouseDown(at("/take2.xml"), 0));
+    EXPECT_TRUE(s.view->selectedFolders.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"file " + s.root + "/take1.xml", "folder " + s.root + "/Songs",
+                                             "file " + s.root + "/take2.xml"}));
+
+    // The arrow opens a folder and records it; with Alt its whole subtree.
+    s.view->OnLeftMouseDown(at("/Songs", 5), 0);
+    EXPECT_TRUE(s.view->IsInExpandedState(String(s.root + "/Songs")));
+    EXPECT_TRUE(s.view->FindRow(String(s.root + "/Songs/take1.xml")).has_value());
+    EXPECT_FALSE(s.view->FindRow(String(s.root + "/Songs/live/x.xml")).has_value());
+    s.view->OnLeftMouseDown(at("/Songs", 5), 0);
+    EXPECT_FALSE(s.view->IsInExpandedState(String(s.root + "/Songs")));
+    UI::Native::PlatformSupportFactoryHeadless::Keys keys;
+    keys.alt = true;
+    s.platform->SetKeys(keys);
+    s.view->OnLeftMouseDown(at("/Songs", 5), 0);
+    s.platform->SetKeys({});
+    EXPECT_TRUE(s.view->FindRow(String(s.root + "/Songs/live/x.xml")).has_value());
+    EXPECT_TRUE(s.view->IsInExpandedState(String(s.root + "/Songs/live")));
+
+    // Shift takes the files between.
+    s.view->OnLeftMouseDown(at("/Songs/live/x.xml"), 0);
+    s.view->OnLeftMouseDown(at("/take2.xml"), UI::ShiftModifier);
+    EXPECT_EQ(s.view->selectedFiles.size(), 4u); // x.xml, Songs/take1.xml, take1.xml, take2.xml
+
+    // Dragging a file onto a folder moves it there.
+    s.view->explorer.editable = true;
+    s.view->OnLeftMouseDown(at("/take2.xml"), 0);
+    s.view->OnLeftMouseUp(at("/take2.xml"), 0); // a click narrows to the one file
+    EXPECT_EQ(s.view->selectedFiles, (std::vector<String>{String(s.root + "/take2.xml")}));
+    s.view->OnLeftMouseDown(at("/take2.xml"), 0);
+    s.view->OnMouseMove(at("/mix"), 0);
+    EXPECT_TRUE(s.view->OnLeftMouseUp(at("/mix"), 0));
+    EXPECT_EQ(Read(s.root + "/mix/take2.xml"), "two");
+    EXPECT_FALSE(fs::exists(s.root + "/take2.xml"));
+    EXPECT_FALSE(s.view->dragging);
 }
 
 } // namespace
