@@ -2,7 +2,12 @@
 
 #include "XqBase/Util/File.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Font.h"
 #include "canvas/core/Frame.h"
+#include "canvas/draw/DrawContext.h"
+#include "canvas/draw/Image.h"
+#include "canvas/widgets/ScrollBar.h"
 #include "canvas/native/MessageBox.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupport.h"
@@ -61,6 +66,18 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return error == 0;
 }
 
+void AppendOnce(std::vector<String>& list, const String& path)
+{
+    if (std::none_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); }))
+        list.push_back(path);
+}
+
+bool Contains(const std::vector<String>& list, const String& path)
+{
+    return std::any_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); });
+}
+
+
 } // namespace
 
 FileExplorerView::FileExplorerView(Frame* frame, Window* parent, String name, XqCore::Private::ConfigFileImpl* settings,
@@ -69,6 +86,12 @@ FileExplorerView::FileExplorerView(Frame* frame, Window* parent, String name, Xq
       m_scrollBarOutside(scrollBarOutside)
 {
     explorer.SetView(this);
+    if (Canvas* canvas = frame ? frame->GetCanvas() : nullptr) {
+        Window* owner = m_scrollBarOutside && parent ? parent : this;
+        scrollBar = canvas->GetControlCreators().CreateScrollBar(frame, owner, String("Scroll Bar"), Vertical);
+        if (scrollBar)
+            scrollBar->PositionChanged.Connect(*this, [this](int position) { OnScrollBarMoved(position); });
+    }
 }
 
 FileExplorerView::~FileExplorerView()
@@ -103,8 +126,171 @@ void FileExplorerView::RebuildRows()
     explorer.AppendRows(rows);
     if (firstVisibleRow >= rows.size())
         firstVisibleRow = rows.empty() ? 0u : static_cast<unsigned>(rows.size() - 1);
+    UpdateScrollRange();
     if (IsShownInTree())
         Invalidate();
+}
+
+void FileExplorerView::UpdateScrollRange()
+{
+    const int content = static_cast<int>(rows.size()) * kRowHeight - Height();
+    if (content < 0)
+        firstVisibleRow = 0;
+    if (!scrollBar)
+        return;
+    scrollBar->SetRange({0, content});
+    scrollBar->SetPosition(static_cast<int>(firstVisibleRow) * kRowHeight);
+    scrollBar->SetVisible(content >= 0);
+}
+
+void FileExplorerView::OnScrollBarMoved(int position)
+{
+    firstVisibleRow = static_cast<unsigned>(std::ceil(static_cast<double>(position) / kRowHeight));
+    if (IsShownInTree())
+        Invalidate();
+    OnScrolled();
+}
+
+void FileExplorerView::OnResized()
+{
+    if (!scrollBar)
+        return;
+    if (scrollBar->Height() != Height()) {
+        scrollBar->SetFixedHeightFlag(false);
+        scrollBar->SetGeometry(scrollBar->GetRect().left, scrollBar->GetRect().top, scrollBar->Width(), Height());
+    }
+    scrollBar->SetFixedHeightFlag(true);
+    scrollBar->SetValues(scrollBar->GetRange(), scrollBar->GetPosition(), Height());
+    if (m_scrollBarOutside)
+        scrollBar->Window::SetPosition(GetRect().left + Width() + 3, GetRect().top);
+    else
+        scrollBar->Window::SetPosition(Width() - scrollBar->Width(), 0);
+    UpdateScrollRange();
+}
+
+void FileExplorerView::SetColors(std::optional<std::uint32_t> text, std::optional<std::uint32_t> selectedText,
+                                 std::optional<std::uint32_t> highlightFill, std::optional<std::uint32_t> selectedFill,
+                                 std::optional<std::uint32_t> outline)
+{
+    textColor = text;
+    selectedTextColor = selectedText;
+    highlightFillColor = highlightFill;
+    selectedFillColor = selectedFill;
+    outlineColor = outline;
+    Invalidate();
+}
+
+void FileExplorerView::SetOutlineWidth(unsigned width)
+{
+    if (width == outlineWidth)
+        return;
+    outlineWidth = width;
+    Invalidate();
+}
+
+void FileExplorerView::SetFonts(int normal, int folder, int highlight)
+{
+    normalFont = normal;
+    folderFont = folder;
+    highlightFont = highlight;
+    Invalidate();
+}
+
+void FileExplorerView::SetImages(std::shared_ptr<Image> collapsedArrow, std::shared_ptr<Image> expandedArrow,
+                                 std::shared_ptr<Image> folder)
+{
+    collapsedArrowImage = std::move(collapsedArrow);
+    expandedArrowImage = std::move(expandedArrow);
+    folderImage = std::move(folder);
+    if (expandedArrowImage)
+        indentUnit = expandedArrowImage->GetWidth();
+    Invalidate();
+}
+
+void FileExplorerView::SetFileIcons(std::shared_ptr<Image> selectedIcon, std::shared_ptr<Image> icon)
+{
+    selectedFileIcon = std::move(selectedIcon);
+    fileIcon = std::move(icon);
+    Invalidate();
+}
+
+void FileExplorerView::Draw(DrawContext& dc)
+{
+    const int W = Width(), H = Height();
+    const int S = scrollBar && scrollBar->GetParent() == this && scrollBar->IsVisible() ? scrollBar->Width() : 0;
+    const int a = GetEffectiveAlpha();
+    const auto aSel = static_cast<std::uint8_t>(std::clamp(a - static_cast<int>(selectedFillAlpha), 0, 255));
+    const auto alpha = static_cast<std::uint8_t>(a);
+    Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
+    const std::size_t end = std::min<std::size_t>(firstVisibleRow + GetVisibleRowCount(), rows.size());
+    for (std::size_t i = firstVisibleRow; i < end; ++i) {
+        const FileExplorerRow& row = rows[i];
+        const int top = static_cast<int>(i - firstVisibleRow) * kRowHeight;
+        const Rect rect{0, W - 1 - S, top, top + kRowHeight - 1};
+        const int indent = (row.depth - 1) * (indentUnit + 2);
+        if (alternateRows && i % 2 == 0)
+            dc.FillRect(rect, DrawContext::DrawMode::Fill, alternateRowColor, alpha);
+        const bool selected = Contains(selectedFiles, row.path);
+        const bool highlighted = highlightedPath && highlightedPath->StdString() == row.path.StdString();
+        const bool marked = markedPath && markedPath->StdString() == row.path.StdString();
+        const bool folderSelected = row.isFolder && Contains(selectedFolders, row.path);
+        if (folderSelected)
+            dc.FillRect(rect, DrawContext::DrawMode::Fill, selectedFillColor.value_or(0xff00ff00u), aSel);
+        if (selected)
+            dc.FillRect(rect, DrawContext::DrawMode::Fill, selectedFillColor.value_or(0xff00ff00u), aSel);
+        else if (highlighted)
+            dc.FillRect(rect, DrawContext::DrawMode::Fill, highlightFillColor.value_or(0xff008800u), aSel);
+        if (dragging && dropTarget && *dropTarget == i && !(pressedRow && *pressedRow == i))
+            dc.FillRect(rect, DrawContext::DrawMode::Outline, highlightFillColor.value_or(0xff008800u), aSel);
+        const std::uint32_t colour =
+            (selected || folderSelected) ? selectedTextColor.value_or(0xffffffffu) : textColor.value_or(0xffffffffu);
+
+        int x = indent + textXOffset + 3;
+        if (row.isFolder) {
+            const std::shared_ptr<Image>& arrow = row.expanded ? expandedArrowImage : collapsedArrowImage;
+            const int arrowWidth = arrow ? arrow->GetWidth() : 0;
+            if (arrow && !(hideEmptyFolderArrows && !row.hasEntries))
+                dc.DrawImage(*arrow, Point{indent + 4, top + (kRowHeight - arrow->GetSize().height) / 2}, alpha);
+            if (showFolderIcons && folderImage)
+                dc.DrawImage(*folderImage, Point{indent + 5 + arrowWidth, top + (kRowHeight - folderImage->GetSize().height) / 2},
+                             alpha);
+            x = indent + indentUnit + 7 + (showFolderIcons && folderImage ? folderImage->GetWidth() : 0);
+        } else if (row.isItem) {
+            x = indent + 3;
+            const auto& items = explorer.GetItems();
+            if (!items.empty()) {
+                const FileExplorerItem* item = &items.front();
+                for (const FileExplorerItem& candidate : items)
+                    if (candidate.name.StdString() == row.name.StdString()) {
+                        item = &candidate;
+                        break;
+                    }
+                if (item->selectedImage && item->image) {
+                    Image& icon = selected ? *item->selectedImage : *item->image;
+                    dc.DrawImage(icon, Point{indent + iconOffset.x, top + iconOffset.y}, alpha);
+                    x = indent + icon.GetWidth() + 8;
+                }
+            }
+        } else if (fileIcon && selectedFileIcon) {
+            dc.DrawImage(selected ? *selectedFileIcon : *fileIcon, Point{indent + 5, top + 3}, alpha);
+            x = indent + textXOffset + selectedFileIcon->GetWidth() + 8;
+        }
+        Font* font = nullptr;
+        if (canvas) {
+            const int number = row.isFolder ? folderFont : highlighted ? highlightFont : normalFont;
+            font = canvas->GetFont(XqCore::Private::checked_value<int>(number));
+        }
+        if (font) {
+            const int y = textYOffset + top + kRowHeight / 2 - font->GetHeight() / 2;
+            dc.DrawText(*font, Point{x, y}, String("%1%2").Arg(String(marked ? "*" : "")).Arg(row.name), colour, alpha);
+        }
+    }
+    Rect ring{0, W - 1, 0, H - 1};
+    for (unsigned k = 0; k < outlineWidth && !ring.IsEmpty(); ++k) {
+        dc.FillRect(ring, DrawContext::DrawMode::Outline, outlineColor.value_or(0xff00ff00u), alpha);
+        ring = {ring.left + 1, ring.right - 1, ring.top + 1, ring.bottom - 1};
+    }
+    Window::Draw(dc);
 }
 
 void FileExplorerView::Refresh()
@@ -130,17 +316,17 @@ unsigned FileExplorerView::GetVisibleRowCount() const
 
 void FileExplorerView::ScrollToRow(std::size_t index)
 {
-    if (index >= rows.size())
+    if (scrollBar && scrollBar->GetRange().IsEmpty())
         return;
-    const unsigned visible = std::max(1u, GetVisibleRowCount());
-    if (index < firstVisibleRow)
-        firstVisibleRow = static_cast<unsigned>(index);
-    else if (index >= firstVisibleRow + visible)
-        firstVisibleRow = static_cast<unsigned>(index - visible + 1);
-    else
+    const long first = firstVisibleRow;
+    const long last = first + Height() / kRowHeight - 1;
+    const long i = static_cast<long>(index);
+    if (last < first || (i >= first && i <= last))
         return;
-    OnScrolled();
-    Invalidate();
+    long moved = i > last ? first + (i - last) : i;
+    moved = std::clamp(moved, 0L, std::max(0L, static_cast<long>(rows.size()) - 1));
+    firstVisibleRow = static_cast<unsigned>(moved);
+    RebuildRows();
 }
 
 void FileExplorerView::ScrollToPath(const String& path)
@@ -152,20 +338,6 @@ void FileExplorerView::ScrollToPath(const String& path)
         }
 }
 
-namespace {
-
-void AppendOnce(std::vector<String>& list, const String& path)
-{
-    if (std::none_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); }))
-        list.push_back(path);
-}
-
-bool Contains(const std::vector<String>& list, const String& path)
-{
-    return std::any_of(list.begin(), list.end(), [&](const String& p) { return p.StdString() == path.StdString(); });
-}
-
-} // namespace
 
 void FileExplorerView::SelectFile(const String& path)
 {

@@ -14,6 +14,8 @@ class ConfigFileImpl;
 
 namespace UI {
 
+class ScrollBar;
+
 // A window over one folder's tree: the host's items, then the expanded folders and their files as
 // rows of 19 pixels; the user's selection; the expanded-folder set, kept in a settings store; and
 // the file operations (rename in place, new folder, delete to the trash, move on drop), each asking
@@ -28,6 +30,8 @@ public:
                      String settingsKey, bool scrollBarOutside = false);
     ~FileExplorerView() override;
 
+    void Draw(DrawContext& dc) override;
+    void OnResized() override;
     bool ExposesChildrenToAccessibility() override { return false; }
     bool OnLeftMouseDown(Point p, int modifiers) override;
     bool OnLeftMouseUp(Point p, int modifiers) override;
@@ -47,6 +51,17 @@ public:
     void SetForbiddenCharacters(std::vector<char> characters) { forbiddenCharacters = std::move(characters); }
 
     void RebuildRows();
+    void UpdateScrollRange();
+    ScrollBar* GetScrollBar() const { return scrollBar; }
+    // Colours: text, selected text, highlight fill, selected fill, outline; unset ones draw their defaults.
+    void SetColors(std::optional<std::uint32_t> text, std::optional<std::uint32_t> selectedText,
+                   std::optional<std::uint32_t> highlightFill, std::optional<std::uint32_t> selectedFill,
+                   std::optional<std::uint32_t> outline);
+    void SetOutlineWidth(unsigned width);
+    void SetFonts(int normal, int folder, int highlight);
+    void SetImages(std::shared_ptr<Image> collapsedArrow, std::shared_ptr<Image> expandedArrow,
+                   std::shared_ptr<Image> folder);
+    void SetFileIcons(std::shared_ptr<Image> selectedIcon, std::shared_ptr<Image> icon);
     void Refresh();
     std::optional<std::size_t> FindRow(const String& path) const;
     unsigned GetFirstVisibleRow() const { return firstVisibleRow; }
@@ -99,6 +114,23 @@ public:
     std::optional<std::size_t> pressedRow;
     std::optional<std::size_t> dropTarget;
     int indentUnit = 11;
+    std::optional<String> highlightedPath;
+    std::optional<String> markedPath;
+    std::optional<std::uint32_t> textColor = 0xffffffffu;
+    std::optional<std::uint32_t> selectedTextColor = 0xffffffffu;
+    std::optional<std::uint32_t> selectedFillColor = 0xff00ff00u;
+    std::optional<std::uint32_t> highlightFillColor = 0xff008800u;
+    std::optional<std::uint32_t> outlineColor = 0xff00ff00u;
+    std::uint32_t alternateRowColor = 0xffffffffu;
+    bool alternateRows = false;
+    unsigned selectedFillAlpha = 130;
+    unsigned outlineWidth = 1;
+    int normalFont = 0, folderFont = 0, highlightFont = 0;
+    int textXOffset = 0;
+    int textYOffset = 0;
+    Point iconOffset{5, 4};
+    bool showFolderIcons = true;
+    bool hideEmptyFolderArrows = false;
 
 protected:
     // The prompts, one place each, so that a host (or a test) may answer them another way.
@@ -114,6 +146,11 @@ private:
     void ToggleFolder(std::size_t index);
     void TakeFocus();
 
+    void OnScrollBarMoved(int position);
+
+    ScrollBar* scrollBar = nullptr;
+    std::shared_ptr<Image> collapsedArrowImage, expandedArrowImage, folderImage;
+    std::shared_ptr<Image> fileIcon, selectedFileIcon;
     XqCore::Private::ConfigFileImpl* m_settings;
     String m_settingsKey;
     bool m_scrollBarOutside;

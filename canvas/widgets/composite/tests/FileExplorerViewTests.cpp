@@ -1,7 +1,10 @@
 #include "canvas/widgets/composite/FileExplorerView.h"
 
 #include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/widgets/ScrollBar.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
+#include "canvas/widgets/tests/WidgetFixture.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -311,6 +314,94 @@ TEST(FileExplorerView, ClicksSelectExpandAndDragMovesOnDisk)
     EXPECT_EQ(Read(s.root + "/mix/take2.xml"), "two");
     EXPECT_FALSE(fs::exists(s.root + "/take2.xml"));
     EXPECT_FALSE(s.view->dragging);
+}
+
+} // namespace
+
+namespace {
+
+// A 15-pixel bar whose whole length is its track.
+class PlainBar : public UI::ScrollBar {
+public:
+    PlainBar(UI::Frame* frame, UI::Window* parent, String name, UI::Orientation o) : ScrollBar(frame, parent, std::move(name), o)
+    {
+        SetFixedWidth(15);
+    }
+    void Draw(UI::DrawContext&) override {}
+    UI::Rect GetDecrementArrowRect() override { return {0, -1, 0, -1}; }
+    UI::Rect GetIncrementArrowRect() override { return {0, -1, 0, -1}; }
+    UI::Rect GetTrackRect() override { return GetLocalRect(); }
+    int GetMinimumThumbLength() override { return 5; }
+};
+
+struct ScrollScene : WidgetTest::WidgetScene {
+    XqTest::TempFolder temp;
+    FileExplorerView* view = nullptr;
+
+    explicit ScrollScene(int files)
+    {
+        canvas.GetControlCreators().SetScrollBarCreator(
+            [](UI::Frame* f, UI::Window* p, String n, UI::Orientation o) -> UI::ScrollBar* { return new PlainBar(f, p, std::move(n), o); });
+        for (int i = 0; i < files; ++i)
+            std::ofstream(temp.Join(std::string("f").append(std::to_string(100 + i)).append(".xml"))) << "x";
+        view = new FileExplorerView(&frame, nullptr, String("Explorer"), nullptr, String());
+        view->SetGeometry(0, 0, 120, 100);
+        view->SetRootFolder(String(temp.Path()));
+    }
+    ~ScrollScene() { delete view; }
+};
+
+TEST(FileExplorerView, ScrollRangeFollowsRowsAndScrollToRowKeepsTheRowInView)
+{
+    ScrollScene s(30);
+    UI::ScrollBar* bar = s.view->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetRange().maximum, 470);
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetRect().left, 105);
+    bar->ScrollTo(100);
+    EXPECT_EQ(s.view->GetFirstVisibleRow(), 6u);
+    bar->ScrollTo(0);
+    s.view->ScrollToRow(20);
+    EXPECT_EQ(s.view->GetFirstVisibleRow(), 16u);
+    EXPECT_EQ(bar->GetPosition(), 16 * 19);
+    s.view->ScrollToRow(2);
+    EXPECT_EQ(s.view->GetFirstVisibleRow(), 2u);
+
+    ScrollScene empty(0);
+    EXPECT_FALSE(empty.view->GetScrollBar()->IsVisible());
+}
+
+std::uint32_t Pixel(const UI::OffscreenMemoryDrawContext& dc, int x, int y)
+{
+    const auto& b = *dc.GetBuffer();
+    return b.bits[y * b.stride + x] & 0xffffffu;
+}
+
+TEST(FileExplorerView, DrawsSelectionAtItsAlphaOutlineRingsAndTheMark)
+{
+    ScrollScene s(3);
+    s.view->SetColors(0xffffffffu, 0xffffffffu, 0xff008800u, 0xff00ff00u, 0xffff0000u);
+    s.view->SetOutlineWidth(2);
+    s.view->selectedFiles = {s.view->rows[1].path};
+    s.view->markedPath = s.view->rows[2].path;
+    s.font->drawn.clear();
+    auto dc = WidgetTest::DrawInto(s.view, {120, 100});
+    EXPECT_EQ(Pixel(*dc, 0, 0), 0xff0000u);
+    EXPECT_EQ(Pixel(*dc, 1, 1), 0xff0000u);
+    EXPECT_EQ(Pixel(*dc, 2, 2), 0u);
+    // Row 1 is filled at 255 - 130 = 125 over black.
+    EXPECT_NEAR(static_cast<int>((Pixel(*dc, 50, 19 + 9) >> 8) & 0xff), 125, 1);
+    EXPECT_EQ(Pixel(*dc, 50, 9), 0u);
+    ASSERT_EQ(s.font->drawn.size(), 3u);
+    EXPECT_EQ(s.font->drawn[2].text, "*f102");
+    EXPECT_EQ(s.font->drawn[0].text, "f100");
+    // File rows of the top level: text at indent 0 + 3, centred on the 19-pixel row.
+    EXPECT_EQ(s.font->drawn[0].at.x, 3);
+
+    s.view->SetAlpha(100);
+    dc = WidgetTest::DrawInto(s.view, {120, 100});
+    EXPECT_EQ(Pixel(*dc, 50, 19 + 9), 0u);
 }
 
 } // namespace
