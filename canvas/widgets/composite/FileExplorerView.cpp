@@ -529,6 +529,68 @@ bool FileExplorerView::OnMouseMove(Point p, int)
     return true;
 }
 
+bool FileExplorerView::OnKeyDown(int key, int, bool)
+{
+    enum : int { Enter = 4096, PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40 };
+    if (rows.empty())
+        return false;
+    const std::optional<std::size_t> c = GetCurrentRow();
+    if (c && *c >= rows.size())
+        return true;
+    if (c && rows[*c].isFolder) {
+        const bool expanded = rows[*c].expanded;
+        if (key == Left || key == Right) {
+            if ((key == Left) == expanded) {
+                explorer.GetRoot().ToggleExpanded(rows[*c].path);
+                RebuildRows();
+            }
+            return true;
+        }
+        if (key == Enter && enterActions) {
+            explorer.GetRoot().ToggleExpanded(rows[*c].path);
+            RebuildRows();
+            return true;
+        }
+    }
+    if (enterActions && key == Enter) {
+        const std::size_t row = c.value_or(0);
+        if (!rows[row].isItem && explorer.editable) {
+            RenameRow(row, false);
+            return true;
+        }
+    }
+    const long page = Height() / kRowHeight;
+    const long count = static_cast<long>(rows.size());
+    long step = 0;
+    switch (key) {
+    case PageUp: step = -page; break;
+    case PageDown: step = page; break;
+    case End: step = count; break;
+    case Home: step = -count; break;
+    case Right:
+    case Down: step = 1; break;
+    case Left:
+    case Up: step = -1; break;
+    default: return false;
+    }
+    const long target = c ? std::clamp(static_cast<long>(*c) + step, 0L, count - 1) : 0L;
+    if (c && static_cast<std::size_t>(target) == *c)
+        return true;
+    const FileExplorerRow row = rows[static_cast<std::size_t>(target)];
+    selectedFiles.clear();
+    selectedFolders.clear();
+    row.isFolder ? SelectFolder(row.path) : SelectFile(row.path);
+    RevealSelection();
+    if (row.isFolder)
+        folderSelected.Emit(row.path, row.isItem);
+    else
+        fileSelected.Emit(row.path, row.isItem);
+    selectionChanged.Emit();
+    Invalidate();
+    TakeFocus();
+    return true;
+}
+
 bool FileExplorerView::OnLeftMouseDoubleClick(Point p, int modifiers)
 {
     if (HitTestArrow(p))

@@ -39,6 +39,7 @@ public:
     bool OnRightMouseDown(Point, int) override { return true; }
     bool OnMouseMove(Point p, int modifiers) override;
     bool OnMouseWheelSteps(Point, int, int) override { return false; }
+    bool OnKeyDown(int key, int modifiers, bool repeat) override;
 
     virtual String GetRootFolder();
     void SortFileEntries(std::vector<FileExplorerFileEntry>& entries) override;
@@ -110,6 +111,7 @@ public:
     std::vector<FileExplorerRow> rows;
     std::vector<String> expandedFolders;
     std::vector<char> forbiddenCharacters;
+    bool enterActions = false;
     bool dragging = false;
     std::optional<std::size_t> pressedRow;
     std::optional<std::size_t> dropTarget;

@@ -404,4 +404,29 @@ TEST(FileExplorerView, DrawsSelectionAtItsAlphaOutlineRingsAndTheMark)
     EXPECT_EQ(Pixel(*dc, 50, 19 + 9), 0u);
 }
 
+TEST(FileExplorerView, KeysWalkTheRowsAndOpenFolders)
+{
+    ViewScene s;
+    // No current row: any step goes to row 0.
+    EXPECT_TRUE(s.view->OnKeyDown(40, 0, false));
+    EXPECT_EQ(s.view->selectedFolders, (std::vector<String>{s.view->rows[0].path}));
+    EXPECT_FALSE(s.view->OnKeyDown('A', 0, false));
+    // On a folder Right opens it, then Down walks into it.
+    s.view->selectedFolders = {String(s.root + "/Songs")};
+    EXPECT_TRUE(s.view->OnKeyDown(39, 0, false));
+    EXPECT_TRUE(s.view->FindRow(String(s.root + "/Songs/take1.xml")).has_value());
+    EXPECT_TRUE(s.view->OnKeyDown(39, 0, false)); // already open: handled, nothing changes
+    EXPECT_TRUE(s.view->OnKeyDown(40, 0, false));
+    EXPECT_EQ(s.view->selectedFolders, (std::vector<String>{String(s.root + "/Songs/live")}));
+    EXPECT_TRUE(s.view->OnKeyDown(35, 0, false));
+    EXPECT_EQ(s.view->selectedFiles, (std::vector<String>{String(s.root + "/take2.xml")}));
+    EXPECT_TRUE(s.view->OnKeyDown(35, 0, false));
+    // Enter renames a file row without the question, when both options allow it.
+    s.view->enterActions = true;
+    s.view->explorer.editable = true;
+    s.view->edits = {std::string("take9")};
+    EXPECT_TRUE(s.view->OnKeyDown(4096, 0, false));
+    EXPECT_EQ(Read(s.root + "/take9.xml"), "two");
+}
+
 } // namespace
