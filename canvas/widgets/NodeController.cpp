@@ -6,177 +6,222 @@ namespace UI {
 
 namespace {
 
-float Log10Guarded(float u) { return std::fabs(u) < 1e-36f ? -1e35f : std::log10(u); }
+float Log10Guarded(float z) { return (z > -1e-36f && z < 1e-36f) ? -1e35f : std::log10(z); }
 
-// The shifted, positive range the logarithmic mapping runs on.
-void LogBounds(float rmin, float rmax, float& b0, float& b1)
+// The positive range the logarithmic mapping runs on: a range reaching zero or below is shifted up
+// so that its minimum becomes a tenth of its span.
+value_range<float> PositiveRange(value_range<float> r)
 {
-    if (rmin > 0.0f) {
-        b0 = rmin;
-        b1 = rmax;
-        return;
-    }
-    const float d = (rmax - rmin) / 10.0f - rmin;
-    b0 = rmin + d;
-    b1 = rmax + d;
+    if (r.min > 0.0f)
+        return r;
+    const float d = (r.max - r.min) / 10.0f - r.min;
+    return {(r.max - r.min) / 10.0f, r.max + d};
+}
+
+float ClampLowFirst(float v, float lo, float hi)
+{
+    if (lo > v)
+        return lo;
+    return v > hi ? hi : v;
 }
 
 } // namespace
 
-NodeController::NodeController(unsigned axes) : m_axes(axes) {}
+NodeController::NodeController(unsigned nodeCount) : m_nodes(nodeCount) {}
 
 NodeController::~NodeController()
 {
-    for (Axis& axis : m_axes) {
-        axis.connection.Disconnect();
-        axis.destroyed.Disconnect();
-        axis.gesture.reset();
-        axis.orphanedGesture.reset();
+    for (Node& node : m_nodes) {
+        node.connection.Disconnect();
+        node.destroyed.Disconnect();
+        node.gesture.reset();
+        node.orphanedGesture.reset();
     }
 }
 
-void NodeController::setController(unsigned axis, Controller::FloatParam* controller, PixelRange range)
+NodeController::Node* NodeController::Find(unsigned index)
 {
-    Axis& a = m_axes.at(axis);
-    a.pixelRange = range;
-    updateFromController(axis);
-    a.controller = controller;
-    rebindController(axis);
+    return index < m_nodes.size() ? &m_nodes[index] : nullptr;
 }
 
-void NodeController::setController(unsigned axis, Controller::FloatParam* controller)
+const NodeController::Node* NodeController::Find(unsigned index) const
 {
-    m_axes.at(axis).controller = controller;
-    rebindController(axis);
+    return index < m_nodes.size() ? &m_nodes[index] : nullptr;
 }
 
-void NodeController::rebindController(unsigned axis)
+void NodeController::SetControllerAndRange(unsigned index, Controller::FloatParam* controller,
+                                           value_range<float> range)
 {
-    Axis& a = m_axes.at(axis);
-    a.connection.Disconnect();
-    a.destroyed.Disconnect();
-    if (!a.controller)
+    Node* node = Find(index);
+    if (!node)
         return;
-    updateFromController(axis);
-    a.connection = a.controller->GetValueChangedSignal().Connect(
-        static_cast<const Trackable&>(*this), [this, axis](const float&) { updateFromController(axis); });
-    a.destroyed = a.controller->DestroyedSignal().Connect(static_cast<const Trackable&>(*this),
-                                                          [this, axis] { OnControllerDestroyed(axis); });
+    node->range = range;
+    updateFromController(index);
+    node->controller = controller;
+    rebindController(index);
 }
 
-void NodeController::OnControllerDestroyed(unsigned axis)
+void NodeController::SetController(unsigned index, Controller::FloatParam* controller)
 {
-    Axis& a = m_axes.at(axis);
+    Node* node = Find(index);
+    if (!node)
+        return;
+    node->controller = controller;
+    rebindController(index);
+}
+
+Controller::FloatParam* NodeController::GetController(unsigned index) const
+{
+    const Node* node = Find(index);
+    return node ? node->controller : nullptr;
+}
+
+void NodeController::SetRange(unsigned index, value_range<float> range)
+{
+    if (Node* node = Find(index)) {
+        node->range = range;
+        updateFromController(index);
+    }
+}
+
+value_range<float> NodeController::GetRange(unsigned index) const
+{
+    const Node* node = Find(index);
+    return node ? node->range : value_range<float>{};
+}
+
+void NodeController::SetInverted(unsigned index, bool inverted)
+{
+    if (Node* node = Find(index)) {
+        node->inverted = inverted;
+        updateFromController(index);
+    }
+}
+
+bool NodeController::IsInverted(unsigned index) const
+{
+    const Node* node = Find(index);
+    return node && node->inverted;
+}
+
+void NodeController::SetScaleMode(unsigned index, std::int32_t mode)
+{
+    if (Node* node = Find(index)) {
+        node->scaleMode = mode;
+        updateFromController(index);
+    }
+}
+
+std::int32_t NodeController::GetScaleMode(unsigned index) const
+{
+    const Node* node = Find(index);
+    return node ? node->scaleMode : Linear;
+}
+
+float NodeController::GetValue(unsigned index) const
+{
+    const Node* node = Find(index);
+    return node ? node->value : 0.0f;
+}
+
+void NodeController::rebindController(unsigned index)
+{
+    Node& node = m_nodes[index];
+    node.connection.Disconnect();
+    node.destroyed.Disconnect();
+    if (!node.controller)
+        return;
+    updateFromController(index);
+    const Trackable& self = *this;
+    node.connection =
+        node.controller->GetValueChangedSignal().Connect(self, [this, index](const float&) { updateFromController(index); });
+    node.destroyed =
+        node.controller->DestroyedSignal().Connect(self, [this, index] { OnControllerDestroyed(index); });
+}
+
+void NodeController::OnControllerDestroyed(unsigned index)
+{
+    Node& node = m_nodes[index];
     // The gesture's handle sees the destruction after this slot and must not end it on a
     // parameter that is half gone.
-    a.orphanedGesture = std::move(a.gesture);
-    a.controller = nullptr;
-    a.connection.Disconnect();
-    a.destroyed.Disconnect();
+    node.orphanedGesture = std::move(node.gesture);
+    node.controller = nullptr;
+    node.connection.Disconnect();
+    node.destroyed.Disconnect();
 }
 
-void NodeController::setPixelRange(unsigned axis, PixelRange range)
+void NodeController::SetValue(unsigned index, float value, bool fromParameter)
 {
-    m_axes.at(axis).pixelRange = range;
-    updateFromController(axis);
-}
-
-void NodeController::setInverted(unsigned axis, bool inverted)
-{
-    m_axes.at(axis).inverted = inverted;
-    updateFromController(axis);
-}
-
-void NodeController::setMappingMode(unsigned axis, MappingMode mode)
-{
-    m_axes.at(axis).mappingMode = mode;
-    updateFromController(axis);
-}
-
-void NodeController::setPosition(unsigned axis, float pixel, bool silent)
-{
-    Axis& a = m_axes.at(axis);
-    const float pmin = a.pixelRange.minimum, pmax = a.pixelRange.maximum;
-    float p = pixel;
-    if (p < pmin)
-        p = pmin;
-    else if (p > pmax)
-        p = pmax;
-    a.position = p;
-    if (a.controller) {
-        const value_range<float> r = a.controller->GetValueRange();
-        float v = 0.0f;
-        if (a.mappingMode == Linear) {
-            v = pmin == pmax ? r.min : r.min + (p - pmin) / (pmax - pmin) * (r.max - r.min);
-        } else if (a.mappingMode == Logarithmic) {
-            float b0 = 0.0f, b1 = 0.0f;
-            LogBounds(r.min, r.max, b0, b1);
-            const float l0 = std::log10(b0), l1 = std::log10(b1);
-            const float l = pmin == pmax ? l0 : l0 + (p - pmin) / (pmax - pmin) * (l1 - l0);
-            const float u = std::pow(10.0f, l);
-            v = b0 == b1 ? r.min : r.min + (u - b0) / (b1 - b0) * (r.max - r.min);
-        }
-        if (v < r.min)
-            v = r.min;
-        else if (v > r.max)
-            v = r.max;
-        if (a.inverted)
-            v = r.max - v + r.min;
-        if (!silent) {
-            ConnectionBlock block(&a.connection, true);
-            a.controller->SetValue(v);
-        }
-    }
-    PositionSignal.Emit(axis, p);
-}
-
-void NodeController::updateFromController(unsigned axis)
-{
-    Axis& a = m_axes.at(axis);
-    if (!a.controller)
+    Node* node = Find(index);
+    if (!node)
         return;
-    const float pmin = a.pixelRange.minimum, pmax = a.pixelRange.maximum;
-    const value_range<float> r = a.controller->GetValueRange();
-    float v = a.controller->GetValue();
-    float position = 0.0f;
-    if (a.mappingMode == Linear) {
-        if (v < r.min)
-            v = r.min;
-        else if (v > r.max)
-            v = r.max;
-        position = r.min == r.max ? pmin : pmin + (v - r.min) / (r.max - r.min) * (pmax - pmin);
-    } else if (a.mappingMode == Logarithmic) {
-        float b0 = 0.0f, b1 = 0.0f;
-        LogBounds(r.min, r.max, b0, b1);
-        const float u = r.min == r.max ? b0 : b0 + (v - r.min) / (r.max - r.min) * (b1 - b0);
-        const float l = Log10Guarded(u);
-        const float l0 = std::log10(b0), l1 = std::log10(b1);
-        position = l0 == l1 ? pmin : pmin + (l - l0) / (l1 - l0) * (pmax - pmin);
+    const float a = node->range.min, b = node->range.max;
+    const float v = ClampLowFirst(value, a, b);
+    node->value = v;
+    if (node->controller) {
+        const value_range<float> r = node->controller->GetValueRange();
+        float p = 0.0f;
+        if (node->scaleMode == Linear) {
+            p = a == b ? r.min : (v - a) / (b - a) * (r.max - r.min) + r.min;
+        } else if (node->scaleMode == Logarithmic) {
+            const value_range<float> s = PositiveRange(r);
+            const float l0 = Log10Guarded(s.min), l1 = Log10Guarded(s.max);
+            const float t = a == b ? l0 : (v - a) / (b - a) * (l1 - l0) + l0;
+            const float q = std::pow(10.0f, t);
+            p = s.min == s.max ? r.min : (q - s.min) / (s.max - s.min) * (r.max - r.min) + r.min;
+        }
+        p = ClampLowFirst(p, r.min, r.max);
+        if (node->inverted)
+            p = r.max - p + r.min;
+        if (!fromParameter) {
+            ConnectionBlock block(&node->connection, true);
+            node->controller->SetValue(p);
+        }
     }
-    if (a.inverted)
-        position = pmax - position + pmin;
-    setPosition(axis, position, true);
+    NodeChanged.Emit(index, v);
 }
 
-void NodeController::beginGesture()
+void NodeController::updateFromController(unsigned index)
 {
-    for (Axis& a : m_axes)
-        if (a.controller)
-            a.gesture = a.controller->Grab();
+    Node& node = m_nodes[index];
+    if (!node.controller)
+        return;
+    const float a = node.range.min, b = node.range.max;
+    const value_range<float> r = node.controller->GetValueRange();
+    const float x = ClampLowFirst(node.controller->GetValue(), r.min, r.max);
+    float v = 0.0f;
+    if (node.scaleMode == Linear) {
+        v = r.min == r.max ? a : (x - r.min) / (r.max - r.min) * (b - a) + a;
+    } else if (node.scaleMode == Logarithmic) {
+        const value_range<float> s = PositiveRange(r);
+        const float l0 = Log10Guarded(s.min), l1 = Log10Guarded(s.max);
+        const float y = r.min == r.max ? s.min : (x - r.min) / (r.max - r.min) * (s.max - s.min) + s.min;
+        v = l0 == l1 ? a : (Log10Guarded(y) - l0) / (l1 - l0) * (b - a) + a;
+    }
+    if (node.inverted)
+        v = b - v + a;
+    SetValue(index, v, true);
 }
 
-void NodeController::endGesture()
+void NodeController::BeginGestures()
 {
-    for (Axis& a : m_axes) {
-        a.gesture.reset();
-        a.orphanedGesture.reset();
+    for (Node& node : m_nodes)
+        if (node.controller)
+            node.gesture = node.controller->Grab();
+}
+
+void NodeController::EndGestures()
+{
+    for (Node& node : m_nodes) {
+        node.gesture.reset();
+        node.orphanedGesture.reset();
     }
 }
 
-void NodeController::resetToDefault()
+void NodeController::ResetToDefaults()
 {
-    for (std::size_t i = 0; i < m_axes.size(); ++i)
-        if (Controller::FloatParam* p = m_axes[i].controller)
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        if (Controller::FloatParam* p = m_nodes[i].controller)
             p->ResetToDefault();
 }
 

@@ -3,6 +3,7 @@
 #include "controller/FloatParam.h"
 #include "controller/Signal.h"
 #include "controller/Trackable.h"
+#include "controller/ValueRange.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,19 +11,16 @@
 
 namespace UI {
 
-// Maps the pixel positions of a number of axes to float parameters and back, linearly or
-// logarithmically, optionally mirrored. Writing a position sets the axis's parameter with the
-// axis's own connection blocked; a parameter change from elsewhere moves the axis silently. Every
-// position set is reported on PositionSignal (axis, pixel). A parameter destroyed while bound
-// leaves its axis unbound. UI thread only; nothing locks.
+// Ties the nodes of a two-dimensional control (for the XY pad: node 0 its x pixel, node 1 its y)
+// to float parameters, linearly or logarithmically, optionally inverted. Setting a node value sets
+// its parameter with the node's own connection blocked; a parameter change from elsewhere moves the
+// node. Every node value set is reported on NodeChanged (index, value). An index at or past the node
+// count changes nothing and reads neutral values. A parameter destroyed while bound leaves its node
+// unbound. UI thread only; nothing locks.
 class NodeController : public Trackable {
 public:
-    enum MappingMode : std::int32_t { Linear = 0, Logarithmic = 1 };
-    struct PixelRange {
-        float minimum = 1.0f;
-        float maximum = 0.0f;
-    };
-    struct Axis {
+    enum ScaleMode : std::int32_t { Linear = 0, Logarithmic = 1 };
+    struct Node {
         Controller::FloatParam* controller = nullptr;
         Connection connection;
         Connection destroyed;
@@ -30,42 +28,44 @@ public:
         std::shared_ptr<Controller::GrabbedParamHandle<float>> gesture;
         // A gesture whose parameter went; its handle noticed and stays inert until dropped.
         std::shared_ptr<Controller::GrabbedParamHandle<float>> orphanedGesture;
-        PixelRange pixelRange;
-        float position = 0.0f;
-        MappingMode mappingMode = Linear;
+        // Node values at the parameter's minimum and maximum.
+        value_range<float> range;
+        float value = 0.0f;
+        std::int32_t scaleMode = Linear;
     };
 
-    explicit NodeController(unsigned axes);
+    explicit NodeController(unsigned nodeCount);
     ~NodeController();
     NodeController(const NodeController&) = delete;
     NodeController& operator=(const NodeController&) = delete;
 
-    void setController(unsigned axis, Controller::FloatParam* controller, PixelRange range);
-    void setController(unsigned axis, Controller::FloatParam* controller);
-    void rebindController(unsigned axis);
-    void setPixelRange(unsigned axis, PixelRange range);
-    void setInverted(unsigned axis, bool inverted);
-    void setMappingMode(unsigned axis, MappingMode mode);
-    PixelRange getPixelRange(unsigned axis) const { return m_axes.at(axis).pixelRange; }
-    bool isInverted(unsigned axis) const { return m_axes.at(axis).inverted; }
-    MappingMode getMappingMode(unsigned axis) const { return m_axes.at(axis).mappingMode; }
-    float getPosition(unsigned axis) const { return m_axes.at(axis).position; }
-    Controller::FloatParam* getController(unsigned axis) const { return m_axes.at(axis).controller; }
-    const Axis& getAxis(unsigned axis) const { return m_axes.at(axis); }
-    unsigned getAxisCount() const { return static_cast<unsigned>(m_axes.size()); }
+    void SetControllerAndRange(unsigned index, Controller::FloatParam* controller, value_range<float> range);
+    void SetController(unsigned index, Controller::FloatParam* controller);
+    Controller::FloatParam* GetController(unsigned index) const;
+    void SetRange(unsigned index, value_range<float> range);
+    value_range<float> GetRange(unsigned index) const;
+    void SetInverted(unsigned index, bool inverted);
+    bool IsInverted(unsigned index) const;
+    void SetScaleMode(unsigned index, std::int32_t mode);
+    std::int32_t GetScaleMode(unsigned index) const;
+    void SetValue(unsigned index, float value, bool fromParameter);
+    float GetValue(unsigned index) const;
+    unsigned GetNodeCount() const { return static_cast<unsigned>(m_nodes.size()); }
 
-    void setPosition(unsigned axis, float pixel, bool silent);
-    void updateFromController(unsigned axis);
-    void beginGesture();
-    void endGesture();
-    void resetToDefault();
+    void BeginGestures();
+    void EndGestures();
+    void ResetToDefaults();
 
-    Signal<unsigned int, float> PositionSignal;
+    Signal<unsigned int, float> NodeChanged;
 
 private:
-    void OnControllerDestroyed(unsigned axis);
+    Node* Find(unsigned index);
+    const Node* Find(unsigned index) const;
+    void rebindController(unsigned index);
+    void updateFromController(unsigned index);
+    void OnControllerDestroyed(unsigned index);
 
-    std::vector<Axis> m_axes;
+    std::vector<Node> m_nodes;
 };
 
 } // namespace UI

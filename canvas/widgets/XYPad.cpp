@@ -96,11 +96,11 @@ XYPad::XYPad(Frame* frame, Window* parent, String name)
     SetControllersProvider([this](Point) {
         std::vector<Object*> found;
         for (unsigned axis = 0; axis < 2; ++axis)
-            if (Controller::FloatParam* p = m_nodes->getController(axis))
+            if (Controller::FloatParam* p = m_nodes->GetController(axis))
                 found.push_back(static_cast<Object*>(p));
         return found;
     });
-    m_nodes->PositionSignal.Connect(self, [this](unsigned axis, float pixel) { OnAxisPosition(axis, pixel); });
+    m_nodes->NodeChanged.Connect(self, [this](unsigned axis, float pixel) { OnAxisPosition(axis, pixel); });
     SetTrackMouseMoves(true);
 }
 
@@ -117,8 +117,8 @@ void XYPad::updateTravelRect()
     const int r = static_cast<int>(m_radius);
     const Rect rect = GetRect();
     m_travel = {r, (rect.right - rect.left) - r, r, (rect.bottom - rect.top) - r};
-    m_nodes->setPixelRange(0, {static_cast<float>(m_travel.left), static_cast<float>(m_travel.right)});
-    m_nodes->setPixelRange(1, {static_cast<float>(m_travel.top), static_cast<float>(m_travel.bottom)});
+    m_nodes->SetRange(0, {static_cast<float>(m_travel.left), static_cast<float>(m_travel.right)});
+    m_nodes->SetRange(1, {static_cast<float>(m_travel.top), static_cast<float>(m_travel.bottom)});
     updateStepSizes();
 }
 
@@ -139,10 +139,10 @@ void XYPad::updateStepSizes()
 
 void XYPad::BindAxis(unsigned axis, Controller::FloatParam* controller)
 {
-    const NodeController::PixelRange range =
-        axis == 0 ? NodeController::PixelRange{static_cast<float>(m_travel.left), static_cast<float>(m_travel.right)}
-                  : NodeController::PixelRange{static_cast<float>(m_travel.top), static_cast<float>(m_travel.bottom)};
-    m_nodes->setController(axis, controller, range);
+    const value_range<float> range =
+        axis == 0 ? value_range<float>{static_cast<float>(m_travel.left), static_cast<float>(m_travel.right)}
+                  : value_range<float>{static_cast<float>(m_travel.top), static_cast<float>(m_travel.bottom)};
+    m_nodes->SetControllerAndRange(axis, controller, range);
 }
 
 void XYPad::BindFromProperty(unsigned axis, const char* property)
@@ -159,7 +159,7 @@ void XYPad::BindFromProperty(unsigned axis, const char* property)
 
 void XYPad::OnInvertChanged(unsigned axis, const char* property)
 {
-    m_nodes->setInverted(axis, PropertyHolder::GetValue<bool>(String(property)).ValueOr(false));
+    m_nodes->SetInverted(axis, PropertyHolder::GetValue<bool>(String(property)).ValueOr(false));
     onControllerInverted(axis);
 }
 
@@ -196,10 +196,10 @@ void XYPad::moveNodeTo(Point point)
     const Point old = m_node;
     m_node = p;
     const Point c = nodeToControllerPosition(p, m_travel);
-    if (m_nodes->getController(0) && p.x != old.x)
-        m_nodes->setPosition(0, static_cast<float>(c.x), false);
-    if (m_nodes->getController(1) && p.y != old.y)
-        m_nodes->setPosition(1, static_cast<float>(c.y), false);
+    if (m_nodes->GetController(0) && p.x != old.x)
+        m_nodes->SetValue(0, static_cast<float>(c.x), false);
+    if (m_nodes->GetController(1) && p.y != old.y)
+        m_nodes->SetValue(1, static_cast<float>(c.y), false);
     Invalidate();
 }
 
@@ -227,7 +227,7 @@ bool XYPad::OnLeftMouseDown(Point p, int)
         frame->SetMouseCapture(this);
         frame->SetFocusWindow(this, 1);
     }
-    m_nodes->beginGesture();
+    m_nodes->BeginGestures();
     moveNodeTo(p);
     Invalidate();
     return true;
@@ -246,7 +246,7 @@ bool XYPad::OnLeftMouseUp(Point, int)
     Frame* frame = GetFrame();
     if (frame && frame->GetCaptureWindow())
         frame->ReleaseMouseCapture();
-    m_nodes->endGesture();
+    m_nodes->EndGestures();
     emitUndoDescription();
     Invalidate();
     return true;
@@ -254,7 +254,7 @@ bool XYPad::OnLeftMouseUp(Point, int)
 
 bool XYPad::OnLeftMouseDoubleClick(Point, int)
 {
-    m_nodes->resetToDefault();
+    m_nodes->ResetToDefaults();
     emitUndoDescription();
     return true;
 }

@@ -42,9 +42,9 @@ public:
     void setYController(Controller::FloatParam* controller) { BindAxis(1, controller); }
     int getTravelMin(unsigned axis) const { return axis == 0 ? m_travel.left : m_travel.top; }
     int getTravelMax(unsigned axis) const { return axis == 0 ? m_travel.right : m_travel.bottom; }
-    void beginGestures() { m_nodes->beginGesture(); }
-    void endGestures() { m_nodes->endGesture(); }
-    void setAxisPosition(unsigned axis, int pixel) { m_nodes->setPosition(axis, static_cast<float>(pixel), false); }
+    void beginGestures() { m_nodes->BeginGestures(); }
+    void endGestures() { m_nodes->EndGestures(); }
+    void setAxisPosition(unsigned axis, int pixel) { m_nodes->SetValue(axis, static_cast<float>(pixel), false); }
     Point getNodePosition() const { return m_node; }
     const Rect& getTravelRect() const { return m_travel; }
     float getStepSize(unsigned axis, unsigned kind) const { return (axis == 0 ? m_xSteps : m_ySteps).at(kind); }

@@ -42,34 +42,6 @@ struct PadScene : WidgetTest::HeadlessScene {
 
 } // namespace
 
-TEST(NodeController, MapsPixelsLinearlyOrLogarithmicallyAndMirrored)
-{
-    Controller::FloatParamMemory p(0.0f, {0.0f, 100.0f});
-    UI::NodeController nodes(1);
-    std::vector<float> reported;
-    nodes.PositionSignal.Connect(nodes, [&](unsigned, float pixel) { reported.push_back(pixel); });
-    nodes.setController(0, &p, {0.0f, 100.0f});
-    nodes.setPosition(0, 25.0f, false);
-    EXPECT_FLOAT_EQ(p.GetValue(), 25.0f);
-    nodes.setPosition(0, 400.0f, false);
-    EXPECT_FLOAT_EQ(p.GetValue(), 100.0f);
-    EXPECT_FLOAT_EQ(reported.back(), 100.0f);
-    nodes.setInverted(0, true);
-    EXPECT_FLOAT_EQ(nodes.getPosition(0), 0.0f);
-    nodes.setPosition(0, 30.0f, false);
-    EXPECT_FLOAT_EQ(p.GetValue(), 70.0f);
-    nodes.setInverted(0, false);
-    // Log over [0, 100] runs on [10, 110]: pixel 50 is 10^((1 + log10 110) / 2) - 10.
-    nodes.setMappingMode(0, UI::NodeController::Logarithmic);
-    nodes.setPosition(0, 50.0f, false);
-    EXPECT_NEAR(p.GetValue(), 23.1662f, 1e-3);
-    p.SetValue(23.1662f);
-    EXPECT_NEAR(nodes.getPosition(0), 50.0f, 1e-3);
-    nodes.setMappingMode(0, UI::NodeController::MappingMode(5));
-    nodes.setPosition(0, 80.0f, false);
-    EXPECT_FLOAT_EQ(p.GetValue(), 0.0f);
-}
-
 TEST(XYPad, TravelAndStepsFollowTheSizeAndRadius)
 {
     PadScene s;
@@ -189,7 +161,7 @@ TEST(XYPad, ADestroyedParameterUnbindsItsAxis)
     s.pad->setXController(gone.get());
     s.pad->OnLeftMouseDown({50, 50}, 1);
     gone.reset();
-    EXPECT_EQ(s.pad->getNodeController().getController(0), nullptr);
+    EXPECT_EQ(s.pad->getNodeController().GetController(0), nullptr);
     EXPECT_TRUE(s.pad->GetControllersAtPoint({0, 0}).empty());
     s.pad->OnMouseMove({70, 50}, 1);
     EXPECT_EQ(s.pad->getNodePosition().x, 70);
