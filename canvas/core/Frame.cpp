@@ -6,6 +6,7 @@
 #include "canvas/core/CustomOpenGLWindowBase.h"
 #include "canvas/core/FocusIndicatorOverlay.h"
 #include "canvas/core/LayoutLoader.h"
+#include "canvas/core/Menu.h"
 #include "canvas/core/Window.h"
 #include "canvas/core/detail/FrameLayers.h"
 #include "canvas/draw/DIBits.h"
@@ -337,6 +338,8 @@ void Frame::WindowRemoved(Window* window)
         m_rootWindow = nullptr;
     if (window == m_focusIndicator)
         m_focusIndicator = nullptr;
+    if (m_contextMenu && inside(m_contextMenu))
+        m_contextMenu = nullptr;
     if (m_designObserver)
         m_designObserver->WindowDetached(window);
     if (!m_destroying)

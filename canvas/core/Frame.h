@@ -33,6 +33,7 @@ class CustomOpenGLWindowBase;
 class DIBits;
 class DrawContext;
 class FocusIndicatorOverlay;
+class Menu;
 class OffscreenMemoryDrawContext;
 class SmoothAnimationWindow;
 class Window;
@@ -396,6 +397,10 @@ public:
     Window* GetPopupWindow() const { return m_popup; }
     void SetPopupWindow(Window* window) { m_popup = window; }
     const std::set<Window*>& GetHoveredWindows() const { return m_hovered; }
+    // The menu that windows fill and open for their right-click commands; none until the owner of
+    // the frame's windows sets one, and none again once that window goes.
+    Menu* GetContextMenu() const { return m_contextMenu; }
+    void SetContextMenu(Menu* menu) { m_contextMenu = menu; }
 
     // Drag and drop; points in frame coordinates.
     bool DragEnter(Point point, Native::DragInfo& drag, std::uint32_t& effect);
@@ -496,6 +501,7 @@ private:
     FocusIndicatorOverlay* m_focusIndicator = nullptr;
     Window* m_capture = nullptr;
     Window* m_popup = nullptr;
+    Menu* m_contextMenu = nullptr;
     String m_layoutKey;
     FrameDialog* m_currentDialog = nullptr;
     std::array<std::uint32_t, 8> m_standardColors{0xFF000000u, 0xFFFFFFFFu, 0, 0, 0, 0, 0xFFFFFFFFu, 0};

@@ -8,6 +8,7 @@
 #include "canvas/widgets/PixmapButton.h"
 #include "canvas/widgets/RadioButton.h"
 #include "canvas/widgets/SimpleBannerBG.h"
+#include "canvas/widgets/ScrubText.h"
 #include "canvas/widgets/SimpleCheckBox.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/SimpleFocusIndicator.h"
@@ -41,6 +42,10 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
     factory.Register<PixmapButton>("PixmapButton");
     factory.Register<SimpleBannerBG>("SimpleBannerBG");
     factory.Register<OnOffButton>("OnOffButton");
+    factory.Register<ScrubText>(
+        "ScrubText", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
+            return new ScrubText(frame, parent, name, static_cast<Controller::FloatParam*>(nullptr));
+        });
 }
 
 void InstallStandardControlCreators(StandardControlCreators& creators)

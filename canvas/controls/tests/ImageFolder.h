@@ -12,14 +12,14 @@
 namespace ControlTest {
 
 // PNG files written by Pillow into a folder that the resource manager searches first, so that
-// images load by archive path. Each line of `images` is "name width height rrggbbaa"; a colour of
-// "noise" fills the image with seeded random opaque pixels.
+// images load by archive path. Each line of `images` is "name width height rrggbbaa" (the name may
+// hold folders); a colour of "noise" fills the image with seeded random opaque pixels.
 class ImageFolder {
 public:
     explicit ImageFolder(const std::string& images)
     {
         const auto result = XqTest::RunPython(R"(
-import sys, random
+import os, sys, random
 from PIL import Image
 folder = sys.argv[1]
 for line in sys.stdin.read().splitlines():
@@ -31,6 +31,7 @@ for line in sys.stdin.read().splitlines():
         image.putdata([(rng.randrange(256), rng.randrange(256), rng.randrange(256), 255) for _ in range(w * h)])
     else:
         image = Image.new('RGBA', (w, h), tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4, 6)))
+    os.makedirs(os.path.dirname(folder + '/' + name), exist_ok=True)
     image.save(folder + '/' + name)
 )",
                                                {m_folder.Path()}, images);
