@@ -13,10 +13,25 @@
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/SimpleFocusIndicator.h"
 #include "canvas/widgets/SimpleScrollBar.h"
+#include "canvas/widgets/SimpleSlider.h"
 #include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 
 namespace UI {
+
+namespace {
+
+// The horizontal simple slider that layouts name; no other orientation is made.
+template <int O> class CanvasSimpleSliderFixedOrientation : public SimpleSlider {
+public:
+    static_assert(O == 0);
+    CanvasSimpleSliderFixedOrientation(Frame* frame, Window* parent, const XqCore::Private::String& name)
+        : SimpleSlider(frame, parent, name, XqCore::Private::String("SimpleSlider"))
+    {
+    }
+};
+
+} // namespace
 
 void RegisterStandardWidgetClasses(WindowFactory& factory)
 {
@@ -46,6 +61,7 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
         "ScrubText", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
             return new ScrubText(frame, parent, name, static_cast<Controller::FloatParam*>(nullptr));
         });
+    factory.Register<CanvasSimpleSliderFixedOrientation<0>>("CanvasSimpleSlider_Horizontal");
 }
 
 void InstallStandardControlCreators(StandardControlCreators& creators)
