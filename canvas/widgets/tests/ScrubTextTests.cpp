@@ -6,6 +6,7 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/widgets/tests/GestureParam.h"
+#include "canvas/widgets/tests/InPlaceEntryScript.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "controller/Clipboard.h"
 #include "platform/clipboard/Clipboard.h"
@@ -29,25 +30,11 @@ using XqCore::Private::String;
 constexpr int kShift = 0x10;
 constexpr int kControl = 0x08;
 
-// Headless services whose in-place entry plays the user: it records the text it was opened with
-// and answers through `answer`, which may edit the text (cancelled without one).
-class EntryPlatform : public UI::Native::PlatformSupportFactoryHeadless {
-public:
-    unsigned RunNativeTextEntry(UI::Native::NativeTextEntry& entry) override
-    {
-        opened.push_back(entry);
-        return answer ? answer(entry) : 0u;
-    }
-    std::function<unsigned(UI::Native::NativeTextEntry&)> answer;
-    std::vector<UI::Native::NativeTextEntry> opened;
-};
-
-// A readout of a logging parameter in a frame with a recording font and scripted key state; it
-// collects the undo texts and counts the user changes.
+// A readout of a logging parameter in a frame with a recording font, a scripted in-place entry and
+// key state; it collects the undo texts and counts the user changes.
 struct ScrubScene : CanvasTest::Scene {
     std::shared_ptr<WidgetTest::RecordingFont> font = std::make_shared<WidgetTest::RecordingFont>();
-    EntryPlatform* platform;
-    UI::Native::PlatformSupportFactoryImpl* previous;
+    WidgetTest::InPlaceEntryScript entry;
     std::vector<std::string> log;
     std::unique_ptr<WidgetTest::GestureParam> param;
     ScrubText* scrub = nullptr;
@@ -55,10 +42,6 @@ struct ScrubScene : CanvasTest::Scene {
 
     explicit ScrubScene(value_range<float> range = {0.0f, 1.0f}, float value = 0.5f)
     {
-        auto installed = std::make_unique<EntryPlatform>();
-        platform = installed.get();
-        previous = installed.release();
-        UI::Native::SwapPlatformSupport(previous);
         canvas.SetFont(0, font);
         param = std::make_unique<WidgetTest::GestureParam>("p", value, range, log);
         scrub = new ScrubText(&frame, nullptr, String("scrub"), param.get());
@@ -70,8 +53,6 @@ struct ScrubScene : CanvasTest::Scene {
     ~ScrubScene()
     {
         delete scrub;
-        UI::Native::SwapPlatformSupport(previous);
-        delete previous;
     }
     void Keys(bool alt, bool shift = false, bool control = false)
     {
@@ -79,7 +60,7 @@ struct ScrubScene : CanvasTest::Scene {
         keys.alt = alt;
         keys.shift = shift;
         keys.control = control;
-        platform->SetKeys(keys);
+        entry.headless->SetKeys(keys);
     }
     float Value() const { return param->GetValue(); }
     std::string Text() const { return scrub->GetText().StdString(); }
@@ -230,10 +211,10 @@ TEST(ScrubText, TheInlineEditorStartsFromTheValueAndLeavesItAloneWhenUntouched)
 {
     ScrubScene s({0, 100}, 42.4f);
     // Opened by F2 over the readout, centred on the text, ten wider than the readout.
-    s.platform->answer = [](UI::Native::NativeTextEntry&) { return 1u; };
+    s.entry.answerer = [](UI::Native::NativeTextEntry&) { return 1u; };
     EXPECT_TRUE(s.scrub->OnKeyDown(113, 0, false));
-    ASSERT_EQ(s.platform->opened.size(), 1u);
-    const UI::Native::NativeTextEntry& entry = s.platform->opened[0];
+    ASSERT_EQ(s.entry.asked.size(), 1u);
+    const UI::Native::NativeTextEntry& entry = s.entry.asked[0];
     EXPECT_EQ(entry.text.StdString(), "42");
     EXPECT_EQ(entry.width, std::optional<int>(70));
     EXPECT_EQ(entry.alignment, 1);
@@ -242,13 +223,13 @@ TEST(ScrubText, TheInlineEditorStartsFromTheValueAndLeavesItAloneWhenUntouched)
     EXPECT_FLOAT_EQ(s.Value(), 42.4f);
     EXPECT_EQ(s.userChanged, 0);
 
-    s.platform->answer = [](UI::Native::NativeTextEntry& e) {
+    s.entry.answerer = [](UI::Native::NativeTextEntry& e) {
         e.text = String("0.5k");
         return 2u;
     };
     s.scrub->OnLeftMouseDoubleClick({3, 3}, 0);
     EXPECT_FLOAT_EQ(s.Value(), 100.0f);
-    s.platform->answer = [](UI::Native::NativeTextEntry& e) {
+    s.entry.answerer = [](UI::Native::NativeTextEntry& e) {
         e.text = String("7");
         return 0u;
     };
@@ -258,13 +239,13 @@ TEST(ScrubText, TheInlineEditorStartsFromTheValueAndLeavesItAloneWhenUntouched)
     // Six decimals for the "no precision" setting; the readout's own text while it is not a UInt.
     s.scrub->SetValue<unsigned int>(String("Inline Edit Decimal Precision"), 4294967295u);
     s.scrub->BeginInlineEdit();
-    EXPECT_EQ(s.platform->opened.back().text.StdString(), "100.000000");
+    EXPECT_EQ(s.entry.asked.back().text.StdString(), "100.000000");
 }
 
 TEST(ScrubText, AReadoutDestroyedWhileItsEditorRunsIsNotTouched)
 {
     ScrubScene s({0, 100}, 10.0f);
-    s.platform->answer = [&](UI::Native::NativeTextEntry& e) {
+    s.entry.answerer = [&](UI::Native::NativeTextEntry& e) {
         delete s.scrub;
         s.scrub = nullptr;
         e.text = String("50");
@@ -418,9 +399,9 @@ TEST(ScrubText, AccessibilityReportsARangeAndItsStepsEndTheirGesture)
     for (const char* undo : {"Gain: 6.00", "Gain: 5.00", "Gain: 4.00"})
         expected.insert(expected.end(), {"p begin", "p end", "p begin", undo, "p end"});
     EXPECT_EQ(s.log, expected);
-    s.platform->answer = [](UI::Native::NativeTextEntry&) { return 0u; };
+    s.entry.answerer = [](UI::Native::NativeTextEntry&) { return 0u; };
     ax->PerformAccessibleAction(0);
-    EXPECT_EQ(s.platform->opened.size(), 1u);
+    EXPECT_EQ(s.entry.asked.size(), 1u);
 }
 
 TEST(ScrubText, TheWheelStepsByTheDragStepTimesTheMultiplier)
