@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,8 +195,27 @@ TEST(ListBoxItem, EachControlIsAttachedOnce)
     EXPECT_EQ(item->GetCheckBox()->GetName().StdString(), "Checkbox");
     EXPECT_EQ(item->GetCheckBox()->GetRect(), (UI::Rect{4, 4 + 13, 2, 2 + 13}));
     EXPECT_TRUE(item->GetCheckBox()->GetValue());
+
+    std::vector<Controller::FloatParam*> made;
+    ListBoxItem::SetScrubTextCreator([&](UI::Frame* frame, UI::Window* parent, const String& name,
+                                         Controller::FloatParam* param) -> UI::Window* {
+        made.push_back(param);
+        return new CanvasTest::TestWindow(frame, parent, name.StdString().c_str());
+    });
+    auto gain = std::make_shared<Controller::FloatParamMemory>(3.25f, value_range<float>{-24.0f, 24.0f});
+    auto other = std::make_shared<Controller::FloatParamMemory>(1.0f, value_range<float>{0.0f, 2.0f});
+    item->AttachScrubText(gain);
+    item->AttachScrubText(other);
+    ListBoxItem::SetScrubTextCreator({});
+    EXPECT_EQ(made, std::vector<Controller::FloatParam*>{gain.get()});
+    EXPECT_EQ(gain.use_count(), 2);
+    EXPECT_EQ(other.use_count(), 1);
+    ASSERT_NE(item->GetScrubText(), nullptr);
+    EXPECT_EQ(item->GetScrubText()->GetName().StdString(), "Scrub Text");
+    EXPECT_EQ(item->GetScrubText()->GetRect(), (UI::Rect{4, 4 + 24, 2, 2 + 13}));
     delete item;
     EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(gain.use_count(), 1);
 }
 
 // Rows as the palette editor shows them, with a real face: plain, hovered, selected, a swatch with
