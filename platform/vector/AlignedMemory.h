@@ -23,42 +23,23 @@ template <typename T> T* MallocArray(std::size_t count) noexcept
     return static_cast<T*>(Malloc(count * sizeof(T)));
 }
 
-// Standard allocator over Malloc/Free, for containers whose storage must be 64-byte aligned.
-template <typename T> class AlignedAllocator {
-public:
-    using value_type = T;
-
-    AlignedAllocator() noexcept = default;
-    template <typename U> AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count)
-    {
-        if (count == 0) {
-            return nullptr;
-        }
-        T* block = MallocArray<T>(count);
-        if (block == nullptr) {
-            throw std::bad_alloc();
-        }
-        return block;
-    }
-    void deallocate(T* block, std::size_t) noexcept { Free(block); }
-
-    template <typename U> bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
-};
-
 // Large tables scattered into at random (histograms of many bins): aligned to the system's huge
 // page size and advised to use huge pages, which spares a translation miss on most accesses.
 // Null when bytes is 0 or memory is exhausted; free with FreeLargeTable.
 void* MallocLargeTable(std::size_t bytes) noexcept;
 void FreeLargeTable(void* block) noexcept;
 
-template <typename T> class LargeTableAllocator {
+// A standard allocator over a pair of block functions (null on failure).
+template <typename T, void* (*Allocate)(std::size_t) noexcept, void (*Release)(void*) noexcept>
+class BlockAllocator {
 public:
     using value_type = T;
+    template <typename U> struct rebind {
+        using other = BlockAllocator<U, Allocate, Release>;
+    };
 
-    LargeTableAllocator() noexcept = default;
-    template <typename U> LargeTableAllocator(const LargeTableAllocator<U>&) noexcept {}
+    BlockAllocator() noexcept = default;
+    template <typename U> BlockAllocator(const BlockAllocator<U, Allocate, Release>&) noexcept {}
 
     T* allocate(std::size_t count)
     {
@@ -68,15 +49,20 @@ public:
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             throw std::bad_alloc();
         }
-        T* block = static_cast<T*>(MallocLargeTable(count * sizeof(T)));
+        T* block = static_cast<T*>(Allocate(count * sizeof(T)));
         if (block == nullptr) {
             throw std::bad_alloc();
         }
         return block;
     }
-    void deallocate(T* block, std::size_t) noexcept { FreeLargeTable(block); }
+    void deallocate(T* block, std::size_t) noexcept { Release(block); }
 
-    template <typename U> bool operator==(const LargeTableAllocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator==(const BlockAllocator<U, Allocate, Release>&) const noexcept { return true; }
 };
+
+// For containers whose storage must be 64-byte aligned.
+template <typename T> using AlignedAllocator = BlockAllocator<T, Malloc, Free>;
+// For large tables (above).
+template <typename T> using LargeTableAllocator = BlockAllocator<T, MallocLargeTable, FreeLargeTable>;
 
 } // namespace XqPlatform::Vector
