@@ -92,6 +92,51 @@ FileExplorerView::FileExplorerView(Frame* frame, Window* parent, String name, Xq
         if (scrollBar)
             scrollBar->PositionChanged.Connect(*this, [this](int position) { OnScrollBarMoved(position); });
     }
+    DeclareProperties();
+}
+
+void FileExplorerView::DeclareProperties()
+{
+    const Trackable& self = *this;
+    // A colour that is missing or of another type counts as unset.
+    const auto colour = [this, &self](const char* propertyName, std::uint32_t initial, std::optional<std::uint32_t>& field) {
+        AddProperty(propertyName, "Color", initial);
+        GetPropertyChangedSignal(propertyName).Connect(self, [this, propertyName, &field] {
+            const auto value = PropertyHolder::GetValue<unsigned int>(String(propertyName));
+            field = value.valid ? std::optional<std::uint32_t>(value.value) : std::nullopt;
+            Invalidate();
+        });
+    };
+    colour("Selected Text Color", 0xffffffffu, selectedTextColor);
+    colour("Text Color", 0xffffffffu, textColor);
+    colour("Outline Color", 0xff00ff00u, outlineColor);
+    colour("Selected Fill Color", 0xff00ff00u, selectedFillColor);
+    colour("Highlight Fill Color", 0xff008800u, highlightFillColor);
+    AddProperty("Selected Fill Alpha", "UInt", 130u);
+    GetPropertyChangedSignal("Selected Fill Alpha").Connect(self, [this] {
+        selectedFillAlpha = PropertyHolder::GetValue<unsigned int>(String("Selected Fill Alpha")).ValueOr(0u);
+        Invalidate();
+    });
+    AddProperty("Text X-Offset", "Int", 0);
+    GetPropertyChangedSignal("Text X-Offset").Connect(self, [this] {
+        textXOffset = PropertyHolder::GetValue<int>(String("Text X-Offset")).ValueOr(0);
+        Invalidate();
+    });
+    AddProperty("Allow Enter Functionality", "Bool", false);
+    GetPropertyChangedSignal("Allow Enter Functionality").Connect(self, [this] {
+        enterActions = PropertyHolder::GetValue<bool>(String("Allow Enter Functionality")).ValueOr(false);
+        Invalidate();
+    });
+    AddProperty("Use Alternate Row Background Colors", "Bool", false);
+    GetPropertyChangedSignal("Use Alternate Row Background Colors").Connect(self, [this] {
+        alternateRows = PropertyHolder::GetValue<bool>(String("Use Alternate Row Background Colors")).ValueOr(false);
+        Invalidate();
+    });
+    AddProperty("Alternate Row Background Color", "Color", 0xffffffffu);
+    GetPropertyChangedSignal("Alternate Row Background Color").Connect(self, [this] {
+        alternateRowColor = PropertyHolder::GetValue<unsigned int>(String("Alternate Row Background Color")).ValueOr(0u);
+        Invalidate();
+    });
 }
 
 FileExplorerView::~FileExplorerView()

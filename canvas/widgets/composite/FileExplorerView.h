@@ -149,6 +149,7 @@ private:
     void TakeFocus();
 
     void OnScrollBarMoved(int position);
+    void DeclareProperties();
 
     ScrollBar* scrollBar = nullptr;
     std::shared_ptr<Image> collapsedArrowImage, expandedArrowImage, folderImage;

@@ -399,6 +399,15 @@ TEST(FileExplorerView, DrawsSelectionAtItsAlphaOutlineRingsAndTheMark)
     // File rows of the top level: text at indent 0 + 3, centred on the 19-pixel row.
     EXPECT_EQ(s.font->drawn[0].at.x, 3);
 
+    // Properties take effect at once: a full-strength fill, text moved right.
+    s.view->SetValue<unsigned int>(String("Selected Fill Alpha"), 0u);
+    s.view->SetValue<int>(String("Text X-Offset"), 4);
+    s.font->drawn.clear();
+    dc = WidgetTest::DrawInto(s.view, {120, 100});
+    EXPECT_EQ(Pixel(*dc, 50, 19 + 9), 0x00ff00u);
+    EXPECT_EQ(s.font->drawn.at(0).at.x, 7);
+
+    s.view->SetValue<unsigned int>(String("Selected Fill Alpha"), 130u);
     s.view->SetAlpha(100);
     dc = WidgetTest::DrawInto(s.view, {120, 100});
     EXPECT_EQ(Pixel(*dc, 50, 19 + 9), 0u);
