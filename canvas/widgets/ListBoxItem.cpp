@@ -6,6 +6,7 @@
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/CheckBox.h"
+#include "canvas/widgets/ScrubText.h"
 #include "controller/BoolParam.h"
 #include "controller/FloatParam.h"
 
@@ -24,12 +25,6 @@ constexpr std::uint8_t kBuiltInFillAlpha = 148;
 // Text after a swatch or an embedded check box or readout.
 constexpr int kControlTextX = 35;
 constexpr int kControlSize = 14;
-
-ListBoxItem::ScrubTextCreator& ScrubTextCreatorSlot()
-{
-    static ListBoxItem::ScrubTextCreator creator;
-    return creator;
-}
 
 String HexByte(std::uint32_t value)
 {
@@ -66,11 +61,6 @@ ListBoxItem::ListBoxItem(Frame* frame, Window* parent, const String& name, const
 }
 
 ListBoxItem::~ListBoxItem() = default;
-
-void ListBoxItem::SetScrubTextCreator(ScrubTextCreator creator)
-{
-    ScrubTextCreatorSlot() = std::move(creator);
-}
 
 Font* ListBoxItem::GetItemFont() const
 {
@@ -213,10 +203,11 @@ void ListBoxItem::AttachScrubText(std::shared_ptr<Controller::FloatParam> param)
     if (m_scrubText || m_scrubTextParam)
         return;
     m_scrubTextParam = std::move(param);
-    if (const ScrubTextCreator& create = ScrubTextCreatorSlot())
-        m_scrubText = create(GetFrame(), this, String("Scrub Text"), m_scrubTextParam.get());
-    if (m_scrubText)
-        PlaceControl(m_scrubText, 25, 14);
+    m_scrubText = new ScrubText(GetFrame(), this, String("Scrub Text"), m_scrubTextParam.get());
+    PlaceControl(m_scrubText, 25, 14);
+    m_scrubText->SetDecimalPrecision(0);
+    m_scrubText->SetDottedUnderline(true);
+    m_scrubText->Invalidate();
     Invalidate();
 }
 

@@ -7,7 +7,6 @@
 #include "canvas/widgets/SliderPropertyTypes.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace Controller {
@@ -20,6 +19,7 @@ namespace UI {
 class CheckBox;
 class DIBits;
 class Image;
+class ScrubText;
 
 // One row of a list box: a line of text with an optional icon at either edge, a colour swatch
 // whose hexadecimal value follows the text, a number, a hover or selection fill and at most one
@@ -34,8 +34,6 @@ public:
     struct Colours {
         Colour text, selectedText, hoverBackground, hoverText, selectedBackground, background;
     };
-    // Makes the numeric readout for AttachScrubText: (frame, parent item, name, parameter).
-    using ScrubTextCreator = std::function<Window*(Frame*, Window*, const String&, Controller::FloatParam*)>;
 
     ListBoxItem(Frame* frame, Window* parent, const String& name, const String& text, DefaultFont font,
                 std::shared_ptr<Image> icon, int height, bool selected, const Colour& textColour,
@@ -96,14 +94,10 @@ public:
     // Each kind of control is attached at most once; a second call releases its parameter.
     void AttachScrubText(std::shared_ptr<Controller::FloatParam> param);
     void AttachCheckBox(std::shared_ptr<Controller::BoolParam> param);
-    Window* GetScrubText() const { return m_scrubText; }
+    ScrubText* GetScrubText() const { return m_scrubText; }
     CheckBox* GetCheckBox() const { return m_checkBox; }
     void SetAccessoryWindow(Window* window);
     Window* GetAccessoryWindow() const { return m_accessoryWindow; }
-
-    // Installed by the library that provides the readout; without one AttachScrubText only keeps
-    // the parameter.
-    static void SetScrubTextCreator(ScrubTextCreator creator);
 
 private:
     Font* GetItemFont() const;
@@ -128,7 +122,7 @@ private:
     bool m_showColour = false;
     int m_number = 0;
     bool m_showNumber = false;
-    Window* m_scrubText = nullptr;
+    ScrubText* m_scrubText = nullptr;
     std::shared_ptr<Controller::FloatParam> m_scrubTextParam;
     CheckBox* m_checkBox = nullptr;
     std::shared_ptr<Controller::BoolParam> m_checkBoxParam;

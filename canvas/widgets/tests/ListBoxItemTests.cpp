@@ -4,6 +4,7 @@
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/CheckBox.h"
 #include "canvas/widgets/ListBox.h"
+#include "canvas/widgets/ScrubText.h"
 #include "canvas/widgets/tests/RealFontScene.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "controller/ParamMemory.h"
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -35,8 +35,9 @@ struct ItemScene : WidgetTest::WidgetScene {
     {
         font->drawn.clear();
         WidgetTest::DrawInto(item, {item->Width(), item->Height()});
-        EXPECT_EQ(font->drawn.size(), 1u);
-        return font->drawn.empty() ? WidgetTest::RecordingFont::Drawn{} : font->drawn.back();
+        // The row's own text comes first; embedded controls draw theirs after it.
+        EXPECT_FALSE(font->drawn.empty());
+        return font->drawn.empty() ? WidgetTest::RecordingFont::Drawn{} : font->drawn.front();
     }
 };
 
@@ -79,6 +80,7 @@ TEST(ListBoxItem, TextStartsAfterTheIconSwatchOrControl)
         std::shared_ptr<UI::Image> icon;
         bool iconOnLeft, colour, checkBox, accessory;
         int x;
+        bool scrubText = false;
     };
     const Case cases[] = {
         {"plain", nullptr, false, false, false, false, 4},
@@ -91,6 +93,7 @@ TEST(ListBoxItem, TextStartsAfterTheIconSwatchOrControl)
         {"swatch and check box", nullptr, false, true, true, false, 35},
         {"accessory", nullptr, false, false, false, true, 14 + 8},
         {"accessory and left icon", Icon(10), true, false, false, true, 10 + 8},
+        {"scrub text", nullptr, false, false, false, false, 35, true},
     };
     ItemScene s;
     for (const Case& c : cases) {
@@ -100,6 +103,8 @@ TEST(ListBoxItem, TextStartsAfterTheIconSwatchOrControl)
             item->SetColorValue(0xFF102030u);
         if (c.checkBox)
             item->AttachCheckBox(std::make_shared<Controller::BoolParamMemory>(true));
+        if (c.scrubText)
+            item->AttachScrubText(std::make_shared<Controller::FloatParamMemory>(12.0f, value_range<float>{0.0f, 100.0f}));
         if (c.accessory)
             item->SetAccessoryWindow(new CanvasTest::TestWindow(&s.frame, nullptr, "accessory"));
         const auto drawn = s.Draw(item);
@@ -196,23 +201,18 @@ TEST(ListBoxItem, EachControlIsAttachedOnce)
     EXPECT_EQ(item->GetCheckBox()->GetRect(), (UI::Rect{4, 4 + 13, 2, 2 + 13}));
     EXPECT_TRUE(item->GetCheckBox()->GetValue());
 
-    std::vector<Controller::FloatParam*> made;
-    ListBoxItem::SetScrubTextCreator([&](UI::Frame* frame, UI::Window* parent, const String& name,
-                                         Controller::FloatParam* param) -> UI::Window* {
-        made.push_back(param);
-        return new CanvasTest::TestWindow(frame, parent, name.StdString().c_str());
-    });
     auto gain = std::make_shared<Controller::FloatParamMemory>(3.25f, value_range<float>{-24.0f, 24.0f});
     auto other = std::make_shared<Controller::FloatParamMemory>(1.0f, value_range<float>{0.0f, 2.0f});
     item->AttachScrubText(gain);
     item->AttachScrubText(other);
-    ListBoxItem::SetScrubTextCreator({});
-    EXPECT_EQ(made, std::vector<Controller::FloatParam*>{gain.get()});
     EXPECT_EQ(gain.use_count(), 2);
     EXPECT_EQ(other.use_count(), 1);
-    ASSERT_NE(item->GetScrubText(), nullptr);
-    EXPECT_EQ(item->GetScrubText()->GetName().StdString(), "Scrub Text");
-    EXPECT_EQ(item->GetScrubText()->GetRect(), (UI::Rect{4, 4 + 24, 2, 2 + 13}));
+    UI::ScrubText* readout = item->GetScrubText();
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->GetName().StdString(), "Scrub Text");
+    EXPECT_EQ(readout->GetRect(), (UI::Rect{4, 4 + 24, 2, 2 + 13}));
+    EXPECT_EQ(readout->GetDecimalPrecision(), 0);
+    EXPECT_EQ(readout->GetValue(), 3.25f);
     delete item;
     EXPECT_EQ(first.use_count(), 1);
     EXPECT_EQ(gain.use_count(), 1);
@@ -235,6 +235,7 @@ TEST_F(RealFontListBox, RowsMatchTheGoldenImage)
     list->AddItem(String("Accent"));
     list->AddItem(String("Spacing"));
     list->AddItem(String("Bypass"))->AttachCheckBox(std::make_shared<Controller::BoolParamMemory>(true));
+    list->AddItem(String("Width"))->AttachScrubText(std::make_shared<Controller::FloatParamMemory>(12.0f, value_range<float>{0.0f, 100.0f}));
     list->InsertItem(String("With icon"), Icon(12, 0xFF3080F0u), {});
     list->AddItem(String("Disabled"))->SetEnabled(false);
     list->AddItem(String("A very long name that cannot fit"));
@@ -242,7 +243,7 @@ TEST_F(RealFontListBox, RowsMatchTheGoldenImage)
     list->SetSelection(2, false);
     list->SetItemColorValue(3, 0x80AFAFAFu);
     list->SetItemNumber(4, 12);
-    list->GetItem(6)->SetIconOnLeft(true);
+    list->GetItem(7)->SetIconOnLeft(true);
     list->SetValue<unsigned int>(String("Divider Color"), 0xFF505560u);
     XqTest::CompareWithGolden("list-box.png", *WidgetTest::DrawInto(list, {160, 200}), 24);
 
