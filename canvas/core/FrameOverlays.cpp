@@ -388,24 +388,24 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         if (!layer.smooth->IsEffectivelyVisible() || !bitmap || bitmap->size.width < 1 || bitmap->size.height < 1)
             continue;
         const SmoothAnimationWindow::FrameUpdate update = layer.smooth->DrawAnimationFrame(
-            layer.animationContext, time, draw ? SmoothAnimationWindow::DrawFrame : SmoothAnimationWindow::SkipFrame);
-        if (!update.wholeFrame && update.regions.empty())
+            layer.animationContext, time, draw ? SmoothAnimationWindow::DontSkip : SmoothAnimationWindow::CanSkip);
+        if (update.IsEmpty())
             continue;
         const float s = bitmap->scale;
         const Size whole = ScaledSize(*layer.smooth, s);
-        const bool full = update.wholeFrame && update.regions.size() == 1 && update.regions[0].source == Point{} &&
-                          update.regions[0].destination == Point{} && update.regions[0].size == whole &&
-                          update.wholeFrameValue[0] == 0 && update.wholeFrameValue[1] == 0;
+        const SmoothAnimationWindow::LayerOrigin origin{0, 0};
+        const bool full = update.layerOrigin == origin && update.regions.size() == 1 &&
+                          update.regions[0] == SmoothAnimationWindow::Region{0, 0, whole.width, whole.height, 0, 0};
         if (full) {
             frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(CopyAll(*bitmap)), {}});
             continue;
         }
         Renderer::PartialLayerUpdate partial;
         for (const SmoothAnimationWindow::Region& r : update.regions)
-            partial.patches.push_back({CopyPixels(*bitmap, r.source.x, r.source.y, r.size.width, r.size.height),
-                                       PatchPosition(r.destination)});
-        if (update.wholeFrame)
-            partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{update.wholeFrameValue[0], update.wholeFrameValue[1]};
+            partial.patches.push_back(
+                {CopyPixels(*bitmap, r.x, r.y, r.width, r.height), PatchPosition(Point{r.targetX, r.targetY})});
+        if (update.layerOrigin)
+            partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{update.layerOrigin->x, update.layerOrigin->y};
         frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(std::move(partial)), {}});
     }
 

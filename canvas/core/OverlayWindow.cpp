@@ -76,7 +76,7 @@ void OverlayWindow::UpdateLayerRegistration()
         return;
     frame->RegisterOverlayWindow(this);
     m_registeredFrame = frame;
-    OnRegisteredWithFrame();
+    OnOverlayRegistered();
     if (m_zOrder)
         frame->SetOverlayZOrder(*m_zOrder, this);
 }

@@ -28,7 +28,7 @@ public:
     // The content; by default the visible children that meet the clip.
     virtual void DrawLayer(DrawContext& dc);
     // Right after the window got a layer in a frame; for attaching more to the frame.
-    virtual void OnRegisteredWithFrame() {}
+    virtual void OnOverlayRegistered() {}
 
     void SetLayerRenderMode(LayerRenderMode mode);
     LayerRenderMode GetLayerRenderMode() const { return m_mode; }

@@ -2,42 +2,54 @@
 
 #include "canvas/core/OverlayWindow.h"
 
-#include <array>
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 namespace UI {
 
-// An overlay window that also draws one animation frame per frame of the host's animation
-// renderer into a second layer of its own. UI thread only.
+class OffscreenMemoryDrawContext;
+
+// An overlay window that the frame's smooth-animation renderer asks for one picture per animation
+// step, drawn into a second layer of its own. UI thread only.
 class SmoothAnimationWindow : public OverlayWindow {
 public:
-    // 1: this frame is shown, draw it; 0: the renderer skips it, only advance.
-    enum SkipFrameHint : int { SkipFrame = 0, DrawFrame = 1 };
+    // CanSkip: the renderer shows nothing this step, so the window may only advance its state.
+    enum SkipFrameHint : int { CanSkip = 0, DontSkip = 1 };
+    // Device pixels: an area of the offscreen context and where it goes in the layer.
     struct Region {
-        Point source;
-        Size size;
-        Point destination;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t targetX = 0;
+        std::int32_t targetY = 0;
+        friend bool operator==(const Region&, const Region&) = default;
     };
-    // What changed in the animation layer since the last frame (device pixels); a whole-frame change
-    // may move the layer's ring origin to `wholeFrameValue`.
+    struct LayerOrigin {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        friend bool operator==(const LayerOrigin&, const LayerOrigin&) = default;
+    };
+    // No regions and no origin: nothing changed, the layer keeps its content.
     struct FrameUpdate {
-        std::vector<Region> regions;
-        bool wholeFrame = false;
-        std::array<std::int32_t, 2> wholeFrameValue{0, 0};
+        boost::container::small_vector<Region, 2> regions;
+        std::optional<LayerOrigin> layerOrigin; // engaged, at (0, 0), for a whole-window update
+        bool IsEmpty() const { return regions.empty() && !layerOrigin; }
     };
 
-    SmoothAnimationWindow(Frame* frame, Window* parent, String name, LayerRenderMode mode)
-        : OverlayWindow(frame, parent, std::move(name), mode)
-    {
-        // The layer made by the base's constructor.
-        OnRegisteredWithFrame();
-    }
+    SmoothAnimationWindow(Frame* frame, Window* parent, String name, LayerRenderMode mode = Layered);
 
-    // Draws the frame for the renderer's time into the animation layer.
-    virtual FrameUpdate DrawAnimationFrame(DrawContext& layer, float time, SkipFrameHint hint) = 0;
+    // Called once per animation step with that step's length in seconds.
+    virtual FrameUpdate DrawAnimationFrame(OffscreenMemoryDrawContext& context, float frameSeconds,
+                                           SkipFrameHint hint) = 0;
 
-    void OnRegisteredWithFrame() override;
+    void OnOverlayRegistered() override;
+
+protected:
+    // The whole window at the host's scale, published with the layer origin at (0, 0).
+    FrameUpdate FullFrameUpdate() const;
 };
 
 } // namespace UI

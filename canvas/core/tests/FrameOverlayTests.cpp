@@ -135,7 +135,7 @@ public:
     {
         SetGeometry(r.left, r.top, r.Width(), r.Height());
     }
-    FrameUpdate DrawAnimationFrame(UI::DrawContext&, float, SkipFrameHint hint) override
+    FrameUpdate DrawAnimationFrame(UI::OffscreenMemoryDrawContext&, float, SkipFrameHint hint) override
     {
         hints.push_back(hint);
         return next;
@@ -230,13 +230,13 @@ TEST(FrameOverlay, SmoothAnimationFrames)
     EXPECT_EQ(anim->hints, (std::vector<int>{1}));
 
     // One region covering the whole window at the origin is a full frame; others are partial.
-    anim->next.wholeFrame = true;
-    anim->next.regions = {{{0, 0}, {20, 10}, {0, 0}}};
+    anim->next.layerOrigin = SmoothAnimationWindow::LayerOrigin{0, 0};
+    anim->next.regions = {{0, 0, 20, 10, 0, 0}};
     auto frames = r.RenderFrame(0.1f);
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_TRUE(frames.begin()->second.content);
     EXPECT_TRUE(std::holds_alternative<PixelBuffer>(*frames.begin()->second.content));
-    anim->next.regions = {{{2, 3}, {4, 5}, {6, 7}}};
+    anim->next.regions = {{2, 3, 4, 5, 6, 7}};
     frames = r.RenderFrame(0.2f);
     auto* partial = std::get_if<Renderer::PartialLayerUpdate>(&*frames.begin()->second.content);
     ASSERT_NE(partial, nullptr);

@@ -27,7 +27,7 @@ public:
         ++layerDraws;
         OverlayWindow::DrawLayer(dc);
     }
-    void OnRegisteredWithFrame() override { ++registrations; }
+    void OnOverlayRegistered() override { ++registrations; }
     int layerDraws = 0;
     int registrations = 0;
 };
