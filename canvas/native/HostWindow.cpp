@@ -6,6 +6,8 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/PresentationDevice.h"
+#include "canvas/draw/PresentedDrawContext.h"
 #include "canvas/native/PlatformWindowPresenter.h"
 #include "canvas/native/VeruzorAruzovFallbackImpl.h"
 
@@ -74,6 +76,14 @@ void HostWindow::SetBackBuffer(std::unique_ptr<DrawContext> backBuffer) { m_back
 void HostWindow::UseMemoryBackBuffer(const String& name)
 {
     auto backBuffer = std::make_unique<MemoryDrawContext>(String(name.StdString() + " DrawContext"));
+    backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
+    SetBackBuffer(std::move(backBuffer));
+}
+
+void HostWindow::UsePresentedBackBuffer()
+{
+    auto backBuffer = std::make_unique<PresentedDrawContext>(String(GetName().StdString() + " Memory DrawContext"),
+                                                             GetPlatform().CreatePresentationDevice(), m_native);
     backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
     SetBackBuffer(std::move(backBuffer));
 }

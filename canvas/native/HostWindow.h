@@ -225,6 +225,9 @@ protected:
     void SetBackBuffer(std::unique_ptr<DrawContext> backBuffer);
     // A memory back buffer that presents through the platform services, named after the window.
     void UseMemoryBackBuffer(const String& name);
+    // A back buffer that the platform's presentation device shows, for the native window made
+    // just now; without a device it presents as the memory one. Replaces the back buffer.
+    void UsePresentedBackBuffer();
     void StoreWindowRect(const Rect& rect) { m_windowRect = rect; }
     void StoreClientRect(const Rect& rect) { m_clientRect = rect; }
     void StoreStyle(const HostWindowStyle& style) { m_style = style; }

@@ -4,6 +4,7 @@
 #include "canvas/core/DpiScaling.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Geometry.h"
+#include "canvas/draw/PresentationDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,9 @@ public:
     // context; nothing is scaled. Non-zero when the copy's resources were released cleanly.
     virtual int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
                                    const Rect& source, Point destination) = 0;
+    // A device that shows a host window's back buffer from a surface of the display's own; null
+    // when the platform has none, and the back buffer goes through BlitBitmapToDevice.
+    virtual std::unique_ptr<PresentationDevice> CreatePresentationDevice() { return nullptr; }
     // A drawing target over the window's client area until released; null when the window is gone.
     virtual DeviceContext GetWindowDeviceContext(NativeWindow window) = 0;
     virtual void ReleaseWindowDeviceContext(NativeWindow window, DeviceContext dc) = 0;

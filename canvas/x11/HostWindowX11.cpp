@@ -101,6 +101,9 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
             buffer->SetClearToAlphaOne();
     m_platform.RegisterHost(window, this);
     SetNativeWindow(ToNative(window), true);
+    // Windows with alpha go through image requests of their own depth.
+    if (!alpha)
+        UsePresentedBackBuffer();
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
     m_topmost = GetStyle().topmost;
     SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);

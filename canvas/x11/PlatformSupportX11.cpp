@@ -4,8 +4,9 @@
 #include "canvas/core/Font.h"
 #include "canvas/core/Cursor.h"
 #include "canvas/core/Frame.h"
-#include "canvas/draw/SharedSectionMemory.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/ShmPresentationDevice.h"
 #include "canvas/x11/X11Clipboard.h"
 
 #include <xcb/randr.h>
@@ -126,11 +127,6 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
     m_clipboard.reset();
     for (void* event : m_deferred)
         std::free(event);
-    // Sections made from now on must not ask for segments nobody attaches.
-    if (m_useShm)
-        SetSectionMemory(nullptr);
-    for (const auto& [shmid, segment] : m_segments)
-        xcb_shm_detach(m_connection, segment);
     for (const auto& [name, cursor] : m_cursors)
         if (cursor)
             xcb_free_cursor(m_connection, cursor);
@@ -191,11 +187,14 @@ void PlatformSupportFactoryX11::SetUpSharedMemory()
 
 void PlatformSupportFactoryX11::SetSharedMemoryEnabled(bool enabled)
 {
-    const bool use = enabled && m_shmAvailable;
-    if (use == m_useShm)
-        return;
-    m_useShm = use;
-    SetSectionMemory(use ? std::make_shared<SharedSectionMemory>() : nullptr);
+    m_useShm = enabled && m_shmAvailable;
+}
+
+std::unique_ptr<PresentationDevice> PlatformSupportFactoryX11::CreatePresentationDevice()
+{
+    if (!m_useShm)
+        return nullptr;
+    return std::make_unique<ShmPresentationDevice>(m_connection);
 }
 
 std::uint32_t PlatformSupportFactoryX11::GetRootWindow() const { return m_screen->root; }
@@ -622,39 +621,7 @@ int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, Nati
     const bool alpha = host && host->HasAlpha() && m_alphaGc;
     const std::uint32_t gc = alpha ? m_alphaGc : m_gc;
     const std::uint8_t depth = alpha ? 32 : m_screen->root_depth;
-    if (m_useShm) {
-        const int shmid = SharedSectionMemory::SegmentId(bitmap);
-        if (const std::uint32_t segment = shmid >= 0 ? AttachSegment(shmid) : 0) {
-            xcb_shm_put_image(m_connection, drawable, gc, static_cast<std::uint16_t>(bitmap.stride),
-                              static_cast<std::uint16_t>(bitmap.size.height), static_cast<std::uint16_t>(clipped.left),
-                              static_cast<std::uint16_t>(clipped.top), static_cast<std::uint16_t>(clipped.Width()),
-                              static_cast<std::uint16_t>(clipped.Height()), static_cast<std::int16_t>(at.x),
-                              static_cast<std::int16_t>(at.y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                              segment, 0);
-            // The segment is read by the server later; the caller may draw into it again at once,
-            // so wait until this copy is done.
-            Sync();
-            return 1;
-        }
-    }
     return PutImage(bitmap, drawable, gc, depth, clipped, at);
-}
-
-std::uint32_t PlatformSupportFactoryX11::AttachSegment(int shmid)
-{
-    if (auto it = m_segments.find(shmid); it != m_segments.end())
-        return it->second;
-    const xcb_shm_seg_t segment = xcb_generate_id(m_connection);
-    xcb_generic_error_t* error = xcb_request_check(
-        m_connection, xcb_shm_attach_checked(m_connection, segment, static_cast<std::uint32_t>(shmid), 1));
-    if (error) {
-        std::free(error);
-        return 0;
-    }
-    // Segments of sections that have gone stay attached until their id comes back or the
-    // connection ends; the system frees them once both sides let go.
-    m_segments[shmid] = segment;
-    return segment;
 }
 
 int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t drawable, std::uint32_t gc,

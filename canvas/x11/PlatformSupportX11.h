@@ -80,8 +80,8 @@ public:
     using EventFilter = std::function<bool(const void* event)>;
     EventFilter SetEventFilter(EventFilter filter);
 
-    // Shared-memory presenting is used when the server offers it and this is on; off, back
-    // buffers stay in plain memory and are sent as image requests.
+    // Shared-memory presenting is used when the server offers it and this is on; off, host
+    // windows' back buffers are sent as image requests.
     bool UsesSharedMemory() const { return m_useShm; }
     void SetSharedMemoryEnabled(bool enabled);
     // The largest image request in bytes; the server's limit unless lowered.
@@ -124,6 +124,8 @@ public:
     bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam) override;
     std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
                                     std::intptr_t lParam) override;
+    // A shared-segment surface for a host window's back buffer while shared memory is in use.
+    std::unique_ptr<PresentationDevice> CreatePresentationDevice() override;
     int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
                            const Rect& source, Point destination) override;
     DeviceContext GetWindowDeviceContext(NativeWindow window) override;
@@ -190,7 +192,6 @@ private:
     void SetUpSharedMemory();
     void HandleEvent(void* event);
     bool TakePosted(Posted& out);
-    std::uint32_t AttachSegment(int shmid);
     int PutImage(const DIBSection& bitmap, std::uint32_t drawable, std::uint32_t gc, std::uint8_t depth,
                  const Rect& source, Point at);
 
@@ -205,7 +206,6 @@ private:
     bool m_shmAvailable = false;
     bool m_useShm = false;
     std::uint8_t m_xkbEvent = 0;
-    std::map<int, std::uint32_t> m_segments;  // shmid -> attached segment
     std::size_t m_requestLimitOverride = 0;
     std::map<std::string, std::uint32_t> m_atoms;
     std::map<std::uint32_t, HostWindowX11*> m_hosts;

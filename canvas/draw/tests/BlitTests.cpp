@@ -1,8 +1,6 @@
 #include "canvas/draw/Blit.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
-#include "canvas/draw/SharedSectionMemory.h"
-#include "platform/memory/SharedSegment.h"
 
 #include "canvas/draw/tests/OracleWords.h"
 
@@ -259,34 +257,6 @@ TEST(DIBits, CropOverlayAndLogicalRect)
     auto odd = UI::DIBits::Create({100, 10});
     odd->scale = 1.5f;
     EXPECT_EQ(odd->GetLogicalRect().right, 66);
-}
-
-} // namespace
-
-namespace {
-
-TEST(DIBSection, SharedMemorySectionsCopyAndReleaseTheirSegments)
-{
-    UI::Native::SetSectionMemory(std::make_shared<UI::Native::SharedSectionMemory>());
-    int id = -1;
-    {
-        UI::Native::DIBSection a({16, 8}, 2.0f);
-        if (!a.bits) {
-            UI::Native::SetSectionMemory(nullptr);
-            GTEST_SKIP() << "System V shared memory is not available here";
-        }
-        id = UI::Native::SharedSectionMemory::SegmentId(a);
-        EXPECT_GE(id, 0);
-        a.bits[17] = 0xFF00FF00u;
-        const UI::Native::DIBSection b(a);
-        EXPECT_NE(UI::Native::SharedSectionMemory::SegmentId(b), id);
-        EXPECT_EQ(b.bits[17], 0xFF00FF00u);
-        EXPECT_TRUE(XqPlatform::Memory::SharedSegment::Attach(id));
-    }
-    EXPECT_FALSE(XqPlatform::Memory::SharedSegment::Attach(id));
-    UI::Native::SetSectionMemory(nullptr);
-    const UI::Native::DIBSection plain({2, 2}, 1.0f);
-    EXPECT_EQ(UI::Native::SharedSectionMemory::SegmentId(plain), -1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
+#include "canvas/draw/PresentedDrawContext.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "canvas/x11/X11Clipboard.h"
 #include "tools/testsupport/XvfbServer.h"
@@ -44,6 +45,11 @@ public:
         SetGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     }
     void Draw(UI::DrawContext& dc) override { dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, m_color, 255); }
+    void Repaint(std::uint32_t color)
+    {
+        m_color = color;
+        Invalidate();
+    }
     bool OnLeftMouseDown(Point p, int) override
     {
         clicks.push_back(p);
@@ -299,8 +305,9 @@ TEST_F(X11HostWindowTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
     EXPECT_FALSE(child->GetHandle());
 }
 
-// Presenting through shared segments and through image requests split to a small limit gives the
-// same pixels: what the frame drew, where it drew it.
+// Presenting through a shared-segment surface and through image requests split to a small limit
+// gives the same pixels: what the frame drew, where it drew it, for the whole window and for the
+// dirty rectangles of later paints.
 class X11PresentTest : public X11HostWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
@@ -313,13 +320,27 @@ TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
         platform->SetImageRequestLimit(4096);  // a few rows per request
     auto host = Make();
     new Fill(host->GetFrame(), {0, 99, 0, 69}, 0x203040);
-    new Fill(host->GetFrame(), {13, 57, 9, 40}, 0xC08010);
+    auto* box = new Fill(host->GetFrame(), {13, 57, 9, 40}, 0xC08010);
+    auto* corner = new Fill(host->GetFrame(), {90, 99, 60, 69}, 0x203040);
     host->Create(nullptr, nullptr, String("Paint"), {0, 99, 0, 69}, true, {}, false);
     ASSERT_TRUE(host->GetHandle());
+    auto* backBuffer = dynamic_cast<UI::PresentedDrawContext*>(host->GetBackBuffer());
+    ASSERT_NE(backBuffer, nullptr);
+    EXPECT_EQ(backBuffer->IsReady(), shared) << "the shared surface only with shared memory";
     std::vector<std::uint32_t> expected(100 * 70, 0x203040);
-    for (int y = 9; y <= 40; ++y)
-        for (int x = 13; x <= 57; ++x)
-            expected[static_cast<std::size_t>(y * 100 + x)] = 0xC08010;
+    const auto paint = [&](Rect r, std::uint32_t colour) {
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                expected[static_cast<std::size_t>(y * 100 + x)] = colour;
+    };
+    paint({13, 57, 9, 40}, 0xC08010);
+    EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 100, 70) == expected; }));
+
+    // Two dirty rectangles of a later paint, one of them at the window's corner.
+    box->Repaint(0x10A0F0);
+    corner->Repaint(0xF0F0F0);
+    paint({13, 57, 9, 40}, 0x10A0F0);
+    paint({90, 99, 60, 69}, 0xF0F0F0);
     EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 100, 70) == expected; }));
 
     // An exposure repaints what the server lost.
