@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace UI {
 
@@ -301,7 +302,7 @@ Window* Frame::dropTargetAt(Window* w, const Native::DragInfo& drag, Point q) co
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (Window* target = dropTargetAt(*it, drag, q))
             return target;
-    return SharesName(w->GetAcceptedDropTypes(), drag.formats) ? w : nullptr;
+    return SharesName(w->GetAcceptedDropTypes(), drag.GetAvailableFormats()) ? w : nullptr;
 }
 
 bool Frame::DragEnter(Point q, Native::DragInfo& drag, std::uint32_t& effect)
@@ -357,7 +358,9 @@ bool Frame::DragLeave()
 
 bool Frame::Drop(Point point, Native::DragInfo& drag)
 {
-    return m_dragTarget && m_dragTarget->OnDrop(point, drag);
+    // The drag ends here, taken or not.
+    Window* target = std::exchange(m_dragTarget, nullptr);
+    return target && target->OnDrop(point, drag);
 }
 
 // Keyboard input.

@@ -4,6 +4,7 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
 #include "canvas/core/Cursor.h"
+#include "canvas/core/DragInfo.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/WindowAnimator.h"
@@ -25,13 +26,6 @@ namespace UI {
 class AccessibilityInterface;
 class DrawContext;
 class Frame;
-namespace Native {
-// What a drag offers: the effects its source allows.
-struct DragInfo {
-    std::uint32_t allowedEffects = 0;
-    std::set<XqCore::Private::String> formats;
-};
-} // namespace Native
 
 // The base of every canvas widget: a named node of a frame's window tree with a rectangle relative
 // to its parent, visibility, an enabled state, four alphas, focus flags, typed properties and the
@@ -101,8 +95,14 @@ public:
     virtual bool OnMouseWheelSteps(Point, int, int) { return false; }
     virtual bool OnKeyDown(int, int, bool) { return false; }
     virtual bool OnKeyUp(int, int) { return false; }
-    virtual std::uint32_t OnDragEnter(Point, Native::DragInfo& drag) { return drag.allowedEffects & 1u; }
-    virtual std::uint32_t OnDragOver(Point, Native::DragInfo& drag) { return drag.allowedEffects & 1u; }
+    virtual std::uint32_t OnDragEnter(Point, Native::DragInfo& drag)
+    {
+        return drag.GetAllowedEffects() & Native::DropEffectCopy;
+    }
+    virtual std::uint32_t OnDragOver(Point, Native::DragInfo& drag)
+    {
+        return drag.GetAllowedEffects() & Native::DropEffectCopy;
+    }
     virtual void OnDragLeave() {}
     virtual bool OnDrop(Point, Native::DragInfo&) { return false; }
     virtual Window* GetOwningOverlay() { return m_parent ? m_parent->GetOwningOverlay() : nullptr; }

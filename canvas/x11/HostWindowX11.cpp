@@ -3,6 +3,7 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Cursor.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/x11/HostWindowDropTarget.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include <xcb/xcb.h>
@@ -107,8 +108,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
     m_topmost = GetStyle().topmost;
     SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);
-    if (m_fileDrop)
-        EnableFileDrop();
+    UpdateDropAwareness();
     xcb_flush(c);
 }
 
@@ -278,16 +278,10 @@ void HostWindowX11::HandleEvent(const void* raw)
         if (e->type == m_platform.InternAtom("WM_PROTOCOLS") &&
             e->data.data32[0] == m_platform.InternAtom("WM_DELETE_WINDOW"))
             RequestClose();
-        else if (m_fileDrop)
-            HandleDragMessage(e->type, e->data.data32);
+        else if (m_dropTarget)
+            m_dropTarget->HandleMessage(e->type, e->data.data32);
         break;
     }
-    case XCB_SELECTION_NOTIFY:
-        if (m_dragSource && reinterpret_cast<const xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE)
-            DroppedData();
-        else if (m_dragSource)
-            FinishDrop(false);
-        break;
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
         const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
@@ -727,133 +721,60 @@ void HostWindowX11::SendToBottom(bool showFirst, bool activate)
     xcb_flush(m_platform.GetConnection());
 }
 
+HostWindowDropTarget& HostWindowX11::DropTarget()
+{
+    if (!m_dropTarget)
+        m_dropTarget = std::make_unique<HostWindowDropTarget>(*this, m_platform);
+    return *m_dropTarget;
+}
+
 void HostWindowX11::EnableFileDrop()
 {
     m_fileDrop = true;
+    DropTarget().SetAcceptsFileDrops(true);
+    DropTarget().AddAcceptedFormat(String("FilePaths"));
+    UpdateDropAwareness();
+}
+
+void HostWindowX11::SetDropFormats(std::set<String> formats)
+{
+    HostWindowDropTarget& target = DropTarget();
+    target.ClearAcceptedFormats();
+    for (const String& name : formats)
+        target.AddAcceptedFormat(name);
+    if (m_fileDrop)
+        target.AddAcceptedFormat(String("FilePaths"));
+    UpdateDropAwareness();
+}
+
+void HostWindowX11::UpdateDropAwareness()
+{
     if (!GetHandle())
         return;
-    const std::uint32_t version = 5;
-    xcb_change_property(m_platform.GetConnection(), XCB_PROP_MODE_REPLACE, GetWindowId(),
-                        m_platform.InternAtom("XdndAware"), XCB_ATOM_ATOM, 32, 1, &version);
-    xcb_flush(m_platform.GetConnection());
+    xcb_connection_t* c = m_platform.GetConnection();
+    const std::uint32_t aware = m_platform.InternAtom("XdndAware");
+    if (m_dropTarget && !m_dropTarget->GetAcceptedFormats().empty()) {
+        const std::uint32_t version = 5;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, GetWindowId(), aware, XCB_ATOM_ATOM, 32, 1, &version);
+    } else {
+        xcb_delete_property(c, GetWindowId(), aware);
+    }
+    xcb_flush(c);
 }
 
 void HostWindowX11::RevokeDropTarget()
 {
     m_fileDrop = false;
-    if (GetHandle())
-        xcb_delete_property(m_platform.GetConnection(), GetWindowId(), m_platform.InternAtom("XdndAware"));
+    m_dropTarget.reset();
+    UpdateDropAwareness();
 }
 
-void HostWindowX11::SendToDragSource(const char* type, const std::uint32_t (&data)[5])
+std::optional<Point> HostWindowX11::RootToFrame(Point root)
 {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = m_dragSource;
-    event.type = m_platform.InternAtom(type);
-    for (int i = 0; i < 5; ++i)
-        event.data.data32[i] = data[i];
-    xcb_send_event(m_platform.GetConnection(), 0, m_dragSource, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(m_platform.GetConnection());
-}
-
-void HostWindowX11::HandleDragMessage(std::uint32_t type, const std::uint32_t* data)
-{
-    xcb_connection_t* c = m_platform.GetConnection();
-    const std::uint32_t uriList = m_platform.InternAtom("text/uri-list");
-    if (type == m_platform.InternAtom("XdndEnter")) {
-        m_dragSource = data[0];
-        std::vector<std::uint32_t> types(data + 2, data + 5);
-        // More than three types are listed on the source window.
-        if (data[1] & 1) {
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, m_dragSource, m_platform.InternAtom("XdndTypeList"), XCB_ATOM_ATOM, 0, 256),
-                nullptr);
-            if (reply && reply->format == 32) {
-                const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-                types.assign(v, v + xcb_get_property_value_length(reply) / 4);
-            }
-            std::free(reply);
-        }
-        m_dragHasFiles = std::find(types.begin(), types.end(), uriList) != types.end();
-    } else if (type == m_platform.InternAtom("XdndPosition") && data[0] == m_dragSource) {
-        const Point root{static_cast<int>(data[2] >> 16), static_cast<int>(data[2] & 0xFFFF)};
-        const auto origin = m_platform.GetClientScreenOrigin(GetHandle());
-        if (m_dragHasFiles && origin)
-            FileDragOverSignal.Emit(Point{root.x - origin->x, root.y - origin->y}.Scale(1.0f / Scale()));
-        // Accepted drags ask for every further position (bit 1).
-        const std::uint32_t status[5] = {GetWindowId(), m_dragHasFiles ? 3u : 0u, 0, 0,
-                                         m_dragHasFiles ? m_platform.InternAtom("XdndActionCopy") : 0u};
-        SendToDragSource("XdndStatus", status);
-    } else if (type == m_platform.InternAtom("XdndLeave") && data[0] == m_dragSource) {
-        if (m_dragHasFiles)
-            FileDragLeftSignal.Emit();
-        m_dragSource = 0;
-        m_dragHasFiles = false;
-    } else if (type == m_platform.InternAtom("XdndDrop") && data[0] == m_dragSource) {
-        if (!m_dragHasFiles) {
-            FinishDrop(false);
-            return;
-        }
-        xcb_convert_selection(c, GetWindowId(), m_platform.InternAtom("XdndSelection"), uriList,
-                              m_platform.InternAtom("XQ_DROP"), data[2]);
-        xcb_flush(c);
-    }
-}
-
-void HostWindowX11::DroppedData()
-{
-    xcb_connection_t* c = m_platform.GetConnection();
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 1, GetWindowId(), m_platform.InternAtom("XQ_DROP"), XCB_GET_PROPERTY_TYPE_ANY, 0, 0x100000),
-        nullptr);
-    std::string list;
-    if (reply)
-        list.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-    std::free(reply);
-    // One URI a line; comments start with '#'. Only local files (file://[host]/path) count.
-    std::vector<String> files;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find('\n', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string line = list.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\0'))
-            line.pop_back();
-        if (line.empty() || line[0] == '#' || line.compare(0, 7, "file://") != 0)
-            continue;
-        const std::size_t slash = line.find('/', 7);
-        if (slash == std::string::npos)
-            continue;
-        std::string path;
-        for (std::size_t i = slash; i < line.size(); ++i) {
-            if (line[i] == '%' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
-                path.push_back(static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16)));
-                i += 2;
-            } else {
-                path.push_back(line[i]);
-            }
-        }
-        files.emplace_back(path);
-    }
-    FinishDrop(!files.empty());
-    if (!files.empty())
-        FilesDroppedSignal.Emit(std::move(files));
-}
-
-void HostWindowX11::FinishDrop(bool accepted)
-{
-    const std::uint32_t finished[5] = {GetWindowId(), accepted ? 1u : 0u,
-                                       accepted ? m_platform.InternAtom("XdndActionCopy") : 0u, 0, 0};
-    SendToDragSource("XdndFinished", finished);
-    m_dragSource = 0;
-    m_dragHasFiles = false;
+    const auto origin = m_platform.GetClientScreenOrigin(GetHandle());
+    if (!origin)
+        return std::nullopt;
+    return Point{root.x - origin->x, root.y - origin->y}.Scale(1.0f / Scale());
 }
 
 void HostWindowX11::SetFocus()

@@ -3,9 +3,12 @@
 #include "canvas/native/HostWindow.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace UI::Native {
 
+class HostWindowDropTarget;
 class PlatformSupportFactoryX11;
 
 // A host window as an X11 window: a top-level window with the properties window managers read, an
@@ -70,13 +73,16 @@ public:
     void SendToBottom(bool showFirst, bool activate) override;
     // Announces the window as a drop target for files (drag-and-drop protocol version 5).
     void EnableFileDrop() override;
-    void SetDropFormats(std::set<String> formats) override { m_dropFormats = std::move(formats); }
+    // The named formats the canvas windows accept, and "FilePaths" while file drops are on.
+    void SetDropFormats(std::set<String> formats) override;
     bool HasFocus() override { return m_focused; }
     void SetFocus() override;
     void Destroy(bool destroyNative) override;
     void UpdateWindowRect() override;
     void UpdateClientRect() override;
     void RevokeDropTarget() override;
+    // A physical screen point in the frame's logical coordinates; none when the window is gone.
+    std::optional<Point> RootToFrame(Point root);
 
 protected:
     PlatformSupportFactoryImpl& GetPlatform() const override;
@@ -93,10 +99,9 @@ private:
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
     float Scale() const;
-    void HandleDragMessage(std::uint32_t type, const std::uint32_t* data);
-    void FinishDrop(bool accepted);
-    void DroppedData();
-    void SendToDragSource(const char* type, const std::uint32_t (&data)[5]);
+    HostWindowDropTarget& DropTarget();
+    // XdndAware while the drop target accepts anything.
+    void UpdateDropAwareness();
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
@@ -114,10 +119,7 @@ private:
     std::uint32_t m_lastPressTime = 0;
     Point m_lastPressPoint;
     std::uint32_t m_keysDown[8] = {};
-    std::set<String> m_dropFormats;
-    // The drag over the window: its source window and whether it offers files.
-    std::uint32_t m_dragSource = 0;
-    bool m_dragHasFiles = false;
+    std::unique_ptr<HostWindowDropTarget> m_dropTarget; // made on first need
 };
 
 } // namespace UI::Native

@@ -72,6 +72,12 @@ public:
     // The clipboard over the display's selection; installed as the program's clipboard while
     // these services live.
     X11Clipboard& GetClipboard() const { return *m_clipboard; }
+    // Asks the owner of `selection` for its data as `target` into a property of `requestor` and
+    // waits up to a second for it, keeping other events for the next dispatch; none when it is
+    // refused, late, sent in increments or longer than `limit` bytes (never cut short).
+    std::optional<std::vector<std::uint8_t>> ReadSelection(std::uint32_t requestor, std::uint32_t selection,
+                                                           std::uint32_t target, std::uint32_t time,
+                                                           std::size_t limit);
     // Sends the requests made so far and waits until the server has handled them.
     void Sync();
     // While set, sees each event before it is handled; false stops the dispatch and keeps the

@@ -80,39 +80,8 @@ std::optional<std::vector<std::uint8_t>> X11Clipboard::GetData(std::uint32_t for
 
 std::optional<std::vector<std::uint8_t>> X11Clipboard::Convert(std::uint32_t target)
 {
-    xcb_connection_t* c = m_platform.GetConnection();
-    const std::uint32_t property = m_platform.InternAtom("XQ_SELECTION");
-    xcb_convert_selection(c, m_window, m_platform.InternAtom("CLIPBOARD"), target, property, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        xcb_generic_event_t* event = xcb_poll_for_event(c);
-        if (!event) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0 || xcb_connection_has_error(c))
-                return std::nullopt;
-            XqPlatform::Events::WaitForReadable({xcb_get_file_descriptor(c)}, static_cast<int>(left));
-            continue;
-        }
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY || notify->requestor != m_window) {
-            m_platform.DeferEvent(event);
-            continue;
-        }
-        const bool converted = notify->property != XCB_ATOM_NONE;
-        std::free(event);
-        if (!converted)
-            return std::nullopt;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, m_window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1000000), nullptr);
-        if (!reply)
-            return std::nullopt;
-        const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-        std::vector<std::uint8_t> bytes(data, data + xcb_get_property_value_length(reply));
-        std::free(reply);
-        return bytes;
-    }
+    return m_platform.ReadSelection(m_window, m_platform.InternAtom("CLIPBOARD"), target, XCB_CURRENT_TIME,
+                                    std::size_t{0x1000000} * 4);
 }
 
 void X11Clipboard::HandleEvent(const void* raw)

@@ -94,6 +94,12 @@ std::string NativeMachine()
     return ::uname(&u) == 0 ? std::string(u.machine) : std::string();
 }
 
+std::string HostName()
+{
+    utsname u{};
+    return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
+}
+
 std::string ProcessMachine()
 {
 #if defined(__x86_64__)

@@ -31,6 +31,8 @@ OsRelease ParseOsRelease(const std::string& text);
 // Processor architecture names as uname reports them: the kernel's (native) or the one this
 // process was built for.
 std::string NativeMachine();
+// The machine's network node name (uname); empty when unknown.
+std::string HostName();
 std::string ProcessMachine();
 
 // Processors in this process's affinity mask; 0 when it cannot be read.

@@ -340,13 +340,24 @@ TEST(FramePointer, DialogsCursorsAndHostFocus)
     EXPECT_EQ(s.host.focusTakes, 1);
 }
 
+// A drag that offers names and nothing to read.
+struct OfferedFormats : UI::Native::DragInfo {
+    std::uint32_t GetAllowedEffects() const override { return UI::Native::DropEffectCopy; }
+    const std::set<String>& GetAvailableFormats() const override { return formats; }
+    bool GetString(const String&, String&) override { return false; }
+    bool GetBytesInto(const String&, std::span<std::uint8_t>) override { return false; }
+    bool GetBytes(const String&, std::vector<std::uint8_t>&) override { return false; }
+    std::uint64_t GetDataSize(const String&) override { return 0; }
+    std::set<String> formats;
+};
+
 TEST(FramePointer, DragAndDrop)
 {
     PointerScene s;
     s.inner->SetAcceptedDropTypes({"Files"});
     s.back->SetAcceptedDropTypes({"Presets"});
     EXPECT_EQ(s.host.dropTypes, (std::set<String>{"Files", "Presets"}));
-    UI::Native::DragInfo drag;
+    OfferedFormats drag;
     drag.formats = {"Text"};
     std::uint32_t effect = 99;
     EXPECT_FALSE(s.frame.DragEnter({66, 66}, drag, effect));
@@ -362,14 +373,15 @@ TEST(FramePointer, DragAndDrop)
     // Over `back` only: the target changes.
     EXPECT_TRUE(s.frame.DragOver({10, 10}, drag, effect));
     EXPECT_TRUE(s.frame.Drop({10, 10}, drag) == false);
-    EXPECT_EQ(s.frame.GetDragTarget(), s.back);
+    EXPECT_EQ(s.frame.GetDragTarget(), nullptr) << "a drop ends the drag";
     // Over nothing that accepts: the target leaves.
+    EXPECT_TRUE(s.frame.DragEnter({10, 10}, drag, effect));
     EXPECT_FALSE(s.frame.DragOver({140, 140}, drag, effect));
     EXPECT_FALSE(s.frame.DragLeave());
-    EXPECT_EQ(s.log,
-              (std::vector<std::string>{"inner drag-enter 66,66", "inner drag-over 67,66",
-                                        "inner drag-leave 0,0", "back drag-enter 10,10",
-                                        "back drag-over 10,10", "back drop 10,10", "back drag-leave 0,0"}));
+    EXPECT_EQ(s.log, (std::vector<std::string>{"inner drag-enter 66,66", "inner drag-over 67,66",
+                                               "inner drag-leave 0,0", "back drag-enter 10,10",
+                                               "back drag-over 10,10", "back drop 10,10", "back drag-enter 10,10",
+                                               "back drag-leave 0,0"}));
     s.inner->SetAcceptedDropTypes({});
     EXPECT_EQ(s.host.dropTypes, std::set<String>{"Presets"});
 }
