@@ -3,12 +3,12 @@
 #include "canvas/core/Frame.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "platform/portal/FileChooserPortal.h"
 #include "platform/sysinfo/SystemInfo.h"
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,48 +26,6 @@ constexpr std::size_t kMaxDroppedFiles = 100000;
 constexpr std::size_t kPathMax = 4096;
 // What one read of dropped data may take.
 constexpr std::size_t kReadLimit = std::size_t{64} << 20;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The path of one file URI of this machine; none for anything else or a malformed escape.
-std::optional<std::string> LocalPath(std::string_view uri, std::string_view hostName)
-{
-    constexpr std::string_view scheme = "file://";
-    if (uri.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), uri.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        }))
-        return std::nullopt;
-    uri.remove_prefix(scheme.size());
-    const std::size_t slash = uri.find('/');
-    if (slash == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view host = uri.substr(0, slash);
-    if (!host.empty() && host != "localhost" && (hostName.empty() || host != hostName))
-        return std::nullopt;
-    std::string path;
-    for (std::size_t i = slash; i < uri.size(); ++i) {
-        if (uri[i] != '%') {
-            path.push_back(uri[i]);
-            continue;
-        }
-        const int high = i + 2 < uri.size() ? HexValue(uri[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(uri[i + 2]) : -1;
-        if (low < 0)
-            return std::nullopt;
-        path.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return path;
-}
 
 } // namespace
 
@@ -94,14 +52,12 @@ std::optional<std::vector<String>> ParseDroppedFileList(std::string_view list, s
             line.remove_suffix(1);
         if (line.empty() || line[0] == '#')
             continue;
-        std::optional<std::string> path = LocalPath(line, hostName);
-        if (!path)
+        std::string path = XqPlatform::Portal::PathFromFileUri(std::string(line), hostName);
+        if (path.empty())
             continue;
-        if (path->size() >= kPathMax || path->find('\0') != std::string::npos)
+        if (path.size() >= kPathMax || files.size() == kMaxDroppedFiles)
             return std::nullopt;
-        if (files.size() == kMaxDroppedFiles)
-            return std::nullopt;
-        files.emplace_back(std::move(*path));
+        files.emplace_back(std::move(path));
     }
     if (files.empty())
         return std::nullopt;

@@ -260,7 +260,7 @@ int HexValue(char c)
 
 } // namespace
 
-std::string PathFromFileUri(const std::string& uri)
+std::string PathFromFileUri(const std::string& uri, std::string_view hostName)
 {
     constexpr std::string_view scheme = "file://";
     if (uri.size() < scheme.size() || uri.compare(0, scheme.size(), scheme) != 0)
@@ -270,7 +270,7 @@ std::string PathFromFileUri(const std::string& uri)
     if (slash == std::string::npos)
         return {};
     const std::string host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost")
+    if (!host.empty() && host != "localhost" && (hostName.empty() || host != hostName))
         return {};
     std::string path;
     for (std::size_t i = slash; i < rest.size(); ++i) {

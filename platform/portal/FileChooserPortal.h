@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace XqPlatform::Portal {
@@ -46,8 +47,8 @@ struct FileChooserAnswer {
 // `whileWaiting` (when set) about every 50 ms. The calling thread blocks; allocates.
 FileChooserAnswer RunFileChooser(const FileChooserRequest& request, const std::function<void()>& whileWaiting = {});
 
-// The local path of a "file://" address (host empty or "localhost", percent escapes decoded);
-// empty for anything else.
-std::string PathFromFileUri(const std::string& uri);
+// The local path of a "file://" address (host empty, "localhost" or `hostName` when given, percent
+// escapes decoded); empty for anything else.
+std::string PathFromFileUri(const std::string& uri, std::string_view hostName = {});
 
 } // namespace XqPlatform::Portal

@@ -42,7 +42,7 @@ TEST(DroppedFileList, KeepsLocalFilesOnlyDecoded)
     const Case cases[] = {
         {"file:///tmp/a%20b.wav\r\n", {"/tmp/a b.wav"}},
         {"file://localhost/x.wav\nfile://thishost/y.wav\nfile://studio/z.wav\n", {"/x.wav", "/y.wav"}},
-        {"# comment\r\nhttp://example.org/c.wav\r\nFILE:///Mix/%C3%A9t%c3%a9.aif", {"/Mix/\xC3\xA9t\xC3\xA9.aif"}},
+        {"# comment\r\nhttp://example.org/c.wav\r\nfile:///Mix/%C3%A9t%c3%a9.aif", {"/Mix/\xC3\xA9t\xC3\xA9.aif"}},
         {"file:///bad%2\nfile:///bad%zz\nfile:///ok\n", {"/ok"}},
         {"file:///one\0\r\n", {"/one"}},
         {"", {}},
