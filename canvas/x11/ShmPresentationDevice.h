@@ -26,9 +26,6 @@ public:
     ShowResult Show(Point origin) override;
     std::optional<unsigned> GetRefreshRate() const override;
 
-    // The server-side identifier of the surface's segment; 0 without one.
-    std::uint32_t GetSegment() const { return m_segment; }
-
 private:
     void DropSurface();
 
