@@ -39,7 +39,7 @@ class SmoothAnimationWindow;
 class Window;
 namespace Native {
 class AccessibilityServerRoot;
-struct DragInfo;
+class DragInfo;
 } // namespace Native
 
 // How the host hands pointer messages over (the values are fixed).

@@ -1,6 +1,7 @@
 #include "canvas/meters/SmoothMeterWindow.h"
 
 #include "canvas/draw/DrawContext.h"
+#include "canvas/draw/MemoryDrawContext.h"
 
 namespace UI {
 
@@ -29,7 +30,8 @@ SmoothMeterWindow::~SmoothMeterWindow()
     m_dataStream.reset();
 }
 
-SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(DrawContext& dc, float elapsedSeconds,
+SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(OffscreenMemoryDrawContext& dc,
+                                                                         float elapsedSeconds,
                                                                          SkipFrameHint hint)
 {
     StreamViewMap data = m_dataStream->GetFrameData(elapsedSeconds);
@@ -39,7 +41,7 @@ SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(DrawCon
     const bool changed = !m_drawn || m_drawn->width != width || m_drawn->height != height ||
                          !(m_drawn->scale == scale) || m_dirty;
     if (!data.empty()) {
-        if (hint != SkipFrame || changed) {
+        if (hint != CanSkip || changed) {
             m_drawn = DrawnGeometry{width, height, scale};
             m_dirty = false;
             return DrawMeterData(dc, std::move(data));

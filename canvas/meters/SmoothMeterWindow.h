@@ -22,7 +22,8 @@ public:
     SmoothMeterWindow(Frame* frame, Window* parent, String name, Options options);
     ~SmoothMeterWindow() override;
 
-    FrameUpdate DrawAnimationFrame(DrawContext& layer, float elapsedSeconds, SkipFrameHint hint) override;
+    FrameUpdate DrawAnimationFrame(OffscreenMemoryDrawContext& layer, float elapsedSeconds,
+                                   SkipFrameHint hint) override;
 
     virtual FrameUpdate DrawMeterData(DrawContext& dc, StreamViewMap frames) = 0;
     virtual void ConsumeMeterData(StreamViewMap frames) = 0;

@@ -468,11 +468,11 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
         if (!drawn)
             canvas.Clear();
         m.clearRequest = false;
-        return {{}, true, {0, 0}};
+        return FullFrameUpdate();
     }
     if (!drawn)
         return {};
-    return {{}, true, {0, 0}};
+    return FullFrameUpdate();
 }
 
 void SmoothMultiSpectrumUI::OnDataStreamChanged()

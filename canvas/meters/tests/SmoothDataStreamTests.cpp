@@ -100,7 +100,7 @@ public:
     FrameUpdate DrawMeterData(UI::DrawContext&, StreamViewMap frames) override
     {
         log.push_back("draw " + std::to_string(frames.at(kStream).frames));
-        return {{}, true, {0, 0}};
+        return FullFrameUpdate();
     }
     void ConsumeMeterData(StreamViewMap frames) override
     {
@@ -109,7 +109,7 @@ public:
     FrameUpdate RedrawMeter(UI::DrawContext&) override
     {
         log.push_back("redraw");
-        return {{}, true, {0, 0}};
+        return FullFrameUpdate();
     }
     void ResetMeterData() override { log.push_back("reset"); }
     std::vector<std::string> log;
@@ -152,29 +152,29 @@ struct SmoothMeterWindowTest : ::testing::Test {
 
 TEST_F(SmoothMeterWindowTest, EachAnimationFrameDrawsConsumesRedrawsOrLeavesThePicture)
 {
-    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::SkipFrame), "redraw"); // nothing drawn yet
-    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::SkipFrame), "");
+    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::CanSkip), "redraw"); // nothing drawn yet
+    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::CanSkip), "");
     Bind();
     EXPECT_EQ(provider.subscribers, 1);
     EXPECT_EQ(window->log, (std::vector<std::string>{"reset"}));
-    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::SkipFrame), "redraw"); // the reset marks it dirty
+    EXPECT_EQ(Frame(1.0f / 30, UI::SmoothAnimationWindow::CanSkip), "redraw"); // the reset marks it dirty
 
     PostBlocks(); // 200 frames queued, within the capacity of 300
     EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 200u);
-    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::SkipFrame), "consume 20");
-    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::DrawFrame), "draw 20");
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::CanSkip), "consume 20");
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::DontSkip), "draw 20");
     // Fewer queued frames than 80 % of what the time calls for: nothing is taken.
-    EXPECT_EQ(Frame(0.3f, UI::SmoothAnimationWindow::DrawFrame), "");
+    EXPECT_EQ(Frame(0.3f, UI::SmoothAnimationWindow::DontSkip), "");
     EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 160u);
 
     window->SetGeometry(0, 0, 30, 20);
-    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::SkipFrame), "draw 20");
+    EXPECT_EQ(Frame(0.02f, UI::SmoothAnimationWindow::CanSkip), "draw 20");
     dc.Resize({40, 20}, 2.0f);
-    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::SkipFrame), "redraw");
+    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::CanSkip), "redraw");
 
     window->Hide();
     window->Show();
-    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::SkipFrame), "redraw");
+    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::CanSkip), "redraw");
 
     // Rebinding empties the queue and resets once; the next frame draws.
     PostBlocks();
@@ -182,7 +182,7 @@ TEST_F(SmoothMeterWindowTest, EachAnimationFrameDrawsConsumesRedrawsOrLeavesTheP
     Bind();
     EXPECT_EQ(window->log, (std::vector<std::string>{"reset"}));
     EXPECT_EQ(window->GetDataStreamUI().GetAvailableFrames(), 0u);
-    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::SkipFrame), "redraw");
+    EXPECT_EQ(Frame(0.0f, UI::SmoothAnimationWindow::CanSkip), "redraw");
 }
 
 TEST_F(SmoothMeterWindowTest, AHiddenWindowTakesPostedFramesWithoutDrawing)

@@ -109,7 +109,7 @@ TEST_F(SpectrumView, EqualSpectraDifferByNothing)
     UI::StreamViewMap both = tone.map;
     both.emplace(second, tone.map.at(kStream));
     const auto first = view->ProcessAndDraw(dc, both);
-    EXPECT_TRUE(first.wholeFrame);
+    EXPECT_TRUE(first.layerOrigin.has_value());
     ASSERT_FALSE(view->GetDifferenceValues().empty());
     for (float d : view->GetDifferenceValues())
         ASSERT_EQ(d, 0.0f);
@@ -225,7 +225,7 @@ TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
             transform->ProcessSubBlock(512, channels);
         }
         transform->GetDSPSet()->ServiceCommandQueues();
-        drawn += view->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DrawFrame).wholeFrame;
+        drawn += view->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
     }
     ASSERT_GT(drawn, 10);
 
