@@ -82,6 +82,10 @@ void HostWindow::UseMemoryBackBuffer(const String& name)
 
 void HostWindow::UsePresentedBackBuffer()
 {
+    // A renderer draws into the back buffer it was made with: it goes first.
+    if (m_renderer && m_frame)
+        m_frame->AttachToHost(nullptr, nullptr);
+    m_renderer.reset();
     auto backBuffer = std::make_unique<PresentedDrawContext>(String(GetName().StdString() + " Memory DrawContext"),
                                                              GetPlatform().CreatePresentationDevice(), m_native);
     backBuffer->SetPresenter(std::make_shared<PlatformWindowPresenter>());
