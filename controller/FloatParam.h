@@ -15,6 +15,8 @@ public:
     virtual XqCore::Private::String GetUnit() const { return m_unit; }
     // Always false here; subclasses that mirror another parameter report its flag.
     virtual bool GetFlag() const { return m_flag; }
+    // The display flag read as what it means to sliders: the range minimum stands for minus infinity.
+    bool IsMinusInfinityAtMinimum() const { return GetFlag(); }
 
 private:
     XqCore::Private::String m_unit;

@@ -140,6 +140,7 @@ public:
     void SetRightPressJumps(bool jumps) { m_rightPressJumps = jumps; }
     void SetClaimOutsidePresses(bool claim) { m_claimOutsidePresses = claim; }
     void SetDetents(std::vector<int> detents) { m_detents = std::move(detents); }
+    const std::vector<int>& GetDetents() const { return m_detents; }
     void SetDetentLabels(std::vector<String> labels) { m_detentLabels = std::move(labels); }
     // A set 0 for the horizontal height hides the readout at every layout.
     void SetHorizontalReadoutHeight(const checked_value<int>& height) { m_horizontalReadoutHeight = height; }

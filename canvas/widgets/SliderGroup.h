@@ -23,9 +23,11 @@ class Text;
 // The composite control for one float parameter: a slider with its readout, a label, an optional
 // second label and a unit label. It maps slider positions to values through a scale type (or a
 // custom map), writes them into the parameter, keeps the slider, marker and readout in step with
-// the parameter and reads typed text back into values. Subclasses create the label windows (as
-// children of the group's parent) and the slider (a child of the group) and store them with
-// SetChildren. UI thread only; signals are emitted synchronously.
+// the parameter and reads typed text back into values. It turns the slider's drags, fine drags,
+// keys and resets, the wheel, Shift-clicks and its context menu (Copy, Paste, Edit) into values
+// and undo descriptions. Subclasses create the label windows (as children of the group's parent)
+// and the slider (a child of the group), store them in the child slots and call ConnectSlider.
+// UI thread only; signals are emitted synchronously.
 class SliderGroup : public SliderGroupBase {
 public:
     template <class T> using checked_value = XqCore::Private::checked_value<T>;
@@ -44,20 +46,36 @@ public:
     void OnResized() override;
     void OnColorChanged() override;
     void OnAlphaChanged() override;
+    bool OnLeftMouseDown(Point point, int modifiers) override;
+    bool OnRightMouseDown(Point point, int modifiers) override;
+    bool OnMouseWheelSteps(Point point, int delta, int modifiers) override;
     Window* GetControlWindow() override;
 
     virtual Text* GetLabel() { return label; }
     virtual float PositionToValue(unsigned int position);
     virtual unsigned int ValueToPosition(float value);
     virtual void SetReadoutVisible(bool visible);
+    virtual void RememberValue();
+    virtual void OnSliderPositionChanged(unsigned int position);
+    virtual void NudgeFromPosition(unsigned int position, int steps);
+    virtual void OnSliderDragPosition(unsigned int) {}
+    virtual void CommitIfChanged();
     virtual void SetValueFromText(const String& text);
+    virtual void OnMenuItem(unsigned int item);
     virtual void UpdateLabelVisibility();
     virtual void RecordUndoPoint();
     virtual void SyncSliderPosition();
     virtual void UpdateReadout();
     virtual void UpdateMarker();
     virtual void OnScaleTypeChanged() {}
+    virtual void ResetToDefault();
+    virtual void BeginGesture();
+    virtual void EndGesture();
+    virtual void AdjustByKey(bool increase, const checked_value<unsigned int>& decade, bool repeat);
+    virtual void EndKeyAdjust();
+    virtual void FocusSlider();
     virtual value_range<float> GetRange();
+    virtual void ConnectSlider();
     virtual void ApplyValue(float value);
     virtual void OnLabelColorChanged();
 
@@ -95,6 +113,13 @@ public:
     void SetShowPlusSign(bool show) { showPlusSign = show; }
     void SetQuantum(const checked_value<double>& step) { quantum = step; }
     void SetQuantiseInput(bool quantise) { quantiseInput = quantise; }
+    void SetStepSize(const checked_value<float>& step) { stepSize = step; }
+    void SetStepDigitOffset(const checked_value<float>& offset) { stepDigitOffset = offset; }
+    void SetWheelByPosition(bool byPosition) { wheelByPosition = byPosition; }
+    void SetCopyPasteEnabled(bool enabled) { copyPasteEnabled = enabled; }
+    void SetEditEnabled(bool enabled) { editEnabled = enabled; }
+    // Whether the clipboard holds the group's format or a text that reads whole as a number.
+    bool CanPaste() const;
 
     int ComputeDisplayDecimals(float value);
     void UpdateEditText(float value);
@@ -110,11 +135,15 @@ public:
     Signal<> adjustActivity;
     Signal<SliderGroup*> resetToDefault;
 
+    static constexpr unsigned int ITEM_COPY = 0;
+    static constexpr unsigned int ITEM_PASTE = 1;
+    static constexpr unsigned int ITEM_EDIT = 2;
+
 protected:
     void OnParamValueChanged(float value) override;
-    // The subclass's windows: the labels as children of the group's parent (owned by the group,
-    // any may be null), the slider as the group's child.
-    void SetChildren(Text* labelWindow, Text* secondLabelWindow, Text* unitLabelWindow, Slider* sliderWindow);
+    // Puts a caption window (a child of the group's parent) into one of the label slots, deleting
+    // the previous occupant; the group owns it from then on.
+    static void StoreCaption(Text*& slot, Text* window);
     const Point& GetLabelOffset() const { return labelOffset; }
     const Point& GetUnitLabelOffset() const { return unitLabelOffset; }
     Text* GetSecondLabel() const { return secondLabel; }
@@ -124,11 +153,21 @@ protected:
     Connection sliderPositionConnection;
     std::uint32_t clipboardFormat = 0;
     float valueAtGestureStart = 0.0f;
+    // The subclass's windows: the labels beside the group (owned by it, any may be null), the
+    // slider inside it.
+    Text* label = nullptr;
+    Text* secondLabel = nullptr;
+    Text* unitLabel = nullptr;
+    Slider* slider = nullptr;
 
 private:
     void init(const String& unused, Orientation orientation);
     void BindReadoutEnumController();
     void ApplyLabelFont(Text* text, const char* property);
+    void Copy();
+    void Paste();
+    // The value a clipboard text stands for: the whole text read as a number that is not NaN.
+    static checked_value<double> ParseClipboardText(const String& text);
     unsigned int PositionCount() const;
 
     std::uint32_t labelColor = 0xFFFFFFFFu;
@@ -146,10 +185,16 @@ private:
     checked_value<int> decimalsCutoffDigits;
     bool showPlusSign = false;
     checked_value<float> markerValue;
-    Text* label = nullptr;
-    Text* secondLabel = nullptr;
-    Text* unitLabel = nullptr;
-    Slider* slider = nullptr;
+    bool copyPasteEnabled = true;
+    bool editEnabled = true;
+    bool keyAdjustActive = false;
+    checked_value<float> stepSize;
+    checked_value<float> stepDigitOffset;
+    bool wheelByPosition = false;
+    // The exact value and slider position at the last press: a fine drag that starts there
+    // measures from the value, not from what the position maps to.
+    checked_value<float> pressValue;
+    unsigned int pressPosition = 0;
     bool snapToInteger = false;
     bool quantiseInput = false;
     checked_value<double> quantum;

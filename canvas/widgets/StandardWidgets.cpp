@@ -2,6 +2,7 @@
 
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
+#include "canvas/widgets/ImageSliderGroup.h"
 #include "canvas/widgets/Line.h"
 #include "canvas/widgets/ListBox.h"
 #include "canvas/widgets/OnOffButton.h"
@@ -14,6 +15,7 @@
 #include "canvas/widgets/SimpleFocusIndicator.h"
 #include "canvas/widgets/SimpleScrollBar.h"
 #include "canvas/widgets/SimpleSlider.h"
+#include "canvas/widgets/SimpleSliderGroup.h"
 #include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 
@@ -31,6 +33,16 @@ public:
     }
 };
 
+// What layouts name with the orientation in the class name.
+template <int N> class CanvasSimpleSliderGroupFixedOrientation : public SimpleSliderGroup {
+public:
+    CanvasSimpleSliderGroupFixedOrientation(Frame* frame, Window* parent, const XqCore::Private::String& name)
+        : SimpleSliderGroup(frame, parent, name, XqCore::Private::String("SimpleSliderGroup"), Orientation(N),
+                            static_cast<Controller::FloatParam*>(nullptr))
+    {
+        SetLabelsFollowColor(true);
+    }
+};
 } // namespace
 
 void RegisterStandardWidgetClasses(WindowFactory& factory)
@@ -42,6 +54,9 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
         "SimpleCheckBox", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
             return new SimpleCheckBox(frame, parent, name, XqCore::Private::String());
         });
+    factory.Register<CanvasSimpleSliderGroupFixedOrientation<0>>("SimpleSliderGroup Horizontal");
+    factory.Register<CanvasSimpleSliderGroupFixedOrientation<1>>("SimpleSliderGroup Vertical");
+    factory.Register<ImageSliderGroup>("ImageSliderGroup");
     factory.Register<Line>("Line");
     factory.Register<SimpleEdit>(
         "SimpleEdit", [](Frame* frame, Window* parent, const XqCore::Private::String& name) -> Window* {
@@ -75,6 +90,10 @@ void InstallStandardControlCreators(StandardControlCreators& creators)
     });
     creators.SetFocusIndicatorCreator([](Frame* frame, Window* parent) -> FocusIndicatorOverlay* {
         return new ::Canvas::SimpleFocusIndicator(frame, parent);
+    });
+    creators.SetSliderGroupCreator([](Frame* frame, Window* parent, String name, String text, Orientation o,
+                                      Controller::FloatParam* param) -> SliderGroupBase* {
+        return new SimpleSliderGroup(frame, parent, std::move(name), std::move(text), o, param);
     });
     creators.SetSplitterCreator([](Frame* frame, Window* parent, String name, Orientation o, bool live) -> Splitter* {
         return new SimpleSplitter(frame, parent, std::move(name), o, live);

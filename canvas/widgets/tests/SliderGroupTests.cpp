@@ -2,12 +2,18 @@
 
 #include "canvas/widgets/Slider.h"
 #include "canvas/widgets/Text.h"
+#include "canvas/widgets/tests/GestureParam.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
+#include "canvas/native/NativeMenu.h"
+#include "canvas/native/PlatformSupport.h"
+#include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/ParamMemory.h"
+#include "platform/clipboard/Clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,24 +33,46 @@ public:
     TestGroup(UI::Frame* frame, UI::Window* parent, Controller::FloatParam* param)
         : SliderGroup(frame, parent, String("group"), String(), UI::Horizontal, param)
     {
-        auto* labelWindow = new UI::Text(frame, parent, String("label"), String("Gain"));
-        auto* unitWindow = new UI::Text(frame, parent, String("unit"), String("dB"));
-        auto* sliderWindow = new UI::Slider(frame, this, String("slider"), UI::Horizontal);
-        sliderWindow->SetGeometry(0, 0, 115, 10);
-        SetChildren(labelWindow, nullptr, unitWindow, sliderWindow);
+        StoreCaption(label, new UI::Text(frame, parent, String("label"), String("Gain")));
+        StoreCaption(unitLabel, new UI::Text(frame, parent, String("unit"), String("dB")));
+        slider = new UI::Slider(frame, this, String("slider"), UI::Horizontal);
+        slider->SetGeometry(0, 0, 115, 10);
+        ConnectSlider();
         initDerivedParamView();
     }
     String GetLabelText() override { return GetLabel()->GetText(); }
     using SliderGroup::GetUnitLabel;
 };
 
+// Headless platform services for the scene's lifetime: live keys, menus and the pointer are the
+// test's; the services installed before come back at the end.
+struct HeadlessServices {
+    UI::Native::PlatformSupportFactoryHeadless* platform = nullptr;
+    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+    HeadlessServices()
+    {
+        auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
+        platform = headless.get();
+        previous = headless.release();
+        UI::Native::SwapPlatformSupport(previous);
+    }
+    ~HeadlessServices()
+    {
+        UI::Native::SwapPlatformSupport(previous);
+        delete previous;
+    }
+};
+
 struct GroupScene : WidgetTest::WidgetScene {
-    Controller::FloatParamMemory param;
+    HeadlessServices services;
+    std::vector<std::string> gestures;
+    WidgetTest::GestureParam param;
     CanvasTest::TestWindow* root;
     TestGroup* group;
     std::vector<std::string> undo;
 
-    explicit GroupScene(float value = 0.0f, value_range<float> range = {-24.0f, 24.0f}) : param(value, range)
+    explicit GroupScene(float value = 0.0f, value_range<float> range = {-24.0f, 24.0f})
+        : param("p", value, range, gestures)
     {
         root = new CanvasTest::TestWindow(&frame, nullptr, "root");
         root->SetGeometry(0, 0, 400, 200);
@@ -315,4 +343,330 @@ TEST(SliderGroup, OrientationChangeTakesTheSlidersFixedHeight)
     EXPECT_EQ(s.group->Height(), 12);
     EXPECT_TRUE(s.group->IsFixedHeight());
     EXPECT_FALSE(s.group->IsFixedWidth());
+}
+
+namespace {
+
+constexpr int kCtrl = 0x08;
+constexpr int kShift = 0x10;
+
+// The handle's left edge sits at its position; a press 14 pixels in grabs it without an offset.
+void Drag(GroupScene& s, int travel, int modifiers)
+{
+    UI::Slider* slider = s.group->GetSlider();
+    const int x = static_cast<int>(slider->GetPosition()) + 14;
+    ASSERT_TRUE(slider->OnLeftMouseDown({x, 5}, 0));
+    slider->OnMouseMove({x + travel, 5}, modifiers | 0x01);
+    slider->OnLeftMouseUp({x + travel, 5}, 0);
+}
+
+double LogValue(double lo, double hi, double fraction) { return lo * std::pow(hi / lo, fraction); }
+
+} // namespace
+
+// Pointer travel in, parameter values out: plain drags follow the scale, Control and a drag
+// sensitivity nudge from the exact value at the press by a tenth of the local step's decade.
+TEST(SliderGroup, DragsMovePositionsAndFineDragsNudgeTheValue)
+{
+    struct Case {
+        const char* name;
+        SliderScaleType type;
+        value_range<float> range;
+        float start;
+        int modifiers;
+        float sensitivity; // 0: none
+        bool inverted;
+        int travel;
+        double expected;
+    };
+    const double logMiddle = LogValue(20.0, 20000.0, 0.5);
+    const Case cases[] = {
+        {"linear", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.0f, 0, 0.0f, false, 10, 4.8},
+        {"linear past the end", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.0f, 0, 0.0f, false, -80, -24.0},
+        {"log", SliderScaleType::Log, {20.0f, 20000.0f}, float(logMiddle), 0, 0.0f, false, 25,
+         LogValue(20.0, 20000.0, 0.75)},
+        {"still", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.123f, 0, 0.0f, false, 0, 0.123f},
+        {"fine", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.0f, kCtrl, 0.0f, false, 7, 0.07},
+        {"fine still", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.123f, kCtrl, 0.0f, false, 0, 0.123f},
+        {"fine off the grid", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.123f, kCtrl, 0.0f, false, -3, 0.093},
+        {"fine log", SliderScaleType::Log, {20.0f, 20000.0f}, float(logMiddle), kCtrl, 0.0f, false, 5,
+         double(float(logMiddle)) + 5.0},
+        {"fine inverted", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.0f, kCtrl, 0.0f, true, 5, -0.05},
+        {"sensitivity", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.0f, 0, 0.5f, false, 20, 0.1},
+        {"sensitivity still", SliderScaleType::Linear, {-24.0f, 24.0f}, 0.123f, 0, 0.5f, false, 1, 0.123f},
+    };
+    for (const Case& c : cases) {
+        GroupScene s(c.start, c.range);
+        s.group->SetScaleType(c.type);
+        s.group->SetInverted(c.inverted);
+        s.group->SetValue<String>(String("UndoPrefix"), String("Gain"));
+        if (c.sensitivity != 0.0f)
+            s.group->GetSlider()->SetValue<checked_value<float>>(String("Sensitivity"),
+                                                                 checked_value<float>(c.sensitivity));
+        s.param.SetValue(c.start);
+        s.gestures.clear();
+        Drag(s, c.travel, c.modifiers);
+        EXPECT_NEAR(s.param.GetValue(), c.expected, std::fabs(c.expected) * 2e-6 + 1e-6) << c.name;
+        EXPECT_EQ(s.gestures, (std::vector<std::string>{"p begin", "p end"})) << c.name;
+        // A drag that changed nothing is no undo point; one that did is one.
+        EXPECT_EQ(s.undo.size(), s.param.GetValue() == c.start ? 0u : 1u) << c.name;
+    }
+}
+
+TEST(SliderGroup, KeysStepByTheShownDecimalsInOneGesture)
+{
+    struct Case {
+        const char* name;
+        int key;
+        int modifiers;
+        float start;
+        double expected;
+        bool inverted = false;
+        SliderScaleType type = SliderScaleType::Linear;
+    };
+    const Case cases[] = {
+        {"up", 38, 0, 0.0f, 1.0},
+        {"up with Control", 38, kCtrl, 0.0f, 0.1},
+        {"up with Shift", 38, kShift, 0.0f, 10.0},
+        {"left", 37, 0, 0.0f, -1.0},
+        {"page up", 33, 0, 0.0f, 10.0},
+        {"end", 35, 0, 0.0f, 24.0},
+        {"home", 36, 0, 0.0f, -24.0},
+        {"up inverted", 38, 0, 0.0f, -1.0, true},
+        {"ratio up below one", 38, 0, 0.5f, 1.0, false, SliderScaleType::RatioLinear},
+        {"ratio down to below one", 40, 0, 1.0f, 0.5, false, SliderScaleType::RatioLinear},
+    };
+    for (const Case& c : cases) {
+        GroupScene s(c.start, c.type == SliderScaleType::Linear ? value_range<float>{-24.0f, 24.0f}
+                                                                   : value_range<float>{0.1f, 10.0f});
+        s.group->SetScaleType(c.type);
+        s.group->SetInverted(c.inverted);
+        s.group->SetValue<String>(String("UndoPrefix"), String("Gain"));
+        UI::Slider* slider = s.group->GetSlider();
+        ASSERT_TRUE(slider->OnKeyDown(c.key, c.modifiers, false)) << c.name;
+        EXPECT_NEAR(s.param.GetValue(), c.expected, 1e-6) << c.name;
+        EXPECT_EQ(s.gestures, (std::vector<std::string>{"p begin"})) << c.name;
+        slider->OnKeyUp(c.key, 0);
+        EXPECT_EQ(s.gestures, (std::vector<std::string>{"p begin", "p end"})) << c.name;
+        EXPECT_EQ(s.undo.size(), 1u) << c.name;
+    }
+
+    // Two steps, one gesture; a fixed delta replaces the decimals' step.
+    GroupScene s;
+    s.group->SetValue<checked_value<float>>(String("Fixed Key Adjust Delta"), checked_value<float>(0.25f));
+    s.group->GetSlider()->OnKeyDown(38, 0, false);
+    s.group->GetSlider()->OnKeyDown(38, 0, true);
+    s.group->GetSlider()->OnKeyUp(38, 0);
+    EXPECT_EQ(s.param.GetValue(), 0.5f);
+    EXPECT_EQ(s.gestures, (std::vector<std::string>{"p begin", "p end"}));
+
+    // At the top end with a top value, End does nothing and Home goes to the minimum.
+    GroupScene t(24.0f, {-24.0f, 24.0f});
+    t.group->SetTopValue(24.0f, String("Max"));
+    t.group->SyncSliderPosition();
+    t.group->GetSlider()->OnKeyDown(35, 0, false);
+    EXPECT_EQ(t.param.GetValue(), 24.0f);
+    t.group->GetSlider()->OnKeyDown(36, 0, false);
+    EXPECT_EQ(t.param.GetValue(), -24.0f);
+    EXPECT_FALSE(t.group->IsControllerGrabbed());
+}
+
+TEST(SliderGroup, WheelNotchesStepByTheShownDecimals)
+{
+    struct Case {
+        const char* name;
+        int delta;
+        int modifiers;
+        unsigned decimals;
+        double expected;
+        bool inverted = false;
+        bool byPosition = false;
+    };
+    const Case cases[] = {
+        {"notch", 120, 0, 2, 0.1},
+        {"notch with Control", 120, kCtrl, 2, 0.01},
+        {"notch with Shift", 120, kShift, 2, 1.0},
+        {"down", -240, 0, 1, -2.0},
+        {"inverted", 120, 0, 2, -0.1, true},
+        {"ten positions", 120, 0, 0, 4.8, false, true},
+        {"past the end", 120 * 100, 0, 0, 24.0},
+    };
+    for (const Case& c : cases) {
+        GroupScene s;
+        s.group->SetValue<unsigned int>(String("Num Readout Decimals"), c.decimals);
+        s.group->SetInverted(c.inverted);
+        s.group->SetWheelByPosition(c.byPosition);
+        s.group->SetValue<String>(String("UndoPrefix"), String("Gain"));
+        EXPECT_TRUE(s.group->OnMouseWheelSteps({5, 5}, c.delta, c.modifiers)) << c.name;
+        EXPECT_NEAR(s.param.GetValue(), c.expected, 1e-6) << c.name;
+        EXPECT_EQ(s.undo.size(), 1u) << c.name;
+        // The write is a change of its own, not part of a held gesture.
+        EXPECT_EQ(s.gestures, (std::vector<std::string>{"p begin", "p end"})) << c.name;
+        EXPECT_FALSE(s.group->IsControllerGrabbed()) << c.name;
+    }
+    GroupScene s(-23.0f, {-24.0f, 24.0f});
+    s.group->SetBottomValue(-1000.0f, String("-Inf"));
+    s.group->OnMouseWheelSteps({5, 5}, -120 * 10, 0);
+    EXPECT_EQ(s.param.GetValue(), -24.0f); // the parameter keeps its range; the end value was asked for
+}
+
+// What each completed change announces, with the readout's text.
+TEST(SliderGroup, EveryCompletedChangeRecordsOneUndoDescription)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GroupScene&)> act;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"drag", [](GroupScene& s) { Drag(s, 10, 0); }, {"Gain: 4.8 dB"}},
+        {"key", [](GroupScene& s) {
+             s.group->GetSlider()->OnKeyDown(38, 0, false);
+             s.group->GetSlider()->OnKeyDown(38, 0, true);
+             s.group->GetSlider()->OnKeyUp(38, 0);
+         }, {"Gain: 2.0 dB"}},
+        {"wheel", [](GroupScene& s) { s.group->OnMouseWheelSteps({5, 5}, -120, 0); }, {"Gain: -1.0 dB"}},
+        {"text", [](GroupScene& s) { s.group->SetValueFromText(String("-6")); }, {"Gain: -6.0 dB"}},
+        {"reset", [](GroupScene& s) {
+             s.param.SetDefaultValue(3.0f);
+             s.group->GetSlider()->OnLeftMouseDoubleClick({90, 5}, 0);
+         }, {"Gain: 3.0 dB"}},
+        {"shift-click recall", [](GroupScene& s) {
+             Drag(s, 10, 0);
+             s.group->OnLeftMouseDown({5, 5}, kShift);
+             s.group->OnLeftMouseDown({5, 5}, kShift);
+         }, {"Gain: 4.8 dB", "Gain: 0.0 dB", "Gain: 4.8 dB"}},
+        {"unchanged wheel at the end", [](GroupScene& s) {
+             s.param.SetValue(24.0f);
+             s.group->OnMouseWheelSteps({5, 5}, 120, 0);
+         }, {}},
+    };
+    for (const Case& c : cases) {
+        GroupScene s;
+        s.group->SetValue<String>(String("UndoPrefix"), String("Gain"));
+        s.group->SetValue<String>(String("UndoUnits"), String(" dB"));
+        c.act(s);
+        EXPECT_EQ(s.undo, c.expected) << c.name;
+    }
+    // Reset also tells its listeners which group it was.
+    GroupScene s;
+    UI::SliderGroup* reset = nullptr;
+    s.group->resetToDefault.Connect(*s.group, [&](UI::SliderGroup* g) { reset = g; });
+    s.param.SetValue(5.0f);
+    s.group->ResetToDefault();
+    EXPECT_EQ(reset, s.group);
+    EXPECT_EQ(s.param.GetValue(), 0.0f);
+}
+
+namespace {
+
+std::string ClipboardText()
+{
+    const auto bytes = Platform::Clipboard::GetData(Platform::Clipboard::kTextFormat);
+    return bytes && !bytes->empty() ? std::string(reinterpret_cast<const char*>(bytes->data())) : std::string();
+}
+
+void PutText(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items{
+        {Platform::Clipboard::kTextFormat, bytes}};
+    ASSERT_TRUE(Platform::Clipboard::Replace(items));
+}
+
+} // namespace
+
+// The process's own clipboard stands in for the system's here; the X11 test does the real one.
+TEST(SliderGroup, CopyAndPasteKeepTheExactFloatAndRefuseWhatIsNoNumber)
+{
+    GroupScene s(1.0f / 3.0f, {-24.0f, 24.0f});
+    s.group->SetValue<String>(String("UndoPrefix"), String("Gain"));
+    s.group->OnMenuItem(UI::SliderGroup::ITEM_COPY);
+    EXPECT_EQ(ClipboardText(), "0.33333");
+    const std::uint32_t format = Platform::Clipboard::RegisterFormat(u"Korvane_Audio_SliderValue");
+    const auto bytes = Platform::Clipboard::GetData(format);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 4u);
+    float copied = 0.0f;
+    std::memcpy(&copied, bytes->data(), 4);
+    EXPECT_EQ(copied, 1.0f / 3.0f);
+    s.param.SetValue(-6.0f);
+    s.group->OnMenuItem(UI::SliderGroup::ITEM_PASTE);
+    EXPECT_EQ(s.param.GetValue(), 1.0f / 3.0f);
+    EXPECT_EQ(s.undo, (std::vector<std::string>{"Gain: 0.3"}));
+    s.group->OnMenuItem(UI::SliderGroup::ITEM_COPY);
+    s.param.SetValue(-6.0f);
+    s.group->OnMenuItem(UI::SliderGroup::ITEM_COPY);
+    EXPECT_EQ(ClipboardText(), "-6.00000");
+
+    struct Case {
+        const char* text;
+        float expected; // NaN: unchanged
+    };
+    const float unchanged = std::nanf("");
+    const Case cases[] = {{"12.5", 12.5f}, {" 12,5 ", 12.5f}, {"12.5 dB", unchanged}, {"nan", unchanged},
+                          {"inf", unchanged}, {"", unchanged}, {"1e39", 24.0f}, {"-100", -24.0f}};
+    for (const Case& c : cases) {
+        PutText(c.text);
+        s.param.SetValue(-3.0f);
+        s.undo.clear();
+        EXPECT_EQ(s.group->CanPaste(), !std::isnan(c.expected) || std::string(c.text) == "inf") << c.text;
+        s.group->OnMenuItem(UI::SliderGroup::ITEM_PASTE);
+        EXPECT_EQ(s.param.GetValue(), std::isnan(c.expected) ? -3.0f : c.expected) << c.text;
+        EXPECT_EQ(s.undo.size(), std::isnan(c.expected) ? 0u : 1u) << c.text;
+    }
+    // Private data that is short or not finite changes nothing.
+    const float nan = std::nanf("");
+    std::vector<std::uint8_t> nanBytes(4);
+    std::memcpy(nanBytes.data(), &nan, 4);
+    for (const std::vector<std::uint8_t>& data : {std::vector<std::uint8_t>{1, 2, 3}, nanBytes}) {
+        const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items{{format, data}};
+        ASSERT_TRUE(Platform::Clipboard::Replace(items));
+        s.param.SetValue(-3.0f);
+        s.group->OnMenuItem(UI::SliderGroup::ITEM_PASTE);
+        EXPECT_EQ(s.param.GetValue(), -3.0f) << data.size();
+    }
+}
+
+TEST(SliderGroup, RightClickOffersCopyPasteAndEditThroughThePopUpMenu)
+{
+    GroupScene s(2.0f, {-24.0f, 24.0f});
+    PutText("no number");
+    std::vector<std::vector<std::string>> shown;
+    std::string choose;
+    s.services.platform->SetPopupMenuAnswerer([&](const UI::Native::PopupMenu& menu, UI::Point) {
+        std::vector<std::string> texts;
+        std::optional<std::uint32_t> chosen;
+        for (const auto& item : menu.GetItems()) {
+            texts.push_back(item.text.StdString());
+            if (item.text.StdString() == choose)
+                chosen = static_cast<std::uint32_t>(item.id);
+        }
+        shown.push_back(texts);
+        return chosen;
+    });
+    choose = "Copy";
+    EXPECT_TRUE(s.group->OnRightMouseDown({20, 5}, 0));
+    s.param.SetValue(-7.0f);
+    choose = "Paste";
+    EXPECT_TRUE(s.group->OnRightMouseDown({20, 5}, 0));
+    EXPECT_EQ(s.param.GetValue(), 2.0f);
+    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"Copy", "Edit"}, {"Copy", "Paste", "Edit"}}));
+
+    // Outside the track, readout and label nothing opens; with nothing to offer it is handled.
+    shown.clear();
+    EXPECT_FALSE(s.group->OnRightMouseDown({20, 150}, 0));
+    s.group->SetCopyPasteEnabled(false);
+    s.group->SetEditEnabled(false);
+    EXPECT_TRUE(s.group->OnRightMouseDown({20, 5}, 0));
+    EXPECT_TRUE(shown.empty());
+
+    // "Edit" asks the slider for its inline editor.
+    s.group->SetEditEnabled(true);
+    int edits = 0;
+    s.group->editRequested.Connect(*s.group, [&] { ++edits; });
+    choose = "Edit";
+    s.group->OnRightMouseDown({20, 5}, 0);
+    EXPECT_EQ(edits, 1);
 }
