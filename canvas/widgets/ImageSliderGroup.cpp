@@ -54,49 +54,22 @@ Window* ImageSliderGroup::GetControlWindow() { return slider; }
 
 void ImageSliderGroup::OnResized()
 {
-    if (!slider)
+    if (!FitSliderToGroup())
         return;
-    const Rect& r = GetRect();
-    const int w = r.Width();
-    const int h = r.Height();
-    const Point lo = GetLabelOffset();
-    const Point uo = GetUnitLabelOffset();
-    slider->SetGeometry(0, 0, w, h);
-    const bool vertical = IsVertical(slider->GetOrientation());
-    if (vertical)
-        slider->LayoutReadoutVertical();
-    else
-        slider->LayoutReadoutHorizontal();
-    auto place = [](Text* text, int x, int y) { text->SetGeometry(x, y, text->Width(), text->Height()); };
-    if (vertical) {
-        if (label) {
-            place(label, r.left + w / 2 - label->Width() / 2 + lo.x, label->GetRect().top);
-            place(label, label->GetRect().left, r.top + lo.y);
-        }
-        if (secondLabel) {
-            place(secondLabel, r.left + w / 2 + lo.x - secondLabel->Width() / 2, secondLabel->GetRect().top);
-            if (label)
-                place(secondLabel, secondLabel->GetRect().left, label->GetRect().bottom);
-        }
-        if (unitLabel) {
-            place(unitLabel, r.left + w / 2 - unitLabel->Width() / 2 + uo.x, unitLabel->GetRect().top);
-            place(unitLabel, unitLabel->GetRect().left, r.bottom + 1 + uo.y);
-        }
+    if (IsVertical(slider->GetOrientation())) {
+        LayoutVerticalCaptions(0);
     } else {
-        if (label) {
-            place(label, r.left + w / 2 + lo.x, label->GetRect().top);
-            place(label, label->GetRect().left, r.top + h / 2 - label->Height() / 2 + lo.y);
-        }
-        if (secondLabel && label) {
-            place(secondLabel, label->GetRect().left + label->Width() / 2 - secondLabel->Width() / 2,
-                  secondLabel->GetRect().top);
-            const int centre = r.top + h / 2 + secondLabel->Height() / 2 + lo.y;
-            place(secondLabel, secondLabel->GetRect().left, centre - secondLabel->Height() / 2);
-        }
-        if (unitLabel) {
-            place(unitLabel, r.left + w / 2 + uo.x, unitLabel->GetRect().top);
-            place(unitLabel, unitLabel->GetRect().left, r.top + h / 2 + uo.y - unitLabel->Height() / 2);
-        }
+        const Rect& r = GetRect();
+        const Point lo = GetLabelOffset();
+        const int middle = r.left + r.Width() / 2;
+        const int row = r.top + r.Height() / 2;
+        if (label)
+            PlaceCaption(label, middle + lo.x, row - label->Height() / 2 + lo.y);
+        if (secondLabel && label)
+            PlaceCaption(secondLabel, label->GetRect().left + label->Width() / 2 - secondLabel->Width() / 2, row + lo.y);
+        if (unitLabel)
+            PlaceCaption(unitLabel, middle + GetUnitLabelOffset().x,
+                         row + GetUnitLabelOffset().y - unitLabel->Height() / 2);
     }
     SyncSliderPosition();
     UpdateMarker();

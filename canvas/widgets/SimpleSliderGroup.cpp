@@ -110,50 +110,24 @@ void SimpleSliderGroup::SetFixedReadoutText(const String& text)
 
 void SimpleSliderGroup::OnResized()
 {
-    if (!slider)
+    if (!FitSliderToGroup())
         return;
-    const Rect& r = GetRect();
-    const int w = r.Width();
-    const int h = r.Height();
-    const Point lo = GetLabelOffset();
-    const Point uo = GetUnitLabelOffset();
-    slider->SetGeometry(0, 0, w, h);
-    const bool vertical = IsVertical(slider->GetOrientation());
-    if (vertical)
-        slider->LayoutReadoutVertical();
-    else
-        slider->LayoutReadoutHorizontal();
-    auto place = [](Text* text, int x, int y) { text->SetGeometry(x, y, text->Width(), text->Height()); };
-    if (vertical) {
-        if (label) {
-            place(label, r.left + w / 2 - label->Width() / 2 + lo.x, label->GetRect().top);
-            place(label, label->GetRect().left, r.top + lo.y);
-        }
-        if (secondLabel && label) {
-            place(secondLabel, r.left + w / 2 + lo.x - secondLabel->Width() / 2, secondLabel->GetRect().top);
-            place(secondLabel, secondLabel->GetRect().left, label->GetRect().bottom - 2);
-        }
-        if (unitLabel) {
-            place(unitLabel, r.left + w / 2 - unitLabel->Width() / 2 + uo.x, unitLabel->GetRect().top);
-            place(unitLabel, unitLabel->GetRect().left, r.bottom + 1 + uo.y);
-        }
+    if (IsVertical(slider->GetOrientation())) {
+        LayoutVerticalCaptions(2);
     } else {
+        const Rect& r = GetRect();
+        const Point lo = GetLabelOffset();
+        const int row = r.top + r.Height() / 2;
         if (label) {
-            const int lh = label->Height();
-            const int d = secondLabel ? lh / 2 - 2 : 0;
-            place(label, r.left + lo.x, label->GetRect().top);
-            place(label, label->GetRect().left, r.top + h / 2 - lh / 2 - d + lo.y);
+            // A second line lifts the first so that the two sit around the middle.
+            const int lift = secondLabel ? label->Height() / 2 - 2 : 0;
+            PlaceCaption(label, r.left + lo.x, row - label->Height() / 2 - lift + lo.y);
         }
-        if (secondLabel && label) {
-            place(secondLabel, label->GetRect().left + label->Width() / 2 - secondLabel->Width() / 2,
-                  secondLabel->GetRect().top);
-            const int centre = r.top + h / 2 + secondLabel->Height() / 2 + lo.y;
-            place(secondLabel, secondLabel->GetRect().left, centre - secondLabel->Height() / 2);
-        }
-        if (unitLabel) {
-            place(unitLabel, r.right + 1 + uo.x, unitLabel->GetRect().top);
-            place(unitLabel, unitLabel->GetRect().left, r.top + h / 2 - unitLabel->Height() / 2 + uo.y);
-        }
+        if (secondLabel && label)
+            PlaceCaption(secondLabel, label->GetRect().left + label->Width() / 2 - secondLabel->Width() / 2, row + lo.y);
+        if (unitLabel)
+            PlaceCaption(unitLabel, r.right + 1 + GetUnitLabelOffset().x,
+                         row - unitLabel->Height() / 2 + GetUnitLabelOffset().y);
     }
     SyncSliderPosition();
     UpdateMarker();
@@ -161,15 +135,10 @@ void SimpleSliderGroup::OnResized()
 
 void SimpleSliderGroup::OnColorChanged()
 {
-    const std::uint32_t colour = GetColor();
-    if (labelsFollowColor) {
-        if (label)
-            label->SetColor(colour);
-        if (secondLabel)
-            secondLabel->SetColor(colour);
-    }
-    if (slider)
-        slider->SetColor(colour);
+    if (labelsFollowColor)
+        SliderGroup::OnColorChanged();
+    else if (slider)
+        slider->SetColor(GetColor());
 }
 
 void SimpleSliderGroup::OnPaletteChanged()

@@ -206,6 +206,37 @@ void SliderGroup::StoreCaption(Text*& slot, Text* window)
         window->SetDeleteWithParent(false);
 }
 
+void SliderGroup::PlaceCaption(Text* text, int x, int y)
+{
+    if (text)
+        text->SetGeometry(x, y, text->Width(), text->Height());
+}
+
+bool SliderGroup::FitSliderToGroup()
+{
+    if (!slider)
+        return false;
+    slider->SetGeometry(0, 0, Width(), Height());
+    if (IsVertical(slider->GetOrientation()))
+        slider->LayoutReadoutVertical();
+    else
+        slider->LayoutReadoutHorizontal();
+    return true;
+}
+
+void SliderGroup::LayoutVerticalCaptions(int secondRaise)
+{
+    const Rect& r = GetRect();
+    const int middle = r.left + r.Width() / 2;
+    if (label)
+        PlaceCaption(label, middle - label->Width() / 2 + labelOffset.x, r.top + labelOffset.y);
+    if (secondLabel && label)
+        PlaceCaption(secondLabel, middle + labelOffset.x - secondLabel->Width() / 2,
+                     label->GetRect().bottom - secondRaise);
+    if (unitLabel)
+        PlaceCaption(unitLabel, middle - unitLabel->Width() / 2 + unitLabelOffset.x, r.bottom + 1 + unitLabelOffset.y);
+}
+
 void SliderGroup::ApplyLabelFont(Text* text, const char* property)
 {
     if (!text)

@@ -144,6 +144,13 @@ protected:
     // Puts a caption window (a child of the group's parent) into one of the label slots, deleting
     // the previous occupant; the group owns it from then on.
     static void StoreCaption(Text*& slot, Text* window);
+    // Moves a caption, keeping its size.
+    static void PlaceCaption(Text* text, int x, int y);
+    // Covers the group with the slider and has the slider place its readout; false without one.
+    bool FitSliderToGroup();
+    // A vertical group's captions centred across it: the label on its top edge, a second label
+    // `secondRaise` pixels into the label's bottom row, the unit label under the group.
+    void LayoutVerticalCaptions(int secondRaise);
     const Point& GetLabelOffset() const { return labelOffset; }
     const Point& GetUnitLabelOffset() const { return unitLabelOffset; }
     Text* GetSecondLabel() const { return secondLabel; }

@@ -8,30 +8,36 @@
 
 namespace WidgetTest {
 
-// A scene whose platform services are headless, so that tests script the live key state and the
-// pointer; the services installed before are put back at the end.
-struct HeadlessScene : CanvasTest::Scene {
-    HeadlessScene()
+// Headless platform services for the object's lifetime, so that tests script the live key state,
+// menus and the pointer; the services installed before are put back at the end.
+struct HeadlessServices {
+    HeadlessServices()
     {
         auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
         platform = headless.get();
         previous = headless.release();
         UI::Native::SwapPlatformSupport(previous);
     }
-    ~HeadlessScene()
+    ~HeadlessServices()
     {
         UI::Native::SwapPlatformSupport(previous);
         delete previous;
     }
+    HeadlessServices(const HeadlessServices&) = delete;
+    HeadlessServices& operator=(const HeadlessServices&) = delete;
+
+    UI::Native::PlatformSupportFactoryHeadless* platform = nullptr;
+    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+};
+
+// A scene whose platform services are headless.
+struct HeadlessScene : CanvasTest::Scene, HeadlessServices {
     void HoldAlt(bool held)
     {
         UI::Native::PlatformSupportFactoryHeadless::Keys keys;
         keys.alt = held;
         platform->SetKeys(keys);
     }
-
-    UI::Native::PlatformSupportFactoryHeadless* platform = nullptr;
-    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
 };
 
 } // namespace WidgetTest

@@ -3,10 +3,9 @@
 #include "canvas/widgets/Slider.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/tests/GestureParam.h"
+#include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "canvas/native/NativeMenu.h"
-#include "canvas/native/PlatformSupport.h"
-#include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/ParamMemory.h"
 #include "platform/clipboard/Clipboard.h"
 
@@ -44,27 +43,8 @@ public:
     using SliderGroup::GetUnitLabel;
 };
 
-// Headless platform services for the scene's lifetime: live keys, menus and the pointer are the
-// test's; the services installed before come back at the end.
-struct HeadlessServices {
-    UI::Native::PlatformSupportFactoryHeadless* platform = nullptr;
-    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
-    HeadlessServices()
-    {
-        auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
-        platform = headless.get();
-        previous = headless.release();
-        UI::Native::SwapPlatformSupport(previous);
-    }
-    ~HeadlessServices()
-    {
-        UI::Native::SwapPlatformSupport(previous);
-        delete previous;
-    }
-};
-
 struct GroupScene : WidgetTest::WidgetScene {
-    HeadlessServices services;
+    WidgetTest::HeadlessServices services;
     std::vector<std::string> gestures;
     WidgetTest::GestureParam param;
     CanvasTest::TestWindow* root;
