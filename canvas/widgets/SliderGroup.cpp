@@ -1112,6 +1112,8 @@ void SliderGroup::OnMenuItem(unsigned int item)
         Paste();
         break;
     case ITEM_EDIT:
+        if (Frame* frame = GetFrame(); frame && frame->GetPopupWindow())
+            frame->GetPopupWindow()->Hide();
         editRequested.Emit();
         break;
     default:

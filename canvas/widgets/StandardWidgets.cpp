@@ -1,5 +1,6 @@
 #include "canvas/widgets/StandardWidgets.h"
 
+#include "canvas/core/Bitmap.h"
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/widgets/ImageSliderGroup.h"
@@ -56,6 +57,7 @@ void RegisterStandardWidgetClasses(WindowFactory& factory)
         });
     factory.Register<CanvasSimpleSliderGroupFixedOrientation<0>>("SimpleSliderGroup Horizontal");
     factory.Register<CanvasSimpleSliderGroupFixedOrientation<1>>("SimpleSliderGroup Vertical");
+    factory.Register<Bitmap>("Bitmap");
     factory.Register<ImageSliderGroup>("ImageSliderGroup");
     factory.Register<Line>("Line");
     factory.Register<SimpleEdit>(

@@ -1,12 +1,17 @@
 #include "canvas/widgets/StandardWidgets.h"
 
+#include "canvas/core/Bitmap.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/layout/tests/LayoutTestSupport.h"
+#include "canvas/widgets/ImageSliderGroup.h"
 #include "canvas/widgets/Line.h"
+#include "canvas/widgets/SimpleSliderGroup.h"
+#include "canvas/widgets/Slider.h"
 #include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
+#include "controller/ParamMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -94,3 +99,42 @@ TEST(StandardWidgets, ALayoutAndCodeDrawTheSameWidgets)
 }
 
 } // namespace
+
+// Slider groups come out of a layout bound to their parameter, and are written back under the
+// name they were made by; names match exactly.
+TEST(StandardWidgets, LayoutsMakeSliderGroupsAndBitmapsByTheirExactNames)
+{
+    Controller::FloatParamMemory gain(-6.0f, {-24.0f, 24.0f});
+    LayoutTest::LayoutScene s;
+    s.frame[String("gain")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&gain));
+    s.InArchive("Groups", R"(<XqCanvasLayout-1 X="0" Y="0" Width="300" Height="200">
+    <NewChild Name="Gain" Type="SimpleSliderGroup Vertical" X="10" Y="10" Width="41" Height="100">
+        <Property Name="Controller Key Path" Type="KeyPath" Value="gain"/>
+        <Property Name="Label" Type="String" Value="Input"/>
+    </NewChild>
+    <NewChild Name="Trim" Type="ImageSliderGroup" X="100" Y="10" Width="120" Height="20">
+        <Property Name="Label Text" Type="String" Value="Trim"/>
+    </NewChild>
+    <NewChild Name="Logo" Type="Bitmap" X="0" Y="150" Width="20" Height="20"/>
+</XqCanvasLayout-1>)");
+    auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "Root");
+    ASSERT_TRUE(s.Load("Groups", root->GetDesignInterface()));
+    auto* vertical = dynamic_cast<UI::SimpleSliderGroup*>(root->FindChild(String("Gain")));
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->GetController(), &gain);
+    EXPECT_EQ(vertical->GetOrientation(), UI::Vertical);
+    EXPECT_EQ(vertical->GetLabel()->GetText().StdString(), "Input");
+    EXPECT_EQ(vertical->GetSlider()->GetReadoutText().StdString(), "-6.0");
+    auto* image = dynamic_cast<UI::ImageSliderGroup*>(root->FindChild(String("Trim")));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetLabelText().StdString(), "Trim");
+    EXPECT_NE(dynamic_cast<UI::Bitmap*>(root->FindChild(String("Logo"))), nullptr);
+
+    const UI::WindowFactory& factory = s.canvas.GetWindowFactory();
+    EXPECT_EQ(factory.GetTypeName(vertical->GetDesignInterface()).value_or(String()).StdString(),
+              "SimpleSliderGroup Vertical");
+    EXPECT_EQ(factory.GetTypeName(image->GetDesignInterface()).value_or(String()).StdString(), "ImageSliderGroup");
+    for (const char* wrong : {"simpleslidergroup vertical", "SimpleSliderGroup  Vertical", "SimpleSliderGroup"})
+        EXPECT_EQ(factory.CreateWindow(String(wrong), &s.frame, root, String("x")), nullptr) << wrong;
+    delete root;
+}
