@@ -20,18 +20,16 @@ RGBASliderGroup::RGBASliderGroup(Frame* frame, Window* parent, String name, int 
     : SliderGroup(frame, parent, name, String(), Orientation::Horizontal, param),
       m_slider(new RGBASlider(frame, this, name + " Slider", channel))
 {
-    // The slider moves the parameter; SyncSliderPosition blocks this connection while it follows
-    // the parameter, so a parameter change is not written back.
-    sliderPositionConnection = m_slider->PositionChanged.Connect(
-        *this, [this](unsigned int position) { ApplyValue(PositionToValue(position)); });
-    m_slider->ReadoutTextEntered.Connect(*this, [this](const String& text) { SetValueFromText(text); });
     SetNumReadoutDecimals(0);
     ClearMaxAutoDecimals();
 
     auto* letter = new Text(frame, parent, name + " Label", String(ChannelLetter(channel)));
     letter->SetEnabled(true);
     letter->LeftButtonDown.Connect(*this, [this] { m_slider->RequestFocus(); });
-    SetChildren(letter, nullptr, nullptr, m_slider);
+    StoreCaption(label, letter);
+    // The slider's drags, keys and typed text reach the parameter the way every group's do.
+    slider = m_slider;
+    ConnectSlider();
     OnResized();
     initDerivedParamView();
 }
