@@ -306,6 +306,12 @@ void ScrubText::UpdateText()
     InvalidateRendering();
 }
 
+void ScrubText::SetText(const String& text)
+{
+    m_text = text;
+    InvalidateRendering();
+}
+
 void ScrubText::InvalidateRendering()
 {
     m_rendered.reset();
@@ -787,9 +793,10 @@ void ScrubText::Draw(DrawContext& dc)
     const unsigned offset = PropertyHolder::GetValue<unsigned int>(String("Readout Y Offset")).ValueOr(0u);
     const int y = static_cast<int>(std::min<unsigned>(offset, INT_MAX));
     const std::uint32_t colour = GetColor();
-    if (m_rendered)
+    const bool shown = IsEnabled() || !m_hideWhenDisabled;
+    if (shown && m_rendered)
         dc.DrawBitmap(*m_rendered, {0, m_rendered->Width() - 1, 0, m_rendered->Height() - 1}, {x, 0}, effective);
-    else if (!m_text.IsEmpty())
+    else if (shown && !m_text.IsEmpty())
         dc.DrawText(*font, Point{x, y}, m_text, colour, alpha);
     if (m_dottedUnderline)
         for (int i = x; i < x + w; i += 2)

@@ -76,18 +76,30 @@ public:
     using Util::PropertyHolder::SetValue;
     String GetEditText() const;
     const String& GetText() const { return m_text; }
+    // Replaces the formatted readout until the next format; drops the cached image.
+    void SetText(const String& text);
 
     void SetLogarithmic(bool on, LogSpan span = {});
     void SetLogarithmicDrag(bool on, LogSpan span = {});
     void SetAdaptivePrecision(bool on);
     void SetMaxAutoDecimals(int decimals);
     void SetMinDisplayedDigits(int digits);
+    int GetMinDisplayedDigits() const { return m_minDisplayedDigits; }
     void SetPreRendered(bool on);
+    bool IsPreRendered() const { return m_preRendered; }
+    HAlignment GetJustification() const { return m_justification; }
+    void SetJustification(HAlignment justification) { m_justification = justification; }
+    // A disabled readout draws no text while this is set.
+    void SetHideWhenDisabled(bool on) { m_hideWhenDisabled = on; }
+    bool IsHiddenWhenDisabled() const { return m_hideWhenDisabled; }
+    void InvalidateCachedText() { InvalidateRendering(); }
     void SetWheelDeltaMultiplier(float multiplier);
     XqCore::Private::checked_value<float> GetKeyboardDelta() const;
     void SetKeyboardDelta(const XqCore::Private::checked_value<float>& delta);
     void SetFontId(unsigned id) { m_fontId = id; }
+    unsigned GetFontId() const { return m_fontId; }
     void SetDottedUnderline(bool on) { m_dottedUnderline = on; }
+    bool HasDottedUnderline() const { return m_dottedUnderline; }
     float GetDragStep() const { return m_dragStep; }
     std::uint32_t GetClipboardFormat() const { return m_clipboardFormat; }
     const std::shared_ptr<DIBits>& GetRenderedBitmap() const { return m_rendered; }
@@ -138,6 +150,7 @@ private:
     std::uint32_t m_clipboardFormat = 0;
     bool m_dottedUnderline = false;
     bool m_preRendered = false;
+    bool m_hideWhenDisabled = false;
     std::shared_ptr<DIBits> m_rendered;
     unsigned m_fontId = 0;
     int m_minDisplayedDigits = 0;

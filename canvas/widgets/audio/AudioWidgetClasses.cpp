@@ -4,6 +4,7 @@
 #include "canvas/widgets/audio/FilmStripAnimationLoop.h"
 #include "canvas/widgets/audio/Hyperlink.h"
 #include "canvas/widgets/audio/MarigalDivider.h"
+#include "canvas/widgets/audio/MarigalScrubText.h"
 #include "canvas/widgets/audio/PixmapKnob.h"
 
 namespace UI {
@@ -14,6 +15,7 @@ void RegisterAudioWidgetClasses(WindowFactory& factory)
     factory.Register<FilmStripAnimationLoop>("FilmStripAnimationLoop");
     factory.Register<Hyperlink>("Hyperlink");
     factory.Register<MarigalDivider>("Marigal Divider");
+    factory.Register<MarigalScrubText>("Marigal Scrub Text");
 }
 
 void InstallAudioWidgets()
