@@ -7,6 +7,8 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/ParamConfigFile.h"
 #include "canvas/core/Window.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -94,9 +96,13 @@ std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, c
         RegisterMeterWindowClasses(canvas->GetWindowFactory());
         keep = canvas;
         // The canvas has pointed the resource override folders at its settings: watch the reload
-        // list of the primary one.
+        // list of the primary one, now and whenever that folder changes while the instance lives.
         plugin.SetPollingTimerSource(std::make_shared<CanvasPollingTimers>(canvas->GetUICodeToken()));
         plugin.onChangeResourceOverridePath();
+        if (Controller::StringParamConfigFile* folder = canvas->GetOverridePathSetting())
+            Controller::ValueReporter_detail::hookUpValueReportersTrackable(
+                static_cast<const Trackable&>(plugin), [&plugin](const String&) { plugin.onChangeResourceOverridePath(); },
+                folder);
     }
     std::unique_ptr<PluginCanvasEditor> editor(new PluginCanvasEditor(plugin, placement, std::move(canvas)));
     if (!editor->m_host || !editor->m_host->GetHandle())

@@ -125,7 +125,9 @@ public:
     void PopWindow(Window* window);
 
     const std::shared_ptr<XqCore::Private::ConfigFileImpl>& GetSettings() const { return m_settings; }
-    // The setting the secondary resource override folder follows; a change applies at once.
+    // The settings the primary and the secondary resource override folders follow; a change
+    // applies at once (reporters connected later run after the folder changed).
+    Controller::StringParamConfigFile* GetOverridePathSetting() const { return m_overridePath.get(); }
     Controller::StringParamConfigFile* GetSecondaryOverridePathSetting() const
     {
         return m_secondaryOverridePath.get();
