@@ -48,6 +48,15 @@ HostWindow::~HostWindow()
     m_backBuffer.reset();
 }
 
+bool HostWindow::StoreTopmost(bool topmost, bool force)
+{
+    if (m_topmost == topmost && !force)
+        return false;
+    m_topmost = topmost;
+    m_style.topmost = topmost;
+    return true;
+}
+
 VeruzorAruzov::VeruzorAruzovInterface* HostWindow::GetSmoothAnimationRenderer()
 {
     return m_renderer.get();

@@ -154,6 +154,7 @@ public:
     enum RendererMode : int { OpenGLRendererMode = 0, NoRendererMode = 1, SoftwareRendererMode = 2 };
     void SetRendererMode(int mode) { m_rendererMode = mode; }
     int GetRendererMode() const { return m_rendererMode; }
+    bool IsTopmost() const { return m_topmost; }
     virtual VeruzorAruzov::VeruzorAruzovInterface* GetSmoothAnimationRenderer();
     VeruzorAruzov::VeruzorAruzovInterface* GetAnimationRenderer() const override
     {
@@ -231,6 +232,8 @@ protected:
     void StoreWindowRect(const Rect& rect) { m_windowRect = rect; }
     void StoreClientRect(const Rect& rect) { m_clientRect = rect; }
     void StoreStyle(const HostWindowStyle& style) { m_style = style; }
+    // Records the always-on-top state, in the style too; false when it was so already (unless forced).
+    bool StoreTopmost(bool topmost, bool force);
     void StoreTitle(const String& title) { m_title = title; }
     void StoreMaximized(bool maximized) { m_maximized = maximized; }
     void StoreVisible(bool visible) { m_visible = visible; }
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<Menu> m_menuBar;
     std::unique_ptr<Frame> m_frame;
     bool m_visible = false;
+    bool m_topmost = false;
     bool m_maximized = false;
     bool m_geometryManaged = false;
     String m_geometryKey;

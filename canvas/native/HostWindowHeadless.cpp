@@ -112,12 +112,7 @@ void HostWindowHeadless::SetResizable(bool resizable, bool force)
 
 void HostWindowHeadless::SetTopmost(bool topmost, bool force)
 {
-    if (m_topmost == topmost && !force)
-        return;
-    m_topmost = topmost;
-    HostWindowStyle style = GetStyle();
-    style.topmost = topmost;
-    StoreStyle(style);
+    StoreTopmost(topmost, force);
 }
 
 void HostWindowHeadless::SetWindowRect(int x, int y, int width, int height)

@@ -21,7 +21,6 @@ public:
     bool AcceptsFileDrops() const { return m_fileDrop; }
     void* GetMenuBarHandle() const { return m_menuHandle; }
     const Cursor* GetSystemCursor() const { return m_cursor; }
-    bool IsTopmost() const { return m_topmost; }
 
     // UI::HostWindow
     bool IsActive() const override;
@@ -78,7 +77,6 @@ private:
     Rect m_normalRect;
     bool m_minimized = false;
     bool m_modified = false;
-    bool m_topmost = false;
     bool m_fileDrop = false;
     bool m_focused = false;
     bool m_activating = false;

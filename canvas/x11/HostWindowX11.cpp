@@ -106,7 +106,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     if (!alpha)
         UsePresentedBackBuffer();
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
-    m_topmost = GetStyle().topmost;
+    StoreTopmost(GetStyle().topmost, true);
     SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);
     UpdateDropAwareness();
     xcb_flush(c);
@@ -149,7 +149,7 @@ void HostWindowX11::SetProperties(std::uint32_t owner, const String& title)
         const std::uint32_t atom = m_platform.InternAtom("_MOTIF_WM_HINTS");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 5, hints);
     }
-    if (m_topmost)
+    if (IsTopmost())
         SetWindowState("_NET_WM_STATE_ABOVE", true);
     SetSizeHints();
 }
@@ -568,12 +568,8 @@ void HostWindowX11::SetResizable(bool resizable, bool force)
 
 void HostWindowX11::SetTopmost(bool topmost, bool force)
 {
-    if (m_topmost == topmost && !force)
+    if (!StoreTopmost(topmost, force))
         return;
-    m_topmost = topmost;
-    HostWindowStyle style = GetStyle();
-    style.topmost = topmost;
-    StoreStyle(style);
     if (GetHandle()) {
         SetWindowState("_NET_WM_STATE_ABOVE", topmost);
         xcb_flush(m_platform.GetConnection());

@@ -25,7 +25,6 @@ public:
     std::uint32_t GetWindowId() const { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetHandle())); }
     // Text that typed keys produced, in UTF-8, after the key-down that made it.
     Signal<String> TextInputSignal;
-    bool IsTopmost() const { return m_topmost; }
     // A layered window has an alpha channel (depth 32) when the server offers one.
     bool HasAlpha() const { return m_alpha; }
     // A disabled window drops pointer and key input (a modal box is up).
@@ -106,7 +105,6 @@ private:
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
     bool m_overrideRedirect = false;
-    bool m_topmost = false;
     bool m_fileDrop = false;
     bool m_focused = false;
     bool m_pointerInside = false;
