@@ -8,11 +8,23 @@
 #include "canvas/controls/MultiText.h"
 #include "canvas/controls/PushButton.h"
 #include "canvas/controls/SimpleComboBox.h"
+#include "canvas/controls/SimplePushButton.h"
 #include "canvas/controls/TaskListBox.h"
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 
 namespace UI {
+
+namespace {
+
+// `Window` itself cannot be made outside the window tree's own classes; this adds nothing to it.
+class LayoutWindow final : public Window {
+public:
+    LayoutWindow(Frame* frame, Window* parent, const XqCore::Private::String& name) : Window(frame, parent, name) {}
+    XqCore::Private::String GetTypeName() override { return XqCore::Private::String("Window"); }
+};
+
+} // namespace
 
 void RegisterControlClasses(WindowFactory& factory)
 {
@@ -24,6 +36,11 @@ void RegisterControlClasses(WindowFactory& factory)
     factory.Register<LabeledMouseOverPixmapButton>("LabeledMouseOverPixmapButton");
     factory.Register<TaskListBox>("TaskListBox");
     factory.Register<PushButton>("PushButton");
+    factory.Register<SimplePushButton>("SimplePushButton");
+    // The plain window of layouts: a container with the window's own design interface.
+    if (!factory.IsRegistered("Window"))
+        factory.Register<LayoutWindow>("Window", [](Frame* frame, Window* parent, const XqCore::Private::String& name)
+                                                    -> Window* { return new LayoutWindow(frame, parent, name); });
     if (!factory.IsRegistered("MultiText"))
         factory.Register<MultiText>("MultiText", [](Frame* frame, Window* parent, const XqCore::Private::String& name)
                                                      -> Window* {
@@ -43,6 +60,9 @@ void InstallComboBoxCreators(StandardControlCreators& creators)
         [](Frame* frame, Window* parent, String name, String label, Controller::EnumParam* param) -> ComboBox* {
             return new ComboBox(frame, parent, std::move(name), std::move(label), param);
         });
+    creators.SetPushButtonCreator([](Frame* frame, Window* parent, String name, String caption, String label) -> PushButton* {
+        return new SimplePushButton(frame, parent, name, caption, label);
+    });
     creators.SetComboBoxPopupCreator(
         [](Native::HostWindow* host, ComboBox* box) -> ComboBoxPopup* { return new ComboBoxPopup(host, box); });
 }
