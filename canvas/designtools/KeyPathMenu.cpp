@@ -23,10 +23,13 @@ namespace {
 using PropertyTest = std::function<bool(const Util::PropertyHolder& holder, const String& name,
                                         const String& typeName, const Controller::KVCAny& value)>;
 
-Filter EverySelectedWindow(const DesignAid& aid, const String& propertyName, PropertyTest test)
+// The windows a filter tests, read each time it runs.
+using SelectionSource = std::function<const std::vector<Vuzizi::DesignInterface*>&()>;
+
+Filter EverySelectedWindow(SelectionSource selection, const String& propertyName, PropertyTest test)
 {
-    return [aid = &aid, propertyName, test = std::move(test)](const Controller::KVCAny& value) {
-        for (Vuzizi::DesignInterface* window : aid->GetSelection()) {
+    return [selection = std::move(selection), propertyName, test = std::move(test)](const Controller::KVCAny& value) {
+        for (Vuzizi::DesignInterface* window : selection()) {
             const Util::PropertyHolder* holder = window ? window->GetPropertyHolder() : nullptr;
             if (!holder)
                 return false;
@@ -38,6 +41,42 @@ Filter EverySelectedWindow(const DesignAid& aid, const String& propertyName, Pro
         }
         return true;
     };
+}
+
+SelectionSource ReadFrom(const DesignAid& aid)
+{
+    return [aid = &aid]() -> const std::vector<Vuzizi::DesignInterface*>& { return aid->GetSelection(); };
+}
+
+SelectionSource Fixed(std::vector<Vuzizi::DesignInterface*> windows)
+{
+    return [windows = std::move(windows)]() -> const std::vector<Vuzizi::DesignInterface*>& { return windows; };
+}
+
+PropertyTest KeyPathTest(const Util::PropertySerializer& serializer)
+{
+    return [serializer = &serializer](const Util::PropertyHolder& holder, const String& name, const String& typeName,
+                                      const Controller::KVCAny& value) {
+        if (typeName.View() == "KeyPath")
+            return holder.IsOfRequiredValueType(name, value);
+        const Util::PropertySerializer::DesignAidInfo info = serializer->GetDesignAidInfo(typeName);
+        const auto* keyPath = std::get_if<Util::PropertySerializer::DesignAidKVCPathInfo>(&info);
+        return keyPath && keyPath->acceptsValue && keyPath->acceptsValue(value);
+    };
+}
+
+PropertyTest ReporterTest(const Util::PropertySerializer& serializer)
+{
+    return [serializer = &serializer](const Util::PropertyHolder&, const String&, const String& typeName,
+                                      const Controller::KVCAny& value) {
+        return serializer->AcceptsValueReporter(typeName, value);
+    };
+}
+
+Util::PropertySerializer* SerializerOf(const Window& editor)
+{
+    Canvas* canvas = editor.GetFrame() ? editor.GetFrame()->GetCanvas() : nullptr;
+    return canvas ? &canvas->GetPropertySerializer() : nullptr;
 }
 
 void AddEntries(Native::PopupMenu& menu, const Controller::KeyValueCoding& node, const String& prefix,
@@ -76,27 +115,25 @@ void AddEntries(Native::PopupMenu& menu, const Controller::KeyValueCoding& node,
 Filter valueFilterForKeyPath(const DesignAid& aid, const Util::PropertySerializer& serializer,
                              const String& propertyName)
 {
-    return EverySelectedWindow(aid, propertyName,
-                               [serializer = &serializer](const Util::PropertyHolder& holder, const String& name,
-                                                          const String& typeName, const Controller::KVCAny& value) {
-                                   if (typeName.View() == "KeyPath")
-                                       return holder.IsOfRequiredValueType(name, value);
-                                   const Util::PropertySerializer::DesignAidInfo info =
-                                       serializer->GetDesignAidInfo(typeName);
-                                   const auto* keyPath =
-                                       std::get_if<Util::PropertySerializer::DesignAidKVCPathInfo>(&info);
-                                   return keyPath && keyPath->acceptsValue && keyPath->acceptsValue(value);
-                               });
+    return EverySelectedWindow(ReadFrom(aid), propertyName, KeyPathTest(serializer));
+}
+
+Filter valueFilterForKeyPath(const Selection& selection, const Util::PropertySerializer& serializer,
+                             const String& propertyName)
+{
+    return EverySelectedWindow(Fixed(selection), propertyName, KeyPathTest(serializer));
 }
 
 Filter valueReporterFilter(const DesignAid& aid, const Util::PropertySerializer& serializer,
                            const String& propertyName)
 {
-    return EverySelectedWindow(aid, propertyName,
-                               [serializer = &serializer](const Util::PropertyHolder&, const String&,
-                                                          const String& typeName, const Controller::KVCAny& value) {
-                                   return serializer->AcceptsValueReporter(typeName, value);
-                               });
+    return EverySelectedWindow(ReadFrom(aid), propertyName, ReporterTest(serializer));
+}
+
+Filter valueReporterFilter(const Selection& selection, const Util::PropertySerializer& serializer,
+                           const String& propertyName)
+{
+    return EverySelectedWindow(Fixed(selection), propertyName, ReporterTest(serializer));
 }
 
 String KeyPathText(const String& keyPath) { return keyPath; }
@@ -135,21 +172,33 @@ bool showKeyPathMenu(const Window& owner, const Filter& filter, const Transform&
 
 bool showKVCPathMenu(const Window& editor, const DesignAid& aid, const String& propertyName, const ApplyText& apply)
 {
-    Canvas* canvas = editor.GetFrame() ? editor.GetFrame()->GetCanvas() : nullptr;
-    if (!canvas)
-        return false;
-    return showKeyPathMenu(editor, valueFilterForKeyPath(aid, canvas->GetPropertySerializer(), propertyName),
-                           KeyPathText, apply);
+    const Util::PropertySerializer* serializer = SerializerOf(editor);
+    return serializer &&
+           showKeyPathMenu(editor, valueFilterForKeyPath(aid, *serializer, propertyName), KeyPathText, apply);
+}
+
+bool showKVCPathMenu(const Window& editor, const Selection& selection, const String& propertyName,
+                     const ApplyText& apply)
+{
+    const Util::PropertySerializer* serializer = SerializerOf(editor);
+    return serializer &&
+           showKeyPathMenu(editor, valueFilterForKeyPath(selection, *serializer, propertyName), KeyPathText, apply);
 }
 
 bool showValueReporterMenu(const Window& editor, const DesignAid& aid, const String& propertyName,
                            const ApplyText& apply)
 {
-    Canvas* canvas = editor.GetFrame() ? editor.GetFrame()->GetCanvas() : nullptr;
-    if (!canvas)
-        return false;
-    return showKeyPathMenu(editor, valueReporterFilter(aid, canvas->GetPropertySerializer(), propertyName),
-                           ReactBindingText, apply);
+    const Util::PropertySerializer* serializer = SerializerOf(editor);
+    return serializer &&
+           showKeyPathMenu(editor, valueReporterFilter(aid, *serializer, propertyName), ReactBindingText, apply);
+}
+
+bool showValueReporterMenu(const Window& editor, const Selection& selection, const String& propertyName,
+                           const ApplyText& apply)
+{
+    const Util::PropertySerializer* serializer = SerializerOf(editor);
+    return serializer && showKeyPathMenu(editor, valueReporterFilter(selection, *serializer, propertyName),
+                                         ReactBindingText, apply);
 }
 
 } // namespace UI::KeyPathMenu

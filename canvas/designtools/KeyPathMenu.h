@@ -5,9 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Util {
 class PropertySerializer;
+}
+namespace Vuzizi {
+class DesignInterface;
 }
 
 namespace UI {
@@ -32,6 +36,8 @@ using Filter = std::function<bool(const Controller::KVCAny& value)>;
 using Transform = std::function<String(const String& keyPath)>;
 // Writes the chosen text into the row's serialized value.
 using ApplyText = std::function<void(const String& text)>;
+// The selected windows, every one of which a listed path must suit.
+using Selection = std::vector<Vuzizi::DesignInterface*>;
 
 // The ">" test: every window of the aid's selection has a typed property of that name that
 // accepts the value (a "KeyPath" property through its required-value-type test, any other type
@@ -39,9 +45,14 @@ using ApplyText = std::function<void(const String& text)>;
 // The selection is read at each call; the aid and the serializer must outlive the filter.
 Filter valueFilterForKeyPath(const DesignAid& aid, const Util::PropertySerializer& serializer,
                              const String& propertyName);
+// The same over a copy of a selection taken by the caller.
+Filter valueFilterForKeyPath(const Selection& selection, const Util::PropertySerializer& serializer,
+                             const String& propertyName);
 // The "$" test: as above, but the property's type must be bindable to a value reporter of the
 // value's kind.
 Filter valueReporterFilter(const DesignAid& aid, const Util::PropertySerializer& serializer,
+                           const String& propertyName);
+Filter valueReporterFilter(const Selection& selection, const Util::PropertySerializer& serializer,
                            const String& propertyName);
 
 // The ">" menu's transform: the path itself.
@@ -63,9 +74,14 @@ bool showKeyPathMenu(const Window& owner, const Filter& filter, const Transform&
 
 // The two buttons of a property row: the property's name, the editor window the menu opens over
 // (its canvas is the key-value root and holds the serializer) and the aid whose selection is
-// tested. `apply` receives the bare path (">") or the binding text ("$").
+// tested (or a copy of its selection). `apply` receives the bare path (">") or the binding text
+// ("$"). False when the editor has no frame or canvas.
 bool showKVCPathMenu(const Window& editor, const DesignAid& aid, const String& propertyName, const ApplyText& apply);
+bool showKVCPathMenu(const Window& editor, const Selection& selection, const String& propertyName,
+                     const ApplyText& apply);
 bool showValueReporterMenu(const Window& editor, const DesignAid& aid, const String& propertyName,
+                           const ApplyText& apply);
+bool showValueReporterMenu(const Window& editor, const Selection& selection, const String& propertyName,
                            const ApplyText& apply);
 
 } // namespace UI::KeyPathMenu

@@ -340,11 +340,13 @@ TEST(KeyPathMenu, SeveralSelectedWindowsListOnlyWhatEveryOneAccepts)
     // Nothing selected: nothing to reject.
     EXPECT_EQ(lines({}), (std::vector<std::string>{"Meters>", "  Gain", "  Hold", "  Peak", "Output"}));
 
-    // The filter reads the selection when it runs, not when it was made.
+    // The aid's filter reads the selection when it runs; the other keeps the copy it was given.
     s.Select({b});
-    const Menus::Filter filter = Menus::valueFilterForKeyPath(*s.aid, s.serializer, name);
+    const Menus::Filter live = Menus::valueFilterForKeyPath(*s.aid, s.serializer, name);
+    const Menus::Filter copied = Menus::valueFilterForKeyPath(s.aid->GetSelection(), s.serializer, name);
     s.Select({a});
-    EXPECT_EQ(s.Lines(filter), (std::vector<std::string>{"Meters>", "  Gain", "Output"}));
+    EXPECT_EQ(s.Lines(live), (std::vector<std::string>{"Meters>", "  Gain", "Output"}));
+    EXPECT_EQ(s.Lines(copied), (std::vector<std::string>{"Meters>", "  Gain", "  Peak", "Output"}));
 }
 
 TEST(KeyPathMenu, ChoosingAnEntryAppliesThePathOrTheBindingText)
@@ -364,10 +366,10 @@ TEST(KeyPathMenu, ChoosingAnEntryAppliesThePathOrTheBindingText)
     EXPECT_TRUE(Menus::showValueReporterMenu(*s.editor, *s.aid, String("Level"), s.Recorder()));
     // A sub-menu's own entry gives its plain path in both menus.
     s.choose = "Main.Band 1";
-    Menus::showValueReporterMenu(*s.editor, *s.aid, String("Level"), s.Recorder());
+    Menus::showValueReporterMenu(*s.editor, s.aid->GetSelection(), String("Level"), s.Recorder());
     // Closed without a choice: nothing.
     s.choose.clear();
-    Menus::showKVCPathMenu(*s.editor, *s.aid, String("Source"), s.Recorder());
+    Menus::showKVCPathMenu(*s.editor, s.aid->GetSelection(), String("Source"), s.Recorder());
 
     EXPECT_EQ(s.applied, (std::vector<std::string>{"Main.Band 1.Gain", "$react(Main.Level)", "Main.Band 1"}));
     const std::vector<std::string> both{"Main>", "  Band 1>", "    Gain", "  Level"};
