@@ -66,7 +66,10 @@ HostWindowX11::~HostWindowX11()
         Destroy(true);
 }
 
-float HostWindowX11::Scale() const { return GetWindowScaleFactor(ToNative(m_platform.GetRootWindow())); }
+float HostWindowX11::Scale() const
+{
+    return GetWindowScaleFactor(GetHandle() ? GetHandle() : ToNative(m_platform.GetRootWindow()));
+}
 
 void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String& title)
 {
@@ -106,6 +109,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     if (!alpha)
         UsePresentedBackBuffer();
     StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
+    FollowMonitorDpi(physical.left, physical.top, std::max(1, physical.Width()), std::max(1, physical.Height()));
     StoreTopmost(GetStyle().topmost, true);
     SetProperties(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner)), title);
     UpdateDropAwareness();
@@ -454,10 +458,52 @@ void HostWindowX11::ForwardKey(const void* event)
     xcb_send_event(m_platform.GetConnection(), 0, target, mask, reinterpret_cast<const char*>(&copy));
 }
 
+Rect HostWindowX11::PhysicalToLogical(int x, int y, int width, int height) const
+{
+    // Position and extent each rounded, so that the logical size stays what it was asked to be.
+    const float scale = Scale();
+    const Point origin = Point{x, y}.Scale(1.0f / scale);
+    const Point size = Point{width, height}.Scale(1.0f / scale);
+    return {origin.x, origin.x + size.x - 1, origin.y, origin.y + size.y - 1};
+}
+
+bool HostWindowX11::FollowMonitorDpi(int x, int y, int width, int height)
+{
+    if (m_parent || !GetHandle())
+        return false;
+    // The event's position is relative to a window manager's frame, when there is one.
+    const Point at = m_platform.GetClientScreenOrigin(GetHandle()).value_or(Point{x, y});
+    const int dpi = m_platform.GetMonitorDpi({at.x, at.y, at.x + width, at.y + height});
+    if (dpi == m_monitorDpi)
+        return false;
+    m_monitorDpi = dpi;
+    const float scale = Scale();
+    StoreBackingScale(scale > 1.0f ? 2.0f : 1.0f);
+    const Rect old = GetWindowRect();
+    const Point origin = Point{x, y}.Scale(1.0f / scale);
+    const Rect logical{origin.x, origin.x + old.Width() - 1, origin.y, origin.y + old.Height() - 1};
+    StoreWindowRect(logical);
+    const Rect physical = logical.Scale(scale);
+    const std::uint32_t size[] = {static_cast<std::uint32_t>(std::max(1, physical.Width())),
+                                  static_cast<std::uint32_t>(std::max(1, physical.Height()))};
+    xcb_configure_window(m_platform.GetConnection(), GetWindowId(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size);
+    SetSizeHints();
+    xcb_flush(m_platform.GetConnection());
+    UpdateClientRect();
+    // The frame sees the new scale at its next update, which repaints it whole.
+    if (Frame* frame = GetFrame()) {
+        const Rect& r = frame->GetFrameRect();
+        frame->InvalidateRect(nullptr, Rect{0, r.Width() - 1, 0, r.Height() - 1}, true);
+    }
+    return true;
+}
+
 void HostWindowX11::HandleResize(int x, int y, int width, int height)
 {
-    const float scale = Scale();
-    const Rect logical = Rect{x, x + width - 1, y, y + height - 1}.Scale(1.0f / scale);
+    if (FollowMonitorDpi(x, y, width, height))
+        return;
+    const Rect logical = PhysicalToLogical(x, y, width, height);
     if (logical == GetWindowRect())
         return;
     StoreWindowRect(logical);

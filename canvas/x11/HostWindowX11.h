@@ -82,6 +82,8 @@ public:
     void RevokeDropTarget() override;
     // A physical screen point in the frame's logical coordinates; none when the window is gone.
     std::optional<Point> RootToFrame(Point root);
+    // The DPI of the monitor a top-level window is on; 0 before it exists and for child windows.
+    int GetMonitorDpi() const { return m_monitorDpi; }
 
 protected:
     PlatformSupportFactoryImpl& GetPlatform() const override;
@@ -97,6 +99,10 @@ private:
     void HandleKey(bool down, std::uint8_t keycode, std::uint16_t state, const void* event);
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
+    Rect PhysicalToLogical(int x, int y, int width, int height) const;
+    // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
+    // size (the window is resized to it at the new scale). False when the DPI stayed.
+    bool FollowMonitorDpi(int x, int y, int width, int height);
     float Scale() const;
     HostWindowDropTarget& DropTarget();
     // XdndAware while the drop target accepts anything.
@@ -104,6 +110,7 @@ private:
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
+    int m_monitorDpi = 0;
     bool m_overrideRedirect = false;
     bool m_fileDrop = false;
     bool m_focused = false;

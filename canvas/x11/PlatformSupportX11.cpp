@@ -725,9 +725,18 @@ long long CentreDistanceSquared(const DeviceRect& a, const DeviceRect& b)
 
 } // namespace
 
-std::vector<DeviceRect> PlatformSupportFactoryX11::GetMonitors()
+namespace {
+
+int DotsPerInch(int pixels, std::uint32_t millimetres)
 {
-    std::vector<DeviceRect> monitors;
+    return millimetres ? static_cast<int>(pixels * 25.4 / millimetres + 0.5) : 0;
+}
+
+} // namespace
+
+std::vector<PlatformSupportFactoryX11::Monitor> PlatformSupportFactoryX11::GetMonitorInfo()
+{
+    std::vector<Monitor> monitors;
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
     if (randr && randr->present) {
         xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
@@ -742,15 +751,41 @@ std::vector<DeviceRect> PlatformSupportFactoryX11::GetMonitors()
                 for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
                      xcb_randr_monitor_info_next(&it))
                     if (it.data->width > 0 && it.data->height > 0)
-                        monitors.push_back({it.data->x, it.data->y, it.data->x + it.data->width,
-                                            it.data->y + it.data->height});
+                        monitors.push_back({{it.data->x, it.data->y, it.data->x + it.data->width,
+                                             it.data->y + it.data->height},
+                                            DotsPerInch(it.data->width, it.data->width_in_millimeters)});
                 std::free(reply);
             }
         }
     }
     if (monitors.empty())
-        monitors.push_back({0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels});
+        monitors.push_back({{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels}, GetScreenDpi()});
     return monitors;
+}
+
+std::vector<DeviceRect> PlatformSupportFactoryX11::GetMonitors()
+{
+    std::vector<DeviceRect> rects;
+    for (const Monitor& monitor : GetMonitorInfo())
+        rects.push_back(monitor.rect);
+    return rects;
+}
+
+std::size_t PlatformSupportFactoryX11::PickMonitor(const std::vector<DeviceRect>& monitors, const DeviceRect& rect)
+{
+    std::size_t best = 0;
+    long long bestOverlap = -1;
+    long long bestDistance = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const long long overlap = OverlapArea(monitors[i], rect);
+        const long long distance = CentreDistanceSquared(monitors[i], rect);
+        if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            best = i;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 DeviceRect PlatformSupportFactoryX11::PickWorkArea(const std::vector<DeviceRect>& monitors,
@@ -758,22 +793,26 @@ DeviceRect PlatformSupportFactoryX11::PickWorkArea(const std::vector<DeviceRect>
 {
     if (monitors.empty())
         return desktop.value_or(rect);
-    DeviceRect monitor = monitors.front();
-    long long bestOverlap = -1;
-    long long bestDistance = 0;
-    for (const DeviceRect& m : monitors) {
-        const long long overlap = OverlapArea(m, rect);
-        const long long distance = CentreDistanceSquared(m, rect);
-        if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
-            monitor = m;
-            bestOverlap = overlap;
-            bestDistance = distance;
-        }
-    }
+    DeviceRect monitor = monitors[PickMonitor(monitors, rect)];
     if (desktop && OverlapArea(*desktop, monitor) > 0)
         monitor = {std::max(monitor.left, desktop->left), std::max(monitor.top, desktop->top),
                    std::min(monitor.right, desktop->right), std::min(monitor.bottom, desktop->bottom)};
     return monitor;
+}
+
+int PlatformSupportFactoryX11::GetMonitorDpi(const DeviceRect& rect)
+{
+    const std::vector<Monitor> monitors = GetMonitorInfo();
+    std::vector<DeviceRect> rects;
+    for (const Monitor& monitor : monitors)
+        rects.push_back(monitor.rect);
+    const int dpi = monitors[PickMonitor(rects, rect)].dpi;
+    return dpi ? dpi : GetScreenDpi();
+}
+
+int PlatformSupportFactoryX11::GetScreenDpi() const
+{
+    return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
 }
 
 std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect& rect)
@@ -868,12 +907,12 @@ NativeWindow PlatformSupportFactoryX11::GetParentWindow(NativeWindow window)
     return ToNative(parent);
 }
 
-int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow)
+int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow window)
 {
-    // One screen, one DPI: its size in pixels over its size in millimetres.
-    if (!m_screen->width_in_millimeters)
-        return 0;
-    return static_cast<int>(m_screen->width_in_pixels * 25.4 / m_screen->width_in_millimeters + 0.5);
+    // A top-level host follows the monitor it is on; everything else takes the screen's.
+    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr; host && host->GetMonitorDpi())
+        return host->GetMonitorDpi();
+    return GetScreenDpi();
 }
 
 std::vector<NativeWindow> PlatformSupportFactoryX11::GetThreadWindows()

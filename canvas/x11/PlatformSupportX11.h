@@ -137,12 +137,24 @@ public:
     DeviceContext GetWindowDeviceContext(NativeWindow window) override;
     void ReleaseWindowDeviceContext(NativeWindow, DeviceContext) override {}
     std::optional<DeviceRect> GetMonitorWorkArea(const DeviceRect& rect) override;
+    struct Monitor {
+        DeviceRect rect;
+        int dpi = 0; // 0 when the monitor gives no physical size
+    };
     // The active monitors RandR reports, or the whole screen when it reports none.
+    std::vector<Monitor> GetMonitorInfo();
     std::vector<DeviceRect> GetMonitors();
+    // The index of the monitor that shows most of `rect` (the nearest when none does); 0 for none.
+    static std::size_t PickMonitor(const std::vector<DeviceRect>& monitors, const DeviceRect& rect);
     // The monitor that shows most of `rect` (the nearest when none does), cut to the desktop's
     // work area where the two overlap.
     static DeviceRect PickWorkArea(const std::vector<DeviceRect>& monitors, const std::optional<DeviceRect>& desktop,
                                    const DeviceRect& rect);
+    // The DPI of the monitor that shows most of the physical screen rectangle; the screen's when
+    // that monitor gives no size.
+    int GetMonitorDpi(const DeviceRect& rect);
+    // The screen's size in pixels over its size in millimetres; 0 when it gives none.
+    int GetScreenDpi() const;
     void PostQuitMessage(int code) override;
     // Waits for and dispatches events and posted messages until a quit request.
     int RunMessageLoop() override;

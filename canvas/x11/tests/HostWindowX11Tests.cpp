@@ -10,7 +10,9 @@
 #include "tools/testsupport/XvfbServer.h"
 #include "platform/clipboard/Clipboard.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 // The XKB protocol header names a field after a C++ keyword.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -752,6 +754,139 @@ TEST_F(X11HostWindowTest, WorkAreaReadsTheServersMonitorsAndDesktop)
     xcb_delete_property(peer, screen->root, atom->atom);
     xcb_flush(peer);
     std::free(atom);
+}
+
+
+// Two monitors side by side, 96 and 192 DPI, defined on the test server for the test's length.
+class TwoMonitors {
+public:
+    explicit TwoMonitors(xcb_connection_t* peer) : m_peer(peer)
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+        xcb_randr_query_version_reply_t* version =
+            xcb_randr_query_version_reply(peer, xcb_randr_query_version(peer, 1, 5), nullptr);
+        const bool supported = version && (version->major_version > 1 || version->minor_version >= 5);
+        std::free(version);
+        if (!supported)
+            return;
+        // The left one takes the screen's output, so the server's automatic monitor steps aside.
+        xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+            peer, xcb_randr_get_screen_resources_current(peer, m_root), nullptr);
+        std::vector<xcb_randr_output_t> outputs;
+        if (resources) {
+            const xcb_randr_output_t* o = xcb_randr_get_screen_resources_current_outputs(resources);
+            outputs.assign(o, o + xcb_randr_get_screen_resources_current_outputs_length(resources));
+            std::free(resources);
+        }
+        m_ok = Set("XQ-LEFT", 0, 106, outputs) && Set("XQ-RIGHT", 400, 53, {});
+    }
+    ~TwoMonitors()
+    {
+        for (xcb_atom_t name : m_names)
+            xcb_randr_delete_monitor(m_peer, m_root, name);
+        std::free(xcb_get_input_focus_reply(m_peer, xcb_get_input_focus(m_peer), nullptr));
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool Set(const char* name, int x, std::uint32_t widthMm, const std::vector<xcb_randr_output_t>& outputs)
+    {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_peer, xcb_intern_atom(m_peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        if (!atom)
+            return false;
+        m_names.push_back(atom->atom);
+        // The request carries the monitor's record followed by its outputs.
+        std::vector<std::uint8_t> record(sizeof(xcb_randr_monitor_info_t) + outputs.size() * sizeof(xcb_randr_output_t));
+        auto* info = reinterpret_cast<xcb_randr_monitor_info_t*>(record.data());
+        info->name = atom->atom;
+        info->primary = x == 0;
+        info->automatic = 0;
+        info->nOutput = static_cast<std::uint16_t>(outputs.size());
+        info->x = static_cast<std::int16_t>(x);
+        info->y = 0;
+        info->width = 400;
+        info->height = 600;
+        info->width_in_millimeters = widthMm;
+        info->height_in_millimeters = widthMm * 3 / 2;
+        if (!outputs.empty())
+            std::memcpy(record.data() + sizeof(xcb_randr_monitor_info_t), outputs.data(),
+                        outputs.size() * sizeof(xcb_randr_output_t));
+        std::free(atom);
+        // Sent by hand: the generated request of this libxcb miscounts its length.
+        std::uint8_t header[8] = {};
+        std::memcpy(header + 4, &m_root, 4);
+        struct iovec parts[4];
+        parts[2].iov_base = header;
+        parts[2].iov_len = sizeof header;
+        parts[3].iov_base = record.data();
+        parts[3].iov_len = record.size();
+        xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+        const xcb_void_cookie_t cookie{xcb_send_request(m_peer, XCB_REQUEST_CHECKED, parts + 2, &request)};
+        xcb_generic_error_t* error = xcb_request_check(m_peer, cookie);
+        const bool accepted = error == nullptr;
+        std::free(error);
+        return accepted;
+    }
+
+    xcb_connection_t* m_peer;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_atom_t> m_names;
+    bool m_ok = false;
+};
+
+// A window moved onto a monitor of another DPI takes that monitor's scale and keeps its logical
+// size; the frame repaints at the new backing scale.
+TEST_F(X11HostWindowTest, AWindowFollowsTheDpiOfTheMonitorItIsOn)
+{
+    TwoMonitors monitors(peer);
+    if (!monitors.ok())
+        GTEST_SKIP() << "the server does not let monitors be defined";
+    std::vector<int> dpis;
+    for (const auto& m : platform->GetMonitorInfo())
+        dpis.push_back(m.dpi);
+    ASSERT_EQ(dpis, (std::vector<int>{96, 192}));
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore() { UI::Native::SetDpiScalingEnabled(false); }
+    } restore;
+
+    auto* frame = new UI::Frame(&canvas);
+    auto host = Make(frame);
+    host->Create(nullptr, nullptr, String("Dpi"), {50, 149, 60, 139}, true, {}, false);
+    Settle();
+    ASSERT_TRUE(host->GetHandle());
+    EXPECT_EQ(host->GetMonitorDpi(), 96);
+    EXPECT_EQ(host->GetScaleFactor(), 1.0f);
+    const auto physicalSize = [&] {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+        const std::pair<int, int> size = g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{0, 0};
+        std::free(g);
+        return size;
+    };
+    EXPECT_EQ(physicalSize(), (std::pair<int, int>{100, 80}));
+
+    // Moved from outside, as a user or a window manager would.
+    const std::uint32_t to[] = {500, 100};
+    xcb_configure_window(peer, host->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    xcb_flush(peer);
+    EXPECT_TRUE(DispatchUntil([&] { return physicalSize() == std::pair<int, int>{200, 160}; }));
+    Settle();
+    EXPECT_EQ(host->GetMonitorDpi(), 192);
+    EXPECT_EQ(host->GetScaleFactor(), 2.0f);
+    EXPECT_EQ(host->GetWindowRect().Width(), 100);
+    EXPECT_EQ(host->GetWindowRect().Height(), 80);
+    EXPECT_EQ(frame->GetFrameRect(), (Rect{0, 99, 0, 79}));
+
+    // And back.
+    const std::uint32_t back[] = {40, 100};
+    xcb_configure_window(peer, host->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, back);
+    xcb_flush(peer);
+    EXPECT_TRUE(DispatchUntil([&] { return physicalSize() == std::pair<int, int>{100, 80}; }));
+    Settle();
+    EXPECT_EQ(host->GetMonitorDpi(), 96);
+    EXPECT_EQ(host->GetScaleFactor(), 1.0f);
+    EXPECT_EQ(host->GetWindowRect().Width(), 100);
 }
 
 } // namespace
