@@ -45,13 +45,17 @@ int g_openEditors = 0;
 bool g_ownConnection = false;
 
 // The display is let go when the last editor closes, while everything its services use still
-// exists (at unload, the objects they reach may be gone already).
+// exists (at unload, the objects they reach may be gone already), unless host windows kept by a
+// canvas (tool tips, the design tools) still refer to it.
 void ReleaseOwnConnection()
 {
     if (g_openEditors > 0 || !g_ownConnection)
         return;
+    Native::PlatformSupportFactoryX11* x11 = X11Services();
+    if (x11 && x11->GetHostObjectCount() > 0)
+        return;
     g_ownConnection = false;
-    if (X11Services())
+    if (x11)
         Native::SetPlatformSupport(std::make_unique<Native::PlatformSupportFactoryHeadless>());
 }
 

@@ -57,6 +57,7 @@ HostWindowX11::HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas
                              XqCore::Private::ConfigFileImpl* settings)
     : HostWindow(canvas, name, frame, settings), m_platform(platform)
 {
+    m_platform.HostObjectMade();
     UseMemoryBackBuffer(name);
 }
 
@@ -64,6 +65,7 @@ HostWindowX11::~HostWindowX11()
 {
     if (GetHandle())
         Destroy(true);
+    m_platform.HostObjectGone();
 }
 
 float HostWindowX11::Scale() const

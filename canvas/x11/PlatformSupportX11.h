@@ -105,6 +105,11 @@ public:
 
     // Windows made by host windows of these services report their events here.
     void RegisterHost(std::uint32_t window, HostWindowX11* host) { m_hosts[window] = host; }
+    // Host window objects refer to this connection for their whole life, with or without a window:
+    // it may be let go only when none is left.
+    void HostObjectMade() { ++m_hostObjects; }
+    void HostObjectGone() { --m_hostObjects; }
+    std::size_t GetHostObjectCount() const { return m_hostObjects; }
     void UnregisterHost(std::uint32_t window) { m_hosts.erase(window); }
     HostWindowX11* FindHost(std::uint32_t window) const;
 
@@ -227,6 +232,7 @@ private:
     std::size_t m_requestLimitOverride = 0;
     std::map<std::string, std::uint32_t> m_atoms;
     std::map<std::uint32_t, HostWindowX11*> m_hosts;
+    std::size_t m_hostObjects = 0;
     std::map<std::string, std::uint32_t> m_cursors;  // by theme name
     std::map<std::shared_ptr<const CustomCursorResource>, std::uint32_t> m_bitmapCursors;
     xcb_cursor_context_t* m_cursorContext = nullptr;
