@@ -33,6 +33,11 @@ void SetClipboardData(void*, std::optional<std::uint32_t> format, std::span<cons
     Platform::Clipboard::Replace(items);
 }
 
+void SetClipboardText(void* window, const XqCore::Private::String& text)
+{
+    SetClipboardData(window, std::nullopt, {}, text);
+}
+
 void GetClipboardData(void*, std::uint32_t format, std::vector<std::uint8_t>& bytes, std::uint32_t byteLimit)
 {
     std::optional<std::vector<std::uint8_t>> data = Platform::Clipboard::GetData(format);

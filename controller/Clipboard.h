@@ -17,6 +17,8 @@ bool IsClipboardFormatAvailable(std::uint32_t format);
 // text as standard text (when not empty).
 void SetClipboardData(void* window, std::optional<std::uint32_t> format, std::span<const std::uint8_t> bytes,
                       const XqCore::Private::String& text);
+// Puts the text alone on the clipboard as standard text.
+void SetClipboardText(void* window, const XqCore::Private::String& text);
 // Fills bytes when the format is on the clipboard with a size from 1 to byteLimit; otherwise
 // leaves it unchanged.
 void GetClipboardData(void* window, std::uint32_t format, std::vector<std::uint8_t>& bytes,
