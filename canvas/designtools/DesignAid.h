@@ -48,6 +48,8 @@ public:
     Signal<>& TargetFrameChangedSignal() { return m_targetFrameChanged; }
     // After the property editor changed window properties.
     Signal<>& PropertiesEditedSignal() { return m_propertiesEdited; }
+    // Asks the tools to show their windows' state afresh (after a layout was loaded or saved).
+    Signal<>& RefreshRequestedSignal() { return m_refreshRequested; }
 
     // Refreshes the status texts.
     virtual void UpdateStatus();
@@ -60,6 +62,7 @@ protected:
     Signal<Window*> m_windowRemoved;
     Signal<> m_targetFrameChanged;
     Signal<> m_propertiesEdited;
+    Signal<> m_refreshRequested;
 
     Frame* m_liveFrame = nullptr;
     Selection m_selection;
