@@ -108,6 +108,13 @@ std::string WithoutPrefix(const std::string& text, const std::string& prefix)
     return WithoutLeadingSeparator(text.substr(prefix.size()));
 }
 
+String SelectedItemText(const ComboBox* combo)
+{
+    if (combo->selection.valid && combo->selection.value < combo->items.size())
+        return combo->items[combo->selection.value];
+    return String();
+}
+
 Design* DesignOf(DI* window)
 {
     Frame* frame = window ? window->GetFrame() : nullptr;
@@ -775,9 +782,7 @@ void PropertyEditor::applyValue(unsigned row, const std::optional<String>& given
         }
         text = (column == Serialized ? r.edit : r.liveEdit)->GetText();
     } else {
-        const ComboBox* combo = column == Serialized ? r.combo : r.liveCombo;
-        if (combo->selection.valid && combo->selection.value < combo->items.size())
-            text = combo->items[combo->selection.value];
+        text = SelectedItemText(column == Serialized ? r.combo : r.liveCombo);
     }
     if (text == String(kMixed))
         return;
@@ -820,11 +825,7 @@ void PropertyEditor::applyVariable(unsigned row, const std::optional<String>& gi
     const String type = m_rowTypes[row];
     const ComboBox* combo = m_rows[row].variable;
 
-    String variable;
-    if (given)
-        variable = *given;
-    else if (combo->selection.valid && combo->selection.value < combo->items.size())
-        variable = combo->items[combo->selection.value];
+    const String variable = given ? *given : SelectedItemText(combo);
     if (variable == String(kMixed))
         return;
 
