@@ -12,6 +12,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
+#include "canvas/designtools/KeyPathMenu.h"
 #include "canvas/native/FileDialogs.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -992,23 +993,17 @@ void PropertyEditor::browseResource(unsigned row)
 
 void PropertyEditor::showKeyPathMenu(unsigned row, bool binding)
 {
-    if (!m_keyPathMenu || row >= m_rowNames.size())
+    if (!m_designAid || row >= m_rowNames.size())
         return;
-    KeyPathMenuRequest request;
-    request.row = row;
-    request.binding = binding;
-    request.propertyName = m_rowNames[row];
-    request.typeName = m_rowTypes[row];
-    if (m_designAid)
-        request.selection = m_designAid->GetSelection();
-    request.root = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
-    request.owner = this;
     const std::weak_ptr<xq_signal_detail::TrackableInternals> alive = GetToken();
-    request.apply = [this, alive, row](const String& text) {
+    const KeyPathMenu::ApplyText apply = [this, alive, row](const String& text) {
         if (!alive.expired())
             applySerialized(row, text);
     };
-    m_keyPathMenu(request);
+    if (binding)
+        KeyPathMenu::showValueReporterMenu(*this, *m_designAid, m_rowNames[row], apply);
+    else
+        KeyPathMenu::showKVCPathMenu(*this, *m_designAid, m_rowNames[row], apply);
 }
 
 // The layout-file controls.

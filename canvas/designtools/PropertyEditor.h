@@ -10,9 +10,6 @@
 #include <optional>
 #include <vector>
 
-namespace Controller {
-class KeyValueCoding;
-}
 namespace Vuzizi {
 class DesignInterface;
 }
@@ -72,21 +69,6 @@ public:
         std::function<String(const String& startFolder, const String& title, const String& filterName,
                               const String& pattern)>;
 
-    // What a row's key-path (">") or binding ("$") button hands to the menu that picks a path.
-    struct KeyPathMenuRequest {
-        unsigned row = 0;
-        bool binding = false;
-        String propertyName;
-        String typeName;
-        // The whole selection of the design aid, which every offered path must suit.
-        std::vector<Vuzizi::DesignInterface*> selection;
-        Controller::KeyValueCoding* root = nullptr;
-        Window* owner = nullptr;
-        // Applies a chosen text to the row's layout value of every edited window.
-        std::function<void(const String&)> apply;
-    };
-    using KeyPathMenu = std::function<void(const KeyPathMenuRequest&)>;
-
     static const char* const kMixed;
     static const char* const kNoVariable;
 
@@ -97,7 +79,6 @@ public:
     void OnResized() override;
 
     void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
-    void SetKeyPathMenu(KeyPathMenu menu) { m_keyPathMenu = std::move(menu); }
 
     ColorPicker* GetColorPicker() const { return m_picker; }
     Native::HostWindow* GetColorPickerHost() const { return m_pickerHost.get(); }
@@ -200,7 +181,6 @@ private:
     String m_saveToolTip;
 
     FileChooser m_fileChooser;
-    KeyPathMenu m_keyPathMenu;
 };
 
 } // namespace UI

@@ -17,6 +17,8 @@
 #include "canvas/widgets/composite/ColorPicker.h"
 #include "canvas/widgets/tests/InPlaceEntryScript.h"
 #include "controller/ParamConfigFile.h"
+#include "controller/ParamMemory.h"
+#include "canvas/native/NativeMenu.h"
 #include "controller/Properties/StyleSheet.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/TempFolder.h"
@@ -631,6 +633,62 @@ TEST(PropertyEditor, EnumerationsUseTheComboBoxes)
         EXPECT_FALSE(Overridden(w, "Cursor"));
     }
     EXPECT_EQ(live->selection.value, pick);
+}
+
+// The row's ">" and "$" buttons open the key-value menus; the chosen entry becomes the layout
+// value of every edited window.
+TEST(PropertyEditor, KeyPathAndBindingMenusWriteTheChosenTextToEveryWindow)
+{
+    EditorScene scene;
+    Controller::EnumParamMemory level(value_range<unsigned int>{0, 255});
+    level.SetValue(200);
+    Controller::BoolParamMemory power(false);
+    scene.canvas.AddChild("level", Controller::KVCAny(static_cast<Controller::KVCObject*>(&level)));
+    scene.canvas.AddChild("power", Controller::KVCAny(static_cast<Controller::KVCObject*>(&power)));
+    std::string choose;
+    std::vector<std::string> offered;
+    scene.entry.headless->SetPopupMenuAnswerer(
+        [&](const UI::Native::PopupMenu& menu, UI::Point) -> std::optional<std::uint32_t> {
+            offered.clear();
+            std::optional<std::uint32_t> id;
+            for (const UI::Native::PopupMenu::Item& item : menu.GetItems()) {
+                offered.push_back(item.text.StdString());
+                if (item.text.StdString() == choose)
+                    id = static_cast<std::uint32_t>(item.id);
+            }
+            return id;
+        });
+
+    UI::Window* a = scene.Make("a");
+    UI::Window* b = scene.Make("b");
+    for (UI::Window* w : {a, b})
+        w->SetPropertyRequiredValueType<Controller::BoolParam*>(String("Enable/Disable Controller"));
+    scene.Select({a, b});
+
+    const unsigned alpha = static_cast<unsigned>(scene.RowOf("Alpha"));
+    EXPECT_FALSE(scene.Shown(scene.RowWindow<UI::Window>("KVC Menu Button %1", alpha)));
+    choose = "level";
+    scene.RowWindow<UI::SimplePushButton>("Value Reporter Button %1", alpha)->Clicked.Emit();
+    EXPECT_EQ(offered, (std::vector<std::string>{"level"}));
+    for (UI::Window* w : {a, b}) {
+        auto text = scene.canvas.GetPropertySerializer().SerializePropertyByName(*w, String("Alpha"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::get<2>(*text).StdString(), "$react(level)");
+        EXPECT_EQ(w->GetValue<unsigned int>(String("Alpha")).ValueOr(0u), 200u);
+    }
+    EXPECT_EQ(scene.Edit("Alpha", true)->GetText().StdString(), "200");
+
+    const unsigned controller = static_cast<unsigned>(scene.RowOf("Enable/Disable Controller"));
+    auto* keyPath = scene.RowWindow<UI::SimplePushButton>("KVC Menu Button %1", controller);
+    EXPECT_TRUE(scene.Shown(keyPath));
+    choose = "power";
+    keyPath->Clicked.Emit();
+    EXPECT_EQ(offered, (std::vector<std::string>{"power"}));
+    for (UI::Window* w : {a, b})
+        EXPECT_EQ(std::get<2>(*scene.canvas.GetPropertySerializer().SerializePropertyByName(
+                                *w, String("Enable/Disable Controller")))
+                      .StdString(),
+                  "power");
 }
 
 } // namespace
