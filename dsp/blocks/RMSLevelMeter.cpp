@@ -53,18 +53,28 @@ void RMSLevelMeter::Reset()
 
 float MeasureRMSLevel(RMSLevelMeter& meter, std::uint32_t frames, const float* const* channels, float* output)
 {
+    if (frames == 0) {
+        return meter.GetLevel();
+    }
+    // A local smoother keeps its state in a register: the output stores could alias the meter's.
+    RunningExp<float> smoother = *meter.m_smoother;
+    const std::uint32_t channelCount = meter.m_channels;
+    const float reciprocal = meter.m_reciprocal;
+    float level = meter.m_level;
     for (std::uint32_t i = 0; i < frames; ++i) {
         float sum = 0.0f;
-        for (std::uint32_t c = 0; c < meter.m_channels; ++c) {
+        for (std::uint32_t c = 0; c < channelCount; ++c) {
             const float x = channels[c][i];
             sum += x * x;
         }
-        meter.m_level = std::sqrt(meter.m_smoother->Process(sum * meter.m_reciprocal)) * kSqrt2;
+        level = std::sqrt(smoother.Process(sum * reciprocal)) * kSqrt2;
         if (output) {
-            output[i] = meter.m_level;
+            output[i] = level;
         }
     }
-    return meter.GetLevel();
+    *meter.m_smoother = smoother;
+    meter.m_level = level;
+    return level;
 }
 
 float MeasureRMSLevel(RMSLevelMeter& meter, const MultichannelBufferView<const float>& view, float* output)

@@ -88,8 +88,13 @@ void SidechainLevelDetector::Process(std::uint32_t frames, const float* const* i
         return;
     }
     float** filtered = LayoutScratch(block, channels, frames);
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        m_filters[c]->Process(frames, input[c], filtered[c], m_frequency, m_q);
+    constexpr std::uint32_t kGroup = 24;
+    SidechainBandFilter* group[kGroup];
+    for (std::uint32_t first = 0; first < channels; first += kGroup) {
+        const std::uint32_t n = std::min(kGroup, channels - first);
+        for (std::uint32_t c = 0; c < n; ++c)
+            group[c] = m_filters[first + c].get();
+        SidechainBandFilter::ProcessChannels(group, n, frames, input + first, filtered + first, m_frequency, m_q);
     }
     Measure(frames, filtered, output);
     pool->ReleaseProcessingMemory(block, bytes);
