@@ -1,5 +1,7 @@
 #include "dsp/eq/CrossfadeConvolver.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,52 @@ std::size_t SlotBefore(std::int32_t s, std::uint32_t i, std::uint32_t P)
     if (r < 0)
         r += static_cast<std::int32_t>(P);
     return static_cast<std::size_t>(r);
+}
+
+// Even and odd floats of eight: the real and imaginary parts of four interleaved complex values.
+inline void Split(const float* p, __m128& re, __m128& im)
+{
+    const __m128 a = _mm_loadu_ps(p);
+    const __m128 b = _mm_loadu_ps(p + 4);
+    re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+inline void Join(__m128 re, __m128 im, float* p)
+{
+    _mm_storeu_ps(p, _mm_unpacklo_ps(re, im));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(re, im));
+}
+
+// kChunk bins of ((X_(P-1) S + X_(P-2)) S + ... ) S + X_0, times the kernel: the partial sums stay
+// in registers across the partitions; the operations are those of the scalar remainder, in its
+// order, so every bin gets the same bits.
+void HornerChunk(const float* const* slots, std::size_t at, std::uint32_t P, const float* shift, const float* kernel,
+                 float* out)
+{
+    constexpr std::uint32_t V = kChunk / 4;
+    __m128 sr[V], si[V], re[V], im[V];
+    for (std::uint32_t v = 0; v < V; ++v) {
+        Split(shift + 8 * v, sr[v], si[v]);
+        Split(slots[P - 1] + at + 8 * v, re[v], im[v]);
+    }
+    for (std::uint32_t i = P - 1; i-- > 0;) {
+        const float* x = slots[i] + at;
+        for (std::uint32_t v = 0; v < V; ++v) {
+            __m128 xr, xi;
+            Split(x + 8 * v, xr, xi);
+            const __m128 a = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(re[v], sr[v]), _mm_mul_ps(im[v], si[v])), xr);
+            const __m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(re[v], si[v]), _mm_mul_ps(im[v], sr[v])), xi);
+            re[v] = a;
+            im[v] = b;
+        }
+    }
+    for (std::uint32_t v = 0; v < V; ++v) {
+        __m128 kr, ki;
+        Split(kernel + 8 * v, kr, ki);
+        Join(_mm_sub_ps(_mm_mul_ps(re[v], kr), _mm_mul_ps(im[v], ki)),
+             _mm_add_ps(_mm_mul_ps(re[v], ki), _mm_mul_ps(im[v], kr)), out + 8 * v);
+    }
 }
 
 } // namespace
@@ -164,34 +212,22 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
             const float* slots[kMaxPartitions];
             for (std::uint32_t i = 0; i < P; ++i)
                 slots[i] = m_ring[SlotBefore(s, i, P)]->channelPointers[c];
-            for (std::uint32_t k0 = 0; k0 < m_bins; k0 += kChunk) {
-                const std::uint32_t n = std::min(kChunk, m_bins - k0);
-                float re[kChunk] = {}, im[kChunk] = {}, sr[kChunk] = {}, si[kChunk] = {};
-                for (std::uint32_t j = 0; j < n; ++j) {
-                    sr[j] = sh[2 * (k0 + j)];
-                    si[j] = sh[2 * (k0 + j) + 1];
-                    re[j] = slots[P - 1][2 * (k0 + j)];
-                    im[j] = slots[P - 1][2 * (k0 + j) + 1];
-                }
+            std::uint32_t k0 = 0;
+            for (; k0 + kChunk <= m_bins; k0 += kChunk)
+                HornerChunk(slots, 2 * static_cast<std::size_t>(k0), P, sh + 2 * k0, kn + 2 * k0, acc + 2 * k0);
+            for (; k0 < m_bins; ++k0) {
+                const std::size_t at = 2 * static_cast<std::size_t>(k0);
+                const float sr = sh[at], si = sh[at + 1];
+                float re = slots[P - 1][at], im = slots[P - 1][at + 1];
                 for (std::uint32_t i = P - 1; i-- > 0;) {
-                    const float* x = slots[i] + 2 * k0;
-                    float xr[kChunk] = {}, xi[kChunk] = {};
-                    for (std::uint32_t j = 0; j < n; ++j) {
-                        xr[j] = x[2 * j];
-                        xi[j] = x[2 * j + 1];
-                    }
-                    for (std::uint32_t j = 0; j < kChunk; ++j) {
-                        const float a = re[j] * sr[j] - im[j] * si[j] + xr[j];
-                        const float b = re[j] * si[j] + im[j] * sr[j] + xi[j];
-                        re[j] = a;
-                        im[j] = b;
-                    }
+                    const float a = re * sr - im * si + slots[i][at];
+                    const float b = re * si + im * sr + slots[i][at + 1];
+                    re = a;
+                    im = b;
                 }
-                for (std::uint32_t j = 0; j < n; ++j) {
-                    const float kr = kn[2 * (k0 + j)], ki = kn[2 * (k0 + j) + 1];
-                    acc[2 * (k0 + j)] = re[j] * kr - im[j] * ki;
-                    acc[2 * (k0 + j) + 1] = re[j] * ki + im[j] * kr;
-                }
+                const float kr = kn[at], ki = kn[at + 1];
+                acc[at] = re * kr - im * ki;
+                acc[at + 1] = re * ki + im * kr;
             }
             m_fft->Inverse(acc, acc);
             float* out = channels[c];
