@@ -33,5 +33,8 @@ std::uint32_t SectionCountOfShape(std::int32_t shape);
 void MultiplyBandMagnitude(std::span<float> magnitude, const float* grid, const double* section);
 // The same with |H|^2, for products that take one square root at the end.
 void MultiplyBandPower(std::span<float> power, const float* grid, const double* section);
+// MultiplyBandPower for each of count sections in turn (the same bits), in one pass over the grid.
+void MultiplyBandPowers(std::span<float> power, const float* grid, const double* const* sections,
+                        std::size_t count);
 
 } // namespace DSP::Shared::DynamicEQ

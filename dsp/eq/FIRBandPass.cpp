@@ -26,20 +26,30 @@ void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandReco
                             const float* grid)
 {
     std::fill(magnitude.begin(), magnitude.end(), 1.0f);
+    // Designs of several bands, then one pass over the bins for all their sections.
+    constexpr std::size_t kGroup = 8;
+    BandSections designs[kGroup];
+    const double* sections[2 * kGroup] = {};
+    std::size_t designed = 0, sectionCount = 0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const BandRecord& r = bands[b];
         if (!r.enable)
             continue;
-        const std::uint32_t sections = SectionCountOfShape(r.filter.shape);
-        if (sections == 0)
+        const std::uint32_t count = SectionCountOfShape(r.filter.shape);
+        if (count == 0)
             continue;
         float a = 1.0f;
         if (curves.curves && curves.curves[b])
             a = BlockAmplitude(std::span<const float>(curves.curves[b], curves.frames));
-        const BandSections design = DesignBandSections(r.filter, r.effectiveFrequency, r.q, a);
-        for (std::uint32_t i = 0; i < sections; ++i)
-            MultiplyBandPower(magnitude, grid, design.Section(i));
+        designs[designed] = DesignBandSections(r.filter, r.effectiveFrequency, r.q, a);
+        for (std::uint32_t i = 0; i < count; ++i)
+            sections[sectionCount++] = designs[designed].Section(i);
+        if (++designed == kGroup) {
+            MultiplyBandPowers(magnitude, grid, sections, sectionCount);
+            designed = sectionCount = 0;
+        }
     }
+    MultiplyBandPowers(magnitude, grid, sections, sectionCount);
     // The product of the bands' powers, then one square root per bin.
     for (float& v : magnitude)
         v = std::sqrt(v);
