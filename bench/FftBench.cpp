@@ -3,6 +3,10 @@
 // Each size runs its peers back to back. The layer's inverse keeps the caller's spectrum and
 // divides by N; "FftwKeep" does the first (copy, then the input-destroying transform),
 // "FftwKeepScaled" both, so the last is the like-for-like peer.
+// Complex single-precision FFTs of 512 to 8192 points, out of place, on 64-byte aligned buffers
+// and on buffers one float past that: the vector layer against FFTW with measured plans made for
+// that alignment ("Fftw") and with the layer's own estimated plans ("FftwEstimate"). Both
+// inverses keep the spectrum and divide by N (the peers scale while copying, as the layer does).
 #include "XqBase/common/FFTPool.h"
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/Fft.h"
@@ -109,6 +113,75 @@ void InverseLayer(benchmark::State& state)
     }
 }
 
+// Interleaved complex values in aligned memory, optionally starting one float later.
+struct ComplexBuffers {
+    ComplexBuffers(std::size_t n, bool aligned) : offset(aligned ? 0 : 1), x(2 * n + 1), y(2 * n + 1), z(2 * n + 1)
+    {
+        const AlignedFloats s = Signal(2 * n);
+        std::copy(s.begin(), s.end(), x.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    fftwf_complex* X() { return reinterpret_cast<fftwf_complex*>(x.data() + offset); }
+    fftwf_complex* Y() { return reinterpret_cast<fftwf_complex*>(y.data() + offset); }
+    fftwf_complex* Z() { return reinterpret_cast<fftwf_complex*>(z.data() + offset); }
+    std::size_t offset;
+    AlignedFloats x, y, z;
+};
+
+void ComplexFftw(benchmark::State& state, int sign, unsigned flags, bool aligned)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    ComplexBuffers b(n, aligned);
+    const unsigned alignment = aligned ? 0u : static_cast<unsigned>(FFTW_UNALIGNED);
+    // Planned on scratch (measuring overwrites its arrays), run on the benchmark's buffers.
+    fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), b.Z(), b.Y(), sign, flags | alignment);
+    const float scale = 1.0f / static_cast<float>(n);
+    const float* from = reinterpret_cast<const float*>(b.X());
+    float* staged = reinterpret_cast<float*>(b.Z());
+    for (auto _ : state) {
+        if (sign == FFTW_BACKWARD) {
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                staged[i] = from[i] * scale;
+            fftwf_execute_dft(plan, b.Z(), b.Y());
+        } else {
+            fftwf_execute_dft(plan, b.X(), b.Y());
+        }
+        benchmark::DoNotOptimize(b.y.data());
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+}
+
+void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const int order = static_cast<int>(OrderOf(n));
+    ComplexBuffers b(n, aligned);
+    V::FftSizes sizes;
+    V::FftSpec* spec = nullptr;
+    std::vector<std::uint8_t> specMemory, init, work;
+    if (V::FftGetSize(V::FftKind::ComplexFloat, order, &sizes) == V::Status::Ok) {
+        specMemory.resize(sizes.specBytes);
+        init.resize(sizes.initBytes);
+        work.resize(sizes.workBytes);
+        (void)V::FftInit(V::FftKind::ComplexFloat, order, specMemory.data(), sizes.specBytes, init.data(), &spec);
+    }
+    if (spec == nullptr) {
+        state.SkipWithError("no complex FFT set-up");
+        return;
+    }
+    auto* x = reinterpret_cast<V::Complex32*>(b.X());
+    auto* y = reinterpret_cast<V::Complex32*>(b.Y());
+    for (auto _ : state) {
+        if (forward)
+            V::FftForwardCToC(spec, x, y, work.data());
+        else
+            V::FftInverseCToC(spec, x, y, work.data());
+        benchmark::DoNotOptimize(b.y.data());
+        benchmark::ClobberMemory();
+    }
+    V::FftRelease(spec);
+}
+
 const bool registered = [] {
     for (long n = 512; n <= 65536; n *= 2) {
         benchmark::RegisterBenchmark("RealForward/Fftw", ForwardFftw)->Arg(n);
@@ -120,6 +193,24 @@ const bool registered = [] {
             InverseFftw(s, true);
         })->Arg(n);
         benchmark::RegisterBenchmark("RealInverse/Layer", InverseLayer)->Arg(n);
+    }
+    for (const bool aligned : {true, false}) {
+        const std::string alignment = aligned ? "/aligned" : "/unaligned";
+        for (long n = 512; n <= 8192; n *= 2) {
+            for (const bool forward : {true, false}) {
+                const std::string kind = forward ? "ComplexForward" : "ComplexInverse";
+                const int sign = forward ? FFTW_FORWARD : FFTW_BACKWARD;
+                benchmark::RegisterBenchmark((kind + "/Fftw" + alignment).c_str(), [=](benchmark::State& s) {
+                    ComplexFftw(s, sign, FFTW_MEASURE, aligned);
+                })->Arg(n);
+                benchmark::RegisterBenchmark((kind + "/FftwEstimate" + alignment).c_str(), [=](benchmark::State& s) {
+                    ComplexFftw(s, sign, FFTW_ESTIMATE, aligned);
+                })->Arg(n);
+                benchmark::RegisterBenchmark((kind + "/Layer" + alignment).c_str(), [=](benchmark::State& s) {
+                    ComplexLayer(s, forward, aligned);
+                })->Arg(n);
+            }
+        }
     }
     return true;
 }();
