@@ -255,6 +255,16 @@ Controller::FloatParam* PixelZoom::GetDesignGridSizeParam(unsigned grid, unsigne
     return m_gridSizes[grid][dimension].get();
 }
 
+DesignAidLink::DesignGrids PixelZoom::GetDesignGrids() const
+{
+    DesignAidLink::DesignGrids grids;
+    grids.shown = m_showGridsOnWindow->GetValue();
+    grids.opacity = m_gridOpacity->GetValue();
+    for (unsigned g = 0; g < GetDesignGridCount(); ++g)
+        grids.grids.push_back({m_showGrids[g]->GetValue(), m_gridSizes[g][0]->GetValue(), m_gridSizes[g][1]->GetValue()});
+    return grids;
+}
+
 Frame* PixelZoom::GetTarget() const
 {
     return m_target.Get();

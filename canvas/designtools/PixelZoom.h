@@ -2,6 +2,7 @@
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Window.h"
+#include "canvas/design/DesignAidLink.h"
 #include "canvas/draw/VeruzorAruzovInterface.h"
 #include "controller/AbsoluteLinkController.h"
 #include "controller/BoolParam.h"
@@ -58,6 +59,8 @@ public:
     Controller::FloatParam* GetDesignGridOpacityParam() const { return m_gridOpacity.get(); }
     // After any change of a design-grid parameter above.
     Signal<>& DesignGridsChangedSignal() { return m_designGridsChanged; }
+    // The parameters above as design mode reads them: drawn while "Show Grid In Main Window" is on.
+    DesignAidLink::DesignGrids GetDesignGrids() const;
 
     Controller::FloatParam* GetZoomFactorParam() const { return m_zoomFactor.get(); }
     Controller::BoolParam* GetPixelGridParam() const { return m_pixelGrid.get(); }

@@ -392,7 +392,18 @@ TEST(PixelZoomGrids, LinkedSizesMoveTogetherUntilUnlinked)
     const int before = changes;
     z.GetDesignGridOpacityParam()->SetValue(100.0f);
     z.GetShowGridsOnWindowParam()->SetValue(true);
-    EXPECT_EQ(changes, before + 2);
+    z.GetShowDesignGridParam(1)->SetValue(false);
+    EXPECT_EQ(changes, before + 3);
+
+    // What design mode draws over the frames it edits.
+    const UI::DesignAidLink::DesignGrids grids = z.GetDesignGrids();
+    EXPECT_TRUE(grids.shown);
+    EXPECT_EQ(grids.opacity, 100.0f);
+    ASSERT_EQ(grids.grids.size(), 2u);
+    EXPECT_TRUE(grids.grids[0].enabled);
+    EXPECT_EQ(grids.grids[0].x, 32.0f);
+    EXPECT_FALSE(grids.grids[1].enabled);
+    EXPECT_EQ(grids.grids[1].y, 10.0f);
 }
 
 TEST(PixelZoomGrids, LinesEverySizeTimesStepBeyondTheViewAtTheirOpacity)
