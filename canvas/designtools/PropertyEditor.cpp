@@ -395,7 +395,10 @@ void PropertyEditor::OnResized()
 {
     if (m_rows.empty())
         return;
-    layoutRows(static_cast<unsigned>(collectProperties(Serialized).size()));
+    const unsigned count = static_cast<unsigned>(collectProperties(Serialized).size());
+    // One layout of the scroll view for all the moves.
+    ScrollView::ScopedLayoutSuspension batch(*m_scrollView);
+    layoutRows(count);
 }
 
 // Selection and targets.
@@ -900,9 +903,11 @@ void PropertyEditor::showColorPicker(unsigned row)
     const std::uint32_t colour =
         m_rows[row].swatch->GetValue<unsigned int>(String("Fill Color")).ValueOr(0u);
     m_pickerRow = row;
-    m_pickerOpen = true;
     m_pickerStartColor = colour;
+    // Opening alone writes nothing: the picker follows the row before the row follows it.
+    m_pickerOpen = false;
     m_picker->SetPickedColor(colour);
+    m_pickerOpen = true;
     if (m_pickerHost)
         m_pickerHost->Show(true);
 }
@@ -1152,8 +1157,11 @@ void PropertyEditor::reloadLayout()
     if (targets.size() != 1)
         return;
     targets.front()->ReloadLayout();
-    if (m_designAid)
+    if (m_designAid) {
+        // Windows may have gone and come: the window tree rebuilds, the columns refresh.
+        m_designAid->LayoutReloadedSignal().Emit();
         m_designAid->RefreshRequestedSignal().Emit();
+    }
 }
 
 void PropertyEditor::saveLayout()

@@ -324,8 +324,9 @@ TEST(PropertyEditor, CancellingThePickerRestoresTheOldColour)
 {
     EditorScene scene;
     UI::Window* a = scene.Make("a");
+    // A colour the layout has not set: opening the picker alone must not set it.
+    a->SetDefaultValue(String("Color"), 0xFF204060u);
     scene.Select({a});
-    scene.Type("Color", "204060");
     const unsigned row = static_cast<unsigned>(scene.RowOf("Color"));
     auto* swatch = scene.RowWindow<UI::PushButton>("Color Swatch %1", row);
     ASSERT_TRUE(scene.Shown(swatch));
@@ -333,8 +334,10 @@ TEST(PropertyEditor, CancellingThePickerRestoresTheOldColour)
 
     UI::ColorPicker* picker = scene.editor->GetColorPicker();
     ASSERT_NE(picker, nullptr);
+    ASSERT_FALSE(Overridden(a, "Color"));
     swatch->Clicked.Emit();
     EXPECT_TRUE(scene.editor->GetColorPickerHost()->IsVisible());
+    EXPECT_FALSE(Overridden(a, "Color"));
     EXPECT_EQ(picker->GetPickedColor(), 0xFF204060u);
 
     picker->SetPickedColor(0x80FF0000u);
@@ -606,6 +609,16 @@ TEST(PropertyEditor, ALayoutSavedFromTheControlsEqualsTheSameEditsMadeByCode)
     ASSERT_FALSE(edited.empty());
     EXPECT_NE(edited.find("Gain"), std::string::npos) << edited;
     EXPECT_EQ(edited, coded);
+
+    // Loading the panel's layout again puts the knob back where the file has it.
+    int reloads = 0;
+    scene.aid->LayoutReloadedSignal().Connect(*scene.aid, [&] { ++reloads; });
+    byEditor.knob->SetGeometry(50, 60, 40, 40);
+    scene.Select({byEditor.panel});
+    scene.Child<UI::SimplePushButton>("Load Layout Button")->Clicked.Emit();
+    EXPECT_EQ(byEditor.knob->GetRect().left, 12);
+    EXPECT_EQ(byEditor.knob->GetRect().top, 34);
+    EXPECT_EQ(reloads, 1);
 }
 
 TEST(PropertyEditor, EnumerationsUseTheComboBoxes)
