@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -229,6 +230,19 @@ TEST(PropertyEditor, ACommitAfterTheSelectionMovedIsDropped)
     EXPECT_EQ(scene.edits, 0);
 }
 
+// A designable object without properties, such as a view of another framework.
+class WithoutProperties : public TestWindow {
+public:
+    struct Design : UI::Window::DesignInterface {
+        using UI::Window::DesignInterface::DesignInterface;
+        Util::PropertyHolder* GetPropertyHolder() override { return nullptr; }
+    };
+    WithoutProperties(UI::Frame* frame, const char* name) : TestWindow(frame, nullptr, name)
+    {
+        ReplaceDesignInterface(std::make_unique<Design>(this));
+    }
+};
+
 TEST(PropertyEditor, SelectionTextsAndTheEmptyState)
 {
     EditorScene scene;
@@ -248,6 +262,36 @@ TEST(PropertyEditor, SelectionTextsAndTheEmptyState)
     EXPECT_LT(scene.RowOf("Class"), scene.RowOf("Color"));
     EXPECT_EQ(scene.RowWindow<UI::SimpleEdit>("Property Edit Label %1", scene.RowOf("Alpha"))->GetText().StdString(),
               "Alpha (UInt)");
+
+    // Nothing common to show: the note stands in for the rows.
+    auto* opaque = new WithoutProperties(&scene.frameA, "view");
+    scene.Select({a, opaque});
+    EXPECT_EQ(scene.RowOf("Alpha"), -1);
+    EXPECT_TRUE(scene.Child("No Editable Properties Text")->IsVisible());
+    EXPECT_FALSE(scene.Child("PropertiesScrollView")->IsVisible());
+    scene.Select({a});
+    EXPECT_FALSE(scene.Child("No Editable Properties Text")->IsVisible());
+    EXPECT_TRUE(scene.Child("PropertiesScrollView")->IsVisible());
+}
+
+TEST(PropertyEditor, OnlyTheFirstRowsInByteOrderAreShown)
+{
+    EditorScene scene;
+    UI::Window* a = scene.Make("a");
+    for (int i = 0; i < 100; ++i)
+        a->AddProperty(String("p%1").Arg(String::NumberUInt(100u + static_cast<unsigned>(i), 10)), String("Int"), i);
+    std::vector<std::string> names;
+    for (const auto& entry : a->GetProperties())
+        names.push_back(entry.first.StdString());
+    std::sort(names.begin(), names.end());
+    ASSERT_GT(names.size(), PropertyEditor::kRowCount);
+    scene.Select({a});
+    auto label = [&](unsigned row) {
+        return scene.RowWindow<UI::SimpleEdit>("Property Edit Label %1", row)->GetText().StdString();
+    };
+    EXPECT_EQ(label(0).rfind(names[0] + " (", 0), 0u);
+    EXPECT_EQ(label(95).rfind(names[95] + " (", 0), 0u);
+    EXPECT_EQ(scene.RowOf(names[96].c_str()), -1);
 }
 
 constexpr const char* kSheet = R"json({
