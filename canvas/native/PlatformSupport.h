@@ -85,6 +85,19 @@ inline HostWindowStyle PopupHostWindowStyle()
     return style;
 }
 
+// What tool windows (the colour picker, the design tools) open in: a resizable tool window without
+// minimise and maximise boxes.
+inline HostWindowStyle ToolHostWindowStyle()
+{
+    HostWindowStyle style;
+    style.toolWindow = true;
+    style.resizable = true;
+    style.minimizeBox = false;
+    style.maximizeBox = false;
+    style.layered = false;
+    return style;
+}
+
 // A rectangle in physical pixels with exclusive right and bottom, as windowing systems keep them.
 struct DeviceRect {
     int left = 0, top = 0, right = 0, bottom = 0;

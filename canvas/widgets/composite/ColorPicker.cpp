@@ -407,12 +407,7 @@ void ColorPicker::OpenInHostWindow(Canvas* canvas, const std::vector<std::uint32
     picker->accepted.Connect(*host, [host] { host->Hide(); });
     picker->rejected.Connect(*host, [host] { host->Hide(); });
 
-    Native::HostWindowStyle style;
-    style.toolWindow = true;
-    style.resizable = true;
-    style.minimizeBox = false;
-    style.maximizeBox = false;
-    style.layered = false;
+    const Native::HostWindowStyle style = Native::ToolHostWindowStyle();
     const Rect outer = Native::PlatformSupport::GetWindowRectForClientRect({100, 499, 100, 399}, false, style, nullptr);
     host->SetGeometryKey(String("Color Picker"));
     host->LoadGeometry(owner, String("Choose Color"), outer, false, style, false);
