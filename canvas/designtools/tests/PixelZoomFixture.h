@@ -58,11 +58,13 @@ struct TargetFrame {
     UI::OffscreenMemoryDrawContext dc{String("target")};
     UI::Frame frame;
 
-    TargetFrame(UI::Canvas& canvas, int width, int height, VeruzorAruzov::VeruzorAruzovInterface* renderer = nullptr)
+    TargetFrame(UI::Canvas& canvas, int width, int height, VeruzorAruzov::VeruzorAruzovInterface* renderer = nullptr,
+                float scale = 1.0f)
         : frame(&canvas)
     {
         host.animationRenderer = renderer;
-        dc.Resize({width, height}, 1.0f);
+        host.scale = scale;
+        dc.Resize({width, height}, scale);
         CanvasTest::AttachFrame(frame, host, &dc, {0, width - 1, 0, height - 1});
     }
     // Opaque random colours, the same for a seed.

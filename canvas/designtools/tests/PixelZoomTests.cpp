@@ -620,3 +620,71 @@ TEST(PixelZoom, ZoomAreaCopiesAsABitmapAndSavesAsAPng)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ZoomTest;
+
+TEST(PixelZoom, ZoomingInWhileFrozenKeepsTheSelectionInView)
+{
+    ZoomScene scene("PixelZoomFrozenZoom");
+    TargetFrame target(scene.canvas, 400, 300);
+    target.FillRandom(12);
+    scene.zoom->SetTarget(&target.frame);
+    target.host.pointer = Point{200, 150};
+    UI::PixelZoom& z = *scene.zoom;
+    scene.Draw();
+    ASSERT_EQ(z.GetZoomArea(), (Rect{182, 217, 134, 166}));
+    z.ToggleFreeze();
+    const Rect view = z.GetZoomView();
+    z.OnLeftMouseDown({view.left + (215 - 182) * 8, view.top + (136 - 134) * 8}, 0);
+    z.OnLeftMouseUp({}, 0);
+
+    // Right of and above the centre: the area keeps its right and top edges, narrowing at each step.
+    struct Step {
+        float zoom;
+        Rect area;
+    };
+    for (const Step& s : {Step{16.0f, {200, 217, 134, 149}}, Step{24.0f, {206, 217, 134, 144}},
+                          // Zooming out centres on the last centre again.
+                          Step{8.0f, {194, 229, 123, 155}}}) {
+        z.GetZoomFactorParam()->SetValue(s.zoom);
+        scene.Draw();
+        EXPECT_EQ(z.GetZoomArea(), s.area) << s.zoom;
+        EXPECT_TRUE(Drew(scene.TextsDrawn(), "Pos in frame: (215, 136)")) << s.zoom;
+    }
+}
+
+// The read-out names the selection's pixel in the target's device pixels and reads its colour
+// there, from the back buffer or from the renderer's copy of the area.
+TEST(PixelZoom, ReadOutIsInDevicePixelsWithEitherSource)
+{
+    for (const float scale : {1.0f, 2.0f})
+        for (const bool readBack : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (readBack ? " read back" : " back buffer"));
+            ZoomScene scene("PixelZoomDevice");
+            FakeRenderer renderer;
+            TargetFrame target(scene.canvas, 120, 90, readBack ? &renderer : nullptr, scale);
+            const std::vector<std::uint32_t> device = target.FillRandom(13);
+            const int deviceWidth = static_cast<int>(120 * scale);
+            scene.zoom->SetTarget(&target.frame);
+            target.host.pointer = Point{30, 20};
+            scene.Draw();
+            if (readBack) {
+                scene.ticks.Advance(50);
+                ASSERT_EQ(renderer.requests.size(), 1u);
+                const auto& r = renderer.requests[0];
+                std::vector<std::uint32_t> copy;
+                for (int y = r.at.y; y < r.at.y + r.size.height; ++y)
+                    for (int x = r.at.x; x < r.at.x + r.size.width; ++x)
+                        copy.push_back(device[static_cast<std::size_t>(y * deviceWidth + x)]);
+                r.callback({{}, copy.data(), r.size, r.size.width});
+                scene.Draw();
+            }
+            const int x = static_cast<int>(30 * scale), y = static_cast<int>(20 * scale);
+            EXPECT_TRUE(Drew(scene.TextsDrawn(), "Pos in frame: (" + std::to_string(x) + ", " + std::to_string(y) + ")"));
+            EXPECT_EQ(scene.zoom->GetLastColor(), device[static_cast<std::size_t>(y * deviceWidth + x)]);
+        }
+}
+
+} // namespace
