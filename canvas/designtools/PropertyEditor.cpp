@@ -147,10 +147,11 @@ PropertyEditor::PropertyEditor(Frame* frame, DesignAid* designAid)
     openHostWindow();
 
     if (frame) {
+        // The tool's own windows are never designed.
         if (auto* design = dynamic_cast<Design*>(frame->GetDesignObserver()))
             design->SetNever(true);
-        else if (FrameDesignObserver* observer = frame->GetDesignObserver())
-            observer->UpdateActive();
+        else
+            frame->SetDesignEnabled(false);
         frame->SetRootWindow(this);
         frame->SetBackgroundColor(checked_value<std::uint32_t>(0xFFDDDDDDu));
         frame->EnablePainting();

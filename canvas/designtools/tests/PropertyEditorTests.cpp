@@ -364,6 +364,17 @@ TEST(PropertyEditor, ClearingGivesTheStyleBackOnlyWhereTheSheetStylesTheProperty
     EXPECT_EQ(DefaultColor(plain), 0xFF010203u);
 }
 
+TEST(PropertyEditor, ANewClassTakesItsStylesAtOnce)
+{
+    EditorScene scene(kSheet);
+    UI::Window* a = scene.Make("a");
+    scene.Select({a});
+    scene.Type("Class", "Tinted");
+    EXPECT_EQ(DefaultColor(a), 0xFFAA5500u);
+    EXPECT_EQ(scene.Edit("Color")->GetText().StdString(), "AA5500");
+    EXPECT_EQ(scene.Edit("Class")->GetText().StdString(), "Tinted");
+}
+
 TEST(PropertyEditor, CancellingThePickerRestoresTheOldColour)
 {
     EditorScene scene;
@@ -506,6 +517,40 @@ TEST(PropertyEditor, LayoutKeyControlsFollowTheWindowAndItsSaveMode)
     });
     scene.Child<UI::SimplePushButton>("Layout Browse Button")->Clicked.Emit();
     EXPECT_EQ(panel->GetLayoutKey().StdString(), "Sub/Main");
+}
+
+TEST(PropertyEditor, AnImageChosenBelowTheOverrideFolderBecomesAResourcePath)
+{
+    EditorScene scene;
+    OverrideFolder override(scene.canvas);
+    UI::Window* a = scene.Make("a");
+    UI::Window* b = scene.Make("b");
+    for (UI::Window* w : {a, b})
+        w->AddProperty(String("Background"), String("Image"), String());
+    scene.Select({a, b});
+    const unsigned row = static_cast<unsigned>(scene.RowOf("Background"));
+    auto* browse = scene.RowWindow<UI::SimplePushButton>("Resource Browse Button %1", row);
+    ASSERT_TRUE(scene.Shown(browse));
+    EXPECT_FALSE(scene.Shown(scene.RowWindow<UI::Window>("Resource Browse Button %1", scene.RowOf("Alpha"))));
+
+    std::string answer = override.folder.Path() + "/Images/Knobs/big.png";
+    scene.editor->SetFileChooser([&](const String& start, const String& title, const String& filter,
+                                     const String& pattern) {
+        EXPECT_EQ(start.StdString(), override.folder.Path() + "/");
+        EXPECT_EQ(title.StdString(), "Select an image file");
+        EXPECT_EQ(filter.StdString(), "Images");
+        EXPECT_EQ(pattern.StdString(), "*.png");
+        return String(answer);
+    });
+    browse->Clicked.Emit();
+    for (UI::Window* w : {a, b}) {
+        EXPECT_EQ(w->GetValue<String>(String("Background")).ValueOr(String()).StdString(), "Images/Knobs/big.png");
+        EXPECT_TRUE(Overridden(w, "Background"));
+    }
+    // A cancelled dialog changes nothing.
+    answer.clear();
+    browse->Clicked.Emit();
+    EXPECT_EQ(scene.Edit("Background")->GetText().StdString(), "Images/Knobs/big.png");
 }
 
 TEST(PropertyEditor, SeveralWindowsShowWhatTheyShare)
