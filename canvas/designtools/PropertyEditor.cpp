@@ -792,25 +792,33 @@ void PropertyEditor::applyValue(unsigned row, const std::optional<String>& given
     if (text == String(kMixed))
         return;
 
+    editEachTarget(targets, [&](Util::PropertyHolder& holder) {
+        if (column == Serialized) {
+            serializer.DeserializeProperty(holder, name, type, text).Release();
+        } else {
+            const boost::any value = serializer.DeserializeValue(type, text);
+            if (!value.empty())
+                holder.SetValue(name, value);
+        }
+        if (name == String("Class"))
+            holder.UpdatePropertiesFromStyleSheet();
+    });
+    refreshColumn(column);
+}
+
+void PropertyEditor::editEachTarget(const std::vector<DI*>& targets,
+                                    const std::function<void(Util::PropertyHolder&)>& edit)
+{
     for (DI* target : targets) {
         repaintOutline(target);
         Util::PropertyHolder* holder = target->GetPropertyHolder();
         if (!holder)
             continue;
-        if (column == Serialized) {
-            serializer.DeserializeProperty(*holder, name, type, text).Release();
-        } else {
-            const boost::any value = serializer.DeserializeValue(type, text);
-            if (!value.empty())
-                holder->SetValue(name, value);
-        }
-        if (name == String("Class"))
-            holder->UpdatePropertiesFromStyleSheet();
+        edit(*holder);
         repaintOutline(target);
         if (m_designAid)
             m_designAid->PropertiesEditedSignal().Emit();
     }
-    refreshColumn(column);
 }
 
 void PropertyEditor::applySerialized(unsigned row, const String& text)
@@ -834,33 +842,27 @@ void PropertyEditor::applyVariable(unsigned row, const std::optional<String>& gi
     if (variable == String(kMixed))
         return;
 
-    for (DI* target : targets) {
-        repaintOutline(target);
-        Util::PropertyHolder* holder = target->GetPropertyHolder();
-        if (!holder)
-            continue;
+    editEachTarget(targets, [&](Util::PropertyHolder& holder) {
         if (variable == String(kNoVariable)) {
-            holder->ClearStyleSheetVariable(name);
-            if (holder->GetStyleSheet() && holder->FindProperty(name))
-                holder->UpdatePropertiesFromStyleSheet(name);
-        } else {
-            const String reference = String(kVarPrefix) + variable + kVarSuffix;
-            const std::shared_ptr<Util::StyleSheet> sheet =
-                holder->GetStyleSheet() ? holder->GetStyleSheet() : canvas->GetStyleSheet();
-            const checked_value<String> resolved = sheet ? sheet->ResolveValue(reference) : checked_value<String>();
-            Util::PropertySerializer::PendingChangeNotification change;
-            if (resolved.valid)
-                change = serializer.DeserializeProperty(*holder, name, type, resolved.value);
-            if (change.IsValid())
-                holder->SetStyleSheetVariable(name, reference);
-            else
-                holder->ClearStyleSheetVariable(name);
-            change.Release();
+            holder.ClearStyleSheetVariable(name);
+            if (holder.GetStyleSheet() && holder.FindProperty(name))
+                holder.UpdatePropertiesFromStyleSheet(name);
+            return;
         }
-        repaintOutline(target);
-        if (m_designAid)
-            m_designAid->PropertiesEditedSignal().Emit();
-    }
+        const String reference = String(kVarPrefix) + variable + kVarSuffix;
+        const std::shared_ptr<Util::StyleSheet> sheet =
+            holder.GetStyleSheet() ? holder.GetStyleSheet() : canvas->GetStyleSheet();
+        const checked_value<String> resolved = sheet ? sheet->ResolveValue(reference) : checked_value<String>();
+        Util::PropertySerializer::PendingChangeNotification change;
+        if (resolved.valid)
+            change = serializer.DeserializeProperty(holder, name, type, resolved.value);
+        // The layout keeps the reference, not the value it stands for.
+        if (change.IsValid())
+            holder.SetStyleSheetVariable(name, reference);
+        else
+            holder.ClearStyleSheetVariable(name);
+        change.Release();
+    });
     refreshColumn(Serialized);
 }
 

@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+namespace Util {
+class PropertyHolder;
+}
 namespace Vuzizi {
 class DesignInterface;
 }
@@ -141,6 +144,9 @@ private:
     void reparentWindows();
 
     bool guardRow(unsigned row) const;
+    // For each target with properties: the outline repainted around `edit`, then the aid told.
+    void editEachTarget(const std::vector<Vuzizi::DesignInterface*>& targets,
+                        const std::function<void(Util::PropertyHolder&)>& edit);
     void repaintOutline(Vuzizi::DesignInterface* target) const;
     void showInScrollView(Window* window, bool shown);
     String chooseFile(const String& title, const String& filterName, const String& pattern) const;
