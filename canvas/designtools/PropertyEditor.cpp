@@ -378,12 +378,7 @@ void PropertyEditor::openHostWindow()
         return;
     Canvas* canvas = frame->GetCanvas();
     Frame* owner = canvas ? canvas->GetActiveFrame() : nullptr;
-    Native::HostWindowStyle style;
-    style.toolWindow = true;
-    style.resizable = true;
-    style.minimizeBox = false;
-    style.maximizeBox = false;
-    style.layered = false;
+    const Native::HostWindowStyle style = Native::ToolHostWindowStyle();
     const Rect outer =
         Native::PlatformSupport::GetWindowRectForClientRect({300, 499, 300, 499}, false, style, nullptr);
     host->SetSizeLimits(200, 200, host->GetSizeLimits().maxWidth, host->GetSizeLimits().maxHeight);
