@@ -112,6 +112,20 @@ Design::Design(Frame* frame, Window* parent, String name)
 Design::~Design()
 {
     m_repeatTimer.reset();
+    // A frame going away destroys this overlay before most of its windows, which then leave
+    // unreported: the aid and its tools hear of every one now, this overlay included.
+    if (m_designAid && m_owner && m_owner->IsBeingDestroyed()) {
+        std::function<void(DI*)> report = [&](DI* window) {
+            for (DI* child : window->GetChildren())
+                if (child)
+                    report(child);
+            m_designAid->WindowGoingAway(window);
+        };
+        const std::vector<Window*> windows = m_owner->GetTopLevelWindows();
+        for (Window* window : windows)
+            if (window && window->GetDesignInterface())
+                report(window->GetDesignInterface());
+    }
     if (m_owner && m_owner->GetDesignObserver() == this)
         m_owner->SetDesignObserver(nullptr);
 }
