@@ -27,6 +27,7 @@ using DI = Vuzizi::DesignInterface;
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr int kBoxSide = 14;
 
 // The first matching test decides; nullopt keeps the list's own label colour.
 std::optional<std::uint32_t> RowColour(DI& window)
@@ -153,9 +154,11 @@ void WindowTree::OnResized()
     propertyLabel->SetPosition(searchEdit->GetRect().right + 40, h - 42);
     propertyEdit->SetGeometry(propertyLabel->GetRect().right + 5, h - 44, 166, 18);
     legend->SetGeometry(10, h - 64, w - 20, 14);
-    lineageCheckBox->SetGeometry(10, h - 24, 14, 14);
-    valueFilterCheckBox->SetGeometry(propertyLabel->GetRect().left, lineageCheckBox->GetRect().top, 14, 14);
-    valueFilterEdit->SetGeometry(valueFilterCheckBox->GetRect().right + 160, valueFilterCheckBox->GetRect().top, 166, 18);
+    lineageCheckBox->SetGeometry(10, h - 24, kBoxSide, kBoxSide);
+    valueFilterCheckBox->SetGeometry(propertyLabel->GetRect().left, lineageCheckBox->GetRect().top, kBoxSide, kBoxSide);
+    // A check box widens itself over its label; the field goes 160 beyond the box alone.
+    const int boxRight = valueFilterCheckBox->GetRect().left + kBoxSide - 1;
+    valueFilterEdit->SetGeometry(boxRight + 160, valueFilterCheckBox->GetRect().top, 166, 18);
 }
 
 DI* WindowTree::WindowOfRow(unsigned row) const

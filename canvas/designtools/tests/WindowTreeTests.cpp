@@ -5,6 +5,8 @@
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/design/Design.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/widgets/CheckBox.h"
@@ -227,6 +229,13 @@ TEST(WindowTree, BuildsItsToolWindowAndKeepsItsFrameOutOfDesignMode)
     EXPECT_EQ(s.treeHost->GetClientRect().Width(), 650);
     EXPECT_EQ(s.treeHost->GetClientRect().Height(), 400);
 
+    // Behind the children the frame fills with its own not-quite-white.
+    frame->InvalidateRectNow({0, 649, 0, 399});
+    auto* backBuffer = dynamic_cast<UI::BaseMemoryDrawContext*>(frame->GetBackBuffer());
+    ASSERT_NE(backBuffer, nullptr);
+    const auto buffer = backBuffer->GetBuffer();
+    EXPECT_EQ(buffer->bits[4 * buffer->stride + 4], 0xFFFFFEFFu);
+
     s.tree->SetGeometry(0, 0, 650, 400);
     struct Placement {
         const char* name;
@@ -235,14 +244,19 @@ TEST(WindowTree, BuildsItsToolWindowAndKeepsItsFrameOutOfDesignMode)
     const Placement placements[] = {
         {"TreeList", {10, 639, 10, 329}},
         {"Search Edit", {144, 309, 356, 373}},
-        {"Show Selection Only CheckBox", {10, 23, 376, 389}},
-        {"Filter Property Value CheckBox", {349, 362, 376, 389}},
         {"Property Value Filter Edit", {522, 687, 376, 393}},
     };
     for (const Placement& p : placements) {
         UI::Window* child = s.tree->FindChild(String(p.name));
         ASSERT_NE(child, nullptr) << p.name;
         EXPECT_EQ(child->GetRect(), p.rect) << p.name;
+    }
+    // The check boxes widen themselves over their labels once these are measured.
+    for (const auto& [name, left] : {std::pair{"Show Selection Only CheckBox", 10}, std::pair{"Filter Property Value CheckBox", 349}}) {
+        const Rect r = s.tree->FindChild(String(name))->GetRect();
+        EXPECT_EQ(r.left, left) << name;
+        EXPECT_EQ(r.top, 376) << name;
+        EXPECT_EQ(r.Height(), 14) << name;
     }
     // The legend sizes itself to its items; it is only moved.
     EXPECT_EQ(s.Child<UI::Legend>("Legend")->GetRect().left, 10);
@@ -343,6 +357,17 @@ TEST(WindowTree, SelectionTravelsBothWays)
     s.Click(knob, true);
     EXPECT_EQ(s.Windows(s.aid->GetSelection()), (std::vector<UI::Window*>{knob, other}));
     EXPECT_EQ(s.TreeSelection(), (std::vector<UI::Window*>{knob, other}));
+
+    // Edited properties repaint the selected rows, and only those.
+    UI::Frame* treeFrame = s.treeHost->GetFrame();
+    treeFrame->ClearDirtyRects();
+    s.aid->PropertiesEditedSignal().Emit();
+    std::vector<Rect> expected{s.Row(knob)->GetFrameRect(), s.Row(other)->GetFrameRect()};
+    std::vector<Rect> dirty = treeFrame->GetDirtyRects();
+    const auto byTop = [](const Rect& l, const Rect& r) { return l.top < r.top; };
+    std::sort(expected.begin(), expected.end(), byTop);
+    std::sort(dirty.begin(), dirty.end(), byTop);
+    EXPECT_EQ(dirty, expected);
 
     // Moving a window selected from the tree can be undone to where it was when first selected.
     knob->SetGeometry(50, 60, 30, 40);
