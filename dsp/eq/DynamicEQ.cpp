@@ -579,7 +579,17 @@ std::uint32_t DynamicEQ::GetMemoryRequirement() const
         total += m_effectiveFrequency->GetRequiredMemory(B);
     if (m_firEngine)
         total += GetFIRBandPassMemory(m_firKernelLength);
+    // Joint detection: every band's detection buffer and filtered side chain at once.
+    if (UsesJointDetection(m_firBlockLength))
+        total += N * 4u * ((m_firBlockLength + 3u) & ~3u) + 16u +
+                 N * SidechainLevelDetector::ScratchSize(C, m_firBlockLength);
     return total;
+}
+
+bool DynamicEQ::UsesJointDetection(std::uint32_t frames) const
+{
+    return m_firEngine && frames <= m_firBlockLength && m_bandCount > 0 &&
+           m_bandCount <= SidechainLevelDetector::kMaxSeveral;
 }
 
 void DynamicEQ::ProcessInPlaceInternal(std::uint32_t F, float** channels)
@@ -631,42 +641,75 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
             curves[b] = data + static_cast<std::size_t>(b) * F;
     }
 
+    const auto detects = [&](const BandRecord& r) {
+        return m_learningEnabled || (r.enable && !r.shapeOverridden) || (!m_skipIdleA && !m_skipIdleB);
+    };
+    const auto usesExternal = [&](const BandRecord& r) { return r.detectionSource == 1 && m_externalPresent; };
+    const auto detectBand = [&](BandRecord& r, float* detection) {
+        const float* const* input = channels;
+        bool copied = false;
+        if (usesExternal(r)) {
+            if (m_external.ChannelCount() == C) {
+                input = m_external.ChannelPointers();
+            } else {
+                // One channel per element channel, all the side-chain's first.
+                float** table = static_cast<float**>(scratch.Take(C * 8u + C * F * 4u + 16u, 16));
+                if (table) {
+                    float* data = reinterpret_cast<float*>(table + C);
+                    const float* first = m_external.ChannelPointers()[0];
+                    const std::uint32_t n = std::min<std::uint32_t>(F, m_external.frames);
+                    for (std::uint32_t c = 0; c < C; ++c) {
+                        table[c] = data + static_cast<std::size_t>(c) * F;
+                        std::copy(first, first + n, table[c]);
+                        std::fill(table[c] + n, table[c] + F, 0.0f);
+                    }
+                    input = table;
+                    copied = true;
+                }
+            }
+        }
+        r.detectors.Process(F, input, detection, &m_pools);
+        if (copied)
+            scratch.ReleaseLast();
+    };
+
+    // Where the memory for every band's detection is reserved, all bands detect first and those
+    // on the main input together, so that their side-chain filters run side by side.
+    const std::uint32_t stride = (F + 3u) & ~3u;
+    float* detections = nullptr;
+    if (UsesJointDetection(F))
+        detections = static_cast<float*>(scratch.Take(N * stride * 4u + 16u, 16));
+    if (detections) {
+        LevelDetectorPair* together[SidechainLevelDetector::kMaxSeveral];
+        float* levels[SidechainLevelDetector::kMaxSeveral];
+        std::uint32_t count = 0;
+        for (std::uint32_t b = 0; b < N; ++b) {
+            BandRecord& r = m_bands[b];
+            if (!detects(r))
+                continue;
+            if (usesExternal(r)) {
+                detectBand(r, detections + b * stride);
+                continue;
+            }
+            together[count] = &r.detectors;
+            levels[count++] = detections + b * stride;
+        }
+        LevelDetectorPair::ProcessSeveral(together, count, F, channels, levels, &m_pools);
+    }
+
     for (std::uint32_t b = 0; b < N; ++b) {
         BandRecord& r = m_bands[b];
         float* curve = curves[b];
-        float* detection = static_cast<float*>(scratch.Take(F * 4u + 16u, 16));
+        float* detection =
+            detections ? detections + b * stride : static_cast<float*>(scratch.Take(F * 4u + 16u, 16));
         if (!detection) {
             std::fill(curve, curve + F, 1.0f);
             continue;
         }
-        const bool detect =
-            m_learningEnabled || (r.enable && !r.shapeOverridden) || (!m_skipIdleA && !m_skipIdleB);
+        const bool detect = detects(r);
         if (detect) {
-            const float* const* input = channels;
-            bool copied = false;
-            if (r.detectionSource == 1 && m_externalPresent) {
-                if (m_external.ChannelCount() == C) {
-                    input = m_external.ChannelPointers();
-                } else {
-                    // One channel per element channel, all the side-chain's first.
-                    float** table = static_cast<float**>(scratch.Take(C * 8u + C * F * 4u + 16u, 16));
-                    if (table) {
-                        float* data = reinterpret_cast<float*>(table + C);
-                        const float* first = m_external.ChannelPointers()[0];
-                        const std::uint32_t n = std::min<std::uint32_t>(F, m_external.frames);
-                        for (std::uint32_t c = 0; c < C; ++c) {
-                            table[c] = data + static_cast<std::size_t>(c) * F;
-                            std::copy(first, first + n, table[c]);
-                            std::fill(table[c] + n, table[c] + F, 0.0f);
-                        }
-                        input = table;
-                        copied = true;
-                    }
-                }
-            }
-            r.detectors.Process(F, input, detection, &m_pools);
-            if (copied)
-                scratch.ReleaseLast();
+            if (!detections)
+                detectBand(r, detection);
 
             if (m_learningEnabled) {
                 for (std::uint32_t i = 0; i < F; ++i) {
@@ -718,7 +761,8 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
         }
         if (m_effectiveFrequency)
             m_effectiveFrequency->OnEffectiveFrequency(b, r.effectiveFrequency, F, &m_pools);
-        scratch.ReleaseLast();
+        if (!detections)
+            scratch.ReleaseLast();
     }
     m_externalPresent = false;
 

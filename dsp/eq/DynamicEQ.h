@@ -206,6 +206,8 @@ private:
     void FilterBandsIIR(std::uint32_t frames, float** channels, float* const* curves);
     void FilterInterleaved(std::uint32_t frames, float* audio, float* const* curves);
     void ProcessBlock(std::uint32_t frames, float** channels);
+    // Blocks whose bands all detect first, together (their memory is reserved).
+    bool UsesJointDetection(std::uint32_t frames) const;
     void FilterBandsFIR(std::uint32_t frames, float** channels, float* const* curves);
     void OnFilterMode(unsigned int mode);
     void FillGainDelays();

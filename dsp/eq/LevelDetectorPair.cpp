@@ -2,6 +2,7 @@
 
 #include "dsp/fft/ProcessingMemoryPool.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace DSP::Shared::DynamicEQ {
@@ -60,33 +61,42 @@ std::uint32_t LevelDetectorPair::ScratchSize(std::uint32_t channels, std::uint32
 void LevelDetectorPair::Process(std::uint32_t frames, const float* const* input, float* output,
                                 DSP::ProcessingMemoryPool* pool)
 {
-    switch (m_levelMode) {
-    case 1:
-        m_band->Process(frames, input, output, pool);
-        break;
-    case 2:
-        m_fullBand->Process(frames, input, output, pool);
-        break;
-    case 0: {
-        if (frames == 0)
-            return;
+    LevelDetectorPair* self = this;
+    ProcessSeveral(&self, 1, frames, input, &output, pool);
+}
+
+void LevelDetectorPair::ProcessSeveral(LevelDetectorPair* const* pairs, std::uint32_t count, std::uint32_t frames,
+                                       const float* const* input, float* const* outputs,
+                                       DSP::ProcessingMemoryPool* pool)
+{
+    count = std::min(count, SidechainLevelDetector::kMaxSeveral);
+    // The detector whose level each pair reports (the band detector also in the ratio mode).
+    SidechainLevelDetector* detectors[SidechainLevelDetector::kMaxSeveral] = {};
+    float* levels[SidechainLevelDetector::kMaxSeveral] = {};
+    std::uint32_t n = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::int32_t mode = pairs[i]->m_levelMode;
+        if (mode != 0 && mode != 1 && mode != 2)
+            continue;
+        detectors[n] = mode == 2 ? pairs[i]->m_fullBand.get() : pairs[i]->m_band.get();
+        levels[n++] = outputs[i];
+    }
+    SidechainLevelDetector::ProcessSeveral(detectors, n, frames, input, levels, pool);
+    // The ratio mode divides by the full-band level (without scratch it keeps the band level).
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (pairs[i]->m_levelMode != 0 || frames == 0)
+            continue;
         const std::uint32_t bytes = frames * 4u + 4u;
         void* block = pool ? pool->AllocateProcessingMemory(bytes) : nullptr;
-        if (!block) {
-            m_band->Process(frames, input, output, pool);
-            return;
-        }
+        if (!block)
+            continue;
         auto address = reinterpret_cast<std::uintptr_t>(block);
         float* full = reinterpret_cast<float*>((address + 3u) & ~std::uintptr_t{3});
-        m_band->Process(frames, input, output, pool);
-        m_fullBand->Process(frames, input, full, pool);
-        for (std::uint32_t n = 0; n < frames; ++n)
-            output[n] = (output[n] + 1e-12f) / (full[n] + 1e-12f);
+        pairs[i]->m_fullBand->Process(frames, input, full, pool);
+        float* output = outputs[i];
+        for (std::uint32_t k = 0; k < frames; ++k)
+            output[k] = (output[k] + 1e-12f) / (full[k] + 1e-12f);
         pool->ReleaseProcessingMemory(block, bytes);
-        break;
-    }
-    default:
-        break;
     }
 }
 

@@ -29,6 +29,10 @@ public:
     void Reset();
     void Process(std::uint32_t frames, const float* const* input, float* output,
                  DSP::ProcessingMemoryPool* pool);
+    // Process of each pair over the same input, outputs[i] for pairs[i] (at most
+    // SidechainLevelDetector::kMaxSeveral pairs), with the detectors' filters run side by side.
+    static void ProcessSeveral(LevelDetectorPair* const* pairs, std::uint32_t count, std::uint32_t frames,
+                               const float* const* input, float* const* outputs, DSP::ProcessingMemoryPool* pool);
 
     std::int32_t GetLevelMode() const { return m_levelMode; }
     SidechainLevelDetector& GetBandDetector() { return *m_band; }

@@ -29,28 +29,30 @@ void BandPassSVF::Process(std::uint32_t frames, const float* input, float* outpu
     }
 }
 
-void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, std::uint32_t count, std::uint32_t frames,
-                                    const float* const* input, float* const* output, double g, double k)
+void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, const double* g, const double* k,
+                                    std::uint32_t count, std::uint32_t frames, const float* const* input,
+                                    float* const* output)
 {
-    constexpr std::uint32_t kLanes = 8;
-    const double gk = g + k;
-    const double d = 1.0 + g * k + g * g;
+    constexpr std::uint32_t kLanes = 16;
     for (std::uint32_t first = 0; first < count; first += kLanes) {
         const std::uint32_t n = std::min(kLanes, count - first);
-        double s1[kLanes], s2[kLanes];
+        double s1[kLanes], s2[kLanes], gl[kLanes], gk[kLanes], d[kLanes];
         for (std::uint32_t c = 0; c < n; ++c) {
             s1[c] = filters[first + c]->m_state.s1[0];
             s2[c] = filters[first + c]->m_state.s2[0];
+            gl[c] = g[first + c];
+            gk[c] = gl[c] + k[first + c];
+            d[c] = 1.0 + gl[c] * k[first + c] + gl[c] * gl[c];
         }
         const float* const* in = input + first;
         float* const* out = output + first;
         for (std::uint32_t f = 0; f < frames; ++f) {
             for (std::uint32_t c = 0; c < n; ++c) {
-                const double h = (static_cast<double>(in[c][f]) - gk * s1[c] - s2[c]) / d;
-                const double b = g * h + s1[c];
+                const double h = (static_cast<double>(in[c][f]) - gk[c] * s1[c] - s2[c]) / d[c];
+                const double b = gl[c] * h + s1[c];
                 out[c][f] = static_cast<float>(b);
-                s2[c] += 2.0 * g * b;
-                s1[c] += 2.0 * g * h;
+                s2[c] += 2.0 * gl[c] * b;
+                s1[c] += 2.0 * gl[c] * h;
             }
         }
         for (std::uint32_t c = 0; c < n; ++c) {
@@ -69,48 +71,26 @@ SidechainBandFilter::SidechainBandFilter(float sampleRate, bool flag)
 void SidechainBandFilter::Process(std::uint32_t frames, const float* input, float* output, float frequency,
                                   float q)
 {
-    if (frequency > m_sampleRate / 2.0f || !(q > 0.0f)) {
+    const Settings settings = SettingsFor(frequency, q);
+    if (!settings.filters) {
         std::copy_n(input, frames, output);
         return;
     }
-    const double f = std::min(frequency, 0.495f * m_sampleRate);
-    const double k = 1.0 / q;
     // Kinds 1..3 are the equalizer's own side-chain shapes; until it provides them every kind
     // runs the band-pass.
-    m_bandPass.Process(frames, input, output, ApproxTan(m_bandPass.GetFrequencyScale() * f), k);
-    const float scale = static_cast<float>(k);
+    m_bandPass.Process(frames, input, output, settings.g, settings.k);
+    const float scale = static_cast<float>(settings.k);
     for (std::uint32_t i = 0; i < frames; ++i) {
         output[i] *= scale;
     }
 }
 
-void SidechainBandFilter::ProcessChannels(SidechainBandFilter* const* filters, std::uint32_t count,
-                                          std::uint32_t frames, const float* const* input, float* const* output,
-                                          float frequency, float q)
+SidechainBandFilter::Settings SidechainBandFilter::SettingsFor(float frequency, float q) const
 {
-    if (count == 0)
-        return;
-    const float sampleRate = filters[0]->m_sampleRate;
-    if (frequency > sampleRate / 2.0f || !(q > 0.0f)) {
-        for (std::uint32_t c = 0; c < count; ++c)
-            std::copy_n(input[c], frames, output[c]);
-        return;
-    }
-    const double f = std::min(frequency, 0.495f * sampleRate);
-    const double k = 1.0 / q;
-    constexpr std::uint32_t kGroup = 24;
-    BandPassSVF* svf[kGroup];
-    for (std::uint32_t first = 0; first < count; first += kGroup) {
-        const std::uint32_t n = std::min(kGroup, count - first);
-        for (std::uint32_t c = 0; c < n; ++c)
-            svf[c] = &filters[first + c]->m_bandPass;
-        BandPassSVF::ProcessSideBySide(svf, n, frames, input + first, output + first,
-                                       ApproxTan(svf[0]->GetFrequencyScale() * f), k);
-    }
-    const float scale = static_cast<float>(k);
-    for (std::uint32_t c = 0; c < count; ++c)
-        for (std::uint32_t i = 0; i < frames; ++i)
-            output[c][i] *= scale;
+    if (frequency > m_sampleRate / 2.0f || !(q > 0.0f))
+        return {};
+    const double f = std::min(frequency, 0.495f * m_sampleRate);
+    return {true, ApproxTan(m_bandPass.GetFrequencyScale() * f), 1.0 / q};
 }
 
 void SidechainBandFilter::Reset()

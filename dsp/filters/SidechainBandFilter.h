@@ -22,11 +22,12 @@ public:
 
     // Interleaved frames of the constructed channel count.
     void Process(std::uint32_t frames, const float* input, float* output, double g, double k);
-    // One-channel filters with the same g and k, each over its own planar buffer, side by side:
+    // One-channel filters, each with its own g and k over its own planar buffer, side by side:
     // their recurrences are independent, so running them together hides the division's latency.
     // Same results as one after another.
-    static void ProcessSideBySide(BandPassSVF* const* filters, std::uint32_t count, std::uint32_t frames,
-                                  const float* const* input, float* const* output, double g, double k);
+    static void ProcessSideBySide(BandPassSVF* const* filters, const double* g, const double* k,
+                                  std::uint32_t count, std::uint32_t frames, const float* const* input,
+                                  float* const* output);
     void Reset() { m_state.Reset(); }
     double GetFrequencyScale() const { return m_frequencyScale; }
 
@@ -42,10 +43,14 @@ public:
 
     // f above fs / 2 (or a Q that is not positive) passes the input unchanged.
     void Process(std::uint32_t frames, const float* input, float* output, float frequency, float q);
-    // Filters of one sample rate, one channel each, with the same settings (the channels of one
-    // side chain): as Process per filter, computed side by side.
-    static void ProcessChannels(SidechainBandFilter* const* filters, std::uint32_t count, std::uint32_t frames,
-                                const float* const* input, float* const* output, float frequency, float q);
+    // The settings Process derives from a frequency and Q, and whether the band-pass runs at all.
+    struct Settings {
+        bool filters = false;
+        double g = 0.0;
+        double k = 0.0;
+    };
+    Settings SettingsFor(float frequency, float q) const;
+    BandPassSVF& GetBandPass() { return m_bandPass; }
     void Reset();
     void SetKind(std::int32_t kind);
     std::int32_t GetKind() const { return m_kind; }

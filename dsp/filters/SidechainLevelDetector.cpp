@@ -73,31 +73,78 @@ void SidechainLevelDetector::Measure(std::uint32_t frames, const float* const* c
 void SidechainLevelDetector::Process(std::uint32_t frames, const float* const* input, float* output,
                                      DSP::ProcessingMemoryPool* pool)
 {
-    const auto channels = static_cast<std::uint32_t>(m_filters.size());
-    if (frames == 0 || channels == 0) {
-        return;
+    SidechainLevelDetector* self = this;
+    ProcessSeveral(&self, 1, frames, input, &output, pool);
+}
+
+void SidechainLevelDetector::ProcessSeveral(SidechainLevelDetector* const* detectors, std::uint32_t count,
+                                            std::uint32_t frames, const float* const* input, float* const* outputs,
+                                            DSP::ProcessingMemoryPool* pool)
+{
+    count = std::min(count, kMaxSeveral);
+    // Each detector's filtered copy (null: measured unfiltered), taken and handed back in stack order.
+    void* blocks[kMaxSeveral] = {};
+    float** filtered[kMaxSeveral] = {};
+    constexpr std::uint32_t kMaxLanes = 64;
+    BandPassSVF* lanes[kMaxLanes];
+    double g[kMaxLanes], k[kMaxLanes];
+    const float* laneInput[kMaxLanes];
+    float* laneOutput[kMaxLanes];
+    std::uint32_t laneCount = 0;
+    const auto runLanes = [&] {
+        BandPassSVF::ProcessSideBySide(lanes, g, k, laneCount, frames, laneInput, laneOutput);
+        for (std::uint32_t l = 0; l < laneCount; ++l) {
+            const float scale = static_cast<float>(k[l]);
+            for (std::uint32_t i = 0; i < frames; ++i)
+                laneOutput[l][i] *= scale;
+        }
+        laneCount = 0;
+    };
+    for (std::uint32_t d = 0; d < count; ++d) {
+        SidechainLevelDetector& detector = *detectors[d];
+        const auto channels = static_cast<std::uint32_t>(detector.m_filters.size());
+        if (frames == 0 || channels == 0 || detector.m_mode == kDisabled || !detector.m_filterOn || pool == nullptr)
+            continue;
+        const std::uint32_t bytes = ScratchSize(channels, frames);
+        blocks[d] = pool->AllocateProcessingMemory(bytes);
+        if (blocks[d] == nullptr)
+            continue;
+        filtered[d] = LayoutScratch(blocks[d], channels, frames);
+        // Every channel's filter has the sample rate and settings of the first.
+        const SidechainBandFilter::Settings settings =
+            detector.m_filters[0]->SettingsFor(detector.m_frequency, detector.m_q);
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            if (!settings.filters) {
+                std::copy_n(input[c], frames, filtered[d][c]);
+                continue;
+            }
+            if (laneCount == kMaxLanes)
+                runLanes();
+            lanes[laneCount] = &detector.m_filters[c]->GetBandPass();
+            g[laneCount] = settings.g;
+            k[laneCount] = settings.k;
+            laneInput[laneCount] = input[c];
+            laneOutput[laneCount] = filtered[d][c];
+            ++laneCount;
+        }
     }
-    if (m_mode == kDisabled) {
-        std::fill_n(output, frames, 0.0f);
-        return;
+    if (laneCount > 0)
+        runLanes();
+    for (std::uint32_t d = 0; d < count; ++d) {
+        SidechainLevelDetector& detector = *detectors[d];
+        if (frames == 0 || detector.m_filters.empty())
+            continue;
+        if (detector.m_mode == kDisabled) {
+            std::fill_n(outputs[d], frames, 0.0f);
+            continue;
+        }
+        detector.Measure(frames, filtered[d] ? filtered[d] : input, outputs[d]);
     }
-    const std::uint32_t bytes = ScratchSize(channels, frames);
-    void* block = m_filterOn && pool != nullptr ? pool->AllocateProcessingMemory(bytes) : nullptr;
-    if (block == nullptr) {
-        Measure(frames, input, output);
-        return;
+    for (std::uint32_t d = count; d-- > 0;) {
+        if (blocks[d] != nullptr)
+            pool->ReleaseProcessingMemory(
+                blocks[d], ScratchSize(static_cast<std::uint32_t>(detectors[d]->m_filters.size()), frames));
     }
-    float** filtered = LayoutScratch(block, channels, frames);
-    constexpr std::uint32_t kGroup = 24;
-    SidechainBandFilter* group[kGroup];
-    for (std::uint32_t first = 0; first < channels; first += kGroup) {
-        const std::uint32_t n = std::min(kGroup, channels - first);
-        for (std::uint32_t c = 0; c < n; ++c)
-            group[c] = m_filters[first + c].get();
-        SidechainBandFilter::ProcessChannels(group, n, frames, input + first, filtered + first, m_frequency, m_q);
-    }
-    Measure(frames, filtered, output);
-    pool->ReleaseProcessingMemory(block, bytes);
 }
 
 void SidechainLevelDetector::Reset()

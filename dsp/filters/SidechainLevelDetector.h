@@ -32,6 +32,12 @@ public:
     // (without a pool the block is measured unfiltered).
     void Process(std::uint32_t frames, const float* const* input, float* output,
                  DSP::ProcessingMemoryPool* pool);
+    // Process of each detector over the same input (the same channel count), outputs[i] for
+    // detectors[i], with all their filter channels run side by side. The same results.
+    static void ProcessSeveral(SidechainLevelDetector* const* detectors, std::uint32_t count, std::uint32_t frames,
+                               const float* const* input, float* const* outputs, DSP::ProcessingMemoryPool* pool);
+    // Most detectors that one ProcessSeveral call takes.
+    static constexpr std::uint32_t kMaxSeveral = 32;
     void Reset();
 
     void SetSidechainFilterOn(bool on);

@@ -480,8 +480,9 @@ TEST(DynamicEQFIR, SteadyCutMatchesTheIIRMode)
 
 TEST(DynamicEQFIR, NoAllocationPerProcessCallAfterSetUp)
 {
+    // The host's largest block is the block it calls with, so the reservation has no slack.
     for (std::uint32_t block : {128u, 700u, 4096u}) {
-        FIRFixture f(48000.0f, 8, 4096);
+        FIRFixture f(48000.0f, 8, block);
         auto l = EqTest::Noise(4096, 5), r = EqTest::Noise(4096, 6);
         f.Process(l, r, block);
         for (int round = 0; round < 6; ++round) {
