@@ -1,11 +1,24 @@
 #include "dsp/blocks/RMSLevelMeter.h"
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace DSP {
 namespace {
 constexpr float kSqrt2 = 1.41421356f;
+
+float MeanSquare(const float* const* channels, std::uint32_t count, std::uint32_t frame)
+{
+    float sum = 0.0f;
+    for (std::uint32_t c = 0; c < count; ++c) {
+        const float x = channels[c][frame];
+        sum += x * x;
+    }
+    return sum;
 }
+} // namespace
 
 RMSLevelMeter::RMSLevelMeter(std::uint32_t channels)
     : m_channels(channels), m_reciprocal(channels ? 1.0f / static_cast<float>(channels) : 0.0f),
@@ -62,12 +75,7 @@ float MeasureRMSLevel(RMSLevelMeter& meter, std::uint32_t frames, const float* c
     const float reciprocal = meter.m_reciprocal;
     float level = meter.m_level;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        float sum = 0.0f;
-        for (std::uint32_t c = 0; c < channelCount; ++c) {
-            const float x = channels[c][i];
-            sum += x * x;
-        }
-        level = std::sqrt(smoother.Process(sum * reciprocal)) * kSqrt2;
+        level = std::sqrt(smoother.Process(MeanSquare(channels, channelCount, i) * reciprocal)) * kSqrt2;
         if (output) {
             output[i] = level;
         }
@@ -75,6 +83,65 @@ float MeasureRMSLevel(RMSLevelMeter& meter, std::uint32_t frames, const float* c
     *meter.m_smoother = smoother;
     meter.m_level = level;
     return level;
+}
+
+void MeasureRMSLevels(RMSLevelMeter* const* meters, std::uint32_t count, std::uint32_t frames,
+                      const float* const* const* channels, float* const* outputs)
+{
+    if (frames == 0) {
+        return;
+    }
+    constexpr std::uint32_t kGroup = 16;
+    const __m128 root2 = _mm_set1_ps(kSqrt2);
+    for (std::uint32_t first = 0; first < count; first += kGroup) {
+        const std::uint32_t n = std::min(kGroup, count - first);
+        float state[kGroup], coefficient[kGroup], reciprocal[kGroup];
+        std::uint32_t channelCount[kGroup];
+        const float* const* in[kGroup];
+        float* out[kGroup];
+        for (std::uint32_t m = 0; m < n; ++m) {
+            const RMSLevelMeter& meter = *meters[first + m];
+            in[m] = channels[first + m];
+            out[m] = outputs[first + m];
+            channelCount[m] = meter.m_channels;
+            reciprocal[m] = meter.m_reciprocal;
+            state[m] = meter.m_smoother->GetState();
+            coefficient[m] = meter.m_smoother->GetCoefficient();
+        }
+        // Four meters per SSE step (sqrtps rounds as sqrtss does), the rest one by one; the
+        // operations of RunningExp::Process and the level, in their order.
+        const std::uint32_t quads = n / 4;
+        for (std::uint32_t q = 0; q < quads; ++q) {
+            const std::uint32_t m = 4 * q;
+            __m128 s = _mm_loadu_ps(state + m);
+            const __m128 c = _mm_loadu_ps(coefficient + m);
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                const __m128 x = _mm_set_ps(MeanSquare(in[m + 3], channelCount[m + 3], i) * reciprocal[m + 3],
+                                            MeanSquare(in[m + 2], channelCount[m + 2], i) * reciprocal[m + 2],
+                                            MeanSquare(in[m + 1], channelCount[m + 1], i) * reciprocal[m + 1],
+                                            MeanSquare(in[m], channelCount[m], i) * reciprocal[m]);
+                s = _mm_add_ps(s, _mm_mul_ps(c, _mm_sub_ps(x, s)));
+                alignas(16) float y[4];
+                _mm_store_ps(y, _mm_mul_ps(_mm_sqrt_ps(s), root2));
+                out[m][i] = y[0];
+                out[m + 1][i] = y[1];
+                out[m + 2][i] = y[2];
+                out[m + 3][i] = y[3];
+            }
+            _mm_storeu_ps(state + m, s);
+        }
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            for (std::uint32_t m = 4 * quads; m < n; ++m) {
+                const float x = MeanSquare(in[m], channelCount[m], i) * reciprocal[m];
+                state[m] = state[m] + coefficient[m] * (x - state[m]);
+                out[m][i] = std::sqrt(state[m]) * kSqrt2;
+            }
+        }
+        for (std::uint32_t m = 0; m < n; ++m) {
+            meters[first + m]->m_smoother->SetState(state[m]);
+            meters[first + m]->m_level = out[m][frames - 1];
+        }
+    }
 }
 
 float MeasureRMSLevel(RMSLevelMeter& meter, const MultichannelBufferView<const float>& view, float* output)

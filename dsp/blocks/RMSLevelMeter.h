@@ -29,6 +29,8 @@ public:
 
 private:
     friend float MeasureRMSLevel(RMSLevelMeter&, std::uint32_t, const float* const*, float*);
+    friend void MeasureRMSLevels(RMSLevelMeter* const*, std::uint32_t, std::uint32_t, const float* const* const*,
+                                 float* const*);
     std::uint32_t m_channels;
     float m_reciprocal;
     std::unique_ptr<RunningExp<float>> m_smoother;
@@ -40,6 +42,11 @@ float MeasureRMSLevel(RMSLevelMeter& meter, std::uint32_t frames, const float* c
                       float* output = nullptr);
 float MeasureRMSLevel(RMSLevelMeter& meter, const MultichannelBufferView<const float>& view,
                       float* output = nullptr);
+// MeasureRMSLevel of several meters over the same frame count, meters[i] over channels[i] into
+// outputs[i] (required, apart from every channel), side by side so that the smoothers' latencies
+// overlap. The same results.
+void MeasureRMSLevels(RMSLevelMeter* const* meters, std::uint32_t count, std::uint32_t frames,
+                      const float* const* const* channels, float* const* outputs);
 
 // The one-channel form.
 class RMSLevelMeterMono {

@@ -26,6 +26,8 @@ public:
     float ProcessSquared(float x) { return Process(x * x); }
 
     float GetState() const { return m_state; }
+    // For callers that run the recurrence themselves on a copy of the state.
+    void SetState(float state) { m_state = state; }
     float GetCoefficient() const { return m_coefficient; }
     float GetTimeConstant() const { return m_timeConstant; }
     float GetStartValue() const { return m_start; }

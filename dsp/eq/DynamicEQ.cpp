@@ -579,9 +579,9 @@ std::uint32_t DynamicEQ::GetMemoryRequirement() const
         total += m_effectiveFrequency->GetRequiredMemory(B);
     if (m_firEngine)
         total += GetFIRBandPassMemory(m_firKernelLength);
-    // Joint detection: every band's detection buffer and filtered side chain at once.
+    // Joint detection: every band's detection buffer, full-band level and filtered side chain at once.
     if (UsesJointDetection(m_firBlockLength))
-        total += N * 4u * ((m_firBlockLength + 3u) & ~3u) + 16u +
+        total += N * 4u * ((m_firBlockLength + 3u) & ~3u) + 16u + N * (4u * m_firBlockLength + 4u) +
                  N * SidechainLevelDetector::ScratchSize(C, m_firBlockLength);
     return total;
 }

@@ -69,34 +69,46 @@ void LevelDetectorPair::ProcessSeveral(LevelDetectorPair* const* pairs, std::uin
                                        const float* const* input, float* const* outputs,
                                        DSP::ProcessingMemoryPool* pool)
 {
-    count = std::min(count, SidechainLevelDetector::kMaxSeveral);
-    // The detector whose level each pair reports (the band detector also in the ratio mode).
-    SidechainLevelDetector* detectors[SidechainLevelDetector::kMaxSeveral] = {};
-    float* levels[SidechainLevelDetector::kMaxSeveral] = {};
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::int32_t mode = pairs[i]->m_levelMode;
-        if (mode != 0 && mode != 1 && mode != 2)
-            continue;
-        detectors[n] = mode == 2 ? pairs[i]->m_fullBand.get() : pairs[i]->m_band.get();
-        levels[n++] = outputs[i];
-    }
-    SidechainLevelDetector::ProcessSeveral(detectors, n, frames, input, levels, pool);
-    // The ratio mode divides by the full-band level (without scratch it keeps the band level).
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (pairs[i]->m_levelMode != 0 || frames == 0)
-            continue;
+    // Up to two detectors per pair in one side-by-side call.
+    constexpr std::uint32_t kPairs = SidechainLevelDetector::kMaxSeveral / 2;
+    for (std::uint32_t first = 0; first < count; first += kPairs) {
+        const std::uint32_t n = std::min(kPairs, count - first);
+        SidechainLevelDetector* detectors[SidechainLevelDetector::kMaxSeveral] = {};
+        float* levels[SidechainLevelDetector::kMaxSeveral] = {};
+        // The ratio mode's full-band levels (without scratch that pair keeps its band level).
+        void* blocks[kPairs] = {};
+        float* full[kPairs] = {};
         const std::uint32_t bytes = frames * 4u + 4u;
-        void* block = pool ? pool->AllocateProcessingMemory(bytes) : nullptr;
-        if (!block)
-            continue;
-        auto address = reinterpret_cast<std::uintptr_t>(block);
-        float* full = reinterpret_cast<float*>((address + 3u) & ~std::uintptr_t{3});
-        pairs[i]->m_fullBand->Process(frames, input, full, pool);
-        float* output = outputs[i];
-        for (std::uint32_t k = 0; k < frames; ++k)
-            output[k] = (output[k] + 1e-12f) / (full[k] + 1e-12f);
-        pool->ReleaseProcessingMemory(block, bytes);
+        std::uint32_t d = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            LevelDetectorPair& pair = *pairs[first + i];
+            const std::int32_t mode = pair.m_levelMode;
+            if (mode != 0 && mode != 1 && mode != 2)
+                continue;
+            detectors[d] = mode == 2 ? pair.m_fullBand.get() : pair.m_band.get();
+            levels[d++] = outputs[first + i];
+            if (mode != 0 || frames == 0 || pool == nullptr)
+                continue;
+            blocks[i] = pool->AllocateProcessingMemory(bytes);
+            if (blocks[i] == nullptr)
+                continue;
+            const auto address = reinterpret_cast<std::uintptr_t>(blocks[i]);
+            full[i] = reinterpret_cast<float*>((address + 3u) & ~std::uintptr_t{3});
+            detectors[d] = pair.m_fullBand.get();
+            levels[d++] = full[i];
+        }
+        SidechainLevelDetector::ProcessSeveral(detectors, d, frames, input, levels, pool);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (full[i] == nullptr)
+                continue;
+            float* output = outputs[first + i];
+            for (std::uint32_t k = 0; k < frames; ++k)
+                output[k] = (output[k] + 1e-12f) / (full[i][k] + 1e-12f);
+        }
+        for (std::uint32_t i = n; i-- > 0;) {
+            if (blocks[i] != nullptr)
+                pool->ReleaseProcessingMemory(blocks[i], bytes);
+        }
     }
 }
 

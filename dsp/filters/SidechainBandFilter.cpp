@@ -1,5 +1,7 @@
 #include "dsp/filters/SidechainBandFilter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -46,14 +48,41 @@ void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, const double* g
         }
         const float* const* in = input + first;
         float* const* out = output + first;
+        // Lanes in pairs of doubles, then an odd last lane; the same operations as Process.
+        const std::uint32_t pairs = n / 2;
+        __m128d ps1[kLanes / 2], ps2[kLanes / 2], pg[kLanes / 2], pgk[kLanes / 2], pd[kLanes / 2], pg2[kLanes / 2];
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            ps1[p] = _mm_set_pd(s1[2 * p + 1], s1[2 * p]);
+            ps2[p] = _mm_set_pd(s2[2 * p + 1], s2[2 * p]);
+            pg[p] = _mm_set_pd(gl[2 * p + 1], gl[2 * p]);
+            pgk[p] = _mm_set_pd(gk[2 * p + 1], gk[2 * p]);
+            pd[p] = _mm_set_pd(d[2 * p + 1], d[2 * p]);
+            pg2[p] = _mm_mul_pd(_mm_set1_pd(2.0), pg[p]);
+        }
         for (std::uint32_t f = 0; f < frames; ++f) {
-            for (std::uint32_t c = 0; c < n; ++c) {
+            for (std::uint32_t p = 0; p < pairs; ++p) {
+                const __m128d x = _mm_set_pd(in[2 * p + 1][f], in[2 * p][f]);
+                const __m128d h = _mm_div_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(pgk[p], ps1[p])), ps2[p]), pd[p]);
+                const __m128d b = _mm_add_pd(_mm_mul_pd(pg[p], h), ps1[p]);
+                const __m128 y = _mm_cvtpd_ps(b);
+                _mm_store_ss(out[2 * p] + f, y);
+                _mm_store_ss(out[2 * p + 1] + f, _mm_shuffle_ps(y, y, 1));
+                ps2[p] = _mm_add_pd(ps2[p], _mm_mul_pd(pg2[p], b));
+                ps1[p] = _mm_add_pd(ps1[p], _mm_mul_pd(pg2[p], h));
+            }
+            for (std::uint32_t c = 2 * pairs; c < n; ++c) {
                 const double h = (static_cast<double>(in[c][f]) - gk[c] * s1[c] - s2[c]) / d[c];
                 const double b = gl[c] * h + s1[c];
                 out[c][f] = static_cast<float>(b);
                 s2[c] += 2.0 * gl[c] * b;
                 s1[c] += 2.0 * gl[c] * h;
             }
+        }
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            _mm_storel_pd(s1 + 2 * p, ps1[p]);
+            _mm_storeh_pd(s1 + 2 * p + 1, ps1[p]);
+            _mm_storel_pd(s2 + 2 * p, ps2[p]);
+            _mm_storeh_pd(s2 + 2 * p + 1, ps2[p]);
         }
         for (std::uint32_t c = 0; c < n; ++c) {
             filters[first + c]->m_state.s1[0] = s1[c];

@@ -130,6 +130,11 @@ void SidechainLevelDetector::ProcessSeveral(SidechainLevelDetector* const* detec
     }
     if (laneCount > 0)
         runLanes();
+    // RMS detectors measure together; the others one by one.
+    DSP::RMSLevelMeter* meters[kMaxSeveral];
+    const float* const* measured[kMaxSeveral];
+    float* levels[kMaxSeveral];
+    std::uint32_t meterCount = 0;
     for (std::uint32_t d = 0; d < count; ++d) {
         SidechainLevelDetector& detector = *detectors[d];
         if (frames == 0 || detector.m_filters.empty())
@@ -138,8 +143,17 @@ void SidechainLevelDetector::ProcessSeveral(SidechainLevelDetector* const* detec
             std::fill_n(outputs[d], frames, 0.0f);
             continue;
         }
-        detector.Measure(frames, filtered[d] ? filtered[d] : input, outputs[d]);
+        const float* const* channels = filtered[d] ? filtered[d] : input;
+        if (detector.m_mode == kRMS) {
+            meters[meterCount] = detector.m_rms.get();
+            measured[meterCount] = channels;
+            levels[meterCount++] = outputs[d];
+            continue;
+        }
+        detector.Measure(frames, channels, outputs[d]);
     }
+    if (meterCount > 0)
+        DSP::MeasureRMSLevels(meters, meterCount, frames, measured, levels);
     for (std::uint32_t d = count; d-- > 0;) {
         if (blocks[d] != nullptr)
             pool->ReleaseProcessingMemory(
