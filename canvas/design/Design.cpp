@@ -112,6 +112,8 @@ Design::Design(Frame* frame, Window* parent, String name)
 Design::~Design()
 {
     m_repeatTimer.reset();
+    // A window can no longer be placed here; whoever armed the request hears that it ended.
+    EndPrompt();
     // A frame going away destroys this overlay before most of its windows, which then leave
     // unreported: the aid and its tools hear of every one now, this overlay included.
     if (m_designAid && m_owner && m_owner->IsBeingDestroyed()) {

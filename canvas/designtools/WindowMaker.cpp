@@ -99,6 +99,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
     if (designAid) {
         designAid->SelectionChangedSignal().Connect(&WindowMaker::onDesignSelectionChanged, this);
         designAid->PlacementFinishedSignal().Connect(&WindowMaker::onPlacementFinished, this);
+        designAid->WindowRemovedSignal().Connect(&WindowMaker::onWindowRemoved, this);
     }
     onDesignSelectionChanged();
 
@@ -224,6 +225,15 @@ void WindowMaker::onPlacementFinished()
 void WindowMaker::onNameEdited()
 {
     createButton->SetEnabled(!nameEdit->GetText().IsEmpty());
+}
+
+void WindowMaker::onWindowRemoved(Window* window)
+{
+    // The aid may drop a leaving window from its selection without announcing a new selection.
+    if (!parentInterface || !window || window->GetDesignInterface() != parentInterface)
+        return;
+    parentInterface = nullptr;
+    parentText->SetText(String("No parent (select a window to use it as a parent)"));
 }
 
 void WindowMaker::setFocusOrder()

@@ -38,6 +38,7 @@ private:
     void onCreateClicked();
     void onPlacementFinished();
     void onNameEdited();
+    void onWindowRemoved(Window* window);
     void onExampleItemClicked(ExampleWindowItem* item);
     void onTypeSelected();
     void updateExampleSelection();

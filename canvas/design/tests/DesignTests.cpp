@@ -554,6 +554,16 @@ TEST(DesignTree, SearchDumpReparentAndPlace)
     EXPECT_EQ(Design::FormatWindowList({s.D(k1), s.D(k2), s.D(box)}), String("Knob 1, Knob 1b, and Box"));
 }
 
+// Design mode that goes away with a placement armed (its frame closing) tells the aid it ended.
+TEST(DesignTree, GoingAwayEndsAnArmedPlacement)
+{
+    DesignScene s;
+    s.design->BeginPlaceNewWindow(String("Widget"), nullptr, String("New"));
+    delete s.design;
+    s.design = nullptr;
+    EXPECT_EQ(s.aid->placementsEnded, 1);
+}
+
 // Shift+S saves the nearest keyed window into the override folder; Ctrl+L reloads, dropping
 // run-time windows first.
 TEST(DesignLayout, SaveAndReloadThroughTheLayoutFiles)

@@ -62,6 +62,13 @@ class TestAid : public UI::DesignAid {
 public:
     using DesignAid::DesignAid;
     void EndPlacement() { m_placementFinished.Emit(); }
+    // As the aid forgets a window that leaves: out of the selection, with no new selection announced.
+    void ForgetWindow(DI* window)
+    {
+        std::erase(m_selection, window);
+        auto* leaving = dynamic_cast<UI::WindowDesignInterface*>(window);
+        m_windowRemoved.Emit(leaving ? leaving->GetWindow() : nullptr);
+    }
 };
 
 // What design mode sees of the aid: its selection and placement notices reach the aid.
@@ -93,7 +100,7 @@ struct AidLink : UI::DesignAidLink {
     void PlacementEnded() override { aid->EndPlacement(); }
     void WindowsReparented(const Selection&) override {}
     void LayoutReloaded() override {}
-    void WindowGoingAway(DI*) override {}
+    void WindowGoingAway(DI* window) override { aid->ForgetWindow(window); }
 
     TestAid* aid;
     std::string status;
@@ -488,6 +495,43 @@ TEST(WindowMaker, CancellingInTheEditedFrameAbandonsTheRequest)
     s.ClickInTarget({50, 50});
     EXPECT_EQ(s.root->GetChildren().size(), before);
     EXPECT_EQ(s.target.GetTopLevelWindows().size(), topBefore);
+}
+
+// The edited frame closes while one of its windows is the parent and a placement is armed: the
+// tool forgets that parent, returns to idle and places into the next edited frame.
+TEST(WindowMaker, AnEditedFrameThatClosesTakesTheParentAndTheRequestAlong)
+{
+    MakerScene s;
+    s.canvas.GetWindowFactory().Register<Sized<40, 20>>(String("Widget"));
+    s.Make();
+    CanvasTest::FakeHost closingHost;
+    auto closing = std::make_unique<UI::Frame>(&s.canvas);
+    CanvasTest::AttachFrame(*closing, closingHost);
+    // Made first, as every frame makes its design mode, so it goes first too.
+    auto* closingDesign = new UI::Design(closing.get(), nullptr, String("Design"));
+    closingDesign->UpdateActive();
+    auto* panel =
+        new CanvasTest::TestWindow(closing.get(), nullptr, "Doomed", Rect{0, 99, 0, 99}, 0xFF404040u);
+    ASSERT_EQ(s.aid->GetTargetFrame(), closing.get());
+    closingDesign->SetSelection({panel->GetDesignInterface()});
+    ASSERT_EQ(s.ParentText(), "Parent: Doomed");
+    ASSERT_TRUE(s.Combo()->SelectItemByText(String("Widget")));
+    s.CommitName("Fresh");
+    s.ClickMakerWindow(s.CreateButton(), {50, 10});
+    ASSERT_FALSE(s.Idle());
+
+    closing.reset();
+    EXPECT_TRUE(s.Idle());
+    EXPECT_EQ(s.ParentText(), "No parent (select a window to use it as a parent)");
+
+    s.aid->SetLiveDesignFrame(&s.target);
+    s.CommitName("Fresh");
+    s.ClickMakerWindow(s.CreateButton(), {50, 10});
+    s.ClickInTarget({70, 40});
+    UI::Window* made = s.target.FindTopLevelWindow(String("Fresh"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRect().left, 70);
+    EXPECT_EQ(made->GetRect().top, 40);
 }
 
 TEST(WindowMaker, CreateWithoutAnEditedFrameChangesNothing)
