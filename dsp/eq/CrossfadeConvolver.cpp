@@ -96,14 +96,19 @@ void CrossfadeConvolver::Setup(std::uint32_t kernelLength, std::uint32_t blockLe
     m_fft->SetSize(n);
 
     const std::uint32_t spectrum = 2 * m_bins;
+    // Every channel's spectrum starts on 16 bytes (2K floats alone would put odd channels 8 bytes
+    // off), so the transforms into the ring take the library's SIMD plans.
+    const std::uint32_t stride = (spectrum + 3u) & ~3u;
     bool keep = m_ring.size() == m_partitions;
     for (const auto& slot : m_ring)
-        keep = keep && slot->channelCount == m_channels && slot->frameCount == spectrum;
+        keep = keep && slot->channelCount == m_channels && slot->frameCount == spectrum && slot->capacity == stride;
     if (!keep) {
         m_ring.clear();
         m_ring.reserve(m_partitions);
-        for (std::uint32_t p = 0; p < m_partitions; ++p)
-            m_ring.push_back(std::make_unique<MultichannelBuffer>(m_channels, spectrum));
+        for (std::uint32_t p = 0; p < m_partitions; ++p) {
+            m_ring.push_back(std::make_unique<MultichannelBuffer>(m_channels, stride));
+            m_ring.back()->SetFrameCount(spectrum);
+        }
         m_ringPosition = 0;
         // New sizes: no history, and no previous kernel spectrum of the old length.
         m_previousKernel.clear();
