@@ -26,8 +26,6 @@ const char* const kMaxPopupStringWidth = "Max Popup String Width";
 const char* const kSelectOnHover = "Select On Hover";
 const char* const kPopupHostName = "ComboBox Popup Host Window";
 
-bool Inside(const Rect& r, Point p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
-
 bool FarFrom(Point a, Point b)
 {
     const double dx = static_cast<double>(a.x) - b.x;
@@ -546,10 +544,10 @@ bool ComboBox::OnMouseMove(Point p, int modifiers)
     if (!IsPopupShown() || !dragOrigin.valid)
         return false;
     const Point screen = LocalToScreen(p);
-    if (!Inside(popupHostWindow->GetWindowRect(), screen))
+    if (!popupHostWindow->GetWindowRect().Contains(screen))
         return true;
     const Point inPopup = ScreenToPopup(screen);
-    if (Inside(popup->GetLocalRect(), inPopup) && FarFrom(dragOrigin.value, p)) {
+    if (popup->GetLocalRect().Contains(inPopup) && FarFrom(dragOrigin.value, p)) {
         releaseOverPopup = true;
         pointerMoved = true;
     }

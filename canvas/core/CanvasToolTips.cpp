@@ -24,11 +24,6 @@ Canvas::ToolTipHostFactory& HostFactory()
     return factory;
 }
 
-bool Contains(const Rect& r, const Point& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 Rect ToolTipRectInFrame(Window* w)
 {
     const Point origin = w->GetFramePosition();
@@ -52,7 +47,7 @@ std::vector<Window*> TopLevelTopFirst(const Frame* frame)
 
 Window* FindHelpWindowIn(Window* w, Point point)
 {
-    if (!w->IsVisible() || !Contains(w->GetVisibleFrameRect(), point))
+    if (!w->IsVisible() || !w->GetVisibleFrameRect().Contains(point))
         return nullptr;
     const std::vector<Window*>& children = w->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -115,9 +110,9 @@ void Canvas::ToolTipMouseEvent(Frame* frame, int message, const Point& position)
 {
     if (!m_toolTipHost || frame == m_toolTipHost->GetFrame())
         return;
-    if (m_toolTipSuppressed && !Contains(m_toolTipSuppressed->GetVisibleFrameRect(), position))
+    if (m_toolTipSuppressed && !m_toolTipSuppressed->GetVisibleFrameRect().Contains(position))
         m_toolTipSuppressed = nullptr;
-    if (m_toolTipShown && (message != MouseMoveKind || !Contains(m_toolTipShown->GetVisibleFrameRect(), position)))
+    if (m_toolTipShown && (message != MouseMoveKind || !m_toolTipShown->GetVisibleFrameRect().Contains(position)))
         HideToolTip();
     if (message != MouseMoveKind)
         m_lastToolTipHide.reset();
@@ -160,7 +155,7 @@ void Canvas::ProcessToolTips()
         m_lastToolTipCheck = now;
         const Rect area = ToolTipRectInFrame(m_toolTipShown);
         Frame* frame = m_toolTipShown->GetFrame();
-        if (!frame || !Contains(area, frame->GetCursorPosition())) {
+        if (!frame || !area.Contains(frame->GetCursorPosition())) {
             HideToolTip();
             m_hoverStart = now;
             m_toolTipSuppressed = nullptr;
@@ -170,7 +165,7 @@ void Canvas::ProcessToolTips()
 
 Window* Canvas::FindToolTipWindowIn(Window* w, Point point)
 {
-    if (!w->IsVisible() || !Contains(ToolTipRectInFrame(w), point))
+    if (!w->IsVisible() || !ToolTipRectInFrame(w).Contains(point))
         return nullptr;
     const std::vector<Window*>& children = w->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -209,7 +204,7 @@ bool Canvas::IsCoveredByDialog(Window* window, Point point) const
         for (auto it = at + 1; it != siblings->end(); ++it) {
             Window* above = *it;
             if (above && dynamic_cast<Dialog::Base*>(above) && above->IsShownInTree() &&
-                Contains(above->GetVisibleFrameRect(), point))
+                above->GetVisibleFrameRect().Contains(point))
                 return true;
         }
     }

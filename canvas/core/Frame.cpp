@@ -24,11 +24,6 @@ using XqCore::Private::checked_value;
 
 namespace {
 
-bool Contains(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // Clips to `bounds`; the result may be empty (right < left or bottom < top).
 Rect ClipTo(const Rect& r, const Rect& bounds)
 {
@@ -44,12 +39,6 @@ std::uint64_t Area(const Rect& r)
     const std::int64_t w = std::int64_t(r.right) - r.left + 1;
     const std::int64_t h = std::int64_t(r.bottom) - r.top + 1;
     return w < 0 || h < 0 ? 0 : std::uint64_t(w) * std::uint64_t(h);
-}
-
-Rect Union(const Rect& a, const Rect& b)
-{
-    return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-            std::max(a.bottom, b.bottom)};
 }
 
 // Overlapping or touching: the new rectangle meets the old one grown by a pixel.
@@ -557,13 +546,13 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool updateNow)
         std::vector<std::size_t> merged;
         for (std::size_t i = 0; i < m_dirty.size(); ++i) {
             const Rect e = m_dirty[i];
-            if (!Touches(e, n) || Area(Union(e, n)) >= 2 * (Area(e) + Area(n)))
+            if (!Touches(e, n) || Area(e.Union(n)) >= 2 * (Area(e) + Area(n)))
                 continue;
             if (!first) {
                 first = i;
-                m_dirty[i] = Union(e, n);
+                m_dirty[i] = e.Union(n);
             } else {
-                m_dirty[*first] = Union(m_dirty[*first], e);
+                m_dirty[*first] = m_dirty[*first].Union(e);
                 merged.push_back(i);
             }
         }
@@ -801,7 +790,7 @@ bool Frame::visitWindowsAtPoint(Point point, WindowVisitor& visitor)
 
 bool Frame::visitWindowAtPoint(Window* window, Point point, WindowVisitor& visitor)
 {
-    if (!window || !Contains(window->GetFrameRect(), point))
+    if (!window || !window->GetFrameRect().Contains(point))
         return false;
     if (point.x < 0 || point.x > m_width - 1 || point.y < 0 || point.y > m_height - 1)
         return false;

@@ -18,11 +18,6 @@ namespace {
 
 using Token = std::weak_ptr<xq_signal_detail::TrackableInternals>;
 
-bool Contains(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 Point Minus(Point a, Point b)
 {
     return {a.x - b.x, a.y - b.y};
@@ -108,7 +103,7 @@ bool Frame::InsideVisibleDialog(Point point, Window* window) const
 {
     FrameDialog* dialog = GetVisibleDialog();
     Window* dialogWindow = dialog ? dialog->GetDialogWindow() : nullptr;
-    return dialogWindow && Contains(dialogWindow->GetFrameRect(), point) &&
+    return dialogWindow && dialogWindow->GetFrameRect().Contains(point) &&
            !dialogWindow->IsAncestorOf(window, true);
 }
 
@@ -201,7 +196,7 @@ void Frame::UpdateMouseOver(Point q, unsigned modifiers, bool leaveAll)
     std::set<Window*> now;
     if (!leaveAll) {
         std::function<void(Window*)> collect = [&](Window* w) {
-            if (!w->IsVisible() || !w->IsEnabled() || !Contains(w->GetFrameRect(), q))
+            if (!w->IsVisible() || !w->IsEnabled() || !w->GetFrameRect().Contains(q))
                 return;
             if (w->TracksMouseMoves())
                 now.insert(w);
@@ -296,7 +291,7 @@ void Frame::ReleaseMouseCapture()
 
 Window* Frame::dropTargetAt(Window* w, const Native::DragInfo& drag, Point q) const
 {
-    if (!w || !w->IsVisible() || !w->IsEnabled() || !Contains(w->GetFrameRect(), q))
+    if (!w || !w->IsVisible() || !w->IsEnabled() || !w->GetFrameRect().Contains(q))
         return nullptr;
     const std::vector<Window*>& children = w->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)

@@ -38,12 +38,6 @@ bool Intersects(const Rect& a, const Rect& b)
     return !a.Intersect(b).IsEmpty();
 }
 
-Rect Union(const Rect& a, const Rect& b)
-{
-    return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-            std::max(a.bottom, b.bottom)};
-}
-
 } // namespace
 
 Window::Window(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name), nullptr) {}
@@ -382,7 +376,7 @@ void Window::SetGeometry(int x, int y, int width, int height)
         else if (newFrameRect.IsEmpty())
             InvalidateFrameRect(oldFrameRect);
         else
-            InvalidateFrameRect(Union(oldFrameRect, newFrameRect));
+            InvalidateFrameRect(oldFrameRect.Union(newFrameRect));
     }
 }
 

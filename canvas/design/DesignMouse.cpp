@@ -12,11 +12,6 @@ namespace UI {
 
 namespace {
 
-bool Contains(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 Rect Grow(const Rect& r, int dx, int dy)
 {
     return {r.left - dx, r.right + dx, r.top - dy, r.bottom + dy};
@@ -29,8 +24,7 @@ Rect Union(const Rect& a, const Rect& b)
         return b;
     if (b.IsEmpty())
         return a;
-    return {std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
-            std::max(a.bottom, b.bottom)};
+    return a.Union(b);
 }
 
 Cursor::CursorShape ZoneCursor(Design::HandleZone zone)
@@ -169,7 +163,7 @@ void Design::LeftButtonDown(Point point)
     const auto [zone, found] = FindHandleZone(point);
     if (found && zone != Move && zone != Locked && !m_selection.empty())
         for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
-            if (Contains(FrameRectOf(*it), point)) {
+            if (FrameRectOf(*it).Contains(point)) {
                 window = *it;
                 break;
             }
@@ -306,7 +300,7 @@ Design::DI* Design::HitTestIn(DI* window, Point point)
 {
     if (!window || !window->IsVisible())
         return nullptr;
-    if (!Contains(FrameRectOf(window), point) || IsNoSelect(window))
+    if (!FrameRectOf(window).Contains(point) || IsNoSelect(window))
         return nullptr;
     const WindowList children = window->GetChildren();
     if (children.empty() || window->IsAtomicControl())
@@ -353,7 +347,7 @@ Design::HandleZone Design::ComputeHandleZone(DI* window, Point point)
 std::pair<Design::HandleZone, bool> Design::FindHandleZone(Point point)
 {
     for (DI* window : m_selection)
-        if (Contains(FrameRectOf(window), point))
+        if (FrameRectOf(window).Contains(point))
             return {ComputeHandleZone(window, point), true};
     return {Move, false};
 }
@@ -700,7 +694,7 @@ void Design::UpdateInspectedWindow()
     DI* now = nullptr;
     if (HeldKeys() & ControlModifier)
         if (const std::optional<Point> p = PointerPosition())
-            if (Contains(FrameClientRect(), *p))
+            if (FrameClientRect().Contains(*p))
                 now = HitTest(*p);
     if (now == m_inspected)
         return;

@@ -55,6 +55,12 @@ struct Rect {
     int Width() const { return right - left + 1; }
     int Height() const { return bottom - top + 1; }
     bool IsEmpty() const { return right < left || bottom < top; }
+    bool Contains(const Point& p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    // The bounding rectangle of both, empty ones taken as they are.
+    Rect Union(const Rect& o) const
+    {
+        return {std::min(left, o.left), std::max(right, o.right), std::min(top, o.top), std::max(bottom, o.bottom)};
+    }
     Rect Offset(const Point& p) const { return {left + p.x, right + p.x, top + p.y, bottom + p.y}; }
     // Moved, size kept, so that its centre is the point; halves truncate toward zero.
     void CenterOn(const Point& p)

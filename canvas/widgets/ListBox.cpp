@@ -33,11 +33,6 @@ enum Key : int {
     Down = 0x28,
 };
 
-bool Contains(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // Items are windows of the scroll view as well: when the window tree has already deleted one
 // (its list box went while an owner still held the item), the last reference must not delete it
 // again.
@@ -364,7 +359,7 @@ ListBox::Index ListBox::HitTestItem(Point p) const
     const Point inFrame{p.x + GetFramePosition().x, p.y + GetFramePosition().y};
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const ListBoxItem& item = *m_items[i];
-        if (item.IsVisible() && Contains(item.GetFrameRect(), inFrame))
+        if (item.IsVisible() && item.GetFrameRect().Contains(inFrame))
             return static_cast<unsigned>(i);
     }
     return {};
@@ -443,7 +438,7 @@ bool ListBox::OnLeftMouseDoubleClick(Point p, int modifiers)
     if ((m_multipleSelection && (modifiers & (kControlModifier | kShiftModifier))) || !hit.valid)
         return OnLeftMouseDown(p, modifiers);
     if (Window* accessory = m_items[hit.value]->GetAccessoryWindow())
-        if (Contains(accessory->GetFrameRect(), {p.x + GetFramePosition().x, p.y + GetFramePosition().y}))
+        if (accessory->GetFrameRect().Contains({p.x + GetFramePosition().x, p.y + GetFramePosition().y}))
             return false;
     EmitAlive(*this, itemActivated, hit.value);
     return true;

@@ -22,8 +22,6 @@ int Nearest(float x)
     return r < 2.0e9f ? static_cast<int>(r) : 2000000000;
 }
 
-bool Inside(const Rect& r, Point p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
-
 } // namespace
 
 ScrollBar::ScrollBar(Frame* frame, Window* parent, String name, Orientation orientation)
@@ -132,9 +130,9 @@ void ScrollBar::StopTimer(Timer& timer)
 bool ScrollBar::OnLeftMouseDown(Point p, int)
 {
     if (m_range.IsEmpty()) {
-        if (Inside(GetDecrementArrowRect(), p))
+        if (GetDecrementArrowRect().Contains(p))
             PressedPastLimit.Emit(false);
-        else if (Inside(GetIncrementArrowRect(), p))
+        else if (GetIncrementArrowRect().Contains(p))
             PressedPastLimit.Emit(true);
         return true;
     }
@@ -144,7 +142,7 @@ bool ScrollBar::OnLeftMouseDown(Point p, int)
             frame->SetMouseCapture(this);
         Invalidate();
     };
-    if (Inside(GetDecrementArrowRect(), p)) {
+    if (GetDecrementArrowRect().Contains(p)) {
         m_pressedPart = DecrementArrow;
         capture();
         if (m_position > m_range.minimum)
@@ -152,7 +150,7 @@ bool ScrollBar::OnLeftMouseDown(Point p, int)
         else
             PressedPastLimit.Emit(false);
         StartTimer(m_delayTimer, GetRepeatDelay(), true);
-    } else if (Inside(GetIncrementArrowRect(), p)) {
+    } else if (GetIncrementArrowRect().Contains(p)) {
         m_pressedPart = IncrementArrow;
         capture();
         if (m_position < m_range.maximum)
@@ -160,7 +158,7 @@ bool ScrollBar::OnLeftMouseDown(Point p, int)
         else
             PressedPastLimit.Emit(true);
         StartTimer(m_delayTimer, GetRepeatDelay(), true);
-    } else if (Inside(GetTrackRect(), p)) {
+    } else if (GetTrackRect().Contains(p)) {
         const int c = TrackCoordinate(p);
         const int a = m_thumbOffset, b = m_thumbOffset + m_thumbLength - 1;
         if (std::min(a, b) <= c && c <= std::max(a, b)) {
@@ -194,15 +192,15 @@ void ScrollBar::OnTimer(unsigned id)
     const Point cursor = FrameToLocal(frame->GetCursorPosition());
     switch (m_pressedPart) {
     case DecrementArrow:
-        if (Inside(GetDecrementArrowRect(), cursor))
+        if (GetDecrementArrowRect().Contains(cursor))
             ScrollBy(-ArrowStep());
         break;
     case IncrementArrow:
-        if (Inside(GetIncrementArrowRect(), cursor))
+        if (GetIncrementArrowRect().Contains(cursor))
             ScrollBy(ArrowStep());
         break;
     case Track:
-        if (Inside(GetTrackRect(), cursor)) {
+        if (GetTrackRect().Contains(cursor)) {
             const int c = TrackCoordinate(cursor);
             if (c < m_thumbOffset)
                 ScrollBy(-m_pageSize);

@@ -34,8 +34,6 @@ const char* const kColourProperty = "Readout Text Color";
 const char* const kVisibleProperty = "Readout Visible";
 const char* const kSensitivityProperty = "Sensitivity";
 
-bool Inside(const Rect& r, const Point& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
-
 // Half away from zero, saturated to the unsigned range.
 unsigned int RoundToUnsigned(float v)
 {
@@ -374,7 +372,7 @@ void Slider::SetMarkerPosition(const checked_value<unsigned int>& position)
     Invalidate();
 }
 
-bool Slider::HitTest(const Point& point) { return Inside(GetHitRect(), point) || Inside(CurrentReadoutRect(), point); }
+bool Slider::HitTest(const Point& point) { return GetHitRect().Contains(point) || CurrentReadoutRect().Contains(point); }
 
 std::size_t Slider::AddIgnoredKey(unsigned int key)
 {
@@ -530,13 +528,13 @@ bool Slider::HandleLeftMouseDown(const Point& pressPoint)
         MouseActivity.Emit();
         return true;
     }
-    if (!IsVertical(m_orientation) && Inside(GetHorizontalReadoutRect(), pressPoint)) {
+    if (!IsVertical(m_orientation) && GetHorizontalReadoutRect().Contains(pressPoint)) {
         GiveFocus();
         Pressed.Emit();
         MouseActivity.Emit();
         return true;
     }
-    const bool inReadout = IsVertical(m_orientation) && Inside(GetVerticalReadoutRect(), pressPoint);
+    const bool inReadout = IsVertical(m_orientation) && GetVerticalReadoutRect().Contains(pressPoint);
     const bool onHandle = IsPointOnHandle(pressPoint);
     const int q = PositionFromPoint(pressPoint, false);
     const Rect hit = GetHitRect();
@@ -560,7 +558,7 @@ bool Slider::HandleLeftMouseDown(const Point& pressPoint)
         return true;
     };
 
-    if (Inside(hit, pressPoint)) {
+    if (hit.Contains(pressPoint)) {
         Point point = pressPoint;
         if (!grab) {
             const Rect t = GetTrackRect();
@@ -587,8 +585,8 @@ bool Slider::HandleLeftMouseDown(const Point& pressPoint)
         grabHandle();
         return finishGesture();
     }
-    const bool inDecrement = Inside(GetDecrementButtonRect(), pressPoint);
-    const bool inIncrement = Inside(GetIncrementButtonRect(), pressPoint);
+    const bool inDecrement = GetDecrementButtonRect().Contains(pressPoint);
+    const bool inIncrement = GetIncrementButtonRect().Contains(pressPoint);
     if (inDecrement || inIncrement) {
         m_pressState = ButtonWaiting;
         StartRepeatTimer(kRepeatDelay, true);
@@ -708,11 +706,11 @@ bool Slider::OnLeftMouseDoubleClick(Point point, int modifiers)
         return false;
     if (!m_doubleClickHandling)
         return OnLeftMouseDown(point, modifiers);
-    if (Inside(CurrentReadoutRect(), point)) {
+    if (CurrentReadoutRect().Contains(point)) {
         BeginReadoutEdit();
         return true;
     }
-    if (Inside(GetDecrementButtonRect(), point) || Inside(GetIncrementButtonRect(), point))
+    if (GetDecrementButtonRect().Contains(point) || GetIncrementButtonRect().Contains(point))
         return OnLeftMouseDown(point, modifiers);
     DoubleClicked.Emit();
     return true;
@@ -721,7 +719,7 @@ bool Slider::OnLeftMouseDoubleClick(Point point, int modifiers)
 bool Slider::OnRightMouseDown(Point point, int)
 {
     RightPressed.Emit();
-    if (m_rightPressJumps && Inside(GetHitRect(), point)) {
+    if (m_rightPressJumps && GetHitRect().Contains(point)) {
         SetPositionFromPoint(point);
         return true;
     }

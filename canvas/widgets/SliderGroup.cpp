@@ -48,8 +48,6 @@ constexpr int kShiftBit = 0x10;
 constexpr std::uint32_t kClipboardDataLimit = 10000;
 constexpr std::uint32_t kClipboardTextLimit = 1000;
 
-bool Inside(const Rect& r, const Point& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
-
 double RoundHalfAwayDouble(double v) { return v >= 0.0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 
 // Saturating, so that no out-of-range float reaches an integer conversion.
@@ -1071,7 +1069,7 @@ bool SliderGroup::OnRightMouseDown(Point point, int)
         const Point local{point.x - (at.x - own.x), point.y - (at.y - own.y)};
         const Rect readout = IsVertical(slider->GetOrientation()) ? slider->GetVerticalReadoutRect()
                                                                   : slider->GetHorizontalReadoutRect();
-        hit = Inside(slider->GetTrackRect(), local) || Inside(readout, local);
+        hit = slider->GetTrackRect().Contains(local) || readout.Contains(local);
     }
     if (!hit && label)
         hit = point.x >= 0 && point.y >= 0 && point.x < label->Width() && point.y < label->Height();

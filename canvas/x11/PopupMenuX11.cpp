@@ -18,11 +18,6 @@ using XqCore::Private::String;
 
 namespace {
 
-bool Contains(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // The open levels of one menu, the first holding the pointer grab: pointer messages of any level
 // arrive at the first one and are routed by screen position; a press outside every level closes
 // the menu.
@@ -116,7 +111,7 @@ public:
     {
         for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it) {
             const Rect r = it->host->GetWindowRect();
-            if (!Contains(r, screen))
+            if (!r.Contains(screen))
                 continue;
             const Point local{screen.x - r.left, screen.y - r.top};
             if (message == MouseMove)
