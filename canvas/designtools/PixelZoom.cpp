@@ -59,11 +59,6 @@ std::unique_ptr<Controller::FloatParamConfigFile> MakeFloat(float initial, value
     return param;
 }
 
-bool Inside(const Rect& r, Point p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 // The pixel at an index clamped into the bitmap, so no lookup leaves it.
 std::uint32_t PixelAt(const DIBits& bits, int x, int y)
 {
@@ -347,7 +342,7 @@ int PixelZoom::currentStep() const
 
 bool PixelZoom::inView(Point point) const
 {
-    return Inside(m_zoomView, point);
+    return m_zoomView.Contains(point);
 }
 
 void PixelZoom::requestLoupePixels()
@@ -561,7 +556,7 @@ void PixelZoom::drawDesignGridLines(DrawContext& dc, int xSpacing, int ySpacing,
 
 void PixelZoom::drawSelection(DrawContext& dc)
 {
-    if (!Inside(m_zoomArea, m_anchor) || !Inside(m_zoomArea, m_current))
+    if (!m_zoomArea.Contains(m_anchor) || !m_zoomArea.Contains(m_current))
         m_anchor = m_current = m_centre;
     if (!IsFrozen())
         m_current = m_anchor;
