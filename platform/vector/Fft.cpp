@@ -164,7 +164,9 @@ template <typename T> bool PlanAll(FftSpec& fftSpec)
                 inv = F::C2R(n, ca, b, kPlanFlags | extra | FFTW_DESTROY_INPUT);
             } else {
                 fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags | extra);
-                inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags | extra | FFTW_DESTROY_INPUT);
+                // Not input-destroying: the estimate then picks as fast a plan as FFTW's own
+                // default, where with the flag it picks slower ones (by up to 1.8 times).
+                inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags | extra);
             }
             (extra == 0 ? fftSpec.forward : fftSpec.forwardUnaligned) = fwd;
             (extra == 0 ? fftSpec.inverse : fftSpec.inverseUnaligned) = inv;
