@@ -94,6 +94,10 @@ void CrossfadeConvolver::Setup(std::uint32_t kernelLength, std::uint32_t blockLe
     m_transformSize = n;
     m_bins = n / 2 + 1;
     m_fft->SetSize(n);
+    if (m_time.size() != n) {
+        m_time.assign(n, 0.0f);
+        m_timeUsed = 0;
+    }
 
     const std::uint32_t spectrum = 2 * m_bins;
     // Every channel's spectrum starts on 16 bytes (2K floats alone would put odd channels 8 bytes
@@ -154,9 +158,14 @@ void CrossfadeConvolver::Reset()
 
 void CrossfadeConvolver::ForwardPadded(const float* samples, std::uint32_t count, float* spectrum)
 {
-    std::copy(samples, samples + count, spectrum);
-    std::fill(spectrum + count, spectrum + 2 * m_bins, 0.0f);
-    m_fft->Forward(spectrum, spectrum);
+    // Out of place from a padded copy that stays zero past the last count: an in-place transform
+    // would be staged through another copy, and only what the last call wrote needs clearing.
+    float* time = m_time.data();
+    std::copy(samples, samples + count, time);
+    if (m_timeUsed > count)
+        std::fill(time + count, time + m_timeUsed, 0.0f);
+    m_timeUsed = count;
+    m_fft->Forward(time, spectrum);
 }
 
 void CrossfadeConvolver::ProductSlice(const float* input, const float* kernel, std::uint32_t start,

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/fft/RealFFT.h"
+#include "platform/vector/AlignedMemory.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,9 @@ private:
     MultichannelBuffer m_segment;
     std::unique_ptr<std::vector<float>> m_fade;
     std::unique_ptr<RealFFT> m_fft;
+    // N samples for the forward transforms; those from m_timeUsed on are zero.
+    std::vector<float, XqPlatform::Vector::AlignedAllocator<float>> m_time;
+    std::uint32_t m_timeUsed = 0;
     // Packed spectrum of a circular advance by B samples (empty when the partitions are
     // inverted one by one).
     std::vector<float> m_shift;
