@@ -1,5 +1,6 @@
 // Forward and inverse real single-precision FFTs of 512 to 65536 points: the FFT pool and vector
-// layer against FFTW called directly with the same plan flags (estimated, out of place, aligned).
+// layer against FFTW called directly, out of place on aligned buffers, with measured plans ("Fftw",
+// "FftwKeep", "FftwKeepScaled") and with estimated ones ("FftwEstimate", "FftwEstimateKeepScaled").
 // Each size runs its peers back to back. The layer's inverse keeps the caller's spectrum and
 // divides by N; "FftwKeep" does the first (copy, then the input-destroying transform),
 // "FftwKeepScaled" both, so the last is the like-for-like peer.
@@ -45,12 +46,13 @@ unsigned OrderOf(std::size_t n)
     return Util::FFTPool::OrderOf(static_cast<unsigned>(n));
 }
 
-void ForwardFftw(benchmark::State& state)
+void ForwardFftw(benchmark::State& state, unsigned flags)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    AlignedFloats x = Signal(n), spectrum(n + 2);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), x.data(),
-                                            reinterpret_cast<fftwf_complex*>(spectrum.data()), FFTW_ESTIMATE);
+    AlignedFloats x = Signal(n), spectrum(n + 2), scratch(n);
+    // Planned on scratch (measuring overwrites its arrays), run on the benchmark's buffers.
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), scratch.data(),
+                                            reinterpret_cast<fftwf_complex*>(spectrum.data()), flags);
     for (auto _ : state) {
         fftwf_execute_dft_r2c(plan, x.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()));
         benchmark::DoNotOptimize(spectrum.data());
@@ -72,7 +74,7 @@ void ForwardLayer(benchmark::State& state)
     }
 }
 
-void InverseFftw(benchmark::State& state, bool scaled)
+void InverseFftw(benchmark::State& state, bool scaled, unsigned flags)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     AlignedFloats x = Signal(n), spectrum(n + 2), scratch(n + 2), y(n);
@@ -80,9 +82,10 @@ void InverseFftw(benchmark::State& state, bool scaled)
         static_cast<int>(n), x.data(), reinterpret_cast<fftwf_complex*>(spectrum.data()), FFTW_ESTIMATE);
     fftwf_execute(forward);
     fftwf_destroy_plan(forward);
+    // Scratch and y are rewritten on every run, so measuring may overwrite them.
     fftwf_plan plan =
         fftwf_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<fftwf_complex*>(scratch.data()), y.data(),
-                              FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+                              flags | FFTW_DESTROY_INPUT);
     const float scale = 1.0f / static_cast<float>(n);
     for (auto _ : state) {
         std::memcpy(scratch.data(), spectrum.data(), (n + 2) * sizeof(float));
@@ -184,13 +187,21 @@ void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
 
 const bool registered = [] {
     for (long n = 512; n <= 65536; n *= 2) {
-        benchmark::RegisterBenchmark("RealForward/Fftw", ForwardFftw)->Arg(n);
+        benchmark::RegisterBenchmark("RealForward/Fftw", [](benchmark::State& s) {
+            ForwardFftw(s, FFTW_MEASURE);
+        })->Arg(n);
+        benchmark::RegisterBenchmark("RealForward/FftwEstimate", [](benchmark::State& s) {
+            ForwardFftw(s, FFTW_ESTIMATE);
+        })->Arg(n);
         benchmark::RegisterBenchmark("RealForward/Layer", ForwardLayer)->Arg(n);
         benchmark::RegisterBenchmark("RealInverse/FftwKeep", [](benchmark::State& s) {
-            InverseFftw(s, false);
+            InverseFftw(s, false, FFTW_MEASURE);
         })->Arg(n);
         benchmark::RegisterBenchmark("RealInverse/FftwKeepScaled", [](benchmark::State& s) {
-            InverseFftw(s, true);
+            InverseFftw(s, true, FFTW_MEASURE);
+        })->Arg(n);
+        benchmark::RegisterBenchmark("RealInverse/FftwEstimateKeepScaled", [](benchmark::State& s) {
+            InverseFftw(s, true, FFTW_ESTIMATE);
         })->Arg(n);
         benchmark::RegisterBenchmark("RealInverse/Layer", InverseLayer)->Arg(n);
     }
