@@ -37,30 +37,36 @@ bool EventOrder::operator()(const SweepEvent& a, const SweepEvent& b) const
     return a.edge < b.edge;
 }
 
+void EdgeAnchors::Prepare(std::int32_t loop, const PolygonLoop& points)
+{
+    std::vector<Row>& slots = Loops(loop);
+    const std::size_t index = LoopIndex(loop);
+    if (index >= slots.size())
+        slots.resize(index + 1);
+    Row& row = slots[index];
+    if (row.size() < points.size())
+        row.resize(points.size());
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        Anchor& slot = row[k];
+        const bool reversed = SweepOrderLess(points[k + 1], points[k]);
+        slot.start = reversed ? points[k + 1] : points[k];
+        slot.end = reversed ? points[k] : points[k + 1];
+        slot.ends = true;
+    }
+}
+
 double XAtSweepLine(const EdgeOrder& order, const EdgeId& e)
 {
     FloatPoint s, t;
     EdgeStartEnd(*order.operands, e, s, t);
-    const FloatPoint& S = *order.position;
-    if (t.y == s.y)
-        return S.x;
-    return s.x + (S.y - s.y) * (t.x - s.x) / (t.y - s.y);
+    return XOnSweepLine(s, t, *order.position);
 }
 
-bool EdgeOrder::operator()(const EdgeId& a, const EdgeId& b) const
+bool EdgeOrder::OrderClose(const EdgeId& a, const EdgeId& b, double xa, double xb) const
 {
-    if (a == b)
-        return false;
     const FloatPoint& S = *position;
     const FloatPoint* anchorA = anchors->Find(a);
     const FloatPoint* anchorB = anchors->Find(b);
-    const double xa = (anchorA && anchorA->y == S.y) ? anchorA->x
-                                                     : anchors->XAt(a, S, [&] { return XAtSweepLine(*this, a); });
-    const double xb = (anchorB && anchorB->y == S.y) ? anchorB->x
-                                                     : anchors->XAt(b, S, [&] { return XAtSweepLine(*this, b); });
-    if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
-        return xa < xb;
-
     FloatPoint as, ae, bs, be;
     EdgeStartEnd(*operands, a, as, ae);
     EdgeStartEnd(*operands, b, bs, be);

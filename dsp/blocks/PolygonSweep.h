@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/PolygonBag.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -38,15 +39,35 @@ inline bool EdgeIdLess(const EdgeId& a, const EdgeId& b)
 // status, so kept in a table indexed by loop and vertex rather than hashed. Grows on demand.
 class EdgeAnchors {
 public:
-    // Null when the edge has no anchor.
-    const FloatPoint* Find(const EdgeId& e) const
+    // `start` and `end` are the edge's ends in sweep order, copied in by Prepare.
+    struct Anchor {
+        FloatPoint point;
+        bool set = false;
+        bool ends = false;
+        mutable bool xKnown = false;
+        mutable FloatPoint xAt;
+        mutable double x = 0.0;
+        FloatPoint start, end;
+    };
+
+    // Slots for every edge of `loop` (vertex k to k + 1 of `points`) up front, with their ends:
+    // slots then stay where they are for the rest of the sweep, so status entries may keep a
+    // pointer to theirs.
+    void Prepare(std::int32_t loop, const PolygonLoop& points);
+    // The edge's slot, null when the table has none for it.
+    const Anchor* Slot(const EdgeId& e) const
     {
         const std::vector<Row>& slots = Loops(e.loop);
         const std::size_t loop = LoopIndex(e.loop);
         if (loop >= slots.size() || e.vertex >= slots[loop].size())
             return nullptr;
-        const Anchor& slot = slots[loop][e.vertex];
-        return slot.set ? &slot.point : nullptr;
+        return &slots[loop][e.vertex];
+    }
+    // Null when the edge has no anchor.
+    const FloatPoint* Find(const EdgeId& e) const
+    {
+        const Anchor* slot = Slot(e);
+        return slot != nullptr && slot->set ? &slot->point : nullptr;
     }
     FloatPoint& operator[](const EdgeId& e)
     {
@@ -67,31 +88,24 @@ public:
         if (loop < slots.size() && e.vertex < slots[loop].size())
             slots[loop][e.vertex].set = false;
     }
-    // The edge's x on the sweep line through `at`, remembered for the last point asked about: the
-    // status compares each edge many times at one position. Only for edges with an anchor.
-    template <typename Compute> double XAt(const EdgeId& e, const FloatPoint& at, Compute&& compute) const
+    // The edge's x on the sweep line through `at`: its anchor's x when the anchor lies on that line,
+    // else computed and remembered for the last point asked about, since the status compares each
+    // edge many times at one position. Edges without a slot are computed every time.
+    template <typename Compute> static double XAt(const Anchor* slot, const FloatPoint& at, Compute&& compute)
     {
-        const std::vector<Row>& slots = Loops(e.loop);
-        const std::size_t loop = LoopIndex(e.loop);
-        if (loop >= slots.size() || e.vertex >= slots[loop].size())
+        if (slot == nullptr)
             return compute();
-        const Anchor& slot = slots[loop][e.vertex];
-        if (!slot.xKnown || slot.xAt.x != at.x || slot.xAt.y != at.y) {
-            slot.x = compute();
-            slot.xAt = at;
-            slot.xKnown = true;
+        if (slot->set && slot->point.y == at.y)
+            return slot->point.x;
+        if (!slot->xKnown || slot->xAt.x != at.x || slot->xAt.y != at.y) {
+            slot->x = compute();
+            slot->xAt = at;
+            slot->xKnown = true;
         }
-        return slot.x;
+        return slot->x;
     }
 
 private:
-    struct Anchor {
-        FloatPoint point;
-        bool set = false;
-        mutable bool xKnown = false;
-        mutable FloatPoint xAt;
-        mutable double x = 0.0;
-    };
     using Row = std::vector<Anchor>;
 
     // Argument loops are numbered ~0, ~1, ...; the bag's 0, 1, ...
@@ -133,10 +147,44 @@ struct EdgeOrder {
     const EdgeAnchors* anchors;
     const SetOperands* operands;
 
-    bool operator()(const EdgeId& a, const EdgeId& b) const;
+    // Inline for the common case of two edges apart on the sweep line; the status compares on
+    // every step of every search. The slots, where given, are the edges' own in *anchors.
+    bool operator()(const EdgeId& a, const EdgeId& b) const
+    {
+        return Less(a, anchors->Slot(a), b, anchors->Slot(b));
+    }
+    bool Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
+              const EdgeAnchors::Anchor* slotB) const;
+    // Edges within 1e-9 of each other at xa and xb.
+    bool OrderClose(const EdgeId& a, const EdgeId& b, double xa, double xb) const;
 };
 
 double XAtSweepLine(const EdgeOrder& order, const EdgeId& e);
+
+// x on the sweep line through `at` of the edge from start to end (in sweep order).
+inline double XOnSweepLine(const FloatPoint& s, const FloatPoint& t, const FloatPoint& at)
+{
+    if (t.y == s.y)
+        return at.x;
+    return s.x + (at.y - s.y) * (t.x - s.x) / (t.y - s.y);
+}
+
+inline bool EdgeOrder::Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
+                            const EdgeAnchors::Anchor* slotB) const
+{
+    if (a == b)
+        return false;
+    const FloatPoint& S = *position;
+    const double xa = EdgeAnchors::XAt(slotA, S, [&] {
+        return slotA != nullptr && slotA->ends ? XOnSweepLine(slotA->start, slotA->end, S) : XAtSweepLine(*this, a);
+    });
+    const double xb = EdgeAnchors::XAt(slotB, S, [&] {
+        return slotB != nullptr && slotB->ends ? XOnSweepLine(slotB->start, slotB->end, S) : XAtSweepLine(*this, b);
+    });
+    if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
+        return xa < xb;
+    return OrderClose(a, b, xa, xb);
+}
 
 enum class IntersectionKind { None, Proper, Touch, Overlap };
 

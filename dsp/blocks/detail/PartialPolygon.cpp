@@ -1,15 +1,14 @@
 #include "dsp/blocks/detail/PartialPolygon.h"
 
+#include <iterator>
 #include <utility>
 
 void PartialPolygonList::Retire(PartialPolygon* p)
 {
-    for (auto it = live.begin(); it != live.end(); ++it) {
-        if (&*it == p) {
-            retired.splice(retired.end(), live, it);
-            return;
-        }
-    }
+    if (p == nullptr || !p->live)
+        return;
+    p->live = false;
+    retired.splice(retired.end(), live, p->place);
 }
 
 EdgeFlags FlagsRightOf(const EdgeId& edge, const EdgeFlags& left)
@@ -63,6 +62,8 @@ PartialPolygon& StartPartialPolygon(PartialPolygonList& list, const ActiveEdge& 
                                     PolygonBag::SetOp op)
 {
     PartialPolygon& p = list.live.emplace_back();
+    p.place = std::prev(list.live.end());
+    p.live = true;
     AttachEdge(entry, p, op);
     p.leftChain.push_back(t);
     p.rightChain.push_back(t);

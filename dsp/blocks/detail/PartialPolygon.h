@@ -3,6 +3,7 @@
 #include "dsp/blocks/PolygonSweep.h"
 
 #include <list>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -15,26 +16,37 @@ struct PartialPolygon {
     EdgeId rightEdge;
     EdgeId leftEdge;
     std::list<PartialPolygon> holes;
+    // Its place in PartialPolygonList::live while it is there, so that retiring takes no search.
+    std::list<PartialPolygon>::iterator place;
+    bool live = false;
 };
 using PolygonOutputContour = PartialPolygon;
 
 // The flags say whether the region right of the edge lies inside the argument / the bag: 'Y', 'N'
 // or 'X' (not known yet). The status orders entries by edge alone, so the rest may change in place.
+// `anchor` is the edge's slot in the sweep's anchor table, when known: comparisons then skip the
+// table look-up.
 struct ActiveEdge {
     EdgeId edge;
+    const EdgeAnchors::Anchor* anchor = nullptr;
     mutable PartialPolygon* polygon = nullptr;
     mutable char insideArgument = 'X';
     mutable char insideBag = 'X';
 
     ActiveEdge() = default;
     explicit ActiveEdge(const EdgeId& e) : edge(e) {}
+    ActiveEdge(const EdgeId& e, const EdgeAnchors::Anchor* slot) : edge(e), anchor(slot) {}
 };
 
 struct ActiveEdgeOrder {
     EdgeOrder order;
-    bool operator()(const ActiveEdge& a, const ActiveEdge& b) const { return order(a.edge, b.edge); }
+    bool operator()(const ActiveEdge& a, const ActiveEdge& b) const
+    {
+        return order.Less(a.edge, a.anchor ? a.anchor : order.anchors->Slot(a.edge), b.edge,
+                          b.anchor ? b.anchor : order.anchors->Slot(b.edge));
+    }
 };
-using EdgeStatus = std::set<ActiveEdge, ActiveEdgeOrder>;
+using EdgeStatus = std::pmr::set<ActiveEdge, ActiveEdgeOrder>;
 
 // The sweep's polygons in order of creation. Polygons that leave the list are kept (retired) until
 // the call ends, so that no entry can ever point at freed memory.

@@ -3,6 +3,7 @@
 #include "dsp/blocks/detail/PartialPolygon.h"
 
 #include <iterator>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace {
 class PolygonSweeper {
 public:
     PolygonSweeper(SetOperands operands, PolygonBag::SetOp op)
-        : m_ops(operands), m_op(op), m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops}})
+        : m_ops(operands), m_op(op), m_queue(EventOrder{}, &m_nodes),
+          m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops}}, &m_nodes),
+          m_removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops}}, &m_nodes)
     {
     }
     PolygonSweeper(const PolygonSweeper&) = delete;
@@ -26,15 +29,22 @@ private:
     void QueueCrossing(const FloatPoint& p, const EdgeId& a, const EdgeId& b);
     // The status entry of `e`, when one is ordered equal to it and carries that id.
     EdgeStatus::iterator Find(const EdgeId& e);
+    ActiveEdge Key(const EdgeId& e) const { return ActiveEdge(e, m_anchors.Slot(e)); }
 
     SetOperands m_ops;
     PolygonBag::SetOp m_op;
     FloatPoint m_pos;
     FloatPoint m_snapshot;
     EdgeAnchors m_anchors;
-    std::set<SweepEvent, EventOrder> m_queue;
+    // The queue and status take and give back nodes on every point: a pool keeps that off malloc.
+    std::pmr::unsynchronized_pool_resource m_nodes;
+    std::pmr::set<SweepEvent, EventOrder> m_queue;
     EdgeStatus m_status;
     PartialPolygonList m_polys;
+    // Per point, kept here so that their memory is reused from point to point.
+    EdgeStatus m_removed;
+    std::vector<EdgeId> m_starts, m_ends, m_crossings;
+    std::vector<EdgeStatus::iterator> m_news;
 };
 
 void PolygonSweeper::AddEdge(const EdgeId& e, const FloatPoint& p0, const FloatPoint& p1)
@@ -59,7 +69,7 @@ void PolygonSweeper::QueueCrossing(const FloatPoint& p, const EdgeId& a, const E
 
 EdgeStatus::iterator PolygonSweeper::Find(const EdgeId& e)
 {
-    const auto it = m_status.find(ActiveEdge(e));
+    const auto it = m_status.find(Key(e));
     if (it == m_status.end() || !(it->edge == e))
         return m_status.end();
     return it;
@@ -69,6 +79,7 @@ bool PolygonSweeper::Run(PolygonBag& result)
 {
     for (std::size_t i = 0; i < m_ops.argument.size(); ++i) {
         const PolygonLoop& loop = m_ops.argument[i];
+        m_anchors.Prepare(~static_cast<std::int32_t>(i), loop);
         for (std::size_t k = 0; k + 1 < loop.size(); ++k) {
             if (PointsDiffer(loop[k], loop[k + 1]))
                 AddEdge(EdgeId(~static_cast<std::int32_t>(i), static_cast<std::uint32_t>(k)), loop[k],
@@ -77,6 +88,7 @@ bool PolygonSweeper::Run(PolygonBag& result)
     }
     const auto addBagLoop = [this](std::int32_t index) {
         const PolygonLoop& loop = m_ops.bag.loops[static_cast<std::size_t>(index)];
+        m_anchors.Prepare(index, loop);
         for (std::size_t k = 0; k + 1 < loop.size(); ++k)
             AddEdge(EdgeId(index, static_cast<std::uint32_t>(k)), loop[k], loop[k + 1]);
     };
@@ -100,7 +112,12 @@ bool PolygonSweeper::ProcessPoint()
 {
     const FloatPoint t = m_queue.begin()->point;
     const EdgeId e0 = m_queue.begin()->edge;
-    std::vector<EdgeId> starts, ends, crossings;
+    std::vector<EdgeId>& starts = m_starts;
+    std::vector<EdgeId>& ends = m_ends;
+    std::vector<EdgeId>& crossings = m_crossings;
+    starts.clear();
+    ends.clear();
+    crossings.clear();
     do {
         const SweepEvent& ev = *m_queue.begin();
         (ev.kind == EdgeStart ? starts : ev.kind == EdgeEnd ? ends : crossings).push_back(ev.edge);
@@ -109,7 +126,8 @@ bool PolygonSweeper::ProcessPoint()
 
     const EdgeId lastEdge = !crossings.empty() ? crossings.back() : !ends.empty() ? ends.back() : e0;
     m_snapshot = m_pos;
-    EdgeStatus removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops}});
+    EdgeStatus& removed = m_removed;
+    removed.clear();
     const auto takeOut = [&](EdgeStatus::iterator it) {
         const bool inserted = removed.insert(*it).second;
         m_status.erase(it);
@@ -117,7 +135,7 @@ bool PolygonSweeper::ProcessPoint()
     };
 
     for (const EdgeId& e : ends) {
-        const auto it = m_status.find(ActiveEdge(e));
+        const auto it = m_status.find(Key(e));
         if (it == m_status.end() || !(it->edge == e) || !takeOut(it))
             return false;
     }
@@ -125,7 +143,7 @@ bool PolygonSweeper::ProcessPoint()
     // rounding put before the crossing) is dropped, so that it is not put back below its own end.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < crossings.size(); ++i) {
-        const auto it = m_status.find(ActiveEdge(crossings[i]));
+        const auto it = m_status.find(Key(crossings[i]));
         if (it == m_status.end())
             continue;
         if (!(it->edge == crossings[i]) || !takeOut(it))
@@ -140,7 +158,7 @@ bool PolygonSweeper::ProcessPoint()
     const ActiveEdge* right = nullptr;
     const ActiveEdge* left = nullptr;
     ActiveEdge rightCopy, leftCopy;
-    auto it = m_status.lower_bound(ActiveEdge(e0));
+    auto it = m_status.lower_bound(Key(e0));
     while (it != m_status.end() && Passes(it->edge, t)) {
         crossings.push_back(it->edge);
         const auto next = std::next(it);
@@ -152,7 +170,7 @@ bool PolygonSweeper::ProcessPoint()
         rightCopy = *it;
         right = &rightCopy;
     }
-    it = m_status.lower_bound(ActiveEdge(e0));
+    it = m_status.lower_bound(Key(e0));
     while (it != m_status.begin()) {
         const auto before = std::prev(it);
         if (Passes(before->edge, t)) {
@@ -204,7 +222,7 @@ bool PolygonSweeper::ProcessPoint()
     std::size_t newCount = 0;
     for (const EdgeId& e : starts) {
         m_anchors[e] = t;
-        if (!m_status.insert(ActiveEdge(e)).second)
+        if (!m_status.insert(Key(e)).second)
             return false;
         ++newCount;
     }
@@ -213,7 +231,7 @@ bool PolygonSweeper::ProcessPoint()
         EdgeEndpoints(m_ops, e, p0, p1);
         if (PointsDiffer(t, p0) && PointsDiffer(t, p1)) {
             m_anchors[e] = t;
-            if (m_status.insert(ActiveEdge(e)).second)
+            if (m_status.insert(Key(e)).second)
                 ++newCount;
         }
     }
@@ -252,7 +270,8 @@ bool PolygonSweeper::ProcessPoint()
                     QueueCrossing(meet, before->edge, right->edge);
             }
         }
-        std::vector<EdgeStatus::iterator> news;
+        std::vector<EdgeStatus::iterator>& news = m_news;
+        news.clear();
         for (auto n = firstNew; n != rightIt; ++n)
             news.push_back(n);
         // The new edges must be exactly the entries between the two neighbours.
