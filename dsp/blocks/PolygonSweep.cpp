@@ -22,21 +22,6 @@ bool IdOrderLess(const EdgeId& a, const EdgeId& b)
 
 } // namespace
 
-bool EventOrder::operator()(const SweepEvent& a, const SweepEvent& b) const
-{
-    if (a.point.y > b.point.y)
-        return true;
-    if (b.point.y > a.point.y)
-        return false;
-    if (a.point.x < b.point.x)
-        return true;
-    if (b.point.x < a.point.x)
-        return false;
-    if (a.kind != b.kind)
-        return a.kind < b.kind;
-    return a.edge < b.edge;
-}
-
 void EdgeAnchors::Prepare(std::int32_t loop, const PolygonLoop& points)
 {
     std::vector<Row>& slots = Loops(loop);

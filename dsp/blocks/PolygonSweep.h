@@ -29,6 +29,21 @@ struct EventOrder {
     bool operator()(const SweepEvent& a, const SweepEvent& b) const;
 };
 
+inline bool EventOrder::operator()(const SweepEvent& a, const SweepEvent& b) const
+{
+    if (a.point.y > b.point.y)
+        return true;
+    if (b.point.y > a.point.y)
+        return false;
+    if (a.point.x < b.point.x)
+        return true;
+    if (b.point.x < a.point.x)
+        return false;
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    return a.edge < b.edge;
+}
+
 // EdgeId order: loop ascending (signed), then vertex.
 inline bool EdgeIdLess(const EdgeId& a, const EdgeId& b)
 {

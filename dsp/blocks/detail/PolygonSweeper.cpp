@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/detail/PartialPolygon.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory_resource>
 #include <set>
@@ -26,6 +27,14 @@ private:
     void AddEdge(const EdgeId& e, const FloatPoint& p0, const FloatPoint& p1);
     bool ProcessPoint();
     bool Passes(const EdgeId& e, const FloatPoint& t) const;
+    bool QueueEmpty() const { return m_nextEndpoint == m_endpoints.size() && m_queue.empty(); }
+    // Whether the first event in sweep order is a queued crossing rather than the next endpoint.
+    bool CrossingFirst() const
+    {
+        return m_nextEndpoint == m_endpoints.size() ||
+               (!m_queue.empty() && EventOrder{}(*m_queue.begin(), m_endpoints[m_nextEndpoint]));
+    }
+    const SweepEvent& Front() const { return CrossingFirst() ? *m_queue.begin() : m_endpoints[m_nextEndpoint]; }
     void QueueCrossing(const FloatPoint& p, const EdgeId& a, const EdgeId& b);
     // The status entry of `e`, when one is ordered equal to it and carries that id.
     EdgeStatus::iterator Find(const EdgeId& e);
@@ -38,6 +47,10 @@ private:
     EdgeAnchors m_anchors;
     // The queue and status take and give back nodes on every point: a pool keeps that off malloc.
     std::pmr::unsynchronized_pool_resource m_nodes;
+    // Edge ends are known up front and sorted once; only crossings go through the ordered set.
+    // A crossing never ties with an end (their kinds differ), so the two merge into one order.
+    std::vector<SweepEvent> m_endpoints;
+    std::size_t m_nextEndpoint = 0;
     std::pmr::set<SweepEvent, EventOrder> m_queue;
     EdgeStatus m_status;
     PartialPolygonList m_polys;
@@ -50,8 +63,8 @@ private:
 void PolygonSweeper::AddEdge(const EdgeId& e, const FloatPoint& p0, const FloatPoint& p1)
 {
     const bool forward = SweepOrderLess(p0, p1);
-    m_queue.insert(SweepEvent(p0, e, forward ? EdgeStart : EdgeEnd));
-    m_queue.insert(SweepEvent(p1, e, forward ? EdgeEnd : EdgeStart));
+    m_endpoints.emplace_back(p0, e, forward ? EdgeStart : EdgeEnd);
+    m_endpoints.emplace_back(p1, e, forward ? EdgeEnd : EdgeStart);
 }
 
 bool PolygonSweeper::Passes(const EdgeId& e, const FloatPoint& t) const
@@ -97,11 +110,18 @@ bool PolygonSweeper::Run(PolygonBag& result)
         for (std::int32_t inner : p.innerLoops)
             addBagLoop(inner);
     }
+    // Stable, so that of a loop's edges added twice the first copy stays, as a set would keep it.
+    std::stable_sort(m_endpoints.begin(), m_endpoints.end(), EventOrder{});
+    m_endpoints.erase(std::unique(m_endpoints.begin(), m_endpoints.end(),
+                                  [](const SweepEvent& a, const SweepEvent& b) {
+                                      return !EventOrder{}(a, b) && !EventOrder{}(b, a);
+                                  }),
+                      m_endpoints.end());
     // Every pair of edges meets at most once; a queue that outgrows that is a sweep gone wrong.
-    const std::size_t edges = m_queue.size() / 2 + 1;
+    const std::size_t edges = m_endpoints.size() / 2 + 1;
     const std::size_t maxPoints = 4 * edges * edges + 1024;
     std::size_t points = 0;
-    while (!m_queue.empty()) {
+    while (!QueueEmpty()) {
         if (++points > maxPoints || !ProcessPoint())
             return false;
     }
@@ -110,8 +130,8 @@ bool PolygonSweeper::Run(PolygonBag& result)
 
 bool PolygonSweeper::ProcessPoint()
 {
-    const FloatPoint t = m_queue.begin()->point;
-    const EdgeId e0 = m_queue.begin()->edge;
+    const FloatPoint t = Front().point;
+    const EdgeId e0 = Front().edge;
     std::vector<EdgeId>& starts = m_starts;
     std::vector<EdgeId>& ends = m_ends;
     std::vector<EdgeId>& crossings = m_crossings;
@@ -119,10 +139,14 @@ bool PolygonSweeper::ProcessPoint()
     ends.clear();
     crossings.clear();
     do {
-        const SweepEvent& ev = *m_queue.begin();
-        (ev.kind == EdgeStart ? starts : ev.kind == EdgeEnd ? ends : crossings).push_back(ev.edge);
-        m_queue.erase(m_queue.begin());
-    } while (!m_queue.empty() && PointsEqual(m_queue.begin()->point, t));
+        if (CrossingFirst()) {
+            crossings.push_back(m_queue.begin()->edge);
+            m_queue.erase(m_queue.begin());
+        } else {
+            const SweepEvent& ev = m_endpoints[m_nextEndpoint++];
+            (ev.kind == EdgeStart ? starts : ends).push_back(ev.edge);
+        }
+    } while (!QueueEmpty() && PointsEqual(Front().point, t));
 
     const EdgeId lastEdge = !crossings.empty() ? crossings.back() : !ends.empty() ? ends.back() : e0;
     m_snapshot = m_pos;
