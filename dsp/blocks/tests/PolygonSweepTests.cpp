@@ -106,6 +106,25 @@ TEST(PolygonSweep, RepeatedArgumentPointsChangeNothing)
     EXPECT_EQ(repeated[0].size(), 6u);
 }
 
+// A loop that two polygons of the bag name is swept once: its edges are not doubled.
+TEST(PolygonSweep, LoopNamedTwiceIsSweptOnce)
+{
+    const Loop diamond{{0, 4}, {4, 0}, {0, -4}, {-4, 0}, {0, 4}};
+    const PolygonBag once = Diamond4();
+    PolygonBag::Polygon p;
+    p.outerLoop = 0;
+    const PolygonBag twice({p, p}, {diamond});
+    for (const PolygonBag::SetOp op :
+         {PolygonBag::Intersection, PolygonBag::Union, PolygonBag::Subtraction, PolygonBag::ExclusiveOr}) {
+        std::vector<Loop> arg{{{0, 2}, {2, 0}, {0, -2}, {-2, 0}}};
+        PolygonBag a, b;
+        ASSERT_TRUE(once.SimplifyAndApplyOperation(arg, op, a));
+        ASSERT_TRUE(twice.SimplifyAndApplyOperation(arg, op, b)) << op;
+        EXPECT_TRUE(a == b) << op;
+        EXPECT_FALSE(a.polygons.empty()) << op;
+    }
+}
+
 TEST(PolygonSweep, NonFiniteInputIsRefused)
 {
     const PolygonBag bag = Diamond4();
