@@ -1,6 +1,7 @@
 #include "editor/CanvasServices.h"
 
 #include "canvas/design/Design.h"
+#include "canvas/designtools/DesignAid.h"
 #include "canvas/layout/LayoutFileLoader.h"
 #include "canvas/native/ModalWindowTracker.h"
 #include "canvas/native/PlatformMessageLoop.h"
@@ -18,6 +19,7 @@ void InstallCanvasServices()
         Native::ToolTipHostWindow::Install();
         LayoutFileLoader::Install();
         Design::Install();
+        DesignAid::Install();
         InstallStandardWidgets();
         InstallAudioWidgets();
         return true;

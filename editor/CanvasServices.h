@@ -4,9 +4,9 @@ namespace UI {
 
 // The canvas framework's process-wide services that the product's windows rely on: the nested
 // message loop, modal-window tracking, tool-tip host windows, layout files, live design mode
-// (off unless its settings switch is on), the standard window classes and those of the audio
-// widgets (knobs, film strips, hyperlinks). Call before the first canvas exists; calling again changes
-// nothing. UI thread, or while the library loads.
+// (off unless its settings switch is on) with each canvas's design aid, the standard window classes
+// and those of the audio widgets (knobs, film strips, hyperlinks). Call before the first canvas
+// exists; calling again changes nothing. UI thread, or while the library loads.
 void InstallCanvasServices();
 
 } // namespace UI

@@ -295,6 +295,8 @@ Canvas::Canvas(FontCacheOptions fontCache)
 Canvas::~Canvas()
 {
     m_masterCallback = nullptr;
+    // The aid's settings live in the canvas's store, and its host window's frame is one of ours.
+    m_designAidHolder.reset();
     m_toolTipWindow = nullptr;
     m_toolTipHost.reset();
     m_masterTimer.reset();

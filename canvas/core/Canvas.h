@@ -227,6 +227,11 @@ public:
 
     std::vector<Window*>& GetDrawingStack() { return m_drawingStack; }
 
+    // The design aid with its host window, made by the design tools on first request; the canvas
+    // only keeps it alive, and lets go of it first when it goes.
+    const std::shared_ptr<void>& GetDesignAidHolder() const { return m_designAidHolder; }
+    void SetDesignAidHolder(std::shared_ptr<void> holder) { m_designAidHolder = std::move(holder); }
+
     Command::CommandManager* GetCommandManager() const { return m_commandManager.get(); }
     // The command manager's answer.
     bool ExecuteCommand(const Command::CommandInvocation& invocation);
@@ -351,6 +356,7 @@ private:
     bool m_toolTipCancel = false;
     bool m_inToolTipShow = false;
     Window* m_lastHelpWindow = nullptr;
+    std::shared_ptr<void> m_designAidHolder;
 };
 
 } // namespace UI

@@ -593,8 +593,9 @@ bool Frame::FlashTest() const
     case 1:
         return m_host && m_host->IsCapsLockOn();
     case 2: {
-        const std::optional<Point> p = m_host ? m_host->GetScreenPointerPosition() : std::nullopt;
-        return p && p->x >= 0 && p->x <= 19 && p->y >= 0 && p->y <= 19;
+        // A failed query counts as the screen's origin.
+        const Point p = (m_host ? m_host->GetScreenPointerPosition() : std::nullopt).value_or(Point{0, 0});
+        return p.x >= 0 && p.x <= 19 && p.y >= 0 && p.y <= 19;
     }
     default:
         return false;

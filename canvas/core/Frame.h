@@ -126,6 +126,8 @@ public:
     virtual bool HandleMouse(MouseMessage, Point, unsigned, int) { return false; }
     // Emits the selection signal when something is selected.
     virtual void NotifySelection() {}
+    // Offered a key before the windows while design mode is off; true when taken.
+    virtual bool HandleInactiveKey(KeyboardMessage, unsigned) { return false; }
     // 1 draws, 2 draws only without an animation renderer, anything else draws nothing.
     virtual int GetOverlayMode() const { return 0; }
     virtual void DrawOverlay(DrawContext&, int) {}

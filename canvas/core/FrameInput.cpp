@@ -412,6 +412,10 @@ bool Frame::dispatchKeyboardMessage(KeyboardMessage message, unsigned key, std::
         consumed = true;
         return true;
     }
+    if (m_designObserver && !m_designObserver->IsDesignMode() && m_designObserver->HandleInactiveKey(message, key)) {
+        consumed = true;
+        return true;
+    }
     if (m_rootWindow && dispatchKeyMessage(message, m_rootWindow, key, text, modifiers, repeat))
         return true;
     FrameDialog* dialog = GetVisibleDialog();

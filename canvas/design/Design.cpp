@@ -128,6 +128,8 @@ Design::~Design()
             if (window && window->GetDesignInterface())
                 report(window->GetDesignInterface());
     }
+    if (m_designAid)
+        m_designAid->FrameGoingAway(m_owner);
     if (m_owner && m_owner->GetDesignObserver() == this)
         m_owner->SetDesignObserver(nullptr);
 }

@@ -103,6 +103,10 @@ public:
         return handleMouseMessage(message, point, modifiers, wheel);
     }
     void NotifySelection() override;
+    bool HandleInactiveKey(KeyboardMessage message, unsigned key) override
+    {
+        return m_designAid && m_designAid->HandleAltF(message, key);
+    }
     // Drawn by the frame after its windows unless the overlay has a layer of its own.
     int GetOverlayMode() const override { return 2; }
     void DrawOverlay(DrawContext& dc, int) override { DrawOverlay(dc); }

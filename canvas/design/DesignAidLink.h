@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "canvas/core/Frame.h"
 #include "canvas/draw/Geometry.h"
 
 #include <functional>
@@ -76,6 +77,10 @@ public:
     virtual void WindowsReparented(const Selection& windows) = 0;
     virtual void LayoutReloaded() = 0;
     virtual void WindowGoingAway(Vuzizi::DesignInterface* window) = 0;
+    // The frame is being destroyed: it can no longer be the live design frame.
+    virtual void FrameGoingAway(Frame*) {}
+    // A key in a frame whose design mode is off, before the frame's windows see it; true when taken.
+    virtual bool HandleAltF(KeyboardMessage, unsigned) { return false; }
 };
 
 } // namespace UI

@@ -202,6 +202,33 @@ TEST(FramePaint, RedrawFlash)
     Frame::SetRedrawFlashMode(0);
 }
 
+// Corner mode: on while the pointer is inside the screen's 20 x 20 top-left square; a failed
+// pointer query counts as the origin. Each change repaints the whole frame once.
+TEST(FramePaint, RedrawFlashInTheScreensCorner)
+{
+    PaintScene s;
+    s.Settle();
+    Frame::SetRedrawFlashMode(2);
+    s.frame.ProcessUpdate(true);
+    s.dc.Forget();
+    struct Case {
+        std::optional<Point> pointer;
+        bool on;
+    };
+    bool on = false;
+    for (const Case& c : {Case{Point{19, 19}, true}, Case{Point{20, 19}, false}, Case{Point{0, 0}, true},
+                          Case{Point{19, 20}, false}, Case{std::nullopt, true}, Case{Point{-1, 5}, false}}) {
+        s.host.screenPointer = c.pointer;
+        s.frame.InvalidateRect(nullptr, {0, 9, 0, 9}, false);
+        s.frame.ProcessUpdate(true);
+        const Rect expected = c.on != on ? Rect{0, 99, 0, 99} : Rect{0, 9, 0, 9};
+        EXPECT_EQ(s.dc.painted, std::vector<Rect>{expected}) << (c.pointer ? c.pointer->x : -99);
+        on = c.on;
+        s.dc.Forget();
+    }
+    Frame::SetRedrawFlashMode(0);
+}
+
 // A series of invalidations over windows whose colours changed silently: only the invalidated
 // areas show the new colours, and the flash marks the last ones.
 TEST(FramePaint, SeriesOfInvalidationsMatchesGoldenImage)
