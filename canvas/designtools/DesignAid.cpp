@@ -1,5 +1,8 @@
 #include "canvas/designtools/DesignAid.h"
 
+#include "canvas/designtools/PixelZoom.h"
+#include "canvas/designtools/PropertyEditor.h"
+
 #include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/SimplePushButton.h"
 #include "canvas/core/Canvas.h"
@@ -163,6 +166,9 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
     for (SimpleEdit* edit : {m_pointerEdit, m_propertyPointerEdit})
         edit->editCommitted.Connect(*this, [this] { RestorePointerTexts(); });
 
+    m_pixelZoom = new PixelZoom(frame, canvas ? canvas->GetSettings() : nullptr);
+    m_pixelZoom->SetParent(this);
+
     const char* const geometryNames[] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
                                          "Geometry Edit Height"};
     const char* const geometryLetters[] = {"x", "y", "w", "h"};
@@ -293,7 +299,9 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
     m_selectionChanged.Emit();
 
     if (frame) {
-        std::vector<Window*> order{m_pointerEdit, m_propertyPointerEdit};
+        std::vector<Window*> order;
+        m_pixelZoom->AppendFocusChain(order);
+        order.insert(order.end(), {m_pointerEdit, m_propertyPointerEdit});
         order.insert(order.end(), m_geometryEdits.begin(), m_geometryEdits.end());
         order.insert(order.end(), {m_hideBox, m_snapBox, m_forceBox});
         for (const PathRow& row : m_pathRows)
@@ -540,6 +548,13 @@ void DesignAid::Show()
     }
     host->BringToTop(false, false);
     host->Show(true);
+    if (Canvas* canvas = GetFrame()->GetCanvas())
+        for (std::size_t i = 0; i < canvas->GetFrameCount(); ++i) {
+            Frame* frame = canvas->GetFrame(i);
+            const auto* design = dynamic_cast<const Design*>(frame->GetDesignObserver());
+            if (frame->IsPointerInsideHost() && design && !design->IsNever())
+                m_pixelZoom->SetTarget(frame);
+        }
     UpdateStatus();
 }
 
@@ -569,9 +584,8 @@ void DesignAid::ShowTool(Tool tool)
 {
     ToolSlot& slot = m_tools[tool];
     if (!slot.host) {
-        const ToolMaker& maker = GetHooks().tools[tool];
         Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
-        if (!maker || !canvas)
+        if ((!GetHooks().tools[tool] && tool != PropertyEditorTool) || !canvas)
             return;
         slot.host = Native::PlatformSupport::CreateHostWindow(canvas, String(kToolHostNames[tool]), nullptr,
                                                               canvas->GetSettings().get());
@@ -589,7 +603,7 @@ void DesignAid::ShowTool(Tool tool)
             if (tool == PropertyEditorTool)
                 m_propertyEditorVisible->SetValue(false);
         });
-        slot.tool = maker(host->GetFrame(), this);
+        slot.tool = MakeTool(tool, host->GetFrame());
         const Native::HostWindowStyle style;
         const Rect client{460, 759, 200, 699};
         const Rect outer = Native::PlatformSupport::GetWindowRectForClientRect(client, false, style, nullptr);
@@ -598,6 +612,16 @@ void DesignAid::ShowTool(Tool tool)
     }
     slot.host->BringToTop(false, true);
     slot.host->Show(true);
+}
+
+DesignAid::ToolWindow DesignAid::MakeTool(Tool tool, Frame* toolFrame)
+{
+    if (const ToolMaker& maker = GetHooks().tools[tool])
+        return maker(toolFrame, this);
+    ToolWindow made;
+    if (tool == PropertyEditorTool)
+        made.window = new PropertyEditor(toolFrame, this);
+    return made;
 }
 
 void DesignAid::ShowWindowMaker()
@@ -650,7 +674,17 @@ void DesignAid::ShowChildrenInWindowTree(bool show)
 
 void DesignAid::ToggleLoupeFreeze()
 {
-    // Reaches the pixel zoom's freeze switch once the zoom is part of the aid.
+    m_pixelZoom->ToggleFreeze();
+}
+
+DesignAidLink::DesignGrids DesignAid::GetDesignGrids() const
+{
+    return m_pixelZoom->GetDesignGrids();
+}
+
+void DesignAid::ConnectDesignGridsChanged(const Trackable& owner, std::function<void()> slot)
+{
+    m_pixelZoom->DesignGridsChangedSignal().Connect(owner, std::move(slot));
 }
 
 bool DesignAid::HandleAltF(KeyboardMessage message, unsigned key)

@@ -31,6 +31,7 @@ class SimpleComboBox;
 class SimpleEdit;
 class SimplePushButton;
 class SimpleSliderGroup;
+class PixelZoom;
 class Text;
 namespace Native {
 class HostWindow;
@@ -56,7 +57,8 @@ public:
         std::function<void(bool expand)> setSelectedExpanded;
     };
     using ToolMaker = std::function<ToolWindow(Frame* toolFrame, DesignAid* aid)>;
-    // Process-wide, at start-up: how each tool is made. Without a maker the tool does not open.
+    // Replaces how a tool is made (for tests); without a maker the aid builds its own tool, and a
+    // tool it has none of does not open.
     static void SetToolMaker(Tool tool, ToolMaker maker);
     // Opens the palette editor from a frame; without one the menu entry does nothing.
     using PaletteEditorOpener = std::function<void(Frame& frame)>;
@@ -165,6 +167,7 @@ public:
     CheckBox* GetSmoothAnimationCheckBox(unsigned index) const { return m_smoothBoxes.at(index); }
     Native::HostWindow* GetToolHostWindow(Tool tool) const { return m_tools[tool].host.get(); }
     Window* GetToolWindow(Tool tool) const { return m_tools[tool].tool.window; }
+    PixelZoom* GetPixelZoom() const { return m_pixelZoom; }
     Controller::BoolParamConfigFile* GetSnapSetting() const { return m_snapToGuides.get(); }
     Controller::BoolParamConfigFile* GetPropertyEditorSetting() const { return m_propertyEditorVisible.get(); }
     Controller::FloatParamConfigFile* GetOpacitySetting() const { return m_guideOpacity.get(); }
@@ -177,8 +180,8 @@ public:
     void SelectInWindowTree(bool next) override;
     void ShowChildrenInWindowTree(bool show) override;
     void ToggleLoupeFreeze() override;
-    DesignGrids GetDesignGrids() const override { return {}; }
-    void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
+    DesignGrids GetDesignGrids() const override;
+    void ConnectDesignGridsChanged(const Trackable& owner, std::function<void()> slot) override;
     bool IsSnapToGuides() const override;
     void SetSnapToGuides(bool on) override;
     void PlacementEnded() override { m_placementFinished.Emit(); }
@@ -222,6 +225,7 @@ private:
     void ApplyGuideImageOpacity();
     void RemoveGuideImage();
     void ShowTool(Tool tool);
+    ToolWindow MakeTool(Tool tool, Frame* toolFrame);
     void ShowLoadFailure(const String& title, const String& text);
 
     Signal<> m_selectionChanged;
@@ -234,8 +238,7 @@ private:
     Signal<> m_refreshRequested;
 
     Frame* m_liveFrame = nullptr;
-    // The pixel zoom is built by its own tool; until then the aid lays out without it.
-    Window* m_pixelZoom = nullptr;
+    PixelZoom* m_pixelZoom = nullptr;
     Text* m_objectInfo = nullptr;
     Text* m_nameText = nullptr;
     Text* m_pointerLabel = nullptr;

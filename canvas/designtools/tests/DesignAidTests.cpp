@@ -1,4 +1,6 @@
 #include "canvas/designtools/DesignAid.h"
+#include "canvas/designtools/PixelZoom.h"
+#include "canvas/designtools/PropertyEditor.h"
 
 #include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/SimplePushButton.h"
@@ -661,6 +663,38 @@ TEST_F(DesignAidTest, ButtonsNeedALiveFrame)
     EXPECT_EQ(s.aid->GetToolHostWindow(DesignAid::PropertyEditorTool), nullptr);
     EXPECT_TRUE(RunMenu("Make new window (M)").empty());
     EXPECT_EQ(s.aid->GetToolHostWindow(DesignAid::WindowMakerTool), nullptr);
+}
+
+TEST_F(DesignAidTest, TheAidCarriesThePixelZoomAndBuildsThePropertyEditor)
+{
+    AidScene& s = *scene;
+    UI::PixelZoom* zoom = s.aid->GetPixelZoom();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetParent(), s.aid.get());
+    EXPECT_EQ(zoom->GetRect().left, 0);
+
+    // Alt+F in a frame out of design mode reaches the shown aid and freezes the loupe.
+    s.canvas.SetDesignSwitch(false);
+    s.design->UpdateActive();
+    UI::Native::PlatformSupportFactoryHeadless::Keys keys;
+    keys.alt = true;
+    platform->SetKeys(keys);
+    s.host.held = UI::AltModifier;
+    EXPECT_FALSE(s.frame.handleKeyboardMessage(UI::KeyDown, 70, "f", 0, false)); // the aid is hidden
+    s.aid->Show();
+    EXPECT_TRUE(s.frame.handleKeyboardMessage(UI::KeyDown, 70, "f", 0, false));
+    EXPECT_TRUE(zoom->IsFrozen());
+    EXPECT_FALSE(s.aid->HandleAltF(UI::KeyUp, 70));
+    EXPECT_FALSE(s.aid->HandleAltF(UI::KeyDown, 71));
+    platform->SetKeys({});
+    EXPECT_FALSE(s.aid->HandleAltF(UI::KeyDown, 70));
+
+    s.canvas.SetDesignSwitch(true);
+    s.design->UpdateActive();
+    DesignAid::SetToolMaker(DesignAid::PropertyEditorTool, nullptr);
+    s.aid->TogglePropertyEditor();
+    EXPECT_NE(dynamic_cast<UI::PropertyEditor*>(s.aid->GetToolWindow(DesignAid::PropertyEditorTool)), nullptr);
+    EXPECT_TRUE(s.HostShown(DesignAid::PropertyEditorTool));
 }
 
 // The guide image: missing, unreadable, oversized and good files.
