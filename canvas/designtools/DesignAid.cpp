@@ -320,9 +320,9 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
 
 DesignAid::~DesignAid()
 {
-    for (std::size_t i = m_tools.size(); i-- > 0;) {
-        m_tools[i].tool = {};
-        m_tools[i].host.reset();
+    for (const Tool tool : {WindowTreeTool, WindowMakerTool, PropertyEditorTool}) {
+        m_tools[tool].tool = {};
+        m_tools[tool].host.reset();
     }
     m_guideOpacity.reset();
     m_propertyEditorVisible.reset();
@@ -726,21 +726,15 @@ void DesignAid::OnButton(unsigned index)
 
 void DesignAid::OnResized()
 {
-    if (m_buttons.size() < 5)
+    if (m_buttons.size() < 5 || !m_pixelZoom)
         return;
     const int buttonHeight = m_buttons[0]->Height();
     const int fixedHeights = m_nameText->Height() + m_geometryEdits[0]->Height() + m_snapBox->Height() +
                              m_forceBox->Height() + m_pathRows[0].edit->Height() + m_pathRows[1].edit->Height() +
                              m_pathRows[2].edit->Height() + m_opacitySlider->Height() + m_objectInfo->Height();
     const int zoomHeight = Height() - 56 - fixedHeights - 5 * buttonHeight;
-    int zoomBottom = -1;
-    if (m_pixelZoom) {
-        m_pixelZoom->SetGeometry(0, 0, Width(), zoomHeight);
-        zoomBottom = m_pixelZoom->GetRect().bottom;
-    } else {
-        zoomBottom = zoomHeight - 1;
-    }
-    m_nameText->SetPosition(5, zoomBottom + 4);
+    m_pixelZoom->SetGeometry(0, 0, Width(), zoomHeight);
+    m_nameText->SetPosition(5, m_pixelZoom->GetRect().bottom + 4);
     PlacePointerItems();
 
     PlaceBelow(m_geometryEdits[0], m_nameText, 5);

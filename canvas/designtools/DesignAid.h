@@ -255,7 +255,6 @@ private:
     Text* m_hotDrawLabel = nullptr;
     SimpleComboBox* m_hotDrawCombo = nullptr;
     std::array<CheckBox*, 3> m_smoothBoxes{};
-    // Deleted in reverse order: the window tree first.
     std::array<ToolSlot, 3> m_tools;
     std::shared_ptr<Controller::BoolParamConfigFile> m_snapToGuides;
     std::shared_ptr<Controller::BoolParamConfigFile> m_propertyEditorVisible;
