@@ -13,6 +13,7 @@
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/widgets/CheckBox.h"
 #include "canvas/widgets/SimpleEdit.h"
+#include "canvas/widgets/SimpleSliderGroup.h"
 #include "canvas/widgets/Text.h"
 #include "controller/ParamConfigFile.h"
 #include "tools/testsupport/IsolatedRegistry.h"
@@ -695,6 +696,44 @@ TEST_F(DesignAidTest, TheAidCarriesThePixelZoomAndBuildsThePropertyEditor)
     s.aid->TogglePropertyEditor();
     EXPECT_NE(dynamic_cast<UI::PropertyEditor*>(s.aid->GetToolWindow(DesignAid::PropertyEditorTool)), nullptr);
     EXPECT_TRUE(s.HostShown(DesignAid::PropertyEditorTool));
+}
+
+TEST_F(DesignAidTest, LayoutOfTheAid)
+{
+    DesignAid& aid = *scene->aid;
+    // The first show opens 250 x 550 with nothing stored.
+    EXPECT_EQ(aid.Width(), 250);
+    EXPECT_EQ(aid.Height(), 550);
+    EXPECT_EQ(aid.GetPixelZoom()->GetRect().Width(), 250);
+    const Rect name = aid.GetNameText()->GetRect();
+    EXPECT_EQ(name.left, 5);
+    EXPECT_EQ(name.top, aid.GetPixelZoom()->GetRect().bottom + 4);
+    const Rect x = aid.GetGeometryEdit(0)->GetRect();
+    EXPECT_EQ(x.top, name.bottom + 5);
+    EXPECT_EQ(x.Width(), 48);
+    EXPECT_EQ(aid.GetGeometryEdit(1)->GetRect().left, x.right + 5);
+    EXPECT_EQ(aid.GetHideCheckBox()->GetRect().left, aid.GetGeometryEdit(3)->GetRect().right + 5);
+    for (unsigned i = 1; i < 5; ++i) {
+        EXPECT_EQ(aid.GetButton(i)->GetRect().top, aid.GetButton(i - 1)->GetRect().bottom + 3) << i;
+        EXPECT_EQ(aid.GetButton(i)->Width(), 190) << i;
+    }
+    EXPECT_EQ(aid.GetMessageText()->GetRect().top, aid.GetButton(4)->GetRect().bottom + 5);
+    EXPECT_EQ(aid.GetHotDrawCombo()->GetRect().left, aid.GetButton(0)->GetRect().right + 46);
+    const Rect primary = aid.GetResourcePathEdit(false)->GetRect();
+    const Rect secondary = aid.GetResourcePathEdit(true)->GetRect();
+    EXPECT_EQ(primary.left, secondary.left);
+    EXPECT_EQ(primary.Width(), 200);
+    EXPECT_EQ(aid.GetGuideImageEdit()->GetRect().left, secondary.left);
+    EXPECT_EQ(aid.GetBrowseButton(1)->GetRect().left, secondary.right + 4);
+    EXPECT_EQ(aid.GetClearButton(1)->GetRect().left, aid.GetBrowseButton(1)->GetRect().right + 4);
+    EXPECT_EQ(aid.GetClearButton(1)->Width(), aid.GetClearButton(0)->Width());
+    EXPECT_EQ(aid.GetOpacitySlider()->GetRect().left, secondary.left);
+    EXPECT_EQ(aid.GetOpacitySlider()->GetValue<int>(String("Label X Offset")).ValueOr(0), 4 - secondary.left);
+    // Each geometry edit carries its letter at (3, 3).
+    const UI::Window* letter = aid.GetGeometryEdit(2)->FindChild(String("Geometry Edit WidthText"));
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->GetRect().left, 3);
+    EXPECT_EQ(letter->GetRect().top, 3);
 }
 
 // The guide image: missing, unreadable, oversized and good files.
