@@ -2,6 +2,8 @@
 
 #include "canvas/designtools/PixelZoom.h"
 #include "canvas/designtools/PropertyEditor.h"
+#include "canvas/designtools/WindowMaker.h"
+#include "canvas/designtools/WindowTree.h"
 
 #include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/SimplePushButton.h"
@@ -585,7 +587,7 @@ void DesignAid::ShowTool(Tool tool)
     ToolSlot& slot = m_tools[tool];
     if (!slot.host) {
         Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
-        if ((!GetHooks().tools[tool] && tool != PropertyEditorTool) || !canvas)
+        if (!canvas)
             return;
         slot.host = Native::PlatformSupport::CreateHostWindow(canvas, String(kToolHostNames[tool]), nullptr,
                                                               canvas->GetSettings().get());
@@ -604,7 +606,8 @@ void DesignAid::ShowTool(Tool tool)
                 m_propertyEditorVisible->SetValue(false);
         });
         slot.tool = MakeTool(tool, host->GetFrame());
-        const Native::HostWindowStyle style;
+        // The tools open their host windows themselves; this only serves one that did not.
+        const Native::HostWindowStyle style = Native::ToolHostWindowStyle();
         const Rect client{460, 759, 200, 699};
         const Rect outer = Native::PlatformSupport::GetWindowRectForClientRect(client, false, style, nullptr);
         host->LoadGeometry(GetAidNativeWindow(), String(kToolTitles[tool]), outer, false, style, false);
@@ -619,8 +622,23 @@ DesignAid::ToolWindow DesignAid::MakeTool(Tool tool, Frame* toolFrame)
     if (const ToolMaker& maker = GetHooks().tools[tool])
         return maker(toolFrame, this);
     ToolWindow made;
-    if (tool == PropertyEditorTool)
+    switch (tool) {
+    case WindowMakerTool:
+        made.window = new WindowMaker(toolFrame, this);
+        break;
+    case WindowTreeTool: {
+        auto* tree = new WindowTree(toolFrame, this);
+        made.window = tree;
+        made.stepSelection = [tree](bool forward) {
+            forward ? tree->SelectNextWindow() : tree->SelectPreviousWindow();
+        };
+        made.setSelectedExpanded = [tree](bool expand) { tree->ShowChildrenOfSelection(expand); };
+        break;
+    }
+    case PropertyEditorTool:
         made.window = new PropertyEditor(toolFrame, this);
+        break;
+    }
     return made;
 }
 

@@ -57,8 +57,7 @@ public:
         std::function<void(bool expand)> setSelectedExpanded;
     };
     using ToolMaker = std::function<ToolWindow(Frame* toolFrame, DesignAid* aid)>;
-    // Replaces how a tool is made (for tests); without a maker the aid builds its own tool, and a
-    // tool it has none of does not open.
+    // Replaces how a tool is made (for tests); without one the aid builds its own tool.
     static void SetToolMaker(Tool tool, ToolMaker maker);
     // Opens the palette editor from a frame; without one the menu entry does nothing.
     using PaletteEditorOpener = std::function<void(Frame& frame)>;
@@ -194,6 +193,19 @@ public:
             SetLiveDesignFrame(nullptr);
     }
 
+protected:
+    Signal<> m_selectionChanged;
+    Signal<> m_placementFinished;
+    Signal<> m_windowsReparented;
+    Signal<> m_layoutReloaded;
+    Signal<Window*> m_windowRemoved;
+    Signal<> m_targetFrameChanged;
+    Signal<> m_propertiesEdited;
+    Signal<> m_refreshRequested;
+
+    Frame* m_liveFrame = nullptr;
+    Selection m_selection;
+
 private:
     struct PathRow {
         Text* label = nullptr;
@@ -228,16 +240,6 @@ private:
     ToolWindow MakeTool(Tool tool, Frame* toolFrame);
     void ShowLoadFailure(const String& title, const String& text);
 
-    Signal<> m_selectionChanged;
-    Signal<> m_placementFinished;
-    Signal<> m_windowsReparented;
-    Signal<> m_layoutReloaded;
-    Signal<Window*> m_windowRemoved;
-    Signal<> m_targetFrameChanged;
-    Signal<> m_propertiesEdited;
-    Signal<> m_refreshRequested;
-
-    Frame* m_liveFrame = nullptr;
     PixelZoom* m_pixelZoom = nullptr;
     Text* m_objectInfo = nullptr;
     Text* m_nameText = nullptr;
@@ -259,7 +261,6 @@ private:
     std::shared_ptr<Controller::BoolParamConfigFile> m_snapToGuides;
     std::shared_ptr<Controller::BoolParamConfigFile> m_propertyEditorVisible;
     std::shared_ptr<Controller::FloatParamConfigFile> m_guideOpacity;
-    Selection m_selection;
     bool m_hostConfigured = false;
 };
 

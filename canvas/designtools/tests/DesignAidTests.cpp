@@ -1,6 +1,8 @@
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/designtools/PixelZoom.h"
 #include "canvas/designtools/PropertyEditor.h"
+#include "canvas/designtools/WindowMaker.h"
+#include "canvas/designtools/WindowTree.h"
 
 #include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/SimplePushButton.h"
@@ -46,6 +48,11 @@ void ResetSettings()
     for (const char* key : {"DesignSnapToGuides", "DesignAidPropertyEditorVisible", "DesignAidGuideImageOpacity",
                             "DesignAidVisible", "ResourceOverridePath", "SecondaryResourceOverridePath"})
         store.DeleteValue(String(key));
+    // Host windows keep their geometry by name; the tools' own tests expect none stored.
+    for (const char* host : {"Design Aid", "Window Maker Host Window", "Window Tree Host Window",
+                             "Property Editor Host Window"})
+        for (const char* value : {"Geometry", "Maximized", "FullScreen"})
+            store.DeleteValue(String("HostWindowGeometry/") + String(host) + String(".") + String(value));
 }
 
 // A canvas whose frame is in design mode with the real design aid; fake tools that record
@@ -130,6 +137,7 @@ protected:
     void TearDown() override
     {
         scene.reset();
+        ResetSettings();
         UI::Design::SetDesignAidProvider(nullptr);
         UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
     }
@@ -692,10 +700,33 @@ TEST_F(DesignAidTest, TheAidCarriesThePixelZoomAndBuildsThePropertyEditor)
 
     s.canvas.SetDesignSwitch(true);
     s.design->UpdateActive();
-    DesignAid::SetToolMaker(DesignAid::PropertyEditorTool, nullptr);
+    for (const DesignAid::Tool tool :
+         {DesignAid::WindowMakerTool, DesignAid::WindowTreeTool, DesignAid::PropertyEditorTool})
+        DesignAid::SetToolMaker(tool, nullptr);
     s.aid->TogglePropertyEditor();
+    s.aid->ShowWindowTree();
+    s.aid->ShowWindowMaker();
     EXPECT_NE(dynamic_cast<UI::PropertyEditor*>(s.aid->GetToolWindow(DesignAid::PropertyEditorTool)), nullptr);
-    EXPECT_TRUE(s.HostShown(DesignAid::PropertyEditorTool));
+    EXPECT_NE(dynamic_cast<UI::WindowMaker*>(s.aid->GetToolWindow(DesignAid::WindowMakerTool)), nullptr);
+    auto* tree = dynamic_cast<UI::WindowTree*>(s.aid->GetToolWindow(DesignAid::WindowTreeTool));
+    ASSERT_NE(tree, nullptr);
+    for (const DesignAid::Tool tool :
+         {DesignAid::WindowMakerTool, DesignAid::WindowTreeTool, DesignAid::PropertyEditorTool})
+        EXPECT_TRUE(s.HostShown(tool)) << tool;
+
+    // The window tree's keys reach its rows through the aid.
+    s.Make("first", {0, 9, 0, 9});
+    s.Make("second", {20, 29, 0, 9});
+    tree->GetTreeList(); // rows follow the frame's windows
+    ASSERT_GE(tree->RowCount(), 2u);
+    s.aid->SelectInWindowTree(true);
+    ASSERT_EQ(s.design->GetSelection().size(), 1u);
+    const DI* first = s.design->GetSelection().front();
+    s.aid->SelectInWindowTree(true);
+    ASSERT_EQ(s.design->GetSelection().size(), 1u);
+    EXPECT_NE(s.design->GetSelection().front(), first);
+    s.aid->SelectInWindowTree(false);
+    EXPECT_EQ(s.design->GetSelection().front(), first);
 }
 
 TEST_F(DesignAidTest, LayoutOfTheAid)
