@@ -57,113 +57,69 @@ public:
 // Registered with a creator that makes nothing.
 class NeverMade : public UI::Window {};
 
-// The design aid with its placement signal reachable, as design mode's link drives it.
-class TestAid : public UI::DesignAid {
-public:
-    using DesignAid::DesignAid;
-    void EndPlacement() { m_placementFinished.Emit(); }
-    // As the aid forgets a window that leaves: out of the selection, with no new selection announced.
-    void ForgetWindow(DI* window)
-    {
-        std::erase(m_selection, window);
-        auto* leaving = dynamic_cast<UI::WindowDesignInterface*>(window);
-        m_windowRemoved.Emit(leaving ? leaving->GetWindow() : nullptr);
-    }
-};
-
-// What design mode sees of the aid: its selection and placement notices reach the aid.
-struct AidLink : UI::DesignAidLink {
-    explicit AidLink(TestAid* aid) : aid(aid) {}
-    void ShowStatus(const String& text) override { status = text.StdString(); }
-    void SelectionChanged(const Selection& s) override { aid->SetSelection(s); }
-    void RefreshSelection() override {}
-    void UpdateStatus() override {}
-    void Show() override {}
-    bool HasBeenShown() const override { return false; }
-    bool IsHostShown() const override { return false; }
-    void OnHostClosed() override {}
-    bool IsForceDesignOn() const override { return false; }
-    void SetForceDesignOn(bool) override {}
-    void SetLiveDesignFrame(UI::Frame* frame) override { aid->SetLiveDesignFrame(frame); }
-    void HideTools() override {}
-    void ApplyPropertyEditorVisibility() override {}
-    void TogglePropertyEditor() override {}
-    void ShowWindowMaker() override {}
-    void ShowWindowTree() override {}
-    void SelectInWindowTree(bool) override {}
-    void ShowChildrenInWindowTree(bool) override {}
-    void ToggleLoupeFreeze() override {}
-    DesignGrids GetDesignGrids() const override { return {}; }
-    void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
-    bool IsSnapToGuides() const override { return false; }
-    void SetSnapToGuides(bool) override {}
-    void PlacementEnded() override { aid->EndPlacement(); }
-    void WindowsReparented(const Selection&) override {}
-    void LayoutReloaded() override {}
-    void WindowGoingAway(DI* window) override { aid->ForgetWindow(window); }
-
-    TestAid* aid;
-    std::string status;
-};
-
-void EnableLiveDesign()
+// Live design switched on, nothing left of earlier tools' geometry, and design mode in every
+// frame made from now on, with the canvas's design aid.
+bool PrepareLiveDesign()
 {
     XqTest::IsolatedRegistryRoots();
     const XqCore::Private::ConfigFileImpl store(String("SOFTWARE/Korvane"));
     store.SetBool(String("RuntimeDesignEnable"), true);
     store.SetBool(String("PreventRuntimeDesign"), false);
+    for (const char* value : {"Geometry", "Maximized", "FullScreen"})
+        store.DeleteValue(String("HostWindowGeometry/Window Maker Host Window.") + String(value));
+    UI::Design::Install();
+    UI::DesignAid::Install();
+    return true;
 }
 
-// A canvas on headless services with recording fonts (12 pixels high); the design aid in a frame
-// of its own; an edited frame 400 x 300 in live design mode with a root window; and the window
-// maker in its own headless host window, made by Make() once the test has set up the factory.
+// A canvas on headless services with recording fonts (12 pixels high), an edited frame 400 x 300
+// in live design mode with a root window, and the canvas's design aid, which makes the window
+// maker in its own host window on Make(), once the test has set up the factory.
 struct MakerScene : WidgetTest::HeadlessServices {
+    bool prepared = PrepareLiveDesign();
     std::shared_ptr<WidgetTest::RecordingFont> font = std::make_shared<WidgetTest::RecordingFont>();
     UI::Canvas canvas;
-    CanvasTest::FakeHost aidHost;
-    UI::Frame aidFrame{&canvas};
-    TestAid* aid = nullptr;
-    std::shared_ptr<AidLink> link;
     CanvasTest::FakeHost targetHost;
     UI::Frame target{&canvas};
     UI::Window* root = nullptr;
     UI::Design* design = nullptr;
-    std::unique_ptr<UI::Native::HostWindow> makerHost;
+    std::shared_ptr<UI::DesignAid> aid;
+    UI::Native::HostWindow* makerHost = nullptr;
     UI::Design* makerDesign = nullptr;
     UI::WindowMaker* maker = nullptr;
 
     MakerScene()
     {
-        EnableLiveDesign();
         UI::Native::SetDpiScalingEnabled(false);
         platform->SetMonitors({{0, 0, 1600, 1200}});
         canvas.SetFont(0, font);
         canvas.SetDesignSwitch(true);
-        CanvasTest::AttachFrame(aidFrame, aidHost);
-        aid = new TestAid(&aidFrame);
-        link = std::make_shared<AidLink>(aid);
-        UI::Design::SetDesignAidProvider([l = link](UI::Canvas*) { return l; });
         CanvasTest::AttachFrame(target, targetHost, nullptr, {0, 399, 0, 299});
         root = new CanvasTest::TestWindow(&target, nullptr, "Root", Rect{0, 399, 0, 299}, 0xFF202020u);
         target.SetRootWindow(root);
-        design = new UI::Design(&target, nullptr, String("Design"));
+        design = dynamic_cast<UI::Design*>(target.GetDesignObserver());
         design->UpdateActive();
+        aid = UI::DesignAid::ForCanvas(&canvas);
     }
-    ~MakerScene()
-    {
-        makerHost.reset();
-        UI::Design::SetDesignAidProvider(nullptr);
-    }
+    ~MakerScene() { DestroyAid(); }
 
     void Make()
     {
-        makerHost = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Window Maker Host Window"),
-                                                                  nullptr, canvas.GetSettings().get());
-        UI::Frame* frame = makerHost->GetFrame();
-        makerDesign = new UI::Design(frame, nullptr, String("Design"));
-        maker = new UI::WindowMaker(frame, aid);
+        aid->ShowWindowMaker();
+        makerHost = aid->GetToolHostWindow(UI::DesignAid::WindowMakerTool);
+        maker = dynamic_cast<UI::WindowMaker*>(aid->GetToolWindow(UI::DesignAid::WindowMakerTool));
+        makerDesign = dynamic_cast<UI::Design*>(makerHost->GetFrame()->GetDesignObserver());
+    }
+    // The aid and the tools it keeps.
+    void DestroyAid()
+    {
+        aid.reset();
+        canvas.SetDesignAidHolder(nullptr);
+        maker = nullptr;
+        makerHost = nullptr;
     }
     UI::Frame* MakerFrame() const { return makerHost->GetFrame(); }
+    std::string Status() const { return aid->GetMessageText()->GetText().StdString(); }
 
     template <class T> T* Child(const char* name) const
     {
@@ -288,7 +244,7 @@ TEST(WindowMaker, MakesALiveExampleOfEveryRegisteredClass)
         EXPECT_EQ(item->Height(), std::max(20, example->Height() + 10));
         EXPECT_TRUE(example->GetDesignInterface()->IsCreatedByLayout());
     }
-    s.makerHost.reset();
+    s.DestroyAid();
     delete holder;
 }
 
@@ -344,7 +300,6 @@ TEST(WindowMaker, OpensItsHostWindowAndKeepsItsFrameOutOfDesignMode)
     UI::Frame* frame = s.MakerFrame();
     EXPECT_EQ(frame->GetRootWindow(), s.maker);
     EXPECT_EQ(s.makerHost->GetTitle().StdString(), "Window Maker");
-    EXPECT_FALSE(s.makerHost->IsVisible());
     EXPECT_EQ(s.makerHost->GetMinimumWidth(), 300);
     EXPECT_EQ(s.makerHost->GetMinimumHeight(), 150);
     EXPECT_EQ(s.makerHost->GetClientRect().Width(), 300);
@@ -454,7 +409,7 @@ TEST(WindowMaker, PlacesTheNewWindowAtTheNextClickInTheEditedFrame)
         s.ClickMakerWindow(s.CreateButton(), {50, 10});
 
         EXPECT_EQ(s.ParentText(), "Click to place the new Widget 'Fresh'");
-        EXPECT_EQ(s.link->status, "Click to place the new Widget 'Fresh'");
+        EXPECT_EQ(s.Status(), "Click to place the new Widget 'Fresh'");
         EXPECT_FALSE(s.Combo()->IsEnabled());
         EXPECT_FALSE(s.NameEdit()->IsEnabled());
         EXPECT_FALSE(s.CreateButton()->IsEnabled());
@@ -507,8 +462,9 @@ TEST(WindowMaker, AnEditedFrameThatClosesTakesTheParentAndTheRequestAlong)
     CanvasTest::FakeHost closingHost;
     auto closing = std::make_unique<UI::Frame>(&s.canvas);
     CanvasTest::AttachFrame(*closing, closingHost);
-    // Made first, as every frame makes its design mode, so it goes first too.
-    auto* closingDesign = new UI::Design(closing.get(), nullptr, String("Design"));
+    // Design mode is made with the frame, so it goes first too.
+    auto* closingDesign = dynamic_cast<UI::Design*>(closing->GetDesignObserver());
+    ASSERT_NE(closingDesign, nullptr);
     closingDesign->UpdateActive();
     auto* panel =
         new CanvasTest::TestWindow(closing.get(), nullptr, "Doomed", Rect{0, 99, 0, 99}, 0xFF404040u);
