@@ -400,6 +400,9 @@ void DesignAid::SetSelection(const Selection& selection)
 
 void DesignAid::WindowGoingAway(Vuzizi::DesignInterface* window)
 {
+    // Design mode reports every window of a frame that goes away: the aid lets go of that frame.
+    if (m_liveFrame && m_liveFrame->IsBeingDestroyed() && window && window->GetFrame() == m_liveFrame)
+        SetLiveDesignFrame(nullptr);
     const auto end = std::remove(m_selection.begin(), m_selection.end(), window);
     m_selection.erase(end, m_selection.end());
     auto* canvasWindow = dynamic_cast<WindowDesignInterface*>(window);

@@ -41,6 +41,7 @@ using Names = std::vector<std::string>;
 // What the design aid window does with design mode's calls, as far as the tools see it.
 struct AidLink : UI::DesignAidLink {
     UI::DesignAid* aid = nullptr;
+    bool forwardToAid = false;
 
     void ShowStatus(const String&) override {}
     void SelectionChanged(const Selection& s) override { aid->SetSelection(s); }
@@ -70,6 +71,10 @@ struct AidLink : UI::DesignAidLink {
     void LayoutReloaded() override { aid->LayoutReloadedSignal().Emit(); }
     void WindowGoingAway(DI* window) override
     {
+        if (forwardToAid) {
+            aid->WindowGoingAway(window);
+            return;
+        }
         if (auto* w = dynamic_cast<UI::WindowDesignInterface*>(window))
             aid->WindowRemovedSignal().Emit(w->GetWindow());
     }
@@ -663,7 +668,10 @@ TEST(WindowTree, ATargetFrameThatGoesAwayTakesAllItsRows)
     s.aid->SetLiveDesignFrame(frame);
     ASSERT_EQ(s.All(), (Names{"A", "A1", "B"}));
     s.Commit("Property Edit", "Color");
+    // Through the aid itself, as design mode reports to it.
+    s.link->forwardToAid = true;
     delete frame;
+    EXPECT_EQ(s.aid->GetTargetFrame(), nullptr);
     EXPECT_EQ(s.tree->RowCount(), 0u);
     EXPECT_TRUE(s.List()->GetAllNodes().empty());
     s.Commit("Property Edit", "Alpha");
