@@ -680,3 +680,47 @@ TEST(WindowTree, ATargetFrameThatGoesAwayTakesAllItsRows)
 }
 
 } // namespace
+
+namespace {
+
+// The canvas's own aid makes the tree in its host window, and its keys step and open the rows.
+TEST(WindowTreeInAid, TheAidsKeysStepAndOpenTheRows)
+{
+    WidgetTest::HeadlessServices services;
+    const Switches switches;
+    UI::Design::Install();
+    UI::DesignAid::Install();
+    {
+        UI::Canvas canvas;
+        canvas.SetDesignSwitch(true);
+        CanvasTest::FakeHost host;
+        UI::Frame target{&canvas};
+        CanvasTest::AttachFrame(target, host, nullptr, {0, 399, 0, 299});
+        auto* a = Make(&target, nullptr, "A");
+        auto* a1 = Make(&target, a, "A1");
+        auto* b = Make(&target, nullptr, "B");
+        auto* design = dynamic_cast<UI::Design*>(target.GetDesignObserver());
+        ASSERT_NE(design, nullptr);
+        design->UpdateActive();
+        std::shared_ptr<UI::DesignAid> aid = UI::DesignAid::ForCanvas(&canvas);
+        ASSERT_NE(aid, nullptr);
+        aid->ShowWindowTree();
+        auto* tree = dynamic_cast<WindowTree*>(aid->GetToolWindow(UI::DesignAid::WindowTreeTool));
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(aid->GetToolHostWindow(UI::DesignAid::WindowTreeTool)->GetName().StdString(), "Window Tree Host Window");
+
+        design->SetSelection({a->GetDesignInterface()});
+        aid->SelectInWindowTree(true);
+        EXPECT_EQ(aid->GetSelection(), (UI::DesignAid::Selection{b->GetDesignInterface()}));
+        aid->SelectInWindowTree(false);
+        aid->ShowChildrenInWindowTree(true);
+        aid->SelectInWindowTree(true);
+        EXPECT_EQ(design->GetSelection(), (UI::Design::WindowList{a1->GetDesignInterface()}));
+        aid.reset();
+        canvas.SetDesignAidHolder(nullptr);
+    }
+    UI::Frame::SetDesignMaker(nullptr);
+    UI::Design::SetDesignAidProvider(nullptr);
+}
+
+} // namespace
