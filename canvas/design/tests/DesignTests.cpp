@@ -1,4 +1,5 @@
 #include "canvas/design/Design.h"
+#include "canvas/design/tests/QuietAidLink.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/layout/LayoutFileLoader.h"
@@ -27,7 +28,7 @@ constexpr unsigned kShift = UI::ShiftModifier;
 constexpr unsigned kAlt = UI::AltModifier;
 
 // The design aid as design mode sees it: a status line, switches and a log of calls.
-struct FakeAid : UI::DesignAidLink {
+struct FakeAid : QuietAidLink {
     void ShowStatus(const String& text) override { status.push_back(text.StdString()); }
     void SelectionChanged(const Selection& s) override { selection = s; }
     void RefreshSelection() override { ++refreshes; }
@@ -49,15 +50,7 @@ struct FakeAid : UI::DesignAidLink {
     void SetForceDesignOn(bool on) override { force = on; }
     void SetLiveDesignFrame(UI::Frame* frame) override { liveFrame = frame; }
     void HideTools() override { ++toolHides; }
-    void ApplyPropertyEditorVisibility() override {}
-    void TogglePropertyEditor() override {}
-    void ShowWindowMaker() override {}
-    void ShowWindowTree() override {}
-    void SelectInWindowTree(bool) override {}
-    void ShowChildrenInWindowTree(bool) override {}
-    void ToggleLoupeFreeze() override {}
     DesignGrids GetDesignGrids() const override { return grids; }
-    void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
     bool IsSnapToGuides() const override { return snap; }
     void SetSnapToGuides(bool on) override { snap = on; }
     void PlacementEnded() override { ++placementsEnded; }

@@ -6,7 +6,7 @@
 #include "canvas/controls/SimplePushButton.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/design/Design.h"
-#include "canvas/design/DesignAidLink.h"
+#include "canvas/design/tests/QuietAidLink.h"
 #include "canvas/layout/LayoutFileLoader.h"
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/native/HostWindow.h"
@@ -588,35 +588,11 @@ TEST(PropertyEditor, SeveralWindowsShowWhatTheyShare)
 
 // Design mode of the target frame hears the parent and reparent buttons; its selection goes to the
 // design aid as the aid's own link would pass it.
-struct AidLink : UI::DesignAidLink {
+struct AidLink : QuietAidLink {
     UI::DesignAid* aid = nullptr;
-    void ShowStatus(const String&) override {}
     void SelectionChanged(const Selection& selection) override { aid->SetSelection(selection); }
-    void RefreshSelection() override {}
-    void UpdateStatus() override {}
-    void Show() override {}
     bool HasBeenShown() const override { return true; }
     bool IsHostShown() const override { return true; }
-    void OnHostClosed() override {}
-    bool IsForceDesignOn() const override { return false; }
-    void SetForceDesignOn(bool) override {}
-    void SetLiveDesignFrame(UI::Frame*) override {}
-    void HideTools() override {}
-    void ApplyPropertyEditorVisibility() override {}
-    void TogglePropertyEditor() override {}
-    void ShowWindowMaker() override {}
-    void ShowWindowTree() override {}
-    void SelectInWindowTree(bool) override {}
-    void ShowChildrenInWindowTree(bool) override {}
-    void ToggleLoupeFreeze() override {}
-    DesignGrids GetDesignGrids() const override { return {}; }
-    void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
-    bool IsSnapToGuides() const override { return false; }
-    void SetSnapToGuides(bool) override {}
-    void PlacementEnded() override {}
-    void WindowsReparented(const Selection&) override {}
-    void LayoutReloaded() override {}
-    void WindowGoingAway(Vuzizi::DesignInterface*) override {}
 };
 
 TEST(PropertyEditor, TheParentButtonSelectsThroughDesignModeAndReparentArmsIt)

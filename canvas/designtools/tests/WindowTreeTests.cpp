@@ -5,6 +5,7 @@
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/design/Design.h"
+#include "canvas/design/tests/QuietAidLink.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/designtools/DesignAid.h"
@@ -39,33 +40,12 @@ using DI = Vuzizi::DesignInterface;
 using Names = std::vector<std::string>;
 
 // What the design aid window does with design mode's calls, as far as the tools see it.
-struct AidLink : UI::DesignAidLink {
+struct AidLink : QuietAidLink {
     UI::DesignAid* aid = nullptr;
     bool forwardToAid = false;
 
-    void ShowStatus(const String&) override {}
     void SelectionChanged(const Selection& s) override { aid->SetSelection(s); }
-    void RefreshSelection() override {}
-    void UpdateStatus() override {}
-    void Show() override {}
-    bool HasBeenShown() const override { return false; }
-    bool IsHostShown() const override { return false; }
-    void OnHostClosed() override {}
-    bool IsForceDesignOn() const override { return false; }
-    void SetForceDesignOn(bool) override {}
     void SetLiveDesignFrame(UI::Frame* frame) override { aid->SetLiveDesignFrame(frame); }
-    void HideTools() override {}
-    void ApplyPropertyEditorVisibility() override {}
-    void TogglePropertyEditor() override {}
-    void ShowWindowMaker() override {}
-    void ShowWindowTree() override {}
-    void SelectInWindowTree(bool) override {}
-    void ShowChildrenInWindowTree(bool) override {}
-    void ToggleLoupeFreeze() override {}
-    DesignGrids GetDesignGrids() const override { return {}; }
-    void ConnectDesignGridsChanged(const Trackable&, std::function<void()>) override {}
-    bool IsSnapToGuides() const override { return false; }
-    void SetSnapToGuides(bool) override {}
     void PlacementEnded() override { aid->PlacementFinishedSignal().Emit(); }
     void WindowsReparented(const Selection&) override { aid->WindowsReparentedSignal().Emit(); }
     void LayoutReloaded() override { aid->LayoutReloadedSignal().Emit(); }
