@@ -178,6 +178,7 @@ PropertyEditor::PropertyEditor(Frame* frame, DesignAid* designAid)
         m_overrideFolderSet = folder && !folder->IsEmpty();
     }
     updateSaveButton();
+    rebuildFocusChain();
 
     if (canvas) {
         ColorPicker::OpenInHostWindow(canvas, {}, m_pickerHost, m_picker);
@@ -414,6 +415,20 @@ std::vector<DI*> PropertyEditor::currentTargets() const
     if (chosen.value - 1 < selection.size())
         return {selection[chosen.value - 1]};
     return {};
+}
+
+void PropertyEditor::rebuildFocusChain()
+{
+    // Tab walks the layout column top to bottom, then the live column.
+    if (!GetFrame())
+        return;
+    std::vector<Window*> order;
+    order.reserve(2 * m_rows.size());
+    for (const Row& r : m_rows)
+        order.push_back(r.edit);
+    for (const Row& r : m_rows)
+        order.push_back(r.liveEdit);
+    GetFrame()->SetTabOrder(order);
 }
 
 void PropertyEditor::refreshSelection()

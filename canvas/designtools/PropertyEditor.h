@@ -119,6 +119,7 @@ private:
     void openHostWindow();
 
     void refreshSelection();
+    void rebuildFocusChain();
     void refreshColumns();
     std::vector<Vuzizi::DesignInterface*> currentTargets() const;
     PropertyRows collectProperties(PropertyColumn column) const;

@@ -294,6 +294,20 @@ TEST(PropertyEditor, OnlyTheFirstRowsInByteOrderAreShown)
     EXPECT_EQ(scene.RowOf(names[96].c_str()), -1);
 }
 
+// Tab walks every row's layout edit top to bottom, then every live edit.
+TEST(PropertyEditor, TabWalksTheLayoutColumnThenTheLiveColumn)
+{
+    EditorScene scene;
+    std::vector<UI::Window*> expected;
+    for (const char* pattern : {"Property Edit %1", "Live Property Edit %1"})
+        for (unsigned row = 0; row < PropertyEditor::kRowCount; ++row) {
+            UI::Window* edit = scene.RowWindow(pattern, row);
+            ASSERT_NE(edit, nullptr) << pattern << row;
+            expected.push_back(edit->GetFocusDelegate() ? edit->GetFocusDelegate() : edit);
+        }
+    EXPECT_EQ(scene.editor->GetFrame()->GetTabOrder(), expected);
+}
+
 constexpr const char* kSheet = R"json({
   "Variables": {"accent": "112233", "warm": "AA5500"},
   "Classes": [{"ClassName": "Tinted", "Properties": [
