@@ -8,6 +8,7 @@
 #include "XqBase/common/SystemInfo.h"
 #include "canvas/core/Application.h"
 #include "canvas/core/Color.h"
+#include "canvas/core/Cursor.h"
 #include "canvas/core/DpiScaling.h"
 #include "canvas/core/Font.h"
 #include "canvas/core/FocusIndicatorOverlay.h"
@@ -295,6 +296,8 @@ Canvas::Canvas(FontCacheOptions fontCache)
 Canvas::~Canvas()
 {
     m_masterCallback = nullptr;
+    // Its frame and its timer still reach the canvas while they go.
+    m_paletteEditorHost.reset();
     // The aid's settings live in the canvas's store, and its host window's frame is one of ours.
     m_designAidHolder.reset();
     m_toolTipWindow = nullptr;
@@ -719,6 +722,7 @@ std::shared_ptr<Language::Translator> Canvas::GetTranslator()
 void Canvas::SaveCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
                                const String& paletteKey)
 {
+    ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
     if (m_palette)
         PalettePersistence::Save(store, enableKey, paletteKey, *m_palette);
     else
@@ -728,6 +732,9 @@ void Canvas::SaveCustomPalette(const XqCore::Private::ConfigFileImpl& store, con
 bool Canvas::LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
                                const String& paletteKey)
 {
+    if (!store.GetBool(enableKey, false))
+        return false;
+    ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
     return PalettePersistence::Load(store, enableKey, paletteKey, m_palette.get());
 }
 
@@ -741,6 +748,25 @@ void Canvas::ClearCustomPalette(const XqCore::Private::ConfigFileImpl& store, co
                                 const String& paletteKey)
 {
     PalettePersistence::Clear(store, enableKey, paletteKey);
+}
+
+namespace {
+Canvas::PaletteEditorOpener& PaletteEditorOpenerSlot()
+{
+    static Canvas::PaletteEditorOpener opener;
+    return opener;
+}
+} // namespace
+
+void Canvas::SetPaletteEditorOpener(PaletteEditorOpener opener)
+{
+    PaletteEditorOpenerSlot() = std::move(opener);
+}
+
+void Canvas::ShowPaletteEditor(Frame* from)
+{
+    if (const PaletteEditorOpener& opener = PaletteEditorOpenerSlot())
+        opener(*this, from, m_paletteEditorHost);
 }
 
 } // namespace UI

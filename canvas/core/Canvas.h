@@ -43,6 +43,7 @@ namespace UI {
 class Window;
 class FocusIndicatorOverlay;
 class Frame;
+class HostWindow;
 class SimpleTimer;
 class Font;
 class StringWidthCache;
@@ -182,6 +183,13 @@ public:
     static void ClearCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
                                    const String& paletteKey);
     void SetPalette(std::unique_ptr<Palette> palette) { m_palette = std::move(palette); }
+    // The palette editor lives in a host window of its own, one per canvas, kept until the canvas
+    // goes. The design tools install the opener, which makes the host into the slot on the first
+    // call and shows the one there on later calls; without an opener nothing opens.
+    using PaletteEditorOpener = std::function<void(Canvas&, Frame* from, std::unique_ptr<HostWindow>& host)>;
+    static void SetPaletteEditorOpener(PaletteEditorOpener opener);
+    void ShowPaletteEditor(Frame* from);
+    HostWindow* GetPaletteEditorHost() const { return m_paletteEditorHost.get(); }
     // Without a palette setters do nothing and getters answer empty, false or 0.
     void SetPaletteColor(const String& name, std::uint32_t argb);
     bool HasPaletteColor(const String& name) const;
@@ -318,6 +326,7 @@ private:
     std::shared_ptr<XqCore::Private::ConfigFileImpl> m_settings;
     std::shared_ptr<Util::StyleSheet> m_styleSheet;
     std::unique_ptr<Palette> m_palette;
+    std::unique_ptr<HostWindow> m_paletteEditorHost;
     std::map<int, std::shared_ptr<Font>> m_fonts;
     std::map<int, std::shared_ptr<Font>> m_fallbackFonts;
     unsigned int m_madeFallbackFonts = 0; // one bit per id 0 to 2

@@ -17,9 +17,28 @@ namespace {
 
 const char* const kPrefixes[] = {"Color.", "Alpha.", "Bool.", "Int."};
 
+// The store splits keys at '/': one inside a palette name is written "\/" so that the name stays
+// one value name and is listed back as it is. The palette key keeps its separators.
+std::string EscapedName(const std::string& name)
+{
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (const char c : name) {
+        if (c == '/')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+String ValueKey(const String& paletteKey, const std::string& valueName)
+{
+    return String(paletteKey.StdString() + "/" + EscapedName(valueName));
+}
+
 String Key(const String& paletteKey, const char* prefix, const String& name)
 {
-    return String(paletteKey.StdString() + "/" + prefix + name.StdString());
+    return ValueKey(paletteKey, prefix + name.StdString());
 }
 
 std::string Hex2(unsigned value)
@@ -124,7 +143,7 @@ bool Load(const ConfigFileImpl& store, const String& enableKey, const String& pa
     bool found = false;
     for (const String& entry : names) {
         const std::string name = entry.StdString();
-        const String full(paletteKey.StdString() + "/" + name);
+        const String full = ValueKey(paletteKey, name);
         if (StartsWith(name, "Color.")) {
             found = true;
             const std::optional<std::uint32_t> color = ParseColorText(store.GetString(full, String()));
@@ -155,7 +174,7 @@ void Clear(const ConfigFileImpl& store, const String& enableKey, const String& p
     for (const String& name : names)
         for (const char* prefix : kPrefixes)
             if (StartsWith(name.StdString(), prefix)) {
-                store.DeleteValue(String(paletteKey.StdString() + "/" + name.StdString()));
+                store.DeleteValue(ValueKey(paletteKey, name.StdString()));
                 break;
             }
 }

@@ -209,3 +209,15 @@ std::optional<std::uint32_t> PlatformSupportFactoryImpl::TrackPopupMenu(PopupMen
 }
 
 } // namespace UI::Native
+
+namespace UI {
+
+std::optional<std::uint32_t> GetScreenPixelColor(Point screen)
+{
+    const std::optional<std::uint32_t> pixel = Native::PlatformSupport::GetScreenPixel(screen);
+    if (!pixel)
+        return std::nullopt;
+    return 0xFF000000u | (*pixel & 0x00FFFFFFu);
+}
+
+} // namespace UI

@@ -189,6 +189,9 @@ public:
     virtual std::optional<Point> GetCursorScreenPosition() = 0;
     // Moves the pointer; ignored where the platform cannot.
     virtual void SetCursorScreenPosition(Point) {}
+    // The colour shown at a screen point in physical pixels, 0xRRGGBB in the low bytes (the top
+    // byte is not meaningful); empty off the screen or where the platform cannot read it.
+    virtual std::optional<std::uint32_t> GetScreenPixel(Point) { return std::nullopt; }
     // Shows the cursor over the program's window that has the pointer.
     virtual void ShowCursor(const Cursor&) {}
     // Top-level window under a screen point in physical pixels, or null.
@@ -301,6 +304,11 @@ struct PlatformSupport {
         return GetPlatformSupport()->GetNativeWindowAtPoint(screen);
     }
     static NativeWindow GetActiveNativeWindow() { return GetPlatformSupport()->GetActiveNativeWindow(); }
+    static std::optional<Point> GetCursorScreenPosition() { return GetPlatformSupport()->GetCursorScreenPosition(); }
+    static std::optional<std::uint32_t> GetScreenPixel(Point screen)
+    {
+        return GetPlatformSupport()->GetScreenPixel(screen);
+    }
     static bool IsControlKeyDown() { return GetPlatformSupport()->IsControlKeyDown(); }
     static bool IsShiftKeyDown() { return GetPlatformSupport()->IsShiftKeyDown(); }
     static bool IsSecondaryShiftKeyDown() { return GetPlatformSupport()->IsSecondaryShiftKeyDown(); }
@@ -311,3 +319,8 @@ struct PlatformSupport {
 };
 
 } // namespace UI::Native
+
+namespace UI {
+// The colour of a screen pixel (physical pixels) made opaque; empty when it cannot be read.
+std::optional<std::uint32_t> GetScreenPixelColor(Point screen);
+} // namespace UI

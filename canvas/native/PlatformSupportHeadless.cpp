@@ -89,6 +89,12 @@ void PlatformSupportFactoryHeadless::SetCursorPosition(std::optional<Point> scre
     m_cursor = screen;
 }
 
+void PlatformSupportFactoryHeadless::SetScreenPixels(ScreenPixels pixels)
+{
+    std::lock_guard lock(m_mutex);
+    m_screenPixels = std::move(pixels);
+}
+
 void PlatformSupportFactoryHeadless::SetKeys(const Keys& keys)
 {
     std::lock_guard lock(m_mutex);
@@ -363,6 +369,18 @@ std::optional<Point> PlatformSupportFactoryHeadless::GetCursorScreenPosition()
     std::lock_guard lock(m_mutex);
     Log("GetCursorPos");
     return m_cursor;
+}
+
+std::optional<std::uint32_t> PlatformSupportFactoryHeadless::GetScreenPixel(Point screen)
+{
+    ScreenPixels pixels;
+    {
+        std::lock_guard lock(m_mutex);
+        Log("GetPixel");
+        pixels = m_screenPixels;
+    }
+    // Outside the lock: the script may ask the services again.
+    return pixels ? pixels(screen) : std::nullopt;
 }
 
 int PlatformSupportFactoryHeadless::DispatchPostedMessages()

@@ -100,6 +100,10 @@ public:
 
     // Null makes the pointer query fail.
     void SetCursorPosition(std::optional<Point> screen);
+    // Plays the screen for pixel reads: the colour at a physical point, or none. Without one
+    // every read fails.
+    using ScreenPixels = std::function<std::optional<std::uint32_t>(Point screen)>;
+    void SetScreenPixels(ScreenPixels pixels);
     void SetKeys(const Keys& keys);
     void SetDecorations(const Decorations& decorations);
     // False makes every rectangle conversion fail.
@@ -133,6 +137,7 @@ public:
     void NotifyAccessibleEvent(std::uint32_t event, NativeWindow window, std::int32_t object,
                                std::int32_t child) override;
     std::optional<Point> GetCursorScreenPosition() override;
+    std::optional<std::uint32_t> GetScreenPixel(Point screen) override;
     Rect GetWindowRectForClientRect(const Rect& client, bool hasMenu, const HostWindowStyle& style,
                                     NativeWindow window) override;
     Rect GetClientRectForWindowRect(const Rect& outer, bool hasMenu, const HostWindowStyle& style,
@@ -179,6 +184,7 @@ private:
     std::uintptr_t m_nextId = 1;
     NativeWindow m_active = nullptr;
     std::optional<Point> m_cursor;
+    ScreenPixels m_screenPixels;
     Keys m_keys;
     std::unique_ptr<HeadlessDecorations> m_decorations;
     std::deque<Posted> m_posted;

@@ -868,6 +868,66 @@ std::optional<Point> PlatformSupportFactoryX11::GetCursorScreenPosition()
     return p;
 }
 
+namespace {
+
+// The channel of `mask` in a pixel value as 8 bits.
+std::uint32_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1u))
+        ++shift;
+    const std::uint32_t max = mask >> shift;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>((pixel & mask) >> shift) * 255u + max / 2) / max);
+}
+
+} // namespace
+
+std::optional<std::uint32_t> PlatformSupportFactoryX11::GetScreenPixel(Point screen)
+{
+    if (screen.x < 0 || screen.y < 0 || screen.x >= m_screen->width_in_pixels || screen.y >= m_screen->height_in_pixels)
+        return std::nullopt;
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(m_screen); depths.rem && !visual; xcb_depth_next(&depths))
+        for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == m_screen->root_visual) {
+                visual = v.data;
+                break;
+            }
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    unsigned bitsPerPixel = 0;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == m_screen->root_depth)
+            bitsPerPixel = f.data->bits_per_pixel;
+    // Colour-mapped and odd-sized pixels are not decoded.
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || bitsPerPixel % 8 || bitsPerPixel == 0 ||
+        bitsPerPixel > 32)
+        return std::nullopt;
+
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, static_cast<std::int16_t>(screen.x),
+                      static_cast<std::int16_t>(screen.y), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    const std::uint8_t* data = xcb_get_image_data(reply);
+    const unsigned bytes = bitsPerPixel / 8;
+    std::optional<std::uint32_t> colour;
+    if (data && static_cast<unsigned>(xcb_get_image_data_length(reply)) >= bytes) {
+        std::uint32_t pixel = 0;
+        for (unsigned i = 0; i < bytes; ++i) {
+            const unsigned at = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST ? i : bytes - 1 - i;
+            pixel |= static_cast<std::uint32_t>(data[at]) << (8 * i);
+        }
+        colour = MaskedChannel(pixel, visual->red_mask) << 16 | MaskedChannel(pixel, visual->green_mask) << 8 |
+                 MaskedChannel(pixel, visual->blue_mask);
+    }
+    std::free(reply);
+    return colour;
+}
+
 NativeWindow PlatformSupportFactoryX11::GetNativeWindowAtPoint(Point screen)
 {
     // The deepest of our windows under the point.

@@ -182,6 +182,8 @@ public:
     void NotifyAccessibleEvent(std::uint32_t, NativeWindow, std::int32_t, std::int32_t) override {}
     std::optional<Point> GetCursorScreenPosition() override;
     void SetCursorScreenPosition(Point screen) override;
+    // One pixel of the root window through GetImage, decoded with the root visual's masks.
+    std::optional<std::uint32_t> GetScreenPixel(Point screen) override;
     void ShowCursor(const Cursor& cursor) override;
     NativeWindow GetNativeWindowAtPoint(Point screen) override;
     NativeWindow GetActiveNativeWindow() override;

@@ -62,6 +62,83 @@ TEST_F(PaletteStore, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.GetColor(String("Unsaved")).value, 0xFF010203u); // untouched
 }
 
+// Names with a separator, spaces and non-ASCII letters come back as they were, under a palette key
+// that is itself a path; clearing finds them again.
+TEST_F(PaletteStore, AwkwardNamesRoundTrip)
+{
+    const String path("Skins/Dark/Palette");
+    const String names[] = {String("Knob/Ring"), String("/lead/and/trail/"), String("Meter Back"),
+                            String("Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93")};
+    UI::Palette& live = *canvas.GetPalette();
+    for (int i = 0; i < 4; ++i) {
+        live.SetColor(names[i], 0x80000000u | static_cast<std::uint32_t>(i));
+        live.SetAlpha(names[i], static_cast<std::uint8_t>(10 + i));
+        live.SetBool(names[i], i % 2 == 0);
+        live.SetInt(names[i], -100 * i);
+    }
+    canvas.SaveCustomPalette(*store, enable, path);
+    std::vector<String> listed;
+    store->GetValueNames(listed, path);
+    EXPECT_EQ(listed.size(), 16u);
+
+    UI::Canvas fresh;
+    fresh.SetPalette(std::make_unique<UI::Palette>());
+    ASSERT_TRUE(fresh.LoadCustomPalette(*store, enable, path));
+    const UI::Palette& loaded = *fresh.GetPalette();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i].StdString());
+        EXPECT_EQ(loaded.GetColor(names[i]).value, 0x80000000u | static_cast<std::uint32_t>(i));
+        EXPECT_EQ(loaded.GetAlpha(names[i]).value, 10 + i);
+        EXPECT_EQ(loaded.GetBool(names[i]).value, i % 2 == 0);
+        EXPECT_EQ(loaded.GetInt(names[i]).value, -100 * i);
+    }
+    std::vector<String> keys;
+    loaded.GetColorKeys(keys);
+    EXPECT_EQ(keys.size(), 4u); // no fragments of the split names
+
+    UI::Canvas::ClearCustomPalette(*store, enable, path);
+    store->GetValueNames(listed, path);
+    EXPECT_TRUE(listed.empty());
+}
+
+// The exported line of each kind of entry, named awkwardly or not.
+TEST_F(PaletteStore, CodeExportLines)
+{
+    struct Case {
+        const char* kind;
+        const char* name;
+        std::int64_t value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"color", "Text", 0xFF0A0B0Cu, "\tSetColor( \"Text\", MakePixel(0x0A,0x0B,0x0C,255) );\r\n"},
+        {"color", "Knob/Ring", 0x00FFFFFFu, "\tSetColor( \"Knob/Ring\", MakePixel(0xFF,0xFF,0xFF,0) );\r\n"},
+        {"alpha", "Meter Back", 7, "\tSetAlpha( \"Meter Back\", 7 );\r\n"},
+        {"bool", "On", 1, "\tSetBool( \"On\", true );\r\n"},
+        {"int", "Low", -8388607, "\tSetInt( \"Low\", -8388607 );\r\n"},
+        {"int", "Max", 2147483647, "\tSetInt( \"Max\", 2147483647 );\r\n"},
+    };
+    for (const Case& c : cases) {
+        UI::Palette palette;
+        const std::string kind = c.kind;
+        if (kind == "color")
+            palette.SetColor(String(c.name), static_cast<std::uint32_t>(c.value));
+        else if (kind == "alpha")
+            palette.SetAlpha(String(c.name), static_cast<std::uint8_t>(c.value));
+        else if (kind == "bool")
+            palette.SetBool(String(c.name), c.value != 0);
+        else
+            palette.SetInt(String(c.name), static_cast<int>(c.value));
+        const std::string code = P::MakePaletteCode(palette).StdString();
+        // The line sits right after its heading.
+        const std::string heading = kind == "color"   ? "\t// Colors\r\n"
+                                    : kind == "alpha" ? "\t// Alphas\r\n"
+                                    : kind == "bool"  ? "\t// Bools\r\n"
+                                                      : "\t// Ints\r\n";
+        EXPECT_NE(code.find(heading + c.line), std::string::npos) << c.name;
+    }
+}
+
 // Colour texts as they may be found in the store.
 TEST_F(PaletteStore, ColourTexts)
 {
