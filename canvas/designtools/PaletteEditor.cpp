@@ -96,6 +96,9 @@ void OpenPaletteEditor(Canvas& canvas, Frame* from, std::unique_ptr<HostWindow>&
                                                             nullptr);
     const Native::NativeWindow owner = from ? static_cast<Native::NativeWindow>(from->GetHostWindowHandle()) : nullptr;
     window->LoadGeometry(owner, String("Palette Editor"), outer, false, style, false);
+    // Without a settings store no geometry is kept, and the window is made at the default place.
+    if (!window->GetHandle())
+        window->Create(owner, nullptr, String("Palette Editor"), outer, false, style, true);
     // The canvas keeps the editor until it goes: closing only hides it, and the next request
     // shows it again.
     window->CloseRequestedSignal.Connect(*window, [window] {
@@ -247,51 +250,39 @@ void PaletteEditor::buildEntries()
     m_entries.clear();
     Canvas* canvas = GetCanvasOf();
     std::vector<String> keys;
+    // One entry per key of a table, in table order.
+    const auto add = [&](Entry::Kind kind, void (Canvas::*names)(std::vector<String>&) const, auto fill) {
+        keys.clear();
+        (canvas->*names)(keys);
+        for (const String& name : keys) {
+            Entry entry;
+            entry.kind = kind;
+            entry.name = name;
+            fill(entry);
+            m_entries.push_back(std::move(entry));
+        }
+    };
+    const auto editedAsFloat = [](float value, float low, float high) {
+        auto param = std::make_shared<Controller::FloatParamMemory>(value, value_range<float>{low, high});
+        param->SetDefaultValue(std::clamp(value, low, high));
+        return param;
+    };
     if (canvas) {
-        canvas->GetPaletteColorNames(keys);
-        for (const String& name : keys) {
-            Entry entry;
-            entry.kind = Entry::Color;
-            entry.name = name;
-            entry.color = canvas->GetPaletteColor(name).ValueOr(0u);
-            m_entries.push_back(std::move(entry));
-        }
-        keys.clear();
-        canvas->GetPaletteAlphaNames(keys);
-        for (const String& name : keys) {
-            Entry entry;
-            entry.kind = Entry::Alpha;
-            entry.name = name;
-            entry.alpha = canvas->GetPaletteAlpha(name).ValueOr(0);
-            entry.floatParam = std::make_shared<Controller::FloatParamMemory>(
-                static_cast<float>(entry.alpha.value), value_range<float>{0.0f, 255.0f});
-            entry.floatParam->SetDefaultValue(static_cast<float>(entry.alpha.value));
-            m_entries.push_back(std::move(entry));
-        }
-        keys.clear();
-        canvas->GetPaletteBoolNames(keys);
-        for (const String& name : keys) {
-            Entry entry;
-            entry.kind = Entry::Bool;
-            entry.name = name;
-            entry.boolValue = canvas->GetPaletteBool(name).ValueOr(false);
-            entry.boolParam = std::make_shared<Controller::BoolParamMemory>(entry.boolValue.value);
-            entry.boolParam->SetDefaultValue(entry.boolValue.value);
-            m_entries.push_back(std::move(entry));
-        }
-        keys.clear();
-        canvas->GetPaletteIntNames(keys);
-        for (const String& name : keys) {
-            Entry entry;
-            entry.kind = Entry::Int;
-            entry.name = name;
-            entry.intValue = canvas->GetPaletteInt(name).ValueOr(0);
-            const float value = static_cast<float>(entry.intValue.value);
-            entry.floatParam = std::make_shared<Controller::FloatParamMemory>(
-                value, value_range<float>{-kIntLimit, kIntLimit});
-            entry.floatParam->SetDefaultValue(std::clamp(value, -kIntLimit, kIntLimit));
-            m_entries.push_back(std::move(entry));
-        }
+        add(Entry::Color, &Canvas::GetPaletteColorNames,
+            [&](Entry& e) { e.color = canvas->GetPaletteColor(e.name).ValueOr(0u); });
+        add(Entry::Alpha, &Canvas::GetPaletteAlphaNames, [&](Entry& e) {
+            e.alpha = canvas->GetPaletteAlpha(e.name).ValueOr(0);
+            e.floatParam = editedAsFloat(static_cast<float>(e.alpha.value), 0.0f, 255.0f);
+        });
+        add(Entry::Bool, &Canvas::GetPaletteBoolNames, [&](Entry& e) {
+            e.boolValue = canvas->GetPaletteBool(e.name).ValueOr(false);
+            e.boolParam = std::make_shared<Controller::BoolParamMemory>(e.boolValue.value);
+            e.boolParam->SetDefaultValue(e.boolValue.value);
+        });
+        add(Entry::Int, &Canvas::GetPaletteIntNames, [&](Entry& e) {
+            e.intValue = canvas->GetPaletteInt(e.name).ValueOr(0);
+            e.floatParam = editedAsFloat(static_cast<float>(e.intValue.value), -kIntLimit, kIntLimit);
+        });
     }
     removeDuplicateEntries();
     std::stable_sort(m_entries.begin(), m_entries.end(),

@@ -239,6 +239,9 @@ void ScrollView::UpdateLayout()
 {
     if (m_layoutSuspended)
         return;
+    // While the frame goes, removed children stay in the item list (OnChildRemoved skips them).
+    if (Frame* frame = GetFrame(); frame && frame->IsBeingDestroyed())
+        return;
     ComputeContentSize();
     UpdateScrollBars();
     LayoutStackedWindows();

@@ -8,6 +8,7 @@
 #include "canvas/widgets/ListBox.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "canvas/x11/X11Clipboard.h"
+#include "canvas/x11/tests/DispatchingCommand.h"
 #include "platform/clipboard/Clipboard.h"
 #include "tools/testsupport/XvfbServer.h"
 
@@ -15,44 +16,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
 using XqCore::Private::String;
-
-// Runs a command in another thread while this one dispatches, so that our end of the selection
-// answers; its standard output, or nothing when it failed.
-std::optional<std::string> RunWhileDispatching(UI::Native::PlatformSupportFactoryX11& platform,
-                                               const std::string& command)
-{
-    std::atomic<bool> done{false};
-    std::string output;
-    int status = -1;
-    std::thread runner([&] {
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                output.append(buffer, n);
-            status = pclose(pipe);
-        }
-        done = true;
-    });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < end)
-        platform.WaitAndDispatch(20);
-    runner.join();
-    if (status != 0)
-        return std::nullopt;
-    return output;
-}
 
 // The editor in its own window on a virtual display: the grab eyedropper takes the colour another
 // program drew under the pointer, and the code export reaches another program's clipboard read.
@@ -147,7 +118,7 @@ TEST_F(PaletteEditorX11, CodeExportIsReadByAnotherProgram)
     PressButton("Save PushButton", UI::RightMouseDown, UI::RightMouseUp, UI::RightButtonModifier);
     const std::string xclip = "DISPLAY=" + server.Display() + " xclip -selection clipboard -o -t UTF8_STRING";
     const std::string expected = UI::PalettePersistence::MakePaletteCode(*canvas->GetPalette()).StdString();
-    EXPECT_EQ(RunWhileDispatching(*platform, xclip), expected);
+    EXPECT_EQ(X11Test::RunWhileDispatching(*platform, xclip), expected);
     EXPECT_NE(expected.find("\tSetColor( \"Target\", MakePixel(0x00,0x00,0x01,255) );\r\n"), std::string::npos);
     platform->SetLastEventState(0);
     Platform::Clipboard::Replace({});

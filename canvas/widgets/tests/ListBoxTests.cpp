@@ -422,6 +422,19 @@ TEST(ListBox, ItemsHeldByTheOwnerOutliveTheirRemovalAndTheirList)
     kept.reset();
 }
 
+// A list whose frame goes takes its rows along without laying out the ones already gone.
+TEST(ListBox, GoesWithItsFrame)
+{
+    WidgetTest::WidgetScene s;
+    auto* frame = new UI::Frame(&s.canvas);
+    auto* list = new ListBox(frame, nullptr, String("List"));
+    list->SetGeometry(0, 0, 100, 40);
+    for (const char* text : {"a", "b", "c", "d"})
+        list->AddItem(String(text));
+    EXPECT_EQ(list->GetScrollView()->GetItems().size(), 4u);
+    delete frame;
+}
+
 TEST(ListBox, LayoutsMakeListBoxesAndEditFieldsWithNamedValues)
 {
     LayoutTest::LayoutScene s;

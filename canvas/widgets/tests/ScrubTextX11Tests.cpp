@@ -4,51 +4,21 @@
 #include "canvas/core/Frame.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "canvas/x11/X11Clipboard.h"
+#include "canvas/x11/tests/DispatchingCommand.h"
 #include "controller/ParamMemory.h"
 #include "platform/clipboard/Clipboard.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
 using XqCore::Private::String;
-
-// Runs a shell command on the display in another thread while this one dispatches, so that our
-// end of the selection can answer; its standard output, or nothing when it failed or hung.
-std::optional<std::string> RunWhileDispatching(UI::Native::PlatformSupportFactoryX11& platform,
-                                               const std::string& command)
-{
-    std::atomic<bool> done{false};
-    std::string output;
-    int status = -1;
-    std::thread runner([&] {
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                output.append(buffer, n);
-            status = pclose(pipe);
-        }
-        done = true;
-    });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < end)
-        platform.WaitAndDispatch(20);
-    runner.join();
-    if (status != 0)
-        return std::nullopt;
-    return output;
-}
 
 } // namespace
 
@@ -72,9 +42,9 @@ TEST(ScrubTextX11, ThePrivateFormatRoundTripsThroughAnotherProgram)
         UI::ScrubText scrub(&frame, nullptr, String("scrub"), &param);
 
         scrub.OnContextMenuItem(UI::ScrubText::ITEM_COPY);
-        EXPECT_EQ(RunWhileDispatching(*platform, xclip + "-o -t Korvane_Audio_ScrubTextValue"),
+        EXPECT_EQ(X11Test::RunWhileDispatching(*platform, xclip + "-o -t Korvane_Audio_ScrubTextValue"),
                   std::string("\x00\x00\x00\x3f", 4));
-        EXPECT_EQ(RunWhileDispatching(*platform, xclip + "-o -t UTF8_STRING"), std::string("0.50000"));
+        EXPECT_EQ(X11Test::RunWhileDispatching(*platform, xclip + "-o -t UTF8_STRING"), std::string("0.50000"));
 
         // Another program's 12.5 (0x41480000) under the private name; xclip keeps the selection
         // from its own background process until we take it back.
