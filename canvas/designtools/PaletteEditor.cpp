@@ -88,9 +88,7 @@ void OpenPaletteEditor(Canvas& canvas, Frame* from, std::unique_ptr<HostWindow>&
         return;
     }
     Native::HostWindow* window = host.get();
-    Native::HostWindowStyle style;
-    style.minimizeBox = false;
-    style.maximizeBox = false;
+    const Native::HostWindowStyle style = Native::ToolHostWindowStyle();
     const Rect outer =
         Native::PlatformSupport::GetWindowRectForClientRect({120, 120 + 520 - 1, 120, 120 + 480 - 1}, false, style,
                                                             nullptr);
