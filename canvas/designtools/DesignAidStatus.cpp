@@ -2,6 +2,7 @@
 #include "canvas/core/DesignInterface.h"
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
+#include "canvas/designtools/PaletteEditor.h"
 #include "canvas/native/NativeMenu.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/CheckBox.h"
@@ -302,8 +303,12 @@ void DesignAid::showMoreOptionsMenu()
     add(String("Select next window in Window Tree (0)"), true, false, [this] { SelectInWindowTree(true); });
     separator();
     add(String("Show palette editor (console: 'editpalette')"), true, false, [this] {
-        if (const PaletteEditorOpener& opener = GetPaletteEditorOpener(); opener && GetFrame())
+        if (!GetFrame())
+            return;
+        if (const PaletteEditorOpener& opener = GetPaletteEditorOpener())
             opener(*GetFrame());
+        else if (Canvas* canvas = GetFrame()->GetCanvas())
+            PaletteEditor::Show(*canvas, GetFrame());
     });
 
     menu->Track(GetAidNativeWindow(), GetFrame()->GetCursorScreenPosition());

@@ -577,6 +577,15 @@ TEST_F(DesignAidTest, MenuEntriesDoWhatTheySay)
     }
 }
 
+// Without an opener of its own the palette entry opens the canvas's palette editor.
+TEST_F(DesignAidTest, ThePaletteEntryOpensTheCanvasPaletteEditor)
+{
+    DesignAid::SetPaletteEditorOpener(nullptr);
+    ASSERT_EQ(scene->canvas.GetPaletteEditorHost(), nullptr);
+    RunMenu("Show palette editor (console: 'editpalette')");
+    ASSERT_NE(scene->canvas.GetPaletteEditorHost(), nullptr);
+}
+
 TEST_F(DesignAidTest, HotDrawComboSetsTheProcessWideMode)
 {
     UI::SimpleComboBox* combo = scene->aid->GetHotDrawCombo();
