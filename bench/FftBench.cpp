@@ -160,15 +160,15 @@ void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
     const int order = static_cast<int>(OrderOf(n));
     ComplexBuffers b(n, aligned);
     V::FftSizes sizes;
-    V::FftSpec* spec = nullptr;
-    std::vector<std::uint8_t> specMemory, init, work;
+    V::FftSpec* setup = nullptr;
+    std::vector<std::uint8_t> setupMemory, init, work;
     if (V::FftGetSize(V::FftKind::ComplexFloat, order, &sizes) == V::Status::Ok) {
-        specMemory.resize(sizes.specBytes);
+        setupMemory.resize(sizes.specBytes);
         init.resize(sizes.initBytes);
         work.resize(sizes.workBytes);
-        (void)V::FftInit(V::FftKind::ComplexFloat, order, specMemory.data(), sizes.specBytes, init.data(), &spec);
+        (void)V::FftInit(V::FftKind::ComplexFloat, order, setupMemory.data(), sizes.specBytes, init.data(), &setup);
     }
-    if (spec == nullptr) {
+    if (setup == nullptr) {
         state.SkipWithError("no complex FFT set-up");
         return;
     }
@@ -176,13 +176,13 @@ void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
     auto* y = reinterpret_cast<V::Complex32*>(b.Y());
     for (auto _ : state) {
         if (forward)
-            V::FftForwardCToC(spec, x, y, work.data());
+            V::FftForwardCToC(setup, x, y, work.data());
         else
-            V::FftInverseCToC(spec, x, y, work.data());
+            V::FftInverseCToC(setup, x, y, work.data());
         benchmark::DoNotOptimize(b.y.data());
         benchmark::ClobberMemory();
     }
-    V::FftRelease(spec);
+    V::FftRelease(setup);
 }
 
 const bool registered = [] {
