@@ -47,16 +47,18 @@ std::uint32_t RoundedCount(float product)
     return r > 0.0f ? static_cast<std::uint32_t>(r) : 0u;
 }
 
-// Position of percentile p inside the bins, linear within a bin.
+// Position of percentile p inside the bins, linear within a bin. Counts sum exactly (far below
+// 2^53), so the walk adds integers and stops where the double sum would first pass the threshold.
 double Percentile(const std::uint64_t* counts, std::uint32_t n, std::uint64_t total, double p)
 {
     const double threshold = p * 0.01 * static_cast<double>(total);
-    double running = 0.0;
+    const auto limit = static_cast<std::uint64_t>(std::floor(threshold));
+    std::uint64_t running = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const double c = static_cast<double>(counts[i]);
-        running += c;
-        if (running > threshold) {
-            return i + (threshold - (running - c)) / c;
+        running += counts[i];
+        if (running > limit) {
+            const double c = static_cast<double>(counts[i]);
+            return i + (threshold - (static_cast<double>(running) - c)) / c;
         }
     }
     return n ? n - 1.0 : 0.0;
@@ -379,7 +381,10 @@ void LoudnessEngine::UpdateGatedValues()
         // Bins above the top hold nothing and add nothing.
         for (std::uint32_t i = start; i < s.momentaryTop; ++i) {
             count += s.momentaryHistogram[i];
-            energy += static_cast<double>(static_cast<float>(s.momentaryHistogram[i]) * s.binEnergies[i]);
+            // Counts stay far below 2^63: the signed conversion gives the same float, without the
+            // unsigned one's branches.
+            const auto bin = static_cast<std::int64_t>(s.momentaryHistogram[i]);
+            energy += static_cast<double>(static_cast<float>(bin) * s.binEnergies[i]);
         }
         s.integrated = count == 0 ? 0.0f : static_cast<float>(energy / static_cast<double>(count));
     }

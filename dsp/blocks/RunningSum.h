@@ -139,16 +139,23 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
         }
         return;
     }
-    double s1[K], s2[K], d[K], e[K];
+    // Two sums per vector: each lane does exactly the scalar arithmetic of Add, so results are the
+    // same bit for bit, while the pair's recursions share instructions.
+    typedef double Pair __attribute__((vector_size(16)));
+    static_assert(K % 2 == 0, "sums go in pairs");
+    constexpr std::size_t P = K / 2;
+    const Pair floor = {1e-30, 1e-30};
+    const Pair zero = {0.0, 0.0};
+    Pair s1[P], s2[P], d[P], e[P];
     double* ring[K];
     std::uint32_t position[K], length[K];
     for (std::size_t k = 0; k < K; ++k) {
         RunningSum& s = *sums[k];
         s.m_fresh = false;
-        s1[k] = s.m_s1;
-        s2[k] = s.m_s2;
-        d[k] = s.m_d;
-        e[k] = s.m_e;
+        s1[k / 2][k % 2] = s.m_s1;
+        s2[k / 2][k % 2] = s.m_s2;
+        d[k / 2][k % 2] = s.m_d;
+        e[k / 2][k % 2] = s.m_e;
         ring[k] = s.m_ring.data();
         position[k] = s.m_position;
         length[k] = static_cast<std::uint32_t>(s.m_ring.size());
@@ -159,18 +166,26 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
         for (std::size_t k = 0; k < K; ++k) {
             stretch = std::min(stretch, length[k] - position[k]);
         }
+        const float* in[K];
+        double* slots[K];
+        for (std::size_t k = 0; k < K; ++k) {
+            in[k] = x[k] + i;
+            slots[k] = ring[k] + position[k];
+        }
         for (std::uint32_t j = 0; j < stretch; ++j) {
-            for (std::size_t k = 0; k < K; ++k) {
-                const double v = static_cast<double>(x[k][i + j]);
-                const double sq = v * v;
-                double a = s1[k] + d[k] * (sq - s1[k]);
-                a = a < 1e-30 ? 0.0 : a;
-                double* slot = ring[k] + position[k] + j;
-                double b = s2[k] + d[k] * (e[k] * *slot - s2[k]);
-                b = b < 1e-30 ? 0.0 : b;
-                *slot = sq;
-                s1[k] = a;
-                s2[k] = b;
+            for (std::size_t p = 0; p < P; ++p) {
+                const double v0 = static_cast<double>(in[2 * p][j]);
+                const double v1 = static_cast<double>(in[2 * p + 1][j]);
+                const Pair sq = {v0 * v0, v1 * v1};
+                Pair a = s1[p] + d[p] * (sq - s1[p]);
+                a = a < floor ? zero : a;
+                const Pair oldest = {slots[2 * p][j], slots[2 * p + 1][j]};
+                Pair b = s2[p] + d[p] * (e[p] * oldest - s2[p]);
+                b = b < floor ? zero : b;
+                slots[2 * p][j] = sq[0];
+                slots[2 * p + 1][j] = sq[1];
+                s1[p] = a;
+                s2[p] = b;
             }
         }
         i += stretch;
@@ -183,9 +198,9 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
     }
     for (std::size_t k = 0; k < K; ++k) {
         RunningSum& s = *sums[k];
-        s.m_s1 = s1[k];
-        s.m_s2 = s2[k];
+        s.m_s1 = s1[k / 2][k % 2];
+        s.m_s2 = s2[k / 2][k % 2];
         s.m_position = position[k];
-        last[k] = (s1[k] - s2[k]) * s.m_inverseD;
+        last[k] = (s.m_s1 - s.m_s2) * s.m_inverseD;
     }
 }

@@ -98,6 +98,51 @@ TEST(RunningStats, SumEdgeCasesAndReset)
     EXPECT_NEAR(sums[2].Add(2.0), 2.0 * 100, 0.0005 * 2.0 * 100);
 }
 
+// Sums run side by side give what each gives alone: rings of different lengths wrapping inside a
+// call, a near-silent start whose tiny sums are flushed to zero, and calls of odd lengths.
+TEST(RunningStats, SumsTogetherMatchOneByOne)
+{
+    const std::uint32_t lengths[4] = {7, 300, 64, 1};
+    RunningSum<double> together[4];
+    RunningSum<double> alone[4];
+    for (int k = 0; k < 4; ++k) {
+        together[k].Setup(lengths[k], 0.0, 0.999);
+        alone[k].Setup(lengths[k], 0.0, 0.999);
+    }
+    std::vector<std::vector<float>> x(4, std::vector<float>(2000));
+    for (int k = 0; k < 4; ++k) {
+        for (std::size_t i = 0; i < x[k].size(); ++i) {
+            const bool silent = i < 400;
+            x[k][i] = silent ? (i % 2 ? 1e-14f : -3e-15f) : static_cast<float>(std::sin(0.37 * i * (k + 1)) * (k + 1));
+        }
+    }
+    const std::uint32_t calls[] = {1, 5, 128, 333, 0, 97, 1000, 436};
+    std::uint32_t at = 0;
+    for (const std::uint32_t n : calls) {
+        RunningSum<double>* const four[4] = {&together[0], &together[1], &together[2], &together[3]};
+        const float* const inputs4[4] = {&x[0][at], &x[1][at], &x[2][at], &x[3][at]};
+        double last4[4] = {-1, -1, -1, -1};
+        RunningSum<double>::AddSquaresTogether(four, inputs4, n, last4);
+        double expected[4] = {-1, -1, -1, -1};
+        for (int k = 0; k < 4; ++k) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double v = x[k][at + i];
+                expected[k] = alone[k].Add(v * v);
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (n > 0) {
+                EXPECT_EQ(last4[k], expected[k]) << "sum " << k << " after " << at + n;
+            }
+        }
+        if (at + n <= 400 && n > 0) {
+            EXPECT_EQ(last4[1], 0.0);
+        }
+        at += n;
+    }
+    EXPECT_EQ(at, 2000u);
+}
+
 TEST(RunningStats, HannImpulseSteadyInputAndTrivialWindow)
 {
     RunningHann<double> h;
