@@ -8,6 +8,8 @@
 // and on buffers one float past that: the vector layer against FFTW with measured plans made for
 // that alignment ("Fftw") and with the layer's own estimated plans ("FftwEstimate"). Both
 // inverses keep the spectrum and divide by N (the peers scale while copying, as the layer does).
+// FFTW's wisdom is process-wide and an estimated plan takes whatever a measured plan of the same
+// problem left there, so every row forgets it before planning: each row's plan is its own.
 #include "XqBase/common/FFTPool.h"
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/Fft.h"
@@ -46,11 +48,21 @@ unsigned OrderOf(std::size_t n)
     return Util::FFTPool::OrderOf(static_cast<unsigned>(n));
 }
 
+// Planned as a program's first plan of this problem would be.
+void PrepareLayer(std::size_t n)
+{
+    if (!Pool().IsPrepared(OrderOf(n))) {
+        fftwf_forget_wisdom();
+        Pool().Prepare(OrderOf(n));
+    }
+}
+
 void ForwardFftw(benchmark::State& state, unsigned flags)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     AlignedFloats x = Signal(n), spectrum(n + 2), scratch(n);
     // Planned on scratch (measuring overwrites its arrays), run on the benchmark's buffers.
+    fftwf_forget_wisdom();
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), scratch.data(),
                                             reinterpret_cast<fftwf_complex*>(spectrum.data()), flags);
     for (auto _ : state) {
@@ -65,7 +77,7 @@ void ForwardLayer(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     AlignedFloats x = Signal(n), spectrum(n + 2);
-    Pool().Prepare(OrderOf(n));
+    PrepareLayer(n);
     for (auto _ : state) {
         IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
         V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
@@ -83,6 +95,7 @@ void InverseFftw(benchmark::State& state, bool scaled, unsigned flags)
     fftwf_execute(forward);
     fftwf_destroy_plan(forward);
     // Scratch and y are rewritten on every run, so measuring may overwrite them.
+    fftwf_forget_wisdom();
     fftwf_plan plan =
         fftwf_plan_dft_c2r_1d(static_cast<int>(n), reinterpret_cast<fftwf_complex*>(scratch.data()), y.data(),
                               flags | FFTW_DESTROY_INPUT);
@@ -105,7 +118,7 @@ void InverseLayer(benchmark::State& state)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     AlignedFloats x = Signal(n), spectrum(n + 2), y(n);
-    Pool().Prepare(OrderOf(n));
+    PrepareLayer(n);
     IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
     V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
     for (auto _ : state) {
@@ -136,6 +149,7 @@ void ComplexFftw(benchmark::State& state, int sign, unsigned flags, bool aligned
     ComplexBuffers b(n, aligned);
     const unsigned alignment = aligned ? 0u : static_cast<unsigned>(FFTW_UNALIGNED);
     // Planned on scratch (measuring overwrites its arrays), run on the benchmark's buffers.
+    fftwf_forget_wisdom();
     fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(n), b.Z(), b.Y(), sign, flags | alignment);
     const float scale = 1.0f / static_cast<float>(n);
     const float* from = reinterpret_cast<const float*>(b.X());
@@ -166,6 +180,7 @@ void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
         setupMemory.resize(sizes.specBytes);
         init.resize(sizes.initBytes);
         work.resize(sizes.workBytes);
+        fftwf_forget_wisdom();
         (void)V::FftInit(V::FftKind::ComplexFloat, order, setupMemory.data(), sizes.specBytes, init.data(), &setup);
     }
     if (setup == nullptr) {
