@@ -56,12 +56,12 @@ class EdgeAnchors {
 public:
     // `start` and `end` are the edge's ends in sweep order, copied in by Prepare.
     struct Anchor {
+        // x on the sweep line of the position whose stamp is `xStamp` (0: none).
+        mutable std::uint64_t xStamp = 0;
+        mutable double x = 0.0;
         FloatPoint point;
         bool set = false;
         bool ends = false;
-        mutable bool xKnown = false;
-        mutable FloatPoint xAt;
-        mutable double x = 0.0;
         FloatPoint start, end;
     };
 
@@ -94,29 +94,34 @@ public:
         if (e.vertex >= row.size())
             row.resize(static_cast<std::size_t>(e.vertex) + 1);
         row[e.vertex].set = true;
+        row[e.vertex].xStamp = 0;
         return row[e.vertex].point;
     }
     void erase(const EdgeId& e)
     {
         std::vector<Row>& slots = Loops(e.loop);
         const std::size_t loop = LoopIndex(e.loop);
-        if (loop < slots.size() && e.vertex < slots[loop].size())
+        if (loop < slots.size() && e.vertex < slots[loop].size()) {
             slots[loop][e.vertex].set = false;
+            slots[loop][e.vertex].xStamp = 0;
+        }
     }
     // The edge's x on the sweep line through `at`: its anchor's x when the anchor lies on that line,
-    // else computed and remembered for the last point asked about, since the status compares each
-    // edge many times at one position. Edges without a slot are computed every time.
-    template <typename Compute> static double XAt(const Anchor* slot, const FloatPoint& at, Compute&& compute)
+    // else computed. The status compares each edge many times at one position, so with a stamp
+    // (a new one for every new value of the position) the x is remembered in the slot and one
+    // integer compare tells it from a stale one; writing or erasing an anchor clears the slot's
+    // stamp. Edges without a slot are computed every time.
+    template <typename Compute>
+    static double XAt(const Anchor* slot, const FloatPoint& at, const std::uint64_t* stamp, Compute&& compute)
     {
         if (slot == nullptr)
             return compute();
-        if (slot->set && slot->point.y == at.y)
-            return slot->point.x;
-        if (!slot->xKnown || slot->xAt.x != at.x || slot->xAt.y != at.y) {
-            slot->x = compute();
-            slot->xAt = at;
-            slot->xKnown = true;
-        }
+        if (stamp == nullptr)
+            return slot->set && slot->point.y == at.y ? slot->point.x : compute();
+        if (slot->xStamp == *stamp)
+            return slot->x;
+        slot->x = slot->set && slot->point.y == at.y ? slot->point.x : compute();
+        slot->xStamp = *stamp;
         return slot->x;
     }
 
@@ -161,6 +166,8 @@ struct EdgeOrder {
     const FloatPoint* position;
     const EdgeAnchors* anchors;
     const SetOperands* operands;
+    // Changes whenever *position does (see EdgeAnchors::XAt); null: no x is remembered.
+    const std::uint64_t* stamp = nullptr;
 
     // Inline for the common case of two edges apart on the sweep line; the status compares on
     // every step of every search. The slots, where given, are the edges' own in *anchors.
@@ -190,10 +197,10 @@ inline bool EdgeOrder::Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, c
     if (a == b)
         return false;
     const FloatPoint& S = *position;
-    const double xa = EdgeAnchors::XAt(slotA, S, [&] {
+    const double xa = EdgeAnchors::XAt(slotA, S, stamp, [&] {
         return slotA != nullptr && slotA->ends ? XOnSweepLine(slotA->start, slotA->end, S) : XAtSweepLine(*this, a);
     });
-    const double xb = EdgeAnchors::XAt(slotB, S, [&] {
+    const double xb = EdgeAnchors::XAt(slotB, S, stamp, [&] {
         return slotB != nullptr && slotB->ends ? XOnSweepLine(slotB->start, slotB->end, S) : XAtSweepLine(*this, b);
     });
     if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))

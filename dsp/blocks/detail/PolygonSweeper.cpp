@@ -57,8 +57,8 @@ class PolygonSweeper {
 public:
     PolygonSweeper(SetOperands operands, PolygonBag::SetOp op)
         : m_ops(operands), m_op(op), m_queue(EventOrder{}, &m_nodes),
-          m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops}}, &m_nodes),
-          m_removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops}}, &m_nodes)
+          m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops, &m_posStamp}}, &m_nodes),
+          m_removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops, &m_snapshotStamp}}, &m_nodes)
     {
     }
     PolygonSweeper(const PolygonSweeper&) = delete;
@@ -85,8 +85,17 @@ private:
 
     SetOperands m_ops;
     PolygonBag::SetOp m_op;
+    // Positions only change through MoveTo, which keeps their stamps in step.
+    void MoveTo(const FloatPoint& p)
+    {
+        m_pos = p;
+        m_posStamp = ++m_lastStamp;
+    }
     FloatPoint m_pos;
     FloatPoint m_snapshot;
+    std::uint64_t m_lastStamp = 1;
+    std::uint64_t m_posStamp = 1;
+    std::uint64_t m_snapshotStamp = 1;
     EdgeAnchors m_anchors;
     // The queue and status take and give back nodes on every point: a pool keeps that off malloc.
     NodeFreeList m_nodes;
@@ -193,6 +202,8 @@ bool PolygonSweeper::ProcessPoint()
 
     const EdgeId lastEdge = !crossings.empty() ? crossings.back() : !ends.empty() ? ends.back() : e0;
     m_snapshot = m_pos;
+    // Equal positions give equal x, so the snapshot may share the stamp.
+    m_snapshotStamp = m_posStamp;
     EdgeStatus& removed = m_removed;
     removed.clear();
     const auto takeOut = [&](EdgeStatus::iterator it) {
@@ -220,7 +231,7 @@ bool PolygonSweeper::ProcessPoint()
     crossings.resize(kept);
 
     if (lastEdge == e0)
-        m_pos = t;
+        MoveTo(t);
 
     const ActiveEdge* right = nullptr;
     const ActiveEdge* left = nullptr;
@@ -284,7 +295,7 @@ bool PolygonSweeper::ProcessPoint()
     }
     trailingL = heldL;
 
-    m_pos = t;
+    MoveTo(t);
 
     std::size_t newCount = 0;
     for (const EdgeId& e : starts) {
