@@ -4,6 +4,7 @@
 #include "controller/ValueRange.h"
 
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <vector>
@@ -157,7 +158,10 @@ public:
 private:
     template <class It, class RIt> static PolygonLoop BuildLoop(It first, It last, RIt rfirst, RIt rlast)
     {
-        PolygonLoop loop(first, last);
+        PolygonLoop loop;
+        if constexpr (std::random_access_iterator<It> && std::random_access_iterator<RIt>)
+            loop.reserve(static_cast<std::size_t>((last - first) + (rfirst != rlast ? rlast - rfirst - 1 : 0)));
+        loop.assign(first, last);
         if (rfirst != rlast) {
             for (++rfirst; rfirst != rlast; ++rfirst)
                 loop.push_back(*rfirst);

@@ -65,6 +65,9 @@ PartialPolygon& StartPartialPolygon(PartialPolygonList& list, const ActiveEdge& 
     p.place = std::prev(list.live.end());
     p.live = true;
     AttachEdge(entry, p, op);
+    // Most chains stay this short: growing them one point at a time showed in the profile.
+    p.leftChain.reserve(4);
+    p.rightChain.reserve(4);
     p.leftChain.push_back(t);
     p.rightChain.push_back(t);
     return p;
@@ -167,6 +170,8 @@ void JoinPartialPolygons(const ActiveEdge& l, const ActiveEdge& r, EdgeStatus& s
 bool EmitPartialPolygons(const std::list<PartialPolygon>& list, PolygonBag& result)
 {
     result.Clear();
+    result.polygons.reserve(list.size());
+    result.loops.reserve(list.size());
     for (const PartialPolygon& p : list) {
         if (p.leftChain.empty() || p.rightChain.empty() ||
             PointsDiffer(p.leftChain.front(), p.rightChain.front()) ||

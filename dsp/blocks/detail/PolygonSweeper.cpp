@@ -237,18 +237,22 @@ bool PolygonSweeper::ProcessPoint()
     const ActiveEdge* left = nullptr;
     ActiveEdge rightCopy, leftCopy;
     auto it = m_status.lower_bound(Key(e0));
+    bool tookOut = false;
     while (it != m_status.end() && Passes(it->edge, t)) {
         crossings.push_back(it->edge);
         const auto next = std::next(it);
         if (!takeOut(it))
             return false;
+        tookOut = true;
         it = next;
     }
     if (it != m_status.end()) {
         rightCopy = *it;
         right = &rightCopy;
     }
-    it = m_status.lower_bound(Key(e0));
+    // With nothing taken out the status is as it was, so searching again would end where `it` is.
+    if (tookOut)
+        it = m_status.lower_bound(Key(e0));
     while (it != m_status.begin()) {
         const auto before = std::prev(it);
         if (Passes(before->edge, t)) {
