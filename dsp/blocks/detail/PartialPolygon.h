@@ -2,8 +2,11 @@
 
 #include "dsp/blocks/PolygonSweep.h"
 
+#include <cstddef>
 #include <list>
+#include <memory>
 #include <memory_resource>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -46,7 +49,76 @@ struct ActiveEdgeOrder {
                           b.anchor ? b.anchor : order.anchors->Slot(b.edge));
     }
 };
-using EdgeStatus = std::pmr::set<ActiveEdge, ActiveEdgeOrder>;
+// Nodes of the sweep's ordered sets, by size: a node given back is the next one of its size handed
+// out, with no size-class search and no virtual call. Memory goes back when the pool goes.
+class SweepNodePool {
+public:
+    SweepNodePool() = default;
+    SweepNodePool(const SweepNodePool&) = delete;
+    SweepNodePool& operator=(const SweepNodePool&) = delete;
+
+    static constexpr std::size_t Granule = 16;
+    static constexpr bool Pooled(std::size_t bytes, std::size_t alignment)
+    {
+        return alignment <= Granule && bytes > 0 && ClassOf(bytes) < Classes;
+    }
+    void* Allocate(std::size_t bytes)
+    {
+        FreeNode*& head = m_free[ClassOf(bytes)];
+        if (head == nullptr)
+            return m_arena.allocate(ClassOf(bytes) * Granule, Granule);
+        FreeNode* node = head;
+        head = node->next;
+        return node;
+    }
+    void Deallocate(void* p, std::size_t bytes)
+    {
+        FreeNode*& head = m_free[ClassOf(bytes)];
+        head = ::new (p) FreeNode{head};
+    }
+
+private:
+    struct FreeNode {
+        FreeNode* next;
+    };
+    static constexpr std::size_t Classes = 16;
+    static constexpr std::size_t ClassOf(std::size_t bytes) { return (bytes + Granule - 1) / Granule; }
+
+    std::pmr::monotonic_buffer_resource m_arena;
+    FreeNode* m_free[Classes] = {};
+};
+
+template <class T> class SweepNodeAllocator {
+public:
+    using value_type = T;
+
+    explicit SweepNodeAllocator(SweepNodePool& pool) noexcept : m_pool(&pool) {}
+    template <class U> SweepNodeAllocator(const SweepNodeAllocator<U>& other) noexcept : m_pool(other.Pool()) {}
+
+    T* allocate(std::size_t n)
+    {
+        if (n == 1 && SweepNodePool::Pooled(sizeof(T), alignof(T)))
+            return static_cast<T*>(m_pool->Allocate(sizeof(T)));
+        return std::allocator<T>{}.allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n == 1 && SweepNodePool::Pooled(sizeof(T), alignof(T)))
+            m_pool->Deallocate(p, sizeof(T));
+        else
+            std::allocator<T>{}.deallocate(p, n);
+    }
+    SweepNodePool* Pool() const noexcept { return m_pool; }
+
+private:
+    SweepNodePool* m_pool;
+};
+template <class T, class U> bool operator==(const SweepNodeAllocator<T>& a, const SweepNodeAllocator<U>& b) noexcept
+{
+    return a.Pool() == b.Pool();
+}
+
+using EdgeStatus = std::set<ActiveEdge, ActiveEdgeOrder, SweepNodeAllocator<ActiveEdge>>;
 
 // The sweep's polygons in order of creation. Polygons that leave the list are kept (retired) until
 // the call ends, so that no entry can ever point at freed memory.

@@ -4,61 +4,19 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory_resource>
-#include <new>
 #include <set>
 #include <vector>
 
 namespace {
 
-// The queue's and the status's nodes, of two fixed sizes: a node given back is the next one handed
-// out, without the size-class search of a general pool. Memory goes back when the sweep ends.
-class NodeFreeList final : public std::pmr::memory_resource {
-private:
-    struct FreeNode {
-        FreeNode* next;
-    };
-    static constexpr std::size_t Granule = 16;
-    static constexpr std::size_t Classes = 16;
-
-    static std::size_t ClassOf(std::size_t bytes) { return (bytes + Granule - 1) / Granule; }
-    static bool Pooled(std::size_t bytes, std::size_t alignment)
-    {
-        return alignment <= Granule && bytes > 0 && ClassOf(bytes) < Classes;
-    }
-
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override
-    {
-        if (!Pooled(bytes, alignment))
-            return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-        FreeNode*& head = m_free[ClassOf(bytes)];
-        if (head == nullptr)
-            return m_arena.allocate(ClassOf(bytes) * Granule, Granule);
-        FreeNode* node = head;
-        head = node->next;
-        return node;
-    }
-    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
-    {
-        if (!Pooled(bytes, alignment)) {
-            std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
-            return;
-        }
-        FreeNode*& head = m_free[ClassOf(bytes)];
-        head = ::new (p) FreeNode{head};
-    }
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-    std::pmr::monotonic_buffer_resource m_arena;
-    FreeNode* m_free[Classes] = {};
-};
-
 class PolygonSweeper {
 public:
     PolygonSweeper(SetOperands operands, PolygonBag::SetOp op)
-        : m_ops(operands), m_op(op), m_queue(EventOrder{}, &m_nodes),
-          m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops, &m_posStamp}}, &m_nodes),
-          m_removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops, &m_snapshotStamp}}, &m_nodes)
+        : m_ops(operands), m_op(op), m_queue(EventOrder{}, SweepNodeAllocator<SweepEvent>(m_nodes)),
+          m_status(ActiveEdgeOrder{EdgeOrder{&m_pos, &m_anchors, &m_ops, &m_posStamp}},
+                   SweepNodeAllocator<ActiveEdge>(m_nodes)),
+          m_removed(ActiveEdgeOrder{EdgeOrder{&m_snapshot, &m_anchors, &m_ops, &m_snapshotStamp}},
+                    SweepNodeAllocator<ActiveEdge>(m_nodes))
     {
     }
     PolygonSweeper(const PolygonSweeper&) = delete;
@@ -98,12 +56,12 @@ private:
     std::uint64_t m_snapshotStamp = 1;
     EdgeAnchors m_anchors;
     // The queue and status take and give back nodes on every point: a pool keeps that off malloc.
-    NodeFreeList m_nodes;
+    SweepNodePool m_nodes;
     // Edge ends are known up front and sorted once; only crossings go through the ordered set.
     // A crossing never ties with an end (their kinds differ), so the two merge into one order.
     std::vector<SweepEvent> m_endpoints;
     std::size_t m_nextEndpoint = 0;
-    std::pmr::set<SweepEvent, EventOrder> m_queue;
+    std::set<SweepEvent, EventOrder, SweepNodeAllocator<SweepEvent>> m_queue;
     EdgeStatus m_status;
     PartialPolygonList m_polys;
     // Per point, kept here so that their memory is reused from point to point.
