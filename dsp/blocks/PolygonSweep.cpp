@@ -47,14 +47,31 @@ double XAtSweepLine(const EdgeOrder& order, const EdgeId& e)
     return XOnSweepLine(s, t, *order.position);
 }
 
-bool EdgeOrder::OrderClose(const EdgeId& a, const EdgeId& b, double xa, double xb) const
+namespace {
+
+// The slot's copy of the edge's ends where it has one, else from the operands.
+void SlotStartEnd(const SetOperands& ops, const EdgeId& e, const EdgeAnchors::Anchor* slot, FloatPoint& start,
+                  FloatPoint& end)
+{
+    if (slot != nullptr && slot->ends) {
+        start = slot->start;
+        end = slot->end;
+    } else {
+        EdgeStartEnd(ops, e, start, end);
+    }
+}
+
+} // namespace
+
+bool EdgeOrder::OrderClose(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
+                           const EdgeAnchors::Anchor* slotB, double xa, double xb) const
 {
     const FloatPoint& S = *position;
-    const FloatPoint* anchorA = anchors->Find(a);
-    const FloatPoint* anchorB = anchors->Find(b);
+    const FloatPoint* anchorA = slotA != nullptr ? (slotA->set ? &slotA->point : nullptr) : anchors->Find(a);
+    const FloatPoint* anchorB = slotB != nullptr ? (slotB->set ? &slotB->point : nullptr) : anchors->Find(b);
     FloatPoint as, ae, bs, be;
-    EdgeStartEnd(*operands, a, as, ae);
-    EdgeStartEnd(*operands, b, bs, be);
+    SlotStartEnd(*operands, a, slotA, as, ae);
+    SlotStartEnd(*operands, b, slotB, bs, be);
     const bool sameEnd = PointsEqual(ae, be);
     if ((sameEnd || std::fabs(CrossAt(bs, be, ae)) <= 1e-8) &&
         (sameEnd || std::fabs(CrossAt(as, ae, be)) <= 1e-8) && std::fabs(CrossAt(bs, be, as)) <= 1e-8) {

@@ -177,8 +177,9 @@ struct EdgeOrder {
     }
     bool Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
               const EdgeAnchors::Anchor* slotB) const;
-    // Edges within 1e-9 of each other at xa and xb.
-    bool OrderClose(const EdgeId& a, const EdgeId& b, double xa, double xb) const;
+    // Edges within 1e-9 of each other at xa and xb; slots as for Less.
+    bool OrderClose(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
+                    const EdgeAnchors::Anchor* slotB, double xa, double xb) const;
 };
 
 double XAtSweepLine(const EdgeOrder& order, const EdgeId& e);
@@ -205,7 +206,7 @@ inline bool EdgeOrder::Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, c
     });
     if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
         return xa < xb;
-    return OrderClose(a, b, xa, xb);
+    return OrderClose(a, slotA, b, slotB, xa, xb);
 }
 
 enum class IntersectionKind { None, Proper, Touch, Overlap };
