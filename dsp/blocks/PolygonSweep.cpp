@@ -47,6 +47,14 @@ double XAtSweepLine(const EdgeOrder& order, const EdgeId& e)
     return XOnSweepLine(s, t, *order.position);
 }
 
+double EdgeOrder::XRefresh(const EdgeId& e, const EdgeAnchors::Anchor* slot) const
+{
+    const FloatPoint& S = *position;
+    return EdgeAnchors::XAt(slot, S, stamp, [&] {
+        return slot != nullptr && slot->ends ? XOnSweepLine(slot->start, slot->end, S) : XAtSweepLine(*this, e);
+    });
+}
+
 namespace {
 
 // The slot's copy of the edge's ends where it has one, else from the operands.

@@ -177,6 +177,9 @@ struct EdgeOrder {
     }
     bool Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
               const EdgeAnchors::Anchor* slotB) const;
+    // The edge's x at *position; XRefresh is the part that computes it, out of line.
+    double X(const EdgeId& e, const EdgeAnchors::Anchor* slot) const;
+    double XRefresh(const EdgeId& e, const EdgeAnchors::Anchor* slot) const;
     // Edges within 1e-9 of each other at xa and xb; slots as for Less.
     bool OrderClose(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
                     const EdgeAnchors::Anchor* slotB, double xa, double xb) const;
@@ -192,20 +195,23 @@ inline double XOnSweepLine(const FloatPoint& s, const FloatPoint& t, const Float
     return s.x + (at.y - s.y) * (t.x - s.x) / (t.y - s.y);
 }
 
+inline double EdgeOrder::X(const EdgeId& e, const EdgeAnchors::Anchor* slot) const
+{
+    if (slot != nullptr && stamp != nullptr && slot->xStamp == *stamp) [[likely]]
+        return slot->x;
+    return XRefresh(e, slot);
+}
+
 inline bool EdgeOrder::Less(const EdgeId& a, const EdgeAnchors::Anchor* slotA, const EdgeId& b,
                             const EdgeAnchors::Anchor* slotB) const
 {
-    if (a == b)
-        return false;
-    const FloatPoint& S = *position;
-    const double xa = EdgeAnchors::XAt(slotA, S, stamp, [&] {
-        return slotA != nullptr && slotA->ends ? XOnSweepLine(slotA->start, slotA->end, S) : XAtSweepLine(*this, a);
-    });
-    const double xb = EdgeAnchors::XAt(slotB, S, stamp, [&] {
-        return slotB != nullptr && slotB->ends ? XOnSweepLine(slotB->start, slotB->end, S) : XAtSweepLine(*this, b);
-    });
+    // An edge against itself gives equal x, so the identity test can wait for the close call.
+    const double xa = X(a, slotA);
+    const double xb = X(b, slotB);
     if (std::min(xa, xb) + 1e-9 < std::max(xa, xb))
         return xa < xb;
+    if (a == b)
+        return false;
     return OrderClose(a, slotA, b, slotB, xa, xb);
 }
 
