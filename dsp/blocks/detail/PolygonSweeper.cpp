@@ -120,8 +120,9 @@ bool PolygonSweeper::Run(PolygonBag& result)
         for (std::int32_t inner : p.innerLoops)
             addBagLoop(inner);
     }
-    // Stable, so that of a loop's edges added twice the first copy stays, as a set would keep it.
-    std::stable_sort(m_endpoints.begin(), m_endpoints.end(), EventOrder{});
+    // Events that tie are one end of one edge, added twice by a loop that two polygons name: equal
+    // to the bit, so which copy stays does not matter and the sort need not be stable.
+    std::sort(m_endpoints.begin(), m_endpoints.end(), EventOrder{});
     m_endpoints.erase(std::unique(m_endpoints.begin(), m_endpoints.end(),
                                   [](const SweepEvent& a, const SweepEvent& b) {
                                       return !EventOrder{}(a, b) && !EventOrder{}(b, a);
