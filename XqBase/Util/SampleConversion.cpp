@@ -148,4 +148,108 @@ void ConvertFloatToInteger(uint32_t count, const float* source, void* destinatio
     }
 }
 
+namespace {
+
+// The vector helpers are inlined into each clone; their ABI never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef int64_t L4 __attribute__((vector_size(32)));
+typedef uint64_t UL4 __attribute__((vector_size(32)));
+
+// Below this magnitude a double rounds to a finite float.
+constexpr double kFloatLimit = 0x1.ffffffp127;
+
+// True when DitheredNarrow draws for x.
+__attribute__((always_inline)) inline bool Draws(double x)
+{
+    const double a = std::fabs(x);
+    return a > 1e-30 && a < kFloatLimit;
+}
+
+// NextFloat of four raw draws: the halves convert exactly and their sum rounds once, as the
+// conversion of the whole does; the power-of-two scale is exact.
+__attribute__((always_inline)) inline D4 DrawsToDouble(const uint32_t* raw)
+{
+    U4 u;
+    std::memcpy(&u, raw, sizeof(u));
+    const F4 hi = __builtin_convertvector(reinterpret_cast<I4>(u >> 16), F4) * 65536.0f;
+    const F4 lo = __builtin_convertvector(reinterpret_cast<I4>(u & 0xFFFFu), F4);
+    return __builtin_convertvector((hi + lo) * 2.3283064365386963e-10f, D4);
+}
+
+// DitheredNarrow's arithmetic on four values with their two draws each, the same operations in
+// the same order (this file is built without fused multiply-adds). Clears `all` unless every value
+// draws.
+__attribute__((always_inline)) inline F4 Narrow4(const double* source, const uint32_t* raw1, const uint32_t* raw2,
+                                                 L4& all)
+{
+    D4 x;
+    std::memcpy(&x, source, sizeof(x));
+    const D4 magnitude = reinterpret_cast<D4>(reinterpret_cast<L4>(x) & 0x7FFFFFFFFFFFFFFFll);
+    all &= (magnitude > 1e-30) & (magnitude < kFloatLimit);
+    const F4 f = __builtin_convertvector(x, F4);
+    const U4 bits = reinterpret_cast<U4>(f);
+    const L4 e = __builtin_convertvector(reinterpret_cast<I4>((bits >> 23) & 0xFFu) - 126, L4);
+    const F4 mf = reinterpret_cast<F4>((bits & 0x807FFFFFu) | (126u << 23));
+    const D4 xs = x * reinterpret_cast<D4>(reinterpret_cast<UL4>(1023 - e) << 52);
+    const D4 diff = __builtin_convertvector(mf, D4) - xs;
+    const D4 d = reinterpret_cast<D4>(reinterpret_cast<L4>(diff) & 0x7FFFFFFFFFFFFFFFll);
+    const D4 amplitude = 0.56 + 23000000.0 * d;
+    const D4 step = reinterpret_cast<D4>(reinterpret_cast<UL4>(1023 + e - 24) << 52);
+    const D4 du = DrawsToDouble(raw2) - DrawsToDouble(raw1);
+    return __builtin_convertvector(x + du * step * amplitude, F4);
+}
+
+} // namespace
+
+// The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
+// sanitized thread builds keep the baseline version only.
+#if defined(__SANITIZE_THREAD__)
+#define XQ_NARROW_CLONES
+#else
+#define XQ_NARROW_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+
+// The generator is serial: a chunk's draws come first, as if every value drew, then the arithmetic
+// runs four wide. A chunk with a value that draws nothing is redone one value at a time.
+XQ_NARROW_CLONES void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination,
+                                          uint32_t count)
+{
+    constexpr uint32_t kChunk = 256;
+    uint32_t raw1[kChunk];
+    uint32_t raw2[kChunk];
+    for (uint32_t start = 0; start < count; start += kChunk) {
+        const uint32_t n = count - start < kChunk ? count - start : kChunk;
+        const double* x = source + start;
+        float* y = destination + start;
+        const Xoshiro128PlusState before = state;
+        for (uint32_t k = 0; k < n; ++k) {
+            raw1[k] = NextUInt32(state);
+            raw2[k] = NextUInt32(state);
+        }
+        L4 all = {-1, -1, -1, -1};
+        uint32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const F4 r = Narrow4(x + j, raw1 + j, raw2 + j, all);
+            std::memcpy(y + j, &r, sizeof(r));
+        }
+        bool drawn = (all[0] & all[1] & all[2] & all[3]) != 0;
+        for (; j < n && drawn; ++j) {
+            drawn = Draws(x[j]);
+            y[j] = !drawn ? 0.0f : NarrowWithDraws(x[j], static_cast<float>(raw1[j]) * 2.3283064365386963e-10f,
+                                   static_cast<float>(raw2[j]) * 2.3283064365386963e-10f);
+        }
+        if (!drawn) {
+            state = before;
+            for (j = 0; j < n; ++j) {
+                y[j] = DitheredNarrow(state, x[j]);
+            }
+        }
+    }
+}
+
 } // namespace Util

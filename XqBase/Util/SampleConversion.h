@@ -57,6 +57,22 @@ inline float NextFloat(Xoshiro128PlusState& state)
     return static_cast<float>(NextUInt32(state)) * 2.3283064365386963e-10f;
 }
 
+// x narrowed to float with the triangular dither of two draws; for |x| > 1e-30 with a finite float.
+inline float NarrowWithDraws(double x, float u1, float u2)
+{
+    const float f = static_cast<float>(x);
+    // f is a normal float here (|x| > 1e-30): frexp's exponent e and mantissa mf come from its
+    // bits, and scaling by the powers of two 2^-e and 2^(e-24) is exact, as ldexp's would be.
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const int e = static_cast<int>((bits >> 23) & 0xFFu) - 126;
+    const float mf = std::bit_cast<float>((bits & 0x807FFFFFu) | (126u << 23));
+    const double xs = x * std::bit_cast<double>(static_cast<uint64_t>(1023 - e) << 52);
+    const double d = std::fabs(static_cast<double>(mf) - xs);
+    const double amplitude = 0.56 + 23000000.0 * d;
+    const double step = std::bit_cast<double>(static_cast<uint64_t>(1023 + e - 24) << 52);
+    return static_cast<float>(x + (static_cast<double>(u2) - static_cast<double>(u1)) * step * amplitude);
+}
+
 // x narrowed to float with triangular dither of about one float step, larger where plain rounding
 // would err more. Advances the state twice (except for |x| <= 1e-30 and non-finite values).
 // Inline and free of library calls: resamplers narrow every output sample through it.
@@ -69,18 +85,13 @@ inline float DitheredNarrow(Xoshiro128PlusState& state, double x)
     if (!std::isfinite(f)) {
         return f;
     }
-    // f is a normal float here (|x| > 1e-30): frexp's exponent e and mantissa mf come from its
-    // bits, and scaling by the powers of two 2^-e and 2^(e-24) is exact, as ldexp's would be.
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
-    const int e = static_cast<int>((bits >> 23) & 0xFFu) - 126;
-    const float mf = std::bit_cast<float>((bits & 0x807FFFFFu) | (126u << 23));
-    const double xs = x * std::bit_cast<double>(static_cast<uint64_t>(1023 - e) << 52);
-    const double d = std::fabs(static_cast<double>(mf) - xs);
-    const double amplitude = 0.56 + 23000000.0 * d;
-    const double step = std::bit_cast<double>(static_cast<uint64_t>(1023 + e - 24) << 52);
     const float u1 = NextFloat(state);
     const float u2 = NextFloat(state);
-    return static_cast<float>(x + (static_cast<double>(u2) - static_cast<double>(u1)) * step * amplitude);
+    return NarrowWithDraws(x, u1, u2);
 }
+
+// DitheredNarrow on each of count values in order, on one state: the same floats and the same state
+// afterwards, several values per instruction where a run of values all draw dither.
+void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination, uint32_t count);
 
 } // namespace Util

@@ -558,11 +558,7 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     }
     Process(m_d.inputPointers.data(), m_d.outputPointers.data());
     for (std::uint32_t c = 0; c < m_channels; ++c) {
-        const double* src = m_d.outputScratch.Channel(c);
-        float* dst = outputs[c];
-        for (std::uint32_t j = 0; j < outputFrames; ++j) {
-            dst[j] = Util::DitheredNarrow(m_dither, src[j]);
-        }
+        Util::DitheredNarrowBlock(m_dither, m_d.outputScratch.Channel(c), outputs[c], outputFrames);
     }
 }
 
