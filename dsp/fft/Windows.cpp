@@ -108,12 +108,93 @@ void ApplyKaiserWindow(float* buffer, int count, double beta, int mode)
     }
 }
 
+namespace {
+
+// The vector helpers are inlined into each clone; their ABI never crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+
+// BesselI0Series of four arguments: each lane takes the scalar series' steps and stops where it
+// stops. The clones leave out fused multiply-adds so the sums round as the scalar ones do.
+__attribute__((always_inline)) inline D4 BesselI0Series4(D4 x)
+{
+    D4 sum = {1.0, 1.0, 1.0, 1.0};
+    D4 term = sum;
+    L4 active = {-1, -1, -1, -1};
+    const D4 half = x * 0.5;
+    for (int k = 1; k < 50; ++k) {
+        term *= half / static_cast<double>(k);
+        const D4 square = term * term;
+        const D4 next = sum + square;
+        sum = reinterpret_cast<D4>((reinterpret_cast<L4>(next) & active) | (reinterpret_cast<L4>(sum) & ~active));
+        active &= ~(square < 1e-10 * next);
+        // Steps after every lane stopped change nothing; testing every step costs more than they do.
+        if ((k & 7) == 0 && (active[0] | active[1] | active[2] | active[3]) == 0) {
+            break;
+        }
+    }
+    return sum;
+}
+
+// The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
+// sanitized thread builds keep the baseline version only.
+#if defined(__SANITIZE_THREAD__)
+#define XQ_WINDOW_CLONES
+#else
+#define XQ_WINDOW_CLONES __attribute__((target_clones("avx", "default")))
+#endif
+
+// KaiserWeights with the series I0, its Bessel values four at a time in chunks; the weights are
+// applied and summed in the same order.
+XQ_WINDOW_CLONES double KaiserSeriesWeights(double* buffer, int count, double beta)
+{
+    constexpr int kChunk = 64;
+    double g[kChunk];
+    const double c = (count - 1) / 2.0;
+    const double b = BesselI0Series(beta);
+    double sum = 0.0;
+    const int upper = (count + 1) / 2;
+    for (int start = 0; start < upper; start += kChunk) {
+        const int n = std::min(kChunk, upper - start);
+        for (int j = 0; j < n; ++j) {
+            const int i = start + j;
+            const double r = c == 0.0 ? 0.0 : (i - c) / c;
+            g[j] = beta * std::sqrt(std::max(0.0, 1.0 - r * r));
+        }
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const D4 v = BesselI0Series4(D4{g[j], g[j + 1], g[j + 2], g[j + 3]});
+            for (int l = 0; l < 4; ++l) {
+                g[j + l] = v[l];
+            }
+        }
+        for (; j < n; ++j) {
+            g[j] = BesselI0Series(g[j]);
+        }
+        for (j = 0; j < n; ++j) {
+            const int i = start + j;
+            const double w = g[j] / b;
+            buffer[i] = buffer[i] * w;
+            sum += w;
+            if (i < count / 2) {
+                buffer[count - 1 - i] = buffer[count - 1 - i] * w;
+                sum += w;
+            }
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
 void ApplyKaiserWindowDouble(double* buffer, int count, double beta)
 {
     if (count <= 0) {
         return;
     }
-    const double scale = count / KaiserWeights(buffer, count, beta, &BesselI0Series);
+    const double scale = count / KaiserSeriesWeights(buffer, count, beta);
     for (int i = 0; i < count; ++i) {
         buffer[i] *= scale;
     }

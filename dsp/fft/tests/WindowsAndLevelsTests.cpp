@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,52 @@ TEST(Windows, MatchOracles)
     std::vector<float> blackman(16);
     DSP::MakeBlackmanWindow(blackman.data(), 16);
     EXPECT_NEAR(blackman[0], blackman[15], 1e-6);
+}
+
+// The double Kaiser window against numpy.kaiser normalised to mean 1, and bit for bit against the
+// series I0 taken one weight at a time, over lengths around its four-wide steps and chunks.
+TEST(Windows, KaiserDoubleMatchesOracleAndSeries)
+{
+    const std::vector<int> counts = {1, 2, 7, 64, 65, 258, 19841};
+    const std::vector<double> betas = {18.39, 4.22};
+    std::string script = std::string(FftTest::kPrelude);
+    for (int count : counts) {
+        for (double beta : betas) {
+            script += "w = np.kaiser(" + std::to_string(count) + ", " + std::to_string(beta) +
+                      "); out(w * len(w) / w.sum())\n";
+        }
+    }
+    const auto want = FftTest::OracleLines(script, "");
+    ASSERT_EQ(want.size(), counts.size() * betas.size());
+    std::size_t line = 0;
+    for (int count : counts) {
+        for (double beta : betas) {
+            std::vector<double> w(count, 1.0);
+            DSP::ApplyKaiserWindowDouble(w.data(), count, beta);
+            std::vector<double> scalar(count, 1.0);
+            const double c = (count - 1) / 2.0;
+            double sum = 0.0;
+            for (int i = 0; i < (count + 1) / 2; ++i) {
+                const double r = c == 0.0 ? 0.0 : (i - c) / c;
+                const double g = DSP::BesselI0Series(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                                 DSP::BesselI0Series(beta);
+                scalar[i] *= g;
+                sum += g;
+                if (i < count / 2) {
+                    scalar[count - 1 - i] *= g;
+                    sum += g;
+                }
+            }
+            for (double& v : scalar) {
+                v *= count / sum;
+            }
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(w[i], scalar[i]) << count << " " << beta << " " << i;
+                EXPECT_NEAR(w[i], want[line][i], 1e-9 * std::max(1.0, want[line][i])) << count << " " << i;
+            }
+            ++line;
+        }
+    }
 }
 
 TEST(LevelConversions, EdgeValues)
