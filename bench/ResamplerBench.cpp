@@ -1,8 +1,8 @@
-// Stereo float conversions through the exported converter beside libsoxr: 44.1 to 48 kHz and 48 to
-// 32 kHz, block 1024, our FixedOutput with default settings and FixedInput at quality 0.7, against
-// libsoxr's very-high and high quality recipes (split channels, streamed block by block). Items are
-// input frames, so items/s compare directly. Engine creation (filter design and tables) is timed on
-// its own, beside soxr_create.
+// Stereo float conversions through the exported converter beside libsoxr: between 44.1, 48 and
+// 96 kHz and from 48 to 32 kHz, block 1024; our FixedOutput with default settings against libsoxr's
+// very-high quality recipe, FixedInput and FixedOutput at quality 0.7 against its high quality one
+// (split channels, streamed block by block). Items are input frames, so items/s compare directly.
+// Engine creation (filter design and tables) is timed on its own, beside soxr_create.
 #include "dsp/filters/ResamplerEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -114,7 +114,9 @@ void Register()
         std::uint32_t out;
         const char* name;
     };
-    for (const Rates& r : {Rates{44100, 48000, "44k1_48k"}, Rates{48000, 32000, "48k_32k"}}) {
+    for (const Rates& r : {Rates{44100, 48000, "44k1_48k"}, Rates{48000, 44100, "48k_44k1"},
+                           Rates{44100, 96000, "44k1_96k"}, Rates{96000, 48000, "96k_48k"},
+                           Rates{48000, 32000, "48k_32k"}}) {
         const std::string n = r.name;
         benchmark::RegisterBenchmark(("Process/" + n + "/Ours_FixedOutput_Default").c_str(), Ours, r.in,
                                      r.out, FixedOutput, GetDefaultFilterParams());
