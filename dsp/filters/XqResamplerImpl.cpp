@@ -147,7 +147,7 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
         const std::uint64_t length = 2 * p.f;
         const std::uint64_t fft = NextPowerOfTwo(2 * length, 8);
         bytes += 8 * 2 * p.T + DesignScratchBytes(length, params);
-        bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 2 * block + 8 * ch * block;
+        bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 4 * block + 8 * ch * block;
         const std::uint32_t g = Gcd(2 * p.M, p.L);
         const std::optional<std::uint64_t> second =
             EstimateBytes(2 * p.M / g, p.L / g, channels, static_cast<std::uint32_t>(2 * block), true,
@@ -242,13 +242,26 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
     DesignPrototypeFilter(response, static_cast<std::uint32_t>(2 * p.f), d.params, 2, decimation, 4);
     std::reverse(response.begin(), response.end());
 
+    // The zero-stuffed input meets only the even taps at even outputs and only the odd taps at odd
+    // ones: the same convolution as two half-length ones at the input rate, on half the transform.
+    const std::size_t half = (response.size() + 1) / 2;
+    std::vector<double> phases[2] = {std::vector<double>(half, 0.0), std::vector<double>(half, 0.0)};
+    for (std::size_t k = 0; k < response.size(); ++k) {
+        phases[k % 2][k / 2] = response[k];
+    }
     d.firstStage = std::make_unique<DSP::Conv<double>>();
     d.firstStage->SetChannels(m_channels);
-    d.firstStage->SetFilter(0, response.data(), 1, static_cast<std::uint32_t>(response.size()));
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        d.firstStage->SetFilter(j, phases[j].data(), 2, static_cast<std::uint32_t>(half));
+    }
     d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
+    d.firstStagePhases.Setup(2 * m_channels, m_blockSize);
     d.firstStagePointers.resize(m_channels);
+    d.firstStagePhasePointers.resize(2 * static_cast<std::size_t>(m_channels));
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         d.firstStagePointers[c] = d.firstStageBuffer.Channel(c);
+        d.firstStagePhasePointers[c] = d.firstStagePhases.Channel(c);
+        d.firstStagePhasePointers[m_channels + c] = d.firstStagePhases.Channel(m_channels + c);
     }
 
     double weighted = 0.0;
@@ -514,16 +527,18 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         return;
     }
     if (m_d.twoStage) {
+        double* const* tables[2] = {m_d.firstStagePhasePointers.data(),
+                                    m_d.firstStagePhasePointers.data() + m_channels};
+        m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             double* buffer = m_d.firstStagePointers[c];
-            const double* in = inputs[c];
+            const double* even = tables[0][c];
+            const double* odd = tables[1][c];
             for (std::uint32_t j = 0; j < m_blockSize; ++j) {
-                buffer[2 * j] = in[j];
-                buffer[2 * j + 1] = 0.0;
+                buffer[2 * j] = even[j];
+                buffer[2 * j + 1] = odd[j];
             }
         }
-        double* const* tables[1] = {m_d.firstStagePointers.data()};
-        m_d.firstStage->Process(m_d.firstStagePointers.data(), 2 * m_blockSize, tables, 0, 0, true);
         m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
         return;
     }

@@ -81,6 +81,8 @@ private:
         std::unique_ptr<XqResamplerImpl> secondStage;
         Frames firstStageBuffer;
         std::vector<double*> firstStagePointers;
+        Frames firstStagePhases; // the even outputs of every channel, then the odd ones
+        std::vector<double*> firstStagePhasePointers;
     };
 
     XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
