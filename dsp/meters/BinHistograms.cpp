@@ -1,52 +1,223 @@
 #include "dsp/meters/BinHistograms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace DSP {
 
+namespace {
+
+constexpr float kLevelFloor = 1e-20f;
+constexpr float kLastBucket = static_cast<float>(BinHistograms::kBuckets - 1);
+
+// Round half away from zero of (v - lo) / width, NaN and negatives to 0, at most the last bucket.
+// Clamping before rounding gives the same index since the last bucket is a whole number, and for
+// 0 <= x < 2^23 the fraction x - trunc(x) is exact, so comparing it with 0.5 rounds as std::round
+// does.
+inline std::uint32_t BucketOf(float v, float lo, float width)
+{
+    float x = (v - lo) / width;
+    x = x > 0.0f ? x : 0.0f;
+    x = x < kLastBucket ? x : kLastBucket;
+    const auto whole = static_cast<std::int32_t>(x);
+    const std::int32_t up = (x - static_cast<float>(whole)) >= 0.5f ? 1 : 0;
+    return static_cast<std::uint32_t>(whole + up);
+}
+
+} // namespace
+
 float LevelToDB(float x)
 {
-    return 8.685889f * std::log(x > 1e-20f ? x : 1e-20f);
+    return 8.685889f * std::log(x > kLevelFloor ? x : kLevelFloor);
 }
 
 BinHistograms::BinHistograms(std::uint32_t count, float lo, float hi, bool levels)
     : m_count(count), m_lo(lo), m_width((hi - lo) / static_cast<float>(kBuckets)), m_levels(levels),
-      m_centres(kBuckets), m_linearCentres(kBuckets), m_counts(static_cast<std::size_t>(count) * kBuckets, 0),
-      m_rows(count)
+      m_centres(kBuckets), m_linearCentres(kBuckets),
+      m_counts(static_cast<std::size_t>(count) * kRowStride, 0), m_rows(count)
 {
     for (std::uint32_t j = 0; j < kBuckets; ++j) {
         m_centres[j] = lo + (static_cast<float>(j) + 0.5f) * m_width;
         m_linearCentres[j] = std::pow(10.0f, m_centres[j] / 20.0f);
+    }
+    if (m_levels) {
+        PrepareLevelEdges();
+    }
+}
+
+std::uint32_t BinHistograms::Bucket(float value) const
+{
+    return BucketOf(value, m_lo, m_width);
+}
+
+// The bucket of LevelToDB(a) never falls as a grows (the logarithm, the scaling and the bucket
+// arithmetic are all monotonic), so each bucket starts at one amplitude, found by bisection over the
+// float bit patterns, which order positive floats. Amplitudes at or below the level floor (and NaN)
+// read as the floor.
+void BinHistograms::PrepareLevelEdges()
+{
+    const auto bucketOfAmplitude = [this](float a) { return Bucket(LevelToDB(a)); };
+    const std::uint32_t floorBits = std::bit_cast<std::uint32_t>(kLevelFloor);
+    const std::uint32_t maxBits = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+    const std::uint32_t floorBucket = bucketOfAmplitude(kLevelFloor);
+    const std::uint32_t maxBucket = bucketOfAmplitude(std::numeric_limits<float>::max());
+    // Buckets that no finite amplitude reaches start at infinity; the NaN after the last bucket
+    // stops every step.
+    m_edges.assign(kBuckets + 1, std::numeric_limits<float>::infinity());
+    m_edges[kBuckets] = std::numeric_limits<float>::quiet_NaN();
+    for (std::uint32_t j = 0; j < kBuckets; ++j) {
+        if (j <= floorBucket) {
+            m_edges[j] = 0.0f;
+            continue;
+        }
+        if (j > maxBucket) {
+            break;
+        }
+        std::uint32_t below = floorBits, at = maxBits;
+        while (at - below > 1) {
+            const std::uint32_t mid = below + (at - below) / 2;
+            (bucketOfAmplitude(std::bit_cast<float>(mid)) >= j ? at : below) = mid;
+        }
+        m_edges[j] = std::bit_cast<float>(at);
+    }
+    if (floorBucket >= maxBucket) {
+        m_cellBase = 0;
+        m_cellShift = 31;
+        m_firstBucket.assign(1, static_cast<std::uint16_t>(floorBucket));
+        m_oneEdgePerCell = kBuckets - 1 - floorBucket <= 1;
+        return;
+    }
+    const std::uint32_t lowBits = std::bit_cast<std::uint32_t>(m_edges[floorBucket + 1]);
+    const std::uint32_t highBits = std::bit_cast<std::uint32_t>(m_edges[maxBucket]);
+    // The coarsest cells that hold at most one bucket edge each (256 per octave for 0.05 dB
+    // buckets), within a table of at most 2^16 cells.
+    for (std::uint32_t shift = 20; shift >= 8; --shift) {
+        const std::uint32_t cells = (highBits >> shift) - (lowBits >> shift) + 1;
+        if (cells > (1u << 16)) {
+            break;
+        }
+        m_cellShift = shift;
+        m_cellBase = lowBits >> shift;
+        m_firstBucket.resize(cells);
+        m_firstBucket[0] = static_cast<std::uint16_t>(floorBucket);
+        for (std::uint32_t c = 1; c < cells; ++c) {
+            m_firstBucket[c] = static_cast<std::uint16_t>(
+                bucketOfAmplitude(std::bit_cast<float>((m_cellBase + c) << shift)));
+        }
+        // The last cell also holds infinity, which reaches the last bucket.
+        m_oneEdgePerCell = kBuckets - 1 - m_firstBucket[cells - 1] <= 1;
+        for (std::uint32_t c = 0; c + 1 < cells && m_oneEdgePerCell; ++c) {
+            m_oneEdgePerCell = m_firstBucket[c + 1] - m_firstBucket[c] <= 1;
+        }
+        if (m_oneEdgePerCell) {
+            break;
+        }
     }
 }
 
 void BinHistograms::Add(std::span<const float> values)
 {
     const std::uint32_t n = std::min<std::size_t>(m_count, values.size());
-    const float last = static_cast<float>(kBuckets - 1);
     const float lo = m_lo;
     const float width = m_width;
     const float* v = values.data();
     std::uint32_t* rows = m_rows.data();
-    // Bucket indices first, in a loop the compiler vectorises: round half away from zero of
-    // (v - lo) / width, NaN and negatives to 0, at most the last bucket. Clamping before rounding
-    // gives the same index since the last bucket is a whole number, and for 0 <= x < 2^23 the
-    // fraction x - trunc(x) is exact, so comparing it with 0.5 rounds as std::round does.
+    // Bucket indices first, then the scattered increments, independent of each other, so that
+    // their cache misses overlap.
     for (std::uint32_t i = 0; i < n; ++i) {
-        float x = (v[i] - lo) / width;
-        x = x > 0.0f ? x : 0.0f;
-        x = x < last ? x : last;
-        const auto whole = static_cast<std::int32_t>(x);
-        const std::int32_t up = (x - static_cast<float>(whole)) >= 0.5f ? 1 : 0;
-        rows[i] = static_cast<std::uint32_t>(whole + up) + i * kBuckets;
+        rows[i] = BucketOf(v[i], lo, width) + i * kRowStride;
     }
-    // Then the scattered increments, independent of each other, so their cache misses overlap.
     std::uint32_t* counts = m_counts.data();
     for (std::uint32_t i = 0; i < n; ++i) {
         ++counts[rows[i]];
     }
     ++m_total;
+}
+
+namespace {
+
+// The bucket of an amplitude from the level edges: the bucket of its cell's lowest amplitude, then a
+// step over each edge it reaches (at most one when a cell holds at most one edge).
+template <bool OneEdgePerCell> struct LevelBucketer {
+    const float* edges;
+    const std::uint16_t* firstBucket;
+    std::uint32_t base;
+    std::uint32_t shift;
+    std::uint32_t last;
+
+    std::uint32_t operator()(float amplitude) const
+    {
+        const float a = amplitude > kLevelFloor ? amplitude : kLevelFloor;
+        const std::uint32_t high = std::bit_cast<std::uint32_t>(a) >> shift;
+        const std::uint32_t cell = high > base ? std::min(high - base, last) : 0;
+        std::uint32_t b = firstBucket[cell];
+        if constexpr (OneEdgePerCell) {
+            return b + (a >= edges[b + 1] ? 1 : 0);
+        } else {
+            while (a >= edges[b + 1]) {
+                ++b;
+            }
+            return b;
+        }
+    }
+};
+
+// Histogram by histogram, so that one histogram's counts of the sets, whose levels lie close
+// together, share cache lines. Increments of one histogram often hit one counter, each waiting for
+// the one before; four histograms side by side keep independent increments in flight.
+template <typename Bucketer>
+void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets, std::uint32_t setCount,
+               std::uint32_t n, const Bucketer& bucket)
+{
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t* row = counts + static_cast<std::size_t>(i) * stride;
+        for (std::uint32_t s = 0; s < setCount; ++s) {
+            const float* v = sets[s] + i;
+            ++row[bucket(v[0])];
+            ++row[stride + bucket(v[1])];
+            ++row[2 * stride + bucket(v[2])];
+            ++row[3 * stride + bucket(v[3])];
+        }
+    }
+    for (; i < n; ++i) {
+        std::uint32_t* row = counts + static_cast<std::size_t>(i) * stride;
+        for (std::uint32_t s = 0; s < setCount; ++s) {
+            ++row[bucket(sets[s][i])];
+        }
+    }
+}
+
+} // namespace
+
+void BinHistograms::CountLevelSets(const float* const* sets, std::uint32_t setCount, std::uint32_t n)
+{
+    std::uint32_t* counts = m_counts.data();
+    if (!m_levels) {
+        CountSets(counts, kRowStride, sets, setCount, n, [this](float a) { return Bucket(LevelToDB(a)); });
+    } else if (m_oneEdgePerCell) {
+        const LevelBucketer<true> bucket{m_edges.data(), m_firstBucket.data(), m_cellBase, m_cellShift,
+                                         static_cast<std::uint32_t>(m_firstBucket.size()) - 1};
+        CountSets(counts, kRowStride, sets, setCount, n, bucket);
+    } else {
+        const LevelBucketer<false> bucket{m_edges.data(), m_firstBucket.data(), m_cellBase, m_cellShift,
+                                          static_cast<std::uint32_t>(m_firstBucket.size()) - 1};
+        CountSets(counts, kRowStride, sets, setCount, n, bucket);
+    }
+    m_total += setCount;
+}
+
+void BinHistograms::AddLevels(std::span<const float> amplitudes)
+{
+    const float* set = amplitudes.data();
+    CountLevelSets(&set, 1, static_cast<std::uint32_t>(std::min<std::size_t>(m_count, amplitudes.size())));
+}
+
+void BinHistograms::AddLevelSets(std::span<const float* const> sets)
+{
+    CountLevelSets(sets.data(), static_cast<std::uint32_t>(sets.size()), m_count);
 }
 
 void BinHistograms::Mean(std::span<float> out) const
@@ -59,7 +230,7 @@ void BinHistograms::Mean(std::span<float> out) const
             out[i] = 0.0f;
             continue;
         }
-        const std::uint32_t* counts = m_counts.data() + static_cast<std::size_t>(i) * kBuckets;
+        const std::uint32_t* counts = m_counts.data() + static_cast<std::size_t>(i) * kRowStride;
         float sum = 0.0f;
         for (std::uint32_t j = 0; j < kBuckets; ++j) {
             sum += static_cast<float>(counts[j]) * c[j];
@@ -78,7 +249,7 @@ void BinHistograms::Quantile(float fraction, std::span<float> out) const
     }
     const float threshold = static_cast<float>(m_total) * fraction;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t* counts = m_counts.data() + static_cast<std::size_t>(i) * kBuckets;
+        const std::uint32_t* counts = m_counts.data() + static_cast<std::size_t>(i) * kRowStride;
         float sum = 0.0f;
         std::uint32_t j = 0;
         for (; j < kBuckets - 1; ++j) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -174,6 +175,115 @@ TEST(BinHistograms, BucketIndexRoundsHalfAwayFromZero)
         float x = (values[i] + 100.0f) / w;
         x = std::min(std::round(std::max(x, 0.0f)), 2047.0f);
         EXPECT_EQ(levels.GetBucketCount(i, static_cast<std::uint32_t>(x)), 1u) << i << " " << values[i];
+    }
+}
+
+// Amplitudes land where their LevelToDB values do: around every bucket edge (the amplitude of the
+// edge and its neighbours), at random levels, and at the floor, zero, negatives, NaN, infinities,
+// denormals and the largest float. The ranges give fine buckets (several edges per table cell) and
+// edges that no finite amplitude reaches.
+TEST(BinHistograms, AmplitudesCountWhereTheirLevelsDo)
+{
+    const float kMax = std::numeric_limits<float>::max();
+    const float kSpecials[] = {0.0f,
+                               -0.0f,
+                               -1.0f,
+                               NAN,
+                               INFINITY,
+                               -INFINITY,
+                               1e-40f,
+                               1e-20f,
+                               std::nextafter(1e-20f, 1.0f),
+                               std::nextafter(1e-20f, 0.0f),
+                               1.0f,
+                               kMax};
+    const std::pair<float, float> ranges[] = {{-100.0f, 0.0f}, {-1.0f, -0.9f}, {-300.0f, 2000.0f}};
+    for (const auto& [lo, hi] : ranges) {
+        SCOPED_TRACE(testing::Message() << lo << ".." << hi);
+        std::vector<float> a(std::begin(kSpecials), std::end(kSpecials));
+        const double width = (static_cast<double>(hi) - lo) / BinHistograms::kBuckets;
+        for (std::uint32_t j = 0; j <= BinHistograms::kBuckets; ++j) {
+            const double db = lo + (j - 0.5) * width;
+            if (db > 700.0) {
+                continue;
+            }
+            float x = static_cast<float>(std::pow(10.0, db / 20.0));
+            for (int step = 0; step < 3; ++step) {
+                x = std::nextafter(x, 0.0f);
+            }
+            for (int step = 0; step < 6; ++step, x = std::nextafter(x, kMax)) {
+                a.push_back(x);
+            }
+        }
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> level(lo - 20.0, std::min(hi + 20.0, 700.0));
+        for (int i = 0; i < 5000; ++i) {
+            a.push_back(static_cast<float>(std::pow(10.0, level(rng) / 20.0)));
+        }
+        const auto n = static_cast<std::uint32_t>(a.size());
+        std::vector<float> db(n);
+        std::transform(a.begin(), a.end(), db.begin(), LevelToDB);
+        std::vector<float> reversed(a.rbegin(), a.rend());
+        std::vector<float> reversedDb(db.rbegin(), db.rend());
+
+        // Three sets per histogram, once set by set and once together.
+        BinHistograms expected(n, lo, hi, true), single(n, lo, hi, true), together(n, lo, hi, true);
+        for (const auto* v : {&db, &reversedDb, &db}) {
+            expected.Add(*v);
+        }
+        for (const auto* v : {&a, &reversed, &a}) {
+            single.AddLevels(*v);
+        }
+        const float* sets[] = {a.data(), reversed.data(), a.data()};
+        together.AddLevelSets(sets);
+        ASSERT_EQ(together.GetTotal(), 3u);
+        const float w = (hi - lo) / 2048.0f;
+        const auto bucketOf = [&](float v) {
+            return static_cast<std::uint32_t>(std::min(std::round(std::max((v - lo) / w, 0.0f)), 2047.0f));
+        };
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            for (std::uint32_t j : {bucketOf(db[i]), bucketOf(reversedDb[i])}) {
+                const std::uint64_t want = expected.GetBucketCount(i, j);
+                ASSERT_GE(want, 1u) << i;
+                if (single.GetBucketCount(i, j) != want || together.GetBucketCount(i, j) != want) {
+                    if (++wrong < 10) {
+                        ADD_FAILURE() << "amplitude " << a[i] << " (" << db[i] << " dB), bucket " << j;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Frames are counted in batches; audio fed at once, with silent frames that share a batch with
+// counted ones, gives the statistics of the same audio fed a hop or less at a time, bit for bit.
+TEST(SpectrumStatisticsAnalyzer, PiecesAndWholeGiveTheSameStatistics)
+{
+    std::mt19937 rng(9);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    std::vector<float> x(2048 * 75 + 1000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::size_t frame = i / 2048;
+        x[i] = frame < 5 ? 0.0f : noise(rng) * (1.0f + static_cast<float>(frame % 7));
+    }
+    const auto whole = SpectrumStatisticsAnalyzer::Create();
+    whole->Feed(x.data(), x.size());
+    const auto pieces = SpectrumStatisticsAnalyzer::Create();
+    for (std::size_t i = 0, piece = 1; i < x.size(); i += piece, piece = piece * 7 % 2048 + 1) {
+        pieces->Feed(x.data() + i, std::min(piece, x.size() - i));
+    }
+    EXPECT_EQ(whole->GetFramesAnalysed(), 70u);
+    EXPECT_EQ(pieces->GetFramesAnalysed(), 70u);
+    const SpectrumStatistics a = whole->GetResult(), b = pieces->GetResult();
+    EXPECT_EQ(a.meanSpectrum, b.meanSpectrum);
+    EXPECT_EQ(a.smoothedMeanSpectrum, b.smoothedMeanSpectrum);
+    EXPECT_EQ(a.lowBound, b.lowBound);
+    EXPECT_EQ(a.highBound, b.highBound);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(a.bands[k].lowShare, b.bands[k].lowShare) << k;
+        EXPECT_EQ(a.bands[k].highShare, b.bands[k].highShare) << k;
     }
 }
 
