@@ -148,6 +148,7 @@ public:
     IPP::Vector<float> m_inputBuffer;
     std::uint32_t m_fillPosition = 0;
     IPP::Vector<float> m_fftOutput;
+    IPP::Vector<float> m_magnitudes;
     std::vector<float> m_spectrum; // returned by reference to the callers
     IPP::Vector<float> m_peakSpectrum;
     IPP::Vector<float> m_window;
@@ -171,6 +172,7 @@ private:
     void ProcessFrame();
     void AddDither();
     float Average(float s, float a) const;
+    void LinearMagnitudes();
     void UpdateLinearSpectrum();
     void UpdateBandSpectrum();
     void UpdatePeakHold();
@@ -190,6 +192,7 @@ SmoothSpectrumCalculator::Impl::Impl(float sampleRate, unsigned channelCount)
     m_analysisBuffer.reserve(kMaxFFTLength);
     m_window.reserve(kMaxFFTLength);
     m_fftOutput.reserve(kMaxFFTLength + 2);
+    m_magnitudes.assign(kMaxFFTLength / 2 + 1, 0.0f);
     m_spectrum.reserve(kMaxFFTLength / 2 + 1);
     m_peakSpectrum.reserve(kMaxFFTLength / 2 + 1);
     m_bandPower.reserve(32);
@@ -364,7 +367,6 @@ void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const 
         }
     }
     if (m_fillPosition == n) {
-        std::copy(m_inputBuffer.begin(), m_inputBuffer.end(), m_analysisBuffer.begin());
         ProcessFrame();
     }
 }
@@ -399,8 +401,11 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
             s *= fall;
         }
     }
+    const float* input = m_inputBuffer.data();
+    const float* window = m_window.data();
+    float* analysis = m_analysisBuffer.data();
     for (std::uint32_t i = 0; i < n; ++i) {
-        m_analysisBuffer[i] *= m_window[i];
+        analysis[i] = input[i] * window[i];
     }
     if (m_fftOutput.size() < n + 2) {
         m_fftOutput.resize(n + 2);
@@ -410,55 +415,83 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
         return;
     }
     IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
-    AddDither();
     UpdateCoefficients();
     if (m_spectrumType == SpectrumType::LINEAR) {
+        LinearMagnitudes();
         UpdateLinearSpectrum();
     } else {
+        AddDither();
         UpdateBandSpectrum();
     }
     UpdatePeakHold();
 }
 
+namespace {
+
+// The sign follows bit 7 of a counter that steps once per value and carries over frames.
+float Dither(unsigned counter)
+{
+    return (counter & 0x80u) != 0 ? -1e-10f : 1e-10f;
+}
+
+} // namespace
+
 void SmoothSpectrumCalculator::Impl::AddDither()
 {
-    // The sign follows bit 7 of a counter that steps once per value and carries over frames.
     const std::size_t n = m_fftOutput.size();
     float* v = m_fftOutput.data();
     const unsigned start = m_ditherCounter;
     for (std::size_t k = 0; k < n; ++k) {
-        v[k] += ((start + static_cast<unsigned>(k)) & 0x80u) != 0 ? -1e-10f : 1e-10f;
+        v[k] += Dither(start + static_cast<unsigned>(k));
     }
     m_ditherCounter = static_cast<std::uint8_t>(start + n);
 }
 
-void SmoothSpectrumCalculator::Impl::UpdateLinearSpectrum()
+// The dithered, scaled magnitudes of the linear bins, as AddDither and then the magnitudes would
+// give them, in one pass.
+void SmoothSpectrumCalculator::Impl::LinearMagnitudes()
 {
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
     const float scale = 2.0f / static_cast<float>(n);
     const float* z = m_fftOutput.data();
+    float* a = m_magnitudes.data();
+    const unsigned start = m_ditherCounter;
+    const std::size_t bins = n / 2 + 1;
+    for (std::size_t k = 0; k < bins; ++k) {
+        const auto i = static_cast<unsigned>(2 * k);
+        const float re = z[2 * k] + Dither(start + i);
+        const float im = z[2 * k + 1] + Dither(start + i + 1);
+        a[k] = std::sqrt(re * re + im * im) * scale;
+    }
+    m_ditherCounter = static_cast<std::uint8_t>(start + m_fftOutput.size());
+}
+
+void SmoothSpectrumCalculator::Impl::UpdateLinearSpectrum()
+{
+    const std::uint32_t bins = static_cast<std::uint32_t>(m_inputBuffer.size()) / 2 + 1;
+    const float* a = m_magnitudes.data();
     float* s = m_spectrum.data();
-    const std::uint32_t bins = n / 2 + 1;
     switch (m_averageWindowSize) {
     case AverageWindowSize::SIZE_REALTIME:
         for (std::uint32_t k = 0; k < bins; ++k) {
-            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
-            s[k] = a > s[k] ? a : s[k];
+            s[k] = a[k] > s[k] ? a[k] : s[k];
         }
         break;
-    case AverageWindowSize::SIZE_INFINITE:
+    case AverageWindowSize::SIZE_INFINITE: {
+        const float count = m_averageCount;
         for (std::uint32_t k = 0; k < bins; ++k) {
-            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
-            s[k] = (m_averageCount * s[k] + a) / (m_averageCount + 1.0f);
+            s[k] = (count * s[k] + a[k]) / (count + 1.0f);
         }
         m_averageCount += 1.0f;
         break;
-    default:
+    }
+    default: {
+        const float attack = m_attack, release = m_release;
         for (std::uint32_t k = 0; k < bins; ++k) {
-            const float a = std::sqrt(z[2 * k] * z[2 * k] + z[2 * k + 1] * z[2 * k + 1]) * scale;
-            s[k] = s[k] + (a - s[k]) * (a > s[k] ? m_attack : m_release);
+            s[k] = s[k] + (a[k] - s[k]) * (a[k] > s[k] ? attack : release);
         }
         break;
+    }
     }
 }
 
