@@ -61,7 +61,7 @@ void AttachEdge(const ActiveEdge& entry, PartialPolygon& polygon, PolygonBag::Se
 PartialPolygon& StartPartialPolygon(PartialPolygonList& list, const ActiveEdge& entry, const FloatPoint& t,
                                     PolygonBag::SetOp op)
 {
-    PartialPolygon& p = list.live.emplace_back();
+    PartialPolygon& p = list.live.emplace_back(&list.chains);
     p.place = std::prev(list.live.end());
     p.live = true;
     AttachEdge(entry, p, op);
@@ -148,7 +148,7 @@ void JoinPartialPolygons(const ActiveEdge& l, const ActiveEdge& r, EdgeStatus& s
         if (it == status.end() || it->polygon == nullptr || it->polygon == &p)
             return;
         PartialPolygon& q = *it->polygon;
-        PartialPolygon& hole = q.holes.emplace_back();
+        PartialPolygon& hole = q.holes.emplace_back(p.leftChain.get_allocator().resource());
         std::swap(hole.leftChain, p.leftChain);
         std::swap(hole.rightChain, p.rightChain);
         std::swap(hole.leftEdge, p.leftEdge);

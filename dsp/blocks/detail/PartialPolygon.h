@@ -14,8 +14,13 @@
 // Used only by the sweep; everything lives for one set operation.
 
 struct PartialPolygon {
-    std::vector<FloatPoint> leftChain;
-    std::vector<FloatPoint> rightChain;
+    PartialPolygon() = default;
+    // Chains from `chains`. Chains swap between polygons (a closed polygon becomes a hole), so every
+    // polygon of one sweep takes them from the same resource.
+    explicit PartialPolygon(std::pmr::memory_resource* chains) : leftChain(chains), rightChain(chains) {}
+
+    std::pmr::vector<FloatPoint> leftChain;
+    std::pmr::vector<FloatPoint> rightChain;
     EdgeId rightEdge;
     EdgeId leftEdge;
     std::list<PartialPolygon> holes;
@@ -123,6 +128,10 @@ using EdgeStatus = std::set<ActiveEdge, ActiveEdgeOrder, SweepNodeAllocator<Acti
 // The sweep's polygons in order of creation. Polygons that leave the list are kept (retired) until
 // the call ends, so that no entry can ever point at freed memory.
 struct PartialPolygonList {
+    // The chains of every polygon of the sweep, given back all at once when the list goes: they
+    // grow point by point, and one heap block per growth step showed in the profile. Declared
+    // first, so that it outlives the polygons.
+    std::pmr::monotonic_buffer_resource chains;
     std::list<PartialPolygon> live;
     std::list<PartialPolygon> retired;
 
