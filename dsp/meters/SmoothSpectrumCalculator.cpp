@@ -457,10 +457,10 @@ void SmoothSpectrumCalculator::Impl::LinearMagnitudes()
     float* a = m_magnitudes.data();
     const unsigned start = m_ditherCounter;
     const std::size_t bins = n / 2 + 1;
-    for (std::size_t k = 0; k < bins; ++k) {
-        const auto i = static_cast<unsigned>(2 * k);
-        const float re = z[2 * k] + Dither(start + i);
-        const float im = z[2 * k + 1] + Dither(start + i + 1);
+    unsigned counter = start;
+    for (std::size_t k = 0; k < bins; ++k, counter += 2) {
+        const float re = z[2 * k] + Dither(counter);
+        const float im = z[2 * k + 1] + Dither(counter + 1);
         a[k] = std::sqrt(re * re + im * im) * scale;
     }
     m_ditherCounter = static_cast<std::uint8_t>(start + m_fftOutput.size());
