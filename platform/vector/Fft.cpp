@@ -100,13 +100,19 @@ std::size_t CcsValues(std::size_t n)
     return 2 * (n / 2 + 1);
 }
 
-// Values (of the kind's precision) that one transform stages in the work buffer.
+// Values (of the kind's precision) of the larger side of one transform.
 std::size_t WorkValues(FftKind kind, std::size_t n)
 {
     return IsReal(kind) ? CcsValues(n) : 2 * n;
 }
 
 constexpr std::size_t kWorkAlignment = 64;
+
+// The work buffer holds two aligned areas of WorkValues each: an input and an output stage.
+std::size_t AreaBytes(FftKind kind, std::size_t n, std::size_t valueBytes)
+{
+    return (WorkValues(kind, n) * valueBytes + kWorkAlignment - 1) & ~(kWorkAlignment - 1);
+}
 
 template <typename T> T* AlignedWork(void* work)
 {
@@ -123,18 +129,19 @@ bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bByte
 
 } // namespace
 
-// Lives inside the caller's set-up memory. Two plans per direction: one for arrays with
-// FFTW's SIMD alignment (the usual case) and one for any alignment (pool memory is packed).
+// Lives inside the caller's set-up memory. One plan per direction, for arrays with FFTW's SIMD
+// alignment: FFTW's plans for any alignment run 1.6 to 3 times slower, so arrays off that alignment
+// (pool memory is packed) go through aligned stages in the work buffer instead, and the results do
+// not depend on where the caller's arrays lie.
 class FftSpec {
 public:
     std::uint32_t magic = kMagic;
     FftKind kind = FftKind::RealFloat;
     int order = 0;
     int n = 1;
+    std::size_t areaBytes = 0;
     void* forward = nullptr;
-    void* forwardUnaligned = nullptr;
     void* inverse = nullptr;
-    void* inverseUnaligned = nullptr;
 };
 
 namespace {
@@ -156,22 +163,20 @@ template <typename T> bool PlanAll(FftSpec& fftSpec)
         std::lock_guard<std::mutex> guard(PlannerLock());
         auto* ca = reinterpret_cast<typename F::Cpx*>(a);
         auto* cb = reinterpret_cast<typename F::Cpx*>(b);
-        for (const unsigned extra : {0u, static_cast<unsigned>(FFTW_UNALIGNED)}) {
-            typename F::Plan fwd{};
-            typename F::Plan inv{};
-            if (IsReal(fftSpec.kind)) {
-                fwd = F::R2C(n, a, cb, kPlanFlags | extra);
-                inv = F::C2R(n, ca, b, kPlanFlags | extra | FFTW_DESTROY_INPUT);
-            } else {
-                fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags | extra);
-                // Not input-destroying: the estimate then picks as fast a plan as FFTW's own
-                // default, where with the flag it picks slower ones (by up to 1.8 times).
-                inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags | extra);
-            }
-            (extra == 0 ? fftSpec.forward : fftSpec.forwardUnaligned) = fwd;
-            (extra == 0 ? fftSpec.inverse : fftSpec.inverseUnaligned) = inv;
-            ok = ok && fwd != nullptr && inv != nullptr;
+        typename F::Plan fwd{};
+        typename F::Plan inv{};
+        if (IsReal(fftSpec.kind)) {
+            fwd = F::R2C(n, a, cb, kPlanFlags);
+            inv = F::C2R(n, ca, b, kPlanFlags | FFTW_DESTROY_INPUT);
+        } else {
+            fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags);
+            // Not input-destroying: the estimate then picks as fast a plan as FFTW's own
+            // default, where with the flag it picks slower ones (by up to 1.8 times).
+            inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags);
         }
+        fftSpec.forward = fwd;
+        fftSpec.inverse = inv;
+        ok = fwd != nullptr && inv != nullptr;
     }
     F::Free(a);
     F::Free(b);
@@ -182,8 +187,7 @@ template <typename T> void DestroyAll(FftSpec& fftSpec)
 {
     using F = Fftw<T>;
     std::lock_guard<std::mutex> guard(PlannerLock());
-    for (void** plan :
-         {&fftSpec.forward, &fftSpec.forwardUnaligned, &fftSpec.inverse, &fftSpec.inverseUnaligned}) {
+    for (void** plan : {&fftSpec.forward, &fftSpec.inverse}) {
         if (*plan != nullptr) {
             F::Destroy(static_cast<typename F::Plan>(*plan));
             *plan = nullptr;
@@ -209,6 +213,30 @@ Status CheckSpec(const FftSpec* fftSpec, bool real, const void* src, const void*
     return Status::Ok;
 }
 
+// The input stage is the work buffer's first area, the output stage its second.
+template <typename T> T* InputStage(void* work)
+{
+    return AlignedWork<T>(work);
+}
+
+template <typename T> T* OutputStage(const FftSpec* fftSpec, void* work)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<std::uint8_t*>(AlignedWork<T>(work)) + fftSpec->areaBytes);
+}
+
+// Where the plan writes: the caller's array when aligned, else the output stage.
+template <typename T> T* OutputOf(const FftSpec* fftSpec, T* dst, void* work)
+{
+    return Aligned(dst) ? dst : OutputStage<T>(fftSpec, work);
+}
+
+template <typename T> void CopyOut(const T* out, T* dst, std::size_t values)
+{
+    if (out != dst) {
+        std::memcpy(dst, out, values * sizeof(T));
+    }
+}
+
 template <typename T> Status ForwardR(const FftSpec* fftSpec, const T* src, T* dst, void* work)
 {
     if (const Status s = CheckSpec<T>(fftSpec, true, src, dst, work); s != Status::Ok) {
@@ -216,15 +244,16 @@ template <typename T> Status ForwardR(const FftSpec* fftSpec, const T* src, T* d
     }
     using F = Fftw<T>;
     const std::size_t n = static_cast<std::size_t>(fftSpec->n);
+    const std::size_t values = CcsValues(n);
     T* in = const_cast<T*>(src);
-    if (Overlap(src, n * sizeof(T), dst, CcsValues(n) * sizeof(T))) {
-        // The plan is out of place: stage the input.
-        in = AlignedWork<T>(work);
+    // The plan is out of place: stage an overlapping or unaligned input.
+    if (!Aligned(src) || Overlap(src, n * sizeof(T), dst, values * sizeof(T))) {
+        in = InputStage<T>(work);
         std::memcpy(in, src, n * sizeof(T));
     }
-    const bool aligned = Aligned(in) && Aligned(dst);
-    F::ExecR2C(static_cast<typename F::Plan>(aligned ? fftSpec->forward : fftSpec->forwardUnaligned), in,
-               reinterpret_cast<typename F::Cpx*>(dst));
+    T* out = OutputOf(fftSpec, dst, work);
+    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward), in, reinterpret_cast<typename F::Cpx*>(out));
+    CopyOut(out, dst, values);
     return Status::Ok;
 }
 
@@ -234,16 +263,18 @@ template <typename T> Status InverseR(const FftSpec* fftSpec, const T* src, T* d
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t values = CcsValues(static_cast<std::size_t>(fftSpec->n));
-    const T scale = T(1) / static_cast<T>(fftSpec->n);
+    const std::size_t n = static_cast<std::size_t>(fftSpec->n);
+    const std::size_t values = CcsValues(n);
+    const T scale = T(1) / static_cast<T>(n);
     // The complex-to-real transform consumes its input, and the caller's spectrum stays intact:
     // the scaled copy into the work buffer does both jobs in one pass.
-    T* staged = AlignedWork<T>(work);
+    T* staged = InputStage<T>(work);
     for (std::size_t i = 0; i < values; ++i) {
         staged[i] = src[i] * scale;
     }
-    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? fftSpec->inverse : fftSpec->inverseUnaligned),
-               reinterpret_cast<typename F::Cpx*>(staged), dst);
+    T* out = OutputOf(fftSpec, dst, work);
+    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(staged), out);
+    CopyOut(out, dst, n);
     return Status::Ok;
 }
 
@@ -254,10 +285,13 @@ template <typename T> Status ForwardPack(const FftSpec* fftSpec, const T* src, T
     }
     using F = Fftw<T>;
     const int n = fftSpec->n;
-    T* ccs = AlignedWork<T>(work);
+    T* ccs = OutputStage<T>(fftSpec, work);
     T* in = const_cast<T*>(src);
-    F::ExecR2C(static_cast<typename F::Plan>(Aligned(in) ? fftSpec->forward : fftSpec->forwardUnaligned), in,
-               reinterpret_cast<typename F::Cpx*>(ccs));
+    if (!Aligned(src)) {
+        in = InputStage<T>(work);
+        std::memcpy(in, src, static_cast<std::size_t>(n) * sizeof(T));
+    }
+    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward), in, reinterpret_cast<typename F::Cpx*>(ccs));
     // R0, then R1 I1 ... and, for even N, R(N/2) last.
     dst[0] = ccs[0];
     for (int k = 1; k < n; ++k) {
@@ -274,7 +308,7 @@ template <typename T> Status InversePack(const FftSpec* fftSpec, const T* src, T
     using F = Fftw<T>;
     const int n = fftSpec->n;
     const T scale = T(1) / static_cast<T>(n);
-    T* ccs = AlignedWork<T>(work);
+    T* ccs = InputStage<T>(work);
     ccs[0] = src[0] * scale;
     ccs[1] = T(0);
     for (int k = 1; k < n; ++k) {
@@ -283,8 +317,9 @@ template <typename T> Status InversePack(const FftSpec* fftSpec, const T* src, T
     if (n >= 2) {
         ccs[n + 1] = T(0);
     }
-    F::ExecC2R(static_cast<typename F::Plan>(Aligned(dst) ? fftSpec->inverse : fftSpec->inverseUnaligned),
-               reinterpret_cast<typename F::Cpx*>(ccs), dst);
+    T* out = OutputOf(fftSpec, dst, work);
+    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(ccs), out);
+    CopyOut(out, dst, static_cast<std::size_t>(n));
     return Status::Ok;
 }
 
@@ -295,16 +330,18 @@ Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
         return s;
     }
     using F = Fftw<T>;
-    const std::size_t bytes = static_cast<std::size_t>(fftSpec->n) * sizeof(Complex<T>);
+    const std::size_t values = 2 * static_cast<std::size_t>(fftSpec->n);
     T* in = reinterpret_cast<T*>(const_cast<Complex<T>*>(src));
-    if (Overlap(src, bytes, dst, bytes)) {
-        in = AlignedWork<T>(work);
-        std::memcpy(in, src, bytes);
+    T* to = reinterpret_cast<T*>(dst);
+    if (!Aligned(in) || Overlap(src, values * sizeof(T), dst, values * sizeof(T))) {
+        T* staged = InputStage<T>(work);
+        std::memcpy(staged, in, values * sizeof(T));
+        in = staged;
     }
-    T* out = reinterpret_cast<T*>(dst);
-    const bool aligned = Aligned(in) && Aligned(out);
-    F::ExecC2C(static_cast<typename F::Plan>(aligned ? fftSpec->forward : fftSpec->forwardUnaligned),
-               reinterpret_cast<typename F::Cpx*>(in), reinterpret_cast<typename F::Cpx*>(out));
+    T* out = OutputOf(fftSpec, to, work);
+    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->forward), reinterpret_cast<typename F::Cpx*>(in),
+               reinterpret_cast<typename F::Cpx*>(out));
+    CopyOut(out, to, values);
     return Status::Ok;
 }
 
@@ -318,13 +355,15 @@ Status InverseC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
     const std::size_t values = 2 * static_cast<std::size_t>(fftSpec->n);
     const T scale = T(1) / static_cast<T>(fftSpec->n);
     const T* from = reinterpret_cast<const T*>(src);
-    T* staged = AlignedWork<T>(work);
+    T* staged = InputStage<T>(work);
     for (std::size_t i = 0; i < values; ++i) {
         staged[i] = from[i] * scale;
     }
-    T* out = reinterpret_cast<T*>(dst);
-    F::ExecC2C(static_cast<typename F::Plan>(Aligned(out) ? fftSpec->inverse : fftSpec->inverseUnaligned),
-               reinterpret_cast<typename F::Cpx*>(staged), reinterpret_cast<typename F::Cpx*>(out));
+    T* to = reinterpret_cast<T*>(dst);
+    T* out = OutputOf(fftSpec, to, work);
+    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(staged),
+               reinterpret_cast<typename F::Cpx*>(out));
+    CopyOut(out, to, values);
     return Status::Ok;
 }
 
@@ -345,7 +384,7 @@ Status FftGetSize(FftKind kind, int order, FftSizes* sizes)
     const std::size_t valueBytes = IsDouble(kind) ? sizeof(double) : sizeof(float);
     sizes->specBytes = static_cast<std::uint32_t>(SpecFootprint());
     sizes->initBytes = 0;
-    sizes->workBytes = static_cast<std::uint32_t>(WorkValues(kind, n) * valueBytes + kWorkAlignment);
+    sizes->workBytes = static_cast<std::uint32_t>(2 * AreaBytes(kind, n, valueBytes) + kWorkAlignment);
     return Status::Ok;
 }
 
@@ -370,6 +409,7 @@ Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specByte
     made->kind = kind;
     made->order = order;
     made->n = 1 << order;
+    made->areaBytes = AreaBytes(kind, static_cast<std::size_t>(made->n), IsDouble(kind) ? sizeof(double) : sizeof(float));
     const bool ok = IsDouble(kind) ? PlanAll<double>(*made) : PlanAll<float>(*made);
     if (!ok) {
         FftRelease(made);

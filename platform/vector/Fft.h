@@ -13,7 +13,8 @@
 // FftRelease before that memory is freed. FftInit plans, allocates and takes the process-wide
 // planner lock: call it while setting up, never on the audio thread. Transforms take no lock and
 // allocate nothing; one FFT set-up may serve several threads at once when each passes its own
-// work buffer. Source and destination may be the same array and need no particular alignment.
+// work buffer. Source and destination may be the same array and need no particular alignment: arrays
+// off FFTW's SIMD alignment pass through the work buffer, so the results do not depend on placement.
 namespace XqPlatform::Vector {
 
 inline constexpr int kMaxFftOrder = 22;

@@ -229,47 +229,82 @@ TEST(VectorFft, OrderZeroIsTheIdentity)
     EXPECT_EQ(y, 3.5f);
 }
 
-// Pool memory gives packed, unaligned buffers and callers transform in place: same results.
-TEST(VectorFft, UnalignedAndInPlaceBuffersGiveTheSameResult)
+// Pool memory gives packed, unaligned buffers and callers transform in place: every transform gives
+// the aligned out-of-place result bit for bit, whatever the placement of source, destination and work.
+template <typename T> void CheckPlacementsGiveOneResult(FftKind kind)
 {
-    const int order = 10;
-    const std::size_t n = 1024;
-    Spec fftSpec(FftKind::RealFloat, order);
-    const auto signal = Signal(n, 5);
-    std::vector<float> x(signal.begin(), signal.end());
-    std::vector<float> reference(n + 2), back(n);
-    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), x.data(), reference.data(), fftSpec.work()), Status::Ok);
-
-    std::vector<float> storage(2 * n + 8);
-    float* in = storage.data() + 1; // 4 bytes off any SIMD alignment
-    float* out = storage.data() + n + 3;
-    std::copy(x.begin(), x.end(), in);
-    void* oddWork = static_cast<unsigned char*>(V::Malloc(fftSpec.workBytes() + 4)) + 4;
-    // The unaligned plan may take other codelets: equal within rounding, not bit for bit.
-    auto near = [&](const float* got) {
-        for (std::size_t i = 0; i < n + 2; ++i) {
-            if (std::abs(got[i] - reference[i]) > 1e-4f) {
-                return false;
+    const int order = 9;
+    const std::size_t n = std::size_t{1} << order;
+    const bool real = kind == FftKind::RealFloat || kind == FftKind::RealDouble;
+    const std::size_t values = real ? n + 2 : 2 * n; // the larger side of any transform
+    Spec fftSpec(kind, order);
+    using C = V::Complex<T>;
+    using Op = V::Status (*)(const V::FftSpec*, const T*, T*, void*);
+    struct Case {
+        const char* name;
+        Op op;
+        std::size_t written;
+    };
+    std::vector<Case> cases;
+    if (real) {
+        cases = {{"forward CCS", [](const V::FftSpec* f, const T* x, T* y, void* w) { return V::FftForwardRToCCS(f, x, y, w); }, n + 2},
+                 {"inverse CCS", [](const V::FftSpec* f, const T* x, T* y, void* w) { return V::FftInverseCCSToR(f, x, y, w); }, n},
+                 {"forward Pack", [](const V::FftSpec* f, const T* x, T* y, void* w) { return V::FftForwardRToPack(f, x, y, w); }, n},
+                 {"inverse Pack", [](const V::FftSpec* f, const T* x, T* y, void* w) { return V::FftInversePackToR(f, x, y, w); }, n}};
+    } else {
+        cases = {{"forward complex", [](const V::FftSpec* f, const T* x, T* y, void* w) {
+                      return V::FftForwardCToC(f, reinterpret_cast<const C*>(x), reinterpret_cast<C*>(y), w);
+                  },
+                  2 * n},
+                 {"inverse complex", [](const V::FftSpec* f, const T* x, T* y, void* w) {
+                      return V::FftInverseCToC(f, reinterpret_cast<const C*>(x), reinterpret_cast<C*>(y), w);
+                  },
+                  2 * n}};
+    }
+    const auto signal = Signal(values, 11);
+    std::vector<T> input(signal.begin(), signal.end());
+    if (real) {
+        input[1] = T(0); // a spectrum's bin 0 and N/2 have no imaginary part
+        input[n + 1] = T(0);
+    }
+    struct Free {
+        void operator()(unsigned char* p) const { V::Free(p); }
+    };
+    const std::size_t apart = (values + 31) / 16 * 16; // apart from the source, keeping alignment
+    const std::size_t bytes = (apart + values + 16) * sizeof(T);
+    std::unique_ptr<unsigned char, Free> storage(static_cast<unsigned char*>(V::Malloc(bytes)));
+    std::unique_ptr<unsigned char, Free> oddWork(static_cast<unsigned char*>(V::Malloc(fftSpec.workBytes() + 8)));
+    T* base = reinterpret_cast<T*>(storage.get());
+    for (const Case& c : cases) {
+        std::vector<T> reference(values, T(-7));
+        ASSERT_EQ(c.op(fftSpec.get(), input.data(), reference.data(), fftSpec.work()), Status::Ok) << c.name;
+        // Source and destination each aligned or one value off, apart or the same array; work off by 4.
+        for (const std::size_t srcOffset : {0, 1}) {
+            for (const std::size_t dstOffset : {0, 1}) {
+                for (const bool inPlace : {false, true}) {
+                    T* src = base + srcOffset;
+                    T* dst = inPlace ? src : base + apart + dstOffset;
+                    std::copy(input.begin(), input.end(), src);
+                    void* work = dstOffset == 1 ? oddWork.get() + 4 : fftSpec.work();
+                    ASSERT_EQ(c.op(fftSpec.get(), src, dst, work), Status::Ok);
+                    EXPECT_TRUE(std::equal(dst, dst + c.written, reference.begin()))
+                        << c.name << " source +" << srcOffset << " destination +" << dstOffset
+                        << (inPlace ? " in place" : "");
+                    if (!inPlace) {
+                        EXPECT_TRUE(std::equal(src, src + values, input.begin())) << c.name << ": source changed";
+                    }
+                }
             }
         }
-        return true;
-    };
-    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), in, out, fftSpec.work()), Status::Ok);
-    EXPECT_TRUE(near(out));
-
-    std::vector<float> inPlace(n + 2);
-    std::copy(x.begin(), x.end(), inPlace.begin());
-    ASSERT_EQ(V::FftForwardRToCCS(fftSpec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
-    EXPECT_TRUE(near(inPlace.data()));
-    ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), inPlace.data(), inPlace.data(), oddWork), Status::Ok);
-    for (std::size_t i = 0; i < n; ++i) {
-        ASSERT_NEAR(inPlace[i], x[i], 1e-5f);
     }
-    // The caller's spectrum is left intact by the inverse.
-    std::vector<float> spectrum = reference;
-    ASSERT_EQ(V::FftInverseCCSToR(fftSpec.get(), spectrum.data(), back.data(), fftSpec.work()), Status::Ok);
-    EXPECT_EQ(spectrum, reference);
-    V::Free(static_cast<unsigned char*>(oddWork) - 4);
+}
+
+TEST(VectorFft, EveryPlacementGivesTheAlignedResult)
+{
+    CheckPlacementsGiveOneResult<float>(FftKind::RealFloat);
+    CheckPlacementsGiveOneResult<double>(FftKind::RealDouble);
+    CheckPlacementsGiveOneResult<float>(FftKind::ComplexFloat);
+    CheckPlacementsGiveOneResult<double>(FftKind::ComplexDouble);
 }
 
 TEST(VectorFft, UnsupportedRequestsAreRefusedBeforeSizing)
