@@ -21,6 +21,9 @@ const std::string& ScratchPath()
         const char* dir = std::getenv("TMPDIR");
         return std::string(dir ? dir : "/tmp") + "/xq_fuzz_audio_" + std::to_string(::getpid());
     }();
+    // The fuzzer ends through exit() when its time is up; the scratch file goes with it.
+    static const bool removedAtExit = std::atexit([] { std::remove(ScratchPath().c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectTests {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -127,3 +129,5 @@ TEST(Object, ConnectionsTrackedByObjectEndWithIt)
 }
 
 } // namespace
+
+} // namespace ObjectTests

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+namespace ParamConfigFileTests {
+
 using namespace Controller;
 using XqCore::Private::ConfigFileImpl;
 using XqCore::Private::String;
@@ -253,3 +255,5 @@ TEST_F(ConfigFileParamTest, ReadingChangesNothingAndAReloadAnnounces)
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(store.writes, 1); // the same value written back in this mode
 }
+
+} // namespace ParamConfigFileTests

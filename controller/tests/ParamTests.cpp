@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ParamTests {
+
 namespace {
 
 using Controller::BoolParamMemory;
@@ -381,3 +383,5 @@ TEST(EnumTranslator, FirstPairWinsAndFallbackCoversTheRest)
 }
 
 } // namespace
+
+} // namespace ParamTests

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace PersistentParamTests {
+
 using namespace Controller;
 using XqCore::Private::String;
 
@@ -247,3 +249,5 @@ TEST(PersistentParam, ResetAndUnitFollowTheBoundParameter)
     EXPECT_EQ(output.GetUnit(), String("dB"));
     EXPECT_EQ(output.GetValue(), 2.0f);
 }
+
+} // namespace PersistentParamTests

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace PersistentParamsHolderTests {
+
 using namespace Controller;
 using XqCore::Private::String;
 
@@ -151,3 +153,5 @@ TEST(PersistentParamsHolder, ParametersOutliveTheirModuleAndDieWithTheHolder)
     survivor.SetValue(true);
     EXPECT_TRUE(survivor.GetValue());
 }
+
+} // namespace PersistentParamsHolderTests

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace SerializedParamsHolderTests {
+
 using namespace Controller;
 using Util::Dictionary;
 using Util::DictionaryValue;
@@ -273,3 +275,5 @@ TEST_F(ParamSetTest, SettingsFileParametersWriteAtOnceAndReload)
     EXPECT_EQ(store.GetFloat("Meter Speed", 0.0f), 0.125f);
     EXPECT_EQ(store.GetInt("Meter Mode", -1), 0);
 }
+
+} // namespace SerializedParamsHolderTests

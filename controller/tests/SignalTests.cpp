@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace SignalTests {
+
 namespace {
 
 struct Listener : Trackable {
@@ -335,3 +337,5 @@ TEST(DestructorObserver, AnnouncesDestructionOnce)
 }
 
 } // namespace
+
+} // namespace SignalTests

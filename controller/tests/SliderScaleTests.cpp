@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace SliderScaleTests {
+
 namespace {
 
 using UI::SliderScaleType;
@@ -192,3 +194,5 @@ TEST(SliderScale, RoundTripsAndNumpyAgreeOverManyPoints)
 }
 
 } // namespace
+
+} // namespace SliderScaleTests

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace IPCInterfaceImplTests {
+
 namespace {
 
 using namespace RemoteValueTest;
@@ -132,3 +134,5 @@ TEST(IPCLocalKeyPath, IsTheUuidTextAndThePath)
 }
 
 } // namespace
+
+} // namespace IPCInterfaceImplTests

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace LiteMessagesTests {
+
 namespace {
 
 using namespace RKVCLite;
@@ -204,3 +206,5 @@ TEST(LiteMessages, LenientReadingOfWellFormedRequests)
 }
 
 } // namespace
+
+} // namespace LiteMessagesTests

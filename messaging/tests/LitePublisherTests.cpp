@@ -9,6 +9,8 @@
 #include <bit>
 #include <stdexcept>
 
+namespace LitePublisherTests {
+
 namespace {
 
 using namespace RKVCLite;
@@ -371,3 +373,5 @@ TEST(LiteDebugTransport, AnswersEachPacketThroughTheSink)
 }
 
 } // namespace
+
+} // namespace LitePublisherTests

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+namespace MeterResultRecordsTests {
+
 using namespace RecordTest;
 using DSP::Meter::SingleValueResult;
 using DSP::Meter::Level::LevelResult;
@@ -414,3 +416,5 @@ TEST(MeterResultSizes, ObjectAndOwnedData)
     EXPECT_EQ(stereo.GetDataSize(), stereoSize);
     EXPECT_EQ(stereoSize, sizeof(SimpleStereoLevelResult));
 }
+
+} // namespace MeterResultRecordsTests

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+namespace MeterStreamInstancesThreadedTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -321,3 +323,5 @@ TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSub
 }
 
 } // namespace
+
+} // namespace MeterStreamInstancesThreadedTests

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace MeterStreamTests {
+
 namespace {
 
 using namespace RemoteValueTest;
@@ -385,3 +387,5 @@ TEST_F(MeterSubscriptionDataTest, ARelinkAnnouncesOnlyADescriptionThatDiffers)
 }
 
 } // namespace
+
+} // namespace MeterStreamTests

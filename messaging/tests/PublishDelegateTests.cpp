@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace PublishDelegateTests {
+
 namespace {
 
 using namespace RKVCLite;
@@ -272,3 +274,5 @@ TEST(PublishDelegate, OptionsAndFeatureSwitchesAreProtectedFromPeers)
 }
 
 } // namespace
+
+} // namespace PublishDelegateTests

@@ -8,6 +8,8 @@
 
 #include <bit>
 
+namespace PublisherTests {
+
 namespace {
 
 using namespace RemoteKVC;
@@ -287,3 +289,5 @@ TEST_F(PublisherTest, DestructionSaysGoodbyeOnceAndStopsAnswering)
 }
 
 } // namespace
+
+} // namespace PublisherTests

@@ -14,6 +14,8 @@
 #include <limits>
 #include <thread>
 
+namespace ClassifierScoringTests {
+
 namespace {
 
 using Scores = std::vector<float>;
@@ -184,3 +186,5 @@ TEST(ThreadedReferenceAnalysis, PollStartsTheClassifiersOnceTheirWeightsHaveLoad
 }
 
 } // namespace
+
+} // namespace ClassifierScoringTests

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace FactoryTargetsTests {
+
 namespace {
 
 const std::string kCurveFolder = std::string(XqTest::SourceDir()) + "/resources/DSP/Target Curves";
@@ -177,3 +179,5 @@ TEST_F(FactoryTargets, FirstAnsweringSourceDecides)
 }
 
 } // namespace
+
+} // namespace FactoryTargetsTests

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+namespace GenericReferenceCollectionTests {
+
 namespace fs = std::filesystem;
 using Referencing::ReferenceCollection;
 using Referencing::ReferenceData;
@@ -438,3 +440,5 @@ TEST(ReferenceCollectionThreaded, SimultaneousAddsOfOneNameGetDistinctFiles)
 }
 
 } // namespace
+
+} // namespace GenericReferenceCollectionTests

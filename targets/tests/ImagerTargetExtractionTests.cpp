@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace ImagerTargetExtractionTests {
+
 namespace {
 
 using Referencing::ExtractImagerTarget;
@@ -117,3 +119,5 @@ TEST(ImagerTargetExtraction, CancelledBeforeTheFirstBlockGivesTheDefault)
 }
 
 } // namespace
+
+} // namespace ImagerTargetExtractionTests

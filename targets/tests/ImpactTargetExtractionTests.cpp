@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace ImpactTargetExtractionTests {
+
 namespace {
 
 using Referencing::ExtractImpactTarget;
@@ -124,3 +126,5 @@ TEST(ImpactTargetExtraction, SilenceCancelAndTransientStrength)
 }
 
 } // namespace
+
+} // namespace ImpactTargetExtractionTests

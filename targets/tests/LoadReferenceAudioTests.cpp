@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace LoadReferenceAudioTests {
+
 namespace {
 
 using Referencing::LoadReferenceAudio;
@@ -334,3 +336,5 @@ TEST_F(LoadReferenceAudioTest, AFileShorterThanItsHeaderEndsWithWhatItHolds)
 }
 
 } // namespace
+
+} // namespace LoadReferenceAudioTests

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 
+namespace PendingReferenceTests {
+
 namespace fs = std::filesystem;
 using Plumbline::PendingReference;
 using Plumbline::PendingReferenceHolder;
@@ -202,3 +204,5 @@ TEST(PendingReference, FailedSaveKeepsTheRecord)
 }
 
 } // namespace
+
+} // namespace PendingReferenceTests

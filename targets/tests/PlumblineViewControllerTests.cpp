@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace PlumblineViewControllerTests {
+
 using Controller::PlumblineViewController;
 using Plumbline::TargetCurve;
 using Plumbline::TargetMetadata;
@@ -689,3 +691,5 @@ TEST_F(TargetListFixture, ListsPublishedDuringADeliveryArriveAfterItInOrder)
     EXPECT_EQ(delivered[2], c.GetFilteredTargetsParam()->GetValue().get());
     EXPECT_TRUE(firstNested.expired()) << "released once delivered";
 }
+
+} // namespace PlumblineViewControllerTests

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace AdaptiveRateControllerTests {
+
 namespace {
 
 TEST(AdaptiveRateController, WarmUpKeepsTheNominalRateFor61Updates)
@@ -179,3 +181,5 @@ TEST(AdaptiveRateController, MatchesAnIndependentModelOverLongRuns)
 }
 
 } // namespace
+
+} // namespace AdaptiveRateControllerTests

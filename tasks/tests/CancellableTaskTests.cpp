@@ -30,6 +30,8 @@ public:
 
 } // namespace Tavi
 
+namespace CancellableTaskTests {
+
 namespace {
 
 using Tavi::CancellableTaskHandle;
@@ -196,3 +198,5 @@ TEST(ThreadedCancellableTask, TaskDiscardedWithItsQueueIsAbandonedAndItsHandleDo
 }
 
 } // namespace
+
+} // namespace CancellableTaskTests

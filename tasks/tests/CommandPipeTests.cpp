@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace CommandPipeTests {
+
 namespace {
 
 using Pipe = Atomic::CommandPipeImpl<Atomic::LegacyMutex<Atomic::CriticalSection>>;
@@ -289,3 +291,5 @@ TEST(ThreadedCommandPipe, HighSideComingBackAfterATakeOverNeverDrainsAlongsideTh
 }
 
 } // namespace
+
+} // namespace CommandPipeTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ExecutorMapTests {
+
 namespace {
 
 using namespace OperationChain;
@@ -195,3 +197,5 @@ TEST(ExecutorMap, LookupsAndDrainsDoNotAllocate)
 }
 
 } // namespace
+
+} // namespace ExecutorMapTests

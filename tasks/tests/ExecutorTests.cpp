@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace ExecutorTests {
+
 namespace {
 
 using namespace OperationChain;
@@ -278,3 +280,5 @@ TEST(NotifyExecutor, AGrowingQueueKeepsEveryPostBeyondItsCapacity)
     EXPECT_EQ(growingRan, posts);
     EXPECT_LT(fixedRan, posts);
 }
+
+} // namespace ExecutorTests

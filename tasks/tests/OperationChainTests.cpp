@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace OperationChainTests {
+
 namespace {
 
 using namespace OperationChain;
@@ -396,3 +398,5 @@ TEST(OperationChainThreaded, LoopHopsBetweenTwoThreads)
 }
 
 } // namespace
+
+} // namespace OperationChainTests

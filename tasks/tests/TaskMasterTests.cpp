@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace TaskMasterTests {
+
 namespace {
 
 using Tasks::State;
@@ -533,3 +535,5 @@ TEST(ThreadedTaskMaster, SoakOfRandomPausesAndCancels)
 }
 
 } // namespace
+
+} // namespace TaskMasterTests

@@ -27,6 +27,8 @@ public:
 
 } // namespace Util
 
+namespace TaskQueueTests {
+
 namespace {
 
 using Util::TaskQueue;
@@ -208,3 +210,5 @@ TEST(ThreadedTaskQueue, ThrowingCallableIsContained)
 }
 
 } // namespace
+
+} // namespace TaskQueueTests

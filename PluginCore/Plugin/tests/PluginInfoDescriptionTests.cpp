@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace PluginInfoDescriptionTests {
+
 using namespace XqPluginCore;
 
 namespace {
@@ -215,3 +217,5 @@ TEST(PluginDefinition, LimitsDefaultToTheDefaultSize)
 }
 
 } // namespace
+
+} // namespace PluginInfoDescriptionTests

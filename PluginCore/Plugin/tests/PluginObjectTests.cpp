@@ -20,6 +20,8 @@
 #include <limits>
 #include <thread>
 
+namespace PluginObjectTests {
+
 namespace {
 
 using namespace PluginObjectTest;
@@ -760,3 +762,5 @@ TEST_F(PluginObject, ReloadListFilesChangingAskForReinstantiation)
 }
 
 } // namespace
+
+} // namespace PluginObjectTests

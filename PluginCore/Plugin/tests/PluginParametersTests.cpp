@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 
+namespace PluginParametersTests {
+
 namespace {
 
 using namespace PluginTest;
@@ -287,3 +289,5 @@ TEST_F(PluginParametersTest, MouseOffersCarryUpToThirtyTwoIndices)
 }
 
 } // namespace
+
+} // namespace PluginParametersTests

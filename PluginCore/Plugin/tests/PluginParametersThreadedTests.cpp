@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+namespace PluginParametersThreadedTests {
+
 namespace {
 
 using namespace PluginTest;
@@ -50,3 +52,5 @@ TEST(PluginParametersThreaded, ProcessingThreadChangesReachTheUISide)
 }
 
 } // namespace
+
+} // namespace PluginParametersThreadedTests

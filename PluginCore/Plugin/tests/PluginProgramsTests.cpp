@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace PluginProgramsTests {
+
 namespace {
 
 using namespace PluginTest;
@@ -184,3 +186,5 @@ TEST_F(PluginProgramsTest, EditorHooksAroundStateAndControls)
 }
 
 } // namespace
+
+} // namespace PluginProgramsTests

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+namespace PluginStateTests {
+
 namespace {
 
 using namespace PluginTest;
@@ -341,3 +343,5 @@ TEST_F(PluginStateTest, PresetChunkHoldsTheDefaults)
 }
 
 } // namespace
+
+} // namespace PluginStateTests

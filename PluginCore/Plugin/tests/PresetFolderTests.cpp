@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PresetFolderTests {
+
 namespace {
 
 using String = XqCore::Private::String;
@@ -57,3 +59,5 @@ TEST_F(PresetFolderTest, MachineHiveValueIsUsedWhenTheUserHasNone)
 }
 
 } // namespace
+
+} // namespace PresetFolderTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace StateChunkTests {
+
 namespace {
 
 using PluginCore::StateChunk;
@@ -170,3 +172,5 @@ TEST(StateChunk, TextsThatAreNoTypedTreeDoNotParse)
 }
 
 } // namespace
+
+} // namespace StateChunkTests

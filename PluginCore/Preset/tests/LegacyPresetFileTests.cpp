@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+namespace LegacyPresetFileTests {
+
 namespace {
 
 using namespace PresetTest;
@@ -175,3 +177,5 @@ TEST(LegacyPresetFile, EnumerationValuesTranslateByTheirNames)
 }
 
 } // namespace
+
+} // namespace LegacyPresetFileTests

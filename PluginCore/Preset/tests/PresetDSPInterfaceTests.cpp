@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace PresetDSPInterfaceTests {
+
 namespace {
 
 using namespace PresetTest;
@@ -346,3 +348,5 @@ TEST_F(PresetInterfaceTest, AnEmptyPresetOnlyBracketsTheElements)
 }
 
 } // namespace
+
+} // namespace PresetDSPInterfaceTests

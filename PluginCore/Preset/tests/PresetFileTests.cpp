@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <vector>
 
+namespace PresetFileTests {
+
 // Lets a test end the process between the written temporary and its rename, as a crash would.
 namespace {
 bool g_crashBeforeRename = false;
@@ -463,3 +465,5 @@ TEST(PresetErrors, VariantAnswersAsItsAlternative)
 }
 
 } // namespace
+
+} // namespace PresetFileTests

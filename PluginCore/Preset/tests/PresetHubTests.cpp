@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace PresetHubTests {
+
 namespace {
 
 using namespace PresetTest;
@@ -245,3 +247,5 @@ TEST_F(PresetHubTest, TheTransformHandlerLoadsTheRequestedFileAsAFolderOrExterna
 }
 
 } // namespace
+
+} // namespace PresetHubTests

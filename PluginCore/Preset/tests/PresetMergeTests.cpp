@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace PresetMergeTests {
+
 namespace {
 
 using namespace Preset;
@@ -176,3 +178,5 @@ out(res); out(sq); out(sr)
 }
 
 } // namespace
+
+} // namespace PresetMergeTests

@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 
+namespace PresetRecordsTests {
+
 namespace {
 
 using namespace Preset;
@@ -354,3 +356,5 @@ TEST(PresetText, RecordsPrintTheirFixedForms)
 }
 
 } // namespace
+
+} // namespace PresetRecordsTests

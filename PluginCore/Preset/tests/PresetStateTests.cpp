@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace PresetStateTests {
+
 namespace {
 
 using String = XqCore::Private::String;
@@ -178,3 +180,5 @@ TEST(PresetStateLayout, SlotSizesAreComputedWithoutWrapAndBadLayoutsAreRefused)
 }
 
 } // namespace
+
+} // namespace PresetStateTests

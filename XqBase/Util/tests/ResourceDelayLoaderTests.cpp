@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+namespace ResourceDelayLoaderTests {
+
 namespace {
 
 struct Probe {
@@ -127,3 +129,5 @@ TEST(ResourceDelayLoaderThreaded, AcquireNeedsASharedOwner)
 }
 
 } // namespace
+
+} // namespace ResourceDelayLoaderTests

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+namespace ResourceEmbedTests {
+
 namespace {
 
 std::vector<std::byte> FromHex(const std::string& hex)
@@ -227,3 +229,5 @@ TEST(ResourceEmbed, FailedLoadLeavesTheBackingWithTheCaller)
 }
 
 } // namespace
+
+} // namespace ResourceEmbedTests

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+namespace ResourceManagerTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -220,3 +222,5 @@ TEST(ManagerThreaded, ConcurrentLookupsAndFolderChanges)
 }
 
 } // namespace
+
+} // namespace ResourceManagerTests

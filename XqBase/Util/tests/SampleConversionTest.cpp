@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace SampleConversionTest {
+
 namespace {
 
 std::string Hex(const void* p, std::size_t n)
@@ -304,3 +306,5 @@ TEST(ClipErrorContext, FirstErrorAndPath)
 }
 
 } // namespace
+
+} // namespace SampleConversionTest

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace ThreadTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -256,3 +258,5 @@ TEST(WorkerThreadThreaded, WaitFromTheWorkerItselfRefuses)
 }
 
 } // namespace
+
+} // namespace ThreadTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+namespace TimingTests {
+
 namespace {
 
 TEST(Timing, ClocksAreMonotonicAnd64Bit)
@@ -95,3 +97,5 @@ TEST(Timing, CpuSpeedIsHertzOrZero)
 }
 
 } // namespace
+
+} // namespace TimingTests

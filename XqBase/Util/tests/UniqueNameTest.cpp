@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace UniqueNameTest {
+
 namespace {
 
 using XqCore::Private::String;
@@ -41,3 +43,5 @@ TEST(UniqueName, NumbersCopiesAfterTheHighestInUse)
 }
 
 } // namespace
+
+} // namespace UniqueNameTest

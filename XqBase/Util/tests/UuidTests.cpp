@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+namespace UuidTests {
+
 namespace {
 
 TEST(Uuid, TextMatchesPythonOnRandomBytes)
@@ -70,3 +72,5 @@ TEST(Uuid, RandomOnesAreVersionFour)
 }
 
 } // namespace
+
+} // namespace UuidTests

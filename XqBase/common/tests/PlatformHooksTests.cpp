@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+namespace PlatformHooksTests {
+
 using namespace Util;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(HookThreadedTest, InstallingDropsTheHooksAndChangesNothing)
     EXPECT_EQ(other, current);
     EXPECT_EQ(GetCurrentPlatformHooks().get(), otherRaw);
 }
+
+} // namespace PlatformHooksTests

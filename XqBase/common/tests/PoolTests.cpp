@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace PoolTests {
+
 namespace {
 
 namespace V = XqPlatform::Vector;
@@ -217,3 +219,5 @@ TEST(MemoryPool, AllocateReleasePairsInTheBlockMakeNoHeapAllocation)
 }
 
 } // namespace
+
+} // namespace PoolTests

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace StringEditTests {
+
 using XqCore::Private::checked_value;
 using XqCore::Private::String;
 
@@ -169,3 +171,5 @@ TEST(StringEdit, ByteClassification)
     }
     EXPECT_EQ(String::DecimalDigitValue('7'), 7u);
 }
+
+} // namespace StringEditTests

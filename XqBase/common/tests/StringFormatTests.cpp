@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace StringFormatTests {
+
 using XqCore::Private::checked_value;
 using XqCore::Private::String;
 
@@ -315,3 +317,5 @@ for line in sys.stdin:
         EXPECT_EQ(text, expected.substr(1)) << question;
     }
 }
+
+} // namespace StringFormatTests

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace StringParseTests {
+
 using XqCore::Private::checked_value;
 using XqCore::Private::String;
 
@@ -274,3 +276,5 @@ TEST(StringParse, BoolTable)
         EXPECT_FALSE(String(text).ToBool().value) << text;
     }
 }
+
+} // namespace StringParseTests

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace StringWideTests {
+
 using XqCore::Private::String;
 
 namespace {
@@ -146,3 +148,5 @@ for line in sys.stdin:
         EXPECT_EQ(utf8.substr(1), Hex(String::FromWide(wide.get(), 1).StdString())) << Hex(text);
     }
 }
+
+} // namespace StringWideTests

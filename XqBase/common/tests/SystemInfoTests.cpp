@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace SystemInfoTests {
+
 using XqCore::Private::String;
 
 TEST(SystemInfo, VersionNameParts)
@@ -95,3 +97,5 @@ TEST(SystemInfo, CallStackEndsWithANullEntry)
     EXPECT_EQ(stopped.frames[2], all.frames[2]);
     EXPECT_EQ(stopped.frames[3], nullptr);
 }
+
+} // namespace SystemInfoTests

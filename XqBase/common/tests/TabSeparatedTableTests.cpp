@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace TabSeparatedTableTests {
+
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -64,3 +66,5 @@ TEST(TabSeparatedTable, ConstructorGivesEmptyTableOnError)
     EXPECT_EQ(bad.RowCount(), 0u);
     EXPECT_EQ(bad.ColumnCount(), 0u);
 }
+
+} // namespace TabSeparatedTableTests

@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 
+namespace AIFFDecoderTests {
+
 using namespace AudioFixtures;
 using Audio::Decode::FourCC;
 using Audio::Decode::AIFF::Decoder;
@@ -441,3 +443,5 @@ TEST_F(AIFFDecoderTest, SteadyReadsAllocateNothing)
         EXPECT_EQ(counter.Count(), 0u) << bits;
     }
 }
+
+} // namespace AIFFDecoderTests

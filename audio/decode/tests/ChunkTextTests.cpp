@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChunkTextTests {
+
 namespace {
 
 using Audio::Decode::ChunkDescription;
@@ -19,3 +21,5 @@ TEST(ChunkText, IdentifiersAndDescriptions)
 }
 
 } // namespace
+
+} // namespace ChunkTextTests

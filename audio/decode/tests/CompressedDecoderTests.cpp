@@ -12,6 +12,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace CompressedDecoderTests {
+
 using namespace Audio::Decode;
 using AudioFixtures::Message;
 
@@ -226,3 +228,5 @@ TEST_F(CompressedDecoderTest, SteadyReadsAllocateNothing)
         EXPECT_EQ(counter.Count(), 0u);
     }
 }
+
+} // namespace CompressedDecoderTests

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+namespace DecoderFactoryTests {
+
 using namespace Audio::Decode;
 using AudioFixtures::Bytes;
 using AudioFixtures::Message;
@@ -152,3 +154,5 @@ TEST_F(DecoderFactoryTest, MakingCreatingAndOpeningWithFallback)
     EXPECT_EQ(opened.value().format.channels, 2u);
     EXPECT_EQ(opened.value().stream->GetLength(), 500u);
 }
+
+} // namespace DecoderFactoryTests

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace FLACDecoderTests {
+
 using Audio::Decode::FLAC::Decoder;
 using AudioFixtures::Message;
 
@@ -188,3 +190,5 @@ TEST_F(FLACDecoderTest, DefectiveFiles)
     EXPECT_EQ(truncated.GetPosition(), got.size() / 2);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
 }
+
+} // namespace FLACDecoderTests

@@ -5,6 +5,8 @@
 #include "Fixtures.h"
 #include <gtest/gtest.h>
 
+namespace FieldReadsTests {
+
 using namespace AudioFixtures;
 
 namespace {
@@ -73,3 +75,5 @@ TEST(FieldReads, ValuesInFileOrderInEitherByteOrder)
     EXPECT_EQ(record.value().d, 7);
     EXPECT_EQ(record.value().untouched, 42);
 }
+
+} // namespace FieldReadsTests

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <random>
 
+namespace HostileInputTests {
+
 using namespace AudioFixtures;
 
 namespace {
@@ -167,3 +169,5 @@ TEST(HostileInput, MutatedFilesNeitherCrashNorRunAway)
     // No size in these files may turn into a large allocation.
     EXPECT_LT(peak() - before, 256L * 1024);
 }
+
+} // namespace HostileInputTests

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 
+namespace OggDecoderTests {
+
 using Audio::Decode::Ogg::Decoder;
 using AudioFixtures::Message;
 
@@ -129,3 +131,5 @@ TEST_F(OggDecoderTest, OggThatIsNotVorbisAndReopening)
     ASSERT_TRUE(vorbis.Open());
     EXPECT_EQ(MediaFixtures::ReadAll(vorbis), first);
 }
+
+} // namespace OggDecoderTests

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace REXDecoderTests {
+
 namespace {
 
 using Audio::Decode::REX::Decoder;
@@ -256,3 +258,5 @@ TEST_F(REXDecoderTest, TheLibraryGoesWithTheLastDecoder)
 }
 
 } // namespace
+
+} // namespace REXDecoderTests

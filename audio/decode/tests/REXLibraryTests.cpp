@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace REXLibraryTests {
+
 using Audio::Decode::REX::Library;
 
 namespace {
@@ -92,3 +94,5 @@ TEST_F(REXLibraryTest, CallsForwardOnlyWhileLoaded)
     Library::Delete(&handle);
     EXPECT_EQ(handle, 0);
 }
+
+} // namespace REXLibraryTests

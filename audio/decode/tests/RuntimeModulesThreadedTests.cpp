@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace RuntimeModulesThreadedTests {
+
 using namespace Audio::Decode;
 
 // Decoders are made and dropped on task threads: the process-wide bindings serve them all at once.
@@ -36,3 +38,5 @@ TEST(RuntimeModulesThreaded, BindingsServeManyThreadsAtOnce)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_FALSE(REX::Library::IsLoaded());
 }
+
+} // namespace RuntimeModulesThreadedTests

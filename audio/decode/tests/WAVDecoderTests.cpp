@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 
+namespace WAVDecoderTests {
+
 using namespace AudioFixtures;
 using Audio::String;
 using Audio::Decode::FourCC;
@@ -581,3 +583,5 @@ TEST_F(WAVDecoderTest, SteadyReadsAllocateNothing)
         EXPECT_EQ(counter.Count(), 0u) << bits;
     }
 }
+
+} // namespace WAVDecoderTests

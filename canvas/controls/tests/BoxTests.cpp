@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace BoxTests {
+
 namespace {
 
 using ControlTest::PaintScene;
@@ -187,3 +189,5 @@ TEST(ControlClasses, EveryCanvasStartsWithTheControlClasses)
 }
 
 } // namespace
+
+} // namespace BoxTests

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace ButtonGroupTests {
+
 namespace {
 
 using UI::Button;
@@ -236,3 +238,5 @@ TEST(ButtonGroup, OnOffAndMouseOverButtonsFollowTheirParameters)
 }
 
 } // namespace
+
+} // namespace ButtonGroupTests

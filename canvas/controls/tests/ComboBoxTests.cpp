@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace ComboBoxTests {
+
 namespace {
 
 using UI::ComboBox;
@@ -623,3 +625,5 @@ TEST_F(ComboBoxLook, ClosedBoxAndOpenListMatchTheGoldenImages)
 }
 
 } // namespace
+
+} // namespace ComboBoxTests

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ComboBoxX11Tests {
+
 namespace {
 
 using UI::Rect;
@@ -87,3 +89,5 @@ TEST_F(X11ComboBoxTest, OpenChooseAndDismissByPointerAndKeys)
 }
 
 } // namespace
+
+} // namespace ComboBoxX11Tests

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace LabeledMouseOverPixmapButtonTests {
+
 namespace {
 
 using UI::LabeledMouseOverPixmapButton;
@@ -109,3 +111,5 @@ TEST(LabeledMouseOverPixmapButton, AutomaticLayoutStacksAndCentresPictureAndLabe
 }
 
 } // namespace
+
+} // namespace LabeledMouseOverPixmapButtonTests

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace LineBreakerTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -79,3 +81,5 @@ TEST(LineBreaker, NoLineIsWiderThanTheWidthUnlessOneCharacterIs)
 }
 
 } // namespace
+
+} // namespace LineBreakerTests

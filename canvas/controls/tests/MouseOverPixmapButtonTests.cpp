@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace MouseOverPixmapButtonTests {
+
 namespace {
 
 using UI::Button;
@@ -217,3 +219,5 @@ TEST(MouseOverPixmapButton, ModesAreANamedTypeAndTheFactoryMakesTheButton)
 }
 
 } // namespace
+
+} // namespace MouseOverPixmapButtonTests

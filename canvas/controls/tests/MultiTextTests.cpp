@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace MultiTextTests {
+
 namespace {
 
 using UI::Justification;
@@ -253,3 +255,5 @@ TEST(MultiText, WrapsDejaVuSansWithinTheWidthHarfBuzzMeasures)
 }
 
 } // namespace
+
+} // namespace MultiTextTests

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace OnOffButtonTests {
+
 namespace {
 
 using UI::OnOffButton;
@@ -288,3 +290,5 @@ TEST(OnOffButton, StatesMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace OnOffButtonTests

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace PixmapButtonTests {
+
 namespace {
 
 using UI::PixmapButton;
@@ -171,3 +173,5 @@ TEST(PixmapButton, StatesMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace PixmapButtonTests

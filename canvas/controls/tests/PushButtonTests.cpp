@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace PushButtonTests {
+
 namespace {
 
 using UI::Point;
@@ -158,3 +160,5 @@ TEST(PushButton, CaptionsMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace PushButtonTests

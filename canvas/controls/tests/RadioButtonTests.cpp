@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace RadioButtonTests {
+
 namespace {
 
 using UI::RadioButton;
@@ -209,3 +211,5 @@ TEST(RadioButton, StatesMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace RadioButtonTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SimpleBannerBGTests {
+
 namespace {
 
 using UI::SimpleBannerBG;
@@ -56,3 +58,5 @@ TEST(SimpleBannerBG, BannersMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace SimpleBannerBGTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace SimplePushButtonTests {
+
 namespace {
 
 using UI::SimplePushButton;
@@ -71,3 +73,5 @@ TEST(SimplePushButton, TogglingModeFollowsTheDownState)
 }
 
 } // namespace
+
+} // namespace SimplePushButtonTests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StretchableBitmapTests {
+
 namespace {
 
 using UI::StretchableBitmap;
@@ -77,3 +79,5 @@ TEST(StretchableBitmap, ASizeBelowTheMarginsKeepsTheLastRendering)
 }
 
 } // namespace
+
+} // namespace StretchableBitmapTests

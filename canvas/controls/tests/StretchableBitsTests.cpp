@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StretchableBitsTests {
+
 namespace {
 
 using UI::StretchableBits;
@@ -57,3 +59,5 @@ TEST(StretchableBits, CornersKeepTheirSizeAndEachSliceFillsItsPart)
 }
 
 } // namespace
+
+} // namespace StretchableBitsTests

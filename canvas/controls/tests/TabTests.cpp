@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace TabTests {
+
 namespace {
 
 using UI::Tab;
@@ -115,3 +117,5 @@ TEST(Tab, ClicksAndTheKeypadEnterKeyEmitWithoutActivating)
 }
 
 } // namespace
+
+} // namespace TabTests

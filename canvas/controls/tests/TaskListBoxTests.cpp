@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace TaskListBoxTests {
+
 namespace {
 
 using UI::TaskListBox;
@@ -175,3 +177,5 @@ TEST(MultiTaskListBox, StatesAreTheCallersAndSurvivePropertyChanges)
 }
 
 } // namespace
+
+} // namespace TaskListBoxTests

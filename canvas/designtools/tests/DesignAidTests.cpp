@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace DesignAidTests {
+
 namespace {
 
 using CanvasTest::TestWindow;
@@ -930,3 +932,5 @@ TEST(DesignAid, ChangingTheLiveFrameEmptiesTheSelection)
 
 
 } // namespace
+
+} // namespace DesignAidTests

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace KeyPathMenuTests {
+
 namespace {
 
 using CanvasTest::TestWindow;
@@ -465,3 +467,5 @@ TEST(KeyPathMenu, TheMenuOpensAtThePointerOverTheEditorsHostWindow)
 }
 
 } // namespace
+
+} // namespace KeyPathMenuTests

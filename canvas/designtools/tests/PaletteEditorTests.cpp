@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace PaletteEditorTests {
+
 namespace {
 
 using UI::PaletteEditor;
@@ -476,3 +478,5 @@ TEST(PaletteEditor, CanvasOpensOneEditorWindow)
 }
 
 } // namespace
+
+} // namespace PaletteEditorTests

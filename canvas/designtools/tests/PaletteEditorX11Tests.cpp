@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+namespace PaletteEditorX11Tests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -125,3 +127,5 @@ TEST_F(PaletteEditorX11, CodeExportIsReadByAnotherProgram)
 }
 
 } // namespace
+
+} // namespace PaletteEditorX11Tests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PixelZoomGoldenTests {
+
 namespace {
 
 using namespace ZoomTest;
@@ -42,3 +44,5 @@ TEST(PixelZoomLook, FrozenMeasurementMatchesTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace PixelZoomGoldenTests

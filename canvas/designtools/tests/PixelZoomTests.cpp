@@ -18,6 +18,8 @@
 #include <optional>
 #include <sstream>
 
+namespace PixelZoomTests {
+
 namespace {
 
 using namespace ZoomTest;
@@ -688,3 +690,5 @@ TEST(PixelZoom, ReadOutIsInDevicePixelsWithEitherSource)
 }
 
 } // namespace
+
+} // namespace PixelZoomTests

@@ -15,6 +15,8 @@
 #include <future>
 #include <string>
 
+namespace PixelZoomX11Tests {
+
 namespace {
 
 using ZoomTest::String;
@@ -123,3 +125,5 @@ TEST_F(PixelZoomX11Test, OtherProgramsPasteTheColourTextAndTheZoomArea)
 }
 
 } // namespace
+
+} // namespace PixelZoomX11Tests

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace PropertyEditorTests {
+
 namespace {
 
 using CanvasTest::TestWindow;
@@ -784,3 +786,5 @@ TEST(PropertyEditor, KeyPathAndBindingMenusWriteTheChosenTextToEveryWindow)
 }
 
 } // namespace
+
+} // namespace PropertyEditorTests

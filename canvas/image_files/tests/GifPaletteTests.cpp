@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace GifPaletteTests {
+
 namespace {
 
 using UI::Bmp::Bitmap;
@@ -159,3 +161,5 @@ TEST(GifPalette, ProgressAfterEachAttempt)
 }
 
 } // namespace
+
+} // namespace GifPaletteTests

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace GifTests {
+
 namespace {
 
 using namespace UI::Gif;
@@ -382,3 +384,5 @@ TEST(GifAnimation, TableSizeDelaysAndEmptyAnimations)
 }
 
 } // namespace
+
+} // namespace GifTests

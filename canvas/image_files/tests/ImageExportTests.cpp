@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace ImageExportTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -229,3 +231,5 @@ TEST(ImageExport, ScreenshotsAskForANameConfirmOverwritesAndRememberTheChoice)
 }
 
 } // namespace
+
+} // namespace ImageExportTests

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace PngFileTests {
+
 namespace {
 
 using UI::Bmp::Bitmap;
@@ -336,3 +338,5 @@ TEST(PngFile, ReadFailuresAndDamagedFiles)
 }
 
 } // namespace
+
+} // namespace PngFileTests

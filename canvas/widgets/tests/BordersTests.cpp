@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace BordersTests {
+
 namespace {
 
 using namespace WidgetTest;
@@ -137,3 +139,5 @@ TEST(Borders, EveryStyleMatchesGoldenImages)
 }
 
 } // namespace
+
+} // namespace BordersTests

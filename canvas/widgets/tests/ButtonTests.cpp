@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ButtonTests {
+
 namespace {
 
 using UI::Button;
@@ -329,3 +331,5 @@ TEST(Button, AStyleSheetTurnsOnReturnActivation)
     EXPECT_TRUE(button->OnKeyDown(13, 0, false));
     EXPECT_EQ(log, (std::vector<std::string>{"clicked"}));
 }
+
+} // namespace ButtonTests

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace CheckBoxTests {
+
 namespace {
 
 using UI::CheckBox;
@@ -245,3 +247,5 @@ TEST(SimpleCheckBox, LeavesKeysAloneAndShowsNoFocusRectangle)
     box->Click();
     EXPECT_TRUE(box->GetValue());
 }
+
+} // namespace CheckBoxTests

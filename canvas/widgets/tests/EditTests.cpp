@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace EditTests {
+
 namespace {
 
 using UI::Edit;
@@ -214,3 +216,5 @@ TEST_F(RealFontEdit, StatesMatchTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace EditTests

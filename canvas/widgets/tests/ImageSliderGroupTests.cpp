@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ImageSliderGroupTests {
+
 namespace {
 
 using UI::ImageSliderGroup;
@@ -127,3 +129,5 @@ TEST(ImageSliderGroup, DrawingMatchesTheGoldenImage)
     setUp(up, UI::Vertical, {250, 269, 10, 209}, "track-tall.png");
     XqTest::CompareWithGolden("image-slider-groups.png", *WidgetTest::DrawInto(s.root, {300, 230}));
 }
+
+} // namespace ImageSliderGroupTests

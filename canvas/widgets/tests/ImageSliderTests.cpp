@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ImageSliderTests {
+
 namespace {
 
 using UI::ImageSlider;
@@ -323,3 +325,5 @@ TEST(ImageSlider, DrawingMatchesTheGoldenImage)
     setUp(up, Rect{128, 147, 5, 124}, 20);
     XqTest::CompareWithGolden("image-sliders.png", *WidgetTest::DrawInto(s.root, {150, 150}));
 }
+
+} // namespace ImageSliderTests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace LineTests {
+
 namespace {
 
 using namespace WidgetTest;
@@ -124,3 +126,5 @@ TEST(BracketSet, ClosingLeavesAHairAtTheCentreAndOpeningRestoresThem)
 }
 
 } // namespace
+
+} // namespace LineTests

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace ListBoxItemTests {
+
 namespace {
 
 using UI::ListBoxItem;
@@ -276,3 +278,5 @@ TEST_F(RealFontListBox, ScrolledMultipleSelectionMatchesTheGoldenImage)
 }
 
 } // namespace
+
+} // namespace ListBoxItemTests

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace ListBoxTests {
+
 namespace {
 
 using UI::ListBox;
@@ -495,3 +497,5 @@ TEST(ListBox, AccessibilityReadsTheRowsAndTheUsersSelection)
 }
 
 } // namespace
+
+} // namespace ListBoxTests

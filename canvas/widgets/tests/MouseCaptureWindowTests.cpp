@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MouseCaptureWindowTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -86,3 +88,5 @@ TEST(MouseCaptureWindow, TheProductRegistrationNamesIt)
     EXPECT_EQ(made->GetName().StdString(), "m");
     EXPECT_NE(dynamic_cast<UI::XYPad*>(factory.CreateWindow(String("XYPad"), &s.frame, String("pad"))), nullptr);
 }
+
+} // namespace MouseCaptureWindowTests

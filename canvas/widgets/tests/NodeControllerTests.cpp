@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace NodeControllerTests {
+
 namespace {
 
 using UI::NodeController;
@@ -120,3 +122,5 @@ TEST(NodeController, GesturesAndResetsReachEveryBoundParameter)
     y.SetValue(0.5f);
     EXPECT_FLOAT_EQ(nodes.GetValue(1), 100.0f);
 }
+
+} // namespace NodeControllerTests

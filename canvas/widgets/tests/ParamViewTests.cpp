@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ParamViewTests {
+
 namespace {
 
 using namespace CanvasTest;
@@ -253,3 +255,5 @@ TEST(ParamView, ADestroyedParameterLeavesTheViewOnADefault)
     view.ReleaseController();
     EXPECT_EQ(view.GetControllersAtPoint({0, 0}).at(0), static_cast<Object*>(now));
 }
+
+} // namespace ParamViewTests

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ScrollBarTests {
+
 namespace {
 
 using CanvasTest::Scene;
@@ -251,3 +253,5 @@ TEST(ScrollBar, WheelNotchesMoveByTheStepScaledByShiftAndControl)
         EXPECT_EQ(s.bar->GetPosition(), c.expected) << c.delta << " " << c.modifiers << " " << c.valueUnits;
     }
 }
+
+} // namespace ScrollBarTests

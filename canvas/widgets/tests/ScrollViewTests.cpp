@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace ScrollViewTests {
+
 namespace {
 
 using CanvasTest::TestWindow;
@@ -304,3 +306,5 @@ TEST(ScrollView, AnOutlineBorderIsDrawnOverTheItems)
     s.Paint(*view);
     EXPECT_EQ(s.Pixel(0, 10), 0xFF00FF00u);
 }
+
+} // namespace ScrollViewTests

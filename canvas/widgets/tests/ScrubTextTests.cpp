@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace ScrubTextTests {
+
 namespace {
 
 using UI::Point;
@@ -533,3 +535,5 @@ TEST(ScrubText, LayoutsMakeItUnderItsTypeName)
     EXPECT_EQ(static_cast<ScrubText*>(made)->GetText(), String("0.00"));
     delete made;
 }
+
+} // namespace ScrubTextTests

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace ScrubTextX11Tests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -63,3 +65,5 @@ TEST(ScrubTextX11, ThePrivateFormatRoundTripsThroughAnotherProgram)
     UI::Native::SwapPlatformSupport(previous);
     delete previous;
 }
+
+} // namespace ScrubTextX11Tests

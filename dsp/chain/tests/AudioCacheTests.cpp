@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace AudioCacheTests {
+
 namespace {
 
 using Tavi::AudioCache;
@@ -429,3 +431,5 @@ TEST(AudioCacheReader, CyclicReadsRepeatTheAudioAndBoundedReadsStopAtItsEnd)
 }
 
 } // namespace
+
+} // namespace AudioCacheTests

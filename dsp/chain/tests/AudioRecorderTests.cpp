@@ -479,6 +479,8 @@ TEST(AudioRecorderChannels, LayoutWithoutChannelsRecordsNothing)
 
 #include <sys/resource.h>
 
+namespace AudioRecorderTests {
+
 namespace {
 
 // A spare that cannot be allocated (the address space is capped while the UI half makes it) is
@@ -533,3 +535,5 @@ TEST(AudioRecorderMemory, ASpareThatCannotBeMadeIsTriedAgainLater)
 }
 
 } // namespace
+
+} // namespace AudioRecorderTests

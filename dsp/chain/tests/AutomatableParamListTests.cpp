@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace AutomatableParamListTests {
+
 namespace {
 
 using DSP::AutomatableParamList;
@@ -233,3 +235,5 @@ TEST_F(AutomatableParamListTest, CacheFollowsRecreatedModules)
 }
 
 } // namespace
+
+} // namespace AutomatableParamListTests

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace ChannelCountTests {
+
 namespace {
 
 // The published channel count of every configuration value, and the values that are none.
@@ -22,3 +24,5 @@ TEST(ChannelCounts, EveryConfigurationAndValuesBeyond)
 }
 
 } // namespace
+
+} // namespace ChannelCountTests

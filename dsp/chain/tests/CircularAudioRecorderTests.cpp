@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace CircularAudioRecorderTests {
+
 namespace {
 
 using Tavi::AudioCache;
@@ -265,3 +267,5 @@ TEST_F(CircularAudioRecorderTest, RegistrationNeedsSharedOwnership)
 }
 
 } // namespace
+
+} // namespace CircularAudioRecorderTests

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace DSPSetTests {
+
 namespace {
 
 using DSP::DSPSet;
@@ -283,3 +285,5 @@ TEST_F(SetFixture, ASlotThatThrowsDuringReplacementMarksTheSetFailed)
 }
 
 } // namespace
+
+} // namespace DSPSetTests

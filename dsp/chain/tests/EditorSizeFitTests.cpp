@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace EditorSizeFitTests {
+
 namespace {
 
 using DSP::EditorSize;
@@ -92,3 +94,5 @@ TEST(HookCallWrapper, CallsAroundTheHookAndPassesEverythingThrough)
 }
 
 } // namespace
+
+} // namespace EditorSizeFitTests

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+namespace SimpleGainTests {
+
 namespace {
 
 using DSP::SimpleGain;
@@ -146,3 +148,5 @@ TEST_F(SimpleGainTest, ProcessingAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace SimpleGainTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ElementDefaultsTests {
+
 namespace {
 
 using DSP::ParamValue;
@@ -185,3 +187,5 @@ TEST(ElementDefaults, DestructionSignalComesBeforeTheTablesEmpty)
 }
 
 } // namespace
+
+} // namespace ElementDefaultsTests

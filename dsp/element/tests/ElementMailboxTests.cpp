@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace ElementMailboxTests {
+
 namespace {
 
 using XqTest::TestElementHost;
@@ -194,3 +196,5 @@ TEST(ElementMailbox, DestructionFinishesCommandsWithoutRunningThem)
 }
 
 } // namespace
+
+} // namespace ElementMailboxTests

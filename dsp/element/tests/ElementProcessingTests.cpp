@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace ElementProcessingTests {
+
 namespace {
 
 using XqTest::TestElementHost;
@@ -288,3 +290,5 @@ TEST(ElementProcessing, DryLineEdgeCases)
 }
 
 } // namespace
+
+} // namespace ElementProcessingTests

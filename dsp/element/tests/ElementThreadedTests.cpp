@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+namespace ElementThreadedTests {
+
 namespace {
 
 using DSPTest::GainModule;
@@ -86,3 +88,5 @@ TEST(ElementThreaded, ProcessingDeliversWhileTheUISetsAndPolls)
 }
 
 } // namespace
+
+} // namespace ElementThreadedTests

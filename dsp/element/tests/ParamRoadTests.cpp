@@ -405,6 +405,8 @@ TEST_F(RoadFixture, ProcessingSideDispatchDoesNotAllocate)
 
 #include "dsp/element/ElementParamRegistrationData.h"
 
+namespace ParamRoadTests {
+
 namespace {
 
 class Listed : public DSP::ElementDispatcher {
@@ -515,3 +517,5 @@ TEST(ParamValueSources, ScopedSourceIsTakenByChangesAndRestored)
 }
 
 } // namespace
+
+} // namespace ParamRoadTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace SmoothingTests {
+
 namespace {
 
 std::vector<double> ParseDoubles(const std::string& text)
@@ -184,3 +186,5 @@ TEST(SmoothingCoefficients, TimeConstantsAndFallTimes)
 }
 
 } // namespace
+
+} // namespace SmoothingTests

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace AutoAttackReleaseControllerTests {
+
 namespace {
 
 using DSP::Shared::DynamicEQ::AutoAttackReleaseController;
@@ -80,3 +82,5 @@ TEST(AutoAttackReleaseController, EmptyMappingFailsOnlyInAutomaticMode)
 }
 
 } // namespace
+
+} // namespace AutoAttackReleaseControllerTests

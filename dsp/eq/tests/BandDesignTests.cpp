@@ -11,6 +11,8 @@
 #include <cmath>
 #include <complex>
 
+namespace BandDesignTests {
+
 namespace {
 
 namespace Eq = DSP::Shared::EqualizerIIR;
@@ -407,3 +409,5 @@ TEST(EqualizerBandDesign, BandShelfPrototypeReachesItsGainAtTheCentre)
 }
 
 } // namespace
+
+} // namespace BandDesignTests

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+namespace BandSoloTests {
+
 namespace {
 
 using PlumblineDSP::BandSolo;
@@ -286,3 +288,5 @@ TEST(BandSolo, ProcessingTakesOnlyDeclaredScratch)
     s.solo->ProcessInPlace(3 * kBlock + 7, ch);
     EXPECT_EQ(counter.Count(), 0u);
 }
+
+} // namespace BandSoloTests

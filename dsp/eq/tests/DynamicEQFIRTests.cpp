@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+namespace DynamicEQFIRTests {
+
 namespace {
 
 using namespace DSP::Shared::DynamicEQ;
@@ -501,3 +503,5 @@ TEST(DynamicEQFIR, NoAllocationPerProcessCallAfterSetUp)
             ASSERT_TRUE(std::isfinite(v));
     }
 }
+
+} // namespace DynamicEQFIRTests

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace DynamicEQTests {
+
 namespace {
 
 using namespace DSP::Shared::DynamicEQ;
@@ -536,3 +538,5 @@ TEST(DynamicEQElement, LearningDeliversThreshold)
 }
 
 } // namespace
+
+} // namespace DynamicEQTests

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+namespace EQElementTests {
+
 namespace {
 
 using PlumblineDSP::EQElement;
@@ -348,3 +350,5 @@ TEST(EQElement, StreamsTheEqualizedSignal)
         e.eq->ServiceCommandQueues();
     }
 }
+
+} // namespace EQElementTests

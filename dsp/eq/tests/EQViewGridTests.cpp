@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace EQViewGridTests {
+
 namespace {
 
 TEST(EQViewGrid, Positions)
@@ -42,3 +44,5 @@ TEST(EQViewGrid, NameTables)
 }
 
 } // namespace
+
+} // namespace EQViewGridTests

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace EQVocabularyTests {
+
 using PlumblineDSP::EQElement;
 
 TEST(EQVocabulary, BandShapeNamesAndConversions)
@@ -115,3 +117,5 @@ TEST(EQVocabulary, ParamIdentifiersAndIndices)
     EXPECT_EQ(EQElement::MakeParamID(9, 2), XqCore::Private::String("Band 2 "));
     EXPECT_EQ(EQElement::MakeParamID(8, 7), XqCore::Private::String("Band 7 DynamicsMode"));
 }
+
+} // namespace EQVocabularyTests

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace EqualizerControllerTests {
+
 namespace {
 
 namespace Eq = DSP::Shared::EqualizerIIR;
@@ -232,3 +234,5 @@ TEST_F(EqualizerControllerTest, DestroyingTheSetMidGestureEndsEveryGesture)
 }
 
 } // namespace
+
+} // namespace EqualizerControllerTests

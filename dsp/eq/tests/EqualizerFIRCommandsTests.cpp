@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace EqualizerFIRCommandsTests {
+
 namespace {
 
 namespace Fq = DSP::Shared::EqualizerFIR;
@@ -231,3 +233,5 @@ TEST(EqualizerFIRCommands, ElementCourierReachesTheDisplaySpectra)
 }
 
 } // namespace
+
+} // namespace EqualizerFIRCommandsTests

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace EqualizerFIRTests {
+
 namespace {
 
 namespace Fq = DSP::Shared::EqualizerFIR;
@@ -70,7 +72,7 @@ protected:
     }
     void ProcessMono(std::vector<float>& x)
     {
-        std::vector<std::vector<float>> c{x};
+        std::vector<std::vector<float>> c(1, x);
         ProcessInBlocks(c, {x.size()});
         x = c[0];
     }
@@ -468,3 +470,5 @@ TEST(EqualizerFIROptions, RangesBandCountAndDesignMultiplierComeFromTheOptions)
 }
 
 } // namespace
+
+} // namespace EqualizerFIRTests

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+namespace EqualizerFIRThreadedTests {
+
 namespace {
 
 namespace Fq = DSP::Shared::EqualizerFIR;
@@ -84,3 +86,5 @@ TEST(EqualizerFIRThreaded, ChangesSpectraAndPollsBesideProcessing)
 }
 
 } // namespace
+
+} // namespace EqualizerFIRThreadedTests

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace EqualizerIIRTests {
+
 namespace {
 
 namespace Eq = DSP::Shared::EqualizerIIR;
@@ -471,3 +473,5 @@ TEST(EqualizerIIRConfig, PerBandQRangesAndShapeCommands)
 }
 
 } // namespace
+
+} // namespace EqualizerIIRTests

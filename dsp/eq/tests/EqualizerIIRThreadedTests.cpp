@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace EqualizerIIRThreadedTests {
+
 namespace {
 
 namespace Eq = DSP::Shared::EqualizerIIR;
@@ -60,3 +62,5 @@ TEST(EqualizerIIRThreaded, ChangesAndPollsBesideProcessing)
 }
 
 } // namespace
+
+} // namespace EqualizerIIRThreadedTests

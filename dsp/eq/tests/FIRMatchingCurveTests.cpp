@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace FIRMatchingCurveTests {
+
 namespace {
 
 namespace Fq = DSP::Shared::EqualizerFIR;
@@ -192,3 +194,5 @@ TEST(FIRMatchingCurve, EmptyOrSilentSpectraAndBadLevels)
 }
 
 } // namespace
+
+} // namespace FIRMatchingCurveTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace FIRResponseDesignTests {
+
 namespace {
 
 namespace Fq = DSP::Shared::EqualizerFIR;
@@ -273,3 +275,5 @@ TEST_F(FIRResponseDesignTest, ADesignMultiplierKeepsTheLengthAndTheMagnitude)
 }
 
 } // namespace
+
+} // namespace FIRResponseDesignTests

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+namespace AnalogSectionDesignTests {
+
 namespace {
 
 namespace F = DSP::Filter;
@@ -183,3 +185,5 @@ TEST(AnalogShelfDesign, ToneStackShelves)
 }
 
 } // namespace
+
+} // namespace AnalogSectionDesignTests

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace CrossOverCoreTests {
+
 namespace {
 
 using namespace DSP::CrossOver;
@@ -567,3 +569,5 @@ TEST(CrossOverCore, EmptyAndInvalidCutoffsPassTheInput)
 }
 
 } // namespace
+
+} // namespace CrossOverCoreTests

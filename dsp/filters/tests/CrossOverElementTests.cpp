@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace CrossOverElementTests {
+
 namespace {
 
 using DSP::CrossOver::CrossOver;
@@ -243,3 +245,5 @@ TEST(CrossOverElement, ProcessingDoesNotAllocate)
 }
 
 } // namespace
+
+} // namespace CrossOverElementTests

@@ -11,6 +11,8 @@
 #include <numbers>
 #include <vector>
 
+namespace DynamicBandKernelsTests {
+
 namespace {
 
 namespace K = DSP::DynamicBand;
@@ -207,3 +209,5 @@ TEST(PeakHoldFollower, CapturesHoldsAndReleasesWithoutPassingTheInput)
 }
 
 } // namespace
+
+} // namespace DynamicBandKernelsTests

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+namespace EllipticDesignTests {
+
 namespace {
 
 namespace E = DSP::Filter::Elliptic;
@@ -111,3 +113,5 @@ TEST(EllipticDesign, OddOrderEndsWithAFirstOrderSectionAndWrongViewIsUntouched)
 }
 
 } // namespace
+
+} // namespace EllipticDesignTests

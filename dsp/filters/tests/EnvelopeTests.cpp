@@ -11,6 +11,8 @@
 #include <numbers>
 #include <vector>
 
+namespace EnvelopeTests {
+
 namespace {
 
 std::vector<float> Sine(double f, double fs, std::size_t n, double amplitude = 1.0)
@@ -185,3 +187,5 @@ TEST(ErbSmoother, CoefficientsFollowTheBandwidthAndConstantsStay)
 }
 
 } // namespace
+
+} // namespace EnvelopeTests

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace IIRBandDesignTests {
+
 namespace {
 
 using DSP::IIRDesign;
@@ -251,3 +253,5 @@ TEST(IIRBandDesign, DegenerateParametersStillGiveFiniteStableSections)
 }
 
 } // namespace
+
+} // namespace IIRBandDesignTests

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+namespace IIRDesignTests {
+
 namespace {
 
 using DSP::IIRDesign;
@@ -156,3 +158,5 @@ TEST(IIRDesignSet, SharesOneDesignerPerRateAndMap)
 }
 
 } // namespace
+
+} // namespace IIRDesignTests

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace PolynomialRootFinderTests {
+
 namespace {
 
 using DSP::PolynomialRootFinder;
@@ -134,3 +136,5 @@ TEST(PolynomialRootFinder, WideDynamicRangeAndNoAllocationUpToDegree16)
 }
 
 } // namespace
+
+} // namespace PolynomialRootFinderTests

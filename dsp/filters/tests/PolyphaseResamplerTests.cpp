@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+namespace PolyphaseResamplerTests {
+
 namespace {
 
 using namespace DSP;
@@ -229,3 +231,5 @@ TEST(StreamingPolyphaseResampler, OutputDoesNotDependOnTheBlockPattern)
 }
 
 } // namespace
+
+} // namespace PolyphaseResamplerTests

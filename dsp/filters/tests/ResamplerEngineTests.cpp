@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ResamplerEngineTests {
+
 namespace {
 
 using namespace XqResampler;
@@ -432,3 +434,5 @@ TEST(ResamplerEngine, ProcessDoesNotAllocate)
 }
 
 } // namespace
+
+} // namespace ResamplerEngineTests

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+namespace ResamplerFilterDesignTests {
+
 namespace {
 
 using namespace XqResampler;
@@ -110,3 +112,5 @@ TEST(ResamplerFilterDesign, PredictedLengths)
 }
 
 } // namespace
+
+} // namespace ResamplerFilterDesignTests

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ResamplerQualityTests {
+
 // Sine SNR, pass-band ripple and stop-band rejection of the exported converter beside libsoxr and
 // libsamplerate on the same signals, measured by numpy.
 namespace {
@@ -269,3 +271,5 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
 }
 
 } // namespace
+
+} // namespace ResamplerQualityTests

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace SVFIIRFilterTests {
+
 namespace {
 
 using DSP::SVFIIRFilter;
@@ -343,3 +345,5 @@ TEST(SVFIIRFilter, FirstSectionStateRoundTrips)
 }
 
 } // namespace
+
+} // namespace SVFIIRFilterTests

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace SectionListAndMixdownTests {
+
 namespace {
 
 TEST(SectionCoefficients, SectionsShapesAndEquality)
@@ -78,3 +80,5 @@ TEST(MonoMixdown, InterleavedBoundsAndInPlace)
 }
 
 } // namespace
+
+} // namespace SectionListAndMixdownTests

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+namespace SidechainLevelDetectorTests {
+
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -139,3 +141,5 @@ TEST(SidechainLevelDetector, BandFilterPassesItsCentreAndTakesScratchFromThePool
 }
 
 } // namespace
+
+} // namespace SidechainLevelDetectorTests

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace PluginElementHostTests {
+
 namespace {
 
 std::uint64_t g_now = 1000;
@@ -246,3 +248,5 @@ TEST(PluginElementHost, LatencyChangesRecomputeTheSidesThatCan)
 }
 
 } // namespace
+
+} // namespace PluginElementHostTests

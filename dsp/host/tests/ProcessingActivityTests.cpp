@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace ProcessingActivityTests {
+
 namespace {
 
 std::uint64_t g_now = 0;
@@ -49,3 +51,5 @@ TEST(ProcessingActivity, ThreadRoleIsProcessingOnlyOnTheRunningThread)
 }
 
 } // namespace
+
+} // namespace ProcessingActivityTests

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace StandaloneElementHostTests {
+
 namespace {
 
 TEST(StandaloneElementHost, ProcessingScopeRolesSetupAndLatency)
@@ -79,3 +81,5 @@ TEST(PluginElementHostWithElements, ProcessesFromThePool)
 }
 
 } // namespace
+
+} // namespace StandaloneElementHostTests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace CorrelationAccumulatorTests {
+
 using DSP::CorrelationAccumulator;
 
 namespace {
@@ -60,3 +62,5 @@ TEST(CorrelationAccumulator, OutputDueEvery960thSampleAt48k)
     EXPECT_TRUE(acc.AddSample(0.1f, 0.1f));
     EXPECT_FLOAT_EQ(CorrelationAccumulator(48000.0f, {0.0f, 50.0f, 1e-20f, 1e-4f}).GetCoefficient(), 1.0f);
 }
+
+} // namespace CorrelationAccumulatorTests

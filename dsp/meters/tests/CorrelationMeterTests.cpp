@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+namespace CorrelationMeterTests {
+
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -244,3 +246,5 @@ TEST(CorrelationMeter, NoSubscriberNoResultAndNoAllocation)
     run.meter.ProcessInPlace(kBlock, ch2);
     EXPECT_EQ(counter.Count(), 0u);
 }
+
+} // namespace CorrelationMeterTests

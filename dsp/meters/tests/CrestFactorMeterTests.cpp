@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+namespace CrestFactorMeterTests {
+
 using DSP::Meter::CrestFactorMeter;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(CrestFactorMeter, PublishesWithoutAllocatingAndHonoursTheTransportGate)
     EXPECT_GT(f.values.size(), before);
     delegate.RemoveSubscriber();
 }
+
+} // namespace CrestFactorMeterTests

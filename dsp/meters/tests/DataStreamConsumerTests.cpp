@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace DataStreamConsumerTests {
+
 using DSP::Meter::DataStreamResult;
 
 TEST(DataStreamConsumer, DecimationThreeGivesBlocksThreeAndSix)
@@ -49,3 +51,5 @@ TEST(DataStreamConsumer, EmptyFillFunctionIsAnError)
     EXPECT_THROW(consumer.Consume(0, empty), std::bad_function_call);
     delegate.RemoveSubscriber();
 }
+
+} // namespace DataStreamConsumerTests

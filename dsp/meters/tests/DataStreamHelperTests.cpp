@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace DataStreamHelperTests {
+
 using DSP::Meter::DataStreamHelper;
 using DSP::Meter::DataStreamResult;
 
@@ -187,3 +189,5 @@ TEST(DataStreamHelper, UnpreparedResultGetsOnlyCountAndTime)
     EXPECT_EQ(f.consumer->settle[0], 1u);
     EXPECT_EQ(*f.consumer->times[0], 5000u);
 }
+
+} // namespace DataStreamHelperTests

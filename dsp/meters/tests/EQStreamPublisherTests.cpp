@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace EQStreamPublisherTests {
+
 namespace {
 
 using DSP::Meter::DataStreamResult;
@@ -170,3 +172,5 @@ TEST(EQStreamPublisher, PublishingAllocatesNothing)
     f.element.ProcessInPlace(0, table);
     EXPECT_EQ(counter.Count(), 0u);
 }
+
+} // namespace EQStreamPublisherTests

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+namespace LoudnessMeterTests {
+
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -159,3 +161,5 @@ TEST(LoudnessMeter, SilenceIsInvalidAndProcessingDoesNotAllocate)
         EXPECT_EQ(p.value, 0.0f);
     }
 }
+
+} // namespace LoudnessMeterTests

@@ -7,6 +7,8 @@
 #include <any>
 #include <vector>
 
+namespace MeterDSPHolderTests {
+
 namespace {
 
 class NoCommand final : public DSP::DSPCommand {
@@ -59,3 +61,5 @@ TEST(MeterDSPHolder, ElementCastsOnlyToItsOwnType)
     EXPECT_EQ(std::any_cast<MeterTest::CountingMeter*>(element), &meter);
     EXPECT_EQ(std::any_cast<DSP::ElementImpl*>(&element), nullptr);
 }
+
+} // namespace MeterDSPHolderTests

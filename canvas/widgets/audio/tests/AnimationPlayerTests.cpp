@@ -14,6 +14,8 @@
 #include <string>
 #include <iterator>
 
+namespace AnimationPlayerTests {
+
 namespace {
 
 using UI::AnimationPlayer;
@@ -351,3 +353,5 @@ TEST_F(AnimationPlayerTest, ImagesAreReadOnlyFromInlineData)
 }
 
 } // namespace
+
+} // namespace AnimationPlayerTests

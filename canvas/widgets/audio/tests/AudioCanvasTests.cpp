@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace AudioCanvasTests {
+
 namespace {
 
 struct Listener : Trackable {
@@ -66,3 +68,5 @@ TEST(ColorRamp, StepsAreOpaqueAndRoundedHalfAway)
 }
 
 } // namespace
+
+} // namespace AudioCanvasTests

@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+namespace ControllerSetFrameTests {
+
 namespace {
 
 using XqCore::Private::String;
@@ -44,3 +46,5 @@ TEST(ControllerSetFrame, AnswersThroughItsSubclassAndDeletesWholeThroughTheSet)
 }
 
 } // namespace
+
+} // namespace ControllerSetFrameTests

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace FilmStripTests {
+
 namespace {
 
 using AudioWidgetTest::AudioScene;
@@ -211,3 +213,5 @@ TEST(FilmStripAnimationLoop, AStripThatDoesNotLoadLeavesTheWindowAlone)
 }
 
 } // namespace
+
+} // namespace FilmStripTests

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace FreqRulerLabelsTests {
+
 namespace {
 
 TEST(FreqRulerLabels, StepForASpan)
@@ -99,3 +101,5 @@ TEST(FreqRulerLabels, NoteNamesAndNumbers)
 }
 
 } // namespace
+
+} // namespace FreqRulerLabelsTests

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+namespace FreqRulerLayoutTests {
+
 namespace {
 
 using UI::FreqRulerLayoutInput;
@@ -228,3 +230,5 @@ TEST(FreqRulerLayout, VerticalFormsThinCloseLabelsDifferently)
 }
 
 } // namespace
+
+} // namespace FreqRulerLayoutTests

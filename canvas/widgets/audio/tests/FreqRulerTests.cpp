@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace FreqRulerTests {
+
 namespace {
 
 using AudioWidgetTest::AudioScene;
@@ -421,3 +423,5 @@ TEST_F(RealFontRulers, RulersMatchGoldenImages)
 }
 
 } // namespace
+
+} // namespace FreqRulerTests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+namespace FreqScaleTests {
+
 namespace {
 
 using UI::FreqScale;
@@ -212,3 +214,5 @@ TEST(FreqScale, CloneSharesTheParameters)
 }
 
 } // namespace
+
+} // namespace FreqScaleTests

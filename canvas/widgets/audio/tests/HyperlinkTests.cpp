@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+namespace HyperlinkTests {
+
 namespace {
 
 using UI::Hyperlink;
@@ -178,3 +180,5 @@ TEST(Hyperlink, LayoutsMakeItAndTheDividerByClassName)
 }
 
 } // namespace
+
+} // namespace HyperlinkTests

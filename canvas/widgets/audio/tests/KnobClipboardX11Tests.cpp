@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace KnobClipboardX11Tests {
+
 namespace {
 
 using UI::Knob;
@@ -114,3 +116,5 @@ TEST_F(KnobClipboardX11Test, CopiesAndPastesThroughTheDisplaysSelection)
 }
 
 } // namespace
+
+} // namespace KnobClipboardX11Tests

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace KnobTests {
+
 namespace {
 
 using AudioWidgetTest::AudioScene;
@@ -428,3 +430,5 @@ TEST_F(RealFontKnobs, KnobsMatchGoldenImages)
 }
 
 } // namespace
+
+} // namespace KnobTests

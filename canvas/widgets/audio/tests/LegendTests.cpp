@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace LegendTests {
+
 namespace {
 
 using UI::Legend;
@@ -189,3 +191,5 @@ TEST(Legend, ClearingKeepsTheParametersAndTheNextItemStartsOn)
 }
 
 } // namespace
+
+} // namespace LegendTests

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace MagScaleTests {
+
 namespace {
 
 using UI::MagScale;
@@ -346,3 +348,5 @@ TEST(MagScaleColor, ColorForDbEndsAndRounding)
 }
 
 } // namespace
+
+} // namespace MagScaleTests

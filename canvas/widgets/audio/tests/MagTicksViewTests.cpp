@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace MagTicksViewTests {
+
 namespace {
 
 using UI::MagTicksView;
@@ -129,3 +131,5 @@ TEST(MirrorLogValueToPixel, SplitsTheSpanAtZeroByTheLogsOfTheEnds)
 }
 
 } // namespace
+
+} // namespace MagTicksViewTests

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace MarigalDividerTests {
+
 namespace {
 
 using UI::MarigalDivider;
@@ -82,3 +84,5 @@ TEST(MarigalDivider, ColorIdSetsTheColourOnlyForAPaletteName)
 }
 
 } // namespace
+
+} // namespace MarigalDividerTests

@@ -13,6 +13,8 @@
 #include <memory>
 #include <set>
 
+namespace MarigalFreqRulerTests {
+
 namespace {
 
 using UI::FreqScale;
@@ -187,3 +189,5 @@ TEST_F(RealFontMarigalRulers, RulersMatchGoldenImages)
 }
 
 } // namespace
+
+} // namespace MarigalFreqRulerTests
