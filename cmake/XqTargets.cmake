@@ -1,9 +1,10 @@
-# xq_library(NAME <target> [SOURCES ...] [LINKS ...])
+# xq_library(NAME <target> [HOT] [SOURCES ...] [LINKS ...])
 #   One static library per folder: every .cpp of the folder (and of its detail/ sub-folder)
 #   is compiled in unless SOURCES lists them. Headers are included from the project root,
-#   e.g. #include "XqBase/common/String.h".
+#   e.g. #include "XqBase/common/String.h". HOT marks numeric code that is built at -O3 in
+#   optimised trees; the sanitized trees keep their -O1 for it too.
 function(xq_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "HOT" "NAME" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   # LINKS names every project library the folder's code uses; nothing is linked only when present.
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "xq_library(${ARG_NAME}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -19,10 +20,25 @@ function(xq_library)
     target_link_libraries(${ARG_NAME} INTERFACE ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
     return()
   endif()
-  add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  # The sources are added at the end of the folder's CMakeLists.txt, once it has set whatever
+  # source properties keep a source out of the batches.
+  add_library(${ARG_NAME} STATIC)
+  list(JOIN ARG_SOURCES "|" sources)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL _xq_library_sources [[${ARG_NAME}]] [[${sources}]])")
   target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  if(ARG_HOT AND NOT XQ_SANITIZE)
+    target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  endif()
   xq_warnings(${ARG_NAME})
+endfunction()
+
+function(_xq_library_sources target sources)
+  string(REPLACE "|" ";" sources "${sources}")
+  _xq_batches(sources ${target} ${XQ_LIBRARY_BATCH} ${sources})
+  target_sources(${target} PRIVATE ${sources})
+  _xq_batch_options(${target} ${XQ_LIBRARY_BATCH})
 endfunction()
 
 # XQ_ONLY_TESTS_MATCHING=<word>: a tree that runs only the tests whose names hold <word> (the
@@ -43,20 +59,23 @@ function(_xq_test_files out folder)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Test sources are compiled several to a translation unit: most of a test source's compile time
-# goes to the same GoogleTest, Boost and standard headers and their templates, which a batch
-# parses and instantiates once. A source's own names stay apart from its batch mates' only by
-# being different, so two sources of one folder must not define the same name at file scope (a
-# source that shares such names keeps its code in a namespace named after the file). A source
-# whose headers cannot meet another's (a library's global names against the project's
-# namespaces) is compiled alone: set its source property XQ_TEST_ALONE before xq_tests.
+# Sources are compiled several to a translation unit: most of a source's compile time goes to
+# the same standard, Boost and project headers (and, in tests, GoogleTest) and their templates,
+# which a batch parses and instantiates once. A source's file-scope names stay apart from its batch
+# mates' only by being different, so two sources of one folder must not define the same name at
+# file scope: helpers of one name are shared from a header or renamed, and a test source that
+# shares such names keeps its code in a namespace named after the file. A source with compile
+# options or definitions of its own is compiled alone, as is one whose headers cannot meet
+# another's (a library's global names against the project's namespaces): set its source property
+# XQ_ALONE.
+set(XQ_LIBRARY_BATCH 8 CACHE STRING "Library sources compiled as one translation unit (1: each alone)")
 set(XQ_TEST_BATCH 8 CACHE STRING "Test sources compiled as one translation unit (1: each alone)")
 
-# _xq_test_batches(<out> <target> <sources>...): the sources, batched. Each batch includes its
+# _xq_batches(<out> <target> <size> <sources>...): the sources, batched. Each batch includes its
 # sources by their path from the project root, so its text (and the compiler cache's hash of it)
 # is the same in every clone.
-function(_xq_test_batches out target)
-  if(NOT XQ_TEST_BATCH GREATER 1)
+function(_xq_batches out target size)
+  if(NOT size GREATER 1)
     set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
@@ -65,7 +84,13 @@ function(_xq_test_batches out target)
   foreach(file IN LISTS ARGN)
     get_filename_component(file "${file}" ABSOLUTE)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${file}")
-    get_source_file_property(alone "${file}" XQ_TEST_ALONE)
+    set(alone FALSE)
+    foreach(property XQ_ALONE COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${file}" ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
     if(file MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\." AND NOT alone)
       list(APPEND batched "${relative}")
     else()
@@ -78,8 +103,8 @@ function(_xq_test_batches out target)
   set(index 0)
   set(start 0)
   while(start LESS count)
-    set(text "// Generated by cmake/XqTargets.cmake: test sources compiled as one unit.\n")
-    math(EXPR stop "${start} + ${XQ_TEST_BATCH}")
+    set(text "// Generated by cmake/XqTargets.cmake: sources compiled as one unit.\n")
+    math(EXPR stop "${start} + ${size}")
     if(stop GREATER count)
       set(stop ${count})
     endif()
@@ -96,6 +121,13 @@ function(_xq_test_batches out target)
     set(start ${stop})
   endwhile()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(_xq_batch_options target size)
+  if(size GREATER 1)
+    # g++ takes every included source for a header and warns about types in anonymous namespaces.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # xq_tests(NAME <executable> [SOURCES ...] [LINKS ...])
@@ -138,11 +170,15 @@ function(xq_tests)
     endforeach()
     set(ARG_SOURCES ${kept})
   endif()
-  _xq_test_batches(ARG_SOURCES ${ARG_NAME} ${ARG_SOURCES})
+  _xq_batches(ARG_SOURCES ${ARG_NAME} ${XQ_TEST_BATCH} ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  if(XQ_TEST_BATCH GREATER 1)
-    # g++ takes every included source for a header and warns about fixtures in anonymous namespaces.
-    target_compile_options(${ARG_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  _xq_batch_options(${ARG_NAME} ${XQ_TEST_BATCH})
+  # Test code is glue around the libraries' code: optimising it buys little run time and costs a
+  # third of a tree's compile time. The libraries keep their optimisation.
+  if(XQ_SANITIZE)
+    target_compile_options(${ARG_NAME} PRIVATE -O0)
+  else()
+    target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} xq_testsupport GTest::gtest GTest::gtest_main)
   xq_test_paths(${ARG_NAME} "XQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "XQ_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")

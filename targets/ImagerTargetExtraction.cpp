@@ -12,7 +12,7 @@ namespace Referencing {
 
 namespace {
 
-constexpr std::uint32_t kBands = 4;
+constexpr std::uint32_t kImagerBands = 4;
 constexpr float kMinimumSeconds = 8.0f;
 
 struct BandSums {
@@ -37,7 +37,7 @@ ImagerTarget ExtractImagerTarget(const Tavi::AudioCacheReader& reader,
 {
     const Tavi::AudioCache& cache = reader.GetCache();
     DSP::CrossOver::CrossOverCore::Options options;
-    options.maxBands = kBands;
+    options.maxBands = kImagerBands;
     options.flags = 0;
     options.maxBlockSize = static_cast<std::uint32_t>(Tavi::AudioCacheReader::kBlockFrames);
     DSP::CrossOver::CrossOverCore crossover(cache.GetSamplingRate(), cache.GetNumChannels(), options);
@@ -55,7 +55,7 @@ ImagerTarget ExtractImagerTarget(const Tavi::AudioCacheReader& reader,
     const auto length = static_cast<std::int64_t>(seconds * rate);
     const Tavi::AudioCacheReader measured(reader.GetCachePointer(), length);
 
-    std::array<BandSums, kBands> bands;
+    std::array<BandSums, kImagerBands> bands;
     for (BandSums& band : bands) {
         band.mid.reserve(static_cast<std::size_t>(Tavi::AudioCacheReader::kBlockFrames));
         band.side.reserve(static_cast<std::size_t>(Tavi::AudioCacheReader::kBlockFrames));
@@ -63,7 +63,7 @@ ImagerTarget ExtractImagerTarget(const Tavi::AudioCacheReader& reader,
     measured.ForEachBlock(2, cancelStatus, [&](const DSP::MultichannelBufferView<float>& block) {
         const std::uint32_t n = block.frames;
         const auto split = crossover.Process(n, block.ChannelPointers());
-        for (std::uint32_t b = 0; b < kBands; ++b) {
+        for (std::uint32_t b = 0; b < kImagerBands; ++b) {
             BandSums& band = bands[b];
             const float* left = split.bands[b][0];
             const float* right = split.bands[b][1];
@@ -87,7 +87,7 @@ ImagerTarget ExtractImagerTarget(const Tavi::AudioCacheReader& reader,
         return ImagerTarget{{1.0f, 0.0f, 0.0f, 0.0f}};
     }
     ImagerTarget target;
-    for (std::uint32_t b = 0; b < kBands; ++b) {
+    for (std::uint32_t b = 0; b < kImagerBands; ++b) {
         target.midSideRatios[b] = Ratio(bands[b]);
     }
     return target;

@@ -11,7 +11,7 @@ namespace Referencing {
 
 namespace {
 
-constexpr std::uint32_t kBands = 4;
+constexpr std::uint32_t kImpactBands = 4;
 constexpr float kSegmentSeconds = 8.0f;
 constexpr std::array<float, 4> kNothingLearned{1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -46,14 +46,14 @@ std::array<float, 4> ExtractImpactTarget(const Tavi::AudioCacheReader& reader,
     const std::uint32_t channels = DSP::GetNumChannels(cache.GetChannelConfig());
 
     DSP::CrossOver::CrossOverCore::Options options;
-    options.maxBands = kBands;
+    options.maxBands = kImpactBands;
     options.flags = 0;
     options.maxBlockSize = static_cast<std::uint32_t>(Tavi::AudioCacheReader::kBlockFrames);
     DSP::CrossOver::CrossOverCore crossover(rate, channels, options);
     crossover.SetQ(5.0f);
     crossover.SetCutoffs(std::array<float, 3>{120.0f, 2000.0f, 10000.0f});
 
-    std::array<std::unique_ptr<DSP::PunchCompressor>, kBands> compressors;
+    std::array<std::unique_ptr<DSP::PunchCompressor>, kImpactBands> compressors;
     for (auto& compressor : compressors) {
         compressor = std::make_unique<DSP::PunchCompressor>(rate, channels, 1);
         compressor->SetTimes(0.001f, 0.2f, 10.0f);
@@ -63,7 +63,7 @@ std::array<float, 4> ExtractImpactTarget(const Tavi::AudioCacheReader& reader,
         [&crossover, channels](const DSP::MultichannelBufferView<float>& block) {
             const auto split = crossover.Process(block.frames, block.ChannelPointers());
             DSP::PunchLearner::BandBlocks bands;
-            for (std::uint32_t b = 0; b < kBands; ++b) {
+            for (std::uint32_t b = 0; b < kImpactBands; ++b) {
                 bands[b] = DSP::MultichannelBufferView<float>(channels, block.frames, split.bands[b]);
             }
             return bands;
@@ -88,7 +88,7 @@ std::array<float, 4> ExtractImpactTarget(const Tavi::AudioCacheReader& reader,
     for (std::int64_t i = 0; i < count; ++i) {
         const std::array<float, 4> result =
             segment([&] { ForEachBlockInWindow(reader, channels, i * length, length, cancelStatus, feed); });
-        for (std::uint32_t b = 0; b < kBands; ++b) {
+        for (std::uint32_t b = 0; b < kImpactBands; ++b) {
             sum[b] += result[b];
         }
     }

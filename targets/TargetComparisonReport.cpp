@@ -14,15 +14,15 @@ struct FixedBand {
     float high;
 };
 
-constexpr std::array<FixedBand, 4> kBands{{{"bass", 0.0f, 120.0f},
-                                           {"low_mids", 120.0f, 2000.0f},
-                                           {"high_mids", 2000.0f, 10000.0f},
-                                           {"treble", 10000.0f, 20000.0f}}};
+constexpr std::array<FixedBand, 4> kReportBands{{{"bass", 0.0f, 120.0f},
+                                                 {"low_mids", 120.0f, 2000.0f},
+                                                 {"high_mids", 2000.0f, 10000.0f},
+                                                 {"treble", 10000.0f, 20000.0f}}};
 
 nlohmann::json BroadBands(const Plumbline::TargetCurve& measured, const Plumbline::TargetCurve& target)
 {
     nlohmann::json bands = nlohmann::json::array();
-    const std::size_t count = std::min<std::size_t>(measured.energyBounds.size(), kBands.size());
+    const std::size_t count = std::min<std::size_t>(measured.energyBounds.size(), kReportBands.size());
     for (std::size_t i = 0; i < count; ++i) {
         const Plumbline::EnergyBound& m = measured.energyBounds[i];
         const Plumbline::EnergyBound& t = target.energyBounds[i];
@@ -31,12 +31,9 @@ nlohmann::json BroadBands(const Plumbline::TargetCurve& measured, const Plumblin
         const float energy = (m.energyRange[1] + m.energyRange[0]) * 0.5f;
         const float low = t.energyRange[0];
         const float high = t.energyRange[1];
-        nlohmann::json band = {{"name", kBands[i].name},
-                               {"freq_min", m.freqRange[0]},
-                               {"freq_max", m.freqRange[1]},
-                               {"measured_energy", energy},
-                               {"target_energy_min", low},
-                               {"target_energy_max", high}};
+        nlohmann::json band = {{"name", kReportBands[i].name}, {"freq_min", m.freqRange[0]},
+                               {"freq_max", m.freqRange[1]},   {"measured_energy", energy},
+                               {"target_energy_min", low},     {"target_energy_max", high}};
         const bool within = energy >= low && high >= energy;
         band["within_target"] = within;
         if (!within) {
@@ -87,13 +84,13 @@ nlohmann::json PerBand(const std::array<float, 4>& measured, const std::optional
                        const BandKeys& keys)
 {
     nlohmann::json bands = nlohmann::json::array();
-    for (std::size_t i = 0; i < kBands.size(); ++i) {
+    for (std::size_t i = 0; i < kReportBands.size(); ++i) {
         const float e = measured[i];
         if (!std::isfinite(e))
             continue;
-        nlohmann::json band = {{"name", kBands[i].name},
-                               {"freq_min", kBands[i].low},
-                               {"freq_max", kBands[i].high},
+        nlohmann::json band = {{"name", kReportBands[i].name},
+                               {"freq_min", kReportBands[i].low},
+                               {"freq_max", kReportBands[i].high},
                                {keys.measured, e}};
         if (target && std::isfinite((*target)[i])) {
             const float t = (*target)[i];

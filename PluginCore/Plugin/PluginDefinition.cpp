@@ -47,7 +47,7 @@ String PluginDefinitionImpl::GetMakerIdentifier() const
 
 String PluginDefinitionImpl::GetProductCodeText() const
 {
-    return PluginCore::kPluginShortName;
+    return ::PluginCore::kPluginShortName;
 }
 
 String PluginDefinitionImpl::GetVersionedProductName() const

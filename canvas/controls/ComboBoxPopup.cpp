@@ -17,7 +17,7 @@ namespace UI {
 
 namespace {
 const char* const kMaxStringWidth = "Max String Width";
-const char* const kSelectOnHover = "Select On Hover";
+const char* const kPopupSelectOnHover = "Select On Hover";
 } // namespace
 
 ComboBoxPopup::ComboBoxPopup(Native::HostWindow* host, ComboBox* box)
@@ -182,7 +182,7 @@ bool ComboBoxPopup::OnMouseMove(Point p, int)
         return true;
     highlightedItem = k;
     Invalidate();
-    if (comboBox->GetValue<bool>(kSelectOnHover).ValueOr(false))
+    if (comboBox->GetValue<bool>(kPopupSelectOnHover).ValueOr(false))
         ItemChosen.Emit(k.value);
     return true;
 }
@@ -254,7 +254,7 @@ void ComboBoxPopup::Dismiss()
 {
     if (!IsShown.GetValue())
         return;
-    if (comboBox->GetValue<bool>(kSelectOnHover).ValueOr(false) && comboBox->pendingChoice.valid) {
+    if (comboBox->GetValue<bool>(kPopupSelectOnHover).ValueOr(false) && comboBox->pendingChoice.valid) {
         const unsigned restore = comboBox->pendingChoice.value;
         comboBox->pendingChoice = {};
         comboBox->ChooseItem(restore);

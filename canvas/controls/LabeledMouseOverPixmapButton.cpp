@@ -15,8 +15,8 @@ using XqCore::Private::checked_value;
 
 namespace {
 
-const char* const kLabelText = "Label Text";
-const char* const kBaseImage = "Image Button Not Pressed Without Mouse Over";
+const char* const kButtonLabelText = "Label Text";
+const char* const kButtonBaseImage = "Image Button Not Pressed Without Mouse Over";
 
 // Half away from zero.
 int Round(double v)
@@ -41,7 +41,7 @@ LabeledMouseOverPixmapButton::LabeledMouseOverPixmapButton(Frame* frame, Window*
     SetDynamicLayout(0);
     SetClasses({String("LabeledMouseOverPixmapButton")});
     m_label->SetClasses({String("LabeledMouseOverPixmapButtonLabel")});
-    AddProperty(kLabelText, "String", String());
+    AddProperty(kButtonLabelText, "String", String());
 
     const Trackable& self = *this;
     if (m_autoLayout) {
@@ -64,7 +64,7 @@ LabeledMouseOverPixmapButton::LabeledMouseOverPixmapButton(Frame* frame, Window*
             Invalidate();
         });
         m_centerOffset = GetValue<int>("Center Offset").value;
-        for (const char* property : {kBaseImage, kLabelText})
+        for (const char* property : {kButtonBaseImage, kButtonLabelText})
             GetPropertyChangedSignal(property).Connect(self, [this] {
                 Layout();
                 Invalidate();
@@ -72,9 +72,9 @@ LabeledMouseOverPixmapButton::LabeledMouseOverPixmapButton(Frame* frame, Window*
     }
     // Stored only: the label follows the property from its next change on.
     if (options.labelText.valid)
-        SetValue<String>(kLabelText, options.labelText.value);
+        SetValue<String>(kButtonLabelText, options.labelText.value);
     if (options.image.valid)
-        SetValue<String>(kBaseImage, options.image.value);
+        SetValue<String>(kButtonBaseImage, options.image.value);
 
     GetStateSignal().Connect(self, [this](State) { UpdateLabelColor(); });
     for (const char* overlay : {"Color Overlay For Button Not Pressed With Mouse Over",
@@ -82,7 +82,7 @@ LabeledMouseOverPixmapButton::LabeledMouseOverPixmapButton(Frame* frame, Window*
                                 "Color Overlay For Button Pressed With Mouse Over",
                                 "Color Overlay For Button Pressed Without Mouse Over"})
         GetPropertyChangedSignal(overlay).Connect(self, [this] { UpdateLabelColor(); });
-    GetPropertyChangedSignal(kLabelText).Connect(self, [this] { UpdateLabelText(); });
+    GetPropertyChangedSignal(kButtonLabelText).Connect(self, [this] { UpdateLabelText(); });
 }
 
 LabeledMouseOverPixmapButton::~LabeledMouseOverPixmapButton() = default;
@@ -95,7 +95,7 @@ void LabeledMouseOverPixmapButton::OnResized()
 
 void LabeledMouseOverPixmapButton::UpdateLabelText()
 {
-    m_label->SetValue<String>("Text", GetValue<String>(kLabelText).value);
+    m_label->SetValue<String>("Text", GetValue<String>(kButtonLabelText).value);
     if (!m_autoLayout)
         return;
     const auto& lines = m_label->GetLines();

@@ -13,7 +13,7 @@ namespace UI {
 
 namespace {
 const char* const kCaptionText = "Caption Text";
-const char* const kLabelText = "Label Text";
+const char* const kPushLabelText = "Label Text";
 const char* const kCaptionOffset = "Caption Offset";
 const char* const kLabelOffset = "Label Offset";
 const char* const kPreRendered = "Enable Pre-rendered Caption Text";
@@ -37,7 +37,7 @@ PushButton::PushButton(Frame* frame, Window* parent, String name, const CheckedT
 
     const Trackable& self = *this;
     AddProperty<String>(String(kCaptionText), String("String"), caption.IsValid() ? caption.value : String());
-    AddProperty<String>(String(kLabelText), String("String"), label.IsValid() ? label.value : String());
+    AddProperty<String>(String(kPushLabelText), String("String"), label.IsValid() ? label.value : String());
     AddProperty<Point>(String(kCaptionOffset), String("Point"), Point{0, 0});
     AddProperty<Point>(String(kLabelOffset), String("Point"), Point{0, 0});
     AddProperty<bool>(String(kPreRendered), String("Bool"), false);
@@ -45,7 +45,7 @@ PushButton::PushButton(Frame* frame, Window* parent, String name, const CheckedT
     AddProperty<unsigned int>(String(kCaptionColour), String("Color"), 0xFFFFFFFFu);
     AddProperty<unsigned int>(String(kLabelColour), String("Color"), 0xFFFFFFFFu);
     AddProperty<unsigned int>(String(kBorderColour), String("Color"), m_borderColour);
-    for (const char* property : {kCaptionText, kLabelText, kCaptionOffset, kLabelOffset, kPreRendered})
+    for (const char* property : {kCaptionText, kPushLabelText, kCaptionOffset, kLabelOffset, kPreRendered})
         GetPropertyChangedSignal(String(property)).Connect(&PushButton::OnTextProperty, this, property);
     GetPropertyChangedSignal(String(kFillColour)).Connect(self, [this] { UpdateFillColor(); });
     GetPropertyChangedSignal(String(kCaptionColour)).Connect(self, [this] { UpdateCaptionColor(); });
@@ -70,7 +70,7 @@ void PushButton::OnTextProperty(const char* property)
     if (name == String(kCaptionText) || name == String(kPreRendered)) {
         m_preRendered.reset();
         Invalidate();
-    } else if (name == String(kLabelText)) {
+    } else if (name == String(kPushLabelText)) {
         UpdateLabelText();
         OnResized();
     } else if (name == String(kCaptionOffset)) {
@@ -82,7 +82,7 @@ void PushButton::OnTextProperty(const char* property)
 
 void PushButton::UpdateLabelText()
 {
-    const String text = PropertyHolder::GetValue<String>(String(kLabelText)).ValueOr(String());
+    const String text = PropertyHolder::GetValue<String>(String(kPushLabelText)).ValueOr(String());
     if (m_label) {
         m_label->SetValue<String>(String("Text"), text);
         m_label->SetFont({});

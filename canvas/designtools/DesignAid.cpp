@@ -1,15 +1,15 @@
 #include "canvas/designtools/DesignAid.h"
 
-#include "canvas/designtools/PixelZoom.h"
-#include "canvas/designtools/PropertyEditor.h"
-#include "canvas/designtools/WindowMaker.h"
-#include "canvas/designtools/WindowTree.h"
-
 #include "canvas/controls/SimpleComboBox.h"
 #include "canvas/controls/SimplePushButton.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/design/Design.h"
+#include "canvas/designtools/PixelZoom.h"
+#include "canvas/designtools/PropertyEditor.h"
+#include "canvas/designtools/ToolSupport.h"
+#include "canvas/designtools/WindowMaker.h"
+#include "canvas/designtools/WindowTree.h"
 #include "canvas/native/FileDialogs.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -24,8 +24,6 @@
 namespace UI {
 
 namespace {
-
-constexpr std::uint32_t kBlack = 0xFF000000u;
 
 const char* const kGuideHelp =
     "Double click in your UI to add a vertical guide.\n"
@@ -74,12 +72,6 @@ struct AidHolder {
         host.reset();
     }
 };
-
-void SetToolTip(Window* window, const char* text)
-{
-    if (window)
-        window->SetValue<Window::String>(Window::String("ToolTip"), Window::String(text));
-}
 
 // Right of `a` with `gap`, at a's top.
 void PlaceRightOf(Window* w, const Window* a, int gap)
@@ -155,7 +147,7 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
     XqCore::Private::ConfigFileImpl* settings = canvas ? canvas->GetSettings().get() : nullptr;
 
     auto text = [this](const char* name, const char* caption) {
-        return new Text(GetFrame(), this, String(name), String(caption), {}, 4, {}, kBlack);
+        return new Text(GetFrame(), this, String(name), String(caption), {}, 4, {}, kToolBlack);
     };
     m_objectInfo = text("ObjectInfoText", "");
     m_nameText = text("Window Name Text", "");
@@ -178,7 +170,7 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
         auto* edit = new SimpleEdit(frame, this, String(geometryNames[i]), String());
         edit->SetWidth(48);
         auto* letter = new Text(frame, edit, String(geometryNames[i]) + String("Text"), String(geometryLetters[i]));
-        letter->SetColor(kBlack);
+        letter->SetColor(kToolBlack);
         letter->SetPosition(3, 3);
         edit->editCommitted.Connect(*this, [this] { ApplyGeometryEdits(); });
         m_geometryEdits.push_back(edit);
@@ -262,9 +254,9 @@ DesignAid::DesignAid(Frame* frame) : Window(frame, nullptr, String("DesignAid"))
 
     m_hotDrawCombo = new SimpleComboBox(frame, this, String("Virerur ComboBox"), String("Virerur"),
                                         ComboBox::PopupFromCanvas);
-    m_hotDrawCombo->SetColor(kBlack);
+    m_hotDrawCombo->SetColor(kToolBlack);
     if (m_hotDrawCombo->label)
-        m_hotDrawCombo->label->SetColor(kBlack);
+        m_hotDrawCombo->label->SetColor(kToolBlack);
     m_hotDrawCombo->SetItems({String("Off"), String("On via CAPS Lock"), String("On via cursor in [0,0 20,20]"),
                               String("On")});
     const int mode = Frame::GetRedrawFlashMode();
@@ -336,7 +328,7 @@ void DesignAid::MakePathRow(unsigned row, const char* label, const char* editNam
 {
     Frame* frame = GetFrame();
     PathRow& r = m_pathRows[row];
-    r.label = new Text(frame, this, String(label), String(), {}, 4, {}, kBlack);
+    r.label = new Text(frame, this, String(label), String(), {}, 4, {}, kToolBlack);
     r.edit = new SimpleEdit(frame, this, String(editName), String());
     SetToolTip(r.edit, editTip);
     r.browse = new SimplePushButton(frame, this, String(browse), String("..."));

@@ -3,6 +3,7 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/WindowFactory.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/widgets/Text.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int kMaxExampleWidth = 100;
 constexpr int kMaxExampleHeight = 25;
 constexpr int kMinItemHeight = 20;
-constexpr std::uint32_t kBlack = 0xFF000000u;
 } // namespace
 
 ExampleWindowItem::ExampleWindowItem(Frame* frame, Window* parent, String name, String className)
@@ -37,7 +37,7 @@ ExampleWindowItem::ExampleWindowItem(Frame* frame, Window* parent, String name, 
     SetFixedHeight(height);
 
     auto* label = new Text(frame, this, String("Window Type Text"), m_className);
-    label->SetColor(kBlack);
+    label->SetColor(kToolBlack);
     label->SetPosition(5, (Height() - label->Height()) / 2);
 }
 

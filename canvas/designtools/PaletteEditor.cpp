@@ -8,6 +8,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/PalettePersistence.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -31,8 +32,7 @@ namespace {
 using XqCore::Private::checked_value;
 using XqCore::Private::String;
 
-constexpr std::uint32_t kBackground = 0xFFBBBBBBu;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kEditorBackground = 0xFFBBBBBBu;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 20;
 // Alphas and integers are edited as floats; 2^23 - 1 is the largest whole number a float keeps
@@ -62,7 +62,7 @@ SimplePushButton* MakeButton(Frame* frame, Window* parent, const char* name, con
 }
 
 // Vertically centred on `on`: top = its top + its height / 2 - own height / 2.
-int CentredTop(const Window* on, const Window* own)
+int TopCentredOn(const Window* on, const Window* own)
 {
     return on->GetRect().top + on->Height() / 2 - own->Height() / 2;
 }
@@ -122,14 +122,14 @@ PaletteEditor::PaletteEditor(Frame* frame, Window*, XqCore::Private::ConfigFileI
     if (canvas && canvas->GetPalette())
         m_defaults = *canvas->GetPalette();
 
-    m_list = new ListBox(frame, this, String("Color ListBox"), kBlack, kBlack, kBackground, kBackground, nullptr,
-                         nullptr, {}, {});
+    m_list = new ListBox(frame, this, String("Color ListBox"), kToolBlack, kToolBlack, kEditorBackground,
+                         kEditorBackground, nullptr, nullptr, {}, {});
     m_list->EnableMultipleSelection();
     m_list->EnableItemWheelSignal();
     m_list->SetColor(0xFFFFFFFFu);
     m_searchEdit = new SimpleEdit(frame, this, String("Search Edit"), String());
-    m_searchLabel = new Text(frame, this, String("Search Label"), String("Show palette entries containing:"), {}, 4,
-                             {}, kBlack);
+    m_searchLabel = new Text(frame, this, String("Search Label"), String("Show palette entries containing:"),
+                             {}, 4, {}, kToolBlack);
     m_setButton = MakeButton(frame, this, "Color Set PushButton", "Set color",
                              "Shows a dialog for setting selected palette entries");
     m_resetItemButton = MakeButton(frame, this, "Color Reset PushButton", "Reset item",
@@ -147,8 +147,8 @@ PaletteEditor::PaletteEditor(Frame* frame, Window*, XqCore::Private::ConfigFileI
     auto* border = new Box(frame, m_swatch, String("Swatch Border"), Box::Outline, 4);
     border->SetFixedSize(25, 25);
     m_swatch->Hide();
-    m_colorText = new Text(frame, this, String("Eyedropper Color Text"), String(), {}, 4, {}, kBlack);
-    m_countLabel = new Text(frame, this, String("Num Colors Label"), String(), {}, 4, {}, kBlack);
+    m_colorText = new Text(frame, this, String("Eyedropper Color Text"), String(), {}, 4, {}, kToolBlack);
+    m_countLabel = new Text(frame, this, String("Num Colors Label"), String(), {}, 4, {}, kToolBlack);
     m_resetAllButton = MakeButton(frame, this, "Reset PushButton", "Reset all",
                                   "Resets all colors to their default values and clears any saved palette entries");
     m_saveButton = MakeButton(frame, this, "Save PushButton", "Save",
@@ -163,7 +163,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window*, XqCore::Private::ConfigFileI
     m_autoSelect->SetValue<String>(String("ToolTip"),
                                    String("When checked, automatically selects palette entries with the colors "
                                           "matching the current selection"));
-    m_autoSelect->SetColor(kBlack);
+    m_autoSelect->SetColor(kToolBlack);
     m_autoSelect->SetFixedSize(14, 14);
 
     const Trackable& self = *this;
@@ -651,8 +651,8 @@ void PaletteEditor::OnResized()
         button->SetGeometry(left, top, kButtonWidth, kButtonHeight);
         left = button->GetRect().right + 6;
     }
-    m_swatch->SetPosition(m_grabButton->GetRect().right + 6, CentredTop(m_grabButton, m_swatch));
-    m_colorText->SetPosition(m_swatch->GetRect().right + 6, CentredTop(m_swatch, m_colorText));
+    m_swatch->SetPosition(m_grabButton->GetRect().right + 6, TopCentredOn(m_grabButton, m_swatch));
+    m_colorText->SetPosition(m_swatch->GetRect().right + 6, TopCentredOn(m_swatch, m_colorText));
     m_autoSelect->SetPosition(list.left, m_setButton->GetRect().bottom + 11);
     m_countLabel->SetPosition(m_autoSelect->GetRect().left, m_autoSelect->GetRect().bottom + 16);
     m_loadButton->SetGeometry(w - 80, h - 25, kButtonWidth, kButtonHeight);
@@ -662,7 +662,7 @@ void PaletteEditor::OnResized()
 
 void PaletteEditor::Draw(DrawContext& dc)
 {
-    dc.FillRect(GetLocalRect(), DrawContext::DrawMode::Fill, kBackground, GetEffectiveAlpha());
+    dc.FillRect(GetLocalRect(), DrawContext::DrawMode::Fill, kEditorBackground, GetEffectiveAlpha());
     Window::Draw(dc);
 }
 

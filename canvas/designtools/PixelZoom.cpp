@@ -5,6 +5,7 @@
 #include "canvas/core/Font.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/draw/AGGInlineRenderer.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/Blit.h"
@@ -34,8 +35,7 @@ using XqCore::Private::checked_value;
 
 namespace {
 
-constexpr std::uint32_t kBackground = 0xFFEEEEEEu;
-constexpr std::uint32_t kBlack = 0xFF000000u;
+constexpr std::uint32_t kZoomBackground = 0xFFEEEEEEu;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::uint32_t kFirstGridColour = 0xFF898989u;
 constexpr unsigned kRefreshPeriod = 50;
@@ -448,7 +448,7 @@ bool PixelZoom::updateZoomArea(Frame* target, BaseMemoryDrawContext* backBuffer)
 
 void PixelZoom::Draw(DrawContext& dc)
 {
-    dc.FillRect({0, Width() - 1, 0, Height() - 1}, DrawContext::DrawMode::Fill, kBackground, 255);
+    dc.FillRect({0, Width() - 1, 0, Height() - 1}, DrawContext::DrawMode::Fill, kZoomBackground, 255);
     Frame* target = liveTarget();
     BaseMemoryDrawContext* backBuffer = targetBackBuffer(target);
     const std::shared_ptr<Native::DIBSection> buffer = backBuffer ? backBuffer->GetBuffer() : nullptr;
@@ -457,8 +457,10 @@ void PixelZoom::Draw(DrawContext& dc)
     if (!updateZoomArea(target, backBuffer)) {
         Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
         if (Font* font = canvas ? canvas->GetFont(checked_value<int>(0)) : nullptr) {
-            dc.DrawText(*font, GetLocalRect(), {0, -7}, String("Make this window larger to"), kBlack, 255, 1, 1);
-            dc.DrawText(*font, GetLocalRect(), {0, 7}, String("use the Pixel Zoom tool."), kBlack, 255, 1, 1);
+            dc.DrawText(*font, GetLocalRect(), {0, -7}, String("Make this window larger to"), kToolBlack, 255,
+                        1, 1);
+            dc.DrawText(*font, GetLocalRect(), {0, 7}, String("use the Pixel Zoom tool."), kToolBlack, 255, 1,
+                        1);
         }
         return;
     }
@@ -519,11 +521,11 @@ void PixelZoom::drawPixelGrid(DrawContext& dc)
     const Rect& v = m_zoomView;
     for (int k = 0; k * m_zoomStep <= v.Width(); ++k) {
         const int x = v.left + k * m_zoomStep;
-        dc.DrawLine({x, v.top}, {x, v.top + v.Height()}, kBlack, false, 255, 1.0f);
+        dc.DrawLine({x, v.top}, {x, v.top + v.Height()}, kToolBlack, false, 255, 1.0f);
     }
     for (int k = 0; k * m_zoomStep <= v.Height(); ++k) {
         const int y = v.top + k * m_zoomStep;
-        dc.DrawLine({v.left, y}, {v.left + v.Width(), y}, kBlack, false, 255, 1.0f);
+        dc.DrawLine({v.left, y}, {v.left + v.Width(), y}, kToolBlack, false, 255, 1.0f);
     }
 }
 
@@ -568,7 +570,7 @@ void PixelZoom::drawSelection(DrawContext& dc)
     const int right = left + cols * m_zoomStep - 1 + grow;
     const int bottom = top + rows * m_zoomStep - 1 + grow;
     dc.FillRect({left, right, top, bottom}, DrawContext::DrawMode::Outline, kWhite, 255);
-    dc.FillRect({left - 1, right + 1, top - 1, bottom + 1}, DrawContext::DrawMode::Outline, kBlack, 255);
+    dc.FillRect({left - 1, right + 1, top - 1, bottom + 1}, DrawContext::DrawMode::Outline, kToolBlack, 255);
     if (m_anchor.x == m_current.x && m_anchor.y == m_current.y)
         return;
     Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
@@ -578,7 +580,8 @@ void PixelZoom::drawSelection(DrawContext& dc)
     const String text = String("%1 x %1").Arg(cols).Arg(rows);
     const int w = static_cast<int>(font->GetStringWidth(text, dc.GetScaleFactor()));
     const int boxLeft = left + (right - left + 1) / 2 - (w + 4) / 2;
-    dc.FillRect({boxLeft, boxLeft + w + 3, bottom + 2, bottom + 14}, DrawContext::DrawMode::Fill, kBlack, 136);
+    dc.FillRect({boxLeft, boxLeft + w + 3, bottom + 2, bottom + 14}, DrawContext::DrawMode::Fill, kToolBlack,
+                136);
     dc.DrawText(*font, Point{boxLeft + 2, bottom + 2}, text, kWhite, 255);
 }
 
@@ -595,16 +598,18 @@ void PixelZoom::drawReadouts(DrawContext& dc, const std::shared_ptr<DIBits>& sou
     const unsigned red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
 
     dc.FillRect({6, 19, h - 220, h - 207}, DrawContext::DrawMode::Fill, c, 255);
-    dc.FillRect({5, 20, h - 221, h - 206}, DrawContext::DrawMode::Outline, kBlack, 255);
+    dc.FillRect({5, 20, h - 221, h - 206}, DrawContext::DrawMode::Outline, kToolBlack, 255);
     m_lastColor = c;
     Canvas* canvas = GetFrame() ? GetFrame()->GetCanvas() : nullptr;
     Font* font = canvas ? canvas->GetFont(checked_value<int>(0)) : nullptr;
     if (!font)
         return;
-    dc.DrawText(*font, Point{25, h - 221}, String("0x%1 0x%1 0x%1").Arg(Hex2(red)).Arg(Hex2(green)).Arg(Hex2(blue)),
-                kBlack, 255);
-    dc.DrawText(*font, Point{130, h - 221}, String("(%1 %1 %1)").Arg(red).Arg(green).Arg(blue), kBlack, 255);
-    dc.DrawText(*font, Point{5, h - 204}, String("Pos in frame: (%1, %1)").Arg(p.x).Arg(p.y), kBlack, 255);
+    dc.DrawText(*font, Point{25, h - 221},
+                String("0x%1 0x%1 0x%1").Arg(Hex2(red)).Arg(Hex2(green)).Arg(Hex2(blue)), kToolBlack, 255);
+    dc.DrawText(*font, Point{130, h - 221}, String("(%1 %1 %1)").Arg(red).Arg(green).Arg(blue), kToolBlack,
+                255);
+    dc.DrawText(*font, Point{5, h - 204}, String("Pos in frame: (%1, %1)").Arg(p.x).Arg(p.y), kToolBlack,
+                255);
 }
 
 bool PixelZoom::OnLeftMouseDown(Point point, int)

@@ -13,6 +13,7 @@
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/designtools/KeyPathMenu.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/native/FileDialogs.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -20,10 +21,10 @@
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/composite/ColorPicker.h"
-#include "controller/Properties/PropertySerializer.h"
-#include "controller/Properties/StyleSheet.h"
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/ParamConfigFile.h"
+#include "controller/Properties/PropertySerializer.h"
+#include "controller/Properties/StyleSheet.h"
 
 #include <boost/core/demangle.hpp>
 
@@ -42,7 +43,6 @@ const char* const PropertyEditor::kNoVariable = "[NONE]";
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr const char* kVarPrefix = "var(";
 constexpr const char* kVarSuffix = ")";
 
@@ -63,11 +63,6 @@ constexpr SaveModeText kSaveModes[] = {
 String RowName(const char* pattern, unsigned row)
 {
     return String(pattern).Arg(String::NumberUInt(row, 10));
-}
-
-void SetToolTip(Window* window, const String& text)
-{
-    window->SetValue<String>(String("ToolTip"), text);
 }
 
 bool IsVariableReference(const String& text)
@@ -222,7 +217,7 @@ PropertyEditor::~PropertyEditor()
 void PropertyEditor::buildFixedWindows()
 {
     Frame* frame = GetFrame();
-    const checked_value<unsigned int> black(kBlack);
+    const checked_value<unsigned int> black(kToolBlack);
 
     m_selectedWindowText = new Text(frame, this, String("Selected Window Text"), String(), {}, 0, {}, black);
     m_selectedWindowText->SetPosition(14, 12);
@@ -232,7 +227,7 @@ void PropertyEditor::buildFixedWindows()
     m_layoutEditText->SetPosition(14, 52);
 
     m_layoutKeyEdit = new SimpleEdit(frame, this, String("Layout Key Edit"), String());
-    m_layoutKeyEdit->SetColor(kBlack);
+    m_layoutKeyEdit->SetColor(kToolBlack);
     SetToolTip(m_layoutKeyEdit, String("Layout File name"));
     m_layoutKeyEdit->SetGeometry(72, 50, 150, m_layoutKeyEdit->Height());
     m_layoutKeyEdit->editStarted.Connect(*this, [this] { m_targetSnapshot = currentTargets(); });
@@ -262,7 +257,7 @@ void PropertyEditor::buildFixedWindows()
     m_reparentButton->Clicked.Connect(*this, [this] { reparentWindows(); });
 
     m_parentText = new SimplePushButton(frame, this, String("Parent Text"), String());
-    m_parentText->SetColor(kBlack);
+    m_parentText->SetColor(kToolBlack);
     SetToolTip(m_parentText, String("Click to select this parent window"));
     m_parentText->SetGeometry(14, 72, std::max(PreferredButtonWidth(m_parentText), m_parentText->Width()),
                               m_parentText->Height());
@@ -291,7 +286,7 @@ ComboBox* PropertyEditor::makeComboBox(Window* parent, const String& name)
     auto* box = new ComboBox(GetFrame(), parent, name, String(), nullptr, {}, ComboBox::PopupFromOwner);
     if (box->popupHostWindow)
         box->SetPopup(new ComboBoxPopup(box->popupHostWindow.get(), box));
-    box->SetColor(kBlack);
+    box->SetColor(kToolBlack);
     return box;
 }
 
@@ -306,7 +301,7 @@ void PropertyEditor::buildRow(unsigned row)
     };
 
     r.label = new SimpleEdit(frame, m_scrollView, RowName("Property Edit Label %1", row), String());
-    r.label->SetColor(kBlack);
+    r.label->SetColor(kToolBlack);
     r.label->SetEnabled(false);
     // Reads as a label: disabled but not dimmed.
     r.label->SetSubtreeAlpha(255);

@@ -10,6 +10,7 @@
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/designtools/ExampleWindowItem.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/ScrollView.h"
@@ -19,9 +20,8 @@
 namespace UI {
 
 namespace {
-constexpr std::uint32_t kBlack = 0xFF000000u;
 // Red 204, green 204, blue 205.
-constexpr std::uint32_t kBackground = 0xFFCCCCCDu;
+constexpr std::uint32_t kMakerBackground = 0xFFCCCCCDu;
 constexpr int kMinimumWidth = 300;
 constexpr int kMinimumHeight = 150;
 
@@ -37,14 +37,14 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
     : Window(frame, nullptr, String("WindowMaker")), designAid(aid)
 {
     parentText = new Text(frame, this, String("Parent Text"), String());
-    parentText->SetColor(kBlack);
+    parentText->SetColor(kToolBlack);
     parentText->SetPosition(5, 12);
 
     typeComboBox = new ComboBox(frame, this, String("Windows ComboBox"), String("Type: "), nullptr, {},
                                 ComboBox::PopupFromOwner);
-    typeComboBox->SetColor(kBlack);
+    typeComboBox->SetColor(kToolBlack);
     typeComboBox->SetGeometry(49, 30, 180, 18);
-    typeComboBox->SetValue<unsigned int>(String("Label Color"), kBlack);
+    typeComboBox->SetValue<unsigned int>(String("Label Color"), kToolBlack);
     if (typeComboBox->popupHostWindow)
         typeComboBox->SetPopup(new ComboBoxPopup(typeComboBox->popupHostWindow.get(), typeComboBox));
 
@@ -58,7 +58,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
 
     scrollView = new ScrollView(frame, this, String("Window Scroll View"), ScrollView::VerticalStack,
                                 ScrollView::AsNeeded);
-    scrollView->SetBorderColor(XqCore::Private::checked_value<unsigned>(kBlack));
+    scrollView->SetBorderColor(XqCore::Private::checked_value<unsigned>(kToolBlack));
 
     for (const String& className : RegisteredClassNames(frame)) {
         String itemName("Example Item ");
@@ -75,7 +75,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
     nameEdit->editCommitted.Connect(&WindowMaker::onNameEdited, this);
 
     auto* nameText = new Text(frame, this, String("Name Text"), String("Name:"));
-    nameText->SetColor(kBlack);
+    nameText->SetColor(kToolBlack);
     nameText->SetPosition(9, 52);
 
     createButton = new SimplePushButton(frame, this, String("Create Button"), String("Create"));
@@ -93,7 +93,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
     if (frame) {
         frame->EnablePainting();
         frame->SetRootWindow(this);
-        frame->SetBackgroundColor(XqCore::Private::checked_value<std::uint32_t>(kBackground));
+        frame->SetBackgroundColor(XqCore::Private::checked_value<std::uint32_t>(kMakerBackground));
     }
 
     if (designAid) {

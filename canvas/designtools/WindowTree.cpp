@@ -6,6 +6,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
+#include "canvas/designtools/ToolSupport.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/CheckBox.h"
@@ -26,7 +27,6 @@ using DI = Vuzizi::DesignInterface;
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr int kBoxSide = 14;
 
 // The first matching test decides; nullopt keeps the list's own label colour.
@@ -73,14 +73,14 @@ WindowTree::WindowTree(Frame* frame, DesignAid* aid)
     treeList->SelectionChanged.Connect(self, [this](const std::vector<unsigned>& rows) { onTreeSelectionChanged(rows); });
 
     legend = new Legend(frame, this, String("Legend"));
-    const checked_value<std::uint32_t> black(kBlack);
+    const checked_value<std::uint32_t> black(kToolBlack);
     legend->AddItem(kHiddenColour, String("Hidden"), black);
     legend->AddItem(kDisabledColour, String("Disabled"), black);
     legend->AddItem(kDynamicColour, String("Created dynamically"), black);
     legend->AddItem(kLayoutColour, String("Has Layout"), black);
 
     searchLabel = new Text(frame, this, String("Search Label"), String("Show items containing:"));
-    searchLabel->SetColor(kBlack);
+    searchLabel->SetColor(kToolBlack);
 
     searchEdit = new SimpleEdit(frame, this, String("Search Edit"), String());
     searchEdit->editCommitted.Connect(self, [this] { onSearchEdited(); });
@@ -99,7 +99,7 @@ WindowTree::WindowTree(Frame* frame, DesignAid* aid)
     searchEdit->SetEnabled(!lineageParam->GetValue());
 
     propertyLabel = new Text(frame, this, String("Property Label"), String("Show Only With Property Named:"));
-    propertyLabel->SetColor(kBlack);
+    propertyLabel->SetColor(kToolBlack);
 
     propertyEdit = new SimpleEdit(frame, this, String("Property Edit"), String());
     propertyEdit->editCommitted.Connect(self, [this] { onPropertyNameEdited(); });

@@ -19,7 +19,7 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
 constexpr int kMinimumWidth = 200;
-constexpr int kEnter = 13;
+constexpr int kEnterKey = 13;
 constexpr int kKeypadEnter = 4096;
 constexpr int kSpace = 32;
 
@@ -219,7 +219,7 @@ void MessageBoxDialog::OnOpened()
 
 bool MessageBoxDialog::OnDialogKeyDown(unsigned key, unsigned modifiers, bool repeat)
 {
-    if (key == kEnter || key == kKeypadEnter) {
+    if (key == kEnterKey || key == kKeypadEnter) {
         Accept();
         return true;
     }

@@ -9,7 +9,6 @@ namespace {
 const char* const kCommandID = "CommandID";
 const char* const kExecuteOnEnter = "Execute on Enter/Return Keypress";
 const char* const kAutoUnpress = "Unpress automatically when mouse moves off button";
-constexpr int kShift = 0x10;
 } // namespace
 
 const std::vector<XqCore::Private::String>& Button::ModeNames()
@@ -236,7 +235,7 @@ bool Button::OnKeyDown(int key, int modifiers, bool)
     case MODE_EMITONMOUSEPRESS:
         SetKeyHighlight(true);
         m_keyActivationPending = true;
-        if (modifiers & kShift)
+        if (modifiers & ShiftModifier)
             SecondaryClicked.Emit();
         else
             Clicked.Emit();

@@ -19,9 +19,6 @@ using XqCore::Private::String;
 
 namespace {
 
-constexpr int kControlModifier = 0x8;
-constexpr int kShiftModifier = 0x10;
-
 enum Key : int {
     PageUp = 0x21,
     PageDown = 0x22,
@@ -435,7 +432,7 @@ bool ListBox::OnLeftMouseUp(Point, int)
 bool ListBox::OnLeftMouseDoubleClick(Point p, int modifiers)
 {
     const Index hit = HitTestItem(p);
-    if ((m_multipleSelection && (modifiers & (kControlModifier | kShiftModifier))) || !hit.valid)
+    if ((m_multipleSelection && (modifiers & (ControlModifier | ShiftModifier))) || !hit.valid)
         return OnLeftMouseDown(p, modifiers);
     if (Window* accessory = m_items[hit.value]->GetAccessoryWindow())
         if (accessory->GetFrameRect().Contains({p.x + GetFramePosition().x, p.y + GetFramePosition().y}))
@@ -446,7 +443,7 @@ bool ListBox::OnLeftMouseDoubleClick(Point p, int modifiers)
 
 bool ListBox::OnMouseWheelSteps(Point p, int delta, int modifiers)
 {
-    if (!m_itemWheelSignal || (modifiers & kControlModifier) == 0 || (modifiers & kShiftModifier) == 0)
+    if (!m_itemWheelSignal || (modifiers & ControlModifier) == 0 || (modifiers & ShiftModifier) == 0)
         return false;
     const Index hit = HitTestItem(p);
     if (hit.valid)

@@ -1,5 +1,6 @@
 #include "canvas/widgets/RadioButton.h"
 
+#include "canvas/core/Frame.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/PixmapButton.h"
@@ -13,8 +14,8 @@ namespace {
 const char* const kButtonNumber = "ButtonNumber";
 const char* const kButtonText = "ButtonText";
 const char* const kIgnoreShiftClick = "Ignore Shift Click";
-const char* const kOnBits = "On Bits";
-const char* const kOffBits = "Off Bits";
+const char* const kRadioOnBits = "On Bits";
+const char* const kRadioOffBits = "Off Bits";
 const char* const kOverlayChecked = "Color Overlay Checked";
 const char* const kOverlayUnchecked = "Color Overlay Unchecked";
 const char* const kOverlaysToLabel = "Apply Color Overlays To Label";
@@ -23,7 +24,6 @@ const char* const kAutoSize = "Auto-size Ourselves Based On Text";
 const char* const kOffHover = "Off State Hover Color";
 const char* const kOnHover = "On State Hover Color";
 const char* const kBitsOffset = "Bits Offset";
-constexpr int kShift = 0x10;
 } // namespace
 
 RadioButton::RadioButton(Frame* frame, Window* parent, String name, const String& keyPath, unsigned int buttonNumber)
@@ -85,13 +85,13 @@ void RadioButton::init(const String& name)
         UpdateSize();
     });
     AddProperty<bool>(String(kIgnoreShiftClick), String("Bool"), false);
-    AddProperty<String>(String(kOnBits), String("Image"), String());
-    GetPropertyChangedSignal(String(kOnBits)).Connect(self, [this] {
-        OnImageProperty(kOnBits, &RadioButton::m_onImage);
+    AddProperty<String>(String(kRadioOnBits), String("Image"), String());
+    GetPropertyChangedSignal(String(kRadioOnBits)).Connect(self, [this] {
+        OnImageProperty(kRadioOnBits, &RadioButton::m_onImage);
     });
-    AddProperty<String>(String(kOffBits), String("Image"), String());
-    GetPropertyChangedSignal(String(kOffBits)).Connect(self, [this] {
-        OnImageProperty(kOffBits, &RadioButton::m_offImage);
+    AddProperty<String>(String(kRadioOffBits), String("Image"), String());
+    GetPropertyChangedSignal(String(kRadioOffBits)).Connect(self, [this] {
+        OnImageProperty(kRadioOffBits, &RadioButton::m_offImage);
     });
     auto colour = [this, &self](const char* property, CheckedColour RadioButton::*field) {
         AddProperty<CheckedColour>(String(property), String("Checked Color"), CheckedColour());
@@ -204,7 +204,8 @@ void RadioButton::OnAltClicked()
 
 bool RadioButton::OnLeftMouseDown(Point p, int modifiers)
 {
-    if ((modifiers & kShift) && PropertyHolder::GetValue<bool>(String(kIgnoreShiftClick)).ValueOr(false))
+    if ((modifiers & ShiftModifier) &&
+        PropertyHolder::GetValue<bool>(String(kIgnoreShiftClick)).ValueOr(false))
         return false;
     return Button::OnLeftMouseDown(p, modifiers);
 }

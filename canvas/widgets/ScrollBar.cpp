@@ -11,9 +11,6 @@ namespace UI {
 
 namespace {
 
-constexpr int kShift = 0x10;
-constexpr int kControl = 0x08;
-
 int Nearest(float x)
 {
     const float r = x >= 0.0f ? std::trunc(x + 0.5f) : std::trunc(x - 0.5f);
@@ -253,9 +250,9 @@ bool ScrollBar::OnMouseWheelSteps(Point, int delta, int modifiers)
         return true;
     const float s = m_wheelInValueUnits ? m_wheelStep : 3.0f;
     float d = -static_cast<float>(delta) / 120.0f * s;
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         d *= 10.0f;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         d /= 3.0f;
     if (m_wheelInValueUnits) {
         ScrollTo(Nearest(static_cast<float>(m_position) + d));

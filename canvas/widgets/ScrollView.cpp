@@ -16,9 +16,6 @@ namespace {
 
 using XqCore::Private::checked_value;
 
-constexpr int kControl = 0x08;
-constexpr int kShift = 0x10;
-
 bool Overlap(const Rect& a, const Rect& b)
 {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -480,7 +477,7 @@ void ScrollView::Draw(DrawContext& dc)
 
 bool ScrollView::OnMouseWheel(Point p, float dx, float dy, int modifiers)
 {
-    if (m_passControlShiftWheel && (modifiers & kControl) && (modifiers & kShift))
+    if (m_passControlShiftWheel && (modifiers & ControlModifier) && (modifiers & ShiftModifier))
         return false;
     if (!m_verticalBar || m_verticalPolicy == Never)
         return false;

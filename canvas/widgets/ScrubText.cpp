@@ -28,8 +28,6 @@ namespace {
 using XqCore::Private::checked_value;
 using String = XqCore::Private::String;
 
-constexpr int kControl = 0x08;
-constexpr int kShift = 0x10;
 constexpr int kKeyF2 = 113;
 constexpr std::uint32_t kClipboardTextLimit = 1000;
 constexpr std::uint32_t kClipboardDataLimit = 10000;
@@ -440,7 +438,7 @@ bool ScrubText::OnLeftMouseDown(Point p, int modifiers)
         PostUndoText();
         return true;
     }
-    if ((modifiers & kShift) && m_hasPreviousValue) {
+    if ((modifiers & ShiftModifier) && m_hasPreviousValue) {
         const float before = GetController()->GetValue();
         MouseActivity.Emit();
         Swap();
@@ -475,9 +473,9 @@ bool ScrubText::OnMouseMove(Point p, int modifiers)
     const float dx = static_cast<float>(static_cast<std::int64_t>(p.x) - last.x) * scale;
     const float dy = static_cast<float>(static_cast<std::int64_t>(last.y) - p.y) * scale;
     float delta = CombineDragDelta(dx, dy);
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         delta *= 10.0f;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         delta *= 0.1f;
     m_lastPoint = p;
     // No travel is no change, also where the logarithmic round trip would not come back exactly.
@@ -506,7 +504,7 @@ bool ScrubText::OnLeftMouseUp(Point, int)
 
 bool ScrubText::OnLeftMouseDoubleClick(Point, int modifiers)
 {
-    if ((modifiers & kShift) && m_hasPreviousValue)
+    if ((modifiers & ShiftModifier) && m_hasPreviousValue)
         Swap();
     else
         BeginInlineEdit();
@@ -518,9 +516,9 @@ bool ScrubText::OnMouseWheelSteps(Point, int delta, int modifiers)
     MouseActivity.Emit();
     const float multiplier = PropertyHolder::GetValue<float>(String("Wheel Delta Multiplier")).ValueOr(1.0f);
     float f = static_cast<float>(delta) * multiplier / 120.0f * m_dragStep;
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         f *= 10.0f;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         f *= 0.1f;
     if (m_logarithmic && f != 0.0f)
         f = LogScaledDelta(f, GetController()->GetValue(), GetController()->GetValueRange(), m_logSpan);
@@ -565,9 +563,9 @@ bool ScrubText::OnKeyDown(int key, int modifiers, bool)
     default:
         return false;
     }
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         step *= 10.0f;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         step *= 0.1f;
     const checked_value<float> keyboard = GetKeyboardDelta();
     step *= keyboard.valid ? keyboard.value : 1.0f;

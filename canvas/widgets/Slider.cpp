@@ -19,8 +19,6 @@ namespace UI {
 
 namespace {
 
-constexpr int kControlBit = 0x08;
-constexpr int kShiftBit = 0x10;
 constexpr int kNoStepBit = 0x20;
 constexpr int kF2 = 113;
 constexpr unsigned int kRepeatDelay = 500;
@@ -623,7 +621,7 @@ bool Slider::OnMouseMove(Point point, int modifiers)
     const unsigned int d = m_dragStart.value;
     // Relative drags report the travel since the drag start was taken, so that a press that does
     // not move changes nothing.
-    if (m_detents.empty() && (modifiers & kControlBit)) {
+    if (m_detents.empty() && (modifiers & ControlModifier)) {
         DragDelta.Emit(d, TravelFromReference(point));
         return true;
     }
@@ -733,7 +731,7 @@ bool Slider::OnKeyDown(int key, int modifiers, bool repeat)
     if (std::find(m_ignoredKeys.begin(), m_ignoredKeys.end(), static_cast<unsigned int>(key)) != m_ignoredKeys.end())
         return false;
     const bool alt = Native::PlatformSupport::IsAltKeyDown();
-    if (!(modifiers & (kControlBit | kShiftBit | kNoStepBit)) && !alt &&
+    if (!(modifiers & (ControlModifier | ShiftModifier | kNoStepBit)) && !alt &&
         (key == Native::kKeypadEnterKey || key == kF2)) {
         if (CurrentReadoutRect().IsEmpty())
             ReadoutEditRequested.Emit();
@@ -743,9 +741,9 @@ bool Slider::OnKeyDown(int key, int modifiers, bool repeat)
         return true;
     }
     unsigned int steps = 1;
-    if ((modifiers & kShiftBit) && !alt)
+    if ((modifiers & ShiftModifier) && !alt)
         ++steps;
-    if (modifiers & kControlBit)
+    if (modifiers & ControlModifier)
         --steps;
     bool increase = false;
     checked_value<unsigned int> count(steps);

@@ -43,8 +43,6 @@ const char* const kNumDecimals = "Num Readout Decimals";
 const char* const kReadoutScale = "Readout Scale Amount";
 
 constexpr std::uint8_t kDisabledLabelAlpha = 90;
-constexpr int kControlBit = 0x08;
-constexpr int kShiftBit = 0x10;
 constexpr std::uint32_t kClipboardDataLimit = 10000;
 constexpr std::uint32_t kClipboardTextLimit = 1000;
 
@@ -987,11 +985,11 @@ void SliderGroup::EndKeyAdjust()
 
 bool SliderGroup::OnMouseWheelSteps(Point, int delta, int modifiers)
 {
-    const bool control = (modifiers & kControlBit) != 0;
+    const bool control = (modifiers & ControlModifier) != 0;
     double notches = static_cast<double>(delta) / 120.0;
     if (control)
         notches /= 10.0;
-    if (modifiers & kShiftBit)
+    if (modifiers & ShiftModifier)
         notches *= 10.0;
     const double unit = stepSize.valid ? stepSize.value : 10.0 * std::pow(10.0, -std::max(readoutDecimals, 0));
     double d = notches * unit * (inverted ? -1.0 : 1.0);
@@ -1031,7 +1029,7 @@ bool SliderGroup::OnMouseWheelSteps(Point, int delta, int modifiers)
 bool SliderGroup::OnLeftMouseDown(Point, int modifiers)
 {
     const float current = GetController()->GetValue();
-    if (!(modifiers & kShiftBit)) {
+    if (!(modifiers & ShiftModifier)) {
         valueAtGestureStart = current;
         return false;
     }

@@ -18,8 +18,6 @@ constexpr std::array<float, 3> kDefaultSteps = {1.0f, 5.0f, 15.0f};
 const char* const kStepProperties[2][3] = {
     {"Num Steps Across X Axis (Fine)", "Num Steps Across X Axis", "Num Steps Across X Axis (Coarse)"},
     {"Num Steps Across Y Axis (Fine)", "Num Steps Across Y Axis", "Num Steps Across Y Axis (Coarse)"}};
-constexpr int kControl = 0x08;
-constexpr int kShift = 0x10;
 
 int RoundAway(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
 
@@ -264,9 +262,9 @@ bool XYPad::OnKeyDown(int key, int modifiers, bool)
     if (key < 37 || key > 40)
         return false;
     int i = 1;
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         i = Native::PlatformSupport::IsAltKeyDown() ? 1 : 2;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         i -= 1;
     const bool horizontal = key == 37 || key == 39;
     const int d = RoundAway((horizontal ? m_xSteps : m_ySteps)[static_cast<std::size_t>(i)]);

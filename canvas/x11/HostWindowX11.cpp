@@ -19,8 +19,6 @@ namespace UI::Native {
 
 namespace {
 
-NativeWindow ToNative(std::uint32_t id) { return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id)); }
-
 constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |

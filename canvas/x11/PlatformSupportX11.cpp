@@ -39,8 +39,6 @@ std::uint32_t WindowId(NativeWindow window)
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
 }
 
-NativeWindow ToNative(std::uint32_t id) { return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id)); }
-
 // Cursor names of the system's shapes, as cursor themes name them.
 const char* CursorName(int shape)
 {

@@ -32,6 +32,12 @@ namespace UI::Native {
 class HostWindowX11;
 class X11Clipboard;
 
+// A native window handle is the X window id.
+inline NativeWindow ToNative(std::uint32_t id)
+{
+    return reinterpret_cast<NativeWindow>(static_cast<std::uintptr_t>(id));
+}
+
 // Platform services on one X11 display over xcb. Windows are X window ids; a device context is the
 // window id too, since every window of the default depth draws with one graphics context. Back
 // buffers live in shared segments the server maps when it offers MIT-SHM, otherwise they go out

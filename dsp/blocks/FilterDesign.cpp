@@ -1,11 +1,11 @@
 #include "dsp/blocks/FilterDesign.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace DSP {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLn10 = 2.302585092994045684;
 
 void Normalise(BiquadCoefficients& out, double b0, double b1, double b2, double a0, double a1, double a2)
@@ -25,7 +25,7 @@ struct Angles {
 
 Angles AnglesOf(double fs, double f)
 {
-    const double w = 2.0 * kPi * f / fs;
+    const double w = 2.0 * std::numbers::pi * f / fs;
     return {std::cos(w), std::sin(w)};
 }
 
@@ -174,7 +174,7 @@ bool FirstOrderK(double* out, double fs, double f, bool prewarp, bool lowPass, d
         }
         return false;
     }
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     k = prewarp ? 1.0 / std::tan(w / (2 * fs)) : 2 * fs / w;
     return true;
 }
@@ -206,19 +206,19 @@ void DesignFirstOrderHighPass(double* out, double fs, double f, bool prewarp)
 
 void AnalogLowPass(AnalogBiquad& out, double f, double q)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     out = {1, 0, 0, 1, 1 / (w * q), 1 / (w * w)};
 }
 
 void AnalogHighPass(AnalogBiquad& out, double f, double q)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     out = {0, 0, 1, w * w, w / q, 1};
 }
 
 void AnalogPeaking(AnalogBiquad& out, double f, double gain, double q)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double a = std::pow(10.0, gain / 40.0);
     out = {w * w, a * w / q, 1, w * w, w / (a * q), 1};
 }
@@ -229,7 +229,7 @@ void AnalogLowShelf(AnalogBiquad& out, double f, double gain, double q)
         out = {1, 0, 0, 1, 0, 0};
         return;
     }
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double level = std::sqrt(Level20(gain)); // 10^(gain/40)
     const double z = w * level;
     const double p = level > 0 ? w / level : 0.0;
@@ -242,7 +242,7 @@ void AnalogHighShelf(AnalogBiquad& out, double f, double gain, double q)
         out = {1, 0, 0, 1, 0, 0};
         return;
     }
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double g = Level20(2 * gain);           // 10^(gain/10)
     const double level = std::sqrt(std::sqrt(g)); // 10^(gain/40)
     const double z = level > 0 ? w / level : 0.0;
@@ -252,7 +252,7 @@ void AnalogHighShelf(AnalogBiquad& out, double f, double gain, double q)
 
 void AnalogLowShelfSlope(AnalogBiquad& out, double f, double gain, double slope)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double a = static_cast<double>(std::pow(10.0f, static_cast<float>(gain / 20.0)));
     const double e = std::sqrt((1 / a + a) * (1 / slope - 1) + 2);
     const double ra = std::sqrt(a);
@@ -261,7 +261,7 @@ void AnalogLowShelfSlope(AnalogBiquad& out, double f, double gain, double slope)
 
 void AnalogHighShelfSlope(AnalogBiquad& out, double f, double gain, double slope)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double a = static_cast<double>(std::pow(10.0f, static_cast<float>(gain / 20.0)));
     const double e = std::sqrt((1 / a + a) * (1 / slope - 1) + 2);
     const double ra = std::sqrt(a);
@@ -290,7 +290,7 @@ void BilinearTransform(double* out, const double* in, int order, double fs, Opti
 {
     double k = 2 * fs;
     if (prewarp.present) {
-        const double wd = 2 * kPi * prewarp.value;
+        const double wd = 2 * std::numbers::pi * prewarp.value;
         const double wa = analogFrequency.present ? analogFrequency.value : wd;
         k = wa / std::tan(wd / (2 * fs));
     }
@@ -361,7 +361,7 @@ double DBToAmp(double dB)
 
 double AnalogMagnitude(const AnalogBiquad& s, double f)
 {
-    const double w = 2 * kPi * f;
+    const double w = 2 * std::numbers::pi * f;
     const double nr = s.n0 - w * w * s.n2, ni = w * s.n1;
     const double dr = s.d0 - w * w * s.d2, di = w * s.d1;
     return std::sqrt((ni * ni + nr * nr) / (di * di + dr * dr));

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 namespace DSP {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Section {
     double b0, b1, b2, a1, a2;
@@ -52,14 +51,14 @@ void FilterResponse::SetFrequencies(const std::vector<float>& frequencies)
     m_phiSquared.resize(n);
     m_split = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = 2 * kPi / m_sampleRate * frequencies[i];
+        const double w = 2 * std::numbers::pi / m_sampleRate * frequencies[i];
         double phi;
-        if (w < kPi / 2) {
+        if (w < std::numbers::pi / 2) {
             const double s = std::sin(w / 2);
             phi = s * s;
             m_split = static_cast<std::int32_t>(i + 1);
         } else {
-            const double s = std::sin((kPi - w) / 2);
+            const double s = std::sin((std::numbers::pi - w) / 2);
             phi = s * s;
         }
         m_phi[i] = static_cast<float>(phi);
@@ -137,13 +136,13 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
             double previous = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
                 const double f = m_frequencies[i];
-                double angle = std::arg(Response(s, 2 * kPi * f / m_sampleRate));
+                double angle = std::arg(Response(s, 2 * std::numbers::pi * f / m_sampleRate));
                 if (i > 0) {
                     for (int k = 0; k < 16 && angle - previous > 3.1414928; ++k) {
-                        angle -= 2 * kPi;
+                        angle -= 2 * std::numbers::pi;
                     }
                     for (int k = 0; k < 16 && angle - previous < -3.1414928; ++k) {
-                        angle += 2 * kPi;
+                        angle += 2 * std::numbers::pi;
                     }
                 }
                 previous = angle;
@@ -151,15 +150,15 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
                     phase[i] += static_cast<float>(angle);
                 }
                 if (phaseDelay) {
-                    const double divisor = -2 * kPi * (f == 0.0 ? substitute : f);
+                    const double divisor = -2 * std::numbers::pi * (f == 0.0 ? substitute : f);
                     phaseDelay[i] += divisor != 0.0 ? static_cast<float>(angle / divisor) : 0.0f;
                 }
             }
         }
         if (groupDelay) {
             for (std::size_t i = 0; i < n; ++i) {
-                groupDelay[i] += static_cast<float>(GroupDelay(s, 2 * kPi * m_frequencies[i] / m_sampleRate) /
-                                                    m_sampleRate);
+                groupDelay[i] += static_cast<float>(
+                    GroupDelay(s, 2 * std::numbers::pi * m_frequencies[i] / m_sampleRate) / m_sampleRate);
             }
         }
     }
@@ -213,7 +212,7 @@ void FilterResponse::AddTaps(const std::vector<float>& taps, std::vector<float>&
         m_tapPhase.resize(bins);
         m_tapPhase[0] = 0.0f;
         for (std::uint32_t k = 0; k + 1 < bins; ++k) {
-            m_tapPhase[k + 1] = m_tapPhase[k] - static_cast<float>(kPi / size) *
+            m_tapPhase[k + 1] = m_tapPhase[k] - static_cast<float>(std::numbers::pi / size) *
                                                     (m_tapGroupDelay[k] + m_tapGroupDelay[k + 1]);
         }
         if (groupDelay) {
@@ -239,7 +238,7 @@ void FilterResponse::AddTaps(const std::vector<float>& taps, std::vector<float>&
                 phase[i] += p;
             }
             if (phaseDelay) {
-                phaseDelay[i] += f == 0.0f ? 0.0f : -p / (2 * static_cast<float>(kPi) * f);
+                phaseDelay[i] += f == 0.0f ? 0.0f : -p / (2 * static_cast<float>(std::numbers::pi) * f);
             }
         }
     }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 namespace DSP {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
 
 // The transformed roots of a prototype root r (in the upper half-plane): s^2 - B r s + 1 = 0.
 // Returns {upper, lower}, each with a positive imaginary part (its conjugate completes the pair).
@@ -67,7 +67,7 @@ void AnalogFourthOrderPeak(AnalogBiquad (&out)[2], double f0, double gain, doubl
     Complex zu, zl, pu, pl;
     Transform(UpperRoot(1, k, a), bandwidth, zu, zl);
     Transform(UpperRoot(a, k, 1), bandwidth, pu, pl);
-    const double w0 = 2 * kPi * f0;
+    const double w0 = 2 * std::numbers::pi * f0;
     auto section = [w0](AnalogBiquad& s, Complex zero, Complex pole) {
         Quadratic(zero, s.n0, s.n1, s.n2);
         Quadratic(pole, s.d0, s.d1, s.d2);
@@ -87,7 +87,7 @@ void DesignFourthOrderPeak(BiquadCoefficients (&out)[2], double fs, double f0, d
                            double bandwidth)
 {
     AnalogBiquad analog[2];
-    AnalogFourthOrderPeak(analog, 1.0 / (2 * kPi), gain, q, bandwidth);
+    AnalogFourthOrderPeak(analog, 1.0 / (2 * std::numbers::pi), gain, q, bandwidth);
     Digital(out[0], analog[0], fs, f0);
     Digital(out[1], analog[1], fs, f0);
 }

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace DSP {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::int32_t Centre(std::int32_t taps, std::optional<std::int32_t> centre)
 {
@@ -40,7 +39,7 @@ std::vector<float> DesignSincPrototype(std::uint32_t phases, std::int32_t taps, 
     if (n == 0 || phases == 0) {
         return h;
     }
-    const double d = kPi / phases * cutoff;
+    const double d = std::numbers::pi / phases * cutoff;
     const std::size_t m = n / 2;
     const double x0 = -static_cast<double>(m) * d;
     const double twoCos = 2 * std::cos(d);

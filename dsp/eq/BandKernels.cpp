@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace DSP::Shared::DynamicEQ {
 namespace {
 
 constexpr double kTiny = 1e-6;
-constexpr double kPi = 3.14159265358979323846;
 
 inline double Positive(float v)
 {
@@ -74,7 +74,7 @@ double FastTan(double x)
 }
 
 SvfState::SvfState(double sampleRate, std::uint32_t channels)
-    : radiansPerHertz(kPi / sampleRate), s1(channels, 0.0), s2(channels, 0.0)
+    : radiansPerHertz(std::numbers::pi / sampleRate), s1(channels, 0.0), s2(channels, 0.0)
 {
 }
 
@@ -85,7 +85,7 @@ void SvfState::Reset()
 }
 
 BandShelfState::BandShelfState(double sampleRate, std::uint32_t channels)
-    : radiansPerHertz(kPi / sampleRate), v1(channels, 0.0), v2(channels, 0.0), v3(channels, 0.0),
+    : radiansPerHertz(std::numbers::pi / sampleRate), v1(channels, 0.0), v2(channels, 0.0), v3(channels, 0.0),
       v4(channels, 0.0)
 {
 }

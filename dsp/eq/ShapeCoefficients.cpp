@@ -6,11 +6,10 @@
 #include "dsp/filters/DynamicBandKernels.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace DSP::Shared::DynamicEQ {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 void Identity(double* out)
 {
@@ -32,7 +31,7 @@ void Shelf(double* out, double fs, double f, double q, double d, bool high)
     const double d2 = d * d;
     const double L = d2 < 1e-20 ? -400.0 : 20.0 * std::log10(d2);
     const double A = std::pow(10.0, L / 20.0);
-    const double w = 2.0 * kPi * f / fs;
+    const double w = 2.0 * std::numbers::pi * f / fs;
     const double c = std::cos(w);
     const double alpha = std::sin(w) / (2.0 * q);
     const double beta = 2.0 * std::sqrt(A) * alpha;
@@ -92,7 +91,7 @@ void DesignLowPass(double* out, double fs, double f, double q)
         Identity(out);
         return;
     }
-    const double w = 2.0 * kPi * f / fs;
+    const double w = 2.0 * std::numbers::pi * f / fs;
     const double alpha = std::sin(w) / (2.0 * q);
     const double n = 1.0 + alpha;
     const double c = std::cos(w);
@@ -141,7 +140,8 @@ void DesignShapeCoefficients(DSP::Filter::NonAllocatingIIRCoefficients<36>& out,
         return;
     case kBandShelf: {
         // The analog prototype at the prewarped centre, then the bilinear transform.
-        const double centre = f < fs / 2.0 ? 2.0 * fs * std::tan(kPi * f / fs) : 2.0 * kPi * f;
+        const double centre =
+            f < fs / 2.0 ? 2.0 * fs * std::tan(std::numbers::pi * f / fs) : 2.0 * std::numbers::pi * f;
         double analog[12];
         DSP::BandShelfSections(analog, centre, g, std::sqrt(0.5), QToBandwidth(q));
         Bilinear(analog, fs, c);

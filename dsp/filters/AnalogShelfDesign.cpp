@@ -12,8 +12,6 @@ namespace DSP::Filter {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 void SetIdentity(double* s)
 {
     s[0] = 1.0;
@@ -85,7 +83,7 @@ void DesignPassiveHighShelfAnalog(double* s, double f, double gain, double chara
     }
     double low[6];
     DesignPassiveLowShelfAnalog(low, f, gain, character);
-    const double w = 2.0 * kPi * f;
+    const double w = 2.0 * std::numbers::pi * f;
     const double w2 = w * w;
     s[0] = low[2] * w2 * w2;
     s[1] = low[1] * w2;
@@ -116,7 +114,7 @@ void DesignToneBassShelfAnalog(double* s, double f, double gain, double lower, d
         return;
     }
     const double d = gain < lower ? lower : std::min(gain, upper);
-    const double w = 2.0 * kPi * f;
+    const double w = 2.0 * std::numbers::pi * f;
     constexpr double kR = 100000.0;
     const double e = Level(d > 0.0 ? 2.0 * upper : -2.0 * lower);
     const double big = (e - 1.0) * kR;
@@ -147,7 +145,7 @@ void DesignToneTrebleShelfAnalog(double* s, double f, double gain)
     const double e = d * 5e5 * 5.7e5 - (c + 1.0) * 1e5 * 1.04e6;
     const double x =
         (std::sqrt(4.0 * d * c * 5e5 * 1e5 * 5.7e5 * 1.04e6 + e * e) + e) / (2.0 * d * 5e5 * 5.7e5);
-    const double l = 74807.69230769231 / (2.0 * kPi * f);
+    const double l = 74807.69230769231 / (2.0 * std::numbers::pi * f);
     s[0] = -3.89e11;
     s[2] = -3.89e11;
     // The pot's resistance enters the numerator as x (x - 1), as in the denominator: only then is

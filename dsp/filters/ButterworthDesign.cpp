@@ -12,8 +12,6 @@ namespace DSP::Filter {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 void Bilinear(int order, double* sections, double sampleRate, double cutoff)
 {
     for (int i = 0; i < GetSectionCount(order); ++i) {
@@ -38,12 +36,13 @@ ButterworthFactor ButterworthSection(int section, int order)
     if (order % 2 == 1 && section >= (order - 1) / 2) {
         return {1.0, 1.0, 0.0};
     }
-    return {1.0, -2.0 * std::cos(((section + 1) * 2.0 + order - 1.0) * kPi / (2.0 * order)), 1.0};
+    return {1.0, -2.0 * std::cos(((section + 1) * 2.0 + order - 1.0) * std::numbers::pi / (2.0 * order)),
+            1.0};
 }
 
 void DesignButterworthLowPassAnalog(int order, double* sections, double cutoff)
 {
-    const double w = 2.0 * kPi * cutoff;
+    const double w = 2.0 * std::numbers::pi * cutoff;
     for (int i = 0; i < GetSectionCount(order); ++i) {
         const ButterworthFactor f = ButterworthSection(i, order);
         double* s = sections + 6 * i;
@@ -58,7 +57,7 @@ void DesignButterworthLowPassAnalog(int order, double* sections, double cutoff)
 
 void DesignButterworthHighPassAnalog(int order, double* sections, double cutoff)
 {
-    const double w = 2.0 * kPi * cutoff;
+    const double w = 2.0 * std::numbers::pi * cutoff;
     if (order == 1) {
         const double s[6] = {0.0, 1.0 / w, 0.0, 1.0, 1.0 / w, 0.0};
         std::copy_n(s, 6, sections);

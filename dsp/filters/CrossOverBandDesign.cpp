@@ -12,8 +12,6 @@
 namespace DSP::CrossOver {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // b0 b1 b2 a0 a1 a2 of a crossover section, each rounded to single precision.
 struct Section {
     double c[6];
@@ -146,7 +144,7 @@ void DesignHybridStages(std::span<StageDesign> stages, std::span<const float> cu
         const float reference = i == 0 ? cutoffs[0] / 2.0f : std::sqrt(cutoffs[i - 1] * cutoffs[i]);
         const float position =
             reference <= 0.0f ? 0.0f : std::clamp(reference / (sampleRate / 2.0f), 0.0f, 1.0f);
-        const float w = reference * 2.0f * static_cast<float>(kPi) / sampleRate;
+        const float w = reference * 2.0f * static_cast<float>(std::numbers::pi) / sampleRate;
         stage.delay = RoundHalfAway(GetStageGroupDelay(stage, w) * (0.95f - 0.5f * position));
         stage.inputLatency = 0;
     }
@@ -213,9 +211,9 @@ bool DesignDigitalBands(std::span<Kernel, kMaxBands> kernels, std::span<const fl
             } else if (lf <= lowStart || lf >= highEnd) {
                 v = 0.0;
             } else if (lf < lowEnd) {
-                v = 0.5 - 0.5 * std::cos(kPi * (lf - lowStart) / (lowEnd - lowStart));
+                v = 0.5 - 0.5 * std::cos(std::numbers::pi * (lf - lowStart) / (lowEnd - lowStart));
             } else {
-                v = 0.5 + 0.5 * std::cos(kPi * (lf - highStart) / (highEnd - highStart));
+                v = 0.5 + 0.5 * std::cos(std::numbers::pi * (lf - highStart) / (highEnd - highStart));
             }
             mask[k] = static_cast<float>(v);
         }
@@ -308,7 +306,7 @@ void GetBandResponses(std::span<const float> frequencies, std::span<const float>
         curve.assign(frequencies.size(), 0.0f);
     }
     const std::uint32_t count = GetNumBands(cutoffs, sampleRate);
-    const float toOmega = 2.0f * static_cast<float>(kPi) / sampleRate;
+    const float toOmega = 2.0f * static_cast<float>(std::numbers::pi) / sampleRate;
     if (type == 0) {
         std::array<BandDesign, kMaxBands> bands{};
         DesignAnalogBands(std::span<BandDesign>(bands.data(), count), cutoffs, sampleRate);

@@ -12,11 +12,9 @@ namespace DSP::DynamicBand {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 double ScaleOf(float sampleRate)
 {
-    return sampleRate > 0.0f ? kPi / sampleRate : 0.0;
+    return sampleRate > 0.0f ? std::numbers::pi / sampleRate : 0.0;
 }
 
 std::size_t Count(int channels)
@@ -144,7 +142,7 @@ DSP::SVFIIRFilter::SvfCoefficients AnalogToSvf(const double* a, double f, double
     out.k = h * a1 > 1e-15 ? h * a1 : 1e-15;
     out.m1 = h * b1;
     out.m2 = b0;
-    out.g = TanPrewarp(frequencyScale * f) * h / (2.0 * kPi * f);
+    out.g = TanPrewarp(frequencyScale * f) * h / (2.0 * std::numbers::pi * f);
     return out;
 }
 
@@ -158,7 +156,7 @@ AnalogShelfLinear DesignAnalogShelfLinear(double f, double gain, double minimum,
     const double e = g > 1.0 ? maximum * 1.00001 : 1.00001 / minimum;
     const double t = (e * e - 1.0) * kR;
     const double u = t + kR;
-    const double w = std::sqrt(u) / (std::sqrt(kR) * 2.0 * kPi * f * t);
+    const double w = std::sqrt(u) / (std::sqrt(kR) * 2.0 * std::numbers::pi * f * t);
     const double b = (u * g * g - kR) / ((g * g + 1.0) * t);
     const double c = 1.0 - b;
     const double d = c * t + kR;
@@ -204,7 +202,7 @@ double AnalogShelfKernel(SvfKernelState& state, int channel, double x, double f,
     const AnalogShelfLinear s = DesignAnalogShelfLinear(f, gain, minimum, maximum);
     const double r = 1.0 / std::sqrt(s.m);
     DSP::SVFIIRFilter::SvfCoefficients c;
-    c.g = TanPrewarp(state.frequencyScale * f) * r / (2.0 * kPi * f);
+    c.g = TanPrewarp(state.frequencyScale * f) * r / (2.0 * std::numbers::pi * f);
     c.k = s.kd * r;
     c.m0 = s.m * r * r;
     c.m1 = s.mb * r;
@@ -293,8 +291,8 @@ void FirstOrderShelfResponseSection(double* section, double sampleRate, double f
 {
     double analog[4];
     DSP::Filter::DesignToneTrebleShelfAnalog(analog, f, DSP::AmpToDB(gain));
-    const double corner = FirstOrderMagnitude(analog, 2.0 * kPi * f);
-    const double nyquist = FirstOrderMagnitude(analog, kPi * sampleRate);
+    const double corner = FirstOrderMagnitude(analog, 2.0 * std::numbers::pi * f);
+    const double nyquist = FirstOrderMagnitude(analog, std::numbers::pi * sampleRate);
     double r = 0.0;
     double t = 0.0;
     if (nyquist != 1.0) {

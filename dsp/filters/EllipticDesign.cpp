@@ -10,7 +10,6 @@ namespace DSP::Filter::Elliptic {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kLandenSteps = 5;
 
 // k_1 .. k_5 (index 1..5), k_0 = k.
@@ -57,7 +56,7 @@ double FloorMod(double x, double period)
 double K(double k)
 {
     if (k <= std::sqrt(0.999999999999)) {
-        double b = kPi / 2.0;
+        double b = std::numbers::pi / 2.0;
         double value = b;
         for (int i = 0; i < kLandenSteps; ++i) {
             k = (k / (1.0 + std::sqrt(1.0 - k * k)));
@@ -79,7 +78,7 @@ double KPrime(double k)
 {
     // Straight from k: the complementary modulus of a small k rounds to 1 and would lose K' digits.
     if (k > 0.0 && k < 1.0)
-        return kPi / (2.0 * ArithmeticGeometricMean(1.0, k));
+        return std::numbers::pi / (2.0 * ArithmeticGeometricMean(1.0, k));
     return K(std::sqrt(1.0 - k * k));
 }
 
@@ -87,14 +86,14 @@ Complex Sn(Complex u, double k)
 {
     double moduli[kLandenSteps + 1];
     LandenModuli(k, moduli);
-    return Descend(std::sin(u * (kPi / 2.0)), moduli);
+    return Descend(std::sin(u * (std::numbers::pi / 2.0)), moduli);
 }
 
 Complex Cd(Complex u, double k)
 {
     double moduli[kLandenSteps + 1];
     LandenModuli(k, moduli);
-    return Descend(std::cos(u * (kPi / 2.0)), moduli);
+    return Descend(std::cos(u * (std::numbers::pi / 2.0)), moduli);
 }
 
 Complex InverseSn(Complex w, double k)
@@ -105,7 +104,7 @@ Complex InverseSn(Complex w, double k)
         const double previous = moduli[n - 1];
         w = 2.0 * w / ((1.0 + moduli[n]) * (1.0 + std::sqrt(1.0 - previous * previous * w * w)));
     }
-    const Complex u = (2.0 / kPi) * std::asin(w);
+    const Complex u = (2.0 / std::numbers::pi) * std::asin(w);
     const double r = KPrime(k) / K(k);
     const double re = FloorMod(u.real(), 2.0);
     const double im = u.imag() - 2.0 * r * std::round(u.imag() / (2.0 * r));
@@ -131,7 +130,7 @@ double SelectivityFromDiscrimination(int order, double k1)
         return k1;
     const double quarter = K(k1);
     const double quarterPrime = KPrime(k1);
-    const double q = std::exp(-kPi * quarterPrime / (quarter * order));
+    const double q = std::exp(-std::numbers::pi * quarterPrime / (quarter * order));
     double theta2 = 0.0; // sum of q^(m(m+1)), m >= 0
     double theta3 = 1.0; // 1 + 2 sum of q^(m^2), m >= 1
     for (int m = 0; m < 32; ++m) {
@@ -183,7 +182,8 @@ void DesignSections(FilterType type, std::span<double> sections, int order, doub
     const double epsS = RippleEpsilon(attenuation);
     const double nu = InverseSn(Complex(0.0, 1.0 / epsP), epsP / epsS).imag() / order;
     const bool low = type == kLowPass;
-    const double w = low ? 2.0 * kPi * passbandEdge : 1.0 / (2.0 * kPi * passbandEdge);
+    const double w =
+        low ? 2.0 * std::numbers::pi * passbandEdge : 1.0 / (2.0 * std::numbers::pi * passbandEdge);
 
     double analog[6];
     int index = 0;

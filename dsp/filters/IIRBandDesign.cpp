@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 namespace DSP {
 
 namespace {
 
-constexpr int kN = IIRDesign::kGridSize;
+constexpr int kGridPoints = IIRDesign::kGridSize;
 constexpr double kTwoPiFloat = 6.2831854820251465;
 constexpr double kTwoPiBell = 6.28318530717959;
-constexpr double kPi = 3.141592653589793;
 
 void SetUnity(double* s)
 {
@@ -104,7 +104,7 @@ void IIRDesign::DesignLowPass(double* result, double f, double q)
 {
     const float rate = std::min(static_cast<float>(m_fs), static_cast<float>(8.0 * f));
     const double w0 = kTwoPiFloat * f;
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         const double x = AnalogFrequencyAt(i, rate) / w0;
         const double u = 1.0 - x * x;
         m_target[static_cast<std::size_t>(i)] =
@@ -122,7 +122,7 @@ void IIRDesign::DesignHighPass(double* result, double f, double q)
     }
     const float rate = static_cast<float>(f / 3.0);
     const double w0 = kTwoPiFloat * f;
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         const double w = AnalogFrequencyAt(i, rate);
         const double u = w0 * w0 - w * w;
         const double v = w * w0 / q;
@@ -138,7 +138,7 @@ void IIRDesign::DesignLowShelf(double* result, double f, double g, double slope)
     const double k = std::sqrt((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0);
     const double w0 = kTwoPiFloat * f;
     const float rate = static_cast<float>(2.0 * f);
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         const double w = AnalogFrequencyAt(i, rate);
         const std::complex<double> num(a * a * w0 * w0 - a * w * w, w * std::pow(a, 1.5) * w0 * k);
         const std::complex<double> den(w0 * w0 - a * w * w, w * std::sqrt(a) * w0 * k);
@@ -154,7 +154,7 @@ void IIRDesign::DesignHighShelf(double* result, double f, double g, double slope
     const double k = std::sqrt((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0);
     const double w0 = kTwoPiFloat * f;
     const float rate = static_cast<float>(2.0 * f);
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         const double w = AnalogFrequencyAt(i, rate);
         const std::complex<double> num(a * w0 * w0 - a * a * w * w, w * std::pow(a, 1.5) * w0 * k);
         const std::complex<double> den(a * w0 * w0 - w * w, w * std::sqrt(a) * w0 * k);
@@ -170,7 +170,7 @@ void IIRDesign::FitAnalogBiquad(double* result, const double* analog, DesignRate
         return;
     }
     const float rate = option.isSet ? option.rate : m_defaultRate;
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         m_target[static_cast<std::size_t>(i)] =
             static_cast<float>(AnalogMagnitudeAt(analog, AnalogFrequencyAt(i, rate)));
     }
@@ -181,7 +181,7 @@ void IIRDesign::FitAnalogCascade(double* result, const double* analog, int count
 {
     count = std::clamp(count, 1, kMaxOrder / 2);
     const float rate = option.isSet ? option.rate : m_defaultRate;
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < kGridPoints; ++i) {
         const double w = AnalogFrequencyAt(i, rate);
         double t = 1.0;
         for (int m = 0; m < count; ++m) {
@@ -195,10 +195,10 @@ void IIRDesign::FitAnalogCascade(double* result, const double* analog, int count
 void IIRDesign::BlendTowardsBiquad(double* fitted, const double* analog, const double* plain,
                                    double bias) const
 {
-    const double h = AnalogMagnitudeAt(analog, kPi * m_fs);
+    const double h = AnalogMagnitudeAt(analog, std::numbers::pi * m_fs);
     const double l = std::abs(analog[2] / analog[5]);
     const double m = AmpToDB(h + 1e-100) - AmpToDB(l + 1e-100);
-    const double v = std::clamp(std::atan(10000.0 * std::abs(m)) * 2.0 / kPi + bias, 0.0, 1.0);
+    const double v = std::clamp(std::atan(10000.0 * std::abs(m)) * 2.0 / std::numbers::pi + bias, 0.0, 1.0);
     for (int i = 0; i < 6; ++i) {
         fitted[i] = plain[i] + (fitted[i] - plain[i]) * v;
     }
@@ -294,7 +294,7 @@ void IIRDesign::DesignMatchedBell(double* result, double f, double g, double q)
     const double dev1 = std::abs(AnalogBellDB(kHalf, a0, q) - g);
     double probes[17];
     for (int j = 0; j < 17; ++j) {
-        probes[j] = std::min(kPi, (1.0 + (j - 8) * h / 8.0) * d);
+        probes[j] = std::min(std::numbers::pi, (1.0 + (j - 8) * h / 8.0) * d);
     }
     const double sign = g >= 0.0 ? 1.0 : -1.0;
 
@@ -340,14 +340,14 @@ void IIRDesign::DesignMatchedBell(double* result, double f, double g, double q)
         const double gainError = g - peak;
         gain += gainError;
 
-        double nextCentre = std::min(kPi, centre + (d - peakFrequency) / 2.0);
-        nextCentre = std::clamp(nextCentre, 0.8 * d, std::min(2.0 * d, kPi));
+        double nextCentre = std::min(std::numbers::pi, centre + (d - peakFrequency) / 2.0);
+        nextCentre = std::clamp(nextCentre, 0.8 * d, std::min(2.0 * d, std::numbers::pi));
         const double centreError = centre - nextCentre;
         centre = nextCentre;
 
         double below = std::abs(MagnitudeDB(section, peakFrequency * kHalf) - peak);
         const double above = peakFrequency / kHalf;
-        const double limit = (std::min(above, kPi) + kPi) / 2.0;
+        const double limit = (std::min(above, std::numbers::pi) + std::numbers::pi) / 2.0;
         double dev2 = dev1;
         const bool beyondNyquist = above > limit;
         if (beyondNyquist) {

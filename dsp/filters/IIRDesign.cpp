@@ -16,7 +16,6 @@ namespace DSP {
 namespace {
 
 constexpr int kN = IIRDesign::kGridSize;
-constexpr double kPi = std::numbers::pi;
 
 bool AllFinite(const double* v, int n)
 {
@@ -75,8 +74,8 @@ IIRDesign::IIRDesign(float sampleRate)
     m_roots.Resize(16);
     Utils::SineGen s;
     Utils::SineGen c;
-    s.Init(0.0, kPi / 256.0);
-    c.Init(kPi / 2.0, kPi / 256.0);
+    s.Init(0.0, std::numbers::pi / 256.0);
+    c.Init(std::numbers::pi / 2.0, std::numbers::pi / 256.0);
     for (int i = 0; i < kN - 1; ++i) {
         const double sn = s.Next();
         const double cs = c.Next();
@@ -134,8 +133,8 @@ bool IIRDesign::SolveLeastSquares(int order, const float* weights, double* solut
     std::fill_n(w.normal.begin(), columns * columns, 0.0);
     std::fill_n(w.rhs.begin(), columns, 0.0);
     for (int k = 1; k <= order; ++k) {
-        const double step = k * 2.0 * kPi / 256.0;
-        w.cosines[static_cast<std::size_t>(k - 1)].Init(kPi / 2.0, step);
+        const double step = k * 2.0 * std::numbers::pi / 256.0;
+        w.cosines[static_cast<std::size_t>(k - 1)].Init(std::numbers::pi / 2.0, step);
         w.sines[static_cast<std::size_t>(k - 1)].Init(0.0, step);
     }
     double* row = w.row.data();
@@ -182,8 +181,8 @@ bool IIRDesign::SolveFirstOrder(const float* weights, double* solution)
     Eigen::Vector3d rhs = Eigen::Vector3d::Zero();
     Utils::SineGen cg;
     Utils::SineGen sg;
-    cg.Init(kPi / 2.0, 2.0 * kPi / 256.0);
-    sg.Init(0.0, 2.0 * kPi / 256.0);
+    cg.Init(std::numbers::pi / 2.0, 2.0 * std::numbers::pi / 256.0);
+    sg.Init(0.0, 2.0 * std::numbers::pi / 256.0);
     for (int i = 0; i < kN; ++i) {
         const double weight = weights != nullptr ? weights[i] : 1.0;
         const double re = m_spectrum[static_cast<std::size_t>(2 * i)];
@@ -260,7 +259,7 @@ void IIRDesign::FitBiquad(double* result, float designRate)
             const double u = (1.0 + sa1 + sa2) * (1.0 + sa1 + sa2);
             const double t = 4.0 * (sa1 + 4.0 * sa2 + sa1 * sa2);
             Utils::SineGen sine;
-            sine.Init(0.0, kPi / 256.0);
+            sine.Init(0.0, std::numbers::pi / 256.0);
             for (int i = 0; i < kN; ++i) {
                 const double s = sine.Next();
                 const double s2 = s * s;

@@ -13,8 +13,6 @@ namespace XqResampler {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 bool IsIntermediatePhase(const FilterParams& params)
 {
     return params.phase > 0.0f && params.phase < 1.0f;
@@ -65,12 +63,12 @@ std::uint32_t BlendPhase(std::vector<double>& taps, std::uint32_t a, const Filte
         phi[k] = std::atan2(im, re);
     }
     for (std::uint32_t k = 1; k <= half; ++k) {
-        if (phi[k] > phi[k - 1] + kPi) {
-            const auto t = static_cast<std::int64_t>((phi[k] - phi[k - 1]) / (2.0 * kPi) + 0.5);
-            phi[k] -= 2.0 * kPi * static_cast<double>(t);
-        } else if (phi[k] < phi[k - 1] - kPi) {
-            const auto t = static_cast<std::int64_t>((phi[k - 1] - phi[k]) / (2.0 * kPi) + 0.5);
-            phi[k] += 2.0 * kPi * static_cast<double>(t);
+        if (phi[k] > phi[k - 1] + std::numbers::pi) {
+            const auto t = static_cast<std::int64_t>((phi[k] - phi[k - 1]) / (2.0 * std::numbers::pi) + 0.5);
+            phi[k] -= 2.0 * std::numbers::pi * static_cast<double>(t);
+        } else if (phi[k] < phi[k - 1] - std::numbers::pi) {
+            const auto t = static_cast<std::int64_t>((phi[k - 1] - phi[k]) / (2.0 * std::numbers::pi) + 0.5);
+            phi[k] += 2.0 * std::numbers::pi * static_cast<double>(t);
         }
     }
     const double slope = phi[1] - phi[0];
@@ -96,7 +94,7 @@ std::uint32_t BlendPhase(std::vector<double>& taps, std::uint32_t a, const Filte
     const std::int64_t blendEnd = std::min<std::int64_t>(blend + width / 2, half + 1);
     for (std::int64_t k = start; k < blendEnd; ++k) {
         const double c = 0.5 + 0.5 * std::cos((static_cast<double>(k) + 0.5 - static_cast<double>(start)) *
-                                              kPi / static_cast<double>(width));
+                                              std::numbers::pi / static_cast<double>(width));
         const double w = std::pow(c, 2.0 - c * c);
         phi[k] = w * static_cast<double>(k) * m + (1.0 - w) * phi[k];
     }
@@ -104,7 +102,7 @@ std::uint32_t BlendPhase(std::vector<double>& taps, std::uint32_t a, const Filte
     // and the alignment is skipped.
     const std::int64_t j = start - 1;
     if (j > 0) {
-        const double q = static_cast<double>(j) * 2.0 * kPi / g;
+        const double q = static_cast<double>(j) * 2.0 * std::numbers::pi / g;
         const double r = std::round(phi[j] / q);
         const double add = (r * q - phi[j]) / static_cast<double>(j);
         for (std::uint32_t k = 0; k <= half; ++k) {
@@ -150,7 +148,7 @@ std::uint32_t DesignPrototypeFilter(std::vector<double>& taps, std::uint32_t len
     }
     const std::uint32_t a = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(taps.size()));
     const std::uint32_t n = (a - 1) / 2;
-    const double w = kPi * params.cutoff / std::max(static_cast<float>(phaseCount), decimation);
+    const double w = std::numbers::pi * params.cutoff / std::max(static_cast<float>(phaseCount), decimation);
     for (std::uint32_t i = 0; i < n; ++i) {
         const double x = (static_cast<double>(i) - static_cast<double>(n)) * w;
         const double v = std::sin(x) / x;

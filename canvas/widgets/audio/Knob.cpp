@@ -21,8 +21,6 @@ using XqCore::Private::checked_value;
 
 namespace {
 
-constexpr int kControl = 0x08;
-constexpr int kShift = 0x10;
 constexpr int kRightButton = 0x04;
 constexpr const char* kClipboardFormatName = "Korvane_Audio_KnobValue";
 
@@ -509,9 +507,9 @@ bool Knob::OnMouseWheelSteps(Point, int delta, int modifiers)
 {
     float step = static_cast<float>(PositionCount()) * 0.025f * m_wheelFactor * static_cast<float>(delta) / 120.0f *
                  m_wheelSensitivity;
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         step *= m_modifierFactor;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         step /= m_modifierFactor;
     StepPosition(step, m_position);
     RegisterUndo();
@@ -523,9 +521,9 @@ bool Knob::OnMouseWheelSteps(Point, int delta, int modifiers)
 bool Knob::OnKeyDown(int key, int modifiers, bool)
 {
     float step = static_cast<float>(PositionCount()) * 0.01f;
-    if (modifiers & kShift)
+    if (modifiers & ShiftModifier)
         step *= m_modifierFactor;
-    if (modifiers & kControl)
+    if (modifiers & ControlModifier)
         step /= m_modifierFactor;
     if (!m_keyGestureActive)
         m_keyStartPosition = m_position;

@@ -8,7 +8,7 @@
 namespace UI {
 
 namespace {
-Font* DefaultFont(Frame* frame)
+Font* TipFont(Frame* frame)
 {
     Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
     return canvas ? canvas->GetFont(XqCore::Private::checked_value<int>(0)) : nullptr;
@@ -25,7 +25,7 @@ MarigalToolTip::~MarigalToolTip() = default;
 
 int MarigalToolTip::LineHeight() const
 {
-    Font* font = DefaultFont(GetFrame());
+    Font* font = TipFont(GetFrame());
     return font ? font->GetHeight() : 0;
 }
 
@@ -44,7 +44,7 @@ void MarigalToolTip::Draw(DrawContext& dc)
     const int h = r.bottom - r.top;
     dc.FillRect({0, w, 0, h}, Mode::Outline, 0xFF000000u, alpha);
     dc.FillRect({1, w - 1, 1, h - 1}, Mode::Fill, 0xFFFFFFE0u, alpha);
-    Font* font = DefaultFont(GetFrame());
+    Font* font = TipFont(GetFrame());
     if (GetText().IsEmpty() || !font)
         return;
     const int step = font->GetHeight() + 2;
