@@ -31,9 +31,12 @@ nlohmann::json BroadBands(const Plumbline::TargetCurve& measured, const Plumblin
         const float energy = (m.energyRange[1] + m.energyRange[0]) * 0.5f;
         const float low = t.energyRange[0];
         const float high = t.energyRange[1];
-        nlohmann::json band = {{"name", kReportBands[i].name}, {"freq_min", m.freqRange[0]},
-                               {"freq_max", m.freqRange[1]},   {"measured_energy", energy},
-                               {"target_energy_min", low},     {"target_energy_max", high}};
+        nlohmann::json band = {{"name", kReportBands[i].name},
+                               {"freq_min", m.freqRange[0]},
+                               {"freq_max", m.freqRange[1]},
+                               {"measured_energy", energy},
+                               {"target_energy_min", low},
+                               {"target_energy_max", high}};
         const bool within = energy >= low && high >= energy;
         band["within_target"] = within;
         if (!within) {

@@ -57,7 +57,7 @@ String HexColorText(std::uint32_t colour)
 SimplePushButton* MakeButton(Frame* frame, Window* parent, const char* name, const char* caption, const char* tip)
 {
     auto* button = new SimplePushButton(frame, parent, String(name), String(caption));
-    button->SetValue<String>(String("ToolTip"), String(tip));
+    SetToolTip(button, String(tip));
     return button;
 }
 
@@ -99,10 +99,7 @@ void OpenPaletteEditor(Canvas& canvas, Frame* from, std::unique_ptr<HostWindow>&
         window->Create(owner, nullptr, String("Palette Editor"), outer, false, style, true);
     // The canvas keeps the editor until it goes: closing only hides it, and the next request
     // shows it again.
-    window->CloseRequestedSignal.Connect(*window, [window] {
-        window->CancelClose();
-        window->Hide();
-    });
+    window->HideOnClose();
     window->SetTitle(String("Palette Editor"), false);
     window->SetSizeLimits(410, 250, window->GetSizeLimits().maxWidth, window->GetSizeLimits().maxHeight);
     window->SizeLimitsChangedSignal.Emit();
@@ -160,9 +157,8 @@ PaletteEditor::PaletteEditor(Frame* frame, Window*, XqCore::Private::ConfigFileI
     m_autoSelectParam->SetDefaultValue(true);
     m_autoSelect = new CheckBox(frame, this, String("Auto-Select Similar CheckBox"),
                                 String("Automatically select identical colors"), m_autoSelectParam.get());
-    m_autoSelect->SetValue<String>(String("ToolTip"),
-                                   String("When checked, automatically selects palette entries with the colors "
-                                          "matching the current selection"));
+    SetToolTip(m_autoSelect, String("When checked, automatically selects palette entries with the colors "
+                                    "matching the current selection"));
     m_autoSelect->SetColor(kToolBlack);
     m_autoSelect->SetFixedSize(14, 14);
 

@@ -213,10 +213,9 @@ PixelZoom::PixelZoom(Frame* frame, std::shared_ptr<XqCore::Private::ConfigFileIm
     m_freeze = std::make_unique<Controller::BoolParamMemory>(false);
     m_freezeBox = new CheckBox(frame, this, String("Freeze CheckBox"), String("Freeze Loupe (alt+F)"), m_freeze.get());
     m_freezeBox->SetFixedSize(14, 14);
-    if (Text* label = m_freezeBox->GetLabelWindow())
-        label->SetValue<String>(String("ToolTip"),
-                                String("When frozen, click in the zoom view to see colors and coordinates.\n"
-                                       "Click and drag to measure."));
+    SetToolTip(m_freezeBox->GetLabelWindow(),
+               String("When frozen, click in the zoom view to see colors and coordinates.\n"
+                      "Click and drag to measure."));
 
     m_freeze->GetValueChangedSignal().Connect(&PixelZoom::onFreezeChanged, this);
 

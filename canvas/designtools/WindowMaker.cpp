@@ -105,8 +105,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid* aid)
 
     if (names.empty()) {
         parentText->SetText(String("No window factory classes have been registered."));
-        parentText->SetValue<String>(
-            String("ToolTip"), String("To create windows dynamically, you must register their classes with "
+        SetToolTip(parentText, String("To create windows dynamically, you must register their classes with "
                                       "the window factory.\nSee Canvas/UI/WindowFactoryRegistration for an "
                                       "example of how to do this."));
         nameEdit->SetEnabled(false);

@@ -295,6 +295,14 @@ bool HostWindow::AcceptClose()
     return true;
 }
 
+void HostWindow::HideOnClose()
+{
+    CloseRequestedSignal.Connect(*this, [this] {
+        CancelClose();
+        Hide();
+    });
+}
+
 void HostWindow::NativeWindowDestroyed()
 {
     Destroy(false);

@@ -117,6 +117,8 @@ public:
 
     // A slot of CloseRequestedSignal.
     void CancelClose() { m_closeVetoed = true; }
+    // From now on a close request only hides the window: its owner decides when it goes.
+    void HideOnClose();
 
     const std::shared_ptr<CanvasUICodeToken>& GetUICodeToken() const { return m_token; }
     Canvas* GetCanvas() const { return m_canvas; }

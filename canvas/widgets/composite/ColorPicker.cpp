@@ -413,10 +413,7 @@ void ColorPicker::OpenInHostWindow(Canvas* canvas, const std::vector<std::uint32
     host->LoadGeometry(owner, String("Choose Color"), outer, false, style, false);
 
     // The close box only hides: the caller decides when the picker goes.
-    host->CloseRequestedSignal.Connect(*host, [host] {
-        host->CancelClose();
-        host->Hide();
-    });
+    host->HideOnClose();
     host->SetTitle(String("Choose Color"), false);
     host->SetSizeLimits(300, 300, host->GetSizeLimits().maxWidth, host->GetSizeLimits().maxHeight);
     host->SizeLimitsChangedSignal.Emit();
