@@ -210,27 +210,33 @@ TEST(MessageClientDeathTest, WithoutTheLibraryNothingIsCalled)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            XqTest::TempFolder empty;
-            ::setenv("XQ_REGISTRY_USER_ROOT", empty.Join("user").c_str(), 1);
-            ::setenv("XQ_REGISTRY_MACHINE_ROOT", empty.Join("machine").c_str(), 1);
-            int calls = 0;
+            // std::exit skips the destructors of this scope, so the folder is left before it.
+            bool ok = false;
             {
-                MessageClient_SharedDataMux client(
-                    44100.0f, 2,
-                    [&] {
-                        ++calls;
-                        return std::optional<MessageClient_SharedDataMux::Hold>();
-                    },
-                    [&] {
-                        ++calls;
-                        return MessageClient_SharedDataMux::Hold();
-                    },
-                    {});
-                const bool inert = !SharedDataMux::Registry::IsLibraryLoaded() && !client.GetOwnSourceId() &&
-                                   !client.GetSinkId() && !client.GetDataInput() && !client.SendMessage("x", std::span<const std::uint8_t>());
-                Context::PlumblineContext context(MakeToken());
-                std::exit(inert && calls == 0 && !context.GetMessageClient()->GetOwnSourceId() ? 0 : 1);
+                XqTest::TempFolder empty;
+                ::setenv("XQ_REGISTRY_USER_ROOT", empty.Join("user").c_str(), 1);
+                ::setenv("XQ_REGISTRY_MACHINE_ROOT", empty.Join("machine").c_str(), 1);
+                int calls = 0;
+                {
+                    MessageClient_SharedDataMux client(
+                        44100.0f, 2,
+                        [&] {
+                            ++calls;
+                            return std::optional<MessageClient_SharedDataMux::Hold>();
+                        },
+                        [&] {
+                            ++calls;
+                            return MessageClient_SharedDataMux::Hold();
+                        },
+                        {});
+                    const bool inert = !SharedDataMux::Registry::IsLibraryLoaded() && !client.GetOwnSourceId() &&
+                                       !client.GetSinkId() && !client.GetDataInput() &&
+                                       !client.SendMessage("x", std::span<const std::uint8_t>());
+                    Context::PlumblineContext context(MakeToken());
+                    ok = inert && calls == 0 && !context.GetMessageClient()->GetOwnSourceId();
+                }
             }
+            std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
