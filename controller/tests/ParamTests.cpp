@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ struct ClampCase {
     float set;
     float expected;
 };
+
+// Printed by name: gtest would print the case's bytes (pointers, padding) into the test names.
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FloatClamp : public ::testing::TestWithParam<ClampCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ struct EmissionCase {
     std::function<void(Signal<int>&, Log&)> run;
     Log expected;
 };
+
+// Printed by name: gtest would print the case's bytes (pointers, padding) into the test names.
+void PrintTo(const EmissionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SignalEmission : public ::testing::TestWithParam<EmissionCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +117,12 @@ struct Case {
     bool steadyWindows; // momentary and short-term comparable at the end
     bool range;
 };
+
+// Printed by name: gtest would print the case's bytes (pointers, padding) into the test names.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LoudnessAgainstReference : public ::testing::TestWithParam<Case> {};
 

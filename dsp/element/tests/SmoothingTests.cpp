@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct KernelCase {
     std::uint32_t sections;
     void (*kernel)(DSP::SmoothIIRFilter&, std::uint32_t, double*);
 };
+
+// Printed by name: gtest would print the case's bytes (pointers, padding) into the test names.
+void PrintTo(const KernelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SmoothIIR : public ::testing::TestWithParam<KernelCase> {};
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace DynamicEQFIRTests {
@@ -41,6 +42,13 @@ struct ConvolverCase {
     std::uint32_t L, B, C, blocks;
     bool changing;
 };
+
+// Printed by its fields: gtest would print the case's bytes, padding included, into the test names.
+void PrintTo(const ConvolverCase& c, std::ostream* os)
+{
+    *os << "L" << c.L << " B" << c.B << " C" << c.C << " blocks " << c.blocks
+        << (c.changing ? " changing" : " fixed");
+}
 
 class ConvolverOracle : public testing::TestWithParam<ConvolverCase> {};
 
@@ -85,7 +93,12 @@ TEST_P(ConvolverOracle, OutputEqualsCrossfadedLinearConvolutions)
 INSTANTIATE_TEST_SUITE_P(Sizes, ConvolverOracle,
                          testing::Values(ConvolverCase{64, 16, 2, 12, false}, ConvolverCase{8, 8, 1, 6, false},
                                          ConvolverCase{100, 32, 1, 10, false}, ConvolverCase{4096, 512, 2, 12, false},
-                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}, ConvolverCase{64, 64, 2, 8, true}));
+                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}, ConvolverCase{64, 64, 2, 8, true}),
+                         [](const testing::TestParamInfo<ConvolverCase>& row) {
+                             const ConvolverCase& c = row.param;
+                             return "L" + std::to_string(c.L) + "_B" + std::to_string(c.B) + "_C" + std::to_string(c.C) +
+                                    "_blocks" + std::to_string(c.blocks) + (c.changing ? "_changing" : "_fixed");
+                         });
 
 TEST(CrossfadeConvolver, SizesOfTheSamplingRates)
 {
