@@ -1,7 +1,7 @@
 #include "targets/LoadReferenceTask.h"
 
 #include "audio/decode/DecoderFactory.h"
-#include "dsp/filters/StreamingPolyphaseResampler.h"
+#include "dsp/filters/StreamingRateConverter.h"
 
 #include <algorithm>
 #include <vector>
@@ -62,11 +62,11 @@ void LoadReferenceTask::Load()
     m_hasLength.store(true);
 
     const bool convert = static_cast<float>(rate) != kSampleRate;
-    std::vector<std::unique_ptr<StreamingPolyphaseResampler>> resamplers;
+    std::vector<std::unique_ptr<StreamingRateConverter>> resamplers;
     if (convert) {
         for (std::uint32_t c = 0; c < channels; ++c) {
             resamplers.push_back(
-                std::make_unique<StreamingPolyphaseResampler>(static_cast<float>(rate), kSampleRate));
+                std::make_unique<StreamingRateConverter>(static_cast<float>(rate), kSampleRate));
         }
     }
     ExtraMetersSlot& slot = *m_accumulator;

@@ -1,10 +1,11 @@
 #include "targets/SpectralCurveExtraction.h"
 
-#include "dsp/filters/StreamingPolyphaseResampler.h"
+#include "dsp/filters/StreamingRateConverter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace Plumbline {
@@ -30,9 +31,15 @@ std::optional<TargetCurve> ExtractSpectralCurve(const Tavi::AudioCacheReader& re
     const float rate = cache.GetSamplingRate();
     const std::uint32_t channels = cache.GetNumChannels();
     auto averager = DSP::TargetCurveAverager::Create();
-    std::unique_ptr<DSP::StreamingPolyphaseResampler> resampler;
+    // A converter whose pass band is flat to 20 kHz: a dull one would darken every reference that is
+    // not at the analysis rate.
+    std::unique_ptr<DSP::StreamingRateConverter> resampler;
     if (rate != DSP::TargetCurveAverager::kSampleRate) {
-        resampler = std::make_unique<DSP::StreamingPolyphaseResampler>(rate, DSP::TargetCurveAverager::kSampleRate);
+        try {
+            resampler = std::make_unique<DSP::StreamingRateConverter>(rate, DSP::TargetCurveAverager::kSampleRate);
+        } catch (const std::invalid_argument&) {
+            return std::nullopt;
+        }
     }
 
     const auto blockFrames = static_cast<std::size_t>(Tavi::AudioCacheReader::kBlockFrames);

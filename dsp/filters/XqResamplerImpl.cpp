@@ -223,7 +223,8 @@ XqResamplerImpl::Design XqResamplerImpl::Build(const FilterParams& params) const
     d.T = static_cast<std::uint32_t>(p.T);
     d.twoStage = p.twoStage;
     if (d.L == 1 && d.M == 1) {
-        d.latency = 0;
+        // A copy; behind a first stage (doubling to the output rate) its delay is that stage's.
+        d.latency = static_cast<std::uint32_t>(std::lround(std::max(0.0f, m_preDelay - 0.001f)));
         return d;
     }
     if (d.twoStage) {
@@ -453,7 +454,7 @@ void XqResamplerImpl::Reset()
 std::uint32_t XqResamplerImpl::GetLatency()
 {
     if (EqualRates()) {
-        return 0;
+        return m_d.latency;
     }
     if (m_d.twoStage) {
         return m_d.secondStage->GetLatency();

@@ -1,6 +1,7 @@
 #include "targets/SpectralCurveExtraction.h"
 
 #include "TargetTestSupport.h"
+#include "targets/LoadReferenceAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +83,82 @@ TEST(SpectralCurveExtraction, OtherRatesAreResampledTo44100)
     const auto peak = std::max_element(curve->magnitudesRaw.begin(), curve->magnitudesRaw.end());
     const float peakFrequency = curve->frequencies[static_cast<std::size_t>(peak - curve->magnitudesRaw.begin())];
     EXPECT_NEAR(peakFrequency, 1000.0f, 11.0f);
+}
+
+// One white noise, made at 96 kHz and brought to the other rates by numpy's exact band-limited
+// conversion, so that every file holds the same noise below 11025 Hz. Imported as references, their
+// unsmoothed curves (each relative to its own 0.5-2 kHz level) agree within 0.2 dB up to 0.9 of the
+// lower Nyquist frequency of each pair: a converter that dulls the top would darken some of them.
+TEST(SpectralCurveExtraction, OneNoiseAtEveryRateGivesOneCurve)
+{
+    XqTest::TempFolder folder;
+    const auto made = XqTest::RunPython(R"PY(
+import os, sys
+import numpy as np, scipy.signal, soundfile
+noise = np.random.default_rng(7).normal(0.0, 0.1, 96000 * 12)
+for rate in (22050, 44100, 48000, 96000):
+    x = noise if rate == 96000 else scipy.signal.resample(noise, len(noise) * rate // 96000)
+    soundfile.write(os.path.join(sys.argv[1], "%d.wav" % rate), x.astype(np.float32), rate, subtype="FLOAT")
+)PY",
+                                        {folder.Path()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    const int rates[] = {22050, 44100, 48000, 96000};
+    std::ostringstream curves;
+    curves << "{";
+    for (const int rate : rates) {
+        const std::string path = folder.Join(std::to_string(rate) + ".wav");
+        const auto cache = Referencing::LoadReferenceAudio(FilePath(path.c_str()), {},
+                                                           [] { return CancelTaskStatus::Continue; });
+        ASSERT_TRUE(cache.has_value()) << rate;
+        ASSERT_EQ(cache.value()->GetSamplingRate(), static_cast<float>(rate));
+        const Tavi::AudioCacheReader reader(cache.value(), 1);
+        const auto curve = ExtractSpectralCurve(reader, [] { return CancelTaskStatus::Continue; });
+        ASSERT_TRUE(curve.has_value()) << rate;
+        curves << (rate == rates[0] ? "" : ",") << "\"" << rate << "\":[";
+        for (std::size_t k = 0; k < curve->magnitudesRaw.size(); ++k) {
+            curves << (k == 0 ? "" : ",") << curve->magnitudesRaw[k];
+        }
+        curves << "]";
+    }
+    curves << "}";
+
+    // Per pair, the largest difference from 20 Hz up to 0.9 of the lower Nyquist frequency; per rate,
+    // the mean difference from the 44.1 kHz curve in the bands where a dull converter shows.
+    const auto compared = XqTest::RunPython(R"PY(
+import json, sys
+import numpy as np
+curves = {int(k): np.array(v) for k, v in json.load(sys.stdin).items()}
+f = np.arange(2049) * 44100.0 / 4096
+rel = {r: c - c[(f >= 500) & (f <= 2000)].mean() for r, c in curves.items()}
+rates = sorted(rel)
+worst = []
+for i, a in enumerate(rates):
+    for b in rates[i + 1:]:
+        top = 0.9 * min(a, b, 44100) / 2
+        band = (f >= 20) & (f <= top)
+        worst.append(float(np.abs(rel[a][band] - rel[b][band]).max()))
+print(json.dumps(worst))
+for r in rates:
+    parts = []
+    for lo, hi in ((8000, 9000), (9000, 9922), (12000, 14000), (14000, 16000), (19000, 19845)):
+        if hi <= 0.9 * min(r, 44100) / 2 + 1:
+            band = (f >= lo) & (f <= hi)
+            parts.append("%g-%g Hz %+.3f dB" % (lo, hi, (rel[r][band] - rel[44100][band]).mean()))
+    print(r, "Hz against 44100 Hz:", ", ".join(parts), file=sys.stderr)
+)PY",
+                                            {}, curves.str());
+    ASSERT_EQ(compared.exitCode, 0) << compared.err;
+    std::printf("%s", compared.err.c_str());
+    std::istringstream worst(compared.out.substr(1));
+    const char* pairs[] = {"22050/44100", "22050/48000", "22050/96000", "44100/48000", "44100/96000", "48000/96000"};
+    for (const char* pair : pairs) {
+        double value = 1e9;
+        char comma = 0;
+        worst >> value >> comma;
+        EXPECT_LT(value, 0.2) << pair;
+        std::printf("%s: largest difference %.3f dB\n", pair, value);
+    }
 }
 
 TEST(SpectralCurveExtraction, TooFewCountedFramesGiveNoCurve)

@@ -206,6 +206,7 @@ std::vector<Conversion> Conversions()
         {44100, 48001, FixedOutput, 512, GetDefaultFilterParams(), "44.1-48.001 thinned"},
         {44100, 48000, FixedOutput, 1024, WithPhase(0.5f), "44.1-48 intermediate phase"},
         {48000, 44100, FixedOutput, 7, GetDefaultFilterParams(), "48-44.1 block 7"},
+        {22050, 44100, FixedInput, 1024, GetDefaultFilterParams(), "22.05-44.1 in, second stage a copy"},
     };
 }
 
