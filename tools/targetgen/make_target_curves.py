@@ -7,18 +7,31 @@ The output is committed; targets_tests runs this script again and checks that ev
 file is exactly what it writes.
 
 Each target is one msgpack map of the target record in its float64 form: every number of the
-curve, range and correlation maps is a float64, the curve has 2049 bins from 0 to 22050 Hz, an
-empty raw curve, four energy regions, and "correlationProfile" carries "averageCorrelation" first.
+curve, range and correlation maps is a float64, the curve has 2049 bins from 0 to 22050 Hz, four
+energy regions, and "correlationProfile" carries "averageCorrelation" first.
+
+A built-in target is what the reference analysis would report for a master whose long-term
+spectrum is the genre's profile, in the analysis's own scale and definitions:
+  magnitudesRaw       the mean spectrum: the profile's linear amplitudes divided by their sum, as
+                      the analysis divides every frame's magnitudes by their sum; nothing lies below
+                      the analysis's lowest level (the centre of its lowest level bucket), where DC
+                      and the bins that would fall below it sit
+  magnitudesSmoothed  that mean spectrum smoothed across bins exactly as the analysis smooths its
+                      mean (ERB-wide one-pole passes up and down the bins), in dB (20 log10)
+  magnitudesLow/High  the mean spectrum lowered/raised by the profile's width, then smoothed the same
+                      way (the analysis smooths its percentile bounds in amplitude too)
+  energyBounds        each band's share of the mean spectrum's amplitudes over the analysis's band
+                      bins (0-22, 24-184, 186-742, 744-2047: the edge bins and the top bin belong to no
+                      band), times 1 -/+ bandTol, clipped to 0..1
+  loudnessTarget      the genre's integrated loudness
 
 The profiles are the project's own, chosen from what is commonly said about the masters of each
 genre: how bright or dark they are, how much low end and air they carry, how loud and how dense
 they are, how wide and how loud the vocal sits. They describe a long-term average spectrum on
 linear FFT bins (so pink noise would fall 3 dB per octave), not any particular record.
 
-Columns of PROFILES:
-  lufs      integrated loudness of a typical master (LUFS); sets the curve's level: a master at
-            -6 LUFS (the loudest here) peaks at -23 dB, each dB quieter lowers the whole curve by
-            one dB. The record's own "loudnessTarget" stays empty, as the built-in form has it.
+Columns of PROFILES (the generator's only inputs besides the names):
+  lufs      integrated loudness of a typical master (LUFS): the record's "loudnessTarget"
   tilt      spectral tilt in dB per octave around 1 kHz (more negative: darker)
   lowBoost  extra low end in dB, a shelf below lowHz
   lowHz     corner of that shelf (Hz)
@@ -31,8 +44,7 @@ Columns of PROFILES:
   psrLo, psrHi      PSR (peak to short-term loudness) range in dB: loudness range and density
   corrAvg, corrLo, corrHi  stereo correlation: average and range (1 mono, 0 wide, <0 out of phase)
   vocLo, vocHi      vocal balance: the vocal's loudness relative to the whole mix in dB
-  bandTol   relative tolerance of the four energy bands: each band's share of the curve's energy
-            (0-250, 250-2000, 2000-8000, 8000-22500 Hz), times 1 -/+ bandTol, clipped to 0..1
+  bandTol   relative tolerance of the four band shares
 """
 
 import os
@@ -93,7 +105,12 @@ PROFILES = {
 BINS = 2049
 NYQUIST = 22050.0
 REGIONS = [(0.0, 250.0), (250.0, 2000.0), (2000.0, 8000.0), (8000.0, 22500.0)]
-FLOOR = -100.0
+# The analysis's bins of each region: up to the edge bin int(edge / bin width), exclusive, each band
+# starting one bin after the previous edge.
+BAND_BINS = [(0, 23), (24, 185), (186, 743), (744, 2048)]
+# The centre of the analysis's lowest level bucket (-100 to 0 dB in 2048 buckets).
+FLOOR = -100.0 + 0.5 * 100.0 / 2048.0
+BIN_WIDTH = 44100.0 / 4096.0
 
 
 def f32(values):
@@ -101,31 +118,60 @@ def f32(values):
     return np.asarray(values, dtype=np.float64).astype(np.float32).astype(np.float64)
 
 
-def make_record(profile):
+def db(amplitudes):
+    return 20.0 * np.log10(np.maximum(amplitudes, 1e-20))
+
+
+def erb_coefficients():
+    """The per-bin coefficients of the analysis's smoother (width factor 1)."""
+    f = np.arange(BINS) * BIN_WIDTH
+    b = (f * 0.00437 + 1.0) * 24.7
+    return 1.0 - np.exp(-BIN_WIDTH / b)
+
+
+def erb_smooth(values, c):
+    """One pass up the bins, then one down, as the analysis smooths its mean spectrum."""
+    v = np.array(values, dtype=np.float64)
+    for i in range(1, BINS):
+        v[i] = v[i - 1] + (v[i] - v[i - 1]) * c[i]
+    for i in range(BINS - 2, -1, -1):
+        v[i] = v[i + 1] + (v[i] - v[i + 1]) * c[i]
+    return v
+
+
+def make_record(profile, c):
     p = dict(zip(COLUMNS, profile))
     k = np.arange(BINS, dtype=np.float64)
     freqs = f32(k * NYQUIST / 2048.0)
     f = np.maximum(freqs, 1.0)
     octaves = np.log2(f / 1000.0)
-    with np.errstate(divide="ignore"):
-        shape = (p["tilt"] * octaves
-                 + p["lowBoost"] / (1.0 + (f / p["lowHz"]) ** 2)
-                 + 10.0 * np.log10((f / p["subHz"]) ** 8 / (1.0 + (f / p["subHz"]) ** 8))
-                 - p["hiSlope"] * 0.5 * np.log2(1.0 + (f / p["hiHz"]) ** 2)
-                 - 10.0 * np.log10(1.0 + (f / p["topHz"]) ** 16))
-    shape[0] = -np.inf  # nothing at DC
-    level = -23.0 + (p["lufs"] + 6.0)
-    curve = np.maximum(shape - shape[1:].max() + level, FLOOR)
+    shape = (p["tilt"] * octaves
+             + p["lowBoost"] / (1.0 + (f / p["lowHz"]) ** 2)
+             + 10.0 * np.log10((f / p["subHz"]) ** 8 / (1.0 + (f / p["subHz"]) ** 8))
+             - p["hiSlope"] * 0.5 * np.log2(1.0 + (f / p["hiHz"]) ** 2)
+             - 10.0 * np.log10(1.0 + (f / p["topHz"]) ** 16))
+    floor = 10.0 ** (FLOOR / 20.0)
+    amplitude = 10.0 ** (shape / 20.0)
+    amplitude[0] = 0.0  # nothing at DC
+    # Sums to 1 with nothing below the analysis's lowest level: the bins that would fall below it sit
+    # on it, and the others share what is left.
+    low_bins = np.zeros(BINS, dtype=bool)
+    while True:
+        scale = (1.0 - floor * low_bins.sum()) / amplitude[~low_bins].sum()
+        below = amplitude * scale < floor
+        if not (below & ~low_bins).any():
+            break
+        low_bins |= below
+    mean = np.where(low_bins, floor, amplitude * scale)
     width = p["width"] * (1.0 + 0.6 * np.minimum(np.abs(octaves) / np.log2(1000.0 / 20.0), 1.0))
-    low = np.maximum(curve - width, FLOOR)
-    high = curve + width
-    curve, low, high = f32(curve), f32(low), f32(high)
+    low = np.maximum(mean * 10.0 ** (-width / 20.0), floor)
+    high = mean * 10.0 ** (width / 20.0)
+    raw = f32(db(mean))
+    curve, low, high = (f32(db(erb_smooth(x, c))) for x in (mean, low, high))
 
-    power = 10.0 ** (curve / 10.0)
-    total = power.sum()
     bounds = []
-    for lo, hi in REGIONS:
-        share = power[(freqs >= lo) & (freqs < hi)].sum() / total
+    for (lo, hi), (first, end) in zip(REGIONS, BAND_BINS):
+        share = mean[first:end].sum()
         tol = p["bandTol"]
         bounds.append({
             "freqRange": [float(lo), float(hi)],
@@ -139,7 +185,7 @@ def make_record(profile):
         "targetCurve": {
             "frequencies": floats(freqs),
             "magnitudesSmoothed": floats(curve),
-            "magnitudesRaw": [],
+            "magnitudesRaw": floats(raw),
             "magnitudesLow": floats(low),
             "magnitudesHigh": floats(high),
             "energyBounds": bounds,
@@ -147,7 +193,7 @@ def make_record(profile):
         "detectedInstrument": None,
         "detectedGenre": None,
         "impactTarget": None,
-        "loudnessTarget": None,
+        "loudnessTarget": float(f32(p["lufs"])),
         "loudnessPSRRange": {"min": float(f32(p["psrLo"])), "max": float(f32(p["psrHi"]))},
         "imagerTarget": None,
         "correlationProfile": {
@@ -168,9 +214,9 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "DSP", "Target Curves")
     os.makedirs(out, exist_ok=True)
     assert sorted(PROFILES) == sorted(NAMES) and len(NAMES) == 35
+    c = erb_coefficients()
     for name in NAMES:
-        data = msgpack.packb(make_record(PROFILES[name]), use_bin_type=True)
-        assert len(data) == 74447, (name, len(data))
+        data = msgpack.packb(make_record(PROFILES[name], c), use_bin_type=True)
         with open(os.path.join(out, name + ".msgpack"), "wb") as f:
             f.write(data)
 
