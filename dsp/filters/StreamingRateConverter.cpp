@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace DSP {
@@ -30,7 +31,7 @@ MultichannelBufferView<float> StreamingRateConverter::Process(const Multichannel
 {
     const std::uint32_t n = input.ChannelCount() == 1 ? input.frames : 0;
     const float* in = n != 0 ? input.ChannelPointers()[0] : nullptr;
-    const std::size_t most = (static_cast<std::size_t>(m_fill + n) / kBlock + 1) * m_engine.GetMaxFrameCount();
+    const std::size_t most = ((static_cast<std::size_t>(m_fill) + n) / kBlock + 1) * m_engine.GetMaxFrameCount();
     if (m_output.size() < most) {
         m_output.resize(most);
     }
@@ -49,8 +50,10 @@ MultichannelBufferView<float> StreamingRateConverter::Process(const Multichannel
         float* outPointer = m_output.data() + valid;
         m_engine.Process(&blockPointer, &outPointer);
         const std::uint32_t drop = std::min(produced, m_delayToDrop);
-        m_delayToDrop -= drop;
-        std::copy(outPointer + drop, outPointer + produced, outPointer);
+        if (drop != 0) {
+            m_delayToDrop -= drop;
+            std::memmove(outPointer, outPointer + drop, sizeof(float) * (produced - drop));
+        }
         valid += produced - drop;
     }
     float* pointer = m_output.data();
