@@ -36,7 +36,8 @@ std::optional<TargetCurve> ExtractSpectralCurve(const Tavi::AudioCacheReader& re
     std::unique_ptr<DSP::StreamingRateConverter> resampler;
     if (rate != DSP::TargetCurveAverager::kSampleRate) {
         try {
-            resampler = std::make_unique<DSP::StreamingRateConverter>(rate, DSP::TargetCurveAverager::kSampleRate);
+            resampler =
+                std::make_unique<DSP::StreamingRateConverter>(rate, DSP::TargetCurveAverager::kSampleRate);
         } catch (const std::invalid_argument&) {
             return std::nullopt;
         }

@@ -27,11 +27,13 @@ StreamingRateConverter::StreamingRateConverter(float inputRate, float outputRate
     m_output.resize(static_cast<std::size_t>(m_engine.GetMaxFrameCount()) * 8);
 }
 
-MultichannelBufferView<float> StreamingRateConverter::Process(const MultichannelBufferView<const float>& input)
+MultichannelBufferView<float>
+StreamingRateConverter::Process(const MultichannelBufferView<const float>& input)
 {
     const std::uint32_t n = input.ChannelCount() == 1 ? input.frames : 0;
     const float* in = n != 0 ? input.ChannelPointers()[0] : nullptr;
-    const std::size_t most = ((static_cast<std::size_t>(m_fill) + n) / kBlock + 1) * m_engine.GetMaxFrameCount();
+    const std::size_t most =
+        ((static_cast<std::size_t>(m_fill) + n) / kBlock + 1) * m_engine.GetMaxFrameCount();
     if (m_output.size() < most) {
         m_output.resize(most);
     }

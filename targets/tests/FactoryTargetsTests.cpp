@@ -197,9 +197,10 @@ print(json.dumps(out))
             EXPECT_GT(high, share) << b;
             EXPECT_NEAR((low + high) / 2.0, share, 1e-6) << b;
         }
-        std::printf("%-14s linear sum %.4f (mean spectrum %.6f), band shares %.3f %.3f %.3f %.3f\n", name.c_str(),
-                    row["smoothedSum"].get<double>(), row["rawSum"].get<double>(), row["shares"][0].get<double>(),
-                    row["shares"][1].get<double>(), row["shares"][2].get<double>(), row["shares"][3].get<double>());
+        std::printf("%-14s linear sum %.4f (mean spectrum %.6f), band shares %.3f %.3f %.3f %.3f\n",
+                    name.c_str(), row["smoothedSum"].get<double>(), row["rawSum"].get<double>(),
+                    row["shares"][0].get<double>(), row["shares"][1].get<double>(),
+                    row["shares"][2].get<double>(), row["shares"][3].get<double>());
 
         const auto record = Plumbline::LoadFactoryTarget(i);
         ASSERT_TRUE(record && record->targetCurve);
@@ -291,7 +292,8 @@ for slope in (0.0, -3.0, -3.5, -4.0, -4.5, -5.0, -5.5, -6.0):
                                                            [] { return Tavi::CancelTaskStatus::Continue; });
         ASSERT_TRUE(cache.has_value()) << name;
         const Tavi::AudioCacheReader reader(cache.value(), 1);
-        const auto curve = Plumbline::ExtractSpectralCurve(reader, [] { return Tavi::CancelTaskStatus::Continue; });
+        const auto curve =
+            Plumbline::ExtractSpectralCurve(reader, [] { return Tavi::CancelTaskStatus::Continue; });
         ASSERT_TRUE(curve.has_value()) << name;
         references[name] = *curve;
     }
@@ -311,9 +313,9 @@ for slope in (0.0, -3.0, -3.5, -4.0, -4.5, -5.0, -5.5, -6.0):
         const Within white = Compare(references.at("0.0"), target);
         const Within low = Compare(references.at("one"), target);
         const Within high = Compare(references.at("Take"), target);
-        std::printf("%-14s %5.2f  %9s  %12.0f%%  %8.0f%%  %5d | %4.0f%%  %5.0f%%  %4.0f%%\n", name.c_str(), slope,
-                    nearest, 100.0 * match.bins, 100.0 * match.firstBins, match.bands, 100.0 * white.bins,
-                    100.0 * low.bins, 100.0 * high.bins);
+        std::printf("%-14s %5.2f  %9s  %12.0f%%  %8.0f%%  %5d | %4.0f%%  %5.0f%%  %4.0f%%\n", name.c_str(),
+                    slope, nearest, 100.0 * match.bins, 100.0 * match.firstBins, match.bands,
+                    100.0 * white.bins, 100.0 * low.bins, 100.0 * high.bins);
         EXPECT_GE(match.bins, 0.6);
         EXPECT_GE(match.firstBins, 0.9);
         EXPECT_LT(white.bins, match.bins - 0.2);

@@ -151,7 +151,8 @@ for r in rates:
     ASSERT_EQ(compared.exitCode, 0) << compared.err;
     std::printf("%s", compared.err.c_str());
     std::istringstream worst(compared.out.substr(1));
-    const char* pairs[] = {"22050/44100", "22050/48000", "22050/96000", "44100/48000", "44100/96000", "48000/96000"};
+    const char* pairs[] = {"22050/44100", "22050/48000", "22050/96000",
+                           "44100/48000", "44100/96000", "48000/96000"};
     for (const char* pair : pairs) {
         double value = 1e9;
         char comma = 0;

@@ -20,7 +20,8 @@ using DSP::MultichannelBufferView;
 using DSP::StreamingRateConverter;
 
 // Feeds x in blocks of the given sizes, cycled.
-std::vector<float> Stream(StreamingRateConverter& s, const std::vector<float>& x, const std::vector<std::size_t>& sizes)
+std::vector<float> Stream(StreamingRateConverter& s, const std::vector<float>& x,
+                          const std::vector<std::size_t>& sizes)
 {
     std::vector<float> y;
     for (std::size_t t = 0, i = 0; t < x.size(); ++i) {
@@ -56,8 +57,9 @@ TEST(StreamingRateConverter, AlignedFlatAndIndependentOfTheBlockPattern)
         for (std::size_t t = 0; t < x.size(); ++t) {
             double v = 0.0;
             for (std::size_t i = 0; i < freqs.size(); ++i) {
-                v += 0.5 / static_cast<double>(freqs.size()) *
-                     std::sin(2.0 * std::numbers::pi * freqs[i] * static_cast<double>(t) / row.from + 0.7 * i);
+                v +=
+                    0.5 / static_cast<double>(freqs.size()) *
+                    std::sin(2.0 * std::numbers::pi * freqs[i] * static_cast<double>(t) / row.from + 0.7 * i);
             }
             x[t] = static_cast<float>(v);
         }
@@ -66,14 +68,17 @@ TEST(StreamingRateConverter, AlignedFlatAndIndependentOfTheBlockPattern)
         EXPECT_EQ(a, Stream(blocks, x, {1, 7, 333, 8192, 2}));
         EXPECT_EQ(a, Stream(ones, x, {1}));
         // All but the last partial block and the converter's delay come out.
-        EXPECT_NEAR(static_cast<double>(a.size()), x.size() * row.to / row.from, 1100.0 * row.to / row.from + 400.0);
+        EXPECT_NEAR(static_cast<double>(a.size()), x.size() * row.to / row.from,
+                    1100.0 * row.to / row.from + 400.0);
 
         const std::string path = folder.Join(std::to_string(static_cast<int>(row.from)) + ".f32");
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size() * sizeof(float)));
+            .write(reinterpret_cast<const char*>(a.data()),
+                   static_cast<std::streamsize>(a.size() * sizeof(float)));
         std::ostringstream item;
         item << (manifest.size() > 1 ? "," : "") << "{\"file\":\"" << path << "\",\"rate\":" << row.to
-             << ",\"kind\":\"ripple\",\"skip\":" << static_cast<int>(row.to / 4) << ",\"amplitude\":0,\"freqs\":[";
+             << ",\"kind\":\"ripple\",\"skip\":" << static_cast<int>(row.to / 4)
+             << ",\"amplitude\":0,\"freqs\":[";
         for (std::size_t i = 0; i < freqs.size(); ++i) {
             item << (i ? "," : "") << freqs[i];
         }
@@ -90,7 +95,8 @@ TEST(StreamingRateConverter, AlignedFlatAndIndependentOfTheBlockPattern)
         EXPECT_NEAR(static_cast<double>(peak), 4000.0 * row.to / row.from, 1.0);
     }
     manifest += "]";
-    const auto r = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/resampler_quality.py", {}, manifest);
+    const auto r =
+        XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/resampler_quality.py", {}, manifest);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string values = r.out;
     for (char& c : values) {
