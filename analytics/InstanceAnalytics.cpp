@@ -24,9 +24,11 @@ void InstanceAnalytics::OnEvent(const boost::any& event, XqBase::State state)
     }
 }
 
-std::filesystem::path PluginAnalyticsDatabase(const Plugin& plugin)
+std::optional<std::filesystem::path> PluginAnalyticsDatabase(const Plugin& plugin)
 {
     const FolderPath folder = Util::GetModuleUniqueFolder(plugin.GetDefinition().GetMakerName().StdString());
+    if (folder.IsEmpty())
+        return std::nullopt;
     return std::filesystem::path(folder.GetString().StdString()) / "analytics.db";
 }
 

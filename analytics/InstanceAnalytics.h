@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class Plugin;
 
@@ -29,8 +30,8 @@ private:
 };
 
 // The main queue file of the instance's module: "analytics.db" in the module's own data folder
-// below the maker's.
-std::filesystem::path PluginAnalyticsDatabase(const Plugin& plugin);
+// below the maker's; nothing without a data folder (the queue then stays in memory).
+std::optional<std::filesystem::path> PluginAnalyticsDatabase(const Plugin& plugin);
 
 // The router over the product's trackers and properties for the plug-in, with the given manager
 // (a new one over PluginAnalyticsDatabase when null); null when the context has no action store.

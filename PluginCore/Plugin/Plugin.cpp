@@ -525,9 +525,11 @@ bool Plugin::OpenHelp(std::uint64_t, std::uint32_t, std::uint64_t)
 FolderPath Plugin::GetUserDataFolder() const
 {
     const XqPluginCore::PluginDefinition& definition = GetDefinition();
+    const FolderPath data = FolderPath::GetAppDataFolder(0);
+    if (data.IsEmpty())
+        return {};
     const FolderPath folder =
-        FolderPath::GetAppDataFolder(0).AppendFolder(definition.GetMakerName()).AppendFolder(
-            definition.GetProductCodeText());
+        data.AppendFolder(definition.GetMakerName()).AppendFolder(definition.GetProductCodeText());
     if (!folder.Exists())
         (void)folder.Create(true);
     return folder;

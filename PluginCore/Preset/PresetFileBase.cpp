@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -254,8 +255,13 @@ PresetResult<> PresetFileBase::Rename(const String& newName)
         return FileError(FileError::CopyMove, "Invalid preset name.", newName);
     const FolderPath folder = strPath.empty() ? FolderPath() : FolderPath(FilePath::GetFolderString(strPath));
     const String newPath = folder.IsEmpty() ? newName + extension : folder.Append(newName + extension).GetRawString();
-    if (auto moved = Util::File::MoveReplace(FilePath(strPath), FilePath(newPath)); !moved)
+    // The other preset is the user's: a name taken is refused, never replaced.
+    if (auto moved = Util::File::MoveNoReplace(FilePath(strPath), FilePath(newPath)); !moved) {
+        if (moved.error().GetOSError() == EEXIST)
+            return FileError(FileError::CopyMove, "A preset named %1 already exists.", newPath)
+                .AddTextArgument(newName);
         return moved.error();
+    }
     strPresetName = newName;
     strPath = newPath;
     return XqCore::success();

@@ -375,6 +375,13 @@ File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data
 {
     if (auto made = path.GetFolder().Create(true); !made)
         return made.error();
+    return ReplaceFile(path, [&](File& file) { return WriteAll(file, data, size); });
+}
+
+File::Result<void> File::ReplaceFile(const FilePath& path, const std::function<Result<void>(File&)>& write)
+{
+    // Taken before the temporary exists: the replaced file's permissions, else those a new file gets.
+    const unsigned mode = XqPlatform::PathPermissions(Native(path)).value_or(XqPlatform::NewFilePermissions());
     // A short name of its own, so that a target name near the length limit still fits.
     const FilePath temporary = MakeUniqueFilePath(path.GetFolder().Append(String(".save.tmp")), false);
     if (temporary.IsEmpty())
@@ -383,8 +390,11 @@ File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data
         File file(temporary);
         if (auto opened = file.Open(OpenMode::Write); !opened)
             return opened;
-        if (auto wrote = WriteAll(file, data, size); !wrote)
+        if (auto wrote = write(file); !wrote)
             return wrote;
+        // Private (0600) until every byte is written; only then opened to the final permissions.
+        if (int error = XqPlatform::SetStreamPermissions(file.m_handle, mode); error != 0)
+            return Error(Error::Write, "Setting permissions failed", temporary, error);
         if (auto synced = file.Sync(); !synced)
             return synced;
         if (auto closed = file.Close(); !closed)
@@ -425,6 +435,13 @@ File::Result<void> File::MoveReplace(const FilePath& source, const FilePath& des
 {
     if (int error = XqPlatform::MoveFileReplace(Native(source), Native(destination)); error != 0)
         return Error(Error::CopyMove, "MoveFileEx failed", source, error);
+    return XqCore::success();
+}
+
+File::Result<void> File::MoveNoReplace(const FilePath& source, const FilePath& destination)
+{
+    if (int error = XqPlatform::RenamePathNoReplace(Native(source), Native(destination)); error != 0)
+        return Error(Error::CopyMove, "Rename failed", destination, error);
     return XqCore::success();
 }
 

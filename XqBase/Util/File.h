@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -107,13 +108,20 @@ public:
     // The same for files the user keeps: the bytes go to a new temporary file in the same folder,
     // reach the disk, and then replace the file by rename, so a crash, a full disk or any failure
     // leaves the previous file whole (and no temporary behind, except after a crash).
+    // The replaced file keeps its permissions; a new file gets 0666 less the umask.
     static Result<void> ReplaceWholeFile(const FilePath& path, const void* data, std::size_t size);
+    // The same with the bytes that `write` puts into the open temporary file; its first failure is
+    // the result. The folder must exist.
+    static Result<void> ReplaceFile(const FilePath& path, const std::function<Result<void>(File&)>& write);
     // Reserves a new name: creates the empty file only when no file of that name exists
     // (O_EXCL, mode 0600). Value: false when the name is taken.
     static Result<bool> CreateNew(const FilePath& path);
     // Mode 0: copy, replacing the destination; 1: fail when it exists; 2 or more: copy nothing.
     static Result<void> Copy(const FilePath& source, const FilePath& destination, int mode);
     static Result<void> MoveReplace(const FilePath& source, const FilePath& destination);
+    // Renames within one file system, never replacing: the error carries EEXIST when the
+    // destination exists.
+    static Result<void> MoveNoReplace(const FilePath& source, const FilePath& destination);
     // Into the desktop's trash, finished when the call returns.
     static Result<void> MoveToRecycleBin(const String& path);
     static ModeString MakeModeString(std::uint32_t mode);

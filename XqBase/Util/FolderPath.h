@@ -57,7 +57,8 @@ public:
     void SetIcon(const FilePath& iconFile) const;
     void RemoveIcon() const;
 
-    // Known folders (XDG). No query fails, creates a folder or caches its answer.
+    // Known folders (XDG). None caches its answer.
+    // Empty when no home folder is known (never a folder that others can write).
     static FolderPath GetAppDataFolder(int local);
     static FolderPath GetCommonAppDataFolder();
     static FolderPath GetProgramFilesFolder();
@@ -67,6 +68,8 @@ public:
     // when there is none. Others may write there: what is read from it is outside input.
     static FolderPath GetPublicDocumentsFolder();
     static std::vector<FolderPath> GetFontFolders();
+    // The user's private temporary folder (XqPlatform::TemporaryFolder), created when missing; empty
+    // when none can be had.
     static FolderPath GetTempFolder();
     static String GetSystemFolderText();
     static String GetWindowsFolderText();

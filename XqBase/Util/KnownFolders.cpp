@@ -37,13 +37,13 @@ std::string FolderOfFile(const std::optional<std::string>& file)
 } // namespace
 
 // Local (1): data that stays on this machine, under $XDG_DATA_HOME; any other value: the user's
-// settings-like data under $XDG_CONFIG_HOME. Without a home folder both fall back to the
-// temporary folder, which always exists.
+// settings-like data under $XDG_CONFIG_HOME. Empty when no home folder is known: a shared folder
+// would let another user create our files first.
 FolderPath FolderPath::GetAppDataFolder(int local)
 {
     auto folder = local == 1 ? XqPlatform::DataHomeFolder() : XqPlatform::ConfigHomeFolder();
     if (!folder)
-        return GetTempFolder();
+        return {};
     return FolderPath(String(*folder));
 }
 
@@ -80,7 +80,8 @@ std::vector<FolderPath> FolderPath::GetFontFolders()
 
 FolderPath FolderPath::GetTempFolder()
 {
-    return FolderPath(String(XqPlatform::TemporaryFolder()));
+    auto folder = XqPlatform::TemporaryFolder();
+    return folder ? FolderPath(String(*folder)) : FolderPath();
 }
 
 // Linux has no system or Windows folder; these answer with the fixed folders of the libraries and

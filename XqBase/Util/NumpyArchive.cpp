@@ -482,29 +482,30 @@ bool NumpyArchive::SavePacked(const String& path) const
             return false;
         }
     }
-    File file;
-    file.SetPath(FilePath(path));
-    if (!file.Open(static_cast<uint32_t>(File::OpenMode::Write))) {
-        return false;
-    }
-    if (!file.Write(kPackedTag, 4)) {
-        return false;
-    }
-    std::vector<uint8_t> record;
-    for (const auto& [name, array] : m_arrays) {
-        const uint32_t size = array.GetPackedSize();
-        uint8_t head[4 + kNameBlock] = {};
-        for (int i = 0; i < 4; ++i) {
-            head[i] = static_cast<uint8_t>(size >> (8 * i));
+    const auto written = File::ReplaceFile(FilePath(path), [this](File& file) -> File::Result<void> {
+        if (auto tag = file.Write(kPackedTag, 4); !tag) {
+            return tag;
         }
-        std::memcpy(head + 4, name.data(), name.size());
-        record.assign(size, 0);
-        array.Pack(record);
-        if (!file.Write(head, sizeof head) || !file.Write(record.data(), size)) {
-            return false;
+        std::vector<uint8_t> record;
+        for (const auto& [name, array] : m_arrays) {
+            const uint32_t size = array.GetPackedSize();
+            uint8_t head[4 + kNameBlock] = {};
+            for (int i = 0; i < 4; ++i) {
+                head[i] = static_cast<uint8_t>(size >> (8 * i));
+            }
+            std::memcpy(head + 4, name.data(), name.size());
+            record.assign(size, 0);
+            array.Pack(record);
+            if (auto put = file.Write(head, sizeof head); !put) {
+                return put;
+            }
+            if (auto put = file.Write(record.data(), size); !put) {
+                return put;
+            }
         }
-    }
-    return static_cast<bool>(file.Close());
+        return XqCore::success();
+    });
+    return static_cast<bool>(written);
 }
 
 NumpyArchive::Result NumpyArchive::LoadPackedFromMemory(std::span<const uint8_t> bytes)

@@ -87,8 +87,11 @@ String GetTextChecksumName(std::string_view text)
 FolderPath GetModuleUniqueFolder(std::string_view name)
 {
     const String& module = ThisModulePathText();
-    const FolderPath folder = FolderPath::GetAppDataFolder(1)
-                                  .AppendFolder(String(name))
+    const FolderPath data = FolderPath::GetAppDataFolder(1);
+    if (data.IsEmpty()) {
+        return {};
+    }
+    const FolderPath folder = data.AppendFolder(String(name))
                                   .AppendFolder("BinaryUniqueDirectories")
                                   .AppendFolder(GetTextChecksumName(module.View()));
     if (!folder.Exists()) {
@@ -99,7 +102,8 @@ FolderPath GetModuleUniqueFolder(std::string_view name)
 
 FilePath MakeUniqueFilePath(const FilePath& templatePath, bool)
 {
-    if (templatePath.IsEmpty()) {
+    // A relative template would land in whatever folder the host runs in.
+    if (templatePath.IsEmpty() || !templatePath.ToNativeString().StartsWith(String("/"))) {
         return FilePath();
     }
     uint32_t state = static_cast<uint32_t>(std::time(nullptr));

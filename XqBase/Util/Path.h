@@ -28,7 +28,7 @@ bool OpenHelpFile(const FilePath& helpFile, std::optional<uint32_t> topic, uint3
                   const std::function<bool(const XqCore::Private::String&)>& opener);
 
 // <XDG data folder>/<name>/BinaryUniqueDirectories/<checksum name of this module's path>, created when
-// missing (a failure to create it is not reported). Any thread.
+// missing (a failure to create it is not reported); empty when no data folder is known. Any thread.
 FolderPath GetModuleUniqueFolder(std::string_view name);
 
 // CRC-32 (IEEE 802.3, as zlib computes it) of the bytes in lower-case hexadecimal, no leading zeros.
@@ -37,7 +37,7 @@ XqCore::Private::String GetTextChecksumName(std::string_view text);
 // A new, empty file beside the template, named base name + 1 to 4 upper-case hexadecimal digits +
 // "." + extension, created exclusively with mode 0600 so that the name is reserved, not just tested.
 // Existing files are never removed, whatever `removeExisting` says. Empty when 256 candidates were
-// taken, the folder cannot hold the file, or the template is empty. Any thread.
+// taken, the folder cannot hold the file, or the template is empty or relative. Any thread.
 FilePath MakeUniqueFilePath(const FilePath& templatePath, bool removeExisting);
 
 // The source tree this file was built from, or an empty folder when the build-time location does not

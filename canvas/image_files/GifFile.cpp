@@ -1,5 +1,7 @@
 #include "canvas/image_files/GifFile.h"
 
+#include "XqBase/Util/File.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -27,39 +29,53 @@ std::vector<int> RowOrder(int height, bool interlaced)
     return order;
 }
 
-void Put16(std::FILE* f, int v)
+// The encoded file is built in memory, so that it reaches the disk in one replacement.
+using Bytes = std::vector<std::uint8_t>;
+
+void PutByte(Bytes& out, int byte)
 {
-    std::fputc(v & 0xFF, f);
-    std::fputc((v >> 8) & 0xFF, f);
+    out.push_back(static_cast<std::uint8_t>(byte));
 }
 
-void PutTable(std::FILE* f, const GifColorTable& table)
+void PutBytes(Bytes& out, const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + count);
+}
+
+void Put16(Bytes& f, int v)
+{
+    PutByte(f, v & 0xFF);
+    PutByte(f, (v >> 8) & 0xFF);
+}
+
+void PutTable(Bytes& f, const GifColorTable& table)
 {
     const std::size_t bytes = std::min(table.rgb.size(), static_cast<std::size_t>(table.count) * 3);
     if (bytes > 0)
-        std::fwrite(table.rgb.data(), 1, bytes, f);
+        PutBytes(f, table.rgb.data(), bytes);
 }
 
-void PutSubBlocks(std::FILE* f, const std::vector<GifSubBlock>& subBlocks)
+void PutSubBlocks(Bytes& f, const std::vector<GifSubBlock>& subBlocks)
 {
     for (const GifSubBlock& s : subBlocks) {
         const std::size_t n = std::min<std::size_t>(s.data.size(), 255);
         if (n == 0)
             continue;
-        std::fputc(static_cast<int>(n), f);
-        std::fwrite(s.data.data(), 1, n, f);
+        PutByte(f, static_cast<int>(n));
+        PutBytes(f, s.data.data(), n);
     }
-    std::fputc(0, f);
+    PutByte(f, 0);
 }
 
 class LzwEncoder {
 public:
-    LzwEncoder(std::FILE* f, int minCodeSize) : m_f(f), m_min(minCodeSize)
+    LzwEncoder(Bytes& f, int minCodeSize) : m_f(f), m_min(minCodeSize)
     {
         m_clear = 1 << m_min;
         m_end = m_clear + 1;
         Reset();
-        std::fputc(m_min, m_f);
+        PutByte(m_f, m_min);
         Output(m_clear);
     }
 
@@ -91,15 +107,15 @@ public:
             Output(m_prefix);
         Output(m_end);
         while (m_bitCount > 0) {
-            PutByte(m_bits & 0xFF);
+            EmitCodeByte(m_bits & 0xFF);
             m_bits >>= 8;
             m_bitCount = std::max(0, m_bitCount - 8);
         }
         if (m_count > 0) {
-            std::fputc(m_count, m_f);
-            std::fwrite(m_buffer.data(), 1, static_cast<std::size_t>(m_count), m_f);
+            PutByte(m_f, m_count);
+            PutBytes(m_f, m_buffer.data(), static_cast<std::size_t>(m_count));
         }
-        std::fputc(0, m_f);
+        PutByte(m_f, 0);
     }
 
 private:
@@ -137,7 +153,7 @@ private:
         m_bits |= static_cast<std::uint32_t>(code) << m_bitCount;
         m_bitCount += m_width;
         while (m_bitCount >= 8) {
-            PutByte(m_bits & 0xFF);
+            EmitCodeByte(m_bits & 0xFF);
             m_bits >>= 8;
             m_bitCount -= 8;
         }
@@ -147,17 +163,17 @@ private:
         }
     }
 
-    void PutByte(std::uint32_t byte)
+    void EmitCodeByte(std::uint32_t byte)
     {
         if (m_count == 255) {
-            std::fputc(255, m_f);
-            std::fwrite(m_buffer.data(), 1, 255, m_f);
+            PutByte(m_f, 255);
+            PutBytes(m_f, m_buffer.data(), 255);
             m_count = 0;
         }
         m_buffer[static_cast<std::size_t>(m_count++)] = static_cast<std::uint8_t>(byte);
     }
 
-    std::FILE* m_f;
+    Bytes& m_f;
     int m_min;
     int m_clear = 0;
     int m_end = 0;
@@ -172,7 +188,7 @@ private:
     std::array<std::uint32_t, 8192> m_hash{};
 };
 
-void PutImage(std::FILE* f, const GifImage& image)
+void PutImage(Bytes& f, const GifImage& image)
 {
     Put16(f, image.left);
     Put16(f, image.top);
@@ -182,7 +198,7 @@ void PutImage(std::FILE* f, const GifImage& image)
                  ((image.reserved & 3) << 3);
     if (image.localTable && image.bits >= 1)
         packed |= (image.bits - 1) & 7;
-    std::fputc(packed, f);
+    PutByte(f, packed);
     if (image.localTable)
         PutTable(f, image.table);
 
@@ -475,47 +491,57 @@ std::unique_ptr<GifFile> GifNewFile()
     return file;
 }
 
-void GifWriteStream(std::FILE* f, const GifFile& file)
+namespace {
+
+Bytes Encode(const GifFile& file)
 {
-    std::fwrite(file.signature, 1, strnlen(file.signature, sizeof file.signature), f);
+    Bytes f;
+    PutBytes(f, file.signature, strnlen(file.signature, sizeof file.signature));
     const GifScreen& s = file.screen;
     Put16(f, s.width);
     Put16(f, s.height);
     int packed = (s.globalTable ? 0x80 : 0) | (((s.colorResolution - 1) & 7) << 4) | (s.sorted ? 0x08 : 0);
     if (s.globalBits >= 1)
         packed |= (s.globalBits - 1) & 7;
-    std::fputc(packed, f);
-    std::fputc(s.background & 0xFF, f);
-    std::fputc(s.aspect & 0xFF, f);
+    PutByte(f, packed);
+    PutByte(f, s.background & 0xFF);
+    PutByte(f, s.aspect & 0xFF);
     if (s.globalTable)
         PutTable(f, s.table);
 
     for (const GifBlock& block : file.blocks) {
-        std::fputc(block.type & 0xFF, f);
+        PutByte(f, block.type & 0xFF);
         if (block.image)
             PutImage(f, *block.image);
         if (block.extension) {
-            std::fputc(block.extension->label & 0xFF, f);
+            PutByte(f, block.extension->label & 0xFF);
             PutSubBlocks(f, block.extension->subBlocks);
         }
         if (const GifAppExtension* app = block.appExtension.get()) {
-            std::fputc(app->label & 0xFF, f);
-            std::fputc(static_cast<int>(app->identifier.size() & 0xFF), f);
-            std::fwrite(app->identifier.data(), 1, app->identifier.size() & 0xFF, f);
+            PutByte(f, app->label & 0xFF);
+            PutByte(f, static_cast<int>(app->identifier.size() & 0xFF));
+            PutBytes(f, app->identifier.data(), app->identifier.size() & 0xFF);
             PutSubBlocks(f, app->subBlocks);
         }
     }
-    std::fputc(0x3B, f);
+    PutByte(f, 0x3B);
+    return f;
+}
+
+} // namespace
+
+void GifWriteStream(std::FILE* f, const GifFile& file)
+{
+    const Bytes bytes = Encode(file);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
 }
 
 void GifWriteFile(const std::string& path, const GifFile* file)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    if (file)
-        GifWriteStream(f, *file);
-    std::fclose(f);
+    // Replaced whole: a full disk or a crash leaves the previous file as it was.
+    const Bytes bytes = file ? Encode(*file) : Bytes();
+    (void)Util::File::ReplaceFile(FilePath(XqCore::Private::String(path)),
+                                  [&](Util::File& out) { return out.Write(bytes); });
 }
 
 bool GifReadStream(std::FILE* stream, GifFile& file) { return Read(stream, file, false); }

@@ -299,4 +299,32 @@ int SyncStream(std::FILE* stream)
     return ErrnoOf(::fsync(::fileno(stream)));
 }
 
+std::optional<unsigned> PathPermissions(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+unsigned NewFilePermissions()
+{
+    // umask(2) can only be read by setting it, which races with every thread that creates files.
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return 0600;
+    unsigned mask = 0;
+    bool found = false;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    return found ? 0666 & ~mask : 0600;
+}
+
+int SetStreamPermissions(std::FILE* stream, unsigned mode)
+{
+    return ErrnoOf(::fchmod(::fileno(stream), static_cast<mode_t>(mode)));
+}
+
 } // namespace XqPlatform

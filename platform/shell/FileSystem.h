@@ -80,4 +80,13 @@ int TruncateStream(std::FILE* stream, std::uint64_t size);
 // Flushes the stream and waits until its file's data is on the device: 0 or errno.
 int SyncStream(std::FILE* stream);
 
+// The permission bits (07777) of the file a path names, links followed; nothing when it cannot be
+// examined.
+std::optional<unsigned> PathPermissions(const std::string& path);
+// 0666 less the process's umask: what a newly created file gets. Read without changing the umask,
+// so other threads never create a file under a cleared mask; 0600 when it cannot be read.
+unsigned NewFilePermissions();
+// fchmod(2) of the stream's file: 0 or errno.
+int SetStreamPermissions(std::FILE* stream, unsigned mode);
+
 } // namespace XqPlatform

@@ -3,8 +3,12 @@
 #include "platform/shell/FileSystem.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace XqPlatform {
@@ -61,7 +65,23 @@ std::optional<std::string> ParseUserDirValue(std::string value, const std::strin
 
 std::optional<std::string> HomeFolder()
 {
-    return AbsoluteEnvironment("HOME");
+    if (auto home = AbsoluteEnvironment("HOME"))
+        return home;
+    // Without $HOME the password database names it; there is no shared fallback.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return std::nullopt;
+    std::string home = found->pw_dir;
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home;
 }
 std::optional<std::string> DataHomeFolder()
 {
@@ -107,11 +127,46 @@ std::vector<std::string> FontFolders()
     return folders;
 }
 
-std::string TemporaryFolder()
+namespace {
+
+// Ours, a real folder (no link), and closed to the group and others.
+bool IsPrivateFolder(const std::string& path)
 {
-    if (auto value = AbsoluteEnvironment("TMPDIR"))
-        return *value;
-    return "/tmp";
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// <base>/korvane-<uid>, made 0700 when missing. A folder of that name that another user owns, or
+// that is a link, is refused: someone else may have made it first.
+std::optional<std::string> OwnFolderIn(const std::string& base)
+{
+    const std::string folder = (base == "/" ? std::string() : base) + "/korvane-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    // Ours but opened wider (an older umask, a user's chmod): only we may close it again.
+    if (ours && (st.st_mode & 077) != 0)
+        ours = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!ours)
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace
+
+std::optional<std::string> TemporaryFolder()
+{
+    if (auto chosen = AbsoluteEnvironment("TMPDIR"))
+        return IsPrivateFolder(*chosen) ? chosen : OwnFolderIn(*chosen);
+    if (auto runtime = AbsoluteEnvironment("XDG_RUNTIME_DIR"); runtime && IsPrivateFolder(*runtime))
+        return runtime;
+    return OwnFolderIn("/tmp");
 }
 
 std::optional<std::string> UserFolder(const std::string& name)

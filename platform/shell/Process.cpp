@@ -1,7 +1,5 @@
 #include "platform/shell/Process.h"
 
-#include "platform/shell/FileSystem.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -10,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -109,11 +108,32 @@ ProgramOutput RunProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+namespace {
+
+std::mutex& OpenProgramLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& OpenProgram()
+{
+    static std::string program;
+    return program;
+}
+
+} // namespace
+
 std::string OpenCommand()
 {
-    if (auto value = GetEnvironment("XQ_OPEN_COMMAND"); value && !value->empty())
-        return *value;
-    return "xdg-open";
+    std::lock_guard guard(OpenProgramLock());
+    return OpenProgram().empty() ? std::string("xdg-open") : OpenProgram();
+}
+
+void SetOpenCommand(std::string program)
+{
+    std::lock_guard guard(OpenProgramLock());
+    OpenProgram() = std::move(program);
 }
 
 } // namespace XqPlatform

@@ -30,8 +30,11 @@ struct ProgramOutput {
 ProgramOutput RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          std::size_t outputLimit, const std::function<void()>& whileWaiting = {});
 
-// The program that opens files, folders and addresses with the user's preferred application
-// ("xdg-open"); the environment variable XQ_OPEN_COMMAND replaces it (tests use this).
+// The program that opens files, folders and addresses with the user's preferred application:
+// "xdg-open" unless SetOpenCommand named another. Any thread.
 std::string OpenCommand();
+// Replaces that program for the whole process (tests install a stand-in); empty restores
+// "xdg-open". Any thread.
+void SetOpenCommand(std::string program);
 
 } // namespace XqPlatform

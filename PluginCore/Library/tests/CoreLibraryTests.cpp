@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -20,6 +23,17 @@ TEST(CoreLibrary, CallbackRecordsAndExportsSeenFromOutside)
     const XqTest::PythonResult result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/core_library.py",
                                                               {XqTest::ConfiguredPath("XQ_CORE_LIBRARY")});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+// The opener is replaced only through the interface tests call; no variable of the environment
+// reaches it in the shipped library.
+TEST(CoreLibrary, ReadsNoOpenerOverrideFromTheEnvironment)
+{
+    std::ifstream in(XqTest::ConfiguredPath("XQ_CORE_LIBRARY"), std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u << 20);
+    EXPECT_EQ(bytes.find("XQ_OPEN_COMMAND"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -365,6 +366,35 @@ TEST(PresetFile, SavedIntoAFolderRenamedListedAndRemoved)
     outside.strPresetName = Str("..");
     EXPECT_FALSE(outside.SaveInFolder(user, false));
     EXPECT_FALSE(std::filesystem::exists(folder.Join("Presets/User/...xml")));
+}
+
+TEST(PresetFile, RenamingOntoAnotherPresetIsRefusedAndSavingKeepsPermissions)
+{
+    XqTest::TempFolder folder;
+    const Str user(folder.Join("User"));
+    TestPresetFile a, b;
+    a.strPresetName = Str("A");
+    b.strPresetName = Str("B");
+    std::get<PresetParam<float>>(b.presetData.params.at(ParamKey{"Amp", "Gain"})).tValue = 3.0f;
+    ASSERT_TRUE(a.SaveInFolder(user, false));
+    ASSERT_TRUE(b.SaveInFolder(user, false));
+    const std::string pathA = folder.Join("User/A.xml"), pathB = folder.Join("User/B.xml");
+    const std::string before = ReadText(pathB);
+
+    const auto renamed = a.Rename(Str("B"));
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(MessageOf(renamed.error()), "A preset named B already exists.");
+    EXPECT_EQ(a.strPath, Str(pathA));
+    EXPECT_EQ(a.strPresetName, "A");
+    EXPECT_EQ(ReadText(pathB), before);
+    EXPECT_TRUE(std::filesystem::exists(pathA));
+
+    // Saving again goes through a new file, which takes the permissions the user gave the old one.
+    ASSERT_EQ(::chmod(pathB.c_str(), 0640), 0);
+    ASSERT_TRUE(b.Save(false));
+    struct stat st {};
+    ASSERT_EQ(::stat(pathB.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(PresetFile, IsInFolderComparesWholeComponents)

@@ -1,7 +1,12 @@
 #include "XqBase/Util/File.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -253,6 +258,35 @@ TEST_F(Files, FolderOperations)
     EXPECT_TRUE(renamed.Exists());
 }
 
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+}
+
+TEST_F(Files, ReplacingKeepsTheUsersPermissions)
+{
+    for (unsigned mode : {0644u, 0640u, 0600u, 0664u}) {
+        SCOPED_TRACE(mode);
+        Put("kept", "old");
+        ASSERT_EQ(::chmod(temp.Join("kept").c_str(), mode), 0);
+        ASSERT_TRUE(File::ReplaceWholeFile(Path("kept"), "new", 3));
+        EXPECT_EQ(ModeOf(temp.Join("kept")), mode);
+        EXPECT_EQ(File::ReadWholeFile(Path("kept")).value(), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    }
+    // A new file takes what the umask allows; the temporary stays the user's alone until complete.
+    const mode_t previous = ::umask(027);
+    unsigned whileWriting = 0;
+    const auto made = File::ReplaceFile(Path("fresh"), [&](File& file) {
+        whileWriting = ModeOf(file.GetPath().ToNativeString().StdString());
+        return file.Write("x", 1);
+    });
+    ::umask(previous);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(whileWriting, 0600u);
+    EXPECT_EQ(ModeOf(temp.Join("fresh")), 0640u);
+}
+
 TEST_F(Files, KnownFoldersAreAbsoluteFolders)
 {
     for (const auto& folder : {FolderPath::GetAppDataFolder(1), FolderPath::GetAppDataFolder(0),
@@ -289,6 +323,19 @@ TEST_F(Files, DocumentsFolderFromXdgOrHome)
         ::setenv("HOME", savedHome.c_str(), 1);
     else
         ::unsetenv("HOME");
+}
+
+TEST_F(Files, DataFoldersWithoutHomeAreNeverTheTemporaryFolder)
+{
+    XqTest::EnvScope tmp("TMPDIR", temp.Path());
+    XqTest::EnvScope home("HOME", ""), data("XDG_DATA_HOME", ""), config("XDG_CONFIG_HOME", "");
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        ::unsetenv(name);
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string base = std::string(entry->pw_dir) == "/" ? "" : entry->pw_dir;
+    EXPECT_EQ(FolderPath::GetAppDataFolder(1).GetString().StdString(), base + "/.local/share/");
+    EXPECT_EQ(FolderPath::GetAppDataFolder(0).GetString().StdString(), base + "/.config/");
 }
 
 } // namespace

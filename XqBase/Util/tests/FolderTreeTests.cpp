@@ -1,5 +1,6 @@
 #include "XqBase/Util/FolderTree.h"
 #include "XqBase/Util/Shell.h"
+#include "platform/shell/Process.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST_F(Tree, OpenAcceptsOnlySafeTargets)
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << log << ".tmp' && mv '" << log << ".tmp' '"
                           << log << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
-    ::setenv("XQ_OPEN_COMMAND", opener.c_str(), 1);
+    XqPlatform::SetOpenCommand(opener);
     for (const char* refused :
          {"javascript:alert(1)", "smb://host/share", "-x", "relative/path", "/no/such/file", "http://a\nb"})
         EXPECT_FALSE(Util::OpenURLOrFile(String(refused))) << refused;
@@ -131,7 +132,7 @@ TEST_F(Tree, OpenAcceptsOnlySafeTargets)
     std::ifstream revealed(log);
     std::string folder((std::istreambuf_iterator<char>(revealed)), std::istreambuf_iterator<char>());
     EXPECT_EQ(folder, temp.Join("shown/"));
-    ::unsetenv("XQ_OPEN_COMMAND");
+    XqPlatform::SetOpenCommand({});
 }
 
 } // namespace

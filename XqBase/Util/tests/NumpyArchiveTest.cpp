@@ -5,12 +5,14 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -426,6 +428,29 @@ TEST(NumpyArrayViews, WriteDataOrdersAndSizes)
     EXPECT_EQ(MakeF4("", false, 1).GetScalar(), 1.0f);
     EXPECT_TRUE(std::isnan(MakeF4("1,", false, 1).GetScalar()));
     EXPECT_EQ(MakeF4("0,", false, 0).GetFloatData().data(), nullptr);
+}
+
+TEST(NumpyPacked, AFullDiskLeavesThePreviousArchiveWhole)
+{
+    XqTest::TempFolder folder;
+    const String path(folder.Join("w.pack"));
+    NumpyArchive small;
+    small.Insert("w", MakeF4("2, 3", false, 6));
+    ASSERT_TRUE(small.SavePacked(path));
+    const auto before = ReadAll(path.StdString());
+    NumpyArchive large;
+    large.Insert("w", MakeF4("64, 64", false, 64 * 64));
+    {
+        const XqTest::FileSizeLimit limit(4096);
+        EXPECT_FALSE(large.SavePacked(path));
+        EXPECT_FALSE(large.SavePacked(String(folder.Join("new.pack"))));
+    }
+    EXPECT_EQ(ReadAll(path.StdString()), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"w.pack"});
 }
 
 TEST(NumpyPacked, LayoutRoundTripAndValidation)

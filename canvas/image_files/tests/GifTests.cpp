@@ -2,6 +2,7 @@
 #include "canvas/image_files/GifFile.h"
 
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/FileSizeLimit.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -115,6 +117,33 @@ TEST(GifCodec, WrittenImagesReadBackByBothReaders)
         ASSERT_EQ(pillow["frames"].size(), 1u);
         EXPECT_EQ(FromHex(pillow["frames"][0]["indices"]), px);
     }
+}
+
+TEST(GifCodec, AFullDiskLeavesThePreviousExportWhole)
+{
+    XqTest::TempFolder folder;
+    const std::string path = folder.Join("export.gif");
+    const std::vector<std::uint8_t> palette = {0, 0, 0, 255, 255, 255};
+    const std::vector<std::uint8_t> small(3 * 2, 1);
+    ASSERT_EQ(WriteAnimation(path, small.data(), 3, 2, 1, palette.data(), 2, 1, 1, 1), 0);
+    const std::vector<std::uint8_t> before = FileBytes(path);
+
+    // Noise over 256 colours does not compress: far more than the limit allows.
+    std::vector<std::uint8_t> noise(64 * 64), wide(256 * 3);
+    std::mt19937 rng(5);
+    for (auto& p : noise)
+        p = std::uint8_t(rng());
+    {
+        const XqTest::FileSizeLimit limit(2048);
+        WriteAnimation(path, noise.data(), 64, 64, 1, wide.data(), 256, 1, 1, 1);
+        WriteAnimation(folder.Join("new.gif"), noise.data(), 64, 64, 1, wide.data(), 256, 1, 1, 1);
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(PillowRead(path)["frames"].size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"export.gif"});
 }
 
 TEST(GifCodec, DataLayoutOfCodeSizeAndSubBlocks)

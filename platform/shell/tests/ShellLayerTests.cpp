@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -68,8 +72,75 @@ TEST(ShellLayer, UserFoldersFromUserDirsFile)
         Env data("XDG_DATA_HOME", "not/absolute");
         EXPECT_EQ(XqPlatform::DataHomeFolder(), temp.Join(".local/share")); // relative values are ignored
     }
-    Env tmp("TMPDIR", temp.Join("t/"));
-    EXPECT_EQ(XqPlatform::TemporaryFolder(), temp.Join("t"));
+}
+
+TEST(ShellLayer, WithoutHomeThePasswordDatabaseNamesIt)
+{
+    Env home("HOME", ""), data("XDG_DATA_HOME", "");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string expected = entry->pw_dir;
+    EXPECT_EQ(XqPlatform::HomeFolder(), expected);
+    EXPECT_EQ(XqPlatform::DataHomeFolder(), (expected == "/" ? "" : expected) + "/.local/share");
+}
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+}
+
+TEST(ShellLayer, TemporaryFolderIsOnlyTheUsers)
+{
+    XqTest::TempFolder temp; // made 0700 by mkdtemp
+    const std::string own = "/korvane-" + std::to_string(::geteuid());
+    Env runtime("XDG_RUNTIME_DIR", "");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    {
+        Env tmp("TMPDIR", temp.Path() + "/");
+        EXPECT_EQ(XqPlatform::TemporaryFolder(), temp.Path());
+    }
+    // A folder others may enter holds our own folder, made 0700, and closed again when opened up.
+    const std::string shared = temp.Join("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    {
+        Env tmp("TMPDIR", shared);
+        EXPECT_EQ(XqPlatform::TemporaryFolder(), shared + own);
+        EXPECT_EQ(ModeOf(shared + own), 0700u);
+        ASSERT_EQ(::chmod((shared + own).c_str(), 0755), 0);
+        EXPECT_EQ(XqPlatform::TemporaryFolder(), shared + own);
+        EXPECT_EQ(ModeOf(shared + own), 0700u);
+    }
+    // A link made first under our name, or a missing folder, gives none.
+    const std::string planted = temp.Join("planted");
+    std::filesystem::create_directory(planted);
+    std::filesystem::create_directory_symlink(temp.Path(), planted + own);
+    for (const std::string& folder : {planted, temp.Join("missing")}) {
+        Env tmp("TMPDIR", folder);
+        EXPECT_FALSE(XqPlatform::TemporaryFolder().has_value()) << folder;
+    }
+    if (::geteuid() == 0) {
+        // Another user's folder under our name.
+        const std::string foreign = temp.Join("foreign");
+        std::filesystem::create_directories(foreign + own);
+        ASSERT_EQ(::chown((foreign + own).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((foreign + own).c_str(), 0700), 0);
+        Env tmp("TMPDIR", foreign);
+        EXPECT_FALSE(XqPlatform::TemporaryFolder().has_value());
+    }
+    // Without TMPDIR: the runtime folder, only when it is ours and closed to others.
+    Env tmp("TMPDIR", "");
+    ::unsetenv("TMPDIR");
+    {
+        Env ours("XDG_RUNTIME_DIR", temp.Path());
+        EXPECT_EQ(XqPlatform::TemporaryFolder(), temp.Path());
+    }
+    Env open("XDG_RUNTIME_DIR", shared);
+    EXPECT_EQ(XqPlatform::TemporaryFolder(), "/tmp" + own);
+    EXPECT_EQ(ModeOf("/tmp" + own), 0700u);
 }
 
 TEST(ShellLayer, FileCallsReportErrno)

@@ -9,6 +9,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
+#include "platform/shell/Process.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +40,9 @@ public:
         const std::string script = m_folder.Join("opener.sh");
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log() << "'\n";
         fs::permissions(script, fs::perms::owner_all);
-        ::setenv("XQ_OPEN_COMMAND", script.c_str(), 1);
+        XqPlatform::SetOpenCommand(script);
     }
-    ~FakeOpener() { ::unsetenv("XQ_OPEN_COMMAND"); }
+    ~FakeOpener() { XqPlatform::SetOpenCommand({}); }
     std::string Log() const { return m_folder.Join("opened"); }
     // The log once it holds the line, or what it held when waiting gave up.
     std::string AwaitLine(const std::string& line) const
