@@ -102,8 +102,7 @@ FolderPath GetModuleUniqueFolder(std::string_view name)
 
 FilePath MakeUniqueFilePath(const FilePath& templatePath, bool)
 {
-    // A relative template would land in whatever folder the host runs in.
-    if (templatePath.IsEmpty() || !templatePath.ToNativeString().StartsWith(String("/"))) {
+    if (templatePath.IsEmpty()) {
         return FilePath();
     }
     uint32_t state = static_cast<uint32_t>(std::time(nullptr));

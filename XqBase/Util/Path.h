@@ -37,7 +37,7 @@ XqCore::Private::String GetTextChecksumName(std::string_view text);
 // A new, empty file beside the template, named base name + 1 to 4 upper-case hexadecimal digits +
 // "." + extension, created exclusively with mode 0600 so that the name is reserved, not just tested.
 // Existing files are never removed, whatever `removeExisting` says. Empty when 256 candidates were
-// taken, the folder cannot hold the file, or the template is empty or relative. Any thread.
+// taken, the folder cannot hold the file, or the template is empty. Any thread.
 FilePath MakeUniqueFilePath(const FilePath& templatePath, bool removeExisting);
 
 // The source tree this file was built from, or an empty folder when the build-time location does not

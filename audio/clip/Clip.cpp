@@ -100,7 +100,10 @@ void Clip::Open(const ClipOptions& options)
                     .ArgInt(static_cast<int>(Util::GetProcessId()))
                     .Arg("tmp");
         // The name is reserved by creating the file exclusively; nothing that exists is removed.
-        const FilePath path = Util::MakeUniqueFilePath(options.tempFolder.Append(name), true);
+        // Without a private temporary folder there is none: an empty folder would mean the current one.
+        const FilePath path = options.tempFolder.IsEmpty()
+                                  ? FilePath()
+                                  : Util::MakeUniqueFilePath(options.tempFolder.Append(name), true);
         bool ok = false;
         int error = 0;
         std::unique_ptr<File> file;

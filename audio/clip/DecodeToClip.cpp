@@ -88,8 +88,9 @@ void DecodeToClip(ErrorStack& errors, const FilePath& leftPath, const FilePath& 
     }
 
     // The name is reserved by creating the file exclusively; no existing file is replaced.
+    const FolderPath folder = FolderPath::GetTempFolder();
     const FilePath path =
-        Util::MakeUniqueFilePath(FolderPath::GetTempFolder().Append(leftPath.GetBaseName() + ".wav"), true);
+        folder.IsEmpty() ? FilePath() : Util::MakeUniqueFilePath(folder.Append(leftPath.GetBaseName() + ".wav"), true);
     if (path.IsEmpty()) {
         errors.SetError(String("Can't create temp file"), 1);
         return;

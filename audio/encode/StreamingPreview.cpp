@@ -20,8 +20,9 @@ StreamingPreview::StreamingPreview(float sampleRate, int channels, std::uint32_t
         return;
     }
     // A name of our own, reserved (O_EXCL, 0600) in the temporary folder; never an existing file.
-    const FilePath base = FolderPath::GetTempFolder().Append("streamingpreview.aac");
-    for (int attempt = 0; attempt < 8 && m_path.IsEmpty(); ++attempt)
+    const FolderPath folder = FolderPath::GetTempFolder();
+    const FilePath base = folder.Append("streamingpreview.aac");
+    for (int attempt = 0; attempt < 8 && !folder.IsEmpty() && m_path.IsEmpty(); ++attempt)
         m_path = Util::MakeUniqueFilePath(base, false);
     if (m_path.IsEmpty())
         m_state = Failed;

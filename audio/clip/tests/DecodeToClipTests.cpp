@@ -5,6 +5,8 @@
 
 #include "ClipFixtures.h"
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,6 +98,26 @@ TEST_F(DecodeToClipTest, CompressedFilesBecomeRF64FilesOfTheDecodedAudio)
             ASSERT_NEAR(back.samples[i], decoded[i], format.isFloat ? 0.0 : 1.0 / 32768) << i;
     }
     EXPECT_EQ(CountFiles(temp.Path()), 3u);
+}
+
+TEST_F(DecodeToClipTest, TheDecodedCopyLivesInAFolderOnlyTheUserCanEnter)
+{
+    // A temporary folder that others may write, as /tmp is.
+    const std::string shared = temp.Join("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    XqTest::EnvScope tmp{"TMPDIR", shared};
+    ASSERT_FALSE(MakeWithSoundfile(sources.Join("take.flac"), "FLAC", "PCM_16", 1, 8000, 100).empty());
+    Run(sources.Join("take.flac"));
+    ASSERT_FALSE(errors.HasError()) << errors.GetMessage().StdString();
+    const std::string own = shared + "/korvane-" + std::to_string(geteuid());
+    EXPECT_EQ(out.GetFolder().GetStringWithSlash().StdString(), own);
+    struct stat folder {}, file {};
+    ASSERT_EQ(lstat(own.c_str(), &folder), 0);
+    ASSERT_EQ(lstat(out.ToNativeString().c_str(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(CountFiles(shared), 1u);
 }
 
 TEST_F(DecodeToClipTest, SplitPairsInterleave)
