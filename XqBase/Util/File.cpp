@@ -381,7 +381,8 @@ File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data
 File::Result<void> File::ReplaceFile(const FilePath& path, const std::function<Result<void>(File&)>& write)
 {
     // Taken before the temporary exists: the replaced file's permissions, else those a new file gets.
-    const unsigned mode = XqPlatform::PathPermissions(Native(path)).value_or(XqPlatform::NewFilePermissions());
+    const std::optional<unsigned> kept = XqPlatform::PathPermissions(Native(path));
+    const unsigned mode = kept ? *kept : XqPlatform::NewFilePermissions();
     // A short name of its own, so that a target name near the length limit still fits.
     const FilePath temporary = MakeUniqueFilePath(path.GetFolder().Append(String(".save.tmp")), false);
     if (temporary.IsEmpty())
