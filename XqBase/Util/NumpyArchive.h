@@ -67,7 +67,8 @@ public:
     const NumpyArray* Find(const String& name) const;
 
     // Packed file: "XqNN", then per array a 32-bit record size, a 32-byte name block and the record.
-    // Refuses (false) arrays the record cannot hold whole and names of 32 bytes or more.
+    // Refuses (false) arrays the record cannot hold whole and names of 32 bytes or more. Written to
+    // a temporary file that replaces `path`, so a failure (false) leaves the previous file whole.
     bool SavePacked(const String& path) const;
     static Result LoadPacked(const String& path);
     static Result LoadPackedFromMemory(std::span<const uint8_t> bytes);

@@ -43,39 +43,39 @@ void PutBytes(Bytes& out, const void* data, std::size_t count)
     out.insert(out.end(), bytes, bytes + count);
 }
 
-void Put16(Bytes& f, int v)
+void Put16(Bytes& out, int v)
 {
-    PutByte(f, v & 0xFF);
-    PutByte(f, (v >> 8) & 0xFF);
+    PutByte(out, v & 0xFF);
+    PutByte(out, (v >> 8) & 0xFF);
 }
 
-void PutTable(Bytes& f, const GifColorTable& table)
+void PutTable(Bytes& out, const GifColorTable& table)
 {
     const std::size_t bytes = std::min(table.rgb.size(), static_cast<std::size_t>(table.count) * 3);
     if (bytes > 0)
-        PutBytes(f, table.rgb.data(), bytes);
+        PutBytes(out, table.rgb.data(), bytes);
 }
 
-void PutSubBlocks(Bytes& f, const std::vector<GifSubBlock>& subBlocks)
+void PutSubBlocks(Bytes& out, const std::vector<GifSubBlock>& subBlocks)
 {
     for (const GifSubBlock& s : subBlocks) {
         const std::size_t n = std::min<std::size_t>(s.data.size(), 255);
         if (n == 0)
             continue;
-        PutByte(f, static_cast<int>(n));
-        PutBytes(f, s.data.data(), n);
+        PutByte(out, static_cast<int>(n));
+        PutBytes(out, s.data.data(), n);
     }
-    PutByte(f, 0);
+    PutByte(out, 0);
 }
 
 class LzwEncoder {
 public:
-    LzwEncoder(Bytes& f, int minCodeSize) : m_f(f), m_min(minCodeSize)
+    LzwEncoder(Bytes& out, int minCodeSize) : m_out(out), m_min(minCodeSize)
     {
         m_clear = 1 << m_min;
         m_end = m_clear + 1;
         Reset();
-        PutByte(m_f, m_min);
+        PutByte(m_out, m_min);
         Output(m_clear);
     }
 
@@ -112,10 +112,10 @@ public:
             m_bitCount = std::max(0, m_bitCount - 8);
         }
         if (m_count > 0) {
-            PutByte(m_f, m_count);
-            PutBytes(m_f, m_buffer.data(), static_cast<std::size_t>(m_count));
+            PutByte(m_out, m_count);
+            PutBytes(m_out, m_buffer.data(), static_cast<std::size_t>(m_count));
         }
-        PutByte(m_f, 0);
+        PutByte(m_out, 0);
     }
 
 private:
@@ -166,14 +166,14 @@ private:
     void EmitCodeByte(std::uint32_t byte)
     {
         if (m_count == 255) {
-            PutByte(m_f, 255);
-            PutBytes(m_f, m_buffer.data(), 255);
+            PutByte(m_out, 255);
+            PutBytes(m_out, m_buffer.data(), 255);
             m_count = 0;
         }
         m_buffer[static_cast<std::size_t>(m_count++)] = static_cast<std::uint8_t>(byte);
     }
 
-    Bytes& m_f;
+    Bytes& m_out;
     int m_min;
     int m_clear = 0;
     int m_end = 0;
@@ -188,21 +188,21 @@ private:
     std::array<std::uint32_t, 8192> m_hash{};
 };
 
-void PutImage(Bytes& f, const GifImage& image)
+void PutImage(Bytes& out, const GifImage& image)
 {
-    Put16(f, image.left);
-    Put16(f, image.top);
-    Put16(f, image.width);
-    Put16(f, image.height);
+    Put16(out, image.left);
+    Put16(out, image.top);
+    Put16(out, image.width);
+    Put16(out, image.height);
     int packed = (image.localTable ? 0x80 : 0) | (image.interlaced ? 0x40 : 0) | (image.sorted ? 0x20 : 0) |
                  ((image.reserved & 3) << 3);
     if (image.localTable && image.bits >= 1)
         packed |= (image.bits - 1) & 7;
-    PutByte(f, packed);
+    PutByte(out, packed);
     if (image.localTable)
-        PutTable(f, image.table);
+        PutTable(out, image.table);
 
-    LzwEncoder encoder(f, std::max(2, image.bits));
+    LzwEncoder encoder(out, std::max(2, image.bits));
     for (int y : RowOrder(image.height, image.interlaced != 0)) {
         if (static_cast<std::size_t>(y) >= image.rows.size())
             break;
@@ -495,37 +495,37 @@ namespace {
 
 Bytes Encode(const GifFile& file)
 {
-    Bytes f;
-    PutBytes(f, file.signature, strnlen(file.signature, sizeof file.signature));
+    Bytes out;
+    PutBytes(out, file.signature, strnlen(file.signature, sizeof file.signature));
     const GifScreen& s = file.screen;
-    Put16(f, s.width);
-    Put16(f, s.height);
+    Put16(out, s.width);
+    Put16(out, s.height);
     int packed = (s.globalTable ? 0x80 : 0) | (((s.colorResolution - 1) & 7) << 4) | (s.sorted ? 0x08 : 0);
     if (s.globalBits >= 1)
         packed |= (s.globalBits - 1) & 7;
-    PutByte(f, packed);
-    PutByte(f, s.background & 0xFF);
-    PutByte(f, s.aspect & 0xFF);
+    PutByte(out, packed);
+    PutByte(out, s.background & 0xFF);
+    PutByte(out, s.aspect & 0xFF);
     if (s.globalTable)
-        PutTable(f, s.table);
+        PutTable(out, s.table);
 
     for (const GifBlock& block : file.blocks) {
-        PutByte(f, block.type & 0xFF);
+        PutByte(out, block.type & 0xFF);
         if (block.image)
-            PutImage(f, *block.image);
+            PutImage(out, *block.image);
         if (block.extension) {
-            PutByte(f, block.extension->label & 0xFF);
-            PutSubBlocks(f, block.extension->subBlocks);
+            PutByte(out, block.extension->label & 0xFF);
+            PutSubBlocks(out, block.extension->subBlocks);
         }
         if (const GifAppExtension* app = block.appExtension.get()) {
-            PutByte(f, app->label & 0xFF);
-            PutByte(f, static_cast<int>(app->identifier.size() & 0xFF));
-            PutBytes(f, app->identifier.data(), app->identifier.size() & 0xFF);
-            PutSubBlocks(f, app->subBlocks);
+            PutByte(out, app->label & 0xFF);
+            PutByte(out, static_cast<int>(app->identifier.size() & 0xFF));
+            PutBytes(out, app->identifier.data(), app->identifier.size() & 0xFF);
+            PutSubBlocks(out, app->subBlocks);
         }
     }
-    PutByte(f, 0x3B);
-    return f;
+    PutByte(out, 0x3B);
+    return out;
 }
 
 } // namespace

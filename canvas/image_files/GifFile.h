@@ -80,8 +80,9 @@ struct GifFile {
 // Signature "GIF89a", an empty screen, no blocks.
 std::unique_ptr<GifFile> GifNewFile();
 
-// Creates the file ("wb") and writes the structure; nothing happens when it cannot be created,
-// and a missing structure leaves an empty file.
+// Writes the structure to a temporary file beside `path` that then replaces it, so a failed
+// write leaves the previous file whole; nothing happens when it cannot be created, and a missing
+// structure leaves an empty file.
 void GifWriteFile(const std::string& path, const GifFile* file);
 void GifWriteStream(std::FILE* stream, const GifFile& file);
 
