@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/FolderPath.h"
 #include "platform/shell/FileSystem.h"
+#include "platform/shell/KnownFolders.h"
 
 #include <string>
 #include <vector>
@@ -185,8 +186,8 @@ String FilePath::ExpandHome(const String& input)
     if (text == "~")
         text = "~/";
     if (text.rfind("~/", 0) == 0) {
-        auto home = XqPlatform::GetEnvironment("HOME");
-        return String((home ? *home : std::string()) + "/" + text.substr(2));
+        auto home = XqPlatform::HomeFolder();
+        return String((home && *home != "/" ? *home : std::string()) + "/" + text.substr(2));
     }
     if (!text.empty() && text.front() != '/')
         return String(GetCurrentFolderText().StdString() + text);

@@ -1,6 +1,7 @@
 #include "platform/shell/Trash.h"
 
 #include "platform/shell/FileSystem.h"
+#include "platform/shell/KnownFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,10 +61,8 @@ int EnsureFolder(const std::string& path)
 
 std::string GetTrashFolder()
 {
-    if (const auto data = GetEnvironment("XDG_DATA_HOME"); data && !data->empty() && (*data)[0] == '/')
+    if (const auto data = DataHomeFolder())
         return *data + "/Trash";
-    if (const auto home = GetEnvironment("HOME"); home && !home->empty())
-        return *home + "/.local/share/Trash";
     return std::string();
 }
 

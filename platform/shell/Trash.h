@@ -6,7 +6,7 @@
 // else ~/.local/share/Trash). Stateless; any thread; blocks on the file system.
 namespace XqPlatform {
 
-// The trash folder in use, without a trailing '/'; empty when neither variable gives one.
+// The trash folder in use, without a trailing '/'; empty when no home folder is known.
 std::string GetTrashFolder();
 
 // Moves a file or folder into the trash with its info record; when the call returns the path is

@@ -1,4 +1,5 @@
 #include "XqBase/Util/FolderPath.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,16 @@ using XqCore::Private::String;
 std::string S(const String& s)
 {
     return s.StdString();
+}
+
+// Without $HOME, "~" is the home folder that the password database gives, as Python expands it.
+TEST(FilePath, TildeWithoutHomeIsThePasswordDatabasesHome)
+{
+    XqTest::EnvScope home("HOME", "");
+    ::unsetenv("HOME");
+    const auto expanded = XqTest::RunPython("import os; print(os.path.expanduser('~/x'))", {});
+    ASSERT_EQ(expanded.exitCode, 0) << expanded.err;
+    EXPECT_EQ(S(FilePath(String("~/x")).GetString()) + "\n", expanded.out);
 }
 
 // Normalisation against Python's posixpath, with the Linux rule that a leading "//" names the root.

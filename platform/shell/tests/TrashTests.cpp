@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,16 @@ TEST(Trash, MovesFilesAndFoldersWithTheirRecords)
     XqTest::TempFolder temp;
     XqTest::EnvScope data("XDG_DATA_HOME", temp.Join("data"));
     EXPECT_EQ(XqPlatform::GetTrashFolder(), temp.Join("data/Trash"));
+    {
+        // Without either variable the password database names the home folder.
+        XqTest::EnvScope home("HOME", ""), noData("XDG_DATA_HOME", "");
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        const passwd* entry = ::getpwuid(::geteuid());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(XqPlatform::GetTrashFolder(),
+                  (std::string(entry->pw_dir) == "/" ? "" : entry->pw_dir) + std::string("/.local/share/Trash"));
+    }
     const std::string file = temp.Join("take one \xC3\xA9|%.xml");
     std::ofstream(file) << "x";
     std::filesystem::create_directories(temp.Join("folder/inner"));
