@@ -31,6 +31,8 @@ DecodeResult<WaveFormat> Decoder::Open()
         return m_format;
     XqPlatform::Media::AudioReader::OpenError error;
     auto reader = XqPlatform::Media::AudioReader::Open(m_path.ToNativeString().c_str(), error);
+    if (!reader && error.kind == XqPlatform::Media::AudioReader::OpenError::Runtime)
+        return MakeError("MFStartup was unable to Initialize");
     if (!reader)
         return error.kind == XqPlatform::Media::AudioReader::OpenError::File
                    ? MakeError("Unable to create a reader")

@@ -1,6 +1,7 @@
 #include "audio/decode/RuntimeModules.h"
 
 #include "platform/media/AudioReader.h"
+#include "platform/media/MediaRuntime.h"
 
 #include <mutex>
 
@@ -12,8 +13,8 @@ using XqCore::Private::String;
 
 struct WindowsMediaBinding {
     std::mutex lock;
-    String name = XqPlatform::Media::RuntimeLibraryName().c_str();
     std::shared_ptr<Util::Module> module;
+    std::string moduleName;
 };
 
 WindowsMediaBinding& Binding()
@@ -28,8 +29,16 @@ std::shared_ptr<Util::Module> RuntimeModules::GetWindowsMediaModule()
 {
     auto& binding = Binding();
     std::lock_guard guard(binding.lock);
-    if (!binding.module)
-        binding.module = std::make_shared<Util::Module>(binding.name);
+    // The codec library is the one the decoders use, and it serves only when the whole set loads.
+    if (!XqPlatform::Media::LoadRuntime().empty()) {
+        binding.module.reset();
+        return nullptr;
+    }
+    const std::string name = XqPlatform::Media::RuntimeLibraryName();
+    if (!binding.module || binding.moduleName != name) {
+        binding.module = std::make_shared<Util::Module>(String(name.c_str()));
+        binding.moduleName = name;
+    }
     if (!binding.module->IsLoaded() && !binding.module->Load())
         binding.module.reset();
     return binding.module;
@@ -46,15 +55,15 @@ void RuntimeModules::SetWindowsMediaModuleName(const String& name)
 {
     auto& binding = Binding();
     std::lock_guard guard(binding.lock);
-    binding.name = name;
+    auto libraries = XqPlatform::Media::GetRuntimeLibraries();
+    libraries.codec = name.StdString();
+    XqPlatform::Media::SetRuntimeLibraries(libraries);
     binding.module.reset();
 }
 
 String RuntimeModules::GetWindowsMediaModuleName()
 {
-    auto& binding = Binding();
-    std::lock_guard guard(binding.lock);
-    return binding.name;
+    return XqPlatform::Media::RuntimeLibraryName().c_str();
 }
 
 String RuntimeModules::GetWindowsMediaEntryPoint()

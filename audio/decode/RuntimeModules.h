@@ -12,11 +12,12 @@ namespace Audio::Decode {
 // block on the system's loader.
 class RuntimeModules {
 public:
-    // The Windows Media runtime: shared by every Windows Media decoder; empty when it cannot be
-    // loaded (a later call tries again).
+    // The Windows Media runtime: the media layer's codec library, shared by every Windows Media
+    // decoder; empty when the layer's libraries cannot be loaded (a later call tries again).
     static std::shared_ptr<Util::Module> GetWindowsMediaModule();
     // Forgets the process-wide module; it unloads when its last user lets go.
     static void UnloadWindowsMediaModule();
+    // Names the media layer's codec library, so every compressed decoder follows it.
     static void SetWindowsMediaModuleName(const XqCore::Private::String& name);
     static XqCore::Private::String GetWindowsMediaModuleName();
     // The function whose presence shows the runtime usable.

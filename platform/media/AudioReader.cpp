@@ -1,66 +1,39 @@
 #include "platform/media/AudioReader.h"
 
-#include "platform/media/detail/QuietLibraries.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avstring.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
-#include <dlfcn.h>
+#include "platform/media/MediaRuntime.h"
+#include "platform/media/detail/FFmpegApi.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace XqPlatform::Media {
 
 const char* const kAudioDemuxers =
     "aac,ac3,aiff,amr,ape,asf,au,caf,dts,eac3,flac,matroska,mov,mp3,mpc,mpc8,ogg,tta,w64,wav,wv";
 
-void detail::QuietLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 namespace {
 
-using detail::QuietLibraries;
+using detail::FFmpegApi;
 
-// FFmpeg's libraries and the ones they load allocate while loading and are not made to be
-// unloaded: once a module that uses them is loaded (the core, which hosts load and unload), they
-// stay for the rest of the process instead of leaking their start-up memory at every unload.
-[[maybe_unused]] const bool kFFmpegStaysLoaded = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&avformat_version), &info) != 0 && info.dli_fname) {
-        dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-    return true;
-}();
-
-std::string ErrorText(int code)
+std::string ErrorText(const FFmpegApi* ff, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff->av_strerror(code, text, sizeof text);
     return text;
 }
 
-bool IsWhitelisted(const char* demuxerName)
+bool IsWhitelisted(const FFmpegApi* ff, const char* demuxerName)
 {
-    return demuxerName && av_match_list(demuxerName, kAudioDemuxers, ',') > 0;
+    return demuxerName && ff->av_match_list(demuxerName, kAudioDemuxers, ',') > 0;
 }
 
 } // namespace
 
 std::string ProbeContainer(std::span<const std::uint8_t> header)
 {
-    QuietLibraries();
-    if (header.empty())
+    std::string error;
+    const FFmpegApi* ff = detail::LoadApi(error);
+    if (!ff || header.empty())
         return {};
     std::vector<std::uint8_t> padded(header.size() + AVPROBE_PADDING_SIZE, 0);
     std::memcpy(padded.data(), header.data(), header.size());
@@ -69,8 +42,8 @@ std::string ProbeContainer(std::span<const std::uint8_t> header)
     probe.buf = padded.data();
     probe.buf_size = static_cast<int>(std::min<std::size_t>(header.size(), 1 << 20));
     int score = 0;
-    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
-    if (!format || !IsWhitelisted(format->name))
+    const AVInputFormat* format = ff->av_probe_input_format3(&probe, 1, &score);
+    if (!format || !IsWhitelisted(ff, format->name))
         return {};
     // The first name of the demuxer's list ("mov" of "mov,mp4,m4a,...").
     std::string name = format->name;
@@ -79,7 +52,7 @@ std::string ProbeContainer(std::span<const std::uint8_t> header)
 
 std::string RuntimeLibraryName()
 {
-    return "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR);
+    return GetRuntimeLibraries().codec;
 }
 
 const char* RuntimeEntryPoint()
@@ -88,6 +61,7 @@ const char* RuntimeEntryPoint()
 }
 
 struct AudioReader::Impl {
+    const FFmpegApi* ff = nullptr;
     std::string path;
     StreamInfo info;
     AVFormatContext* format = nullptr;
@@ -116,12 +90,14 @@ struct AudioReader::Impl {
 
     void Release()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&resampler);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-        av_channel_layout_uninit(&inLayout);
+        if (!ff)
+            return;
+        ff->av_frame_free(&frame);
+        ff->av_packet_free(&packet);
+        ff->swr_free(&resampler);
+        ff->avcodec_free_context(&codec);
+        ff->avformat_close_input(&format);
+        ff->av_channel_layout_uninit(&inLayout);
         inFormat = AV_SAMPLE_FMT_NONE;
         streamIndex = -1;
         draining = ended = failed = damaged = false;
@@ -142,29 +118,30 @@ struct AudioReader::Impl {
     bool Start()
     {
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+        ff->av_dict_set(&options, "protocol_whitelist", "file", 0);
+        ff->av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
         // The file protocol by name, so that no text of the path can select another one.
         const std::string url = "file:" + path;
-        const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        const int opened = ff->avformat_open_input(&format, url.c_str(), nullptr, &options);
+        ff->av_dict_free(&options);
         if (opened < 0)
-            return Fail("cannot open the file: " + ErrorText(opened), AudioReader::OpenError::File, opened);
-        if (const int found = avformat_find_stream_info(format, nullptr); found < 0)
-            return Fail("cannot read the stream information: " + ErrorText(found),
+            return Fail("cannot open the file: " + ErrorText(ff, opened), AudioReader::OpenError::File,
+                        opened);
+        if (const int found = ff->avformat_find_stream_info(format, nullptr); found < 0)
+            return Fail("cannot read the stream information: " + ErrorText(ff, found),
                         AudioReader::OpenError::File, found);
         const AVCodec* decoder = nullptr;
-        streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+        streamIndex = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (streamIndex < 0 || !decoder)
             return Fail("no audio stream with a decoder", AudioReader::OpenError::NoAudio,
                         streamIndex < 0 ? streamIndex : 0);
         AVStream* stream = format->streams[streamIndex];
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+        codec = ff->avcodec_alloc_context3(decoder);
+        if (!codec || ff->avcodec_parameters_to_context(codec, stream->codecpar) < 0)
             return Fail("cannot set up the decoder", AudioReader::OpenError::Decoder);
         codec->pkt_timebase = stream->time_base;
-        if (const int ready = avcodec_open2(codec, decoder, nullptr); ready < 0)
-            return Fail("cannot open the decoder: " + ErrorText(ready), AudioReader::OpenError::Decoder,
+        if (const int ready = ff->avcodec_open2(codec, decoder, nullptr); ready < 0)
+            return Fail("cannot open the decoder: " + ErrorText(ff, ready), AudioReader::OpenError::Decoder,
                         ready);
         if (codec->ch_layout.nb_channels <= 0 || codec->sample_rate <= 0)
             return Fail("the audio stream has no channels or no rate", AudioReader::OpenError::NoAudio);
@@ -175,11 +152,11 @@ struct AudioReader::Impl {
         info.codec = decoder->name;
         const AVRational perFrame{1, codec->sample_rate};
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            info.declaredFrames = av_rescale_q(stream->duration, stream->time_base, perFrame);
+            info.declaredFrames = ff->av_rescale_q(stream->duration, stream->time_base, perFrame);
         else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-            info.declaredFrames = av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
+            info.declaredFrames = ff->av_rescale_q(format->duration, AV_TIME_BASE_Q, perFrame);
+        packet = ff->av_packet_alloc();
+        frame = ff->av_frame_alloc();
         if (!packet || !frame)
             return Fail("out of memory");
         return true;
@@ -187,21 +164,21 @@ struct AudioReader::Impl {
 
     bool ConfigureResampler(const AVFrame& in)
     {
-        swr_free(&resampler);
-        av_channel_layout_uninit(&inLayout);
+        ff->swr_free(&resampler);
+        ff->av_channel_layout_uninit(&inLayout);
         AVChannelLayout out{};
-        av_channel_layout_default(&out, static_cast<int>(info.channels));
+        ff->av_channel_layout_default(&out, static_cast<int>(info.channels));
         AVChannelLayout layout{};
-        if (in.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&in.ch_layout) == 0)
-            av_channel_layout_default(&layout, in.ch_layout.nb_channels);
+        if (in.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || ff->av_channel_layout_check(&in.ch_layout) == 0)
+            ff->av_channel_layout_default(&layout, in.ch_layout.nb_channels);
         else
-            av_channel_layout_copy(&layout, &in.ch_layout);
-        const int made = swr_alloc_set_opts2(
+            ff->av_channel_layout_copy(&layout, &in.ch_layout);
+        const int made = ff->swr_alloc_set_opts2(
             &resampler, &out, AV_SAMPLE_FMT_FLT, static_cast<int>(info.sampleRate), &layout,
             static_cast<AVSampleFormat>(in.format), static_cast<int>(info.sampleRate), 0, nullptr);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || swr_init(resampler) < 0) {
-            av_channel_layout_uninit(&layout);
+        ff->av_channel_layout_uninit(&out);
+        if (made < 0 || ff->swr_init(resampler) < 0) {
+            ff->av_channel_layout_uninit(&layout);
             return Fail("cannot convert the decoded samples");
         }
         inLayout = layout;
@@ -215,21 +192,22 @@ struct AudioReader::Impl {
         if (in.ch_layout.nb_channels != static_cast<int>(info.channels) ||
             in.sample_rate != static_cast<int>(info.sampleRate))
             return Fail("the stream's channels or rate changed");
-        if (!resampler || in.format != inFormat || av_channel_layout_compare(&in.ch_layout, &inLayout) != 0)
+        if (!resampler || in.format != inFormat ||
+            ff->av_channel_layout_compare(&in.ch_layout, &inLayout) != 0)
             if (!ConfigureResampler(in))
                 return false;
         if (fifoRead > 0 && fifoRead * 2 >= fifo.size()) {
             fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(fifoRead));
             fifoRead = 0;
         }
-        const int room = swr_get_out_samples(resampler, in.nb_samples);
+        const int room = ff->swr_get_out_samples(resampler, in.nb_samples);
         if (room < 0)
             return Fail("cannot convert the decoded samples");
         const std::size_t at = fifo.size();
         fifo.resize(at + static_cast<std::size_t>(room) * info.channels);
         auto* out = reinterpret_cast<std::uint8_t*>(fifo.data() + at);
-        const int got = swr_convert(resampler, &out, room, const_cast<const std::uint8_t**>(in.extended_data),
-                                    in.nb_samples);
+        const int got = ff->swr_convert(resampler, &out, room,
+                                        const_cast<const std::uint8_t**>(in.extended_data), in.nb_samples);
         if (got < 0) {
             fifo.resize(at);
             return Fail("cannot convert the decoded samples");
@@ -244,10 +222,10 @@ struct AudioReader::Impl {
     void Fill(std::size_t frames)
     {
         while (Buffered() < frames && !ended) {
-            const int received = avcodec_receive_frame(codec, frame);
+            const int received = ff->avcodec_receive_frame(codec, frame);
             if (received == 0) {
                 const bool converted = Convert(*frame);
-                av_frame_unref(frame);
+                ff->av_frame_unref(frame);
                 if (!converted)
                     failed = ended = true;
                 continue;
@@ -265,7 +243,7 @@ struct AudioReader::Impl {
                 continue;
             }
             if (received != AVERROR(EAGAIN)) {
-                error = "decoding failed: " + ErrorText(received);
+                error = "decoding failed: " + ErrorText(ff, received);
                 failed = ended = true;
                 break;
             }
@@ -273,14 +251,14 @@ struct AudioReader::Impl {
                 ended = true;
                 break;
             }
-            const int read = av_read_frame(format, packet);
+            const int read = ff->av_read_frame(format, packet);
             if (read == AVERROR_EOF) {
                 draining = true;
-                avcodec_send_packet(codec, nullptr);
+                ff->avcodec_send_packet(codec, nullptr);
                 continue;
             }
             if (read < 0) {
-                error = "reading the file failed: " + ErrorText(read);
+                error = "reading the file failed: " + ErrorText(ff, read);
                 failed = ended = true;
                 break;
             }
@@ -289,15 +267,15 @@ struct AudioReader::Impl {
                 // and the stream counts as truncated at its end.
                 if (packet->flags & AV_PKT_FLAG_CORRUPT)
                     damaged = true;
-                const int sent = avcodec_send_packet(codec, packet);
+                const int sent = ff->avcodec_send_packet(codec, packet);
                 if (sent == AVERROR_INVALIDDATA)
                     damaged = true;
                 else if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                    error = "decoding failed: " + ErrorText(sent);
+                    error = "decoding failed: " + ErrorText(ff, sent);
                     failed = ended = true;
                 }
             }
-            av_packet_unref(packet);
+            ff->av_packet_unref(packet);
         }
     }
 
@@ -323,8 +301,13 @@ AudioReader::~AudioReader() = default;
 
 std::unique_ptr<AudioReader> AudioReader::Open(const std::string& path, OpenError& error)
 {
-    QuietLibraries();
     auto impl = std::make_unique<Impl>();
+    std::string unloadable;
+    impl->ff = detail::LoadApi(unloadable);
+    if (!impl->ff) {
+        error = OpenError{OpenError::Runtime, 0, "the media libraries cannot be loaded: " + unloadable};
+        return nullptr;
+    }
     impl->path = path;
     if (!impl->Start()) {
         error = OpenError{impl->failureKind, impl->failureCode, impl->error};

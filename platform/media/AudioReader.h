@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// Compressed audio files through FFmpeg (libavformat, libavcodec, libswresample). Only the file
-// protocol is allowed and only the audio demuxers of kAudioDemuxers; a file counts as readable only
-// when it holds an audio stream with a decoder that opens. Nothing is printed.
+// Compressed audio files through FFmpeg (libavformat, libavcodec, libswresample), loaded on first
+// use (MediaRuntime.h). Only the file protocol is allowed and only the audio demuxers of
+// kAudioDemuxers; a file counts as readable only when it holds an audio stream with a decoder that
+// opens. Nothing is printed.
 // One thread at a time per object; objects are independent. Opening and decoding allocate.
 namespace XqPlatform::Media {
 
@@ -17,11 +18,11 @@ namespace XqPlatform::Media {
 extern const char* const kAudioDemuxers;
 
 // The whitelisted demuxer whose probe recognises the first bytes of a file ("asf", "mp3", ...);
-// empty when none does.
+// empty when none does or the libraries cannot be loaded.
 std::string ProbeContainer(std::span<const std::uint8_t> header);
 
-// The file name of the media library under the layer (its runtime, for the callers that load it
-// by name) and one function it exports.
+// The file name of the codec library under the layer as GetRuntimeLibraries names it (for the
+// callers that load it by name) and one function it exports.
 std::string RuntimeLibraryName();
 const char* RuntimeEntryPoint();
 
@@ -43,7 +44,8 @@ public:
     };
 
     struct OpenError {
-        enum Kind { File, NoAudio, Decoder } kind = File;
+        // Runtime: the libraries themselves cannot be loaded; nothing of the file was read.
+        enum Kind { File, NoAudio, Decoder, Runtime } kind = File;
         int code = 0; // the library's error number, 0 when it gave none
         std::string text;
     };

@@ -2,6 +2,7 @@
 struct for the record layouts, nm for the exports. argv[1]: the library's path."""
 import ctypes
 import math
+import re
 import struct
 import subprocess
 import sys
@@ -112,6 +113,10 @@ expected_exports = sorted([
 ])
 check(exported == expected_exports, "exports are %r" % (exported,))
 
+needed = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+linked = re.findall(r"\[(lib(?:avformat|avcodec|avutil|swresample)\.so[^\]]*)\]", needed)
+check(not linked, "the core links %r" % (linked,))
+
 # One instance's life, with the records packed here from their offsets rather than from the
 # project's headers.
 HOOK = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32,
@@ -182,6 +187,13 @@ if core:
             check(call(24, 0, block) == 0, "ProcessBlock with channels %r" % (missing,))
     check(all(math.isfinite(v) and abs(v) < 10 for v in list(left) + list(right)),
           "samples out of range after blocks with a missing channel")
+
+    # The media libraries load when a compressed file is first read, not with the core: a session
+    # that reads none maps none of them (nor the dozens of libraries they bring).
+    media = re.compile(r"/lib(avformat|avcodec|avutil|swresample)\.so")
+    with open("/proc/self/maps") as maps:
+        mapped = sorted({line.split()[-1] for line in maps if media.search(line)})
+    check(not mapped, "a fresh instance maps %r" % (mapped,))
 
     value = ctypes.create_string_buffer(struct.pack("<If", 0xFFFFFFFF, 0.0))
     check(call(11, 1, value) == 6, "GetParameterValue with a bad index")

@@ -1,8 +1,10 @@
+#include "audio/decode/DecoderFactory.h"
 #include "audio/decode/FLACDecoder.h"
 #include "audio/decode/MMFDecoder.h"
 #include "audio/decode/OggDecoder.h"
 #include "audio/decode/RuntimeModules.h"
 #include "audio/decode/WMADecoder.h"
+#include "platform/media/MediaRuntime.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include "Fixtures.h"
@@ -161,6 +163,13 @@ TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)
     RuntimeModules::SetWindowsMediaModuleName("libveltrane-no-such-runtime.so");
     WMA::Decoder missing{FilePath(wma)};
     auto opened = missing.Open();
+    // The runtime checked is the one the decoders load: the platform decoder goes with it.
+    MMF::Decoder platform{FilePath(wma)};
+    const auto platformOpened = platform.Open();
+    EXPECT_FALSE(platformOpened);
+    if (!platformOpened) {
+        EXPECT_EQ(Message(platformOpened.error()), "MFStartup was unable to Initialize");
+    }
     EXPECT_FALSE(WMA::IsWindowsMediaData(header));
     EXPECT_EQ(RuntimeModules::GetWindowsMediaModule(), nullptr);
     EXPECT_EQ(RuntimeModules::GetWindowsMediaModule(), nullptr); // and it tries again
@@ -170,6 +179,43 @@ TEST_F(CompressedDecoderTest, WindowsMediaNeedsItsRuntime)
     EXPECT_EQ(opened.error().GetCode(), 3);
     WMA::Decoder present{FilePath(wma)};
     EXPECT_TRUE(present.Open());
+}
+
+// With any one of the media libraries missing, compressed files fail with the runtime's error;
+// WAV and FLAC, read by the project's own decoders, still open and read whole.
+TEST_F(CompressedDecoderTest, WithoutTheMediaLibrariesOnlyCompressedFilesFail)
+{
+    const std::string mp3 = Encode("m.mp3", "-c:a libmp3lame", 0.2);
+    const std::string wav = Encode("m.wav", "-c:a pcm_s16le", 0.2);
+    const std::string flac = Encode("m.flac", "-c:a flac", 0.2);
+    namespace Media = XqPlatform::Media;
+    const Media::RuntimeLibraries installed = Media::GetRuntimeLibraries();
+    for (std::string Media::RuntimeLibraries::*role :
+         {&Media::RuntimeLibraries::util, &Media::RuntimeLibraries::resample, &Media::RuntimeLibraries::codec,
+          &Media::RuntimeLibraries::format}) {
+        Media::RuntimeLibraries missing = installed;
+        missing.*role = "libveltrane-no-such-media-library.so.1";
+        Media::SetRuntimeLibraries(missing);
+        SCOPED_TRACE(Media::LoadRuntime());
+        EXPECT_NE(Media::LoadRuntime().find("libveltrane-no-such-media-library.so.1"), std::string::npos);
+        MMF::Decoder mmf{FilePath(mp3)};
+        const auto opened = mmf.Open();
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(Message(opened.error()), "MFStartup was unable to Initialize");
+        EXPECT_EQ(RuntimeModules::GetWindowsMediaModule(), nullptr);
+        const auto viaFactory = OpenDecoderWithFallback(FilePath(mp3));
+        ASSERT_FALSE(viaFactory);
+        EXPECT_EQ(Message(viaFactory.error()), "Failed to load WMA library");
+        for (const std::string& plain : {wav, flac}) {
+            const auto decoded = OpenDecoderWithFallback(FilePath(plain));
+            ASSERT_TRUE(decoded) << plain;
+            EXPECT_EQ(MediaFixtures::ReadAll(*decoded.value().stream).size(), 2u * 8820u) << plain;
+        }
+    }
+    Media::SetRuntimeLibraries(installed);
+    MMF::Decoder mmf{FilePath(mp3)};
+    ASSERT_TRUE(mmf.Open());
+    EXPECT_GT(mmf.GetLength(), 8000u);
 }
 
 TEST_F(CompressedDecoderTest, ReadsAndSeeksOutsideTheSyncedState)

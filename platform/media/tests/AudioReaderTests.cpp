@@ -1,4 +1,6 @@
+#include "platform/media/AacWriter.h"
 #include "platform/media/AudioReader.h"
+#include "platform/media/MediaRuntime.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +94,35 @@ TEST_F(AudioReaderTest, ReadsEveryFrameAndSeeksExactly)
         EXPECT_EQ(one, all[frame]) << frame;
     }
     EXPECT_FALSE(reader->SeekToFrame(4411));
+}
+
+// Loaded on first use: a missing library leaves reading, probing and writing absent with its name
+// in the reason, and naming the installed ones again brings them back.
+TEST_F(AudioReaderTest, MissingLibrariesFailSoftAndNameWhatIsMissing)
+{
+    namespace Media = XqPlatform::Media;
+    const Media::RuntimeLibraries installed = Media::GetRuntimeLibraries();
+    EXPECT_EQ(installed, Media::DefaultRuntimeLibraries());
+    const auto header = Head(wav);
+    ASSERT_EQ(Media::ProbeContainer(header), "wav");
+    const std::string gone = "libveltrane-no-such-media-library.so.1";
+    for (std::string Media::RuntimeLibraries::*role :
+         {&Media::RuntimeLibraries::util, &Media::RuntimeLibraries::resample, &Media::RuntimeLibraries::codec,
+          &Media::RuntimeLibraries::format}) {
+        Media::RuntimeLibraries missing = installed;
+        missing.*role = gone;
+        Media::SetRuntimeLibraries(missing);
+        AudioReader::OpenError error;
+        EXPECT_EQ(AudioReader::Open(wav, error), nullptr);
+        EXPECT_EQ(error.kind, AudioReader::OpenError::Runtime);
+        EXPECT_NE(error.text.find(gone), std::string::npos) << error.text;
+        EXPECT_EQ(Media::ProbeContainer(header), "");
+        std::string why;
+        EXPECT_EQ(Media::AacWriter::Create(temp.Join("out.m4a"), 48000, 2, 128000, why), nullptr);
+        EXPECT_NE(why.find(gone), std::string::npos) << why;
+    }
+    Media::SetRuntimeLibraries(installed);
+    EXPECT_EQ(Media::LoadRuntime(), "");
+    AudioReader::OpenError error;
+    EXPECT_NE(AudioReader::Open(wav, error), nullptr) << error.text;
 }
