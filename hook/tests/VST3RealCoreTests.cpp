@@ -556,6 +556,46 @@ TEST_F(VST3RealCoreEditor, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
     view->release();
 }
 
+// A host window grown while partly off the screen and then moved onto it: the part that was off
+// the screen at the resize is painted once it shows (Expose after the move, not only after a cover).
+TEST_F(VST3RealCoreEditor, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
+{
+    const std::uint32_t parent = MakeParent(600, 300, 200, 150);
+    Vst3::IPlugView* view = Attach(m_first, parent, 200, 150);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 150).first == 200 * 150; }));
+    const std::uint32_t editor = Children(parent)[0];
+
+    // Grown to 400 x 300 at (600, 300) on the 800 x 600 screen: only its top-left quarter shows.
+    const std::uint32_t grown[] = {400, 300};
+    xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
+    xcb_flush(peer);
+    // As a socket widget does: the host resizes the embedded window itself and tells it where it
+    // is on the root window with a synthetic event, then tells the view.
+    xcb_configure_window(peer, editor, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
+    xcb_configure_notify_event_t told{};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = told.window = editor;
+    told.x = 600;
+    told.y = 300;
+    told.width = 400;
+    told.height = 300;
+    xcb_send_event(peer, 0, editor, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
+    xcb_flush(peer);
+    Vst3::ViewRect larger{0, 0, 400, 300};
+    ASSERT_EQ(view->onSize(&larger), Vst3::kResultOk);
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(400, 300); }));
+    ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 300).first == 200 * 300; }));
+
+    const std::uint32_t origin[] = {0, 0};
+    xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, origin);
+    xcb_flush(peer);
+    EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }))
+        << Count(parent, 400, 300).first << " of " << 400 * 300 << " pixels painted";
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)
 {
     Vst3TestHost::Instance second;
