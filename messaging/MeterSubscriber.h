@@ -7,6 +7,9 @@
 
 #include <boost/any.hpp>
 
+#include <cstddef>
+#include <new>
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,8 +20,18 @@
 namespace RemoteKVC {
 
 // The byte strings of one batch message (an array of bin or str elements); nothing for any other
-// message. The views point into `bytes`. Never throws but std::bad_alloc.
-std::optional<std::vector<std::string_view>> ReadMeterBatch(array_ref<char> bytes);
+// message, and nothing when results of `resultBytes` each, one per element, would take more than
+// the message's own size allows: a one-byte element still builds a whole result in its initial
+// state (a level result holds 24 channel records). The views point into `bytes`. Never throws.
+std::optional<std::vector<std::string_view>> ReadMeterBatch(array_ref<char> bytes, std::size_t resultBytes);
+
+// What the results of a batch message of `messageBytes` may take.
+constexpr std::size_t MeterBatchBudget(std::size_t messageBytes)
+{
+    constexpr std::size_t kFloor = std::size_t{1} << 20;
+    constexpr std::size_t kPerMessageByte = 16;
+    return messageBytes > kFloor / kPerMessageByte ? messageBytes * kPerMessageByte : kFloor;
+}
 
 template <class T> class MeterSubscriber;
 
@@ -28,7 +41,8 @@ template <class T> class MeterSubscriber;
 // replaces the provider's on relinking (announced when it differs); one that does not is ignored.
 // Threads: every operation on the thread that delivers the subscriber's messages, which is also
 // where readers' slots run; the provider's count may change meanwhile on the readers' thread.
-// Allocates the batch's results per message.
+// Allocates the batch's results per message, within MeterBatchBudget; a message that would need
+// more, or more than there is memory for, is dropped.
 template <class T> class MeterSubscriptionData final : public SubscriberDelegate::SubscriptionData {
 public:
     MeterSubscriptionData(std::shared_ptr<SubscriberDelegate::SubscriptionConnection> connection,
@@ -65,7 +79,27 @@ public:
     {
         if (m_provider->GetSubscriberCount() == 0)
             return;
-        const std::optional<std::vector<std::string_view>> elements = ReadMeterBatch(bytes);
+        try {
+            Deliver(bytes);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    RemoteMeterResultProvider<T>& GetProvider() const { return *m_provider; }
+    bool IsLinked() const { return m_connection != nullptr; }
+
+private:
+    // What one result in its initial state takes, its records included.
+    static std::size_t InitialResultBytes()
+    {
+        static const std::size_t bytes = sizeof(T) + T().GetDataSize();
+        return bytes;
+    }
+
+    void Deliver(array_ref<char> bytes)
+    {
+        const std::optional<std::vector<std::string_view>> elements =
+            ReadMeterBatch(bytes, InitialResultBytes());
         if (!elements)
             return;
         const std::shared_ptr<MeterSubscriber<T>> subscriber = m_subscriber.lock();
@@ -82,10 +116,6 @@ public:
         m_provider->resultsSignal.Emit(nullptr, pointers);
     }
 
-    RemoteMeterResultProvider<T>& GetProvider() const { return *m_provider; }
-    bool IsLinked() const { return m_connection != nullptr; }
-
-private:
     std::shared_ptr<SubscriberDelegate::SubscriptionConnection> m_connection;
     std::unique_ptr<RemoteMeterResultProvider<T>> m_provider;
     std::weak_ptr<MeterSubscriber<T>> m_subscriber;

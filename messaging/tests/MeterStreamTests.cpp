@@ -7,6 +7,8 @@
 #include "messaging/tests/MessageBus.h"
 #include "messaging/tests/RemoteValueTestSupport.h"
 #include "messaging/tests/RemoteValueTree.h"
+#include "tools/testsupport/AllocationCounter.h"
+#include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +359,54 @@ TEST_F(MeterSubscriptionDataTest, MalformedMessagesEmitNothingAndABadElementGive
     subscriber.reset();
     data->ValueChanged(Message({MeterResults::EncodeResult(sent)}));
     EXPECT_EQ(heard.batches.size(), 1u);
+}
+
+// Elements too small to hold a result each still cost a whole result in its initial state; a batch
+// of them is refused from its header, before anything is built.
+TEST_F(MeterSubscriptionDataTest, ABatchOfTinyElementsIsRefusedBeforeItsResultsAreBuilt)
+{
+    const std::shared_ptr<Data> data = Make(MeterResults::EncodeStreamDescriptor(described));
+    Heard<LevelResult> heard(data->GetProvider());
+    const auto reader = DSP::Meter::MeterSubscriberSentry::Make(&data->GetProvider());
+
+    struct Case {
+        const char* name;
+        int elements;
+        const char* element; // Python expression of one element
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"200k empty strings", 200000, "''", false},
+        {"200k empty bins", 200000, "b''", false},
+        {"4 empty bins", 4, "b''", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XqTest::PythonResult packed = XqTest::RunPython(
+            "import msgpack, sys\n"
+            "sys.stdout.buffer.write(msgpack.packb([" + std::string(c.element) + "] * int(sys.argv[1]), use_bin_type=True))\n",
+            {std::to_string(c.elements)});
+        ASSERT_EQ(packed.exitCode, 0) << packed.err;
+        const std::vector<char> message(packed.out.begin(), packed.out.end());
+
+        heard.batches.clear();
+        std::size_t allocated = 0;
+        bool refused = false;
+        {
+            const XqTest::AllocationCounter counter;
+            refused = !RemoteKVC::ReadMeterBatch(message, sizeof(LevelResult) + LevelResult().GetDataSize());
+            data->ValueChanged(message);
+            allocated = counter.Bytes();
+        }
+        EXPECT_EQ(refused, !c.delivered);
+        if (c.delivered) {
+            ASSERT_EQ(heard.batches.size(), 1u);
+            EXPECT_EQ(heard.batches[0].size(), std::size_t(c.elements));
+        } else {
+            EXPECT_TRUE(heard.batches.empty());
+            EXPECT_LT(allocated, std::size_t{64} << 10);
+        }
+    }
 }
 
 TEST_F(MeterSubscriptionDataTest, ARelinkAnnouncesOnlyADescriptionThatDiffers)

@@ -5,12 +5,15 @@
 
 namespace {
 thread_local std::size_t t_allocations = 0;
+thread_local std::size_t t_bytes = 0;
 thread_local bool t_counting = false;
 
 void* Allocate(std::size_t size, std::size_t alignment)
 {
-    if (t_counting)
+    if (t_counting) {
         ++t_allocations;
+        t_bytes += size;
+    }
     if (size == 0)
         size = 1;
     void* p = nullptr;
@@ -26,7 +29,7 @@ void* Allocate(std::size_t size, std::size_t alignment)
 
 namespace XqTest {
 
-AllocationCounter::AllocationCounter() : start_(t_allocations), wasActive_(t_counting)
+AllocationCounter::AllocationCounter() : start_(t_allocations), startBytes_(t_bytes), wasActive_(t_counting)
 {
     t_counting = true;
 }
@@ -39,6 +42,11 @@ AllocationCounter::~AllocationCounter()
 std::size_t AllocationCounter::Count() const
 {
     return t_allocations - start_;
+}
+
+std::size_t AllocationCounter::Bytes() const
+{
+    return t_bytes - startBytes_;
 }
 
 } // namespace XqTest

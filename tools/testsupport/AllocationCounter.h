@@ -14,9 +14,12 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     std::size_t Count() const;
+    // Bytes asked for by those allocations, freed or not.
+    std::size_t Bytes() const;
 
 private:
     std::size_t start_;
+    std::size_t startBytes_;
     bool wasActive_;
 };
 
