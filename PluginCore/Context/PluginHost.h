@@ -1,6 +1,9 @@
 #pragma once
 
+#include "XqBase/common/String.h"
+
 #include <memory>
+#include <optional>
 
 namespace XqCore::Private {
 class ConfigFileImpl;
@@ -22,6 +25,8 @@ public:
     virtual std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const = 0;
     // The open editor window, null while no editor is open. Opaque to the context.
     virtual void* GetOpenEditorWindow() const = 0;
+    // The name of the host's track the instance sits on, when the host tells one.
+    virtual std::optional<XqCore::Private::String> GetTrackName() = 0;
 };
 
 } // namespace Context

@@ -40,6 +40,8 @@ PlumblineContextBase::PlumblineContextBase(const std::shared_ptr<UI::CanvasUICod
     : ContextBase(token),
       m_store(std::make_shared<XqBase::Store>(valueMap)),
       m_instanceUUID(Util::MakeRandomUuid()),
+      m_peerVersion(kPeerVersion),
+      m_peerName(PluginCore::kFullProductName),
       m_valueTree(std::move(valueMap)),
       m_selectedEQ(Controller::MakeParamMemoryStorage<String>(String())),
       m_connectionList(Controller::MakeParamMemoryStorage<std::vector<ConnectionSelection>>({})),
@@ -48,6 +50,11 @@ PlumblineContextBase::PlumblineContextBase(const std::shared_ptr<UI::CanvasUICod
       m_editorVisible(false)
 {
     const ContextSubsystems& subsystems = GetContextSubsystems();
+
+    // Before this instance is published: a peer checks the version once, when it sees it appear.
+    m_peerValues.emplace("version", ChildValue(&m_peerVersion));
+    m_peerValues.emplace("name", ChildValue(&m_peerName));
+    m_valueTree->emplace(kPeerValuesKey, ChildValue(&m_peerValues));
 
     const std::shared_ptr<UI::CanvasUICodeToken> uiToken = token;
     m_messageClient = std::make_shared<IPC::MessageClient_SharedDataMux>(
@@ -107,6 +114,9 @@ void PlumblineContextBase::PostAction(boost::any action) const
     m_store->DispatchAny(action);
 }
 
+const String PlumblineContextBase::kPeerValuesKey = "veltrane2";
+const String PlumblineContextBase::kPeerVersion = "2.0";
+
 bool PlumblineContextBase::AcceptPeer(IPCInterface& ipc, Util::Uuid instance)
 {
     const std::optional<String> version = ipc.GetRemoteString(instance, "veltrane2.version");
@@ -144,6 +154,9 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
     // The assistant follows the target list and the recorder: it goes before either is replaced.
     m_agent.reset();
     m_dspSet = dspSet;
+    if (PluginHost* host = GetPluginHost())
+        if (const std::optional<String> track = host->GetTrackName(); track && !track->IsEmpty())
+            m_peerName.Set(*track);
     bool hasAltSolo = false;
     bool hasEQ = false;
     if (dspSet) {

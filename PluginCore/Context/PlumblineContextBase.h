@@ -11,10 +11,12 @@
 #include "XqBase/Util/Uuid.h"
 #include "XqBase/common/String.h"
 #include "controller/BoolParam.h"
+#include "controller/ConstantValueReporter.h"
 #include "controller/ContextBase.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "controller/SerializedParamsHolder.h"
+#include "controller/SettableValueReporter.h"
 #include "controller/Signal.h"
 #include "controller/StringParam.h"
 #include "controller/Trackable.h"
@@ -101,6 +103,9 @@ public:
     static std::optional<std::uint32_t> ParseColour(const String& text);
     // Whether a remote instance is followed: its "veltrane2.version" begins with "2" before any '.'.
     static bool AcceptPeer(IPCInterface& ipc, Util::Uuid instance);
+    // What this instance publishes under "veltrane2" for AcceptPeer and the peers' name lookup.
+    static const String kPeerValuesKey;    // "veltrane2"
+    static const String kPeerVersion;      // "2.0"
 
     // The editor's main view; the editor sets it once the view exists.
     void SetEditorWindow(std::weak_ptr<EditorView> view);
@@ -173,6 +178,11 @@ private:
     // Built first and destroyed last: the store and the instance id.
     std::shared_ptr<XqBase::Store> m_store;
     Util::Uuid m_instanceUUID;
+    // Read by other instances through the publisher until it is gone: "version" and "name", which
+    // peers may read and subscribe to but never write.
+    Controller::KeyValueCodingMap m_peerValues;
+    Controller::ValueReporter_detail::ConstantValueReporter<String> m_peerVersion;
+    Controller::ValueReporter_detail::SettableValueReporter<String> m_peerName;
 
     Signal<> m_editorOpened;
     Signal<> m_editorClosed;

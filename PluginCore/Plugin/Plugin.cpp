@@ -656,6 +656,16 @@ void* Plugin::GetOpenEditorWindow() const
     return m_editor.get();
 }
 
+std::optional<XqCore::Private::String> Plugin::GetTrackName()
+{
+    try {
+        if (HasHookCall())
+            return GetHostTrackName();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 void Plugin::HistoryChanged()
 {
     if (!m_editor || !m_editor->GetMessageWindow() || m_historyMessagePending)

@@ -341,6 +341,7 @@ public:
     bool IsAnalyticsEnabled() const override;
     std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const override;
     void* GetOpenEditorWindow() const override;
+    std::optional<String> GetTrackName() override;
 
     // History delegate
     void HistoryChanged() override;

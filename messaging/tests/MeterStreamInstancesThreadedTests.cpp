@@ -1,5 +1,5 @@
 // Two plug-in instances of one process, made and driven through the core entry as a host does,
-// exchange meter streams: B reads A's meters through its context's interface.
+// find each other and exchange meter streams: B reads A's meters through its context's interface.
 #include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Plugin/Plugin.h"
 #include "PluginCore/Plugin/PluginCore.h"
@@ -7,6 +7,7 @@
 #include "PluginCore/ProductConstants.h"
 #include "PluginCore/Protocol/CoreProtocol.h"
 #include "PluginCore/Protocol/CoreRecords.h"
+#include "PluginCore/Protocol/HookRecords.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "dsp/meters/DataStreamResult.h"
 #include "dsp/meters/MeterSubscriberSentry.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,11 +151,29 @@ protected:
         Context::InstallContextSubsystems({});
     }
 
-    Instance& Create()
+    // A module that answers only the track-name request, with the name its instance was given.
+    static std::int32_t TrackNameHook(std::uint32_t, std::uint32_t selector, std::uint32_t,
+                                      PluginHookInstance* instance, void* data)
+    {
+        if (selector != static_cast<std::uint32_t>(HookCallbackSelector::GetTrackName) || !instance)
+            return -1;
+        const std::string& name = *reinterpret_cast<const std::string*>(instance);
+        auto* out = static_cast<TrackNameData*>(data);
+        out->present = 1;
+        out->length = static_cast<std::uint32_t>(name.size());
+        out->text = name.data();
+        return 0;
+    }
+
+    Instance& Create(const std::string* trackName = nullptr)
     {
         auto params = std::make_unique<CreateInstanceParams>();
         std::memset(params.get(), 0, sizeof(CreateInstanceParams));
         std::strcpy(params->corePath, "/opt/test/libVeltraneCore.so");
+        if (trackName) {
+            params->hookCallback = &TrackNameHook;
+            params->hookInstance = reinterpret_cast<PluginHookInstance*>(const_cast<std::string*>(trackName));
+        }
         Instance& instance = m_instances.emplace_back();
         params->instanceOut = &instance.core;
         params->sampleRate = 48000.0f;
@@ -296,6 +316,36 @@ TEST_F(MeterStreamInstancesThreaded, BatchesOfOneInstanceReachTheOtherAsTheSameE
                     .GetSubscriber()
                     ->LookupKeyPath(Context::RemoteLocalKeyPath(uuidA, PluginCore::kMeterStreamPath).View())
                     .IsEmpty());
+}
+
+// While their editors are open, each lists the others, under the host's track name or else the
+// product's name, never itself, and follows instances that come and go.
+TEST_F(MeterStreamInstancesThreaded, InstancesListEachOtherAndDropOneThatIsGone)
+{
+    const std::string bass = "Bass";
+    Instance& a = Create(&bass);
+    a.GetIPC().AddInterestedView();
+    Instance& b = Create();
+    b.GetIPC().AddInterestedView();
+    Instance& c = Create();
+    ServiceAll();
+    const auto listed = [](const Instance& lister) {
+        std::map<std::string, std::string> names;
+        for (const Context::ConnectionSelection& entry : lister.GetContext().GetConnectionList().GetValue())
+            if (entry.kind == "spectrum")
+                names[entry.id.StdString()] = entry.name.StdString();
+        return names;
+    };
+    const auto id = [](const Instance& i) { return Util::UuidToString(i.GetIPC().GetPublisherUUID()).StdString(); };
+    EXPECT_EQ(listed(a), (std::map<std::string, std::string>{{id(b), "Veltrane 3"}, {id(c), "Veltrane 3"}}));
+    EXPECT_EQ(listed(b), (std::map<std::string, std::string>{{id(a), "Bass"}, {id(c), "Veltrane 3"}}));
+    EXPECT_EQ(listed(c), (std::map<std::string, std::string>{{id(a), "Bass"}, {id(b), "Veltrane 3"}}));
+
+    const std::string gone = id(c);
+    Destroy(c);
+    ServiceAll();
+    EXPECT_EQ(listed(a), (std::map<std::string, std::string>{{id(b), "Veltrane 3"}}));
+    EXPECT_EQ(listed(b), (std::map<std::string, std::string>{{id(a), "Bass"}}));
 }
 
 TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSubscriberWhole)

@@ -207,7 +207,9 @@ public:
     bool IsAnalyticsEnabled() const override { return analytics; }
     std::shared_ptr<XqCore::Private::ConfigFileImpl> GetConfigFile() const override { return nullptr; }
     void* GetOpenEditorWindow() const override { return editorWindow; }
+    std::optional<String> GetTrackName() override { return trackName; }
     bool analytics = false;
+    std::optional<String> trackName;
     void* editorWindow = nullptr;
 };
 

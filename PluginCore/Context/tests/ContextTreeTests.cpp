@@ -42,11 +42,22 @@ struct OwnMapContext : Context::PlumblineContextBase {
     }
 };
 
-TEST_F(ContextTree, FreshContextHoldsTheWindowSizeOnly)
+// What peers read of a context: read-only texts.
+std::optional<std::string> PeerText(const Controller::KeyValueCodingMap& tree, const char* path)
+{
+    const auto* reporter = Controller::GetParam<Controller::ValueReporter<String>>(tree, path);
+    if (!reporter || dynamic_cast<const Controller::Param<String>*>(reporter))
+        return std::nullopt;
+    return reporter->GetValue().StdString();
+}
+
+TEST_F(ContextTree, FreshContextHoldsTheWindowSizeAndWhatPeersLookFor)
 {
     PlumblineContext context(token);
     const auto& tree = *context.GetValueTree();
-    EXPECT_EQ(KeysOf(tree), (std::vector<std::string>{"Global UI"}));
+    EXPECT_EQ(KeysOf(tree), (std::vector<std::string>{"Global UI", "veltrane2"}));
+    EXPECT_EQ(PeerText(tree, "veltrane2.version"), "2.0");
+    EXPECT_EQ(PeerText(tree, "veltrane2.name"), "Veltrane 3");
     auto* holder = Controller::GetParam<Controller::SerializedParamsHolder>(tree, "Global UI");
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->GetName(), "ParamsHolder");
@@ -83,10 +94,12 @@ TEST_F(ContextTree, PostInitialisationBuildsExactlyTheListedChildren)
 {
     ModuleSet modules;
     host.analytics = true;
+    host.trackName = "Vocals";
     auto context = MakePostInitialised(modules.set);
     const auto& tree = *context->GetValueTree();
+    EXPECT_EQ(PeerText(tree, "veltrane2.name"), "Vocals");
     std::vector<std::string> expected = {"Global UI", "dsp",     "capture", "meter",   "remote", "Plumb Line UI",
-                                         "feature",   "kvctool", "oqagent", "options", "controller"};
+                                         "feature",   "kvctool", "oqagent", "options", "controller", "veltrane2"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(KeysOf(tree), expected);
 
