@@ -2,6 +2,7 @@
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/Utf8.h"
+#include "analytics/AnalyticsIdentity.h"
 
 namespace Analytics {
 namespace {
@@ -47,6 +48,27 @@ std::uint32_t DaysSinceEpoch(std::chrono::system_clock::time_point time)
     const std::int64_t ticks = std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count();
     return static_cast<std::uint32_t>(ticks / 864000000000LL);
 }
+
+// In front of the decorator: while analytics is off, trackers' events end here, before any common
+// property (the machine id among them) is measured.
+class AnalyticsActionRouter::Consent final : public AnalyticsDispatcher {
+public:
+    Consent(const AnalyticsManager& manager, AnalyticsDispatcher& next) : m_manager(manager), m_next(next) {}
+    void SendEvent(TrackedEvent& event) override
+    {
+        if (m_manager.IsEnabled())
+            m_next.SendEvent(event);
+    }
+    void SendProfileUpdate(std::string_view name, const PropertyValue& value) override
+    {
+        if (m_manager.IsEnabled())
+            m_next.SendProfileUpdate(name, value);
+    }
+
+private:
+    const AnalyticsManager& m_manager;
+    AnalyticsDispatcher& m_next;
+};
 
 // Between the decorator and the manager: what the encoder cannot carry goes no further.
 class AnalyticsActionRouter::Gate final : public AnalyticsDispatcher {
@@ -95,13 +117,17 @@ void AnalyticsActionRouter::Dispatch(const boost::any& action, XqBase::State sta
 
     Gate gate(*m_manager);
     Private::PropertyDecoratorDispatcher<XqBase::State> decorator(state, &gate, &m_superProperties);
+    Consent consent(*m_manager, decorator);
     for (EventTracker& tracker : m_trackers)
-        tracker(decorator, action, state, m_persistentState);
+        tracker(consent, action, state, m_persistentState);
 }
 
 void AnalyticsActionRouter::SetOptIn(bool on)
 {
-    m_manager->SetEnabled(on);
+    // The choice is the user's, not the instance's: every instance of the process follows it.
+    AnalyticsManager::SetEnabledEverywhere(on);
+    if (!on)
+        DeleteStoredIdentifiers();
     if (!m_makerStore)
         return;
     m_makerStore->SetBool("EnableAnalytics", on);

@@ -57,12 +57,14 @@ public:
                           Clock clock = &std::chrono::system_clock::now);
 
     void Dispatch(const boost::any& action, XqBase::State state);
-    // Applies the choice and records it with today's day number, also when nothing changes.
+    // Applies the choice to every instance of the process and records it with today's day number,
+    // also when nothing changes. Off also removes the identifiers that analytics stored.
     void SetOptIn(bool on);
 
     const std::shared_ptr<AnalyticsManager>& GetManager() const { return m_manager; }
 
 private:
+    class Consent;
     class Gate;
 
     std::shared_ptr<AnalyticsManager> m_manager;

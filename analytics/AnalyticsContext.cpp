@@ -82,7 +82,12 @@ SuperPropertyMap AnalyticsContext::GetSuperProperties()
     properties["Number of Cores"] = Constant(static_cast<double>(Util::GetCoreCount()));
     properties["Operating System"] = Constant(Util::GetWindowsVersionName(true));
     properties["Physical Memory (MB)"] = Constant(static_cast<double>(megabytes));
-    properties["QLAM machine id"] = Constant(GetMachineId());
+    // Derived (and stored) only for an event that is sent, so never before the user consents.
+    properties["QLAM machine id"] = [id = std::optional<std::string>()](XqBase::State) mutable -> PropertyValue {
+        if (!id)
+            id = GetMachineId();
+        return *id;
+    };
     properties["Screen Height"] = [](XqBase::State) { return ScreenDimension(Util::GetScreenSize().first); };
     properties["Screen Width"] = [](XqBase::State) { return ScreenDimension(Util::GetScreenSize().second); };
     properties["Seconds since Product Started"] = [started](XqBase::State) -> PropertyValue {

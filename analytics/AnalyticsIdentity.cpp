@@ -144,6 +144,14 @@ std::string GetOrCreateSharedDistinctId()
     return store.SetString("qlam-distinct-id", String(id)) ? id : std::string();
 }
 
+void DeleteStoredIdentifiers()
+{
+    XqCore::CreateMakerConfigFile()->DeleteValue("UserID");
+    const ConfigFileImpl store = SharedStore();
+    store.DeleteValue("qlam-machine-id");
+    store.DeleteValue("qlam-distinct-id");
+}
+
 std::pair<std::string, std::string> SelectDistinctId()
 {
     std::string kind = "user";

@@ -26,6 +26,9 @@ std::string GetHardwareUUID();
 std::string MachineSpecificUuid(std::string_view machineUuid);
 // "qlam-distinct-id" of the shared store, created when missing; empty when it cannot be stored.
 std::string GetOrCreateSharedDistinctId();
+// Removes what the calls above stored: "UserID" of the maker-wide store, "qlam-machine-id" and
+// "qlam-distinct-id" of the shared store.
+void DeleteStoredIdentifiers();
 // (source kind, hashed id): the kind is "user" (the installer's last user name), "machine" (the
 // shared distinct id) or "random" (a fresh UUID, not stored); the id is "UID" followed by the
 // SHA-256 hex digest of the salt and the lower-case name.

@@ -4,7 +4,9 @@
 #include "analytics/AnalyticsIdentity.h"
 #include "analytics/MixpanelAnalyticsDispatcher.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #if !defined(XQ_ANALYTICS_PRODUCTION_TOKEN) || !defined(XQ_ANALYTICS_TEST_TOKEN)
 #error "the analytics project tokens are build settings (analytics/CMakeLists.txt)"
@@ -25,29 +27,80 @@ ConfigFileImpl DeveloperStore()
     return ConfigFileImpl(String("SOFTWARE/xqodev/config"));
 }
 
+// Every live manager of the process. A manager leaves the list before it is destroyed, so a
+// switch that holds the list's lock only reaches whole managers.
+struct ManagerList {
+    std::mutex mutex;
+    std::vector<AnalyticsManager*> managers;
+};
+
+ManagerList& Managers()
+{
+    static ManagerList list;
+    return list;
+}
+
 } // namespace
+
+AnalyticsManager::AnalyticsManager(BackendFactory factory) : m_factory(std::move(factory))
+{
+    ManagerList& list = Managers();
+    std::lock_guard lock(list.mutex);
+    list.managers.push_back(this);
+}
+
+AnalyticsManager::~AnalyticsManager()
+{
+    ManagerList& list = Managers();
+    std::lock_guard lock(list.mutex);
+    std::erase(list.managers, this);
+}
 
 void AnalyticsManager::SetEnabled(bool on)
 {
-    if (on) {
+    std::shared_ptr<AnalyticsBackend> released;
+    {
+        std::lock_guard lock(m_mutex);
+        if (on) {
+            if (!m_backend)
+                m_backend = m_factory();
+            return;
+        }
         if (!m_backend)
-            m_backend = m_factory();
-        return;
-    }
-    if (m_backend) {
+            return;
         m_backend->DeleteAllStoredMessages();
-        m_backend.reset();
+        released = std::move(m_backend);
+    }
+}
+
+bool AnalyticsManager::IsEnabled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backend != nullptr;
+}
+
+void AnalyticsManager::SetEnabledEverywhere(bool on)
+{
+    ManagerList& list = Managers();
+    std::lock_guard lock(list.mutex);
+    for (AnalyticsManager* manager : list.managers) {
+        try {
+            manager->SetEnabled(on);
+        } catch (...) {
+        }
     }
 }
 
 void AnalyticsManager::SendEvent(TrackedEvent& event)
 {
+    std::lock_guard lock(m_mutex);
     if (m_backend)
         m_backend->SendEvent(event);
 }
 
 void AnalyticsManager::SendProfileUpdate(std::string_view name, const PropertyValue& value)
 {
+    std::lock_guard lock(m_mutex);
     if (m_backend)
         m_backend->SendProfileUpdate(name, value);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -17,26 +18,34 @@ class String;
 namespace Analytics {
 
 // The opt-in gate: a backend exists exactly while analytics is on, and every event sent while it
-// is off is dropped before it is encoded. Held by a shared pointer. One thread at a time (the one
-// that reports actions, never the audio thread); no lock; switching on allocates.
+// is off is dropped before it is encoded. Held by a shared pointer. Every manager of the process
+// is listed, so that the user's choice reaches all instances at once (SetEnabledEverywhere).
+// Threads: any but the audio thread; each call holds the manager's lock, so another instance's
+// thread may switch it while its own reports actions; switching on allocates.
 class AnalyticsManager final : public AnalyticsDispatcher {
 public:
     using BackendFactory = std::function<std::shared_ptr<AnalyticsBackend>()>;
 
-    explicit AnalyticsManager(BackendFactory factory) : m_factory(std::move(factory)) {}
+    explicit AnalyticsManager(BackendFactory factory);
     // Releases the backend without deleting what it still holds.
-    ~AnalyticsManager() override = default;
+    ~AnalyticsManager() override;
+    AnalyticsManager(const AnalyticsManager&) = delete;
+    AnalyticsManager& operator=(const AnalyticsManager&) = delete;
 
     // On: a backend from the factory when there is none (an empty factory throws
     // std::bad_function_call). Off: the backend's stored messages are deleted, then it is released.
     void SetEnabled(bool on);
-    bool IsEnabled() const { return m_backend != nullptr; }
+    bool IsEnabled() const;
+    // The user's choice, applied to every manager of the process. A manager whose factory fails
+    // stays off; the others are still switched.
+    static void SetEnabledEverywhere(bool on);
 
     void SendEvent(TrackedEvent& event) override;
     void SendProfileUpdate(std::string_view name, const PropertyValue& value) override;
 
 private:
     BackendFactory m_factory;
+    mutable std::mutex m_mutex;
     std::shared_ptr<AnalyticsBackend> m_backend;
 };
 

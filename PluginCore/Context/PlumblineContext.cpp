@@ -63,9 +63,9 @@ void PlumblineContext::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::Conf
     const bool analyticsOn = host && host->IsAnalyticsEnabled();
     m_analyticsSwitch = std::make_unique<Controller::BoolParamMemory>(analyticsOn);
     const std::weak_ptr<XqBase::Store> store = GetStore();
-    m_analyticsSwitch->GetValueChangedSignal().Connect(*this, [store](const bool& enabled) {
+    m_analyticsSwitch->GetValueChangedSignal().Connect(*this, [this, store](const bool& enabled) {
         const std::shared_ptr<XqBase::Store> target = store.lock();
-        if (!target)
+        if (!target || m_followingChoice)
             return;
         if (enabled)
             target->Dispatch(Analytics::EnableAnalytics{});
@@ -75,6 +75,20 @@ void PlumblineContext::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::Conf
     if (Controller::KeyValueCodingMap* options = GetOptions())
         options->emplace("analyticsEnabled",
                          Controller::KVCAny(static_cast<Controller::KVCObject*>(m_analyticsSwitch.get())));
+}
+
+void PlumblineContext::OnIdle()
+{
+    PlumblineContextBase::OnIdle();
+    const PluginHost* host = GetPluginHost();
+    if (!host || !m_analyticsSwitch)
+        return;
+    const bool enabled = host->IsAnalyticsEnabled();
+    if (m_analyticsSwitch->GetValue() != enabled) {
+        m_followingChoice = true;
+        m_analyticsSwitch->SetValue(enabled);
+        m_followingChoice = false;
+    }
 }
 
 void PlumblineContext::OpenValueTreeTool()

@@ -20,6 +20,8 @@ public:
     ~PlumblineContext() override;
 
     void OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::ConfigFileImpl* settings) override;
+    // Also shows the user's analytics choice made in another instance on this one's switch.
+    void OnIdle() override;
 
     Controller::BoolParamMemory* GetAnalyticsSwitch() const { return m_analyticsSwitch.get(); }
     Controller::BoolParam* GetBandSoloController(int band) const;
@@ -29,6 +31,8 @@ private:
     void OpenValueTreeTool();
 
     std::unique_ptr<Controller::BoolParamMemory> m_analyticsSwitch;
+    // Set while the switch follows a choice already applied, which it must not dispatch again.
+    bool m_followingChoice = false;
     std::array<std::unique_ptr<BandSoloController>, 4> m_bandSoloControllers;
     std::shared_ptr<Controller::KeyValueCodingMap> m_controllerNode;
 };

@@ -147,7 +147,7 @@ TEST_F(AnalyticsRouter, OptInActionsSwitchFirstAndAreRecordedWithTheDay)
     router->Dispatch(NotifyOptInDialogSeen{}, XqBase::State());
     router->Dispatch(boost::any(), XqBase::State());
     EXPECT_EQ(dialogSeen, 1);
-    EXPECT_EQ(evaluations, 7) << "super-properties are evaluated once per tracked event, sent or dropped";
+    EXPECT_EQ(evaluations, 3) << "super-properties are measured only for events that are sent";
 }
 
 TEST_F(AnalyticsRouter, TheStoredChoiceDecidesAtCreation)
