@@ -4,11 +4,11 @@
 #include "XqBase/common/Base64.h"
 #include "analytics/AnalyticsIdentity.h"
 #include "analytics/MixpanelPersistenceLayer.h"
+#include "platform/files/RegularFileReader.h"
 
 #include <fmt/format.h>
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -30,7 +30,7 @@ constexpr std::string_view kInsertIdAlphabet =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t kInsertIdLength = 16;
 // tracking.json holds one small object; anything larger is not that file.
-constexpr std::uintmax_t kTrackingFileLimit = 64 * 1024;
+constexpr std::size_t kTrackingFileLimit = 64 * 1024;
 constexpr std::size_t kAccountIdLimit = 256;
 
 // All dispatchers of the process share one layer per destination through these.
@@ -230,19 +230,11 @@ std::optional<std::string> ReadHalvornAccountId()
     if (folder.IsEmpty())
         return std::nullopt;
     const fs::path file = fs::path(folder.GetString().StdString()) / "Halvorn" / "tracking.json";
-    // Others may write that folder: only a small regular file is read (no FIFO that blocks).
-    std::error_code error;
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > kTrackingFileLimit || error)
+    // Others may write that folder: only a small regular file is read, never through a link.
+    const std::optional<std::string> text = XqPlatform::ReadRegularFile(file.string(), kTrackingFileLimit);
+    if (!text)
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(kTrackingFileLimit + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kTrackingFileLimit)
-        return std::nullopt;
-    const nlohmann::json document = nlohmann::json::parse(text);
+    const nlohmann::json document = nlohmann::json::parse(*text);
     std::string id = document.at("halvorn-id").get<std::string>();
     if (id.size() > kAccountIdLimit)
         throw std::length_error("halvorn-id is too long");

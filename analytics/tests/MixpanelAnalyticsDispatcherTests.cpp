@@ -166,6 +166,14 @@ TEST(MixpanelTrackingFile, AccountIdOnlyFromAWellFormedSmallFile)
         std::filesystem::create_directories(folder.Join("Halvorn/tracking.json"));
         EXPECT_EQ(ReadHalvornAccountId(), std::nullopt) << "a folder is not read";
     }
+    {
+        // Another user's link, even to a well-formed file, is not followed.
+        const PublicFolder folder(std::nullopt);
+        std::filesystem::create_directories(folder.Join("Halvorn"));
+        std::ofstream(folder.Join("elsewhere.json"), std::ios::binary) << R"({"halvorn-id": "theirs"})";
+        std::filesystem::create_symlink(folder.Join("elsewhere.json"), folder.Join("Halvorn/tracking.json"));
+        EXPECT_EQ(ReadHalvornAccountId(), std::nullopt) << "a link is not followed";
+    }
 }
 
 TEST(MixpanelDispatcher, WithoutLayersTheEventIsCompletedButNothingIsQueued)
