@@ -54,7 +54,7 @@ template <class Token> struct WaitingForAudio {
     Token token;
     std::optional<std::string> analysisId;
 };
-// Owns the only reference to its analysis: dropping the state cancels it and waits for its tasks.
+// Holds its analysis; dropping the last reference cancels it and waits for its tasks.
 template <class Result> struct Analyzing {
     std::function<std::shared_ptr<const Result>()> poll;
     std::optional<std::string> analysisId;
@@ -66,13 +66,17 @@ using Error = State::Error;
 
 // Serves the page's requests for an analysis of what the plug-in has just played: each request
 // waits for the recorder's window of recent audio, analyses it in the background and holds the
-// result until the next request. A new request replaces whatever the previous one was doing.
+// result until the next request. A new request replaces whatever the previous one was doing,
+// except that a running analysis is never stopped by it: it runs on unseen, its result is
+// dropped, and the newest of the requests made meanwhile starts when it has ended. However often
+// the page asks, at most one analysis runs at a time.
 // A failed analysis is a result too (Result carries the error); nothing here makes State::Error.
 // Every transition stores a new immutable state object, so holders of an old one keep a
 // consistent snapshot.
 // Threads: everything (requests, Update, the recorder's delivery, destruction) on the UI thread;
-// nothing locks. A request or destruction that abandons a running analysis blocks until its
-// tasks have stopped; Update never blocks. Each transition allocates.
+// nothing locks. Requests and Update never wait: an analysis that has ended is handed to the
+// retire function. Only destruction, which cancels a running analysis, blocks until its tasks
+// have stopped. Each transition allocates.
 template <class Result, class Recorder> class ContinuousAnalysisController {
 public:
     using Token = typename Recorder::CallbackToken;
@@ -81,11 +85,14 @@ public:
     using RecorderAccess = std::function<Recorder*()>;
     // Starts nothing yet: gives the poll of one analysis of the audio (empty until the result).
     using AnalysisFactory = std::function<Poll(const std::shared_ptr<AudioCache>&)>;
+    // Takes the last reference to an analysis that has ended, so that what it still holds is
+    // released away from the UI thread; the default drops it where it is.
+    using Retire = std::function<void(Poll&&)>;
     using Public = PublicState<Result>;
     using PublicPointer = std::shared_ptr<const Public>;
 
-    ContinuousAnalysisController(RecorderAccess&& recorder, AnalysisFactory&& analysis)
-        : m_recorder(std::move(recorder)), m_analysis(std::move(analysis)),
+    ContinuousAnalysisController(RecorderAccess&& recorder, AnalysisFactory&& analysis, Retire&& retire = {})
+        : m_recorder(std::move(recorder)), m_analysis(std::move(analysis)), m_retire(std::move(retire)),
           m_state(Controller::MakeParamMemoryStorage<InternalPointer>(std::make_shared<const Internal>())),
           m_public(MakePublicReporter(m_state))
     {
@@ -95,11 +102,19 @@ public:
     ContinuousAnalysisController& operator=(const ContinuousAnalysisController&) = delete;
 
     // Accepted in every state. The earlier state is released only after the new one is
-    // published: its registration is withdrawn, or its analysis cancelled (this call then waits
-    // for the analysis tasks), or its result dropped.
+    // published: its registration is withdrawn or its result dropped; a running analysis goes on
+    // unseen, and this request waits (as WaitingForAudio) until it has ended.
     void RequestAnalysis(std::optional<std::string> analysisId)
     {
         const InternalPointer previous = m_state.GetValue();
+        if (const auto* running = std::get_if<Running>(previous.get()))
+            m_superseded = running->poll;
+        if (m_superseded) {
+            m_pending = analysisId;
+            m_state.SetValue(
+                std::make_shared<const Internal>(std::in_place_index<1>, Waiting{Token(), std::move(analysisId)}));
+            return;
+        }
         Token token;
         if (Recorder* recorder = m_recorder())
             token = recorder->RequestAudio([] {},
@@ -114,12 +129,27 @@ public:
     // would never be answered, so it is registered again with the recorder there is now.
     void Update()
     {
-        const InternalPointer current = m_state.GetValue();
+        if (m_superseded) {
+            if (!m_superseded())
+                return;
+            Release(std::exchange(m_superseded, Poll()));
+            if (m_pending) {
+                std::optional<std::string> newest = std::move(*m_pending);
+                m_pending.reset();
+                RequestAnalysis(std::move(newest));
+            }
+            return;
+        }
+        InternalPointer current = m_state.GetValue();
         if (const auto* analyzing = std::get_if<Running>(current.get())) {
             std::shared_ptr<const Result> result = analyzing->poll();
-            if (result)
+            if (result) {
+                Poll ended = analyzing->poll;
                 m_state.SetValue(std::make_shared<const Internal>(
                     std::in_place_index<3>, Finished{std::move(result), analyzing->analysisId}));
+                current.reset();
+                Release(std::move(ended));
+            }
         } else if (const auto* waiting = std::get_if<Waiting>(current.get())) {
             if (waiting->token.IsRecorderGone() && m_recorder())
                 RequestAnalysis(waiting->analysisId);
@@ -136,6 +166,12 @@ private:
     using Internal = std::variant<ContinuousAnalysis_detail::InternalState::Idle, Waiting, Running, Finished,
                                   ContinuousAnalysis_detail::InternalState::Error>;
     using InternalPointer = std::shared_ptr<const Internal>;
+
+    void Release(Poll&& ended)
+    {
+        if (m_retire)
+            m_retire(std::move(ended));
+    }
 
     // Only ever reached through the registration of the current WaitingForAudio state: leaving
     // that state withdraws it, and the recorder answers a registration once.
@@ -171,6 +207,11 @@ private:
 
     RecorderAccess m_recorder;
     AnalysisFactory m_analysis;
+    Retire m_retire;
+    // The analysis a request replaced while it ran, polled until it ends; and the newest request
+    // made since, started then.
+    Poll m_superseded;
+    std::optional<std::optional<std::string>> m_pending;
     Controller::Param<InternalPointer> m_state;
     std::shared_ptr<Controller::ValueReporter<PublicPointer>> m_public;
 };

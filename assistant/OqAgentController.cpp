@@ -112,7 +112,14 @@ OqAgentController::OqAgentController(XqCore::Private::ConfigFileImpl* settings,
     if (auto* show = GetParam<BoolParam>(m_params, "show-oqagent"))
         m_node.emplace("show-oqagent", Entry(show));
 
-    m_analysis = std::make_unique<ContinuousAnalysis>(std::move(recorder), MakeAnalysisFactory(std::move(taskQueue)));
+    // An ended analysis may still be letting go of its tasks: that wait happens on the queue.
+    // The job empties the one holder, so no copy of the job can be left as the last reference.
+    ContinuousAnalysis::Retire retire = [queue = taskQueue](ContinuousAnalysis::Poll&& ended) {
+        auto holder = std::make_shared<ContinuousAnalysis::Poll>(std::move(ended));
+        queue->Submit([holder] { *holder = nullptr; });
+    };
+    m_analysis = std::make_unique<ContinuousAnalysis>(std::move(recorder), MakeAnalysisFactory(taskQueue),
+                                                      std::move(retire));
 
     m_node.emplace("continuous-analysis-request",
                    RKVCLite::WrapAsMutation(RKVCLite::Mutation([this](array_ref<char> bytes) -> std::optional<std::vector<char>> {

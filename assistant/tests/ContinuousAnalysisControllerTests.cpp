@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,7 +48,8 @@ protected:
                 auto analysis = std::make_shared<Analysis>();
                 analysis->audio = audio;
                 analyses.push_back(analysis);
-                auto life = std::make_shared<PollLife>(PollLife{analysis});
+                // Made in place: a temporary's destructor would mark the analysis gone at once.
+                auto life = std::make_shared<PollLife>(analysis);
                 return [life]() -> std::shared_ptr<const int> {
                     ++life->analysis->polls;
                     const std::optional<int>& answer = life->analysis->answer;
@@ -136,7 +142,7 @@ TEST_F(ContinuousAnalysisTest, ARequestWaitsForTheWindowThenAnalysesItAndHoldsTh
     EXPECT_EQ(PublishedSince(3), (std::vector<std::string>{"Waiting(-)", "Analyzing(-)", "Result8(-)"}));
 }
 
-TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOrRunningOne)
+TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOneAndWaitsForARunningOneToEnd)
 {
     controller->RequestAnalysis("first");
     controller->RequestAnalysis("second");
@@ -146,14 +152,27 @@ TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOrRunningOne)
     EXPECT_EQ(PublishedSince(0),
               (std::vector<std::string>{"Waiting(first)", "Waiting(second)", "Analyzing(second)"}));
 
-    // While it runs: the running analysis is dropped before the request returns, and its result
-    // never appears.
+    // While it runs, requests neither stop it nor start another; its result never appears, and
+    // the newest request starts once it has ended.
     controller->Update();
+    const std::size_t before = published.size();
     controller->RequestAnalysis("third");
-    EXPECT_FALSE(analyses[0]->alive);
+    controller->RequestAnalysis("fourth");
+    EXPECT_TRUE(analyses[0]->alive);
+    EXPECT_EQ(recorder->GetNumRegistrations(), 0u);
+    Play();
+    controller->Update();
+    EXPECT_EQ(analyses.size(), 1u);
     analyses[0]->answer = 1;
     controller->Update();
-    EXPECT_EQ(Describe(Current()), "Waiting(third)");
+    EXPECT_FALSE(analyses[0]->alive) << "released once it has ended";
+    EXPECT_EQ(recorder->GetNumRegistrations(), 1u);
+    Play();
+    ASSERT_EQ(analyses.size(), 2u);
+    analyses[1]->answer = 2;
+    controller->Update();
+    EXPECT_EQ(PublishedSince(before), (std::vector<std::string>{"Waiting(third)", "Waiting(fourth)", "Waiting(fourth)",
+                                                                "Analyzing(fourth)", "Result2(fourth)"}));
 }
 
 TEST_F(ContinuousAnalysisTest, DestructionWithdrawsAPendingRequest)
@@ -181,6 +200,7 @@ TEST_F(ContinuousAnalysisTest, ARequestWhoseRecorderWasReplacedGoesToTheNewOneOn
     EXPECT_EQ(Describe(Current()), "Analyzing(abc)");
 
     // Without any recorder the request waits, and is registered once one exists.
+    analyses[0]->answer = 3;
     recorder.reset();
     controller->RequestAnalysis("later");
     controller->Update();
@@ -205,6 +225,112 @@ TEST_F(ContinuousAnalysisTest, ARequestFromInsideANotificationIsPublishedAfterIt
     controller->RequestAnalysis("once");
     EXPECT_EQ(PublishedSince(0), (std::vector<std::string>{"Waiting(once)", "Waiting(again)"}));
     EXPECT_EQ(recorder->GetNumRegistrations(), 1u);
+}
+
+// An analysis on a thread of its own that runs until the test lets it end. As with the real
+// analysis, dropping the last reference waits for the thread (bounded here, so that a wait shows
+// as a failure instead of a hang) and notes whether it had to.
+struct BlockingAnalysis {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    bool ended = false;
+    std::thread worker;
+
+    BlockingAnalysis()
+        : worker([this] {
+              std::unique_lock lock(mutex);
+              changed.wait(lock, [this] { return release; });
+              ended = true;
+          })
+    {
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    bool Ended()
+    {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
+};
+
+struct BlockingLife {
+    std::shared_ptr<BlockingAnalysis> analysis;
+    std::atomic<int>* droppedWhileRunning;
+    ~BlockingLife()
+    {
+        if (!analysis->Ended())
+            ++*droppedWhileRunning;
+        {
+            std::unique_lock lock(analysis->mutex);
+            analysis->changed.wait_for(lock, std::chrono::seconds(5), [this] { return analysis->ended; });
+        }
+        analysis->Release();
+        analysis->worker.join();
+    }
+};
+
+class ContinuousAnalysisThreaded : public ContinuousAnalysisTest {
+protected:
+    ContinuousAnalysisThreaded()
+    {
+        controller = std::make_unique<Controller_>(
+            [this] { return recorder.get(); },
+            [this](const std::shared_ptr<AudioCache>&) -> Controller_::Poll {
+                auto analysis = std::make_shared<BlockingAnalysis>();
+                blocking.push_back(analysis);
+                auto life = std::make_shared<BlockingLife>(analysis, &droppedWhileRunning);
+                return [life]() -> std::shared_ptr<const int> {
+                    return life->analysis->Ended() ? std::make_shared<const int>(1) : nullptr;
+                };
+            },
+            [this](Controller_::Poll&& ended) { retired.push_back(std::move(ended)); });
+    }
+    ~ContinuousAnalysisThreaded() override
+    {
+        for (const auto& analysis : blocking)
+            analysis->Release();
+        controller.reset();
+        retired.clear();
+    }
+
+    std::vector<std::shared_ptr<BlockingAnalysis>> blocking;
+    std::vector<Controller_::Poll> retired;
+    std::atomic<int> droppedWhileRunning{0};
+};
+
+TEST_F(ContinuousAnalysisThreaded, ARequestStormNeverWaitsForTheRunningAnalysisAndRunsOneMore)
+{
+    controller->RequestAnalysis("0");
+    Play();
+    ASSERT_EQ(blocking.size(), 1u);
+    controller->Update();
+    for (int i = 1; i <= 1000; ++i) {
+        controller->RequestAnalysis(std::to_string(i));
+        controller->Update();
+    }
+    EXPECT_EQ(droppedWhileRunning, 0) << "a request waited for the analysis it replaced";
+    EXPECT_FALSE(blocking[0]->Ended()) << "the requests returned while it still ran";
+    EXPECT_EQ(blocking.size(), 1u);
+    EXPECT_EQ(Describe(Current()), "Waiting(1000)");
+
+    blocking[0]->Release();
+    while (!blocking[0]->Ended())
+        std::this_thread::yield();
+    controller->Update();
+    EXPECT_EQ(retired.size(), 1u) << "the ended analysis is handed on, not dropped here";
+    Play();
+    ASSERT_EQ(blocking.size(), 2u) << "the storm comes down to one more analysis";
+    blocking[1]->Release();
+    while (!blocking[1]->Ended())
+        std::this_thread::yield();
+    controller->Update();
+    EXPECT_EQ(Describe(Current()), "Result1(1000)");
+    EXPECT_EQ(droppedWhileRunning, 0);
 }
 
 } // namespace
