@@ -83,7 +83,8 @@ SuperPropertyMap AnalyticsContext::GetSuperProperties()
     properties["Operating System"] = Constant(Util::GetWindowsVersionName(true));
     properties["Physical Memory (MB)"] = Constant(static_cast<double>(megabytes));
     // Derived (and stored) only for an event that is sent, so never before the user consents.
-    properties["QLAM machine id"] = [id = std::optional<std::string>()](XqBase::State) mutable -> PropertyValue {
+    properties["QLAM machine id"] =
+        [id = std::optional<std::string>()](XqBase::State) mutable -> PropertyValue {
         if (!id)
             id = GetMachineId();
         return *id;

@@ -72,8 +72,8 @@ nlohmann::json PropertyValueToJson(const PropertyValue& value);
 // "YYYY-MM-DDTHH:MM:SS" in UTC; fractions of a second are dropped (toward zero).
 std::string FormatMixpanelTime(PropertyTimePoint time);
 // "halvorn-id" of "Halvorn/tracking.json" in the public documents folder; empty when the file is
-// absent, larger than a settings file can be, or not a regular file (a link is not followed). Throws when it is not JSON or the member is
-// missing, not a string or longer than 256 bytes.
+// absent, larger than a settings file can be, or not a regular file (a link is not followed).
+// Throws when it is not JSON or the member is missing, not a string or longer than 256 bytes.
 std::optional<std::string> ReadHalvornAccountId();
 
 } // namespace Analytics

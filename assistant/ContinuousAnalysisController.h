@@ -111,8 +111,8 @@ public:
             m_superseded = running->poll;
         if (m_superseded) {
             m_pending = analysisId;
-            m_state.SetValue(
-                std::make_shared<const Internal>(std::in_place_index<1>, Waiting{Token(), std::move(analysisId)}));
+            m_state.SetValue(std::make_shared<const Internal>(std::in_place_index<1>,
+                                                              Waiting{Token(), std::move(analysisId)}));
             return;
         }
         Token token;

@@ -11,7 +11,9 @@ std::optional<std::size_t> AnnouncedElements(array_ref<char> bytes)
 {
     if (bytes.size() == 0)
         return std::nullopt;
-    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[i]));
+    };
     const std::size_t first = byte(0);
     if ((first & 0xf0) == 0x90)
         return first & 0x0f;

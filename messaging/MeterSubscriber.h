@@ -8,11 +8,10 @@
 #include <boost/any.hpp>
 
 #include <cstddef>
-#include <new>
-
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>

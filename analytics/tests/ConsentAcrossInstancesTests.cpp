@@ -25,12 +25,12 @@
 
 #include <cstring>
 #include <deque>
-#include <functional>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,7 +63,8 @@ protected:
         // The product's managers, with the destinations' addresses replaced by the local servers'.
         Plugin::SetAnalyticsFactory([this](Plugin& plugin) -> std::shared_ptr<PluginAnalytics> {
             auto manager = std::make_shared<AnalyticsManager>([this] {
-                return std::make_shared<MixpanelAnalyticsDispatcher>(main, secondary, GetOrCreateUserId(), "tok");
+                return std::make_shared<MixpanelAnalyticsDispatcher>(main, secondary, GetOrCreateUserId(),
+                                                                     "tok");
             });
             return CreateInstanceAnalytics(plugin, manager);
         });
@@ -91,18 +92,22 @@ protected:
         params.instanceOut = &instance;
         params.sampleRate = 48000.0f;
         params.channelConfig = 1;
-        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, &params), CoreRetval::Success);
+        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, &params),
+                  CoreRetval::Success);
         AudioConfigurationData config{48000.0f, 1};
-        EXPECT_EQ(Call(instance, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config), CoreRetval::Success);
+        EXPECT_EQ(Call(instance, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config),
+                  CoreRetval::Success);
         EXPECT_EQ(Call(instance, CoreCallbackSelector::PostInit, kUIThread, nullptr), CoreRetval::Success);
         ActivationData active{1, 0};
-        EXPECT_EQ(Call(instance, CoreCallbackSelector::SetProcessingActive, kUIThread, &active), CoreRetval::Success);
+        EXPECT_EQ(Call(instance, CoreCallbackSelector::SetProcessingActive, kUIThread, &active),
+                  CoreRetval::Success);
         std::vector<float> left(512, 0.25f), right(512, 0.25f);
         float* channels[2] = {left.data(), right.data()};
         ProcessBlockData block{};
         block.frameCount = 512;
         block.channels = channels;
-        EXPECT_EQ(Call(instance, CoreCallbackSelector::ProcessBlock, kProcessingThread, &block), CoreRetval::Success);
+        EXPECT_EQ(Call(instance, CoreCallbackSelector::ProcessBlock, kProcessingThread, &block),
+                  CoreRetval::Success);
         return instance;
     }
 
@@ -110,18 +115,24 @@ protected:
     {
         if (!instance)
             return;
-        EXPECT_EQ(Call(instance, CoreCallbackSelector::Uninitialize, kUIThread, nullptr), CoreRetval::Success);
-        EXPECT_EQ(Call(instance, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance, CoreCallbackSelector::Uninitialize, kUIThread, nullptr),
+                  CoreRetval::Success);
+        EXPECT_EQ(Call(instance, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr),
+                  CoreRetval::Success);
         instance = nullptr;
     }
 
-    static Plugin& PluginOf(PluginCoreInstance* instance) { return *static_cast<Plugin*>(FromCoreInstance(instance)); }
+    static Plugin& PluginOf(PluginCoreInstance* instance)
+    {
+        return *static_cast<Plugin*>(FromCoreInstance(instance));
+    }
 
     // The user's switch in the instance's editor.
     static Controller::Param<bool>& SwitchOf(PluginCoreInstance* instance)
     {
         auto& context = dynamic_cast<Context::PlumblineContextBase&>(*PluginOf(instance).GetContext());
-        auto* enabled = Controller::GetParam<Controller::Param<bool>>(*context.GetValueTree(), "options.analyticsEnabled");
+        auto* enabled = Controller::GetParam<Controller::Param<bool>>(*context.GetValueTree(),
+                                                                      "options.analyticsEnabled");
         if (!enabled)
             throw std::runtime_error("no analytics switch");
         return *enabled;
@@ -141,7 +152,8 @@ protected:
 
     bool Idle() const
     {
-        return main->WaitUntilIdle(std::chrono::seconds(15)) && secondary->WaitUntilIdle(std::chrono::seconds(15));
+        return main->WaitUntilIdle(std::chrono::seconds(15)) &&
+               secondary->WaitUntilIdle(std::chrono::seconds(15));
     }
     std::size_t Requests() const { return mainServer.Requests().size() + secondaryServer.Requests().size(); }
     std::size_t Stored() const
@@ -164,7 +176,8 @@ protected:
                 std::string wide;
                 for (char c : text)
                     wide += std::string{c, '\0'};
-                if (!text.empty() && (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos))
+                if (!text.empty() &&
+                    (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos))
                     found.insert(std::filesystem::relative(entry.path(), root.Path()).string() + ": " + text);
             }
         }

@@ -171,8 +171,9 @@ TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOneAndWaitsForARunning
     ASSERT_EQ(analyses.size(), 2u);
     analyses[1]->answer = 2;
     controller->Update();
-    EXPECT_EQ(PublishedSince(before), (std::vector<std::string>{"Waiting(third)", "Waiting(fourth)", "Waiting(fourth)",
-                                                                "Analyzing(fourth)", "Result2(fourth)"}));
+    EXPECT_EQ(PublishedSince(before),
+              (std::vector<std::string>{"Waiting(third)", "Waiting(fourth)", "Waiting(fourth)",
+                                        "Analyzing(fourth)", "Result2(fourth)"}));
 }
 
 TEST_F(ContinuousAnalysisTest, DestructionWithdrawsAPendingRequest)

@@ -336,7 +336,9 @@ TEST_F(MeterStreamInstancesThreaded, InstancesListEachOtherAndDropOneThatIsGone)
                 names[entry.id.StdString()] = entry.name.StdString();
         return names;
     };
-    const auto id = [](const Instance& i) { return Util::UuidToString(i.GetIPC().GetPublisherUUID()).StdString(); };
+    const auto id = [](const Instance& i) {
+        return Util::UuidToString(i.GetIPC().GetPublisherUUID()).StdString();
+    };
     EXPECT_EQ(listed(a), (std::map<std::string, std::string>{{id(b), "Veltrane 3"}, {id(c), "Veltrane 3"}}));
     EXPECT_EQ(listed(b), (std::map<std::string, std::string>{{id(a), "Bass"}, {id(c), "Veltrane 3"}}));
     EXPECT_EQ(listed(c), (std::map<std::string, std::string>{{id(a), "Bass"}, {id(b), "Veltrane 3"}}));

@@ -382,10 +382,11 @@ TEST_F(MeterSubscriptionDataTest, ABatchOfTinyElementsIsRefusedBeforeItsResultsA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const XqTest::PythonResult packed = XqTest::RunPython(
-            "import msgpack, sys\n"
-            "sys.stdout.buffer.write(msgpack.packb([" + std::string(c.element) + "] * int(sys.argv[1]), use_bin_type=True))\n",
-            {std::to_string(c.elements)});
+        const XqTest::PythonResult packed =
+            XqTest::RunPython("import msgpack, sys\n"
+                              "sys.stdout.buffer.write(msgpack.packb([" +
+                                  std::string(c.element) + "] * int(sys.argv[1]), use_bin_type=True))\n",
+                              {std::to_string(c.elements)});
         ASSERT_EQ(packed.exitCode, 0) << packed.err;
         const std::vector<char> message(packed.out.begin(), packed.out.end());
 
