@@ -1,14 +1,12 @@
 #include "assistant/ContinuousAnalysisController.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/host/PluginElementHost.h"
+#include "tasks/tests/TaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -228,35 +226,16 @@ TEST_F(ContinuousAnalysisTest, ARequestFromInsideANotificationIsPublishedAfterIt
     EXPECT_EQ(recorder->GetNumRegistrations(), 1u);
 }
 
-// An analysis on a thread of its own that runs until the test lets it end. As with the real
-// analysis, dropping the last reference waits for the thread (bounded here, so that a wait shows
-// as a failure instead of a hang) and notes whether it had to.
+// An analysis on a thread of its own that runs until the test lets it end. Dropping its last
+// reference is where the real analysis cancels and waits: here it notes whether the analysis still
+// ran, then lets it end (so that a fault shows as a failure, not a hang) and joins the thread.
 struct BlockingAnalysis {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool release = false;
-    bool ended = false;
-    std::thread worker;
-
-    BlockingAnalysis()
-        : worker([this] {
-              std::unique_lock lock(mutex);
-              changed.wait(lock, [this] { return release; });
-              ended = true;
-          })
-    {
-    }
-    void Release()
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    bool Ended()
-    {
-        std::lock_guard lock(mutex);
-        return ended;
-    }
+    TaskTest::Gate release;
+    TaskTest::Gate ended;
+    std::thread worker{[this] {
+        release.Pass();
+        ended.Open();
+    }};
 };
 
 struct BlockingLife {
@@ -264,13 +243,9 @@ struct BlockingLife {
     std::atomic<int>* droppedWhileRunning;
     ~BlockingLife()
     {
-        if (!analysis->Ended())
+        if (!analysis->ended.IsOpen())
             ++*droppedWhileRunning;
-        {
-            std::unique_lock lock(analysis->mutex);
-            analysis->changed.wait_for(lock, std::chrono::seconds(5), [this] { return analysis->ended; });
-        }
-        analysis->Release();
+        analysis->release.Open();
         analysis->worker.join();
     }
 };
@@ -286,7 +261,7 @@ protected:
                 blocking.push_back(analysis);
                 auto life = std::make_shared<BlockingLife>(analysis, &droppedWhileRunning);
                 return [life]() -> std::shared_ptr<const int> {
-                    return life->analysis->Ended() ? std::make_shared<const int>(1) : nullptr;
+                    return life->analysis->ended.IsOpen() ? std::make_shared<const int>(1) : nullptr;
                 };
             },
             [this](Controller_::Poll&& ended) { retired.push_back(std::move(ended)); });
@@ -294,7 +269,7 @@ protected:
     ~ContinuousAnalysisThreaded() override
     {
         for (const auto& analysis : blocking)
-            analysis->Release();
+            analysis->release.Open();
         controller.reset();
         retired.clear();
     }
@@ -315,20 +290,18 @@ TEST_F(ContinuousAnalysisThreaded, ARequestStormNeverWaitsForTheRunningAnalysisA
         controller->Update();
     }
     EXPECT_EQ(droppedWhileRunning, 0) << "a request waited for the analysis it replaced";
-    EXPECT_FALSE(blocking[0]->Ended()) << "the requests returned while it still ran";
+    EXPECT_FALSE(blocking[0]->ended.IsOpen()) << "the requests returned while it still ran";
     EXPECT_EQ(blocking.size(), 1u);
     EXPECT_EQ(Describe(Current()), "Waiting(1000)");
 
-    blocking[0]->Release();
-    while (!blocking[0]->Ended())
-        std::this_thread::yield();
+    blocking[0]->release.Open();
+    blocking[0]->ended.Pass();
     controller->Update();
     EXPECT_EQ(retired.size(), 1u) << "the ended analysis is handed on, not dropped here";
     Play();
     ASSERT_EQ(blocking.size(), 2u) << "the storm comes down to one more analysis";
-    blocking[1]->Release();
-    while (!blocking[1]->Ended())
-        std::this_thread::yield();
+    blocking[1]->release.Open();
+    blocking[1]->ended.Pass();
     controller->Update();
     EXPECT_EQ(Describe(Current()), "Result1(1000)");
     EXPECT_EQ(droppedWhileRunning, 0);
