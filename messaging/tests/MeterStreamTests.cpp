@@ -403,6 +403,9 @@ TEST_F(MeterSubscriptionDataTest, ABatchOfTinyElementsIsRefusedBeforeItsResultsA
         if (c.delivered) {
             ASSERT_EQ(heard.batches.size(), 1u);
             EXPECT_EQ(heard.batches[0].size(), std::size_t(c.elements));
+            // The counter sees the results that were built, so its small figure below means something.
+            EXPECT_GE(allocated,
+                      c.elements * LevelResult().fLevelData.size() * sizeof(MeterResults::LevelRecord));
         } else {
             EXPECT_TRUE(heard.batches.empty());
             EXPECT_LT(allocated, std::size_t{64} << 10);
