@@ -29,6 +29,7 @@ constexpr std::uint32_t kAppend = Bit(File::OpenMode::Append);
 constexpr std::uint32_t kTruncate = Bit(File::OpenMode::Truncate);
 constexpr std::uint32_t kText = Bit(File::OpenMode::Text);
 constexpr std::uint32_t kCreateNew = Bit(File::OpenMode::CreateNew);
+constexpr std::uint32_t kRegularFile = Bit(File::OpenMode::RegularFile);
 
 } // namespace
 
@@ -96,6 +97,7 @@ File::Result<void> File::Open(std::uint32_t mode)
     flags.create = made.create;
     flags.truncate = made.truncate;
     flags.exclusive = made.exclusive;
+    flags.regularOnly = (mode & kRegularFile) != 0;
     // The text flag changes nothing on Linux; the stream mode needs only "r", "w", "a", "+".
     std::string streamMode(made.mode);
     if (!streamMode.empty() && streamMode.back() == 't')
@@ -103,6 +105,8 @@ File::Result<void> File::Open(std::uint32_t mode)
     int error = 0;
     std::FILE* stream =
         m_path.IsEmpty() ? nullptr : XqPlatform::OpenStream(Native(m_path), flags, streamMode.c_str(), error);
+    if (stream == nullptr && flags.regularOnly && (error == EISDIR || error == ENODEV))
+        return Error(Error::Open, "Not a regular file", m_path, error);
     if (stream == nullptr)
         return Error(Error::Open, "Error opening file", m_path, m_path.IsEmpty() ? ENOENT : error);
     if (m_handle != nullptr)

@@ -30,6 +30,9 @@ public:
         Truncate = 0x20,
         Text = 0x40, // line ends are not translated on Linux: text and binary modes read alike
         CreateNew = 0x80,
+        // Only a regular file opens (never a FIFO, device or folder, so no open or read can wait
+        // for a writer); anything else fails with "Not a regular file".
+        RegularFile = 0x100,
     };
     friend constexpr OpenMode operator|(OpenMode a, OpenMode b)
     {

@@ -80,7 +80,7 @@ void Decoder::ParseCommon(std::uint64_t size, bool isAifc)
         return;
     m_bytesPerSample = (bits + 7) / 8;
     m_frameCount = frames;
-    if (!(rate >= 1000.0 && rate <= 1000000.0))
+    if (!Audio::Decode::IsSupportedSampleRate(rate))
         return;
     m_samplingRate = static_cast<float>(rate);
 }
@@ -101,6 +101,7 @@ OpenResult Decoder::ParseHeader()
 {
     File& file = *m_file;
     m_truncated = false;
+    m_samplingRate = 0.0f;
     std::uint8_t header[12];
     if (!file.Read(12, header, std::nullopt, nullptr))
         return {1, String("Can't read AIFF header at %1").ArgUInt64(file.GetPosition())};
@@ -154,8 +155,10 @@ OpenResult Decoder::ParseHeader()
     // Nothing can be read of a file without channels; refusing it keeps the frame size above 0.
     if (m_channels == 0)
         return {2, String("Invalid channel count: %1").ArgUInt(m_channels)};
-    if (m_truncated)
-        m_frameCount = std::min<std::uint64_t>(m_frameCount, m_dataSize / (m_bytesPerSample * m_channels));
+    if (m_samplingRate == 0.0f)
+        return {2, String("Invalid sampling rate")};
+    // A count beyond the sound data would size buffers for frames that are not there.
+    m_frameCount = std::min<std::uint64_t>(m_frameCount, m_dataSize / (m_bytesPerSample * m_channels));
     return {};
 }
 

@@ -77,6 +77,14 @@ bool File::Open(std::uint32_t mode, int* errorNumber)
         stream = std::fopen(native.c_str(), create.c_str());
         if (stream)
             stream = Reopen(m_path, text, stream);
+    } else if (text[0] == 'r') {
+        // A file only read is a regular one: a FIFO or device could block the reader for ever.
+        XqPlatform::StreamOpenFlags flags;
+        flags.read = true;
+        flags.regularOnly = true;
+        int error = 0;
+        stream = XqPlatform::OpenStream(native, flags, text, error);
+        errno = error;
     } else {
         stream = std::fopen(native.c_str(), text);
     }

@@ -169,14 +169,14 @@ OpenResult Decoder::ParseHeader()
     }
     if (channels == 0)
         return Fail(2, String("Invalid channel count: %1").ArgUInt(channels));
-    if (rate == 0)
+    if (!Audio::Decode::IsSupportedSampleRate(rate))
         return Fail(2, String("Invalid sampling rate: %1").ArgUInt(rate));
     if (bits == 0)
         return Fail(2, String("Invalid bits per sample: %1").ArgUInt(bits));
-    const std::uint32_t bytes = (bits + 7) / 8;
-    const bool accepted = isFloat ? (bytes == 4 || bytes == 8) : (bytes >= 1 && bytes <= 4);
-    if (!accepted)
+    const auto width = Audio::Decode::WAV::Decoder::StoredSampleBytes(isFloat, bits);
+    if (!width)
         return Fail(2, "Unsupported bit depth");
+    const std::uint32_t bytes = *width;
     m_channels = channels;
     m_samplingRate = static_cast<float>(rate);
     m_bitsPerSample = bits;

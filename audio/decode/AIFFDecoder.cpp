@@ -138,7 +138,7 @@ DecodeResult<WaveFormat> Decoder::Open()
 
     // A failed open before leaves the file open; start again from a closed file.
     (void)m_file.Close();
-    if (auto opened = m_file.Open(Util::File::OpenMode::Read); !opened)
+    if (auto opened = m_file.Open(kAudioFileOpenMode); !opened)
         return opened.error();
     const std::uint64_t fileSize = m_file.GetRemainingSize().value_or(0);
     if (fileSize <= 11)
@@ -271,7 +271,7 @@ DecodeResult<void> Decoder::ReadCommonChunk(std::uint32_t size, bool isAIFC)
     m_format.bytesPerSample = (m_bitsPerSample + 7) / 8;
     m_length = frames;
     // Checked as a double: an exponent far out of range must not reach an integer conversion.
-    if (!(rounded >= 1000.0 && rounded <= 1000000.0)) {
+    if (!IsSupportedSampleRate(rounded)) {
         auto error = MakeError("Bad sampling rate: %1", 2);
         if (std::fabs(rounded) < 9.0e18)
             error.AddSignedArgument(static_cast<std::int64_t>(rounded));

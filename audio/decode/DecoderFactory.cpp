@@ -24,20 +24,25 @@ bool At(const std::vector<std::uint8_t>& header, std::size_t offset, const char 
     return header.size() >= offset + 4 && std::memcmp(header.data() + offset, code, 4) == 0;
 }
 
-// The first min(size, 2048) bytes; empty when the file is shorter than 12 bytes or unreadable.
-std::vector<std::uint8_t> ReadHeader(const FilePath& path)
+// The first min(size, 2048) bytes, or why there are none: the file's own error, or a file
+// shorter than 12 bytes.
+DecodeResult<std::vector<std::uint8_t>> ReadHeader(const FilePath& path)
 {
     if (path.IsEmpty())
-        return {};
+        return DecodeError(BadFormatError("Invalid file", path));
     Util::File file(path);
-    if (!file.Open(Util::File::OpenMode::Read))
-        return {};
+    if (auto opened = file.Open(kAudioFileOpenMode); !opened)
+        return DecodeError(opened.error());
     const auto size = file.GetSize();
-    if (!size || *size < 12)
-        return {};
+    if (!size)
+        return DecodeError(Util::File::Error(Util::File::Error::Read, "Error reading file", path));
+    if (*size < 12)
+        return DecodeError(BadFormatError("File too short to hold audio: %1 bytes", path).AddArgument(*size));
     std::vector<std::uint8_t> header(std::min(*size, kHeaderBytes));
-    if (!file.Read(header) || !file.Close())
-        return {};
+    if (auto read = file.Read(header); !read)
+        return DecodeError(read.error());
+    if (auto closed = file.Close(); !closed)
+        return DecodeError(closed.error());
     return header;
 }
 
@@ -56,18 +61,13 @@ bool FirstKindThatOpens(const FilePath& path, std::uint32_t& kind)
 
 } // namespace
 
-bool OpenDecoder(const FilePath& path, bool& isCompressed, std::uint32_t& kind, bool tryAifcDecoder)
+DecodeResult<std::uint32_t> IdentifyDecoder(const FilePath& path, bool tryAifcDecoder)
 {
-    isCompressed = false;
-    kind = 0;
-    const std::vector<std::uint8_t> header = ReadHeader(path);
-    if (header.empty())
-        return false;
-    auto decide = [&](DecoderKind k) {
-        kind = static_cast<std::uint32_t>(k);
-        isCompressed = IsCompressedKind(k);
-        return true;
-    };
+    const auto read = ReadHeader(path);
+    if (!read)
+        return read.error();
+    const std::vector<std::uint8_t>& header = read.value();
+    auto decide = [](DecoderKind k) { return DecodeResult<std::uint32_t>(static_cast<std::uint32_t>(k)); };
     if ((At(header, 0, "RIFF") || At(header, 0, "RF64")) && At(header, 8, "WAVE"))
         return decide(DecoderKind::WAV);
     if (At(header, 0, "FORM") && At(header, 8, "AIFF"))
@@ -99,8 +99,16 @@ bool OpenDecoder(const FilePath& path, bool& isCompressed, std::uint32_t& kind, 
 
     std::uint32_t opened = 0;
     if (FirstKindThatOpens(path, opened))
-        return decide(static_cast<DecoderKind>(opened));
-    return false;
+        return opened;
+    return DecodeError(BadFormatError("Not an audio file that can be read", path));
+}
+
+bool OpenDecoder(const FilePath& path, bool& isCompressed, std::uint32_t& kind, bool tryAifcDecoder)
+{
+    const auto identified = IdentifyDecoder(path, tryAifcDecoder);
+    kind = identified ? identified.value() : 0;
+    isCompressed = identified && IsCompressedKind(static_cast<DecoderKind>(kind));
+    return identified.has_value();
 }
 
 std::shared_ptr<Stream> MakeDecoder(const FilePath& path, std::uint32_t kind)
@@ -138,6 +146,9 @@ std::shared_ptr<Stream> CreateDecoder(const FilePath& path)
 
 DecodeResult<OpenedStream> OpenDecoderWithFallback(const FilePath& path)
 {
+    // A file that cannot be opened as a regular file is not handed to every decoder in turn.
+    if (auto header = ReadHeader(path); !header && header.error().Get().type() == typeid(Util::File::Error))
+        return header.error();
     std::optional<DecodeError> firstError;
     std::optional<std::uint32_t> tried;
     if (auto first = CreateDecoder(path)) {

@@ -20,6 +20,9 @@ struct OpenedStream {
 // tryAifcDecoder lets an AIFC file count as AIFF when the AIFF decoder opens it.
 // Any thread; each call works on its own (platform probes may load libraries once per process).
 bool OpenDecoder(const FilePath& path, bool& isCompressed, std::uint32_t& kind, bool tryAifcDecoder);
+// The same, with the DecoderKind, or why the file was not identified (its file error, such as
+// "Not a regular file", or what is wrong with its content).
+DecodeResult<std::uint32_t> IdentifyDecoder(const FilePath& path, bool tryAifcDecoder);
 
 // A new un-opened decoder of the kind, or empty for a kind without one.
 std::shared_ptr<Stream> MakeDecoder(const FilePath& path, std::uint32_t kind);
@@ -28,7 +31,8 @@ std::shared_ptr<Stream> MakeDecoder(const FilePath& path, std::uint32_t kind);
 std::shared_ptr<Stream> CreateDecoder(const FilePath& path);
 
 // Opens the identified decoder and, when that fails, every kind in turn. When none opens: the
-// identified decoder's error, or "Invalid file" when nothing identified the file.
+// identified decoder's error, or "Invalid file" when nothing identified the file. A file that does
+// not open as a regular file gives its file error at once.
 DecodeResult<OpenedStream> OpenDecoderWithFallback(const FilePath& path);
 
 } // namespace Audio::Decode

@@ -184,7 +184,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     (void)m_file->Close();
     if (m_decoder->get_state() != FLAC__STREAM_DECODER_UNINITIALIZED)
         m_decoder->finish();
-    if (auto opened = m_file->Open(Util::File::OpenMode::Read); !opened)
+    if (auto opened = m_file->Open(kAudioFileOpenMode); !opened)
         return opened.error();
     if (m_decoder->init() != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return MakeError("FLAC decoder failed to initialize");
@@ -203,6 +203,8 @@ DecodeResult<WaveFormat> Decoder::Open()
     const std::uint32_t rate = m_decoder->get_sample_rate();
     if (bits == 0 || bits > 32 || channels == 0)
         return MakeError("FLAC decoder failed to process the first frame");
+    if (!IsSupportedSampleRate(rate))
+        return MakeError("Bad sampling rate: %1").AddArgument(rate);
     m_pending = std::make_unique<PendingQueue>(channels);
     if (auto seek = m_file->Seek(0); !seek)
         return seek.error();

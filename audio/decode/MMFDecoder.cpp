@@ -38,6 +38,8 @@ DecodeResult<WaveFormat> Decoder::Open()
                    ? MakeError("Unable to create a reader")
                    : MakeError("Unable to create the audio type");
     const auto& info = reader->Info();
+    if (!IsSupportedSampleRate(info.sampleRate))
+        return MakeError("Bad sampling rate: %1").AddArgument(info.sampleRate);
     m_format = WaveFormat{info.channels, 4, info.sampleRate, true, 0};
     m_length = 0;
     m_position = 0;

@@ -132,7 +132,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     m_length = 0;
     // A failed Open before may have left the file open.
     (void)m_file->Close();
-    if (auto opened = m_file->Open(Util::File::OpenMode::Read); !opened)
+    if (auto opened = m_file->Open(kAudioFileOpenMode); !opened)
         return opened.error();
     const int status = ov_open_callbacks(m_file.get(), &m_state->file, nullptr, 0, kCallbacks);
     if (status < 0) {
@@ -150,6 +150,13 @@ DecodeResult<WaveFormat> Decoder::Open()
         (void)m_file->Close();
         return MakeError("ov_open_callbacks() failed with status %1", OV_EBADHEADER)
             .AddTextArgument(StatusName(OV_EBADHEADER));
+    }
+    if (!IsSupportedSampleRate(static_cast<double>(info->rate))) {
+        const auto rate = static_cast<std::uint64_t>(info->rate);
+        ov_clear(&m_state->file);
+        m_state->open = false;
+        (void)m_file->Close();
+        return MakeError("Bad sampling rate: %1").AddArgument(rate);
     }
     m_format = WaveFormat{static_cast<std::uint32_t>(info->channels), 4,
                           static_cast<std::uint32_t>(info->rate), true, 0};

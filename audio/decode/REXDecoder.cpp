@@ -33,7 +33,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     if (m_synced)
         return m_format;
     Util::File file(m_path);
-    if (auto opened = file.Open(Util::File::OpenMode::Read); !opened)
+    if (auto opened = file.Open(kAudioFileOpenMode); !opened)
         return DecodeError(opened.error());
     const std::uint64_t size = file.GetSize().value_or(0);
     std::vector<char> bytes;
@@ -62,7 +62,7 @@ DecodeResult<WaveFormat> Decoder::Open()
     Library::Info info{};
     if (const std::int32_t got = Library::GetInfo(handle, &info); got != Library::kOk)
         return DecodeError(MakeError("Can't get file info: %1").AddSignedArgument(got));
-    if ((info.channels != 1 && info.channels != 2) || info.sampleRate < 1000 || info.sampleRate > 1000000 ||
+    if ((info.channels != 1 && info.channels != 2) || !IsSupportedSampleRate(info.sampleRate) ||
         info.sliceCount < 0 || info.tempo < 1000 || info.ppqLength < 1 || info.timeSignatureNumerator < 1 ||
         info.timeSignatureDenominator < 1)
         return DecodeError(MakeError("Invalid file info"));

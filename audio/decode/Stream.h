@@ -53,6 +53,19 @@ constexpr bool IsCompressedKind(DecoderKind kind)
     return kind != DecoderKind::WAV && kind != DecoderKind::AIFF && kind != DecoderKind::REX;
 }
 
+// The sampling rates every reader accepts, in Hz. Checked where a header is read, so that no
+// buffer is ever sized from a rate outside it; a rate from a float field (AIFF) is checked as a
+// double, so NaN and infinities fail too.
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1000000.0;
+constexpr bool IsSupportedSampleRate(double rate)
+{
+    return rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
+
+// How every decoder opens its file: reading, regular files only.
+constexpr Util::File::OpenMode kAudioFileOpenMode = Util::File::OpenMode::Read | Util::File::OpenMode::RegularFile;
+
 using DecodeError = Util::ErrorVariant<BadFormatError, Util::File::Error>;
 template <class T> using DecodeResult = XqCore::expected<T, DecodeError>;
 

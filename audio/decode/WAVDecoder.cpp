@@ -17,7 +17,7 @@ using FileResult = XqCore::expected<void, Util::File::Error>;
 class FileInterface final : public Decoder::AbstractFileInterface {
 public:
     explicit FileInterface(const FilePath& path) : m_file(path) {}
-    FileResult Open() override { return m_file.Open(Util::File::OpenMode::Read); }
+    FileResult Open() override { return m_file.Open(kAudioFileOpenMode); }
     FileResult Close() override { return m_file.Close(); }
     std::optional<std::uint64_t> GetBytesRemaining() const override { return m_file.GetRemainingSize(); }
     String GetPath() const override { return m_file.GetPath().ToNativeString(); }
@@ -236,20 +236,22 @@ DecodeResult<void> Decoder::ReadFormatChunk(std::uint32_t size)
     if (channels == 0)
         return MakeError("Bad number of channels: %1").AddArgument(std::uint32_t(channels));
     m_format.channels = channels;
-    if (rate == 0)
+    if (!IsSupportedSampleRate(rate))
         return MakeError("Bad sampling rate: %1").AddArgument(rate);
     m_format.sampleRate = rate;
 
     const auto signedTag = static_cast<std::int16_t>(tag);
+    auto unsupported = [&] {
+        return MakeError("Unsupported bit depth / wave format combination: %1/%2")
+            .AddArgument(std::uint32_t(bits))
+            .AddSignedArgument(signedTag);
+    };
     if (tag == 1 || tag == 3) {
         m_format.isFloat = tag == 3;
-        const bool accepted =
-            tag == 1 ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits == 32 || bits == 64);
-        if (!accepted)
-            return MakeError("Unsupported bit depth / wave format combination: %1/%2")
-                .AddArgument(std::uint32_t(bits))
-                .AddSignedArgument(signedTag);
-        m_format.bytesPerSample = (bits + 7u) / 8u;
+        const auto width = StoredSampleBytes(m_format.isFloat, bits);
+        if (!width)
+            return unsupported();
+        m_format.bytesPerSample = *width;
     } else if (tag == 0xFFFE) {
         auto extension = ReadField<std::uint16_t>(*m_file);
         if (!extension)
@@ -274,18 +276,24 @@ DecodeResult<void> Decoder::ReadFormatChunk(std::uint32_t size)
         if (!standard || (guid.data1 != 1 && guid.data1 != 3))
             return MakeError("Invalid wave format extensible subtype GUID %1")
                 .AddTextArgument(GuidText(guid));
-        // Without a sample width no frame size exists to count the data in.
-        if (bits == 0)
-            return MakeError("Unsupported bit depth / wave format combination: %1/%2")
-                .AddArgument(std::uint32_t(bits))
-                .AddSignedArgument(signedTag);
         m_format.isFloat = guid.data1 == 3;
-        m_format.bytesPerSample = (bits + 7u) / 8u;
+        const auto width = StoredSampleBytes(m_format.isFloat, bits);
+        if (!width)
+            return unsupported();
+        m_format.bytesPerSample = *width;
         m_format.channelMask = mask;
     } else {
         return MakeError("Bad wave format tag: %1").AddSignedArgument(signedTag);
     }
     return XqCore::success();
+}
+
+std::optional<std::uint32_t> Decoder::StoredSampleBytes(bool isFloat, std::uint32_t bits)
+{
+    if (isFloat)
+        return bits == 32 || bits == 64 ? std::optional<std::uint32_t>(bits / 8) : std::nullopt;
+    // Integer samples narrower than their container are stored left-justified in whole bytes.
+    return bits >= 1 && bits <= 32 ? std::optional<std::uint32_t>((bits + 7) / 8) : std::nullopt;
 }
 
 String Decoder::GuidText(const Guid& guid)

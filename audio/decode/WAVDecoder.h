@@ -65,6 +65,10 @@ public:
     DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
                                      std::vector<std::uint8_t>& data) override;
 
+    // The bytes each sample is stored in for a format's width in bits; empty for widths no WAV
+    // reader accepts (integers of 1 to 32 bits, floats of 32 or 64).
+    static std::optional<std::uint32_t> StoredSampleBytes(bool isFloat, std::uint32_t bits);
+
     // The subformat GUID as text: Data1/Data2/Data3/Data4 bytes, hexadecimal without leading zeros.
     struct Guid {
         std::uint32_t data1 = 0;

@@ -48,6 +48,11 @@ DecodeResult<WaveFormat> Decoder::Open()
         return MakeError("Unable to open file. 0x%1").AddTextArgument(Hex(error.code));
     }
     const auto& info = m_reader->Info();
+    if (!IsSupportedSampleRate(info.sampleRate)) {
+        const std::uint32_t rate = info.sampleRate;
+        m_reader.reset();
+        return MakeError("Bad sampling rate: %1").AddArgument(rate);
+    }
     m_format = WaveFormat{info.channels, 4, info.sampleRate, true, 0};
     m_length = static_cast<std::uint32_t>(std::clamp<std::int64_t>(info.declaredFrames, 0, 0xFFFFFFFF));
     m_position = 0;

@@ -247,10 +247,23 @@ std::FILE* OpenStream(const std::string& path, const StreamOpenFlags& flags, con
         oflags |= O_TRUNC;
     if (flags.exclusive)
         oflags |= O_CREAT | O_EXCL;
+    if (flags.regularOnly)
+        oflags |= O_NONBLOCK;
     int fd = ::open(path.c_str(), oflags, 0666);
     if (fd < 0) {
         error = errno;
         return nullptr;
+    }
+    if (flags.regularOnly) {
+        struct stat st {};
+        const int statError = ::fstat(fd, &st) != 0 ? errno : 0;
+        if (statError != 0 || !S_ISREG(st.st_mode)) {
+            error = statError != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+            ::close(fd);
+            return nullptr;
+        }
+        // Reads of a regular file never wait anyway; the stream gets the ordinary blocking mode.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     std::FILE* stream = ::fdopen(fd, modeText);
     if (stream == nullptr) {

@@ -66,6 +66,9 @@ struct StreamOpenFlags {
     bool create = false;
     bool truncate = false;
     bool exclusive = false;
+    // Refuse anything but a regular file (EISDIR for a folder, ENODEV otherwise), checked on the
+    // opened descriptor; the open itself does not block, so a FIFO without a writer cannot hang it.
+    bool regularOnly = false;
 };
 // Opens the path with the flags (permission 0666 less the umask for a new file) and attaches a
 // stream with the mode text; nullptr with `error` set on failure.

@@ -94,8 +94,10 @@ TEST_F(WAVDecoderTest, EveryOpenDefectHasItsMessageAndCode)
         {"tag 2", SimpleWav(FmtBody(2, 2, 44100, 16), data), "Bad wave format tag: 2", 0},
         {"signed tag", SimpleWav(FmtBody(0x8001, 2, 44100, 16), data), "Bad wave format tag: -32767", 0},
         {"rate 0", SimpleWav(FmtBody(1, 2, 0, 16), data), "Bad sampling rate: 0", 0},
-        {"PCM 12", SimpleWav(FmtBody(1, 2, 44100, 12), data),
-         "Unsupported bit depth / wave format combination: 12/1", 0},
+        {"rate 999", SimpleWav(FmtBody(1, 2, 999, 16), data), "Bad sampling rate: 999", 0},
+        {"rate 2^32-1", SimpleWav(FmtBody(1, 2, 0xFFFFFFFF, 16), data), "Bad sampling rate: 4294967295", 0},
+        {"PCM 33", SimpleWav(FmtBody(1, 2, 44100, 33), data),
+         "Unsupported bit depth / wave format combination: 33/1", 0},
         {"PCM 64", SimpleWav(FmtBody(1, 2, 44100, 64), data),
          "Unsupported bit depth / wave format combination: 64/1", 0},
         {"float 16", SimpleWav(FmtBody(3, 2, 44100, 16), data),
@@ -141,6 +143,7 @@ TEST_F(WAVDecoderTest, AcceptedFormatsFillTheFormatRecord)
     } cases[] = {
         {FmtBody(1, 1, 8000, 8), {1, 1, 8000, false, 0}},
         {FmtBody(1, 2, 44100, 24), {2, 3, 44100, false, 0}},
+        {FmtBody(1, 1, 1000000, 13), {1, 2, 1000000, false, 0}}, // in a 16-bit container
         {FmtBody(3, 1, 48000, 64), {1, 8, 48000, true, 0}},
         {Bytes().Append(FmtBody(1, 2, 44100, 16)).Le16(0), {2, 2, 44100, false, 0}}, // 18-byte PCM
         {ExtensibleBody(2, 96000, 20, 1, 0x3), {2, 3, 96000, false, 3}},
