@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Referencing {
@@ -26,9 +27,20 @@ std::uint32_t ToFrames(float frames)
     return static_cast<std::uint32_t>(static_cast<std::int64_t>(frames));
 }
 
-ReferenceError LoadFailure(const std::string& text)
+ReferenceError LoadFailure(const std::string& text, const String& file)
 {
-    return ReferenceError(FileLoadError::LoadError, String(text.c_str()));
+    String reason(text.c_str());
+    return ReferenceError(FileLoadError::LoadError, reason).SetFile(file).SetReason(reason);
+}
+
+// A decoder's error as a reason: its message, with the system's text of its errno when it has one.
+String DescribeDecodeFailure(const Audio::Decode::DecodeError& error)
+{
+    String text = error.GetFormattedMessage();
+    if (const auto* file = boost::get<Util::File::Error>(&error.Get()))
+        if (const auto os = file->GetOSError(); os && *os != 0)
+            text += String(": ") + String(std::strerror(*os));
+    return text;
 }
 
 // Reads up to `frames` frames at `position`; 0 at the end, on a read failure or a short file.
@@ -103,11 +115,15 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     if (path.IsEmpty()) {
         return ReferenceError(FileLoadError::InvalidFilePath, path.ToNativeString());
     }
-    bool transcode = false;
-    std::uint32_t kind = 0;
-    if (!Audio::Decode::OpenDecoder(path, transcode, kind, false)) {
-        return ReferenceError(FileLoadError::InvalidFilePath, path.ToNativeString());
+    const String file = path.ToNativeString();
+    const auto identified = Audio::Decode::IdentifyDecoder(path, false);
+    if (!identified) {
+        return ReferenceError(FileLoadError::InvalidFilePath, file)
+            .SetFile(file)
+            .SetReason(DescribeDecodeFailure(identified.error()));
     }
+    std::uint32_t kind = identified.value();
+    const bool transcode = Audio::Decode::IsCompressedKind(static_cast<Audio::Decode::DecoderKind>(kind));
 
     FilePath readPath = path;
     if (transcode) {
@@ -123,7 +139,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
             const bool noName = errors.HasError() && temporary.IsEmpty() &&
                                 errors.GetMessage() == String("Can't create temp file");
             return ReferenceError(noName ? FileLoadError::CannotOpenTempFile : FileLoadError::DecodeFailure,
-                                  path.ToNativeString());
+                                  file)
+                .SetFile(file)
+                .SetReason(errors.HasError() ? errors.GetMessage() : String());
         }
         readPath = temporary;
     }
@@ -133,11 +151,18 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     clipOptions.tempFolder = FolderPath::GetTempFolder();
     // The clip deletes the transcode when it goes, once the audio is in the cache.
     clipOptions.removeSourceWhenDone = transcode;
+    Neuron::ErrorStack clipErrors(String("Reference Clip"));
+    clipOptions.errorStack = &clipErrors;
     const auto clip = std::make_shared<Neuron::Clip>(clipOptions);
+    if (clipErrors.HasError()) {
+        return ReferenceError(FileLoadError::LoadError, file)
+            .SetFile(file)
+            .SetReason(clipErrors.GetMessage());
+    }
 
     const std::uint32_t channels = clip->GetChannelCount();
     if (channels > 2) {
-        return ReferenceError(FileLoadError::InvalidChannelCount, path.ToNativeString());
+        return ReferenceError(FileLoadError::InvalidChannelCount, file).SetFile(file);
     }
     const std::uint64_t frameCount = clip->GetLength(0);
     const float rate = clip->GetSampleRate(0);
@@ -145,7 +170,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     const std::uint32_t minFrames = options.minSeconds ? ToFrames(*options.minSeconds * rate) : 0;
     if (minFrames > frameCount) {
         const float seconds = static_cast<float>(minFrames) / rate;
-        return LoadFailure(fmt::format("Reference audio must be at least {} seconds long", seconds));
+        return LoadFailure(fmt::format("Reference audio must be at least {} seconds long", seconds), file);
     }
     const std::uint32_t maxFrames =
         ToFrames(options.maxSeconds ? *options.maxSeconds * rate : static_cast<float>(frameCount));
@@ -155,7 +180,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     if (options.mode == PeakSelectionMode::First) {
         const std::uint64_t kept = std::min<std::uint64_t>(maxFrames, frameCount);
         if (kept == 0 || channels == 0 || !reader) {
-            return LoadFailure("Reference audio was empty");
+            return LoadFailure("Reference audio was empty", file);
         }
         selection = FrameSelection{0, kept - 1};
     } else {
@@ -164,16 +189,17 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
             loudest = SelectLoudestWindow(*reader, *clip, maxFrames, cancelStatus);
         }
         if (!loudest || loudest->FrameCount() == 0) {
-            return LoadFailure("Reference audio was silent");
+            return LoadFailure("Reference audio was silent", file);
         }
         selection = *loudest;
     }
 
     const DSP::ChannelConfig layout = clip->GetChannelLayout();
-    auto cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(frameCount));
+    const std::uint64_t selected = selection.FrameCount();
+    // Room for the frames kept, which the file holds; never for what a header merely claims.
+    auto cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
     std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
     DSP::MultichannelBuffer planar(channels, kBlockFrames);
-    const std::uint64_t selected = selection.FrameCount();
     std::uint64_t done = 0;
     while (done < selected) {
         if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
@@ -195,7 +221,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         done += read;
     }
     if (done == 0) {
-        return LoadFailure("Reference audio was empty");
+        return LoadFailure("Reference audio was empty", file);
     }
     return std::shared_ptr<const Tavi::AudioCache>(std::move(cache));
 }

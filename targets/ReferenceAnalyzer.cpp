@@ -20,7 +20,10 @@ FileAnalysisStatus PollFile(FileAnalysisState& s)
     const LoadedReferenceAudio* loaded = s.load->TryGetResult();
     if (!loaded) {
         if (s.load->IsAbandoned())
-            return FileAnalysisOutcome(s.path, ReferenceError(FileLoadError::LoadError, s.path.ToNativeString()));
+            return FileAnalysisOutcome(
+                s.path, ReferenceError(FileLoadError::LoadError, s.path.ToNativeString())
+                            .SetFile(s.path.ToNativeString())
+                            .SetReason(XqCore::Private::String("The load ended without a result")));
         return ReferenceResult::InProgress{};
     }
     if (!*loaded)
@@ -125,8 +128,12 @@ ReferenceSaveResult SaveAnalyzedReference(FileAnalysisStatus status, ReferenceCo
     auto* outcome = std::get_if<FileAnalysisOutcome>(&status);
     if (!outcome)
         return std::monostate{};
-    if (!outcome->second)
-        return outcome->second.error();
+    if (!outcome->second) {
+        ReferenceError error = outcome->second.error();
+        if (error.GetFile().empty())
+            error.SetFile(outcome->first.ToNativeString());
+        return error;
+    }
     if (std::optional<std::string> name = collection.Add(FileStem(outcome->first), outcome->second.value()))
         return *std::move(name);
     return ReferenceError(FileLoadError::SavingFailure, outcome->first.ToNativeString());

@@ -5,6 +5,8 @@
 #include "targets/ReferenceAnalyzer.h"
 #include "targets/detail/FolderLoad.h"
 
+#include <cstdio>
+
 namespace Controller {
 
 ReferenceController::ReferenceController(std::shared_ptr<Util::TaskQueue> taskQueue,
@@ -71,9 +73,18 @@ void ReferenceController::ApplyImportOutcome(const Referencing::ReferenceSaveRes
         m_singleFileLoading = false;
         m_referenceAdded.Emit(String(*name));
         m_loadingFinished.Emit();
-    } else if (std::holds_alternative<Referencing::ReferenceError>(outcome)) {
+    } else if (const auto* error = std::get_if<Referencing::ReferenceError>(&outcome)) {
         m_singleFileLoading = false;
-        SetStatus(String("Failed to load audio file"));
+        const std::string reason =
+            (error->GetReason().empty() ? error->GetFormattedMessage() : error->GetReason()).StdString();
+        const std::string file = error->GetFile().StdString();
+        auto describe = [&](const std::string& shown) {
+            return "Failed to load audio file" + (shown.empty() ? std::string() : " \"" + shown + "\"") +
+                   ": " + reason;
+        };
+        // The user sees the file's name; the log keeps its whole path.
+        std::fprintf(stderr, "Reference import: %s\n", describe(file).c_str());
+        SetStatus(String(describe(file.empty() ? file : FilePath(String(file)).GetFileName().StdString())));
         m_loadingFinished.Emit();
     }
 }

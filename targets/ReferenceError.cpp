@@ -33,4 +33,16 @@ ReferenceError::ReferenceError(int code, std::vector<Util::String> arguments)
 {
 }
 
+ReferenceError& ReferenceError::SetFile(Util::String file)
+{
+    m_file = std::move(file);
+    return *this;
+}
+
+ReferenceError& ReferenceError::SetReason(Util::String reason)
+{
+    m_reason = std::move(reason);
+    return *this;
+}
+
 } // namespace Referencing

@@ -26,6 +26,17 @@ public:
     ~ReferenceError() override = default;
 
     static const char* MessageFormatOf(int code);
+
+    // The file concerned and what its decoder (or the loader) said is wrong with it, beside the
+    // code's message; either may be empty.
+    ReferenceError& SetFile(Util::String file);
+    ReferenceError& SetReason(Util::String reason);
+    const Util::String& GetFile() const { return m_file; }
+    const Util::String& GetReason() const { return m_reason; }
+
+private:
+    Util::String m_file;
+    Util::String m_reason;
 };
 
 // The stem, learning-source and drum vocabularies of reference analysis. They are the named

@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::uint32_t kBlock = 8192;
 
+// The stream's own words: they are what the user is shown of a failed decode.
 void Record(ErrorStack& errors, const Util::Error& error)
 {
-    errors.SetError(error.GetCategory(), static_cast<std::uint32_t>(error.GetCode()));
+    errors.SetError(error.GetFormattedMessage(), static_cast<std::uint32_t>(error.GetCode()));
 }
 
 } // namespace

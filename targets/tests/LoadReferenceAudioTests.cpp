@@ -139,30 +139,38 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
         LoadReferenceAudioOptions options;
         FileLoadError code;
         std::string message;
+        std::string reason; // what the decoder or the loader said
     };
     const Case cases[] = {
-        {"empty path", "", {}, FileLoadError::InvalidFilePath, "Invalid filepath: "},
+        {"empty path", "", {}, FileLoadError::InvalidFilePath, "Invalid filepath: ", ""},
         {"missing", sources.Join("none.wav"), {}, FileLoadError::InvalidFilePath,
-         "Invalid filepath: " + sources.Join("none.wav")},
-        {"not audio", junk, {}, FileLoadError::InvalidFilePath, "Invalid filepath: " + junk},
-        {"unreadable wav", badWav, {}, FileLoadError::LoadError, "Failed to load file: Reference audio was empty"},
+         "Invalid filepath: " + sources.Join("none.wav"), "Error opening file: No such file or directory"},
+        {"not audio", junk, {}, FileLoadError::InvalidFilePath, "Invalid filepath: " + junk,
+         "Not an audio file that can be read"},
+        {"unreadable wav", badWav, {}, FileLoadError::LoadError, "Failed to load file: " + badWav,
+         "Invalid RIFF header"},
         {"three channels", three, {}, FileLoadError::InvalidChannelCount,
-         "Invalid channel count: " + three + " Only mono and stereo target files are supported."},
+         "Invalid channel count: " + three + " Only mono and stereo target files are supported.", ""},
         {"three-channel transcode", threeFlac, {}, FileLoadError::InvalidChannelCount,
-         "Invalid channel count: " + threeFlac + " Only mono and stereo target files are supported."},
-        {"broken transcode", brokenFlac, {}, FileLoadError::DecodeFailure, "Failed to decode audio file: " + brokenFlac},
+         "Invalid channel count: " + threeFlac + " Only mono and stereo target files are supported.", ""},
+        {"broken transcode", brokenFlac, {}, FileLoadError::DecodeFailure, "Failed to decode audio file: " + brokenFlac,
+         "FLAC decoder failed to process metadata"},
         {"one frame short", short5, atLeast5, FileLoadError::LoadError,
-         "Failed to load file: Reference audio must be at least 5 seconds long"},
-        {"silent", silent, loudestSecond, FileLoadError::LoadError, "Failed to load file: Reference audio was silent"},
+         "Failed to load file: Reference audio must be at least 5 seconds long",
+         "Reference audio must be at least 5 seconds long"},
+        {"silent", silent, loudestSecond, FileLoadError::LoadError, "Failed to load file: Reference audio was silent",
+         "Reference audio was silent"},
         {"unknown mode", silent, unknownMode, FileLoadError::LoadError,
-         "Failed to load file: Reference audio was silent"},
-        {"nothing kept", short5, noFrames, FileLoadError::LoadError, "Failed to load file: Reference audio was empty"},
+         "Failed to load file: Reference audio was silent", "Reference audio was silent"},
+        {"nothing kept", short5, noFrames, FileLoadError::LoadError, "Failed to load file: Reference audio was empty",
+         "Reference audio was empty"},
     };
     for (const Case& c : cases) {
         const auto result = Load(c.path, c.options);
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().GetCode(), static_cast<int>(c.code)) << c.name;
         EXPECT_EQ(result.error().GetFormattedMessage().StdString(), c.message) << c.name;
+        EXPECT_EQ(result.error().GetReason().StdString(), c.reason) << c.name;
     }
     EXPECT_TRUE(FileNames(temp.Path()).empty());
 

@@ -184,7 +184,9 @@ TEST(ReferenceController, SingleFileImportOutcomes)
 
     f.importer->choose = true;
     f.importer->outcomes = {std::monostate{},
-                            Referencing::ReferenceError(FileLoadError::LoadError, String("x")),
+                            Referencing::ReferenceError(FileLoadError::LoadError, String("/music/x.wav"))
+                                .SetFile(String("/music/x.wav"))
+                                .SetReason(String("Bad sampling rate: 0")),
                             std::string("Mix 2")};
     f.controller->PromptOpenSingleFile(f.dialogs);
     EXPECT_EQ(f.events, (std::vector<std::string>{"source:Single File", "started"}));
@@ -193,12 +195,13 @@ TEST(ReferenceController, SingleFileImportOutcomes)
     f.controller->Update();
     EXPECT_TRUE(f.events.empty()) << "nothing finished yet";
     f.controller->Update();
-    EXPECT_EQ(f.events, (std::vector<std::string>{"status:Failed to load audio file", "finished"}));
+    const std::string failed = "Failed to load audio file \"x.wav\": Bad sampling rate: 0";
+    EXPECT_EQ(f.events, (std::vector<std::string>{"status:" + failed, "finished"}));
     f.events.clear();
     f.controller->Update();
     EXPECT_EQ(f.events, (std::vector<std::string>{"added:Mix 2", "finished"}))
         << "the stored name is announced; the earlier failure's text stays";
-    EXPECT_EQ(f.controller->GetStatusMessage(), String("Failed to load audio file"));
+    EXPECT_EQ(f.controller->GetStatusMessage(), String(failed));
 
     // The displayed progress climbs by 0.02 and stops at 0.9, reached at the 46th update.
     f.importer->outcomes = {std::monostate{}};

@@ -193,7 +193,10 @@ TEST(ThreadedReferenceImport, FailuresEndTheImportWithTheirMessage)
 {
     ImportFixture f;
     f.Import(f.temp.Join("missing.wav"));
-    EXPECT_EQ(f.events, (std::vector<std::string>{"started", "status:Failed to load audio file", "finished"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"started",
+                                                  "status:Failed to load audio file \"missing.wav\": Error opening "
+                                                  "file: No such file or directory",
+                                                  "finished"}));
     EXPECT_TRUE(f.controller->GetCollection()->GetValue().empty());
 
     // A record that cannot be stored: the collection's folder is a file.
