@@ -106,7 +106,7 @@ File::Result<void> File::Open(std::uint32_t mode)
     std::FILE* stream =
         m_path.IsEmpty() ? nullptr : XqPlatform::OpenStream(Native(m_path), flags, streamMode.c_str(), error);
     if (stream == nullptr && flags.regularOnly && (error == EISDIR || error == ENODEV))
-        return Error(Error::Open, "Not a regular file", m_path, error);
+        return Error(Error::Open, "Not a regular file", m_path);
     if (stream == nullptr)
         return Error(Error::Open, "Error opening file", m_path, m_path.IsEmpty() ? ENOENT : error);
     if (m_handle != nullptr)

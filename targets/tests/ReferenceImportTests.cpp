@@ -10,14 +10,26 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "audio/decode/DecoderFactory.h"
+
 #include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -330,4 +342,208 @@ TEST(ThreadedReferenceImport, GeneratedWeightsGiveTheClassesOfTheirNetworks)
               static_cast<Referencing::GenreClass>(std::max_element(genre.begin(), genre.end()) - genre.begin()));
 }
 
+
+// Little- and big-endian byte strings for hand-made headers.
+struct HeaderBytes {
+    std::string b;
+    HeaderBytes& Tag(const char* t) { b.append(t, 4); return *this; }
+    HeaderBytes& Le(std::uint64_t v, int n) { for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i))); return *this; }
+    HeaderBytes& Be(std::uint64_t v, int n) { for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<char>(v >> (8 * i))); return *this; }
+    HeaderBytes& Noise(std::size_t n) { for (std::size_t i = 0; i < n; ++i) b.push_back(static_cast<char>((i * 7919) >> 3)); return *this; }
+};
+
+// Mono 16-bit WAV holding `frames` frames; the fields a hostile file lies in are parameters.
+std::string HostileWav(std::uint32_t rate, std::uint32_t frames, std::uint32_t dataSize, std::uint32_t fmtSize = 16)
+{
+    HeaderBytes h;
+    h.Tag("RIFF").Le(36 + 2 * frames, 4).Tag("WAVE").Tag("fmt ").Le(fmtSize, 4);
+    h.Le(1, 2).Le(1, 2).Le(rate, 4).Le(std::uint64_t(rate) * 2, 4).Le(2, 2).Le(16, 2);
+    h.Tag("data").Le(dataSize, 4).Noise(2 * std::size_t(frames));
+    return h.b;
+}
+
+// Mono 16-bit AIFF; the rate as its 80-bit extended sign-exponent word and mantissa.
+std::string HostileAiff(std::uint16_t exponent, std::uint64_t mantissa, std::uint32_t declaredFrames, std::uint32_t frames)
+{
+    HeaderBytes h;
+    h.Tag("FORM").Be(4 + 26 + 16 + 2 * frames, 4).Tag("AIFF");
+    h.Tag("COMM").Be(18, 4).Be(1, 2).Be(declaredFrames, 4).Be(16, 2).Be(exponent, 2).Be(mantissa, 8);
+    h.Tag("SSND").Be(8 + 2 * frames, 4).Be(0, 4).Be(0, 4).Noise(2 * std::size_t(frames));
+    return h.b;
+}
+
+std::uint64_t ProcStatusKilobytes(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::strlen(field)));
+    return 0;
+}
+
+// Runs `body` in a forked child and answers what it returned, or nothing when it had not finished
+// after `seconds` (it is killed then): a hang fails the test instead of stopping the suite.
+std::optional<std::string> RunInChild(const std::function<std::string()>& body, int seconds)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string out = body();
+        (void)!write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool hung = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
+            hung = true;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (hung)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (hung)
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child died: status " + std::to_string(status);
+    return out;
+}
+
+// An address-space ceiling well above the test's own, so that a runaway allocation ends the
+// child instead of the machine's memory; the sanitizers reserve far more and keep their own.
+void CapAddressSpace()
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlim_t cap = (ProcStatusKilobytes("VmSize:") + 2048 * 1024) * 1024;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+// Hostile files, imported as a user would: each ends at once with its reason (or, where only a
+// size lies, with the frames the file holds), and memory grows by less than 100 MB.
+TEST(ThreadedReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
+{
+    XqTest::TempFolder temp;
+    const std::string fifo = temp.Join("x.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fed = temp.Join("fed.wav");
+    ASSERT_EQ(mkfifo(fed.c_str(), 0600), 0);
+    // A writer that has already put a whole valid WAV into the FIFO.
+    const int writer = open(fed.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string valid = HostileWav(44100, 2000, 4000);
+    ASSERT_EQ(write(writer, valid.data(), valid.size()), static_cast<ssize_t>(valid.size()));
+    const std::string folder = temp.Join("folder.wav");
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        const char* name;
+        std::string bytes; // written to <name>.wav or .aif; empty: `path` as it is
+        std::string path;
+        std::string outcome;
+    };
+    const std::uint64_t rate44 = 0xAC44000000000000u;
+    const Case cases[] = {
+        {"rate 0", HostileWav(0, 44100, 88200), "", "Bad sampling rate: 0"},
+        {"rate 1", HostileWav(1, 44100, 88200), "", "Bad sampling rate: 1"},
+        {"rate 4294967295", HostileWav(0xFFFFFFFF, 44100, 88200), "", "Bad sampling rate: 4294967295"},
+        {"AIFF rate NaN", HostileAiff(0x7FFF, 0xC000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
+        {"AIFF rate infinite", HostileAiff(0x7FFF, 0x8000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
+        {"AIFF rate 0", HostileAiff(0, 0, 44100, 44100), "", "Bad sampling rate: 0"},
+        {"AIFF 2^32-1 frames declared", HostileAiff(0x400E, rate44, 0xFFFFFFFF, 44100), "", "frames 44100"},
+        {"data size 2^32-1", HostileWav(44100, 44100, 0xFFFFFFFF), "", "frames 44100"},
+        {"fmt size 2^32-1", HostileWav(44100, 44100, 88200, 0xFFFFFFFF), "", "Didn't find 'format' chunk"},
+        {"FIFO without a writer", "", fifo, "Not a regular file"},
+        {"FIFO with a writer", "", fed, "Not a regular file"},
+        {"folder", "", folder, "Not a regular file"},
+        {"/dev/zero", "", "/dev/zero", "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path;
+        if (path.empty()) {
+            path = temp.Join(std::string(c.name) + (c.bytes.rfind("FORM", 0) == 0 ? ".aif" : ".wav"));
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        }
+        const auto answer = RunInChild(
+            [&] {
+                CapAddressSpace();
+                const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+                std::string out;
+                auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+                out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                             : loaded.error().GetReason().StdString();
+                // The folder load's way in must refuse the same files.
+                auto opened = Audio::Decode::OpenDecoderWithFallback(FilePath(String(path)));
+                out += opened ? "|opens" : "|refused";
+                // The whole import, analysis included, for its memory.
+                Util::TaskQueue queue(false);
+                Referencing::ReferenceAnalyzer analyzer(std::shared_ptr<Util::TaskQueue>(&queue, [](Util::TaskQueue*) {}), {});
+                analyzer.Queue(FilePath(String(path)));
+                while (std::holds_alternative<Referencing::ReferenceResult::InProgress>(analyzer.Poll()))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const std::uint64_t grown = ProcStatusKilobytes("VmHWM:") - before;
+                return out + "|" + std::to_string(grown);
+            },
+            60);
+        ASSERT_TRUE(answer) << "still running after a minute";
+        const std::string outcome = answer->substr(0, answer->find('|'));
+        const std::string opened = answer->substr(outcome.size() + 1, answer->rfind('|') - outcome.size() - 1);
+        EXPECT_EQ(outcome, c.outcome) << *answer;
+        EXPECT_EQ(opened, c.outcome.rfind("frames", 0) == 0 ? "opens" : "refused") << *answer;
+        EXPECT_LT(std::stoull(answer->substr(answer->rfind('|') + 1)), 100u * 1024) << "kilobytes grown";
+    }
+    // The probe took nothing out of the FIFO: a reader would still find the whole file.
+    std::string left(valid.size() + 1, '\0');
+    EXPECT_EQ(read(writer, left.data(), left.size()), static_cast<ssize_t>(valid.size()));
+    close(writer);
+}
+
+// Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
+TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
+{
+    XqTest::TempFolder temp;
+    const std::string fifo = temp.Join("x.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string longFile = temp.Join("long.wav");
+    ASSERT_TRUE(TargetTest::WriteAudioFile(longFile, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate44, TwoTones(kRate44, 120.0)));
+    for (const std::string& path : {fifo, longFile}) {
+        SCOPED_TRACE(path);
+        const auto answer = RunInChild(
+            [&] {
+                {
+                    ImportFixture f;
+                    f.queue = std::make_shared<Util::TaskQueue>(false);
+                    Controller::ReferenceController::Options options;
+                    options.folder = FolderPath(String(f.temp.Join("targets")));
+                    options.singleFileImporter = Referencing::MakeSingleFileImporter(f.queue);
+                    f.controller = std::make_unique<Controller::ReferenceController>(f.queue, nullptr, std::move(options));
+                    f.dialogs.chosen = path;
+                    f.controller->PromptOpenSingleFile(f.dialogs);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    f.controller.reset();
+                }
+                return std::string("closed");
+            },
+            60);
+        EXPECT_EQ(answer.value_or("still closing after a minute"), "closed");
+    }
+}
 } // namespace
