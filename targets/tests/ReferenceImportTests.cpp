@@ -502,13 +502,25 @@ TEST(ThreadedReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemor
                 const std::uint64_t grown = ProcStatusKilobytes("VmHWM:") - before;
                 return out + "|" + std::to_string(grown);
             },
-            60);
-        ASSERT_TRUE(answer) << "still running after a minute";
-        const std::string outcome = answer->substr(0, answer->find('|'));
-        const std::string opened = answer->substr(outcome.size() + 1, answer->rfind('|') - outcome.size() - 1);
-        EXPECT_EQ(outcome, c.outcome) << *answer;
-        EXPECT_EQ(opened, c.outcome.rfind("frames", 0) == 0 ? "opens" : "refused") << *answer;
-        EXPECT_LT(std::stoull(answer->substr(answer->rfind('|') + 1)), 100u * 1024) << "kilobytes grown";
+            20);
+        if (!answer) {
+            ADD_FAILURE() << "still running after 20 seconds";
+            continue;
+        }
+        std::vector<std::string> fields(1);
+        for (char ch : *answer) {
+            if (ch == '|')
+                fields.emplace_back();
+            else
+                fields.back().push_back(ch);
+        }
+        if (fields.size() != 3) {
+            ADD_FAILURE() << *answer;
+            continue;
+        }
+        EXPECT_EQ(fields[0], c.outcome);
+        EXPECT_EQ(fields[1], c.outcome.rfind("frames", 0) == 0 ? "opens" : "refused");
+        EXPECT_LT(std::stoull(fields[2]), 100u * 1024) << "kilobytes grown";
     }
     // The probe took nothing out of the FIFO: a reader would still find the whole file.
     std::string left(valid.size() + 1, '\0');
@@ -542,8 +554,8 @@ TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
                 }
                 return std::string("closed");
             },
-            60);
-        EXPECT_EQ(answer.value_or("still closing after a minute"), "closed");
+            20);
+        EXPECT_EQ(answer.value_or("still closing after 20 seconds"), "closed");
     }
 }
 } // namespace
