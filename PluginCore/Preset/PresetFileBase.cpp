@@ -409,8 +409,8 @@ template <class T> void ReadParamValue(const PresetFileBase& file, const ParamKe
 // Assigns a value of the parameter's own kind and marks it as loaded.
 void AssignLoaded(PresetParamVariant& param, const SerializedParamValue& value)
 {
-    AssignPlainValue(param, value);
-    std::visit([](auto& p) { p.bAssigned = true; }, param);
+    if (AssignPlainValue(param, value))
+        std::visit([](auto& p) { p.bAssigned = true; }, param);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "PluginCore/Preset/PresetParam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Preset {
 
@@ -84,14 +86,28 @@ SerializedParamValue SerializeParamValue(const PresetParamVariant& param)
     }
 }
 
-void AssignPlainValue(PresetParamVariant& param, const SerializedParamValue& value)
+bool AssignPlainValue(PresetParamVariant& param, const SerializedParamValue& value)
 {
+    if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f))
+        return false;
     std::visit(
         [&](auto& p) {
             using T = decltype(p.defaultValue);
-            MakePlain<T>(p, ConvertSerializedValue<T>(value));
+            const float* f = std::get_if<float>(&value);
+            if constexpr (std::is_same_v<T, bool>) {
+                MakePlain<T>(p, ConvertSerializedValue<T>(value));
+            } else if (p.range.IsEmpty()) {
+                MakePlain<T>(p, ConvertSerializedValue<T>(value));
+            } else if (f) {
+                // Clamped as a number first: -1.5 for an enumeration is its lowest value, not a
+                // wrapped huge one.
+                MakePlain<T>(p, static_cast<T>(std::clamp<double>(*f, p.range.min, p.range.max)));
+            } else {
+                MakePlain<T>(p, std::clamp(ConvertSerializedValue<T>(value), p.range.min, p.range.max));
+            }
         },
         param);
+    return true;
 }
 
 } // namespace Preset

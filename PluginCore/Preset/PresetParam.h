@@ -86,8 +86,9 @@ template <> unsigned int ConvertSerializedValue<unsigned int>(const SerializedPa
 // The stored value of tValue, present or not.
 SerializedParamValue SerializeParamValue(const PresetParamVariant& param);
 
-// Converts the value into the parameter's type and makes it a plain present value: every
-// binding member absent; category, default, range and bAssigned kept.
-void AssignPlainValue(PresetParamVariant& param, const SerializedParamValue& value);
+// Converts the value into the parameter's type, clamped to its range when it has one, and makes
+// it a plain present value: every binding member absent; category, default, range and bAssigned
+// kept. A non-finite value counts as absent: false, and nothing changes.
+bool AssignPlainValue(PresetParamVariant& param, const SerializedParamValue& value);
 
 } // namespace Preset

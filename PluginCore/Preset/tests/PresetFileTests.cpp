@@ -247,6 +247,37 @@ TEST(PresetFile, ReaderTakesValuesByKindAndLeavesWhatTheFileLacks)
     EXPECT_EQ(file.presetData.sliders[0], Preset::HyperSlider(Str("S"), 0u, 0.5f, 1.5f, 1.0f, 0.25f, 0.25f, 0u, false));
 }
 
+// A value beyond its parameter's range loads clamped; a non-finite one counts as absent and
+// changes nothing; the rest of the file arrives whole either way.
+TEST(PresetFile, OutOfRangeValuesLoadClampedAndNonFiniteOnesAsAbsent)
+{
+    XqTest::TempFolder folder;
+    const std::string path = folder.Join("Hostile.xml");
+    const struct {
+        const char* text;
+        float gain;
+    } cases[] = {{"1e30", 20.0f}, {"-1e30", -20.0f}, {"20.5", 20.0f}, {"-7.5", -7.5f},
+                 {"nan", 5.0f},   {"inf", 5.0f},     {"-inf", 5.0f}, {"1e39", 5.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteText(path, std::string("<?xml version=\"1.0\"?>\n<TestPreset PresetVer=\"3\" PluginVer=\"2000\">"
+                                    "<Dynamics Enabled=\"1\"><Param ElementID=\"Amp\" ParamID=\"Mode\" Value=\"7\"/>"
+                                    "<Param ElementID=\"Amp\" ParamID=\"Enabled\" Value=\"0\"/></Dynamics>"
+                                    "<Texts Enabled=\"1\"><ExtraBytes ElementID=\"State\" Data=\"AQI=\"/></Texts>"
+                                    "<Tone Enabled=\"1\"><Param ElementID=\"Amp\" ParamID=\"Gain\" Value=\"") +
+                            c.text +
+                            "\"/><Param ElementID=\"Amp\" ParamID=\"Fine\" Value=\"-3\"/></Tone></TestPreset>");
+        TestPresetFile file;
+        std::get<PresetParam<float>>(file.presetData.params.at(ParamKey{"Amp", "Gain"})).tValue = 5.0f;
+        ASSERT_TRUE(file.Load(Str(path)));
+        EXPECT_EQ(ValueOf<float>(file.presetData, "Amp", "Gain"), c.gain);
+        EXPECT_EQ(ValueOf<float>(file.presetData, "Amp", "Fine"), -1.0f) << "clamped to its own range";
+        EXPECT_EQ(ValueOf<unsigned int>(file.presetData, "Amp", "Mode"), 7u);
+        EXPECT_FALSE(ValueOf<bool>(file.presetData, "Amp", "Enabled"));
+        EXPECT_EQ(file.presetData.extraBytes.at(Str("State")).bytes, (std::vector<std::uint8_t>{1, 2}));
+    }
+}
+
 TEST(PresetFile, DocumentsBeyondTheLimitsAreRefusedBeforeParsing)
 {
     XqTest::TempFolder folder;

@@ -262,7 +262,7 @@ TEST(SerializedPreset, ApplyMakesPlainValuesSkipsUnknownKeysAndAppendsControls)
     source.applyTo(target, onlyExisting);
 
     const auto& drive = std::get<PresetParam<float>>(target.params.at(ParamKey{"Amp", "Drive"}));
-    EXPECT_EQ(drive.tValue, checked_value<float>(7.0f));
+    EXPECT_EQ(drive.tValue, checked_value<float>(2.0f)) << "7 clamped to the range";
     EXPECT_FALSE(drive.tStartValue.valid || drive.tEndValue.valid || drive.iSliderID.valid ||
                  drive.iCheckBoxID.valid || drive.iScaleType.valid || drive.bInvert.valid);
     EXPECT_EQ(drive.tStartValue.value, 0.0f);
@@ -273,7 +273,8 @@ TEST(SerializedPreset, ApplyMakesPlainValuesSkipsUnknownKeysAndAppendsControls)
     EXPECT_TRUE(drive.bAssigned) << "a plain assignment keeps the flag";
 
     EXPECT_EQ(std::get<PresetParam<unsigned int>>(target.params.at(ParamKey{"Amp", "Mode"})).tValue,
-              checked_value<unsigned int>(4294967295u));
+              checked_value<unsigned int>(0u))
+        << "-1.5 clamped to the lowest value";
     EXPECT_EQ(target.params.at(ParamKey{"Amp", "Untouched"}), PresetParamVariant(Param(0.125f)));
     EXPECT_EQ(target.params.size(), 3u);
     EXPECT_EQ(target.extraBytes.at("Amp"), (ExtraBytes{{9}, "Texts"}));
