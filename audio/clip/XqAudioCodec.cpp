@@ -150,7 +150,10 @@ Decode::OpenResult XqAudioCodecBase::Reopen(const String& path)
     std::lock_guard guard(m_lock);
     Close();
     m_path = FilePath(path);
-    m_decoder = path.empty() ? nullptr : MakeDecoder(m_path);
+    m_decoder = nullptr;
+    if (!path.empty())
+        if (auto made = MakeDecoder(m_path))
+            m_decoder = made.value();
     if (m_decoder && m_decoder->Sync())
         return {0, String()};
     return {1, String()};
@@ -161,7 +164,10 @@ CodecResult XqAudioCodecBase::Open(const FilePath& path)
     std::lock_guard guard(m_lock);
     if (m_encoder || m_decoder)
         return Share(CodecError(2, "Open(): Codec already open"));
-    m_decoder = MakeDecoder(path);
+    auto made = MakeDecoder(path);
+    if (!made)
+        return Share(made.error());
+    m_decoder = made.value();
     if (!m_decoder)
         return Share(CodecError(1, "Open(): Codec could not find a suitable decoder."));
     m_path = path;
@@ -204,9 +210,17 @@ CodecResult XqAudioCodecBase::Commit()
     return Open(m_path);
 }
 
-std::shared_ptr<Audio::Decode::Stream> XqAudioDecoder::MakeDecoder(const FilePath& path)
+Audio::Decode::DecodeResult<std::shared_ptr<Audio::Decode::Stream>>
+XqAudioDecoder::MakeDecoder(const FilePath& path)
 {
-    return Audio::Decode::CreateDecoder(path);
+    // The same way in as every other reader of audio files, so a file that the identified
+    // decoder refuses but another kind reads opens here too; an unidentified file has none.
+    if (!Audio::Decode::IdentifyDecoder(path, true))
+        return nullptr;
+    auto opened = Audio::Decode::OpenDecoderWithFallback(path);
+    if (!opened)
+        return opened.error();
+    return opened.value().stream;
 }
 
 } // namespace Neuron::Codec

@@ -63,7 +63,9 @@ public:
 
     virtual std::shared_ptr<Audio::Encode::Stream> MakeEncoder(const FilePath& path,
                                                                const Audio::WaveFormat& format) = 0;
-    virtual std::shared_ptr<Audio::Decode::Stream> MakeDecoder(const FilePath& path) = 0;
+    // The stream for the path, or why there is none.
+    virtual Audio::Decode::DecodeResult<std::shared_ptr<Audio::Decode::Stream>>
+    MakeDecoder(const FilePath& path) = 0;
 
 private:
     Audio::WaveFormat FormatLocked() const;
@@ -77,14 +79,15 @@ private:
     std::shared_ptr<Audio::Decode::Stream> m_decoder;
 };
 
-// Reads any file the decoder factory has a stream for; never writes.
+// Reads any file the decoder factory opens (with its fallback to every kind); never writes.
 class XqAudioDecoder : public XqAudioCodecBase {
 public:
     std::shared_ptr<Audio::Encode::Stream> MakeEncoder(const FilePath&, const Audio::WaveFormat&) override
     {
         return nullptr;
     }
-    std::shared_ptr<Audio::Decode::Stream> MakeDecoder(const FilePath& path) override;
+    Audio::Decode::DecodeResult<std::shared_ptr<Audio::Decode::Stream>>
+    MakeDecoder(const FilePath& path) override;
 };
 
 } // namespace Neuron::Codec

@@ -1,3 +1,4 @@
+#include "audio/decode/DecoderFactory.h"
 #include "targets/LoadReferenceAudio.h"
 #include "targets/tests/TargetTestSupport.h"
 
@@ -179,6 +180,66 @@ TEST_F(LoadReferenceAudioTest, RefusalsCarryTheirCodeAndText)
     ASSERT_FALSE(noTemp.has_value());
     EXPECT_EQ(noTemp.error().GetFormattedMessage().StdString(),
               "Failed to open temp file during decoding: " + threeFlac);
+}
+
+// Mono WAV of 64 frames whose samples are the byte pattern i * 37; `tag` 0xFFFE makes it extensible.
+std::string OddWav(std::uint16_t tag, std::uint16_t bits, std::uint16_t container)
+{
+    std::string b;
+    auto le = [&b](std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const std::uint32_t bytes = container / 8;
+    const std::uint32_t fmtSize = tag == 0xFFFE ? 40 : 16;
+    b += "RIFF";
+    le(4 + 8 + fmtSize + 8 + 64 * bytes, 4);
+    b += "WAVEfmt ";
+    le(fmtSize, 4);
+    le(tag, 2), le(1, 2), le(8000, 4), le(8000 * bytes, 4), le(bytes, 2), le(tag == 0xFFFE ? container : bits, 2);
+    if (tag == 0xFFFE) {
+        le(22, 2), le(bits, 2), le(4, 4), le(1, 4), le(0, 2), le(0x10, 2);
+        b += std::string("\x80\x00\x00\xAA\x00\x38\x9B\x71", 8);
+    }
+    b += "data";
+    le(64 * bytes, 4);
+    for (std::uint32_t i = 0; i < 64 * bytes; ++i)
+        b.push_back(static_cast<char>(i * 37 + (i % bytes == 0 ? 0 : 1)));
+    return b;
+}
+
+// The single-file load and the folder load's way in (the factory with its fallback) read the
+// same WAV variants alike, and as libsndfile does where it reads them.
+TEST_F(LoadReferenceAudioTest, BothWaysInReadEveryWavVariantAlike)
+{
+    const struct {
+        const char* name;
+        std::uint16_t tag, bits, container;
+        bool oracle;
+    } cases[] = {{"13-bit", 1, 13, 16, true},
+                 {"20-bit", 1, 20, 24, true},
+                 {"extensible 12-bit", 0xFFFE, 12, 16, true},
+                 {"mu-law", 7, 8, 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = sources.Join(std::string(c.name) + ".wav");
+        std::ofstream(path, std::ios::binary) << OddWav(c.tag, c.bits, c.container);
+        const auto loaded = Load(path);
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().GetReason().StdString();
+        const std::vector<float> single = Interleaved(*loaded.value());
+        ASSERT_EQ(single.size(), 64u);
+
+        auto opened = Audio::Decode::OpenDecoderWithFallback(FilePath(path.c_str()));
+        ASSERT_TRUE(opened) << opened.error().GetFormattedMessage().StdString();
+        std::vector<float> folder(64);
+        std::uint32_t n = 0;
+        ASSERT_TRUE(opened.value().stream->ReadFloatInterleaved(64, folder.data(), n));
+        EXPECT_EQ(n, 64u);
+        EXPECT_EQ(single, folder);
+        if (c.oracle) {
+            EXPECT_EQ(single, ReadBack(path));
+        }
+    }
 }
 
 TEST_F(LoadReferenceAudioTest, WavLoadsWholeWithoutTemporaryFiles)

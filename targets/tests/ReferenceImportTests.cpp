@@ -493,8 +493,10 @@ TEST(ThreadedReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemor
                 // The folder load's way in must refuse the same files.
                 auto opened = Audio::Decode::OpenDecoderWithFallback(FilePath(String(path)));
                 out += opened ? "|opens" : "|refused";
-                // The whole import, analysis included, for its memory.
-                Util::TaskQueue queue(false);
+                // The whole import, analysis included, for its memory. A fork has none of the
+                // parent's pool threads: the child makes its own pool.
+                Platform::ThreadPool::Pool pool;
+                Util::TaskQueue queue(false, pool);
                 Referencing::ReferenceAnalyzer analyzer(std::shared_ptr<Util::TaskQueue>(&queue, [](Util::TaskQueue*) {}), {});
                 analyzer.Queue(FilePath(String(path)));
                 while (std::holds_alternative<Referencing::ReferenceResult::InProgress>(analyzer.Poll()))
@@ -540,9 +542,10 @@ TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
         SCOPED_TRACE(path);
         const auto answer = RunInChild(
             [&] {
+                Platform::ThreadPool::Pool pool; // the parent's pool threads are not in the fork
                 {
                     ImportFixture f;
-                    f.queue = std::make_shared<Util::TaskQueue>(false);
+                    f.queue = std::make_shared<Util::TaskQueue>(false, pool);
                     Controller::ReferenceController::Options options;
                     options.folder = FolderPath(String(f.temp.Join("targets")));
                     options.singleFileImporter = Referencing::MakeSingleFileImporter(f.queue);
