@@ -585,117 +585,80 @@ DecodeResult<void> Decoder::Read24AsFloat(std::uint32_t frames, float* destinati
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0 || GetFramesRemaining() == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(frames, GetFramesRemaining());
-    framesRead = n;
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    const std::uint32_t b = m_format.bytesPerSample;
-    const std::uint64_t samples = static_cast<std::uint64_t>(n) * m_format.channels;
-    if (b == 4) {
-        if (auto read = ReadLittleEndian(n, reinterpret_cast<std::uint8_t*>(destination)); !read)
-            return read;
-        if (!m_format.isFloat) {
-            auto* words = reinterpret_cast<std::int32_t*>(destination);
-            for (std::uint64_t i = 0; i < samples; ++i) {
-                std::int32_t v;
-                std::memcpy(&v, words + i, sizeof v);
-                destination[i] = static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
+    return ReadAtPosition(
+        "ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+        [&](std::uint32_t n) -> DecodeResult<void> {
+            const std::uint32_t b = m_format.bytesPerSample;
+            const std::uint64_t samples = static_cast<std::uint64_t>(n) * m_format.channels;
+            if (b == 4) {
+                if (auto read = ReadLittleEndian(n, reinterpret_cast<std::uint8_t*>(destination)); !read)
+                    return read;
+                if (!m_format.isFloat) {
+                    auto* words = reinterpret_cast<std::int32_t*>(destination);
+                    for (std::uint64_t i = 0; i < samples; ++i) {
+                        std::int32_t v;
+                        std::memcpy(&v, words + i, sizeof v);
+                        destination[i] = static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
+                    }
+                }
+                return XqCore::success();
             }
-        }
-    } else if (b == 3 && !m_format.isFloat) {
-        if (auto read = Read24AsFloat(n, destination); !read)
-            return read;
-    } else if (b == 2 && !m_format.isFloat) {
-        std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
-        if (auto read = ReadLittleEndian(n, scratch); !read)
-            return read;
-        XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination,
-                                    ToInt(samples), 15);
-    } else {
-        return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
-    }
-    m_position += n;
-    return XqCore::success();
+            if (b == 3 && !m_format.isFloat)
+                return Read24AsFloat(n, destination);
+            if (b == 2 && !m_format.isFloat) {
+                std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
+                if (auto read = ReadLittleEndian(n, scratch); !read)
+                    return read;
+                XqPlatform::Vector::Convert(reinterpret_cast<const std::int16_t*>(scratch), destination,
+                                            ToInt(samples), 15);
+                return XqCore::success();
+            }
+            return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
+        });
 }
 
 DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                                   std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0 || GetFramesRemaining() == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(frames, GetFramesRemaining());
-    framesRead = n;
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
-    if (auto read = ReadLittleEndian(n, scratch); !read)
-        return read;
-    const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
-    detail::LittleEndianSamplesToDouble(scratch, m_format.bytesPerSample, m_format.isFloat, destination,
-                                        samples);
-    m_position += n;
-    return XqCore::success();
+    return ReadAtPosition("ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+                          [&](std::uint32_t n) -> DecodeResult<void> {
+                              std::uint8_t* scratch = m_conversion.Reserve(FramesToBytes(n));
+                              if (auto read = ReadLittleEndian(n, scratch); !read)
+                                  return read;
+                              detail::LittleEndianSamplesToDouble(
+                                  scratch, m_format.bytesPerSample, m_format.isFloat, destination,
+                                  ToInt(static_cast<std::uint64_t>(n) * m_format.channels));
+                              return XqCore::success();
+                          });
 }
 
 DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadInt16Interleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(frames, GetFramesRemaining());
-    framesRead = n;
-    if (n == 0)
-        return XqCore::success();
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    const std::uint32_t b = m_format.bytesPerSample;
-    if (b == 2) {
-        if (auto read = ReadLittleEndian(n, reinterpret_cast<std::uint8_t*>(destination)); !read)
-            return read;
-    } else if (b == 3) {
-        auto* scratch = reinterpret_cast<float*>(
-            m_conversion.Reserve(static_cast<std::uint64_t>(n) * m_format.channels * 4));
-        if (auto read = Read24AsFloat(n, scratch); !read)
-            return read;
-        XqPlatform::Vector::Convert(scratch, destination,
-                                    ToInt(static_cast<std::uint64_t>(n) * m_format.channels),
-                                    XqPlatform::Vector::Rounding::Zero, -15);
-    } else {
-        return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
-    }
-    m_position += n;
-    return XqCore::success();
+    return ReadAtPosition(
+        "ReadInt16Interleaved %1 when not sync'd", frames, framesRead,
+        [&](std::uint32_t n) -> DecodeResult<void> {
+            const std::uint32_t b = m_format.bytesPerSample;
+            if (b == 2)
+                return ReadLittleEndian(n, reinterpret_cast<std::uint8_t*>(destination));
+            if (b != 3)
+                return MakeError("GetNextBlock %1 called, unsupported conversion").AddArgument(n);
+            auto* scratch = reinterpret_cast<float*>(
+                m_conversion.Reserve(static_cast<std::uint64_t>(n) * m_format.channels * 4));
+            if (auto read = Read24AsFloat(n, scratch); !read)
+                return read;
+            XqPlatform::Vector::Convert(scratch, destination,
+                                        ToInt(static_cast<std::uint64_t>(n) * m_format.channels),
+                                        XqPlatform::Vector::Rounding::Zero, -15);
+            return XqCore::success();
+        });
 }
 
 DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                                std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadRawInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(frames, GetFramesRemaining());
-    framesRead = n;
-    if (n == 0)
-        return XqCore::success();
-    if (auto seek = SeekToPosition(); !seek)
-        return seek;
-    if (auto read = ReadLittleEndian(n, destination); !read)
-        return read;
-    m_position += n;
-    return XqCore::success();
+    return ReadAtPosition("ReadRawInterleaved %1 when not sync'd", frames, framesRead,
+                          [&](std::uint32_t n) { return ReadLittleEndian(n, destination); });
 }
 
 } // namespace Audio::Decode::AIFF

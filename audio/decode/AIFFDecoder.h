@@ -88,7 +88,7 @@ private:
         return frame == 0 ? 0 : bytes / frame;
     }
     DecodeResult<void> SetPosition(std::uint32_t frame);
-    DecodeResult<void> SeekToPosition();
+    DecodeResult<void> SeekToPosition() override;
     // Reads n frames of stored bytes and turns them little-endian.
     DecodeResult<void> ReadLittleEndian(std::uint32_t frames, std::uint8_t* destination);
     // n frames of 24-bit samples widened to floats in place (the destination holds 4n bytes).

@@ -490,124 +490,102 @@ DecodeResult<void> Decoder::Seek(std::uint32_t frame)
     if (auto decided = CheckSeek(frame))
         return *decided;
     m_position = frame;
+    return SeekToPosition();
+}
+
+DecodeResult<void> Decoder::SeekToPosition()
+{
     if (auto seek = m_file->Seek(*m_dataOffset + m_position * FrameBytes()); !seek)
         return seek.error();
     return XqCore::success();
 }
 
-DecodeResult<void> Decoder::ReadFrames(std::uint32_t frames, std::uint8_t* destination)
+DecodeResult<void> Decoder::ReadStored(std::uint32_t frames, std::uint8_t* destination)
 {
-    if (auto seek = m_file->Seek(*m_dataOffset + m_position * FrameBytes()); !seek)
-        return seek.error();
     if (auto read = m_file->Read(std::span(destination, frames * FrameBytes())); !read)
         return read.error();
-    m_position += frames;
     return XqCore::success();
 }
 
 DecodeResult<void> Decoder::ReadRawInterleaved(std::uint32_t frames, std::uint8_t* destination,
                                                std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadRawInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(GetFramesRemaining(), frames);
-    framesRead = n;
-    return ReadFrames(n, destination);
+    return ReadAtPosition("ReadRawInterleaved %1 when not sync'd", frames, framesRead,
+                          [&](std::uint32_t n) { return ReadStored(n, destination); });
 }
 
 DecodeResult<void> Decoder::ReadFloatInterleaved(std::uint32_t frames, float* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0 || GetFramesRemaining() == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(GetFramesRemaining(), frames);
     const std::uint32_t b = m_format.bytesPerSample;
-    framesRead = n;
-    if (m_format.isFloat && b == 4)
-        return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
-    const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
-    if (m_format.isFloat && b == 8) {
-        std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
-        if (auto read = ReadFrames(n, scratch); !read)
-            return read;
-        XqPlatform::Vector::Convert(reinterpret_cast<const double*>(scratch), destination, samples);
-        return XqCore::success();
-    }
-    if (!m_format.isFloat && b >= 1 && b <= 4) {
-        std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
-        if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
-            return read;
-        Util::ConvertIntegerToFloat(framesRead * m_format.channels, scratch, destination,
-                                    static_cast<int>(b));
-        return XqCore::success();
-    }
-    return MakeError("ReadFloatInterleaved %1 called, unsupported conversion").AddArgument(frames);
+    return ReadAtPosition(
+        "ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+        [&](std::uint32_t n) -> DecodeResult<void> {
+            if (m_format.isFloat && b == 4)
+                return ReadStored(n, reinterpret_cast<std::uint8_t*>(destination));
+            if (!(m_format.isFloat ? b == 8 : b >= 1 && b <= 4))
+                return MakeError("ReadFloatInterleaved %1 called, unsupported conversion")
+                    .AddArgument(frames);
+            std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
+            if (auto read = ReadStored(n, scratch); !read)
+                return read;
+            const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
+            if (m_format.isFloat)
+                XqPlatform::Vector::Convert(reinterpret_cast<const double*>(scratch), destination, samples);
+            else
+                Util::ConvertIntegerToFloat(n * m_format.channels, scratch, destination, static_cast<int>(b));
+            return XqCore::success();
+        });
 }
 
 DecodeResult<void> Decoder::ReadDoubleInterleaved(std::uint32_t frames, double* destination,
                                                   std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadFloatInterleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0 || GetFramesRemaining() == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(GetFramesRemaining(), frames);
     const std::uint32_t b = m_format.bytesPerSample;
-    const bool pcm = !m_format.isFloat;
-    if (!((m_format.isFloat && (b == 4 || b == 8)) || (pcm && b >= 2 && b <= 4)))
-        return MakeError("ReadFloatInterleaved %1 called, unsupported conversion").AddArgument(frames);
-    framesRead = n;
-    if (m_format.isFloat && b == 8)
-        return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
-    std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
-    if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
-        return read;
-    const int samples = ToInt(static_cast<std::uint64_t>(framesRead) * m_format.channels);
-    if (samples == 0)
-        return XqCore::success();
-    detail::LittleEndianSamplesToDouble(scratch, b, m_format.isFloat, destination, samples);
-    return XqCore::success();
+    return ReadAtPosition("ReadFloatInterleaved %1 when not sync'd", frames, framesRead,
+                          [&](std::uint32_t n) -> DecodeResult<void> {
+                              if (!(m_format.isFloat ? b == 4 || b == 8 : b >= 2 && b <= 4))
+                                  return MakeError("ReadFloatInterleaved %1 called, unsupported conversion")
+                                      .AddArgument(frames);
+                              if (m_format.isFloat && b == 8)
+                                  return ReadStored(n, reinterpret_cast<std::uint8_t*>(destination));
+                              std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
+                              if (auto read = ReadStored(n, scratch); !read)
+                                  return read;
+                              detail::LittleEndianSamplesToDouble(
+                                  scratch, b, m_format.isFloat, destination,
+                                  ToInt(static_cast<std::uint64_t>(n) * m_format.channels));
+                              return XqCore::success();
+                          });
 }
 
 DecodeResult<void> Decoder::ReadInt16Interleaved(std::uint32_t frames, std::int16_t* destination,
                                                  std::uint32_t& framesRead)
 {
-    framesRead = 0;
-    if (!m_synced)
-        return MakeError("ReadInt16Interleaved %1 when not sync'd").AddArgument(frames);
-    if (frames == 0)
-        return XqCore::success();
-    const std::uint32_t n = std::min(GetFramesRemaining(), frames);
     const std::uint32_t b = m_format.bytesPerSample;
     const bool pcm = !m_format.isFloat;
-    if (!((pcm && (b == 2 || b == 3)) || (m_format.isFloat && b == 4)))
-        return MakeError("ReadInt16Interleaved %1 called, unsupported conversion").AddArgument(frames);
-    framesRead = n;
-    if (pcm && b == 2)
-        return ReadFrames(n, reinterpret_cast<std::uint8_t*>(destination));
-    std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
-    if (auto read = ReadRawInterleaved(n, scratch, framesRead); !read)
-        return read;
-    const int samples = ToInt(static_cast<std::uint64_t>(framesRead) * m_format.channels);
-    if (samples == 0)
-        return XqCore::success();
-    if (m_format.isFloat) {
-        XqPlatform::Vector::Convert(reinterpret_cast<const float*>(scratch), destination, samples,
-                                    XqPlatform::Vector::Rounding::Zero, -15);
-        return XqCore::success();
-    }
-    for (int i = 0; i < samples; ++i) {
-        const std::int32_t v = detail::Sample24(scratch + 3 * i, false);
-        destination[i] = static_cast<std::int16_t>(v / 256); // toward zero
-    }
-    return XqCore::success();
+    return ReadAtPosition(
+        "ReadInt16Interleaved %1 when not sync'd", frames, framesRead,
+        [&](std::uint32_t n) -> DecodeResult<void> {
+            if (!((pcm && (b == 2 || b == 3)) || (m_format.isFloat && b == 4)))
+                return MakeError("ReadInt16Interleaved %1 called, unsupported conversion")
+                    .AddArgument(frames);
+            if (pcm && b == 2)
+                return ReadStored(n, reinterpret_cast<std::uint8_t*>(destination));
+            std::uint8_t* scratch = m_conversion.Reserve(n * FrameBytes());
+            if (auto read = ReadStored(n, scratch); !read)
+                return read;
+            const int samples = ToInt(static_cast<std::uint64_t>(n) * m_format.channels);
+            if (m_format.isFloat) {
+                XqPlatform::Vector::Convert(reinterpret_cast<const float*>(scratch), destination, samples,
+                                            XqPlatform::Vector::Rounding::Zero, -15);
+                return XqCore::success();
+            }
+            for (int i = 0; i < samples; ++i)
+                destination[i] =
+                    static_cast<std::int16_t>(detail::Sample24(scratch + 3 * i, false) / 256); // toward zero
+            return XqCore::success();
+        });
 }
 
 } // namespace Audio::Decode::WAV

@@ -94,8 +94,9 @@ private:
     {
         return static_cast<std::uint64_t>(m_format.bytesPerSample) * m_format.channels;
     }
-    // Seeks to the current frame and reads n frames of stored bytes; advances the position.
-    DecodeResult<void> ReadFrames(std::uint32_t frames, std::uint8_t* destination);
+    DecodeResult<void> SeekToPosition() override;
+    // n frames of stored bytes from where the file stands.
+    DecodeResult<void> ReadStored(std::uint32_t frames, std::uint8_t* destination);
 
     std::unique_ptr<AbstractFileInterface> m_file;
     bool m_truncated = false;

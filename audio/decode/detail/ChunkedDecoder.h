@@ -27,6 +27,26 @@ public:
                                              std::vector<std::uint8_t>& data) = 0;
 
 protected:
+    // The frame read every chunked decoder shares: the common opening (BeginRead), a seek to the
+    // current frame, `transfer(n)` moving n stored frames into place, and the position moved on.
+    template <class Transfer>
+    DecodeResult<void> ReadAtPosition(const char* notSyncedFormat, std::uint32_t frames,
+                                      std::uint32_t& framesRead, Transfer transfer)
+    {
+        std::uint32_t n = 0;
+        if (auto decided = BeginRead(notSyncedFormat, frames, framesRead, n))
+            return *decided;
+        if (auto seek = SeekToPosition(); !seek)
+            return seek;
+        if (auto moved = transfer(n); !moved)
+            return moved;
+        framesRead = n;
+        m_position += n;
+        return XqCore::success();
+    }
+    // Places the file at the first stored byte of the current frame.
+    virtual DecodeResult<void> SeekToPosition() = 0;
+
     ChunkTable m_chunks;
 };
 
