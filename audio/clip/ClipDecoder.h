@@ -155,13 +155,11 @@ public:
 
 private:
     OpenResult ParseHeader();
-    void ParseCommon(std::uint64_t size, bool isAifc);
-    void ParseSoundData(std::uint64_t size);
     template <class T>
     bool ReadInterleaved(std::uint64_t firstFrame, std::uint32_t frames, T* destination, int* errorNumber);
 
-    std::uint32_t m_dataStart = 0;
-    std::uint32_t m_dataSize = 0;
+    std::uint64_t m_dataStart = 0;
+    std::uint64_t m_dataSize = 0;
 };
 
 } // namespace AIFF

@@ -63,9 +63,18 @@ int ToInt(std::uint64_t n)
 
 } // namespace
 
-Decoder::Decoder(const FilePath& path) : ChunkedDecoder(path), m_file(path)
+Decoder::Decoder(const FilePath& path) : Decoder(path, {}) {}
+
+Decoder::Decoder(const FilePath& path, std::vector<std::uint32_t> soundChunkIds)
+    : ChunkedDecoder(path), m_file(path), m_soundChunkIds(std::move(soundChunkIds))
 {
     m_file.SetByteOrder(Util::File::BigEndian);
+}
+
+bool Decoder::IsSoundChunk(std::uint32_t id) const
+{
+    return id == kSSND ||
+           std::find(m_soundChunkIds.begin(), m_soundChunkIds.end(), id) != m_soundChunkIds.end();
 }
 
 Decoder::~Decoder()
@@ -164,8 +173,9 @@ DecodeResult<WaveFormat> Decoder::Open()
         auto [id, size] = *chunk.value();
         const std::uint64_t body = static_cast<std::uint64_t>(m_file.Tell().value_or(0));
         const std::uint64_t remaining = m_file.GetRemainingSize().value_or(0);
+        const bool sound = IsSoundChunk(id);
         if (size > remaining) {
-            if (id != kSSND)
+            if (!sound)
                 break;
             size = static_cast<std::uint32_t>(remaining);
             m_truncated = true;
@@ -177,7 +187,7 @@ DecodeResult<WaveFormat> Decoder::Open()
                 if (auto read = ReadCommonChunk(size, isAIFC); !read)
                     return read.error();
             }
-        } else if (id == kSSND) {
+        } else if (sound) {
             if (!soundFound) {
                 soundFound = true;
                 if (auto read = ReadSoundDataChunk(size); !read)

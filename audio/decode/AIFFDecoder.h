@@ -23,6 +23,8 @@ public:
     };
 
     explicit Decoder(const FilePath& path);
+    // Chunks with these identifiers are read as sound data too, laid out as "SSND" is.
+    Decoder(const FilePath& path, std::vector<std::uint32_t> soundChunkIds);
     ~Decoder() override;
 
     // At least 12 bytes, "FORM" at 0 and "AIFF" (respectively "AIFC") at 8.
@@ -51,6 +53,12 @@ public:
 
     DecodeResult<void> ReadChunkData(std::uint64_t offset, std::uint32_t size,
                                      std::vector<std::uint8_t>& data) override;
+
+    // Where the sample data lies (first byte, byte count) and whether its samples are big-endian;
+    // meaningful once open.
+    std::uint64_t GetDataOffset() const { return m_dataOffset.value_or(0); }
+    std::uint64_t GetDataSize() const { return m_dataSize.value_or(0); }
+    bool HasBigEndianSamples() const { return m_bigEndianSamples; }
 
     // The 80-bit extended value of the common chunk: sign and exponent word, then the mantissa.
     static double ExtendedToDouble(std::uint16_t signExponent, std::uint32_t mantissaHigh,
@@ -94,7 +102,10 @@ private:
     // n frames of 24-bit samples widened to floats in place (the destination holds 4n bytes).
     DecodeResult<void> Read24AsFloat(std::uint32_t frames, float* destination);
 
+    bool IsSoundChunk(std::uint32_t id) const;
+
     Util::File m_file;
+    std::vector<std::uint32_t> m_soundChunkIds;
     std::uint32_t m_bitsPerSample = 0;
     bool m_bigEndianSamples = false;
     bool m_truncated = false;

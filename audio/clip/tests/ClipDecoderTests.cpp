@@ -255,7 +255,7 @@ TEST(ClipDecoders, HeaderFaultsGiveTheirCodesAndMessages)
     };
     const Case cases[] = {
         {"short.wav", Bytes(11, 0), false, 2, "File size too small to contain a valid RIFF header: 11 bytes"},
-        {"short.aif", Bytes(11, 0), true, 1, "Can't read AIFF header at 11"},
+        {"short.aif", Bytes(11, 0), true, 2, "File size too small to contain a valid AIFF header: 11 bytes"},
         {"guid.wav", extensible(2), false, 2,
          "Invalid wave format extensible subtype GUID 2/0/10/8000AA0389B71"},
         {"ext.wav", extensible(1), false, 0, ""},
@@ -267,8 +267,8 @@ TEST(ClipDecoders, HeaderFaultsGiveTheirCodesAndMessages)
          "Invalid RIFF header"},
         {"rf64.wav", Riff(Bytes(8, 0), "RF64"), false, 2, "Invalid RF64 header: missing 'ds64' chunk"},
         {"nosound.aif", Form("AIFF", aiffNoSound), true, 2, "Didn't find sound data chunk"},
-        {"eight.aif", Form("AIFF", aiff8), true, 2, "Unsupported bit depth: 0"},
-        {"nocomm.aif", Form("AIFF", Bytes{}), true, 2, "Didn't find 'common' chunk"},
+        {"eight.aif", Form("AIFF", aiff8), true, 2, "Unsupported bit depth: 8"},
+        {"nocomm.aif", Form("AIFF", Bytes{}), true, 2, "Didn't find common chunk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
