@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -438,7 +440,7 @@ void CapAddressSpace()
 
 // Hostile files, imported as a user would: each ends at once with its reason (or, where only a
 // size lies, with the frames the file holds), and memory grows by less than 100 MB.
-TEST(ThreadedReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
+TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
 {
     XqTest::TempFolder temp;
     const std::string fifo = temp.Join("x.wav");
@@ -493,10 +495,9 @@ TEST(ThreadedReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemor
                 // The folder load's way in must refuse the same files.
                 auto opened = Audio::Decode::OpenDecoderWithFallback(FilePath(String(path)));
                 out += opened ? "|opens" : "|refused";
-                // The whole import, analysis included, for its memory. A fork has none of the
-                // parent's pool threads: the child makes its own pool.
-                Platform::ThreadPool::Pool pool;
-                Util::TaskQueue queue(false, pool);
+                // The whole import, analysis included, for its memory; on the child's one thread,
+                // as a fork of a threaded process should stay.
+                Util::TaskQueue queue(true);
                 Referencing::ReferenceAnalyzer analyzer(std::shared_ptr<Util::TaskQueue>(&queue, [](Util::TaskQueue*) {}), {});
                 analyzer.Queue(FilePath(String(path)));
                 while (std::holds_alternative<Referencing::ReferenceResult::InProgress>(analyzer.Poll()))
@@ -540,25 +541,34 @@ TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
     ASSERT_TRUE(TargetTest::WriteAudioFile(longFile, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate44, TwoTones(kRate44, 120.0)));
     for (const std::string& path : {fifo, longFile}) {
         SCOPED_TRACE(path);
-        const auto answer = RunInChild(
-            [&] {
-                Platform::ThreadPool::Pool pool; // the parent's pool threads are not in the fork
-                {
-                    ImportFixture f;
-                    f.queue = std::make_shared<Util::TaskQueue>(false, pool);
-                    Controller::ReferenceController::Options options;
-                    options.folder = FolderPath(String(f.temp.Join("targets")));
-                    options.singleFileImporter = Referencing::MakeSingleFileImporter(f.queue);
-                    f.controller = std::make_unique<Controller::ReferenceController>(f.queue, nullptr, std::move(options));
-                    f.dialogs.chosen = path;
-                    f.controller->PromptOpenSingleFile(f.dialogs);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    f.controller.reset();
-                }
-                return std::string("closed");
-            },
-            20);
-        EXPECT_EQ(answer.value_or("still closing after 20 seconds"), "closed");
+        ImportFixture f;
+        f.queue = std::make_shared<Util::TaskQueue>(false);
+        Controller::ReferenceController::Options options;
+        options.folder = FolderPath(String(f.temp.Join("targets")));
+        options.singleFileImporter = Referencing::MakeSingleFileImporter(f.queue);
+        f.controller = std::make_unique<Controller::ReferenceController>(f.queue, nullptr, std::move(options));
+        f.dialogs.chosen = path;
+        f.controller->PromptOpenSingleFile(f.dialogs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A close that never returns would hold the suite for ever: the watchdog ends the program.
+        std::mutex lock;
+        std::condition_variable done;
+        bool closed = false;
+        std::thread watchdog([&] {
+            std::unique_lock guard(lock);
+            if (!done.wait_for(guard, std::chrono::seconds(20), [&] { return closed; })) {
+                std::fprintf(stderr, "Closing during an import of %s still waits after 20 seconds\n", path.c_str());
+                std::abort();
+            }
+        });
+        f.controller.reset();
+        {
+            std::lock_guard guard(lock);
+            closed = true;
+        }
+        done.notify_one();
+        watchdog.join();
     }
 }
+
 } // namespace
