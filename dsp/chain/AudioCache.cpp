@@ -40,6 +40,37 @@ float* AudioCache::Channel(std::size_t block, std::uint32_t channel) const
     return static_cast<float*>(m_blocks[block].Data()) + static_cast<std::size_t>(channel) * m_framesPerBlock;
 }
 
+template <typename F>
+void AudioCache::ForBlocksBefore(std::int64_t from, std::int64_t end, F&& f)
+{
+    end = std::min(end, GetCapacity());
+    for (auto b = static_cast<std::size_t>(from / m_framesPerBlock);
+         b < m_writeAhead.size() && static_cast<std::int64_t>(b) * m_framesPerBlock < end; ++b) {
+        const std::int64_t inBlock = std::min(end - static_cast<std::int64_t>(b) * m_framesPerBlock, m_framesPerBlock);
+        f(*m_writeAhead[b], static_cast<std::size_t>(inBlock) * sizeof(float));
+    }
+}
+
+void AudioCache::BeginWriteAhead(std::int64_t frames)
+{
+    if (frames <= 0 || !m_writeAhead.empty())
+        return;
+    const auto laneBytes = static_cast<std::size_t>(m_framesPerBlock) * sizeof(float);
+    std::vector<std::unique_ptr<XqPlatform::Memory::WriteAhead>> writeAhead;
+    writeAhead.reserve(m_blocks.size());
+    for (const auto& block : m_blocks)
+        writeAhead.push_back(std::make_unique<XqPlatform::Memory::WriteAhead>(block, m_channels, laneBytes, laneBytes));
+    m_writeAhead = std::move(writeAhead);
+    m_aheadFrames = frames;
+    ForBlocksBefore(0, frames, [](XqPlatform::Memory::WriteAhead& block, std::size_t bytes) { block.Touch(bytes); });
+}
+
+void AudioCache::EndWriteAhead()
+{
+    m_writeAhead.clear();
+    m_aheadFrames = 0;
+}
+
 void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, std::int64_t position)
 {
     // Only the part of [position, position + frames) inside the capacity is written or counted.
@@ -63,6 +94,10 @@ void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, 
         }
         at += n;
         skip += n;
+    }
+    if (m_aheadFrames > 0) {
+        ForBlocksBefore(end, end + m_aheadFrames,
+                        [](XqPlatform::Memory::WriteAhead& block, std::size_t bytes) { block.Ahead(bytes); });
     }
 }
 

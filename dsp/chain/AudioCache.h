@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/MultichannelBuffer.h"
+#include "platform/memory/WriteAhead.h"
 #include "platform/memory/ZeroedPages.h"
 
 #include <cstddef>
@@ -46,6 +47,15 @@ public:
     // lies inside the capacity; frames outside it are dropped. A source of another channel count
     // writes nothing but still raises the count. Audio thread safe: no allocation, no lock.
     void Append(const DSP::MultichannelBufferView<const float>& source, std::int64_t position);
+    // Keeps the pages of the frames just past the last Append resident before they are written,
+    // off the writer's thread, so that Append takes no page faults: the first `frames` frames
+    // at once, then as far ahead of each Append. Does nothing once begun, or for frames <= 0.
+    // Before the writer starts; never on the audio thread (registers, touches memory). Throws
+    // std::bad_alloc, leaving write-ahead off.
+    void BeginWriteAhead(std::int64_t frames);
+    // Ends that once the writer is done (the writer must not Append any more). Same threads.
+    void EndWriteAhead();
+
     // Fills the destination from `position` on; frames outside the capacity read as zeros, frames
     // never written as silence. A destination of another channel count is left as it is.
     void Read(const DSP::MultichannelBufferView<float>& destination, std::int64_t position) const;
@@ -63,6 +73,10 @@ public:
 private:
     // The blocks' pages are the cache's contents, not its identity: const readers get const views.
     float* Channel(std::size_t block, std::uint32_t channel) const;
+    // f(write-ahead of the block, bytes of each channel of it before `end`) for the blocks from
+    // the one holding frame `from` to the one holding frame `end` - 1.
+    template <typename F>
+    void ForBlocksBefore(std::int64_t from, std::int64_t end, F&& f);
 
     DSP::ChannelConfig m_config;
     std::int64_t m_numSamples = 0;
@@ -70,6 +84,9 @@ private:
     std::uint32_t m_channels;
     std::int64_t m_framesPerBlock;
     std::vector<XqPlatform::Memory::ZeroedPages> m_blocks;
+    // One per block while write-ahead runs; declared after the blocks, whose pages they reach.
+    std::int64_t m_aheadFrames = 0;
+    std::vector<std::unique_ptr<XqPlatform::Memory::WriteAhead>> m_writeAhead;
 };
 
 // A producer's handle while it fills a new cache: the frames asked for and the cache, which the
@@ -90,6 +107,10 @@ struct AudioCacheWriter {
 // sample is (NaN never is). Any thread; no allocation, no lock.
 std::optional<std::int64_t> FindFirstSampleAbove(const DSP::MultichannelBufferView<const float>& view,
                                                  float threshold);
+
+// Frames a recorder keeps resident ahead of its writes: 256 KiB of each channel, a third of a
+// second at 192 kHz, far more than the write-ahead thread lags behind a writer in real time.
+inline constexpr std::int64_t kWriteAheadFrames = 65536;
 
 // Seconds to frames in single precision, half away from zero; dB to the linear level (0 below
 // -400 dB). Shared by the recorders.

@@ -61,6 +61,7 @@ AudioRecorder::AudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::Ch
       m_requestedLength(m_capacity), m_targetLength(m_capacity),
       m_threshold(ThresholdFromDB(options.thresholdDb)), m_state(Idle{MakeBuffer()})
 {
+    m_nextTarget = std::get<Idle>(m_state).buffer.cache;
     // The spare is made by the first UI half that publishes a pending request.
     auto command = std::make_shared<CommandState>();
     PostCommand(XqDSPBase::MakeStandingCommand([this, command] { AudioHalf(*command); },
@@ -201,8 +202,12 @@ void AudioRecorder::UIHalf(CommandState& command)
         command.stopRequested = true;
         m_stopRequested = false;
     }
-    if (command.result)
+    if (command.result) {
         m_result = std::move(command.result);
+        m_result->EndWriteAhead();
+        // The audio half took the spare when it gave the result back.
+        m_nextTarget = std::move(m_spareTarget);
+    }
     m_started = command.started;
     if (m_result || m_started)
         NotifyStarted();
@@ -211,10 +216,18 @@ void AudioRecorder::UIHalf(CommandState& command)
     command.pending = !m_requests.empty();
     // A recording can begin only after pending was published, and finish only by taking the
     // spare, so one made here is always there when the audio half needs it; an instance that
-    // never records keeps just its idle buffer.
+    // never records keeps just its idle buffer, with no page of it resident.
+    if (command.pending && m_nextTarget) {
+        try {
+            m_nextTarget->BeginWriteAhead(kWriteAheadFrames);
+        } catch (const std::bad_alloc&) {
+            // The recording's writes then fault as they come; tried again at the next UI half.
+        }
+    }
     if (command.pending && !command.spare) {
         try {
             command.spare = MakeBuffer();
+            m_spareTarget = command.spare->cache;
         } catch (const std::bad_alloc&) {
             // Tried again at the next UI half; a finished recording waits for it in the audio state.
         }

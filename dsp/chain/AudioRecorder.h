@@ -119,6 +119,10 @@ private:
     bool m_stopRequested = false;
     std::optional<std::int64_t> m_lastHostPosition;
     std::optional<float> m_barLength;
+    // The caches the audio half will record into next and after that, so that the UI half can
+    // have their first pages made resident before a recording can begin.
+    std::shared_ptr<AudioCache> m_nextTarget;
+    std::shared_ptr<AudioCache> m_spareTarget;
 };
 
 } // namespace Tavi

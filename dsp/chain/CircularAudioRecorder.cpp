@@ -15,6 +15,8 @@ struct CircularAudioRecorder::State {
           audioRing(channels, length, ThresholdFromDB(o.thresholdDb)),
           uiRing(channels, length, ThresholdFromDB(o.thresholdDb))
     {
+        // The UI ring is written on the UI thread, where page faults do no harm.
+        audioRing.BeginWriteAhead(kWriteAheadFrames);
     }
 
     struct Registration {
@@ -57,6 +59,19 @@ XqPlatform::Memory::ZeroedPages MapChannels(std::uint32_t channels, std::int64_t
     return pages;
 }
 
+// Write-ahead over planar storage made by MapChannels, its first `frames` frames resident now.
+std::unique_ptr<XqPlatform::Memory::WriteAhead> StartWriteAhead(const XqPlatform::Memory::ZeroedPages& pages,
+                                                                std::uint32_t channels, std::int64_t capacity,
+                                                                std::int64_t frames)
+{
+    if (!pages)
+        return nullptr;
+    const auto laneBytes = static_cast<std::size_t>(capacity) * sizeof(float);
+    auto writeAhead = std::make_unique<XqPlatform::Memory::WriteAhead>(pages, channels, laneBytes, laneBytes);
+    writeAhead->Touch(static_cast<std::size_t>(frames) * sizeof(float));
+    return writeAhead;
+}
+
 } // namespace
 
 // Travels with the command between the two halves, which strictly alternate: no lock needed.
@@ -64,7 +79,8 @@ XqPlatform::Memory::ZeroedPages MapChannels(std::uint32_t channels, std::int64_t
 // never written and never becomes resident.
 struct CircularAudioRecorder::CommandState {
     CommandState(float rate, DSP::ChannelConfig c, std::uint32_t channels, std::int64_t l)
-        : samplingRate(rate), config(c), length(l), transfer(MapChannels(channels, l, transferPointers))
+        : samplingRate(rate), config(c), length(l), transfer(MapChannels(channels, l, transferPointers)),
+          transferAhead(StartWriteAhead(transfer, channels, l, kWriteAheadFrames))
     {
     }
 
@@ -76,6 +92,8 @@ struct CircularAudioRecorder::CommandState {
     // Filled while the buffer is made, so declared first.
     std::vector<float*> transferPointers;
     XqPlatform::Memory::ZeroedPages transfer;
+    // Transfers start at the buffer's first frame and are as long as the UI thread's delays.
+    std::unique_ptr<XqPlatform::Memory::WriteAhead> transferAhead;
     std::uint32_t transferFrames = 0;
     bool wasReset = false;
 };
@@ -112,6 +130,8 @@ std::int64_t CircularAudioRecorder::Ring::Write(const float* const* channels, st
             std::memcpy(m_pointers[c], channels[c] + from + first,
                         static_cast<std::size_t>(kept - first) * 4);
     }
+    if (m_writeAhead)
+        m_writeAhead->Ahead(static_cast<std::size_t>(m_writePosition + kept + m_aheadFrames) * sizeof(float));
     m_writePosition = (m_writePosition + kept) % m_capacity;
     if (m_fill < m_capacity)
         m_fill += n;
@@ -127,6 +147,14 @@ void CircularAudioRecorder::Ring::Read(std::int64_t start, std::int64_t count, f
         if (count > first)
             std::memcpy(out[c] + first, m_pointers[c], static_cast<std::size_t>(count - first) * 4);
     }
+}
+
+void CircularAudioRecorder::Ring::BeginWriteAhead(std::int64_t frames)
+{
+    if (m_writeAhead || frames <= 0)
+        return;
+    m_writeAhead = StartWriteAhead(m_storage, m_channels, m_capacity, frames);
+    m_aheadFrames = frames;
 }
 
 void CircularAudioRecorder::Ring::Clear()
@@ -280,6 +308,8 @@ void CircularAudioRecorder::AudioTransfer(CommandState& command)
         return;
     // The newest frames end at the write position.
     s.audioRing.Read(s.audioRing.GetWritePosition() - a + s.length, a, command.transferPointers.data());
+    if (command.transferAhead)
+        command.transferAhead->Ahead(static_cast<std::size_t>(a + kWriteAheadFrames) * sizeof(float));
     s.readPosition = (s.readPosition + s.unread) % s.length;
     s.unread = 0;
 }

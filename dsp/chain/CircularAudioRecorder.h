@@ -2,6 +2,7 @@
 
 #include "dsp/chain/AudioCache.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "platform/memory/WriteAhead.h"
 #include "platform/memory/ZeroedPages.h"
 
 #include <cstdint>
@@ -67,6 +68,9 @@ public:
         void Clear();
         // The contents in time order, into a new cache of the ring's length.
         void CopyTo(AudioCache& cache) const;
+        // Keeps the pages ahead of the writes resident until the ring is full once (as
+        // AudioCache::BeginWriteAhead). Not on the writer's thread; throws std::bad_alloc.
+        void BeginWriteAhead(std::int64_t frames);
 
         std::int64_t GetCapacity() const { return m_capacity; }
         std::int64_t GetWritePosition() const { return m_writePosition; }
@@ -83,6 +87,8 @@ public:
         // Filled while the storage is made, so declared first.
         std::vector<float*> m_pointers;
         XqPlatform::Memory::ZeroedPages m_storage;
+        std::int64_t m_aheadFrames = 0;
+        std::unique_ptr<XqPlatform::Memory::WriteAhead> m_writeAhead;
     };
 
     CircularAudioRecorder(DSP::ElementHost* host, float samplingRate, DSP::ChannelConfig config,

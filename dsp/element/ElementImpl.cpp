@@ -146,6 +146,13 @@ ElementImpl::ElementImpl(ElementHost* host, XqCore::Private::String name, float 
       m_toDSPQueue(std::make_unique<Queue>(512)), m_fromDSPQueue(std::make_unique<Queue>(512)),
       m_fadeTime(options.fadeTime), m_threadGuard(options.guardThreadAccess)
 {
+    // The processing side writes the way back's slots: written once here, their pages are resident
+    // before the audio thread reaches them.
+    DSPCommand* slot = nullptr;
+    while (m_fromDSPQueue->try_enqueue(nullptr)) {
+    }
+    while (m_fromDSPQueue->try_dequeue(slot)) {
+    }
     SizeChannelTables();
     m_dryDelayLines.resize(m_numLanes);
     m_fader = std::make_unique<BypassFader>(m_numChannels, FaderLength(m_samplingRate, m_fadeTime));

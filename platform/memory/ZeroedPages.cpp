@@ -34,7 +34,7 @@ ZeroedPages ZeroedPages::Map(std::size_t bytes) noexcept
     return ZeroedPages(data, bytes, mapped);
 }
 
-void ZeroedPages::Populate(std::size_t offset, std::size_t bytes) noexcept
+void ZeroedPages::Populate(std::size_t offset, std::size_t bytes) const noexcept
 {
     if (!m_data || offset >= m_size || bytes == 0)
         return;

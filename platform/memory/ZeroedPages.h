@@ -27,7 +27,7 @@ public:
     // is about to fill them: far cheaper than taking their first-write faults one page at a time.
     // The contents stay zero; a range past the end is cut. Best effort: where the system cannot,
     // the writes fault as usual. Same threads as Map (it takes memory, so never the audio thread).
-    void Populate(std::size_t offset, std::size_t bytes) noexcept;
+    void Populate(std::size_t offset, std::size_t bytes) const noexcept;
 
     void* Data() const noexcept { return m_data; }
     // The bytes asked for (the mapping itself is rounded up to whole pages).

@@ -1,0 +1,113 @@
+#include "platform/memory/WriteAhead.h"
+
+#include "platform/threads/ThreadSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace XqPlatform::Memory {
+
+struct WriteAheadRegistry {
+    static WriteAheadRegistry& Get()
+    {
+        // Never destroyed: the thread is joined by the last buffer's unregistration, not at exit.
+        static auto* registry = new WriteAheadRegistry;
+        return *registry;
+    }
+
+    void Register(WriteAhead* entry)
+    {
+        const std::lock_guard hold(lock);
+        entries.push_back(entry);
+        if (worker.joinable())
+            return;
+        const std::uint64_t id = ++generation;
+        try {
+            worker = std::thread([this, id] { Run(id); });
+        } catch (const std::system_error&) {
+            // No thread: the writer takes its page faults as it would without us.
+        }
+    }
+
+    void Unregister(WriteAhead* entry)
+    {
+        std::thread ending;
+        {
+            const std::lock_guard hold(lock);
+            entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
+            if (entries.empty()) {
+                // A buffer registered after this starts a thread of a new generation.
+                ++generation;
+                ending = std::move(worker);
+            }
+        }
+        wake.notify_all();
+        if (ending.joinable())
+            ending.join();
+    }
+
+    void Run(std::uint64_t id)
+    {
+        Threads::SetCurrentThreadName("Xq write-ahead");
+        using Clock = std::chrono::steady_clock;
+        // Polled, since the writer may not wait or call the system: often while writers move,
+        // rarely once they have been still for a while.
+        constexpr auto kBusy = std::chrono::milliseconds(5);
+        constexpr auto kQuiet = std::chrono::milliseconds(50);
+        auto lastProgress = Clock::now();
+        std::unique_lock hold(lock);
+        while (generation == id) {
+            bool moved = false;
+            for (WriteAhead* entry : entries)
+                moved |= entry->PopulateTo(entry->m_wanted.load(std::memory_order_relaxed));
+            const auto now = Clock::now();
+            if (moved)
+                lastProgress = now;
+            wake.wait_for(hold, now - lastProgress < std::chrono::seconds(1) ? kBusy : kQuiet);
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<WriteAhead*> entries;
+    std::thread worker;
+    std::uint64_t generation = 0;
+};
+
+WriteAhead::WriteAhead(const ZeroedPages& pages, std::size_t lanes, std::size_t laneStride, std::size_t laneBytes)
+    : m_pages(pages), m_lanes(lanes), m_laneStride(laneStride), m_laneBytes(laneBytes)
+{
+    WriteAheadRegistry::Get().Register(this);
+}
+
+WriteAhead::~WriteAhead()
+{
+    WriteAheadRegistry::Get().Unregister(this);
+}
+
+void WriteAhead::Touch(std::size_t end) noexcept
+{
+    Ahead(end);
+    const std::lock_guard hold(WriteAheadRegistry::Get().lock);
+    PopulateTo(end);
+}
+
+bool WriteAhead::PopulateTo(std::size_t end) noexcept
+{
+    end = std::min(end, m_laneBytes);
+    const std::size_t done = m_done.load(std::memory_order_relaxed);
+    if (end <= done || !m_pages)
+        return false;
+    for (std::size_t lane = 0; lane < m_lanes; ++lane)
+        m_pages.Populate(lane * m_laneStride + done, end - done);
+    m_done.store(end, std::memory_order_release);
+    return true;
+}
+
+} // namespace XqPlatform::Memory

@@ -1,0 +1,102 @@
+#include "platform/memory/WriteAhead.h"
+#include "platform/memory/ZeroedPages.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using XqPlatform::Memory::WriteAhead;
+using XqPlatform::Memory::ZeroedPages;
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kPage = 4096;
+
+// The kernel's own view of which pages of [offset, offset + bytes) are resident, one flag per page.
+std::vector<bool> Resident(const ZeroedPages& pages, std::size_t offset, std::size_t bytes)
+{
+    std::vector<unsigned char> flags(bytes / kPage);
+    if (::mincore(static_cast<char*>(pages.Data()) + offset, bytes, flags.data()) != 0)
+        return {};
+    std::vector<bool> resident;
+    for (const unsigned char flag : flags)
+        resident.push_back((flag & 1) != 0);
+    return resident;
+}
+
+// Pages of each lane below `end` resident and none from there to the lane's end.
+void ExpectLanesResidentTo(const ZeroedPages& pages, std::size_t lanes, std::size_t stride, std::size_t laneBytes,
+                           std::size_t end)
+{
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        const std::vector<bool> resident = Resident(pages, lane * stride, laneBytes);
+        ASSERT_EQ(resident.size(), laneBytes / kPage);
+        for (std::size_t p = 0; p < resident.size(); ++p)
+            ASSERT_EQ(resident[p], p * kPage < end) << "lane " << lane << ", page " << p;
+    }
+}
+
+bool WaitForResident(const WriteAhead& ahead, std::size_t bytes)
+{
+    for (int i = 0; i < 1000 && ahead.ResidentBytes() < bytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ahead.ResidentBytes() >= bytes;
+}
+
+// Three planar lanes with a gap between them: Touch makes each lane's start resident at once,
+// Ahead has the background thread follow without the caller waiting, never past what was asked
+// nor outside the lanes, and a smaller request later takes nothing back or adds nothing.
+TEST(WriteAheadThreaded, KeepsEachLaneResidentJustAheadOfTheWriter)
+{
+    constexpr std::size_t kLanes = 3, kLaneBytes = 1024 * kKiB, kStride = kLaneBytes + 256 * kKiB;
+    const ZeroedPages pages = ZeroedPages::Map(kLanes * kStride);
+    ASSERT_TRUE(pages);
+    WriteAhead ahead(pages, kLanes, kStride, kLaneBytes);
+    ExpectLanesResidentTo(pages, kLanes, kStride, kStride, 0);
+
+    ahead.Touch(64 * kKiB);
+    EXPECT_EQ(ahead.ResidentBytes(), 64 * kKiB);
+    ExpectLanesResidentTo(pages, kLanes, kStride, kStride, 64 * kKiB);
+
+    ahead.Ahead(300 * kKiB + 1);
+    ASSERT_TRUE(WaitForResident(ahead, 300 * kKiB + 1));
+    ExpectLanesResidentTo(pages, kLanes, kStride, kStride, 304 * kKiB);
+
+    ahead.Ahead(100 * kKiB);
+    ahead.Ahead(10 * kLaneBytes);
+    ASSERT_TRUE(WaitForResident(ahead, kLaneBytes));
+    EXPECT_EQ(ahead.ResidentBytes(), kLaneBytes);
+    ExpectLanesResidentTo(pages, kLanes, kStride, kStride, kLaneBytes);
+    const auto* bytes = static_cast<const unsigned char*>(pages.Data());
+    unsigned any = 0;
+    for (std::size_t i = 0; i < kLanes * kStride; i += 512)
+        any |= bytes[i];
+    EXPECT_EQ(any, 0u);
+}
+
+// Buffers registered one after another, and again after the last one went (the background thread
+// ends with the last and a new one starts with the next), are each served.
+TEST(WriteAheadThreaded, ServesBuffersRegisteredAfterTheLastOneWent)
+{
+    for (int round = 0; round < 3; ++round) {
+        const ZeroedPages first = ZeroedPages::Map(256 * kKiB), second = ZeroedPages::Map(256 * kKiB);
+        ASSERT_TRUE(first && second);
+        WriteAhead a(first, 1, 256 * kKiB, 256 * kKiB);
+        {
+            WriteAhead b(second, 1, 256 * kKiB, 256 * kKiB);
+            b.Ahead(128 * kKiB);
+            ASSERT_TRUE(WaitForResident(b, 128 * kKiB)) << round;
+        }
+        a.Ahead(256 * kKiB);
+        ASSERT_TRUE(WaitForResident(a, 256 * kKiB)) << round;
+        ExpectLanesResidentTo(first, 1, 256 * kKiB, 256 * kKiB, 256 * kKiB);
+    }
+}
+
+} // namespace
