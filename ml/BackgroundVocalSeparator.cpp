@@ -26,7 +26,8 @@ private:
 BackgroundVocalSeparator::BackgroundVocalSeparator(std::unique_ptr<SpectralSourceSeparator> separator,
                                                    std::uint32_t maxBlock)
     : m_separator(std::move(separator)),
-      m_hop(m_separator ? static_cast<std::uint32_t>(std::max(m_separator->HostHop(), 1)) : 1), m_chunk(4 * m_hop)
+      m_hop(m_separator ? static_cast<std::uint32_t>(std::max(m_separator->HostHop(), 1)) : 1), m_chunk(4 * m_hop),
+      m_delayHops((std::clamp(maxBlock, 1u, 1u << 16) + m_hop - 1) / m_hop + 1)
 {
     if (!m_separator || m_separator->ChannelCount() != 2)
         throw std::invalid_argument("the vocal separator needs a two-channel separator");
@@ -36,7 +37,8 @@ BackgroundVocalSeparator::BackgroundVocalSeparator(std::unique_ptr<SpectralSourc
         channel.assign(capacity, 0.0f);
     for (std::vector<float>& channel : m_work)
         channel.assign(m_chunk, 0.0f);
-    m_hops = std::vector<Hop>(capacity / m_hop + 4);
+    // Finished hops wait up to the delay for their turn, besides those of the frames in the ring.
+    m_hops = std::vector<Hop>(capacity / m_hop + m_delayHops + 4);
     for (Hop& hop : m_hops)
         hop.samples.assign(4 * static_cast<std::size_t>(m_hop), 0.0f);
     m_callbacks.first = [this](const DSP::MultichannelBufferView<float>& view) { Deliver(0, view); };
@@ -72,6 +74,7 @@ void BackgroundVocalSeparator::Process(const DSP::MultichannelBufferView<const f
             std::memcpy(m_ring[c].data(), source + first, (take - first) * sizeof(float));
         }
         m_written.store(written + take, std::memory_order_release);
+        m_framesSinceReset += take;
         if (take != 0) {
             m_wake.fetch_add(1, std::memory_order_release);
             m_wake.notify_one();
@@ -84,6 +87,8 @@ void BackgroundVocalSeparator::Process(const DSP::MultichannelBufferView<const f
         const Hop& hop = m_hops[static_cast<std::size_t>(read % m_hops.size())];
         if (hop.generation != m_deliverGeneration)
             continue; // separated before the last reset
+        if ((hop.index + 1 + m_delayHops) * m_hop > m_framesSinceReset)
+            break; // not due yet; the later ones neither
         const float* data = hop.samples.data();
         const float* vocals[2] = {data, data + m_hop};
         const float* rest[2] = {data + 2 * m_hop, data + 3 * m_hop};
@@ -96,16 +101,22 @@ void BackgroundVocalSeparator::Process(const DSP::MultichannelBufferView<const f
 void BackgroundVocalSeparator::Reset()
 {
     m_resetAt.store(m_written.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    m_framesSinceReset = 0;
     m_deliverGeneration = m_generation.fetch_add(1, std::memory_order_release) + 1;
     m_wake.fetch_add(1, std::memory_order_release);
     m_wake.notify_one();
 }
 
+bool BackgroundVocalSeparator::IsIdle() const
+{
+    return !m_busy.load(std::memory_order_acquire) &&
+           m_read.load(std::memory_order_acquire) == m_written.load(std::memory_order_acquire) &&
+           m_generation.load(std::memory_order_acquire) == m_deliverGeneration;
+}
+
 void BackgroundVocalSeparator::WaitUntilIdle() const
 {
-    while (m_busy.load(std::memory_order_acquire) ||
-           m_read.load(std::memory_order_acquire) != m_written.load(std::memory_order_acquire) ||
-           m_generation.load(std::memory_order_acquire) != m_deliverGeneration)
+    while (!IsIdle())
         Util::Thread::Sleep(1);
 }
 
@@ -129,6 +140,7 @@ bool BackgroundVocalSeparator::TakeFrames()
         const std::uint64_t resetAt = m_resetAt.load(std::memory_order_relaxed);
         m_separator->Reset();
         m_hopOpen = false;
+        m_workerHops = 0;
         if (m_read.load(std::memory_order_relaxed) < resetAt)
             m_read.store(resetAt, std::memory_order_release);
         m_workerGeneration = generation;
@@ -159,6 +171,8 @@ void BackgroundVocalSeparator::Deliver(int which, const DSP::MultichannelBufferV
     const std::uint64_t written = m_hopsWritten.load(std::memory_order_relaxed);
     Hop& hop = m_hops[static_cast<std::size_t>(written % m_hops.size())];
     if (which == 0) {
+        // A lost hop keeps its number, so the later ones stay in place.
+        m_openIndex = m_workerHops++;
         m_hopOpen = written - m_hopsRead.load(std::memory_order_acquire) < m_hops.size();
         if (!m_hopOpen)
             m_droppedHops.fetch_add(1, std::memory_order_relaxed);
@@ -170,6 +184,7 @@ void BackgroundVocalSeparator::Deliver(int which, const DSP::MultichannelBufferV
     std::memcpy(into + m_hop, view.ChannelPointers()[1], m_hop * sizeof(float));
     if (which == 1) {
         hop.generation = m_workerGeneration;
+        hop.index = m_openIndex;
         m_hopsWritten.store(written + 1, std::memory_order_release);
         m_hopOpen = false;
     }

@@ -13,8 +13,11 @@
 // The vocal separator of the processing thread. The model step allocates inside the runtime, so
 // the separation itself runs on a worker thread of its own: the processing thread hands its frames
 // over through a single-producer ring and takes the finished hops (the vocals and the rest, two
-// channels each) back through a second one. Stems reach the sink a little later than the block
-// they came from; a worker that falls behind loses frames (counted), never blocks the caller.
+// channels each) back through a second one. Each hop reaches the sink a fixed number of whole hops
+// (DelayHops) after the call in which the separator would have produced it in the caller's
+// thread, whatever the worker's timing, so the worker has that long for every hop. A hop that is
+// not finished by then comes out as soon as it is (late); one is lost only when the rings
+// overflow (counted), and the caller is never blocked.
 // Threads:
 // - construction, destruction, WaitUntilIdle: outside processing; allocate, start and join the
 //   worker, may block.
@@ -26,7 +29,8 @@ namespace SourceSeparationTwo {
 class BackgroundVocalSeparator final : public DSP::VocalSeparator {
 public:
     // The separator must have two channels. maxBlock: the largest block Process is given at once
-    // without losing frames while the worker is busy with earlier ones.
+    // without losing frames while the worker is busy with earlier ones; the delay is one hop more
+    // than such a block, so that a hop's frames are handed over at least a hop before it is due.
     BackgroundVocalSeparator(std::unique_ptr<SpectralSourceSeparator> separator, std::uint32_t maxBlock);
     ~BackgroundVocalSeparator() override;
 
@@ -35,17 +39,23 @@ public:
     // Everything the processing thread does happens in the rings: no scratch.
     std::uint32_t GetMemoryRequirement() const override { return 0; }
 
-    // Waits until the worker has separated every frame handed over so far; the next Process then
-    // delivers their hops. For offline callers and tests.
+    // Whether the worker has separated every frame handed over so far (WaitUntilIdle waits for
+    // it); their hops then come out as they fall due. For tests.
+    bool IsIdle() const;
     void WaitUntilIdle() const;
     std::uint64_t DroppedFrames() const { return m_droppedFrames.load(std::memory_order_relaxed); }
     std::uint64_t DroppedHops() const { return m_droppedHops.load(std::memory_order_relaxed); }
     std::uint32_t HostHop() const { return m_hop; }
+    // Hop k after a reset (the frames from k x HostHop on) reaches the sink in the call that
+    // brings the frames since the reset to (k + 1 + DelayHops) x HostHop or more.
+    std::uint32_t DelayHops() const { return m_delayHops; }
 
 private:
     class Worker;
     struct Hop {
-        std::uint64_t generation = 0; // published by the release of m_hopsWritten
+        // Published by the release of m_hopsWritten.
+        std::uint64_t generation = 0;
+        std::uint64_t index = 0; // since the reset of its generation
         std::vector<float> samples; // vocals left, right, rest left, right
     };
 
@@ -56,6 +66,7 @@ private:
     std::unique_ptr<SpectralSourceSeparator> m_separator;
     const std::uint32_t m_hop;
     const std::uint32_t m_chunk;
+    const std::uint32_t m_delayHops;
 
     // Input ring: written by the processing thread, read by the worker.
     std::vector<float> m_ring[2];
@@ -67,7 +78,9 @@ private:
     std::atomic<std::uint64_t> m_resetAt{0};
     std::atomic<std::uint64_t> m_generation{0};
     std::uint64_t m_deliverGeneration = 0; // processing thread
+    std::uint64_t m_framesSinceReset = 0;  // processing thread: frames handed over
     std::uint64_t m_workerGeneration = 0;  // worker
+    std::uint64_t m_workerHops = 0;        // worker: hops begun since the reset
 
     // Output ring of finished hops: written by the worker, read by the processing thread.
     std::vector<Hop> m_hops;
@@ -75,6 +88,7 @@ private:
     std::atomic<std::uint64_t> m_hopsRead{0};
     std::atomic<std::uint64_t> m_droppedHops{0};
     bool m_hopOpen = false; // worker: the slot being filled has room
+    std::uint64_t m_openIndex = 0; // worker: the number of the hop being filled
 
     std::vector<float> m_work[2]; // worker: frames taken from the ring, separated in place
     SeparatorCallbacks m_callbacks;

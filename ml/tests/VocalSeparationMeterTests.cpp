@@ -14,9 +14,12 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -235,7 +238,7 @@ TEST(BackgroundVocalSeparatorThreadedTest, HopsAfterAResetAreAllDeliveredAndNone
     std::vector<std::unique_ptr<SourceSeparationTwo::SpectralSourceSeparatorInference>> instances;
     instances.push_back(std::make_unique<XqStandIn::FirstChannelThrough>());
     BackgroundVocalSeparator separator(
-        std::make_unique<SourceSeparationTwo::SpectralSourceSeparator>(kRate, 2, config, std::move(instances)), 8192);
+        std::make_unique<SourceSeparationTwo::SpectralSourceSeparator>(kRate, 2, config, std::move(instances)), 1024);
 
     struct Sink final : DSP::VocalSeparator::Sink {
         void OnFirstOutput(const DSP::MultichannelBufferView<const float>& v) override
@@ -267,13 +270,131 @@ TEST(BackgroundVocalSeparatorThreadedTest, HopsAfterAResetAreAllDeliveredAndNone
     separator.Process(DSP::MultichannelBufferView<const float>(2, 0, channels), sink);
 
     ASSERT_EQ(separator.DroppedFrames(), 0u);
-    ASSERT_EQ(sink.firstSamples.size(), 20u * 700u / kHop);
+    ASSERT_EQ(sink.firstSamples.size(), 20u * 700u / kHop - separator.DelayHops());
     ASSERT_EQ(sink.secondSamples.size(), sink.firstSamples.size());
     // Three hops of zero history after the reset: nothing from before it leaks out.
     for (int h = 0; h < 3; ++h)
         EXPECT_NEAR(sink.firstSamples[static_cast<std::size_t>(h)], 0.0f, 1e-6f) << h;
     EXPECT_NEAR(sink.firstSamples.back(), 0.2f, 1e-5f);
     EXPECT_NEAR(sink.secondSamples.back(), -0.1f, 1e-5f);
+}
+
+namespace {
+
+// Hands the mid through as the voice, as FirstChannelThrough does; on its run number `stallAt` it
+// waits until the test lets it go on.
+class StallingThrough final : public SourceSeparationTwo::SpectralSourceSeparatorInference {
+public:
+    struct Gate {
+        int stallAt = -1;
+        std::atomic<bool> stalled{false};
+        std::atomic<bool> open{false};
+    };
+    explicit StallingThrough(Gate& gate) : m_gate(gate) {}
+    void Process(const SourceSeparationTwo::InferenceInput& input,
+                 const SourceSeparationTwo::InferenceOutput& output) noexcept override
+    {
+        if (m_runs++ == m_gate.stallAt) {
+            m_gate.stalled.store(true);
+            while (!m_gate.open.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_through.Process(input, output);
+    }
+    std::span<const std::span<float>> RecurrentStates() noexcept override { return m_through.RecurrentStates(); }
+    bool IsUsable() const noexcept override { return true; }
+    std::uint64_t FailedRuns() const noexcept override { return 0; }
+
+private:
+    Gate& m_gate;
+    int m_runs = 0;
+    XqStandIn::FirstChannelThrough m_through;
+};
+
+std::unique_ptr<SourceSeparationTwo::SpectralSourceSeparator> StallingSeparator(StallingThrough::Gate& gate)
+{
+    SourceSeparationTwo::SeparatorConfig config;
+    config.midSide = true;
+    std::vector<std::unique_ptr<SourceSeparationTwo::SpectralSourceSeparatorInference>> instances;
+    instances.push_back(std::make_unique<StallingThrough>(gate));
+    return std::make_unique<SourceSeparationTwo::SpectralSourceSeparator>(kRate, 2, config, std::move(instances));
+}
+
+// Every hop in full, in the order the sink received them, and how many had come by the end of
+// each call.
+struct HopRecorder final : DSP::VocalSeparator::Sink {
+    void OnFirstOutput(const DSP::MultichannelBufferView<const float>& v) override { Keep(v, first); }
+    void OnSecondOutput(const DSP::MultichannelBufferView<const float>& r) override { Keep(r, second); }
+    static void Keep(const DSP::MultichannelBufferView<const float>& view, std::vector<std::vector<float>>& into)
+    {
+        std::vector<float> hop(view.ChannelPointers()[0], view.ChannelPointers()[0] + view.frames);
+        hop.insert(hop.end(), view.ChannelPointers()[1], view.ChannelPointers()[1] + view.frames);
+        into.push_back(std::move(hop));
+    }
+    std::vector<std::vector<float>> first, second;
+};
+
+} // namespace
+
+// A worker that stalls for a while (less than the delay) and otherwise keeps up: every hop reaches
+// the sink exactly DelayHops hops after the call in which the separator, run in the caller's
+// thread, hands it out, none is lost, and each is the hop that separator hands out.
+TEST(BackgroundVocalSeparatorThreadedTest, HopsComeOutAtAFixedDelayThroughAStallingWorker)
+{
+    constexpr std::uint32_t kFrames = 512;
+    StallingThrough::Gate gate, never;
+    gate.stallAt = 6;
+    BackgroundVocalSeparator separator(StallingSeparator(gate), 2048);
+    SourceSeparationTwo::InlineVocalSeparator reference(StallingSeparator(never), 2048);
+    const std::uint32_t delay = separator.DelayHops();
+    EXPECT_EQ(delay, 3u);
+
+    HopRecorder background, inline_;
+    std::vector<float> left(kFrames), right(kFrames);
+    const float* channels[2] = {left.data(), right.data()};
+    std::uint64_t fed = 0;
+    std::uint32_t seed = 1;
+    std::vector<std::string> late;
+    const auto play = [&] {
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            left[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            right[i] = 0.5f * left[i] + 0.1f * static_cast<float>(i % 7);
+        }
+        const DSP::MultichannelBufferView<const float> block(2, kFrames, channels);
+        separator.Process(block, background);
+        reference.Process(block, inline_);
+        fed += kFrames;
+        const std::uint64_t due = fed / kHop > delay ? fed / kHop - delay : 0;
+        if (background.first.size() != due || background.second.size() != due)
+            late.push_back("after " + std::to_string(fed) + " frames: " + std::to_string(background.first.size()) +
+                           " hops, " + std::to_string(due) + " due");
+    };
+    bool stallSeen = false;
+    for (int b = 0; b < 60; ++b) {
+        play();
+        if (!stallSeen) {
+            // The worker keeps up (it is given the time it needs) until it stalls.
+            while (!separator.IsIdle() && !gate.stalled.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stallSeen = gate.stalled.load();
+            // It stays stalled while the next (delay - 1) hops arrive, then catches up.
+            for (std::uint32_t k = 0; stallSeen && k < (delay - 1) * kHop / kFrames; ++k)
+                play();
+            gate.open.store(stallSeen);
+        }
+        separator.WaitUntilIdle();
+    }
+    EXPECT_TRUE(stallSeen);
+    EXPECT_TRUE(late.empty()) << ::testing::PrintToString(late);
+    EXPECT_EQ(separator.DroppedFrames(), 0u);
+    EXPECT_EQ(separator.DroppedHops(), 0u);
+    ASSERT_EQ(inline_.first.size(), fed / kHop);
+    ASSERT_EQ(background.first.size(), fed / kHop - delay);
+    for (std::size_t h = 0; h < background.first.size(); ++h) {
+        EXPECT_EQ(background.first[h], inline_.first[h]) << "voice of hop " << h;
+        EXPECT_EQ(background.second[h], inline_.second[h]) << "rest of hop " << h;
+    }
 }
 
 TEST(VocalSeparationAbsentTest, InstallingSetsTheProcessWideFactory)
