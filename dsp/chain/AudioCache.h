@@ -111,6 +111,9 @@ std::optional<std::int64_t> FindFirstSampleAbove(const DSP::MultichannelBufferVi
 // Frames a recorder keeps resident ahead of its writes: 256 KiB of each channel, a third of a
 // second at 192 kHz, far more than the write-ahead thread lags behind a writer in real time.
 inline constexpr std::int64_t kWriteAheadFrames = 65536;
+// What a recorder that runs from its construction on makes resident at once, before any write:
+// 64 KiB of each channel, 85 ms at 192 kHz, longer than the write-ahead thread sleeps when idle.
+inline constexpr std::int64_t kWriteAheadFirstFrames = 16384;
 
 // Seconds to frames in single precision, half away from zero; dB to the linear level (0 below
 // -400 dB). Shared by the recorders.

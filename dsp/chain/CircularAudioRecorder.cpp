@@ -16,7 +16,7 @@ struct CircularAudioRecorder::State {
           uiRing(channels, length, ThresholdFromDB(o.thresholdDb))
     {
         // The UI ring is written on the UI thread, where page faults do no harm.
-        audioRing.BeginWriteAhead(kWriteAheadFrames);
+        audioRing.BeginWriteAhead(kWriteAheadFrames, kWriteAheadFirstFrames);
     }
 
     struct Registration {
@@ -80,7 +80,7 @@ std::unique_ptr<XqPlatform::Memory::WriteAhead> StartWriteAhead(const XqPlatform
 struct CircularAudioRecorder::CommandState {
     CommandState(float rate, DSP::ChannelConfig c, std::uint32_t channels, std::int64_t l)
         : samplingRate(rate), config(c), length(l), transfer(MapChannels(channels, l, transferPointers)),
-          transferAhead(StartWriteAhead(transfer, channels, l, kWriteAheadFrames))
+          transferAhead(StartWriteAhead(transfer, channels, l, kWriteAheadFirstFrames))
     {
     }
 
@@ -149,11 +149,11 @@ void CircularAudioRecorder::Ring::Read(std::int64_t start, std::int64_t count, f
     }
 }
 
-void CircularAudioRecorder::Ring::BeginWriteAhead(std::int64_t frames)
+void CircularAudioRecorder::Ring::BeginWriteAhead(std::int64_t frames, std::int64_t now)
 {
     if (m_writeAhead || frames <= 0)
         return;
-    m_writeAhead = StartWriteAhead(m_storage, m_channels, m_capacity, frames);
+    m_writeAhead = StartWriteAhead(m_storage, m_channels, m_capacity, now);
     m_aheadFrames = frames;
 }
 

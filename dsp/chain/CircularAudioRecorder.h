@@ -68,9 +68,9 @@ public:
         void Clear();
         // The contents in time order, into a new cache of the ring's length.
         void CopyTo(AudioCache& cache) const;
-        // Keeps the pages ahead of the writes resident until the ring is full once (as
-        // AudioCache::BeginWriteAhead). Not on the writer's thread; throws std::bad_alloc.
-        void BeginWriteAhead(std::int64_t frames);
+        // Keeps `frames` frames ahead of the writes resident until the ring is full once, the
+        // first `now` of them at once. Not on the writer's thread; throws std::bad_alloc.
+        void BeginWriteAhead(std::int64_t frames, std::int64_t now);
 
         std::int64_t GetCapacity() const { return m_capacity; }
         std::int64_t GetWritePosition() const { return m_writePosition; }
