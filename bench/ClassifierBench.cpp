@@ -1,11 +1,12 @@
 // One instrument and one genre network prediction on generated weights, beside the same forward
-// pass in numpy on one thread; the peer is timed by Python itself and reported as manual time.
+// pass in numpy on one thread. Both sides are timed in the calling thread's CPU time: ours by
+// Google Benchmark, the peer by Python itself (reported as manual time), measured afresh for every
+// repetition.
 #include "ml/ClassifierFrontEnd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,7 @@ std::string Run(const std::string& command)
 struct Network {
     Util::NumpyArchive archive;
     std::shared_ptr<NeuralNet::ClassifierNeuralNet> net;
-    double peerMilliseconds = 0.0;
+    std::string path;
 };
 
 class Networks {
@@ -64,13 +65,19 @@ public:
                     n.net = std::move(net).value();
                 }
             }
-            const int runs = type == ClassifierType::Genre ? 20 : 200;
-            n.peerMilliseconds =
-                std::atof(Run("OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 /usr/bin/python3 " + source +
-                              "/bench/classifier_peer.py " + kind + " " + path + " " + std::to_string(runs))
-                              .c_str());
+            n.path = path;
         }
         return n;
+    }
+
+    // Milliseconds of thread CPU time per forward pass in numpy; 0 when the peer did not run.
+    static double PeerMilliseconds(const Network& n, const std::string& kind, ClassifierType type)
+    {
+        const int runs = type == ClassifierType::Genre ? 20 : 200;
+        return std::atof(Run("OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 /usr/bin/python3 " +
+                             std::string(XQ_BENCH_SOURCE_DIR) + "/bench/classifier_peer.py " + kind + " " + n.path +
+                             " " + std::to_string(runs))
+                             .c_str());
     }
 
 private:
@@ -103,28 +110,22 @@ void Predict(benchmark::State& state, const char* kind, ClassifierType type)
         rows.push_back(values.data() + static_cast<std::size_t>(t) * 80);
     }
     std::vector<float> out(10);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         n.net->Predict(rows.data(), out);
         benchmark::DoNotOptimize(out.data());
     }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["numpy_ms"] = n.peerMilliseconds;
-    // Above 1: the network runs that many times faster than numpy.
-    state.counters["numpy_ratio"] = ms > 0.0 ? n.peerMilliseconds / ms : 0.0;
 }
 
 void NumpyPeer(benchmark::State& state, const char* kind, ClassifierType type)
 {
     const Network& n = Made().Get(kind, type);
-    if (n.peerMilliseconds <= 0.0) {
+    const double ms = n.path.empty() ? 0.0 : Networks::PeerMilliseconds(n, kind, type);
+    if (ms <= 0.0) {
         state.SkipWithError("numpy peer did not run");
         return;
     }
     for (auto _ : state) {
-        state.SetIterationTime(n.peerMilliseconds / 1000.0);
+        state.SetIterationTime(ms / 1000.0);
     }
 }
 

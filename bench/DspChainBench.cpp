@@ -10,6 +10,9 @@
 #include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -68,7 +71,31 @@ void SetCounters(benchmark::State& state)
         benchmark::Counter(frames / kRate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The whole chain through the transform's sub-block entry, as the plug-in object runs it.
+double ThreadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
+// Per-block figures of the blocks' thread CPU times: median_us, p99_us, p99_over_median and
+// median_core_pct (the median block's share of one core in real time).
+void SetBlockCounters(benchmark::State& state, std::vector<double>& blocks)
+{
+    if (blocks.empty())
+        return;
+    std::sort(blocks.begin(), blocks.end());
+    const double median = blocks[blocks.size() / 2];
+    const double p99 = blocks[std::min(blocks.size() - 1, blocks.size() * 99 / 100)];
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    state.counters["p99_over_median"] = median > 0.0 ? p99 / median : 0.0;
+    state.counters["median_core_pct"] = median / (1e6 * kBlock / kRate) * 100.0;
+}
+
+// The whole chain through the transform's sub-block entry, as the plug-in object runs it; each
+// block's processing is also timed on its own (thread CPU time) for the median and the 99th
+// percentile.
 void Chain(benchmark::State& state, bool dynamic)
 {
     BenchPlugin plugin;
@@ -82,15 +109,20 @@ void Chain(benchmark::State& state, bool dynamic)
         DSP::ProcessCallScope call(plugin.host, nullptr);
         transform->ProcessSubBlock(kBlock, ch);
     }
+    std::vector<double> blocks;
+    blocks.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         {
+            const double start = ThreadCpuMicroseconds();
             DSP::ProcessCallScope call(plugin.host, nullptr);
             transform->ProcessSubBlock(kBlock, ch);
+            blocks.push_back(ThreadCpuMicroseconds() - start);
         }
         transform->GetDSPSet()->ServiceCommandQueues();
         benchmark::ClobberMemory();
     }
     SetCounters(state);
+    SetBlockCounters(state, blocks);
 }
 
 // The peer: the chain's equalizer alone, on the same host and signal.
@@ -139,7 +171,7 @@ void EqualizerAloneAllBandsDynamic(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ChainDefaults);
+BENCHMARK(ChainDefaults)->Iterations(10000);
 BENCHMARK(EqualizerAloneDefaults);
-BENCHMARK(ChainAllBandsDynamic);
+BENCHMARK(ChainAllBandsDynamic)->Iterations(10000);
 BENCHMARK(EqualizerAloneAllBandsDynamic);

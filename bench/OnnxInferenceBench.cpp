@@ -1,13 +1,14 @@
 // One step of the stand-in separation model (real tensor shapes, a tiny graph, so the figure is
 // mostly the layer's own cost: packing, the bound run, unpacking, the state copy) beside the same
-// run through the runtime's JavaScript binding, timed by node itself and reported as manual time.
+// run through the runtime's JavaScript binding on tensors built once, timed by node itself and
+// reported as manual time. Both sides are wall time (the runtime may use threads of its own, which
+// the caller's CPU time would not see), and the peer is measured afresh for every repetition.
 #include "ml/OnnxInference.h"
 
 #include "XqBase/Util/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -70,11 +71,12 @@ struct Setup {
             std::fprintf(f, "]]}");
             std::fclose(f);
         }
-        const std::string answer =
-            Run("NODE_PATH=" + runtime + "/node_modules node " + source + "/ml/tests/separation_oracle.js < " +
-                request.string() + " | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)[\"secondsPerRun\"])'");
-        peerMicroseconds = std::atof(answer.c_str()) * 1e6;
+        peerCommand = "NODE_PATH=" + runtime + "/node_modules node " + source + "/ml/tests/separation_oracle.js < " +
+                      request.string() +
+                      " | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)[\"secondsPerRun\"])'";
     }
+    // Microseconds per run through the JavaScript binding; 0 when it did not run.
+    double PeerMicroseconds() const { return std::atof(Run(peerCommand).c_str()) * 1e6; }
     ~Setup() { fs::remove_all(folder); }
 
     fs::path folder;
@@ -82,7 +84,7 @@ struct Setup {
     std::unique_ptr<SourceSeparationTwo::OnnxInference> inference;
     std::vector<std::vector<float>> input;
     std::vector<std::vector<float>> output;
-    double peerMicroseconds = 0.0;
+    std::string peerCommand;
 };
 
 Setup& Made()
@@ -102,30 +104,24 @@ void Step(benchmark::State& state)
     float* out[2] = {s.output[0].data(), s.output[1].data()};
     const SourceSeparationTwo::InferenceInput inputView{s.input[0].size(), in, 2};
     const SourceSeparationTwo::InferenceOutput outputView{s.output[0].size(), out, 2};
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         s.inference->Process(inputView, outputView);
         benchmark::DoNotOptimize(out[0]);
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["node_us"] = s.peerMicroseconds;
-    // Above 1: the project's layer runs a step that many times faster than the JavaScript binding.
-    state.counters["node_ratio"] = us > 0.0 ? s.peerMicroseconds / us : 0.0;
 }
 
 void NodePeer(benchmark::State& state)
 {
-    const Setup& s = Made();
-    if (s.peerMicroseconds <= 0.0) {
+    const double us = Made().PeerMicroseconds();
+    if (us <= 0.0) {
         state.SkipWithError("the JavaScript binding did not run");
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(s.peerMicroseconds / 1e6);
+        state.SetIterationTime(us / 1e6);
 }
 
 } // namespace
 
-BENCHMARK(Step)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Step)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NodePeer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);

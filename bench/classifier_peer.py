@@ -1,5 +1,6 @@
 # The peer of the classifier benchmark: the same forward pass in numpy (convolutions as one matrix
-# product over sliding windows, the usual way to vectorise them), timed over a number of runs.
+# product over sliding windows, the usual way to vectorise them), timed over a number of runs in
+# this thread's CPU time, the clock Google Benchmark reads for our side (numpy runs on one thread).
 # Usage: classifier_peer.py instrument|genre ARCHIVE RUNS  -> prints milliseconds per run
 import sys
 import time
@@ -61,7 +62,7 @@ else:
 
 x = np.random.default_rng(0).uniform(-100, 0, (frames, 80)).astype(np.float32)
 forward(x)
-start = time.perf_counter()
+start = time.thread_time()
 for _ in range(runs):
     forward(x)
-print((time.perf_counter() - start) * 1000.0 / runs)
+print((time.thread_time() - start) * 1000.0 / runs)
