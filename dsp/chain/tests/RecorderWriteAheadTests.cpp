@@ -156,7 +156,10 @@ TEST(RecorderWriteAheadThreaded, AudioThreadTakesNoPageFaultsAndRecordsEveryFram
     const Course course = RunCourse();
     ASSERT_EQ(course.recorded.size(), 2u);
     ASSERT_EQ(course.snapshots.size(), 1u);
+#if !defined(XQ_SANITIZED)
+    // The sanitizers' shadow memory takes its own first-write faults on every thread.
     EXPECT_EQ(course.faults, 0) << "page faults on the audio thread over " << course.chunks << " chunks";
+#endif
     EXPECT_EQ(course.changedBlocks, 0);
 
     // Each recording is contiguous from the frame where it began; the ring holds the newest 5 s.
