@@ -12,12 +12,10 @@
 //   faults             our total over the measured course
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
-#include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/AudioThreadFaults.h"
 
 #include "bench/BenchSignals.h"
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,18 +28,8 @@ namespace {
 constexpr std::uint32_t kBlock = 512;
 constexpr double kSpeed = 4.0;
 
-class PlayingHost : public DSP::PluginElementHost {
-public:
-    void GetTimelineInfo(DSP::TimelineInfo& info) override { info.tempoOrBar = 1; }
-    bool IsProcessingActive() override { return true; }
-};
-
-long MinorFaultsOfThisThread()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
+using XqTest::MinorFaultsOfThisThread;
+using XqTest::PlayingHost;
 
 // Plays `seconds` of noise in paced blocks on a new thread, calling `process(left, right)` for each
 // block, while this thread calls `service()` every 8 ms. Returns the audio thread's minor faults

@@ -2,11 +2,9 @@
 #include "dsp/chain/AudioRecorder.h"
 #include "dsp/chain/CircularAudioRecorder.h"
 #include "dsp/chain/tests/CacheSamples.h"
-#include "dsp/host/PluginElementHost.h"
+#include "tools/testsupport/AudioThreadFaults.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,19 +20,8 @@ namespace {
 using Tavi::AudioCache;
 using Tavi::AudioRecorder;
 using Tavi::CircularAudioRecorder;
-
-class PlayingHost : public DSP::PluginElementHost {
-public:
-    void GetTimelineInfo(DSP::TimelineInfo& info) override { info.tempoOrBar = 1; }
-    bool IsProcessingActive() override { return true; }
-};
-
-long MinorFaultsOfThisThread()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
+using XqTest::MinorFaultsOfThisThread;
+using XqTest::PlayingHost;
 
 // One audio thread that plays a counting signal (frame f is f + 1 on the left, -(f + 1) on the
 // right) through both recorders, a chunk at a time when asked, and counts its own page faults
