@@ -53,6 +53,8 @@ public:
     virtual void OnDSPDidReconfigure() {}
     virtual void OnEditorOpened() {}
     virtual void OnEditorClosed() {}
+    // The host's name or other facts of the track changed.
+    virtual void OnHostTrackInfoChanged() {}
 
     const std::shared_ptr<UI::CanvasUICodeToken>& GetUICodeToken() const { return m_token; }
     const boost::any& GetHost() const { return m_host; }

@@ -114,6 +114,13 @@ void PlumblineContextBase::PostAction(boost::any action) const
     m_store->DispatchAny(action);
 }
 
+void PlumblineContextBase::OnHostTrackInfoChanged()
+{
+    PluginHost* host = GetPluginHost();
+    const std::optional<String> track = host ? host->GetTrackName() : std::nullopt;
+    m_peerName.Set(track && !track->IsEmpty() ? *track : String(PluginCore::kFullProductName));
+}
+
 const String PlumblineContextBase::kPeerValuesKey = "veltrane2";
 const String PlumblineContextBase::kPeerVersion = "2.0";
 
@@ -154,9 +161,7 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
     // The assistant follows the target list and the recorder: it goes before either is replaced.
     m_agent.reset();
     m_dspSet = dspSet;
-    if (PluginHost* host = GetPluginHost())
-        if (const std::optional<String> track = host->GetTrackName(); track && !track->IsEmpty())
-            m_peerName.Set(*track);
+    OnHostTrackInfoChanged();
     bool hasAltSolo = false;
     bool hasEQ = false;
     if (dspSet) {

@@ -78,6 +78,8 @@ public:
     virtual void ReconnectLinks();
     void OnEditorOpened() override;
     void OnEditorClosed() override;
+    // Publishes the track's new name to the peers.
+    void OnHostTrackInfoChanged() override;
 
     // The same hooks under the names of the controller layer's base.
     void OnCanvasCreated(UI::Canvas* canvas) override { SetupPalette(canvas); }

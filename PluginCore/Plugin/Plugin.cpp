@@ -221,6 +221,11 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
 
     if (m_context) {
         Context::ContextBase* context = m_context.get();
+        // Hosts tell the track's name after creation too (VST 3 channel context), from their UI thread.
+        TrackInfoChanged().Connect(*this, [this, context] {
+            const ThreadLock lock = LockForThread(kUIThread);
+            context->OnHostTrackInfoChanged();
+        });
         m_transform->BeforeAudioConfiguration().Connect(*this, [context] { context->OnDSPWillReconfigure(); });
         m_transform->AfterAudioConfiguration().Connect(*this, [context] { context->OnDSPDidReconfigure(); });
     }

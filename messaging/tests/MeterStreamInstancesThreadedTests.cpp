@@ -350,6 +350,31 @@ TEST_F(MeterStreamInstancesThreaded, InstancesListEachOtherAndDropOneThatIsGone)
     EXPECT_EQ(listed(b), (std::map<std::string, std::string>{{id(a), "Bass"}}));
 }
 
+// Hosts tell the track's name after creating the instance, and again when the user renames the
+// track: the others list the name that holds now, or the product's name while there is none.
+TEST_F(MeterStreamInstancesThreaded, ListedNamesFollowTheHostsTrackName)
+{
+    std::string track;
+    Instance& a = Create(&track);
+    Instance& b = Create();
+    b.GetIPC().AddInterestedView();
+    ServiceAll();
+    const auto nameOfA = [&] {
+        const std::string id = Util::UuidToString(a.GetIPC().GetPublisherUUID()).StdString();
+        for (const Context::ConnectionSelection& entry : b.GetContext().GetConnectionList().GetValue())
+            if (entry.id.StdString() == id)
+                return entry.name.StdString();
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(nameOfA(), "Veltrane 3");
+    for (const std::string name : {"Bass", "Bass DI", ""}) {
+        track = name;
+        EXPECT_EQ(Call(a.core, CoreCallbackSelector::HostTrackInfoChanged, kUIThread, nullptr), CoreRetval::Success);
+        ServiceAll();
+        EXPECT_EQ(nameOfA(), name.empty() ? "Veltrane 3" : name);
+    }
+}
+
 TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSubscriberWhole)
 {
     Instance& a = Create();
