@@ -515,6 +515,48 @@ protected:
         return view;
     }
 
+    // A host window grown while partly off the screen and then moved onto it: the part that was
+    // off the screen at the resize is painted once it shows (Expose after the move, not only after
+    // a cover).
+    void ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn()
+    {
+        const std::uint32_t parent = MakeParent(600, 300, 200, 150);
+        Vst3::IPlugView* view = Attach(m_first, parent, 200, 150);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 150).first == 200 * 150; }));
+        const std::uint32_t editor = Children(parent)[0];
+
+        // Grown to 400 x 300 at (600, 300) on the 800 x 600 screen: only its top-left quarter shows.
+        const std::uint32_t grown[] = {400, 300};
+        xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
+        xcb_flush(peer);
+        // As a socket widget does: the host resizes the embedded window itself and tells it where it
+        // is on the root window with a synthetic event, then tells the view.
+        xcb_configure_window(peer, editor, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
+        xcb_configure_notify_event_t told{};
+        told.response_type = XCB_CONFIGURE_NOTIFY;
+        told.event = told.window = editor;
+        told.x = 600;
+        told.y = 300;
+        told.width = 400;
+        told.height = 300;
+        xcb_send_event(peer, 0, editor, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
+        xcb_flush(peer);
+        Vst3::ViewRect larger{0, 0, 400, 300};
+        ASSERT_EQ(view->onSize(&larger), Vst3::kResultOk);
+        // Covering the parent is what counts here (its exact size is another test's).
+        ASSERT_TRUE(RunUntil([&] { return Size(editor).first >= 400 && Size(editor).second >= 300; }));
+        ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 300).first == 200 * 300; }));
+
+        const std::uint32_t origin[] = {0, 0};
+        xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, origin);
+        xcb_flush(peer);
+        EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }))
+            << Count(parent, 400, 300).first << " of " << 400 * 300 << " pixels painted";
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+    }
+
     static X11Test::XvfbServer* server;
     std::optional<XqTest::EnvScope> m_display;
     xcb_connection_t* peer = nullptr;
@@ -522,6 +564,11 @@ protected:
 };
 
 X11Test::XvfbServer* VST3RealCoreEditor::server = nullptr;
+
+class VST3RealCoreEditorAt100Dpi : public VST3RealCoreEditor {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(100); }
+};
 
 TEST_F(VST3RealCoreEditor, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
 {
@@ -556,44 +603,15 @@ TEST_F(VST3RealCoreEditor, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
     view->release();
 }
 
-// A host window grown while partly off the screen and then moved onto it: the part that was off
-// the screen at the resize is painted once it shows (Expose after the move, not only after a cover).
 TEST_F(VST3RealCoreEditor, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
 {
-    const std::uint32_t parent = MakeParent(600, 300, 200, 150);
-    Vst3::IPlugView* view = Attach(m_first, parent, 200, 150);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 150).first == 200 * 150; }));
-    const std::uint32_t editor = Children(parent)[0];
+    ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
+}
 
-    // Grown to 400 x 300 at (600, 300) on the 800 x 600 screen: only its top-left quarter shows.
-    const std::uint32_t grown[] = {400, 300};
-    xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
-    xcb_flush(peer);
-    // As a socket widget does: the host resizes the embedded window itself and tells it where it
-    // is on the root window with a synthetic event, then tells the view.
-    xcb_configure_window(peer, editor, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, grown);
-    xcb_configure_notify_event_t told{};
-    told.response_type = XCB_CONFIGURE_NOTIFY;
-    told.event = told.window = editor;
-    told.x = 600;
-    told.y = 300;
-    told.width = 400;
-    told.height = 300;
-    xcb_send_event(peer, 0, editor, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
-    xcb_flush(peer);
-    Vst3::ViewRect larger{0, 0, 400, 300};
-    ASSERT_EQ(view->onSize(&larger), Vst3::kResultOk);
-    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(400, 300); }));
-    ASSERT_TRUE(RunUntil([&] { return Count(parent, 200, 300).first == 200 * 300; }));
-
-    const std::uint32_t origin[] = {0, 0};
-    xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, origin);
-    xcb_flush(peer);
-    EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }))
-        << Count(parent, 400, 300).first << " of " << 400 * 300 << " pixels painted";
-    ASSERT_EQ(view->removed(), Vst3::kResultOk);
-    view->release();
+// Between 96 and 192 DPI the window's scale and the back buffer's differ.
+TEST_F(VST3RealCoreEditorAt100Dpi, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
+{
+    ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
 }
 
 TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)

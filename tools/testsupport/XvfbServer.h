@@ -12,13 +12,14 @@
 
 namespace X11Test {
 
-// A virtual X server of the test's own at 96 DPI without a window manager (kept running while
-// clients come and go), stopped with the
-// object. Display() is empty when Xvfb is missing or does not start.
+// A virtual X server of the test's own, at 96 DPI unless asked otherwise, without a window manager
+// (kept running while clients come and go), stopped with the object. Display() is empty when Xvfb
+// is missing or does not start.
 class XvfbServer {
 public:
-    XvfbServer()
+    explicit XvfbServer(int dpi = 96)
     {
+        const std::string resolution = std::to_string(dpi);
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -31,8 +32,8 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-dpi", "96", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                   "800x600x24", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-dpi", resolution.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -1,5 +1,5 @@
--- Makes the session of peers.sh: two stereo tracks, "Bass" and "Drums", with one instance of the
--- plug-in each, saved. Arguments: session folder, session name.
+-- Makes the session of the GUI checks (gui.sh): two stereo tracks, "Bass" and "Drums", with one
+-- instance of the plug-in each, saved. Arguments: session folder, session name.
 local folder, name = arg[1], arg[2]
 assert(create_session(folder, name, 48000), "cannot create the session")
 for _, track_name in ipairs({"Bass", "Drums"}) do
@@ -9,10 +9,10 @@ for _, track_name in ipairs({"Bass", "Drums"}) do
   local proc = ARDOUR.LuaAPI.new_plugin(Session, "Veltrane 3", ARDOUR.PluginType.VST3, "")
   assert(not proc:isnil(), "the host does not know the plug-in")
   assert(tracks:front():add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in")
-  print("peers: track " .. tracks:front():name())
+  print("tracks: track " .. tracks:front():name())
 end
 ARDOUR.LuaAPI.usleep(2000000)
 assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
 close_session()
-print("peers: session saved")
+print("tracks: session saved")
 io.stdout:flush()

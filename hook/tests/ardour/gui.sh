@@ -1,0 +1,81 @@
+# Sourced by the GUI checks beside it (after setting build): the bundle installed and indexed
+# (bundle.sh), a session of two tracks, "Bass" and "Drums", with one instance each (tracks.lua),
+# and an Xvfb of its own (SCREEN, DPI). start_host NAME=VALUE... opens the session in the host's GUI
+# with that environment, chooses the dummy audio backend in the set-up dialog and shows the mixer;
+# open_editor TRACK X Y then opens an instance's editor. Exits 77 (skipped) without the host's GUI,
+# Xvfb or xdotool.
+for tool in ardour Xvfb xdotool; do
+  command -v $tool > /dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+source "$(dirname "${BASH_SOURCE[0]}")/bundle.sh"
+
+HOME="$tmp/home" timeout 120 "$lua_host" "$here/tracks.lua" "$tmp/session" tracks > "$tmp/create.log" 2>&1 ||
+  { cat "$tmp/create.log"; fail "the session could not be made"; }
+
+# The GUI's first-run questions are answered, and its dummy backend is offered.
+mkdir -p "$XDG_CONFIG_HOME/ardour7"
+touch "$XDG_CONFIG_HOME/ardour7/.a7"
+cat > "$XDG_CONFIG_HOME/ardour7/config" << 'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour><Config><Option name="hide-dummy-backend" value="0"/></Config></Ardour>
+XML
+
+exec 5> "$tmp/display"
+Xvfb -displayfd 5 -dpi "${DPI:-96}" -screen 0 "${SCREEN:-2600x1400}x24" -nolisten tcp > "$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+host=
+cleanup() {
+  [ -n "$host" ] && kill "$host" 2> /dev/null && sleep 2 && kill -9 "$host" 2> /dev/null
+  kill "$xvfb" 2> /dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; echo "SKIPPED: Xvfb did not start"; exit 77; }
+export DISPLAY=:$(head -n 1 "$tmp/display")
+
+# The first visible window whose name matches, within SECONDS.
+await_window() {
+  local pattern=$1 seconds=$2
+  for _ in $(seq $((seconds * 5))); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# The window's position and size as X Y W H.
+geometry() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '{v[$1]=$2} END {print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+
+start_host() {
+  env "$@" ardour -n -a "$tmp/session/tracks.ardour" > "$tmp/host.log" 2>&1 &
+  host=$!
+
+  setup=$(await_window "^Audio/MIDI Setup$" 60) || { tail -n 30 "$tmp/host.log"; fail "no audio set-up dialog"; }
+  read -r x y w h <<< "$(geometry "$setup")"
+  # The audio system's menu, then the dummy backend (third after ALSA and JACK), then Start.
+  xdotool mousemove $((x + 278)) $((y + 50)) click 1
+  sleep 1
+  xdotool key Down Down Return
+  sleep 1
+  xdotool mousemove $((x + w - 68)) $((y + h - 32)) click 1
+  main=$(await_window "^tracks - " 60) || { tail -n 30 "$tmp/host.log"; fail "the session did not open"; }
+  read -r x y w h <<< "$(geometry "$main")"
+  # Without a window manager the keyboard follows the pointer.
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) key alt+m
+  sleep 2
+}
+
+# Opens the editor of TRACK's instance (Bass is the first strip) by a double click and moves its
+# window to X Y, off the strips; prints the window's id.
+open_editor() {
+  local track=$1 column=0 editor
+  [ "$track" = Drums ] && column=1
+  xdotool mousemove $((x + 330 + 100 * column)) $((y + 219)) click --repeat 2 --delay 80 1
+  editor=$(await_window "^$track: Veltrane 3" 30) || fail "the editor of $track did not open"
+  xdotool windowmove "$editor" "$2" "$3"
+  echo "$editor"
+}
