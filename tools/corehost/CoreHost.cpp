@@ -1,6 +1,7 @@
 #include "tools/corehost/CoreHost.h"
 
 #include "PluginCore/Protocol/HookRecords.h"
+#include "PluginCore/Protocol/ParameterInfoRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,24 +234,53 @@ void CoreHost::Instance::Process(std::vector<std::vector<float>>& planar, std::u
     if (blockSize == 0)
         throw Error{"the block size must be at least 1"};
     const std::size_t frames = planar.empty() ? 0 : planar[0].size();
+    std::vector<float*> channels(m_channels);
+    for (std::size_t start = 0; start < frames; start += blockSize) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, frames - start));
+        for (std::uint32_t c = 0; c < m_channels; ++c)
+            channels[c] = planar[c].data() + start;
+        ProcessBlock(channels.data(), count, static_cast<double>(start));
+    }
+}
+
+void CoreHost::Instance::ProcessBlock(float* const* channels, std::uint32_t frames, double samplePosition)
+{
     HookMusicalContext musical{};
     musical.tempo = 120.0;
     musical.playbackState = 2; // playing
     musical.timeSigNumerator = 4;
     musical.timeSigDenominator = 4;
     musical.samplePositionValid = 1;
-    std::vector<float*> channels(m_channels);
-    for (std::size_t start = 0; start < frames; start += blockSize) {
-        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, frames - start));
-        for (std::uint32_t c = 0; c < m_channels; ++c)
-            channels[c] = planar[c].data() + start;
-        musical.samplePosition = static_cast<double>(start);
-        ProcessBlockData block{};
-        block.frameCount = count;
-        block.channels = channels.data();
-        block.musicalContext = &musical;
-        Require(CoreCallbackSelector::ProcessBlock, kProcessingThread, &block, "processing a block");
-    }
+    musical.samplePosition = samplePosition;
+    ProcessBlockData block{};
+    block.frameCount = frames;
+    block.channels = const_cast<float**>(channels);
+    block.musicalContext = &musical;
+    const CoreRetval result = Call(CoreCallbackSelector::ProcessBlock, kProcessingThread, &block);
+    if (result != CoreRetval::Success)
+        throw Error{Failure(CoreCallbackSelector::ProcessBlock, result, "processing a block")};
+}
+
+std::vector<std::string> CoreHost::Instance::AuxParameterNames()
+{
+    ParameterCountData count{};
+    Require(CoreCallbackSelector::GetAuxParameterCount, kUIThread, &count, "counting the parameters");
+    std::vector<PluginAuxParamInfo> infos(count.count);
+    ParameterInfosData request{};
+    request.count = count.count;
+    request.infos = infos.data();
+    Require(CoreCallbackSelector::GetAuxParameterInfos, kUIThread, &request, "describing the parameters");
+    std::vector<std::string> names;
+    names.reserve(infos.size());
+    for (const PluginAuxParamInfo& info : infos)
+        names.emplace_back(info.name, strnlen(info.name, sizeof info.name));
+    return names;
+}
+
+void CoreHost::Instance::SetAuxParameter(std::uint32_t index, float value)
+{
+    ParameterValueData data{index, value};
+    Require(CoreCallbackSelector::SetAuxParameterValue, kUIThread, &data, "setting a parameter");
 }
 
 std::uint32_t CoreHost::Instance::LatencySamples()

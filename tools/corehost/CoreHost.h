@@ -38,6 +38,12 @@ public:
 
         // planar[channel][frame], processed in place in blocks of at most blockSize frames.
         void Process(std::vector<std::vector<float>>& planar, std::uint32_t blockSize);
+        // One block in place, with the transport playing at `samplePosition`; allocates nothing itself.
+        void ProcessBlock(float* const* channels, std::uint32_t frames, double samplePosition);
+        // "<module> <parameter>" of every parameter, in the order the aux indices follow.
+        std::vector<std::string> AuxParameterNames();
+        // Plain value (a switch is on at 0.5 and above), set as the host's UI thread sets it.
+        void SetAuxParameter(std::uint32_t index, float value);
         std::uint32_t LatencySamples();
         std::vector<std::uint8_t> SaveState();
         void LoadState(const std::vector<std::uint8_t>& state, std::uint32_t formatVersion);
