@@ -6,6 +6,8 @@
 //   core_pct                   median_us over the block's duration (10.67 ms), in percent
 //   p99_over_median            p99_us / median_us
 //   allocs_per_block           heap allocations on the processing thread per block
+//
+// XQ_BENCH_CORE_LIBRARY names another build of the core library, for before-and-after runs.
 #include "tools/corehost/CoreHost.h"
 #include "tools/testsupport/AllocationCounter.h"
 
@@ -15,6 +17,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -33,6 +36,12 @@ class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }
 };
+
+std::string CoreLibrary()
+{
+    const char* other = std::getenv("XQ_BENCH_CORE_LIBRARY");
+    return other != nullptr && *other != '\0' ? other : XQ_DEFAULT_CORE_LIBRARY;
+}
 
 double ThreadSeconds()
 {
@@ -71,7 +80,7 @@ void PerBlock(benchmark::State& state, bool dynamic)
     std::vector<double> seconds(kBlocks);
     std::size_t allocations = 0;
     try {
-        CoreHost host(XQ_DEFAULT_CORE_LIBRARY, log);
+        CoreHost host(CoreLibrary(), log);
         CoreHost::Instance instance(host, kRate, 2u);
         if (dynamic) {
             std::string missing;

@@ -15,10 +15,10 @@ void DesignSection(ButterworthCoefficients& out, std::int32_t kind, double frequ
 Crossover2band::Crossover2band(std::uint32_t channels, float sampleRate, std::uint32_t maxBlockSize)
     : m_channels(channels), m_maxBlockSize(maxBlockSize), m_sampleRate(sampleRate)
 {
-    m_lowPass.reserve(channels);
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        m_lowPass.push_back(std::make_unique<IIRFilter>(0, nullptr, 2, 1));
-    }
+    // One filter over all channels: the fused kernel runs them side by side.
+    m_lowPass = std::make_unique<IIRFilter>(0, nullptr, 2, channels);
+    m_filterInput.resize(channels);
+    m_filterOutput.resize(channels);
     m_inputTail.resize(channels);
     m_lowTail.resize(channels);
     m_highTail.resize(channels);
@@ -46,9 +46,7 @@ void Crossover2band::SizeTails()
 void Crossover2band::LoadDesign(const double* taps, std::int32_t delay, std::int32_t outputLatency,
                                 std::int32_t inputLatency)
 {
-    for (auto& filter : m_lowPass) {
-        filter->SetCoefficients(taps);
-    }
+    m_lowPass->SetCoefficients(taps);
     m_delay = std::max(delay, 0);
     m_inputLatency = std::max(inputLatency, 0);
     m_outputLatency = std::max(outputLatency, 0);
@@ -66,10 +64,15 @@ void Crossover2band::Process(const float* const* input, std::uint32_t frames, fl
     const auto outputHistory = static_cast<std::size_t>(m_outputLatency);
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         float* in = m_inputTail[c].data();
+        std::memcpy(in + inputHistory, input[c], frames * sizeof(float));
+        m_filterInput[c] = in + m_delay;
+        m_filterOutput[c] = m_lowTail[c].data() + outputHistory;
+    }
+    m_lowPass->Process(frames, m_filterInput.data(), m_filterOutput.data());
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        float* in = m_inputTail[c].data();
         float* lo = m_lowTail[c].data();
         float* hi = m_highTail[c].data();
-        std::memcpy(in + inputHistory, input[c], frames * sizeof(float));
-        m_lowPass[c]->ProcessChannel0(frames, in + m_delay, lo + outputHistory);
         for (std::uint32_t j = 0; j < frames; ++j) {
             hi[outputHistory + j] = in[j] - lo[outputHistory + j];
         }
@@ -89,9 +92,7 @@ void Crossover2band::Process(const float* const* input, std::uint32_t frames, fl
 
 void Crossover2band::Reset()
 {
-    for (auto& filter : m_lowPass) {
-        filter->SetDelayLine(std::span<const double>());
-    }
+    m_lowPass->SetDelayLine(std::span<const double>());
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         std::fill(m_inputTail[c].begin(), m_inputTail[c].end(), 0.0f);
         std::fill(m_lowTail[c].begin(), m_lowTail[c].end(), 0.0f);

@@ -45,7 +45,9 @@ private:
     std::int32_t m_outputLatency = 0;
     float m_sampleRate;
     bool m_loaded = false;
-    std::vector<std::unique_ptr<IIRFilter>> m_lowPass;
+    std::unique_ptr<IIRFilter> m_lowPass;
+    std::vector<const float*> m_filterInput;
+    std::vector<float*> m_filterOutput;
     // Per channel: [history][one block].
     std::vector<std::vector<float>> m_inputTail;
     std::vector<std::vector<float>> m_lowTail;

@@ -4,12 +4,12 @@
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/blocks/RMSLevelMeter.h"
 #include "dsp/blocks/RunningQuant.h"
-#include "dsp/filters/BlockProcessor.h"
 #include "dsp/filters/CrossOver.h"
 #include "dsp/filters/PeakEnvelope.h"
 #include "dsp/meters/MeterPublishing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -48,16 +48,17 @@ struct PoolScratch {
 } // namespace
 
 struct CrestFactorMeter::Impl {
-    Impl(float fs, std::uint32_t channels, std::uint32_t blockLength)
-        : blocks(channels, blockLength), peak(static_cast<int>(channels)),
-          level(std::max<std::uint32_t>(channels, 1))
+    Impl(float fs, std::uint32_t channels)
+        : channels(channels), peak(static_cast<int>(channels)), level(std::max<std::uint32_t>(channels, 1))
     {
         level.GetSmoother().SetTimeConstant(0.6f, fs, 0.0f);
         median.Reserve(500);
         median.Reinitialise(100, 0.0f, -1e38f);
     }
 
-    BlockProcessor blocks;
+    std::uint32_t channels;
+    // Frames of the current analysis block measured so far.
+    std::uint32_t filled = 0;
     PeakEnvelope peak;
     RMSLevelMeter level;
     RunningQuant<float> median;
@@ -123,7 +124,7 @@ CrestFactorMeter::CrestFactorMeter(ElementHost* host, float samplingRate, Channe
       m_blockLength(BlockLengthFor(samplingRate)), m_callback(std::move(callback))
 {
     const std::uint32_t channels = std::min(GetNumChannels(), kMaxViewChannels);
-    m_impl = std::make_unique<Impl>(samplingRate, channels, m_blockLength);
+    m_impl = std::make_unique<Impl>(samplingRate, channels);
     CrossOver::CrossOver::Options options;
     options.defaultBandCount = 2;
     options.maxBandCount = 2;
@@ -185,7 +186,7 @@ void CrestFactorMeter::OnBypass(bool on)
 void CrestFactorMeter::ResetInternal()
 {
     Impl& s = *m_impl;
-    s.blocks.Reset();
+    s.filled = 0;
     s.peak.Reset();
     s.level.Reset();
     m_crossOver->Reset();
@@ -197,48 +198,61 @@ std::uint32_t CrestFactorMeter::GetMemoryRequirement() const
     const std::uint64_t m = const_cast<CrestFactorMeter*>(this)->GetHost() != nullptr
                                 ? const_cast<CrestFactorMeter*>(this)->GetHost()->GetMaxBlockSize()
                                 : 8192u;
-    const std::uint64_t c = GetNumChannels();
-    // The per-block scratch serves whole analysis blocks too, which may exceed the host's block.
-    const std::uint64_t frames = std::max<std::uint64_t>(m, m_blockLength);
-    std::uint64_t bytes = frames > 0 ? 4 * frames + 4 : 0;
-    bytes += c * m > 0 ? 4 * c * m + 4 : 0;
-    bytes += c > 0 ? 8 * c + 8 : 0;
+    const std::uint64_t c = m_impl->channels;
+    // The envelope and the copy the crossover filters, one host block each.
+    const std::uint64_t bytes = 4 * m + 4 * c * m + 8;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
 }
 
 void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
 {
-    if (m_bypass || frames == 0) {
+    Impl& s = *m_impl;
+    if (m_bypass || frames == 0 || s.channels == 0) {
         return;
     }
-    // The block processor keeps its own copy of the frames, so the host's audio is only read.
-    m_impl->blocks.Analyse(frames, channels,
-                           [this](BlockProcessor::Block<const float> block, BlockProcessor::BlockMetaData&) {
-                               MeasureBlock(block.frames, block.channels);
-                           });
-}
-
-void CrestFactorMeter::MeasureBlock(std::uint32_t frames, const float* const* channels)
-{
-    Impl& s = *m_impl;
-    const float* const* measured = channels;
-    if (m_useCrossover) {
-        // The crossover filters the block in place: the block is the block processor's private
-        // buffer, rewritten whole before the next block.
-        m_crossOver->ProcessInPlace(frames, const_cast<float**>(channels));
-        float* const* low = m_crossOver->GetBandOutputs(0);
-        if (low != nullptr) {
-            measured = low;
-        }
-    }
-    PoolScratch scratch(GetHost(), frames * 4 + 4, alignof(float));
+    // The filters and detectors run on each host block as it comes, so no host block carries a
+    // whole analysis block's work; the value is read at the analysis block's end.
+    PoolScratch scratch(GetHost(), 4 * frames + 4 * s.channels * frames + 8, alignof(float));
     float* envelope = static_cast<float*>(scratch.aligned);
     if (envelope == nullptr) {
         return;
     }
-    s.peak.Process(frames, measured, envelope);
-    const float peak = envelope[frames - 1];
-    const float level = MeasureRMSLevel(s.level, frames, measured);
+    float* copy = envelope + frames;
+    std::array<float*, kMaxViewChannels> pieces{};
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t n = std::min(frames - done, m_blockLength - s.filled);
+        const float* const* measured = pieces.data();
+        if (m_useCrossover) {
+            // The crossover filters in place: a copy, as the host's audio is only read.
+            for (std::uint32_t c = 0; c < s.channels; ++c) {
+                pieces[c] = copy + static_cast<std::size_t>(c) * n;
+                std::copy_n(channels[c] + done, n, pieces[c]);
+            }
+            m_crossOver->ProcessInPlace(n, pieces.data());
+            if (float* const* low = m_crossOver->GetBandOutputs(0)) {
+                measured = low;
+            }
+        } else {
+            for (std::uint32_t c = 0; c < s.channels; ++c) {
+                pieces[c] = channels[c] + done;
+            }
+        }
+        s.peak.Process(n, measured, envelope);
+        MeasureRMSLevel(s.level, n, measured);
+        done += n;
+        s.filled += n;
+        if (s.filled == m_blockLength) {
+            s.filled = 0;
+            PublishBlock();
+        }
+    }
+}
+
+void CrestFactorMeter::PublishBlock()
+{
+    Impl& s = *m_impl;
+    const float peak = s.peak.GetHeld();
+    const float level = s.level.GetLevel();
     if (!(AmpToDB(level) > -80.0f)) {
         return;
     }

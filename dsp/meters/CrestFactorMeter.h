@@ -46,7 +46,7 @@ protected:
     std::uint32_t GetMemoryRequirement() const override;
 
 private:
-    void MeasureBlock(std::uint32_t frames, const float* const* channels);
+    void PublishBlock();
     void OnMedianShown(bool on);
     void OnPeakFallTime(float seconds);
     void OnMedianCount(float count);

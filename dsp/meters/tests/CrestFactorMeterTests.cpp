@@ -103,6 +103,32 @@ TEST(CrestFactorMeter, OneValuePerAnalysisBlockWhateverTheHostBlock)
     }
 }
 
+// The crossover, peak and level run on each host block as it comes; a value is what the whole
+// analysis block gives, so the host's block size changes no value.
+TEST(CrestFactorMeter, ValuesWithTheCrossoverDoNotDependOnTheHostBlock)
+{
+    std::vector<float> x(1598 * 12 + 100);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        x[i] = 0.4f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 60.0 * static_cast<double>(i) / 48000.0)) +
+               0.3f * noise;
+    }
+    std::vector<float> reference;
+    for (std::uint32_t block : {1598u, 1u, 64u, 512u, 1000u, 8192u}) {
+        Fixture f;
+        f.Set("Show Median Crest Factor", false);
+        f.Feed(x, block);
+        ASSERT_EQ(f.values.size(), 12u) << block;
+        if (reference.empty()) {
+            reference = f.values;
+            continue;
+        }
+        EXPECT_EQ(f.values, reference) << "block " << block;
+    }
+}
+
 TEST(CrestFactorMeter, GateCrossoverAndMedianRestart)
 {
     // Below -80 dB (sine-calibrated) nothing is produced; just above it is.
@@ -187,8 +213,8 @@ TEST(CrestFactorMeter, PublishesWithoutAllocatingAndHonoursTheTransportGate)
     f.meter->ServiceCommandQueues();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().uSampleFrames, 1598u);
-    // The scratch of a whole analysis block, longer than the host's block, is part of the reservation.
-    EXPECT_GE(f.meter->GetTotalMemoryRequirement(), (4u * 1598 + 4) + (4u * 2 * 512 + 4) + (8u * 2 + 8));
+    // The envelope and the filtered copy of one host block are part of the reservation.
+    EXPECT_GE(f.meter->GetTotalMemoryRequirement(), 4u * 512 + 4u * 2 * 512 + 8);
     EXPECT_EQ(f.host.heapFallbacks, 0);
 
     f.meter->hostStateGate = true;
