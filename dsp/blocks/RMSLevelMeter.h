@@ -38,6 +38,8 @@ private:
 };
 
 // Returns the last level (the stored level for 0 frames); writes every frame's level when output is given.
+// Without output the smoother runs in a look-ahead form: within 1.5e-6 of the exact level, and
+// within 3e-5 of the per-frame recurrence, whose rounding it does not share.
 float MeasureRMSLevel(RMSLevelMeter& meter, std::uint32_t frames, const float* const* channels,
                       float* output = nullptr);
 float MeasureRMSLevel(RMSLevelMeter& meter, const MultichannelBufferView<const float>& view,

@@ -175,6 +175,59 @@ TEST(RunningStats, HannImpulseSteadyInputAndTrivialWindow)
     EXPECT_NEAR(raw.Process(-0.5f), 0.5f * std::sqrt(2.0f), 1e-6f);
 }
 
+// The last-level form against the per-frame recurrence (which the output form keeps) and a
+// double-precision smoother, over block sizes that do and do not divide into its eight-frame steps.
+TEST(RunningStats, LastLevelStaysWithinRoundingOfThePerFrameLevel)
+{
+    std::vector<float> left(96000), right(96000);
+    std::uint32_t seed = 3;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        // Loud, then 60 dB quieter, then silence: the level rises and decays over the run.
+        const float gain = i < 40000 ? 1.0f : i < 70000 ? 1e-3f : 0.0f;
+        left[i] = gain * noise;
+        right[i] = gain * 0.5f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    }
+    const std::uint32_t blocks[] = {1, 7, 8, 9, 512, 1598, 4096, 333};
+    for (float seconds : {0.0f, 0.0005f, 0.05f, 0.6f, 3.0f}) {
+        for (std::uint32_t channels : {1u, 2u}) {
+            DSP::RMSLevelMeter perFrame(channels), last(channels);
+            perFrame.GetSmoother().SetTimeConstant(seconds, 48000.0f, 0.0f);
+            last.GetSmoother().SetTimeConstant(seconds, 48000.0f, 0.0f);
+            const double c = perFrame.GetSmoother().GetCoefficient();
+            double exact = 0.0;
+            std::vector<float> levels(4096);
+            std::size_t at = 0;
+            for (std::size_t k = 0; at < left.size(); ++k) {
+                const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(blocks[k % 8], left.size() - at));
+                const float* ch[2] = {left.data() + at, right.data() + at};
+                const float expected = DSP::MeasureRMSLevel(perFrame, n, ch, levels.data());
+                const float got = DSP::MeasureRMSLevel(last, n, ch);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    double sum = 0.0;
+                    for (std::uint32_t j = 0; j < channels; ++j)
+                        sum += static_cast<double>(ch[j][i]) * ch[j][i];
+                    exact += c * (sum / channels - exact);
+                }
+                const double reference = std::sqrt(exact * 2.0);
+                // Below -240 dB the float state is denormal and no meter reads it. The per-frame
+                // float recurrence itself strays up to about 1.4e-5 from the exact level on long
+                // time constants; the look-ahead form stays within 1e-6 of it.
+                const double scale = std::max(reference, 1e-12);
+                if (c < 1.0) {
+                    EXPECT_LE(std::abs(got - expected), 3e-5 * scale) << seconds << " s at " << at;
+                    EXPECT_LE(std::abs(got - reference), 1.5e-6 * scale) << seconds << " s at " << at;
+                } else {
+                    EXPECT_EQ(got, expected) << "at " << at;
+                }
+                at += n;
+            }
+            EXPECT_EQ(last.GetLevel(), DSP::MeasureRMSLevel(last, 0, nullptr));
+        }
+    }
+}
+
 TEST(RunningStats, SmootherMeterAndDecibels)
 {
     RunningExp<float> e;
