@@ -49,13 +49,28 @@ float LastState(RunningExp<float>& smoother, std::uint32_t frames, const float* 
     }
     double state = smoother.GetState();
     const std::uint32_t steps = frames / kStep;
-    for (std::uint32_t k = 0; k < steps; ++k) {
-        const std::uint32_t first = k * kStep;
-        double u = 0.0;
-        for (std::uint32_t j = 0; j < kStep; ++j) {
-            u += w[j] * static_cast<double>(MeanSquare(channels, channelCount, first + j) * reciprocal);
+    // Mono and stereo with the channel count known, so the frames' squares vectorise.
+    auto run = [&](auto meanSquare) {
+        for (std::uint32_t k = 0; k < steps; ++k) {
+            const std::uint32_t first = k * kStep;
+            double p[kStep];
+            for (std::uint32_t j = 0; j < kStep; ++j) {
+                p[j] = w[j] * static_cast<double>(meanSquare(first + j) * reciprocal);
+            }
+            // Summed as a tree, so that the additions do not wait on each other either.
+            const double u = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+            state += u - b * state;
         }
-        state += u - b * state;
+    };
+    if (channelCount == 1) {
+        const float* x = channels[0];
+        run([x](std::uint32_t i) { return x[i] * x[i]; });
+    } else if (channelCount == 2) {
+        const float* l = channels[0];
+        const float* r = channels[1];
+        run([l, r](std::uint32_t i) { return l[i] * l[i] + r[i] * r[i]; });
+    } else {
+        run([&](std::uint32_t i) { return MeanSquare(channels, channelCount, i); });
     }
     smoother.SetState(static_cast<float>(state));
     for (std::uint32_t i = steps * kStep; i < frames; ++i) {
