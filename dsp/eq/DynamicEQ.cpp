@@ -755,8 +755,8 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
                 m_appliedGain->OnAppliedGain(b, std::span<const float>(curve, F), &m_pools);
             if (m_detectedLevel)
                 m_detectedLevel->OnDetectedLevel(b, std::span<const float>(detection, F));
-        } else {
-            // Not detected this block: the curve is neutral.
+        } else if (r.enable || m_currentFilterMode != 0) {
+            // Not detected this block: the curve is neutral. The IIR bands that are off never read it.
             std::fill(curve, curve + F, 1.0f);
         }
         if (m_effectiveFrequency)
@@ -773,7 +773,9 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
                 curves[b][i] = std::sqrt(curves[b][i]);
     }
 
-    if (m_currentFilterMode == 0 && N > 0)
+    // With every band off the IIR path leaves the audio as it is: skip its copies.
+    const bool anyEnabled = std::any_of(m_bands.begin(), m_bands.begin() + N, [](const BandRecord& r) { return r.enable; });
+    if (m_currentFilterMode == 0 && anyEnabled)
         FilterBandsIIR(F, channels, curves);
     else if (m_currentFilterMode == 1)
         FilterBandsFIR(F, channels, curves);

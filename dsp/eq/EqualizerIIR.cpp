@@ -355,6 +355,12 @@ void EqualizerIIR::ProcessInPlaceInternal(std::uint32_t frames, float** channels
     const std::uint32_t c = GetNumChannels();
     if (c == 0 || frames == 0)
         return;
+    // Float to double and back is exact: with every band off the audio stays as it is.
+    bool anyEnabled = false;
+    for (std::uint32_t b = 0; b < m_bandCount; ++b)
+        anyEnabled = anyEnabled || m_bandStates[b].enabled.load(std::memory_order_relaxed);
+    if (!anyEnabled)
+        return;
     ElementHost* host = GetHost();
     const std::uint32_t bytes = c * (frames + 1) * 8 + 8;
     void* block = host ? host->Allocate(bytes) : ::operator new(bytes);
