@@ -2,6 +2,8 @@
 
 #include "dsp/filters/DynamicBandKernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -33,6 +35,31 @@ void SvfBlock(std::uint32_t n, const float* input, float* output, SvfState& stat
     const std::uint32_t channels = C ? C : state.GetChannelCount();
     double* s1 = state.s1.data();
     double* s2 = state.s2.data();
+    if constexpr (C == 2) {
+        // Both channels in one register pair, lane by lane the scalar operations in their order.
+        __m128d v1 = _mm_loadu_pd(s1);
+        __m128d v2 = _mm_loadu_pd(s2);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Mix m = mixOf(i);
+            const double d = 1.0 / (1.0 + m.g * m.g + m.k * m.g);
+            const __m128d x = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + 2 * std::size_t(i)))));
+            const __m128d g = _mm_set1_pd(m.g);
+            const __m128d hp = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(_mm_set1_pd(m.g + m.k), v1)), v2),
+                                          _mm_set1_pd(d));
+            const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), v1);
+            const __m128d lp = _mm_add_pd(_mm_mul_pd(g, bp), v2);
+            const __m128d twoG = _mm_set1_pd(2.0 * m.g);
+            v1 = _mm_add_pd(v1, _mm_mul_pd(twoG, hp));
+            v2 = _mm_add_pd(v2, _mm_mul_pd(twoG, bp));
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(m.m0), hp), _mm_mul_pd(_mm_set1_pd(m.m1), bp)),
+                                         _mm_mul_pd(_mm_set1_pd(m.m2), lp));
+            _mm_storel_pi(reinterpret_cast<__m64*>(output + 2 * std::size_t(i)), _mm_cvtpd_ps(y));
+        }
+        _mm_storeu_pd(s1, v1);
+        _mm_storeu_pd(s2, v2);
+        return;
+    }
     for (std::uint32_t i = 0; i < n; ++i) {
         const Mix m = mixOf(i);
         const double d = 1.0 / (1.0 + m.g * m.g + m.k * m.g);
