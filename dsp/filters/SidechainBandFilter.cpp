@@ -15,14 +15,15 @@ void BandPassSVF::Process(std::uint32_t frames, const float* input, float* outpu
 {
     const int channels = m_state.GetChannelCount();
     const double gk = g + k;
-    const double d = 1.0 + g * k + g * g;
+    // A product in place of a division per frame: the divider's latency sat on the recurrence.
+    const double r = 1.0 / (1.0 + g * k + g * g);
     double* s1 = m_state.s1.data();
     double* s2 = m_state.s2.data();
     for (std::uint32_t f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             const std::size_t i = static_cast<std::size_t>(f) * static_cast<std::size_t>(channels) +
                                   static_cast<std::size_t>(c);
-            const double h = (static_cast<double>(input[i]) - gk * s1[c] - s2[c]) / d;
+            const double h = (static_cast<double>(input[i]) - gk * s1[c] - s2[c]) * r;
             const double b = g * h + s1[c];
             output[i] = static_cast<float>(b);
             s2[c] += 2.0 * g * b;
@@ -44,7 +45,7 @@ void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, const double* g
             s2[c] = filters[first + c]->m_state.s2[0];
             gl[c] = g[first + c];
             gk[c] = gl[c] + k[first + c];
-            d[c] = 1.0 + gl[c] * k[first + c] + gl[c] * gl[c];
+            d[c] = 1.0 / (1.0 + gl[c] * k[first + c] + gl[c] * gl[c]);
         }
         const float* const* in = input + first;
         float* const* out = output + first;
@@ -62,7 +63,7 @@ void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, const double* g
         for (std::uint32_t f = 0; f < frames; ++f) {
             for (std::uint32_t p = 0; p < pairs; ++p) {
                 const __m128d x = _mm_set_pd(in[2 * p + 1][f], in[2 * p][f]);
-                const __m128d h = _mm_div_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(pgk[p], ps1[p])), ps2[p]), pd[p]);
+                const __m128d h = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(pgk[p], ps1[p])), ps2[p]), pd[p]);
                 const __m128d b = _mm_add_pd(_mm_mul_pd(pg[p], h), ps1[p]);
                 const __m128 y = _mm_cvtpd_ps(b);
                 _mm_store_ss(out[2 * p] + f, y);
@@ -71,7 +72,7 @@ void BandPassSVF::ProcessSideBySide(BandPassSVF* const* filters, const double* g
                 ps1[p] = _mm_add_pd(ps1[p], _mm_mul_pd(pg2[p], h));
             }
             for (std::uint32_t c = 2 * pairs; c < n; ++c) {
-                const double h = (static_cast<double>(in[c][f]) - gk[c] * s1[c] - s2[c]) / d[c];
+                const double h = (static_cast<double>(in[c][f]) - gk[c] * s1[c] - s2[c]) * d[c];
                 const double b = gl[c] * h + s1[c];
                 out[c][f] = static_cast<float>(b);
                 s2[c] += 2.0 * gl[c] * b;

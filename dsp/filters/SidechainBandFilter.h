@@ -23,7 +23,7 @@ public:
     // Interleaved frames of the constructed channel count.
     void Process(std::uint32_t frames, const float* input, float* output, double g, double k);
     // One-channel filters, each with its own g and k over its own planar buffer, side by side:
-    // their recurrences are independent, so running them together hides the division's latency.
+    // their recurrences are independent, so running them together hides their latency.
     // Same results as one after another.
     static void ProcessSideBySide(BandPassSVF* const* filters, const double* g, const double* k,
                                   std::uint32_t count, std::uint32_t frames, const float* const* input,

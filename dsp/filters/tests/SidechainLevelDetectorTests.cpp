@@ -1,9 +1,11 @@
 #include "dsp/fft/ProcessingMemoryPool.h"
+#include "dsp/filters/SidechainBandFilter.h"
 #include "dsp/filters/SidechainLevelDetector.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -137,6 +139,55 @@ TEST(SidechainLevelDetector, BandFilterPassesItsCentreAndTakesScratchFromThePool
     fresh.Process(100, in, a.data(), &pool);
     for (float v : a) {
         ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+// The band-pass takes the reciprocal of its denominator once per block; against the per-frame
+// division it stays within rounding, and side by side it gives what one after another gives.
+TEST(SidechainLevelDetector, BandPassWithinRoundingOfThePerFrameDivision)
+{
+    constexpr std::uint32_t kFrames = 9600;
+    constexpr std::uint32_t kLanes = 5;
+    std::vector<std::vector<float>> input(kLanes, std::vector<float>(kFrames));
+    std::uint32_t seed = 11;
+    for (auto& lane : input)
+        for (float& v : lane) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+        }
+    std::vector<BandPassSVF> one, side;
+    std::vector<double> g(kLanes), k(kLanes);
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+        one.emplace_back(kRate, 1);
+        side.emplace_back(kRate, 1);
+        g[l] = std::tan(std::numbers::pi * (50.0 * std::pow(4.0, l)) / kRate);
+        k[l] = 1.0 / (0.5 + l);
+    }
+    std::vector<std::vector<float>> alone(kLanes, std::vector<float>(kFrames)), together = alone;
+    BandPassSVF* filters[kLanes];
+    const float* in[kLanes];
+    float* out[kLanes];
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+        one[l].Process(kFrames, input[l].data(), alone[l].data(), g[l], k[l]);
+        filters[l] = &side[l];
+        in[l] = input[l].data();
+        out[l] = together[l].data();
+    }
+    BandPassSVF::ProcessSideBySide(filters, g.data(), k.data(), kLanes, kFrames, in, out);
+    for (std::uint32_t l = 0; l < kLanes; ++l) {
+        ASSERT_EQ(together[l], alone[l]) << "lane " << l;
+        // The per-frame division, as the filter ran before.
+        double s1 = 0.0, s2 = 0.0, peak = 0.0, worst = 0.0;
+        const double d = 1.0 + g[l] * k[l] + g[l] * g[l];
+        for (std::uint32_t f = 0; f < kFrames; ++f) {
+            const double h = (static_cast<double>(input[l][f]) - (g[l] + k[l]) * s1 - s2) / d;
+            const double b = g[l] * h + s1;
+            s2 += 2.0 * g[l] * b;
+            s1 += 2.0 * g[l] * h;
+            peak = std::max(peak, std::abs(b));
+            worst = std::max(worst, std::abs(alone[l][f] - static_cast<double>(static_cast<float>(b))));
+        }
+        EXPECT_LE(worst, 1e-6 * peak) << "lane " << l;
     }
 }
 
