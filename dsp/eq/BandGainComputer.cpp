@@ -231,4 +231,65 @@ void BandGainComputer::Process(std::span<const float> levels, std::span<float> g
     smoothedGain = smoothed;
 }
 
+void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::uint32_t count, std::size_t n,
+                                      const float* const* levels, float* const* gains,
+                                      std::int32_t* const* scratch)
+{
+    if (n == 0)
+        return;
+    constexpr std::uint32_t kGroup = 16;
+    for (std::uint32_t first = 0; first < count; first += kGroup) {
+        const std::uint32_t m = std::min(kGroup, count - first);
+        float smoothed[kGroup], coefficient[kGroup][2];
+        const float* t[kGroup];
+        float* out[kGroup];
+        const std::int32_t* index[kGroup];
+        for (std::uint32_t j = 0; j < m; ++j) {
+            BandGainComputer& c = *computers[first + j];
+            c.resetPending = false;
+            smoothed[j] = c.smoothedGain;
+            coefficient[j][0] = c.attackCoefficient;
+            coefficient[j][1] = c.releaseCoefficient;
+            t[j] = c.table.data();
+            out[j] = gains[first + j];
+            index[j] = scratch[first + j];
+            // Process's first pass, one computer at a time (it vectorises).
+            const float* __restrict in = levels[first + j];
+            float* __restrict fraction = out[j];
+            std::int32_t* __restrict ints = scratch[first + j];
+            for (std::size_t k = 0; k < n; ++k) {
+                float level = in[k];
+                if (!(level >= 0.0f))
+                    level = 0.0f;
+                float root = std::sqrt(level) * 1024.0f;
+                if (!(root < 4096.0f))
+                    root = 4096.0f;
+                ints[k] = static_cast<std::int32_t>(root);
+                fraction[k] = root - static_cast<float>(ints[k]);
+            }
+        }
+        // The smoothers frame by frame, side by side, in Process's order of operations.
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::uint32_t j = 0; j < m; ++j) {
+                std::int32_t i = index[j][k];
+                float f = out[j][k];
+                if (i >= 4095) {
+                    i = 4094;
+                    f = 0.0f;
+                }
+                const float target = (1.0f - f) * t[j][i] + f * t[j][i + 1];
+                // Picked by index, not by a branch: noise makes the comparison unpredictable.
+                const float c = coefficient[j][target > smoothed[j] ? 1 : 0];
+                float s = smoothed[j] + (target - smoothed[j]) * c;
+                if (s < 1e-18f)
+                    s = 0.0f;
+                smoothed[j] = s;
+                out[j][k] = s;
+            }
+        }
+        for (std::uint32_t j = 0; j < m; ++j)
+            computers[first + j]->smoothedGain = smoothed[j];
+    }
+}
+
 } // namespace DSP::Shared::DynamicEQ

@@ -579,17 +579,23 @@ std::uint32_t DynamicEQ::GetMemoryRequirement() const
         total += m_effectiveFrequency->GetRequiredMemory(B);
     if (m_firEngine)
         total += GetFIRBandPassMemory(m_firKernelLength);
-    // Joint detection: every band's detection buffer, full-band level and filtered side chain at once.
-    if (UsesJointDetection(m_firBlockLength))
-        total += N * 4u * ((m_firBlockLength + 3u) & ~3u) + 16u + N * (4u * m_firBlockLength + 4u) +
-                 N * SidechainLevelDetector::ScratchSize(C, m_firBlockLength);
+    // Joint detection: every band's detection buffer, full-band level and filtered side chain at
+    // once, and the gain computers' indices of every band.
+    const std::uint32_t J = JointDetectionFrames();
+    if (UsesJointDetection(J))
+        total += N * 4u * ((J + 3u) & ~3u) + 16u + N * (4u * J + 4u) + N * SidechainLevelDetector::ScratchSize(C, J) +
+                 4u * N * J + 16u;
     return total;
 }
 
 bool DynamicEQ::UsesJointDetection(std::uint32_t frames) const
 {
-    return m_firEngine && frames <= m_firBlockLength && m_bandCount > 0 &&
-           m_bandCount <= SidechainLevelDetector::kMaxSeveral;
+    return frames <= JointDetectionFrames() && m_bandCount > 0 && m_bandCount <= SidechainLevelDetector::kMaxSeveral;
+}
+
+std::uint32_t DynamicEQ::JointDetectionFrames() const
+{
+    return std::max(GetMaxBlockSize(), m_firEngine ? m_firBlockLength : 0u);
 }
 
 void DynamicEQ::ProcessInPlaceInternal(std::uint32_t F, float** channels)
@@ -697,6 +703,33 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
         LevelDetectorPair::ProcessSeveral(together, count, F, channels, levels, &m_pools);
     }
 
+    // What the meters learn of a band once its curve is final; detection null: not detected.
+    const auto reportBand = [&](std::uint32_t b, const float* detection) {
+        if (detection) {
+            if (m_appliedGain)
+                m_appliedGain->OnAppliedGain(b, std::span<const float>(curves[b], F), &m_pools);
+            if (m_detectedLevel)
+                m_detectedLevel->OnDetectedLevel(b, std::span<const float>(detection, F));
+        }
+        if (m_effectiveFrequency)
+            m_effectiveFrequency->OnEffectiveFrequency(b, m_bands[b].effectiveFrequency, F, &m_pools);
+    };
+    // With every band's detection kept the reports wait for the gains, and then go in band order.
+    struct Report {
+        bool due = false;
+        const float* detection = nullptr;
+    };
+    Report reports[SidechainLevelDetector::kMaxSeveral];
+    const auto noteBand = [&](std::uint32_t b, const float* detection) {
+        if (detections)
+            reports[b] = {true, detection};
+        else
+            reportBand(b, detection);
+    };
+    BandGainComputer* gainComputers[SidechainLevelDetector::kMaxSeveral];
+    const float* gainLevels[SidechainLevelDetector::kMaxSeveral];
+    float* gainCurves[SidechainLevelDetector::kMaxSeveral];
+    std::uint32_t gainCount = 0;
     for (std::uint32_t b = 0; b < N; ++b) {
         BandRecord& r = m_bands[b];
         float* curve = curves[b];
@@ -736,6 +769,13 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
                 std::fill(curve, curve + F, 1.0f);
             } else if (r.shapeOverridden) {
                 std::fill(curve, curve + F, DbToLinear(r.gain));
+            } else if (detections) {
+                // With every band's detection kept, the gains are computed for all bands at once.
+                reports[b] = {true, detection};
+                gainComputers[gainCount] = &r.gainComputer;
+                gainLevels[gainCount] = detection;
+                gainCurves[gainCount++] = curve;
+                continue;
             } else {
                 float* gains = static_cast<float*>(scratch.Take(F * 4u + 16u, 16));
                 auto* ints = static_cast<std::int32_t*>(scratch.Take(F * 4u + 16u, 16));
@@ -751,18 +791,30 @@ void DynamicEQ::ProcessBlock(std::uint32_t F, float** channels)
                 if (gains)
                     scratch.ReleaseLast();
             }
-            if (m_appliedGain)
-                m_appliedGain->OnAppliedGain(b, std::span<const float>(curve, F), &m_pools);
-            if (m_detectedLevel)
-                m_detectedLevel->OnDetectedLevel(b, std::span<const float>(detection, F));
-        } else if (r.enable || m_currentFilterMode != 0) {
-            // Not detected this block: the curve is neutral. The IIR bands that are off never read it.
-            std::fill(curve, curve + F, 1.0f);
+            noteBand(b, detection);
+        } else {
+            if (r.enable || m_currentFilterMode != 0) {
+                // Not detected this block: the curve is neutral. The IIR bands that are off never read it.
+                std::fill(curve, curve + F, 1.0f);
+            }
+            noteBand(b, nullptr);
         }
-        if (m_effectiveFrequency)
-            m_effectiveFrequency->OnEffectiveFrequency(b, r.effectiveFrequency, F, &m_pools);
         if (!detections)
             scratch.ReleaseLast();
+    }
+    if (detections) {
+        auto* ints = gainCount ? static_cast<std::int32_t*>(scratch.Take(4u * F * gainCount + 16u, 16)) : nullptr;
+        std::int32_t* gainScratch[SidechainLevelDetector::kMaxSeveral];
+        for (std::uint32_t g = 0; g < gainCount; ++g)
+            gainScratch[g] = ints + static_cast<std::size_t>(g) * F;
+        if (ints)
+            BandGainComputer::ProcessSeveral(gainComputers, gainCount, F, gainLevels, gainCurves, gainScratch);
+        else
+            for (std::uint32_t g = 0; g < gainCount; ++g)
+                std::fill(gainCurves[g], gainCurves[g] + F, 1.0f);
+        for (std::uint32_t b = 0; b < N; ++b)
+            if (reports[b].due)
+                reportBand(b, reports[b].detection);
     }
     m_externalPresent = false;
 

@@ -208,6 +208,8 @@ private:
     void ProcessBlock(std::uint32_t frames, float** channels);
     // Blocks whose bands all detect first, together (their memory is reserved).
     bool UsesJointDetection(std::uint32_t frames) const;
+    // The longest block whose bands all detect at once (memory for it is reserved).
+    std::uint32_t JointDetectionFrames() const;
     void FilterBandsFIR(std::uint32_t frames, float** channels, float* const* curves);
     void OnFilterMode(unsigned int mode);
     void FillGainDelays();

@@ -140,6 +140,50 @@ TEST(BandGainComputer, SettersAndSmoothing)
     EXPECT_FLOAT_EQ(g.back(), gc.table[0]);
 }
 
+// Several computers side by side give what each gives alone, bit for bit, states included, with
+// levels that rise, fall and go out of range.
+TEST(BandGainComputer, SeveralTogetherEqualOneByOne)
+{
+    constexpr std::uint32_t kCount = 19; // more than one group of side-by-side computers
+    constexpr std::uint32_t kFrames = 700;
+    std::vector<BandGainComputer> alone, together;
+    std::vector<std::vector<float>> levels(kCount, std::vector<float>(kFrames));
+    for (std::uint32_t j = 0; j < kCount; ++j) {
+        for (auto* list : {&alone, &together}) {
+            BandGainComputer& gc = list->emplace_back(kRate);
+            gc.SetThreshold(-40.0f + 2.0f * static_cast<float>(j));
+            gc.SetGain(j % 2 ? 6.0f : -9.0f);
+            gc.SetAttack(1.0f + static_cast<float>(j));
+            gc.SetRelease(20.0f + 5.0f * static_cast<float>(j));
+        }
+        const auto noise = EqTest::Noise(kFrames, 30 + j);
+        for (std::uint32_t i = 0; i < kFrames; ++i)
+            levels[j][i] = std::abs(noise[i]) * (i < kFrames / 2 ? 0.05f : 3.0f) * static_cast<float>(j + 1);
+        levels[j][j] = std::nanf("");
+        levels[j][j + 1] = -1.0f;
+        levels[j][j + 2] = std::numeric_limits<float>::infinity();
+    }
+    std::vector<std::vector<float>> expected(kCount, std::vector<float>(kFrames)), got = expected;
+    std::vector<std::vector<std::int32_t>> scratch(kCount, std::vector<std::int32_t>(kFrames));
+    BandGainComputer* computers[kCount];
+    const float* in[kCount];
+    float* out[kCount];
+    std::int32_t* ints[kCount];
+    for (std::uint32_t j = 0; j < kCount; ++j) {
+        alone[j].Process(levels[j], expected[j], scratch[j]);
+        computers[j] = &together[j];
+        in[j] = levels[j].data();
+        out[j] = got[j].data();
+        ints[j] = scratch[j].data();
+    }
+    BandGainComputer::ProcessSeveral(computers, kCount, kFrames, in, out, ints);
+    for (std::uint32_t j = 0; j < kCount; ++j) {
+        ASSERT_EQ(got[j], expected[j]) << "computer " << j;
+        EXPECT_EQ(together[j].smoothedGain, alone[j].smoothedGain);
+        EXPECT_EQ(together[j].resetPending, alone[j].resetPending);
+    }
+}
+
 // A falling gain moves with the attack time, a rising one with the release time. The level steps
 // from silence to full scale and back, so the cut arrives at the attack's pace and leaves at the
 // release's; numpy runs the one-pole recurrence, in single precision like the smoother, on the
