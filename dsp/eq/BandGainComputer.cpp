@@ -196,39 +196,11 @@ void BandGainComputer::Reset()
 void BandGainComputer::Process(std::span<const float> levels, std::span<float> gains,
                                std::span<std::int32_t> scratch)
 {
-    const std::size_t n = std::min({levels.size(), gains.size(), scratch.size()});
-    if (n == 0)
-        return;
-    resetPending = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        // NaN, infinities and negative levels would make the index undefined: they read entry 0
-        // (an infinite level the top of the table).
-        float level = levels[k];
-        if (!(level >= 0.0f))
-            level = 0.0f;
-        float root = std::sqrt(level) * 1024.0f;
-        if (!(root < 4096.0f))
-            root = 4096.0f;
-        scratch[k] = static_cast<std::int32_t>(root);
-        gains[k] = root - static_cast<float>(scratch[k]);
-    }
-    float smoothed = smoothedGain;
-    const float* t = table.data();
-    for (std::size_t k = 0; k < n; ++k) {
-        std::int32_t i = scratch[k];
-        float f = gains[k];
-        if (i >= 4095) {
-            i = 4094;
-            f = 0.0f;
-        }
-        const float target = (1.0f - f) * t[i] + f * t[i + 1];
-        const float c = target > smoothed ? releaseCoefficient : attackCoefficient;
-        smoothed += (target - smoothed) * c;
-        if (smoothed < 1e-18f)
-            smoothed = 0.0f;
-        gains[k] = smoothed;
-    }
-    smoothedGain = smoothed;
+    BandGainComputer* self = this;
+    const float* in = levels.data();
+    float* out = gains.data();
+    std::int32_t* ints = scratch.data();
+    ProcessSeveral(&self, 1, std::min({levels.size(), gains.size(), scratch.size()}), &in, &out, &ints);
 }
 
 void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::uint32_t count, std::size_t n,
@@ -253,7 +225,9 @@ void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::u
             t[j] = c.table.data();
             out[j] = gains[first + j];
             index[j] = scratch[first + j];
-            // Process's first pass, one computer at a time (it vectorises).
+            // The table position of every frame: its entry and the fraction towards the next. NaN,
+            // infinities and negative levels would make the entry undefined: they read entry 0 (an
+            // infinite level the top of the table).
             const float* __restrict in = levels[first + j];
             float* __restrict fraction = out[j];
             std::int32_t* __restrict ints = scratch[first + j];
@@ -268,7 +242,7 @@ void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::u
                 fraction[k] = root - static_cast<float>(ints[k]);
             }
         }
-        // The smoothers frame by frame, side by side, in Process's order of operations.
+        // The smoothers frame by frame, side by side.
         for (std::size_t k = 0; k < n; ++k) {
             for (std::uint32_t j = 0; j < m; ++j) {
                 std::int32_t i = index[j][k];

@@ -31,12 +31,12 @@ public:
     float GetGain() const { return gain; }
     void Reset();
 
-    // levels, gains and scratch of one length; levels are linear (non-finite or negative values
-    // read as silence).
+    // levels, gains and scratch of one length, three separate arrays; levels are linear
+    // (non-finite or negative values read as silence).
     void Process(std::span<const float> levels, std::span<float> gains, std::span<std::int32_t> scratch);
     // Process of several computers over n frames each, computers[j] from levels[j] into gains[j]
     // with scratch[j] (n values each, no array shared), their smoothers frame by frame side by side
-    // so that the recursions overlap. The same results.
+    // so that the recursions overlap. The same results as one by one.
     static void ProcessSeveral(BandGainComputer* const* computers, std::uint32_t count, std::size_t n,
                                const float* const* levels, float* const* gains, std::int32_t* const* scratch);
 

@@ -140,7 +140,35 @@ TEST(BandGainComputer, SettersAndSmoothing)
     EXPECT_FLOAT_EQ(g.back(), gc.table[0]);
 }
 
-// Several computers side by side give what each gives alone, bit for bit, states included, with
+// The gain computer one frame after another as it ran before its smoothers went side by side.
+float ReferenceGains(BandGainComputer& gc, const std::vector<float>& levels, std::vector<float>& gains)
+{
+    float smoothed = gc.smoothedGain;
+    const float* t = gc.table.data();
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        float level = levels[k];
+        if (!(level >= 0.0f))
+            level = 0.0f;
+        float root = std::sqrt(level) * 1024.0f;
+        if (!(root < 4096.0f))
+            root = 4096.0f;
+        std::int32_t i = static_cast<std::int32_t>(root);
+        float f = root - static_cast<float>(i);
+        if (i >= 4095) {
+            i = 4094;
+            f = 0.0f;
+        }
+        const float target = (1.0f - f) * t[i] + f * t[i + 1];
+        const float c = target > smoothed ? gc.releaseCoefficient : gc.attackCoefficient;
+        smoothed += (target - smoothed) * c;
+        if (smoothed < 1e-18f)
+            smoothed = 0.0f;
+        gains[k] = smoothed;
+    }
+    return smoothed;
+}
+
+// Several computers side by side give what each gave alone, bit for bit, states included, with
 // levels that rise, fall and go out of range.
 TEST(BandGainComputer, SeveralTogetherEqualOneByOne)
 {
@@ -169,8 +197,9 @@ TEST(BandGainComputer, SeveralTogetherEqualOneByOne)
     const float* in[kCount];
     float* out[kCount];
     std::int32_t* ints[kCount];
+    std::vector<float> last(kCount);
     for (std::uint32_t j = 0; j < kCount; ++j) {
-        alone[j].Process(levels[j], expected[j], scratch[j]);
+        last[j] = ReferenceGains(alone[j], levels[j], expected[j]);
         computers[j] = &together[j];
         in[j] = levels[j].data();
         out[j] = got[j].data();
@@ -179,9 +208,16 @@ TEST(BandGainComputer, SeveralTogetherEqualOneByOne)
     BandGainComputer::ProcessSeveral(computers, kCount, kFrames, in, out, ints);
     for (std::uint32_t j = 0; j < kCount; ++j) {
         ASSERT_EQ(got[j], expected[j]) << "computer " << j;
-        EXPECT_EQ(together[j].smoothedGain, alone[j].smoothedGain);
-        EXPECT_EQ(together[j].resetPending, alone[j].resetPending);
+        EXPECT_EQ(together[j].smoothedGain, last[j]);
+        EXPECT_FALSE(together[j].resetPending);
     }
+    // One computer alone is the same as one of several.
+    BandGainComputer single = alone[0];
+    std::vector<float> gains(kFrames), reference(kFrames);
+    const float expectedLast = ReferenceGains(alone[0], levels[0], reference);
+    single.Process(levels[0], gains, scratch[0]);
+    EXPECT_EQ(gains, reference);
+    EXPECT_EQ(single.smoothedGain, expectedLast);
 }
 
 // A falling gain moves with the attack time, a rising one with the release time. The level steps
