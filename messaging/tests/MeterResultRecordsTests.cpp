@@ -389,7 +389,7 @@ TEST(MeterRecordDecode, SpectrumAndStereoLevelArrays)
     }
 }
 
-// 23.107: the sizes that the result pools are made from.
+// The sizes that the result pools are made from.
 TEST(MeterResultSizes, ObjectAndOwnedData)
 {
     LevelResult level;

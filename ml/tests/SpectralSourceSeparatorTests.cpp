@@ -78,7 +78,7 @@ void ExpectClose(const std::vector<float>& got, const float* want, std::size_t c
 
 } // namespace
 
-// The Part's table of host frame sizes, and the pool scratch of the vocal configuration.
+// Host frame sizes and latency at the common host rates, and the pool scratch of the vocal configuration.
 TEST(SpectralSourceSeparatorTest, HostFrameSizesAndLatencyFollowTheHostRate)
 {
     struct Case {
