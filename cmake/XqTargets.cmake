@@ -130,6 +130,9 @@ function(_xq_batch_options target size)
   endif()
 endfunction()
 
+# The font configuration every test program runs with (tools/testsupport writes it).
+set(XQ_TEST_FONTCONFIG_FILE "${PROJECT_BINARY_DIR}/test-fonts/fonts.conf")
+
 # xq_tests(NAME <executable> [SOURCES ...] [LINKS ...])
 #   One GoogleTest executable per folder from tests/*.cpp, registered with CTest.
 #   Tests find the python oracles and data through XqTest::TestDir() and XqTest::SourceDir().
@@ -181,7 +184,8 @@ function(xq_tests)
     target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} xq_testsupport GTest::gtest GTest::gtest_main)
-  xq_test_paths(${ARG_NAME} "XQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "XQ_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  xq_test_paths(${ARG_NAME} "XQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "XQ_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests"
+                "XQ_FONTCONFIG_FILE=${XQ_TEST_FONTCONFIG_FILE}")
   # Deferred so that the folder's later xq_test_paths calls are in the table too.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _xq_test_paths_source [[${ARG_NAME}]])")
   xq_warnings(${ARG_NAME})

@@ -110,6 +110,13 @@ bool JoinsPrevious(char32_t c)
            c == 0x20E3;
 }
 
+// Control characters have no look of their own: they are dropped before shaping, so no face,
+// fallback or not, ever draws one.
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 struct Pattern {
     FcPattern* p = nullptr;
     explicit Pattern(FcPattern* pattern) : p(pattern) {}
@@ -468,6 +475,14 @@ std::vector<FontFace::Run> FontFace::Itemise(std::u32string_view text)
 
 double FontFace::ShapeInto(std::u32string_view text, std::vector<Glyph>* glyphs)
 {
+    std::u32string visible;
+    if (std::any_of(text.begin(), text.end(), IsControl)) {
+        visible.reserve(text.size());
+        for (char32_t c : text)
+            if (!IsControl(c))
+                visible.push_back(c);
+        text = visible;
+    }
     double pen = 0.0;
     if (!m_buffer)
         m_buffer = hb_buffer_create();

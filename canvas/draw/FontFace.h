@@ -18,6 +18,7 @@ class DIBSection;
 // One realised font of the text engine: a face found through fontconfig or read from a font file,
 // shaped with HarfBuzz and rasterised with FreeType. Characters the face lacks are taken from the
 // fallback faces that fontconfig proposes for the same family, one per missing character.
+// Control characters (C0, DEL, C1) are neither drawn nor measured.
 // Widths are the sum of the shaped advances in pixels at the em size; glyphs are composited onto
 // 32-bit surfaces with the canvas's coverage blend.
 // The FreeType library is shared by every live face: made with the first, released with the last.

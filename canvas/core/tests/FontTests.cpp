@@ -103,7 +103,8 @@ TEST(Font, CellMetricsComeFromTheWindowsAscentAndDescentOfTheFace)
     }
 }
 
-// Widths are the shaped advances: kerning, accents, and faces found for characters the font lacks.
+// Widths are the shaped advances: kerning, accents, faces found for characters the font lacks,
+// and nothing for control characters.
 TEST(Font, WidthsAreTheShapedAdvancesFallbacksIncluded)
 {
     REQUIRE_FONTS(kSans, kCJK, kEmoji);
@@ -120,6 +121,8 @@ TEST(Font, WidthsAreTheShapedAdvancesFallbacksIncluded)
         {12.0f, "Mix \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", {{kSans, "Mix "}, {kCJK, "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97"}}},
         {16.0f, "ok \xF0\x9F\x91\x8D\xF0\x9F\x8E\xB8", {{kSans, "ok "}, {kEmoji, "\xF0\x9F\x91\x8D\xF0\x9F\x8E\xB8"}}},
         {24.0f, "1234567890", {{kSans, "1234567890"}}},
+        // Control characters take no room, whatever face might hold a glyph for one.
+        {11.0f, "Show \x10" "Design\t\r\x7F" "\xC2\x85" "Grid", {{kSans, "Show DesignGrid"}}},
     };
     std::string json = "[";
     for (const Case& c : cases) {
