@@ -41,7 +41,8 @@ XqCore::Private::String GetTextChecksumName(std::string_view text);
 FilePath MakeUniqueFilePath(const FilePath& templatePath, bool removeExisting);
 
 // The source tree this file was built from, or an empty folder when the build-time location does not
-// end in the expected layout.
+// end in the expected layout. Defined for test programs only (XqBase_Util_SourceRoot): the shipped
+// modules hold no path of the build machine.
 FolderPath GetSourceRootFolder();
 
 } // namespace Util

@@ -22,7 +22,7 @@
 namespace {
 
 // The library as a module loads it: calls through ctypes, records read with struct, exports
-// listed by nm.
+// listed by nm, and no path of the build machine in what it loads.
 TEST(CoreLibrary, CallbackRecordsAndExportsSeenFromOutside)
 {
     std::optional<XqTest::EnvScope> preload, options;
@@ -31,7 +31,7 @@ TEST(CoreLibrary, CallbackRecordsAndExportsSeenFromOutside)
         options.emplace("ASAN_OPTIONS", "detect_leaks=0"); // the interpreter's own allocations
     }
     const XqTest::PythonResult result = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/core_library.py",
-                                                              {XqTest::ConfiguredPath("XQ_CORE_LIBRARY")});
+                                                              {XqTest::ConfiguredPath("XQ_CORE_LIBRARY"), XqTest::SourceDir()});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 

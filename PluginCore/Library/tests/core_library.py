@@ -1,5 +1,6 @@
 """Checks the built core library from outside, the way a module sees it: ctypes for the calls,
-struct for the record layouts, nm for the exports. argv[1]: the library's path."""
+struct for the record layouts, nm for the exports. argv[1]: the library's path; argv[2]: the
+checkout it was built from, whose location must not be in what the library loads."""
 import ctypes
 import math
 import re
@@ -218,6 +219,23 @@ if core:
     channels[0], channels[1] = ctypes.addressof(left), ctypes.addressof(right)
     check(call(24, 0, block) == 4, "ProcessBlock after DestroyInstance")
     check(callback(1100, 8, 1, core, None) == 4, "DestroyInstance twice")
+
+
+
+def loaded_bytes(file_path):
+    """The contents of the ELF sections that are loaded into memory (debug information is not)."""
+    data = open(file_path, "rb").read()
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    entsize, count = struct.unpack_from("<HH", data, 0x3A)
+    for i in range(count):
+        kind, flags, _, offset, size = struct.unpack_from("<IQQQQ", data, shoff + i * entsize + 4)
+        if flags & 2 and kind != 8:  # SHF_ALLOC, not SHT_NOBITS
+            yield data[offset:offset + size]
+
+
+checkout = sys.argv[2].rstrip("/").encode()
+check(not any(checkout in section for section in loaded_bytes(path)),
+      "the library holds the build's checkout path %s" % sys.argv[2])
 
 for failure in failures:
     print(failure, file=sys.stderr)
