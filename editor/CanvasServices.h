@@ -6,7 +6,8 @@ namespace UI {
 // message loop, modal-window tracking, tool-tip host windows, layout files, live design mode
 // (off unless its settings switch is on) with each canvas's design aid, the standard window classes
 // and those of the audio widgets (knobs, film strips, hyperlinks). Call before the first canvas
-// exists; calling again changes nothing. UI thread, or while the library loads.
+// exists (the core's start-up, XqPluginCore::StartCoreSubsystems, does); calling again changes
+// nothing. Any one thread at a time, before any canvas exists.
 void InstallCanvasServices();
 
 } // namespace UI

@@ -16,7 +16,6 @@
 #include "canvas/meters/MeterWindowClasses.h"
 #include "canvas/widgets/BramblecapWindowClasses.h"
 #include "canvas/x11/PlatformSupportX11.h"
-#include "editor/CanvasServices.h"
 
 #include <string>
 
@@ -235,7 +234,6 @@ std::uint32_t PluginCanvasEditor::DispatchEvents()
 
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
 {
-    InstallCanvasServices();
     if (!X11Services()) {
         auto x11 = Native::PlatformSupportFactoryX11::Connect(nullptr);
         if (!x11)

@@ -54,7 +54,8 @@ private:
     std::unique_ptr<Native::HostWindow> m_host;
 };
 
-// The editor factory the core installs: connects the canvas to the display the first time an
+// The editor factory the core installs, with the canvas services it needs
+// (XqPluginCore::StartCoreSubsystems): connects the canvas to the display the first time an
 // editor opens (never before, so the core loads where no display exists), then makes the editor.
 // Null when no display answers.
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement);

@@ -1,3 +1,4 @@
+#include "PluginCore/Library/CoreSubsystems.h"
 #include "PluginCore/Plugin/PluginCoreCallback.h"
 #include "PluginCore/Protocol/CoreProtocol.h"
 #include "dsp/filters/ResamplerEngine.h"
@@ -6,10 +7,16 @@
 
 #define XQ_CORE_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The module's entry into the core. Never throws (the dispatcher catches everything).
+// The module's entry into the core; its first call puts the core's subsystems together. Never
+// throws (the dispatcher catches everything; a start-up that throws fails the call).
 XQ_CORE_EXPORT std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t selector, std::uint32_t thread,
                                                PluginCoreInstance* instance, void* data)
 {
+    try {
+        XqPluginCore::StartCoreSubsystems();
+    } catch (...) {
+        return static_cast<std::int32_t>(CoreRetval::Failed);
+    }
     return static_cast<std::int32_t>(XqPluginCore::PluginCoreCallbackImpl(version, selector, thread, instance, data));
 }
 

@@ -1,20 +1,24 @@
+#include "PluginCore/Library/CoreSubsystems.h"
+
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Plugin/Plugin.h"
 #include "analytics/InstanceAnalytics.h"
 #include "analytics/WebViewEvent.h"
 #include "assistant/CaptureContext.h"
 #include "assistant/OqAgentController.h"
+#include "editor/CanvasServices.h"
 #include "editor/PluginCanvasEditor.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
 
-// The subsystems of later layers that every context of this core reaches through its factories,
-// installed once when the library is loaded (before any instance exists).
+namespace XqPluginCore {
+
 namespace {
 
-const bool kInstalled = [] {
+void InstallSubsystems()
+{
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
     subsystems.makeReferenceController = &Controller::MakeReferenceController;
     subsystems.makeTargetList = &Controller::MakeTargetList;
@@ -32,8 +36,21 @@ const bool kInstalled = [] {
     SourceSeparationTwo::InstallVocalSeparatorFactory();
     // Editors are canvas windows inside the host's window; the display is reached only when the
     // first editor opens.
+    UI::InstallCanvasServices();
     Plugin::SetEditorFactory(&UI::MakePluginEditor);
-    return true;
-}();
+}
 
 } // namespace
+
+void StartCoreSubsystems()
+{
+    // Not a load-time initialiser: those run under the host's loader lock, and a static library
+    // drops objects that nothing references. A throw leaves it to be tried on the next call.
+    static const bool started = [] {
+        InstallSubsystems();
+        return true;
+    }();
+    (void)started;
+}
+
+} // namespace XqPluginCore
