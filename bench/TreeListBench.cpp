@@ -1,6 +1,6 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
-#include "canvas/widgets/composite/TreeList.h"
+#include "canvas/composite/TreeList.h"
 
 #include <benchmark/benchmark.h>
 

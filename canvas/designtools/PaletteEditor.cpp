@@ -16,7 +16,7 @@
 #include "canvas/widgets/ListBox.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/widgets/composite/ColorPicker.h"
+#include "canvas/composite/ColorPicker.h"
 
 #include <algorithm>
 #include <cmath>

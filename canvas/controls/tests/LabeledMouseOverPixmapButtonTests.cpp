@@ -1,7 +1,7 @@
 #include "canvas/controls/ControlClasses.h"
 #include "canvas/controls/LabeledMouseOverPixmapButton.h"
 #include "canvas/controls/MultiText.h"
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/Font.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/FontFace.h"

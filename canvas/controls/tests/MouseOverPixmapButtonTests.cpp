@@ -1,6 +1,6 @@
 #include "canvas/controls/ControlClasses.h"
 #include "canvas/controls/MouseOverPixmapButton.h"
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"

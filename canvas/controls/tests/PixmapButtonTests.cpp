@@ -1,5 +1,5 @@
 #include "canvas/controls/PushButton.h"
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBits.h"

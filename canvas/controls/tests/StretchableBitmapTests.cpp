@@ -1,6 +1,6 @@
 #include "canvas/controls/StretchableBitmap.h"
 #include "canvas/controls/tests/ControlScene.h"
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/StretchableBits.h"

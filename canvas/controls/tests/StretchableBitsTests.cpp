@@ -1,4 +1,4 @@
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/StretchableBits.h"

@@ -1,6 +1,6 @@
 #include "canvas/controls/Tab.h"
 #include "canvas/controls/tests/ControlScene.h"
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/widgets/StretchableBits.h"
 #include "canvas/widgets/Text.h"
 

@@ -12,7 +12,7 @@
 #include "canvas/widgets/ScrubText.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/widgets/composite/ColorPicker.h"
+#include "canvas/composite/ColorPicker.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "platform/clipboard/Clipboard.h"

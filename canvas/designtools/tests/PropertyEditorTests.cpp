@@ -14,7 +14,7 @@
 #include "canvas/widgets/ScrollView.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/widgets/composite/ColorPicker.h"
+#include "canvas/composite/ColorPicker.h"
 #include "canvas/widgets/tests/InPlaceEntryScript.h"
 #include "controller/ParamConfigFile.h"
 #include "controller/ParamMemory.h"

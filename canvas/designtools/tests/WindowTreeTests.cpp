@@ -14,8 +14,8 @@
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/Legend.h"
-#include "canvas/widgets/composite/TreeList.h"
-#include "canvas/widgets/composite/TreeListItem.h"
+#include "canvas/composite/TreeList.h"
+#include "canvas/composite/TreeListItem.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 

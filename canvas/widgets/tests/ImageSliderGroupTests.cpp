@@ -1,6 +1,6 @@
 #include "canvas/widgets/ImageSliderGroup.h"
 
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/ImageSlider.h"

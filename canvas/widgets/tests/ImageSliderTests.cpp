@@ -1,6 +1,6 @@
 #include "canvas/widgets/ImageSlider.h"
 
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/native/NativeTextEntry.h"

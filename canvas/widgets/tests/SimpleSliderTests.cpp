@@ -1,6 +1,6 @@
 #include "canvas/widgets/SimpleSlider.h"
 
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"

@@ -1,4 +1,4 @@
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/draw/DIBSection.h"

@@ -4,7 +4,7 @@
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
 #include "canvas/widgets/audio/MarigalDivider.h"
 
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"

@@ -1,4 +1,4 @@
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/Hyperlink.h"

@@ -1,6 +1,6 @@
 #include "canvas/widgets/audio/ResizeButton.h"
 
-#include "canvas/controls/tests/ImageFolder.h"
+#include "canvas/draw/tests/ImageFolder.h"
 #include "canvas/core/CanFocus.h"
 #include "canvas/widgets/tests/DrawScene.h"
 

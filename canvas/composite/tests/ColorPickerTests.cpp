@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/ColorPicker.h"
+#include "canvas/composite/ColorPicker.h"
 
 #include "canvas/controls/Box.h"
 #include "canvas/controls/ButtonGroup.h"
@@ -10,8 +10,8 @@
 #include "canvas/widgets/RadioButton.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/RGBASlider.h"
-#include "canvas/widgets/composite/ColorPickerGradient.h"
-#include "canvas/widgets/composite/RGBASliderGroup.h"
+#include "canvas/composite/ColorPickerGradient.h"
+#include "canvas/composite/RGBASliderGroup.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "tools/testsupport/IsolatedRegistry.h"

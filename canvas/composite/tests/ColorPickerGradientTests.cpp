@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/ColorPickerGradient.h"
+#include "canvas/composite/ColorPickerGradient.h"
 
 #include "canvas/draw/DIBSection.h"
 #include "canvas/widgets/tests/WidgetFixture.h"

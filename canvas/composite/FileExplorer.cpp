@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/FileExplorer.h"
+#include "canvas/composite/FileExplorer.h"
 
 #include "XqBase/Util/File.h"
 #include "platform/shell/FileSystem.h"

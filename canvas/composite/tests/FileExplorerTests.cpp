@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/FileExplorer.h"
+#include "canvas/composite/FileExplorer.h"
 
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"

@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/FileExplorerView.h"
+#include "canvas/composite/FileExplorerView.h"
 
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBSection.h"

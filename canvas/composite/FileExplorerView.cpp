@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/FileExplorerView.h"
+#include "canvas/composite/FileExplorerView.h"
 
 #include "XqBase/Util/File.h"
 #include "XqBase/common/ConfigFileImpl.h"

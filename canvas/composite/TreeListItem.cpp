@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/TreeListItem.h"
+#include "canvas/composite/TreeListItem.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
@@ -6,7 +6,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/widgets/composite/TreeList.h"
+#include "canvas/composite/TreeList.h"
 
 namespace UI {
 

@@ -2,7 +2,7 @@
 
 #include "XqBase/common/String.h"
 #include "canvas/core/Window.h"
-#include "canvas/widgets/composite/FileExplorer.h"
+#include "canvas/composite/FileExplorer.h"
 #include "controller/Signal.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/ColorPickerGradient.h"
+#include "canvas/composite/ColorPickerGradient.h"
 
 #include "canvas/core/Frame.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"

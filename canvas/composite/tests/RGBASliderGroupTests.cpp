@@ -1,4 +1,4 @@
-#include "canvas/widgets/composite/RGBASliderGroup.h"
+#include "canvas/composite/RGBASliderGroup.h"
 
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/RGBASlider.h"
