@@ -1,6 +1,6 @@
+#include "canvas/composite/TreeList.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
-#include "canvas/composite/TreeList.h"
 
 #include <benchmark/benchmark.h>
 

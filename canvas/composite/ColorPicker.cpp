@@ -1,5 +1,7 @@
 #include "canvas/composite/ColorPicker.h"
 
+#include "canvas/composite/ColorPickerGradient.h"
+#include "canvas/composite/RGBASliderGroup.h"
 #include "canvas/controls/Box.h"
 #include "canvas/controls/ButtonGroup.h"
 #include "canvas/controls/ComboBox.h"
@@ -14,8 +16,6 @@
 #include "canvas/widgets/RadioButton.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/RGBASlider.h"
-#include "canvas/composite/ColorPickerGradient.h"
-#include "canvas/composite/RGBASliderGroup.h"
 
 #include <cmath>
 

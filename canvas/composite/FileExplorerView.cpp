@@ -7,10 +7,10 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/draw/Image.h"
-#include "canvas/widgets/ScrollBar.h"
 #include "canvas/native/MessageBox.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupport.h"
+#include "canvas/widgets/ScrollBar.h"
 #include "platform/shell/FileSystem.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "XqBase/common/String.h"
-#include "canvas/core/Window.h"
 #include "canvas/composite/FileExplorer.h"
+#include "canvas/core/Window.h"
 #include "controller/Signal.h"
 
 #include <optional>

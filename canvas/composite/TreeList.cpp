@@ -1,11 +1,11 @@
 #include "canvas/composite/TreeList.h"
 
+#include "canvas/composite/TreeListItem.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/core/Frame.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/ScrollView.h"
-#include "canvas/composite/TreeListItem.h"
 #include "controller/Properties/PropertySerializer.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "canvas/composite/TreeListItem.h"
 
+#include "canvas/composite/TreeList.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
 #include "canvas/core/Frame.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/composite/TreeList.h"
 
 namespace UI {
 

@@ -1,6 +1,7 @@
 #include "canvas/designtools/PaletteEditor.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/composite/ColorPicker.h"
 #include "canvas/controls/Box.h"
 #include "canvas/controls/SimplePushButton.h"
 #include "canvas/core/Canvas.h"
@@ -16,7 +17,6 @@
 #include "canvas/widgets/ListBox.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/composite/ColorPicker.h"
 
 #include <algorithm>
 #include <cmath>

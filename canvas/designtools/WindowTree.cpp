@@ -1,6 +1,8 @@
 #include "canvas/designtools/WindowTree.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/composite/TreeList.h"
+#include "canvas/composite/TreeListItem.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/core/Frame.h"
@@ -13,8 +15,6 @@
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
 #include "canvas/widgets/audio/Legend.h"
-#include "canvas/composite/TreeList.h"
-#include "canvas/composite/TreeListItem.h"
 #include "controller/ParamConfigFile.h"
 
 #include <algorithm>

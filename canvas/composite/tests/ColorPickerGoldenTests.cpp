@@ -1,6 +1,6 @@
+#include "canvas/composite/ColorPicker.h"
 #include "canvas/controls/ComboBox.h"
 #include "canvas/draw/tests/GoldenImage.h"
-#include "canvas/composite/ColorPicker.h"
 #include "canvas/widgets/tests/RealFontScene.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "canvas/composite/TreeList.h"
 
+#include "canvas/composite/TreeListItem.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/widgets/ScrollView.h"
-#include "canvas/composite/TreeListItem.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 

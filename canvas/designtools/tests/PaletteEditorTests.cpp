@@ -1,6 +1,7 @@
 #include "canvas/designtools/PaletteEditor.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/composite/ColorPicker.h"
 #include "canvas/controls/Box.h"
 #include "canvas/controls/SimplePushButton.h"
 #include "canvas/core/PalettePersistence.h"
@@ -12,7 +13,6 @@
 #include "canvas/widgets/ScrubText.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
-#include "canvas/composite/ColorPicker.h"
 #include "canvas/widgets/tests/HeadlessPlatform.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
 #include "platform/clipboard/Clipboard.h"
