@@ -1,15 +1,15 @@
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include "canvas/core/Canvas.h"
-#include "canvas/core/Font.h"
 #include "canvas/core/Cursor.h"
+#include "canvas/core/Font.h"
 #include "canvas/core/Frame.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/ShmPresentationDevice.h"
 #include "canvas/x11/X11Clipboard.h"
+#include "canvas/x11/detail/PlatformSupportX11Detail.h"
 
-#include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_cursor.h>
@@ -20,41 +20,22 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
+// The connection, its keyboard, shared memory and atoms, host windows and menus, drawing and the
+// windows' state; cursors, selections, monitors and the message loop have files of their own
+// (PlatformSupportX11Cursors.cpp, ...Selections.cpp, ...Monitors.cpp, ...Messages.cpp).
 namespace UI::Native {
 
+using PlatformSupportX11Detail::WindowId;
+
 namespace {
-
-std::uint32_t WindowId(NativeWindow window)
-{
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
-}
-
-// Cursor names of the system's shapes, as cursor themes name them.
-const char* CursorName(int shape)
-{
-    switch (shape) {
-    case Cursor::Hourglass: return "watch";
-    case Cursor::Hand: return "pointer";
-    case Cursor::ArrowAll: return "fleur";
-    case Cursor::ArrowNESW: return "nesw-resize";
-    case Cursor::ArrowNS: return "ns-resize";
-    case Cursor::ArrowNWSE: return "nwse-resize";
-    case Cursor::ArrowWE: return "ew-resize";
-    case Cursor::IBeam: return "xterm";
-    case Cursor::Cross: return "crosshair";
-    default: return "left_ptr";
-    }
-}
 
 // The loop that waits on the timers' descriptor now; null between connections.
 std::atomic<XqPlatform::Events::WakeEvent*> g_loopWake{nullptr};
@@ -206,55 +187,6 @@ std::size_t PlatformSupportFactoryX11::GetImageRequestLimit() const
     return m_requestLimitOverride ? std::min(m_requestLimitOverride, server) : server;
 }
 
-std::optional<std::vector<std::uint8_t>> PlatformSupportFactoryX11::ReadSelection(std::uint32_t requestor,
-                                                                                 std::uint32_t selection,
-                                                                                 std::uint32_t target,
-                                                                                 std::uint32_t time, std::size_t limit)
-{
-    xcb_connection_t* c = m_connection;
-    const std::uint32_t property = InternAtom("XQ_SELECTION");
-    xcb_convert_selection(c, requestor, selection, target, property, time);
-    xcb_flush(c);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        xcb_generic_event_t* event = xcb_poll_for_event(c);
-        if (!event) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0 || xcb_connection_has_error(c))
-                return std::nullopt;
-            XqPlatform::Events::WaitForReadable({xcb_get_file_descriptor(c)}, static_cast<int>(left));
-            continue;
-        }
-        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-        if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY || notify->requestor != requestor ||
-            notify->selection != selection) {
-            DeferEvent(event);
-            continue;
-        }
-        const bool converted = notify->property != XCB_ATOM_NONE;
-        std::free(event);
-        if (!converted)
-            return std::nullopt;
-        // The length counts four-byte units.
-        const std::uint32_t units = static_cast<std::uint32_t>(std::min<std::size_t>(limit / 4 + 1, 0xFFFFFFFFu));
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, units), nullptr);
-        if (!reply)
-            return std::nullopt;
-        std::optional<std::vector<std::uint8_t>> bytes;
-        const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
-        if (reply->type != InternAtom("INCR") && reply->bytes_after == 0 && length <= limit) {
-            const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
-            bytes.emplace(data, data + length);
-        } else {
-            xcb_delete_property(c, requestor, property);
-        }
-        std::free(reply);
-        return bytes;
-    }
-}
-
 void PlatformSupportFactoryX11::Sync()
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -288,144 +220,10 @@ std::uint32_t PlatformSupportFactoryX11::GetAlphaColormap()
     return m_alphaColormap;
 }
 
-std::uint32_t PlatformSupportFactoryX11::GetThemeCursor(const std::string& name)
-{
-    if (auto it = m_cursors.find(name); it != m_cursors.end())
-        return it->second;
-    const std::uint32_t cursor = m_cursorContext ? xcb_cursor_load_cursor(m_cursorContext, name.c_str()) : 0;
-    m_cursors[name] = cursor;
-    return cursor;
-}
-
-std::uint32_t PlatformSupportFactoryX11::GetBitmapCursor(const std::shared_ptr<const CustomCursorResource>& resource)
-{
-    if (auto it = m_bitmapCursors.find(resource); it != m_bitmapCursors.end())
-        return it->second;
-    const auto w = static_cast<std::uint16_t>(resource->width);
-    const auto h = static_cast<std::uint16_t>(resource->height);
-    // X cursors cannot invert the screen: inverting pixels are drawn opaque in the foreground.
-    // Shown where AND is 0 or XOR is 1; foreground (black) where AND is 1 or XOR is 0.
-    std::vector<xcb_point_t> source, mask;
-    for (int y = 0; y < resource->height; ++y)
-        for (int x = 0; x < resource->width; ++x) {
-            const std::size_t index = static_cast<std::size_t>(y * resource->width + x);
-            const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (index % 8));
-            const bool andBit = (resource->andPlane[index / 8] & bit) != 0;
-            const bool xorBit = (resource->xorPlane[index / 8] & bit) != 0;
-            const xcb_point_t point{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
-            if (!andBit || xorBit)
-                mask.push_back(point);
-            if (andBit || !xorBit)
-                source.push_back(point);
-        }
-    std::uint32_t pixmaps[2];
-    for (int i = 0; i < 2; ++i) {
-        pixmaps[i] = xcb_generate_id(m_connection);
-        xcb_create_pixmap(m_connection, 1, pixmaps[i], m_screen->root, w, h);
-        const std::uint32_t gc = xcb_generate_id(m_connection);
-        std::uint32_t value = 0;
-        xcb_create_gc(m_connection, gc, pixmaps[i], XCB_GC_FOREGROUND, &value);
-        const xcb_rectangle_t all{0, 0, w, h};
-        xcb_poly_fill_rectangle(m_connection, pixmaps[i], gc, 1, &all);
-        value = 1;
-        xcb_change_gc(m_connection, gc, XCB_GC_FOREGROUND, &value);
-        const std::vector<xcb_point_t>& points = i == 0 ? source : mask;
-        // Within the request limit for any cursor size.
-        for (std::size_t done = 0; done < points.size(); done += 4096)
-            xcb_poly_point(m_connection, XCB_COORD_MODE_ORIGIN, pixmaps[i], gc,
-                           static_cast<std::uint32_t>(std::min<std::size_t>(4096, points.size() - done)),
-                           points.data() + done);
-        xcb_free_gc(m_connection, gc);
-    }
-    const std::uint32_t cursor = xcb_generate_id(m_connection);
-    xcb_create_cursor(m_connection, cursor, pixmaps[0], pixmaps[1], 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF,
-                      static_cast<std::uint16_t>(resource->hotSpot.x), static_cast<std::uint16_t>(resource->hotSpot.y));
-    xcb_free_pixmap(m_connection, pixmaps[0]);
-    xcb_free_pixmap(m_connection, pixmaps[1]);
-    m_bitmapCursors[resource] = cursor;
-    return cursor;
-}
-
-std::uint32_t PlatformSupportFactoryX11::GetCursor(const Cursor& cursor)
-{
-    const auto& resource = cursor.GetResource();
-    if (!resource)
-        return GetThemeCursor(CursorName(cursor.GetShape()));
-    if (resource->HasBitmaps())
-        return GetBitmapCursor(resource);
-    // A themed image the theme lacks, or a resource that holds no image, shows the arrow.
-    if (resource->owned && !resource->themeName.empty())
-        if (const std::uint32_t themed = GetThemeCursor(resource->themeName))
-            return themed;
-    return GetThemeCursor(CursorName(Cursor::Arrow));
-}
-
-void PlatformSupportFactoryX11::ShowCursor(const Cursor& cursor)
-{
-    const std::uint32_t id = GetCursor(cursor);
-    for (const auto& [window, host] : m_hosts)
-        if (host->IsPointerOverWindow())
-            xcb_change_window_attributes(m_connection, window, XCB_CW_CURSOR, &id);
-    xcb_flush(m_connection);
-}
-
-void PlatformSupportFactoryX11::SetCursorScreenPosition(Point screen)
-{
-    xcb_warp_pointer(m_connection, XCB_NONE, m_screen->root, 0, 0, 0, 0, static_cast<std::int16_t>(screen.x),
-                     static_cast<std::int16_t>(screen.y));
-    xcb_flush(m_connection);
-}
-
 HostWindowX11* PlatformSupportFactoryX11::FindHost(std::uint32_t window) const
 {
     auto it = m_hosts.find(window);
     return it == m_hosts.end() ? nullptr : it->second;
-}
-
-int PlatformSupportFactoryX11::DispatchEvents()
-{
-    int handled = 0;
-    while (!m_deferred.empty()) {
-        void* event = m_deferred.front();
-        if (m_eventFilter && !m_eventFilter(event)) {
-            xcb_flush(m_connection);
-            return handled;
-        }
-        m_deferred.pop_front();
-        HandleEvent(event);
-        std::free(event);
-        ++handled;
-    }
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        if (m_eventFilter && !m_eventFilter(event)) {
-            m_deferred.push_back(event);
-            xcb_flush(m_connection);
-            return handled;
-        }
-        HandleEvent(event);
-        std::free(event);
-        ++handled;
-    }
-    m_wake.Drain();
-    Posted posted;
-    while (TakePosted(posted)) {
-        if (HostWindowX11* host = FindHost(posted.window))
-            if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
-                host->HandleMessage(posted.message, posted.wParam, posted.lParam);
-        ++handled;
-    }
-    handled += m_ticks->RunDue(handled == 0);
-    WakeForQueuedEvents();
-    return handled;
-}
-
-void PlatformSupportFactoryX11::WakeForQueuedEvents()
-{
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
-        m_deferred.push_back(event);
-    if (!m_deferred.empty())
-        m_wake.Signal();
-    xcb_flush(m_connection);
 }
 
 Canvas* PlatformSupportFactoryX11::GetCanvasOver(NativeWindow window, std::unique_ptr<Canvas>& fallback) const
@@ -474,85 +272,6 @@ std::string PlatformSupportFactoryX11::GetPortalWindowHandle(NativeWindow window
     char text[24];
     std::snprintf(text, sizeof text, "x11:%x", id);
     return text;
-}
-
-PlatformSupportFactoryX11::EventFilter PlatformSupportFactoryX11::SetEventFilter(EventFilter filter)
-{
-    std::swap(filter, m_eventFilter);
-    return filter;
-}
-
-int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
-{
-    xcb_flush(m_connection);
-    XqPlatform::Events::WaitForReadable({GetConnectionDescriptor(), m_wake.Descriptor(), m_ticks->Descriptor()},
-                                        m_deferred.empty() ? timeoutMs : 0);
-    return DispatchEvents();
-}
-
-bool PlatformSupportFactoryX11::TakePosted(Posted& out)
-{
-    std::lock_guard lock(m_postedLock);
-    if (m_posted.empty())
-        return false;
-    out = m_posted.front();
-    m_posted.pop_front();
-    return true;
-}
-
-void PlatformSupportFactoryX11::HandleEvent(void* raw)
-{
-    auto* event = static_cast<xcb_generic_event_t*>(raw);
-    const std::uint8_t type = event->response_type & 0x7F;
-    if (m_xkbEvent && type == m_xkbEvent) {
-        const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
-        if ((xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) && m_keyContext) {
-            if (xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice,
-                                                                    XKB_KEYMAP_COMPILE_NO_FLAGS)) {
-                if (xkb_state* state = xkb_x11_state_new_from_device(keymap, m_connection, m_keyboardDevice)) {
-                    if (m_keyState)
-                        xkb_state_unref(m_keyState);
-                    if (m_keymap)
-                        xkb_keymap_unref(m_keymap);
-                    m_keymap = keymap;
-                    m_keyState = state;
-                } else {
-                    xkb_keymap_unref(keymap);
-                }
-            }
-        }
-        return;
-    }
-    if (type == XCB_MAPPING_NOTIFY)
-        return;
-    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR) {
-        m_clipboard->HandleEvent(event);
-        return;
-    }
-    std::uint32_t window = 0;
-    switch (type) {
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: window = reinterpret_cast<xcb_key_press_event_t*>(event)->event; break;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: window = reinterpret_cast<xcb_button_press_event_t*>(event)->event; break;
-    case XCB_MOTION_NOTIFY: window = reinterpret_cast<xcb_motion_notify_event_t*>(event)->event; break;
-    case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: window = reinterpret_cast<xcb_enter_notify_event_t*>(event)->event; break;
-    case XCB_FOCUS_IN:
-    case XCB_FOCUS_OUT: window = reinterpret_cast<xcb_focus_in_event_t*>(event)->event; break;
-    case XCB_EXPOSE: window = reinterpret_cast<xcb_expose_event_t*>(event)->window; break;
-    case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window; break;
-    case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window; break;
-    case XCB_UNMAP_NOTIFY: window = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window; break;
-    case XCB_DESTROY_NOTIFY: window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window; break;
-    case XCB_CLIENT_MESSAGE: window = reinterpret_cast<xcb_client_message_event_t*>(event)->window; break;
-    case XCB_PROPERTY_NOTIFY: window = reinterpret_cast<xcb_property_notify_event_t*>(event)->window; break;
-    case XCB_SELECTION_NOTIFY: window = reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor; break;
-    default: return;
-    }
-    if (HostWindowX11* host = FindHost(window))
-        if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
-            host->HandleEvent(event);
 }
 
 std::unique_ptr<HostWindow> PlatformSupportFactoryX11::CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
@@ -622,26 +341,6 @@ Point PlatformSupportFactoryX11::GetFrameScreenOrigin(const Frame& frame)
     return origin ? FrameScreenOrigin(frame, *origin, GetWindowScaleFactor(window)) : Point{};
 }
 
-bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
-                                                  std::intptr_t lParam)
-{
-    if (!window)
-        return false;
-    {
-        std::lock_guard lock(m_postedLock);
-        m_posted.push_back({WindowId(window), message, wParam, lParam});
-    }
-    m_wake.Signal();
-    return true;
-}
-
-std::intptr_t PlatformSupportFactoryX11::SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
-                                                           std::intptr_t lParam)
-{
-    HostWindowX11* host = FindHost(WindowId(window));
-    return host ? host->HandleMessage(message, wParam, lParam) : 0;
-}
-
 int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow, DeviceContext target,
                                                   Point base, const Rect& source, Point destination)
 {
@@ -705,225 +404,11 @@ DeviceContext PlatformSupportFactoryX11::GetWindowDeviceContext(NativeWindow win
     return IsWindow(window) ? window : nullptr;
 }
 
-namespace {
-
-long long OverlapArea(const DeviceRect& a, const DeviceRect& b)
-{
-    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    return w > 0 && h > 0 ? w * h : 0;
-}
-
-long long CentreDistanceSquared(const DeviceRect& a, const DeviceRect& b)
-{
-    const long long dx = (static_cast<long long>(a.left) + a.right) - (static_cast<long long>(b.left) + b.right);
-    const long long dy = (static_cast<long long>(a.top) + a.bottom) - (static_cast<long long>(b.top) + b.bottom);
-    return dx * dx + dy * dy;
-}
-
-} // namespace
-
-namespace {
-
-int DotsPerInch(int pixels, std::uint32_t millimetres)
-{
-    return millimetres ? static_cast<int>(pixels * 25.4 / millimetres + 0.5) : 0;
-}
-
-} // namespace
-
-std::vector<PlatformSupportFactoryX11::Monitor> PlatformSupportFactoryX11::GetMonitorInfo()
-{
-    std::vector<Monitor> monitors;
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
-    if (randr && randr->present) {
-        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
-            m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr);
-        const bool hasMonitors =
-            version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
-        std::free(version);
-        if (hasMonitors) {
-            xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
-                m_connection, xcb_randr_get_monitors(m_connection, m_screen->root, 1), nullptr);
-            if (reply) {
-                for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
-                     xcb_randr_monitor_info_next(&it))
-                    if (it.data->width > 0 && it.data->height > 0)
-                        monitors.push_back({{it.data->x, it.data->y, it.data->x + it.data->width,
-                                             it.data->y + it.data->height},
-                                            DotsPerInch(it.data->width, it.data->width_in_millimeters)});
-                std::free(reply);
-            }
-        }
-    }
-    if (monitors.empty())
-        monitors.push_back({{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels}, GetScreenDpi()});
-    return monitors;
-}
-
-std::vector<DeviceRect> PlatformSupportFactoryX11::GetMonitors()
-{
-    std::vector<DeviceRect> rects;
-    for (const Monitor& monitor : GetMonitorInfo())
-        rects.push_back(monitor.rect);
-    return rects;
-}
-
-std::size_t PlatformSupportFactoryX11::PickMonitor(const std::vector<DeviceRect>& monitors, const DeviceRect& rect)
-{
-    std::size_t best = 0;
-    long long bestOverlap = -1;
-    long long bestDistance = 0;
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const long long overlap = OverlapArea(monitors[i], rect);
-        const long long distance = CentreDistanceSquared(monitors[i], rect);
-        if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
-            best = i;
-            bestOverlap = overlap;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-DeviceRect PlatformSupportFactoryX11::PickWorkArea(const std::vector<DeviceRect>& monitors,
-                                                   const std::optional<DeviceRect>& desktop, const DeviceRect& rect)
-{
-    if (monitors.empty())
-        return desktop.value_or(rect);
-    DeviceRect monitor = monitors[PickMonitor(monitors, rect)];
-    if (desktop && OverlapArea(*desktop, monitor) > 0)
-        monitor = {std::max(monitor.left, desktop->left), std::max(monitor.top, desktop->top),
-                   std::min(monitor.right, desktop->right), std::min(monitor.bottom, desktop->bottom)};
-    return monitor;
-}
-
-int PlatformSupportFactoryX11::GetMonitorDpi(const DeviceRect& rect)
-{
-    const std::vector<Monitor> monitors = GetMonitorInfo();
-    std::vector<DeviceRect> rects;
-    for (const Monitor& monitor : monitors)
-        rects.push_back(monitor.rect);
-    const int dpi = monitors[PickMonitor(rects, rect)].dpi;
-    return dpi ? dpi : GetScreenDpi();
-}
-
-int PlatformSupportFactoryX11::GetScreenDpi() const
-{
-    return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
-}
-
-std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect& rect)
-{
-    // The monitor that shows most of the rectangle (the nearest one when it shows none of it),
-    // within the desktop's work area when a window manager publishes one.
-    std::optional<DeviceRect> desktop;
-    const std::uint32_t workArea = InternAtom("_NET_WORKAREA");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, m_screen->root, workArea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
-        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        desktop = DeviceRect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
-                             static_cast<int>(v[1] + v[3])};
-    }
-    std::free(reply);
-    return PickWorkArea(GetMonitors(), desktop, rect);
-}
-
-void PlatformSupportFactoryX11::PostQuitMessage(int code)
-{
-    m_quitCode = code;
-    // Wakes a loop that waits.
-    m_wake.Signal();
-}
-
-int PlatformSupportFactoryX11::RunMessageLoop()
-{
-    m_quitCode.reset();
-    while (!m_quitCode) {
-        if (xcb_connection_has_error(m_connection))
-            return -1;
-        WaitAndDispatch(-1);
-    }
-    return *m_quitCode;
-}
-
 std::uint64_t PlatformSupportFactoryX11::GetTickCount()
 {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
-}
-
-std::optional<Point> PlatformSupportFactoryX11::GetCursorScreenPosition()
-{
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_screen->root), nullptr);
-    if (!reply)
-        return std::nullopt;
-    const Point p{reply->root_x, reply->root_y};
-    std::free(reply);
-    return p;
-}
-
-namespace {
-
-// The channel of `mask` in a pixel value as 8 bits.
-std::uint32_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask)
-{
-    if (!mask)
-        return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1u))
-        ++shift;
-    const std::uint32_t max = mask >> shift;
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>((pixel & mask) >> shift) * 255u + max / 2) / max);
-}
-
-} // namespace
-
-std::optional<std::uint32_t> PlatformSupportFactoryX11::GetScreenPixel(Point screen)
-{
-    if (screen.x < 0 || screen.y < 0 || screen.x >= m_screen->width_in_pixels || screen.y >= m_screen->height_in_pixels)
-        return std::nullopt;
-    const xcb_visualtype_t* visual = nullptr;
-    for (auto depths = xcb_screen_allowed_depths_iterator(m_screen); depths.rem && !visual; xcb_depth_next(&depths))
-        for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v))
-            if (v.data->visual_id == m_screen->root_visual) {
-                visual = v.data;
-                break;
-            }
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    unsigned bitsPerPixel = 0;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == m_screen->root_depth)
-            bitsPerPixel = f.data->bits_per_pixel;
-    // Colour-mapped and odd-sized pixels are not decoded.
-    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR || bitsPerPixel % 8 || bitsPerPixel == 0 ||
-        bitsPerPixel > 32)
-        return std::nullopt;
-
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, static_cast<std::int16_t>(screen.x),
-                      static_cast<std::int16_t>(screen.y), 1, 1, ~0u),
-        nullptr);
-    if (!reply)
-        return std::nullopt;
-    const std::uint8_t* data = xcb_get_image_data(reply);
-    const unsigned bytes = bitsPerPixel / 8;
-    std::optional<std::uint32_t> colour;
-    if (data && static_cast<unsigned>(xcb_get_image_data_length(reply)) >= bytes) {
-        std::uint32_t pixel = 0;
-        for (unsigned i = 0; i < bytes; ++i) {
-            const unsigned at = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST ? i : bytes - 1 - i;
-            pixel |= static_cast<std::uint32_t>(data[at]) << (8 * i);
-        }
-        colour = MaskedChannel(pixel, visual->red_mask) << 16 | MaskedChannel(pixel, visual->green_mask) << 8 |
-                 MaskedChannel(pixel, visual->blue_mask);
-    }
-    std::free(reply);
-    return colour;
 }
 
 NativeWindow PlatformSupportFactoryX11::GetNativeWindowAtPoint(Point screen)

@@ -1,0 +1,187 @@
+#include "canvas/x11/PlatformSupportX11.h"
+
+#include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/X11Clipboard.h"
+#include "canvas/x11/detail/PlatformSupportX11Detail.h"
+
+#include <xcb/xcb.h>
+// The XKB protocol header names a field after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <mutex>
+
+// The event loop: dispatching the server's events, the messages posted and sent to windows, and
+// the loop that runs until a quit message.
+namespace UI::Native {
+
+using PlatformSupportX11Detail::WindowId;
+
+int PlatformSupportFactoryX11::DispatchEvents()
+{
+    int handled = 0;
+    while (!m_deferred.empty()) {
+        void* event = m_deferred.front();
+        if (m_eventFilter && !m_eventFilter(event)) {
+            xcb_flush(m_connection);
+            return handled;
+        }
+        m_deferred.pop_front();
+        HandleEvent(event);
+        std::free(event);
+        ++handled;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        if (m_eventFilter && !m_eventFilter(event)) {
+            m_deferred.push_back(event);
+            xcb_flush(m_connection);
+            return handled;
+        }
+        HandleEvent(event);
+        std::free(event);
+        ++handled;
+    }
+    m_wake.Drain();
+    Posted posted;
+    while (TakePosted(posted)) {
+        if (HostWindowX11* host = FindHost(posted.window))
+            if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+                host->HandleMessage(posted.message, posted.wParam, posted.lParam);
+        ++handled;
+    }
+    handled += m_ticks->RunDue(handled == 0);
+    WakeForQueuedEvents();
+    return handled;
+}
+
+void PlatformSupportFactoryX11::WakeForQueuedEvents()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection))
+        m_deferred.push_back(event);
+    if (!m_deferred.empty())
+        m_wake.Signal();
+    xcb_flush(m_connection);
+}
+
+PlatformSupportFactoryX11::EventFilter PlatformSupportFactoryX11::SetEventFilter(EventFilter filter)
+{
+    std::swap(filter, m_eventFilter);
+    return filter;
+}
+
+int PlatformSupportFactoryX11::WaitAndDispatch(int timeoutMs)
+{
+    xcb_flush(m_connection);
+    XqPlatform::Events::WaitForReadable({GetConnectionDescriptor(), m_wake.Descriptor(), m_ticks->Descriptor()},
+                                        m_deferred.empty() ? timeoutMs : 0);
+    return DispatchEvents();
+}
+
+bool PlatformSupportFactoryX11::TakePosted(Posted& out)
+{
+    std::lock_guard lock(m_postedLock);
+    if (m_posted.empty())
+        return false;
+    out = m_posted.front();
+    m_posted.pop_front();
+    return true;
+}
+
+void PlatformSupportFactoryX11::HandleEvent(void* raw)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(raw);
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (m_xkbEvent && type == m_xkbEvent) {
+        const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
+        if ((xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY) && m_keyContext) {
+            if (xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice,
+                                                                    XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+                if (xkb_state* state = xkb_x11_state_new_from_device(keymap, m_connection, m_keyboardDevice)) {
+                    if (m_keyState)
+                        xkb_state_unref(m_keyState);
+                    if (m_keymap)
+                        xkb_keymap_unref(m_keymap);
+                    m_keymap = keymap;
+                    m_keyState = state;
+                } else {
+                    xkb_keymap_unref(keymap);
+                }
+            }
+        }
+        return;
+    }
+    if (type == XCB_MAPPING_NOTIFY)
+        return;
+    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR) {
+        m_clipboard->HandleEvent(event);
+        return;
+    }
+    std::uint32_t window = 0;
+    switch (type) {
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: window = reinterpret_cast<xcb_key_press_event_t*>(event)->event; break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: window = reinterpret_cast<xcb_button_press_event_t*>(event)->event; break;
+    case XCB_MOTION_NOTIFY: window = reinterpret_cast<xcb_motion_notify_event_t*>(event)->event; break;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: window = reinterpret_cast<xcb_enter_notify_event_t*>(event)->event; break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: window = reinterpret_cast<xcb_focus_in_event_t*>(event)->event; break;
+    case XCB_EXPOSE: window = reinterpret_cast<xcb_expose_event_t*>(event)->window; break;
+    case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window; break;
+    case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window; break;
+    case XCB_UNMAP_NOTIFY: window = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window; break;
+    case XCB_DESTROY_NOTIFY: window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window; break;
+    case XCB_CLIENT_MESSAGE: window = reinterpret_cast<xcb_client_message_event_t*>(event)->window; break;
+    case XCB_PROPERTY_NOTIFY: window = reinterpret_cast<xcb_property_notify_event_t*>(event)->window; break;
+    case XCB_SELECTION_NOTIFY: window = reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor; break;
+    default: return;
+    }
+    if (HostWindowX11* host = FindHost(window))
+        if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+            host->HandleEvent(event);
+}
+
+bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                                  std::intptr_t lParam)
+{
+    if (!window)
+        return false;
+    {
+        std::lock_guard lock(m_postedLock);
+        m_posted.push_back({WindowId(window), message, wParam, lParam});
+    }
+    m_wake.Signal();
+    return true;
+}
+
+std::intptr_t PlatformSupportFactoryX11::SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
+                                                           std::intptr_t lParam)
+{
+    HostWindowX11* host = FindHost(WindowId(window));
+    return host ? host->HandleMessage(message, wParam, lParam) : 0;
+}
+
+void PlatformSupportFactoryX11::PostQuitMessage(int code)
+{
+    m_quitCode = code;
+    // Wakes a loop that waits.
+    m_wake.Signal();
+}
+
+int PlatformSupportFactoryX11::RunMessageLoop()
+{
+    m_quitCode.reset();
+    while (!m_quitCode) {
+        if (xcb_connection_has_error(m_connection))
+            return -1;
+        WaitAndDispatch(-1);
+    }
+    return *m_quitCode;
+}
+
+} // namespace UI::Native
