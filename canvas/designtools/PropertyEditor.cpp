@@ -24,9 +24,6 @@
 // PropertyEditorLayoutFile.cpp.
 namespace UI {
 
-using XqCore::Private::checked_value;
-using XqCore::Private::String;
-using DI = Vuzizi::DesignInterface;
 using namespace PropertyEditorDetail;
 
 namespace {

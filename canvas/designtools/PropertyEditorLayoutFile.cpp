@@ -13,9 +13,6 @@
 // The layout-file controls: save mode, layout key, loading and saving, parents.
 namespace UI {
 
-using XqCore::Private::checked_value;
-using XqCore::Private::String;
-using DI = Vuzizi::DesignInterface;
 using namespace PropertyEditorDetail;
 
 namespace {

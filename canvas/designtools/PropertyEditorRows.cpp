@@ -23,9 +23,6 @@
 // how the rows show them.
 namespace UI {
 
-using XqCore::Private::checked_value;
-using XqCore::Private::String;
-using DI = Vuzizi::DesignInterface;
 using namespace PropertyEditorDetail;
 
 std::vector<DI*> PropertyEditor::currentTargets() const

@@ -20,9 +20,6 @@
 // path menus.
 namespace UI {
 
-using XqCore::Private::checked_value;
-using XqCore::Private::String;
-using DI = Vuzizi::DesignInterface;
 using namespace PropertyEditorDetail;
 
 namespace {

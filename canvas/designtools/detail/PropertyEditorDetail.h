@@ -1,15 +1,18 @@
 #pragma once
 
+#include "XqBase/common/CheckedValue.h"
 #include "XqBase/common/String.h"
 #include "canvas/controls/PushButton.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/core/Frame.h"
 #include "canvas/design/Design.h"
 
-// What the property editor's sources share.
+// What the property editor's sources share (they use the whole namespace).
 namespace UI::PropertyEditorDetail {
 
+using XqCore::Private::checked_value;
 using XqCore::Private::String;
+using DI = Vuzizi::DesignInterface;
 
 inline constexpr const char* kVarPrefix = "var(";
 inline constexpr const char* kVarSuffix = ")";
@@ -34,7 +37,7 @@ inline void Disable(Window* window)
         frame->SetFocusWindow(nullptr, 0);
 }
 
-inline Design* DesignOf(Vuzizi::DesignInterface* window)
+inline Design* DesignOf(DI* window)
 {
     Frame* frame = window ? window->GetFrame() : nullptr;
     return frame ? dynamic_cast<Design*>(frame->GetDesignObserver()) : nullptr;
