@@ -9,7 +9,9 @@
 // that alignment ("Fftw") and with the layer's own estimated plans ("FftwEstimate"). Both
 // inverses keep the spectrum and divide by N (the peers scale while copying, as the layer does).
 // FFTW's wisdom is process-wide and an estimated plan takes whatever a measured plan of the same
-// problem left there, so every row forgets it before planning: each row's plan is its own.
+// problem left there, so every row forgets it before planning: each row's plan is its own. The
+// layer runs measured plans, from the machine's wisdom in the cache folder or measured in the
+// background on first use; its rows wait for them before timing.
 #include "XqBase/common/FFTPool.h"
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/Fft.h"
@@ -53,8 +55,19 @@ void PrepareLayer(std::size_t n)
 {
     if (!Pool().IsPrepared(OrderOf(n))) {
         fftwf_forget_wisdom();
+        V::FftEnableMeasuredPlans(true);
         Pool().Prepare(OrderOf(n));
+        (void)V::FftWaitForMeasuredPlans(600000);
     }
+}
+
+bool Measured(benchmark::State& state, const V::FftSpec* setup)
+{
+    if (!V::FftHasMeasuredPlans(setup)) {
+        state.SkipWithError("no measured plans");
+        return false;
+    }
+    return true;
 }
 
 void ForwardFftw(benchmark::State& state, unsigned flags)
@@ -78,6 +91,9 @@ void ForwardLayer(benchmark::State& state)
     const auto n = static_cast<std::size_t>(state.range(0));
     AlignedFloats x = Signal(n), spectrum(n + 2);
     PrepareLayer(n);
+    if (!Measured(state, Pool().Get(OrderOf(n))->fftSpec)) {
+        return;
+    }
     for (auto _ : state) {
         IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
         V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
@@ -120,6 +136,9 @@ void InverseLayer(benchmark::State& state)
     AlignedFloats x = Signal(n), spectrum(n + 2), y(n);
     PrepareLayer(n);
     IPP::FFTState_Float* fft = Pool().Get(OrderOf(n));
+    if (!Measured(state, fft->fftSpec)) {
+        return;
+    }
     V::FftForwardRToCCS(fft->fftSpec, x.data(), spectrum.data(), Pool().GetWorkBuffer());
     for (auto _ : state) {
         IPP::FFTState_Float* s = Pool().Get(OrderOf(n));
@@ -181,10 +200,16 @@ void ComplexLayer(benchmark::State& state, bool forward, bool aligned)
         init.resize(sizes.initBytes);
         work.resize(sizes.workBytes);
         fftwf_forget_wisdom();
+        V::FftEnableMeasuredPlans(true);
         (void)V::FftInit(V::FftKind::ComplexFloat, order, setupMemory.data(), sizes.specBytes, init.data(), &setup);
+        (void)V::FftWaitForMeasuredPlans(600000);
     }
     if (setup == nullptr) {
         state.SkipWithError("no complex FFT set-up");
+        return;
+    }
+    if (!Measured(state, setup)) {
+        V::FftRelease(setup);
         return;
     }
     auto* x = reinterpret_cast<V::Complex32*>(b.X());

@@ -10,6 +10,7 @@
 #include "editor/PluginCanvasEditor.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
+#include "platform/vector/Fft.h"
 #include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
 
@@ -38,6 +39,8 @@ void InstallSubsystems()
     // first editor opens.
     UI::InstallCanvasServices();
     Plugin::SetEditorFactory(&UI::MakePluginEditor);
+    // Only a flag: the first FFT set-up starts the background measuring.
+    XqPlatform::Vector::FftEnableMeasuredPlans(true);
 }
 
 } // namespace

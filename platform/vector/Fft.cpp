@@ -1,37 +1,26 @@
 #include "platform/vector/Fft.h"
 
+#include "platform/threadpool/ThreadPool.h"
+#include "platform/vector/detail/FftWisdom.h"
+
 #include <fftw3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 namespace XqPlatform::Vector {
 namespace {
 
-// FFTW's planner (making and destroying plans, its wisdom) is one per process and not
-// thread-safe, and the host and other plug-ins plan on their own threads with locks of their own.
-// FFTW's planner lock, once turned on, is taken by every planner call in the process, theirs
-// included. Turned on before our first planner call rather than at load; our own lock stays, so
-// our calls never race each other in the short moment while FFTW's lock is being installed.
-std::mutex& PlannerLock()
-{
-    static std::mutex lock;
-    static const bool shared = [] {
-        fftwf_make_planner_thread_safe();
-        fftw_make_planner_thread_safe();
-        return true;
-    }();
-    (void)shared;
-    return lock;
-}
-
-// Estimated plans: planning is quick and touches no data, so specifications can be made on any
-// set-up thread without measuring.
-constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
 constexpr std::uint32_t kMagic = 0x58514654; // "XQFT"
 
 template <typename T> struct Fftw;
@@ -140,8 +129,15 @@ public:
     int order = 0;
     int n = 1;
     std::size_t areaBytes = 0;
-    void* forward = nullptr;
-    void* inverse = nullptr;
+    // The plans transforms run; measured ones replace estimated ones while transforms may run.
+    std::atomic<void*> forward{nullptr};
+    std::atomic<void*> inverse{nullptr};
+    std::atomic<bool> measured{false};
+    // Replaced estimated plans live until release: a transform on another thread may still use them.
+    void* oldForward = nullptr;
+    void* oldInverse = nullptr;
+    // Guarded by the measuring state's lock.
+    bool waiting = false;
 };
 
 namespace {
@@ -151,47 +147,198 @@ std::size_t SpecFootprint()
     return sizeof(FftSpec) + alignof(FftSpec);
 }
 
-template <typename T> bool PlanAll(FftSpec& fftSpec)
+template <typename T> void DestroyPlan(void* plan)
+{
+    if (plan != nullptr) {
+        std::lock_guard<std::mutex> guard(detail::PlannerLock());
+        Fftw<T>::Destroy(static_cast<typename Fftw<T>::Plan>(plan));
+    }
+}
+
+// Both directions' plans of one problem, or none. Each planner call holds the planner lock on its
+// own, so a measurement keeps other set-up threads waiting for one plan at most.
+template <typename T> bool MakePlans(FftKind kind, int n, unsigned flags, void*& forward, void*& inverse)
 {
     using F = Fftw<T>;
-    const int n = fftSpec.n;
-    const std::size_t values = WorkValues(fftSpec.kind, static_cast<std::size_t>(n));
+    const std::size_t values = WorkValues(kind, static_cast<std::size_t>(n));
     T* a = static_cast<T*>(F::Malloc(values * sizeof(T)));
     T* b = static_cast<T*>(F::Malloc(values * sizeof(T)));
-    bool ok = a != nullptr && b != nullptr;
-    if (ok) {
-        std::lock_guard<std::mutex> guard(PlannerLock());
+    typename F::Plan fwd{};
+    typename F::Plan inv{};
+    if (a != nullptr && b != nullptr) {
         auto* ca = reinterpret_cast<typename F::Cpx*>(a);
         auto* cb = reinterpret_cast<typename F::Cpx*>(b);
-        typename F::Plan fwd{};
-        typename F::Plan inv{};
-        if (IsReal(fftSpec.kind)) {
-            fwd = F::R2C(n, a, cb, kPlanFlags);
-            inv = F::C2R(n, ca, b, kPlanFlags | FFTW_DESTROY_INPUT);
+        if (IsReal(kind)) {
+            {
+                std::lock_guard<std::mutex> guard(detail::PlannerLock());
+                fwd = F::R2C(n, a, cb, flags);
+            }
+            std::lock_guard<std::mutex> guard(detail::PlannerLock());
+            inv = F::C2R(n, ca, b, flags | FFTW_DESTROY_INPUT);
         } else {
-            fwd = F::C2C(n, ca, cb, FFTW_FORWARD, kPlanFlags);
+            {
+                std::lock_guard<std::mutex> guard(detail::PlannerLock());
+                fwd = F::C2C(n, ca, cb, FFTW_FORWARD, flags);
+            }
             // Not input-destroying: the estimate then picks as fast a plan as FFTW's own
             // default, where with the flag it picks slower ones (by up to 1.8 times).
-            inv = F::C2C(n, ca, cb, FFTW_BACKWARD, kPlanFlags);
+            std::lock_guard<std::mutex> guard(detail::PlannerLock());
+            inv = F::C2C(n, ca, cb, FFTW_BACKWARD, flags);
         }
-        fftSpec.forward = fwd;
-        fftSpec.inverse = inv;
-        ok = fwd != nullptr && inv != nullptr;
     }
     F::Free(a);
     F::Free(b);
-    return ok;
+    if (fwd == nullptr || inv == nullptr) {
+        DestroyPlan<T>(fwd);
+        DestroyPlan<T>(inv);
+        return false;
+    }
+    forward = fwd;
+    inverse = inv;
+    return true;
 }
 
-template <typename T> void DestroyAll(FftSpec& fftSpec)
+bool MakePlansOf(FftKind kind, int n, unsigned flags, void*& forward, void*& inverse)
 {
-    using F = Fftw<T>;
-    std::lock_guard<std::mutex> guard(PlannerLock());
-    for (void** plan : {&fftSpec.forward, &fftSpec.inverse}) {
-        if (*plan != nullptr) {
-            F::Destroy(static_cast<typename F::Plan>(*plan));
-            *plan = nullptr;
+    return IsDouble(kind) ? MakePlans<double>(kind, n, flags, forward, inverse)
+                          : MakePlans<float>(kind, n, flags, forward, inverse);
+}
+
+void DestroyPlanOf(FftKind kind, void* plan)
+{
+    IsDouble(kind) ? DestroyPlan<double>(plan) : DestroyPlan<float>(plan);
+}
+
+constexpr unsigned kEstimated = FFTW_ESTIMATE;
+constexpr unsigned kMeasured = FFTW_MEASURE;
+
+// Measured plans from wisdom alone (never measuring): what FFTW holds, else what was read from
+// the cache file or measured in this process, imported again (others may have made FFTW forget).
+bool PlansFromWisdom(FftKind kind, int n, void*& forward, void*& inverse)
+{
+    if (MakePlansOf(kind, n, kMeasured | FFTW_WISDOM_ONLY, forward, inverse)) {
+        return true;
+    }
+    detail::ImportKnownWisdom();
+    return MakePlansOf(kind, n, kMeasured | FFTW_WISDOM_ONLY, forward, inverse);
+}
+
+// Set-ups that run estimated plans while their measured ones are found, and the one background
+// job (at most) that finds them.
+struct Measuring {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::vector<FftSpec*> waiting;
+    bool jobQueued = false;
+    bool wisdomRead = false;
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> stopping{false};
+};
+
+Measuring& MeasuringState()
+{
+    static Measuring state;
+    return state;
+}
+
+// Stops the job between problems when the module's static objects go; the group then waits for it.
+struct MeasuringWorker {
+    Platform::ThreadPool::Group group{Platform::ThreadPool::Priority::Low, true};
+    ~MeasuringWorker() { MeasuringState().stopping.store(true, std::memory_order_relaxed); }
+};
+
+MeasuringWorker& Worker()
+{
+    static MeasuringWorker worker;
+    return worker;
+}
+
+// Swaps measured plans into the waiting set-ups that wisdom now covers. Measuring state's lock held.
+void InstallFromWisdom(Measuring& state)
+{
+    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
+        FftSpec* spec = *it;
+        void* forward = nullptr;
+        void* inverse = nullptr;
+        if (!PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
+            ++it;
+            continue;
         }
+        spec->oldForward = spec->forward.exchange(forward, std::memory_order_acq_rel);
+        spec->oldInverse = spec->inverse.exchange(inverse, std::memory_order_acq_rel);
+        spec->measured.store(true, std::memory_order_release);
+        spec->waiting = false;
+        it = state.waiting.erase(it);
+    }
+}
+
+void MeasureJob()
+{
+    Measuring& state = MeasuringState();
+    bool readNow = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        readNow = !state.wisdomRead;
+        state.wisdomRead = true;
+    }
+    if (readNow) {
+        detail::ReadCachedWisdom();
+    }
+    // Two rounds at most: a problem whose measured plan cannot be had keeps its estimated one.
+    for (int round = 0;; ++round) {
+        std::vector<std::pair<FftKind, int>> problems;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            InstallFromWisdom(state);
+            for (const FftSpec* spec : state.waiting) {
+                const std::pair<FftKind, int> problem{spec->kind, spec->n};
+                if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
+                    problems.push_back(problem);
+                }
+            }
+            if (problems.empty() || round == 2 || state.stopping.load(std::memory_order_relaxed)) {
+                state.jobQueued = false;
+                state.idle.notify_all();
+                return;
+            }
+        }
+        for (const auto& [kind, n] : problems) {
+            if (state.stopping.load(std::memory_order_relaxed)) {
+                break;
+            }
+            void* forward = nullptr;
+            void* inverse = nullptr;
+            if (MakePlansOf(kind, n, kMeasured, forward, inverse)) {
+                // The wisdom stays with FFTW; the set-ups get plans of their own from it.
+                DestroyPlanOf(kind, forward);
+                DestroyPlanOf(kind, inverse);
+            }
+        }
+        detail::KeepMeasuredWisdom();
+    }
+}
+
+// Set-up thread. Queues the set-up for measured plans and starts the job when none runs.
+void AwaitMeasuredPlans(FftSpec& spec)
+{
+    Measuring& state = MeasuringState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    spec.waiting = true;
+    state.waiting.push_back(&spec);
+    if (state.jobQueued) {
+        return;
+    }
+    std::function<void()> job = &MeasureJob;
+    state.jobQueued = Worker().group.Submit(job);
+}
+
+void StopAwaiting(FftSpec& spec)
+{
+    Measuring& state = MeasuringState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (spec.waiting) {
+        state.waiting.erase(std::find(state.waiting.begin(), state.waiting.end(), &spec));
+        spec.waiting = false;
     }
 }
 
@@ -252,7 +399,7 @@ template <typename T> Status ForwardR(const FftSpec* fftSpec, const T* src, T* d
         std::memcpy(in, src, n * sizeof(T));
     }
     T* out = OutputOf(fftSpec, dst, work);
-    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward), in, reinterpret_cast<typename F::Cpx*>(out));
+    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward.load(std::memory_order_acquire)), in, reinterpret_cast<typename F::Cpx*>(out));
     CopyOut(out, dst, values);
     return Status::Ok;
 }
@@ -273,7 +420,7 @@ template <typename T> Status InverseR(const FftSpec* fftSpec, const T* src, T* d
         staged[i] = src[i] * scale;
     }
     T* out = OutputOf(fftSpec, dst, work);
-    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(staged), out);
+    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse.load(std::memory_order_acquire)), reinterpret_cast<typename F::Cpx*>(staged), out);
     CopyOut(out, dst, n);
     return Status::Ok;
 }
@@ -291,7 +438,7 @@ template <typename T> Status ForwardPack(const FftSpec* fftSpec, const T* src, T
         in = InputStage<T>(work);
         std::memcpy(in, src, static_cast<std::size_t>(n) * sizeof(T));
     }
-    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward), in, reinterpret_cast<typename F::Cpx*>(ccs));
+    F::ExecR2C(static_cast<typename F::Plan>(fftSpec->forward.load(std::memory_order_acquire)), in, reinterpret_cast<typename F::Cpx*>(ccs));
     // R0, then R1 I1 ... and, for even N, R(N/2) last.
     dst[0] = ccs[0];
     for (int k = 1; k < n; ++k) {
@@ -318,7 +465,7 @@ template <typename T> Status InversePack(const FftSpec* fftSpec, const T* src, T
         ccs[n + 1] = T(0);
     }
     T* out = OutputOf(fftSpec, dst, work);
-    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(ccs), out);
+    F::ExecC2R(static_cast<typename F::Plan>(fftSpec->inverse.load(std::memory_order_acquire)), reinterpret_cast<typename F::Cpx*>(ccs), out);
     CopyOut(out, dst, static_cast<std::size_t>(n));
     return Status::Ok;
 }
@@ -339,7 +486,7 @@ Status ForwardC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
         in = staged;
     }
     T* out = OutputOf(fftSpec, to, work);
-    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->forward), reinterpret_cast<typename F::Cpx*>(in),
+    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->forward.load(std::memory_order_acquire)), reinterpret_cast<typename F::Cpx*>(in),
                reinterpret_cast<typename F::Cpx*>(out));
     CopyOut(out, to, values);
     return Status::Ok;
@@ -361,7 +508,7 @@ Status InverseC(const FftSpec* fftSpec, const Complex<T>* src, Complex<T>* dst, 
     }
     T* to = reinterpret_cast<T*>(dst);
     T* out = OutputOf(fftSpec, to, work);
-    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->inverse), reinterpret_cast<typename F::Cpx*>(staged),
+    F::ExecC2C(static_cast<typename F::Plan>(fftSpec->inverse.load(std::memory_order_acquire)), reinterpret_cast<typename F::Cpx*>(staged),
                reinterpret_cast<typename F::Cpx*>(out));
     CopyOut(out, to, values);
     return Status::Ok;
@@ -410,11 +557,23 @@ Status FftInit(FftKind kind, int order, void* specMemory, std::uint32_t specByte
     made->order = order;
     made->n = 1 << order;
     made->areaBytes = AreaBytes(kind, static_cast<std::size_t>(made->n), IsDouble(kind) ? sizeof(double) : sizeof(float));
-    const bool ok = IsDouble(kind) ? PlanAll<double>(*made) : PlanAll<float>(*made);
-    if (!ok) {
+    void* forward = nullptr;
+    void* inverse = nullptr;
+    const bool measuring = MeasuringState().enabled.load(std::memory_order_relaxed);
+    if (measuring && PlansFromWisdom(kind, made->n, forward, inverse)) {
+        made->measured.store(true, std::memory_order_relaxed);
+    } else if (!MakePlansOf(kind, made->n, kEstimated, forward, inverse)) {
         FftRelease(made);
         return Status::MemoryAllocationError;
+    } else if (measuring) {
+        made->forward.store(forward, std::memory_order_relaxed);
+        made->inverse.store(inverse, std::memory_order_relaxed);
+        AwaitMeasuredPlans(*made);
+        *fftSpec = made;
+        return Status::Ok;
     }
+    made->forward.store(forward, std::memory_order_relaxed);
+    made->inverse.store(inverse, std::memory_order_relaxed);
     *fftSpec = made;
     return Status::Ok;
 }
@@ -424,10 +583,10 @@ void FftRelease(FftSpec* fftSpec)
     if (fftSpec == nullptr || fftSpec->magic != kMagic) {
         return;
     }
-    if (IsDouble(fftSpec->kind)) {
-        DestroyAll<double>(*fftSpec);
-    } else {
-        DestroyAll<float>(*fftSpec);
+    StopAwaiting(*fftSpec);
+    for (void* plan : {fftSpec->forward.exchange(nullptr), fftSpec->inverse.exchange(nullptr), fftSpec->oldForward,
+                       fftSpec->oldInverse}) {
+        DestroyPlanOf(fftSpec->kind, plan);
     }
     fftSpec->magic = 0;
     fftSpec->~FftSpec();
@@ -441,6 +600,24 @@ int FftOrder(const FftSpec* fftSpec)
 FftKind FftKindOf(const FftSpec* fftSpec)
 {
     return fftSpec != nullptr ? fftSpec->kind : FftKind::RealFloat;
+}
+
+void FftEnableMeasuredPlans(bool enable)
+{
+    MeasuringState().enabled.store(enable, std::memory_order_relaxed);
+}
+
+bool FftHasMeasuredPlans(const FftSpec* fftSpec)
+{
+    return fftSpec != nullptr && fftSpec->measured.load(std::memory_order_acquire);
+}
+
+bool FftWaitForMeasuredPlans(std::int64_t timeoutMilliseconds)
+{
+    Measuring& state = MeasuringState();
+    std::unique_lock<std::mutex> guard(state.lock);
+    return state.idle.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds),
+                               [&] { return !state.jobQueued; });
 }
 
 Status FftForwardRToCCS(const FftSpec* fftSpec, const float* src, float* dst, void* work)

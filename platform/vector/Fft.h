@@ -48,6 +48,19 @@ void FftRelease(FftSpec* fftSpec);
 int FftOrder(const FftSpec* fftSpec);
 FftKind FftKindOf(const FftSpec* fftSpec);
 
+// Measured plans, for FFT set-ups made from then on (off by default: estimated plans only). FftInit
+// still returns at once: it takes measured plans when this machine's wisdom (kept in the user's
+// cache folder) has them, else estimated ones, and a low-priority background job of the process
+// thread pool measures what is missing, keeps it in the cache folder and swaps the measured plans
+// in; transforms running meanwhile finish on the plans they started with. Measured plans may round
+// differently (by a few ulps). Any thread.
+void FftEnableMeasuredPlans(bool enable);
+// Whether the set-up runs measured plans. Any thread; no lock.
+bool FftHasMeasuredPlans(const FftSpec* fftSpec);
+// Blocks until the background job has nothing left to do (true) or the time is up (false).
+// Never the audio thread.
+bool FftWaitForMeasuredPlans(std::int64_t timeoutMilliseconds);
+
 // Real transforms; the work buffer holds at least workBytes. An FFT set-up of the other kind or precision
 // returns BadArgumentError.
 Status FftForwardRToCCS(const FftSpec* fftSpec, const float* src, float* dst, void* work);

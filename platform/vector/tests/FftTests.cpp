@@ -1,11 +1,23 @@
 #include "platform/vector/AlignedMemory.h"
 #include "platform/vector/Fft.h"
-#include "tools/testsupport/Python.h"
+#include "platform/vector/detail/FftWisdom.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <fftw3.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -357,6 +369,154 @@ TEST(VectorFftThreaded, SpecificationsMadeAndUsedOnSeveralThreads)
     for (double error : errors) {
         EXPECT_LT(error, 1e-12);
     }
+}
+
+TEST(VectorFftWisdom, CorruptForeignOrTruncatedFilesReadAsNone)
+{
+    namespace D = V::detail;
+    const std::string good = D::FormatWisdomFile({"(fftw-3 single wisdom)\n", "(fftw-3 double wisdom)\n"});
+    const std::optional<D::WisdomTexts> read = D::ParseWisdomFile(good);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->single, "(fftw-3 single wisdom)\n");
+    EXPECT_EQ(read->dual, "(fftw-3 double wisdom)\n");
+
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = good;
+        bytes.replace(bytes.find(from), from.size(), to);
+        return bytes;
+    };
+    std::string flipped = good;
+    flipped[flipped.size() - 3] ^= 0x20;
+    const std::string cases[] = {
+        "",
+        "garbage\n",
+        good.substr(0, good.size() - 1),
+        good + "x",
+        flipped,
+        replaced("wisdom 1", "wisdom 2"),
+        replaced(std::string("fftw ") + fftwf_version, "fftw 0.0.0"),
+        replaced("processor ", "processor 0"),
+        replaced("single 23 ", "single 99999999999999999999 "),
+        replaced("single 23 ", "single 2 "),
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_FALSE(D::ParseWisdomFile(bytes).has_value()) << bytes;
+    }
+}
+
+template <typename T> double PeakRelativeDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    double peak = 0.0;
+    double difference = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<double>(b[i])));
+        difference = std::max(difference, std::abs(static_cast<double>(a[i]) - static_cast<double>(b[i])));
+    }
+    return difference / peak;
+}
+
+// Forward then inverse, each result kept.
+template <typename T> std::vector<T> RunBoth(const Spec& fftSpec, FftKind kind, const std::vector<T>& x)
+{
+    const std::size_t n = std::size_t{1} << V::FftOrder(fftSpec.get());
+    std::vector<T> out(2 * n + 2 + x.size());
+    T* spectrum = out.data();
+    T* back = out.data() + 2 * n + 2;
+    if (kind == FftKind::RealFloat || kind == FftKind::RealDouble) {
+        V::FftForwardRToCCS(fftSpec.get(), x.data(), spectrum, fftSpec.work());
+        V::FftInverseCCSToR(fftSpec.get(), spectrum, back, fftSpec.work());
+    } else {
+        using C = std::conditional_t<std::is_same_v<T, float>, V::Complex32, V::Complex64>;
+        V::FftForwardCToC(fftSpec.get(), reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(spectrum),
+                          fftSpec.work());
+        V::FftInverseCToC(fftSpec.get(), reinterpret_cast<const C*>(spectrum), reinterpret_cast<C*>(back),
+                          fftSpec.work());
+    }
+    return out;
+}
+
+template <typename T> void CheckMeasuredAgainstEstimated(FftKind kind, int order, double ulps)
+{
+    const bool complex = kind == FftKind::ComplexFloat || kind == FftKind::ComplexDouble;
+    const std::size_t n = std::size_t{1} << order;
+    const std::vector<double> signal = Signal(complex ? 2 * n : n, order);
+    const std::vector<T> x(signal.begin(), signal.end());
+    V::FftEnableMeasuredPlans(false);
+    const Spec estimated(kind, order);
+    V::FftEnableMeasuredPlans(true);
+    const Spec measured(kind, order);
+    EXPECT_TRUE(V::FftHasMeasuredPlans(measured.get()));
+    EXPECT_FALSE(V::FftHasMeasuredPlans(estimated.get()));
+    EXPECT_LE(PeakRelativeDifference(RunBoth(measured, kind, x), RunBoth(estimated, kind, x)),
+              ulps * std::numeric_limits<T>::epsilon())
+        << "kind " << static_cast<int>(kind) << " order " << order;
+}
+
+// A corrupt cache file is ignored and replaced; set-ups made before the measurement ends run
+// estimated plans (while another thread transforms with them) and then measured ones, which give
+// the estimated results within a few ulps of the peak.
+TEST(VectorFftThreaded, MeasuredPlansReplaceEstimatedOnesAndAreKept)
+{
+    XqTest::TempFolder cache;
+    XqTest::EnvScope cacheHome("XDG_CACHE_HOME", cache.Path());
+    const std::optional<std::string> path = V::detail::WisdomFilePath();
+    ASSERT_TRUE(path.has_value());
+    ASSERT_EQ(*path, cache.Path() + "/Veltrane/fft-wisdom");
+    std::filesystem::create_directories(cache.Path() + "/Veltrane");
+    std::ofstream(*path) << "Veltrane FFT wisdom 1\n(not wisdom at all";
+
+    const FftKind kinds[] = {FftKind::RealFloat, FftKind::RealDouble, FftKind::ComplexFloat, FftKind::ComplexDouble};
+    const int orders[] = {5, 9, 13};
+    V::FftEnableMeasuredPlans(true);
+    std::vector<std::unique_ptr<Spec>> early;
+    for (const FftKind kind : kinds) {
+        for (const int order : orders) {
+            early.push_back(std::make_unique<Spec>(kind, order));
+        }
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> runs{0};
+    std::thread transforms([&] {
+        const Spec& busy = *early[2]; // real float, order 13
+        const std::vector<double> signal = Signal(8192, 3);
+        const std::vector<float> x(signal.begin(), signal.end());
+        const std::vector<float> first = RunBoth(busy, FftKind::RealFloat, x);
+        double worst = 0.0;
+        while (!done.load()) {
+            worst = std::max(worst, PeakRelativeDifference(RunBoth(busy, FftKind::RealFloat, x), first));
+            runs.fetch_add(1);
+        }
+        EXPECT_LE(worst, 16 * std::numeric_limits<float>::epsilon());
+    });
+    EXPECT_TRUE(V::FftWaitForMeasuredPlans(600000));
+    done.store(true);
+    transforms.join();
+    EXPECT_GT(runs.load(), 0);
+    for (const auto& spec : early) {
+        EXPECT_TRUE(V::FftHasMeasuredPlans(spec->get())) << static_cast<int>(V::FftKindOf(spec->get()));
+    }
+
+    const std::optional<V::detail::WisdomTexts> kept = V::detail::ReadWisdomFile(*path);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_NE(kept->single.find("fftw"), std::string::npos);
+    EXPECT_NE(kept->dual.find("fftw"), std::string::npos);
+
+    // Later set-ups take measured plans at once, even after FFTW forgot its wisdom.
+    {
+        std::lock_guard<std::mutex> guard(V::detail::PlannerLock());
+        fftwf_forget_wisdom();
+        fftw_forget_wisdom();
+    }
+    for (const int order : orders) {
+        CheckMeasuredAgainstEstimated<float>(FftKind::RealFloat, order, 8);
+        CheckMeasuredAgainstEstimated<double>(FftKind::RealDouble, order, 8);
+        CheckMeasuredAgainstEstimated<float>(FftKind::ComplexFloat, order, 8);
+        CheckMeasuredAgainstEstimated<double>(FftKind::ComplexDouble, order, 8);
+    }
+    V::FftEnableMeasuredPlans(false);
+    std::lock_guard<std::mutex> guard(V::detail::PlannerLock());
+    fftwf_forget_wisdom();
+    fftw_forget_wisdom();
 }
 
 } // namespace
