@@ -191,10 +191,16 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
     if (B == 0 || P == 0)
         return;
     const float* w = m_fade->data();
-
-    ForwardPadded(kernel, L, m_newKernel.data());
-    if (m_previousKernel.empty())
-        m_previousKernel.assign(m_newKernel.begin(), m_newKernel.end());
+    // The same kernel again: its output over the history is the block's output, no crossfade.
+    const bool same = kernel == nullptr;
+    if (same && m_previousKernel.empty())
+        return;
+    if (!same) {
+        ForwardPadded(kernel, L, m_newKernel.data());
+        if (m_previousKernel.empty())
+            m_previousKernel.assign(m_newKernel.begin(), m_newKernel.end());
+    }
+    const float* newKernel = same ? m_previousKernel.data() : m_newKernel.data();
 
     const std::int32_t s = m_ringPosition;
     MultichannelBuffer& current = *m_ring[static_cast<std::size_t>(s)];
@@ -204,7 +210,7 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
         std::fill(channels[c], channels[c] + B, 0.0f);
 
     // The previous kernel's output: the tail it left plus its part of this block.
-    for (std::uint32_t c = 0; c < C; ++c) {
+    for (std::uint32_t c = 0; c < C && !same; ++c) {
         float* seg = m_segment.channelPointers[c];
         const float* tail = m_tail.channelPointers[c];
         float* out = channels[c];
@@ -222,7 +228,7 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
             // then times the kernel; a chunk of bins at a time so the chain stays in registers.
             float* __restrict acc = m_product.data();
             const float* __restrict sh = m_shift.data();
-            const float* __restrict kn = m_newKernel.data();
+            const float* __restrict kn = newKernel;
             const float* slots[kMaxPartitions];
             for (std::uint32_t i = 0; i < P; ++i)
                 slots[i] = m_ring[SlotBefore(s, i, P)]->channelPointers[c];
@@ -246,13 +252,16 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
             m_fft->Inverse(acc, acc);
             float* out = channels[c];
             float* tail = m_tail.channelPointers[c];
-            for (std::uint32_t n = 0; n < B; ++n) {
-                out[n] += w[n] * acc[n];
-                tail[n] = acc[B + n];
-            }
+            if (same)
+                std::copy(acc, acc + B, out);
+            else
+                for (std::uint32_t n = 0; n < B; ++n)
+                    out[n] += w[n] * acc[n];
+            std::copy(acc + B, acc + 2 * B, tail);
         }
         m_ringPosition = s + 1 == static_cast<std::int32_t>(m_ring.size()) ? 0 : s + 1;
-        std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
+        if (!same)
+            std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
         return;
     }
     for (std::uint32_t i = 0; i < P; ++i) {
@@ -263,9 +272,9 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
         for (std::uint32_t c = 0; c < C; ++c) {
             float* seg = m_segment.channelPointers[c];
             float* out = channels[c];
-            ProductSlice(slot.channelPointers[c], m_newKernel.data(), i * B, v, seg);
+            ProductSlice(slot.channelPointers[c], newKernel, i * B, v, seg);
             for (std::uint32_t n = 0; n < head; ++n)
-                out[n] += w[n] * seg[n];
+                out[n] += (same ? 1.0f : w[n]) * seg[n];
             if (i + 1 != P) {
                 float* tail = m_tail.channelPointers[c];
                 for (std::uint32_t n = 0; n < m; ++n)
@@ -275,7 +284,8 @@ void CrossfadeConvolver::Process(float* const* channels, const float* kernel)
     }
 
     m_ringPosition = s + 1 == static_cast<std::int32_t>(m_ring.size()) ? 0 : s + 1;
-    std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
+    if (!same)
+        std::copy(m_newKernel.begin(), m_newKernel.end(), m_previousKernel.begin());
 }
 
 } // namespace DSP::Shared::DynamicEQ

@@ -29,8 +29,10 @@ public:
 
     // Again with the same sizes keeps all history.
     void Setup(std::uint32_t kernelLength, std::uint32_t blockLength);
-    // channels: C pointers to B frames, filtered in place; kernel: L taps.
+    // channels: C pointers to B frames, filtered in place; kernel: L taps, or null for the last
+    // kernel again (no crossfade, one inverse transform per channel fewer; nothing without one).
     void Process(float* const* channels, const float* kernel);
+    bool HasKernel() const { return !m_previousKernel.empty(); }
     void Reset();
 
     std::uint32_t GetChannelCount() const { return m_channels; }

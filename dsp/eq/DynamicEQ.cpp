@@ -137,6 +137,8 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
         m_firDesigner = std::make_unique<Fir>(host);
         m_firDesigner->PrepareDesign(m_firKernelLength);
         m_firDesigner->PrepareDesignWindow(m_firKernelLength, kFIRKernelBeta);
+        m_firDesign = std::make_unique<FIRDesignState>();
+        m_firDesign->Setup(m_bandCount);
     }
 
     RegisterParams(options);
@@ -188,6 +190,12 @@ void DynamicEQ::OnFilterMode(unsigned int mode)
     m_requestedFilterMode = requested;
     m_filterModeChanged = true;
     m_transition->Trigger();
+}
+
+void DynamicEQ::SetFIRGainStep(float db)
+{
+    if (m_firDesign)
+        m_firDesign->gainStepDb = db;
 }
 
 std::uint32_t DynamicEQ::FIRLatency() const
@@ -578,7 +586,7 @@ std::uint32_t DynamicEQ::GetMemoryRequirement() const
     if (m_effectiveFrequency)
         total += m_effectiveFrequency->GetRequiredMemory(B);
     if (m_firEngine)
-        total += GetFIRBandPassMemory(m_firKernelLength);
+        total += GetFIRBandPassMemory(m_firKernelLength, m_bandCount);
     // Joint detection: every band's detection buffer, full-band level and filtered side chain at
     // once, and the gain computers' indices of every band.
     const std::uint32_t J = JointDetectionFrames();
@@ -875,7 +883,7 @@ void DynamicEQ::FilterBandsFIR(std::uint32_t F, float** channels, float* const* 
         r.gainDelayPosition = at;
     }
     ProcessBandsFIR(channels, std::span<const BandRecord>(m_bands), BandCurves{curves, F}, *m_firEngine,
-                    *m_firDesigner, m_frequencyGrid.data(), m_pools);
+                    *m_firDesigner, m_frequencyGrid.data(), m_pools, *m_firDesign);
 }
 
 void DynamicEQ::FilterInterleaved(std::uint32_t F, float* audio, float* const* curves)

@@ -24,6 +24,7 @@ class Fir;
 namespace DSP::Shared::DynamicEQ {
 
 class CrossfadeConvolver;
+struct FIRDesignState;
 
 // One dynamic band: its parameter storages, then its processing parts.
 struct BandRecord {
@@ -170,6 +171,9 @@ public:
     const TransitionFader& GetTransitionStage() const { return *m_transition; }
     std::int32_t GetCurrentFilterMode() const { return m_currentFilterMode; }
     bool IsFIRAvailable() const { return m_firEngine != nullptr; }
+    // How far (dB) a band's block amplitude may move before the FIR mode designs a new kernel;
+    // 0 designs one for every block. Set-up thread.
+    void SetFIRGainStep(float db);
     // FIR kernel length L and block length B of this sampling rate (built with or without FIR).
     std::uint32_t GetFIRKernelLength() const { return m_firKernelLength; }
     std::uint32_t GetFIRBlockLength() const { return m_firBlockLength; }
@@ -248,6 +252,7 @@ private:
     std::vector<float> m_frequencyGrid;
     std::unique_ptr<CrossfadeConvolver> m_firEngine;
     std::unique_ptr<Fir> m_firDesigner;
+    std::unique_ptr<FIRDesignState> m_firDesign;
     // Cuts blocks into the FIR mode's fixed blocks (block size 0 passes them through).
     FixedBlockAdapter m_fixedBlocks;
     std::uint32_t m_fixedBlocksCapacity = 0;

@@ -22,8 +22,23 @@ float BlockAmplitude(std::span<const float> curve)
     return static_cast<float>(std::sqrt(std::exp(db * 0.115129254758358)));
 }
 
-void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandRecord> bands, BandCurves curves,
-                            const float* grid)
+namespace {
+
+float AmplitudeOf(std::size_t b, BandCurves curves)
+{
+    if (curves.curves && curves.curves[b])
+        return BlockAmplitude(std::span<const float>(curves.curves[b], curves.frames));
+    return 1.0f;
+}
+
+bool HasSections(const BandRecord& r)
+{
+    return r.enable && SectionCountOfShape(r.filter.shape) != 0;
+}
+
+// amplitudes: one per band, read for the bands with sections.
+void AccumulateResponse(std::span<float> magnitude, std::span<const BandRecord> bands, const float* amplitudes,
+                        const float* grid)
 {
     std::fill(magnitude.begin(), magnitude.end(), 1.0f);
     // Designs of several bands, then one pass over the bins for all their sections.
@@ -33,15 +48,10 @@ void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandReco
     std::size_t designed = 0, sectionCount = 0;
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const BandRecord& r = bands[b];
-        if (!r.enable)
+        if (!HasSections(r))
             continue;
         const std::uint32_t count = SectionCountOfShape(r.filter.shape);
-        if (count == 0)
-            continue;
-        float a = 1.0f;
-        if (curves.curves && curves.curves[b])
-            a = BlockAmplitude(std::span<const float>(curves.curves[b], curves.frames));
-        designs[designed] = DesignBandSections(r.filter, r.effectiveFrequency, r.q, a);
+        designs[designed] = DesignBandSections(r.filter, r.effectiveFrequency, r.q, amplitudes[b]);
         for (std::uint32_t i = 0; i < count; ++i)
             sections[sectionCount++] = designs[designed].Section(i);
         if (++designed == kGroup) {
@@ -55,30 +65,106 @@ void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandReco
         v = std::sqrt(v);
 }
 
+// Whether the last kernel serves: every band as it was designed, amplitudes within the step.
+bool KernelStillServes(std::span<const BandRecord> bands, const float* amplitudes, const FIRDesignState& state)
+{
+    if (!state.designed || state.gainStepDb <= 0.0f || state.active.size() != bands.size())
+        return false;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const BandRecord& r = bands[b];
+        const bool active = HasSections(r);
+        if (active != (state.active[b] != 0))
+            return false;
+        if (!active)
+            continue;
+        const float moved = 20.0f * std::log10(amplitudes[b] / state.amplitudes[b]);
+        if (!(std::abs(moved) <= state.gainStepDb))
+            return false;
+        // Any other change of the band (frequency, Q, shape, static gain) changes its sections.
+        const BandSections again = DesignBandSections(r.filter, r.effectiveFrequency, r.q, state.amplitudes[b]);
+        if (again.coefficients != state.sections[b].coefficients)
+            return false;
+    }
+    return true;
+}
+
+void Remember(std::span<const BandRecord> bands, const float* amplitudes, FIRDesignState& state)
+{
+    state.designed = state.active.size() == bands.size();
+    if (!state.designed)
+        return;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const BandRecord& r = bands[b];
+        state.active[b] = HasSections(r) ? 1 : 0;
+        if (state.active[b]) {
+            state.amplitudes[b] = amplitudes[b];
+            state.sections[b] = DesignBandSections(r.filter, r.effectiveFrequency, r.q, amplitudes[b]);
+        }
+    }
+}
+
+} // namespace
+
+void FIRDesignState::Setup(std::size_t bands)
+{
+    designed = false;
+    sections.assign(bands, BandSections{});
+    amplitudes.assign(bands, 1.0f);
+    active.assign(bands, 0);
+}
+
+void AccumulateBandResponse(std::span<float> magnitude, std::span<const BandRecord> bands, BandCurves curves,
+                            const float* grid)
+{
+    // Amplitudes on the stack for the band counts the equalizer has.
+    constexpr std::size_t kMaxBands = 64;
+    float amplitudes[kMaxBands] = {};
+    std::vector<float> many;
+    float* a = amplitudes;
+    if (bands.size() > kMaxBands) {
+        many.resize(bands.size());
+        a = many.data();
+    }
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        a[b] = HasSections(bands[b]) ? AmplitudeOf(b, curves) : 1.0f;
+    AccumulateResponse(magnitude, bands, a, grid);
+}
+
 void ProcessBandsFIR(float* const* channels, std::span<const BandRecord> bands, BandCurves curves,
-                     CrossfadeConvolver& convolver, Fir& designer, const float* grid, ProcessingMemoryPool& pool)
+                     CrossfadeConvolver& convolver, Fir& designer, const float* grid, ProcessingMemoryPool& pool,
+                     FIRDesignState& state)
 {
     const std::uint32_t L = convolver.GetKernelLength();
     if (L == 0)
         return;
     const std::uint32_t bins = L / 2 + 1;
+    ScratchArray<float, 4> amplitudes(&pool, static_cast<std::uint32_t>(bands.size()));
+    if (!bands.empty() && !amplitudes.data())
+        return;
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        amplitudes.data()[b] = HasSections(bands[b]) ? AmplitudeOf(b, curves) : 1.0f;
+    if (convolver.HasKernel() && KernelStillServes(bands, amplitudes.data(), state)) {
+        convolver.Process(channels, nullptr);
+        return;
+    }
     ScratchArray<float, 4> magnitude(&pool, bins);
     if (!magnitude.data())
         return;
-    AccumulateBandResponse(std::span<float>(magnitude.data(), bins), bands, curves, grid);
+    AccumulateResponse(std::span<float>(magnitude.data(), bins), bands, amplitudes.data(), grid);
     ScratchArray<float, 4> kernel(&pool, L);
     if (!kernel.data())
         return;
     designer.DesignLinearPhase(magnitude.data(), L, kFIRKernelBeta, kernel.data(), 0);
     convolver.Process(channels, kernel.data());
+    Remember(bands, amplitudes.data(), state);
 }
 
-std::uint32_t GetFIRBandPassMemory(std::uint32_t L)
+std::uint32_t GetFIRBandPassMemory(std::uint32_t L, std::uint32_t bands)
 {
     if (L == 0)
         return 0;
-    // Magnitude and kernel here, then the designer's time and spectrum scratch.
-    return (4 * (L / 2 + 1) + 4) + (4 * L + 4) + (4 * L + 4) + (4 * (L + 2) + 4);
+    // Amplitudes, magnitude and kernel here, then the designer's time and spectrum scratch.
+    return (4 * bands + 4) + (4 * (L / 2 + 1) + 4) + (4 * L + 4) + (4 * L + 4) + (4 * (L + 2) + 4);
 }
 
 } // namespace DSP::Shared::DynamicEQ

@@ -4,6 +4,7 @@
 #include "dsp/eq/FIRBandPass.h"
 #include "dsp/eq/tests/EqualizerTestHost.h"
 #include "dsp/fft/Fir.h"
+#include "dsp/fft/ProcessingMemoryPool.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,15 @@ print(" ".join(repr(a) for a in out.ravel()))
 struct ConvolverCase {
     std::uint32_t L, B, C, blocks;
     bool changing;
+    // Blocks per kernel; the repeats are passed as "the same kernel again".
+    std::uint32_t hold = 1;
 };
 
 // Printed by its fields: gtest would print the case's bytes, padding included, into the test names.
 void PrintTo(const ConvolverCase& c, std::ostream* os)
 {
     *os << "L" << c.L << " B" << c.B << " C" << c.C << " blocks " << c.blocks
-        << (c.changing ? " changing" : " fixed");
+        << (c.changing ? " changing" : " fixed") << " hold " << c.hold;
 }
 
 class ConvolverOracle : public testing::TestWithParam<ConvolverCase> {};
@@ -61,7 +64,7 @@ TEST_P(ConvolverOracle, OutputEqualsCrossfadedLinearConvolutions)
         x[c] = EqTest::Noise(total, 10 + c);
     std::vector<std::vector<float>> kernels(p.blocks);
     for (std::uint32_t b = 0; b < p.blocks; ++b)
-        kernels[b] = EqTest::Noise(p.L, p.changing ? 100 + b : 100, 0.2f);
+        kernels[b] = EqTest::Noise(p.L, p.changing ? 100 + b / p.hold : 100, 0.2f);
 
     CrossfadeConvolver conv(p.C);
     conv.Setup(p.L, p.B);
@@ -70,7 +73,7 @@ TEST_P(ConvolverOracle, OutputEqualsCrossfadedLinearConvolutions)
         std::vector<float*> ch(p.C);
         for (std::uint32_t c = 0; c < p.C; ++c)
             ch[c] = y[c].data() + static_cast<std::size_t>(b) * p.B;
-        conv.Process(ch.data(), kernels[b].data());
+        conv.Process(ch.data(), b % p.hold != 0 ? nullptr : kernels[b].data());
     }
 
     std::string input;
@@ -93,11 +96,13 @@ TEST_P(ConvolverOracle, OutputEqualsCrossfadedLinearConvolutions)
 INSTANTIATE_TEST_SUITE_P(Sizes, ConvolverOracle,
                          testing::Values(ConvolverCase{64, 16, 2, 12, false}, ConvolverCase{8, 8, 1, 6, false},
                                          ConvolverCase{100, 32, 1, 10, false}, ConvolverCase{4096, 512, 2, 12, false},
-                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}, ConvolverCase{64, 64, 2, 8, true}),
+                                         ConvolverCase{64, 16, 2, 12, true}, ConvolverCase{4096, 512, 1, 10, true}, ConvolverCase{64, 64, 2, 8, true},
+                                         ConvolverCase{4096, 512, 2, 12, true, 3}, ConvolverCase{100, 32, 1, 10, true, 3}),
                          [](const testing::TestParamInfo<ConvolverCase>& row) {
                              const ConvolverCase& c = row.param;
                              return "L" + std::to_string(c.L) + "_B" + std::to_string(c.B) + "_C" + std::to_string(c.C) +
-                                    "_blocks" + std::to_string(c.blocks) + (c.changing ? "_changing" : "_fixed");
+                                    "_blocks" + std::to_string(c.blocks) + (c.changing ? "_changing" : "_fixed") +
+                                    (c.hold > 1 ? "_hold" + std::to_string(c.hold) : "");
                          });
 
 TEST(CrossfadeConvolver, SizesOfTheSamplingRates)
@@ -352,6 +357,72 @@ TEST(FIRBandPass, BlockAmplitudeIsTheGeometricMean)
 
 } // namespace
 
+// Against a kernel designed for every block: blocks whose amplitudes stay within the step run on
+// the last kernel, within the step's bound; a moved frequency or a larger amplitude step designs
+// a new one at once.
+TEST(FIRBandPass, KernelIsReusedOnlyWhileEveryBandStaysWithinTheStep)
+{
+    const std::uint32_t L = 64, B = 16;
+    const auto grid = BuildFrequencyGrid(L);
+    std::vector<BandRecord> bands(2, BandRecord(1, 48000.0f, false, -30.0f, 15.0f));
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        bands[b].enable = true;
+        bands[b].filter.shape = kPeaking;
+        bands[b].effectiveFrequency = b ? 6000.0f : 1500.0f;
+        bands[b].q = 1.0f;
+    }
+    struct Pass {
+        Pass() : designer(static_cast<DSP::ElementHost*>(&host)), convolver(1)
+        {
+            designer.PrepareDesign(64);
+            designer.PrepareDesignWindow(64, kFIRKernelBeta);
+            convolver.Setup(64, 16);
+            pool.ReserveProcessingMemory(GetFIRBandPassMemory(64, 2));
+            state.Setup(2);
+        }
+        EqTest::GestureHost host;
+        Fir designer;
+        CrossfadeConvolver convolver;
+        DSP::SimpleProcessingMemoryPool pool;
+        FIRDesignState state;
+    };
+    Pass reusing, designing;
+    designing.state.gainStepDb = 0.0f;
+    const float within = std::pow(10.0f, 0.5f * kFIRGainStepDb / 20.0f);
+    struct Block {
+        float a0, a1, frequency1;
+    };
+    const Block blocks[] = {{2.0f, 0.5f, 6000.0f},           {2.0f * within, 0.5f, 6000.0f},
+                            {2.0f, 0.5f / within, 6000.0f},   {2.0f, 0.5f, 3000.0f},
+                            {2.0f, 0.5f, 3000.0f},           {2.0f * within * within * within, 0.5f, 3000.0f},
+                            {2.0f, 0.5f, 3000.0f}};
+    const double bound = std::pow(10.0, 2 * kFIRGainStepDb / 20.0) - 1.0;
+    const auto input = EqTest::Noise(B * std::size(blocks), 9);
+    for (std::size_t i = 0; i < std::size(blocks); ++i) {
+        bands[1].effectiveFrequency = blocks[i].frequency1;
+        const std::vector<float> c0(B, blocks[i].a0), c1(B, blocks[i].a1);
+        const float* curves[2] = {c0.data(), c1.data()};
+        std::vector<float> out[2];
+        for (int p = 0; p < 2; ++p) {
+            Pass& pass = p ? designing : reusing;
+            out[p].assign(input.begin() + i * B, input.begin() + (i + 1) * B);
+            float* ch = out[p].data();
+            ProcessBandsFIR(&ch, bands, BandCurves{curves, B}, pass.convolver, pass.designer, grid.data(), pass.pool,
+                            pass.state);
+        }
+        double difference = 0.0, energy = 0.0;
+        for (std::uint32_t n = 0; n < B; ++n) {
+            difference += (out[0][n] - out[1][n]) * (out[0][n] - out[1][n]);
+            energy += out[1][n] * out[1][n];
+        }
+        EXPECT_LE(std::sqrt(difference / energy), bound) << "block " << i;
+        // Within the step the last kernel served; beyond it the same kernel as designing.
+        if (i == 1 || i == 2) {
+            EXPECT_GT(difference, 0.0) << "block " << i;
+        }
+    }
+}
+
 namespace {
 
 struct FIRFixture {
@@ -491,6 +562,59 @@ TEST(DynamicEQFIR, SteadyCutMatchesTheIIRMode)
     }
     EXPECT_LT(levels[0], -6.0);
     EXPECT_NEAR(levels[1], levels[0], 0.3);
+}
+
+// Reusing the last kernel while every band's block amplitude stays within the step of the one it
+// was designed with keeps each band's response within the step, so the output's RMS difference
+// from designing every block stays within (10^(bands x step / 20) - 1) of the output's RMS. A band
+// moved halfway gets its kernel at once, also when every band is static.
+TEST(DynamicEQFIR, KernelReuseStaysWithinItsStepOfDesigningEveryBlock)
+{
+    constexpr std::uint32_t kBands = 8;
+    const float frequencies[kBands] = {60, 150, 400, 900, 2000, 4500, 9000, 15000};
+    for (const bool dynamic : {true, false}) {
+        std::vector<float> outputs[2];
+        for (int reuse = 0; reuse < 2; ++reuse) {
+            FIRFixture f(48000.0f, kBands, 512);
+            if (!reuse)
+                f.eq.SetFIRGainStep(0.0f);
+            for (std::uint32_t b = 0; b < kBands; ++b) {
+                f.Set<float>(b, DynamicEQ::kFrequency, frequencies[b]);
+                // Static bands only have a static gain.
+                f.Set<float>(b, dynamic ? DynamicEQ::kGain : DynamicEQ::kStaticGain, b % 2 ? 4.0f : -6.0f);
+                f.Set<bool>(b, DynamicEQ::kLinkThreshold, false);
+                f.Set<float>(b, DynamicEQ::kThreshold, dynamic ? -30.0f : -100.0f);
+                f.Set<float>(b, DynamicEQ::kQ, 1.5f);
+            }
+            // Level steps: the dynamic bands' gains move, then settle; static bands settle first.
+            const std::size_t change = dynamic ? 48000 : 48000 * 8;
+            std::vector<float> l = EqTest::Noise(change + 48000, 7), r = EqTest::Noise(change + 48000, 8);
+            for (std::size_t i = 0; i < l.size(); ++i) {
+                const float level = !dynamic ? 0.2f : (i / 12000) % 2 ? 0.4f : 0.05f;
+                l[i] *= level;
+                r[i] *= level;
+            }
+            std::vector<float> l2(l.begin() + change, l.end()), r2(r.begin() + change, r.end());
+            l.resize(change);
+            r.resize(change);
+            f.Process(l, r, 512);
+            f.Set<float>(3, DynamicEQ::kFrequency, 1200.0f);
+            f.Process(l2, r2, 512);
+            outputs[reuse] = l;
+            outputs[reuse].insert(outputs[reuse].end(), l2.begin(), l2.end());
+        }
+        double difference = 0.0, energy = 0.0;
+        for (std::size_t i = 0; i < outputs[0].size(); ++i) {
+            const double d = static_cast<double>(outputs[1][i]) - outputs[0][i];
+            difference += d * d;
+            energy += static_cast<double>(outputs[0][i]) * outputs[0][i];
+        }
+        const double bound = std::pow(10.0, kBands * kFIRGainStepDb / 20.0) - 1.0;
+        if (dynamic) {
+            EXPECT_GT(difference, 0.0); // some kernels were reused
+        }
+        EXPECT_LE(std::sqrt(difference / energy), bound) << (dynamic ? "dynamic" : "static");
+    }
 }
 
 TEST(DynamicEQFIR, NoAllocationPerProcessCallAfterSetUp)
