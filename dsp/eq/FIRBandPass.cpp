@@ -5,6 +5,9 @@
 #include "dsp/fft/ScratchArray.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 
 namespace DSP::Shared::DynamicEQ {
@@ -13,12 +16,37 @@ float BlockAmplitude(std::span<const float> curve)
 {
     if (curve.empty())
         return 1.0f;
-    double sum = 0.0;
+    // The sum of the logarithms as the logarithm of a product: mantissas multiplied, exponents
+    // added, one logarithm per block instead of one per value.
+    double product = 1.0;
+    std::int64_t exponent = 0;
+    std::size_t run = 0;
+    bool finite = true;
     for (const float g : curve) {
-        const double p = static_cast<double>(g) * static_cast<double>(g);
-        sum += DSP::AmpToDB(p);
+        const float a = std::max(std::fabs(g), 1e-10f);
+        finite = finite && a <= std::numeric_limits<float>::max();
+        const auto bits = std::bit_cast<std::uint32_t>(a);
+        exponent += static_cast<std::int32_t>(bits >> 23) - 127;
+        product *= static_cast<double>(std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u));
+        // Mantissas below 2: 512 of them stay far inside the double range.
+        if (++run == 512) {
+            int e = 0;
+            product = std::frexp(product, &e);
+            exponent += e;
+            run = 0;
+        }
     }
-    const double db = sum / static_cast<double>(curve.size());
+    double db = 0.0;
+    if (finite) {
+        const double logSum = std::log(product) + 0.6931471805599453 * static_cast<double>(exponent);
+        db = 2.0 * 8.685889638065037 * logSum / static_cast<double>(curve.size());
+    } else {
+        for (const float g : curve) {
+            const double p = static_cast<double>(g) * static_cast<double>(g);
+            db += DSP::AmpToDB(p);
+        }
+        db /= static_cast<double>(curve.size());
+    }
     return static_cast<float>(std::sqrt(std::exp(db * 0.115129254758358)));
 }
 

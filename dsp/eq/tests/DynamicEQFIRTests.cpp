@@ -330,6 +330,17 @@ TEST(FIRBandPass, BlockAmplitudeIsTheGeometricMean)
     EXPECT_NEAR(BlockAmplitude(alternating), 1.5f, 1e-5f);
     const std::vector<float> tiny(16, 1e-12f);
     EXPECT_NEAR(BlockAmplitude(tiny), 1e-10f, 1e-15f);
+    // Gains over decades, a few below the floor, in blocks beyond one run of the product.
+    for (std::size_t count : {7u, 512u, 2048u}) {
+        std::vector<float> spread = EqTest::Noise(count, 11, 1.0f);
+        double logSum = 0.0;
+        for (std::size_t i = 0; i < spread.size(); ++i) {
+            spread[i] = i % 97 == 5 ? 0.0f : std::pow(10.0f, 3.0f * spread[i]);
+            logSum += std::log(std::max(static_cast<double>(spread[i]), 1e-10));
+        }
+        const double expected = std::exp(logSum / static_cast<double>(count));
+        EXPECT_NEAR(BlockAmplitude(spread), expected, 1e-5 * expected) << count;
+    }
 
     // Disabled bands leave the response alone; a Band Shelf multiplies by both sections.
     const std::uint32_t L = 256;
