@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/fft/RealFFT.h"
 #include "platform/vector/AlignedMemory.h"
 
@@ -10,14 +9,12 @@
 
 namespace DSP::Shared::DynamicEQ {
 
-// FFT convolution of fixed blocks with a kernel that may change on every block. The spectra of
-// the last P input blocks are kept, so the output of the new kernel is exact for the whole input
-// history; within a block the output crossfades from the previous kernel's output (whose tail
-// was computed on the last call) to the new kernel's, with a raised-cosine ramp.
-// When the transform leaves room for it ((P + 1) B <= N, true for the power-of-two sizes with
-// B <= L/2 that the equalizer uses), the P partitions are shifted into place in the frequency
-// domain and summed before one inverse transform per channel, instead of one inverse transform
-// per partition: the same output with 2C instead of C (P + 1) inverse transforms per block.
+// FFT convolution of fixed blocks with a kernel that may change on every block. Each channel keeps
+// its last N input samples (N, a power of two, at least L + B - 1): one forward transform of them
+// per block, times a kernel's spectrum, gives that kernel's output over the whole input history
+// (overlap-save), so the new kernel's output is exact from its first block; within a block the
+// output crossfades from the previous kernel's output to the new kernel's, with a raised-cosine
+// ramp. P = ceil((L + B - 1) / B) is the count of input blocks one output block reaches back over.
 // Threads: one processing thread. Constructor and Setup allocate (set-up); Process and Reset do
 // not allocate and take no lock (Reset re-runs Setup with unchanged sizes, which keeps storage).
 class CrossfadeConvolver {
@@ -43,31 +40,21 @@ public:
     std::uint32_t GetBinCount() const { return m_bins; }
 
 private:
-    void ForwardPadded(const float* samples, std::uint32_t count, float* spectrum);
-    // Product of an input spectrum and a kernel spectrum, inverse transform, samples
-    // [start, start + length) into out.
-    void ProductSlice(const float* input, const float* kernel, std::uint32_t start, std::uint32_t length,
-                      float* out);
-
     std::uint32_t m_channels;
     std::uint32_t m_kernelLength = 0;
     std::uint32_t m_blockLength = 0;
     std::uint32_t m_partitions = 0;
-    std::int32_t m_ringPosition = 0;
-    std::vector<std::unique_ptr<MultichannelBuffer>> m_ring;
-    MultichannelBuffer m_tail;
+    // C channels of N samples, oldest first.
+    std::vector<float, XqPlatform::Vector::AlignedAllocator<float>> m_history;
     std::vector<float> m_previousKernel;
     std::vector<float> m_newKernel;
+    std::vector<float> m_input;
     std::vector<float> m_product;
-    MultichannelBuffer m_segment;
+    std::vector<float> m_previousOutput;
     std::unique_ptr<std::vector<float>> m_fade;
     std::unique_ptr<RealFFT> m_fft;
-    // N samples for the forward transforms; those from m_timeUsed on are zero.
+    // N samples for the kernel's transform; those from L on stay zero.
     std::vector<float, XqPlatform::Vector::AlignedAllocator<float>> m_time;
-    std::uint32_t m_timeUsed = 0;
-    // Packed spectrum of a circular advance by B samples (empty when the partitions are
-    // inverted one by one).
-    std::vector<float> m_shift;
     std::uint32_t m_transformSize = 0;
     std::uint32_t m_bins = 0;
 };
