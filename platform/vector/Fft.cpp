@@ -138,6 +138,7 @@ public:
     void* oldInverse = nullptr;
     // Guarded by the measuring state's lock.
     bool waiting = false;
+    bool tried = false;
 };
 
 namespace {
@@ -253,22 +254,34 @@ MeasuringWorker& Worker()
     return worker;
 }
 
+// Takes the measured plans for `spec` when it still waits for them (the measuring state's lock
+// held); false when it was released meanwhile.
+bool Install(Measuring& state, FftSpec* spec, FftKind kind, int n, void* forward, void* inverse)
+{
+    const auto it = std::find(state.waiting.begin(), state.waiting.end(), spec);
+    if (it == state.waiting.end() || spec->kind != kind || spec->n != n) {
+        return false;
+    }
+    spec->oldForward = spec->forward.exchange(forward, std::memory_order_acq_rel);
+    spec->oldInverse = spec->inverse.exchange(inverse, std::memory_order_acq_rel);
+    spec->measured.store(true, std::memory_order_release);
+    spec->waiting = false;
+    state.waiting.erase(it);
+    return true;
+}
+
 // Swaps measured plans into the waiting set-ups that wisdom now covers. Measuring state's lock held.
 void InstallFromWisdom(Measuring& state)
 {
-    for (auto it = state.waiting.begin(); it != state.waiting.end();) {
-        FftSpec* spec = *it;
+    for (std::size_t i = 0; i < state.waiting.size();) {
+        FftSpec* spec = state.waiting[i];
         void* forward = nullptr;
         void* inverse = nullptr;
-        if (!PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
-            ++it;
-            continue;
+        if (PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
+            (void)Install(state, spec, spec->kind, spec->n, forward, inverse);
+        } else {
+            ++i;
         }
-        spec->oldForward = spec->forward.exchange(forward, std::memory_order_acq_rel);
-        spec->oldInverse = spec->inverse.exchange(inverse, std::memory_order_acq_rel);
-        spec->measured.store(true, std::memory_order_release);
-        spec->waiting = false;
-        it = state.waiting.erase(it);
     }
 }
 
@@ -284,37 +297,54 @@ void MeasureJob()
     if (readNow) {
         detail::ReadCachedWisdom();
     }
-    // Two rounds at most: a problem whose measured plan cannot be had keeps its estimated one.
-    for (int round = 0;; ++round) {
-        std::vector<std::pair<FftKind, int>> problems;
+    bool unsaved = false;
+    for (;;) {
+        FftSpec* spec = nullptr;
+        FftKind kind = FftKind::RealFloat;
+        int n = 0;
         {
             std::lock_guard<std::mutex> guard(state.lock);
             InstallFromWisdom(state);
-            for (const FftSpec* spec : state.waiting) {
-                const std::pair<FftKind, int> problem{spec->kind, spec->n};
-                if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
-                    problems.push_back(problem);
+            const bool stopping = state.stopping.load(std::memory_order_relaxed);
+            for (FftSpec* waiting : state.waiting) {
+                if (!waiting->tried && !stopping) {
+                    spec = waiting;
+                    break;
                 }
             }
-            if (problems.empty() || round == 2 || state.stopping.load(std::memory_order_relaxed)) {
+            if (spec == nullptr && !unsaved) {
                 state.jobQueued = false;
                 state.idle.notify_all();
                 return;
             }
-        }
-        for (const auto& [kind, n] : problems) {
-            if (state.stopping.load(std::memory_order_relaxed)) {
-                break;
-            }
-            void* forward = nullptr;
-            void* inverse = nullptr;
-            if (MakePlansOf(kind, n, kMeasured, forward, inverse)) {
-                // The wisdom stays with FFTW; the set-ups get plans of their own from it.
-                DestroyPlanOf(kind, forward);
-                DestroyPlanOf(kind, inverse);
+            if (spec != nullptr) {
+                spec->tried = true;
+                kind = spec->kind;
+                n = spec->n;
             }
         }
-        detail::KeepMeasuredWisdom();
+        if (spec == nullptr) {
+            detail::KeepMeasuredWisdom();
+            unsaved = false;
+            continue;
+        }
+        // Planned afresh with measuring rather than from wisdom alone: FFTW cannot always rebuild
+        // a measured plan from its wisdom, and what it has it reuses without measuring again.
+        void* forward = nullptr;
+        void* inverse = nullptr;
+        if (!MakePlansOf(kind, n, kMeasured, forward, inverse)) {
+            continue;
+        }
+        unsaved = true;
+        bool installed = false;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            installed = Install(state, spec, kind, n, forward, inverse);
+        }
+        if (!installed) {
+            DestroyPlanOf(kind, forward);
+            DestroyPlanOf(kind, inverse);
+        }
     }
 }
 

@@ -445,6 +445,7 @@ template <typename T> void CheckMeasuredAgainstEstimated(FftKind kind, int order
     const Spec estimated(kind, order);
     V::FftEnableMeasuredPlans(true);
     const Spec measured(kind, order);
+    EXPECT_TRUE(V::FftWaitForMeasuredPlans(600000));
     EXPECT_TRUE(V::FftHasMeasuredPlans(measured.get()));
     EXPECT_FALSE(V::FftHasMeasuredPlans(estimated.get()));
     EXPECT_LE(PeakRelativeDifference(RunBoth(measured, kind, x), RunBoth(estimated, kind, x)),
@@ -501,7 +502,8 @@ TEST(VectorFftThreaded, MeasuredPlansReplaceEstimatedOnesAndAreKept)
     EXPECT_NE(kept->single.find("fftw"), std::string::npos);
     EXPECT_NE(kept->dual.find("fftw"), std::string::npos);
 
-    // Later set-ups take measured plans at once, even after FFTW forgot its wisdom.
+    // Later set-ups get measured plans too (at once where FFTW can rebuild them from the wisdom
+    // kept), even after FFTW forgot its wisdom.
     {
         std::lock_guard<std::mutex> guard(V::detail::PlannerLock());
         fftwf_forget_wisdom();
