@@ -277,9 +277,11 @@ void InstallFromWisdom(Measuring& state)
         FftSpec* spec = state.waiting[i];
         void* forward = nullptr;
         void* inverse = nullptr;
-        if (PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
-            (void)Install(state, spec, spec->kind, spec->n, forward, inverse);
-        } else {
+        if (!PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
+            ++i;
+        } else if (!Install(state, spec, spec->kind, spec->n, forward, inverse)) {
+            DestroyPlanOf(spec->kind, forward);
+            DestroyPlanOf(spec->kind, inverse);
             ++i;
         }
     }
