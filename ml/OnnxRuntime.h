@@ -30,7 +30,9 @@ public:
 
     template <typename E, typename... Args> auto Call(Args&&... args) const
     {
-        return reinterpret_cast<typename E::Function>(m_table[E::position])(std::forward<Args>(args)...);
+        // The table is read-only data; the entry is cast to the function it points to.
+        return reinterpret_cast<typename E::Function>(const_cast<void*>(m_table[E::position]))(
+            std::forward<Args>(args)...);
     }
     // A call that reports a status; a failure is thrown as Exception (the status is released).
     template <typename E, typename... Args> void Check(Args&&... args) const

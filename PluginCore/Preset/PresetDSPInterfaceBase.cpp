@@ -216,9 +216,9 @@ Preset PresetDSPInterfaceBase::CapturePreset(std::optional<String> category, std
     for (auto& [key, param] : preset.params) {
         DSP::Element* found = FindElement(key.first);
         std::visit(
-            [&](auto& p) {
+            [&, &id = key.second](auto& p) {
                 using T = decltype(p.defaultValue);
-                p.tValue = checked_value<T>(ReadValue<T>(found, key.second));
+                p.tValue = checked_value<T>(ReadValue<T>(found, id));
             },
             param);
     }
@@ -395,7 +395,7 @@ void MergePresetValues(const Preset& source, Preset& target, std::uint32_t mode)
         if (it == target.params.end() || it->second.index() != s.index())
             continue;
         std::visit(
-            [&](auto& t) {
+            [&, &s = s](auto& t) {
                 using P = std::decay_t<decltype(t)>;
                 const P& from = std::get<P>(s);
                 if (filter && !filter->empty() && !IsActive(*filter, from.idPresetCategory))

@@ -167,7 +167,7 @@ void PresetFileBase::WriteXml(TiXmlDocument& document, const Preset& preset)
 
     for (const auto& [key, variant] : preset.params) {
         std::visit(
-            [&](const auto& param) {
+            [&, &key = key](const auto& param) {
                 using T = std::decay_t<decltype(param.tValue.value)>;
                 TiXmlElement* category = categoryElement(param.idPresetCategory);
                 if (!category)

@@ -335,11 +335,11 @@ EncodeResult Encoder::WriteMarkers(const std::vector<Marker>& markers)
             if (text->empty())
                 continue;
             const std::uint32_t size = TextChunkSize(text->size());
-            then([&] { return WriteBytes(tag, 4); });
+            then([&, tag = tag] { return WriteBytes(tag, 4); });
             then([&] { return WriteU32(size); });
             then([&] { return WriteU32(id); });
-            then([&] { return WriteBytes(text->c_str(), text->size()); });
-            then([&] {
+            then([&, text = text] { return WriteBytes(text->c_str(), text->size()); });
+            then([&, text = text] {
                 const std::uint8_t zeros[2] = {0, 0};
                 return WriteBytes(zeros, size - 4 - text->size());
             });

@@ -59,7 +59,7 @@ void Design::SaveCurrentLayout()
         if (key && !key->IsEmpty())
             keyed = w;
     }
-    const ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
+    const ScopedCursor busy{Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow)};
     if (keyed) {
         const bool withRoot = dialogShown || keyed->GetDynamicLayout() == 1;
         if (!keyed->SaveLayout(!withRoot)) {

@@ -486,7 +486,7 @@ void PaletteEditor::resetEntries(bool selectedOnly)
 
 void PaletteEditor::resetAll()
 {
-    ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
+    ScopedCursor busy{Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow)};
     resetEntries(false);
     if (m_settings)
         Canvas::ClearCustomPalette(*m_settings, m_enableKey, m_paletteKey);

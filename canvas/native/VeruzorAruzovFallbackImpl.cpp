@@ -330,7 +330,7 @@ void VeruzorAruzovFallbackImpl::Tick()
             const std::pair<float, float> oldSize = SizeOf(item);
             if (change.content) {
                 std::visit(
-                    [&item](auto&& content) {
+                    [&item = item](auto&& content) {
                         using T = std::decay_t<decltype(content)>;
                         if constexpr (std::is_same_v<T, PartialLayerUpdate>) {
                             ApplyPartial(item, std::move(content));

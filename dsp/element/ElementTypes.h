@@ -14,7 +14,9 @@ enum ElementThreadID : std::uint32_t { DSPThread = 0, UIThread = 1 };
 
 // Travels with every parameter change. kind 1: a change made for the host, never reported back to
 // it; origin: the thread on which the change began.
-struct ParamValueSource {
+// Aligned to its size: the atomic holding it is then a plain 8-byte atomic with every compiler,
+// with no call into a lock-based library routine.
+struct alignas(8) ParamValueSource {
     std::uint32_t kind = 0;
     std::uint32_t origin = 0;
 

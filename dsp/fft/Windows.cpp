@@ -118,8 +118,10 @@ typedef long long L4 __attribute__((vector_size(32)));
 
 // BesselI0Series of four arguments: each lane takes the scalar series' steps and stops where it
 // stops. The clones leave out fused multiply-adds so the sums round as the scalar ones do.
-__attribute__((always_inline)) inline D4 BesselI0Series4(D4 x)
+// The four values are passed in memory: a vector argument would take the baseline clone's ABI.
+__attribute__((always_inline)) inline void BesselI0Series4(double* values)
 {
+    const D4 x = {values[0], values[1], values[2], values[3]};
     D4 sum = {1.0, 1.0, 1.0, 1.0};
     D4 term = sum;
     L4 active = {-1, -1, -1, -1};
@@ -135,7 +137,9 @@ __attribute__((always_inline)) inline D4 BesselI0Series4(D4 x)
             break;
         }
     }
-    return sum;
+    for (int l = 0; l < 4; ++l) {
+        values[l] = sum[l];
+    }
 }
 
 // The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
@@ -165,10 +169,7 @@ XQ_WINDOW_CLONES double KaiserSeriesWeights(double* buffer, int count, double be
         }
         int j = 0;
         for (; j + 4 <= n; j += 4) {
-            const D4 v = BesselI0Series4(D4{g[j], g[j + 1], g[j + 2], g[j + 3]});
-            for (int l = 0; l < 4; ++l) {
-                g[j + l] = v[l];
-            }
+            BesselI0Series4(g + j);
         }
         for (; j < n; ++j) {
             g[j] = BesselI0Series(g[j]);
