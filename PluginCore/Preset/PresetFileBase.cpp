@@ -4,6 +4,7 @@
 #include "XqBase/Util/File.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/Util/FolderPath.h"
+#include "XqBase/Util/XmlTextCheck.h"
 #include "platform/locale/LocalTime.h"
 
 #include <zlib.h>
@@ -27,62 +28,6 @@ String PresetNameOf(const String& path)
     const String name = FilePath::GetFileName(path);
     const checked_value<unsigned int> dot = name.FindLastChar('.');
     return dot.valid ? name.Left(dot.value) : name;
-}
-
-// Whether the reader's recursion and node count stay within the limits: a scan of the markup that
-// counts at least as deep and as many elements as the parser will make.
-bool WithinDocumentLimits(std::string_view text)
-{
-    unsigned depth = 0;
-    std::size_t elements = 0;
-    const std::size_t n = text.size();
-    auto skipPast = [&](std::size_t from, std::string_view end) {
-        const std::size_t at = text.find(end, from);
-        return at == std::string_view::npos ? n : at + end.size();
-    };
-    for (std::size_t i = 0; i < n;) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            i = skipPast(i + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            i = skipPast(i + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            i = skipPast(i + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            i = skipPast(i + 2, ">");
-        } else if (rest.starts_with("</")) {
-            if (depth > 0)
-                --depth;
-            i = skipPast(i + 2, ">");
-        } else {
-            char quote = 0;
-            std::size_t j = i + 1;
-            char last = 0;
-            for (; j < n; ++j) {
-                const char c = text[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-                if (!quote && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                    last = c;
-            }
-            if (++elements > kMaxPresetElements)
-                return false;
-            if (last != '/' && ++depth > kMaxPresetNesting)
-                return false;
-            i = j + 1;
-        }
-    }
-    return true;
 }
 
 PresetError TooLarge(const String& path)
@@ -148,8 +93,11 @@ PresetResult<> PresetFileBase::Load(const String& path)
 
 PresetResult<> PresetFileBase::ParseText(TiXmlDocument& document, std::string_view text, const String& path)
 {
-    if (text.size() > kMaxPresetTextBytes || !WithinDocumentLimits(text))
+    if (text.size() > kMaxPresetTextBytes)
         return TooLarge(path);
+    if (const std::optional<std::string> refused =
+            Util::CheckXmlText(text, {kMaxPresetNesting, kMaxPresetElements}))
+        return FileError::WithMessage(FileError::Other, String("Not a preset: " + *refused), path);
     // The parser reads up to the first NUL.
     const std::string terminated(text);
     document.Parse(terminated.c_str(), nullptr, TIXML_DEFAULT_ENCODING);

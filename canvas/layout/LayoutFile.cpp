@@ -3,6 +3,7 @@
 #include "XqBase/Util/File.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/Util/ResourceManager.h"
+#include "XqBase/Util/XmlTextCheck.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/DesignInterface.h"
 #include "canvas/core/Frame.h"
@@ -28,8 +29,10 @@ namespace {
 using String = XqCore::Private::String;
 using Util::PropertySerializer;
 
-// Deep enough for any real nesting, shallow enough for the stack.
+// Deep enough for any real nesting, shallow enough for the stack: of layout files including
+// each other, and of elements in one file (the XML parser recurses once per level).
 constexpr std::size_t kMaxNesting = 32;
+constexpr Util::XmlTextLimits kElementLimits{128, std::size_t(1) << 20};
 
 std::string Attribute(const TiXmlElement& element, const char* name)
 {
@@ -124,6 +127,8 @@ private:
 
     bool Parse(TiXmlDocument& document, const std::string& text, const std::string& where)
     {
+        if (const std::optional<std::string> refused = Util::CheckXmlText(text, kElementLimits))
+            return Note("Layout " + where + " is refused: " + *refused);
         document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
         if (!document.Error())
             return true;

@@ -291,6 +291,32 @@ TEST(PresetFile, DocumentsBeyondTheLimitsAreRefusedBeforeParsing)
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().GetCategory().StdString(), "File");
 
+    // Texts the parser would recurse too deeply into or read past the end of are refused with
+    // the reason; a document in UTF-8 is read.
+    struct Refused {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::string body = "<?xml version=\"1.0\"?><TestPreset PresetVer=\"3\" PluginVer=\"2100\" "
+                             "Comments=\"caf\xC3\xA9\"><Dynamics/><Texts/><Tone/></TestPreset>";
+    const Refused refused[] = {
+        // The parser ends the instruction at its first '>'.
+        {"behind a processing instruction", "<?pi >" + deep.substr(deep.find("<a>")), "elements nested more than 64 deep"},
+        {"ends inside a UTF-8 sequence", body + "\xC3", "not UTF-8 at byte"},
+        {"a lead byte before the quote", "<?xml version=\"1.0\"?><TestPreset Comments=\"\xE2\"/>", "not UTF-8"},
+        {"a control character", body + "\x1B", "a control character"},
+    };
+    for (const Refused& c : refused) {
+        WriteText(path, c.text);
+        const auto result = file.Load(Str(path));
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_NE(MessageOf(result.error()).find(c.reason), std::string::npos) << c.what << ": " << MessageOf(result.error());
+    }
+    WriteText(path, body);
+    ASSERT_TRUE(file.Load(Str(path)));
+    EXPECT_EQ(file.mapAttributes[Str("Comments")].StdString(), "caf\xC3\xA9");
+
     // Nesting inside comments and attribute texts is no nesting.
     std::string flat = "<?xml version=\"1.0\"?><TestPreset PresetVer=\"3\" PluginVer=\"2100\" Comments=\"";
     for (int i = 0; i < 100; ++i)

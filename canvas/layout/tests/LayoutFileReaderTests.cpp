@@ -176,6 +176,13 @@ TEST(LayoutFileReader, MalformedLayoutsLoadWhatIsValid)
     };
     const std::string valid = R"(<NewChild Name="Valid" Type="Widget" X="1" Y="2" Width="3" Height="4"/>)";
     auto doc = [&](const std::string& body) { return "<XqCanvasLayout-1>" + body + valid + "</XqCanvasLayout-1>"; };
+    // Deep enough to overflow the stack of a parser that recursed into it.
+    auto deep = [](const std::string& before) {
+        std::string text = before + "<XqCanvasLayout-1>";
+        for (int i = 0; i < 200000; ++i)
+            text += "<Child Name=\"a\">";
+        return text;
+    };
     const Case cases[] = {
         {"unknown class", doc(R"(<NewChild Name="N" Type="Nope"><NewChild Name="In" Type="Widget"/></NewChild>)"), true,
          "Could not create child N of type Nope"},
@@ -200,6 +207,11 @@ TEST(LayoutFileReader, MalformedLayoutsLoadWhatIsValid)
         {"no version", R"(<?xml version="1.0"?><XqCanvasLayout/>)", false, "Invalid document type: XqCanvasLayout"},
         {"not XML", "<XqCanvasLayout-1><Child></XqCanvasLayout-1>", false, "is not XML"},
         {"empty", "", false, "Can't load media layout [UI/Layout/Bad.layout]"},
+        {"nested too deeply", deep(""), false, "is refused: elements nested more than 128 deep"},
+        {"nested behind a processing instruction", deep("<?pi >"), false, "nested more than 128 deep"},
+        {"ends inside a UTF-8 sequence", doc("") + "\xE2\x82", false, "is refused: not UTF-8 at byte"},
+        {"a control character", doc("\x01"), false, "is refused: a control character"},
+        {"UTF-8 text", doc("<!-- caf\xC3\xA9 -->"), true, ""},
     };
     for (const Case& c : cases) {
         LayoutScene s;
