@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -135,7 +136,9 @@ checked_value<float> ReadFloat(const String& t)
     // The preparation may drop blanks at the end; look at the text as given.
     if (t.empty() || IsBlank(t.StdString().back()) || !IsDecimalNotation(prepared.substr(from)))
         return {};
-    return t.ToFloat();
+    // Beyond the float range the text reads as an infinity, which no property takes.
+    const checked_value<float> value = t.ToFloat();
+    return value.valid && std::isfinite(value.value) ? value : checked_value<float>();
 }
 
 String PairText(const String& a, const String& b)
@@ -722,7 +725,7 @@ std::shared_ptr<Language::Translator> Canvas::GetTranslator()
 void Canvas::SaveCustomPalette(const XqCore::Private::ConfigFileImpl& store, const String& enableKey,
                                const String& paletteKey)
 {
-    ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
+    ScopedCursor busy{Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow)};
     if (m_palette)
         PalettePersistence::Save(store, enableKey, paletteKey, *m_palette);
     else
@@ -734,7 +737,7 @@ bool Canvas::LoadCustomPalette(const XqCore::Private::ConfigFileImpl& store, con
 {
     if (!store.GetBool(enableKey, false))
         return false;
-    ScopedCursor busy(Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow));
+    ScopedCursor busy{Cursor(Cursor::Hourglass), Cursor(Cursor::Arrow)};
     return PalettePersistence::Load(store, enableKey, paletteKey, m_palette.get());
 }
 

@@ -48,6 +48,9 @@ const Case kCases[] = {
     {"Float", "inf", nullptr},
     {"Float", "nan", nullptr},
     {"Float", "1e", nullptr},
+    {"Float", "3.4e38", "339999995214436424907732413799364296704.000000"},
+    {"Float", "1e39", nullptr},
+    {"Float", "-1e39", nullptr},
     {"Float", "-.5", "-0.500000"},
     {"Float", "\xEF\xBC\x91\xE3\x80\x82\xEF\xBC\x95", "1.500000"}, // full-width digits and point
     {"Point", "3,4", "3, 4"},
@@ -83,6 +86,8 @@ const Case kCases[] = {
     {"Float Range", "5, 1", "1.000000, 5.000000"},
     {"Float Range", "0,5, 1", nullptr}, // three parts
     {"Float Range", "1", nullptr},
+    {"Float Range", "0, 1e39", nullptr},
+    {"Checked Float", "-1e39", "invalid"},
     {"UInt Range", "3000000000, 1", "1, 3000000000"},
     {"UInt Range", "1, -2", nullptr},
     {"Color", "336699", "336699"},
