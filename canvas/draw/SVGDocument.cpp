@@ -20,6 +20,27 @@ void XMLSAXParserHandler::startElement(const char*, const XMLAttributes&) {}
 void XMLSAXParserHandler::endElement(const char*) {}
 void XMLSAXParserHandler::characters(const char*) {}
 
+namespace {
+
+// The attribute the reader stands on, its entity references left as written: the reader's own
+// value would have the document's internal entities substituted.
+std::string AttributeValue(xmlTextReaderPtr reader)
+{
+    std::string value;
+    while (xmlTextReaderReadAttributeValue(reader) == 1) {
+        const char* text = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_ENTITY_REFERENCE) {
+            const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader));
+            value += std::string("&") + (name ? name : "") + ";";
+        } else if (text) {
+            value += text;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
 bool ReadXMLFile(const std::string& path, XMLSAXParserHandler& handler, std::size_t maxBytes)
 {
     std::error_code error;
@@ -39,10 +60,12 @@ bool ReadXMLFile(const std::string& path, XMLSAXParserHandler& handler, std::siz
         const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()));
         if (type == XML_READER_TYPE_ELEMENT) {
             attributes.clear();
-            while (xmlTextReaderMoveToNextAttribute(reader.get()) == 1) {
-                const char* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
-                attributes.emplace_back(reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get())),
-                                        value ? value : "");
+            // By number: reading a value moves the reader off its attribute.
+            const int count = xmlTextReaderAttributeCount(reader.get());
+            for (int i = 0; i < count && xmlTextReaderMoveToAttributeNo(reader.get(), i) == 1; ++i) {
+                const char* attribute = reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()));
+                std::string key = attribute ? attribute : "";
+                attributes.emplace_back(std::move(key), AttributeValue(reader.get()));
             }
             xmlTextReaderMoveToElement(reader.get());
             const std::string element = name ? name : "";
@@ -176,6 +199,8 @@ public:
         const double v = std::strtod(m_p, &next);
         if (next == m_p || !std::isfinite(v))
             throw exception("parse_path: Invalid number");
+        if (std::fabs(v) > kMaxNumber)
+            throw exception("parse_path: Number out of range");
         m_p = next;
         return v;
     }
@@ -448,6 +473,9 @@ void parser::parse_attribute(const std::string& name, const std::string& value)
     } else if (name == "transform") {
         trans_affine t = ParseTransform(value);
         t *= a.transform;
+        for (const double c : {t.sx, t.shy, t.shx, t.sy, t.tx, t.ty})
+            if (!(std::fabs(c) <= kMaxNumber))
+                throw exception("parse_transform: Transform out of range");
         a.transform = t;
     }
 }
@@ -526,6 +554,9 @@ void parser::parse_path_data(const std::string& data)
         }
         case 'Z':
             s.close_polygon();
+            // Nothing takes numbers after a closepath; left unread, they would be read for ever.
+            if (r.AtNumber())
+                throw exception("parse_path: Number after closepath");
             break;
         default:
             throw exception(std::string("parse_path: Invalid command ") + command);

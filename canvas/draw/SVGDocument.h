@@ -7,6 +7,7 @@
 #include <agg_path_storage.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,6 +52,32 @@ struct path_attributes {
     double miter_limit = 4.0;
     double stroke_width = 1.0;
     trans_affine transform;
+};
+
+// Numbers of the picture beyond this magnitude are refused, as are transforms with a coefficient
+// beyond it: the picture's curves are flattened in proportion to their drawn size.
+inline constexpr double kMaxNumber = 1e6;
+// Drawn coordinates are kept within this magnitude: the rasterizer converts them to 24.8 fixed
+// point, and whatever lies beyond the clip box draws the same.
+inline constexpr double kMaxDeviceCoordinate = 1 << 20;
+
+// A vertex source with every coordinate clamped to the drawable range (not a number: 0).
+template <class VertexSource> class conv_clamp {
+public:
+    explicit conv_clamp(VertexSource& source) : m_source(source) {}
+    void rewind(unsigned path) { m_source.rewind(path); }
+    unsigned vertex(double* x, double* y)
+    {
+        const unsigned cmd = m_source.vertex(x, y);
+        if (is_vertex(cmd)) {
+            *x = *x == *x ? std::clamp(*x, -kMaxDeviceCoordinate, kMaxDeviceCoordinate) : 0.0;
+            *y = *y == *y ? std::clamp(*y, -kMaxDeviceCoordinate, kMaxDeviceCoordinate) : 0.0;
+        }
+        return cmd;
+    }
+
+private:
+    VertexSource& m_source;
 };
 
 // Paths with their attributes, filled and stroked through a rasterizer.
@@ -184,6 +211,9 @@ void path_renderer::render(Rasterizer& ras, Scanline& sl, Renderer& ren, const t
     contour.width(2.0);
     conv_stroke<conv_curve<path_storage>> stroke(curved);
     conv_transform<conv_stroke<conv_curve<path_storage>>> strokeTrans(stroke, transform);
+    conv_clamp<decltype(curvedTrans)> clampedCurve(curvedTrans);
+    conv_clamp<decltype(contour)> clampedContour(contour);
+    conv_clamp<decltype(strokeTrans)> clampedStroke(strokeTrans);
     const auto withOpacity = [opacity](rgba8 c) {
         c.a = static_cast<int8u>(std::lround(c.a * opacity));
         return c;
@@ -200,10 +230,10 @@ void path_renderer::render(Rasterizer& ras, Scanline& sl, Renderer& ren, const t
             ras.reset();
             ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
             if (std::fabs(contour.width()) < 0.0001) {
-                ras.add_path(curvedTrans, attr.index);
+                ras.add_path(clampedCurve, attr.index);
             } else {
                 contour.miter_limit(attr.miter_limit);
-                ras.add_path(contour, attr.index);
+                ras.add_path(clampedContour, attr.index);
             }
             ren.color(withOpacity(attr.fill_color));
             render_scanlines(ras, sl, ren);
@@ -219,7 +249,7 @@ void path_renderer::render(Rasterizer& ras, Scanline& sl, Renderer& ren, const t
                 curved.angle_tolerance(0.2);
             ras.reset();
             ras.filling_rule(fill_non_zero);
-            ras.add_path(strokeTrans, attr.index);
+            ras.add_path(clampedStroke, attr.index);
             ren.color(withOpacity(attr.stroke_color));
             render_scanlines(ras, sl, ren);
         }

@@ -89,6 +89,14 @@ TEST(SVGDocument, OutsideInputIsContained)
         {"unbalanced group", Svg("<path d='M0 0 L10 10 L0 10 Z'/></g>")},
         {"bad path data", Svg("<path d='M0 0 L10 X'/>")},
         {"bad colour", Svg("<path d='M0 0 L10 10 L0 10 Z' fill='notacolour'/>")},
+        {"number after closepath", Svg("<path d='M0 0 L10 0 L10 10 Z 5'/>")},
+        {"coordinate of 1e40", Svg("<rect x='0' y='0' width='1e40' height='10'/>")},
+        {"coordinate of -1e40", Svg("<path d='M-1e40 0 L10 10 L0 10 Z'/>")},
+        {"transform beyond range", Svg("<g transform='scale(1e6)'><g transform='scale(10)'>"
+                                       "<path d='M0 0 L10 10 L0 10 Z'/></g></g>")},
+        // Not substituted, the reference is no number.
+        {"internal entity in an attribute",
+         "<!DOCTYPE svg [<!ENTITY w '10'>]><svg><rect x='0' y='0' width='&w;' height='10'/></svg>"},
         {"empty", ""},
     };
     for (const auto& c : malformed) {
@@ -97,6 +105,20 @@ TEST(SVGDocument, OutsideInputIsContained)
         EXPECT_TRUE(doc.IsEmpty());
         EXPECT_FALSE(doc.HasValidBounds());
     }
+    // The largest numbers the reader takes, drawn a million times larger: the drawn coordinates
+    // are clamped before the rasterizer converts them to integers, and the fill covers everything
+    // up to the clip box's far edges.
+    UI::SVGDocument huge(XqCore::Private::String(Write(folder, "h.svg", Svg(
+        "<g transform='scale(1000000)'><rect x='-500000' y='-500000' width='1000000' height='1000000' "
+        "fill='#ff0000'/></g>"))));
+    ASSERT_FALSE(huge.IsEmpty());
+    UI::MemoryDrawContext dc("svg");
+    dc.Resize({16, 16}, 1.0f);
+    huge.Render(&dc);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x)
+            ASSERT_EQ(Pixel(dc, x, y), 0xFFFF0000u) << x << "," << y;
+
     UI::SVGDocument missing(XqCore::Private::String(folder.Join("absent.svg")));
     EXPECT_FALSE(missing.HasValidBounds());
 
