@@ -67,7 +67,7 @@ void DesignAid::LoadGuideImage(const String& text)
         ShowLoadFailure(String("Image Load Failed"), String("The image %1 failed to load. (%2)").Arg(shown).Arg(reason));
     };
     // A picture from the user is capped before it is read into memory and before it is decoded:
-    // the decoder alone would accept sides up to 32768 pixels (4 GB of pixels).
+    // the decoder alone would accept 256 MB of pixels.
     Util::File file(path);
     if (auto opened = file.Open(Util::File::OpenMode::Read); !opened)
         return fail(opened.error().GetFormattedMessage());

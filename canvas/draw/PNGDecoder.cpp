@@ -2,12 +2,14 @@
 
 #include "XqBase/common/String.h"
 #include "canvas/draw/DIBits.h"
+#include "canvas/draw/ImageLimits.h"
 
 #include <png.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace UI {
 namespace {
@@ -17,9 +19,6 @@ struct Cursor {
     std::uint32_t count = 0;
     std::uint32_t position = 0;
 };
-
-// Larger images than this are refused before anything is allocated for them.
-constexpr png_uint_32 kMaxDimension = 32768;
 
 void pngReadFunction(png_structp png, png_bytep destination, png_size_t length)
 {
@@ -44,34 +43,60 @@ struct Decoded {
     int colourType = 0;
 };
 
-// Kept free of objects with destructors: libpng long-jumps out of it on any error.
-bool ReadRows(png_structp png, png_infop info, Cursor* cursor, Decoded& out, DIBits*& bitmap)
+// Header and transforms. Kept free of objects with destructors, as is ReadImage: libpng
+// long-jumps out of them on any error.
+bool ReadHeader(png_structp png, png_infop info, Cursor* cursor)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, cursor, pngReadFunction);
-    png_set_user_limits(png, kMaxDimension, kMaxDimension);
+    png_set_user_limits(png, static_cast<png_uint_32>(kMaxImageSide), static_cast<png_uint_32>(kMaxImageSide));
     png_set_palette_to_rgb(png);
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_tRNS_to_alpha(png);
     // 16-bit channels are reduced to 8 rather than left unconverted.
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16, nullptr);
-    png_bytepp rows = png_get_rows(png, info);
-    if (!rows)
+    png_set_strip_16(png);
+    png_read_info(png, info);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool ReadImage(png_structp png, png_infop info, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
         return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+bool ReadRows(png_structp png, png_infop info, Cursor* cursor, DIBits& bitmap)
+{
+    if (!ReadHeader(png, info, cursor))
+        return false;
+    Decoded out;
     out.width = png_get_image_width(png, info);
     out.height = png_get_image_height(png, info);
     out.bitDepth = png_get_bit_depth(png, info);
     out.colourType = png_get_color_type(png, info);
-    if (out.width == 0 || out.height == 0 || out.bitDepth != 8)
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    // Both libpng's rows and the bitmap are within the limits before either is allocated.
+    if (out.bitDepth != 8 || !IsDecodableImageSize(out.width, out.height, 4) || rowBytes > std::size_t{4} * out.width)
         return false;
-    bitmap->size = {static_cast<int>(out.width), static_cast<int>(out.height)};
-    bitmap->stride = static_cast<int>(out.width);
-    bitmap->pixels = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[std::size_t{out.width} * out.height]);
+    std::vector<png_byte> pixels(rowBytes * out.height);
+    std::vector<png_bytep> rows(out.height);
+    for (png_uint_32 y = 0; y < out.height; ++y)
+        rows[y] = pixels.data() + y * rowBytes;
+    if (!ReadImage(png, info, rows.data()))
+        return false;
+    bitmap.size = {static_cast<int>(out.width), static_cast<int>(out.height)};
+    bitmap.stride = static_cast<int>(out.width);
+    bitmap.pixels = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[std::size_t{out.width} * out.height]);
     bool translucent = false;
     for (png_uint_32 y = 0; y < out.height; ++y) {
         const png_bytep row = rows[y];
-        std::uint32_t* dst = bitmap->Row(static_cast<int>(y));
+        std::uint32_t* dst = bitmap.Row(static_cast<int>(y));
         for (png_uint_32 x = 0; x < out.width; ++x) {
             std::uint32_t word = 0;
             switch (out.colourType) {
@@ -101,7 +126,7 @@ bool ReadRows(png_structp png, png_infop info, Cursor* cursor, Decoded& out, DIB
             dst[x] = word;
         }
     }
-    bitmap->hasAlpha = translucent;
+    bitmap.hasAlpha = translucent;
     return true;
 }
 
@@ -130,9 +155,7 @@ std::shared_ptr<DIBits> DecodePNG(std::uint32_t byteCount, const void* bytes, fl
     bool ok = false;
     if (png && info && bytes) {
         Cursor cursor{static_cast<const std::uint8_t*>(bytes), byteCount, 0};
-        Decoded decoded;
-        DIBits* target = bitmap.get();
-        ok = ReadRows(png, info, &cursor, decoded, target);
+        ok = ReadRows(png, info, &cursor, *bitmap);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
     if (!ok) {

@@ -1,6 +1,7 @@
 #include "canvas/image_files/GifFile.h"
 
 #include "XqBase/Util/File.h"
+#include "canvas/draw/ImageLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -400,7 +401,7 @@ private:
     std::array<std::uint16_t, 4096> m_prefix{};
 };
 
-bool ReadImage(Reader& in, GifImage& image, std::int64_t& pixelBudget)
+bool ReadImage(Reader& in, GifImage& image, std::int64_t& byteBudget)
 {
     image.left = in.Word();
     image.top = in.Word();
@@ -416,11 +417,14 @@ bool ReadImage(Reader& in, GifImage& image, std::int64_t& pixelBudget)
         in.Table(image.table, image.bits);
     }
     const int minCodeSize = in.Byte();
-    const std::int64_t pixels = static_cast<std::int64_t>(image.width) * image.height;
-    // Outside files: the rows are allocated from the header, so both are checked first.
-    if (minCodeSize > 11 || pixels > pixelBudget)
+    // Outside files: the rows are allocated from the header, so both are checked first. Each row
+    // costs its vector as well as its pixels, so an image of empty rows still spends the budget.
+    const std::int64_t bytes =
+        (static_cast<std::int64_t>(image.width) + static_cast<std::int64_t>(sizeof(image.rows[0]))) * image.height;
+    const bool sidesAllowed = IsDecodableImageSize(std::max(image.width, 1), std::max(image.height, 1), 1);
+    if (minCodeSize > 11 || !sidesAllowed || bytes > byteBudget)
         return false;
-    pixelBudget -= pixels;
+    byteBudget -= bytes;
     image.rows.assign(static_cast<std::size_t>(image.height),
                       std::vector<std::uint8_t>(static_cast<std::size_t>(image.width), 0));
     LzwDecoder decoder(in, minCodeSize);
@@ -452,7 +456,7 @@ bool Read(std::FILE* stream, GifFile& file, bool firstImageOnly)
     if (s.globalTable)
         in.Table(s.table, s.globalBits);
 
-    std::int64_t budget = kGifMaxPixels;
+    std::int64_t budget = static_cast<std::int64_t>(kMaxDecodedImageBytes);
     for (;;) {
         const int introducer = in.Byte();
         if (introducer == kGifImageBlock) {

@@ -91,12 +91,11 @@ void GifWriteStream(std::FILE* stream, const GifFile& file);
 std::unique_ptr<GifFile> GifReadFile(const std::string& path);
 // Reads a whole GIF into `file`. Bytes past the end of the stream read as 0 and damaged image
 // data leaves zero pixels. Returns false, with the blocks read so far, for input it refuses to
-// hold: a minimum code size above 11, or images whose pixels together exceed kGifMaxPixels.
+// hold: a minimum code size above 11, an image side above kMaxImageSide, or images that take more
+// than kMaxDecodedImageBytes together (a byte a pixel and the rows' own size).
 bool GifReadStream(std::FILE* stream, GifFile& file);
 // The same, stopping after the first image block.
 bool GifReadFirstImage(std::FILE* stream, GifFile& file);
-
-inline constexpr std::int64_t kGifMaxPixels = std::int64_t(1) << 27;
 
 // The transparent index of the image at block position `block`, from a graphic control
 // extension just before it.

@@ -3,6 +3,7 @@
 #include "XqBase/Util/File.h"
 #include "XqBase/Util/FilePath.h"
 #include "canvas/draw/Bitmap.h"
+#include "canvas/draw/ImageLimits.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -19,7 +20,6 @@ namespace UI::Png {
 namespace {
 
 constexpr std::size_t kNoSize = 1000000000;
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 27;
 constexpr int kFilterMasks[6] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
                                  PNG_ALL_FILTERS};
 
@@ -374,7 +374,8 @@ int Decode(ReadState& s, Bmp::Bitmap& image, bool tolerant, bool fromMemory)
     const std::uint32_t height = png_get_image_height(s.png, s.info);
     const int channels = png_get_channels(s.png, s.info);
     const std::size_t rowBytes = png_get_rowbytes(s.png, s.info);
-    if (width == 0 || height == 0 || std::uint64_t(width) * height > kMaxPixels || channels < 1 || channels > 4 ||
+    // The image gets up to four planes of a byte a pixel.
+    if (!IsDecodableImageSize(width, height, 4) || channels < 1 || channels > 4 ||
         rowBytes != std::size_t(width) * channels)
         return 2;
     std::vector<std::uint8_t> pixels(rowBytes * height);

@@ -4,11 +4,13 @@
 #include "canvas/draw/ImageCache.h"
 #include "canvas/draw/PNGDecoder.h"
 
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,65 @@ TEST_F(PNG, TruncatedOrCorruptDataGivesNoBitmap)
     EXPECT_EQ(Decode(flipped), nullptr);
     EXPECT_EQ(UI::DecodePNG(16, "not a png at all", 0.0f), nullptr);
     EXPECT_EQ(UI::DecodePNG(100, nullptr, 0.0f), nullptr);
+}
+
+// A PNG of the given header; its image data holds `rows` rows of zeros (the rest is missing).
+std::vector<char> PngHeaderAndRows(std::uint32_t width, std::uint32_t height, std::uint32_t rows)
+{
+    std::vector<char> out = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    const auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<char>(data.size() >> (8 * i)));
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<char>(crc >> (8 * i)));
+    };
+    std::vector<unsigned char> header;
+    for (const std::uint32_t v : {width, height})
+        for (int i = 3; i >= 0; --i)
+            header.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    chunk("IHDR", header);
+    const std::vector<unsigned char> raw(std::size_t(rows) * (1 + 3 * std::size_t(width)), 0);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(size);
+    compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    chunk("IDAT", packed);
+    if (rows == height)
+        chunk("IEND", {});
+    return out;
+}
+
+// Sides above 16384 pixels and images above 256 MB decoded are refused before libpng allocates
+// their rows: what the decoder asks for stays small, whatever the header announces.
+TEST(PNGLimits, LargeImagesAreRefusedBeforeTheirPixelsAreAllocated)
+{
+    struct Case {
+        std::uint32_t width, height, rows;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {16384, 1, 1, true},
+        {16385, 1, 1, false},
+        {1, 16385, 16385, false},
+        {16384, 16384, 1, false}, // 1 GB of pixels
+        {32768, 32768, 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<char> bytes = PngHeaderAndRows(c.width, c.height, c.rows);
+        XqTest::AllocationCounter allocations;
+        const std::shared_ptr<UI::DIBits> bitmap = Decode(bytes);
+        EXPECT_EQ(bitmap != nullptr, c.decodes) << c.width << " x " << c.height;
+        EXPECT_LT(allocations.Total(), std::size_t(16) << 20) << c.width << " x " << c.height;
+        if (bitmap) {
+            EXPECT_EQ(bitmap->Width(), static_cast<int>(c.width));
+            EXPECT_EQ(bitmap->Row(0)[c.width - 1], 0xFF000000u);
+        }
+    }
 }
 
 TEST_F(PNG, GammaAdjustmentMapsColourChannelsOnly)

@@ -257,6 +257,24 @@ TEST(GifCodec, RefusesOrSurvivesDamagedFiles)
     }
     EXPECT_FALSE(GifReadFile(path));
 
+    // A side above 16384 pixels is refused, even for an image of empty rows (each row is held).
+    struct Sides {
+        int width, height;
+        bool read;
+    };
+    for (const Sides c : {Sides{16384, 1, true}, Sides{16385, 1, false}, Sides{1, 16385, false}, Sides{0, 65535, false}}) {
+        const unsigned char image[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                                       std::uint8_t(c.width), std::uint8_t(c.width >> 8), std::uint8_t(c.height),
+                                       std::uint8_t(c.height >> 8), 0, 2, 0, 0x3B};
+        std::vector<std::uint8_t> bytes(std::begin(image), std::end(image));
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        ASSERT_TRUE(f);
+        GifFile file;
+        EXPECT_EQ(GifReadStream(f, file), c.read) << c.width << " x " << c.height;
+        std::fclose(f);
+        EXPECT_EQ(file.blocks.size(), c.read ? 1u : 0u) << c.width << " x " << c.height;
+    }
+
     // Every truncation and random byte damage of a real file reads without a crash; a file cut
     // inside the image data keeps the image's size with zeros where data is missing.
     std::vector<std::uint8_t> px(64 * 48);
