@@ -6,6 +6,7 @@
 #include "messaging/Publisher.h"
 #include "messaging/tests/MessageBus.h"
 #include "messaging/tests/RemoteValueTestSupport.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "messaging/tests/RemoteValueTree.h"
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
@@ -337,8 +338,11 @@ TEST_F(MeterSubscriptionDataTest, MalformedMessagesEmitNothingAndABadElementGive
         {char(0xc1)},
         {},
     };
-    for (const std::vector<char>& message : malformed)
+    for (const std::vector<char>& message : malformed) {
+        XqTest::AllocationCounter allocations;
         data->ValueChanged(message);
+        EXPECT_LT(allocations.Largest(), std::size_t(1) << 20) << message.size();
+    }
     EXPECT_TRUE(heard.batches.empty());
 
     LevelResult sent;

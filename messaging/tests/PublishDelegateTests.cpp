@@ -192,7 +192,10 @@ TEST(PublishDelegate, MetadataFromOutsideDecodesWholeOrNotAtAll)
         {"array announcing 4 billion", "ddffffffff", false},
     };
     for (const Case& c : floats) {
-        const std::optional<FloatParamInfo> info = FloatParamInfo::Decode(RecordTest::FromHex(c.hex));
+        const std::vector<char> bytes = RecordTest::FromHex(c.hex);
+        XqTest::AllocationCounter allocations;
+        const std::optional<FloatParamInfo> info = FloatParamInfo::Decode(bytes);
+        EXPECT_LT(allocations.Largest(), RecordTest::kLargeAllocation) << c.name;
         ASSERT_EQ(info.has_value(), c.decodes) << c.name;
         if (info) {
             EXPECT_EQ(info->defaultValue, c.defaultValue) << c.name;

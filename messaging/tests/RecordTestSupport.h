@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 
@@ -17,6 +18,10 @@
 
 // Helpers of the record tests: hex forms, msgpack input built by hand, and the Python oracle.
 namespace RecordTest {
+
+// More than decoding any message of these tests takes; far less than a refused header announces
+// (the limit tests check no request reaches it, with XqTest::AllocationCounter).
+inline constexpr std::size_t kLargeAllocation = std::size_t(1) << 20;
 
 inline std::string Hex(const std::vector<char>& bytes)
 {

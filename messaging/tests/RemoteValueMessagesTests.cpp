@@ -169,7 +169,9 @@ TEST(RemoteValueMessages, DecodingFindsFieldsByKeyAndRefusesWhatIsNotTheRecord)
         {"a key announcing 4 GB", U8(Raw().Hex("81dbffffffff").Get()), false},
     };
     for (const Case& c : cases) {
+        XqTest::AllocationCounter allocations;
         const std::optional<SetValueResultMsg> record = DecodeMsg<SetValueResultMsg>(c.payload);
+        EXPECT_LT(allocations.Largest(), RecordTest::kLargeAllocation) << c.name;
         ASSERT_EQ(record.has_value(), c.decodes) << c.name;
         if (!record)
             continue;

@@ -347,7 +347,7 @@ TEST(StreamDescriptor, EqualityComparesRatesAsFloats)
 }
 
 // A few bytes announcing four billion elements, or nesting a million deep, decode to nothing
-// without a large allocation (ASan aborts the test on one) or a deep recursion.
+// without a large allocation (none is even asked for) or a deep recursion.
 TEST(MeterRecordDecode, HugeHeadersAndDeepNestingAreRefused)
 {
     auto nested = [](std::size_t depth) {
@@ -367,12 +367,14 @@ TEST(MeterRecordDecode, HugeHeadersAndDeepNestingAreRefused)
     const auto initial = [](const auto& r) { return EncodeResult(r) == EncodeResult(std::decay_t<decltype(r)>{}); };
     for (const std::vector<char>& bytes : inputs) {
         const std::string name = Hex(std::vector<char>(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 24)));
+        XqTest::AllocationCounter allocations;
         EXPECT_TRUE(initial(DecodeResult<DSP::Meter::SingleValueResult>(bytes))) << name;
         EXPECT_TRUE(initial(DecodeResult<DSP::Meter::Level::LevelResult>(bytes))) << name;
         EXPECT_TRUE(initial(DecodeResult<DSP::Meter::SpectrumMeter::SpectrumMeterResult>(bytes))) << name;
         EXPECT_TRUE(initial(DecodeResult<MeterResults::SimpleStereoLevelResult>(bytes))) << name;
         EXPECT_TRUE(IsEmpty(DecodeResult<DataStreamResult>(bytes))) << name;
         EXPECT_FALSE(DecodeStreamDescriptor(bytes)) << name;
+        EXPECT_LT(allocations.Largest(), kLargeAllocation) << name;
     }
 
     // The record map is the first of at most 64 levels.
