@@ -3,29 +3,13 @@
 // frames than asked and stop at its length.
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/WAVDecoder.h"
-
-#include <unistd.h>
+#include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
-
-const std::string& ScratchPath()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/xq_fuzz_audio_" + std::to_string(::getpid());
-    }();
-    // The fuzzer ends through exit() when its time is up; the scratch file goes with it.
-    static const bool removedAtExit = std::atexit([] { std::remove(ScratchPath().c_str()); }) == 0;
-    (void)removedAtExit;
-    return path;
-}
 
 void Exercise(Audio::Decode::Stream& stream)
 {
@@ -72,15 +56,13 @@ void Exercise(Audio::Decode::Stream& stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* file = std::fopen(ScratchPath().c_str(), "wb");
-    if (!file)
+    const std::string& path = XqFuzz::ScratchPath(".audio");
+    if (!XqFuzz::WriteScratch(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 #ifdef XQ_FUZZ_AIFF
-    Audio::Decode::AIFF::Decoder decoder{FilePath(ScratchPath())};
+    Audio::Decode::AIFF::Decoder decoder{FilePath(path)};
 #else
-    Audio::Decode::WAV::Decoder decoder{FilePath(ScratchPath())};
+    Audio::Decode::WAV::Decoder decoder{FilePath(path)};
 #endif
     Exercise(decoder);
     return 0;
