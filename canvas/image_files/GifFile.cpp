@@ -267,6 +267,10 @@ public:
         while (m_depth > 0 && x < width)
             row[x++] = m_stack[static_cast<std::size_t>(--m_depth)];
         while (x < width) {
+            // Past the end of the data only zero bits would follow, and the rows start as zeros:
+            // a short file announcing a large image is not decoded pixel by pixel to its end.
+            if (m_finished && m_bitCount < m_width)
+                return;
             const int code = ReadCode();
             if (code == m_clear) {
                 Reset();
