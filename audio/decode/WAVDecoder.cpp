@@ -241,7 +241,7 @@ DecodeResult<void> Decoder::ReadFormatChunk(std::uint32_t size)
     m_format.sampleRate = rate;
 
     const auto signedTag = static_cast<std::int16_t>(tag);
-    auto unsupported = [&] {
+    auto unsupported = [&, bits = bits] {
         return MakeError("Unsupported bit depth / wave format combination: %1/%2")
             .AddArgument(std::uint32_t(bits))
             .AddSignedArgument(signedTag);
