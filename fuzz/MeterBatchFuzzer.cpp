@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Stream<DSP::Meter::SpectrumMeter::SpectrumMeterResult> spectra;
     levels.data->ValueChanged(bytes);
     spectra.data->ValueChanged(bytes);
-    if (const auto elements = RemoteKVC::ReadMeterBatch(bytes))
+    // Each element read as it comes, however large a result it would build.
+    if (const auto elements = RemoteKVC::ReadMeterBatch(bytes, 0))
         for (const std::string_view element : *elements)
             DecodeEvery(array_ref<char>(element.data(), element.size()));
     DecodeEvery(bytes);
