@@ -14,11 +14,26 @@
 namespace XqPlatform::Memory {
 
 struct WriteAheadRegistry {
+    // Made by the first buffer, so it goes after every buffer made before it; the last buffer's
+    // unregistration has joined the thread by then. Destroyed with the module, so a core that is
+    // unloaded leaves nothing behind.
     static WriteAheadRegistry& Get()
     {
-        // Never destroyed: the thread is joined by the last buffer's unregistration, not at exit.
-        static auto* registry = new WriteAheadRegistry;
-        return *registry;
+        static WriteAheadRegistry registry;
+        return registry;
+    }
+
+    ~WriteAheadRegistry()
+    {
+        std::thread ending;
+        {
+            const std::lock_guard hold(lock);
+            ++generation;
+            ending = std::move(worker);
+        }
+        wake.notify_all();
+        if (ending.joinable())
+            ending.join();
     }
 
     void Register(WriteAhead* entry)

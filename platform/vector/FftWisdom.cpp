@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,11 @@ std::mutex& PlannerLock()
 {
     static std::mutex lock;
     static const bool shared = [] {
+        // FFTW keeps its planner and wisdom in its own statics. Were it unloaded with the core, a
+        // host that loads the core again would leak them and re-run FFTW's set-up, so once FFTW
+        // has been used it stays for the life of the process.
+        for (const char* name : {"libfftw3f.so.3", "libfftw3.so.3", "libfftw3f_threads.so.3", "libfftw3_threads.so.3"})
+            dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
         fftwf_make_planner_thread_safe();
         fftw_make_planner_thread_safe();
         return true;
