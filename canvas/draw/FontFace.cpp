@@ -3,6 +3,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/PixelBlend.h"
 #include "XqBase/common/Utf8.h"
+#include "platform/module/DynamicLibrary.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -131,7 +132,12 @@ struct Pattern {
 
 bool InitFontconfig()
 {
-    static const bool ok = FcInit() == FcTrue;
+    static const bool ok = [] {
+        // Fontconfig keeps its configuration and caches in its own statics; unloaded with the
+        // core, a host that loads the core again would leak them and read the font set again.
+        XqPlatform::Module::KeepLoadedForProcess("libfontconfig.so.1");
+        return FcInit() == FcTrue;
+    }();
     return ok;
 }
 

@@ -59,4 +59,11 @@ void DynamicLibrary::Close()
     }
 }
 
+bool KeepLoadedForProcess(const char* soname) noexcept
+{
+    // The handle is never closed: NODELETE marks the library itself, and the extra reference
+    // keeps it even on loaders that ignore the flag for libraries already loaded.
+    return soname != nullptr && dlopen(soname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 } // namespace XqPlatform::Module

@@ -33,4 +33,10 @@ private:
     std::string m_error;
 };
 
+// Keeps an already loaded library (named as the loader knows it, e.g. "libfoo.so.1") loaded for
+// the rest of the process, also once the module that brought it in is unloaded. For libraries
+// that keep process-wide state in their own statics: unloaded with us, that state would be lost
+// (and leaked) and set up again by the next load. False when the library is not loaded.
+bool KeepLoadedForProcess(const char* soname) noexcept;
+
 } // namespace XqPlatform::Module

@@ -1,10 +1,10 @@
 #include "platform/vector/detail/FftWisdom.h"
 
+#include "platform/module/DynamicLibrary.h"
 #include "platform/shell/KnownFolders.h"
 
 #include <fftw3.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,7 +147,7 @@ std::mutex& PlannerLock()
         // host that loads the core again would leak them and re-run FFTW's set-up, so once FFTW
         // has been used it stays for the life of the process.
         for (const char* name : {"libfftw3f.so.3", "libfftw3.so.3", "libfftw3f_threads.so.3", "libfftw3_threads.so.3"})
-            dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            XqPlatform::Module::KeepLoadedForProcess(name);
         fftwf_make_planner_thread_safe();
         fftw_make_planner_thread_safe();
         return true;
