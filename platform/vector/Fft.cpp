@@ -254,18 +254,18 @@ MeasuringWorker& Worker()
     return worker;
 }
 
-// Takes the measured plans for `spec` when it still waits for them (the measuring state's lock
+// Takes the measured plans for `fftSetUp` when it still waits for them (the measuring state's lock
 // held); false when it was released meanwhile.
-bool Install(Measuring& state, FftSpec* spec, FftKind kind, int n, void* forward, void* inverse)
+bool Install(Measuring& state, FftSpec* fftSetUp, FftKind kind, int n, void* forward, void* inverse)
 {
-    const auto it = std::find(state.waiting.begin(), state.waiting.end(), spec);
-    if (it == state.waiting.end() || spec->kind != kind || spec->n != n) {
+    const auto it = std::find(state.waiting.begin(), state.waiting.end(), fftSetUp);
+    if (it == state.waiting.end() || fftSetUp->kind != kind || fftSetUp->n != n) {
         return false;
     }
-    spec->oldForward = spec->forward.exchange(forward, std::memory_order_acq_rel);
-    spec->oldInverse = spec->inverse.exchange(inverse, std::memory_order_acq_rel);
-    spec->measured.store(true, std::memory_order_release);
-    spec->waiting = false;
+    fftSetUp->oldForward = fftSetUp->forward.exchange(forward, std::memory_order_acq_rel);
+    fftSetUp->oldInverse = fftSetUp->inverse.exchange(inverse, std::memory_order_acq_rel);
+    fftSetUp->measured.store(true, std::memory_order_release);
+    fftSetUp->waiting = false;
     state.waiting.erase(it);
     return true;
 }
@@ -274,14 +274,14 @@ bool Install(Measuring& state, FftSpec* spec, FftKind kind, int n, void* forward
 void InstallFromWisdom(Measuring& state)
 {
     for (std::size_t i = 0; i < state.waiting.size();) {
-        FftSpec* spec = state.waiting[i];
+        FftSpec* fftSetUp = state.waiting[i];
         void* forward = nullptr;
         void* inverse = nullptr;
-        if (!PlansFromWisdom(spec->kind, spec->n, forward, inverse)) {
+        if (!PlansFromWisdom(fftSetUp->kind, fftSetUp->n, forward, inverse)) {
             ++i;
-        } else if (!Install(state, spec, spec->kind, spec->n, forward, inverse)) {
-            DestroyPlanOf(spec->kind, forward);
-            DestroyPlanOf(spec->kind, inverse);
+        } else if (!Install(state, fftSetUp, fftSetUp->kind, fftSetUp->n, forward, inverse)) {
+            DestroyPlanOf(fftSetUp->kind, forward);
+            DestroyPlanOf(fftSetUp->kind, inverse);
             ++i;
         }
     }
@@ -301,7 +301,7 @@ void MeasureJob()
     }
     bool unsaved = false;
     for (;;) {
-        FftSpec* spec = nullptr;
+        FftSpec* fftSetUp = nullptr;
         FftKind kind = FftKind::RealFloat;
         int n = 0;
         {
@@ -310,22 +310,22 @@ void MeasureJob()
             const bool stopping = state.stopping.load(std::memory_order_relaxed);
             for (FftSpec* waiting : state.waiting) {
                 if (!waiting->tried && !stopping) {
-                    spec = waiting;
+                    fftSetUp = waiting;
                     break;
                 }
             }
-            if (spec == nullptr && !unsaved) {
+            if (fftSetUp == nullptr && !unsaved) {
                 state.jobQueued = false;
                 state.idle.notify_all();
                 return;
             }
-            if (spec != nullptr) {
-                spec->tried = true;
-                kind = spec->kind;
-                n = spec->n;
+            if (fftSetUp != nullptr) {
+                fftSetUp->tried = true;
+                kind = fftSetUp->kind;
+                n = fftSetUp->n;
             }
         }
-        if (spec == nullptr) {
+        if (fftSetUp == nullptr) {
             detail::KeepMeasuredWisdom();
             unsaved = false;
             continue;
@@ -341,7 +341,7 @@ void MeasureJob()
         bool installed = false;
         {
             std::lock_guard<std::mutex> guard(state.lock);
-            installed = Install(state, spec, kind, n, forward, inverse);
+            installed = Install(state, fftSetUp, kind, n, forward, inverse);
         }
         if (!installed) {
             DestroyPlanOf(kind, forward);
@@ -351,12 +351,12 @@ void MeasureJob()
 }
 
 // Set-up thread. Queues the set-up for measured plans and starts the job when none runs.
-void AwaitMeasuredPlans(FftSpec& spec)
+void AwaitMeasuredPlans(FftSpec& fftSetUp)
 {
     Measuring& state = MeasuringState();
     std::lock_guard<std::mutex> guard(state.lock);
-    spec.waiting = true;
-    state.waiting.push_back(&spec);
+    fftSetUp.waiting = true;
+    state.waiting.push_back(&fftSetUp);
     if (state.jobQueued) {
         return;
     }
@@ -364,13 +364,13 @@ void AwaitMeasuredPlans(FftSpec& spec)
     state.jobQueued = Worker().group.Submit(job);
 }
 
-void StopAwaiting(FftSpec& spec)
+void StopAwaiting(FftSpec& fftSetUp)
 {
     Measuring& state = MeasuringState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (spec.waiting) {
-        state.waiting.erase(std::find(state.waiting.begin(), state.waiting.end(), &spec));
-        spec.waiting = false;
+    if (fftSetUp.waiting) {
+        state.waiting.erase(std::find(state.waiting.begin(), state.waiting.end(), &fftSetUp));
+        fftSetUp.waiting = false;
     }
 }
 

@@ -493,8 +493,9 @@ TEST(VectorFftThreaded, MeasuredPlansReplaceEstimatedOnesAndAreKept)
     done.store(true);
     transforms.join();
     EXPECT_GT(runs.load(), 0);
-    for (const auto& spec : early) {
-        EXPECT_TRUE(V::FftHasMeasuredPlans(spec->get())) << static_cast<int>(V::FftKindOf(spec->get()));
+    for (const auto& fftSetUp : early) {
+        EXPECT_TRUE(V::FftHasMeasuredPlans(fftSetUp->get()))
+            << static_cast<int>(V::FftKindOf(fftSetUp->get()));
     }
 
     const std::optional<V::detail::WisdomTexts> kept = V::detail::ReadWisdomFile(*path);
