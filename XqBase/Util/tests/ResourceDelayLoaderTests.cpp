@@ -78,8 +78,9 @@ TEST(ResourceDelayLoaderThreaded, LoadsOnItsWorkerAndFreesAfterTheDelayUnlessWan
     EXPECT_EQ(probe.frees, 0);
 
     again.reset();
-    ASSERT_TRUE(WaitFor([&] { return loader->GetState() == Loader::State::Unloaded; }));
-    EXPECT_EQ(probe.frees, 1);
+    // The state turns Unloaded just before the worker frees outside the lock, so wait for the free.
+    ASSERT_TRUE(WaitFor([&] { return probe.frees == 1; }));
+    EXPECT_EQ(loader->GetState(), Loader::State::Unloaded);
     auto later = loader->Acquire();
     ASSERT_TRUE(WaitFor([&] { return loader->Get() != nullptr; }));
     EXPECT_EQ(probe.loads, 2);
