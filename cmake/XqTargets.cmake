@@ -180,6 +180,13 @@ function(xq_tests)
   # third of a tree's compile time. The libraries keep their optimisation.
   if(XQ_SANITIZE)
     target_compile_options(${ARG_NAME} PRIVATE -O0)
+    # At -O0 the per-access checks (null, alignment, dynamic type) double the size of test code and
+    # add a third to its compile time; a null access in a test still stops it under AddressSanitizer,
+    # and the libraries' own code keeps every check.
+    if(XQ_SANITIZE MATCHES "undefined")
+      target_compile_options(${ARG_NAME} PRIVATE
+                             -fno-sanitize=vptr,alignment,null,nonnull-attribute,returns-nonnull-attribute)
+    endif()
   else()
     target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()
