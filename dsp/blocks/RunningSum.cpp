@@ -21,9 +21,10 @@ void RunningSum<double>::Reset()
     if (m_fresh) {
         return;
     }
-    IPP::ApplyInChunks(static_cast<std::uint32_t>(m_ring.size()), m_ring.data(), m_initial);
-    m_s1 = m_initial;
-    m_s2 = m_initial * m_e;
+    const float initial = static_cast<float>(m_initial);
+    IPP::Set(static_cast<std::uint32_t>(m_ring.size()), m_ring.data(), initial);
+    m_s1 = initial;
+    m_s2 = static_cast<double>(initial) * m_e;
     m_position = 0;
     m_fresh = true;
 }

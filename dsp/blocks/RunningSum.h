@@ -6,7 +6,9 @@
 #include <vector>
 
 // Leaky windowed sum of the last N inputs, weighted from 1 (newest) down to about the leak (oldest);
-// constant work per input. Owned by one thread; Setup allocates, Add and Reset never do.
+// constant work per input. Inputs are rounded to single precision on the way in (half the delay
+// line's memory: seconds of audio at high rates), the accumulators stay double. Owned by one
+// thread; Setup allocates, Add and Reset never do.
 template <typename T> class RunningSum;
 
 template <> class RunningSum<double> {
@@ -16,22 +18,25 @@ public:
     void Setup(std::uint32_t length, double initialValue, double leak);
     void Reset();
 
-    double Add(double x)
+    double Add(double input)
     {
         m_fresh = false;
         if (m_ring.empty()) {
-            return x;
+            return input;
         }
+        // The value that enters is the value that later leaves, so the two sums cancel exactly.
+        const float kept = static_cast<float>(input);
+        const double x = kept;
         m_s1 = m_s1 + m_d * (x - m_s1);
         if (m_s1 < 1e-30) {
             m_s1 = 0.0;
         }
-        double& oldest = m_ring[m_position];
-        m_s2 = m_s2 + m_d * (m_e * oldest - m_s2);
+        float& oldest = m_ring[m_position];
+        m_s2 = m_s2 + m_d * (m_e * static_cast<double>(oldest) - m_s2);
         if (m_s2 < 1e-30) {
             m_s2 = 0.0;
         }
-        oldest = x;
+        oldest = kept;
         if (++m_position == m_ring.size()) {
             m_position = 0;
         }
@@ -50,7 +55,7 @@ public:
 private:
     bool m_fresh = true;
     std::uint32_t m_position = 0;
-    std::vector<double> m_ring;
+    std::vector<float> m_ring;
     double m_initial = 0.0;
     double m_d = 0.0;
     double m_e = 0.0;
@@ -147,7 +152,7 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
     const Pair floor = {1e-30, 1e-30};
     const Pair zero = {0.0, 0.0};
     Pair s1[P], s2[P], d[P], e[P];
-    double* ring[K];
+    float* ring[K];
     std::uint32_t position[K], length[K];
     for (std::size_t k = 0; k < K; ++k) {
         RunningSum& s = *sums[k];
@@ -167,23 +172,23 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
             stretch = std::min(stretch, length[k] - position[k]);
         }
         const float* in[K];
-        double* slots[K];
+        float* slots[K];
         for (std::size_t k = 0; k < K; ++k) {
             in[k] = x[k] + i;
             slots[k] = ring[k] + position[k];
         }
         for (std::uint32_t j = 0; j < stretch; ++j) {
             for (std::size_t p = 0; p < P; ++p) {
-                const double v0 = static_cast<double>(in[2 * p][j]);
-                const double v1 = static_cast<double>(in[2 * p + 1][j]);
-                const Pair sq = {v0 * v0, v1 * v1};
+                const float q0 = in[2 * p][j] * in[2 * p][j];
+                const float q1 = in[2 * p + 1][j] * in[2 * p + 1][j];
+                const Pair sq = {static_cast<double>(q0), static_cast<double>(q1)};
                 Pair a = s1[p] + d[p] * (sq - s1[p]);
                 a = a < floor ? zero : a;
-                const Pair oldest = {slots[2 * p][j], slots[2 * p + 1][j]};
+                const Pair oldest = {static_cast<double>(slots[2 * p][j]), static_cast<double>(slots[2 * p + 1][j])};
                 Pair b = s2[p] + d[p] * (e[p] * oldest - s2[p]);
                 b = b < floor ? zero : b;
-                slots[2 * p][j] = sq[0];
-                slots[2 * p + 1][j] = sq[1];
+                slots[2 * p][j] = q0;
+                slots[2 * p + 1][j] = q1;
                 s1[p] = a;
                 s2[p] = b;
             }

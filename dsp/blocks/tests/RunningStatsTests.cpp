@@ -72,6 +72,26 @@ print(' '.join(repr(v) for v in out))
     EXPECT_EQ(counter.Count(), 0u);
 }
 
+// The delay line keeps inputs in single precision: what leaves the window must be exactly what
+// entered, or a loud passage would leave a residue (about 1e-7 of its level) in the silence after it.
+TEST(RunningStats, ALoudPassageLeavesNothingBehindOnceItHasLeftTheWindow)
+{
+    RunningSum<double> sum;
+    sum.Setup(480, 0.0, 0.999);
+    double loud = 0.0;
+    for (int i = 0; i < 2000; ++i) {
+        const double v = 0.9 * std::sin(0.1 * i) + 0.3 * std::sin(2.3 * i + 1.0);
+        loud = sum.Add(v * v);
+    }
+    EXPECT_GT(loud, 10.0);
+    double last = loud;
+    for (int i = 0; i < 1000; ++i) {
+        last = sum.Add(0.0);
+    }
+    // What remains is the two recursions' own rounding, far below the single-precision step.
+    EXPECT_LT(std::abs(last), 1e-10 * loud);
+}
+
 TEST(RunningStats, SumEdgeCasesAndReset)
 {
     RunningSum<double> none;
