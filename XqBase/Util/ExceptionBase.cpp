@@ -26,3 +26,17 @@ void Base::SetThrowSite(String sourceFile, int32_t line, uint32_t systemErrorCod
 }
 
 } // namespace Exception
+
+namespace Util::Exception {
+
+using XqCore::Private::String;
+
+XMLReader::XMLReader(const String& text) : Base(String("xml parse error: %1").Arg(text)) {}
+
+// Joined rather than substituted one placeholder at a time: the parser's text may itself hold "%2".
+XMLReader::XMLReader(const String& text, const String& document, int32_t line)
+    : Base(String("xml parse error: %1").Arg(text) + " at " + document + ":" + String().ArgInt(line))
+{
+}
+
+} // namespace Util::Exception

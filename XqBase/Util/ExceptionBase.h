@@ -3,6 +3,7 @@
 #include "XqBase/common/String.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Exception {
 
@@ -19,6 +20,10 @@ public:
     virtual XqCore::Private::String Describe() const;
 
     void SetThrowSite(XqCore::Private::String sourceFile, int32_t line, uint32_t systemErrorCode);
+    void SetLocation(XqCore::Private::String sourceFile, int32_t line, uint32_t systemErrorCode)
+    {
+        SetThrowSite(std::move(sourceFile), line, systemErrorCode);
+    }
 
     const XqCore::Private::String& GetMessage() const { return m_message; }
     const XqCore::Private::String& GetSourceFile() const { return m_sourceFile; }
@@ -34,3 +39,15 @@ private:
 };
 
 } // namespace Exception
+
+namespace Util::Exception {
+
+// An XML document that could not be read: "xml parse error: <text> at <document>:<line>", the
+// place left out when it is not known.
+class XMLReader : public ::Exception::Base {
+public:
+    explicit XMLReader(const XqCore::Private::String& text);
+    XMLReader(const XqCore::Private::String& text, const XqCore::Private::String& document, int32_t line);
+};
+
+} // namespace Util::Exception

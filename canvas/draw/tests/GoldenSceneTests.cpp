@@ -100,7 +100,7 @@ TEST(GoldenScene, AntialiasedShapes)
     CompareWithGolden("antialiased.png", dc);
 }
 
-// Curves, arcs, groups with transforms, even-odd fills, opacity and caps of a small picture.
+// Curves, groups with transforms, opacity, joins and caps of a small picture.
 TEST(GoldenScene, SVGPicture)
 {
     UI::OffscreenMemoryDrawContext dc("svg");

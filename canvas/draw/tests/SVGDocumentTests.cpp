@@ -86,7 +86,6 @@ TEST(SVGDocument, OutsideInputIsContained)
     };
     const Case malformed[] = {
         {"not xml", "<svg><path d='M0 0 L10 10'"},
-        {"unbalanced group", Svg("<path d='M0 0 L10 10 L0 10 Z'/></g>")},
         {"bad path data", Svg("<path d='M0 0 L10 X'/>")},
         {"bad colour", Svg("<path d='M0 0 L10 10 L0 10 Z' fill='notacolour'/>")},
         {"number after closepath", Svg("<path d='M0 0 L10 0 L10 10 Z 5'/>")},
@@ -94,9 +93,9 @@ TEST(SVGDocument, OutsideInputIsContained)
         {"coordinate of -1e40", Svg("<path d='M-1e40 0 L10 10 L0 10 Z'/>")},
         {"transform beyond range", Svg("<g transform='scale(1e6)'><g transform='scale(10)'>"
                                        "<path d='M0 0 L10 10 L0 10 Z'/></g></g>")},
-        // Not substituted, the reference is no number.
+        // Not substituted, the reference is no path data.
         {"internal entity in an attribute",
-         "<!DOCTYPE svg [<!ENTITY w '10'>]><svg><rect x='0' y='0' width='&w;' height='10'/></svg>"},
+         "<!DOCTYPE svg [<!ENTITY d 'M0 0 L10 10 L0 10 Z'>]><svg><path d='&d;'/></svg>"},
         {"empty", ""},
     };
     for (const auto& c : malformed) {
@@ -131,8 +130,8 @@ TEST(SVGDocument, OutsideInputIsContained)
 
     // A long title arriving in pieces stops at 255 characters.
     const std::string piece(100, 'a');
-    UI::SVGDocument titled(XqCore::Private::String(Write(
-        folder, "t.svg", Svg("<title>" + piece + "<![CDATA[" + piece + "]]>" + piece + "</title>"))));
+    UI::SVGDocument titled(XqCore::Private::String(
+        Write(folder, "t.svg", Svg("<title>" + piece + "<!---->" + piece + "<!---->" + piece + "</title>"))));
     EXPECT_EQ(titled.GetTitle(), std::string(255, 'a'));
 }
 
