@@ -14,9 +14,13 @@ bool is_space(char c)
 }
 
 // The C library's atof over [text, end), but independent of the process's locale: the longest
-// number at the start after white space; 0 when there is none.
-double to_number(const char* text, const char* end)
+// number at the start after white space; 0 when there is none. `stop`, when given, receives the
+// end of the number read, or `text` when there is none.
+double to_number(const char* text, const char* end, const char** stop = nullptr)
 {
+    const char* const start = text;
+    if (stop)
+        *stop = start;
     while (text < end && is_space(*text))
         ++text;
     if (text < end && *text == '+') {
@@ -25,16 +29,20 @@ double to_number(const char* text, const char* end)
             return 0.0;
     }
     double value = 0.0;
-    const auto [stop, error] = std::from_chars(text, end, value);
+    const auto [last, error] = std::from_chars(text, end, value);
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+    if (stop)
+        *stop = last;
     if (error == std::errc::result_out_of_range) {
         // Overflow is refused later as out of range; a negative exponent only underflows.
-        const char* e = static_cast<const char*>(std::memchr(text, 'e', stop - text));
+        const char* e = static_cast<const char*>(std::memchr(text, 'e', last - text));
         if (!e)
-            e = static_cast<const char*>(std::memchr(text, 'E', stop - text));
+            e = static_cast<const char*>(std::memchr(text, 'E', last - text));
         const double huge = *text == '-' ? -HUGE_VAL : HUGE_VAL;
-        return e && e + 1 < stop && e[1] == '-' ? 0.0 : huge;
+        return e && e + 1 < last && e[1] == '-' ? 0.0 : huge;
     }
-    return error == std::errc() ? value : 0.0;
+    return value;
 }
 
 double to_number(const char* text)
@@ -299,12 +307,24 @@ void path_tokenizer::parse_number()
     std::size_t length = 0;
     while (length < 255 && (*m_path == '+' || *m_path == '-'))
         text[length++] = *m_path++;
+    // A second point or exponent starts the next number; an exponent's sign belongs to this one.
+    bool point = false, exponent = false;
     while (length < 255 && m_numeric.has(*m_path)) {
-        const char c = *m_path++;
-        text[length++] = c;
-        // An exponent's sign belongs to the number.
-        if ((c == 'e' || c == 'E') && length < 255 && (*m_path == '+' || *m_path == '-'))
+        const char c = *m_path;
+        if (c == '.') {
+            if (point || exponent)
+                break;
+            point = true;
+        } else if (c == 'e' || c == 'E') {
+            if (exponent)
+                break;
+            exponent = true;
             text[length++] = *m_path++;
+            if (length < 255 && (*m_path == '+' || *m_path == '-'))
+                text[length++] = *m_path++;
+            continue;
+        }
+        text[length++] = *m_path++;
     }
     m_read_number = length > 0;
     if (!m_read_number) {
@@ -486,9 +506,14 @@ std::size_t parse_transform_args(const char* text, double* args, unsigned max_ar
         }
         if (count >= max_args)
             throw exception("parse_transform_args: Too many arguments");
-        args[count++] = to_number(p, close);
-        while (p < close && is_number_char(*p))
-            ++p;
+        // A number ends where it cannot go on, so "10-5" is two; a run that is no number counts as 0.
+        const char* stop = p;
+        args[count++] = to_number(p, close, &stop);
+        if (stop > p)
+            p = stop;
+        else
+            while (p < close && is_number_char(*p))
+                ++p;
     }
     return static_cast<std::size_t>(close + 1 - text);
 }

@@ -159,9 +159,32 @@ void path_store::curve3(double x1, double y1, double x, double y, bool rel)
     rel ? m_storage.curve3_rel(x1, y1, x, y) : m_storage.curve3(x1, y1, x, y);
 }
 
+// The first control point of a smooth curve: the previous curve's last control point reflected
+// about the current point when the current point ends a curve, else the current point itself.
+// The test is on the current point: a curve further back does not count.
+bool path_store::smooth_control(double& x, double& y) const
+{
+    const unsigned count = m_storage.total_vertices();
+    if (count == 0)
+        return false;
+    double x0 = 0, y0 = 0;
+    const unsigned cmd = m_storage.vertex(count - 1, &x0, &y0);
+    if (!is_vertex(cmd))
+        return false;
+    x = x0, y = y0;
+    double xc = 0, yc = 0;
+    if (is_curve(cmd) && count >= 2 && is_vertex(m_storage.vertex(count - 2, &xc, &yc)))
+        x = x0 + x0 - xc, y = y0 + y0 - yc;
+    return true;
+}
+
 void path_store::curve3(double x, double y, bool rel)
 {
-    rel ? m_storage.curve3_rel(x, y) : m_storage.curve3(x, y);
+    if (rel)
+        m_storage.rel_to_abs(&x, &y);
+    double cx = 0, cy = 0;
+    if (smooth_control(cx, cy))
+        m_storage.curve3(cx, cy, x, y);
 }
 
 void path_store::curve4(double x1, double y1, double x2, double y2, double x, double y, bool rel)
@@ -171,7 +194,13 @@ void path_store::curve4(double x1, double y1, double x2, double y2, double x, do
 
 void path_store::curve4(double x2, double y2, double x, double y, bool rel)
 {
-    rel ? m_storage.curve4_rel(x2, y2, x, y) : m_storage.curve4(x2, y2, x, y);
+    if (rel) {
+        m_storage.rel_to_abs(&x2, &y2);
+        m_storage.rel_to_abs(&x, &y);
+    }
+    double cx = 0, cy = 0;
+    if (smooth_control(cx, cy))
+        m_storage.curve4(cx, cy, x2, y2, x, y);
 }
 
 void path_store::close_subpath()

@@ -94,7 +94,8 @@ public:
     void even_odd(bool flag);
     trans_affine& transform();
 
-    // Path building; the relative forms add the last vertex when it is a drawing vertex.
+    // Path building; the relative forms add the last vertex when it is a drawing vertex. A smooth
+    // curve needs a current point: without one it adds nothing.
     void move_to(double x, double y, bool rel = false);
     void line_to(double x, double y, bool rel = false);
     void hline_to(double x, bool rel = false);
@@ -121,6 +122,8 @@ public:
                 int y2, double opacity);
 
 private:
+    bool smooth_control(double& x, double& y) const;
+
     path_storage m_storage;
     pod_bvector<path_style> m_records;
     pod_bvector<path_style> m_stack;

@@ -2,11 +2,16 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/SVGDocument.h"
 
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <utility>
 #include <string>
 
 namespace {
@@ -133,6 +138,59 @@ TEST(SVGDocument, OutsideInputIsContained)
     UI::SVGDocument titled(XqCore::Private::String(
         Write(folder, "t.svg", Svg("<title>" + piece + "<!---->" + piece + "<!---->" + piece + "</title>"))));
     EXPECT_EQ(titled.GetTitle(), std::string(255, 'a'));
+}
+
+} // namespace
+
+namespace {
+
+// Small black icons drawn by the canvas and by librsvg: the covered pixels must agree. The canvas
+// grows every fill by one pixel outwards, so the peer's copy strokes each fill 2 pixels wide
+// ({grow}; {grow2} inside a group scaled by 2).
+TEST(SVGDocument, CoverageMatchesAnotherRenderer)
+{
+    const std::string icons[] = {
+        "<rect x='8' y='8' width='20' height='48' {grow}/>"
+        "<path d='M36 8 C60 8 60 32 36 32 Z' {grow}/><path d='M36 40 Q56 40 56 50 T36 58 Z' {grow}/>",
+        "<polyline points='6,58 20,20 34,50 48,12 60,40' fill='none' stroke='black' stroke-width='4' "
+        "stroke-linejoin='round' stroke-linecap='round'/>"
+        "<line x1='4' y1='6' x2='56' y2='6' stroke='black' stroke-width='3' stroke-linecap='square'/>",
+        "<g transform='rotate(30 32 32)'><polygon points='32,4 40,24 60,24 44,36 50,58 32,44 14,58 20,36 4,24 "
+        "24,24' {grow}/></g>",
+        "<g transform='scale(2)'><rect x='2' y='2' width='12' height='10' {grow2}/>"
+        "<path d='M18 2 h10 v10 h-10 z' fill='none' stroke='black' stroke-width='1.5'/></g>"
+        "<g style='fill:none;stroke:black;stroke-width:3' transform='translate(0 2)'>"
+        "<path d='M6 40 S 20 30 30 44 S 50 60 58 40'/></g>",
+    };
+    const auto expand = [](std::string text, const std::string& grow, const std::string& grow2) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{grow2}", grow2}, {"{grow}", grow}})
+            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), value);
+        return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>" + text + "</svg>";
+    };
+    XqTest::TempFolder folder;
+    for (std::size_t i = 0; i < std::size(icons); ++i) {
+        SCOPED_TRACE(i);
+        UI::SVGDocument doc(XqCore::Private::String(Write(folder, "ours.svg", expand(icons[i], "", ""))));
+        ASSERT_FALSE(doc.IsEmpty());
+        UI::MemoryDrawContext dc("svg");
+        dc.Resize({64, 94}, 1.0f);
+        doc.Render(&dc);
+        // The document is drawn 30 pixels down.
+        std::string pgm = "P5 64 64 255\n";
+        for (int y = 30; y < 94; ++y)
+            for (int x = 0; x < 64; ++x)
+                pgm += static_cast<char>(255 - ((Pixel(dc, x, y) >> 8) & 0xFF));
+        const std::string peer = Write(
+            folder, "peer.svg", expand(icons[i], "stroke='black' stroke-width='2'", "stroke='black' stroke-width='1'"));
+        const XqTest::PythonResult r = XqTest::RunPythonFile(std::string(XqTest::TestDir()) + "/svg_render_oracle.py",
+                                                             {peer, Write(folder, "ours.pgm", pgm), "64", "64"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        double iou = 0, area = 0;
+        std::istringstream(r.out) >> iou >> area;
+        EXPECT_GT(area, 300);
+        EXPECT_GE(iou, 0.99);
+    }
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "canvas/draw/SVGParser.h"
 
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -100,6 +104,15 @@ TEST(SVGParser, ReadingRules)
          [](const Parsed& p) { EXPECT_DOUBLE_EQ(p.vertices.back().y, 0.0); }},
         {"an exponent's sign stays with its number", Path("M 1e-5 2E+1 L -1.5e1-2"),
          [](const Parsed& p) { ExpectVertices(p, {{kMove, 1e-5, 20}, {kLine, -15, -2}}); }},
+        {"a second point starts the next number", Path("M1.5.5 L.5-.5"),
+         [](const Parsed& p) { ExpectVertices(p, {{kMove, 1.5, 0.5}, {kLine, 0.5, -0.5}}); }},
+        {"a smooth curve reflects only a curve that ends at the current point",
+         Path("M0 0 C 1 1 2 1 3 0 S 5 1 6 0 L 7 0 S 9 1 10 0"),
+         [](const Parsed& p) {
+             constexpr unsigned c = agg::path_cmd_curve4;
+             ExpectVertices(p, {{kMove, 0, 0}, {c, 1, 1}, {c, 2, 1}, {c, 3, 0}, {c, 4, -1}, {c, 5, 1}, {c, 6, 0},
+                                {kLine, 7, 0}, {c, 7, 0}, {c, 9, 1}, {c, 10, 0}});
+         }},
         {"the next path starts after a stop entry", Path("M 1 1 L 2 2") + Path("M 3 3"),
          [](const Parsed& p) {
              ExpectVertices(p, {{kMove, 1, 1}, {kLine, 2, 2}, {kStop, 0, 0}, {kMove, 3, 3}});
@@ -163,6 +176,11 @@ TEST(SVGParser, ReadingRules)
              EXPECT_EQ(p.records[0].transform.ty, 0.0);
              EXPECT_EQ(p.records[1].transform.sx, 2.0);
              EXPECT_EQ(p.records[1].transform.sy, 2.0);
+         }},
+        {"a sign separates transform arguments", "<path transform='translate(10-5)' d='M0 0'/>",
+         [](const Parsed& p) {
+             EXPECT_EQ(p.records[0].transform.tx, 10.0);
+             EXPECT_EQ(p.records[0].transform.ty, -5.0);
          }},
         {"a later function of a list acts first; unknown words are skipped",
          "<path transform='translate(10,0) foo(3) scale(2)' d='M0 0'/>",
@@ -308,6 +326,75 @@ for name in sorted(ImageColor.colormap):
         ++count;
     }
     EXPECT_EQ(count, 147u);
+}
+
+} // namespace
+
+namespace {
+
+// Random documents of the subset, their vertices and whole transforms compared with what
+// svgelements reads from the same files.
+TEST(SVGParser, GeometryMatchesAnIndependentReader)
+{
+    XqTest::TempFolder folder;
+    const XqTest::PythonResult oracle = XqTest::RunPythonFile(
+        std::string(XqTest::TestDir()) + "/svg_geometry_oracle.py", {folder.Path(), "60"});
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
+    std::istringstream lines(oracle.out);
+    std::string word;
+    std::unique_ptr<Parsed> doc;
+    std::string name;
+    int record = -1;
+    unsigned vertex = 0, documents = 0, vertices = 0;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+    // Each record's vertices run up to the next stop entry.
+    const auto endRecord = [&] {
+        if (doc && record >= 0 && vertex < doc->vertices.size()) {
+            EXPECT_EQ(doc->vertices[vertex].cmd, kStop) << name << " record " << record;
+        }
+    };
+    while (lines >> word) {
+        if (word == "doc") {
+            endRecord();
+            lines >> name;
+            std::ifstream in(folder.Join(name));
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            doc = std::make_unique<Parsed>(Parse(text, false));
+            ASSERT_EQ(doc->error, "") << name << ": " << text;
+            record = -1;
+            ++documents;
+        } else if (word == "rec") {
+            endRecord();
+            double m[6];
+            for (double& v : m)
+                lines >> v;
+            ++record;
+            ASSERT_LT(record, static_cast<int>(doc->records.size())) << name;
+            const agg::svg::path_style& r = doc->records[record];
+            vertex = r.index;
+            const double ours[6] = {r.transform.sx, r.transform.shy, r.transform.shx,
+                                    r.transform.sy, r.transform.tx, r.transform.ty};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_TRUE(near(ours[i], m[i])) << name << " record " << record << " coefficient " << i << ": "
+                                                 << ours[i] << " vs " << m[i];
+        } else {
+            unsigned cmd;
+            double x, y;
+            lines >> cmd >> x >> y;
+            ASSERT_LT(vertex, doc->vertices.size()) << name << " record " << record;
+            const Vertex& v = doc->vertices[vertex++];
+            ++vertices;
+            EXPECT_EQ(v.cmd, cmd) << name << " record " << record << " vertex " << vertex - 1;
+            if (cmd != kClose) {
+                EXPECT_TRUE(near(v.x, x) && near(v.y, y))
+                    << name << " record " << record << " vertex " << vertex - 1 << ": " << v.x << "," << v.y
+                    << " vs " << x << "," << y;
+            }
+        }
+    }
+    endRecord();
+    EXPECT_EQ(documents, 60u);
+    EXPECT_GT(vertices, 1000u);
 }
 
 } // namespace
