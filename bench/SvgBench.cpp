@@ -28,7 +28,10 @@ public:
         m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
         return unsigned(m_state >> 33) % n;
     }
-    std::string Number(int lo, int hi) { return std::to_string(lo + int(Next(unsigned(hi - lo + 1)))) + (Next(3) ? "" : ".5"); }
+    std::string Number(int lo, int hi)
+    {
+        return std::to_string(lo + int(Next(unsigned(hi - lo + 1)))) + (Next(3) ? "" : ".5");
+    }
 
 private:
     std::uint64_t m_state = 20261228;
@@ -36,11 +39,12 @@ private:
 
 std::string Icon(Lcg& r)
 {
-    std::string s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
-                    "<title>icon</title>\n";
+    std::string s =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+        "<title>icon</title>\n";
     for (int g = 0; g < 6; ++g) {
-        s += "<g transform=\"translate(" + r.Number(0, 20) + " " + r.Number(0, 20) + ") rotate(" + r.Number(-40, 40) +
-             " 32 32) scale(0." + std::to_string(5 + r.Next(5)) + ")\" style=\"fill:#" +
+        s += "<g transform=\"translate(" + r.Number(0, 20) + " " + r.Number(0, 20) + ") rotate(" +
+             r.Number(-40, 40) + " 32 32) scale(0." + std::to_string(5 + r.Next(5)) + ")\" style=\"fill:#" +
              "0123456789abcdef"[r.Next(16)] + "a" + "0123456789abcdef"[r.Next(16)] +
              ";stroke:navy;stroke-width:1.5;stroke-linejoin:round\">\n";
         for (int e = 0; e < 4; ++e) {
@@ -48,15 +52,15 @@ std::string Icon(Lcg& r)
             case 0: {
                 std::string d = "M" + r.Number(0, 60) + " " + r.Number(0, 60);
                 for (int k = 0; k < 10; ++k)
-                    d += r.Next(2) ? " C" + r.Number(0, 60) + "," + r.Number(0, 60) + " " + r.Number(0, 60) + "," +
-                                         r.Number(0, 60) + " " + r.Number(0, 60) + "," + r.Number(0, 60)
+                    d += r.Next(2) ? " C" + r.Number(0, 60) + "," + r.Number(0, 60) + " " + r.Number(0, 60) +
+                                         "," + r.Number(0, 60) + " " + r.Number(0, 60) + "," + r.Number(0, 60)
                                    : " l" + r.Number(-10, 10) + " " + r.Number(-10, 10);
                 s += "<path d=\"" + d + " Z\"/>\n";
                 break;
             }
             case 1:
-                s += "<rect x=\"" + r.Number(0, 40) + "\" y=\"" + r.Number(0, 40) + "\" width=\"" + r.Number(1, 20) +
-                     "\" height=\"" + r.Number(1, 20) + "\" fill-opacity=\"0.5\"/>\n";
+                s += "<rect x=\"" + r.Number(0, 40) + "\" y=\"" + r.Number(0, 40) + "\" width=\"" +
+                     r.Number(1, 20) + "\" height=\"" + r.Number(1, 20) + "\" fill-opacity=\"0.5\"/>\n";
                 break;
             case 2: {
                 std::string points;
@@ -66,8 +70,8 @@ std::string Icon(Lcg& r)
                 break;
             }
             default:
-                s += "<line x1=\"" + r.Number(0, 60) + "\" y1=\"" + r.Number(0, 60) + "\" x2=\"" + r.Number(0, 60) +
-                     "\" y2=\"" + r.Number(0, 60) + "\" stroke=\"#333\"/>\n";
+                s += "<line x1=\"" + r.Number(0, 60) + "\" y1=\"" + r.Number(0, 60) + "\" x2=\"" +
+                     r.Number(0, 60) + "\" y2=\"" + r.Number(0, 60) + "\" stroke=\"#333\"/>\n";
             }
         }
         s += "</g>\n";

@@ -1,5 +1,7 @@
 #include "canvas/draw/SVGParser.h"
 
+#include "XqBase/common/HexDigit.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -213,17 +215,6 @@ const named_color kColors[] = {
     {"zzzzzzzzzzz", 0, 0, 0, 0},
 };
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool starts_with(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -238,8 +229,8 @@ rgba8 parse_color(const char* text)
     if (*text == '#') {
         std::uint32_t value = 0;
         unsigned digits = 0;
-        for (const char* p = text + 1; hex_digit(*p) >= 0; ++p, ++digits)
-            value = value << 4 | static_cast<std::uint32_t>(hex_digit(*p));
+        for (const char* p = text + 1; XqCore::Private::HexDigitValue(*p) >= 0; ++p, ++digits)
+            value = value << 4 | static_cast<std::uint32_t>(XqCore::Private::HexDigitValue(*p));
         // Three digits are the short form: each stands for itself twice.
         if (digits == 3)
             return rgba8(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17, 255);
@@ -247,8 +238,9 @@ rgba8 parse_color(const char* text)
     }
     const std::size_t length = std::strlen(text);
     if (length <= 21) {
-        const auto found = std::lower_bound(std::begin(kColors), std::end(kColors), text,
-                                            [](const named_color& c, const char* t) { return std::strcmp(c.name, t) < 0; });
+        const auto found =
+            std::lower_bound(std::begin(kColors), std::end(kColors), text,
+                             [](const named_color& c, const char* t) { return std::strcmp(c.name, t) < 0; });
         if (found != std::end(kColors) && std::strcmp(found->name, text) == 0)
             return rgba8(found->r, found->g, found->b, found->a);
     }
@@ -648,22 +640,24 @@ void svg_parser::parse_path_data(const char* data)
     }
 }
 
-void svg_parser::parse_rect(const Util::XMLAttributes& attributes)
+void svg_parser::parse_shape_attrs(const Util::XMLAttributes& attributes, const char* const (&names)[4],
+                                   double (&values)[4])
 {
-    m_paths.begin_path();
-    double x = 0, y = 0, w = 0, h = 0;
     for (const auto& [name, value] : attributes) {
         if (parse_attr(name.c_str(), value.c_str()))
             continue;
-        if (name == "x")
-            x = parse_double(value.c_str());
-        else if (name == "y")
-            y = parse_double(value.c_str());
-        else if (name == "width")
-            w = parse_double(value.c_str());
-        else if (name == "height")
-            h = parse_double(value.c_str());
+        for (int i = 0; i < 4; ++i)
+            if (name == names[i])
+                values[i] = parse_double(value.c_str());
     }
+}
+
+void svg_parser::parse_rect(const Util::XMLAttributes& attributes)
+{
+    m_paths.begin_path();
+    double v[4] = {};
+    parse_shape_attrs(attributes, {"x", "y", "width", "height"}, v);
+    const double x = v[0], y = v[1], w = v[2], h = v[3];
     if (w != 0 && h != 0) {
         if (w < 0)
             throw exception("parse_rect: Invalid width: %f", w);
@@ -681,23 +675,12 @@ void svg_parser::parse_rect(const Util::XMLAttributes& attributes)
 void svg_parser::parse_line(const Util::XMLAttributes& attributes)
 {
     m_paths.begin_path();
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (const auto& [name, value] : attributes) {
-        if (parse_attr(name.c_str(), value.c_str()))
-            continue;
-        if (name == "x1")
-            x1 = parse_double(value.c_str());
-        else if (name == "y1")
-            y1 = parse_double(value.c_str());
-        else if (name == "x2")
-            x2 = parse_double(value.c_str());
-        else if (name == "y2")
-            y2 = parse_double(value.c_str());
-    }
+    double v[4] = {};
+    parse_shape_attrs(attributes, {"x1", "y1", "x2", "y2"}, v);
     // A line encloses nothing; filled, its outward contour would paint it as a band.
     m_paths.fill_none();
-    m_paths.move_to(x1, y1);
-    m_paths.line_to(x2, y2);
+    m_paths.move_to(v[0], v[1]);
+    m_paths.line_to(v[2], v[3]);
     m_paths.end_path();
 }
 

@@ -65,6 +65,9 @@ private:
     void parse_style(const char* text);
     void parse_transform(const char* text);
     void parse_path_data(const char* data);
+    // Applies the presentation attributes in document order and reads the shape's own numbers by name.
+    void parse_shape_attrs(const Util::XMLAttributes& attributes, const char* const (&names)[4],
+                           double (&values)[4]);
     void parse_rect(const Util::XMLAttributes& attributes);
     void parse_line(const Util::XMLAttributes& attributes);
     void parse_poly(const Util::XMLAttributes& attributes, bool close);

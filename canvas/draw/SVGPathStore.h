@@ -26,7 +26,7 @@ private:
 
 // Fill and stroke settings and the transform of one drawn element; also a level of the style stack.
 struct path_style {
-    unsigned index = 0;  // the element's first vertex in the vertex store
+    unsigned index = 0; // the element's first vertex in the vertex store
     rgba8 fill_color{0, 0, 0, 255};
     rgba8 stroke_color{0, 0, 0, 255};
     bool fill_flag = true;

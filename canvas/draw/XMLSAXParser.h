@@ -30,7 +30,10 @@ public:
     std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
 
     void clear() { m_entries.clear(); }
-    void add(std::string name, std::string value) { m_entries.emplace_back(std::move(name), std::move(value)); }
+    void add(std::string name, std::string value)
+    {
+        m_entries.emplace_back(std::move(name), std::move(value));
+    }
 
 private:
     std::vector<Entry> m_entries;

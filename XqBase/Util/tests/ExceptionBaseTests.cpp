@@ -30,7 +30,8 @@ TEST(ExceptionBase, XMLReaderMessages)
         {Util::Exception::XMLReader("tag mismatch"), "xml parse error: tag mismatch"},
         {Util::Exception::XMLReader("tag mismatch", "a.svg", 7), "xml parse error: tag mismatch at a.svg:7"},
         // The text is not a template of its own.
-        {Util::Exception::XMLReader("got %2 and %1", "%3.svg", 1), "xml parse error: got %2 and %1 at %3.svg:1"},
+        {Util::Exception::XMLReader("got %2 and %1", "%3.svg", 1),
+         "xml parse error: got %2 and %1 at %3.svg:1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.GetMessage().StdString(), c.message);

@@ -1,5 +1,4 @@
 #include "canvas/draw/SVGParser.h"
-
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
@@ -8,9 +7,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,23 +94,42 @@ TEST(SVGParser, ReadingRules)
     };
     const Case cases[] = {
         {"numbers after a move are further moves", Path("M 10 10 20 20"),
-         [](const Parsed& p) { ExpectVertices(p, {{kMove, 10, 10}, {kMove, 20, 20}}); }},
+         [](const Parsed& p) {
+             ExpectVertices(p, {{kMove, 10, 10}, {kMove, 20, 20}});
+         }},
         {"relative move at the start is absolute", Path("m 5 5 l 1 1"),
-         [](const Parsed& p) { ExpectVertices(p, {{kMove, 5, 5}, {kLine, 6, 6}}); }},
+         [](const Parsed& p) {
+             ExpectVertices(p, {{kMove, 5, 5}, {kLine, 6, 6}});
+         }},
         {"relative move after a close is absolute", Path("M 1 1 L 9 1 z m 5 5"),
-         [](const Parsed& p) { ExpectVertices(p, {{kMove, 1, 1}, {kLine, 9, 1}, {kClose, 0, 0}, {kMove, 5, 5}}); }},
+         [](const Parsed& p) {
+             ExpectVertices(p, {{kMove, 1, 1}, {kLine, 9, 1}, {kClose, 0, 0}, {kMove, 5, 5}});
+         }},
         {"horizontal line after a close takes y 0", Path("M 1 4 L 9 4 Z H 3"),
          [](const Parsed& p) { EXPECT_DOUBLE_EQ(p.vertices.back().y, 0.0); }},
         {"an exponent's sign stays with its number", Path("M 1e-5 2E+1 L -1.5e1-2"),
-         [](const Parsed& p) { ExpectVertices(p, {{kMove, 1e-5, 20}, {kLine, -15, -2}}); }},
+         [](const Parsed& p) {
+             ExpectVertices(p, {{kMove, 1e-5, 20}, {kLine, -15, -2}});
+         }},
         {"a second point starts the next number", Path("M1.5.5 L.5-.5"),
-         [](const Parsed& p) { ExpectVertices(p, {{kMove, 1.5, 0.5}, {kLine, 0.5, -0.5}}); }},
+         [](const Parsed& p) {
+             ExpectVertices(p, {{kMove, 1.5, 0.5}, {kLine, 0.5, -0.5}});
+         }},
         {"a smooth curve reflects only a curve that ends at the current point",
          Path("M0 0 C 1 1 2 1 3 0 S 5 1 6 0 L 7 0 S 9 1 10 0"),
          [](const Parsed& p) {
              constexpr unsigned c = agg::path_cmd_curve4;
-             ExpectVertices(p, {{kMove, 0, 0}, {c, 1, 1}, {c, 2, 1}, {c, 3, 0}, {c, 4, -1}, {c, 5, 1}, {c, 6, 0},
-                                {kLine, 7, 0}, {c, 7, 0}, {c, 9, 1}, {c, 10, 0}});
+             ExpectVertices(p, {{kMove, 0, 0},
+                                {c, 1, 1},
+                                {c, 2, 1},
+                                {c, 3, 0},
+                                {c, 4, -1},
+                                {c, 5, 1},
+                                {c, 6, 0},
+                                {kLine, 7, 0},
+                                {c, 7, 0},
+                                {c, 9, 1},
+                                {c, 10, 0}});
          }},
         {"the next path starts after a stop entry", Path("M 1 1 L 2 2") + Path("M 3 3"),
          [](const Parsed& p) {
@@ -120,7 +138,8 @@ TEST(SVGParser, ReadingRules)
              EXPECT_EQ(p.records[1].index, 3u);
          }},
         {"opacity before a fill is replaced by it",
-         "<path style='fill-opacity:0.5;fill:red' d='M0 0'/><path style='fill:red;fill-opacity:0.5' d='M0 0'/>",
+         "<path style='fill-opacity:0.5;fill:red' d='M0 0'/><path style='fill:red;fill-opacity:0.5' d='M0 "
+         "0'/>",
          [](const Parsed& p) {
              ASSERT_EQ(p.records.size(), 2u);
              ExpectColour(p.records[0].fill_color, 255, 0, 0, 255);
@@ -140,7 +159,8 @@ TEST(SVGParser, ReadingRules)
              ExpectColour(p.records[3].fill_color, 0, 0, 0, 0);
          }},
         {"a group applies every attribute; its children inherit, its siblings do not",
-         "<g fill='blue' stroke='red' stroke-width='3' fill-opacity='0.25'><path d='M0 0'/></g><path d='M0 0'/>",
+         "<g fill='blue' stroke='red' stroke-width='3' fill-opacity='0.25'><path d='M0 0'/></g><path d='M0 "
+         "0'/>",
          [](const Parsed& p) {
              ASSERT_EQ(p.records.size(), 2u);
              ExpectColour(p.records[0].fill_color, 0, 0, 255, 64);
@@ -158,7 +178,7 @@ TEST(SVGParser, ReadingRules)
              ASSERT_EQ(p.records.size(), 1u);
              const auto& r = p.records[0];
              EXPECT_FALSE(r.fill_flag);
-             ExpectColour(r.stroke_color, 0, 255, 0, 0);  // an empty opacity reads as 0
+             ExpectColour(r.stroke_color, 0, 255, 0, 0); // an empty opacity reads as 0
              EXPECT_EQ(r.line_cap, agg::round_cap);
              EXPECT_EQ(r.line_join, agg::bevel_join);
              EXPECT_EQ(r.miter_limit, 7.0);
@@ -198,24 +218,25 @@ TEST(SVGParser, ReadingRules)
         {"an empty path followed by another path", "<path/><path d='M1 1'/>",
          [](const Parsed& p) { EXPECT_EQ(p.records.size(), 2u); }},
         {"a title is cut to 255 bytes",
-         "<title>" + std::string(100, 'a') + "<!--x-->" + std::string(100, 'b') + "<!--x-->" + std::string(100, 'c') +
-             "</title>",
+         "<title>" + std::string(100, 'a') + "<!--x-->" + std::string(100, 'b') + "<!--x-->" +
+             std::string(100, 'c') + "</title>",
          [](const Parsed& p) {
              EXPECT_EQ(p.title, std::string(100, 'a') + std::string(100, 'b') + std::string(55, 'c'));
          }},
         {"prefixed names are not the subset's elements",
-         "<svg:path xmlns:svg='http://www.w3.org/2000/svg' d='M0 0 L1 1'/><defs><rect width='1' height='1'/></defs>",
+         "<svg:path xmlns:svg='http://www.w3.org/2000/svg' d='M0 0 L1 1'/><defs><rect width='1' "
+         "height='1'/></defs>",
          [](const Parsed& p) { EXPECT_EQ(p.records.size(), 1u); }},
         {"a line is never filled", "<line fill='red' x1='1' y1='2' x2='3' y2='4'/>",
          [](const Parsed& p) {
              EXPECT_FALSE(p.records[0].fill_flag);
              ExpectVertices(p, {{kMove, 1, 2}, {kLine, 3, 4}});
          }},
-        {"a polygon closes, a polyline does not",
-         "<polygon points='1,2 3,4'/><polyline points='5 6,7 8'/>",
+        {"a polygon closes, a polyline does not", "<polygon points='1,2 3,4'/><polyline points='5 6,7 8'/>",
          [](const Parsed& p) {
-             ExpectVertices(p, {{kMove, 1, 2}, {kLine, 3, 4}, {kClose, 0, 0}, {kStop, 0, 0}, {kMove, 5, 6},
-                                {kLine, 7, 8}});
+             ExpectVertices(
+                 p,
+                 {{kMove, 1, 2}, {kLine, 3, 4}, {kClose, 0, 0}, {kStop, 0, 0}, {kMove, 5, 6}, {kLine, 7, 8}});
          }},
     };
     for (const Case& c : cases) {
@@ -346,7 +367,9 @@ TEST(SVGParser, GeometryMatchesAnIndependentReader)
     std::string name;
     int record = -1;
     unsigned vertex = 0, documents = 0, vertices = 0;
-    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+    const auto near = [](double a, double b) {
+        return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+    };
     // Each record's vertices run up to the next stop entry.
     const auto endRecord = [&] {
         if (doc && record >= 0 && vertex < doc->vertices.size()) {
@@ -373,10 +396,10 @@ TEST(SVGParser, GeometryMatchesAnIndependentReader)
             const agg::svg::path_style& r = doc->records[record];
             vertex = r.index;
             const double ours[6] = {r.transform.sx, r.transform.shy, r.transform.shx,
-                                    r.transform.sy, r.transform.tx, r.transform.ty};
+                                    r.transform.sy, r.transform.tx,  r.transform.ty};
             for (int i = 0; i < 6; ++i)
-                EXPECT_TRUE(near(ours[i], m[i])) << name << " record " << record << " coefficient " << i << ": "
-                                                 << ours[i] << " vs " << m[i];
+                EXPECT_TRUE(near(ours[i], m[i])) << name << " record " << record << " coefficient " << i
+                                                 << ": " << ours[i] << " vs " << m[i];
         } else {
             unsigned cmd;
             double x, y;

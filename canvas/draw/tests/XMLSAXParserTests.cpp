@@ -1,5 +1,4 @@
 #include "canvas/draw/XMLSAXParser.h"
-
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +80,8 @@ TEST(XMLSAXParser, RefusalsAndErrors)
     // A mismatched end tag: false, with the library's text, the document and the line.
     const auto [ok, error] = parse("<a>\n<b>\n</a>");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(error.rfind("xml parse error: Opening and ending tag mismatch: b line 2 and a at ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("xml parse error: Opening and ending tag mismatch: b line 2 and a at ", 0), 0u)
+        << error;
     EXPECT_EQ(error.substr(error.size() - 9), "doc.xml:3") << error;
 
     EXPECT_FALSE(parse("<a/>", 3).first);
