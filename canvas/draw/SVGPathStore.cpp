@@ -22,6 +22,8 @@ double checked_number(double value)
     return value;
 }
 
+path_store::path_store() = default;
+
 void path_store::push_attr()
 {
     m_stack.add(m_stack.size() ? m_stack[m_stack.size() - 1] : path_style{});

@@ -2,6 +2,10 @@
 
 #include <agg_array.h>
 #include <agg_color_rgba.h>
+#include <agg_conv_contour.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_math_stroke.h>
 #include <agg_path_storage.h>
 #include <agg_trans_affine.h>
@@ -68,11 +72,34 @@ private:
     VertexSource& m_source;
 };
 
+// A vertex source that counts the vertices passed through it.
+template <class VertexSource> class conv_count {
+public:
+    explicit conv_count(VertexSource& source) : m_source(source) {}
+    void rewind(unsigned path) { m_source.rewind(path); }
+    unsigned vertex(double* x, double* y)
+    {
+        ++m_count;
+        return m_source.vertex(x, y);
+    }
+    unsigned count() const { return m_count; }
+    void count(unsigned n) { m_count = n; }
+
+private:
+    VertexSource& m_source;
+    unsigned m_count = 0;
+};
+
 // Every outline of a picture in one vertex store, in document order, with one style record per
 // drawn element and the stack of styles that open groups and the element being read leave.
-// Records and stack levels live in blocks that never move once allocated.
+// Records and stack levels live in blocks that never move once allocated. The converters that draw
+// it are built over the vertex store once; the store is therefore neither copied nor moved.
 class path_store {
 public:
+    path_store();
+    path_store(const path_store&) = delete;
+    path_store& operator=(const path_store&) = delete;
+
     // Style stack and records.
     void begin_path();
     void end_path();
@@ -124,17 +151,29 @@ public:
 private:
     bool smooth_control(double& x, double& y) const;
 
+    using curved = conv_curve<path_storage>;
+    using curved_count = conv_count<curved>;
+    using curved_stroked = conv_stroke<curved_count>;
+    using curved_stroked_trans = conv_transform<curved_stroked>;
+    using curved_trans = conv_transform<curved_count>;
+    using curved_trans_contour = conv_contour<curved_trans>;
+
     path_storage m_storage;
     pod_bvector<path_style> m_records;
     pod_bvector<path_style> m_stack;
+    // The drawing transform of the record being drawn, and the two branches over the flattened
+    // outlines: stroked then transformed, and transformed then grown by the contour.
+    trans_affine m_transform;
+    curved m_curved{m_storage};
+    curved_count m_curved_count{m_curved};
+    curved_stroked m_curved_stroked{m_curved_count};
+    curved_stroked_trans m_curved_stroked_trans{m_curved_stroked, m_transform};
+    curved_trans m_curved_trans{m_curved_count, m_transform};
+    curved_trans_contour m_curved_trans_contour{m_curved_trans};
 };
 
 } // namespace agg::svg
 
-#include <agg_conv_contour.h>
-#include <agg_conv_curve.h>
-#include <agg_conv_stroke.h>
-#include <agg_conv_transform.h>
 #include <agg_renderer_scanline.h>
 
 namespace agg::svg {
@@ -146,30 +185,27 @@ void path_store::render(Rasterizer& ras, Scanline& sl, Renderer& ren, const tran
     ras.reset();
     ras.clip_box(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
     opacity = std::clamp(opacity, 0.0, 1.0);
-    trans_affine transform;
-    conv_curve<path_storage> curved(m_storage);
-    conv_transform<conv_curve<path_storage>> curvedTrans(curved, transform);
+    curved& curve = m_curved;
+    curved_trans_contour& contour = m_curved_trans_contour;
+    curved_stroked& stroke = m_curved_stroked;
     // Fill outlines grow by one pixel outwards.
-    conv_contour<conv_transform<conv_curve<path_storage>>> contour(curvedTrans);
     contour.width(2.0);
-    conv_stroke<conv_curve<path_storage>> stroke(curved);
-    conv_transform<conv_stroke<conv_curve<path_storage>>> strokeTrans(stroke, transform);
-    conv_clamp<decltype(curvedTrans)> clampedCurve(curvedTrans);
-    conv_clamp<decltype(contour)> clampedContour(contour);
-    conv_clamp<decltype(strokeTrans)> clampedStroke(strokeTrans);
+    conv_clamp<curved_trans> clampedCurve(m_curved_trans);
+    conv_clamp<curved_trans_contour> clampedContour(contour);
+    conv_clamp<curved_stroked_trans> clampedStroke(m_curved_stroked_trans);
     const auto withOpacity = [opacity](rgba8 c) {
         c.a = static_cast<int8u>(std::lround(c.a * opacity));
         return c;
     };
     for (unsigned i = 0; i < m_records.size(); ++i) {
         const path_style& attr = m_records[i];
-        transform = attr.transform;
-        transform *= mtx;
-        const double x = 0.707106781 * (transform.sx + transform.shx);
-        const double y = 0.707106781 * (transform.shy + transform.sy);
+        m_transform = attr.transform;
+        m_transform *= mtx;
+        const double x = 0.707106781 * (m_transform.sx + m_transform.shx);
+        const double y = 0.707106781 * (m_transform.shy + m_transform.sy);
         const double scale = std::sqrt(x * x + y * y);
-        curved.approximation_scale(scale);
-        curved.angle_tolerance(0.0);
+        curve.approximation_scale(scale);
+        curve.angle_tolerance(0.0);
         if (attr.fill_flag) {
             ras.reset();
             ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
@@ -190,7 +226,7 @@ void path_store::render(Rasterizer& ras, Scanline& sl, Renderer& ren, const tran
             stroke.inner_join(inner_round);
             stroke.approximation_scale(scale);
             if (attr.stroke_width * scale > 1.0)
-                curved.angle_tolerance(0.2);
+                curve.angle_tolerance(0.2);
             ras.reset();
             ras.filling_rule(fill_non_zero);
             ras.add_path(clampedStroke, attr.index);
