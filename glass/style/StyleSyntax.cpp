@@ -1,0 +1,71 @@
+#include "glass/style/StyleSyntax.h"
+
+#include <boost/spirit/include/qi_numeric.hpp>
+#include <boost/spirit/include/qi_parse.hpp>
+#include <fmt/format.h>
+
+namespace Glass::Style {
+
+namespace {
+
+namespace qi = boost::spirit::qi;
+
+// Qi moves its iterator even when a parser fails (an exponent beyond the float range, an unclosed
+// "nan("), so it is given a copy and the position is committed only on success.
+template <class Parser, class Value>
+std::optional<Value> ReadWith(const Parser& parser, std::string_view text, std::size_t& pos) noexcept
+{
+    if (pos >= text.size())
+        return std::nullopt;
+    const char* first = text.data() + pos;
+    const char* const last = text.data() + text.size();
+    Value value{};
+    try {
+        if (!qi::parse(first, last, parser, value))
+            return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+    pos = static_cast<std::size_t>(first - text.data());
+    return value;
+}
+
+} // namespace
+
+void SkipBlanks(std::string_view text, std::size_t& pos) noexcept
+{
+    while (pos < text.size() && IsBlank(text[pos]))
+        ++pos;
+}
+
+bool ReadLiteral(std::string_view text, std::size_t& pos, std::string_view literal) noexcept
+{
+    if (pos > text.size() || text.size() - pos < literal.size() || text.compare(pos, literal.size(), literal) != 0)
+        return false;
+    pos += literal.size();
+    return true;
+}
+
+std::optional<float> ReadNumber(std::string_view text, std::size_t& pos) noexcept
+{
+    return ReadWith<decltype(qi::float_), float>(qi::float_, text, pos);
+}
+
+std::optional<std::int32_t> ReadInteger(std::string_view text, std::size_t& pos) noexcept
+{
+    const qi::int_parser<std::int32_t, 10, 1, -1> integer;
+    return ReadWith<decltype(integer), std::int32_t>(integer, text, pos);
+}
+
+std::optional<std::uint32_t> ReadHexNumber(std::string_view text, std::size_t& pos) noexcept
+{
+    const qi::uint_parser<std::uint32_t, 16, 1, -1> hex;
+    return ReadWith<decltype(hex), std::uint32_t>(hex, text, pos);
+}
+
+std::string ShortestText(float value)
+{
+    return fmt::format("{}", value);
+}
+
+} // namespace Glass::Style
