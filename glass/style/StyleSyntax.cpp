@@ -4,6 +4,10 @@
 #include <boost/spirit/include/qi_parse.hpp>
 #include <fmt/format.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
 namespace Glass::Style {
 
 namespace {
@@ -65,7 +69,26 @@ std::optional<std::uint32_t> ReadHexNumber(std::string_view text, std::size_t& p
 
 std::string ShortestText(float value)
 {
-    return fmt::format("{}", value);
+    std::string text = fmt::format("{}", value);
+    if (!std::isfinite(value))
+        return text;
+    // The real parser accumulates long mantissas in single precision, so the shortest correctly
+    // rounded digits do not always read back through it; take the fewest digits that do, through
+    // it and through the C library alike.
+    const auto readsBack = [value](const std::string& candidate) {
+        std::size_t pos = 0;
+        const std::optional<float> read = ReadNumber(candidate, pos);
+        return read && pos == candidate.size() && std::bit_cast<std::uint32_t>(*read) == std::bit_cast<std::uint32_t>(value) &&
+               std::strtof(candidate.c_str(), nullptr) == value;
+    };
+    if (readsBack(text))
+        return text;
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::string candidate = fmt::format("{:.{}g}", value, digits);
+        if (readsBack(candidate))
+            return candidate;
+    }
+    return text;
 }
 
 } // namespace Glass::Style

@@ -34,7 +34,8 @@ std::optional<std::int32_t> ReadInteger(std::string_view text, std::size_t& pos)
 // Hexadecimal digits in either case (no "0x"), at most 32 bits unsigned.
 std::optional<std::uint32_t> ReadHexNumber(std::string_view text, std::size_t& pos) noexcept;
 
-// The shortest decimal text that reads back as the same float, always with '.'.
+// The fewest decimal digits that ReadNumber (and the C library) read back as the same float,
+// always with '.'; the shortest correctly rounded form when none does.
 std::string ShortestText(float value);
 
 } // namespace Glass::Style

@@ -3,6 +3,7 @@
 #include "XqBase/common/String.h"
 #include "glass/style/Geometry.h"
 
+#include <boost/variant/get.hpp>
 #include <boost/variant/variant.hpp>
 
 #include <array>

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -235,6 +236,45 @@ TEST(StyleNumberTerminal, AgreesWithPythonOnAGeneratedCorpus)
         ++compared;
     }
     EXPECT_GT(compared, 1000);
+}
+
+} // namespace StyleSyntaxTests
+
+namespace StyleSyntaxTests {
+
+// Written numbers read back through the system's own number terminal, which rounds twice for
+// mantissas beyond 24 bits and for large powers of ten: exactly where any digits do, else within
+// two units in the last place.
+// The C library reads every text back exactly.
+TEST(StyleNumberTerminal, ShortestTextReadsBack)
+{
+    std::mt19937 rng(18);
+    int inexact = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        if (!std::isfinite(v))
+            continue;
+        const std::string text = Glass::Style::ShortestText(v);
+        std::size_t pos = 0;
+        const std::optional<float> back = ReadNumber(text, pos);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(pos, text.size()) << text;
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+        const auto ulps = std::abs(static_cast<std::int64_t>(std::bit_cast<std::int32_t>(*back)) -
+                                   std::bit_cast<std::int32_t>(v));
+        EXPECT_LE(ulps, 2) << text;
+        inexact += ulps != 0;
+    }
+    EXPECT_LT(inexact, 2000);
+    // Seven significant digits always come back exactly.
+    for (int k = 0; k <= 1000; ++k) {
+        const float v = static_cast<float>(k) / 1000.0f;
+        std::size_t pos = 0;
+        EXPECT_EQ(ReadNumber(Glass::Style::ShortestText(v), pos), v) << k;
+    }
+    EXPECT_EQ(Glass::Style::ShortestText(0.25f), "0.25");
+    EXPECT_EQ(Glass::Style::ShortestText(1.0f), "1");
+    EXPECT_EQ(Glass::Style::ShortestText(1e-5f), "1e-05");
 }
 
 } // namespace StyleSyntaxTests
