@@ -11,8 +11,14 @@
 #include "messaging/MeterResultRecords.h"
 #include "messaging/MeterStreamDescriptor.h"
 #include "controller/Properties/StyleSheet.h"
+#include "glass/style/FloatScale.h"
+#include "glass/style/FlexValues.h"
+#include "glass/style/LinearGradient.h"
+#include "glass/style/TextForms.h"
 #include "targets/TargetCurveEncoding.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +157,36 @@ bool StyleSheets()
     return Write("style_sheet", "types.json", written) && Write("style_sheet", "variables.json", withVariables);
 }
 
+// Style values as their writers print them.
+bool StyleValues()
+{
+    using namespace Glass;
+    FlexEdgeValues edges;
+    edges[FlexEdge::Left] = {4, FlexUnit::Point};
+    edges[FlexEdge::All] = {50, FlexUnit::Percent};
+    FlexEdgeValues runs;
+    for (const FlexEdge::Value e : {FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom, FlexEdge::Left})
+        runs[e] = {1.5f, FlexUnit::Point};
+    FlexGutterValues gutters;
+    gutters[FlexGutter::Row] = {8, FlexUnit::Point};
+    gutters[FlexGutter::Column] = {std::nanf(""), FlexUnit::Auto};
+    LinearGradient gradient;
+    gradient.angle = 45;
+    gradient.stops = {{Color{1, 0, 0, 0.5f}, FlexFloat{25, FlexUnit::Percent}}, {Color{0, 0, 1, 1}, std::nullopt}};
+    const FloatScale scale =
+        FloatScale::PiecewiseScale(FloatScale::PowerScale(2), {{{0.5f, 0.25f}, FloatScale::EqualOctaveScale()}});
+    return Write("style_lengths", "edges", edges.ToString()) &&
+           Write("style_lengths", "runs", runs.ToString()) &&
+           Write("style_lengths", "gutters", gutters.ToString()) &&
+           Write("style_colors", "gradient", gradient.ToString()) &&
+           Write("style_colors", "color", Color{0.2f, 0.4f, 0.6f, 0.75f}.ToString()) &&
+           Write("style_scales", "piecewise", scale.GetName()) &&
+           Write("style_scales", "log", FloatScale::LogScale(2.8f).GetName()) &&
+           Write("style_text_forms", "point", Private::ToString(Geometry::PointType<float>{1, 2.5f}).StdString()) &&
+           Write("style_text_forms", "four",
+                 Private::ToString(Private::Float4Dim(std::array<float, 4>{1, 2, 3, 4})).StdString());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,7 +196,8 @@ int main(int argc, char** argv)
         return 2;
     }
     g_root = argv[1];
-    const bool ok = MeterBatches() && TargetRecords() && LiteMessages() && Presets() && Images() && StyleSheets();
+    const bool ok = MeterBatches() && TargetRecords() && LiteMessages() && Presets() && Images() && StyleSheets() &&
+                    StyleValues();
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: a seed could not be written under %s\n", argv[1]);
     return ok ? 0 : 1;

@@ -52,6 +52,38 @@ bool ReadLiteral(std::string_view text, std::size_t& pos, std::string_view liter
 
 std::optional<float> ReadNumber(std::string_view text, std::size_t& pos) noexcept
 {
+    // Qi scales a fraction of more than 74 counted digits (leading zeros count until its
+    // accumulator fills) that no exponent follows by a power of ten it cannot form: it asserts, or
+    // without assertions returns a wrong value. Digits beyond the 60th decimal cannot change a
+    // float, so such a fraction is read cut there.
+    constexpr std::size_t kLongestFraction = 74;
+    constexpr std::size_t kKeptFraction = 60;
+    const auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::size_t i = pos;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    while (isDigit(i))
+        ++i;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = i + 1;
+        std::size_t end = fraction;
+        while (isDigit(end))
+            ++end;
+        if (end - fraction > kLongestFraction) {
+            std::size_t exponent = end + 1;
+            const bool scaled =
+                end < text.size() && (text[end] == 'e' || text[end] == 'E') && ReadInteger(text, exponent).has_value();
+            if (!scaled) {
+                const std::string cut(text.substr(pos, fraction + kKeptFraction - pos));
+                std::size_t at = 0;
+                const std::optional<float> value = ReadWith<decltype(qi::float_), float>(qi::float_, cut, at);
+                if (!value || at != cut.size())
+                    return std::nullopt;
+                pos = end;
+                return value;
+            }
+        }
+    }
     return ReadWith<decltype(qi::float_), float>(qi::float_, text, pos);
 }
 

@@ -40,6 +40,12 @@ TEST(StyleNumberTerminal, ReadsTheDocumentedForms)
         {"infin", true, inf, 3},     {"in", false, 0, 0},        {"1,5", true, 1, 1},       {"- 5", false, 0, 0},
         {"1e2147483648", true, 1, 1}, {"3.5e38", true, inf, 6}, {"1e39", false, 0, 0},     {"1e-400", false, 0, 0},
         {"1e-50", true, 0, 5},       {"", false, 0, 0},          {"\xb5" "5", false, 0, 0},
+        // Fractions of more zeros than the real parser can scale: without an exponent the digits past
+        // any float's reach are dropped, with one the parser's range limit refuses them.
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000001", true, 0, 87},
+        {"-0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000001e", true, -0.0f, 88},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000001e0", false, 0, 0},
+        {"2.0000000000000000000000000000000000000000000000000000000000000000000000000000000000001e0", true, 2, 89},
     };
     for (const NumberCase& c : cases) {
         std::size_t pos = 0;
@@ -168,7 +174,14 @@ std::vector<std::string> Corpus()
     std::vector<std::string> corpus;
     for (int k = 0; k < 3000; ++k) {
         std::string text = pick({"", "", "+", "-", "--", "+-"});
-        switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        // A long fraction with an exponent meets the parser's range limits (the table above).
+        bool exponentAllowed = true;
+        switch (std::uniform_int_distribution<int>(0, 10)(rng)) {
+        case 10: // fractions longer than the real parser can scale
+            text += digitRun(2) + "." + std::string(std::uniform_int_distribution<std::size_t>(70, 90)(rng), '0') +
+                    digitRun(3);
+            exponentAllowed = false;
+            break;
         case 0:
             text += digitRun(9) + ".";
             break;
@@ -185,7 +198,7 @@ std::vector<std::string> Corpus()
                 text += "." + (rng() % 3 ? digitRun(9) : std::string());
             break;
         }
-        if (rng() % 2)
+        if (rng() % 2 && exponentAllowed)
             text += pick({"e", "E", "e+", "e-", "ex", "e2147483648", "e-2147483649"}) +
                     (rng() % 3 ? std::to_string(std::uniform_int_distribution<int>(-30, 30)(rng)) : std::string());
         text += pick({"", "", "px", "%", ",5", " 5", ")", "\x80", "e", ".5"});
