@@ -1,7 +1,7 @@
 #include "glass/style/FlexEnums.h"
 #include "glass/style/FlexValues.h"
 
-#include "tools/testsupport/Python.h"
+#include "glass/style/tests/PythonFloats.h"
 
 #include <gtest/gtest.h>
 
@@ -92,25 +92,14 @@ TEST(FlexFloatText, WritesAndTellsSetFromUnset)
 TEST(FlexFloatText, GeneralFormatAgreesWithPython)
 {
     std::mt19937 rng(7);
-    std::vector<float> values;
-    for (int i = 0; i < 400; ++i) {
-        const float mantissa = std::uniform_real_distribution<float>(-10.0f, 10.0f)(rng);
-        values.push_back(mantissa * std::pow(10.0f, static_cast<float>(std::uniform_int_distribution<int>(-12, 12)(rng))));
-    }
-    std::string input;
-    for (const float v : values)
-        input += std::to_string(std::bit_cast<std::uint32_t>(v)) + "\n";
-    const XqTest::PythonResult python = XqTest::RunPython(
-        "import sys, numpy as np\n"
-        "for l in sys.stdin.read().split():\n"
-        "    v = float(np.array([int(l)], dtype=np.uint32).view(np.float32)[0])\n"
-        "    print(('0' if v == 0 else '%gpx' % v), '%g%%' % v)\n",
-        {}, input);
-    ASSERT_EQ(python.exitCode, 0) << python.err;
-    std::istringstream lines(python.out);
+    std::vector<float> values = GlassStyleTest::RandomMagnitudes(rng, 400, -12, 13);
+    const std::vector<std::string> lines =
+        GlassStyleTest::PythonLinesPerFloat(values, "    print(('0' if v == 0 else '%gpx' % v), '%g%%' % v)\n");
+    ASSERT_FALSE(lines.empty());
+    auto line = lines.begin();
     for (const float v : values) {
         std::string points, percent;
-        lines >> points >> percent;
+        std::istringstream(*line++) >> points >> percent;
         EXPECT_EQ(FlexFloat::ToString({v, P}), points) << v;
         if (v != 0.0f) {
             EXPECT_EQ(FlexFloat::ToString({v, Pc}), percent) << v;

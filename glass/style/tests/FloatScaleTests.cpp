@@ -3,6 +3,7 @@
 
 #include "PluginCore/ViewEnumerations.h"
 #include "tools/testsupport/AllocationCounter.h"
+#include "glass/style/tests/PythonFloats.h"
 #include "tools/testsupport/Python.h"
 
 #include <fmt/format.h>
@@ -267,23 +268,12 @@ TEST(FloatScaleText, Names)
 TEST(FloatScaleText, ParametersAgreeWithPython)
 {
     std::mt19937 rng(108);
-    std::vector<float> values;
-    for (int i = 0; i < 300; ++i)
-        values.push_back(std::uniform_real_distribution<float>(-1, 1)(rng) *
-                         std::pow(10.0f, static_cast<float>(std::uniform_int_distribution<int>(-7, 6)(rng))));
-    std::string input;
-    for (const float v : values)
-        input += std::to_string(std::bit_cast<std::uint32_t>(v)) + "\n";
-    const XqTest::PythonResult python = XqTest::RunPython(
-        "import sys, numpy as np\n"
-        "for l in sys.stdin.read().split():\n"
-        "    print('%f' % float(np.array([int(l)], dtype=np.uint32).view(np.float32)[0]))\n",
-        {}, input);
-    ASSERT_EQ(python.exitCode, 0) << python.err;
-    std::istringstream lines(python.out);
+    const std::vector<float> values = GlassStyleTest::RandomMagnitudes(rng, 300, -7, 6);
+    const std::vector<std::string> lines = GlassStyleTest::PythonLinesPerFloat(values, "    print('%f' % v)\n");
+    ASSERT_FALSE(lines.empty());
+    auto line = lines.begin();
     for (const float v : values) {
-        std::string expected;
-        lines >> expected;
+        const std::string expected = *line++;
         EXPECT_EQ(FloatScale::PowerScale(v).GetName(), "power_" + expected);
         EXPECT_EQ(FloatScale::ExpScale(v).GetName(), "exp_" + expected);
         const std::optional<FloatScale> back = FloatScale::MakeFromString("log_" + expected);

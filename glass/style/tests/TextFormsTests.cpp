@@ -1,6 +1,6 @@
 #include "glass/style/TextForms.h"
 
-#include "tools/testsupport/Python.h"
+#include "glass/style/tests/PythonFloats.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +29,16 @@ TEST(ScalarTextForms, FloatWriterAgreesWithPython)
 {
     std::mt19937 rng(111);
     std::vector<float> values = {3.0f, 0.1f, 1.234567f, 0.000004f, -0.0f, 100.0f, 2.5f, 1e20f};
-    for (int i = 0; i < 300; ++i)
-        values.push_back(std::uniform_real_distribution<float>(-1, 1)(rng) *
-                         std::pow(10.0f, static_cast<float>(std::uniform_int_distribution<int>(-6, 7)(rng))));
-    std::string input;
-    for (const float v : values)
-        input += std::to_string(std::bit_cast<std::uint32_t>(v)) + "\n";
+    for (const float v : GlassStyleTest::RandomMagnitudes(rng, 300, -6, 7))
+        values.push_back(v);
     // ('%.5f' % x) stripped of trailing zeros, then of a trailing point.
-    const XqTest::PythonResult python = XqTest::RunPython(
-        "import sys, numpy as np\n"
-        "for l in sys.stdin.read().split():\n"
-        "    v = float(np.array([int(l)], dtype=np.uint32).view(np.float32)[0])\n"
-        "    t = ('%.5f' % v).rstrip('0')\n"
-        "    print(t[:-1] if t.endswith('.') else t)\n",
-        {}, input);
-    ASSERT_EQ(python.exitCode, 0) << python.err;
-    std::istringstream lines(python.out);
+    const std::vector<std::string> lines = GlassStyleTest::PythonLinesPerFloat(
+        values, "    t = ('%.5f' % v).rstrip('0')\n"
+                "    print(t[:-1] if t.endswith('.') else t)\n");
+    ASSERT_FALSE(lines.empty());
+    auto line = lines.begin();
     for (const float v : values) {
-        std::string expected;
-        lines >> expected;
+        const std::string expected = *line++;
         EXPECT_EQ(ToString(v).StdString(), expected) << v;
         const std::optional<float> back = FromString<float>(ToString(v));
         ASSERT_TRUE(back) << expected;
