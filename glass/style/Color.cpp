@@ -24,12 +24,6 @@ std::uint32_t Byte(float component) noexcept
     return static_cast<std::uint32_t>(Clamped(component) * 255.0f + 0.5f);
 }
 
-Color FromRGB(std::uint32_t rgb, float alpha)
-{
-    return Color{static_cast<float>((rgb >> 16) & 0xffu) / 255.0f, static_cast<float>((rgb >> 8) & 0xffu) / 255.0f,
-                 static_cast<float>(rgb & 0xffu) / 255.0f, alpha};
-}
-
 std::optional<std::uint32_t> Hex(const String& piece)
 {
     const XqCore::Private::checked_value<unsigned int> value = String::ToUInt(piece, 16);
@@ -49,10 +43,10 @@ std::optional<Color> ParseText(const String& text)
             const std::optional<std::uint32_t> rgb = Hex(Private::SplitBlankList(String(s.substr(0, dot)))[0]);
             if (!alpha || !rgb)
                 return std::nullopt;
-            return FromRGB(*rgb, static_cast<float>(*alpha) / 255.0f);
+            return Color::FromRGB(*rgb, static_cast<float>(*alpha) / 255.0f);
         }
         if (const std::optional<std::uint32_t> rgb = Hex(commas[0]))
-            return FromRGB(*rgb, 1.0f);
+            return Color::FromRGB(*rgb, 1.0f);
         return std::nullopt;
     }
     const auto withAlpha = [](const std::vector<String>& pieces) -> std::optional<Color> {
@@ -60,7 +54,7 @@ std::optional<Color> ParseText(const String& text)
         const std::optional<float> alpha = Private::FiniteFloat(pieces[1]);
         if (!rgb || !alpha)
             return std::nullopt;
-        return FromRGB(*rgb, *alpha);
+        return Color::FromRGB(*rgb, *alpha);
     };
     if (commas.size() == 2)
         return withAlpha(commas);
@@ -98,6 +92,12 @@ std::optional<Color> Color::Parse(std::string_view text) noexcept
     } catch (...) {
         return std::nullopt;
     }
+}
+
+Color Color::FromRGB(std::uint32_t rgb, float alpha) noexcept
+{
+    return Color{static_cast<float>((rgb >> 16) & 0xffu) / 255.0f, static_cast<float>((rgb >> 8) & 0xffu) / 255.0f,
+                 static_cast<float>(rgb & 0xffu) / 255.0f, alpha};
 }
 
 std::uint32_t Color::ToARGB() const noexcept

@@ -25,6 +25,9 @@ struct Color {
     // hexadecimal alpha byte); every '#' counts as a blank. Empty for any other text; never throws.
     static std::optional<Color> Parse(std::string_view text) noexcept;
 
+    // Red, green and blue from bits 16-23, 8-15 and 0-7 of `rgb`, each divided by 255.
+    static Color FromRGB(std::uint32_t rgb, float alpha) noexcept;
+
     // 0xAARRGGBB with each component clamped to 0..1 (NaN as 0) and rounded.
     std::uint32_t ToARGB() const noexcept;
 };

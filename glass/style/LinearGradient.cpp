@@ -108,9 +108,7 @@ private:
         if (!rgb)
             return std::nullopt;
         LinearGradient::ColorStop stop;
-        stop.color = Color{static_cast<float>((*rgb >> 16) & 0xffu) / 255.0f,
-                           static_cast<float>((*rgb >> 8) & 0xffu) / 255.0f, static_cast<float>(*rgb & 0xffu) / 255.0f,
-                           1.0f};
+        stop.color = Color::FromRGB(*rgb, 1.0f);
         // An alpha is a number not followed by "%"; a number before "%" is the position.
         const std::size_t beforeAlpha = m_pos;
         if (const std::optional<float> alpha = Number()) {
