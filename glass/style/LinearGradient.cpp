@@ -183,14 +183,16 @@ std::string ColorOrGradient::ToString(const ColorOrGradient& value)
 
 std::optional<ColorOrGradient> ColorOrGradientPropertyType::deserialize(const std::string& text) noexcept
 {
-    if (const std::optional<Color> color = Color::Parse(text))
-        return ColorOrGradient(*color);
+    std::optional<ColorOrGradient> value;
     try {
-        if (std::optional<LinearGradient> gradient = ParseLinearGradient(text))
-            return ColorOrGradient(std::move(*gradient));
+        if (const std::optional<Color> color = Color::Parse(text))
+            value.emplace(std::in_place_index<0>, *color);
+        else if (std::optional<LinearGradient> gradient = ParseLinearGradient(text))
+            value.emplace(std::in_place_index<1>, std::move(*gradient));
     } catch (...) {
+        value.reset();
     }
-    return std::nullopt;
+    return value;
 }
 
 const std::optional<ColorOrGradient>& ColorOrGradientConstant::Get() const
