@@ -1,7 +1,7 @@
 #include "glass/style/FlexValues.h"
 
 #include "glass/style/FlexEnums.h"
-#include "glass/style/FlexLength.h"
+#include "glass/style/detail/FlexLength.h"
 #include "glass/style/StyleSyntax.h"
 
 #include <fmt/format.h>
