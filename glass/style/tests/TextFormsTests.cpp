@@ -64,7 +64,7 @@ TEST(ScalarTextForms, IntWithItsHexFallback)
     const struct {
         const char* text;
         std::optional<int> value;
-    } cases[] = {{"", 0},          {" 12 ", 12},         {"-5", -5},       {"ff", 255},        {"FF", 255},
+    } cases[] = {{"", 0},          {"  ", 0},            {" 12 ", 12},         {"-5", -5},       {"ff", 255},        {"FF", 255},
                  {"12ab", 4779},   {"1e", 30},           {"0x10", 16},     {"0x1F", 31},       {"0x1Fzz", 31},
                  {"10", 10},       {"FFFFFFFF", -1},     {"12g", std::nullopt}, {"FFFFFFFFF", std::nullopt},
                  {"2147483648", std::nullopt}, {"abc def", std::nullopt}};
