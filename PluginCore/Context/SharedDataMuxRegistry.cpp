@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 namespace SharedDataMux {
 
@@ -41,29 +42,33 @@ struct Functions {
 Functions gFunctions;
 std::mutex gLoadLock;
 
-template <class F> void Bind(const XqPlatform::Module::DynamicLibrary& module, F& slot, const char* name)
+// Every entry point with its name, in the order they are bound.
+template <class Visit> void ForEachEntryPoint(Visit&& visit)
 {
-    slot = reinterpret_cast<F>(module.Symbol(name));
+    visit("GetDataInput", gFunctions.getDataInput);
+    visit("GetSamplingRate", gFunctions.getSamplingRate);
+    visit("GetChannelCount", gFunctions.getChannelCount);
+    visit("CreateRegistry", gFunctions.createRegistry);
+    visit("GetProperties", gFunctions.getProperties);
+    visit("GetSources", gFunctions.getSources);
+    visit("PostAudioData", gFunctions.postAudioData);
+    visit("PostSettle", gFunctions.postSettle);
+    visit("PostMessageData", gFunctions.postMessageData);
+    visit("RegisterSink", gFunctions.registerSink);
+    visit("RegisterSource", gFunctions.registerSource);
+    visit("SetProperty", gFunctions.setProperty);
+    visit("Subscribe", gFunctions.subscribe);
+    visit("UnregisterSink", gFunctions.unregisterSink);
+    visit("UnregisterSource", gFunctions.unregisterSource);
+    visit("Unsubscribe", gFunctions.unsubscribe);
 }
 
+// A function the library does not export stays null; none is required.
 void BindAll(const XqPlatform::Module::DynamicLibrary& module)
 {
-    Bind(module, gFunctions.getDataInput, "GetDataInput");
-    Bind(module, gFunctions.getSamplingRate, "GetSamplingRate");
-    Bind(module, gFunctions.getChannelCount, "GetChannelCount");
-    Bind(module, gFunctions.createRegistry, "CreateRegistry");
-    Bind(module, gFunctions.getProperties, "GetProperties");
-    Bind(module, gFunctions.getSources, "GetSources");
-    Bind(module, gFunctions.postAudioData, "PostAudioData");
-    Bind(module, gFunctions.postSettle, "PostSettle");
-    Bind(module, gFunctions.postMessageData, "PostMessageData");
-    Bind(module, gFunctions.registerSink, "RegisterSink");
-    Bind(module, gFunctions.registerSource, "RegisterSource");
-    Bind(module, gFunctions.setProperty, "SetProperty");
-    Bind(module, gFunctions.subscribe, "Subscribe");
-    Bind(module, gFunctions.unregisterSink, "UnregisterSink");
-    Bind(module, gFunctions.unregisterSource, "UnregisterSource");
-    Bind(module, gFunctions.unsubscribe, "Unsubscribe");
+    ForEachEntryPoint([&module](const char* name, auto& slot) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(module.Symbol(name));
+    });
 }
 
 bool IsRegularFile(const std::string& path)
@@ -98,58 +103,71 @@ std::string DefaultLibrary()
     return kLibraryFileName;
 }
 
-void SinkTrampoline(std::uint32_t sourceId, int code, void* user)
+// The library calls these from its own code: nothing thrown may unwind into it.
+void SinkTrampoline(std::uint32_t sourceId, int code, void* user) noexcept
 {
     if (!user)
         return;
     auto* sink = static_cast<DataSink*>(user);
-    switch (code) {
-    case 0:
-        sink->OnSourceAdded(sourceId);
-        break;
-    case 1:
-        sink->OnSourceRemoved(sourceId);
-        break;
-    case 2:
-        sink->OnSourceEvent2(sourceId);
-        break;
-    default:
-        break;
+    try {
+        switch (code) {
+        case 0:
+            sink->OnSourceAdded(sourceId);
+            break;
+        case 1:
+            sink->OnSourceRemoved(sourceId);
+            break;
+        case 2:
+            sink->OnSourceEvent2(sourceId);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
     }
 }
 
 void AudioTrampoline(std::uint32_t sourceId, const void* data, int flag, std::uint32_t channelCount,
-                     std::uint32_t frameCount, std::uint64_t value, void* user)
+                     std::uint32_t frameCount, std::uint64_t value, void* user) noexcept
 {
     AudioBlock block{data, flag != 0};
-    static_cast<DataSinkSubscriber*>(user)->OnAudioData(sourceId, block, channelCount, frameCount, value);
-}
-
-void EventTrampoline(std::uint32_t sourceId, int code, void* user)
-{
-    auto* subscriber = static_cast<DataSinkSubscriber*>(user);
-    switch (code) {
-    case 0:
-        subscriber->OnEvent0(sourceId);
-        break;
-    case 1:
-        subscriber->OnEvent1(sourceId);
-        break;
-    case 2:
-        subscriber->OnEvent2(sourceId);
-        break;
-    default:
-        subscriber->OnOtherEvent(sourceId);
-        break;
+    try {
+        static_cast<DataSinkSubscriber*>(user)->OnAudioData(sourceId, block, channelCount, frameCount, value);
+    } catch (...) {
     }
 }
 
-void MessageTrampoline(std::uint32_t sourceId, const char* name, const ByteRange* payload, void* user)
+void EventTrampoline(std::uint32_t sourceId, int code, void* user) noexcept
+{
+    auto* subscriber = static_cast<DataSinkSubscriber*>(user);
+    try {
+        switch (code) {
+        case 0:
+            subscriber->OnEvent0(sourceId);
+            break;
+        case 1:
+            subscriber->OnEvent1(sourceId);
+            break;
+        case 2:
+            subscriber->OnEvent2(sourceId);
+            break;
+        default:
+            subscriber->OnOtherEvent(sourceId);
+            break;
+        }
+    } catch (...) {
+    }
+}
+
+void MessageTrampoline(std::uint32_t sourceId, const char* name, const ByteRange* payload, void* user) noexcept
 {
     std::span<const std::uint8_t> bytes;
     if (payload && payload->data && payload->size)
         bytes = std::span<const std::uint8_t>(payload->data, static_cast<std::size_t>(payload->size));
-    static_cast<DataSinkSubscriber*>(user)->OnMessageData(sourceId, String(name ? name : ""), bytes);
+    try {
+        static_cast<DataSinkSubscriber*>(user)->OnMessageData(sourceId, String(name ? name : ""), bytes);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -161,25 +179,35 @@ String Registry::ConfiguredLibraryPath()
     return String(fromSetting.empty() ? DefaultLibrary() : fromSetting);
 }
 
+namespace {
+
+// The file the first Registry loads: a given path when it names a file (made absolute unless kept
+// as given), else the bare name for the loader's search, which on Linux never looks in the current
+// folder; without a given path, the configured location.
+std::string LibraryToLoad(const XqCore::Private::checked_value<String>& libraryPath, bool usePathUnchanged)
+{
+    if (!libraryPath.IsValid())
+        return Registry::ConfiguredLibraryPath().StdString();
+    const std::string given = libraryPath.value.StdString();
+    if (given.empty() || !IsRegularFile(given))
+        return kLibraryFileName;
+    if (usePathUnchanged)
+        return given;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    return error ? given : absolute.lexically_normal().string();
+}
+
+} // namespace
+
 Registry::Registry(std::uint32_t kind, XqCore::Private::checked_value<String> libraryPath, bool usePathUnchanged)
 {
     {
+        // Hosts create instances on several threads: the first construction loads and binds for
+        // all, and the others wait for it. A failed load is not tried again.
         std::lock_guard guard(gLoadLock);
         if (!PluginCore::DataMuxLibrary()) {
-            std::string path;
-            if (libraryPath.IsValid() && !libraryPath.value.IsEmpty()) {
-                path = libraryPath.value.StdString();
-                std::error_code error;
-                if (!usePathUnchanged && IsRegularFile(path)) {
-                    const auto absolute = std::filesystem::absolute(path, error);
-                    if (!error)
-                        path = absolute.lexically_normal().string();
-                }
-            } else if (libraryPath.IsValid()) {
-                path = kLibraryFileName;
-            } else {
-                path = ConfiguredLibraryPath().StdString();
-            }
+            const std::string path = LibraryToLoad(libraryPath, usePathUnchanged);
             PluginCore::DataMuxLibraryRecord& record = PluginCore::CreateDataMuxLibrary();
             record.path = path;
             if (record.module.Open(path)) {
@@ -197,14 +225,27 @@ Registry::~Registry() = default;
 
 bool Registry::IsLibraryLoaded()
 {
+    std::lock_guard guard(gLoadLock);
     const PluginCore::DataMuxLibraryRecord* record = PluginCore::DataMuxLibrary();
     return record && record->module.IsOpen();
 }
 
+String Registry::LoadedLibraryPath()
+{
+    std::lock_guard guard(gLoadLock);
+    const PluginCore::DataMuxLibraryRecord* record = PluginCore::DataMuxLibrary();
+    return record ? String(record->path) : String();
+}
+
 bool Registry::IsBound(const char* name)
 {
-    const PluginCore::DataMuxLibraryRecord* record = PluginCore::DataMuxLibrary();
-    return record && record->module.IsOpen() && record->module.Symbol(name) != nullptr;
+    std::lock_guard guard(gLoadLock);
+    bool bound = false;
+    ForEachEntryPoint([&](const char* entry, const auto& slot) {
+        if (std::strcmp(entry, name) == 0)
+            bound = slot != nullptr;
+    });
+    return bound;
 }
 
 std::vector<std::uint32_t> Registry::GetSources() const

@@ -14,8 +14,9 @@
 // The binding of the shared data-multiplexer library: loaded once per process by the first
 // Registry, its sixteen entry points bound by name (a missing one stays unbound), and one registry
 // handle per Registry object. Every operation checks the handle and the entry point and gives a
-// neutral result when either is missing. Construct Registries on one thread at a time; afterwards
-// any thread. Library callbacks arrive on the library's threads and are forwarded without a lock.
+// neutral result when either is missing. Any thread may construct and use Registries; the first
+// construction holds a process-wide lock while it loads. Library callbacks arrive on the library's
+// threads and are forwarded without a lock; nothing a callback throws reaches the library.
 namespace SharedDataMux {
 
 using XqCore::Private::String;
@@ -80,16 +81,22 @@ private:
 class Registry {
 public:
     // `libraryPath`: a file to load in place of the configured one (used only by the first Registry
-    // of the process). The flag keeps the path as given instead of making it absolute.
+    // of the process); when it names no file, or is empty, the bare library name is loaded through
+    // the loader's search order. The flag keeps the path as given instead of making it absolute.
+    // Any thread; blocks while another thread's first construction loads the library.
     Registry(std::uint32_t kind, XqCore::Private::checked_value<String> libraryPath, bool usePathUnchanged);
     virtual ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;
 
-    // True when the process's library record holds a loaded module.
+    // True when the process's library record holds a loaded module. Any thread.
     static bool IsLibraryLoaded();
-    // The file the settings and the default location name ("SharedLibraryPath" below
-    // SOFTWARE/Korvane/SharedDataMux3: an absolute path to the library file or to its folder).
+    // The path the process's load used (empty before the first construction). Any thread.
+    static String LoadedLibraryPath();
+    // The file the settings and the default location name: "SharedLibraryPath" below
+    // SOFTWARE/Korvane/SharedDataMux3 (user hive, then machine hive) when it is an absolute path to
+    // the library file or to a folder holding it; else the library beside the module that holds
+    // this code; else the bare name. Any thread; reads the settings.
     static String ConfiguredLibraryPath();
 
     void* GetHandle() const { return m_handle; }
@@ -107,7 +114,7 @@ public:
     bool Subscribe(std::uint32_t sourceId, std::uint32_t sinkId, DataSinkSubscriber* subscriber) const;
     bool Unsubscribe(std::uint32_t sourceId, std::uint32_t sinkId) const;
 
-    // Which entry points are bound; for tests and diagnostics.
+    // Whether the entry point of that name is bound; for tests and diagnostics. Any thread.
     static bool IsBound(const char* name);
 
 private:
