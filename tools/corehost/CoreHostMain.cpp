@@ -1,9 +1,10 @@
 // corehost: runs the core library offline through its exported callback.
 //
-//   corehost [--core LIB] [--in FILE] [--out FILE] [--block N] [--rate HZ] [--seconds S]
+//   corehost [--core LIB] [--in FILE] [--out FILE] [--block N] [--rate HZ] [--seconds S] [--hold S]
 //
 // Without --in it processes a generated stereo test signal. It describes the product, creates an
-// instance, processes the audio in host-sized blocks, writes the result, saves the session state,
+// instance, processes the audio in host-sized blocks, keeps the instance for --hold seconds (so
+// that something else can meet it meanwhile), writes the result, saves the session state,
 // loads it into a fresh instance, compares, and ends both instances. Exit status 0 only when every
 // step succeeded.
 
@@ -11,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,6 +32,7 @@ struct Options {
     std::uint32_t block = 512;
     double rate = 48000;
     double seconds = 2;
+    double hold = 0;
 };
 
 struct Audio {
@@ -40,7 +44,8 @@ struct Audio {
 [[noreturn]] void Usage(const std::string& problem)
 {
     std::cerr << "corehost: " << problem << "\n"
-              << "usage: corehost [--core LIB] [--in FILE] [--out FILE] [--block N] [--rate HZ] [--seconds S]\n";
+              << "usage: corehost [--core LIB] [--in FILE] [--out FILE] [--block N] [--rate HZ] [--seconds S]"
+                 " [--hold S]\n";
     std::exit(2);
 }
 
@@ -83,6 +88,8 @@ Options ParseOptions(int argc, char** argv)
             options.rate = ParseNumber(value, "--rate", 8000, 384000);
         else if (option == "--seconds")
             options.seconds = ParseNumber(value, "--seconds", 0.01, 600);
+        else if (option == "--hold")
+            options.hold = ParseNumber(value, "--hold", 0, 600);
         else
             Usage("unknown option " + option);
     }
@@ -217,6 +224,10 @@ int main(int argc, char** argv)
                       << ", largest change " << LargestChange(input, audio) << "\n";
             if (out.nonFinite != 0)
                 throw CoreHost::Error{std::to_string(out.nonFinite) + " output samples are not finite"};
+            if (options.hold > 0) {
+                std::cout << "holding the instance for " << options.hold << " s\n" << std::flush;
+                std::this_thread::sleep_for(std::chrono::duration<double>(options.hold));
+            }
             WriteAudio(options.output, audio);
             std::cout << "wrote " << options.output << "\n";
 
