@@ -14,10 +14,7 @@
 #include <link.h>
 #include <malloc.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <latch>
@@ -139,7 +136,6 @@ int Locate(const XqCore::Private::checked_value<String>& path, const char* insta
         std::filesystem::copy_file(installFrom, installTo, std::filesystem::copy_options::overwrite_existing, error);
         if (error)
             return 3;
-        Sink sink;
         Subscriber subscriber;
         Registry second(1, path, false);
         Print("second.handle", second.GetHandle() ? "1" : "0");
