@@ -15,7 +15,8 @@ struct DataMuxLibraryRecord {
     bool keepLoaded = false;
 };
 
-// Null until created. Any thread; the record itself is used on the UI thread only.
+// Null until created. Any thread; the record itself is used only under the data-multiplexer
+// client's load lock.
 DataMuxLibraryRecord* DataMuxLibrary() noexcept;
 // The record, created empty when there is none yet. Any thread; allocates once.
 DataMuxLibraryRecord& CreateDataMuxLibrary();

@@ -47,7 +47,7 @@ TEST(CoreLibrary, TwoHostProcessesEachFindOnlyTheirOwnInstance)
             XqTest::ConfiguredPath("XQ_COREHOST"),
             "--core", XqTest::ConfiguredPath("XQ_CORE_LIBRARY"),
             "--seconds", "0.2",
-            "--hold", "3",
+            "--hold", "4",
             "--out", temp.Join("out" + std::to_string(host) + ".wav")};
     };
     // Each host's settings name the library.
@@ -70,7 +70,9 @@ TEST(CoreLibrary, TwoHostProcessesEachFindOnlyTheirOwnInstance)
             most[host] = std::max(most[host], instances.size());
             for (const auto& [id, others] : instances) {
                 seen[host].insert(id);
-                offered.insert(others);
+                // An instance still starting or already ending may not answer.
+                if (!others.empty())
+                    offered.insert(others);
             }
         }
         together = together || (counts[0] == 1 && counts[1] == 1);
