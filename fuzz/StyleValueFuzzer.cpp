@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)color->ToString();
     if (const auto gradient = Glass::ParseLinearGradient(text))
         (void)Glass::ParseLinearGradient(gradient->ToString());
-    if (const auto value = Glass::ColorOrGradientPropertyType::deserialize(std::string(text)))
-        (void)Glass::ColorOrGradientPropertyType::deserialize(value->ToString());
+    if (const auto value = Glass::ColorOrGradient::Parse(text))
+        (void)Glass::ColorOrGradient::Parse(value->ToString());
 #elif defined(XQ_FUZZ_STYLE_SCALES)
     if (const auto scale = Glass::FloatScale::MakeFromString(std::string(text))) {
         (void)Glass::FloatScale::MakeFromString(scale->GetName());

@@ -188,6 +188,7 @@ public:
     // Tables of types registered at once, by identifier.
     bool IsTableRegistered(const Uuid& table) const { return m_registeredTables.count(table) != 0; }
     void AddRegisteredTable(const Uuid& table) { m_registeredTables.insert(table); }
+    const std::set<Uuid>& RegisteredTables() const { return m_registeredTables; }
 
     // Reading.
     boost::optional<PropertyDeserializationResult> Deserialize(const String& typeName,

@@ -34,6 +34,7 @@ template <class E> struct FlexEnumTable;
 
 #define XQ_GLASS_FLEX_ENUM_TABLE(Type, Bits, ...)                                                          \
     template <> struct FlexEnumTable<Type> {                                                               \
+        static constexpr std::string_view kTypeName = #Type;                                               \
         static constexpr std::string_view kNames[] = {__VA_ARGS__};                                        \
         static constexpr bool kBitValued = Bits;                                                           \
     }
@@ -52,6 +53,12 @@ XQ_GLASS_FLEX_ENUM_TABLE(Overflow, false, "Visible", "Hidden", "Scroll");
 namespace FlexEnumDetail {
 bool EqualNoCase(std::string_view a, std::string_view b) noexcept;
 } // namespace FlexEnumDetail
+
+// The enumeration's own name ("FlexDirection").
+template <class E> constexpr std::string_view FlexEnumTypeName() noexcept
+{
+    return FlexEnumTable<E>::kTypeName;
+}
 
 // The member names in table order.
 template <class E> constexpr std::span<const std::string_view> FlexEnumNames() noexcept

@@ -181,7 +181,7 @@ std::string ColorOrGradient::ToString(const ColorOrGradient& value)
     return std::get<LinearGradient>(value).ToString();
 }
 
-std::optional<ColorOrGradient> ColorOrGradientPropertyType::deserialize(const std::string& text) noexcept
+std::optional<ColorOrGradient> ColorOrGradient::Parse(std::string_view text) noexcept
 {
     std::optional<ColorOrGradient> value;
     try {
@@ -197,7 +197,7 @@ std::optional<ColorOrGradient> ColorOrGradientPropertyType::deserialize(const st
 
 const std::optional<ColorOrGradient>& ColorOrGradientConstant::Get() const
 {
-    std::call_once(m_once, [this] { m_value = ColorOrGradientPropertyType::deserialize(m_text); });
+    std::call_once(m_once, [this] { m_value = ColorOrGradient::Parse(m_text); });
     return m_value;
 }
 

@@ -40,12 +40,9 @@ struct ColorOrGradient : std::variant<Color, LinearGradient> {
     // The colour's text without "#", or the gradient's text.
     static std::string ToString(const ColorOrGradient& value);
     std::string ToString() const { return ToString(*this); }
-};
 
-struct ColorOrGradientPropertyType {
-    // A colour first, else a gradient; empty when neither reads.
-    static std::optional<ColorOrGradient> deserialize(const std::string& text) noexcept;
-    static std::string serialize(const ColorOrGradient& value) { return value.ToString(); }
+    // A colour first, else a gradient; empty when neither reads. Never throws.
+    static std::optional<ColorOrGradient> Parse(std::string_view text) noexcept;
 };
 
 // A colour-or-gradient constant of the product, kept as its text and read on first use (never

@@ -16,7 +16,6 @@ namespace ColorGradientTests {
 
 using Glass::Color;
 using Glass::ColorOrGradient;
-using Glass::ColorOrGradientPropertyType;
 using Glass::LinearGradient;
 using Glass::ParseLinearGradient;
 
@@ -245,22 +244,22 @@ TEST(GradientText, NumbersAgreeWithPythonAndReadBack)
 
 TEST(ColorOrGradientText, ReadsEitherAlternative)
 {
-    const std::optional<ColorOrGradient> red = ColorOrGradientPropertyType::deserialize("ff0000");
+    const std::optional<ColorOrGradient> red = ColorOrGradient::Parse("ff0000");
     ASSERT_TRUE(red);
     ASSERT_EQ(red->index(), 0u);
     EXPECT_EQ(std::get<Color>(*red), (Color{1, 0, 0, 1}));
     EXPECT_EQ(red->ToString(), "ff0000");
-    EXPECT_EQ(ColorOrGradientPropertyType::deserialize(red->ToString())->index(), 0u);
+    EXPECT_EQ(ColorOrGradient::Parse(red->ToString())->index(), 0u);
 
     const std::optional<ColorOrGradient> gradient =
-        ColorOrGradientPropertyType::deserialize("linear-gradient(0deg,#000000)");
+        ColorOrGradient::Parse("linear-gradient(0deg,#000000)");
     ASSERT_TRUE(gradient);
     EXPECT_EQ(gradient->index(), 1u);
     EXPECT_EQ(gradient->ToString(), "linear-gradient(0.00deg,#000000);");
-    EXPECT_EQ(ColorOrGradientPropertyType::deserialize(gradient->ToString())->index(), 1u);
+    EXPECT_EQ(ColorOrGradient::Parse(gradient->ToString())->index(), 1u);
 
-    EXPECT_FALSE(ColorOrGradientPropertyType::deserialize("nonsense"));
-    EXPECT_FALSE(ColorOrGradientPropertyType::deserialize(""));
+    EXPECT_FALSE(ColorOrGradient::Parse("nonsense"));
+    EXPECT_FALSE(ColorOrGradient::Parse(""));
 }
 
 TEST(ColorOrGradientText, ConstantsReadOnFirstUse)
@@ -304,7 +303,7 @@ TEST_F(CommaSeparator, PrintedValuesReadBackUnchanged)
     EXPECT_EQ(ParseLinearGradient(gradientText)->ToString(), gradientText);
 
     for (const ColorOrGradient& value : {ColorOrGradient(translucent), ColorOrGradient(g)}) {
-        const std::optional<ColorOrGradient> back = ColorOrGradientPropertyType::deserialize(value.ToString());
+        const std::optional<ColorOrGradient> back = ColorOrGradient::Parse(value.ToString());
         ASSERT_TRUE(back) << value.ToString();
         EXPECT_EQ(back->ToString(), value.ToString());
     }

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "XqBase/common/Enum.h"
+#include "glass/style/Color.h"
+#include "glass/style/EnumLookups.h"
+#include "glass/style/FlexEnums.h"
+#include "glass/style/FlexValues.h"
+#include "glass/style/LinearGradient.h"
+#include "glass/style/TextForms.h"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The property types of Glass views: each names its value type, its type name (the key of the
+// property-type table and of a property serializer) and its text form. Readers take outside text:
+// they never throw and answer failure with an empty result. Pure functions, any thread.
+namespace Glass {
+
+struct BoolPropertyType {
+    using ValueType = bool;
+    static std::string TypeName() { return "Bool"; }
+    static std::string serialize(const bool& value);
+    // "1", "0", "true" or "false", the words in any ASCII case; nothing trimmed.
+    static std::optional<bool> deserialize(const std::string& text);
+};
+
+struct FloatPropertyType {
+    using ValueType = float;
+    static std::string TypeName() { return "Float"; }
+    // Five decimals at most, no trailing zeros or point: 100 -> "100", 0.000001 -> "0".
+    static std::string serialize(const float& value);
+    // Cut at the first 'f', then one finite number; ',' also serves as the decimal point.
+    static std::optional<float> deserialize(const std::string& text);
+};
+
+struct StringPropertyType {
+    using ValueType = std::string;
+    static std::string TypeName() { return "std::string"; }
+    static std::string serialize(const std::string& value) { return value; }
+    static std::optional<std::string> deserialize(const std::string& text) { return text; }
+};
+
+struct ColorPropertyType {
+    using ValueType = Color;
+    static std::string TypeName() { return "Glass::Color"; }
+    static std::string serialize(const Color& value) { return value.ToString(); }
+    static std::optional<Color> deserialize(const std::string& text) { return Color::Parse(text); }
+};
+
+struct ColorOrGradientPropertyType {
+    using ValueType = ColorOrGradient;
+    static std::string TypeName() { return "Glass::ColorOrGradient"; }
+    static std::string serialize(const ColorOrGradient& value) { return value.ToString(); }
+    // A colour first, else a linear gradient.
+    static std::optional<ColorOrGradient> deserialize(const std::string& text)
+    {
+        return ColorOrGradient::Parse(text);
+    }
+};
+
+// One radius for every corner, or four.
+struct Float4DimPropertyType {
+    using ValueType = Private::Float4Dim;
+    static std::string TypeName() { return "Float4Dim"; }
+    // "{:g}" for each number (1000000 -> "1e+06"), four joined by single blanks.
+    static std::string serialize(const ValueType& value);
+    static std::optional<ValueType> deserialize(const std::string& text);
+};
+
+struct FlexFloatPropertyType {
+    using ValueType = FlexFloat;
+    static std::string TypeName() { return "Flex Float"; }
+    static std::string serialize(const FlexFloat& value) { return value.ToString(); }
+    static std::optional<FlexFloat> deserialize(const std::string& text) { return FlexFloat::Parse(text); }
+};
+
+struct FlexEdgeValuesPropertyType {
+    using ValueType = FlexEdgeValues;
+    static std::string TypeName() { return "Flex Edge Values"; }
+    static std::string serialize(const FlexEdgeValues& value) { return value.ToString(); }
+    static std::optional<FlexEdgeValues> deserialize(const std::string& text)
+    {
+        return FlexEdgeValues::Parse(text);
+    }
+};
+
+struct FlexGutterValuesPropertyType {
+    using ValueType = FlexGutterValues;
+    static std::string TypeName() { return "Flex Gutter Values"; }
+    static std::string serialize(const FlexGutterValues& value) { return value.ToString(); }
+    static std::optional<FlexGutterValues> deserialize(const std::string& text)
+    {
+        return FlexGutterValues::Parse(text);
+    }
+};
+
+// The value of PT or none, written "nullopt". Only exactly "nullopt" reads as none (no trimming,
+// case counts); any other text goes to PT's reader, so an optional text of "" is a present "".
+template <class PT> struct OptionalProperty {
+    using ValueType = std::optional<typename PT::ValueType>;
+    static constexpr std::string_view kEmptyText = "nullopt";
+
+    static std::string TypeName() { return "Optional: " + PT::TypeName(); }
+    static std::string serialize(const ValueType& value)
+    {
+        return value ? PT::serialize(*value) : std::string(kEmptyText);
+    }
+    // The outer optional is empty when the text is no value; the inner one when it is "nullopt".
+    static std::optional<ValueType> deserialize(const std::string& text)
+    {
+        // Built in place: g++ 12 takes a returned empty inner optional for an uninitialised one.
+        std::optional<ValueType> result;
+        if (text == kEmptyText)
+            result.emplace();
+        else if (std::optional<typename PT::ValueType> inner = PT::deserialize(text))
+            result.emplace(std::move(*inner));
+        return result;
+    }
+};
+
+// A list of PT's values: "vector(" the items joined by ", " ")", a ',' inside an item written as
+// "\,". Reading takes what lies between "vector(" and the next ')', splits it at every ',', drops
+// one blank before each item and reads every item with PT's reader; one failure fails the list.
+template <class PT> struct VectorProperty {
+    using ValueType = std::vector<typename PT::ValueType>;
+
+    static std::string TypeName() { return "vector<" + PT::TypeName() + ">"; }
+    static std::string serialize(const ValueType& values)
+    {
+        std::string text = "vector(";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i != 0)
+                text += ", ";
+            for (const char c : PT::serialize(values[i])) {
+                if (c == ',')
+                    text += '\\';
+                text += c;
+            }
+        }
+        return text + ")";
+    }
+    static std::optional<ValueType> deserialize(const std::string& text)
+    {
+        constexpr std::string_view kOpen = "vector(";
+        if (!std::string_view(text).starts_with(kOpen))
+            return std::nullopt;
+        const std::size_t close = text.find(')', kOpen.size());
+        if (close == std::string::npos)
+            return std::nullopt;
+        const std::string_view inside = std::string_view(text).substr(kOpen.size(), close - kOpen.size());
+        ValueType values;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = inside.find(',', start);
+            std::string_view item =
+                inside.substr(start, comma == std::string_view::npos ? inside.npos : comma - start);
+            if (item.starts_with(' '))
+                item.remove_prefix(1);
+            std::optional<typename PT::ValueType> value = PT::deserialize(std::string(item));
+            if (!value)
+                return std::nullopt;
+            values.push_back(std::move(*value));
+            if (comma == std::string_view::npos)
+                return values;
+            start = comma + 1;
+        }
+    }
+};
+
+namespace PropertyTypeDetail {
+
+template <class E>
+concept FlexEnumeration = requires
+{
+    FlexEnumTable<E>::kTypeName;
+};
+
+} // namespace PropertyTypeDetail
+
+// An enumeration written as its member's name ("" for a value outside the numbering) and read from
+// a name of exactly the member's length, ASCII letters folded. The flex enumerations and the named
+// enumerations (XQ_ENUM) are supported.
+template <class E> struct PropertyType {
+    using ValueType = E;
+
+    static std::string TypeName()
+    {
+        if constexpr (PropertyTypeDetail::FlexEnumeration<E>)
+            return fmt::format("Enum: {}", FlexEnumTypeName<E>());
+        else
+            return fmt::format("Enum: {}", XqCore::EnumTypeName<E>());
+    }
+    // The member names in table order: the value domain the design tools offer.
+    static std::vector<std::string> EnumValueNames()
+    {
+        std::vector<std::string> names;
+        if constexpr (PropertyTypeDetail::FlexEnumeration<E>) {
+            for (const std::string_view name : FlexEnumNames<E>())
+                names.emplace_back(name);
+        } else {
+            for (const char* name : XqCore::EnumNames<E>())
+                names.emplace_back(name);
+        }
+        return names;
+    }
+    static std::string serialize(const E& value)
+    {
+        if constexpr (PropertyTypeDetail::FlexEnumeration<E>) {
+            return FlexEnumName(value);
+        } else {
+            const char* name = ToName(value);
+            return name ? std::string(name) : std::string();
+        }
+    }
+    static std::optional<E> deserialize(const std::string& text)
+    {
+        if constexpr (PropertyTypeDetail::FlexEnumeration<E>) {
+            return FlexEnumFromName<E>(text);
+        } else {
+            const std::optional<std::size_t> i = FindNameIndex<E>(text.c_str());
+            if (!i || text.find('\0') != std::string::npos)
+                return std::nullopt;
+            return static_cast<E>(XqCore::EnumDetail::InfoOf<E>::kValues[*i]);
+        }
+    }
+};
+
+} // namespace Glass
