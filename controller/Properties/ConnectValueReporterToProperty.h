@@ -38,7 +38,8 @@ std::unique_ptr<Object> ConnectValueReporterToProperty(Controller::ValueReporter
                                                        PropertyHolder* holder, std::string name)
 {
     return Controller::ApplyFunctionToReporters(
-        PropertyBinding_detail::SetPropertyFromReporter<T>{holder, holder->GetLifetimeToken(), std::move(name)},
+        PropertyBinding_detail::SetPropertyFromReporter<T>{holder, holder->GetLifetimeToken(),
+                                                           std::move(name)},
         &reporter);
 }
 

@@ -1,3 +1,4 @@
+#include "PluginCore/ViewEnumerations.h"
 #include "controller/Properties/PropertyHolder.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "glass/core/PropertyTypeData.h"
@@ -191,6 +192,18 @@ TEST_F(PropertyTextForms, OnlyEnumerationsCarryTheirNames)
             std::holds_alternative<PropertySerializer::NoDesignAidInfo>(serializer.GetDesignAidInfo(plain)))
             << plain;
     }
+}
+
+TEST(EnumPropertyType, NamedEnumerationsTakeTheirOwnTable)
+{
+    using Orientation = Glass::PropertyType<Glass::RulerViewOrientation>;
+    EXPECT_EQ(Orientation::TypeName(), "Enum: RulerViewOrientation");
+    EXPECT_EQ(Orientation::EnumValueNames(), (std::vector<std::string>{"Bottom", "Top", "Left", "Right"}));
+    EXPECT_EQ(Orientation::serialize(Glass::RulerViewOrientation::Left), "Left");
+    EXPECT_EQ(Orientation::serialize(Glass::RulerViewOrientation(9)), "");
+    EXPECT_EQ(Orientation::deserialize("RIGHT"), Glass::RulerViewOrientation::Right);
+    EXPECT_EQ(Orientation::deserialize("Right "), std::nullopt);
+    EXPECT_EQ(Orientation::deserialize(std::string("Top\0", 4)), std::nullopt);
 }
 
 TEST(VectorPropertyType, NameAndTextForm)
