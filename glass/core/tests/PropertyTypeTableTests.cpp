@@ -4,6 +4,7 @@
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/PropertyTypes.h"
 
+#include <boost/optional/optional_io.hpp>
 #include <boost/uuid/nil_generator.hpp>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,11 @@ std::string WrittenBy(const GlobalPropertyData::RegistrationInfo& info)
     return *info.toTextFunction(boost::any(0), boost::any());
 }
 
+// Claims a name glass/core registers.
+struct BoolImpostor : ProbeType<'X'> {
+    static std::string TypeName() { return "Bool"; }
+};
+
 TEST(PropertyTypeTable, TheFirstRegistrationOfANameWins)
 {
     auto& table = GlobalPropertyData::GetPropertyTypeDataMap();
@@ -69,11 +75,13 @@ TEST(PropertyTypeTable, TheFirstRegistrationOfANameWins)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, &table.at("Table Test Probe"));
     EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData(static_cast<ProbeType<'B'>*>(nullptr)), nullptr);
-    EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData(static_cast<ProbeType<'A'>*>(nullptr)), nullptr);
     EXPECT_EQ(WrittenBy(table.at("Table Test Probe")()), "A");
+    EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData(static_cast<ProbeType<'A'>*>(nullptr)), nullptr);
+
     // glass/core's own names are taken from the start.
-    EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData(static_cast<Glass::BoolPropertyType*>(nullptr)),
-              nullptr);
+    EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData(static_cast<BoolImpostor*>(nullptr)), nullptr);
+    EXPECT_EQ(table.at("Bool")().toTextFunction(boost::any(true), boost::any()),
+              boost::optional<std::string>("true"));
 }
 
 TEST(PropertyTypeTable, RegisterAllTypesBuildsEachRecordOncePerSerializer)
