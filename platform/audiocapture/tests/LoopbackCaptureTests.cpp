@@ -1,0 +1,179 @@
+#include "platform/audiocapture/LoopbackCapture.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/PulseServer.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <cmath>
+#include <thread>
+
+namespace LoopbackCaptureTests {
+
+namespace {
+
+using XqPlatform::AudioCapture::Channel;
+using XqPlatform::AudioCapture::Fragment;
+using XqPlatform::AudioCapture::LoopbackCapture;
+using XqPlatform::AudioCapture::Status;
+
+#define XQ_REQUIRE_SERVER(server)                                                                                      \
+    if ((server).Address().empty())                                                                                    \
+    GTEST_SKIP() << "pulseaudio could not start a private server"
+
+// Waits in steps until the capture reports `wanted` or two seconds pass.
+Status WaitFor(LoopbackCapture& capture, Status wanted)
+{
+    Status status = capture.Wait(0);
+    for (int i = 0; i < 40 && status != wanted; ++i)
+        status = capture.Wait(50);
+    return status;
+}
+
+// A WAV file of `frames` frames of `channels` 16-bit samples, all of the value `sample`.
+std::string ConstantWav(const std::string& folder, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames,
+                        std::int16_t sample)
+{
+    const std::string path = folder + "/constant.wav";
+    std::ofstream file(path, std::ios::binary);
+    const std::uint32_t dataBytes = frames * channels * 2;
+    const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    file.write("RIFF", 4);
+    u32(36 + dataBytes);
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    file.write("data", 4);
+    u32(dataBytes);
+    for (std::uint32_t i = 0; i < frames * channels; ++i)
+        file.write(reinterpret_cast<const char*>(&sample), 2);
+    return path;
+}
+
+struct SinkCase {
+    PulseTest::NullSink sink;
+    Channel first;
+    Channel second;
+};
+
+// Whatever the sink's sample type, the stream carries 32-bit float at the sink's rate and channels
+// with the sink's channel map, in fragments of about 10 ms.
+TEST(LoopbackCapture, RecordsTheDefaultSinksMonitorAsFloatAtTheSinksRateAndChannels)
+{
+    const SinkCase cases[] = {
+        {{"stereo48", 48000, 2, "float32le", ""}, Channel::FrontLeft, Channel::FrontRight},
+        {{"surround44", 44100, 6, "s16le", "front-left,front-right,front-center,lfe,rear-left,rear-right"}, Channel::FrontLeft, Channel::FrontRight},
+        {{"mono22", 22050, 1, "s16le", "mono"}, Channel::Mono, Channel::Other},
+    };
+    for (const SinkCase& c : cases) {
+        SCOPED_TRACE(c.sink.name);
+        PulseTest::PulseServer server({c.sink});
+        XQ_REQUIRE_SERVER(server);
+        XqTest::EnvScope address("PULSE_SERVER", server.Address());
+        LoopbackCapture capture;
+        ASSERT_EQ(capture.Open(), Status::Open);
+        EXPECT_EQ(capture.GetSinkName(), c.sink.name);
+        EXPECT_EQ(capture.GetFormat().rate, c.sink.rate);
+        EXPECT_EQ(capture.GetFormat().channels, c.sink.channels);
+        EXPECT_EQ(capture.GetFormat().positions[0], c.first);
+        EXPECT_EQ(capture.GetFormat().positions[1], c.second);
+        EXPECT_GT(capture.GetPeriodMs(), 5.0f);
+        EXPECT_LT(capture.GetPeriodMs(), 25.0f);
+
+        // Half of full scale as 16 bits is exactly 0.5 as float: raw 16-bit data would not read so.
+        const std::string file = ConstantWav(server.Folder(), c.sink.rate, static_cast<std::uint16_t>(c.sink.channels),
+                                             c.sink.rate / 5, 16384);
+        ASSERT_TRUE(server.Wake(c.sink.name));
+        PulseTest::PulseServer::Playback player(server.Address(), file, c.sink.name);
+        std::uint64_t frames = 0;
+        std::uint64_t halves = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline && halves < c.sink.rate / 10) {
+            ASSERT_EQ(capture.Wait(10), Status::Open);
+            Fragment fragment;
+            while (capture.Peek(fragment) == Status::Open && fragment.frames > 0) {
+                frames += fragment.frames;
+                for (std::uint32_t i = 0; fragment.samples != nullptr && i < fragment.frames * c.sink.channels; ++i)
+                    halves += fragment.samples[i] == 0.5f ? 1 : 0;
+                capture.Drop();
+            }
+        }
+        EXPECT_GT(frames, 0u);
+        EXPECT_GE(halves, c.sink.rate / 10);
+    }
+}
+
+TEST(LoopbackCapture, IsNotOpenWithoutAServerOrWithoutASink)
+{
+    XqTest::TempFolder folder;
+    {
+        XqTest::EnvScope address("PULSE_SERVER", "unix:" + folder.Join("nothing-here"));
+        LoopbackCapture capture;
+        EXPECT_EQ(capture.Open(), Status::NotOpen);
+        Fragment fragment;
+        EXPECT_EQ(capture.Peek(fragment), Status::NotOpen);
+        EXPECT_EQ(fragment.frames, 0u);
+        EXPECT_EQ(capture.Wait(1), Status::NotOpen);
+    }
+    PulseTest::PulseServer server(std::vector<PulseTest::NullSink>{});
+    XQ_REQUIRE_SERVER(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    LoopbackCapture capture;
+    EXPECT_EQ(capture.Open(), Status::NotOpen);
+}
+
+// The stream follows the default sink: a new default, the sink's removal and the server's death
+// each invalidate it, and opening again records whatever is the default then.
+TEST(LoopbackCapture, IsInvalidatedWhenTheDefaultChangesTheSinkGoesOrTheServerDies)
+{
+    PulseTest::PulseServer server({{"first", 48000}});
+    XQ_REQUIRE_SERVER(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    LoopbackCapture capture;
+    ASSERT_EQ(capture.Open(), Status::Open);
+
+    const int second = server.LoadNullSink({"second", 44100});
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(capture.Wait(100), Status::Open) << "a new sink alone changes nothing";
+    ASSERT_TRUE(server.Pactl("set-default-sink second"));
+    EXPECT_EQ(WaitFor(capture, Status::Invalidated), Status::Invalidated);
+    ASSERT_EQ(capture.Open(), Status::Open);
+    EXPECT_EQ(capture.GetSinkName(), "second");
+    EXPECT_EQ(capture.GetFormat().rate, 44100u);
+
+    ASSERT_TRUE(server.Pactl("unload-module " + std::to_string(second)));
+    EXPECT_EQ(WaitFor(capture, Status::Invalidated), Status::Invalidated);
+    ASSERT_EQ(capture.Open(), Status::Open);
+    EXPECT_EQ(capture.GetSinkName(), "first");
+
+    server.Stop(SIGKILL);
+    EXPECT_EQ(WaitFor(capture, Status::Invalidated), Status::Invalidated);
+    EXPECT_EQ(capture.Open(), Status::NotOpen);
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(capture.Open(), Status::Open);
+}
+
+TEST(LoopbackCaptureThreaded, AStopRequestEndsWaitsAndOpeningsAtOnce)
+{
+    LoopbackCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&capture] { EXPECT_EQ(capture.Wait(20000), Status::Stopped); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    capture.RequestStop();
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(capture.Open(), Status::Stopped);
+    EXPECT_EQ(capture.Wait(20000), Status::Stopped);
+}
+
+} // namespace
+
+} // namespace LoopbackCaptureTests
