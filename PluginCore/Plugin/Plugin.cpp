@@ -16,6 +16,7 @@
 #include "dsp/chain/HostParameterDescription.h"
 #include "dsp/chain/Transform.h"
 #include "platform/messages/ErrorMessageBox.h"
+#include "platform/sysinfo/SystemInfo.h"
 #include "tasks/ExecutionChannel.h"
 #include "tasks/ExecutionContext.h"
 #include "tasks/ExecutorMap.h"
@@ -465,7 +466,10 @@ String Plugin::GetVersionText() const
     const String overrideName = Util::ResourceManager::Instance().GetOverrideName();
     if (!overrideName.empty())
         text = String("%1+%2").Arg(text).Arg(overrideName);
-    return String("%1.LINUX64.%2").Arg(text).Arg(GetFormatTag(GetPluginFormat()));
+    return String("%1.%2.%3")
+        .Arg(text)
+        .Arg(XqPlatform::SysInfo::VersionPlatformName())
+        .Arg(GetFormatTag(GetPluginFormat()));
 }
 
 String Plugin::GetFormatTag(std::uint32_t format)

@@ -141,6 +141,9 @@ public:
     std::uint32_t frames = 0;
 };
 
+// The name under which blocks are handed from the capture device to the program.
+template <typename T> using MultichannelBufferRef = MultichannelBufferView<T>;
+
 extern template class MultichannelBufferView<float>;
 extern template class MultichannelBufferView<const float>;
 extern template class MultichannelBufferView<int>;

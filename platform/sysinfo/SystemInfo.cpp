@@ -100,6 +100,11 @@ std::string HostName()
     return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
 }
 
+const char* VersionPlatformName()
+{
+    return sizeof(void*) == 8 ? "LINUX64" : "LINUX32";
+}
+
 std::string ProcessMachine()
 {
 #if defined(__x86_64__)

@@ -35,6 +35,9 @@ std::string NativeMachine();
 std::string HostName();
 std::string ProcessMachine();
 
+// The platform word of the product's version texts: "LINUX64" for a 64-bit build, else "LINUX32".
+const char* VersionPlatformName();
+
 // Processors in this process's affinity mask; 0 when it cannot be read.
 unsigned AffinityProcessorCount();
 // Processors the system has online (whatever this process may use); 0 when unknown.

@@ -1,0 +1,128 @@
+#include "standalone/SystemAudioDevice.h"
+
+#include "controller/SettableValueReporter.h"
+#include "platform/audiocapture/LoopbackCapture.h"
+#include "standalone/SystemAudioPacketPath.h"
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace Plumbline {
+
+using XqPlatform::AudioCapture::Fragment;
+using XqPlatform::AudioCapture::Status;
+
+namespace {
+
+// After a failed opening the device waits one period and this long before it tries again.
+constexpr std::uint32_t kRetryMs = 2000;
+
+} // namespace
+
+class SystemAudioDevice::Impl {
+public:
+    Impl(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate)
+        : m_path(std::move(callback), maxFramesPerPacket, sampleRate)
+    {
+        m_worker = std::thread([this] { RunCaptureLoop(); });
+    }
+
+    ~Impl()
+    {
+        m_capture.RequestStop();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void UpdateLoadStatus() { m_loadStatus.Set(GetCaptureStatus()); }
+    SystemAudioDeviceLoadStatus GetCaptureStatus() const
+    {
+        return static_cast<SystemAudioDeviceLoadStatus>(m_status.load(std::memory_order_acquire));
+    }
+    Controller::ValueReporter<SystemAudioDeviceLoadStatus>& LoadStatus() { return m_loadStatus; }
+
+private:
+    // Capture thread.
+    void RunCaptureLoop()
+    {
+        bool open = OpenDefault();
+        while (!m_capture.IsStopRequested()) {
+            if (!open) {
+                m_capture.Wait(PeriodMs() + kRetryMs);
+                if (m_capture.IsStopRequested())
+                    break;
+                open = OpenDefault();
+                continue;
+            }
+            Status status = m_capture.Wait(PeriodMs());
+            Fragment fragment;
+            while (status == Status::Open && (status = m_capture.Peek(fragment)) == Status::Open && fragment.frames > 0) {
+                Deliver(fragment);
+                m_capture.Drop();
+            }
+            if (status == Status::Invalidated || status == Status::NotOpen)
+                open = OpenDefault();
+        }
+        m_capture.Close();
+    }
+
+    bool OpenDefault()
+    {
+        Status status = m_capture.Open();
+        if (status == Status::Open && !m_path.Configure(m_capture.GetFormat())) {
+            m_capture.Close();
+            status = Status::NotOpen;
+        }
+        if (status == Status::Stopped)
+            return false;
+        const auto reported = status == Status::Open ? SystemAudioDeviceLoadStatus::Success
+                                                     : SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure;
+        m_status.store(static_cast<std::int32_t>(reported), std::memory_order_release);
+        return status == Status::Open;
+    }
+
+    void Deliver(const Fragment& fragment)
+    {
+        // A callback that throws loses its block, not the capture.
+        try {
+            m_path.Deliver(fragment.samples, fragment.frames);
+        } catch (...) {
+        }
+    }
+
+    std::uint32_t PeriodMs() const { return static_cast<std::uint32_t>(std::ceil(m_capture.GetPeriodMs())); }
+
+    XqPlatform::AudioCapture::LoopbackCapture m_capture;
+    SystemAudioPacketPath m_path;
+    std::atomic<std::int32_t> m_status{static_cast<std::int32_t>(SystemAudioDeviceLoadStatus::InProgress)};
+    Controller::ValueReporter_detail::SettableValueReporter<SystemAudioDeviceLoadStatus> m_loadStatus{
+        SystemAudioDeviceLoadStatus::InProgress};
+    // Last: the thread starts once everything it uses is built.
+    std::thread m_worker;
+};
+
+SystemAudioDevice::SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate)
+    : m_impl(std::make_unique<Impl>(std::move(callback), maxFramesPerPacket, sampleRate))
+{
+}
+
+SystemAudioDevice::~SystemAudioDevice() = default;
+
+Controller::ValueReporter<SystemAudioDeviceLoadStatus>& SystemAudioDevice::getLoadStatus()
+{
+    return m_impl->LoadStatus();
+}
+
+void SystemAudioDevice::UpdateLoadStatus()
+{
+    m_impl->UpdateLoadStatus();
+}
+
+SystemAudioDeviceLoadStatus SystemAudioDevice::GetCaptureStatus() const
+{
+    return m_impl->GetCaptureStatus();
+}
+
+} // namespace Plumbline

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "controller/ValueReporter.h"
+#include "dsp/blocks/MultichannelBuffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace Plumbline {
+
+// Whether capture runs: 0 until the first opening ends, 1 while capturing, 3 while no sound
+// server or output can be opened. 2 is never reported here (monitor sources need no permission).
+enum class SystemAudioDeviceLoadStatus : std::int32_t {
+    InProgress = 0,
+    Success = 1,
+    ScreenCaptureKitUserPermissionNeeded = 2,
+    ScreenCaptureKitUnknownFailure = 3,
+};
+
+// Captures what the computer plays (the monitor of the default output, following the default) on
+// a thread of its own and hands the callback two-channel float blocks at `sampleRate`: one per
+// fragment at that rate, else one per 1024 captured frames after rate conversion; never more than
+// maxFramesPerPacket frames. It opens by itself, retries one period plus two seconds after a failed
+// opening, reopens at once when the stream is invalidated, and never reports an error outward.
+//
+// Threads: constructor, getLoadStatus, UpdateLoadStatus and destructor on the creating (UI) thread.
+// The callback runs on the capture thread, which never allocates or locks per block; the block is
+// valid only during the call.
+class SystemAudioDevice {
+public:
+    using Callback = std::function<void(DSP::MultichannelBufferRef<float>)>;
+
+    // Starts the capture thread and returns before the output is open. Throws std::invalid_argument
+    // for an empty callback and the thread library's std::system_error when no thread starts.
+    SystemAudioDevice(Callback callback, std::uint32_t maxFramesPerPacket, std::uint32_t sampleRate);
+    // Stops the capture thread: returns within about one period, also while it waits to retry.
+    ~SystemAudioDevice();
+    SystemAudioDevice(const SystemAudioDevice&) = delete;
+    SystemAudioDevice& operator=(const SystemAudioDevice&) = delete;
+
+    // UI thread: the reporter of the capture status; it changes only in UpdateLoadStatus.
+    Controller::ValueReporter<SystemAudioDeviceLoadStatus>& getLoadStatus();
+    // UI thread, at each master update: takes the capture thread's status into the reporter, whose
+    // signal fires when it changed.
+    void UpdateLoadStatus();
+    // Any thread: the status as the capture thread last stored it.
+    SystemAudioDeviceLoadStatus GetCaptureStatus() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Plumbline
