@@ -1,0 +1,317 @@
+#include "controller/Trackable.h"
+#include "standalone/SystemAudioDevice.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/PulseServer.h"
+#include "tools/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace SystemAudioDeviceTests {
+
+namespace {
+
+using Plumbline::SystemAudioDevice;
+using Plumbline::SystemAudioDeviceLoadStatus;
+using Clock = std::chrono::steady_clock;
+
+#define XQ_REQUIRE_SERVER(server)                                                                                      \
+    if ((server).Address().empty())                                                                                    \
+    GTEST_SKIP() << "pulseaudio could not start a private server"
+
+// What the capture thread delivered: the first frames kept in buffers made beforehand, counts and
+// the longest block in atomics, read by the test thread.
+struct Receiver {
+    explicit Receiver(std::size_t keep = 0) : left(keep), right(keep) {}
+
+    SystemAudioDevice::Callback Callback()
+    {
+        return [this](DSP::MultichannelBufferRef<float> block) {
+            const std::size_t start = frames.load(std::memory_order_relaxed);
+            for (std::uint32_t i = 0; i < block.frames && start + i < left.size(); ++i) {
+                left[start + i] = block.ChannelPointers()[0][i];
+                right[start + i] = block.ChannelPointers()[1][i];
+            }
+            std::uint32_t longer = longest.load(std::memory_order_relaxed);
+            while (block.frames > longer && !longest.compare_exchange_weak(longer, block.frames)) {
+            }
+            lastLength.store(block.frames, std::memory_order_relaxed);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+            frames.store(start + block.frames, std::memory_order_release);
+        };
+    }
+
+    std::vector<float> left;
+    std::vector<float> right;
+    std::atomic<std::size_t> frames{0};
+    std::atomic<std::uint64_t> blocks{0};
+    std::atomic<std::uint32_t> longest{0};
+    std::atomic<std::uint32_t> lastLength{0};
+};
+
+// Polls until `done` holds (at most `seconds`); meanwhile restarts the clock of `sink` now and then,
+// since a null sink that is new or newly recorded stays silent for two seconds otherwise.
+bool WaitUntil(const std::function<bool()>& done, const PulseTest::PulseServer* server = nullptr,
+               const std::string& sink = {}, int seconds = 6)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    auto nextWake = Clock::now() + std::chrono::milliseconds(100);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        if (server != nullptr && Clock::now() > nextWake) {
+            server->Wake(sink);
+            nextWake = Clock::now() + std::chrono::milliseconds(300);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Blocks keep coming: more than `count` were delivered after the call.
+bool Resumes(const Receiver& receiver, const PulseTest::PulseServer& server, const std::string& sink,
+             std::uint64_t count = 20)
+{
+    const std::uint64_t before = receiver.blocks.load();
+    return WaitUntil([&] { return receiver.blocks.load() > before + count; }, &server, sink);
+}
+
+// A WAV file of 32-bit float frames.
+void WriteFloatWav(const std::string& path, std::uint32_t rate, std::uint16_t channels, const std::vector<float>& samples)
+{
+    std::ofstream file(path, std::ios::binary);
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+    const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    file.write("RIFF", 4);
+    u32(36 + dataBytes);
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(3);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 4);
+    u16(static_cast<std::uint16_t>(channels * 4));
+    u16(32);
+    file.write("data", 4);
+    u32(dataBytes);
+    file.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+}
+
+// Where `pattern` starts in `stream`, or -1.
+std::ptrdiff_t Find(const std::vector<float>& stream, std::size_t length, const float* pattern, std::size_t count)
+{
+    const auto end = stream.begin() + static_cast<std::ptrdiff_t>(length);
+    const auto at = std::search(stream.begin(), end, pattern, pattern + count);
+    return at == end ? -1 : at - stream.begin();
+}
+
+// A 48 kHz float stereo output arrives bit for bit: the noise played is found in the delivered
+// blocks, every sample of both channels equal.
+TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
+{
+    PulseTest::PulseServer server({{"s48", 48000, 2, "float32le"}});
+    XQ_REQUIRE_SERVER(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    const std::uint32_t frames = 12000;
+    std::vector<float> noise(2 * frames);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (float& sample : noise)
+        sample = uniform(random);
+    const std::string file = server.Folder() + "/noise.wav";
+    WriteFloatWav(file, 48000, 2, noise);
+
+    Receiver receiver(48000 * 8);
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000);
+    EXPECT_EQ(device.getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::InProgress);
+    ASSERT_TRUE(WaitUntil([&] { return device.GetCaptureStatus() == SystemAudioDeviceLoadStatus::Success; }));
+    device.UpdateLoadStatus();
+    EXPECT_EQ(device.getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::Success);
+    ASSERT_TRUE(server.Wake("s48"));
+
+    // The server may drop the first frames of a new playback; the rest is found by a run of samples
+    // from the middle of the file and must then match, every frame that arrived.
+    const std::uint32_t mark = frames / 2;
+    std::vector<float> marker(16);
+    for (std::size_t i = 0; i < marker.size(); ++i)
+        marker[i] = noise[2 * (mark + i)];
+    std::ptrdiff_t start = 0;
+    {
+        PulseTest::PulseServer::Playback player(server.Address(), file, "s48");
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::size_t got = std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
+            const std::ptrdiff_t at = Find(receiver.left, got, marker.data(), marker.size());
+            start = at - static_cast<std::ptrdiff_t>(mark);
+            return at >= 0 && start + static_cast<std::ptrdiff_t>(frames) <= static_cast<std::ptrdiff_t>(got);
+        }));
+    }
+    std::uint32_t compared = 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        if (start + static_cast<std::ptrdiff_t>(i) < 0 || receiver.left[start + i] == 0.0f)
+            continue; // not yet arrived
+        ASSERT_EQ(receiver.left[start + i], noise[2 * i]) << i;
+        ASSERT_EQ(receiver.right[start + i], noise[2 * i + 1]) << i;
+        ++compared;
+    }
+    EXPECT_GT(compared, frames * 3 / 4);
+    EXPECT_LE(receiver.longest.load(), 8192u);
+}
+
+struct ChannelCase {
+    PulseTest::NullSink sink;
+    float left;
+    float right;
+};
+
+// A mono output feeds both channels alike, also through the converter; a six-channel output whose
+// map puts the centre first delivers its front pair.
+TEST(SystemAudioDeviceThreaded, MapsMonoToBothChannelsAndTakesTheFrontPair)
+{
+    const ChannelCase cases[] = {
+        {{"mono48", 48000, 1, "float32le", "mono"}, 0.25f, 0.25f},
+        {{"mono44", 44100, 1, "float32le", "mono"}, 0.25f, 0.25f},
+        {{"six48", 48000, 6, "float32le", "front-center,front-left,front-right,lfe,rear-left,rear-right"}, 0.25f,
+         -0.5f},
+    };
+    for (const ChannelCase& c : cases) {
+        SCOPED_TRACE(c.sink.name);
+        PulseTest::PulseServer server({c.sink});
+        XQ_REQUIRE_SERVER(server);
+        XqTest::EnvScope address("PULSE_SERVER", server.Address());
+        // Constant channels: a stereo file is mapped by position onto the sink's channels.
+        const std::uint16_t channels = c.sink.channels == 1 ? 1 : 2;
+        std::vector<float> samples;
+        for (std::uint32_t i = 0; i < c.sink.rate; ++i) {
+            samples.push_back(c.left);
+            if (channels == 2)
+                samples.push_back(c.right);
+        }
+        const std::string file = server.Folder() + "/constant.wav";
+        WriteFloatWav(file, c.sink.rate, channels, samples);
+
+        Receiver receiver(48000 * 8);
+        SystemAudioDevice device(receiver.Callback(), 8192, 48000);
+        ASSERT_TRUE(WaitUntil([&] { return device.GetCaptureStatus() == SystemAudioDeviceLoadStatus::Success; }));
+        ASSERT_TRUE(server.Wake(c.sink.name));
+        PulseTest::PulseServer::Playback player(server.Address(), file, c.sink.name);
+        // A stretch of the played second, clear of the converter's transients (which dithers, so
+        // its output is close to the constant, not equal).
+        const float tolerance = c.sink.rate == 48000 ? 0.0f : 1e-4f;
+        const std::size_t stretch = 2000;
+        std::size_t start = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::size_t got = std::min(receiver.frames.load(std::memory_order_acquire), receiver.left.size());
+            std::size_t run = 0;
+            for (std::size_t i = 0; i < got && run < stretch; ++i) {
+                run = std::abs(receiver.left[i] - c.left) <= tolerance ? run + 1 : 0;
+                start = i + 1 - run;
+            }
+            return run == stretch;
+        }));
+        for (std::size_t i = start; i < start + stretch; ++i) {
+            if (c.sink.channels == 1)
+                ASSERT_EQ(receiver.right[i], receiver.left[i]) << i;
+            else
+                ASSERT_EQ(receiver.right[i], c.right) << i;
+        }
+    }
+}
+
+// Driven from outside while it captures, the device follows without help: a new default at
+// another rate is captured through the converter, and when that sink goes, the old default again.
+TEST(SystemAudioDeviceThreaded, FollowsTheDefaultOutputAndItsRate)
+{
+    PulseTest::PulseServer server({{"first", 48000}});
+    XQ_REQUIRE_SERVER(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    Receiver receiver;
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000);
+    ASSERT_TRUE(Resumes(receiver, server, "first"));
+    EXPECT_EQ(receiver.lastLength.load(), 480u);
+
+    const int other = server.LoadNullSink({"other", 44100});
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(server.Pactl("set-default-sink other"));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.lastLength.load() != 480; }, &server, "other"))
+        << "converted blocks from the new default";
+    ASSERT_TRUE(Resumes(receiver, server, "other"));
+    EXPECT_NEAR(receiver.lastLength.load(), 1024.0 * 48000 / 44100, 2.0);
+
+    ASSERT_TRUE(server.Pactl("unload-module " + std::to_string(other)));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.lastLength.load() == 480; }, &server, "first"));
+    ASSERT_TRUE(Resumes(receiver, server, "first"));
+    EXPECT_LE(receiver.longest.load(), 8192u);
+}
+
+// The only sink unloaded, and later the server killed: the device reports that it cannot open,
+// retries, and resumes once a sink (or the server with a sink) is back.
+TEST(SystemAudioDeviceThreaded, ResumesWhenASinkOrTheServerComesBack)
+{
+    PulseTest::PulseServer server(std::vector<PulseTest::NullSink>{});
+    XQ_REQUIRE_SERVER(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    const int only = server.LoadNullSink({"only", 48000});
+    ASSERT_GE(only, 0);
+    Receiver receiver;
+    SystemAudioDevice device(receiver.Callback(), 8192, 48000);
+    ASSERT_TRUE(Resumes(receiver, server, "only"));
+
+    ASSERT_TRUE(server.Pactl("unload-module " + std::to_string(only)));
+    ASSERT_TRUE(WaitUntil([&] {
+        return device.GetCaptureStatus() == SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure;
+    }));
+    device.UpdateLoadStatus();
+    EXPECT_EQ(device.getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure);
+    ASSERT_GE(server.LoadNullSink({"later", 44100}), 0);
+    ASSERT_TRUE(Resumes(receiver, server, "later"));
+    EXPECT_EQ(device.GetCaptureStatus(), SystemAudioDeviceLoadStatus::Success);
+
+    server.Stop(SIGKILL);
+    ASSERT_TRUE(server.Start());
+    ASSERT_GE(server.LoadNullSink({"again", 48000}), 0);
+    ASSERT_TRUE(Resumes(receiver, server, "again"));
+    EXPECT_EQ(receiver.lastLength.load(), 480u) << "a 44.1 to 48 kHz reopening";
+    device.UpdateLoadStatus();
+    EXPECT_EQ(device.getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::Success);
+    EXPECT_LE(receiver.longest.load(), 8192u);
+}
+
+// Without a server the device reports that it cannot open; destroying it during
+// the two-second wait before the next try returns at once.
+TEST(SystemAudioDeviceThreaded, WithoutAServerReportsFailureAndStopsAtOnce)
+{
+    XqTest::TempFolder folder;
+    XqTest::EnvScope address("PULSE_SERVER", "unix:" + folder.Join("no-server"));
+    Receiver receiver;
+    auto device = std::make_unique<SystemAudioDevice>(receiver.Callback(), 8192, 48000);
+    ASSERT_TRUE(WaitUntil([&] {
+        return device->GetCaptureStatus() == SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure;
+    }));
+    int changes = 0;
+    Trackable tracker;
+    device->getLoadStatus().GetValueChangedSignal().Connect(tracker,
+                                                            [&changes](const SystemAudioDeviceLoadStatus&) { ++changes; });
+    device->UpdateLoadStatus();
+    device->UpdateLoadStatus();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(device->getLoadStatus().GetValue(), SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure);
+
+    const auto start = Clock::now();
+    device.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(receiver.blocks.load(), 0u);
+}
+
+} // namespace
+
+} // namespace SystemAudioDeviceTests
