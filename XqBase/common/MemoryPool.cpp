@@ -2,6 +2,7 @@
 
 #include "platform/vector/AlignedMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -13,9 +14,15 @@ MemoryPool::~MemoryPool() = default;
 
 void MemoryPool::Reserve(unsigned size)
 {
-    if (m_block.size() < size) {
-        m_block.resize(size);
+    if (m_block.size() >= size) {
+        return;
     }
+    // Growth by half again at least, so that a series of slightly larger reservations does not
+    // move the block every time.
+    if (m_block.capacity() < size) {
+        m_block.reserve(std::max<std::size_t>(size, m_block.capacity() + m_block.capacity() / 2));
+    }
+    m_block.resize(size);
 }
 
 void* MemoryPool::Allocate(unsigned size)
@@ -38,12 +45,13 @@ void* MemoryPool::Allocate(unsigned size)
 
 void MemoryPool::Release(void* buffer, unsigned size)
 {
-    if (m_used > m_block.size()) {
-        m_used = 0;
-        return;
-    }
+    // A heap fallback is freed whatever the count says, or it would leak.
     if (!InBlock(buffer)) {
         XqPlatform::Vector::Free(buffer);
+        return;
+    }
+    if (m_used > m_block.size()) {
+        m_used = 0;
         return;
     }
     if (size <= m_used) {

@@ -3,6 +3,7 @@
 #include "XqBase/common/FFTState.h"
 #include "XqBase/common/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Util {
@@ -19,7 +20,8 @@ public:
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
 
-    // Grows the block to size bytes (new bytes zero, contents kept); never shrinks.
+    // Grows the block to size bytes (new bytes zero, contents kept; the capacity grows by half again
+    // at least); never shrinks.
     void Reserve(unsigned size);
     // Never null for size > 0; throws std::bad_alloc when the heap fallback is exhausted.
     void* Allocate(unsigned size);
@@ -28,6 +30,7 @@ public:
     unsigned SetUsed(unsigned used);
     unsigned GetUsed() const { return m_used; }
     unsigned GetSize() const { return static_cast<unsigned>(m_block.size()); }
+    std::size_t GetCapacity() const { return m_block.capacity(); }
 
     const XqCore::Private::String& GetName() const { return m_name; }
 

@@ -1,12 +1,22 @@
 #include "dsp/host/StandaloneElementHost.h"
 
+#include "tasks/TaskQueue.h"
+
 namespace DSP {
 
 using XqCore::Private::String;
 
-StandaloneElementHost::StandaloneElementHost()
-    : m_memoryPool(String("PluginMemoryPool")), m_fftPool(String("PluginFFTPool")),
-      m_processingLock(String("StandaloneProcessingLock"))
+namespace {
+
+constexpr std::uint8_t kFirstPresent = 1;
+constexpr std::uint8_t kPositionPresent = 2;
+constexpr std::uint8_t kThirdPresent = 4;
+
+} // namespace
+
+StandaloneElementHost::StandaloneElementHost(ProcessingActivity::Clock clock)
+    : m_processingLock(String("ElementHostImpl")), m_memoryPool(String("PluginMemoryPool")),
+      m_fftPool(String("PluginFFTPool")), m_taskQueue(std::make_shared<Util::TaskQueue>(false)), m_activity(clock)
 {
 }
 
@@ -14,9 +24,7 @@ StandaloneElementHost::~StandaloneElementHost() = default;
 
 ElementThreadID StandaloneElementHost::GetCurrentThreadID()
 {
-    if (m_processingDepth.load(std::memory_order_acquire) == 0)
-        return UIThread;
-    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id() ? DSPThread : UIThread;
+    return m_activity.IsProcessingThread() ? DSPThread : UIThread;
 }
 
 void StandaloneElementHost::LatencyChanged(std::uint32_t thread)
@@ -26,29 +34,75 @@ void StandaloneElementHost::LatencyChanged(std::uint32_t thread)
         MarkStateChanged();
 }
 
+void StandaloneElementHost::SetTaskQueue(std::shared_ptr<Util::TaskQueue> queue)
+{
+    if (queue)
+        m_taskQueue = std::move(queue);
+}
+
 void StandaloneElementHost::SetTransportInfo(const TransportInfo& info)
 {
-    std::lock_guard<std::mutex> guard(m_transportLock);
-    m_transport = info;
+    const std::uint32_t sequence = m_transport.sequence.load(std::memory_order_relaxed);
+    m_transport.sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_transport.first.store(info.tempoOrBar.value, std::memory_order_relaxed);
+    m_transport.position.store(info.samplePosition.value, std::memory_order_relaxed);
+    m_transport.third.store(info.third.value, std::memory_order_relaxed);
+    const std::uint8_t present = (info.tempoOrBar.valid ? kFirstPresent : 0)
+                                 | (info.samplePosition.valid ? kPositionPresent : 0)
+                                 | (info.third.valid ? kThirdPresent : 0);
+    m_transport.present.store(present, std::memory_order_relaxed);
+    m_transport.sequence.store(sequence + 2, std::memory_order_release);
 }
 
 void StandaloneElementHost::GetTimelineInfo(TimelineInfo& info)
 {
-    std::lock_guard<std::mutex> guard(m_transportLock);
-    info = m_transport;
+    for (;;) {
+        const std::uint32_t before = m_transport.sequence.load(std::memory_order_acquire);
+        if (before % 2 != 0)
+            continue; // a write is under way
+        const std::int32_t first = m_transport.first.load(std::memory_order_relaxed);
+        const std::int64_t position = m_transport.position.load(std::memory_order_relaxed);
+        const std::int32_t third = m_transport.third.load(std::memory_order_relaxed);
+        const std::uint8_t present = m_transport.present.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_transport.sequence.load(std::memory_order_relaxed) != before)
+            continue;
+        info = TimelineInfo{};
+        if (present & kFirstPresent)
+            info.tempoOrBar = first;
+        if (present & kPositionPresent)
+            info.samplePosition = position;
+        if (present & kThirdPresent)
+            info.third = third;
+        return;
+    }
+}
+
+ElementHost::Optional<std::int64_t> StandaloneElementHost::GetSamplePosition()
+{
+    TimelineInfo info;
+    GetTimelineInfo(info);
+    return info.samplePosition;
 }
 
 void StandaloneElementHost::BeginProcessing()
 {
     m_processingLock.lock();
-    m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    m_processingDepth.fetch_add(1, std::memory_order_acq_rel);
+    m_activity.BeginProcessing();
+}
+
+bool StandaloneElementHost::TryBeginProcessing()
+{
+    if (!m_processingLock.try_lock())
+        return false;
+    m_activity.BeginProcessing();
+    return true;
 }
 
 void StandaloneElementHost::EndProcessing()
 {
-    if (m_processingDepth.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+    m_activity.EndProcessing();
     m_processingLock.unlock();
 }
 

@@ -184,6 +184,20 @@ TEST(MemoryPool, OverReleaseAndSetUsedBeyondTheBlockAreIgnored)
     EXPECT_EQ(pool.GetUsed(), 100u);
 }
 
+TEST(MemoryPool, ReserveGrowsTheCapacityByHalfAgainAtLeast)
+{
+    Util::MemoryPool pool("p");
+    pool.Reserve(100);
+    pool.Reserve(120);
+    EXPECT_EQ(pool.GetSize(), 120u);
+    EXPECT_EQ(pool.GetCapacity(), 150u);
+    void* block = pool.Allocate(0);
+    pool.Reserve(150);
+    EXPECT_EQ(pool.Allocate(0), block) << "within the capacity the block stays where it is";
+    pool.Reserve(1000);
+    EXPECT_EQ(pool.GetCapacity(), 1000u);
+}
+
 TEST(MemoryPool, ReserveKeepsContentsAndNeverShrinks)
 {
     Util::MemoryPool pool("p");
