@@ -40,18 +40,20 @@ void StandaloneElementHost::SetTaskQueue(std::shared_ptr<Util::TaskQueue> queue)
         m_taskQueue = std::move(queue);
 }
 
+// A sequence count, odd while a write is under way. Each field is stored with release after the odd
+// count and loaded with acquire before the count is read again, so a reader that saw any new field
+// sees the count moved and copies again.
 void StandaloneElementHost::SetTransportInfo(const TransportInfo& info)
 {
     const std::uint32_t sequence = m_transport.sequence.load(std::memory_order_relaxed);
     m_transport.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_transport.first.store(info.tempoOrBar.value, std::memory_order_relaxed);
-    m_transport.position.store(info.samplePosition.value, std::memory_order_relaxed);
-    m_transport.third.store(info.third.value, std::memory_order_relaxed);
+    m_transport.first.store(info.tempoOrBar.value, std::memory_order_release);
+    m_transport.position.store(info.samplePosition.value, std::memory_order_release);
+    m_transport.third.store(info.third.value, std::memory_order_release);
     const std::uint8_t present = (info.tempoOrBar.valid ? kFirstPresent : 0)
                                  | (info.samplePosition.valid ? kPositionPresent : 0)
                                  | (info.third.valid ? kThirdPresent : 0);
-    m_transport.present.store(present, std::memory_order_relaxed);
+    m_transport.present.store(present, std::memory_order_release);
     m_transport.sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -60,12 +62,11 @@ void StandaloneElementHost::GetTimelineInfo(TimelineInfo& info)
     for (;;) {
         const std::uint32_t before = m_transport.sequence.load(std::memory_order_acquire);
         if (before % 2 != 0)
-            continue; // a write is under way
-        const std::int32_t first = m_transport.first.load(std::memory_order_relaxed);
-        const std::int64_t position = m_transport.position.load(std::memory_order_relaxed);
-        const std::int32_t third = m_transport.third.load(std::memory_order_relaxed);
-        const std::uint8_t present = m_transport.present.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            continue;
+        const std::int32_t first = m_transport.first.load(std::memory_order_acquire);
+        const std::int64_t position = m_transport.position.load(std::memory_order_acquire);
+        const std::int32_t third = m_transport.third.load(std::memory_order_acquire);
+        const std::uint8_t present = m_transport.present.load(std::memory_order_acquire);
         if (m_transport.sequence.load(std::memory_order_relaxed) != before)
             continue;
         info = TimelineInfo{};

@@ -29,8 +29,7 @@ using XqCore::Private::String;
 TEST(AnalysisOverCaptureThreaded, SevenModulesProcessCapturedBlocksWhileTheUIPostsCommands)
 {
     PulseTest::PulseServer server({{"s44", 44100}});
-    if (server.Address().empty())
-        GTEST_SKIP() << "pulseaudio could not start a private server";
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
 
     Neuron::ElementHostImpl host;

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -24,9 +23,6 @@ using Plumbline::SystemAudioDevice;
 using Plumbline::SystemAudioDeviceLoadStatus;
 using Clock = std::chrono::steady_clock;
 
-#define XQ_REQUIRE_SERVER(server)                                                                                      \
-    if ((server).Address().empty())                                                                                    \
-    GTEST_SKIP() << "pulseaudio could not start a private server"
 
 // What the capture thread delivered: the first frames kept in buffers made beforehand, counts and
 // the longest block in atomics, read by the test thread.
@@ -85,28 +81,6 @@ bool Resumes(const Receiver& receiver, const PulseTest::PulseServer& server, con
     return WaitUntil([&] { return receiver.blocks.load() > before + count; }, &server, sink);
 }
 
-// A WAV file of 32-bit float frames.
-void WriteFloatWav(const std::string& path, std::uint32_t rate, std::uint16_t channels, const std::vector<float>& samples)
-{
-    std::ofstream file(path, std::ios::binary);
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
-    const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF", 4);
-    u32(36 + dataBytes);
-    file.write("WAVEfmt ", 8);
-    u32(16);
-    u16(3);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 4);
-    u16(static_cast<std::uint16_t>(channels * 4));
-    u16(32);
-    file.write("data", 4);
-    u32(dataBytes);
-    file.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
-}
-
 // Where `pattern` starts in `stream`, or -1.
 std::ptrdiff_t Find(const std::vector<float>& stream, std::size_t length, const float* pattern, std::size_t count)
 {
@@ -120,7 +94,7 @@ std::ptrdiff_t Find(const std::vector<float>& stream, std::size_t length, const 
 TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
 {
     PulseTest::PulseServer server({{"s48", 48000, 2, "float32le"}});
-    XQ_REQUIRE_SERVER(server);
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
     const std::uint32_t frames = 12000;
     std::vector<float> noise(2 * frames);
@@ -129,7 +103,7 @@ TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
     for (float& sample : noise)
         sample = uniform(random);
     const std::string file = server.Folder() + "/noise.wav";
-    WriteFloatWav(file, 48000, 2, noise);
+    PulseTest::WriteFloatWav(file, 48000, 2, noise);
 
     Receiver receiver(48000 * 8);
     SystemAudioDevice device(receiver.Callback(), 8192, 48000);
@@ -186,7 +160,7 @@ TEST(SystemAudioDeviceThreaded, MapsMonoToBothChannelsAndTakesTheFrontPair)
     for (const ChannelCase& c : cases) {
         SCOPED_TRACE(c.sink.name);
         PulseTest::PulseServer server({c.sink});
-        XQ_REQUIRE_SERVER(server);
+        XQ_SKIP_WITHOUT_PULSE(server);
         XqTest::EnvScope address("PULSE_SERVER", server.Address());
         // Constant channels: a stereo file is mapped by position onto the sink's channels.
         const std::uint16_t channels = c.sink.channels == 1 ? 1 : 2;
@@ -197,7 +171,7 @@ TEST(SystemAudioDeviceThreaded, MapsMonoToBothChannelsAndTakesTheFrontPair)
                 samples.push_back(c.right);
         }
         const std::string file = server.Folder() + "/constant.wav";
-        WriteFloatWav(file, c.sink.rate, channels, samples);
+        PulseTest::WriteFloatWav(file, c.sink.rate, channels, samples);
 
         Receiver receiver(48000 * 8);
         SystemAudioDevice device(receiver.Callback(), 8192, 48000);
@@ -232,7 +206,7 @@ TEST(SystemAudioDeviceThreaded, MapsMonoToBothChannelsAndTakesTheFrontPair)
 TEST(SystemAudioDeviceThreaded, FollowsTheDefaultOutputAndItsRate)
 {
     PulseTest::PulseServer server({{"first", 48000}});
-    XQ_REQUIRE_SERVER(server);
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
     Receiver receiver;
     SystemAudioDevice device(receiver.Callback(), 8192, 48000);
@@ -258,7 +232,7 @@ TEST(SystemAudioDeviceThreaded, FollowsTheDefaultOutputAndItsRate)
 TEST(SystemAudioDeviceThreaded, ResumesWhenASinkOrTheServerComesBack)
 {
     PulseTest::PulseServer server(std::vector<PulseTest::NullSink>{});
-    XQ_REQUIRE_SERVER(server);
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
     const int only = server.LoadNullSink({"only", 48000});
     ASSERT_GE(only, 0);

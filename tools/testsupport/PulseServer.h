@@ -17,7 +17,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// In a test body: skips the test, with the message, when its server did not start.
+#define XQ_SKIP_WITHOUT_PULSE(server)                                                                                  \
+    if ((server).Address().empty())                                                                                    \
+    GTEST_SKIP() << "pulseaudio could not start a private server"
+
 namespace PulseTest {
+
+// Writes a WAV file of interleaved 32-bit float frames (what paplay plays).
+inline void WriteFloatWav(const std::string& path, std::uint32_t rate, std::uint16_t channels,
+                          const std::vector<float>& samples)
+{
+    std::ofstream file(path, std::ios::binary);
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+    const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    file.write("RIFF", 4);
+    u32(36 + dataBytes);
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(3);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 4);
+    u16(static_cast<std::uint16_t>(channels * 4));
+    u16(32);
+    file.write("data", 4);
+    u32(dataBytes);
+    file.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+}
 
 // One null sink of the server: its monitor is what loopback capture records.
 struct NullSink {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <cmath>
 #include <thread>
 
@@ -19,9 +18,6 @@ using XqPlatform::AudioCapture::Fragment;
 using XqPlatform::AudioCapture::LoopbackCapture;
 using XqPlatform::AudioCapture::Status;
 
-#define XQ_REQUIRE_SERVER(server)                                                                                      \
-    if ((server).Address().empty())                                                                                    \
-    GTEST_SKIP() << "pulseaudio could not start a private server"
 
 // Waits in steps until the capture reports `wanted` or two seconds pass.
 Status WaitFor(LoopbackCapture& capture, Status wanted)
@@ -30,32 +26,6 @@ Status WaitFor(LoopbackCapture& capture, Status wanted)
     for (int i = 0; i < 40 && status != wanted; ++i)
         status = capture.Wait(50);
     return status;
-}
-
-// A WAV file of `frames` frames of `channels` 16-bit samples, all of the value `sample`.
-std::string ConstantWav(const std::string& folder, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames,
-                        std::int16_t sample)
-{
-    const std::string path = folder + "/constant.wav";
-    std::ofstream file(path, std::ios::binary);
-    const std::uint32_t dataBytes = frames * channels * 2;
-    const auto u32 = [&file](std::uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&file](std::uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF", 4);
-    u32(36 + dataBytes);
-    file.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    file.write("data", 4);
-    u32(dataBytes);
-    for (std::uint32_t i = 0; i < frames * channels; ++i)
-        file.write(reinterpret_cast<const char*>(&sample), 2);
-    return path;
 }
 
 struct SinkCase {
@@ -76,7 +46,7 @@ TEST(LoopbackCapture, RecordsTheDefaultSinksMonitorAsFloatAtTheSinksRateAndChann
     for (const SinkCase& c : cases) {
         SCOPED_TRACE(c.sink.name);
         PulseTest::PulseServer server({c.sink});
-        XQ_REQUIRE_SERVER(server);
+        XQ_SKIP_WITHOUT_PULSE(server);
         XqTest::EnvScope address("PULSE_SERVER", server.Address());
         LoopbackCapture capture;
         ASSERT_EQ(capture.Open(), Status::Open);
@@ -88,9 +58,10 @@ TEST(LoopbackCapture, RecordsTheDefaultSinksMonitorAsFloatAtTheSinksRateAndChann
         EXPECT_GT(capture.GetPeriodMs(), 5.0f);
         EXPECT_LT(capture.GetPeriodMs(), 25.0f);
 
-        // Half of full scale as 16 bits is exactly 0.5 as float: raw 16-bit data would not read so.
-        const std::string file = ConstantWav(server.Folder(), c.sink.rate, static_cast<std::uint16_t>(c.sink.channels),
-                                             c.sink.rate / 5, 16384);
+        // 0.5 survives a 16-bit sink exactly; raw 16-bit data read as float would not give it.
+        const std::string file = server.Folder() + "/constant.wav";
+        PulseTest::WriteFloatWav(file, c.sink.rate, static_cast<std::uint16_t>(c.sink.channels),
+                                 std::vector<float>(c.sink.rate / 5 * c.sink.channels, 0.5f));
         ASSERT_TRUE(server.Wake(c.sink.name));
         PulseTest::PulseServer::Playback player(server.Address(), file, c.sink.name);
         std::uint64_t frames = 0;
@@ -124,7 +95,7 @@ TEST(LoopbackCapture, IsNotOpenWithoutAServerOrWithoutASink)
         EXPECT_EQ(capture.Wait(1), Status::NotOpen);
     }
     PulseTest::PulseServer server(std::vector<PulseTest::NullSink>{});
-    XQ_REQUIRE_SERVER(server);
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
     LoopbackCapture capture;
     EXPECT_EQ(capture.Open(), Status::NotOpen);
@@ -135,7 +106,7 @@ TEST(LoopbackCapture, IsNotOpenWithoutAServerOrWithoutASink)
 TEST(LoopbackCapture, IsInvalidatedWhenTheDefaultChangesTheSinkGoesOrTheServerDies)
 {
     PulseTest::PulseServer server({{"first", 48000}});
-    XQ_REQUIRE_SERVER(server);
+    XQ_SKIP_WITHOUT_PULSE(server);
     XqTest::EnvScope address("PULSE_SERVER", server.Address());
     LoopbackCapture capture;
     ASSERT_EQ(capture.Open(), Status::Open);
