@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -266,6 +267,7 @@ TEST(SystemAudioDeviceThreaded, WithoutAServerReportsFailureAndStopsAtOnce)
 {
     XqTest::TempFolder folder;
     XqTest::EnvScope address("PULSE_SERVER", "unix:" + folder.Join("no-server"));
+    EXPECT_THROW(SystemAudioDevice(SystemAudioDevice::Callback(), 8192, 48000), std::invalid_argument);
     Receiver receiver;
     auto device = std::make_unique<SystemAudioDevice>(receiver.Callback(), 8192, 48000);
     ASSERT_TRUE(WaitUntil([&] {

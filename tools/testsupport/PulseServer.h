@@ -86,6 +86,8 @@ public:
     // "unix:<socket>", what PULSE_SERVER takes; empty while the server does not run.
     const std::string& Address() const { return m_address; }
     const std::string& Folder() const { return m_folder; }
+    // The server's process, -1 while it does not run.
+    pid_t Pid() const { return m_pid; }
 
     // Starts the server (again) on the same socket with the sinks it was made with; true when it
     // answers.
