@@ -4,9 +4,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -136,26 +133,21 @@ struct LoopbackCapture::Connection {
             pa_operation_unref(query);
     }
 
-    // The wake-up descriptor stays readable once written, so every later poll returns at once.
+    // The wake event is never drained: once signalled, every later poll returns at once.
     static void OnWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void*) {}
 };
 
-LoopbackCapture::LoopbackCapture() : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+LoopbackCapture::LoopbackCapture() = default;
 
 LoopbackCapture::~LoopbackCapture()
 {
     m_connection.reset();
-    if (m_wakeFd >= 0)
-        close(m_wakeFd);
 }
 
 void LoopbackCapture::RequestStop()
 {
     m_stop.store(true, std::memory_order_release);
-    if (m_wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
-    }
+    m_wake.Signal();
 }
 
 bool LoopbackCapture::EnsureLoop()
@@ -166,9 +158,9 @@ bool LoopbackCapture::EnsureLoop()
     connection->loop = pa_mainloop_new();
     if (connection->loop == nullptr)
         return false;
-    if (m_wakeFd >= 0) {
+    if (m_wake.IsValid()) {
         pa_mainloop_api* api = pa_mainloop_get_api(connection->loop);
-        connection->wake = api->io_new(api, m_wakeFd, PA_IO_EVENT_INPUT, &Connection::OnWake, nullptr);
+        connection->wake = api->io_new(api, m_wake.Descriptor(), PA_IO_EVENT_INPUT, &Connection::OnWake, nullptr);
     }
     m_connection = std::move(connection);
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/events/WakeEvent.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -86,7 +88,7 @@ private:
     template <typename Done> bool RunUntil(std::int64_t deadlineMs, Done done);
 
     std::atomic<bool> m_stop{false};
-    int m_wakeFd = -1;
+    Events::WakeEvent m_wake;
     std::unique_ptr<Connection> m_connection;
     Format m_format;
     float m_periodMs = 10.0f;
