@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace Plumbline {
@@ -25,6 +26,18 @@ float* AlignedFloats(void* block)
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     return reinterpret_cast<float*>((address + kAlignment - 1) & ~std::uintptr_t{kAlignment - 1});
 }
+
+// Runs its function when the scope ends, also by an exception.
+template <typename F> class AtExit {
+public:
+    explicit AtExit(F f) : m_f(std::move(f)) {}
+    ~AtExit() { m_f(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    F m_f;
+};
 
 } // namespace
 
@@ -114,10 +127,17 @@ void SystemAudioPacketPath::DeliverPiece(const float* interleaved, std::uint32_t
         }
     }
     if (!m_converter) {
+        // Emptied also when the callback throws, so the next fragment starts afresh.
+        const AtExit empty([this] { m_pending.SetFrameCount(0); });
         m_callback(DSP::MultichannelBufferRef<float>(2, m_pending.frameCount, m_pending.channelPointers.data()));
-        m_pending.SetFrameCount(0);
         return;
     }
+    // A callback that throws leaves unconverted frames behind; they go, so nothing piles up.
+    const int unwinding = std::uncaught_exceptions();
+    const AtExit drop([this, unwinding] {
+        if (std::uncaught_exceptions() > unwinding)
+            m_pending.SetFrameCount(0);
+    });
     Convert();
 }
 
@@ -130,17 +150,17 @@ void SystemAudioPacketPath::Convert()
         void* block = m_scratch.AllocateProcessingMemory(bytes);
         float* channels[2] = {AlignedFloats(block), AlignedFloats(block) + maxOut};
         const float* inputs[2] = {m_pending.channelPointers[0], m_pending.channelPointers[1]};
+        const AtExit release([this, block, bytes] { m_scratch.ReleaseProcessingMemory(block, bytes); });
         m_converter->Process(inputs, channels);
         // The converter dithers each channel on its own; one source channel gives two equal ones.
         if (m_left == m_right)
             std::memcpy(channels[1], channels[0], out * sizeof(float));
-        m_callback(DSP::MultichannelBufferRef<float>(2, out, channels));
-        m_scratch.ReleaseProcessingMemory(block, bytes);
-
+        // The consumed frames go before the callback runs, which may throw.
         const std::uint32_t rest = m_pending.frameCount - kConverterBlock;
         for (float* channel : m_pending.channelPointers)
             std::memmove(channel, channel + kConverterBlock, rest * sizeof(float));
         m_pending.SetFrameCount(rest);
+        m_callback(DSP::MultichannelBufferRef<float>(2, out, channels));
     }
 }
 

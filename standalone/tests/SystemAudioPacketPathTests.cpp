@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace SystemAudioPacketPathTests {
@@ -228,6 +229,34 @@ TEST(SystemAudioPacketPath, ARateChangeDropsHeldFramesAndNothingAllocatesPerFrag
     frames = 0;
     path.Deliver(samples.data(), 480);
     EXPECT_EQ(frames, 480u) << "nothing of the old rate comes out";
+}
+
+// A callback that throws loses its block and nothing else: the scratch goes back, what was
+// converted is consumed, and the next fragment starts afresh without allocating.
+TEST(SystemAudioPacketPath, ACallbackThatThrowsLeavesThePathAsItWas)
+{
+    for (const std::uint32_t rate : {48000u, 44100u}) {
+        SCOPED_TRACE(rate);
+        bool fail = true;
+        std::uint32_t delivered = 0;
+        Plumbline::SystemAudioPacketPath path(
+            [&](DSP::MultichannelBufferRef<float> block) {
+                if (fail)
+                    throw std::runtime_error("refused");
+                delivered += block.frames;
+            },
+            8192, 48000);
+        ASSERT_TRUE(path.Configure(MakeFormat(rate, {Channel::FrontLeft, Channel::FrontRight})));
+        const std::vector<float> samples(2 * 8192, 0.25f);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_THROW(path.Deliver(samples.data(), 8192), std::runtime_error);
+        EXPECT_LT(path.GetHeldFrames(), 8192u);
+        fail = false;
+        XqTest::AllocationCounter counter;
+        path.Deliver(samples.data(), 8192);
+        EXPECT_EQ(counter.Count(), 0u);
+        EXPECT_GT(delivered, 0u);
+    }
 }
 
 } // namespace
