@@ -102,6 +102,11 @@ PythonResult Run(std::vector<std::string> argv, const std::string& input)
 
 } // namespace
 
+PythonResult RunProgram(std::vector<std::string> argv, const std::string& input)
+{
+    return Run(std::move(argv), input);
+}
+
 PythonResult RunPython(const std::string& script, const std::vector<std::string>& args, const std::string& input)
 {
     std::vector<std::string> argv{"/usr/bin/python3", "-c", script};

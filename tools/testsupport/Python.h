@@ -20,4 +20,7 @@ PythonResult RunPython(const std::string& script, const std::vector<std::string>
 PythonResult RunPythonFile(const std::string& path, const std::vector<std::string>& args = {},
                            const std::string& input = {});
 
+// Runs any program (argv[0] is its absolute path) the same way: another oracle such as node.
+PythonResult RunProgram(std::vector<std::string> argv, const std::string& input = {});
+
 } // namespace XqTest

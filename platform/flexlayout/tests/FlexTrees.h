@@ -1,0 +1,168 @@
+#pragma once
+
+// Trees described as JSON (the form the yoga-layout oracle reads too), built as engine nodes.
+#include "platform/flexlayout/FlexLayout.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace FlexTest {
+
+using XqPlatform::FlexLayout::Edge;
+using XqPlatform::FlexLayout::MeasureMode;
+using XqPlatform::FlexLayout::Node;
+using XqPlatform::FlexLayout::Size;
+
+// A measured leaf's content: a text of textWidth points wrapped into lines of lineHeight. The
+// oracle script computes the same in double precision from the same float inputs.
+struct TextLeaf {
+    double textWidth = 0;
+    double lineHeight = 0;
+    int calls = 0;
+};
+
+inline Size MeasureText(Node* node, float width, MeasureMode widthMode, float height, MeasureMode heightMode)
+{
+    auto* text = static_cast<TextLeaf*>(node->GetContext());
+    ++text->calls;
+    double w = text->textWidth;
+    if (widthMode == MeasureMode::Exactly)
+        w = width;
+    else if (widthMode == MeasureMode::AtMost)
+        w = std::min<double>(text->textWidth, width);
+    const double lines =
+        w >= 1 ? std::max(1.0, std::ceil(text->textWidth / w - 1e-9)) : std::max(1.0, std::ceil(text->textWidth));
+    double h = lines * text->lineHeight;
+    if (heightMode == MeasureMode::Exactly)
+        h = height;
+    else if (heightMode == MeasureMode::AtMost)
+        h = std::min<double>(h, height);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// Owns the nodes of a built tree; nodes are listed in pre-order.
+struct Tree {
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<TextLeaf>> texts;
+    Node* root() const { return nodes.front().get(); }
+    ~Tree()
+    {
+        // Children first, so that no node outlives the owner it points to.
+        while (!nodes.empty())
+            nodes.pop_back();
+    }
+};
+
+inline void ApplyLength(Node* n, const nlohmann::json& v, void (Node::*points)(float), void (Node::*percent)(float),
+                        void (Node::*autoForm)())
+{
+    const float value = v[0].is_null() ? NAN : v[0].get<float>();
+    const int unit = v[1].get<int>();
+    if (unit == 3 && autoForm)
+        (n->*autoForm)();
+    else if (unit == 2)
+        (n->*percent)(value);
+    else
+        (n->*points)(value);
+}
+
+inline Node* BuildNode(Tree& tree, const nlohmann::json& d)
+{
+    using namespace XqPlatform::FlexLayout;
+    tree.nodes.push_back(std::make_unique<Node>());
+    Node* n = tree.nodes.back().get();
+    if (d.contains("flexDirection"))
+        n->SetFlexDirection(FlexDirection(d["flexDirection"].get<int>()));
+    if (d.contains("justify"))
+        n->SetJustifyContent(Justify(d["justify"].get<int>()));
+    if (d.contains("alignItems"))
+        n->SetAlignItems(Align(d["alignItems"].get<int>()));
+    if (d.contains("alignSelf"))
+        n->SetAlignSelf(Align(d["alignSelf"].get<int>()));
+    if (d.contains("alignContent"))
+        n->SetAlignContent(Align(d["alignContent"].get<int>()));
+    if (d.contains("wrap"))
+        n->SetFlexWrap(Wrap(d["wrap"].get<int>()));
+    if (d.contains("overflow"))
+        n->SetOverflow(Overflow(d["overflow"].get<int>()));
+    if (d.contains("positionType"))
+        n->SetPositionType(PositionType(d["positionType"].get<int>()));
+    if (d.contains("grow"))
+        n->SetFlexGrow(d["grow"].get<float>());
+    if (d.contains("shrink"))
+        n->SetFlexShrink(d["shrink"].get<float>());
+    if (d.contains("basis"))
+        ApplyLength(n, d["basis"], &Node::SetFlexBasis, &Node::SetFlexBasisPercent, &Node::SetFlexBasisAuto);
+    if (d.contains("width"))
+        ApplyLength(n, d["width"], &Node::SetWidth, &Node::SetWidthPercent, &Node::SetWidthAuto);
+    if (d.contains("height"))
+        ApplyLength(n, d["height"], &Node::SetHeight, &Node::SetHeightPercent, &Node::SetHeightAuto);
+    if (d.contains("minWidth"))
+        ApplyLength(n, d["minWidth"], &Node::SetMinWidth, &Node::SetMinWidthPercent, nullptr);
+    if (d.contains("minHeight"))
+        ApplyLength(n, d["minHeight"], &Node::SetMinHeight, &Node::SetMinHeightPercent, nullptr);
+    if (d.contains("maxWidth"))
+        ApplyLength(n, d["maxWidth"], &Node::SetMaxWidth, &Node::SetMaxWidthPercent, nullptr);
+    if (d.contains("maxHeight"))
+        ApplyLength(n, d["maxHeight"], &Node::SetMaxHeight, &Node::SetMaxHeightPercent, nullptr);
+    for (const auto& [key, points, percent] :
+         {std::tuple{"margin", &Node::SetMargin, &Node::SetMarginPercent},
+          std::tuple{"padding", &Node::SetPadding, &Node::SetPaddingPercent},
+          std::tuple{"position", &Node::SetPosition, &Node::SetPositionPercent}}) {
+        if (!d.contains(key))
+            continue;
+        for (const auto& e : d[key]) {
+            const Edge edge = Edge(e[0].get<int>());
+            const int unit = e[2].get<int>();
+            const float value = e[1].is_null() ? NAN : e[1].get<float>();
+            if (unit == 3)
+                n->SetMarginAuto(edge);
+            else if (unit == 2)
+                (n->*percent)(edge, value);
+            else
+                (n->*points)(edge, value);
+        }
+    }
+    if (d.contains("gap"))
+        for (const auto& g : d["gap"]) {
+            if (g[2].get<int>() == 2)
+                n->SetGapPercent(Gutter(g[0].get<int>()), g[1].get<float>());
+            else
+                n->SetGap(Gutter(g[0].get<int>()), g[1].get<float>());
+        }
+    if (d.contains("aspectRatio"))
+        n->SetAspectRatio(d["aspectRatio"].get<float>());
+    if (d.contains("measure") && !d["measure"].is_null()) {
+        tree.texts.push_back(std::make_unique<TextLeaf>());
+        tree.texts.back()->textWidth = d["measure"][0].get<double>();
+        tree.texts.back()->lineHeight = d["measure"][1].get<double>();
+        n->SetContext(tree.texts.back().get());
+        n->SetMeasureFunction(&MeasureText);
+    }
+    if (d.contains("children"))
+        for (const auto& c : d["children"]) {
+            Node* child = BuildNode(tree, c);
+            n->InsertChild(child, static_cast<std::ptrdiff_t>(n->GetChildCount()));
+        }
+    return n;
+}
+
+inline std::unique_ptr<Tree> Build(const nlohmann::json& root)
+{
+    auto tree = std::make_unique<Tree>();
+    BuildNode(*tree, root);
+    return tree;
+}
+
+inline void Boxes(const Node* n, std::vector<std::array<float, 4>>& out)
+{
+    out.push_back({n->GetLayoutLeft(), n->GetLayoutTop(), n->GetLayoutWidth(), n->GetLayoutHeight()});
+    for (std::size_t i = 0; i < n->GetChildCount(); ++i)
+        Boxes(n->GetChild(i), out);
+}
+
+} // namespace FlexTest
