@@ -331,7 +331,7 @@ TEST(FlexLayoutOracle, RandomTreesMatchEveryBox)
     const Oracle oracle = FindOracle();
     if (!oracle.missing.empty())
         GTEST_SKIP() << oracle.missing;
-    constexpr int kTrees = 400;
+    constexpr int kTrees = 1000;
     json trees = json::array();
     TreeGenerator generator(20261228);
     for (int i = 0; i < kTrees; ++i)

@@ -1,6 +1,7 @@
 // The flex layout tests' oracle: yoga-layout 1.9.3 (its asm.js build) under node.
 //   node yoga_oracle.js PACKAGE_DIR layout    < {"trees": [...]}  prints {"boxes": [[[l, t, w, h], ...], ...]}
 //   node yoga_oracle.js PACKAGE_DIR fixtures                      prints {"fixtures": [...]}
+//   node yoga_oracle.js PACKAGE_DIR bench     < {"tree", "runs", "dirty"}  prints microseconds per layout
 // Trees use the engine's numbering (position Relative 1, Absolute 2); only this script maps it to
 // 1.9.3's. Fixtures are the package's browser-generated test files, run against a recording stand-in
 // of the package's API, so that the engine can replay each one and check its expected boxes.
@@ -15,7 +16,8 @@ function readStdin() {
   return fs.readFileSync(0, "utf8");
 }
 
-function layoutTrees(Yoga, trees) {
+// Builds a described tree; `built`, when given, receives [node, measured] of every node in pre-order.
+function buildNode(Yoga, description, built) {
   const unitSetter = (node, name, v, edge) => {
     // v: [value, unit] with unit 1 points, 2 percent, 3 auto
     const args = edge === undefined ? [] : [edge];
@@ -25,6 +27,7 @@ function layoutTrees(Yoga, trees) {
   };
   const build = (d) => {
     const n = Yoga.Node.create();
+    if (built) built.push([n, !!d.measure]);
     if ("flexDirection" in d) n.setFlexDirection(d.flexDirection);
     if ("justify" in d) n.setJustifyContent(d.justify);
     if ("alignItems" in d) n.setAlignItems(d.alignItems);
@@ -63,6 +66,11 @@ function layoutTrees(Yoga, trees) {
     (d.children || []).forEach((c, i) => n.insertChild(build(c), i));
     return n;
   };
+  return build(description);
+}
+
+function layoutTrees(Yoga, trees) {
+  const build = (d) => buildNode(Yoga, d);
   const boxes = [];
   for (const t of trees) {
     const root = build(t.root);
@@ -79,6 +87,29 @@ function layoutTrees(Yoga, trees) {
     root.freeRecursive();
   }
   return boxes;
+}
+
+// Mean microseconds of one layout of a tree (built fresh for each full layout; for dirty, one leaf
+// in the middle marked dirty before each layout), over `runs` layouts after two warm-up layouts.
+function benchTree(Yoga, description, runs, dirty) {
+  const build = (d) => buildNode(Yoga, d);
+  const all = [];
+  let root = buildNode(Yoga, description, all);
+  root.calculateLayout(Yoga.UNDEFINED, Yoga.UNDEFINED, Yoga.DIRECTION_LTR);
+  let leaf = null;
+  for (let i = Math.floor(all.length / 2); i < all.length && !leaf; i++) if (all[i][1]) leaf = all[i][0];
+  let total = 0n;
+  for (let r = -2; r < runs; r++) {
+    let target = root;
+    if (dirty) leaf.markDirty();
+    else { root.freeRecursive(); root = build(description); target = root; }
+    const start = process.hrtime.bigint();
+    target.calculateLayout(Yoga.UNDEFINED, Yoga.UNDEFINED, Yoga.DIRECTION_LTR);
+    const end = process.hrtime.bigint();
+    if (r >= 0) total += end - start;
+  }
+  root.freeRecursive();
+  return Number(total) / 1000 / runs;
 }
 
 // The measured leaves' content: a text of textWidth points in lines of lineHeight, wrapped to the
@@ -167,6 +198,9 @@ const Yoga = require(path.join(packageDir, "dist", "entry-browser.js"));
 if (mode === "layout") {
   const input = JSON.parse(readStdin());
   process.stdout.write(JSON.stringify({ boxes: layoutTrees(Yoga, input.trees) }));
+} else if (mode === "bench") {
+  const input = JSON.parse(readStdin());
+  process.stdout.write(String(benchTree(Yoga, input.tree, input.runs, input.dirty)));
 } else if (mode === "fixtures") {
   process.stdout.write(JSON.stringify({ fixtures: recordFixtures(Yoga) }));
 } else {
