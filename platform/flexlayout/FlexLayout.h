@@ -178,7 +178,6 @@ public:
     float GetAspectRatio() const { return style_.aspectRatio; }  // NaN when unset
 
     struct Style;
-    struct Cache;
     struct Layout;
 
 private:

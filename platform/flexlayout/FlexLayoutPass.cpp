@@ -583,7 +583,7 @@ public:
         }
     }
 
-    void LayoutAbsoluteChild(Node* node, Node* child, float innerWidth, MeasureMode wMode, Direction direction)
+    void LayoutAbsoluteChild(Node* node, Node* child, Direction direction)
     {
         const FlexDirection mainAxis = ResolveFlexDirection(S(node).flexDirection, direction);
         const FlexDirection crossAxis = CrossAxisOf(mainAxis, direction);
@@ -630,8 +630,6 @@ public:
             childWidth = L(child).measured[0] + marginRow;
             childHeight = L(child).measured[1] + marginColumn;
         }
-        (void)innerWidth;
-        (void)wMode;
         LayoutInternal(child, childWidth, childHeight, direction, MeasureMode::Exactly, MeasureMode::Exactly, cbWidth,
                        cbHeight, true);
 
@@ -1250,7 +1248,7 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
     }
     for (Node* child : node->children_)
         if (S(child).positionType == PositionType::Absolute)
-            LayoutAbsoluteChild(node, child, availableInnerWidth, isMainRow ? mainMode : crossMode, direction);
+            LayoutAbsoluteChild(node, child, direction);
     const bool mainReversed = IsReverse(mainAxis), crossReversed = IsReverse(crossAxis);
     for (Node* child : node->children_) {
         if (mainReversed)

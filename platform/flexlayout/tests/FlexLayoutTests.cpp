@@ -186,7 +186,12 @@ TEST(FlexLayoutNode, MisuseThrowsBeforeAnythingChanges)
     Node parent, child, other;
     parent.InsertChild(&child, 0);
     parent.CalculateLayout(50, 50, Direction::LTR);
-    EXPECT_THROW(parent.SetMeasureFunction(&FixedTen), std::logic_error);
+    try {
+        parent.SetMeasureFunction(&FixedTen);
+        ADD_FAILURE() << "a measure function on a node with children";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot set measure function: Nodes with measure functions cannot have children.");
+    }
     EXPECT_FALSE(parent.HasMeasureFunction());
     EXPECT_FALSE(parent.IsDirty());
 
