@@ -74,17 +74,7 @@ PhysicalEdge LeadingEdge(FlexDirection d)
 
 PhysicalEdge TrailingEdge(FlexDirection d)
 {
-    switch (d) {
-    case FlexDirection::Column:
-        return kBottom;
-    case FlexDirection::ColumnReverse:
-        return kTop;
-    case FlexDirection::Row:
-        return kRight;
-    case FlexDirection::RowReverse:
-        return kLeft;
-    }
-    return kBottom;
+    return PhysicalEdge((LeadingEdge(d) + 2) % 4);
 }
 
 FlexDirection ResolveFlexDirection(FlexDirection d, Direction direction)

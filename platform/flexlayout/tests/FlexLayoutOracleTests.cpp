@@ -382,24 +382,18 @@ std::string Replay(const json& fixture)
 {
     std::map<int, std::unique_ptr<Node>> nodes;
     std::vector<int> order;
-    auto length = [](Node* n, const json& v, void (Node::*points)(float), void (Node::*percent)(float),
-                     void (Node::*autoForm)()) {
-        if (v.is_string()) {
-            const std::string s = v.get<std::string>();
-            if (s == "auto" && autoForm)
-                (n->*autoForm)();
-            else
-                (n->*percent)(std::stof(s));
-        } else {
-            (n->*points)(v.is_null() ? NAN : v.get<float>());
-        }
+    // The package's lengths: a number (points), "N%" or "auto", as [value, unit].
+    auto asLength = [](const json& v) -> json {
+        if (!v.is_string())
+            return json::array({v, 1});
+        const std::string text = v.get<std::string>();
+        return text == "auto" ? json::array({nullptr, 3}) : json::array({std::stof(text), 2});
     };
-    auto edgeLength = [](Node* n, Edge edge, const json& v, void (Node::*points)(Edge, float),
-                         void (Node::*percent)(Edge, float)) {
-        if (v.is_string())
-            (n->*percent)(edge, std::stof(v.get<std::string>()));
-        else
-            (n->*points)(edge, v.is_null() ? NAN : v.get<float>());
+    auto length = [&](Node* n, const json& v, void (Node::*points)(float), void (Node::*percent)(float),
+                      void (Node::*autoForm)()) { FlexTest::ApplyLength(n, asLength(v), points, percent, autoForm); };
+    auto edgeLength = [&](Node* n, Edge edge, const json& v, void (Node::*points)(Edge, float),
+                          void (Node::*percent)(Edge, float)) {
+        FlexTest::ApplyEdgeLength(n, edge, asLength(v), points, percent);
     };
     std::string failure;
     for (const json& op : fixture["ops"]) {
@@ -472,12 +466,9 @@ std::string Replay(const json& fixture)
                 edgeLength(n, Edge(a.get<int>()), b, &Node::SetPosition, &Node::SetPositionPercent);
             else if (m == "setPadding")
                 edgeLength(n, Edge(a.get<int>()), b, &Node::SetPadding, &Node::SetPaddingPercent);
-            else if (m == "setMargin") {
-                if (b.is_string() && b.get<std::string>() == "auto")
-                    n->SetMarginAuto(Edge(a.get<int>()));
-                else
-                    edgeLength(n, Edge(a.get<int>()), b, &Node::SetMargin, &Node::SetMarginPercent);
-            } else
+            else if (m == "setMargin")
+                edgeLength(n, Edge(a.get<int>()), b, &Node::SetMargin, &Node::SetMarginPercent);
+            else
                 return "unknown operation " + m;
         }
     }

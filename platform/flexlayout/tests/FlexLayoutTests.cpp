@@ -109,6 +109,12 @@ TEST(FlexLayoutCss, HandWorkedBoxes)
           {"children",
            {{{"height", {20, 1}}, {"position", {{0, 5, 1}, {3, 3, 1}}}}, {{"height", {20, 1}}}}}},
          {{15, 7, 80, 20}, {10, 30, 80, 20}}},
+        {"a relative box keeps its insets in a multi-line container",
+         {{"flexDirection", 2}, {"wrap", 1}, {"width", {100, 1}}, {"height", {100, 1}}, {"alignContent", 1},
+          {"children",
+           {{{"width", {60, 1}}, {"height", {20, 1}}},
+            {{"width", {60, 1}}, {"height", {20, 1}}, {"position", {{1, 5, 1}, {2, 4, 1}}}}}}},
+         {{0, 0, 60, 20}, {-4, 25, 60, 20}}},
     };
     for (const CssCase& c : cases) {
         auto tree = FlexTest::Build(c.root);

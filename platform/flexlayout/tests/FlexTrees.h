@@ -70,6 +70,20 @@ inline void ApplyLength(Node* n, const nlohmann::json& v, void (Node::*points)(f
         (n->*points)(value);
 }
 
+// An edge's length [value, unit]; unit 3 (auto) is for margins.
+inline void ApplyEdgeLength(Node* n, Edge edge, const nlohmann::json& v, void (Node::*points)(Edge, float),
+                            void (Node::*percent)(Edge, float))
+{
+    const float value = v[0].is_null() ? NAN : v[0].get<float>();
+    const int unit = v[1].get<int>();
+    if (unit == 3)
+        n->SetMarginAuto(edge);
+    else if (unit == 2)
+        (n->*percent)(edge, value);
+    else
+        (n->*points)(edge, value);
+}
+
 inline Node* BuildNode(Tree& tree, const nlohmann::json& d)
 {
     using namespace XqPlatform::FlexLayout;
@@ -115,17 +129,8 @@ inline Node* BuildNode(Tree& tree, const nlohmann::json& d)
           std::tuple{"position", &Node::SetPosition, &Node::SetPositionPercent}}) {
         if (!d.contains(key))
             continue;
-        for (const auto& e : d[key]) {
-            const Edge edge = Edge(e[0].get<int>());
-            const int unit = e[2].get<int>();
-            const float value = e[1].is_null() ? NAN : e[1].get<float>();
-            if (unit == 3)
-                n->SetMarginAuto(edge);
-            else if (unit == 2)
-                (n->*percent)(edge, value);
-            else
-                (n->*points)(edge, value);
-        }
+        for (const auto& e : d[key])
+            ApplyEdgeLength(n, Edge(e[0].get<int>()), nlohmann::json::array({e[1], e[2]}), points, percent);
     }
     if (d.contains("gap"))
         for (const auto& g : d["gap"]) {
