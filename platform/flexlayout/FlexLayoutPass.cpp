@@ -22,24 +22,9 @@ bool FloatsEqual(float a, float b)
     return std::fabs(a - b) < 0.0001f;
 }
 
-// The larger of two values, ignoring an undefined one.
-float MaxDefined(float a, float b)
-{
-    if (IsUndefined(a))
-        return b;
-    if (IsUndefined(b))
-        return a;
-    return std::max(a, b);
-}
-
-float MinDefined(float a, float b)
-{
-    if (IsUndefined(a))
-        return b;
-    if (IsUndefined(b))
-        return a;
-    return std::min(a, b);
-}
+// The larger and smaller of two values, ignoring an undefined one (as fmax and fmin do).
+float MaxDefined(float a, float b) { return std::fmax(a, b); }
+float MinDefined(float a, float b) { return std::fmin(a, b); }
 
 float Resolve(Value value, float ownerSize)
 {
@@ -1255,31 +1240,26 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
 void LayoutPass::Run(Node* root, float availableWidth, float availableHeight, Direction ownerDirection)
 {
     const Direction marginDirection = ownerDirection == Direction::RTL ? Direction::RTL : Direction::LTR;
-    float width = kUndefined, height = kUndefined;
-    MeasureMode wMode = MeasureMode::Undefined, hMode = MeasureMode::Undefined;
-    const Node::Style& style = S(root);
-    if (IsStyleDimDefined(root, FlexDirection::Row, availableWidth)) {
-        width = Resolve(ResolvedDimension(root, 0), availableWidth) +
-                MarginForAxis(root, FlexDirection::Row, marginDirection, availableWidth);
-        wMode = MeasureMode::Exactly;
-    } else if (Resolve(style.maxDimensions[0], availableWidth) >= 0.0f) {
-        width = Resolve(style.maxDimensions[0], availableWidth);
-        wMode = MeasureMode::AtMost;
-    } else {
-        width = availableWidth;
-        wMode = IsUndefined(width) ? MeasureMode::Undefined : MeasureMode::Exactly;
-    }
-    if (IsStyleDimDefined(root, FlexDirection::Column, availableHeight)) {
-        height = Resolve(ResolvedDimension(root, 1), availableHeight) +
-                 MarginForAxis(root, FlexDirection::Column, marginDirection, availableWidth);
-        hMode = MeasureMode::Exactly;
-    } else if (Resolve(style.maxDimensions[1], availableHeight) >= 0.0f) {
-        height = Resolve(style.maxDimensions[1], availableHeight);
-        hMode = MeasureMode::AtMost;
-    } else {
-        height = availableHeight;
-        hMode = IsUndefined(height) ? MeasureMode::Undefined : MeasureMode::Exactly;
-    }
+    // The root's own size if it has one, else at most its maximum, else the space offered.
+    auto rootSize = [&](FlexDirection axis, float available, float& size, MeasureMode& mode) {
+        const int dim = DimensionOf(axis);
+        const Value max = S(root).maxDimensions[dim];
+        if (IsStyleDimDefined(root, axis, available)) {
+            size = Resolve(ResolvedDimension(root, dim), available) +
+                   MarginForAxis(root, axis, marginDirection, availableWidth);
+            mode = MeasureMode::Exactly;
+        } else if (Resolve(max, available) >= 0.0f) {
+            size = Resolve(max, available);
+            mode = MeasureMode::AtMost;
+        } else {
+            size = available;
+            mode = IsUndefined(size) ? MeasureMode::Undefined : MeasureMode::Exactly;
+        }
+    };
+    float width, height;
+    MeasureMode wMode, hMode;
+    rootSize(FlexDirection::Row, availableWidth, width, wMode);
+    rootSize(FlexDirection::Column, availableHeight, height, hMode);
     LayoutInternal(root, width, height, ownerDirection, wMode, hMode, availableWidth, availableHeight, true);
     Node::Layout& layout = L(root);
     layout.position[kLeft] = MarginOn(root, kLeft, marginDirection, availableWidth) +
