@@ -238,6 +238,16 @@ TEST(FlexLayoutNode, InsertOutOfRangeAppends)
         parent.InsertChild(&temporary, 0);
     }
     EXPECT_EQ(parent.GetChildCount(), 2u) << "a destroyed child leaves its owner";
+
+    Node survivor;
+    {
+        Node owner;
+        owner.InsertChild(&survivor, 0);
+    }
+    EXPECT_EQ(survivor.GetOwner(), nullptr) << "a destroyed owner leaves its children as roots";
+    survivor.SetWidth(5);
+    survivor.CalculateLayout(NAN, NAN, Direction::LTR);
+    EXPECT_EQ(survivor.GetLayoutWidth(), 5);
 }
 
 // Three rows of four measured leaves: a change of one leaf lays out only the path to it.
