@@ -138,57 +138,103 @@ void BinHistograms::Add(std::span<const float> values)
 
 namespace {
 
-// The bucket of an amplitude from the level edges: the bucket of its cell's lowest amplitude, then a
-// step over each edge it reaches (at most one when a cell holds at most one edge).
+// Level buckets of a chunk of amplitudes, in two passes. The first, on the bits alone, vectorises:
+// the amplitude with the floor applied (negatives, NaN and values at or below the floor read as the
+// floor; non-negative floats order as their bits do as signed integers) and the table cell it falls
+// in. The second takes the bucket of the cell's lowest amplitude and steps over each edge the
+// amplitude reaches (at most one when a cell holds at most one edge).
 template <bool OneEdgePerCell> struct LevelBucketer {
+    static constexpr std::uint32_t kChunk = 64;
+
     const float* edges;
     const std::uint16_t* firstBucket;
     std::uint32_t base;
     std::uint32_t shift;
     std::uint32_t last;
 
-    std::uint32_t operator()(float amplitude) const
+    void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
     {
-        const float a = amplitude > kLevelFloor ? amplitude : kLevelFloor;
-        const std::uint32_t high = std::bit_cast<std::uint32_t>(a) >> shift;
-        const std::uint32_t cell = high > base ? std::min(high - base, last) : 0;
-        std::uint32_t b = firstBucket[cell];
-        if constexpr (OneEdgePerCell) {
-            return b + (a >= edges[b + 1] ? 1 : 0);
-        } else {
-            while (a >= edges[b + 1]) {
-                ++b;
+        constexpr std::int32_t kFloorBits = std::bit_cast<std::int32_t>(kLevelFloor);
+        constexpr std::int32_t kInfinityBits = 0x7f800000;
+        float floored[kChunk];
+        std::uint32_t cells[kChunk];
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::int32_t bits = std::bit_cast<std::int32_t>(amplitudes[i]);
+            const std::int32_t a = bits > kFloorBits && bits <= kInfinityBits ? bits : kFloorBits;
+            floored[i] = std::bit_cast<float>(a);
+            const std::uint32_t high = static_cast<std::uint32_t>(a) >> shift;
+            const std::uint32_t cell = high > base ? high - base : 0;
+            cells[i] = cell < last ? cell : last;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const float a = floored[i];
+            std::uint32_t b = firstBucket[cells[i]];
+            if constexpr (OneEdgePerCell) {
+                b += a >= edges[b + 1] ? 1 : 0;
+            } else {
+                while (a >= edges[b + 1]) {
+                    ++b;
+                }
             }
-            return b;
+            out[i] = b;
         }
     }
 };
 
 // Histogram by histogram, so that one histogram's counts of the sets, whose levels lie close
 // together, share cache lines. Increments of one histogram often hit one counter, each waiting for
-// the one before; four histograms side by side keep independent increments in flight.
+// the one before; four histograms side by side keep independent increments in flight. The bucket
+// indices of a chunk of histograms come first, set by set, in bucket(values, count, out) passes.
 template <typename Bucketer>
 void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets, std::uint32_t setCount,
                std::uint32_t n, const Bucketer& bucket)
 {
-    std::uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint32_t* row = counts + static_cast<std::size_t>(i) * stride;
-        for (std::uint32_t s = 0; s < setCount; ++s) {
-            const float* v = sets[s] + i;
-            ++row[bucket(v[0])];
-            ++row[stride + bucket(v[1])];
-            ++row[2 * stride + bucket(v[2])];
-            ++row[3 * stride + bucket(v[3])];
-        }
-    }
-    for (; i < n; ++i) {
-        std::uint32_t* row = counts + static_cast<std::size_t>(i) * stride;
-        for (std::uint32_t s = 0; s < setCount; ++s) {
-            ++row[bucket(sets[s][i])];
+    constexpr std::uint32_t kChunk = Bucketer::kChunk;
+    constexpr std::uint32_t kSets = 16;
+    std::uint32_t rows[kSets * kChunk];
+    for (std::uint32_t s0 = 0; s0 < setCount; s0 += kSets) {
+        const std::uint32_t m = std::min(kSets, setCount - s0);
+        for (std::uint32_t i0 = 0; i0 < n; i0 += kChunk) {
+            const std::uint32_t c = std::min(kChunk, n - i0);
+            for (std::uint32_t s = 0; s < m; ++s) {
+                bucket(sets[s0 + s] + i0, c, rows + s * kChunk);
+            }
+            std::uint32_t* chunk = counts + static_cast<std::size_t>(i0) * stride;
+            std::uint32_t i = 0;
+            for (; i + 4 <= c; i += 4) {
+                std::uint32_t* row = chunk + static_cast<std::size_t>(i) * stride;
+                for (std::uint32_t s = 0; s < m; ++s) {
+                    const std::uint32_t* b = rows + s * kChunk + i;
+                    ++row[b[0]];
+                    ++row[stride + b[1]];
+                    ++row[2 * stride + b[2]];
+                    ++row[3 * stride + b[3]];
+                }
+            }
+            for (; i < c; ++i) {
+                std::uint32_t* row = chunk + static_cast<std::size_t>(i) * stride;
+                for (std::uint32_t s = 0; s < m; ++s) {
+                    ++row[rows[s * kChunk + i]];
+                }
+            }
         }
     }
 }
+
+// Buckets through the logarithm, for amplitudes counted into histograms without level edges.
+struct LogBucketer {
+    static constexpr std::uint32_t kChunk = 64;
+
+    float lo;
+    float width;
+
+    void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
+    {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            out[i] = BucketOf(LevelToDB(amplitudes[i]), lo, width);
+        }
+    }
+};
 
 } // namespace
 
@@ -196,7 +242,7 @@ void BinHistograms::CountLevelSets(const float* const* sets, std::uint32_t setCo
 {
     std::uint32_t* counts = m_counts.data();
     if (!m_levels) {
-        CountSets(counts, kRowStride, sets, setCount, n, [this](float a) { return Bucket(LevelToDB(a)); });
+        CountSets(counts, kRowStride, sets, setCount, n, LogBucketer{m_lo, m_width});
     } else if (m_oneEdgePerCell) {
         const LevelBucketer<true> bucket{m_edges.data(), m_firstBucket.data(), m_cellBase, m_cellShift,
                                          static_cast<std::uint32_t>(m_firstBucket.size()) - 1};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace DSP {
@@ -180,6 +181,10 @@ private:
 
     float m_attack = 1.0f;
     float m_release = 1.0f;
+    // The realtime fall per frame; the coefficients are those of this rate and averaging time.
+    float m_fall = 1.0f;
+    float m_coefficientsRate = std::numeric_limits<float>::quiet_NaN();
+    AverageWindowSize m_coefficientsAverage = AverageWindowSize::SIZE_REALTIME;
 };
 
 SmoothSpectrumCalculator::Impl::Impl(float sampleRate, unsigned channelCount)
@@ -371,9 +376,17 @@ void SmoothSpectrumCalculator::Impl::Process(const MultichannelBufferView<const 
     }
 }
 
+// Only when the rate or the averaging time changed: the exponentials cost more than a small frame's
+// magnitudes.
 void SmoothSpectrumCalculator::Impl::UpdateCoefficients()
 {
     const float rate = EffectiveRate(m_updateRate.GetValue());
+    if (rate == m_coefficientsRate && m_averageWindowSize == m_coefficientsAverage) {
+        return;
+    }
+    m_coefficientsRate = rate;
+    m_coefficientsAverage = m_averageWindowSize;
+    m_fall = std::pow(10.0f, -6.0f / rate);
     const float t = static_cast<float>(GetAverageTimeMs(m_averageWindowSize)) / 1000.0f;
     const float ratio = static_cast<float>(1.0 - std::exp(-5.7564626));
     m_release = FallTimeToCoefficient(t, ratio, rate);
@@ -395,12 +408,7 @@ float SmoothSpectrumCalculator::Impl::Average(float s, float a) const
 void SmoothSpectrumCalculator::Impl::ProcessFrame()
 {
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
-    if (m_averageWindowSize == AverageWindowSize::SIZE_REALTIME) {
-        const float fall = std::pow(10.0f, -6.0f / EffectiveRate(m_updateRate.GetValue()));
-        for (float& s : m_spectrum) {
-            s *= fall;
-        }
-    }
+    UpdateCoefficients();
     const float* input = m_inputBuffer.data();
     const float* window = m_window.data();
     float* analysis = m_analysisBuffer.data();
@@ -411,11 +419,18 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
         m_fftOutput.resize(n + 2);
     }
     const IPP::FFTState_Float* state = m_fftPool.Get(Util::FFTPool::OrderOf(n));
+    // Linear bins take the fall in the same pass as the new maxima.
+    if (m_averageWindowSize == AverageWindowSize::SIZE_REALTIME &&
+        (m_spectrumType != SpectrumType::LINEAR || state == nullptr)) {
+        const float fall = m_fall;
+        for (float& s : m_spectrum) {
+            s *= fall;
+        }
+    }
     if (state == nullptr) {
         return;
     }
     IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
-    UpdateCoefficients();
     if (m_spectrumType == SpectrumType::LINEAR) {
         LinearMagnitudes();
         UpdateLinearSpectrum();
@@ -472,11 +487,14 @@ void SmoothSpectrumCalculator::Impl::UpdateLinearSpectrum()
     const float* a = m_magnitudes.data();
     float* s = m_spectrum.data();
     switch (m_averageWindowSize) {
-    case AverageWindowSize::SIZE_REALTIME:
+    case AverageWindowSize::SIZE_REALTIME: {
+        const float fall = m_fall;
         for (std::uint32_t k = 0; k < bins; ++k) {
-            s[k] = a[k] > s[k] ? a[k] : s[k];
+            const float held = s[k] * fall;
+            s[k] = a[k] > held ? a[k] : held;
         }
         break;
+    }
     case AverageWindowSize::SIZE_INFINITE: {
         const float count = m_averageCount;
         for (std::uint32_t k = 0; k < bins; ++k) {

@@ -31,7 +31,7 @@ struct SpectrumStatistics {
 // Mono 44100 Hz audio to spectral statistics: every 2048 new samples give one 4096-point frame
 // (Kaiser-Bessel-derived window, alpha 3), smoothed per bin over 3 s, normalised to sum 1 and
 // counted into per-bin level histograms and four band histograms; silent frames do not count.
-// Not synchronised: one thread at a time (a background task). Create allocates about 34 MB;
+// Not synchronised: one thread at a time (a background task). Create allocates about 17 MB;
 // Feed, Reset and Restart never allocate; the result allocates its lists.
 class SpectrumStatisticsAnalyzer {
 public:
