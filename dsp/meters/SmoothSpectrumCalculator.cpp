@@ -471,12 +471,21 @@ void SmoothSpectrumCalculator::Impl::LinearMagnitudes()
     const float* z = m_fftOutput.data();
     float* a = m_magnitudes.data();
     const unsigned start = m_ditherCounter;
-    const std::size_t bins = n / 2 + 1;
-    unsigned counter = start;
-    for (std::size_t k = 0; k < bins; ++k, counter += 2) {
-        const float re = z[2 * k] + Dither(counter);
-        const float im = z[2 * k + 1] + Dither(counter + 1);
-        a[k] = std::sqrt(re * re + im * im) * scale;
+    const unsigned bins = n / 2 + 1;
+    // Bin k's counters are start + 2k and start + 2k + 1; each sign holds for 64 bins, so the bins
+    // go in runs over which both stay put.
+    const auto nextFlip = [](unsigned counter) { return ((counter >> 7) + 1) * 128; };
+    for (unsigned k0 = 0; k0 < bins;) {
+        const unsigned re0 = start + 2 * k0;
+        const unsigned k1 = std::min({bins, (nextFlip(re0) - start + 1) / 2, (nextFlip(re0 + 1) - start) / 2});
+        const float dre = Dither(re0);
+        const float dim = Dither(re0 + 1);
+        for (unsigned k = k0; k < k1; ++k) {
+            const float re = z[2 * k] + dre;
+            const float im = z[2 * k + 1] + dim;
+            a[k] = std::sqrt(re * re + im * im) * scale;
+        }
+        k0 = k1;
     }
     m_ditherCounter = static_cast<std::uint8_t>(start + m_fftOutput.size());
 }

@@ -36,7 +36,8 @@ void Feed(SmoothSpectrumCalculator& c, const float* mono, std::uint32_t frames)
 
 // The oracle's spectrum after the given frames (each N samples).
 std::vector<double> Oracle(const std::string& window, unsigned n, float fs, const std::string& mode,
-                           float rate, const std::string& type, const std::vector<std::vector<float>>& frames)
+                           float rate, const std::string& type, const std::vector<std::vector<float>>& frames,
+                           bool dither = false)
 {
     std::ostringstream in;
     in.precision(9);
@@ -48,7 +49,8 @@ std::vector<double> Oracle(const std::string& window, unsigned n, float fs, cons
     }
     const XqTest::PythonResult r = XqTest::RunPythonFile(
         std::string(XqTest::TestDir()) + "/spectrum_oracle.py",
-        {window, std::to_string(n), std::to_string(fs), mode, std::to_string(rate), type}, in.str());
+        {window, std::to_string(n), std::to_string(fs), mode, std::to_string(rate), type, dither ? "dither" : ""},
+        in.str());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::istringstream out(r.out);
     std::vector<double> s;
@@ -169,6 +171,30 @@ TEST(SmoothSpectrumCalculator, AveragingModesMatchNumpyRecurrences)
         }
         ExpectSpectrum(calc.GetSpectrum(), Oracle("hann", 1024, 48000.0f, c.mode, 30.0f, "linear", frames),
                        1e-4, c.mode);
+    }
+}
+
+// Levels as low as the dither, so that the sign each real and imaginary part takes shows in every
+// bin, over frames whose counters start at different points of the sign pattern.
+TEST(SmoothSpectrumCalculator, LinearBinsCarryTheDitherOfTheirCounter)
+{
+    for (const auto& [size, n] : {std::pair{FFTSize::SIZE_512, 512u}, std::pair{FFTSize::SIZE_2048, 2048u}}) {
+        std::vector<std::vector<float>> frames;
+        for (unsigned f = 0; f < 7; ++f) {
+            frames.push_back(Noise(n, 300 + f, 1e-12f));
+        }
+        SmoothSpectrumCalculator calc(48000.0f, 1);
+        calc.SetFFTSize(size);
+        calc.SetAverageWindowSize(AverageWindowSize::SIZE_INFINITE);
+        for (const auto& f : frames) {
+            Feed(calc, f.data(), n);
+        }
+        const std::vector<double> expected = Oracle("hann", n, 48000.0f, "infinite", 60.0f, "linear", frames, true);
+        const std::vector<float>& mine = calc.GetSpectrum();
+        ASSERT_EQ(mine.size(), expected.size());
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+            ASSERT_NEAR(mine[k], expected[k], 1e-3 * expected[k]) << n << " bin " << k;
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 # Independent model of the smoothed spectrum calculator, for its tests.
-# argv: window N fs mode rate spectrumType; stdin: frames, one line of N samples each.
-# Prints the spectrum after the last frame.
+# argv: window N fs mode rate spectrumType [dither]; stdin: frames, one line of N samples each.
+# Prints the spectrum after the last frame. With "dither", linear bins take +-1e-10 on each real and
+# imaginary part, the sign from bit 7 of a counter that steps once per value (N + 2 per frame).
 import sys
 import numpy as np
 from scipy.signal import windows
 
 name, n, fs, mode, rate, stype = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4], float(sys.argv[5]), sys.argv[6]
+dither = len(sys.argv) > 7 and sys.argv[7] == 'dither'
+counter = 0
 
 if name == 'hamming':
     w = windows.hamming(n, sym=True)
@@ -82,6 +85,11 @@ for x in frames:
         att = 1 - np.exp(-1 / (tau / 10 * rate))
         return old + (a - old) * (att if a > old else rel)
     if stype == 'linear':
+        if dither:
+            c = counter + np.arange(n + 2)
+            d = np.where((c & 0x80) != 0, -1e-10, 1e-10)
+            bins = bins + d[0::2][:n // 2 + 1] + 1j * d[1::2][:n // 2 + 1]
+            counter = (counter + n + 2) % 256
         a = np.abs(bins) * 2 / n
         s = np.array([avg(s[k], a[k]) for k in range(size)])
     else:
