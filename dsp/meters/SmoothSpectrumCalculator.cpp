@@ -173,7 +173,8 @@ private:
     void ProcessFrame();
     void AddDither();
     float Average(float s, float a) const;
-    void LinearMagnitudes();
+    // sink(k, a) takes bin k's magnitude.
+    template <typename Sink> void LinearMagnitudes(const Sink& sink);
     void UpdateLinearSpectrum();
     void UpdateBandSpectrum();
     void UpdatePeakHold();
@@ -431,8 +432,16 @@ void SmoothSpectrumCalculator::Impl::ProcessFrame()
         return;
     }
     IPP::Forward(*state, m_analysisBuffer.data(), m_fftOutput.data(), m_fftPool.GetWorkBuffer());
-    if (m_spectrumType == SpectrumType::LINEAR) {
-        LinearMagnitudes();
+    if (m_spectrumType == SpectrumType::LINEAR && m_averageWindowSize == AverageWindowSize::SIZE_REALTIME) {
+        float* s = m_spectrum.data();
+        const float fall = m_fall;
+        LinearMagnitudes([s, fall](unsigned k, float a) {
+            const float held = s[k] * fall;
+            s[k] = a > held ? a : held;
+        });
+    } else if (m_spectrumType == SpectrumType::LINEAR) {
+        float* magnitudes = m_magnitudes.data();
+        LinearMagnitudes([magnitudes](unsigned k, float a) { magnitudes[k] = a; });
         UpdateLinearSpectrum();
     } else {
         AddDither();
@@ -464,12 +473,11 @@ void SmoothSpectrumCalculator::Impl::AddDither()
 
 // The dithered, scaled magnitudes of the linear bins, as AddDither and then the magnitudes would
 // give them, in one pass.
-void SmoothSpectrumCalculator::Impl::LinearMagnitudes()
+template <typename Sink> void SmoothSpectrumCalculator::Impl::LinearMagnitudes(const Sink& sink)
 {
     const std::uint32_t n = static_cast<std::uint32_t>(m_inputBuffer.size());
     const float scale = 2.0f / static_cast<float>(n);
     const float* z = m_fftOutput.data();
-    float* a = m_magnitudes.data();
     const unsigned start = m_ditherCounter;
     const unsigned bins = n / 2 + 1;
     // Bin k's counters are start + 2k and start + 2k + 1; each sign holds for 64 bins, so the bins
@@ -483,27 +491,20 @@ void SmoothSpectrumCalculator::Impl::LinearMagnitudes()
         for (unsigned k = k0; k < k1; ++k) {
             const float re = z[2 * k] + dre;
             const float im = z[2 * k + 1] + dim;
-            a[k] = std::sqrt(re * re + im * im) * scale;
+            sink(k, std::sqrt(re * re + im * im) * scale);
         }
         k0 = k1;
     }
     m_ditherCounter = static_cast<std::uint8_t>(start + m_fftOutput.size());
 }
 
+// The averaged modes from the magnitudes (realtime takes its maxima as the magnitudes come).
 void SmoothSpectrumCalculator::Impl::UpdateLinearSpectrum()
 {
     const std::uint32_t bins = static_cast<std::uint32_t>(m_inputBuffer.size()) / 2 + 1;
     const float* a = m_magnitudes.data();
     float* s = m_spectrum.data();
     switch (m_averageWindowSize) {
-    case AverageWindowSize::SIZE_REALTIME: {
-        const float fall = m_fall;
-        for (std::uint32_t k = 0; k < bins; ++k) {
-            const float held = s[k] * fall;
-            s[k] = a[k] > held ? a[k] : held;
-        }
-        break;
-    }
     case AverageWindowSize::SIZE_INFINITE: {
         const float count = m_averageCount;
         for (std::uint32_t k = 0; k < bins; ++k) {
