@@ -167,6 +167,11 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
         }
         bytes += 8 * (p.T * p.phaseCount + p.finalTaps) + DesignScratchBytes(p.f * p.phaseCount, params);
         bytes += 8 * ch * (p.T + 2 * capacity + outputs);
+        const std::uint64_t taps = std::max(p.T, p.finalTaps / p.phaseCount);
+        if (const auto plan = detail::PlanPolyphaseFft(p.L, p.M, static_cast<std::uint32_t>(taps),
+                                                       static_cast<std::uint32_t>(outputs))) {
+            bytes += plan->bytes;
+        }
     }
     if (bytes > kMaxEngineBytes) {
         return std::nullopt;
@@ -307,14 +312,6 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
     }
     d.centroid = sum != 0.0 ? weighted / sum : 0.0;
 
-    d.phaseTable.assign(h.size(), 0.0);
-    for (std::uint32_t i = 0; i < phases; ++i) {
-        double* row = d.phaseTable.data() + static_cast<std::size_t>(i) * d.T;
-        for (std::uint32_t j = 0; j < d.T; ++j) {
-            row[j] = h[static_cast<std::size_t>(j + 1) * phases - 1 - i];
-        }
-    }
-
     d.advance.resize(d.L);
     d.nextPhase.resize(d.L);
     d.phaseRow.resize(d.L);
@@ -326,8 +323,26 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
         if (d.ratioApproximated) {
             const long row = std::lround(static_cast<float>(i) * d.phaseScale);
             d.phaseRow[i] = static_cast<std::uint32_t>(std::min<long>(row, static_cast<long>(phases) - 1));
-        } else {
-            d.phaseRow[i] = i;
+        }
+    }
+    if (!d.ratioApproximated) {
+        // Rows are stored in the order the outputs visit the phases (one cycle through all L, since
+        // M and L are coprime), so consecutive outputs read consecutive memory.
+        std::uint32_t ph = 0;
+        for (std::uint32_t k = 0; k < d.L; ++k) {
+            d.phaseRow[ph] = k;
+            ph = d.nextPhase[ph];
+        }
+    }
+    d.phaseTable.assign(h.size(), 0.0);
+    for (std::uint32_t i = 0; i < d.L; ++i) {
+        if (d.ratioApproximated && i != 0 && d.phaseRow[i] == d.phaseRow[i - 1]) {
+            continue;
+        }
+        const std::uint32_t prototypeRow = d.ratioApproximated ? d.phaseRow[i] : i;
+        double* row = d.phaseTable.data() + static_cast<std::size_t>(d.phaseRow[i]) * d.T;
+        for (std::uint32_t j = 0; j < d.T; ++j) {
+            row[j] = h[static_cast<std::size_t>(j + 1) * phases - 1 - prototypeRow];
         }
     }
 
@@ -343,6 +358,12 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
     const std::uint64_t block = m_blockSize;
     const std::uint64_t capacity = m_fixedInput ? block : CeilDiv(block * d.M, d.L) + 1;
     const std::uint64_t outputs = m_fixedInput ? CeilDiv(block * d.L, d.M) + 1 : block;
+    if (!d.ratioApproximated) {
+        if (const auto plan = detail::PlanPolyphaseFft(d.L, d.M, d.T, static_cast<std::uint32_t>(outputs))) {
+            d.transformed = std::make_unique<detail::PolyphaseFft>(*plan, d.phaseTable.data(), d.phaseRow.data(),
+                                                                   d.L, d.M, d.T);
+        }
+    }
     d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity));
     d.inputScratch.Setup(m_channels, static_cast<std::uint32_t>(capacity));
     d.outputScratch.Setup(m_channels, static_cast<std::uint32_t>(outputs));
@@ -506,7 +527,11 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
                                    stride,
                                    m_d.T,
                                    m_channels};
-    detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
+    if (m_d.transformed) {
+        m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
+    } else {
+        detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
+    }
 
     const std::uint32_t keep = m_historyFill - inputFrames;
     for (std::uint32_t c = 0; c < m_channels && inputFrames != 0; ++c) {

@@ -4,6 +4,7 @@
 #include "dsp/fft/Conv.h"
 #include "dsp/fft/IPPVector.h"
 #include "dsp/filters/ResamplerEngine.h"
+#include "dsp/filters/detail/PolyphaseFft.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 namespace XqResampler {
 
 // Rational polyphase converter between two integer rates, in double precision, with an FFT-doubling
-// first stage for long filters in FixedInput mode. One thread at a time; Process, Reset and the
+// first stage for long filters in FixedInput mode; small L and M sum by transforms. One thread at a time; Process, Reset and the
 // queries never allocate or lock (audio-thread safe); construction and Initialize allocate.
 class XqResamplerImpl : public ResamplerEngine {
 public:
@@ -67,6 +68,7 @@ private:
         std::vector<std::uint32_t> advance;
         std::vector<std::uint32_t> nextPhase;
         std::vector<std::uint32_t> phaseRow; // the table row each exact phase uses
+        std::unique_ptr<detail::PolyphaseFft> transformed; // the sums by transforms, where they cost less
         std::vector<std::uint32_t> blockFrames;
         Frames history;
         std::uint32_t historyLength = 0; // frames kept between calls

@@ -1,49 +1,39 @@
 #include "dsp/filters/detail/PolyphaseRun.h"
 
-#include <cstring>
+#include "dsp/filters/detail/DoubleVector4.h"
 
 namespace XqResampler::detail {
 
 namespace {
 
-// The vector helpers are inlined into the kernel; their ABI never crosses a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-typedef double V4 __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline V4 Load(const double* p)
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-__attribute__((always_inline)) inline double Sum(V4 v)
-{
-    return (v[0] + v[1]) + (v[2] + v[3]);
-}
-
-// Two channels against one row; eight-wide steps with two sums per channel.
+// Two channels against one row. Sixteen-wide steps with four sums per channel: eight independent
+// chains cover the latency of the multiply-adds, so the loads set the pace.
 __attribute__((always_inline)) inline void Dot2(const double* x0, const double* x1, const double* c,
                                                 std::uint32_t n, double& y0, double& y1)
 {
-    V4 a0 = {}, a1 = {}, b0 = {}, b1 = {};
+    V4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
     std::uint32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
+    for (; k + 16 <= n; k += 16) {
         const V4 c0 = Load(c + k);
         const V4 c1 = Load(c + k + 4);
+        const V4 c2 = Load(c + k + 8);
+        const V4 c3 = Load(c + k + 12);
         a0 += Load(x0 + k) * c0;
-        a1 += Load(x0 + k + 4) * c1;
         b0 += Load(x1 + k) * c0;
+        a1 += Load(x0 + k + 4) * c1;
         b1 += Load(x1 + k + 4) * c1;
+        a2 += Load(x0 + k + 8) * c2;
+        b2 += Load(x1 + k + 8) * c2;
+        a3 += Load(x0 + k + 12) * c3;
+        b3 += Load(x1 + k + 12) * c3;
     }
     for (; k + 4 <= n; k += 4) {
         const V4 c0 = Load(c + k);
         a0 += Load(x0 + k) * c0;
         b0 += Load(x1 + k) * c0;
     }
-    double s0 = Sum(a0 + a1);
-    double s1 = Sum(b0 + b1);
+    double s0 = Sum((a0 + a1) + (a2 + a3));
+    double s1 = Sum((b0 + b1) + (b2 + b3));
     for (; k < n; ++k) {
         s0 += x0[k] * c[k];
         s1 += x1[k] * c[k];
@@ -54,16 +44,18 @@ __attribute__((always_inline)) inline void Dot2(const double* x0, const double* 
 
 __attribute__((always_inline)) inline double Dot1(const double* x, const double* c, std::uint32_t n)
 {
-    V4 a0 = {}, a1 = {};
+    V4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
     std::uint32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
+    for (; k + 16 <= n; k += 16) {
         a0 += Load(x + k) * Load(c + k);
         a1 += Load(x + k + 4) * Load(c + k + 4);
+        a2 += Load(x + k + 8) * Load(c + k + 8);
+        a3 += Load(x + k + 12) * Load(c + k + 12);
     }
     for (; k + 4 <= n; k += 4) {
         a0 += Load(x + k) * Load(c + k);
     }
-    double s = Sum(a0 + a1);
+    double s = Sum((a0 + a1) + (a2 + a3));
     for (; k < n; ++k) {
         s += x[k] * c[k];
     }
@@ -72,15 +64,7 @@ __attribute__((always_inline)) inline double Dot1(const double* x, const double*
 
 } // namespace
 
-// The ifunc resolver of a cloned function runs before ThreadSanitizer's runtime is ready, so
-// sanitized thread builds keep the baseline version only.
-#if defined(__SANITIZE_THREAD__)
-#define XQ_POLYPHASE_CLONES
-#else
-#define XQ_POLYPHASE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-
-XQ_POLYPHASE_CLONES std::uint32_t
+XQ_RESAMPLER_CLONES std::uint32_t
 RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxOutputs, bool untilFull,
              std::int64_t fill, std::int64_t& position, std::uint32_t& phase)
 {
