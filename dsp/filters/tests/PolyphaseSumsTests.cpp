@@ -1,0 +1,182 @@
+#include "dsp/filters/detail/PolyphaseFft.h"
+#include "dsp/filters/detail/PolyphaseRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace PolyphaseSumsTests {
+
+namespace {
+
+using namespace XqResampler::detail;
+
+// A random L/M table over a random history, with the stepping tables the engine builds.
+struct Fixture {
+    Fixture(std::uint32_t L_, std::uint32_t M_, std::uint32_t T_, std::uint32_t channels_, std::uint32_t frames)
+        : L(L_), M(M_), T(T_), channels(channels_), stride(frames)
+    {
+        std::mt19937 random(L * 1000 + M * 10 + T);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        table.resize(static_cast<std::size_t>(L) * T);
+        for (double& v : table) {
+            v = u(random) / T;
+        }
+        history.resize(static_cast<std::size_t>(channels) * stride);
+        for (double& v : history) {
+            v = u(random);
+        }
+        for (std::uint32_t i = 0; i < L; ++i) {
+            advance.push_back((i + M) / L);
+            nextPhase.push_back((i + M) % L);
+            phaseRow.push_back((i * 7 + 3) % L); // rows in any order, as the engine's visiting order
+        }
+    }
+    PolyphaseRun Run() const
+    {
+        return {table.data(), advance.data(), nextPhase.data(), phaseRow.data(), history.data(), stride, T, channels};
+    }
+    // The sums in long double, one output at a time.
+    std::vector<std::vector<long double>> Reference(std::uint32_t count, std::int64_t position,
+                                                    std::uint32_t phase) const
+    {
+        std::vector<std::vector<long double>> y(channels, std::vector<long double>(count));
+        for (std::uint32_t o = 0; o < count; ++o) {
+            const double* row = table.data() + static_cast<std::size_t>(phaseRow[phase]) * T;
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                long double s = 0.0L;
+                for (std::uint32_t j = 0; j < T; ++j) {
+                    s += static_cast<long double>(row[j]) * history[c * stride + position + j];
+                }
+                y[c][o] = s;
+            }
+            position += advance[phase];
+            phase = nextPhase[phase];
+        }
+        return y;
+    }
+
+    std::uint32_t L, M, T, channels;
+    std::size_t stride;
+    std::vector<double> table, history;
+    std::vector<std::uint32_t> advance, nextPhase, phaseRow;
+};
+
+struct Outputs {
+    explicit Outputs(std::uint32_t channels, std::uint32_t count)
+        : data(channels, std::vector<double>(count, -7.0))
+    {
+        for (auto& d : data) {
+            pointers.push_back(d.data());
+        }
+    }
+    std::vector<std::vector<double>> data;
+    std::vector<double*> pointers;
+};
+
+struct Case {
+    std::uint32_t L, M, T, channels, outputs;
+    bool untilFull;
+    std::int64_t position;
+    std::uint32_t phase;
+};
+
+// Conversions by whole and small ratios (2:1, 3:2, 1:2, 3:1 with a tail of taps), mono to three
+// channels, outputs bounded by the count or by the history, several rounds per call.
+const Case kCases[] = {
+    {1, 2, 244, 2, 1024, false, 0, 0},  {1, 2, 244, 2, 1024, false, 1, 0}, {2, 3, 184, 2, 1024, false, 5, 1},
+    {2, 3, 184, 1, 300, true, 2, 1},    {2, 1, 124, 3, 2048, false, 3, 1}, {1, 3, 366, 2, 700, true, 0, 0},
+    {3, 2, 126, 2, 999, false, 4, 2},   {1, 2, 100, 1, 1500, true, 7, 0},
+};
+
+TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
+{
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " T " << k.T << " channels " << k.channels);
+        // A history bounding the count holds about half the windows.
+        const std::uint32_t frames = (k.untilFull ? k.outputs / 2 : k.outputs) * k.M / k.L + k.T + 16;
+        const Fixture f(k.L, k.M, k.T, k.channels, frames);
+        const std::int64_t fill = static_cast<std::int64_t>(frames) - 9;
+        const auto plan = PlanPolyphaseFft(k.L, k.M, k.T, k.outputs);
+        ASSERT_TRUE(plan.has_value()) << "the transforms should pay here";
+        PolyphaseFft transformed(*plan, f.table.data(), f.phaseRow.data(), k.L, k.M, k.T);
+
+        Outputs direct(k.channels, k.outputs), viaTransforms(k.channels, k.outputs);
+        std::int64_t p0 = k.position, p1 = k.position;
+        std::uint32_t ph0 = k.phase, ph1 = k.phase;
+        const std::uint32_t n0 =
+            RunPolyphase(f.Run(), direct.pointers.data(), k.outputs, k.untilFull, fill, p0, ph0);
+        const std::uint32_t n1 =
+            transformed.Run(f.Run(), viaTransforms.pointers.data(), k.outputs, k.untilFull, fill, p1, ph1);
+        ASSERT_EQ(n0, n1);
+        EXPECT_EQ(p0, p1);
+        EXPECT_EQ(ph0, ph1);
+        ASSERT_GT(n0, 0u);
+        if (k.untilFull) {
+            EXPECT_LT(n0, k.outputs);
+        }
+
+        const auto reference = f.Reference(n0, k.position, k.phase);
+        double directError = 0.0, transformError = 0.0;
+        for (std::uint32_t c = 0; c < k.channels; ++c) {
+            for (std::uint32_t o = 0; o < n0; ++o) {
+                directError = std::max(directError, static_cast<double>(std::fabs(direct.data[c][o] - reference[c][o])));
+                transformError =
+                    std::max(transformError, static_cast<double>(std::fabs(viaTransforms.data[c][o] - reference[c][o])));
+            }
+            if (n0 < k.outputs) {
+                EXPECT_EQ(viaTransforms.data[c][n0], -7.0) << "nothing written past the count";
+            }
+        }
+        // Inputs and taps of order 1 and 1/T: the direct sums round like a few additions, the
+        // transforms like a few passes of their butterflies.
+        EXPECT_LT(directError, 1e-15);
+        EXPECT_LT(transformError, 1e-14);
+    }
+}
+
+TEST(PolyphaseSums, NonFiniteInputReachesOnlyTheWindowsThatHoldIt)
+{
+    Fixture f(1, 2, 244, 2, 2400);
+    f.history[1000] = std::numeric_limits<double>::quiet_NaN();
+    f.history[2400 + 300] = std::numeric_limits<double>::infinity();
+    const auto plan = PlanPolyphaseFft(1, 2, 244, 1024);
+    ASSERT_TRUE(plan.has_value());
+    PolyphaseFft transformed(*plan, f.table.data(), f.phaseRow.data(), 1, 2, 244);
+    Outputs direct(2, 1024), viaTransforms(2, 1024);
+    std::int64_t p0 = 0, p1 = 0;
+    std::uint32_t ph0 = 0, ph1 = 0;
+    RunPolyphase(f.Run(), direct.pointers.data(), 1024, false, 2400, p0, ph0);
+    transformed.Run(f.Run(), viaTransforms.pointers.data(), 1024, false, 2400, p1, ph1);
+    int finite = 0;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        for (std::uint32_t o = 0; o < 1024; ++o) {
+            const double a = direct.data[c][o], b = viaTransforms.data[c][o];
+            ASSERT_EQ(std::isfinite(a), std::isfinite(b)) << c << " " << o;
+            if (std::isfinite(a)) {
+                EXPECT_EQ(a, b) << c << " " << o;
+                ++finite;
+            }
+        }
+    }
+    EXPECT_GT(finite, 1500);
+}
+
+TEST(PolyphaseSums, PlansOnlyWhereTransformsPay)
+{
+    EXPECT_TRUE(PlanPolyphaseFft(1, 2, 244, 1024).has_value());
+    EXPECT_TRUE(PlanPolyphaseFft(2, 3, 184, 1024).has_value());
+    // Many phases or a few taps: the direct sums.
+    EXPECT_FALSE(PlanPolyphaseFft(160, 147, 124, 1024).has_value());
+    EXPECT_FALSE(PlanPolyphaseFft(1, 2, 8, 1024).has_value());
+    EXPECT_FALSE(PlanPolyphaseFft(1, 2, 244, 1).has_value());
+    EXPECT_FALSE(PlanPolyphaseFft(0, 2, 244, 1024).has_value());
+}
+
+} // namespace
+
+} // namespace PolyphaseSumsTests
