@@ -103,6 +103,34 @@ std::uint64_t DesignScratchBytes(std::uint64_t designLength, const FilterParams&
     return bytes;
 }
 
+// Outputs taken two at a time share one window when the rows come in copies delayed by the
+// advances the ratio makes (at most two copies); kept to tables that stay in the core's own cache,
+// since beyond it streaming the rows sets the pace.
+constexpr std::uint64_t kMaxPairTableBytes = 384u << 10;
+
+struct PairPlan {
+    std::uint32_t width = 0;
+    std::uint32_t shifts = 0;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_t T)
+{
+    if (L < 2) {
+        return std::nullopt;
+    }
+    // Copies for every advance up to two, fewer where the table would outgrow the cache.
+    const std::uint64_t maxAdvance = (L - 1 + M) / L;
+    for (std::uint64_t shifts = std::min<std::uint64_t>(maxAdvance + 1, 2); shifts >= 1; --shifts) {
+        const std::uint64_t width = (T + shifts - 1 + 3) / 4 * 4;
+        const std::uint64_t bytes = 8 * L * shifts * width;
+        if (bytes <= kMaxPairTableBytes) {
+            return PairPlan{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(shifts), bytes};
+        }
+    }
+    return std::nullopt;
+}
+
 FilterParams SecondStageParams(std::uint32_t L, std::uint32_t M, const FilterParams& params)
 {
     // 2 * input / output, reduced; the first stage already took the steep part of the filter.
@@ -171,6 +199,8 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
         if (const auto plan = detail::PlanPolyphaseFft(p.L, p.M, static_cast<std::uint32_t>(taps),
                                                        static_cast<std::uint32_t>(outputs))) {
             bytes += plan->bytes;
+        } else if (const auto pairs = PlanPairs(p.L, p.M, taps)) {
+            bytes += pairs->bytes + 8 * ch * pairs->width;
         }
     }
     if (bytes > kMaxEngineBytes) {
@@ -358,13 +388,27 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
     const std::uint64_t block = m_blockSize;
     const std::uint64_t capacity = m_fixedInput ? block : CeilDiv(block * d.M, d.L) + 1;
     const std::uint64_t outputs = m_fixedInput ? CeilDiv(block * d.L, d.M) + 1 : block;
+    std::uint32_t margin = 0;
     if (!d.ratioApproximated) {
         if (const auto plan = detail::PlanPolyphaseFft(d.L, d.M, d.T, static_cast<std::uint32_t>(outputs))) {
             d.transformed = std::make_unique<detail::PolyphaseFft>(*plan, d.phaseTable.data(), d.phaseRow.data(),
                                                                    d.L, d.M, d.T);
+        } else if (const auto pairs = PlanPairs(d.L, d.M, d.T)) {
+            d.pairWidth = pairs->width;
+            d.pairShifts = pairs->shifts;
+            d.pairTable.assign(static_cast<std::size_t>(d.L) * d.pairShifts * d.pairWidth, 0.0);
+            for (std::uint32_t k = 0; k < d.L; ++k) {
+                const double* row = d.phaseTable.data() + static_cast<std::size_t>(k) * d.T;
+                for (std::uint32_t shift = 0; shift < d.pairShifts; ++shift) {
+                    double* copy =
+                        d.pairTable.data() + (static_cast<std::size_t>(k) * d.pairShifts + shift) * d.pairWidth;
+                    std::copy(row, row + d.T, copy + shift);
+                }
+            }
+            margin = d.pairWidth - d.T;
         }
     }
-    d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity));
+    d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity + margin));
     d.inputScratch.Setup(m_channels, static_cast<std::uint32_t>(capacity));
     d.outputScratch.Setup(m_channels, static_cast<std::uint32_t>(outputs));
     d.inputPointers.resize(m_channels);
@@ -516,6 +560,11 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
         std::memcpy(history + c * stride + m_historyFill, inputs[c], sizeof(double) * inputFrames);
     }
     m_historyFill += inputFrames;
+    // Paired outputs read a few frames past the input; they meet zero taps, and stale values there
+    // might not be finite.
+    for (std::uint32_t c = 0; c < m_channels && m_d.pairWidth != 0; ++c) {
+        std::fill_n(history + c * stride + m_historyFill, m_d.pairWidth - m_d.T, 0.0);
+    }
 
     // FixedInput: every output whose window is complete (at most outputFrames); FixedOutput:
     // exactly outputFrames, whose windows the frame-count table keeps inside the history.
@@ -526,7 +575,10 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
                                    history,
                                    stride,
                                    m_d.T,
-                                   m_channels};
+                                   m_channels,
+                                   m_d.pairWidth != 0 ? m_d.pairTable.data() : nullptr,
+                                   m_d.pairWidth,
+                                   m_d.pairShifts};
     if (m_d.transformed) {
         m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
     } else {

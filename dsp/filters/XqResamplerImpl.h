@@ -69,6 +69,9 @@ private:
         std::vector<std::uint32_t> nextPhase;
         std::vector<std::uint32_t> phaseRow; // the table row each exact phase uses
         std::unique_ptr<detail::PolyphaseFft> transformed; // the sums by transforms, where they cost less
+        IPP::Vector<double> pairTable; // shifted copies of the rows for outputs taken two at a time
+        std::uint32_t pairWidth = 0;
+        std::uint32_t pairShifts = 0;
         std::vector<std::uint32_t> blockFrames;
         Frames history;
         std::uint32_t historyLength = 0; // frames kept between calls

@@ -62,6 +62,86 @@ __attribute__((always_inline)) inline double Dot1(const double* x, const double*
     return s;
 }
 
+// Two outputs over one window, two channels: each loaded input meets both rows, so a multiply-add
+// takes one load instead of one and a half. n is a multiple of 4.
+__attribute__((always_inline)) inline void PairDot2(const double* x0, const double* x1, const double* ca,
+                                                    const double* cb, std::uint32_t n, double* y)
+{
+    V4 a0 = {}, a1 = {}, b0 = {}, b1 = {}, e0 = {}, e1 = {}, f0 = {}, f1 = {};
+    std::uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const V4 u0 = Load(x0 + k);
+        const V4 u1 = Load(x1 + k);
+        const V4 v0 = Load(x0 + k + 4);
+        const V4 v1 = Load(x1 + k + 4);
+        const V4 p0 = Load(ca + k);
+        const V4 q0 = Load(cb + k);
+        const V4 p1 = Load(ca + k + 4);
+        const V4 q1 = Load(cb + k + 4);
+        a0 += u0 * p0;
+        a1 += u1 * p0;
+        b0 += u0 * q0;
+        b1 += u1 * q0;
+        e0 += v0 * p1;
+        e1 += v1 * p1;
+        f0 += v0 * q1;
+        f1 += v1 * q1;
+    }
+    for (; k < n; k += 4) {
+        const V4 u0 = Load(x0 + k);
+        const V4 u1 = Load(x1 + k);
+        const V4 p0 = Load(ca + k);
+        const V4 q0 = Load(cb + k);
+        a0 += u0 * p0;
+        a1 += u1 * p0;
+        b0 += u0 * q0;
+        b1 += u1 * q0;
+    }
+    y[0] = Sum(a0 + e0); // channel 0, first output
+    y[1] = Sum(a1 + e1); // channel 1, first output
+    y[2] = Sum(b0 + f0); // channel 0, second output
+    y[3] = Sum(b1 + f1); // channel 1, second output
+}
+
+__attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
+                                                    std::uint32_t n, double* y)
+{
+    V4 a0 = {}, a1 = {}, b0 = {}, b1 = {};
+    std::uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const V4 u = Load(x + k);
+        const V4 v = Load(x + k + 4);
+        a0 += u * Load(ca + k);
+        b0 += u * Load(cb + k);
+        a1 += v * Load(ca + k + 4);
+        b1 += v * Load(cb + k + 4);
+    }
+    for (; k < n; k += 4) {
+        const V4 u = Load(x + k);
+        a0 += u * Load(ca + k);
+        b0 += u * Load(cb + k);
+    }
+    y[0] = Sum(a0 + a1);
+    y[1] = Sum(b0 + b1);
+}
+
+// Output o of every channel: phase ph's row over the window at p.
+__attribute__((always_inline)) inline void Single(const PolyphaseRun& run, std::int64_t p, std::uint32_t ph,
+                                                  double* const* outputs, std::uint32_t o)
+{
+    const std::uint32_t T = run.taps;
+    const std::size_t stride = run.stride;
+    const double* row = run.table + static_cast<std::size_t>(run.phaseRow[ph]) * T;
+    const double* x = run.history + p;
+    std::uint32_t c = 0;
+    for (; c + 2 <= run.channels; c += 2) {
+        Dot2(x + c * stride, x + (c + 1) * stride, row, T, outputs[c][o], outputs[c + 1][o]);
+    }
+    for (; c < run.channels; ++c) {
+        outputs[c][o] = Dot1(x + c * stride, row, T);
+    }
+}
+
 } // namespace
 
 XQ_RESAMPLER_CLONES std::uint32_t
@@ -73,16 +153,46 @@ RunPolyphase(const PolyphaseRun& run, double* const* outputs, std::uint32_t maxO
     std::int64_t p = position;
     std::uint32_t ph = phase;
     std::uint32_t o = 0;
+    if (run.pairTable != nullptr) {
+        const std::uint32_t W = run.pairWidth;
+        const std::size_t copies = static_cast<std::size_t>(run.pairShifts) * W;
+        while (o + 2 <= maxOutputs) {
+            const std::uint32_t shift = run.advance[ph];
+            const std::uint32_t next = run.nextPhase[ph];
+            if (untilFull && p + shift + T > fill) {
+                break;
+            }
+            if (shift >= run.pairShifts) {
+                Single(run, p, ph, outputs, o);
+                ++o;
+                p += shift;
+                ph = next;
+                continue;
+            }
+            const double* ca = run.pairTable + run.phaseRow[ph] * copies;
+            const double* cb = run.pairTable + run.phaseRow[next] * copies + static_cast<std::size_t>(shift) * W;
+            const double* x = run.history + p;
+            std::uint32_t c = 0;
+            double y[4];
+            for (; c + 2 <= run.channels; c += 2) {
+                PairDot2(x + c * stride, x + (c + 1) * stride, ca, cb, W, y);
+                outputs[c][o] = y[0];
+                outputs[c + 1][o] = y[1];
+                outputs[c][o + 1] = y[2];
+                outputs[c + 1][o + 1] = y[3];
+            }
+            for (; c < run.channels; ++c) {
+                PairDot1(x + c * stride, ca, cb, W, y);
+                outputs[c][o] = y[0];
+                outputs[c][o + 1] = y[1];
+            }
+            o += 2;
+            p += shift + run.advance[next];
+            ph = run.nextPhase[next];
+        }
+    }
     while (o < maxOutputs && (!untilFull || p + T <= fill)) {
-        const double* row = run.table + static_cast<std::size_t>(run.phaseRow[ph]) * T;
-        const double* x = run.history + p;
-        std::uint32_t c = 0;
-        for (; c + 2 <= run.channels; c += 2) {
-            Dot2(x + c * stride, x + (c + 1) * stride, row, T, outputs[c][o], outputs[c + 1][o]);
-        }
-        for (; c < run.channels; ++c) {
-            outputs[c][o] = Dot1(x + c * stride, row, T);
-        }
+        Single(run, p, ph, outputs, o);
         ++o;
         p += run.advance[ph];
         ph = run.nextPhase[ph];

@@ -15,6 +15,13 @@ struct PolyphaseRun {
     std::size_t stride;
     std::uint32_t taps;
     std::uint32_t channels;
+    // Optional: per table row, pairShifts copies of pairWidth taps (a multiple of 4), copy s delayed
+    // by s taps and zero elsewhere, so that two consecutive outputs share one window where the first
+    // advances by less than pairShifts (the others go one at a time). The history then holds pairWidth - taps readable frames past `fill`; they meet zero
+    // taps only and must be finite.
+    const double* pairTable = nullptr;
+    std::uint32_t pairWidth = 0;
+    std::uint32_t pairShifts = 0;
 };
 
 // Outputs of one call: while the window fits the history (`untilFull`) or unconditionally, at most

@@ -36,9 +36,33 @@ struct Fixture {
             phaseRow.push_back((i * 7 + 3) % L); // rows in any order, as the engine's visiting order
         }
     }
+    // Rows in `shifts` copies, copy s delayed by s taps, for outputs taken two at a time.
+    void PairRows(std::uint32_t shifts)
+    {
+        pairShifts = shifts;
+        pairWidth = (T + shifts - 1 + 3) / 4 * 4;
+        pairTable.assign(static_cast<std::size_t>(L) * shifts * pairWidth, 0.0);
+        for (std::uint32_t k = 0; k < L; ++k) {
+            for (std::uint32_t s = 0; s < shifts; ++s) {
+                std::copy(table.begin() + k * T, table.begin() + (k + 1) * T,
+                          pairTable.begin() + (k * shifts + s) * pairWidth + s);
+            }
+        }
+    }
     PolyphaseRun Run() const
     {
-        return {table.data(), advance.data(), nextPhase.data(), phaseRow.data(), history.data(), stride, T, channels};
+        return {table.data(), advance.data(), nextPhase.data(), phaseRow.data(), history.data(), stride, T, channels,
+                pairTable.empty() ? nullptr : pairTable.data(), pairWidth, pairShifts};
+    }
+    // How many outputs from (position, phase) on have windows that end inside `fill` frames.
+    std::uint32_t Fitting(std::int64_t fill, std::int64_t position, std::uint32_t phase, std::uint32_t most) const
+    {
+        std::uint32_t n = 0;
+        for (; n < most && position + T <= fill; ++n) {
+            position += advance[phase];
+            phase = nextPhase[phase];
+        }
+        return n;
     }
     // The sums in long double, one output at a time.
     std::vector<std::vector<long double>> Reference(std::uint32_t count, std::int64_t position,
@@ -62,8 +86,9 @@ struct Fixture {
 
     std::uint32_t L, M, T, channels;
     std::size_t stride;
-    std::vector<double> table, history;
+    std::vector<double> table, history, pairTable;
     std::vector<std::uint32_t> advance, nextPhase, phaseRow;
+    std::uint32_t pairWidth = 0, pairShifts = 0;
 };
 
 struct Outputs {
@@ -113,6 +138,7 @@ TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
         const std::uint32_t n1 =
             transformed.Run(f.Run(), viaTransforms.pointers.data(), k.outputs, k.untilFull, fill, p1, ph1);
         ASSERT_EQ(n0, n1);
+        EXPECT_EQ(n0, k.untilFull ? f.Fitting(fill, k.position, k.phase, k.outputs) : k.outputs);
         EXPECT_EQ(p0, p1);
         EXPECT_EQ(ph0, ph1);
         ASSERT_GT(n0, 0u);
@@ -136,6 +162,46 @@ TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
         // transforms like a few passes of their butterflies.
         EXPECT_LT(directError, 1e-15);
         EXPECT_LT(transformError, 1e-14);
+    }
+}
+
+struct PairCase {
+    std::uint32_t L, M, T, channels, shifts, outputs;
+    bool untilFull;
+};
+
+// Up- and downsampling by ratios near 1 and 2, with every advance paired or only some (the others
+// one at a time), odd counts, mono to three channels.
+const PairCase kPairCases[] = {
+    {160, 147, 124, 2, 2, 1024, false}, {147, 160, 136, 2, 2, 1023, false}, {320, 147, 124, 2, 1, 1024, false},
+    {147, 160, 136, 3, 1, 777, true},   {160, 147, 124, 1, 2, 1500, true},  {5, 11, 62, 2, 2, 301, false},
+};
+
+TEST(PolyphaseSums, OutputsTakenInPairsMatchALongDoubleReference)
+{
+    for (const PairCase& k : kPairCases) {
+        SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " shifts " << k.shifts << " channels " << k.channels);
+        const std::uint32_t frames = (k.untilFull ? k.outputs / 2 : k.outputs) * k.M / k.L + k.T + 16;
+        Fixture f(k.L, k.M, k.T, k.channels, frames + 8);
+        f.PairRows(k.shifts);
+        // Four fills a frame apart, so that some history ends exactly at a paired window.
+        for (std::int64_t fill = frames - 3; fill <= static_cast<std::int64_t>(frames); ++fill) {
+            Outputs y(k.channels, k.outputs);
+            std::int64_t position = 3;
+            std::uint32_t phase = 1;
+            const std::uint32_t n =
+                RunPolyphase(f.Run(), y.pointers.data(), k.outputs, k.untilFull, fill, position, phase);
+            ASSERT_GT(n, 0u);
+            EXPECT_EQ(n, k.untilFull ? f.Fitting(fill, 3, 1, k.outputs) : k.outputs);
+            const auto reference = f.Reference(n, 3, 1);
+            double error = 0.0;
+            for (std::uint32_t c = 0; c < k.channels; ++c) {
+                for (std::uint32_t o = 0; o < n; ++o) {
+                    error = std::max(error, static_cast<double>(std::fabs(y.data[c][o] - reference[c][o])));
+                }
+            }
+            EXPECT_LT(error, 1e-15);
+        }
     }
 }
 

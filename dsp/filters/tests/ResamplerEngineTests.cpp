@@ -199,6 +199,10 @@ std::vector<Conversion> Conversions()
         {44100, 48000, FixedInput, 1024, GetDefaultFilterParams(), "44.1-48 in two-stage"},
         {44100, 48000, FixedInput, 1000, WithLength(31), "44.1-48 in single"},
         {48000, 32000, FixedOutput, 1024, GetDefaultFilterParams(), "48-32 out"},
+        {96000, 48000, FixedOutput, 1024, GetDefaultFilterParams(), "96-48 out"},
+        {44100, 96000, FixedOutput, 1024, GetDefaultFilterParams(), "44.1-96 out"},
+        {48000, 44100, FixedOutput, 1024, GetDefaultFilterParams(), "48-44.1 out"},
+        {48000, 96000, FixedInput, 300, WithLength(20), "48-96 in single"},
         {48000, 32000, FixedInput, 512, ComputeFilterParams(0.7f), "48-32 in q0.7"},
         {96000, 44100, FixedOutput, 1024, GetDefaultFilterParams(), "96-44.1 out"},
         {96000, 44100, FixedInput, 1024, GetDefaultFilterParams(), "96-44.1 in two-stage"},
@@ -258,6 +262,47 @@ TEST(ResamplerEngine, FixedOutputReadsExactlyTheAnnouncedFrames)
             for (std::uint32_t j = 0; j < c.block; ++j) {
                 ASSERT_TRUE(std::isfinite(out[j])) << c.name << " call " << call;
             }
+        }
+    }
+}
+
+TEST(ResamplerEngine, NonFiniteInputReachesOnlyTheOutputsWhoseWindowsHoldIt)
+{
+    // One NaN in one call: some outputs are NaN, and once the filter has passed it, none.
+    for (const Conversion& c : Conversions()) {
+        EnginePtr e = Make(c.in, c.out, 2, c.mode, c.block, c.params);
+        ASSERT_TRUE(e) << c.name;
+        const std::uint32_t max = std::max(c.block, e->GetMaxFrameCount());
+        std::vector<double> in(max), out(max), right(max);
+        const double* ip[2] = {in.data(), in.data()};
+        double* op[2] = {out.data(), right.data()};
+        int poisoned = 0;
+        const int calls = 400 * 1024 / static_cast<int>(c.block) + 8;
+        for (int call = 0; call < calls; ++call) {
+            const std::uint32_t n = e->GetBlockFrameCount(0);
+            const std::uint32_t inFrames = c.mode == FixedInput ? c.block : n;
+            const std::uint32_t outFrames = c.mode == FixedInput ? n : c.block;
+            for (std::uint32_t j = 0; j < inFrames; ++j) {
+                in[j] = std::sin(0.01 * (call * 1000 + j));
+            }
+            if (call == 2 && inFrames != 0) {
+                in[inFrames / 2] = std::numeric_limits<double>::quiet_NaN();
+            }
+            e->Process(ip, op);
+            for (std::uint32_t j = 0; j < outFrames; ++j) {
+                poisoned += std::isfinite(out[j]) ? 0 : 1;
+                if (call >= calls - 4) {
+                    ASSERT_TRUE(std::isfinite(out[j]) && std::isfinite(right[j])) << c.name << " call " << call;
+                }
+            }
+        }
+        EXPECT_GT(poisoned, 0) << c.name;
+        if (c.mode == FixedOutput && c.params.phase == 1.0f) {
+            // A single-stage linear-phase window spans about 2 * length * max(1, in / out) input
+            // frames; the outputs that hold one frame number about that times out / in.
+            const double ratio = static_cast<double>(c.out) / c.in;
+            const double window = 2.0 * c.params.length * std::max(1.0, 1.0 / ratio) + 8.0;
+            EXPECT_LT(poisoned, 2.0 * window * ratio + 16.0) << c.name;
         }
     }
 }
