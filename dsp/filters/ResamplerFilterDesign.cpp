@@ -6,7 +6,10 @@
 #include "dsp/fft/Windows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <numbers>
 
 namespace XqResampler {
@@ -138,9 +141,107 @@ std::uint32_t PredictPrototypeLength(std::uint32_t length, const FilterParams& p
     return IsIntermediatePhase(params) ? IntermediateLength(length, params.phase, step) : length;
 }
 
+namespace {
+
+// Recent designs, shared by the converters of a process: hosts make converters for the same rates
+// again and again (every instance, every change of block size), and a long design costs far more
+// than a copy. Bounded in count and bytes; set-up threads only, under its own lock.
+class DesignCache {
+public:
+    struct Key {
+        std::uint32_t size, length, length2, maxCoefficients, cutoff, attenuation, phase, phaseCount, decimation,
+            lengthStep;
+        bool operator==(const Key&) const = default;
+    };
+
+    static Key MakeKey(std::size_t size, std::uint32_t length, const FilterParams& params, std::uint32_t phaseCount,
+                       float decimation, std::uint32_t lengthStep)
+    {
+        return Key{static_cast<std::uint32_t>(size),
+                   length,
+                   params.length,
+                   params.maxCoefficients,
+                   std::bit_cast<std::uint32_t>(params.cutoff),
+                   std::bit_cast<std::uint32_t>(params.attenuation),
+                   std::bit_cast<std::uint32_t>(params.phase),
+                   phaseCount,
+                   std::bit_cast<std::uint32_t>(decimation),
+                   lengthStep};
+    }
+
+    // The taps and size of a design made before, most recent first.
+    bool Find(const Key& key, std::vector<double>& taps, std::uint32_t& size)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->key == key) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                taps = it->taps;
+                size = it->size;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Keep(const Key& key, const std::vector<double>& taps, std::uint32_t size)
+    {
+        const std::size_t bytes = taps.size() * sizeof(double);
+        if (bytes > kMaxBytes / 2) {
+            return;
+        }
+        Entry entry{key, taps, size};
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.push_front(std::move(entry));
+        m_bytes += bytes;
+        while (m_entries.size() > kMaxEntries || m_bytes > kMaxBytes) {
+            m_bytes -= m_entries.back().taps.size() * sizeof(double);
+            m_entries.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 6;
+    static constexpr std::size_t kMaxBytes = 8u << 20;
+    struct Entry {
+        Key key;
+        std::vector<double> taps;
+        std::uint32_t size;
+    };
+    std::mutex m_lock;
+    std::list<Entry> m_entries;
+    std::size_t m_bytes = 0;
+};
+
+DesignCache& Designs()
+{
+    static DesignCache cache;
+    return cache;
+}
+
+std::uint32_t Design(std::vector<double>& taps, std::uint32_t length, const FilterParams& params,
+                     std::uint32_t phaseCount, float decimation, std::uint32_t lengthStep);
+
+} // namespace
+
 std::uint32_t DesignPrototypeFilter(std::vector<double>& taps, std::uint32_t length,
                                     const FilterParams& params, std::uint32_t phaseCount, float decimation,
                                     std::uint32_t lengthStep)
+{
+    const DesignCache::Key key = DesignCache::MakeKey(taps.size(), length, params, phaseCount, decimation, lengthStep);
+    std::uint32_t size = 0;
+    if (Designs().Find(key, taps, size)) {
+        return size;
+    }
+    size = Design(taps, length, params, phaseCount, decimation, lengthStep);
+    Designs().Keep(key, taps, size);
+    return size;
+}
+
+namespace {
+
+std::uint32_t Design(std::vector<double>& taps, std::uint32_t length, const FilterParams& params,
+                     std::uint32_t phaseCount, float decimation, std::uint32_t lengthStep)
 {
     if (taps.empty() || length == 0) {
         std::fill(taps.begin(), taps.end(), 0.0);
@@ -182,5 +283,7 @@ std::uint32_t DesignPrototypeFilter(std::vector<double>& taps, std::uint32_t len
     }
     return static_cast<std::uint32_t>(taps.size());
 }
+
+} // namespace
 
 } // namespace XqResampler

@@ -6,6 +6,7 @@
 #include <complex>
 #include <numbers>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace ResamplerFilterDesignTests {
@@ -109,6 +110,96 @@ TEST(ResamplerFilterDesign, PredictedLengths)
     EXPECT_EQ(PredictPrototypeLength(1000, Params(0.0f), 1), 1000u);
     EXPECT_EQ(PredictPrototypeLength(1000, Params(0.25f), 1), 3000u);
     EXPECT_EQ(PredictPrototypeLength(1000, Params(0.25f), 64), 2944u);
+}
+
+struct DesignInputs {
+    const char* name;
+    std::size_t size;
+    std::uint32_t length;
+    FilterParams params;
+    std::uint32_t phaseCount;
+    float decimation;
+    std::uint32_t step;
+};
+
+std::vector<double> Designed(const DesignInputs& d, std::uint32_t* size = nullptr)
+{
+    std::vector<double> h(d.size, 0.0);
+    const std::uint32_t n = DesignPrototypeFilter(h, d.length, d.params, d.phaseCount, d.decimation, d.step);
+    if (size != nullptr) {
+        *size = n;
+    }
+    return h;
+}
+
+// A base design and variants that each change one input: designs are kept for reuse, so a
+// variant answered with another's taps would show here.
+std::vector<DesignInputs> Variants()
+{
+    const FilterParams base = Params(1.0f);
+    auto with = [&](auto change) {
+        FilterParams p = base;
+        change(p);
+        return p;
+    };
+    return {
+        {"base", 2480, 2480, base, 20, 1.0f, 80},
+        {"size", 2484, 2480, base, 20, 1.0f, 80},
+        {"length", 2480, 2470, base, 20, 1.0f, 80},
+        {"cutoff", 2480, 2480, with([](FilterParams& p) { p.cutoff = 0.97f; }), 20, 1.0f, 80},
+        {"attenuation", 2480, 2480, with([](FilterParams& p) { p.attenuation = 150.0f; }), 20, 1.0f, 80},
+        {"phase", 2480, 2480, with([](FilterParams& p) { p.phase = 0.5f; }), 20, 1.0f, 80},
+        {"phase count", 2480, 2480, base, 21, 1.0f, 80},
+        {"decimation", 2480, 2480, base, 20, 25.0f, 80},
+    };
+}
+
+TEST(ResamplerFilterDesign, ARepeatedDesignIsTheSameAndEveryInputChangesIt)
+{
+    const std::vector<DesignInputs> variants = Variants();
+    std::vector<std::vector<double>> first;
+    for (const DesignInputs& d : variants) {
+        std::uint32_t a = 0, b = 0;
+        const std::vector<double> h = Designed(d, &a);
+        EXPECT_EQ(Designed(d, &b), h) << d.name;
+        EXPECT_EQ(a, b) << d.name;
+        first.push_back(h);
+    }
+    for (std::size_t i = 1; i < variants.size(); ++i) {
+        EXPECT_NE(first[i], first[0]) << variants[i].name;
+    }
+    // Many designs later, the earliest one is made afresh, and the same.
+    for (std::uint32_t k = 0; k < 12; ++k) {
+        Designed({"filler", 400, 400, Params(1.0f), 4, 1.0f + k, 4});
+    }
+    EXPECT_EQ(Designed(variants[0]), first[0]);
+}
+
+TEST(ResamplerFilterDesignThreaded, ConcurrentDesignsAgree)
+{
+    const std::vector<DesignInputs> variants = Variants();
+    std::vector<std::vector<double>> expected;
+    for (const DesignInputs& d : variants) {
+        expected.push_back(Designed(d));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = 0; i < variants.size(); ++i) {
+                    const std::size_t k = (i + t) % variants.size();
+                    mismatches[t] += Designed(variants[k]) == expected[k] ? 0 : 1;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << t;
+    }
 }
 
 } // namespace
