@@ -57,6 +57,22 @@ XQ_RESAMPLER_CLONES void SumProducts(const double* filters, std::size_t filterSt
     }
 }
 
+// n values of x, every step-th, into dst, reading nothing past the last; pairs deinterleaved four
+// at a time.
+XQ_RESAMPLER_CLONES void Gather(const double* x, std::uint32_t step, std::uint32_t n, double* dst)
+{
+    std::uint32_t t = 0;
+    if (step == 2) {
+        // The step reads x[2t .. 2t + 7]; the last value read at all is x[2n - 2].
+        for (; t + 4 < n; t += 4) {
+            Store(dst + t, __builtin_shuffle(Load(x + 2 * t), Load(x + 2 * t + 4), L4{0, 2, 4, 6}));
+        }
+    }
+    for (; t < n; ++t) {
+        dst[t] = x[static_cast<std::size_t>(t) * step];
+    }
+}
+
 } // namespace
 
 std::optional<PolyphaseFftPlan> PlanPolyphaseFft(std::uint32_t L, std::uint32_t M, std::uint32_t T,
@@ -154,10 +170,7 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             const std::int64_t available = std::min<std::int64_t>(end, run.stride) - start;
             const std::uint32_t n =
                 available <= 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(used, (available + M - 1) / M));
-            const double* src = x + start;
-            for (std::uint32_t t = 0; t < n; ++t) {
-                m_time[t] = src[static_cast<std::size_t>(t) * M];
-            }
+            Gather(x + start, M, n, m_time.data());
             std::fill(m_time.begin() + n, m_time.end(), 0.0);
             m_fft->Forward(m_time.data(), m_streams.data() + static_cast<std::size_t>(s) * StreamStride());
         }
@@ -170,8 +183,12 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             m_fft->Inverse(m_sum.data(), m_time.data());
             double* y = outputs[c] + first;
             const double* v = m_time.data() + d;
-            for (std::uint32_t n = j, k = 0; n < count; n += L, ++k) {
-                y[n] = v[k];
+            if (L == 1) {
+                std::memcpy(y, v, sizeof(double) * count);
+            } else {
+                for (std::uint32_t n = j, k = 0; n < count; n += L, ++k) {
+                    y[n] = v[k];
+                }
             }
         }
     }
