@@ -3,8 +3,11 @@
 #include "dsp/filters/detail/DoubleVector4.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace XqResampler::detail {
@@ -73,6 +76,23 @@ XQ_RESAMPLER_CLONES void Gather(const double* x, std::uint32_t step, std::uint32
     }
 }
 
+// One transform state per order for every converter of the process: planning costs more than the
+// rest of a converter's set-up, and a state serves any number of threads, each with its own work
+// buffer. Kept to the process's end (never destroyed, so no exit order matters). Set-up threads.
+std::shared_ptr<const IPP::FFTState_Double> SharedTransform(unsigned order)
+{
+    static std::mutex lock;
+    static auto* states = new std::array<std::shared_ptr<const IPP::FFTState_Double>, kMaxOrder + 1>();
+    if (order > kMaxOrder) {
+        return {};
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!(*states)[order]) {
+        (*states)[order] = IPP::MakeSharedFFTState<IPP::FFTState_Double>(order);
+    }
+    return (*states)[order];
+}
+
 } // namespace
 
 std::optional<PolyphaseFftPlan> PlanPolyphaseFft(std::uint32_t L, std::uint32_t M, std::uint32_t T,
@@ -117,7 +137,11 @@ PolyphaseFft::PolyphaseFft(const PolyphaseFftPlan& plan, const double* table, co
     : m_L(L), m_M(M), m_T(T), m_size(plan.fftSize), m_subTaps(plan.subTaps),
       m_perClass(plan.fftSize - plan.subTaps - 1), m_pairs(plan.fftSize / 4 + 1)
 {
-    m_fft = std::make_unique<DSP::FFTImpl<double>>(m_size);
+    m_fft = SharedTransform(DSP::FFTOrder(m_size));
+    if (!m_fft) {
+        throw std::bad_alloc();
+    }
+    m_work.assign(IPP::GetWorkBufferSize(*m_fft), 0);
     const std::uint32_t classes = L * M;
     m_spectra.assign(static_cast<std::size_t>(classes) * M * 8 * m_pairs, 0.0);
     m_streams.assign(static_cast<std::size_t>(M) * StreamStride(), 0.0);
@@ -137,7 +161,7 @@ PolyphaseFft::PolyphaseFft(const PolyphaseFftPlan& plan, const double* table, co
                     m_time[i] = row[j];
                 }
             }
-            m_fft->Forward(m_time.data(), m_sum.data());
+            IPP::Forward(*m_fft, m_time.data(), m_sum.data(), m_work.data());
             // Correlation: the conjugate of the filter's spectrum, laid out for SumProducts.
             double* spectrum = Spectrum(r, s);
             for (std::uint32_t k = 0; k < m_pairs; ++k) {
@@ -172,7 +196,8 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
                 available <= 0 ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(used, (available + M - 1) / M));
             Gather(x + start, M, n, m_time.data());
             std::fill(m_time.begin() + n, m_time.end(), 0.0);
-            m_fft->Forward(m_time.data(), m_streams.data() + static_cast<std::size_t>(s) * StreamStride());
+            IPP::Forward(*m_fft, m_time.data(), m_streams.data() + static_cast<std::size_t>(s) * StreamStride(),
+                         m_work.data());
         }
         for (std::uint32_t j = 0; j < L && j < count; ++j) {
             const std::int64_t Kj = K + static_cast<std::int64_t>(j) * M;
@@ -180,7 +205,7 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             const std::int64_t d = Kj / L / M - A;
             SumProducts(Spectrum(r, 0), 8 * static_cast<std::size_t>(m_pairs), m_streams.data(), StreamStride(), M,
                         m_sum.data(), m_pairs);
-            m_fft->Inverse(m_sum.data(), m_time.data());
+            IPP::Inverse(*m_fft, m_sum.data(), m_time.data(), m_work.data());
             double* y = outputs[c] + first;
             const double* v = m_time.data() + d;
             if (L == 1) {

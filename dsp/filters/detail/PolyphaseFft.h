@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/fft/FFTImpl.h"
+#include "dsp/fft/FFTStates.h"
 #include "dsp/fft/IPPVector.h"
 #include "dsp/filters/detail/PolyphaseRun.h"
 
@@ -58,7 +59,8 @@ private:
     std::uint32_t m_subTaps;
     std::uint32_t m_perClass; // outputs of one class in a round
     std::uint32_t m_pairs;    // pairs of bins, the last one padded: N / 4 + 1
-    std::unique_ptr<DSP::FFTImpl<double>> m_fft;
+    std::shared_ptr<const IPP::FFTState_Double> m_fft; // shared by the process's converters
+    IPP::Vector<std::uint8_t> m_work;
     IPP::Vector<double> m_spectra; // L * M classes of M conjugated sub-filter spectra, as SumProducts reads them
     IPP::Vector<double> m_streams; // M stream spectra, each padded to whole pairs of bins
     IPP::Vector<double> m_sum;

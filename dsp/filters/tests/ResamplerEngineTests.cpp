@@ -13,6 +13,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ResamplerEngineTests {
@@ -303,6 +304,34 @@ TEST(ResamplerEngine, NonFiniteInputReachesOnlyTheOutputsWhoseWindowsHoldIt)
             const double ratio = static_cast<double>(c.out) / c.in;
             const double window = 2.0 * c.params.length * std::max(1.0, 1.0 / ratio) + 8.0;
             EXPECT_LT(poisoned, 2.0 * window * ratio + 16.0) << c.name;
+        }
+    }
+}
+
+TEST(ResamplerEngineThreaded, ConvertersOnSeveralThreadsMatchOneAlone)
+{
+    // Converters of one ratio share designs and transform states; each keeps its own buffers.
+    const auto signal = [](std::uint64_t t) { return 0.4 * std::sin(0.013 * static_cast<double>(t)); };
+    for (const Conversion& c : {Conversion{96000, 48000, FixedOutput, 1024, GetDefaultFilterParams(), "96-48"},
+                                Conversion{44100, 48000, FixedOutput, 1024, GetDefaultFilterParams(), "44.1-48"}}) {
+        EnginePtr alone = Make(c.in, c.out, 2, c.mode, c.block, c.params);
+        ASSERT_TRUE(alone) << c.name;
+        const auto expected = Stream<float>(*alone, 2, c.mode, c.block, 40000, signal);
+        std::vector<std::vector<std::vector<double>>> results(4);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < results.size(); ++t) {
+            threads.emplace_back([&, t] {
+                EnginePtr e = Make(c.in, c.out, 2, c.mode, c.block, c.params);
+                if (e) {
+                    results[t] = Stream<float>(*e, 2, c.mode, c.block, 40000, signal);
+                }
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (std::size_t t = 0; t < results.size(); ++t) {
+            EXPECT_EQ(results[t], expected) << c.name << " thread " << t;
         }
     }
 }
