@@ -202,7 +202,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxEntries = 6;
-    static constexpr std::size_t kMaxBytes = 8u << 20;
+    static constexpr std::size_t kMaxBytes = 4u << 20;
     struct Entry {
         Key key;
         std::vector<double> taps;
