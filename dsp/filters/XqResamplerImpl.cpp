@@ -194,7 +194,7 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
             return std::nullopt;
         }
         bytes += 8 * (p.T * p.phaseCount + p.finalTaps) + DesignScratchBytes(p.f * p.phaseCount, params);
-        bytes += 8 * ch * (p.T + 2 * capacity + outputs);
+        bytes += 8 * ch * (p.T + capacity + outputs);
         const std::uint64_t taps = std::max(p.T, p.finalTaps / p.phaseCount);
         if (const auto plan = detail::PlanPolyphaseFft(p.L, p.M, static_cast<std::uint32_t>(taps),
                                                        static_cast<std::uint32_t>(outputs))) {
@@ -409,12 +409,9 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
         }
     }
     d.history.Setup(m_channels, static_cast<std::uint32_t>(d.historyLength + capacity + margin));
-    d.inputScratch.Setup(m_channels, static_cast<std::uint32_t>(capacity));
     d.outputScratch.Setup(m_channels, static_cast<std::uint32_t>(outputs));
-    d.inputPointers.resize(m_channels);
     d.outputPointers.resize(m_channels);
     for (std::uint32_t c = 0; c < m_channels; ++c) {
-        d.inputPointers[c] = d.inputScratch.Channel(c);
         d.outputPointers[c] = d.outputScratch.Channel(c);
     }
 }
@@ -556,7 +553,7 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
 {
     const std::size_t stride = m_d.history.stride;
     double* history = m_d.history.data.data();
-    for (std::uint32_t c = 0; c < m_channels && inputFrames != 0; ++c) {
+    for (std::uint32_t c = 0; c < m_channels && inputFrames != 0 && inputs != nullptr; ++c) {
         std::memcpy(history + c * stride + m_historyFill, inputs[c], sizeof(double) * inputFrames);
     }
     m_historyFill += inputFrames;
@@ -620,6 +617,11 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
         return;
     }
+    RunSingleStage(inputs, outputs);
+}
+
+void XqResamplerImpl::RunSingleStage(const double* const* inputs, double* const* outputs)
+{
     if (m_fixedInput) {
         ProcessSingleStage(inputs, outputs, m_blockSize, GetMaxFrameCount());
         m_blockCounter = (m_blockCounter + 1) % m_d.M;
@@ -642,14 +644,20 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     const std::uint32_t n = GetBlockFrameCount(0);
     const std::uint32_t inputFrames = m_fixedInput ? m_blockSize : n;
     const std::uint32_t outputFrames = m_fixedInput ? n : m_blockSize;
+    // A single stage widens the input straight into its history.
+    const bool single = !m_d.twoStage;
     for (std::uint32_t c = 0; c < m_channels; ++c) {
-        double* dst = m_d.inputScratch.Channel(c);
+        double* dst = single ? m_d.history.Channel(c) + m_historyFill : m_d.inputScratch.Channel(c);
         const float* src = inputs[c];
         for (std::uint32_t j = 0; j < inputFrames; ++j) {
             dst[j] = src[j];
         }
     }
-    Process(m_d.inputPointers.data(), m_d.outputPointers.data());
+    if (single) {
+        RunSingleStage(nullptr, m_d.outputPointers.data());
+    } else {
+        Process(m_d.inputPointers.data(), m_d.outputPointers.data());
+    }
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         Util::DitheredNarrowBlock(m_dither, m_d.outputScratch.Channel(c), outputs[c], outputFrames);
     }

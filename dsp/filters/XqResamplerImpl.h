@@ -75,7 +75,7 @@ private:
         std::vector<std::uint32_t> blockFrames;
         Frames history;
         std::uint32_t historyLength = 0; // frames kept between calls
-        Frames inputScratch;
+        Frames inputScratch; // widened float input of a two-stage design
         Frames outputScratch;
         std::vector<const double*> inputPointers;
         std::vector<double*> outputPointers;
@@ -98,6 +98,8 @@ private:
     void Align(Design& d, std::uint32_t lookAhead) const;
     void BuildBlockTable(Design& d) const;
     bool ReadsPastInput(const Design& d) const;
+    // Null inputs: the frames are already in the history, from m_historyFill on.
+    void RunSingleStage(const double* const* inputs, double* const* outputs);
     void ProcessSingleStage(const double* const* inputs, double* const* outputs, std::uint32_t inputFrames,
                             std::uint32_t outputFrames);
     bool EqualRates() const { return m_d.L == 1 && m_d.M == 1; }
