@@ -16,6 +16,10 @@ namespace {
 
 // Classes beyond this would hold more spectra than the direct sums are worth.
 constexpr std::uint64_t kMaxClasses = 16;
+// Taps below this share of a row's largest are the design's rounding (a half-band prototype's
+// zeros come out near 1e-16 of its centre); summing them or not moves a sum by less than its own
+// rounding.
+constexpr double kNegligible = 1e-14;
 constexpr std::uint32_t kMaxOrder = 16;
 
 std::uint32_t SubTaps(std::uint32_t M, std::uint32_t T)
@@ -41,17 +45,17 @@ bool AllFinite(const double* x, std::size_t n)
 }
 
 
-// dst = sum over the streams of filter * stream, bin by bin, two bins a step. Each filter holds
+// dst = sum over `count` streams of filter * stream, bin by bin, two bins a step. Each filter holds
 // per pair of bins (re, im, re, im) and then (-im, re, -im, re), so a product is two multiply-adds
 // against the stream's real and imaginary parts.
-XQ_RESAMPLER_CLONES void SumProducts(const double* filters, std::size_t filterStride, const double* streams,
-                                    std::size_t streamStride, std::uint32_t count, double* dst, std::uint32_t pairs)
+XQ_RESAMPLER_CLONES void SumProducts(const double* const* filters, const double* const* streams, std::uint32_t count,
+                                    double* dst, std::uint32_t pairs)
 {
     for (std::uint32_t k = 0; k < pairs; ++k) {
         V4 sum = {};
         for (std::uint32_t s = 0; s < count; ++s) {
-            const double* f = filters + s * filterStride + 8 * static_cast<std::size_t>(k);
-            const V4 u = Load(streams + s * streamStride + 4 * static_cast<std::size_t>(k));
+            const double* f = filters[s] + 8 * static_cast<std::size_t>(k);
+            const V4 u = Load(streams[s] + 4 * static_cast<std::size_t>(k));
             const V4 re = __builtin_shuffle(u, L4{0, 0, 2, 2});
             const V4 im = __builtin_shuffle(u, L4{1, 1, 3, 3});
             sum += Load(f) * re + Load(f + 4) * im;
@@ -147,12 +151,17 @@ PolyphaseFft::PolyphaseFft(const PolyphaseFftPlan& plan, const double* table, co
     m_streams.assign(static_cast<std::size_t>(M) * StreamStride(), 0.0);
     m_sum.assign(4 * static_cast<std::size_t>(m_pairs), 0.0);
     m_time.assign(m_size, 0.0);
+    m_terms.assign(static_cast<std::size_t>(classes) * M, Term{});
     // Class r = beta * L + phase: the window of phase `phase` starts beta frames after a multiple of
     // M, so tap j meets stream (j + beta) mod M at offset (j + beta) / M.
     for (std::uint32_t r = 0; r < classes; ++r) {
         const std::uint32_t ph = r % L;
         const std::uint32_t beta = r / L;
         const double* row = table + static_cast<std::size_t>(phaseRow[ph]) * T;
+        double largest = 0.0;
+        for (std::uint32_t j = 0; j < T; ++j) {
+            largest = std::max(largest, std::fabs(row[j]));
+        }
         for (std::uint32_t s = 0; s < M; ++s) {
             std::fill(m_time.begin(), m_time.end(), 0.0);
             for (std::uint32_t i = 0; i < m_subTaps; ++i) {
@@ -161,6 +170,21 @@ PolyphaseFft::PolyphaseFft(const PolyphaseFftPlan& plan, const double* table, co
                     m_time[i] = row[j];
                 }
             }
+            // A sub-filter of one tap (or none) above the design's rounding is summed directly:
+            // at 2:1 the half-band prototype leaves one stream a single tap.
+            Term& term = m_terms[static_cast<std::size_t>(r) * M + s];
+            std::uint32_t nonzero = 0;
+            for (std::uint32_t i = 0; i < m_subTaps; ++i) {
+                if (std::fabs(m_time[i]) > kNegligible * largest) {
+                    ++nonzero;
+                    term = Term{static_cast<std::int32_t>(i), m_time[i]};
+                }
+            }
+            if (nonzero <= 1) {
+                term = nonzero == 0 ? Term{kZero, 0.0} : term;
+                continue;
+            }
+            term = Term{kDense, 0.0};
             IPP::Forward(*m_fft, m_time.data(), m_sum.data(), m_work.data());
             // Correlation: the conjugate of the filter's spectrum, laid out for SumProducts.
             double* spectrum = Spectrum(r, s);
@@ -187,9 +211,20 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
     const std::int64_t A = K / L / M;
     // The streams' values that the round's sums read; the rest of each transform stays zero.
     const std::uint32_t used = std::min<std::uint32_t>(N, (count + L - 1) / L + m_subTaps + 1);
+    // The streams that some class of the round transforms.
+    bool dense[kMaxClasses] = {};
+    for (std::uint32_t j = 0; j < L && j < count; ++j) {
+        const auto r = static_cast<std::uint32_t>((K + static_cast<std::int64_t>(j) * M) % (static_cast<std::int64_t>(L) * M));
+        for (std::uint32_t s = 0; s < M; ++s) {
+            dense[s] = dense[s] || m_terms[static_cast<std::size_t>(r) * M + s].tap == kDense;
+        }
+    }
     for (std::uint32_t c = 0; c < run.channels; ++c) {
         const double* x = run.history + static_cast<std::size_t>(c) * run.stride;
         for (std::uint32_t s = 0; s < M; ++s) {
+            if (!dense[s]) {
+                continue;
+            }
             const std::int64_t start = s + static_cast<std::int64_t>(M) * A;
             const std::int64_t available = std::min<std::int64_t>(end, run.stride) - start;
             const std::uint32_t n =
@@ -203,9 +238,23 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             const std::int64_t Kj = K + static_cast<std::int64_t>(j) * M;
             const auto r = static_cast<std::uint32_t>(Kj % (static_cast<std::int64_t>(L) * M));
             const std::int64_t d = Kj / L / M - A;
-            SumProducts(Spectrum(r, 0), 8 * static_cast<std::size_t>(m_pairs), m_streams.data(), StreamStride(), M,
-                        m_sum.data(), m_pairs);
-            IPP::Inverse(*m_fft, m_sum.data(), m_time.data(), m_work.data());
+            const Term* terms = m_terms.data() + static_cast<std::size_t>(r) * M;
+            const double* filters[kMaxClasses];
+            const double* streams[kMaxClasses];
+            std::uint32_t transformed = 0;
+            for (std::uint32_t s = 0; s < M; ++s) {
+                if (terms[s].tap == kDense) {
+                    filters[transformed] = Spectrum(r, s);
+                    streams[transformed] = m_streams.data() + static_cast<std::size_t>(s) * StreamStride();
+                    ++transformed;
+                }
+            }
+            if (transformed != 0) {
+                SumProducts(filters, streams, transformed, m_sum.data(), m_pairs);
+                IPP::Inverse(*m_fft, m_sum.data(), m_time.data(), m_work.data());
+            } else {
+                std::fill(m_time.begin(), m_time.end(), 0.0);
+            }
             double* y = outputs[c] + first;
             const double* v = m_time.data() + d;
             if (L == 1) {
@@ -213,6 +262,17 @@ void PolyphaseFft::Round(const PolyphaseRun& run, double* const* outputs, std::u
             } else {
                 for (std::uint32_t n = j, k = 0; n < count; n += L, ++k) {
                     y[n] = v[k];
+                }
+            }
+            for (std::uint32_t s = 0; s < M; ++s) {
+                if (terms[s].tap < 0) {
+                    continue;
+                }
+                // Output k of the class reads stream s at A + d + k + tap.
+                const double g = terms[s].value;
+                const double* u = x + s + static_cast<std::int64_t>(M) * (A + d + terms[s].tap);
+                for (std::uint32_t n = j, k = 0; n < count; n += L, ++k) {
+                    y[n] += g * u[static_cast<std::size_t>(k) * M];
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace XqResampler::detail {
 
@@ -26,8 +27,9 @@ std::optional<PolyphaseFftPlan> PlanPolyphaseFft(std::uint32_t L, std::uint32_t 
 // RunPolyphase's outputs by overlap-save transforms in double precision. Output n has the fine
 // position K = position * L + phase + n * M; its class K mod (L * M) fixes the phase row and where
 // the window starts among the M streams x[s + M t], so each output is a sum over the streams of
-// one correlation with a sub-filter of the class. A round transforms every stream once and
-// inverts one sum per phase. The results match the direct sums to within transform rounding,
+// one correlation with a sub-filter of the class. A round transforms once each stream that a
+// class needs and inverts one sum per phase; a sub-filter with one tap above the design's rounding
+// (half-band prototypes at 2:1) is summed directly, and its stream needs no transform. The results match the direct sums to within transform rounding,
 // about 1e-15 of the largest input in the round. A round whose input holds a value that is not
 // finite runs the direct sums, so such values reach only the outputs whose windows hold them.
 // Construction (set-up thread) plans and allocates; Run: one thread, no allocation, no lock.
@@ -59,6 +61,14 @@ private:
     std::uint32_t m_subTaps;
     std::uint32_t m_perClass; // outputs of one class in a round
     std::uint32_t m_pairs;    // pairs of bins, the last one padded: N / 4 + 1
+    // Per class and stream: a sub-filter summed by transforms, one tap summed directly, or nothing.
+    static constexpr std::int32_t kDense = -1;
+    static constexpr std::int32_t kZero = -2;
+    struct Term {
+        std::int32_t tap = kDense;
+        double value = 0.0;
+    };
+    std::vector<Term> m_terms;
     std::shared_ptr<const IPP::FFTState_Double> m_fft; // shared by the process's converters
     IPP::Vector<std::uint8_t> m_work;
     IPP::Vector<double> m_spectra; // L * M classes of M conjugated sub-filter spectra, as SumProducts reads them

@@ -108,6 +108,7 @@ struct Case {
     bool untilFull;
     std::int64_t position;
     std::uint32_t phase;
+    bool halfBand = false; // every other tap but the centre at a design's rounding, 1e-17
 };
 
 // Conversions by whole and small ratios (2:1, 3:2, 1:2, 3:1 with a tail of taps), mono to three
@@ -116,6 +117,8 @@ const Case kCases[] = {
     {1, 2, 244, 2, 1024, false, 0, 0},  {1, 2, 244, 2, 1024, false, 1, 0}, {2, 3, 184, 2, 1024, false, 5, 1},
     {2, 3, 184, 1, 300, true, 2, 1},    {2, 1, 124, 3, 2048, false, 3, 1}, {1, 3, 366, 2, 700, true, 0, 0},
     {3, 2, 126, 2, 999, false, 4, 2},   {1, 2, 100, 1, 1500, true, 7, 0},
+    {1, 2, 243, 2, 1024, false, 0, 0, true}, {1, 2, 243, 2, 1024, false, 1, 0, true},
+    {1, 2, 243, 1, 900, true, 3, 0, true},
 };
 
 TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
@@ -124,7 +127,14 @@ TEST(PolyphaseSums, DirectAndTransformedSumsMatchALongDoubleReference)
         SCOPED_TRACE(testing::Message() << k.L << "/" << k.M << " T " << k.T << " channels " << k.channels);
         // A history bounding the count holds about half the windows.
         const std::uint32_t frames = (k.untilFull ? k.outputs / 2 : k.outputs) * k.M / k.L + k.T + 16;
-        const Fixture f(k.L, k.M, k.T, k.channels, frames);
+        Fixture f(k.L, k.M, k.T, k.channels, frames);
+        if (k.halfBand) {
+            for (std::uint32_t j = 0; j < k.T; ++j) {
+                if (j != k.T / 2 && (j - k.T / 2) % 2 == 0) {
+                    f.table[j] = 1e-17;
+                }
+            }
+        }
         const std::int64_t fill = static_cast<std::int64_t>(frames) - 9;
         const auto plan = PlanPolyphaseFft(k.L, k.M, k.T, k.outputs);
         ASSERT_TRUE(plan.has_value()) << "the transforms should pay here";
