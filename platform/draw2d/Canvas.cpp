@@ -1,0 +1,671 @@
+#include "platform/draw2d/Canvas.h"
+
+#include "platform/draw2d/Font.h"
+#include "platform/draw2d/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace Draw2D {
+
+namespace {
+
+using Builder = std::function<void(cairo_t*)>;
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+bool Finite(Point p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+cairo_t* Cr(void* p)
+{
+    return static_cast<cairo_t*>(p);
+}
+
+cairo_matrix_t ToCairo(const Matrix& m)
+{
+    cairo_matrix_t c;
+    cairo_matrix_init(&c, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+    return c;
+}
+
+void SetColour(cairo_t* cr, std::uint32_t argb, double alphaScale)
+{
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          ((argb >> 24) & 0xFF) / 255.0 * alphaScale);
+}
+
+// The paint's colour or gradient as the source; false when the gradient cannot be drawn.
+bool SetSource(cairo_t* cr, const Paint& paint)
+{
+    if (!paint.gradient) {
+        SetColour(cr, paint.colour, 1.0);
+        return true;
+    }
+    const LinearGradient& g = *paint.gradient;
+    const double alpha = ((paint.colour >> 24) & 0xFF) / 255.0;
+    if (g.colours.empty() || !Finite(g.start) || !Finite(g.end))
+        return false;
+    if (g.colours.size() == 1 || (g.start.x == g.end.x && g.start.y == g.end.y)) {
+        SetColour(cr, g.colours.back(), alpha);
+        return true;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(g.start.x, g.start.y, g.end.x, g.end.y);
+    const std::size_t last = g.colours.size() - 1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const std::uint32_t c = g.colours[i];
+        cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / static_cast<double>(last),
+                                          ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                          ((c >> 24) & 0xFF) / 255.0 * alpha);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    return true;
+}
+
+bool DashesUsable(const std::vector<float>& dashes, float phase)
+{
+    if (dashes.size() < 2 || dashes.size() % 2 != 0 || !Finite(phase))
+        return false;
+    double sum = 0.0;
+    for (float d : dashes) {
+        if (!Finite(d) || d < 0.0f)
+            return false;
+        sum += d;
+    }
+    return sum > 0.0 && std::isfinite(sum);
+}
+
+// Builds the outline on `cr` and fills or strokes it with the source set there.
+// `device` is the matrix of device space (a hairline is one unit of it wide).
+void Cover(cairo_t* cr, const Paint& paint, const Builder& build, bool fill, const cairo_matrix_t& device)
+{
+    cairo_set_antialias(cr, paint.antiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    build(cr);
+    if (fill) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_set_line_cap(cr, paint.cap == Cap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : paint.cap == Cap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                      : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 4.0);
+    if (DashesUsable(paint.dashes, paint.dashPhase)) {
+        std::vector<double> d(paint.dashes.begin(), paint.dashes.end());
+        cairo_set_dash(cr, d.data(), static_cast<int>(d.size()), paint.dashPhase);
+    }
+    if (paint.strokeWidth > 0.0f && Finite(paint.strokeWidth)) {
+        cairo_set_line_width(cr, paint.strokeWidth);
+    } else {
+        // The path is already in device space: one device pixel whatever the matrix.
+        cairo_set_matrix(cr, &device);
+        cairo_set_line_width(cr, 1.0);
+    }
+    cairo_stroke(cr);
+}
+
+void CornerArc(cairo_t* cr, double cx, double cy, double rx, double ry, double a0, double a1)
+{
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0.0, 0.0, 1.0, a0, a1);
+    cairo_restore(cr);
+}
+
+void RRectPath(cairo_t* cr, const RRect& r)
+{
+    const double l = r.rect.left, t = r.rect.top, rt = r.rect.right, b = r.rect.bottom;
+    const auto& ra = r.radii;
+    const double pi = M_PI;
+    auto corner = [&](const Point& rad, double cx, double cy, double px, double py, double a0) {
+        if (rad.x > 0.0f && rad.y > 0.0f)
+            CornerArc(cr, cx, cy, rad.x, rad.y, a0, a0 + pi / 2);
+        else
+            cairo_line_to(cr, px, py);
+    };
+    cairo_new_sub_path(cr);
+    corner(ra[0], l + ra[0].x, t + ra[0].y, l, t, pi);
+    corner(ra[1], rt - ra[1].x, t + ra[1].y, rt, t, -pi / 2);
+    corner(ra[2], rt - ra[2].x, b - ra[2].y, rt, b, 0.0);
+    corner(ra[3], l + ra[3].x, b - ra[3].y, l, b, pi / 2);
+    cairo_close_path(cr);
+}
+
+} // namespace
+
+bool Rect::IsDrawable() const
+{
+    return Finite(left) && Finite(top) && Finite(right) && Finite(bottom) && right > left && bottom > top;
+}
+
+Matrix Matrix::Concat(const Matrix& inner) const
+{
+    // (this ∘ inner)(p) = this(inner(p)).
+    Matrix r;
+    r.xx = xx * inner.xx + xy * inner.yx;
+    r.yx = yx * inner.xx + yy * inner.yx;
+    r.xy = xx * inner.xy + xy * inner.yy;
+    r.yy = yx * inner.xy + yy * inner.yy;
+    r.x0 = xx * inner.x0 + xy * inner.y0 + x0;
+    r.y0 = yx * inner.x0 + yy * inner.y0 + y0;
+    return r;
+}
+
+Point Matrix::Map(Point p) const
+{
+    return {static_cast<float>(xx * p.x + xy * p.y + x0), static_cast<float>(yx * p.x + yy * p.y + y0)};
+}
+
+bool Matrix::IsUsable() const
+{
+    const double det = xx * yy - xy * yx;
+    return std::isfinite(xx) && std::isfinite(yx) && std::isfinite(xy) && std::isfinite(yy) && std::isfinite(x0) &&
+           std::isfinite(y0) && std::isfinite(det) && std::fabs(det) > 1e-12;
+}
+
+RRect RRect::FromRectXY(const Rect& rect, float rx, float ry)
+{
+    return FromRectRadii(rect, {Point{rx, ry}, Point{rx, ry}, Point{rx, ry}, Point{rx, ry}});
+}
+
+RRect RRect::FromRectRadii(const Rect& rect, const std::array<Point, 4>& radii)
+{
+    RRect r{rect, radii};
+    for (Point& p : r.radii)
+        if (!(p.x > 0.0f) || !(p.y > 0.0f) || !Finite(p.x) || !Finite(p.y))
+            p = {0.0f, 0.0f};
+    const double w = rect.Width(), h = rect.Height();
+    double scale = 1.0;
+    auto fit = [&](double side, double a, double b) {
+        if (a + b > side && a + b > 0.0)
+            scale = std::min(scale, side / (a + b));
+    };
+    fit(w, r.radii[0].x, r.radii[1].x);
+    fit(h, r.radii[1].y, r.radii[2].y);
+    fit(w, r.radii[2].x, r.radii[3].x);
+    fit(h, r.radii[3].y, r.radii[0].y);
+    if (scale < 1.0)
+        for (Point& p : r.radii)
+            p = {static_cast<float>(p.x * scale), static_cast<float>(p.y * scale)};
+    return r;
+}
+
+void Path::MoveTo(Point p)
+{
+    m_finite = m_finite && Finite(p);
+    m_verbs.push_back(Verb::Move);
+    m_points.push_back(p);
+}
+
+void Path::LineTo(Point p)
+{
+    m_finite = m_finite && Finite(p);
+    m_verbs.push_back(Verb::Line);
+    m_points.push_back(p);
+}
+
+void Path::CubicTo(Point c1, Point c2, Point end)
+{
+    m_finite = m_finite && Finite(c1) && Finite(c2) && Finite(end);
+    m_verbs.push_back(Verb::Cubic);
+    m_points.insert(m_points.end(), {c1, c2, end});
+}
+
+void Path::Close()
+{
+    m_verbs.push_back(Verb::Close);
+}
+
+std::array<std::uint8_t, 256> GammaTable(float gamma)
+{
+    std::array<std::uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const double v = std::round(255.0 * std::pow(i / 255.0, static_cast<double>(gamma)));
+        table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 255.0));
+    }
+    return table;
+}
+
+std::unique_ptr<Canvas> Canvas::Wrap(void* pixels, int width, int height, int stride)
+{
+    if (!pixels || width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+        stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) || stride % 4 != 0)
+        return nullptr;
+    std::unique_ptr<Canvas> canvas(new Canvas(pixels, width, height, stride));
+    if (cairo_surface_status(static_cast<cairo_surface_t*>(canvas->m_surface)) != CAIRO_STATUS_SUCCESS ||
+        cairo_status(Cr(canvas->m_cr)) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return canvas;
+}
+
+Canvas::Canvas(void* pixels, int width, int height, int stride)
+    : m_pixels(static_cast<std::uint8_t*>(pixels)), m_width(width), m_height(height), m_stride(stride)
+{
+    // Cairo's ARGB32 is native-endian premultiplied: B, G, R, A in memory on this machine.
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(m_pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    m_surface = surface;
+    m_cr = cairo_create(surface);
+    // Curves flattened finely enough that coverage stays within a level of the exact shape.
+    cairo_set_tolerance(static_cast<cairo_t*>(m_cr), 0.02);
+}
+
+Canvas::~Canvas()
+{
+    cairo_surface_flush(static_cast<cairo_surface_t*>(m_surface));
+    cairo_destroy(Cr(m_cr));
+    cairo_surface_destroy(static_cast<cairo_surface_t*>(m_surface));
+}
+
+bool Canvas::HasFailed() const
+{
+    return cairo_status(Cr(m_cr)) != CAIRO_STATUS_SUCCESS;
+}
+
+bool Canvas::CanDraw() const
+{
+    return !m_clippedOut && m_matrix.IsUsable() && !HasFailed();
+}
+
+void Canvas::ApplyMatrix()
+{
+    if (m_matrix.IsUsable()) {
+        const cairo_matrix_t m = ToCairo(m_matrix);
+        cairo_set_matrix(Cr(m_cr), &m);
+    }
+}
+
+void Canvas::Save()
+{
+    cairo_save(Cr(m_cr));
+    m_saved.push_back({m_matrix, m_clippedOut});
+}
+
+void Canvas::Restore()
+{
+    if (m_saved.empty())
+        return;
+    cairo_restore(Cr(m_cr));
+    m_matrix = m_saved.back().matrix;
+    m_clippedOut = m_saved.back().clippedOut;
+    m_saved.pop_back();
+    ApplyMatrix();
+}
+
+void Canvas::Scale(float sx, float sy)
+{
+    Concat(Matrix::Scale(sx, sy));
+}
+
+void Canvas::Translate(float dx, float dy)
+{
+    Concat(Matrix::Translate(dx, dy));
+}
+
+void Canvas::SetMatrix(const Matrix& m)
+{
+    m_matrix = m;
+    ApplyMatrix();
+}
+
+void Canvas::Concat(const Matrix& m)
+{
+    SetMatrix(m_matrix.Concat(m));
+}
+
+void Canvas::ClipRect(const Rect& rect)
+{
+    if (!rect.IsDrawable() || !m_matrix.IsUsable()) {
+        m_clippedOut = true;
+        return;
+    }
+    cairo_t* cr = Cr(m_cr);
+    const cairo_antialias_t aa = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_clip(cr);
+    cairo_set_antialias(cr, aa);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    if (!(x2 > x1) || !(y2 > y1))
+        m_clippedOut = true;
+}
+
+void Canvas::Clear(std::uint32_t premultipliedBGRA)
+{
+    cairo_surface_t* surface = static_cast<cairo_surface_t*>(m_surface);
+    cairo_surface_flush(surface);
+    for (int y = 0; y < m_height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride);
+        std::fill_n(row, m_width, premultipliedBGRA);
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+void Canvas::Shape(const Paint& paint, const void* builderPtr)
+{
+    const Builder& build = *static_cast<const Builder*>(builderPtr);
+    if (!CanDraw())
+        return;
+    cairo_t* cr = Cr(m_cr);
+    const bool fill = !paint.stroke;
+    if (!paint.coverageGamma && !paint.antiAlias) {
+        cairo_save(cr);
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        if (SetSource(cr, paint))
+            Cover(cr, paint, build, fill, identity);
+        cairo_restore(cr);
+        return;
+    }
+
+    // Anti-aliased coverage goes through an A8 mask of the shape's device box, drawn at kRows
+    // times the height and averaged back: Cairo samples only 15 rows per pixel, which leaves
+    // near-horizontal edges of curves many levels off. The mask is then mapped by the gamma
+    // table and the colour laid on through it.
+    constexpr int kRows = 4;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    build(cr);
+    double x1, y1, x2, y2;
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(cr);
+    const Point corners[4] = {m_matrix.Map({float(x1), float(y1)}), m_matrix.Map({float(x2), float(y1)}),
+                              m_matrix.Map({float(x1), float(y2)}), m_matrix.Map({float(x2), float(y2)})};
+    double dx1 = corners[0].x, dx2 = corners[0].x, dy1 = corners[0].y, dy2 = corners[0].y;
+    for (const Point& c : corners) {
+        dx1 = std::min<double>(dx1, c.x);
+        dx2 = std::max<double>(dx2, c.x);
+        dy1 = std::min<double>(dy1, c.y);
+        dy2 = std::max<double>(dy2, c.y);
+    }
+    double pad = 2.0;
+    if (!fill) {
+        const double scale = std::sqrt(std::max(std::fabs(m_matrix.xx * m_matrix.yy - m_matrix.xy * m_matrix.yx), 0.0));
+        const double w = paint.strokeWidth > 0.0f ? paint.strokeWidth * std::max({std::hypot(m_matrix.xx, m_matrix.yx),
+                                                                                  std::hypot(m_matrix.xy, m_matrix.yy), scale})
+                                                  : 1.0;
+        pad += w * 2.0 + 2.0; // miters up to the limit, square caps
+    }
+    const int bx = static_cast<int>(std::max(0.0, std::floor(dx1 - pad)));
+    const int by = static_cast<int>(std::max(0.0, std::floor(dy1 - pad)));
+    const int ex = static_cast<int>(std::min<double>(m_width, std::ceil(dx2 + pad)));
+    const int ey = static_cast<int>(std::min<double>(m_height, std::ceil(dy2 + pad)));
+    if (ex <= bx || ey <= by || !std::isfinite(dx1) || !std::isfinite(dy2)) {
+        cairo_restore(cr);
+        return;
+    }
+    const int rows = paint.antiAlias ? kRows : 1;
+    cairo_surface_t* tall = cairo_image_surface_create(CAIRO_FORMAT_A8, ex - bx, (ey - by) * rows);
+    cairo_t* mcr = cairo_create(tall);
+    cairo_set_tolerance(mcr, 0.02);
+    const Matrix device = Matrix::Scale(1.0, rows).Concat(Matrix::Translate(-bx, -by));
+    const cairo_matrix_t m = ToCairo(device.Concat(m_matrix));
+    const cairo_matrix_t d = ToCairo(Matrix::Scale(1.0, rows));
+    cairo_set_matrix(mcr, &m);
+    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    Cover(mcr, paint, build, fill, d);
+    cairo_destroy(mcr);
+    cairo_surface_flush(tall);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ex - bx, ey - by);
+    const std::array<std::uint8_t, 256> table = GammaTable(paint.coverageGamma.value_or(1.0f));
+    const unsigned char* src = cairo_image_surface_get_data(tall);
+    const int srcStride = cairo_image_surface_get_stride(tall);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < ey - by; ++y)
+        for (int x = 0; x < ex - bx; ++x) {
+            int sum = 0;
+            for (int k = 0; k < rows; ++k)
+                sum += src[(y * rows + k) * srcStride + x];
+            data[y * stride + x] = table[static_cast<std::size_t>((sum + rows / 2) / rows)];
+        }
+    cairo_surface_destroy(tall);
+    cairo_surface_mark_dirty(mask);
+    if (SetSource(cr, paint)) {
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, mask, bx, by);
+    }
+    cairo_surface_destroy(mask);
+    cairo_restore(cr);
+}
+
+void Canvas::DrawRect(const Rect& rect, const Paint& paint)
+{
+    if (!rect.IsDrawable())
+        return;
+    const Builder b = [&](cairo_t* cr) { cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height()); };
+    Shape(paint, &b);
+}
+
+void Canvas::DrawRRect(const RRect& rrect, const Paint& paint)
+{
+    if (!rrect.rect.IsDrawable())
+        return;
+    const RRect r = RRect::FromRectRadii(rrect.rect, rrect.radii);
+    const Builder b = [&](cairo_t* cr) { RRectPath(cr, r); };
+    Shape(paint, &b);
+}
+
+void Canvas::DrawOval(const Rect& oval, const Paint& paint)
+{
+    if (!oval.IsDrawable())
+        return;
+    const Builder b = [&](cairo_t* cr) {
+        cairo_new_sub_path(cr);
+        CornerArc(cr, (oval.left + oval.right) / 2.0, (oval.top + oval.bottom) / 2.0, oval.Width() / 2.0,
+                  oval.Height() / 2.0, 0.0, 2 * M_PI);
+        cairo_close_path(cr);
+    };
+    Shape(paint, &b);
+}
+
+void Canvas::DrawPoint(Point p, const Paint& paint)
+{
+    if (!Finite(p) || !m_matrix.IsUsable())
+        return;
+    Paint fill = paint;
+    fill.stroke = false;
+    const float w = paint.strokeWidth;
+    if (!(w > 0.0f) || !Finite(w)) {
+        const Point d = m_matrix.Map(p);
+        const double px = std::floor(d.x), py = std::floor(d.y);
+        const Matrix m = m_matrix;
+        const Builder b = [&](cairo_t* cr) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, px, py, 1.0, 1.0);
+            cairo_restore(cr);
+        };
+        (void)m;
+        Shape(fill, &b);
+        return;
+    }
+    if (paint.cap == Cap::Round) {
+        DrawOval(Rect{p.x - w / 2, p.y - w / 2, p.x + w / 2, p.y + w / 2}, fill);
+        return;
+    }
+    DrawRect(Rect{p.x - w / 2, p.y - w / 2, p.x + w / 2, p.y + w / 2}, fill);
+}
+
+void Canvas::DrawLine(Point from, Point to, const Paint& paint)
+{
+    if (!Finite(from) || !Finite(to))
+        return;
+    Paint s = paint;
+    s.stroke = true;
+    const Builder b = [&](cairo_t* cr) {
+        cairo_move_to(cr, from.x, from.y);
+        cairo_line_to(cr, to.x, to.y);
+    };
+    Shape(s, &b);
+}
+
+void Canvas::DrawPath(const Path& path, const Paint& paint)
+{
+    if (path.IsEmpty() || !path.m_finite)
+        return;
+    const Builder b = [&](cairo_t* cr) {
+        std::size_t k = 0;
+        for (Path::Verb v : path.m_verbs) {
+            switch (v) {
+            case Path::Verb::Move:
+                cairo_move_to(cr, path.m_points[k].x, path.m_points[k].y);
+                ++k;
+                break;
+            case Path::Verb::Line:
+                cairo_line_to(cr, path.m_points[k].x, path.m_points[k].y);
+                ++k;
+                break;
+            case Path::Verb::Cubic:
+                cairo_curve_to(cr, path.m_points[k].x, path.m_points[k].y, path.m_points[k + 1].x,
+                               path.m_points[k + 1].y, path.m_points[k + 2].x, path.m_points[k + 2].y);
+                k += 3;
+                break;
+            case Path::Verb::Close:
+                cairo_close_path(cr);
+                break;
+            }
+        }
+    };
+    Shape(paint, &b);
+}
+
+namespace {
+
+// Paints `surface` (or its sub-rectangle `source`) stretched onto `destination` with bilinear
+// sampling clamped at the source's edges.
+void PaintSurface(cairo_t* cr, cairo_surface_t* surface, const Rect& source, const Rect& destination, double alpha)
+{
+    cairo_surface_t* sub = cairo_surface_create_for_rectangle(surface, source.left, source.top, source.Width(),
+                                                              source.Height());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(sub);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, source.Width() / destination.Width(), source.Height() / destination.Height());
+    cairo_matrix_translate(&m, -destination.left, -destination.top);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
+    cairo_set_source(cr, pattern);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, destination.left, destination.top, destination.Width(), destination.Height());
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(sub);
+}
+
+Image TintedFor(const Image& image, const Paint& paint)
+{
+    return paint.tint ? image.Tinted(*paint.tint) : image;
+}
+
+} // namespace
+
+void Canvas::DrawImageRect(const Image& image, const Rect& source, const Rect& destination, const Paint& paint)
+{
+    if (image.IsEmpty() || !destination.IsDrawable() || !source.IsDrawable() || !CanDraw())
+        return;
+    // Clipped to the image; the destination shrinks in proportion.
+    const Rect within{std::max(source.left, 0.0f), std::max(source.top, 0.0f),
+                      std::min(source.right, static_cast<float>(image.Width())),
+                      std::min(source.bottom, static_cast<float>(image.Height()))};
+    if (!within.IsDrawable())
+        return;
+    const float sx = destination.Width() / source.Width(), sy = destination.Height() / source.Height();
+    const Rect dst{destination.left + (within.left - source.left) * sx, destination.top + (within.top - source.top) * sy,
+                   destination.right - (source.right - within.right) * sx,
+                   destination.bottom - (source.bottom - within.bottom) * sy};
+    if (!dst.IsDrawable())
+        return;
+    const Image drawn = TintedFor(image, paint);
+    PaintSurface(Cr(m_cr), static_cast<cairo_surface_t*>(drawn.Surface()), within, dst,
+                 ((paint.colour >> 24) & 0xFF) / 255.0);
+}
+
+void Canvas::DrawImageLattice(const Image& image, const std::vector<int>& xDivs, const std::vector<int>& yDivs,
+                              const Rect& destination, const Paint& paint)
+{
+    if (image.IsEmpty() || !destination.IsDrawable() || !CanDraw())
+        return;
+    struct Span {
+        float src0, src1, dst0, dst1;
+    };
+    // Intervals alternate fixed (even) and stretched (odd); fixed ones keep their size unless
+    // together they do not fit, when they shrink and the stretched ones vanish.
+    auto spans = [](const std::vector<int>& divs, int size, float d0, float d1) {
+        std::vector<int> edges{0};
+        for (int d : divs)
+            edges.push_back(std::clamp(d, edges.back(), size));
+        edges.push_back(size);
+        float fixed = 0.0f, stretch = 0.0f;
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+            (i % 2 == 0 ? fixed : stretch) += static_cast<float>(edges[i + 1] - edges[i]);
+        const float room = d1 - d0;
+        const float fixedScale = fixed > room ? room / fixed : 1.0f;
+        const float stretchScale = stretch > 0.0f && fixed < room ? (room - fixed) / stretch : 0.0f;
+        std::vector<Span> out;
+        float at = d0;
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+            const float len = static_cast<float>(edges[i + 1] - edges[i]);
+            const float drawn = len * (i % 2 == 0 ? fixedScale : stretchScale);
+            out.push_back({static_cast<float>(edges[i]), static_cast<float>(edges[i + 1]), at, at + drawn});
+            at += drawn;
+        }
+        return out;
+    };
+    const Image drawn = TintedFor(image, paint);
+    cairo_surface_t* surface = static_cast<cairo_surface_t*>(drawn.Surface());
+    const double alpha = ((paint.colour >> 24) & 0xFF) / 255.0;
+    for (const Span& row : spans(yDivs, image.Height(), destination.top, destination.bottom))
+        for (const Span& col : spans(xDivs, image.Width(), destination.left, destination.right)) {
+            const Rect src{col.src0, row.src0, col.src1, row.src1};
+            const Rect dst{col.dst0, row.dst0, col.dst1, row.dst1};
+            if (src.IsDrawable() && dst.IsDrawable())
+                PaintSurface(Cr(m_cr), surface, src, dst, alpha);
+        }
+}
+
+void Canvas::DrawGlyphRun(const Font& font, const ShapedRun& run, Point origin, const Paint& paint)
+{
+    if (!font.GetFace() || run.glyphs.empty() || !(font.Size() > 0.0f) || !Finite(origin) || !CanDraw())
+        return;
+    cairo_t* cr = Cr(m_cr);
+    cairo_save(cr);
+    if (SetSource(cr, paint)) {
+        cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(font.GetFace()->CairoFace()));
+        cairo_set_font_size(cr, font.Size());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        cairo_font_options_destroy(options);
+        std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            glyphs[i] = {run.glyphs[i].index, origin.x + run.glyphs[i].x, origin.y + run.glyphs[i].y};
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
+    cairo_restore(cr);
+}
+
+} // namespace Draw2D

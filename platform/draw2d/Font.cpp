@@ -1,0 +1,228 @@
+#include "platform/draw2d/Font.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace Draw2D {
+
+namespace {
+
+// Font files larger than this are refused.
+constexpr std::size_t kMaxFontBytes = 64u << 20;
+
+const cairo_user_data_key_t kFaceKey{};
+
+} // namespace
+
+std::shared_ptr<Face> Face::FromFile(const std::string& path, int index)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxFontBytes)
+        return nullptr;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return nullptr;
+    return Open(std::move(bytes), index);
+}
+
+std::shared_ptr<Face> Face::FromBytes(const void* bytes, std::size_t size, int index)
+{
+    if (!bytes || size == 0 || size > kMaxFontBytes)
+        return nullptr;
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    return Open(std::vector<std::uint8_t>(b, b + size), index);
+}
+
+std::shared_ptr<Face> Face::Open(std::vector<std::uint8_t> bytes, int index)
+{
+    if (index < 0)
+        return nullptr;
+    std::shared_ptr<Face> face(new Face());
+    face->m_bytes = std::move(bytes);
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return nullptr;
+    face->m_library = library;
+    FT_Face ft = nullptr;
+    if (FT_New_Memory_Face(library, face->m_bytes.data(), static_cast<FT_Long>(face->m_bytes.size()), index, &ft) != 0 ||
+        !FT_IS_SCALABLE(ft))
+        return nullptr; // the destructor releases what was made
+    face->m_ft = ft;
+    face->m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+    face->m_family = ft->family_name ? ft->family_name : "";
+    face->m_bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    face->m_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()),
+                                     static_cast<unsigned int>(face->m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned int>(index));
+    hb_blob_destroy(blob);
+    hb_font_t* font = hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    hb_font_set_scale(font, face->m_upem, face->m_upem);
+    face->m_hb = font;
+    return face;
+}
+
+Face::~Face()
+{
+    if (m_cairo)
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairo));
+    if (m_hb)
+        hb_font_destroy(static_cast<hb_font_t*>(m_hb));
+    // The Cairo face may outlive this object inside Cairo's caches; it then keeps its own
+    // reference to the FreeType face (see CairoFace), so only an unshared face is closed here.
+    if (m_ft && !m_cairo)
+        FT_Done_Face(static_cast<FT_Face>(m_ft));
+    if (m_library && !m_cairo)
+        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+}
+
+void* Face::CairoFace() const
+{
+    if (!m_cairo && m_ft) {
+        cairo_font_face_t* cf =
+            cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(m_ft), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        // Cairo may keep the face in its caches after this object goes: the FreeType face, its
+        // library and the bytes then go with the Cairo face.
+        struct Owned {
+            FT_Library library;
+            FT_Face face;
+            std::vector<std::uint8_t> bytes;
+        };
+        auto* owned = new Owned{static_cast<FT_Library>(m_library), static_cast<FT_Face>(m_ft), {}};
+        owned->bytes.swap(const_cast<std::vector<std::uint8_t>&>(m_bytes));
+        // The FreeType face reads the same memory; moving the vector keeps its buffer.
+        if (cairo_font_face_set_user_data(cf, &kFaceKey, owned, [](void* p) {
+                auto* o = static_cast<Owned*>(p);
+                FT_Done_Face(o->face);
+                FT_Done_FreeType(o->library);
+                delete o;
+            }) != CAIRO_STATUS_SUCCESS) {
+            const_cast<std::vector<std::uint8_t>&>(m_bytes).swap(owned->bytes);
+            delete owned;
+            cairo_font_face_destroy(cf);
+            return nullptr;
+        }
+        m_cairo = cf;
+    }
+    return m_cairo;
+}
+
+Rect Face::Bounds() const
+{
+    const FT_Face f = static_cast<FT_Face>(m_ft);
+    const float u = static_cast<float>(m_upem);
+    return {f->bbox.xMin / u, -f->bbox.yMax / u, f->bbox.xMax / u, -f->bbox.yMin / u};
+}
+
+std::vector<std::uint32_t> Face::GlyphsFor(std::u32string_view text) const
+{
+    std::vector<std::uint32_t> glyphs;
+    glyphs.reserve(text.size());
+    for (char32_t c : text)
+        glyphs.push_back(FT_Get_Char_Index(static_cast<FT_Face>(m_ft), c));
+    return glyphs;
+}
+
+Font::Font(std::shared_ptr<Face> face, float size) : m_face(std::move(face))
+{
+    SetSize(size);
+}
+
+void Font::SetSize(float size)
+{
+    m_size = (size > 0.0f && std::isfinite(size)) ? size : 0.0f;
+}
+
+FontMetrics Font::Metrics() const
+{
+    FontMetrics m;
+    if (!m_face)
+        return m;
+    const FT_Face f = static_cast<FT_Face>(m_face->FreeTypeFace());
+    const float k = m_size / static_cast<float>(m_face->UnitsPerEm());
+    m.ascent = -f->ascender * k;
+    m.descent = -f->descender * k;
+    m.leading = std::max(0.0f, (f->height - f->ascender + f->descender) * k);
+    m.top = -f->bbox.yMax * k;
+    m.bottom = -f->bbox.yMin * k;
+    m.xMin = f->bbox.xMin * k;
+    m.xMax = f->bbox.xMax * k;
+    return m;
+}
+
+Rect Font::FaceBounds() const
+{
+    if (!m_face)
+        return {};
+    const Rect b = m_face->Bounds();
+    return {b.left * m_size, b.top * m_size, b.right * m_size, b.bottom * m_size};
+}
+
+ShapedRun Font::Shape(std::string_view utf8) const
+{
+    ShapedRun run;
+    if (!m_face || utf8.empty() || utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return run;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(static_cast<hb_font_t*>(m_face->Shaper()), buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const float k = m_size / static_cast<float>(m_face->UnitsPerEm());
+    double pen = 0.0;
+    run.glyphs.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        run.glyphs.push_back({info[i].codepoint, static_cast<float>(pen + pos[i].x_offset * k),
+                              static_cast<float>(-pos[i].y_offset * k)});
+        pen += pos[i].x_advance * k;
+    }
+    run.advance = static_cast<float>(pen);
+    hb_buffer_destroy(buffer);
+    return run;
+}
+
+Rect Font::InkBounds(const ShapedRun& run) const
+{
+    if (!m_face || run.glyphs.empty() || m_size <= 0.0f)
+        return {};
+    const FT_Face f = static_cast<FT_Face>(m_face->FreeTypeFace());
+    const float k = m_size / static_cast<float>(m_face->UnitsPerEm());
+    bool any = false;
+    Rect r{};
+    for (const ShapedRun::Glyph& g : run.glyphs) {
+        if (FT_Load_Glyph(f, g.index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        const FT_Glyph_Metrics& gm = f->glyph->metrics;
+        if (gm.width == 0 || gm.height == 0)
+            continue;
+        const Rect b{g.x + gm.horiBearingX * k, g.y - gm.horiBearingY * k, g.x + (gm.horiBearingX + gm.width) * k,
+                     g.y + (gm.height - gm.horiBearingY) * k};
+        if (!any)
+            r = b;
+        else
+            r = {std::min(r.left, b.left), std::min(r.top, b.top), std::max(r.right, b.right),
+                 std::max(r.bottom, b.bottom)};
+        any = true;
+    }
+    return r;
+}
+
+} // namespace Draw2D

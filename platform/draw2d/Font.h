@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/draw2d/Canvas.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Draw2D {
+
+// One face of a font file, read with FreeType and shaped with HarfBuzz. Made from a file or from
+// bytes that it copies, so it never refers to memory of the caller. Shared by reference count;
+// one thread at a time.
+class Face {
+public:
+    // Null when the file cannot be read or the face index is not in it.
+    static std::shared_ptr<Face> FromFile(const std::string& path, int index = 0);
+    static std::shared_ptr<Face> FromBytes(const void* bytes, std::size_t size, int index = 0);
+    ~Face();
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    const std::string& FamilyName() const { return m_family; }
+    bool IsBold() const { return m_bold; }
+    bool IsItalic() const { return m_italic; }
+    int UnitsPerEm() const { return m_upem; }
+    // The face's bounding box in em units: left, top (negative above the baseline), right, bottom.
+    Rect Bounds() const;
+    // Glyph index per code point (0 where the face has none).
+    std::vector<std::uint32_t> GlyphsFor(std::u32string_view text) const;
+
+    void* FreeTypeFace() const { return m_ft; }   // FT_Face
+    void* Shaper() const { return m_hb; }         // hb_font_t*, scaled to font units
+    void* CairoFace() const;                      // cairo_font_face_t*
+
+private:
+    Face() = default;
+    static std::shared_ptr<Face> Open(std::vector<std::uint8_t> bytes, int index);
+
+    std::vector<std::uint8_t> m_bytes;
+    void* m_library = nullptr;
+    void* m_ft = nullptr;
+    void* m_hb = nullptr;
+    mutable void* m_cairo = nullptr;
+    std::string m_family;
+    bool m_bold = false;
+    bool m_italic = false;
+    int m_upem = 1000;
+};
+
+// Metrics of a font at its size in user units, y down (ascent negative).
+struct FontMetrics {
+    float ascent = 0.0f;
+    float descent = 0.0f;
+    float leading = 0.0f;
+    float top = 0.0f;    // the face's highest extent
+    float bottom = 0.0f; // and lowest
+    float xMin = 0.0f;
+    float xMax = 0.0f;
+};
+
+struct ShapedRun {
+    struct Glyph {
+        std::uint32_t index = 0;
+        float x = 0.0f; // from the pen start
+        float y = 0.0f; // down from the baseline
+    };
+    std::vector<Glyph> glyphs;
+    float advance = 0.0f;
+};
+
+// A face at a size in points (user units). Hinting is off and metrics are not rounded, so
+// positions are fractional.
+class Font {
+public:
+    Font() = default;
+    Font(std::shared_ptr<Face> face, float size);
+
+    const std::shared_ptr<Face>& GetFace() const { return m_face; }
+    void SetFace(std::shared_ptr<Face> face) { m_face = std::move(face); }
+    float Size() const { return m_size; }
+    // A size that is not positive and finite is stored as 0 (nothing is drawn or measured).
+    void SetSize(float size);
+
+    FontMetrics Metrics() const;
+    // The face's bounding box at this size.
+    Rect FaceBounds() const;
+    ShapedRun Shape(std::string_view utf8) const;
+    float Advance(std::string_view utf8) const { return Shape(utf8).advance; }
+    // The ink bounds of the shaped glyphs from the pen start (y down); empty (all 0) for no ink.
+    Rect InkBounds(const ShapedRun& run) const;
+
+private:
+    std::shared_ptr<Face> m_face;
+    float m_size = 12.0f;
+};
+
+} // namespace Draw2D

@@ -1,0 +1,331 @@
+#include "platform/draw2d/Canvas.h"
+#include "platform/draw2d/Image.h"
+
+#include "tools/testsupport/NumpyOracle.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Draw2D::Canvas;
+using Draw2D::Paint;
+using Draw2D::Point;
+using Draw2D::Rect;
+
+struct Pixels {
+    int width;
+    int height;
+    std::vector<std::uint32_t> data;
+
+    Pixels(int w, int h) : width(w), height(h), data(static_cast<std::size_t>(w) * h, 0u) {}
+    std::unique_ptr<Canvas> MakeCanvas() { return Canvas::Wrap(data.data(), width, height, width * 4); }
+    std::uint32_t At(int x, int y) const { return data[static_cast<std::size_t>(y) * width + x]; }
+    int Alpha(int x, int y) const { return static_cast<int>(At(x, y) >> 24); }
+    int Count(std::uint32_t value) const
+    {
+        int n = 0;
+        for (std::uint32_t v : data)
+            n += v == value;
+        return n;
+    }
+    int NonZero() const { return static_cast<int>(data.size()) - Count(0u); }
+    // One line of the alpha bytes for an oracle's stdin.
+    std::string AlphaLine() const
+    {
+        std::ostringstream out;
+        for (std::uint32_t v : data)
+            out << (v >> 24) << ' ';
+        return out.str();
+    }
+};
+
+Paint Fill(std::uint32_t argb, bool aa = false)
+{
+    Paint p;
+    p.colour = argb;
+    p.antiAlias = aa;
+    return p;
+}
+
+Paint Stroke(std::uint32_t argb, float width, bool aa = true)
+{
+    Paint p = Fill(argb, aa);
+    p.stroke = true;
+    p.strokeWidth = width;
+    return p;
+}
+
+// Largest difference per pixel between the drawn alpha and the numpy oracle's coverage, which
+// samples `inside(X, Y)` (a numpy expression over coordinate arrays) at 2048 well-spread points
+// per pixel (an R2 low-discrepancy sequence, so straight edges do not quantise the coverage).
+int WorstAgainstSupersampled(const Pixels& px, const std::string& inside)
+{
+    const std::string script = std::string(XqTest::kNumpyPrelude) +
+                               "W, H = int(sys.argv[1]), int(sys.argv[2])\n"
+                               "PX, PY = np.meshgrid(np.arange(W, dtype=float), np.arange(H, dtype=float))\n"
+                               "n = 2048\n"
+                               "cov = np.zeros((H, W))\n"
+                               "for i in range(n):\n"
+                               "    X = PX + (0.5 + i * 0.7548776662466927) % 1\n"
+                               "    Y = PY + (0.5 + i * 0.5698402909980532) % 1\n"
+                               "    cov += (" + inside + ")\n"
+                               "want = np.round(cov / n * 255)\n"
+                               "got = L[0].reshape(H, W)\n"
+                               "out([np.abs(got - want).max()])\n";
+    const std::vector<double> worst = XqTest::RunNumberOracle(
+        script, px.AlphaLine() + "\n", {std::to_string(px.width), std::to_string(px.height)});
+    return worst.empty() ? 999 : static_cast<int>(worst[0]);
+}
+
+TEST(Draw2DCanvas, WrapRefusesWhatCairoCannotTake)
+{
+    std::vector<std::uint32_t> memory(16);
+    EXPECT_FALSE(Canvas::Wrap(nullptr, 4, 4, 16));
+    EXPECT_FALSE(Canvas::Wrap(memory.data(), 0, 4, 16));
+    EXPECT_FALSE(Canvas::Wrap(memory.data(), 4, 4, 12));
+    EXPECT_TRUE(Canvas::Wrap(memory.data(), 4, 4, 16));
+}
+
+TEST(Draw2DCanvas, ScaleTranslateAndClipInExactBytes)
+{
+    {
+        // A 10 × 10 rectangle at scale 2 covers 20 × 20 device pixels, premultiplied BGRA.
+        Pixels px(40, 40);
+        auto canvas = px.MakeCanvas();
+        canvas->Scale(2, 2);
+        canvas->DrawRect(Rect::FromXYWH(0, 0, 10, 10), Fill(0x80FF0000u));
+        EXPECT_EQ(px.Count(0x80800000u), 400);
+        EXPECT_EQ(px.NonZero(), 400);
+    }
+    {
+        // The clip is given before the translation and stays where it was put.
+        Pixels px(40, 40);
+        auto canvas = px.MakeCanvas();
+        canvas->Scale(2, 2);
+        canvas->ClipRect(Rect::FromXYWH(0, 0, 10, 10));
+        canvas->Translate(5, 5);
+        canvas->DrawRect(Rect::FromXYWH(0, 0, 10, 10), Fill(0xFF00FF00u));
+        EXPECT_EQ(px.At(10, 10), 0xFF00FF00u);
+        EXPECT_EQ(px.At(19, 19), 0xFF00FF00u);
+        EXPECT_EQ(px.At(20, 20), 0u);
+        EXPECT_EQ(px.At(9, 9), 0u);
+        EXPECT_EQ(px.NonZero(), 100);
+    }
+    {
+        Pixels px(20, 20);
+        auto canvas = px.MakeCanvas();
+        canvas->ClipRect(Rect::FromXYWH(2, 2, 0, 10));
+        canvas->DrawRect(Rect::FromXYWH(0, 0, 20, 20), Fill(0xFFFFFFFFu));
+        EXPECT_EQ(px.NonZero(), 0);
+        canvas->Restore(); // unmatched: nothing happens
+    }
+    {
+        // Save and restore bring back the matrix and the clip.
+        Pixels px(20, 20);
+        auto canvas = px.MakeCanvas();
+        canvas->Save();
+        canvas->Scale(0, 0);
+        canvas->ClipRect(Rect::FromXYWH(0, 0, 1, 1));
+        canvas->Restore();
+        EXPECT_EQ(canvas->GetMatrix(), Draw2D::Matrix{});
+        canvas->DrawRect(Rect::FromXYWH(0, 0, 20, 20), Fill(0xFFFFFFFFu));
+        EXPECT_EQ(px.Count(0xFFFFFFFFu), 400);
+    }
+}
+
+TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        std::string inside;
+    };
+    const Paint white = Fill(0xFFFFFFFFu, true);
+    const std::vector<Case> cases = {
+        {"oval", [&](Canvas& c) { c.DrawOval(Rect::FromXYWH(3.3f, 4.1f, 40, 22), white); },
+         "((X - 23.3) / 20) ** 2 + ((Y - 15.1) / 11) ** 2 <= 1"},
+        {"rounded rect, one radius",
+         [&](Canvas& c) { c.DrawRRect(Draw2D::RRect::FromRectXY(Rect::FromXYWH(2.5f, 3, 40, 24), 8, 8), white); },
+         "(X >= 2.5) & (X <= 42.5) & (Y >= 3) & (Y <= 27) & ~(((X < 10.5) | (X > 34.5)) & ((Y < 11) | (Y > 19)) & "
+         "(np.minimum((X - 10.5) ** 2, (X - 34.5) ** 2) + np.minimum((Y - 11) ** 2, (Y - 19) ** 2) > 64))"},
+        // Radii 30 and 30 on a 40-wide side shrink together by 40/60: a capsule of radius 20.
+        {"rounded rect, too large",
+         [&](Canvas& c) { c.DrawRRect(Draw2D::RRect::FromRectXY(Rect::FromXYWH(4, 4, 40, 40), 30, 30), white); },
+         "(X - 24) ** 2 + (Y - 24) ** 2 <= 400"},
+        {"rounded rect, negative radius is square",
+         [&](Canvas& c) { c.DrawRRect(Draw2D::RRect::FromRectXY(Rect::FromXYWH(4.5f, 4.5f, 30, 20), -3, -3), white); },
+         "(X >= 4.5) & (X <= 34.5) & (Y >= 4.5) & (Y <= 24.5)"},
+        {"stroked rect, width 3",
+         [&](Canvas& c) { c.DrawRect(Rect::FromXYWH(10, 10, 20, 12), Stroke(0xFFFFFFFFu, 3)); },
+         "(X >= 8.5) & (X <= 31.5) & (Y >= 8.5) & (Y <= 23.5) & ~((X > 11.5) & (X < 28.5) & (Y > 11.5) & (Y < 20.5))"},
+        {"round-cap line",
+         [&](Canvas& c) {
+             Paint p = Stroke(0xFFFFFFFFu, 6);
+             p.cap = Draw2D::Cap::Round;
+             c.DrawLine({8, 10}, {40, 30}, p);
+         },
+         "np.hypot(X - (8 + np.clip(((X-8)*32 + (Y-10)*20) / (32*32+20*20), 0, 1) * 32), "
+         "Y - (10 + np.clip(((X-8)*32 + (Y-10)*20) / (32*32+20*20), 0, 1) * 20)) <= 3"},
+    };
+    for (const Case& c : cases) {
+        Pixels px(50, 36);
+        auto canvas = px.MakeCanvas();
+        c.draw(*canvas);
+        // Curved edges land within 4 levels (Cairo samples a few rows per pixel, even through
+        // the taller mask); straight ones within 2.
+        EXPECT_LE(WorstAgainstSupersampled(px, c.inside), 4) << c.name;
+    }
+}
+
+TEST(Draw2DCanvas, CoverageGammaMapsThePlainCoverage)
+{
+    // The gamma table against Python's own rounding of 255 (i/255)^g.
+    const std::vector<double> want = XqTest::RunNumberOracle(
+        std::string(XqTest::kNumpyPrelude) +
+            "for g in (0.65, 0.9125, 1.45):\n"
+            "    out([min(255, max(0, int(np.floor(255 * (i / 255) ** g + 0.5)))) for i in range(256)])\n",
+        "");
+    ASSERT_EQ(want.size(), 3u * 256u);
+    const float gammas[] = {0.65f, 0.9125f, 1.45f};
+    for (int k = 0; k < 3; ++k) {
+        const auto table = Draw2D::GammaTable(gammas[k]);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(table[i], want[k * 256 + i]) << gammas[k] << " at " << i;
+
+        // A stroke drawn with the gamma has the plain stroke's coverage mapped through the table.
+        Pixels plain(40, 30), mapped(40, 30);
+        Paint p = Stroke(0xFFFFFFFFu, 1.3f);
+        plain.MakeCanvas()->DrawOval(Rect::FromXYWH(5.2f, 4.7f, 28, 19), p);
+        p.coverageGamma = gammas[k];
+        mapped.MakeCanvas()->DrawOval(Rect::FromXYWH(5.2f, 4.7f, 28, 19), p);
+        int worst = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                worst = std::max(worst, std::abs(mapped.Alpha(x, y) - table[plain.Alpha(x, y)]));
+        EXPECT_LE(worst, 1) << gammas[k];
+        EXPECT_GT(plain.NonZero(), 50);
+    }
+}
+
+TEST(Draw2DCanvas, GradientsFollowALinearInterpolationClampedAtBothEnds)
+{
+    Pixels px(60, 10);
+    auto canvas = px.MakeCanvas();
+    Paint p = Fill(0xFF000000u);
+    p.gradient = Draw2D::LinearGradient{{10, 0}, {50, 0}, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}};
+    canvas->DrawRect(Rect::FromXYWH(0, 0, 60, 10), p);
+    std::ostringstream line;
+    for (int x = 0; x < 60; ++x)
+        line << px.At(x, 5) << ' ';
+    const std::vector<double> worst = XqTest::RunNumberOracle(
+        std::string(XqTest::kNumpyPrelude) +
+            "v = L[0].astype(np.uint32)\n"
+            "got = np.stack([(v >> 16) & 255, (v >> 8) & 255, v & 255], axis=1).astype(float)\n"
+            "t = np.clip((np.arange(60) + 0.5 - 10) / 40, 0, 1)\n"
+            "stops = np.array([[255, 0, 0], [0, 255, 0], [0, 0, 255]], float)\n"
+            "want = np.stack([np.interp(t, [0, 0.5, 1], stops[:, c]) for c in range(3)], axis=1)\n"
+            "out([np.abs(got - want).max()])\n",
+        line.str() + "\n");
+    ASSERT_EQ(worst.size(), 1u);
+    EXPECT_LE(worst[0], 2.0);
+}
+
+TEST(Draw2DCanvas, DashesAndHairlines)
+{
+    auto render = [](const Paint& p, float scale) {
+        Pixels px(60, 20);
+        auto canvas = px.MakeCanvas();
+        canvas->Scale(scale, scale);
+        canvas->DrawLine({2, 5}, {28, 5}, p);
+        EXPECT_FALSE(canvas->HasFailed());
+        return px.data;
+    };
+    const Paint solid = Stroke(0xFFFFFFFFu, 2, false);
+    const std::vector<std::uint32_t> solidPixels = render(solid, 1);
+    const std::vector<std::vector<float>> malformed = {{4}, {4, 2, 1}, {4, -1}, {0, 0}, {NAN, 2}, {INFINITY, 1}};
+    for (const auto& dashes : malformed) {
+        Paint p = solid;
+        p.dashes = dashes;
+        EXPECT_EQ(render(p, 1), solidPixels) << dashes.size();
+    }
+    Paint dashed = solid;
+    dashed.dashes = {4, 4};
+    const std::vector<std::uint32_t> dashedPixels = render(dashed, 1);
+    int lit = 0;
+    for (int x = 2; x < 28; ++x)
+        lit += dashedPixels[5 * 60 + x] != 0;
+    EXPECT_EQ(lit, 14); // on at 2-5, 10-13, 18-21, 26-27
+
+    // A width of zero or less strokes one device pixel, whatever the scale.
+    for (float width : {0.0f, -3.0f, NAN}) {
+        const std::vector<std::uint32_t> hair = render(Stroke(0xFFFFFFFFu, width, false), 2);
+        int rows = 0;
+        for (int y = 0; y < 20; ++y)
+            rows += hair[y * 60 + 20] != 0;
+        EXPECT_EQ(rows, 1) << width;
+    }
+}
+
+TEST(Draw2DCanvas, DegenerateInputDrawsNothingAndDrawingGoesOn)
+{
+    const Paint white = Fill(0xFFFFFFFFu, true);
+    const std::vector<std::pair<const char*, std::function<void(Canvas&)>>> cases = {
+        {"NaN rectangle", [&](Canvas& c) { c.DrawRect({NAN, 0, 10, 10}, white); }},
+        {"infinite oval", [&](Canvas& c) { c.DrawOval({0, 0, INFINITY, 10}, white); }},
+        {"negative size", [&](Canvas& c) { c.DrawRRect(Draw2D::RRect::FromRectXY({10, 10, 0, 0}, 2, 2), white); }},
+        {"scale 0 then draw", [&](Canvas& c) {
+             c.Save();
+             c.Scale(0, 0);
+             c.DrawRect({0, 0, 10, 10}, white);
+             c.Restore();
+         }},
+        {"NaN matrix", [&](Canvas& c) {
+             c.Save();
+             c.SetMatrix({NAN, 0, 0, 1, 0, 0});
+             c.DrawRect({0, 0, 10, 10}, white);
+             c.ClipRect({0, 0, 5, 5});
+             c.Restore();
+         }},
+        {"NaN line", [&](Canvas& c) { c.DrawLine({0, NAN}, {5, 5}, Stroke(0xFFFFFFFFu, 1)); }},
+        {"NaN path", [&](Canvas& c) {
+             Draw2D::Path path;
+             path.MoveTo({0, 0});
+             path.LineTo({NAN, 4});
+             c.DrawPath(path, white);
+         }},
+        {"gradient without colours", [&](Canvas& c) {
+             Paint p = white;
+             p.gradient = Draw2D::LinearGradient{{0, 0}, {1, 1}, {}};
+             c.DrawRect({0, 0, 10, 10}, p);
+         }},
+        {"gradient at NaN", [&](Canvas& c) {
+             Paint p = white;
+             p.gradient = Draw2D::LinearGradient{{NAN, 0}, {1, 1}, {0xFFFFFFFFu, 0xFF000000u}};
+             c.DrawRect({0, 0, 10, 10}, p);
+         }},
+        {"empty image", [&](Canvas& c) { c.DrawImageRect(Draw2D::Image(), {0, 0, 1, 1}, {0, 0, 10, 10}, white); }},
+        {"image to a NaN rectangle", [&](Canvas& c) {
+             const std::uint32_t pixel = 0xFFFFFFFFu;
+             c.DrawImageRect(Draw2D::Image::CopyPixels(&pixel, 1, 1, 4), {0, 0, 1, 1}, {0, 0, NAN, 10}, white);
+         }},
+    };
+    for (const auto& [name, draw] : cases) {
+        Pixels px(20, 20);
+        auto canvas = px.MakeCanvas();
+        draw(*canvas);
+        EXPECT_EQ(px.NonZero(), 0) << name;
+        canvas->DrawRect({0, 0, 20, 20}, Fill(0xFF336699u));
+        EXPECT_EQ(px.Count(0xFF336699u), 400) << name;
+        EXPECT_FALSE(canvas->HasFailed()) << name;
+    }
+}
+
+} // namespace
