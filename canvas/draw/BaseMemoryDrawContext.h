@@ -31,6 +31,7 @@ public:
     Point GetOffset() const override { return m_offset; }
     void SetOffset(const Point& offset) override { m_offset = offset; }
     float GetScaleFactor() const override;
+    std::shared_ptr<Native::DIBSection> GetPixelBuffer() const override { return GetBuffer(); }
     void FillRect(const Rect& rect, DrawMode mode, std::uint32_t colour, std::uint8_t alpha) override;
     void FillRoundRect(const Rect& rect, unsigned radius, DrawMode mode, std::uint32_t colour,
                        std::uint8_t alpha) override;

@@ -53,6 +53,9 @@ public:
     virtual Point GetOffset() const = 0;
     virtual void SetOffset(const Point& offset) = 0;
     virtual float GetScaleFactor() const = 0;
+    // The pixels being drawn into, for drawing kits that draw straight into them; null when the
+    // context has none.
+    virtual std::shared_ptr<Native::DIBSection> GetPixelBuffer() const { return nullptr; }
     virtual void FillRect(const Rect& rect, DrawMode mode, std::uint32_t colour, std::uint8_t alpha) = 0;
     virtual void FillRoundRect(const Rect& rect, unsigned radius, DrawMode mode, std::uint32_t colour,
                                std::uint8_t alpha) = 0;

@@ -376,23 +376,33 @@ std::unique_ptr<FontFace> FontFace::LoadFontFile(const String& file, const Strin
     return std::unique_ptr<FontFace>(new FontFace(std::move(typeface), size, style));
 }
 
-std::unique_ptr<FontFace> FontFace::LoadFontFamily(const String& faceName, float size, int style)
+std::optional<FontFace::FamilyFile> FontFace::MatchFamilyFile(const String& faceName, int style)
 {
-    const std::shared_ptr<Library> library = AcquireLibrary();
-    if (!library || !InitFontconfig() || faceName.IsEmpty() || !(size > 0.0f) || !std::isfinite(size))
-        return nullptr;
+    if (!InitFontconfig() || faceName.IsEmpty())
+        return std::nullopt;
     const std::string family = faceName.StdString();
     MatchedFile matched;
     if (!MatchFamily(family, style, matched)) {
         const char* standIn = StandInFamily(LowerAscii(family));
         if (!standIn || !MatchFamily(standIn, style, matched))
-            return nullptr;
+            return std::nullopt;
     }
-    auto typeface = Typeface::Open(library, matched.file, matched.index, size);
+    return FamilyFile{matched.file, matched.index, matched.bold, matched.italic};
+}
+
+std::unique_ptr<FontFace> FontFace::LoadFontFamily(const String& faceName, float size, int style)
+{
+    const std::shared_ptr<Library> library = AcquireLibrary();
+    if (!library || !(size > 0.0f) || !std::isfinite(size))
+        return nullptr;
+    const std::optional<FamilyFile> matched = MatchFamilyFile(faceName, style);
+    if (!matched)
+        return nullptr;
+    auto typeface = Typeface::Open(library, matched->file, matched->index, size);
     if (!typeface)
         return nullptr;
-    typeface->emboldened = (style & kBold) && !matched.bold;
-    typeface->slanted = (style & kItalic) && !matched.italic;
+    typeface->emboldened = (style & kBold) && !matched->bold;
+    typeface->slanted = (style & kItalic) && !matched->italic;
     return std::unique_ptr<FontFace>(new FontFace(std::move(typeface), size, style));
 }
 

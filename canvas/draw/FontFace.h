@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,17 @@ public:
     // not installed (a substitute with another family name counts only when the system's font
     // configuration names it as the family's stand-in, as it does for metric-compatible faces).
     static std::unique_ptr<FontFace> LoadFontFamily(const String& faceName, float size, int style);
+
+    // The file and face index that LoadFontFamily would realise for the family and style (the
+    // same rule: the family itself, the configuration's stand-in, then the table of free faces);
+    // empty when the family is not installed.
+    struct FamilyFile {
+        std::string file;
+        int index = 0;
+        bool bold = false;
+        bool italic = false;
+    };
+    static std::optional<FamilyFile> MatchFamilyFile(const String& faceName, int style);
 
     float GetSize() const { return m_size; }
     int GetStyle() const { return m_style; }

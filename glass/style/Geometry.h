@@ -10,4 +10,25 @@ template <class T> struct PointType {
     friend bool operator==(const PointType&, const PointType&) = default;
 };
 
+template <class T> struct SizeType {
+    T width{};
+    T height{};
+
+    friend bool operator==(const SizeType&, const SizeType&) = default;
+};
+
+// Covers x to x + width and y to y + height.
+template <class T> struct RectType {
+    PointType<T> origin;
+    SizeType<T> size;
+
+    RectType() = default;
+    RectType(T x, T y, T width, T height) : origin{x, y}, size{width, height} {}
+    T X() const { return origin.x; }
+    T Y() const { return origin.y; }
+    T Width() const { return size.width; }
+    T Height() const { return size.height; }
+    friend bool operator==(const RectType&, const RectType&) = default;
+};
+
 } // namespace Glass::Geometry
