@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -52,6 +53,21 @@ struct Typeface {
     {
     }
     friend bool operator==(const Typeface&, const Typeface&) = default;
+
+    // The font description: ["italic "]["bold "] size "pt " families joined by blanks; a name
+    // is bare when it is letters and digits only and no keyword begins it, else quoted.
+    static std::string ToString(const Typeface& typeface);
+    std::string ToString() const { return ToString(*this); }
+};
+
+// The "Glass::Font" property type: modifiers "italic" and "bold" (each at most once, either
+// order), a size read as a float followed at once by "pt", then one or more families separated
+// by blanks: "sans-serif", "monospace", "serif" (as prefixes), a quoted name or a bare run of
+// letters and digits. What follows the last family that reads is ignored. Empty when no size
+// or no family reads; never throws. A name ending in ".ttf" or ".otf" is a font resource.
+struct FontPropertyType {
+    static std::optional<Typeface> deserialize(const std::string& text) noexcept;
+    static std::string serialize(const Typeface& typeface) { return typeface.ToString(); }
 };
 
 // The simpler font of the draw context's text calls: size, slant (0 upright, 1 italic), weight
