@@ -6,11 +6,15 @@
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/FontDescription.h"
+#include "XqBase/Util/ResourceManager.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -153,6 +157,30 @@ TEST(TypefaceResolution, FamiliesFallBackAndShareLiveFaces)
     EXPECT_EQ(ResolveFontSpec({12, 1, 1, FontType::Serif})->FamilyName(), "Liberation Serif");
     EXPECT_TRUE(ResolveFontSpec({12, 1, 1, FontType::Serif})->IsItalic());
     EXPECT_EQ(ResolveFontSpec({12, 0, 0, std::string("No Such Family")})->FamilyName(), "Liberation Sans");
+}
+
+TEST(TypefaceResolution, ResourceFontsAreTheFilesOwnFaceAndMissingOnesMoveOn)
+{
+    XqTest::TempFolder folder;
+    std::filesystem::create_directories(folder.Join("UI/fonts"));
+    std::filesystem::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                               folder.Join("UI/fonts/Regular.ttf"));
+    std::ofstream(folder.Join("UI/fonts/empty.ttf")).close();
+    std::ofstream(folder.Join("UI/fonts/junk.ttf")) << "not a font";
+    auto& resources = Util::ResourceManager::Instance();
+    if (!resources.IsLoaded())
+        resources.LoadModuleResources("XqResEmbed");
+    resources.SetOverrideFolder(XqCore::Private::String(folder.Path()));
+    const Private::SharedTypeface face = Private::ResolveTypeface(
+        Typeface(Families({FontResource{"UI/fonts/empty.ttf"}, FontResource{"UI/fonts/junk.ttf"},
+                           FontResource{"UI/fonts/missing.ttf"}, FontResource{"UI/fonts/Regular.ttf"}}),
+                 12, FontWeight::Bold));
+    resources.SetOverrideFolder(XqCore::Private::String());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->FamilyName(), "Liberation Sans");
+    EXPECT_FALSE(face->IsBold()); // the file's own face, no synthetic bold
+    // The face copied the bytes: it outlives the folder and stays the cached one while held.
+    EXPECT_EQ(Private::GetResourceTypeface("UI/fonts/Regular.ttf"), face);
 }
 
 TEST(TypefaceResolution, LinesFallBackAndComeBackNormalized)
