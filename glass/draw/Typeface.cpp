@@ -6,6 +6,7 @@
 #include "canvas/draw/FontFace.h"
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace Glass::Private {
@@ -42,7 +43,13 @@ SharedTypeface MatchSystem(const std::string& name, FontWeight weight, FontStyle
 {
     const int bits = (weight == FontWeight::Bold ? UI::FontFace::kBold : 0) |
                      (style == FontStyle::Italic ? UI::FontFace::kItalic : 0);
-    const auto file = UI::FontFace::MatchFamilyFile(XqCore::Private::String(name), bits);
+    // The font configuration does not change while the program runs: each question is asked once.
+    static std::map<std::pair<std::string, int>, std::optional<UI::FontFace::FamilyFile>> answers;
+    auto it = answers.find({name, bits});
+    if (it == answers.end())
+        it = answers.emplace(std::pair(name, bits), UI::FontFace::MatchFamilyFile(XqCore::Private::String(name), bits))
+                 .first;
+    const std::optional<UI::FontFace::FamilyFile>& file = it->second;
     return file ? Draw2D::Face::FromFile(file->file, file->index) : nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <mutex>
 
 namespace Draw2D {
 
@@ -22,21 +24,100 @@ constexpr std::size_t kMaxFontBytes = 64u << 20;
 
 const cairo_user_data_key_t kFaceKey{};
 
+using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 } // namespace
 
-std::shared_ptr<Face> Face::FromFile(const std::string& path, int index)
+// One FreeType library for every face; faces are opened and closed under its lock.
+struct Face::Library {
+    FT_Library ft = nullptr;
+    std::mutex mutex;
+    Library()
+    {
+        if (FT_Init_FreeType(&ft) != 0)
+            ft = nullptr;
+    }
+    ~Library()
+    {
+        if (ft)
+            FT_Done_FreeType(ft);
+    }
+};
+
+namespace {
+
+std::shared_ptr<Face::Library> SharedLibrary()
 {
+    static std::mutex mutex;
+    static std::weak_ptr<Face::Library> shared;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<Face::Library> library = shared.lock();
+    if (!library) {
+        library = std::make_shared<Face::Library>();
+        if (!library->ft)
+            return nullptr;
+        shared = library;
+    }
+    return library;
+}
+
+// Font files do not change while the program runs: each is read once.
+Bytes ReadFontFile(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, Bytes> files;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = files.find(path);
+        if (it != files.end())
+            return it->second;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return nullptr;
     const std::streamoff size = in.tellg();
     if (size <= 0 || static_cast<std::size_t>(size) > kMaxFontBytes)
         return nullptr;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
     in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (!in.read(reinterpret_cast<char*>(bytes->data()), size))
         return nullptr;
-    return Open(std::move(bytes), index);
+    std::lock_guard<std::mutex> lock(mutex);
+    return files.emplace(path, std::move(bytes)).first->second;
+}
+
+// What the Cairo face keeps alive: it may stay in Cairo's caches after its Face is gone.
+struct CairoOwned {
+    std::shared_ptr<Face::Library> library;
+    FT_Face face;
+    Bytes bytes;
+};
+
+} // namespace
+
+std::shared_ptr<Face> Face::FromFile(const std::string& path, int index)
+{
+    // A file's face is opened once and kept, so its glyphs stay in Cairo's caches; each call
+    // hands out a handle of its own that keeps it.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::shared_ptr<Face>> opened;
+    std::shared_ptr<Face> face;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = opened.find({path, index});
+        if (it != opened.end())
+            face = it->second;
+    }
+    if (!face) {
+        Bytes bytes = ReadFontFile(path);
+        face = bytes ? Open(std::move(bytes), index) : nullptr;
+        if (!face)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        face = opened.emplace(std::pair(path, index), face).first->second;
+    }
+    Face* const raw = face.get();
+    return std::shared_ptr<Face>(std::make_shared<std::shared_ptr<Face>>(std::move(face)), raw);
 }
 
 std::shared_ptr<Face> Face::FromBytes(const void* bytes, std::size_t size, int index)
@@ -44,30 +125,34 @@ std::shared_ptr<Face> Face::FromBytes(const void* bytes, std::size_t size, int i
     if (!bytes || size == 0 || size > kMaxFontBytes)
         return nullptr;
     const auto* b = static_cast<const std::uint8_t*>(bytes);
-    return Open(std::vector<std::uint8_t>(b, b + size), index);
+    return Open(std::make_shared<const std::vector<std::uint8_t>>(b, b + size), index);
 }
 
-std::shared_ptr<Face> Face::Open(std::vector<std::uint8_t> bytes, int index)
+std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
 {
     if (index < 0)
         return nullptr;
     std::shared_ptr<Face> face(new Face());
     face->m_bytes = std::move(bytes);
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    face->m_library = SharedLibrary();
+    if (!face->m_library)
         return nullptr;
-    face->m_library = library;
     FT_Face ft = nullptr;
-    if (FT_New_Memory_Face(library, face->m_bytes.data(), static_cast<FT_Long>(face->m_bytes.size()), index, &ft) != 0 ||
-        !FT_IS_SCALABLE(ft))
-        return nullptr; // the destructor releases what was made
-    face->m_ft = ft;
+    {
+        std::lock_guard<std::mutex> lock(face->m_library->mutex);
+        if (FT_New_Memory_Face(face->m_library->ft, face->m_bytes->data(), static_cast<FT_Long>(face->m_bytes->size()),
+                               index, &ft) != 0)
+            return nullptr;
+    }
+    face->m_ft = ft; // closed by the destructor from here on
+    if (!FT_IS_SCALABLE(ft))
+        return nullptr;
     face->m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
     face->m_family = ft->family_name ? ft->family_name : "";
     face->m_bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     face->m_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes.data()),
-                                     static_cast<unsigned int>(face->m_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes->data()),
+                                     static_cast<unsigned int>(face->m_bytes->size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned int>(index));
     hb_blob_destroy(blob);
@@ -80,16 +165,15 @@ std::shared_ptr<Face> Face::Open(std::vector<std::uint8_t> bytes, int index)
 
 Face::~Face()
 {
-    if (m_cairo)
-        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairo));
     if (m_hb)
         hb_font_destroy(static_cast<hb_font_t*>(m_hb));
-    // The Cairo face may outlive this object inside Cairo's caches; it then keeps its own
-    // reference to the FreeType face (see CairoFace), so only an unshared face is closed here.
-    if (m_ft && !m_cairo)
+    if (m_cairo) {
+        // The FreeType face now belongs to the Cairo face (see CairoFace).
+        cairo_font_face_destroy(static_cast<cairo_font_face_t*>(m_cairo));
+    } else if (m_ft) {
+        std::lock_guard<std::mutex> lock(m_library->mutex);
         FT_Done_Face(static_cast<FT_Face>(m_ft));
-    if (m_library && !m_cairo)
-        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+    }
 }
 
 void* Face::CairoFace() const
@@ -97,23 +181,15 @@ void* Face::CairoFace() const
     if (!m_cairo && m_ft) {
         cairo_font_face_t* cf =
             cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(m_ft), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-        // Cairo may keep the face in its caches after this object goes: the FreeType face, its
-        // library and the bytes then go with the Cairo face.
-        struct Owned {
-            FT_Library library;
-            FT_Face face;
-            std::vector<std::uint8_t> bytes;
-        };
-        auto* owned = new Owned{static_cast<FT_Library>(m_library), static_cast<FT_Face>(m_ft), {}};
-        owned->bytes.swap(const_cast<std::vector<std::uint8_t>&>(m_bytes));
-        // The FreeType face reads the same memory; moving the vector keeps its buffer.
+        auto* owned = new CairoOwned{m_library, static_cast<FT_Face>(m_ft), m_bytes};
         if (cairo_font_face_set_user_data(cf, &kFaceKey, owned, [](void* p) {
-                auto* o = static_cast<Owned*>(p);
-                FT_Done_Face(o->face);
-                FT_Done_FreeType(o->library);
+                auto* o = static_cast<CairoOwned*>(p);
+                {
+                    std::lock_guard<std::mutex> lock(o->library->mutex);
+                    FT_Done_Face(o->face);
+                }
                 delete o;
             }) != CAIRO_STATUS_SUCCESS) {
-            const_cast<std::vector<std::uint8_t>&>(m_bytes).swap(owned->bytes);
             delete owned;
             cairo_font_face_destroy(cf);
             return nullptr;

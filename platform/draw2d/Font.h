@@ -11,8 +11,9 @@
 namespace Draw2D {
 
 // One face of a font file, read with FreeType and shaped with HarfBuzz. Made from a file or from
-// bytes that it copies, so it never refers to memory of the caller. Shared by reference count;
-// one thread at a time.
+// bytes that it copies, so it never refers to memory of the caller. A file's face is opened once
+// per process and kept, so its glyphs stay cached; every FromFile hands out a handle of its own
+// (its own reference count) to it. The FreeType library is shared by all faces. UI thread.
 class Face {
 public:
     // Null when the file cannot be read or the face index is not in it.
@@ -35,12 +36,14 @@ public:
     void* Shaper() const { return m_hb; }         // hb_font_t*, scaled to font units
     void* CairoFace() const;                      // cairo_font_face_t*
 
+    struct Library; // the shared FreeType library (Font.cpp)
+
 private:
     Face() = default;
-    static std::shared_ptr<Face> Open(std::vector<std::uint8_t> bytes, int index);
+    static std::shared_ptr<Face> Open(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index);
 
-    std::vector<std::uint8_t> m_bytes;
-    void* m_library = nullptr;
+    std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
+    std::shared_ptr<Library> m_library;
     void* m_ft = nullptr;
     void* m_hb = nullptr;
     mutable void* m_cairo = nullptr;

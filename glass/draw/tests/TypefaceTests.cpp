@@ -144,7 +144,9 @@ TEST(TypefaceResolution, FamiliesFallBackAndShareLiveFaces)
     // Held faces are shared; a released one is made anew; letter case and weight make keys.
     SharedTypeface held = GetSystemTypeface("DejaVu Sans", FontWeight::Normal, FontStyle::Normal);
     EXPECT_EQ(GetSystemTypeface("DejaVu Sans", FontWeight::Normal, FontStyle::Normal), held);
-    EXPECT_NE(GetSystemTypeface("DEJAVU SANS", FontWeight::Normal, FontStyle::Normal), held);
+    // Another key is another entry, even where the face behind it is the same file's.
+    const SharedTypeface upper = GetSystemTypeface("DEJAVU SANS", FontWeight::Normal, FontStyle::Normal);
+    EXPECT_TRUE(upper.owner_before(held) || held.owner_before(upper));
     const SharedTypeface bold = GetSystemTypeface("DejaVu Sans", FontWeight::Bold, FontStyle::Normal);
     EXPECT_NE(bold, held);
     EXPECT_TRUE(bold->IsBold());
