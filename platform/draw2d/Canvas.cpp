@@ -146,6 +146,18 @@ void RRectPath(cairo_t* cr, const RRect& r)
     cairo_close_path(cr);
 }
 
+// The last table asked for on this thread: strokes of one look ask for the same one again.
+const std::array<std::uint8_t, 256>& CachedGammaTable(float gamma)
+{
+    thread_local float cachedGamma = 1.0f;
+    thread_local std::array<std::uint8_t, 256> cached = GammaTable(1.0f);
+    if (gamma != cachedGamma) {
+        cached = GammaTable(gamma);
+        cachedGamma = gamma;
+    }
+    return cached;
+}
+
 } // namespace
 
 bool Rect::IsDrawable() const
@@ -424,18 +436,29 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr)
     cairo_destroy(mcr);
     cairo_surface_flush(tall);
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ex - bx, ey - by);
-    const std::array<std::uint8_t, 256> table = GammaTable(paint.coverageGamma.value_or(1.0f));
+    static const std::array<std::uint8_t, 256> identity = GammaTable(1.0f);
+    const std::array<std::uint8_t, 256>& table = paint.coverageGamma ? CachedGammaTable(*paint.coverageGamma) : identity;
     const unsigned char* src = cairo_image_surface_get_data(tall);
     const int srcStride = cairo_image_surface_get_stride(tall);
     unsigned char* data = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < ey - by; ++y)
-        for (int x = 0; x < ex - bx; ++x) {
-            int sum = 0;
-            for (int k = 0; k < rows; ++k)
-                sum += src[(y * rows + k) * srcStride + x];
-            data[y * stride + x] = table[static_cast<std::size_t>((sum + rows / 2) / rows)];
+    const int width = ex - bx;
+    std::vector<std::uint16_t> sums(static_cast<std::size_t>(width));
+    for (int y = 0; y < ey - by; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int k = 0; k < rows; ++k) {
+            const unsigned char* row = src + static_cast<std::ptrdiff_t>(y * rows + k) * srcStride;
+            for (int x = 0; x < width; ++x)
+                sums[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
         }
+        unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride;
+        if (rows == kRows)
+            for (int x = 0; x < width; ++x)
+                out[x] = table[static_cast<std::size_t>((sums[static_cast<std::size_t>(x)] + kRows / 2) / kRows)];
+        else
+            for (int x = 0; x < width; ++x)
+                out[x] = table[sums[static_cast<std::size_t>(x)]];
+    }
     cairo_surface_destroy(tall);
     cairo_surface_mark_dirty(mask);
     if (SetSource(cr, paint)) {
