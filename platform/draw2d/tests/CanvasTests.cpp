@@ -163,6 +163,18 @@ TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
         {"rounded rect, negative radius is square",
          [&](Canvas& c) { c.DrawRRect(Draw2D::RRect::FromRectXY(Rect::FromXYWH(4.5f, 4.5f, 30, 20), -3, -3), white); },
          "(X >= 4.5) & (X <= 34.5) & (Y >= 4.5) & (Y <= 24.5)"},
+        {"triangle",
+         [&](Canvas& c) {
+             Draw2D::Path path;
+             path.MoveTo({3.2f, 4.7f});
+             path.LineTo({46.1f, 12.3f});
+             path.LineTo({17.9f, 33.4f});
+             path.Close();
+             c.DrawPath(path, white);
+         },
+         "((X - 3.2) * (12.3 - 4.7) - (Y - 4.7) * (46.1 - 3.2) <= 0) & "
+         "((X - 46.1) * (33.4 - 12.3) - (Y - 12.3) * (17.9 - 46.1) <= 0) & "
+         "((X - 17.9) * (4.7 - 33.4) - (Y - 33.4) * (3.2 - 17.9) <= 0)"},
         {"stroked rect, width 3",
          [&](Canvas& c) { c.DrawRect(Rect::FromXYWH(10, 10, 20, 12), Stroke(0xFFFFFFFFu, 3)); },
          "(X >= 8.5) & (X <= 31.5) & (Y >= 8.5) & (Y <= 23.5) & ~((X > 11.5) & (X < 28.5) & (Y > 11.5) & (Y < 20.5))"},
@@ -179,8 +191,8 @@ TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
         Pixels px(50, 36);
         auto canvas = px.MakeCanvas();
         c.draw(*canvas);
-        // Curved edges land within 4 levels (Cairo samples a few rows per pixel, even through
-        // the taller mask); straight ones within 2.
+        // Within 4 levels: Cairo's rasteriser leaves up to 4 at the steep ends of curves and on
+        // shallow edges even through the four-times-taller mask (15 rows a pixel without it).
         EXPECT_LE(WorstAgainstSupersampled(px, c.inside), 4) << c.name;
     }
 }
