@@ -32,6 +32,18 @@ inline constexpr const char* kNumpyPrelude =
     "def out(a):\n"
     "    print(' '.join(repr(float(x)) for x in np.ravel(a)))\n";
 
+// Prelude addition for colour ramps: ramp_error(v, t, stops) is the largest difference between
+// the red, green and blue of the 0xAARRGGBB values v and the colour stops (rows of red, green,
+// blue) spread evenly over the positions t (0..1) and interpolated linearly.
+inline constexpr const char* kRampOracle =
+    "def ramp_error(v, t, stops):\n"
+    "    v = np.asarray(v).astype(np.uint32)\n"
+    "    got = np.stack([(v >> 16) & 255, (v >> 8) & 255, v & 255], axis=1).astype(float)\n"
+    "    stops = np.asarray(stops, float)\n"
+    "    at = np.linspace(0, 1, len(stops))\n"
+    "    want = np.stack([np.interp(t, at, stops[:, k]) for k in range(3)], axis=1)\n"
+    "    return np.abs(got - want).max()\n";
+
 // Runs the script (with args as its command-line arguments) and returns every number it printed,
 // one line after another.
 inline std::vector<double> RunNumberOracle(const std::string& script, const std::string& input,

@@ -150,14 +150,10 @@ TEST(GlassDrawContext, GradientAnglesAgainstALinearInterpolation)
         dc.FillGradient(gradient, Rect(0, 0, 60, 60), Glass::Float4Dim(0.0f));
         const std::string line = Channels(t, c.alongX, 30, 60);
         const std::vector<double> worst = XqTest::RunNumberOracle(
-            std::string(XqTest::kNumpyPrelude) +
-                "v = L[0].astype(np.uint32)\n"
-                "got = np.stack([(v >> 16) & 255, (v >> 8) & 255, v & 255], axis=1).astype(float)\n"
+            std::string(XqTest::kNumpyPrelude) + XqTest::kRampOracle +
                 "t = (np.arange(60) + 0.5) / 60\n"
                 "if sys.argv[1] == '1': t = 1 - t\n"
-                "stops = np.array([[255, 0, 0], [0, 255, 0], [0, 0, 255]], float)\n"
-                "want = np.stack([np.interp(t, [0, 0.5, 1], stops[:, k]) for k in range(3)], axis=1)\n"
-                "out([np.abs(got - want).max()])\n",
+                "out([ramp_error(L[0], t, [[255, 0, 0], [0, 255, 0], [0, 0, 255]])])\n",
             line + "\n", {c.reversed ? "1" : "0"});
         ASSERT_EQ(worst.size(), 1u) << c.angle;
         EXPECT_LE(worst[0], 2.0) << c.angle;

@@ -238,13 +238,9 @@ TEST(Draw2DCanvas, GradientsFollowALinearInterpolationClampedAtBothEnds)
     for (int x = 0; x < 60; ++x)
         line << px.At(x, 5) << ' ';
     const std::vector<double> worst = XqTest::RunNumberOracle(
-        std::string(XqTest::kNumpyPrelude) +
-            "v = L[0].astype(np.uint32)\n"
-            "got = np.stack([(v >> 16) & 255, (v >> 8) & 255, v & 255], axis=1).astype(float)\n"
+        std::string(XqTest::kNumpyPrelude) + XqTest::kRampOracle +
             "t = np.clip((np.arange(60) + 0.5 - 10) / 40, 0, 1)\n"
-            "stops = np.array([[255, 0, 0], [0, 255, 0], [0, 0, 255]], float)\n"
-            "want = np.stack([np.interp(t, [0, 0.5, 1], stops[:, c]) for c in range(3)], axis=1)\n"
-            "out([np.abs(got - want).max()])\n",
+            "out([ramp_error(L[0], t, [[255, 0, 0], [0, 255, 0], [0, 0, 255]])])\n",
         line.str() + "\n");
     ASSERT_EQ(worst.size(), 1u);
     EXPECT_LE(worst[0], 2.0);
