@@ -173,13 +173,24 @@ Image::Image(std::span<const std::uint32_t> pixels, Geometry::SizeType<float> po
     size = pointSize;
 }
 
-std::optional<Image> Image::TryCreate(const Resource::Path& path, ImageLoadMode mode, Loader loader)
+XqCore::expected<Image, Image::LoadError> Image::TryCreate(const Resource::Path& path, ImageLoadMode mode,
+                                                          Loader loader)
 {
     try {
         return Image(path, mode, std::move(loader));
+    } catch (const Exception& e) {
+        return LoadError{e.Kind(), e.PathText()};
     } catch (...) {
-        return std::nullopt;
+        return LoadError{2, path.text};
     }
+}
+
+std::optional<Image> Image::MakeOptional(const Resource::Path& path, ImageLoadMode mode, Loader loader)
+{
+    auto result = TryCreate(path, mode, std::move(loader));
+    if (!result)
+        return std::nullopt;
+    return std::move(result).value();
 }
 
 void Image::ComputeSize()

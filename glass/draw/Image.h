@@ -2,6 +2,7 @@
 
 #include "glass/style/Color.h"
 #include "glass/style/Geometry.h"
+#include "XqBase/Util/Expected.h"
 #include "platform/draw2d/Image.h"
 
 #include <cstdint>
@@ -63,7 +64,17 @@ public:
     // buffer is shorter than (scale × width) × (scale × height) pixels or the size is not positive.
     Image(std::span<const std::uint32_t> pixels, Geometry::SizeType<float> size, int scale);
 
-    static std::optional<Image> TryCreate(const Resource::Path& path, ImageLoadMode mode, Loader loader = {});
+    // Why a load failed: the kind of Exception (2 for any other failure) and the path.
+    struct LoadError {
+        int kind = 2;
+        std::string path;
+        std::string Message() const { return Exception(kind, path).what(); }
+    };
+    // The image or why it could not be made; never throws.
+    static XqCore::expected<Image, LoadError> TryCreate(const Resource::Path& path, ImageLoadMode mode,
+                                                        Loader loader = {});
+    // The image, or empty when it cannot be made.
+    static std::optional<Image> MakeOptional(const Resource::Path& path, ImageLoadMode mode, Loader loader = {});
 
     Geometry::SizeType<float> size;
     std::optional<ImageInsets> insets;

@@ -115,7 +115,14 @@ TEST(GlassImage, OneDecodePerPathInAnyLetterCaseAndErrors)
         EXPECT_EQ(e.Kind(), 1);
         EXPECT_STREQ(e.what(), "Failed to decode 'bad.png'.");
     }
-    EXPECT_FALSE(Image::TryCreate({"missing.png"}, Glass::ImageLoadMode::Lazy, f.Loader()));
+    const auto failed = Image::TryCreate({"bad.png"}, Glass::ImageLoadMode::Lazy, f.Loader());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, 1);
+    EXPECT_EQ(failed.error().Message(), "Failed to decode 'bad.png'.");
+    const Image::Loader throwing = [](const std::string&) -> std::span<const std::byte> { throw std::runtime_error("x"); };
+    EXPECT_EQ(Image::TryCreate({"any.png"}, Glass::ImageLoadMode::Lazy, throwing).error().Message(), "Unknown error: any.png");
+    EXPECT_FALSE(Image::MakeOptional({"missing.png"}, Glass::ImageLoadMode::Lazy, f.Loader()));
+    EXPECT_TRUE(Image::MakeOptional({"UI/png/Knob.png"}, Glass::ImageLoadMode::Lazy, f.Loader()));
 }
 
 TEST(GlassImage, SubImagesAndPixelImages)
