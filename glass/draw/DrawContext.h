@@ -63,6 +63,7 @@ public:
     // The canvas the context draws on, in the context's coordinates; callers leave its matrix and
     // clip as they found them. Null when the context has no pixels.
     virtual Draw2D::Canvas* GetSkiaCanvas() = 0;
+    Draw2D::Canvas* GetCanvas() { return GetSkiaCanvas(); }
 };
 
 namespace Private {

@@ -110,5 +110,23 @@ std::string FallbackForText(const std::string& text, Draw2D::Font& font, const T
 // The face's bounding box at the font's size.
 Draw2D::Rect FontBounds(const Draw2D::Font& font);
 
+// The names other callers use for the same operations.
+inline SharedTypeface TypefaceForFamilyName(const std::string& name, FontWeight weight, FontStyle style)
+{
+    return GetSystemTypeface(name, weight, style);
+}
+inline SharedTypeface TypefaceForResource(const std::string& path)
+{
+    return GetResourceTypeface(path);
+}
+inline SharedTypeface MatchFontForDrawing(const FontSpec& spec)
+{
+    return ResolveFontSpec(spec);
+}
+inline std::string ApplyFontFallback(const std::string& text, Draw2D::Font& font, const Typeface& typeface)
+{
+    return FallbackForText(text, font, typeface);
+}
+
 } // namespace Private
 } // namespace Glass
