@@ -3,6 +3,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/PixelBlend.h"
 #include "XqBase/common/Utf8.h"
+#include "platform/draw2d/Font.h"
 #include "platform/module/DynamicLibrary.h"
 
 #include <fontconfig/fontconfig.h>
@@ -25,36 +26,18 @@ using XqCore::Private::String;
 
 namespace {
 
-// The rasteriser shared by every live face; the last face to go releases it.
-struct Library {
-    FT_Library ft = nullptr;
-    Library()
-    {
-        if (FT_Init_FreeType(&ft) != 0)
-            ft = nullptr;
-    }
-    ~Library()
-    {
-        if (ft)
-            FT_Done_FreeType(ft);
-    }
-};
+using Library = Draw2D::FreeTypeLibrary;
 
-std::mutex g_libraryMutex;
-std::weak_ptr<Library> g_library;
 std::atomic<int> g_liveFaces{0};
 
 std::shared_ptr<Library> AcquireLibrary()
 {
-    std::lock_guard<std::mutex> lock(g_libraryMutex);
-    std::shared_ptr<Library> library = g_library.lock();
-    if (!library) {
-        library = std::make_shared<Library>();
-        if (!library->ft)
-            return nullptr;
-        g_library = library;
-    }
-    return library;
+    return Library::Acquire();
+}
+
+FT_Library Ft(const std::shared_ptr<Library>& library)
+{
+    return static_cast<FT_Library>(library->ft);
 }
 
 std::string LowerAscii(std::string text)
@@ -236,8 +219,10 @@ struct FontFace::Typeface {
     {
         if (shaper)
             hb_font_destroy(shaper);
-        if (face)
+        if (face) {
+            std::lock_guard<std::mutex> lock(library->mutex);
             FT_Done_Face(face);
+        }
     }
 
     static std::unique_ptr<Typeface> Open(const std::shared_ptr<Library>& library, const std::string& file, int index,
@@ -246,9 +231,12 @@ struct FontFace::Typeface {
         auto t = std::make_unique<Typeface>();
         t->library = library;
         t->file = file;
-        if (FT_New_Face(library->ft, file.c_str(), index, &t->face) != 0) {
-            t->face = nullptr;
-            return nullptr;
+        {
+            std::lock_guard<std::mutex> lock(library->mutex);
+            if (FT_New_Face(Ft(library), file.c_str(), index, &t->face) != 0) {
+                t->face = nullptr;
+                return nullptr;
+            }
         }
         t->family = t->face->family_name ? t->face->family_name : "";
         if (FT_IS_SCALABLE(t->face)) {
@@ -322,8 +310,7 @@ int FontFace::GetLiveCount()
 
 bool FontFace::IsLibraryRunning()
 {
-    std::lock_guard<std::mutex> lock(g_libraryMutex);
-    return !g_library.expired();
+    return Library::IsRunning();
 }
 
 const std::string& FontFace::GetFamilyName() const
@@ -342,23 +329,32 @@ std::unique_ptr<FontFace> FontFace::LoadFontFile(const String& file, const Strin
     if (!library || file.IsEmpty() || !(size > 0.0f) || !std::isfinite(size))
         return nullptr;
     const std::string path = file.StdString();
-    FT_Face probe = nullptr;
-    if (FT_New_Face(library->ft, path.c_str(), -1, &probe) != 0)
-        return nullptr;
-    const FT_Long count = probe->num_faces;
-    FT_Done_Face(probe);
+    FT_Long count = 0;
+    {
+        std::lock_guard<std::mutex> lock(library->mutex);
+        FT_Face probe = nullptr;
+        if (FT_New_Face(Ft(library), path.c_str(), -1, &probe) != 0)
+            return nullptr;
+        count = probe->num_faces;
+        FT_Done_Face(probe);
+    }
 
     const std::string wanted = faceName.ToLower().StdString();
     const FT_Long wantedFlags = ((style & kBold) ? FT_STYLE_FLAG_BOLD : 0) | ((style & kItalic) ? FT_STYLE_FLAG_ITALIC : 0);
     int chosen = -1;
     FT_Long chosenFlags = 0;
     for (FT_Long i = 0; i < count; ++i) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(library->ft, path.c_str(), i, &face) != 0)
-            continue;
-        const String family = String(face->family_name ? face->family_name : "").ToLower().Simplified();
-        const FT_Long flags = face->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC);
-        FT_Done_Face(face);
+        String family;
+        FT_Long flags = 0;
+        {
+            std::lock_guard<std::mutex> lock(library->mutex);
+            FT_Face face = nullptr;
+            if (FT_New_Face(Ft(library), path.c_str(), i, &face) != 0)
+                continue;
+            family = String(face->family_name ? face->family_name : "").ToLower().Simplified();
+            flags = face->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC);
+            FT_Done_Face(face);
+        }
         if (family.StdString() != wanted)
             continue;
         if (chosen < 0 || (flags == wantedFlags && chosenFlags != wantedFlags)) {

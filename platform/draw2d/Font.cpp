@@ -19,47 +19,51 @@ namespace Draw2D {
 
 namespace {
 
+std::mutex g_libraryMutex;
+std::weak_ptr<FreeTypeLibrary> g_library;
+
+} // namespace
+
+FreeTypeLibrary::FreeTypeLibrary()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0)
+        ft = library;
+}
+
+FreeTypeLibrary::~FreeTypeLibrary()
+{
+    if (ft)
+        FT_Done_FreeType(static_cast<FT_Library>(ft));
+}
+
+std::shared_ptr<FreeTypeLibrary> FreeTypeLibrary::Acquire()
+{
+    std::lock_guard<std::mutex> lock(g_libraryMutex);
+    std::shared_ptr<FreeTypeLibrary> library = g_library.lock();
+    if (!library) {
+        library = std::make_shared<FreeTypeLibrary>();
+        if (!library->ft)
+            return nullptr;
+        g_library = library;
+    }
+    return library;
+}
+
+bool FreeTypeLibrary::IsRunning()
+{
+    std::lock_guard<std::mutex> lock(g_libraryMutex);
+    return !g_library.expired();
+}
+
+namespace {
+
 // Font files larger than this are refused.
 constexpr std::size_t kMaxFontBytes = 64u << 20;
 
 const cairo_user_data_key_t kFaceKey{};
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-} // namespace
-
-// One FreeType library for every face; faces are opened and closed under its lock.
-struct Face::Library {
-    FT_Library ft = nullptr;
-    std::mutex mutex;
-    Library()
-    {
-        if (FT_Init_FreeType(&ft) != 0)
-            ft = nullptr;
-    }
-    ~Library()
-    {
-        if (ft)
-            FT_Done_FreeType(ft);
-    }
-};
-
-namespace {
-
-std::shared_ptr<Face::Library> SharedLibrary()
-{
-    static std::mutex mutex;
-    static std::weak_ptr<Face::Library> shared;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<Face::Library> library = shared.lock();
-    if (!library) {
-        library = std::make_shared<Face::Library>();
-        if (!library->ft)
-            return nullptr;
-        shared = library;
-    }
-    return library;
-}
 
 // Font files do not change while the program runs: each is read once.
 Bytes ReadFontFile(const std::string& path)
@@ -88,7 +92,7 @@ Bytes ReadFontFile(const std::string& path)
 
 // What the Cairo face keeps alive: it may stay in Cairo's caches after its Face is gone.
 struct CairoOwned {
-    std::shared_ptr<Face::Library> library;
+    std::shared_ptr<FreeTypeLibrary> library;
     FT_Face face;
     Bytes bytes;
 };
@@ -134,13 +138,13 @@ std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
         return nullptr;
     std::shared_ptr<Face> face(new Face());
     face->m_bytes = std::move(bytes);
-    face->m_library = SharedLibrary();
+    face->m_library = FreeTypeLibrary::Acquire();
     if (!face->m_library)
         return nullptr;
     FT_Face ft = nullptr;
     {
         std::lock_guard<std::mutex> lock(face->m_library->mutex);
-        if (FT_New_Memory_Face(face->m_library->ft, face->m_bytes->data(), static_cast<FT_Long>(face->m_bytes->size()),
+        if (FT_New_Memory_Face(static_cast<FT_Library>(face->m_library->ft), face->m_bytes->data(), static_cast<FT_Long>(face->m_bytes->size()),
                                index, &ft) != 0)
             return nullptr;
     }

@@ -4,11 +4,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Draw2D {
+
+// The FreeType library shared by every face of the process (the canvas text engine's too): made
+// with the first face, released with the last. Faces are opened and closed under its mutex.
+struct FreeTypeLibrary {
+    void* ft = nullptr; // FT_Library
+    std::mutex mutex;
+
+    FreeTypeLibrary();
+    ~FreeTypeLibrary();
+    FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+    FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
+    // Null when FreeType cannot start.
+    static std::shared_ptr<FreeTypeLibrary> Acquire();
+    static bool IsRunning();
+};
 
 // One face of a font file, read with FreeType and shaped with HarfBuzz. Made from a file or from
 // bytes that it copies, so it never refers to memory of the caller. A file's face is opened once
@@ -36,14 +52,12 @@ public:
     void* Shaper() const { return m_hb; }         // hb_font_t*, scaled to font units
     void* CairoFace() const;                      // cairo_font_face_t*
 
-    struct Library; // the shared FreeType library (Font.cpp)
-
 private:
     Face() = default;
     static std::shared_ptr<Face> Open(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index);
 
     std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
-    std::shared_ptr<Library> m_library;
+    std::shared_ptr<FreeTypeLibrary> m_library;
     void* m_ft = nullptr;
     void* m_hb = nullptr;
     mutable void* m_cairo = nullptr;
