@@ -183,6 +183,21 @@ Point Matrix::Map(Point p) const
     return {static_cast<float>(xx * p.x + xy * p.y + x0), static_cast<float>(yx * p.x + yy * p.y + y0)};
 }
 
+Matrix Matrix::Inverted() const
+{
+    if (!IsUsable())
+        return {};
+    const double det = xx * yy - xy * yx;
+    Matrix r;
+    r.xx = yy / det;
+    r.xy = -xy / det;
+    r.yx = -yx / det;
+    r.yy = xx / det;
+    r.x0 = -(r.xx * x0 + r.xy * y0);
+    r.y0 = -(r.yx * x0 + r.yy * y0);
+    return r;
+}
+
 bool Matrix::IsUsable() const
 {
     const double det = xx * yy - xy * yx;
@@ -507,16 +522,19 @@ void Canvas::DrawPoint(Point p, const Paint& paint)
     fill.stroke = false;
     const float w = paint.strokeWidth;
     if (!(w > 0.0f) || !Finite(w)) {
+        // The device pixel under the point, as a quadrilateral in user space (so it lands on that
+        // pixel in the coverage mask too).
         const Point d = m_matrix.Map(p);
-        const double px = std::floor(d.x), py = std::floor(d.y);
-        const Matrix m = m_matrix;
+        const float px = std::floor(d.x), py = std::floor(d.y);
+        const Matrix inverse = m_matrix.Inverted();
+        const Point corners[4] = {inverse.Map({px, py}), inverse.Map({px + 1, py}), inverse.Map({px + 1, py + 1}),
+                                  inverse.Map({px, py + 1})};
         const Builder b = [&](cairo_t* cr) {
-            cairo_save(cr);
-            cairo_identity_matrix(cr);
-            cairo_rectangle(cr, px, py, 1.0, 1.0);
-            cairo_restore(cr);
+            cairo_move_to(cr, corners[0].x, corners[0].y);
+            for (int i = 1; i < 4; ++i)
+                cairo_line_to(cr, corners[i].x, corners[i].y);
+            cairo_close_path(cr);
         };
-        (void)m;
         Shape(fill, &b);
         return;
     }

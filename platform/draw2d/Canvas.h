@@ -44,6 +44,8 @@ struct Matrix {
     // This matrix applied after `inner` (points go through `inner` first).
     Matrix Concat(const Matrix& inner) const;
     Point Map(Point p) const;
+    // The inverse; the identity when the matrix is not usable.
+    Matrix Inverted() const;
     // Finite and invertible.
     bool IsUsable() const;
     friend bool operator==(const Matrix&, const Matrix&) = default;

@@ -44,6 +44,18 @@ TEST(GlassDrawContext, DefaultsOpacityAndColourBytes)
         EXPECT_EQ(t.At(2, 2), 0xFFFFFFFFu);
         EXPECT_EQ(t.At(5, 5), 0u);
     }
+    for (const float scale : {1.0f, 2.0f}) {
+        // A point of stroke width 0 is one device pixel, gamma mask or not.
+        Target t(20, 20, scale);
+        Vuzizi::DrawContext dc(t.canvas);
+        dc.strokeWidth = 0;
+        dc.DrawPoint({5.2f, 6.7f});
+        EXPECT_EQ(t.Count(0xFFFFFFFFu), 1) << scale;
+        EXPECT_EQ(t.At(static_cast<int>(5.2f * scale), static_cast<int>(6.7f * scale)), 0xFFFFFFFFu) << scale;
+        dc.strokeWidth = 2;
+        dc.DrawPoint({15, 15});
+        EXPECT_EQ(t.Count(0xFFFFFFFFu), 1 + static_cast<int>(4 * scale * scale)) << scale;
+    }
     struct Case {
         Color fill;
         float opacity;
