@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/draw/DIBits.h"
+#include "canvas/draw/ImageLimits.h"
 #include "canvas/draw/PNGDecoder.h"
 
 #include <fmt/format.h>
@@ -164,7 +165,8 @@ Image::Image(const Image& source, const Geometry::RectType<float>& rect)
 Image::Image(std::span<const std::uint32_t> pixels, Geometry::SizeType<float> pointSize, int scale)
 {
     const double w = static_cast<double>(scale) * pointSize.width, h = static_cast<double>(scale) * pointSize.height;
-    if (scale <= 0 || !(w >= 1.0) || !(h >= 1.0) || w > 32767.0 || h > 32767.0)
+    if (scale <= 0 || !(w >= 1.0) || !(h >= 1.0) || w > 32767.0 || h > 32767.0 ||
+        !UI::IsDecodableImageSize(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 4))
         throw std::invalid_argument("pixel image size");
     const int pw = static_cast<int>(w), ph = static_cast<int>(h);
     if (pixels.size() < static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph))
@@ -202,17 +204,23 @@ void Image::ComputeSize()
 
 Draw2D::Image Image::ImageForScale(float scale) const
 {
+    if (!(scale > 0.0f) || !std::isfinite(scale)) // NaN would match any key of the map
+        return {};
     const auto exact = m_variants.find(scale);
     if (exact != m_variants.end())
         return exact->second;
     if (m_rescaled && m_rescaled->first == scale)
         return m_rescaled->second;
-    if (m_variants.empty() || !(scale > 0.0f) || !std::isfinite(scale))
+    if (m_variants.empty())
         return {};
     const auto& [largest, bitmap] = *m_variants.rbegin();
     const double k = static_cast<double>(scale) / largest;
-    const Draw2D::Image copy =
-        bitmap.Scaled(static_cast<int>(bitmap.Width() * k), static_cast<int>(bitmap.Height() * k));
+    const double w = bitmap.Width() * k, h = bitmap.Height() * k;
+    // A scale that would need more pixels than any decoded image may have draws nothing.
+    if (!(w >= 1.0) || !(h >= 1.0) || w > 32767.0 || h > 32767.0 ||
+        !UI::IsDecodableImageSize(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 4))
+        return {};
+    const Draw2D::Image copy = bitmap.Scaled(static_cast<int>(w), static_cast<int>(h));
     m_rescaled = std::make_shared<std::pair<float, Draw2D::Image>>(scale, copy);
     return copy;
 }

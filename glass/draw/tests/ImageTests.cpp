@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,6 +87,10 @@ TEST(GlassImage, VariantsSizesAndPaths)
     const Draw2D::Image at3 = both.ImageForScale(3.0f);
     EXPECT_EQ(at3.Width(), 90);
     EXPECT_NE(both.ImageForScale(1.5f).Pixels(), at15.Pixels());
+    // Scales beyond the image size caps, or not positive, give no bitmap rather than gigabytes.
+    EXPECT_TRUE(both.ImageForScale(5000.0f).IsEmpty());
+    EXPECT_TRUE(both.ImageForScale(0.0f).IsEmpty());
+    EXPECT_TRUE(both.ImageForScale(NAN).IsEmpty());
 }
 
 TEST(GlassImage, OneDecodePerPathInAnyLetterCaseAndErrors)
@@ -147,6 +152,7 @@ TEST(GlassImage, SubImagesAndPixelImages)
     EXPECT_EQ(made.Variants().at(2.0f).Height(), 6);
     EXPECT_THROW(Image(std::span<const std::uint32_t>(pixels).subspan(1), {2, 3}, 2), std::invalid_argument);
     EXPECT_THROW(Image(std::span<const std::uint32_t>(pixels), {0, 3}, 2), std::invalid_argument);
+    EXPECT_THROW(Image(std::span<const std::uint32_t>(pixels), {20000, 20000}, 1), std::invalid_argument);
 }
 
 struct ImageTarget {
