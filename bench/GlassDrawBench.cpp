@@ -41,6 +41,17 @@ Glass::Image NinePart()
     return image;
 }
 
+const std::vector<std::string>& Lines()
+{
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> l;
+        for (int i = 0; i < 200; ++i)
+            l.push_back(Line(i));
+        return l;
+    }();
+    return lines;
+}
+
 void DrawOurs(Glass::DrawContext& dc, const Glass::Image& image)
 {
     using Rect = Glass::DrawContext::Rect;
@@ -64,7 +75,7 @@ void DrawOurs(Glass::DrawContext& dc, const Glass::Image& image)
     dc.strokeColor = {1, 1, 1, 1};
     const Glass::Typeface face(Glass::FontName{"Arial"}, 12);
     for (int i = 0; i < 200; ++i)
-        dc.DrawText(face, Line(i), {20.0f + (i % 5) * 310.0f, 610.0f + (i / 5) * 9.5f}, 0);
+        dc.DrawText(face, Lines()[static_cast<std::size_t>(i)], {20.0f + (i % 5) * 310.0f, 610.0f + (i / 5) * 9.5f}, 0);
 }
 
 void BM_GlassFrame(benchmark::State& state)
@@ -73,6 +84,7 @@ void BM_GlassFrame(benchmark::State& state)
     UI::BaseMemoryDrawContext canvas{XqCore::Private::String("bench")};
     canvas.Resize({kWidth, kHeight}, scale);
     const Glass::Image image = NinePart();
+    Lines();
     std::size_t allocations = 0;
     for (auto _ : state) {
         XqTest::AllocationCounter counter;
@@ -117,6 +129,7 @@ void BM_CairoFrame(benchmark::State& state)
             tile[y * 24 + x] = (x < 6 || x >= 18 || y < 6 || y >= 18) ? 0xFF5CB4E0u : 0xFF1A3340u;
     cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(tile.data()),
                                                                  CAIRO_FORMAT_ARGB32, 24, 24, 96);
+    Lines();
     std::size_t allocations = 0;
     for (auto _ : state) {
         XqTest::AllocationCounter counter;
@@ -164,7 +177,7 @@ void BM_CairoFrame(benchmark::State& state)
         cairo_set_font_size(cr, 12);
         const double k = 12.0 / ft->units_per_EM;
         for (int i = 0; i < 200; ++i) {
-            const std::string text = Line(i);
+            const std::string& text = Lines()[static_cast<std::size_t>(i)];
             hb_buffer_t* buffer = hb_buffer_create();
             hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
             hb_buffer_guess_segment_properties(buffer);

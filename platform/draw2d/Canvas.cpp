@@ -8,14 +8,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 namespace Draw2D {
 
 namespace {
 
-using Builder = std::function<void(cairo_t*)>;
+// A non-owning reference to the lambda that lays a path on a context: no allocation per call.
+struct Builder {
+    const void* object;
+    void (*build)(const void*, cairo_t*);
+    void operator()(cairo_t* cr) const { build(object, cr); }
+};
+
+template <class F> Builder MakeBuilder(const F& f)
+{
+    return {&f, [](const void* o, cairo_t* cr) { (*static_cast<const F*>(o))(cr); }};
+}
 
 bool Finite(float v)
 {
@@ -458,7 +467,8 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr)
     unsigned char* data = cairo_image_surface_get_data(mask);
     const int stride = cairo_image_surface_get_stride(mask);
     const int width = ex - bx;
-    std::vector<std::uint16_t> sums(static_cast<std::size_t>(width));
+    thread_local std::vector<std::uint16_t> sums;
+    sums.resize(static_cast<std::size_t>(width));
     for (int y = 0; y < ey - by; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         for (int k = 0; k < rows; ++k) {
@@ -488,7 +498,8 @@ void Canvas::DrawRect(const Rect& rect, const Paint& paint)
 {
     if (!rect.IsDrawable())
         return;
-    const Builder b = [&](cairo_t* cr) { cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height()); };
+    const auto lay = [&](cairo_t* cr) { cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height()); };
+    const Builder b = MakeBuilder(lay);
     Shape(paint, &b);
 }
 
@@ -497,7 +508,8 @@ void Canvas::DrawRRect(const RRect& rrect, const Paint& paint)
     if (!rrect.rect.IsDrawable())
         return;
     const RRect r = RRect::FromRectRadii(rrect.rect, rrect.radii);
-    const Builder b = [&](cairo_t* cr) { RRectPath(cr, r); };
+    const auto lay = [&](cairo_t* cr) { RRectPath(cr, r); };
+    const Builder b = MakeBuilder(lay);
     Shape(paint, &b);
 }
 
@@ -505,12 +517,13 @@ void Canvas::DrawOval(const Rect& oval, const Paint& paint)
 {
     if (!oval.IsDrawable())
         return;
-    const Builder b = [&](cairo_t* cr) {
+    const auto lay = [&](cairo_t* cr) {
         cairo_new_sub_path(cr);
         CornerArc(cr, (oval.left + oval.right) / 2.0, (oval.top + oval.bottom) / 2.0, oval.Width() / 2.0,
                   oval.Height() / 2.0, 0.0, 2 * M_PI);
         cairo_close_path(cr);
     };
+    const Builder b = MakeBuilder(lay);
     Shape(paint, &b);
 }
 
@@ -529,12 +542,13 @@ void Canvas::DrawPoint(Point p, const Paint& paint)
         const Matrix inverse = m_matrix.Inverted();
         const Point corners[4] = {inverse.Map({px, py}), inverse.Map({px + 1, py}), inverse.Map({px + 1, py + 1}),
                                   inverse.Map({px, py + 1})};
-        const Builder b = [&](cairo_t* cr) {
+        const auto lay = [&](cairo_t* cr) {
             cairo_move_to(cr, corners[0].x, corners[0].y);
             for (int i = 1; i < 4; ++i)
                 cairo_line_to(cr, corners[i].x, corners[i].y);
             cairo_close_path(cr);
         };
+        const Builder b = MakeBuilder(lay);
         Shape(fill, &b);
         return;
     }
@@ -551,10 +565,11 @@ void Canvas::DrawLine(Point from, Point to, const Paint& paint)
         return;
     Paint s = paint;
     s.stroke = true;
-    const Builder b = [&](cairo_t* cr) {
+    const auto lay = [&](cairo_t* cr) {
         cairo_move_to(cr, from.x, from.y);
         cairo_line_to(cr, to.x, to.y);
     };
+    const Builder b = MakeBuilder(lay);
     Shape(s, &b);
 }
 
@@ -562,7 +577,7 @@ void Canvas::DrawPath(const Path& path, const Paint& paint)
 {
     if (path.IsEmpty() || !path.m_finite)
         return;
-    const Builder b = [&](cairo_t* cr) {
+    const auto lay = [&](cairo_t* cr) {
         std::size_t k = 0;
         for (Path::Verb v : path.m_verbs) {
             switch (v) {
@@ -585,6 +600,7 @@ void Canvas::DrawPath(const Path& path, const Paint& paint)
             }
         }
     };
+    const Builder b = MakeBuilder(lay);
     Shape(paint, &b);
 }
 
