@@ -40,8 +40,8 @@ template <class Shape> std::vector<std::uint8_t> AggCoverage(Shape& shape)
 }
 
 // Both rasterisers approximate the exact coverage (the numpy oracle of the kit's own tests holds
-// ours within 4 levels), so the two may differ by one level more.
-constexpr int kAgainstAgg = 5;
+// ours within 3 levels), so the two may differ by one level more.
+constexpr int kAgainstAgg = 4;
 
 int WorstAgainstAgg(const std::function<void(Glass::DrawContext&)>& draw, const std::vector<std::uint8_t>& agg,
                     float scale)

@@ -191,9 +191,9 @@ TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
         Pixels px(50, 36);
         auto canvas = px.MakeCanvas();
         c.draw(*canvas);
-        // Within 4 levels: Cairo's rasteriser leaves up to 4 at the steep ends of curves and on
-        // shallow edges even through the four-times-taller mask (15 rows a pixel without it).
-        EXPECT_LE(WorstAgainstSupersampled(px, c.inside), 4) << c.name;
+        // Within 3 levels: curves come within 2, shallow straight edges within 3 (Cairo's
+        // rasteriser samples 15 rows a pixel; the kit's finer coverage mask takes it that far).
+        EXPECT_LE(WorstAgainstSupersampled(px, c.inside), 3) << c.name;
     }
 }
 
