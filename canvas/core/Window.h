@@ -249,6 +249,7 @@ public:
     void SetControllersProvider(ControllersProvider provider) { m_controllersProvider = std::move(provider); }
     std::vector<Object*> GetControllersAtPoint(Point local) const;
     void SetGlassLayoutCallback(std::function<void()> callback) { m_glassLayout = std::move(callback); }
+    void SetGlassLayoutHook(std::function<void()> hook) { SetGlassLayoutCallback(std::move(hook)); }
     void SetNeedsGlassLayout();
     void SetAcceptedDropTypes(std::set<String> types);
     std::set<String> GetAcceptedDropTypes() const { return m_acceptedDropTypes; }
