@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -140,6 +141,224 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
         if (::testing::Test::HasFailure())
             return;
     }
+}
+
+using Log = std::vector<std::string>;
+
+std::shared_ptr<LoggingView> Logging(const char* name, Log& log)
+{
+    return View::Make<LoggingView>(R(0, 0, 10, 10), name, log);
+}
+
+TEST(ViewTree, AttachingASubtreeToAViewInAWindowNotifiesInOrder)
+{
+    Scene scene;
+    Log log;
+    auto parent = Logging("P", log);
+    scene.window->GetRootView()->AddChild(parent);
+    auto a = Logging("A", log);
+    auto b = Logging("B", log);
+    a->AddChild(b);
+    log.clear();
+    parent->AddChild(a);
+    EXPECT_EQ(log, (Log{"A:WillMoveToWindow(w)", "B:WillMoveToWindow(w)", "A:WillMoveToSuperview(P)",
+                        "P:DidAddSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow", "B:DidMoveToWindow"}));
+    EXPECT_EQ(b->GetWindow().lock(), scene.window);
+}
+
+TEST(ViewTree, MovesWithinOneWindowSendOnlyTheRemovalsWindowNotifications)
+{
+    Scene scene;
+    Log log;
+    auto p = Logging("P", log);
+    auto q = Logging("Q", log);
+    scene.window->GetRootView()->AddChild(p);
+    scene.window->GetRootView()->AddChild(q);
+    auto a = Logging("A", log);
+    auto b = Logging("B", log);
+    a->AddChild(b);
+    p->AddChild(a);
+    log.clear();
+    q->AddChild(a);
+    EXPECT_EQ(log, (Log{"A:WillMoveToSuperview(Q)", "A:WillMoveToWindow(null)", "B:WillMoveToWindow(null)",
+                        "A:WillMoveToSuperview(null)", "P:WillRemoveSubview(A)", "A:DidMoveToSuperview",
+                        "A:DidMoveToWindow", "B:DidMoveToWindow", "Q:DidAddSubview(A)", "A:DidMoveToSuperview"}));
+
+    // Within one listening parent: no window notifications at all.
+    auto c = Logging("C", log);
+    q->AddChild(c);
+    log.clear();
+    q->AddChild(a, 1);
+    EXPECT_EQ(log, (Log{"A:WillMoveToSuperview(Q)", "Q:WillRemoveSubview(A)", "Q:DidAddSubview(A)",
+                        "A:DidMoveToSuperview"}));
+    EXPECT_EQ(q->GetChildren(), (std::vector<ViewPtr>{c, a}));
+
+    log.clear();
+    a->RemoveFromParent();
+    EXPECT_EQ(log, (Log{"A:WillMoveToWindow(null)", "B:WillMoveToWindow(null)", "A:WillMoveToSuperview(null)",
+                        "Q:WillRemoveSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow", "B:DidMoveToWindow"}));
+    EXPECT_TRUE(b->GetWindow().expired());
+    log.clear();
+    a->RemoveFromParent();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(ViewTree, AViewCannotBecomeItsOwnDescendant)
+{
+    Scene scene;
+    Log log;
+    auto a = Logging("A", log);
+    auto b = Logging("B", log);
+    // Neither this view nor its ancestors can become its child.
+    a->AddChild(b);
+    b->AddChild(a);
+    b->AddChild(b);
+    EXPECT_EQ(a->GetChildren(), (std::vector<ViewPtr>{b}));
+    EXPECT_TRUE(b->GetChildren().empty());
+    EXPECT_TRUE(a->GetParent().expired());
+    EXPECT_EQ(b->GetNode().GetChildCount(), 0u);
+}
+
+// A view with a holder, standing for the property views.
+class StyledView : public View, public Glass::Private::PropertyCarrier {
+public:
+    using View::View;
+    Util::PropertyHolder& GetPropertyHolder() override { return holder; }
+    Util::PropertyHolder holder;
+};
+
+TEST(ViewTree, AViewMovedBetweenParentsOfOneWindowGetsTheWindowsStyleSheetBack)
+{
+    Scene scene;
+    auto sheet = std::make_shared<Util::StyleSheet>();
+    scene.window->SetStyleSheet(sheet);
+    const ViewPtr root = scene.window->GetRootView();
+    auto p = View::Make<View>(R(0, 0, 10, 10));
+    auto q = View::Make<View>(R(0, 0, 10, 10));
+    root->AddChild(p);
+    root->AddChild(q);
+    auto styled = View::Make<StyledView>(R(0, 0, 10, 10));
+    auto inner = View::Make<StyledView>(R(0, 0, 10, 10));
+    styled->AddChild(inner);
+    EXPECT_EQ(inner->holder.GetStyleSheet(), nullptr);
+    p->AddChild(styled);
+    EXPECT_EQ(inner->holder.GetStyleSheet(), sheet);
+    q->AddChild(styled);
+    EXPECT_EQ(styled->holder.GetStyleSheet(), sheet);
+    EXPECT_EQ(inner->holder.GetStyleSheet(), sheet);
+    styled->RemoveFromParent();
+    EXPECT_EQ(inner->holder.GetStyleSheet(), nullptr);
+    // Only the first sheet is taken.
+    scene.window->SetStyleSheet(std::make_shared<Util::StyleSheet>());
+    EXPECT_EQ(scene.window->GetStyleSheet(), sheet);
+}
+
+TEST(ViewTree, PendingLayoutAndInitializerRunOnceAtTheFirstWindow)
+{
+    Scene scene;
+    Log log;
+    auto view = View::Make<LoggingView>(R(0, 0, 10, 10), "A", log);
+    int runs = 0;
+    View* seen = nullptr;
+    view->SetInitializer([&](View& v) {
+        ++runs;
+        seen = &v;
+    });
+    auto detached = View::Make<View>(R(0, 0, 10, 10));
+    detached->AddChild(view);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(view->layoutsLoaded, 0);
+    scene.window->GetRootView()->AddChild(view);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seen, view.get());
+    // Made without a layout name: nothing to load.
+    EXPECT_EQ(view->layoutsLoaded, 0);
+    view->RemoveFromParent();
+    scene.window->GetRootView()->AddChild(view);
+    EXPECT_EQ(runs, 1);
+
+    struct LayoutNamed : public View {
+        LayoutNamed(MVTag tag, const Rect& frame) : View(tag, std::string_view(), frame) {}
+        void OnLayoutLoaded() override { ++loaded; }
+        int loaded = 0;
+    };
+    auto named = View::Make<LayoutNamed>(R(0, 0, 10, 10));
+    detached->AddChild(named);
+    EXPECT_EQ(named->loaded, 0);
+    scene.window->GetRootView()->AddChild(named);
+    EXPECT_EQ(named->loaded, 1);
+    named->RemoveFromParent();
+    scene.window->GetRootView()->AddChild(named);
+    EXPECT_EQ(named->loaded, 1);
+}
+
+TEST(ViewTree, VisitIsPreOrderAndStopEndsTheWholeVisit)
+{
+    Log log;
+    auto root = Logging("root", log);
+    auto a = Logging("a", log);
+    auto a1 = Logging("a1", log);
+    auto b = Logging("b", log);
+    root->AddChild(a);
+    a->AddChild(a1);
+    root->AddChild(b);
+    std::vector<std::string> order;
+    EXPECT_EQ(Glass::VisitHierarchy(root,
+                                    [&](const ViewPtr& v) {
+                                        order.push_back(v->GetIdentifier());
+                                        return Glass::VisitHierarchyControl::Continue;
+                                    }),
+              Glass::VisitHierarchyControl::Continue);
+    EXPECT_EQ(order, (std::vector<std::string>{"root", "a", "a1", "b"}));
+    order.clear();
+    EXPECT_EQ(Glass::VisitHierarchy(root,
+                                    [&](const ViewPtr& v) {
+                                        order.push_back(v->GetIdentifier());
+                                        return v == a ? Glass::VisitHierarchyControl::Stop
+                                                      : Glass::VisitHierarchyControl::Continue;
+                                    }),
+              Glass::VisitHierarchyControl::Stop);
+    EXPECT_EQ(order, (std::vector<std::string>{"root", "a"}));
+
+    // The search passes over a view of another class with the identifier.
+    auto plain = View::Make<View>(R(0, 0, 1, 1));
+    plain->SetIdentifier("x");
+    auto logged = Logging("x", log);
+    a1->AddChild(plain);
+    b->AddChild(logged);
+    EXPECT_EQ(Glass::FindDescendantWithIdentifier<LoggingView>(root, "x"), logged.get());
+    EXPECT_EQ(Glass::FindDescendantWithIdentifier<View>(root, "x"), plain.get());
+    EXPECT_EQ(Glass::FindDescendantWithIdentifier<LoggingView>(root, "root"), root.get());
+    EXPECT_EQ(Glass::FindDescendantWithIdentifier<View>(root, "X"), nullptr);
+}
+
+TEST(ViewTree, OriginInWindowSumsTheAncestorsBelowTheRoot)
+{
+    auto root = View::Make<View>(R(5, 5, 100, 100));
+    auto child = View::Make<View>(R(10, 20, 50, 50));
+    auto grandchild = View::Make<View>(R(1.5f, 2, 5, 5));
+    root->AddChild(child);
+    child->AddChild(grandchild);
+    EXPECT_EQ(grandchild->GetOriginInWindow(), (Glass::Geometry::PointType<float>{11.5f, 22}));
+    EXPECT_EQ(Glass::ViewOriginInWindow(*grandchild), grandchild->GetOriginInWindow());
+    EXPECT_EQ(root->GetOriginInWindow(), (Glass::Geometry::PointType<float>{0, 0}));
+}
+
+TEST(ViewTree, UuidNamesTheBackingView)
+{
+    auto a = View::Make<View>(R(0, 0, 1, 1));
+    auto b = View::Make<View>(R(0, 0, 1, 1));
+    EXPECT_NE(a->GetUUID(), b->GetUUID());
+    const std::string text = a->GetUUIDString();
+    ASSERT_EQ(text.size(), 36u);
+    EXPECT_EQ(a->GetBackingView()->GetName().StdString(), text);
+    const auto& u = a->GetUUID();
+    char first[9];
+    std::snprintf(first, sizeof first, "%02X%02X%02X%02X", u[0], u[1], u[2], u[3]);
+    EXPECT_EQ(text.substr(0, 9), std::string(first) + "-");
+    EXPECT_EQ(text[13], '-');
+    EXPECT_EQ(text[18], '-');
+    EXPECT_EQ(text[23], '-');
 }
 
 } // namespace
