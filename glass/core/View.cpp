@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace Glass {
@@ -23,15 +22,14 @@ namespace {
 
 using Node = XqPlatform::FlexLayout::Node;
 
-// Canvas coordinates from float geometry; what is not finite or does not fit becomes 0 or the
-// nearest limit, so no float-to-int conversion is undefined.
+// Canvas coordinates from float geometry. NaN becomes 0 and the rest is held to +-2^30, so that
+// no conversion is undefined and a canvas rectangle's edge (origin + size) still fits an int.
 int ToCanvas(double value)
 {
     if (std::isnan(value))
         return 0;
-    constexpr double kMin = std::numeric_limits<int>::min();
-    constexpr double kMax = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(value, kMin, kMax));
+    constexpr double kLimit = 1 << 30;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
 void Normalise(View::Rect& rect)

@@ -143,6 +143,11 @@ TEST(ViewLayout, AFlexRootIsLaidOutAgainstItsOwnBounds)
     root->SetNeedsLayout();
     root->LayoutIfNeeded();
     EXPECT_EQ(fixed->GetFrame(), R(0, 0, 50, 200));
+    // Sorting while flex is off keeps the node without children.
+    root->SortChildren([](const ViewPtr& a, const ViewPtr& b) { return a->GetFrame().size.width > b->GetFrame().size.width; });
+    EXPECT_EQ(root->GetChildren(), (std::vector<ViewPtr>{grows, fixed}));
+    EXPECT_EQ(root->GetNode().GetChildCount(), 0u);
+    root->SortChildren([&](const ViewPtr& a, const ViewPtr&) { return a == fixed; });
     root->SetFlexEnabled(false);
     root->SetFlexEnabled(true);
     root->SetFlexEnabled(true);
