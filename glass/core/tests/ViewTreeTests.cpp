@@ -18,9 +18,9 @@ using namespace GlassTest;
 using Glass::View;
 using ViewPtr = std::shared_ptr<View>;
 
-// Random AddChild, AddChildAfter, AddChildBefore, RemoveFromParent and SortChildren over three
-// parents and ten leaves, checked after each step against a list model: the Glass child lists, the
-// parents' node children and their canvas children all follow it.
+// Random AddChild, AddChildAfter, AddChildBefore, RemoveFromParent, SortChildren and flex switches
+// over three parents and ten leaves, checked after each step against a list model: the Glass child
+// lists, the parents' node children (none while flex is off) and their canvas children follow it.
 TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
 {
     Scene scene;
@@ -75,12 +75,18 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
             const XqPlatform::FlexLayout::Node& node = parents[p]->GetNode();
             const std::vector<UI::Window*>& canvas = parents[p]->GetBackingView()->GetChildren();
             ASSERT_EQ(children.size(), model[p].size());
-            ASSERT_EQ(node.GetChildCount(), model[p].size());
+            if (!parents[p]->IsFlexEnabled()) {
+                ASSERT_EQ(node.GetChildCount(), 0u);
+            } else {
+                ASSERT_EQ(node.GetChildCount(), model[p].size());
+            }
             ASSERT_EQ(canvas.size(), model[p].size());
             for (std::size_t i = 0; i < model[p].size(); ++i) {
                 const ViewPtr& expected = leaves[static_cast<std::size_t>(model[p][i])];
                 EXPECT_EQ(children[i], expected) << "parent " << p << " place " << i;
-                EXPECT_EQ(node.GetChild(i), &expected->GetNode());
+                if (parents[p]->IsFlexEnabled()) {
+                    EXPECT_EQ(node.GetChild(i), &expected->GetNode());
+                }
                 EXPECT_EQ(canvas[i], expected->GetBackingView());
                 EXPECT_EQ(expected->GetParent().lock(), parents[p]);
             }
@@ -100,7 +106,7 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
         const int leaf = pick(10);
         const int sibling = pick(11) - 1; // -1: no sibling
         const ViewPtr siblingView = sibling >= 0 ? leaves[static_cast<std::size_t>(sibling)] : nullptr;
-        const int op = pick(6);
+        const int op = pick(7);
         SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(op));
         switch (op) {
         case 0:
@@ -136,6 +142,9 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
             });
             break;
         }
+        case 6:
+            parents[p]->SetFlexEnabled(!parents[p]->IsFlexEnabled());
+            break;
         }
         check();
         if (::testing::Test::HasFailure())
@@ -290,6 +299,20 @@ TEST(ViewTree, PendingLayoutAndInitializerRunOnceAtTheFirstWindow)
     named->RemoveFromParent();
     scene.window->GetRootView()->AddChild(named);
     EXPECT_EQ(named->loaded, 1);
+}
+
+TEST(ViewTree, ADestroyedParentLetsItsChildrenGo)
+{
+    auto parent = View::Make<View>(R(0, 0, 10, 10));
+    auto child = View::Make<View>(R(0, 0, 10, 10));
+    parent->AddChild(child);
+    parent.reset();
+    EXPECT_TRUE(child->GetParent().expired());
+    EXPECT_EQ(child->GetNode().GetOwner(), nullptr);
+    EXPECT_EQ(child->GetBackingView()->GetParent(), nullptr);
+    auto other = View::Make<View>(R(0, 0, 10, 10));
+    other->AddChild(child);
+    EXPECT_EQ(other->GetChildren(), (std::vector<ViewPtr>{child}));
 }
 
 TEST(ViewTree, VisitIsPreOrderAndStopEndsTheWholeVisit)
