@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XqBase/common/Enum.h"
+#include "PluginCore/ViewEnumerations.h"
 #include "glass/style/Geometry.h"
 
 #include <chrono>
@@ -12,8 +12,8 @@
 // to do. Events live on the sender's stack for one dispatch. UI thread only.
 namespace Glass {
 
-XQ_ENUM(KeyModifier, std::int32_t, CAPS_LOCK, COMMAND, CONTROL, FUNCTION, OPTION, SHIFT);
-
+// KeyModifier (CAPS_LOCK ... SHIFT) is one of the named view enumerations; an event carries one
+// bit per member.
 constexpr std::uint32_t KeyModifierBit(KeyModifier modifier) noexcept
 {
     return std::uint32_t{1} << static_cast<std::int32_t>(modifier);
