@@ -202,13 +202,7 @@ void View::AddChild(std::shared_ptr<View> child, std::optional<int> index)
     if (childListener)
         childListener->ViewDidMoveToSuperview();
     if (windowChanges) {
-        VisitHierarchy(child, [&newWindow](const std::shared_ptr<View>& view) {
-            view->applyStyleSheet();
-            if (newWindow)
-                view->joinWindow();
-            if (ViewHierarchyListener* listener = AsListener(view.get()))
-                listener->ViewDidMoveToWindow();
-        });
+        tellDidMoveToWindow(child, newWindow != nullptr);
     } else if (leftWindow && newWindow) {
         // The removal took the window's style sheet away; the subtree is back in that window.
         VisitHierarchy(child, [](const std::shared_ptr<View>& view) { view->applyStyleSheet(); });
@@ -271,14 +265,21 @@ bool View::removeFromParent()
     detach();
     if (listener)
         listener->ViewDidMoveToSuperview();
-    if (window) {
-        VisitHierarchy(self, [](const std::shared_ptr<View>& view) {
-            view->applyStyleSheet();
-            if (ViewHierarchyListener* l = AsListener(view.get()))
-                l->ViewDidMoveToWindow();
-        });
-    }
+    // No pending layout is loaded on the way out.
+    if (window)
+        tellDidMoveToWindow(self, false);
     return window != nullptr;
+}
+
+void View::tellDidMoveToWindow(const std::shared_ptr<View>& root, bool joined)
+{
+    VisitHierarchy(root, [joined](const std::shared_ptr<View>& view) {
+        view->applyStyleSheet();
+        if (joined)
+            view->joinWindow();
+        if (ViewHierarchyListener* listener = AsListener(view.get()))
+            listener->ViewDidMoveToWindow();
+    });
 }
 
 void View::detach()
@@ -327,13 +328,7 @@ void View::setWindow(const std::shared_ptr<Window>& window)
     const std::shared_ptr<View> self = shared_from_this();
     TellWillMoveToWindow(self, window);
     m_impl->window = window;
-    VisitHierarchy(self, [&window](const std::shared_ptr<View>& view) {
-        view->applyStyleSheet();
-        if (window)
-            view->joinWindow();
-        if (ViewHierarchyListener* listener = AsListener(view.get()))
-            listener->ViewDidMoveToWindow();
-    });
+    tellDidMoveToWindow(self, window != nullptr);
     m_impl->backingView->SetNeedsGlassLayout();
 }
 

@@ -132,6 +132,9 @@ private:
     // RemoveFromParent; true when the view had a window and was told that it left it.
     bool removeFromParent();
     void joinWindow();
+    // Each view of the subtree takes its window's style sheet, loads what is due when it joined
+    // one, and is told.
+    static void tellDidMoveToWindow(const std::shared_ptr<View>& root, bool joined);
     void applyStyleSheet();
 
     std::unique_ptr<Impl> m_impl;
