@@ -4,7 +4,8 @@
 
 namespace Vuzizi {
 
-BackingView::BackingView(Glass::View& view, String name) : UI::Window(nullptr, nullptr, std::move(name)), m_view(view)
+BackingView::BackingView(Glass::View& view, String name)
+    : UI::Window(nullptr, nullptr, std::move(name)), m_view(view)
 {
     SetDeleteWithParent(false);
     SetGlassLayoutHook([&view] { view.LayoutIfNeeded(); });

@@ -83,18 +83,20 @@ Util::PropertyHolder* Flex::Begin(Marker marker)
 }
 
 // Each setter: the property when the property path applies, else the node.
-#define XQ_FLEX_ENUM_SETTER(Setter, Type, Marker_, Name, NodeSetter, NodeType)                                   \
-    void Flex::Setter(Type value)                                                                              \
-    {                                                                                                          \
-        if (Util::PropertyHolder* holder = Begin(Marker::Marker_)) {                                           \
-            holder->SetValue<Type>(Name, value);                                                               \
-            return;                                                                                            \
-        }                                                                                                      \
-        GetNode().NodeSetter(static_cast<NodeType>(value));                                                    \
+#define XQ_FLEX_ENUM_SETTER(Setter, Type, Marker_, Name, NodeSetter, NodeType)                               \
+    void Flex::Setter(Type value)                                                                            \
+    {                                                                                                        \
+        if (Util::PropertyHolder* holder = Begin(Marker::Marker_)) {                                         \
+            holder->SetValue<Type>(Name, value);                                                             \
+            return;                                                                                          \
+        }                                                                                                    \
+        GetNode().NodeSetter(static_cast<NodeType>(value));                                                  \
     }
 
-XQ_FLEX_ENUM_SETTER(SetFlexDirection, FlexDirection, Container, "flex-direction", SetFlexDirection, FL::FlexDirection)
-XQ_FLEX_ENUM_SETTER(SetJustifyContent, JustifyContent, Container, "justify-content", SetJustifyContent, FL::Justify)
+XQ_FLEX_ENUM_SETTER(SetFlexDirection, FlexDirection, Container, "flex-direction", SetFlexDirection,
+                    FL::FlexDirection)
+XQ_FLEX_ENUM_SETTER(SetJustifyContent, JustifyContent, Container, "justify-content", SetJustifyContent,
+                    FL::Justify)
 XQ_FLEX_ENUM_SETTER(SetFlexWrap, FlexWrap, Container, "flex-wrap", SetFlexWrap, FL::Wrap)
 XQ_FLEX_ENUM_SETTER(SetAlignContent, FlexAlignment, Container, "align-content", SetAlignContent, FL::Align)
 XQ_FLEX_ENUM_SETTER(SetAlignItems, FlexAlignment, Container, "align-items", SetAlignItems, FL::Align)
@@ -227,23 +229,23 @@ void Flex::SetPaddingPercent(FlexEdge::Value edge, float percent)
 }
 
 // Lengths with point, percent and (for some) auto forms, each one property.
-#define XQ_FLEX_LENGTH_SETTER(Setter, Name, NodeSetter, Unit_)                                                    \
-    void Flex::Setter(float value)                                                                             \
-    {                                                                                                          \
-        if (Util::PropertyHolder* holder = Begin(Marker::Item)) {                                              \
-            holder->SetValue<FlexFloat>(Name, FlexFloat{value, FlexUnit::Unit_});                              \
-            return;                                                                                            \
-        }                                                                                                      \
-        GetNode().NodeSetter(value);                                                                           \
+#define XQ_FLEX_LENGTH_SETTER(Setter, Name, NodeSetter, Unit_)                                               \
+    void Flex::Setter(float value)                                                                           \
+    {                                                                                                        \
+        if (Util::PropertyHolder* holder = Begin(Marker::Item)) {                                            \
+            holder->SetValue<FlexFloat>(Name, FlexFloat{value, FlexUnit::Unit_});                            \
+            return;                                                                                          \
+        }                                                                                                    \
+        GetNode().NodeSetter(value);                                                                         \
     }
-#define XQ_FLEX_AUTO_SETTER(Setter, Name, NodeSetter)                                                             \
-    void Flex::Setter()                                                                                        \
-    {                                                                                                          \
-        if (Util::PropertyHolder* holder = Begin(Marker::Item)) {                                              \
-            holder->SetValue<FlexFloat>(Name, FlexFloat{kNaN, FlexUnit::Auto});                                \
-            return;                                                                                            \
-        }                                                                                                      \
-        GetNode().NodeSetter();                                                                                \
+#define XQ_FLEX_AUTO_SETTER(Setter, Name, NodeSetter)                                                        \
+    void Flex::Setter()                                                                                      \
+    {                                                                                                        \
+        if (Util::PropertyHolder* holder = Begin(Marker::Item)) {                                            \
+            holder->SetValue<FlexFloat>(Name, FlexFloat{kNaN, FlexUnit::Auto});                              \
+            return;                                                                                          \
+        }                                                                                                    \
+        GetNode().NodeSetter();                                                                              \
     }
 
 XQ_FLEX_LENGTH_SETTER(SetWidth, "width", SetWidth, Point)

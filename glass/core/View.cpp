@@ -72,10 +72,11 @@ struct View::Impl {
 
     static std::string UuidText(const Uuid& b)
     {
-        return fmt::format("{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}"
-                           "{:02X}",
-                           b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                           b[14], b[15]);
+        return fmt::format(
+            "{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}"
+            "{:02X}",
+            b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+            b[15]);
     }
 
     View& owner;
@@ -146,9 +147,8 @@ void View::AddChild(std::shared_ptr<View> child, std::optional<int> index)
             return;
     std::vector<std::shared_ptr<View>>& children = m_impl->children;
     // Past the end, negative, or the end of a list the child is about to leave: append.
-    if (index &&
-        (*index < 0 || static_cast<std::size_t>(*index) > children.size() ||
-         (child->m_impl->parent == this && static_cast<std::size_t>(*index) == children.size())))
+    if (index && (*index < 0 || static_cast<std::size_t>(*index) > children.size() ||
+                  (child->m_impl->parent == this && static_cast<std::size_t>(*index) == children.size())))
         index.reset();
     if (m_impl->flexEnabled && m_impl->node.HasMeasureFunction())
         throw std::logic_error("A view with an intrinsic size cannot have child views.");
@@ -190,7 +190,8 @@ void View::AddChild(std::shared_ptr<View> child, std::optional<int> index)
             if (*index == 0)
                 canvasChild->SendToBack();
             else
-                canvasChild->MoveBehindSibling(canvasParent->GetChildAt(static_cast<std::size_t>(*index - 1)));
+                canvasChild->MoveBehindSibling(
+                    canvasParent->GetChildAt(static_cast<std::size_t>(*index - 1)));
         }
     }
     if (m_impl->flexEnabled)
@@ -303,7 +304,8 @@ void View::detach()
     parent->SetNeedsDisplay(m_frame);
 }
 
-void View::SortChildren(const std::function<bool(const std::shared_ptr<View>&, const std::shared_ptr<View>&)>& before)
+void View::SortChildren(
+    const std::function<bool(const std::shared_ptr<View>&, const std::shared_ptr<View>&)>& before)
 {
     std::vector<std::shared_ptr<View>>& children = m_impl->children;
     std::sort(children.begin(), children.end(), before);
@@ -481,7 +483,8 @@ void View::layoutChildren()
             continue;
         node.SetHasNewLayout(false);
         child->ModifyFrame([&node](Rect& f) {
-            f = Rect{{node.GetLayoutLeft(), node.GetLayoutTop()}, {node.GetLayoutWidth(), node.GetLayoutHeight()}};
+            f = Rect{{node.GetLayoutLeft(), node.GetLayoutTop()},
+                     {node.GetLayoutWidth(), node.GetLayoutHeight()}};
         });
     }
 }
@@ -597,15 +600,17 @@ void View::OnFocusGained()
 
 void View::OnFocusLost()
 {
-    for (std::shared_ptr<View> ancestor = Promote(GetParent()); ancestor; ancestor = Promote(ancestor->GetParent()))
+    for (std::shared_ptr<View> ancestor = Promote(GetParent()); ancestor;
+         ancestor = Promote(ancestor->GetParent()))
         if (auto* listener = dynamic_cast<FocusListener*>(ancestor.get()))
             listener->DescendantLostFocus(this);
 }
 
 // Visitor.
 
-VisitHierarchyControl VisitHierarchy(const std::shared_ptr<View>& root,
-                                     const std::function<VisitHierarchyControl(const std::shared_ptr<View>&)>& visit)
+VisitHierarchyControl
+VisitHierarchy(const std::shared_ptr<View>& root,
+               const std::function<VisitHierarchyControl(const std::shared_ptr<View>&)>& visit)
 {
     const VisitHierarchyControl control = visit(root);
     if (control != VisitHierarchyControl::Continue)

@@ -82,7 +82,8 @@ public:
     void AddChildBefore(std::shared_ptr<View> child, const std::shared_ptr<View>& sibling);
     void RemoveFromParent();
     // Unstable; the node and canvas orders follow.
-    void SortChildren(const std::function<bool(const std::shared_ptr<View>&, const std::shared_ptr<View>&)>& before);
+    void SortChildren(
+        const std::function<bool(const std::shared_ptr<View>&, const std::shared_ptr<View>&)>& before);
     std::weak_ptr<View> GetParent() const;
     std::vector<std::shared_ptr<View>> GetChildren() const;
     std::weak_ptr<Window> GetWindow() const;
@@ -146,12 +147,13 @@ private:
 
 // Pre-order over the subtree; any result other than Continue ends the whole visit and is returned.
 // Each view's child list is copied after its callback ran.
-VisitHierarchyControl VisitHierarchy(const std::shared_ptr<View>& root,
-                                     const std::function<VisitHierarchyControl(const std::shared_ptr<View>&)>& visit);
+VisitHierarchyControl
+VisitHierarchy(const std::shared_ptr<View>& root,
+               const std::function<VisitHierarchyControl(const std::shared_ptr<View>&)>& visit);
 // Every view of the subtree.
 template <class F>
-requires std::is_void_v<std::invoke_result_t<F&, const std::shared_ptr<View>&>>
-void VisitHierarchy(const std::shared_ptr<View>& root, F&& visit)
+requires std::is_void_v < std::invoke_result_t < F&, const std::shared_ptr<View>
+& >> void VisitHierarchy(const std::shared_ptr<View>& root, F&& visit)
 {
     VisitHierarchy(root, std::function<VisitHierarchyControl(const std::shared_ptr<View>&)>(
                              [&visit](const std::shared_ptr<View>& view) {
@@ -161,7 +163,8 @@ void VisitHierarchy(const std::shared_ptr<View>& root, F&& visit)
 }
 
 // The first view from the root (inclusive) with that identifier that is a T.
-template <class T> T* FindDescendantWithIdentifier(const std::shared_ptr<View>& root, std::string_view identifier)
+template <class T>
+T* FindDescendantWithIdentifier(const std::shared_ptr<View>& root, std::string_view identifier)
 {
     T* found = nullptr;
     VisitHierarchy(root, [&](const std::shared_ptr<View>& view) {

@@ -33,7 +33,8 @@ void Window::SetRootView(std::shared_ptr<View> view)
     if (!view || view == m_rootView)
         return;
     const UI::Size size = m_frame.GetSize();
-    view->SetFrame(View::Rect{{0.0f, 0.0f}, {static_cast<float>(size.width), static_cast<float>(size.height)}});
+    view->SetFrame(
+        View::Rect{{0.0f, 0.0f}, {static_cast<float>(size.width), static_cast<float>(size.height)}});
     if (m_rootView) {
         m_rootView->setWindow(nullptr);
         if (m_rootView->GetBackingView()->GetFrame())

@@ -1,8 +1,7 @@
-#include "GlassScene.h"
-
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "glass/core/Event.h"
 
+#include "GlassScene.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,7 +28,8 @@ TEST(Events, ModifiersComeFromTheLiveKeyStateOfThePlatform)
         {{.leftSuper = true}, 2},
         {{.rightSuper = true}, 2},
         {{.capsLock = true}, 1},
-        {{.control = true, .shift = true, .alt = true, .rightSuper = true, .capsLock = true}, 1 | 2 | 4 | 16 | 32},
+        {{.control = true, .shift = true, .alt = true, .rightSuper = true, .capsLock = true},
+         1 | 2 | 4 | 16 | 32},
     };
     for (const Case& c : cases) {
         keys->SetKeys(c.keys);
@@ -44,7 +44,8 @@ TEST(Events, ModifiersComeFromTheLiveKeyStateOfThePlatform)
 TEST(Events, CanvasButtonFlagsBecomePressedButtons)
 {
     // Canvas: bit 0 left, bit 1 middle, bit 2 right; other bits are dropped.
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0}, {1, 1}, {2, 4}, {4, 2}, {7, 7}, {8 | 16 | 1, 1}};
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 0}, {1, 1}, {2, 4},
+                                                             {4, 2}, {7, 7}, {8 | 16 | 1, 1}};
     for (const auto& [flags, buttons] : cases)
         EXPECT_EQ(Glass::PressedButtonsFromCanvasFlags(flags), buttons) << flags;
 }
@@ -52,8 +53,8 @@ TEST(Events, CanvasButtonFlagsBecomePressedButtons)
 TEST(Events, ListenersFindTheirPartsByTypeQuery)
 {
     const auto time = Glass::Event::Clock::time_point(std::chrono::seconds(5));
-    Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent> press(time, Glass::MouseEvent{{3, 4}, 1, 0, 2},
-                                                                         Glass::ModifierEvent{4});
+    Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent> press(
+        time, Glass::MouseEvent{{3, 4}, 1, 0, 2}, Glass::ModifierEvent{4});
     Glass::Event& event = press;
     EXPECT_EQ(event.timestamp, time);
     EXPECT_FALSE(event.ignored);
@@ -81,7 +82,7 @@ TEST(Events, TheDefaultHitTestTakesTheBoundsWithTheirEdges)
     auto view = Glass::View::Make<Clickable>(R(50, 60, 10, 20));
     Glass::MouseListener& listener = *view;
     const std::pair<Glass::Geometry::PointType<float>, bool> cases[] = {
-        {{0, 0}, true},     {{10, 20}, true},  {{5, 10}, true},     {{10.01f, 5}, false},
+        {{0, 0}, true},       {{10, 20}, true},     {{5, 10}, true},   {{10.01f, 5}, false},
         {{5, 20.01f}, false}, {{-0.01f, 5}, false}, {{55, 65}, false},
     };
     for (const auto& [point, inside] : cases)

@@ -1,9 +1,8 @@
-#include "GlassScene.h"
-
 #include "controller/Properties/PropertyHolder.h"
 #include "glass/core/Flex.h"
 #include "platform/flexlayout/FlexLayout.h"
 
+#include "GlassScene.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,26 +44,46 @@ TEST(Flex, SettersOfAPlainViewWriteTheNode)
         std::function<FL::Value(const FL::Node&)> read;
         FL::Value expected;
     } cases[] = {
-        {"max-width", [](Glass::Flex& f) { f.SetMaxWidth(150); }, [](const FL::Node& n) { return n.GetMaxWidth(); },
+        {"max-width",
+         [](Glass::Flex& f) { f.SetMaxWidth(150); },
+         [](const FL::Node& n) { return n.GetMaxWidth(); },
          {150, FL::Unit::Point}},
-        {"max-width %", [](Glass::Flex& f) { f.SetMaxWidthPercent(50); },
-         [](const FL::Node& n) { return n.GetMaxWidth(); }, {50, FL::Unit::Percent}},
-        {"width auto", [](Glass::Flex& f) { f.SetWidthAuto(); }, [](const FL::Node& n) { return n.GetWidth(); },
+        {"max-width %",
+         [](Glass::Flex& f) { f.SetMaxWidthPercent(50); },
+         [](const FL::Node& n) { return n.GetMaxWidth(); },
+         {50, FL::Unit::Percent}},
+        {"width auto",
+         [](Glass::Flex& f) { f.SetWidthAuto(); },
+         [](const FL::Node& n) { return n.GetWidth(); },
          {NAN, FL::Unit::Auto}},
-        {"margin start", [](Glass::Flex& f) { f.SetMargin(FlexEdge::Start, 4); },
-         [](const FL::Node& n) { return n.GetMargin(FL::Edge::Start); }, {4, FL::Unit::Point}},
-        {"margin auto", [](Glass::Flex& f) { f.SetMarginAuto(FlexEdge::Right); },
-         [](const FL::Node& n) { return n.GetMargin(FL::Edge::Right); }, {NAN, FL::Unit::Auto}},
-        {"padding %", [](Glass::Flex& f) { f.SetPaddingPercent(FlexEdge::All, 5); },
-         [](const FL::Node& n) { return n.GetPadding(FL::Edge::All); }, {5, FL::Unit::Percent}},
-        {"gap row", [](Glass::Flex& f) { f.SetGap(FlexGutter::Row, 3); },
-         [](const FL::Node& n) { return n.GetGap(FL::Gutter::Row); }, {3, FL::Unit::Point}},
-        {"position top %", [](Glass::Flex& f) { f.SetPositionPercent(FlexEdge::Top, 25); },
-         [](const FL::Node& n) { return n.GetPosition(FL::Edge::Top); }, {25, FL::Unit::Percent}},
-        {"basis", [](Glass::Flex& f) { f.SetFlexBasis(12); }, [](const FL::Node& n) { return n.GetFlexBasis(); },
+        {"margin start",
+         [](Glass::Flex& f) { f.SetMargin(FlexEdge::Start, 4); },
+         [](const FL::Node& n) { return n.GetMargin(FL::Edge::Start); },
+         {4, FL::Unit::Point}},
+        {"margin auto",
+         [](Glass::Flex& f) { f.SetMarginAuto(FlexEdge::Right); },
+         [](const FL::Node& n) { return n.GetMargin(FL::Edge::Right); },
+         {NAN, FL::Unit::Auto}},
+        {"padding %",
+         [](Glass::Flex& f) { f.SetPaddingPercent(FlexEdge::All, 5); },
+         [](const FL::Node& n) { return n.GetPadding(FL::Edge::All); },
+         {5, FL::Unit::Percent}},
+        {"gap row",
+         [](Glass::Flex& f) { f.SetGap(FlexGutter::Row, 3); },
+         [](const FL::Node& n) { return n.GetGap(FL::Gutter::Row); },
+         {3, FL::Unit::Point}},
+        {"position top %",
+         [](Glass::Flex& f) { f.SetPositionPercent(FlexEdge::Top, 25); },
+         [](const FL::Node& n) { return n.GetPosition(FL::Edge::Top); },
+         {25, FL::Unit::Percent}},
+        {"basis",
+         [](Glass::Flex& f) { f.SetFlexBasis(12); },
+         [](const FL::Node& n) { return n.GetFlexBasis(); },
          {12, FL::Unit::Point}},
-        {"height NaN is unset", [](Glass::Flex& f) { f.SetHeight(NAN); },
-         [](const FL::Node& n) { return n.GetHeight(); }, {NAN, FL::Unit::Undefined}},
+        {"height NaN is unset",
+         [](Glass::Flex& f) { f.SetHeight(NAN); },
+         [](const FL::Node& n) { return n.GetHeight(); },
+         {NAN, FL::Unit::Undefined}},
     };
     for (const Case& c : cases) {
         auto view = View::Make<View>(R(0, 0, 10, 10));

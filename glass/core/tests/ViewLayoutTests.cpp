@@ -1,9 +1,8 @@
-#include "GlassScene.h"
-
 #include "glass/core/Flex.h"
 #include "glass/core/IntrinsicSize.h"
 #include "platform/flexlayout/FlexLayout.h"
 
+#include "GlassScene.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,7 +143,9 @@ TEST(ViewLayout, AFlexRootIsLaidOutAgainstItsOwnBounds)
     root->LayoutIfNeeded();
     EXPECT_EQ(fixed->GetFrame(), R(0, 0, 50, 200));
     // Sorting while flex is off keeps the node without children.
-    root->SortChildren([](const ViewPtr& a, const ViewPtr& b) { return a->GetFrame().size.width > b->GetFrame().size.width; });
+    root->SortChildren([](const ViewPtr& a, const ViewPtr& b) {
+        return a->GetFrame().size.width > b->GetFrame().size.width;
+    });
     EXPECT_EQ(root->GetChildren(), (std::vector<ViewPtr>{grows, fixed}));
     EXPECT_EQ(root->GetNode().GetChildCount(), 0u);
     root->SortChildren([&](const ViewPtr& a, const ViewPtr&) { return a == fixed; });

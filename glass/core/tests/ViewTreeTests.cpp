@@ -1,15 +1,14 @@
-#include "GlassScene.h"
-
 #include "controller/Properties/PropertyHolder.h"
 #include "controller/Properties/StyleSheet.h"
 #include "glass/core/Flex.h"
 #include "platform/flexlayout/FlexLayout.h"
 
+#include "GlassScene.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <random>
 
 namespace {
@@ -112,7 +111,8 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
         case 0:
         case 1: {
             const int count = static_cast<int>(model[p].size());
-            const std::optional<int> index = pick(4) == 0 ? std::nullopt : std::optional<int>(pick(count + 5) - 2);
+            const std::optional<int> index =
+                pick(4) == 0 ? std::nullopt : std::optional<int>(pick(count + 5) - 2);
             modelAdd(p, leaf, index);
             parents[p]->AddChild(leaves[leaf], index);
             break;
@@ -136,7 +136,8 @@ TEST(ViewTree, RandomOperationsKeepGlassNodeAndCanvasOrdersWithTheModel)
             break;
         case 5: {
             const bool descending = pick(2) == 0;
-            std::sort(model[p].begin(), model[p].end(), [&](int a, int b) { return descending ? a > b : a < b; });
+            std::sort(model[p].begin(), model[p].end(),
+                      [&](int a, int b) { return descending ? a > b : a < b; });
             parents[p]->SortChildren([&](const ViewPtr& a, const ViewPtr& b) {
                 return descending ? id[a.get()] > id[b.get()] : id[a.get()] < id[b.get()];
             });
@@ -170,8 +171,9 @@ TEST(ViewTree, AttachingASubtreeToAViewInAWindowNotifiesInOrder)
     a->AddChild(b);
     log.clear();
     parent->AddChild(a);
-    EXPECT_EQ(log, (Log{"A:WillMoveToWindow(w)", "B:WillMoveToWindow(w)", "A:WillMoveToSuperview(P)",
-                        "P:DidAddSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow", "B:DidMoveToWindow"}));
+    EXPECT_EQ(log,
+              (Log{"A:WillMoveToWindow(w)", "B:WillMoveToWindow(w)", "A:WillMoveToSuperview(P)",
+                   "P:DidAddSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow", "B:DidMoveToWindow"}));
     EXPECT_EQ(b->GetWindow().lock(), scene.window);
 }
 
@@ -189,9 +191,10 @@ TEST(ViewTree, MovesWithinOneWindowSendOnlyTheRemovalsWindowNotifications)
     p->AddChild(a);
     log.clear();
     q->AddChild(a);
-    EXPECT_EQ(log, (Log{"A:WillMoveToSuperview(Q)", "A:WillMoveToWindow(null)", "B:WillMoveToWindow(null)",
-                        "A:WillMoveToSuperview(null)", "P:WillRemoveSubview(A)", "A:DidMoveToSuperview",
-                        "A:DidMoveToWindow", "B:DidMoveToWindow", "Q:DidAddSubview(A)", "A:DidMoveToSuperview"}));
+    EXPECT_EQ(log,
+              (Log{"A:WillMoveToSuperview(Q)", "A:WillMoveToWindow(null)", "B:WillMoveToWindow(null)",
+                   "A:WillMoveToSuperview(null)", "P:WillRemoveSubview(A)", "A:DidMoveToSuperview",
+                   "A:DidMoveToWindow", "B:DidMoveToWindow", "Q:DidAddSubview(A)", "A:DidMoveToSuperview"}));
 
     // Within one listening parent: no window notifications at all.
     auto c = Logging("C", log);
@@ -205,7 +208,8 @@ TEST(ViewTree, MovesWithinOneWindowSendOnlyTheRemovalsWindowNotifications)
     log.clear();
     a->RemoveFromParent();
     EXPECT_EQ(log, (Log{"A:WillMoveToWindow(null)", "B:WillMoveToWindow(null)", "A:WillMoveToSuperview(null)",
-                        "Q:WillRemoveSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow", "B:DidMoveToWindow"}));
+                        "Q:WillRemoveSubview(A)", "A:DidMoveToSuperview", "A:DidMoveToWindow",
+                        "B:DidMoveToWindow"}));
     EXPECT_TRUE(b->GetWindow().expired());
     log.clear();
     a->RemoveFromParent();
