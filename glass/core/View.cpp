@@ -483,8 +483,7 @@ void View::layoutChildren()
             continue;
         node.SetHasNewLayout(false);
         child->ModifyFrame([&node](Rect& f) {
-            f = Rect{{node.GetLayoutLeft(), node.GetLayoutTop()},
-                     {node.GetLayoutWidth(), node.GetLayoutHeight()}};
+            f = Rect(node.GetLayoutLeft(), node.GetLayoutTop(), node.GetLayoutWidth(), node.GetLayoutHeight());
         });
     }
 }

@@ -22,7 +22,7 @@ std::shared_ptr<View> Window::GetRootView()
     if (!m_rootView) {
         const UI::Size size = m_frame.GetSize();
         m_rootView = View::Make<View>(
-            View::Rect{{0.0f, 0.0f}, {static_cast<float>(size.width), static_cast<float>(size.height)}});
+            View::Rect(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height)));
         attachRoot();
     }
     return m_rootView;
@@ -34,7 +34,7 @@ void Window::SetRootView(std::shared_ptr<View> view)
         return;
     const UI::Size size = m_frame.GetSize();
     view->SetFrame(
-        View::Rect{{0.0f, 0.0f}, {static_cast<float>(size.width), static_cast<float>(size.height)}});
+        View::Rect(0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height)));
     if (m_rootView) {
         m_rootView->setWindow(nullptr);
         if (m_rootView->GetBackingView()->GetFrame())

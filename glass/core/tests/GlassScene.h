@@ -17,7 +17,7 @@ using Rect = Glass::View::Rect;
 
 inline Rect R(float x, float y, float w, float h)
 {
-    return Rect{{x, y}, {w, h}};
+    return Rect(x, y, w, h);
 }
 
 // A detached canvas frame of 1000 by 1000 with a Glass window over it.

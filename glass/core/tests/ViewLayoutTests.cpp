@@ -43,7 +43,7 @@ TEST(ViewGeometry, FramesAreNormalisedAndCoveredByWholeCanvasPixels)
         auto view = View::Make<View>(R(100, 100, 1, 1));
         view->SetFrame(c.set);
         EXPECT_EQ(view->GetFrame(), c.stored) << c.set.origin.x << " " << c.set.size.width;
-        EXPECT_EQ(view->GetBounds(), (Rect{{0, 0}, c.stored.size}));
+        EXPECT_EQ(view->GetBounds(), Rect(0, 0, c.stored.size.width, c.stored.size.height));
         EXPECT_EQ(BoxOf(*view), c.canvas) << c.set.origin.x << " " << c.set.size.width;
     }
     // Not finite: stored as given, the canvas gets what fits.
