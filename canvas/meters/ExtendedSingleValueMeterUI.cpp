@@ -29,15 +29,52 @@ void DrawGradientBand(DrawContext& dc, int x0, int x1, int h, std::uint32_t cent
     dc.DrawLine({x1, 0}, {x1, h - 1}, line, false, 255, 1.0f);
 }
 
-ExtendedSingleValueMeterUI::ExtendedSingleValueMeterUI(Frame* frame, Window* parent, String name, Config config)
-    : Window(frame, parent, std::move(name)),
-      MeterUI<Plumbline::ExtendedSingleValueResult>(this, config.delegateName), m_config(std::move(config))
+float SingleValueTrackPosition(float value, value_range<float> displayRange, bool invertDirection,
+                               bool perceptualCurve, int width)
 {
-    AddProperty<std::uint32_t>(String("Line Color"), String("Color"), m_lineColour);
+    const float last = static_cast<float>(width - 1 - 5);
+    const float from = invertDirection ? displayRange.max : displayRange.min;
+    const float to = invertDirection ? displayRange.min : displayRange.max;
+    float position = 6.0f;
+    if (perceptualCurve) {
+        const float t = from == to ? 0.0f : std::max((value - from) / (to - from), 0.0f);
+        position = 6.0f + std::pow(t, 0.67f) * (last - 6.0f);
+    } else if (from != to) {
+        position = 6.0f + (value - from) / (to - from) * (last - 6.0f);
+    }
+    // A NaN value stays at the start; a window too narrow for a span keeps the dot at 6.
+    if (!(position >= 6.0f))
+        return 6.0f;
+    return std::min(position, std::max(last, 6.0f));
+}
+
+int RoundTrackPosition(float position)
+{
+    return static_cast<int>(position >= 0.0f ? position + 0.5f : position - 0.5f);
+}
+
+void DrawSingleValueTrack(DrawContext& dc, const Rect& local, std::optional<std::pair<int, int>> band,
+                          const SingleValueTrackLook& look, float indicatorX, std::uint32_t dotColor)
+{
+    const int h = local.bottom + 1;
+    dc.FillRoundRect(local, 7, DrawContext::DrawMode::Fill, ExtendedSingleValueMeterUI::kBackgroundColor, 255);
+    if (band)
+        DrawGradientBand(dc, band->first, band->second, h, look.bandCentreColor, look.bandEdgeColor,
+                         look.bandLineColor);
+    const int x = RoundTrackPosition(indicatorX);
+    const int yc = h / 2;
+    dc.FillRoundRect({x - 6, x + 5, yc - 6, yc + 5}, 6, DrawContext::DrawMode::Fill, dotColor, 255);
+}
+
+ExtendedSingleValueMeterUI::ExtendedSingleValueMeterUI(Frame* frame, Window* parent, String name,
+                                                       const Config& config)
+    : Window(frame, parent, std::move(name)),
+      MeterUI<Plumbline::ExtendedSingleValueResult>(this, config.resultName), m_config(config)
+{
+    AddProperty<std::uint32_t>(String("Line Color"), String("Color"), 0xFAFAFAu);
     GetPropertyChangedSignal(String("Line Color")).Connect(*this, [this] {
-        m_lineColour = GetValue<std::uint32_t>(String("Line Color")).ValueOr(0u);
-        if (IsShownInTree() && GetFrame() != nullptr)
-            InvalidateRect(GetLocalRect());
+        m_lineColor = GetValue<std::uint32_t>(String("Line Color")).ValueOr(0u);
+        Invalidate();
     });
 }
 
@@ -45,87 +82,66 @@ ExtendedSingleValueMeterUI::~ExtendedSingleValueMeterUI() = default;
 
 float ExtendedSingleValueMeterUI::ValueToPosition(float value) const
 {
-    const float w = static_cast<float>(GetRect().right - GetRect().left - 5);
-    float lo = m_config.valueRange.first;
-    float hi = m_config.valueRange.second;
-    if (m_config.reversed)
-        std::swap(lo, hi);
-    const float f = lo == hi ? 0.0f : (value - lo) / (hi - lo);
-    float g = 0.0f;
-    if (m_config.powerCurve)
-        g = (w - 6.0f) * std::pow(std::max(f, 0.0f), 0.67f) + 6.0f;
-    else
-        g = lo == hi ? 6.0f : f * (w - 6.0f) + 6.0f;
-    // A NaN value stays at the start.
-    if (!(g >= 6.0f))
-        g = 6.0f;
-    return std::min(g, std::max(w, 6.0f));
+    return SingleValueTrackPosition(value, m_config.displayRange, m_config.invertDirection, m_config.perceptualCurve,
+                                    Width());
 }
 
-void ExtendedSingleValueMeterUI::OnResults(const Batch& results)
+void ExtendedSingleValueMeterUI::onResults(const Batch& batch, Channel)
 {
-    if (results.empty())
+    if (batch.empty())
         return;
-    const Plumbline::ExtendedSingleValueResult& newest = *results.back();
-    if (newest.isValid) {
+    const Plumbline::ExtendedSingleValueResult& last = *batch.back();
+    if (last.isValid) {
         if (!m_active) {
             m_active = true;
-            m_settleCount = 30;
+            m_warmUpRemaining = 30;
         }
-        m_holdCount = 10;
+        m_holdRemaining = 10;
     } else {
         if (!m_active) {
             Invalidate();
             return;
         }
-        if (m_holdCount < 1) {
+        if (m_holdRemaining <= 0) {
             m_active = false;
             Invalidate();
             return;
         }
-        --m_holdCount;
+        --m_holdRemaining;
     }
-    if (m_settleCount > 0) {
-        --m_settleCount;
-    } else {
-        float v = newest.fValue;
-        if (m_config.smoothing && m_previousValue) {
-            const float k = m_config.smoothingCoefficient;
-            v = (1.0f - k) * *m_previousValue + k * v;
-        }
-        m_previousValue = v;
-        m_markerPosition = ValueToPosition(v);
+    if (m_warmUpRemaining > 0) {
+        --m_warmUpRemaining;
+        Invalidate();
+        return;
     }
+    float v = last.fValue;
+    if (m_config.smoothValues && m_smoothedValue)
+        v = (1.0f - m_config.smoothingFactor) * *m_smoothedValue + m_config.smoothingFactor * v;
+    m_smoothedValue = v;
+    m_indicatorX = ValueToPosition(v);
     Invalidate();
 }
 
-std::pair<int, int> ExtendedSingleValueMeterUI::BandPositions() const
+std::pair<int, int> ExtendedSingleValueMeterUI::TargetBandPixels() const
 {
-    std::pair<float, float> band = m_config.bandRange;
-    // Without a provider the band stays at its configured range.
-    if (m_config.bandProvider) {
-        if (const std::optional<std::pair<float, float>> provided = m_config.bandProvider())
+    value_range<float> band = m_config.targetRange;
+    if (m_config.targetRangeProvider) {
+        if (const std::optional<value_range<float>> provided = m_config.targetRangeProvider())
             band = *provided;
     }
-    const int a = static_cast<int>(std::round(ValueToPosition(band.first)));
-    const int b = static_cast<int>(std::round(ValueToPosition(band.second)));
+    const int a = RoundTrackPosition(ValueToPosition(band.min));
+    const int b = RoundTrackPosition(ValueToPosition(band.max));
     return {std::min(a, b), std::max(a, b)};
 }
 
 void ExtendedSingleValueMeterUI::Draw(DrawContext& dc)
 {
-    const Rect& r = GetRect();
-    const int h = r.bottom - r.top + 1;
-    dc.FillRoundRect({0, r.right - r.left, 0, r.bottom - r.top}, 7, DrawContext::DrawMode::Fill, kBackgroundColour,
-                     255);
-    if (m_config.showBand) {
-        const auto [x0, x1] = BandPositions();
-        DrawGradientBand(dc, x0, x1, h, m_config.bandCentreColour, m_config.bandEdgeColour, m_config.bandLineColour);
-    }
-    const int x = static_cast<int>(std::round(m_markerPosition));
-    const int y = h / 2;
-    dc.FillRoundRect({x - 6, x + 5, y - 6, y + 5}, 6, DrawContext::DrawMode::Fill,
-                     m_active ? kActiveMarkerColour : kInactiveMarkerColour, 255);
+    std::optional<std::pair<int, int>> band;
+    if (m_config.showTargetRange)
+        band = TargetBandPixels();
+    DrawSingleValueTrack(dc, GetLocalRect(), band,
+                         {m_config.bandCentreColor, m_config.bandEdgeColor, m_config.bandLineColor}, m_indicatorX,
+                         m_active ? kActiveDotColor : kInactiveDotColor);
     Window::Draw(dc);
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/core/Window.h"
 #include "canvas/meters/MeterUI.h"
+#include "controller/ValueRange.h"
 #include "dsp/meters/ResultBase.h"
 
 #include <cstdint>
@@ -16,58 +17,80 @@ namespace UI {
 void DrawGradientBand(DrawContext& dc, int x0, int x1, int h, std::uint32_t centre, std::uint32_t edge,
                       std::uint32_t line);
 
-// One meter value, such as the vocal balance, as a round marker sliding along a horizontal track,
-// optionally over a shaded target band. Valid results brighten the marker, which then settles for
-// 30 updates before it moves; invalid ones dim it after a hold of 10 updates. UI thread only.
+// The dot read-outs' shared track: where a value's dot centre sits in a window `width` pixels wide
+// (from 6 to width - 6, linear or through the power 0.67, clamped), and the pixel of a position.
+float SingleValueTrackPosition(float value, value_range<float> displayRange, bool invertDirection,
+                               bool perceptualCurve, int width);
+int RoundTrackPosition(float position);
+
+// The shared picture: the rounded background, the band between two pixel bounds (when given) and
+// the 12-pixel dot at a rounded centre, in the window's local coordinates.
+struct SingleValueTrackLook {
+    std::uint32_t bandCentreColor = 0;
+    std::uint32_t bandEdgeColor = 0;
+    std::uint32_t bandLineColor = 0;
+};
+void DrawSingleValueTrack(DrawContext& dc, const Rect& local, std::optional<std::pair<int, int>> band,
+                          const SingleValueTrackLook& look, float indicatorX, std::uint32_t dotColor);
+
+// One meter value, such as the vocal balance, as a dot moving along a horizontal track over a
+// shaded target band. Valid results light the dot, which then warms up for 30 deliveries before it
+// moves; invalid ones grey it after a hold of 10. UI thread only: results arrive through the meter
+// binding on the UI thread, and drawing and property changes happen there too.
 class ExtendedSingleValueMeterUI : public Window, public MeterUI<Plumbline::ExtendedSingleValueResult> {
 public:
     using String = XqCore::Private::String;
     struct Config {
-        std::pair<float, float> valueRange{0.0f, 1.0f};
-        bool reversed = false;
-        bool powerCurve = false;
-        bool showBand = false;
-        std::pair<float, float> bandRange{0.0f, 0.0f};
-        std::function<std::optional<std::pair<float, float>>()> bandProvider;
-        std::uint32_t bandCentreColour = 0x3A4A55;
-        std::uint32_t bandEdgeColour = 0x27333B;
-        std::uint32_t bandLineColour = 0x566068;
-        bool smoothing = false;
-        float smoothingCoefficient = 1.0f;
-        // The result-provider property is this name followed by " Result Delegate".
-        String delegateName{"Extended Single Value"};
+        // The delegate property is this name followed by " Result Delegate".
+        String resultName;
+        value_range<float> displayRange{0.0f, 1.0f};
+        // The band when the target-range function gives nothing.
+        value_range<float> targetRange{0.0f, 0.0f};
+        // Asked at every redraw for the current target band; may be empty (the band then stays at
+        // targetRange).
+        std::function<std::optional<value_range<float>>()> targetRangeProvider;
+        std::uint32_t bandCentreColor = 0x3A4A55;
+        std::uint32_t bandEdgeColor = 0x27333B;
+        std::uint32_t bandLineColor = 0x566068;
+        bool invertDirection = false;
+        bool showTargetRange = false;
+        bool smoothValues = false;
+        // Weight of the new value in the smoothing.
+        float smoothingFactor = 1.0f;
+        bool perceptualCurve = false;
     };
 
-    static constexpr std::uint32_t kBackgroundColour = 0x27333B;
-    static constexpr std::uint32_t kActiveMarkerColour = 0xEBEBEB;
-    static constexpr std::uint32_t kInactiveMarkerColour = 0x566068;
+    static constexpr std::uint32_t kBackgroundColor = 0x27333B;
+    static constexpr std::uint32_t kActiveDotColor = 0xEBEBEB;
+    static constexpr std::uint32_t kInactiveDotColor = 0x566068;
 
-    ExtendedSingleValueMeterUI(Frame* frame, Window* parent, String name, Config config);
+    ExtendedSingleValueMeterUI(Frame* frame, Window* parent, String name, const Config& config);
     ~ExtendedSingleValueMeterUI() override;
 
-    float ValueToPosition(float value) const;
-    void OnResults(const Batch& results);
+    // Only the delivery's last result counts.
+    void onResults(const Batch& batch, Channel channel = Channel()) override;
 
-    float GetMarkerPosition() const { return m_markerPosition; }
+    float ValueToPosition(float value) const;
+    // The band's pixel bounds as drawn (smaller first): the target-range function's range when it
+    // gives one, else targetRange.
+    std::pair<int, int> TargetBandPixels() const;
+
+    float GetIndicatorX() const { return m_indicatorX; }
     bool IsActive() const { return m_active; }
-    std::uint32_t GetLineColour() const { return m_lineColour; }
-    // The band's pixel ends as drawn: the provider's pair when it gives one, else the band range.
-    std::pair<int, int> BandPositions() const;
+    std::uint32_t GetLineColor() const { return m_lineColor; }
+    const Config& GetConfig() const { return m_config; }
 
     void Draw(DrawContext& dc) override;
     String GetTypeName() override { return String("ExtendedSingleValueMeterUI"); }
 
-protected:
-    void resultsReceived(const Batch& batch, Channel) override { OnResults(batch); }
-
 private:
     Config m_config;
-    float m_markerPosition = 70.0f;
+    std::uint32_t m_lineColor = 0xFAFAFA;
+    float m_indicatorX = 70.0f;
+    std::optional<float> m_smoothedValue;
     bool m_active = true;
-    std::int32_t m_settleCount = 0;
-    std::int32_t m_holdCount = 0;
-    std::optional<float> m_previousValue;
-    std::uint32_t m_lineColour = 0xFAFAFA;
+    int m_warmUpRemaining = 0;
+    int m_holdRemaining = 0;
 };
 
 } // namespace UI

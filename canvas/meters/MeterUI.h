@@ -36,17 +36,19 @@ public:
     using Channel = XqCore::Private::checked_value<unsigned int>;
     using Callback = std::function<void(const Batch&, Channel)>;
 
-    // 0 keep nothing, 1 the last result, 2 the last historyLimit results, 3 hand each batch to the
-    // history callback.
+    // Thin additions for the callers that keep copies: 0 keep nothing, 1 the last result, 2 the
+    // last historyLimit results, 3 hand each batch to the history callback.
     enum HistoryMode : std::int32_t { KeepNothing = 0, KeepLast = 1, KeepBounded = 2, HandOver = 3 };
 
-    MeterUI(Window* window, String delegateName, Callback results = {}, Callback history = {},
-            Callback multiple = {}, Callback posted = {}, HistoryMode mode = DefaultHistoryMode())
+    // An empty callback is replaced by the matching virtual operation: results by onResults,
+    // resultBatch by onResultBatch, dispatch by dispatchResults, history by onResultHistory.
+    MeterUI(Window* window, String delegateName, Callback results = {}, Callback resultBatch = {},
+            Callback dispatch = {}, Callback history = {}, HistoryMode mode = DefaultHistoryMode())
         : historyMode(mode), m_window(window), m_resultsCallback(std::move(results)),
-          m_historyCallback(std::move(history)), m_multipleResultsCallback(std::move(multiple)),
-          m_postedResultsCallback(std::move(posted))
+          m_resultBatchCallback(std::move(resultBatch)), m_dispatchCallback(std::move(dispatch)),
+          m_historyCallback(std::move(history))
     {
-        m_delegatesByName.emplace(std::move(delegateName), nullptr);
+        m_delegates.emplace(std::move(delegateName), nullptr);
         initMeterUI();
     }
     virtual ~MeterUI() { disconnectAllSignals(); }
@@ -60,12 +62,12 @@ public:
     }
 
     // With a name, replaces that name's provider in the bound list (or appends); without, appends.
-    void SetResultDelegate(Provider* provider, std::optional<String> name = std::nullopt)
+    void setResultProvider(Provider* provider, std::optional<String> name = std::nullopt)
     {
         disconnectAllSignals();
         if (name) {
             Provider* previous = nullptr;
-            if (auto it = m_delegatesByName.find(*name); it != m_delegatesByName.end())
+            if (auto it = m_delegates.find(*name); it != m_delegates.end())
                 previous = it->second;
             bool replaced = false;
             for (Provider*& p : m_providers) {
@@ -76,18 +78,18 @@ public:
             }
             if (!replaced)
                 m_providers.push_back(provider);
-            m_delegatesByName[*name] = provider;
+            m_delegates[*name] = provider;
         } else {
             m_providers.push_back(provider);
         }
         reconnect();
     }
-    void SetResultDelegates(std::vector<Provider*> providers, std::optional<std::vector<String>> names = std::nullopt)
+    void resetResultProviders(std::vector<Provider*> providers, std::optional<std::vector<String>> names = std::nullopt)
     {
         disconnectAllSignals();
         if (names && names->size() == providers.size()) {
             for (std::size_t i = 0; i < providers.size(); ++i)
-                m_delegatesByName[(*names)[i]] = providers[i];
+                m_delegates[(*names)[i]] = providers[i];
         }
         m_providers = std::move(providers);
         reconnect();
@@ -95,14 +97,14 @@ public:
     // The single-value widgets' names for the same two bindings; an empty name binds unnamed.
     void BindByName(Provider* provider, const String& name)
     {
-        SetResultDelegate(provider, name.IsEmpty() ? std::nullopt : std::optional<String>(name));
+        setResultProvider(provider, name.IsEmpty() ? std::nullopt : std::optional<String>(name));
     }
     void BindOnly(Provider* provider, const String& name)
     {
-        SetResultDelegates({provider}, name.IsEmpty() ? std::nullopt : std::optional<std::vector<String>>({name}));
+        resetResultProviders({provider}, name.IsEmpty() ? std::nullopt : std::optional<std::vector<String>>({name}));
     }
 
-    const std::vector<Provider*>& GetResultDelegates() const { return m_providers; }
+    const std::vector<Provider*>& GetResultProviders() const { return m_providers; }
     const std::deque<R>& GetResultHistory() const { return m_resultHistory; }
 
     // While set, the subscriptions exist only while the window is effectively visible.
@@ -117,16 +119,18 @@ public:
     std::uint32_t historyLimit = 255;
 
 protected:
-    virtual void resultDelegatesChanged(std::vector<Provider*>) {}
-    virtual void multipleResultsReceived(const Batch&, Channel) {}
-    virtual void resultHistoryReceived(const Batch&, Channel) {}
-    virtual void resultsReceived(const Batch&, Channel) {}
-    virtual void handleResults(const Batch& batch, Channel channel)
+    // A copy of the bound list after every re-binding.
+    virtual void onProvidersChanged(std::vector<Provider*>) {}
+    // Before onResults, when a delivery holds two or more results.
+    virtual void onResultBatch(const Batch&, Channel) {}
+    virtual void onResults(const Batch&, Channel) {}
+    virtual void onResultHistory(const Batch&, Channel) {}
+    virtual void dispatchResults(const Batch& batch, Channel channel)
     {
         if (batch.empty())
             return;
         if (batch.size() > 1)
-            m_multipleResultsCallback(batch, channel);
+            m_resultBatchCallback(batch, channel);
         m_resultsCallback(batch, channel);
         switch (historyMode) {
         case KeepLast:
@@ -157,7 +161,7 @@ private:
     void initMeterUI()
     {
         if (m_window != nullptr) {
-            for (const auto& [name, provider] : m_delegatesByName) {
+            for (const auto& [name, provider] : m_delegates) {
                 const String property = PropertyName(name);
                 String initial;
                 if (!m_providers.empty() && provider != nullptr)
@@ -166,17 +170,17 @@ private:
                 m_window->template SetPropertyRequiredValueType<Provider>(property);
                 const String delegateName = name;
                 m_window->GetPropertyChangedSignal(property).Connect(
-                    m_token, [this, property, delegateName] { onKeyPathChanged(property, delegateName); });
+                    m_token, [this, property, delegateName] { bindDelegateKeyPath(property, delegateName); });
             }
         }
         if (!m_resultsCallback)
-            m_resultsCallback = [this](const Batch& b, Channel c) { resultsReceived(b, c); };
+            m_resultsCallback = [this](const Batch& b, Channel c) { onResults(b, c); };
+        if (!m_resultBatchCallback)
+            m_resultBatchCallback = [this](const Batch& b, Channel c) { onResultBatch(b, c); };
+        if (!m_dispatchCallback)
+            m_dispatchCallback = [this](const Batch& b, Channel c) { dispatchResults(b, c); };
         if (!m_historyCallback)
-            m_historyCallback = [this](const Batch& b, Channel c) { resultHistoryReceived(b, c); };
-        if (!m_multipleResultsCallback)
-            m_multipleResultsCallback = [this](const Batch& b, Channel c) { multipleResultsReceived(b, c); };
-        if (!m_postedResultsCallback)
-            m_postedResultsCallback = [this](const Batch& b, Channel c) { handleResults(b, c); };
+            m_historyCallback = [this](const Batch& b, Channel c) { onResultHistory(b, c); };
         if (m_window != nullptr) {
             m_watcher = std::make_unique<EffectiveVisibilityWatcher>(m_window);
             m_watcher->changed.Connect(m_token, [this](bool visible) {
@@ -192,21 +196,21 @@ private:
         connectMeterSignals();
     }
 
-    void onKeyPathChanged(const String& property, const String& delegateName)
+    void bindDelegateKeyPath(const String& property, const String& delegateName)
     {
         const String path = m_window->template GetValue<String>(property).ValueOr(String());
         if (path.IsEmpty() || m_window->GetFrame() == nullptr)
             return;
         const Controller::KVCAny value = m_window->GetFrame()->LookupKeyPath(path.View());
         if (Provider* provider = value.GetAs<Provider>())
-            SetResultDelegate(provider, delegateName);
+            setResultProvider(provider, delegateName);
     }
 
     void reconnect()
     {
         connectDestructionSignals();
         connectMeterSignals();
-        resultDelegatesChanged(m_providers);
+        onProvidersChanged(m_providers);
     }
 
     void connectMeterSignals()
@@ -219,10 +223,11 @@ private:
             m_resultConnections.push_back(
                 provider->resultsSignal.Connect(m_token, [this](boost::any*, const Batch& batch) {
                     if (!batch.empty())
-                        m_postedResultsCallback(batch, Channel());
+                        m_dispatchCallback(batch, Channel());
                 }));
-            m_changedConnections.push_back(provider->changedSignal.Connect(m_token, [this] {
-                SetResultDelegates(std::vector<Provider*>(m_providers));
+            // The provider's changed signal is its reset: everything bound subscribes again.
+            m_resetConnections.push_back(provider->changedSignal.Connect(m_token, [this] {
+                resetResultProviders(std::vector<Provider*>(m_providers));
             }));
             m_sentries.push_back(DSP::Meter::MeterSubscriberSentry::Make(provider));
         }
@@ -235,7 +240,7 @@ private:
                 continue;
             m_destructionConnections.push_back(provider->destroyedSignal.Connect(m_token, [this, provider] {
                 std::replace(m_providers.begin(), m_providers.end(), provider, static_cast<Provider*>(nullptr));
-                for (auto& entry : m_delegatesByName) {
+                for (auto& entry : m_delegates) {
                     if (entry.second == provider)
                         entry.second = nullptr;
                 }
@@ -247,10 +252,10 @@ private:
     {
         for (Connection& c : m_resultConnections)
             c.Disconnect();
-        for (Connection& c : m_changedConnections)
+        for (Connection& c : m_resetConnections)
             c.Disconnect();
         m_resultConnections.clear();
-        m_changedConnections.clear();
+        m_resetConnections.clear();
         m_sentries.clear();
     }
 
@@ -267,14 +272,14 @@ private:
     std::vector<Provider*> m_providers;
     std::vector<Connection> m_resultConnections;
     std::vector<Connection> m_destructionConnections;
-    std::vector<Connection> m_changedConnections;
+    std::vector<Connection> m_resetConnections;
     std::vector<std::shared_ptr<DSP::Meter::MeterSubscriberSentry>> m_sentries;
     Window* m_window;
-    std::map<String, Provider*> m_delegatesByName;
+    std::map<String, Provider*> m_delegates;
     Callback m_resultsCallback;
+    Callback m_resultBatchCallback;
+    Callback m_dispatchCallback;
     Callback m_historyCallback;
-    Callback m_multipleResultsCallback;
-    Callback m_postedResultsCallback;
     Trackable m_token;
     std::unique_ptr<EffectiveVisibilityWatcher> m_watcher;
 };

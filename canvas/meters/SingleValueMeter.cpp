@@ -168,7 +168,7 @@ void SingleValueMeter::RegisterProperties()
     AddProperty<std::uint32_t>(String("Meter Tick Thickness (only in tick mode)"), String("UInt"), 3u);
 }
 
-void SingleValueMeter::resultsReceived(const Batch& batch, Channel)
+void SingleValueMeter::onResults(const Batch& batch, Channel)
 {
     if (!batch.empty())
         SetValue(batch.back()->fValue);

@@ -65,7 +65,7 @@ public:
     String GetTypeName() override { return String("SingleValueMeter"); }
 
 protected:
-    void resultsReceived(const Batch& batch, Channel channel) override;
+    void onResults(const Batch& batch, Channel channel) override;
 
 private:
     void RegisterProperties();

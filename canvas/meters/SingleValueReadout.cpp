@@ -92,7 +92,7 @@ void SingleValueReadout::UpdateText()
     m_text->SetText(FormatValue(m_value));
 }
 
-void SingleValueReadout::resultsReceived(const Batch& batch, Channel)
+void SingleValueReadout::onResults(const Batch& batch, Channel)
 {
     if (batch.empty())
         return;

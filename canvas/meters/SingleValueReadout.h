@@ -33,7 +33,7 @@ public:
     String GetTypeName() override { return String("SingleValueReadout"); }
 
 protected:
-    void resultsReceived(const Batch& batch, Channel channel) override;
+    void onResults(const Batch& batch, Channel channel) override;
 
 private:
     Text* m_text = nullptr;

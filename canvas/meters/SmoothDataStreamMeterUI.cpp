@@ -10,7 +10,7 @@ class SmoothDataStreamMeterUI::Impl : public MeterUI<DSP::Meter::DataStreamResul
 public:
     Impl(Window* window, String name, float streamRate, const std::vector<String>& streamNames, Signal<>* reset,
          Consumer consume)
-        : MeterUI<DSP::Meter::DataStreamResult>(window, std::move(name), {}, {}, {},
+        : MeterUI<DSP::Meter::DataStreamResult>(window, std::move(name), {}, {},
                                                 [this](const Batch& batch, Channel) { enqueueData(batch); }),
           queue(static_cast<std::uint32_t>(std::max<std::int64_t>(NearestFrames(streamRate * 0.3f), 0)), streamNames),
           rate(AdaptiveRateController::ForConsumer(streamRate, 0.05f)), resetSignal(reset), window(window),
@@ -57,7 +57,7 @@ public:
     Consumer consume;
 
 protected:
-    void resultDelegatesChanged(std::vector<Provider*>) override
+    void onProvidersChanged(std::vector<Provider*>) override
     {
         queue.Read(queue.GetUnreadCount());
         rate.Reset();

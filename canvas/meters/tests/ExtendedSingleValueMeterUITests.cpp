@@ -2,6 +2,8 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
+#include "canvas/meters/SingleValueMeterUI.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -11,135 +13,248 @@
 
 namespace {
 
-using Meter = UI::ExtendedSingleValueMeterUI;
+using Extended = UI::ExtendedSingleValueMeterUI;
+using Plain = UI::SingleValueMeterUI;
 using Plumbline::ExtendedSingleValueResult;
 using XqCore::Private::String;
 
-struct ExtendedMeterTest : ::testing::Test {
+std::uint32_t Pixel(const UI::OffscreenMemoryDrawContext& dc, int x, int y)
+{
+    const auto b = dc.GetBuffer();
+    return b->bits[y * b->stride + x] & 0xFFFFFFu;
+}
+
+struct DotReadoutTest : ::testing::Test {
     CanvasTest::Scene scene;
 
-    Meter* Make(Meter::Config config)
+    Extended* MakeExtended(const Extended::Config& config, int width = 150, int height = 14)
     {
-        auto* m = new Meter(&scene.frame, scene.frame.GetRootWindow(), String("Balance"), std::move(config));
-        m->SetGeometry(0, 0, 200, 24); // w = 199 - 5 = 194
+        auto* m = new Extended(&scene.frame, scene.frame.GetRootWindow(), String("Meter"), config);
+        m->SetGeometry(0, 0, width, height);
         return m;
     }
-    static void Feed(Meter* m, float value, bool valid)
+    Plain* MakePlain(const Plain::Config& config, int width = 138, int height = 12)
+    {
+        auto* m = new Plain(&scene.frame, scene.frame.GetRootWindow(), String("Crest Factor Meter"), config);
+        m->SetGeometry(0, 0, width, height);
+        return m;
+    }
+    static void Feed(Extended* m, float value, bool valid)
     {
         ExtendedSingleValueResult r;
         r.fValue = value;
         r.isValid = valid;
-        m->OnResults({&r});
+        m->onResults({&r});
+    }
+    static std::unique_ptr<UI::OffscreenMemoryDrawContext> Draw(UI::Window* w)
+    {
+        auto dc = std::make_unique<UI::OffscreenMemoryDrawContext>(String("readout"));
+        dc->Resize({w->Width(), w->Height()}, 1.0f);
+        UI::DrawWindow(*dc, w);
+        return dc;
     }
 };
 
-TEST_F(ExtendedMeterTest, ValuesMapAlongTheTrack)
+// The dot's centre for a value: both read-outs share one rule.
+TEST_F(DotReadoutTest, ValuesMapToDotPositions)
 {
-    Meter::Config plain;
-    plain.valueRange = {-10.0f, 10.0f};
-    Meter::Config reversed = plain;
-    reversed.reversed = true;
-    Meter::Config power = plain;
-    power.powerCurve = true;
-    Meter::Config flat = plain;
-    flat.valueRange = {3.0f, 3.0f};
+    const Plain::Config crest = Plain::CrestFactorConfig(nullptr);
+    Extended::Config correlation;
+    correlation.displayRange = {0.3f, 1.0f};
+    correlation.invertDirection = true;
+    correlation.perceptualCurve = true;
+    Extended::Config flat;
+    flat.displayRange = {3.0f, 3.0f};
+    Extended::Config linear;
+    linear.displayRange = {-10.0f, 10.0f};
     const struct {
-        Meter::Config config;
+        const char* what;
+        float crestValue; // through the crest read-out at 138 pixels
+        float crestPosition;
+    } crestCases[] = {
+        {"top of the range", 14.0f, 6.0f}, {"bottom of the range", -1.0f, 132.0f},
+        {"target high", 10.0f, 39.6f},     {"target low", 3.0f, 98.4f},
+        {"above the range", 30.0f, 6.0f},  {"below the range", -5.0f, 132.0f},
+    };
+    Plain* plain = MakePlain(crest);
+    for (const auto& c : crestCases)
+        EXPECT_NEAR(plain->ValueToPosition(c.crestValue), c.crestPosition, 1e-4) << c.what;
+    EXPECT_EQ(UI::RoundTrackPosition(plain->ValueToPosition(10.0f)), 40);
+    EXPECT_EQ(UI::RoundTrackPosition(plain->ValueToPosition(3.0f)), 98);
+    EXPECT_EQ(plain->TargetBandPixels(), std::make_pair(40, 98));
+
+    const struct {
+        const char* what;
+        Extended::Config config;
         float value;
         float position;
     } cases[] = {
-        {plain, -20.0f, 6.0f},  {plain, 20.0f, 194.0f}, {plain, 0.0f, 100.0f},
-        {reversed, -10.0f, 194.0f}, {reversed, 10.0f, 6.0f},
-        // 188 x 0.5^0.67 + 6
-        {power, 0.0f, 124.159f}, {power, -30.0f, 6.0f},
-        {flat, 7.0f, 6.0f},
+        {"perceptual inverted, max", correlation, 1.0f, 6.0f},
+        {"perceptual inverted, min", correlation, 0.3f, 144.0f},
+        // 6 + 138 x (0.35 / 0.7)^0.67
+        {"perceptual inverted, middle", correlation, 0.65f, 6.0f + 138.0f * std::pow(0.5f, 0.67f)},
+        {"perceptual, beyond the start", correlation, 1.5f, 6.0f},
+        {"min equals max", flat, 7.0f, 6.0f},
+        {"linear middle", linear, 0.0f, 75.0f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(Make(c.config)->ValueToPosition(c.value), c.position, 1e-3) << c.value;
+        EXPECT_NEAR(MakeExtended(c.config)->ValueToPosition(c.value), c.position, 1e-3) << c.what;
 }
 
-TEST_F(ExtendedMeterTest, MarkerHoldsThenDimsAndSettlesBeforeMoving)
+TEST_F(DotReadoutTest, ValiditySequenceHoldsGreysWarmsUpAndSmooths)
 {
-    Meter::Config config;
-    config.valueRange = {0.0f, 188.0f}; // one unit per pixel from 6
-    Meter* m = Make(config);
+    Extended::Config config;
+    config.displayRange = {0.0f, 138.0f}; // one unit per pixel from 6 in a 150-pixel window
+    Extended* m = MakeExtended(config);
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 70.0f);
     Feed(m, 10.0f, true);
-    EXPECT_TRUE(m->IsActive());
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 16.0f);
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 16.0f);
     for (int i = 0; i < 10; ++i) {
         Feed(m, 20.0f + static_cast<float>(i), false);
-        EXPECT_TRUE(m->IsActive()) << i;
+        ASSERT_TRUE(m->IsActive()) << i;
     }
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 35.0f); // still follows the newest value
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 35.0f); // held deliveries still move the dot
     Feed(m, 50.0f, false);
     EXPECT_FALSE(m->IsActive());
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 35.0f);
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 35.0f);
+    Feed(m, 60.0f, false);
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 35.0f);
 
-    for (int update = 1; update <= 30; ++update) {
+    for (int delivery = 1; delivery <= 30; ++delivery) {
         Feed(m, 100.0f, true);
-        EXPECT_TRUE(m->IsActive());
-        EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 35.0f) << update;
+        ASSERT_TRUE(m->IsActive());
+        ASSERT_FLOAT_EQ(m->GetIndicatorX(), 35.0f) << delivery;
     }
     Feed(m, 100.0f, true);
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 106.0f);
-    m->OnResults({});
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 106.0f);
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 106.0f);
+    m->onResults({});
+    EXPECT_FLOAT_EQ(m->GetIndicatorX(), 106.0f);
+
+    // The first delivery shows its value; then the weight of the new value applies.
+    config.smoothValues = true;
+    config.smoothingFactor = 0.007f;
+    config.displayRange = {0.0f, 1.38f}; // 100 pixels per unit
+    Extended* smooth = MakeExtended(config);
+    Feed(smooth, 0.0f, true);
+    Feed(smooth, 10.0f, true);
+    EXPECT_NEAR(smooth->GetIndicatorX(), 6.0f + 7.0f, 1e-3); // 0.07 shown
 }
 
-TEST_F(ExtendedMeterTest, SmoothingBlendsWithThePreviousValue)
+TEST_F(DotReadoutTest, DotColourFollowsValidity)
 {
-    Meter::Config config;
-    config.valueRange = {0.0f, 188.0f};
-    config.smoothing = true;
-    config.smoothingCoefficient = 0.25f;
-    Meter* m = Make(config);
-    Feed(m, 40.0f, true); // no previous value: taken as it is
-    Feed(m, 80.0f, true); // 0.75 x 40 + 0.25 x 80 = 50
-    EXPECT_FLOAT_EQ(m->GetMarkerPosition(), 56.0f);
+    Extended::Config config;
+    config.displayRange = {0.0f, 138.0f};
+    Extended* m = MakeExtended(config);
+    EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kActiveDotColor);
+    for (int i = 0; i < 11; ++i)
+        Feed(m, 64.0f, false);
+    EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kInactiveDotColor);
+    Feed(m, 64.0f, true);
+    EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kActiveDotColor);
 }
 
-TEST_F(ExtendedMeterTest, BandComesFromTheProviderOrFallsBackToItsRange)
+// The band's columns against numpy's interpolation of the two colours, truncated per channel.
+TEST_F(DotReadoutTest, BandShadesColumnsFromCentreToEdgeBetweenTwoLines)
 {
-    Meter::Config config;
-    config.valueRange = {0.0f, 188.0f};
-    config.showBand = true;
-    config.bandRange = {30.0f, 10.0f};
-    EXPECT_EQ(Make(config)->BandPositions(), std::make_pair(16, 36)); // no provider: the range
-    config.bandProvider = [] { return std::optional<std::pair<float, float>>(); };
-    EXPECT_EQ(Make(config)->BandPositions(), std::make_pair(16, 36));
-    config.bandProvider = [] { return std::optional<std::pair<float, float>>({50.0f, 60.0f}); };
-    EXPECT_EQ(Make(config)->BandPositions(), std::make_pair(56, 66));
+    Plain::Config config = Plain::CrestFactorConfig(nullptr);
+    config.targetRange = {0.0f, 15.0f}; // wide, so the dot covers few columns
+    Plain* m = MakePlain(config, 138, 30);
+    const auto [a, b] = m->TargetBandPixels();
+    const auto dc = Draw(m);
+    const std::string script = std::string(XqTest::kNumpyPrelude) +
+                               "a, b = L[0]\n"
+                               "centre = np.array([0x5C, 0x65, 0x6B]); edge = np.array([0x34, 0x3F, 0x47])\n"
+                               "x = np.arange(a + 1, b)\n"
+                               "t = np.minimum(np.abs(x - (a + b) / 2) / ((b - a) / 2), 1)[:, None]\n"
+                               "c = np.trunc(centre + (edge - centre) * t).astype(int)\n"
+                               "out(c[:, 0] * 65536 + c[:, 1] * 256 + c[:, 2])\n";
+    const std::vector<double> expected =
+        XqTest::RunNumberOracle(script, XqTest::NumberLines({{static_cast<double>(a), static_cast<double>(b)}}));
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(b - a - 1));
+    for (int y : {0, 29}) { // rows the dot leaves free
+        for (int x = a + 1; x < b; ++x)
+            ASSERT_EQ(Pixel(*dc, x, y), static_cast<std::uint32_t>(expected[x - a - 1])) << x << "," << y;
+        EXPECT_EQ(Pixel(*dc, a, y), 0x7F8E98u);
+        EXPECT_EQ(Pixel(*dc, b, y), 0x7F8E98u);
+    }
 }
 
-TEST_F(ExtendedMeterTest, GradientBandShadesColumnsBetweenItsEdgeLines)
+TEST_F(DotReadoutTest, DotIsATwelvePixelDisc)
 {
-    UI::OffscreenMemoryDrawContext dc(String("band"));
-    dc.Resize({12, 3}, 1.0f);
-    auto pixel = [&](int x, int y) {
-        const auto b = dc.GetBuffer();
-        return b->bits[y * b->stride + x] & 0xFFFFFFu;
-    };
-    UI::DrawGradientBand(dc, 5, 5, 3, 0x808080, 0x000000, 0xFFFFFF); // same pixel: nothing
-    EXPECT_EQ(pixel(5, 1), 0u);
-    UI::DrawGradientBand(dc, 1, 2, 3, 0x808080, 0x000000, 0xFFFFFF); // one apart: the two lines
-    EXPECT_EQ(pixel(1, 0), 0xFFFFFFu);
-    EXPECT_EQ(pixel(2, 2), 0xFFFFFFu);
-    dc.Clear();
-    // Columns 3..9 around the centre 6: t = |x - 6| / 4, each channel 0x80 x (1 - t) truncated.
-    UI::DrawGradientBand(dc, 2, 10, 3, 0x808080, 0x000000, 0x0000FF);
-    const std::uint32_t expected[] = {0x202020, 0x404040, 0x606060, 0x808080, 0x606060, 0x404040, 0x202020};
-    for (int x = 3; x <= 9; ++x)
-        EXPECT_EQ(pixel(x, 1), expected[x - 3]) << x;
-    EXPECT_EQ(pixel(2, 1), 0x0000FFu);
-    EXPECT_EQ(pixel(10, 1), 0x0000FFu);
+    Extended::Config config;
+    config.displayRange = {0.0f, 138.0f};
+    Extended* m = MakeExtended(config, 150, 20);
+    Feed(m, 44.0f, true); // centre 50: columns 44..55, rows 4..15, the outermost ones blended
+    const auto dc = Draw(m);
+    for (int i = 45; i <= 54; ++i) {
+        EXPECT_EQ(Pixel(*dc, i, 10), Extended::kActiveDotColor) << i;
+        EXPECT_EQ(Pixel(*dc, 50, i - 40), Extended::kActiveDotColor) << i;
+    }
+    for (int edge : {44, 55}) {
+        EXPECT_NE(Pixel(*dc, edge, 10), Extended::kBackgroundColor) << edge;
+        EXPECT_NE(Pixel(*dc, 50, edge - 40), Extended::kBackgroundColor) << edge;
+    }
+    for (int outside : {43, 56}) {
+        EXPECT_EQ(Pixel(*dc, outside, 10), Extended::kBackgroundColor) << outside;
+        EXPECT_EQ(Pixel(*dc, 50, outside - 40), Extended::kBackgroundColor) << outside;
+    }
+    EXPECT_EQ(Pixel(*dc, 44, 4), Extended::kBackgroundColor); // a disc, not a square
 }
 
-TEST_F(ExtendedMeterTest, LineColourPropertyIsStored)
+TEST_F(DotReadoutTest, BandBoundsOnOnePixelDrawNothingAndOneApartDrawTwoLines)
 {
-    Meter* m = Make({});
-    EXPECT_EQ(m->GetLineColour(), 0xFAFAFAu);
+    Extended::Config config;
+    config.displayRange = {0.0f, 138.0f};
+    config.showTargetRange = true;
+    config.bandLineColor = 0xFF0000;
+    config.targetRange = {100.0f, 100.2f}; // both on 106
+    Extended* same = MakeExtended(config);
+    Feed(same, 0.0f, true); // dot out of the way
+    EXPECT_EQ(Pixel(*Draw(same), 106, 0), Extended::kBackgroundColor);
+    config.targetRange = {100.0f, 101.0f};
+    Extended* apart = MakeExtended(config);
+    Feed(apart, 0.0f, true);
+    const auto dc = Draw(apart);
+    EXPECT_EQ(Pixel(*dc, 106, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(*dc, 107, 13), 0xFF0000u);
+    EXPECT_EQ(Pixel(*dc, 105, 0), Extended::kBackgroundColor);
+    EXPECT_EQ(Pixel(*dc, 108, 0), Extended::kBackgroundColor);
+}
+
+// A target-range function moves the band: the extended read-out rounds its bounds, the plain one
+// truncates them; an empty function or an empty answer keeps the configured range.
+TEST_F(DotReadoutTest, TargetRangeFunctionMovesTheBand)
+{
+    Extended::Config config;
+    config.displayRange = {0.0f, 138.0f};
+    config.showTargetRange = true;
+    config.targetRange = {30.0f, 10.0f};
+    EXPECT_EQ(MakeExtended(config)->TargetBandPixels(), std::make_pair(16, 36));
+    config.targetRangeProvider = [] { return std::optional<value_range<float>>(); };
+    EXPECT_EQ(MakeExtended(config)->TargetBandPixels(), std::make_pair(16, 36));
+    config.targetRangeProvider = [] { return std::optional<value_range<float>>({50.6f, 60.4f}); };
+    EXPECT_EQ(MakeExtended(config)->TargetBandPixels(), std::make_pair(57, 66));
+
+    Plain::Config crest = Plain::CrestFactorConfig(nullptr);
+    crest.targetRange = {0.0f, 1.0f};
+    crest.targetRangeProvider = [] { return std::optional<value_range<float>>({3.0f, 10.0f}); };
+    EXPECT_EQ(MakePlain(crest)->TargetBandPixels(), std::make_pair(39, 98)); // 39.6 and 98.4 truncated
+    crest.targetRangeProvider = nullptr;
+    Plain* plain = MakePlain(crest);
+    EXPECT_EQ(plain->TargetBandPixels(), std::make_pair(115, 124)); // 115.2 and 123.6 rounded
+    EXPECT_NO_THROW(Draw(plain));
+}
+
+TEST_F(DotReadoutTest, LineColorIsStoredAndRedrawsWithoutChangingThePicture)
+{
+    Extended* m = MakeExtended({});
+    EXPECT_EQ(m->GetLineColor(), 0xFAFAFAu);
+    const auto before = Draw(m);
     ASSERT_TRUE(m->SetValue<std::uint32_t>(String("Line Color"), 0x123456u));
-    EXPECT_EQ(m->GetLineColour(), 0x123456u);
+    EXPECT_EQ(m->GetLineColor(), 0x123456u);
+    const auto after = Draw(m);
+    for (int x = 0; x < 150; ++x)
+        ASSERT_EQ(Pixel(*before, x, 7), Pixel(*after, x, 7)) << x;
 }
 
 } // namespace

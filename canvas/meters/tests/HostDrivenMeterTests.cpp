@@ -150,8 +150,8 @@ TEST_F(HostDrivenMeters, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
     const char* path = "meter.Loudness Meter.Loudness";
     ASSERT_NE(Provider<Plumbline::ExtendedSingleValueResult>(path), nullptr);
     UI::ExtendedSingleValueMeterUI::Config config;
-    config.valueRange = {0.0f, 24.0f};
-    config.delegateName = String("Loudness");
+    config.displayRange = {0.0f, 24.0f};
+    config.resultName = String("Loudness");
     auto* meter = new UI::ExtendedSingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(), String("Loudness"), config);
     meter->SetGeometry(0, 0, 200, 20);
     meter->SetValue(String("Loudness Result Delegate"), String(path));
@@ -165,13 +165,13 @@ TEST_F(HostDrivenMeters, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
             return;
         // (value - 0) / 24 of the 188 pixels from 6, clamped.
         const double expected = std::clamp(*seen.value / 24.0 * 188.0 + 6.0, 6.0, 194.0);
-        ASSERT_NEAR(meter->GetMarkerPosition(), expected, 1e-3);
+        ASSERT_NEAR(meter->GetIndicatorX(), expected, 1e-3);
         dc.Clear();
         UI::DrawWindow(dc, meter);
         const int x = static_cast<int>(std::floor(expected + 0.5));
-        EXPECT_EQ(Pixel(dc, x, 10), UI::ExtendedSingleValueMeterUI::kActiveMarkerColour);
-        EXPECT_EQ(Pixel(dc, x - 8, 10), UI::ExtendedSingleValueMeterUI::kBackgroundColour);
-        EXPECT_EQ(Pixel(dc, x + 7, 10), UI::ExtendedSingleValueMeterUI::kBackgroundColour);
+        EXPECT_EQ(Pixel(dc, x, 10), UI::ExtendedSingleValueMeterUI::kActiveDotColor);
+        EXPECT_EQ(Pixel(dc, x - 8, 10), UI::ExtendedSingleValueMeterUI::kBackgroundColor);
+        EXPECT_EQ(Pixel(dc, x + 7, 10), UI::ExtendedSingleValueMeterUI::kBackgroundColor);
         ++checked;
     });
     EXPECT_GT(checked, 50);

@@ -78,9 +78,9 @@ TEST_F(MeterGoldens, MarkerWindowWithBand)
     auto dc = Canvas(120, 3 * 20);
     for (std::size_t i = 0; i < kAmplitudes.size(); ++i) {
         UI::ExtendedSingleValueMeterUI::Config config;
-        config.valueRange = {-30.0f, 6.0f};
-        config.showBand = true;
-        config.bandRange = {-12.0f, -3.0f};
+        config.displayRange = {-30.0f, 6.0f};
+        config.showTargetRange = true;
+        config.targetRange = {-12.0f, -3.0f};
         auto* meter = new UI::ExtendedSingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(),
                                                          String("Balance"), config);
         meter->SetGeometry(0, 0, 120, 18);
@@ -88,7 +88,7 @@ TEST_F(MeterGoldens, MarkerWindowWithBand)
         r.isValid = kAmplitudes[i] > 0.0f;
         r.fValue = 20.0f * std::log10(std::max(kAmplitudes[i], 1e-20f));
         for (int update = 0; update < 12; ++update) // silence dims after the hold
-            meter->OnResults({&r});
+            meter->onResults({&r});
         DrawAt(*dc, meter, 0, static_cast<int>(i) * 20);
     }
     XqTest::CompareWithGolden("marker-meters.png", *dc, 1);

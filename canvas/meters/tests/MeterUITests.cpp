@@ -30,7 +30,7 @@ public:
     int changes = 0;
 
 protected:
-    void resultsReceived(const Batch& batch, Channel channel) override
+    void onResults(const Batch& batch, Channel channel) override
     {
         EXPECT_FALSE(channel.valid);
         std::vector<float> values;
@@ -38,8 +38,8 @@ protected:
             values.push_back(r->fValue);
         batches.push_back(values);
     }
-    void multipleResultsReceived(const Batch&, Channel) override { ++multiple; }
-    void resultDelegatesChanged(std::vector<Provider*>) override { ++changes; }
+    void onResultBatch(const Batch&, Channel) override { ++multiple; }
+    void onProvidersChanged(std::vector<Provider*>) override { ++changes; }
 };
 
 struct MeterUITest : ::testing::Test {
@@ -92,7 +92,7 @@ TEST_F(MeterUITest, KeyPathBindsSubscribesAndDeliversBatches)
     // Rebinding the same name replaces the provider rather than adding one.
     meter->SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
     EXPECT_EQ(provider.subscribers, 1);
-    EXPECT_EQ(meter->GetResultDelegates().size(), 1u);
+    EXPECT_EQ(meter->GetResultProviders().size(), 1u);
 
     // A changed stream rebinds once more.
     provider.changedSignal.Emit();
@@ -130,11 +130,11 @@ TEST_F(MeterUITest, ADestroyedProviderIsForgotten)
         meter->BindByName(&shortLived, String("Single Value"));
         EXPECT_EQ(shortLived.subscribers, 1);
     }
-    ASSERT_EQ(meter->GetResultDelegates().size(), 1u);
-    EXPECT_EQ(meter->GetResultDelegates()[0], nullptr);
+    ASSERT_EQ(meter->GetResultProviders().size(), 1u);
+    EXPECT_EQ(meter->GetResultProviders()[0], nullptr);
     // The null entry is replaced by the next binding of the same name.
     meter->BindByName(&provider, String("Single Value"));
-    EXPECT_EQ(meter->GetResultDelegates().size(), 1u);
+    EXPECT_EQ(meter->GetResultProviders().size(), 1u);
     EXPECT_EQ(provider.subscribers, 1);
     delete meter;
 }
