@@ -4,10 +4,13 @@
 #include "canvas/meters/SingleValueReadout.h"
 #include "canvas/meters/SingleValueMeter.h"
 #include "canvas/widgets/Text.h"
+#include "controller/ParamMemory.h"
+#include "dsp/meters/MeterResultDelegate.h"
 #include "messaging/RemoteMeterResultProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,7 @@ public:
     {
     }
     std::vector<std::vector<float>> batches;
+    std::vector<char> order;
     int multiple = 0;
     int changes = 0;
 
@@ -37,8 +41,13 @@ protected:
         for (SingleValueResult* r : batch)
             values.push_back(r->fValue);
         batches.push_back(values);
+        order.push_back('r');
     }
-    void onResultBatch(const Batch&, Channel) override { ++multiple; }
+    void onResultBatch(const Batch&, Channel) override
+    {
+        ++multiple;
+        order.push_back('m');
+    }
     void onProvidersChanged(std::vector<Provider*>) override { ++changes; }
 };
 
@@ -66,41 +75,94 @@ struct MeterUITest : ::testing::Test {
     }
 };
 
-TEST_F(MeterUITest, KeyPathBindsSubscribesAndDeliversBatches)
+// An element as the meter framework needs it to host real providers; commands are dropped, so
+// subscribing arms a delivery that never runs.
+struct HostElement {
+    XqCore::Private::String GetName() const { return "Binding Element"; }
+    DSP::ElementHost* GetHost() const { return nullptr; }
+    bool IsActive(DSP::ElementThreadID) const { return true; }
+    void PostCommand(DSP::DSPCommand* command) { delete command; }
+    float GetSamplingRate() const { return 48000.0f; }
+    DSP::ChannelConfig GetChannelConfig() const { return DSP::kConfigStereo; }
+};
+using Delegate = DSP::Meter::MeterResultDelegate<SingleValueResult>;
+
+// One window through a sequence of bindings with real providers: after each step, the subscriber
+// counts, the bound list and the number of re-bindings the window was told of.
+TEST_F(MeterUITest, BindingFollowsKeyPathsResetsAndDestruction)
 {
+    HostElement element;
+    Delegate a(&element, "A");
+    auto b = std::make_unique<Delegate>(&element, "B");
+    Delegate c(&element, "C");
+    Controller::BoolParamMemory param(false);
+    Controller::KeyValueCodingMap streams;
+    streams.emplace(String("A"), Controller::KVCAny(static_cast<Controller::KVCObject*>(&a)));
+    streams.emplace(String("B"), Controller::KVCAny(static_cast<Controller::KVCObject*>(b.get())));
+    streams.emplace(String("Param"), Controller::KVCAny(static_cast<Controller::KVCObject*>(&param)));
+    scene.frame.emplace(String("streams"), Controller::KVCAny(static_cast<Controller::KVCObject*>(&streams)));
     auto* meter = new RecordingMeter(&scene.frame);
-    meter->SetParent(scene.frame.GetRootWindow());
-    provider.Post(Batch(1));
-    EXPECT_TRUE(meter->batches.empty()); // unbound: nothing arrives
-    EXPECT_EQ(provider.subscribers, 0);
+    const String property("Single Value Result Delegate");
+    auto setPath = [&](const char* path) { meter->SetValue(property, String(path)); };
 
-    // A path to something that is not a single-value provider changes nothing.
-    meter->SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter"));
-    meter->SetValue(String("Single Value Result Delegate"), String("meter.Nothing.Here"));
-    EXPECT_EQ(provider.subscribers, 0);
-    EXPECT_EQ(meter->changes, 0);
-
-    meter->SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
-    EXPECT_EQ(provider.subscribers, 1);
-    EXPECT_EQ(meter->changes, 1);
-    provider.Post(Batch(3));
-    provider.Post({});
-    ASSERT_EQ(meter->batches.size(), 1u);
-    EXPECT_EQ(meter->batches[0], (std::vector<float>{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ(meter->multiple, 1);
-
-    // Rebinding the same name replaces the provider rather than adding one.
-    meter->SetValue(String("Single Value Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
-    EXPECT_EQ(provider.subscribers, 1);
-    EXPECT_EQ(meter->GetResultProviders().size(), 1u);
-
-    // A changed stream rebinds once more.
-    provider.changedSignal.Emit();
-    EXPECT_EQ(meter->changes, 3);
-    EXPECT_EQ(provider.subscribers, 1);
-
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::uint32_t subsA, subsB, subsC;
+        std::vector<Delegate*> bound; // null for a cleared slot
+        int changes;
+    } steps[] = {
+        {"bind A by key path", [&] { setPath("streams.A"); }, 1, 0, 0, {&a}, 1},
+        {"rebind the name to B", [&] { setPath("streams.B"); }, 0, 1, 0, {b.get()}, 2},
+        {"empty text", [&] { setPath(""); }, 0, 1, 0, {b.get()}, 2},
+        {"a parameter", [&] { setPath("streams.Param"); }, 0, 1, 0, {b.get()}, 2},
+        {"nothing", [&] { setPath("streams.Nothing"); }, 0, 1, 0, {b.get()}, 2},
+        {"reset of B", [&] { b->changedSignal.Emit(); }, 0, 1, 0, {b.get()}, 3},
+        {"B destroyed", [&] { b.reset(); }, 0, 0, 0, {nullptr}, 3},
+        {"A under the name reuses the slot", [&] { setPath("streams.A"); }, 1, 0, 0, {&a}, 4},
+        {"C appended without a name", [&] { meter->setResultProvider(&c); }, 1, 0, 1, {&a, &c}, 5},
+        {"reset of A subscribes each once", [&] { a.changedSignal.Emit(); }, 1, 0, 1, {&a, &c}, 6},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(a.GetSubscriberCount(), step.subsA) << step.what;
+        if (b) {
+            EXPECT_EQ(b->GetSubscriberCount(), step.subsB) << step.what;
+        }
+        EXPECT_EQ(c.GetSubscriberCount(), step.subsC) << step.what;
+        std::vector<Delegate*> bound;
+        for (auto* p : meter->GetResultProviders())
+            bound.push_back(static_cast<Delegate*>(p));
+        EXPECT_EQ(bound, step.bound) << step.what;
+        EXPECT_EQ(meter->changes, step.changes) << step.what;
+    }
     delete meter;
-    EXPECT_EQ(provider.subscribers, 0);
+    EXPECT_EQ(a.GetSubscriberCount(), 0u);
+    EXPECT_EQ(c.GetSubscriberCount(), 0u);
+}
+
+// Empty batches call nothing; one result calls onResults only; several call onResultBatch first.
+TEST_F(MeterUITest, BatchesReachTheSlotsBySize)
+{
+    HostElement element;
+    Delegate provider(&element, "A");
+    auto* meter = new RecordingMeter(&scene.frame);
+    meter->setResultProvider(&provider, String("Single Value"));
+    const struct {
+        std::size_t size;
+        std::size_t batches;
+        int multiple;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {3, 2, 1}};
+    for (const auto& c : cases) {
+        const auto batch = Batch(c.size);
+        provider.resultsSignal.Emit(nullptr, batch);
+        EXPECT_EQ(meter->batches.size(), c.batches) << c.size;
+        EXPECT_EQ(meter->multiple, c.multiple) << c.size;
+        EXPECT_EQ(meter->order.size(), c.batches + static_cast<std::size_t>(c.multiple)) << c.size;
+    }
+    EXPECT_EQ(meter->order, (std::vector<char>{'r', 'm', 'r'}));
+    EXPECT_EQ(meter->batches.back(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    delete meter;
 }
 
 TEST_F(MeterUITest, HistoryModesKeepCopies)
@@ -119,23 +181,6 @@ TEST_F(MeterUITest, HistoryModesKeepCopies)
     ASSERT_EQ(meter->GetResultHistory().size(), 2u);
     EXPECT_EQ(meter->GetResultHistory()[0].fValue, 0.2f);
     EXPECT_EQ(meter->GetResultHistory()[1].fValue, 0.3f);
-    delete meter;
-}
-
-TEST_F(MeterUITest, ADestroyedProviderIsForgotten)
-{
-    auto* meter = new RecordingMeter(&scene.frame);
-    {
-        FakeProvider<SingleValueResult> shortLived;
-        meter->BindByName(&shortLived, String("Single Value"));
-        EXPECT_EQ(shortLived.subscribers, 1);
-    }
-    ASSERT_EQ(meter->GetResultProviders().size(), 1u);
-    EXPECT_EQ(meter->GetResultProviders()[0], nullptr);
-    // The null entry is replaced by the next binding of the same name.
-    meter->BindByName(&provider, String("Single Value"));
-    EXPECT_EQ(meter->GetResultProviders().size(), 1u);
-    EXPECT_EQ(provider.subscribers, 1);
     delete meter;
 }
 

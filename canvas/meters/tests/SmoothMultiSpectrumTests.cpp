@@ -22,7 +22,7 @@
 #include <sstream>
 #include <vector>
 
-namespace {
+namespace SmoothMultiSpectrumTests {
 
 using DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize;
 using DSP::SmoothSpectrumCalculatorConstants::FFTSize;
@@ -287,4 +287,4 @@ TEST_F(SpectrumView, GoldenAtSilenceToneAndFullScale)
     XqTest::CompareWithGolden("spectrum.png", all, 1);
 }
 
-} // namespace
+} // namespace SmoothMultiSpectrumTests
