@@ -4,6 +4,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "canvas/meters/SingleValueMeter.h"
+#include "canvas/meters/SingleValueMeterUI.h"
 #include "canvas/meters/SingleValueReadout.h"
 #include "canvas/widgets/Text.h"
 #include "dsp/chain/DSPSet.h"
@@ -11,6 +12,9 @@
 #include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/host/MeterSet.h"
+#include "controller/BoolParam.h"
+#include "controller/FloatParam.h"
+#include "tools/testsupport/NumpyOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,8 @@ struct HostDrivenMeters : ::testing::Test {
         plugin.host.SetInSetupState(false);
         scene.frame.emplace(String("meter"), Controller::KVCAny(static_cast<Controller::KVCObject*>(
                                                  transform->GetDSPSet()->GetMeterSet())));
+        scene.frame.emplace(String("dsp"),
+                            Controller::KVCAny(static_cast<Controller::KVCObject*>(transform->GetDSPSet())));
     }
 
     // A sine of `amplitude` (0: silence) through `blocks` host blocks; `afterEach` runs after the
@@ -56,6 +62,7 @@ struct HostDrivenMeters : ::testing::Test {
                 left[i] = right[i] = static_cast<float>(signal(t));
             }
             m_position += kBlock;
+            played.insert(played.end(), left.begin(), left.end());
             float* channels[2] = {left.data(), right.data()};
             {
                 DSP::ProcessCallScope call(plugin.host, nullptr);
@@ -81,6 +88,7 @@ struct HostDrivenMeters : ::testing::Test {
     ChainTest::FakePlugin plugin;
     std::unique_ptr<DSP::Transform> transform;
     std::uint64_t m_position = 0;
+    std::vector<float> played;
 };
 
 // Every value the provider delivers, read beside the windows.
@@ -179,6 +187,62 @@ TEST_F(HostDrivenMeters, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
     Play(0.0f, 200, [] {});
     EXPECT_FALSE(seen.valid);
     EXPECT_FALSE(meter->IsActive());
+}
+
+// The crest read-out as the spectrum pane binds it, fed by the core's crest-factor meter: after the
+// meter's level smoother and running median have settled, the dot sits where the crest factor that
+// numpy computes from the same samples puts it, within a pixel.
+TEST_F(HostDrivenMeters, CrestReadoutDotSitsAtNumpysCrestFactor)
+{
+    auto* readout = new UI::SingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(), String("Crest Factor Meter"),
+                                               UI::SingleValueMeterUI::CrestFactorConfig(nullptr));
+    readout->SetGeometry(54, 33, 138, 12);
+    readout->SetValue(String("Crest Factor Result Delegate"), String("meter.Crest Factor Meter.Crest Factor Stream"));
+    readout->SetValue(String("Crossover Enable Controller"), String("dsp.Crest Factor Meter.Use Crossover"));
+    ASSERT_NE(readout->GetCrossoverEnableParam(), nullptr);
+    // The whole band is measured, and the peak falls slowly, so the held peak of a tone loses
+    // little between its crests.
+    readout->GetCrossoverEnableParam()->SetValue(false);
+    auto* fall = scene.frame.LookupKeyPath("dsp.Crest Factor Meter.Peak Fall Time").GetAs<Controller::FloatParam>();
+    ASSERT_NE(fall, nullptr);
+    fall->SetValue(1.0f);
+
+    // Four in-phase harmonics of 150 Hz: a crest factor of about 6 dB over a sine's.
+    const auto tone = [](double t) {
+        double x = 0.0;
+        for (int k = 1; k <= 4; ++k)
+            x += 0.2 * std::cos(2.0 * std::numbers::pi * 150.0 * k * t);
+        return x;
+    };
+    std::vector<float> positions;
+    const int settle = 6 * 48000 / static_cast<int>(kBlock);
+    int block = 0;
+    Play(tone, settle + 200, [&] {
+        if (++block > settle)
+            positions.push_back(readout->GetIndicatorX());
+    });
+    const std::vector<float> settled(played.begin() + static_cast<std::ptrdiff_t>(settle) * kBlock, played.end());
+    const std::string script = std::string(XqTest::kNumpyPrelude) +
+                               "x = L[0]\n"
+                               "crest = 20 * np.log10(np.max(np.abs(x)) / (np.sqrt(2) * np.sqrt(np.mean(x * x))))\n"
+                               "out([crest, 6 + (crest - 14) / (-1 - 14) * (138 - 12)])\n";
+    const std::vector<double> oracle =
+        XqTest::RunNumberOracle(script, XqTest::NumberLines({std::vector<double>(settled.begin(), settled.end())}));
+    ASSERT_EQ(oracle.size(), 2u);
+    EXPECT_NEAR(oracle[0], 6.02, 0.1);
+    ASSERT_FALSE(positions.empty());
+    for (float x : positions)
+        ASSERT_NEAR(x, oracle[1], 1.0);
+
+    UI::OffscreenMemoryDrawContext dc(String("crest"));
+    dc.Resize({138, 12}, 1.0f);
+    readout->SetPosition(0, 0);
+    UI::DrawWindow(dc, readout);
+    const int x = static_cast<int>(std::floor(oracle[1] + 0.5));
+    EXPECT_EQ(Pixel(dc, x, 6), UI::ExtendedSingleValueMeterUI::kActiveDotColor);
+    EXPECT_NE(Pixel(dc, x - 8, 6), UI::ExtendedSingleValueMeterUI::kActiveDotColor);
+    EXPECT_NE(Pixel(dc, x + 8, 6), UI::ExtendedSingleValueMeterUI::kActiveDotColor);
+    delete readout;
 }
 
 } // namespace
