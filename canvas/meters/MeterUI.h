@@ -94,11 +94,7 @@ public:
         m_providers = std::move(providers);
         reconnect();
     }
-    // The single-value widgets' names for the same two bindings; an empty name binds unnamed.
-    void BindByName(Provider* provider, const String& name)
-    {
-        setResultProvider(provider, name.IsEmpty() ? std::nullopt : std::optional<String>(name));
-    }
+    // The single-value widgets' name for binding one provider alone; an empty name binds unnamed.
     void BindOnly(Provider* provider, const String& name)
     {
         resetResultProviders({provider}, name.IsEmpty() ? std::nullopt : std::optional<std::vector<String>>({name}));
