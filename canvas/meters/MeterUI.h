@@ -25,7 +25,9 @@ namespace UI {
 
 // How a canvas window receives meter results of type R: a " Result Delegate" property of the
 // window holds the key path of a provider in the frame's value tree; the provider found there is
-// bound, subscribed to while bound, and its batches are routed to four callbacks. UI thread only:
+// bound, subscribed to while bound, and its batches go to the dispatch callback, which by default
+// hands several results to the batch callback first and then every delivery to the results
+// callback. A provider's reset (its changed signal) re-subscribes everything bound. UI thread only:
 // batches arrive from the meter delivery's UI-side step, and a batch's records are valid only
 // during the call that hands them over (copy what must outlive it).
 template <class R> class MeterUI {
