@@ -3,6 +3,7 @@
 #include "tasks/ExecutorMap.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace VeruzorAruzov {
 
@@ -14,56 +15,41 @@ constexpr float kTickPeriod = 0.01f;
 constexpr float kLagRatio = 1.5f;
 const float kLagSmoothing = 1.0f - std::exp(-1.0f / 300.0f);
 
-class OverlayImpl final : public Interface::OverlayInterface {
+// One handle kind: its commands, and the interface it serves. A handle holds the UI half weakly, so
+// one that outlives its renderer does nothing.
+template <typename Base, typename UpdateCommand, typename PartialCommand, typename DeleteCommand>
+class LayerHandle final : public Base {
 public:
-    OverlayImpl(unsigned id, std::weak_ptr<UIThreadImpl> ui) : m_id(id), m_ui(std::move(ui)) {}
-    ~OverlayImpl() override
-    {
-        if (auto ui = m_ui.lock())
-            ui->Enqueue(DeleteOverlayCommand{m_id});
-    }
-    void Update(Interface::LayerUpdate update) override
-    {
-        if (auto ui = m_ui.lock())
-            ui->Enqueue(UpdateOverlayCommand{m_id, std::move(update)});
-    }
-    void PartialUpdate(Interface::PartialLayerUpdate update) override
-    {
-        if (auto ui = m_ui.lock())
-            ui->Enqueue(PartialUpdateOverlayCommand{m_id, std::move(update)});
-    }
-
-private:
-    unsigned m_id;
-    std::weak_ptr<UIThreadImpl> m_ui;
-};
-
-class AnimationImpl final : public Interface::AnimationInterface {
-public:
-    AnimationImpl(unsigned id, std::weak_ptr<UIThreadImpl> ui) : m_id(id), m_ui(std::move(ui)) {}
-    ~AnimationImpl() override
+    LayerHandle(unsigned id, std::weak_ptr<UIThreadImpl> ui) : m_id(id), m_ui(std::move(ui)) {}
+    ~LayerHandle() override
     {
         if (auto ui = m_ui.lock()) {
-            ui->Enqueue(DeleteAnimationCommand{m_id});
-            ui->liveAnimations.erase(m_id);
+            ui->Enqueue(DeleteCommand{m_id});
+            if constexpr (std::is_same_v<DeleteCommand, DeleteAnimationCommand>)
+                ui->liveAnimations.erase(m_id);
         }
     }
     void Update(Interface::LayerUpdate update) override
     {
         if (auto ui = m_ui.lock())
-            ui->Enqueue(UpdateAnimationCommand{m_id, std::move(update)});
+            ui->Enqueue(UpdateCommand{m_id, std::move(update)});
     }
     void PartialUpdate(Interface::PartialLayerUpdate update) override
     {
         if (auto ui = m_ui.lock())
-            ui->Enqueue(PartialUpdateAnimationCommand{m_id, std::move(update)});
+            ui->Enqueue(PartialCommand{m_id, std::move(update)});
     }
-    unsigned GetId() const override { return m_id; }
+    unsigned GetId() const { return m_id; }
 
 private:
     unsigned m_id;
     std::weak_ptr<UIThreadImpl> m_ui;
 };
+
+using OverlayImpl = LayerHandle<Interface::OverlayInterface, UpdateOverlayCommand, PartialUpdateOverlayCommand,
+                                DeleteOverlayCommand>;
+using AnimationImpl = LayerHandle<Interface::AnimationInterface, UpdateAnimationCommand,
+                                  PartialUpdateAnimationCommand, DeleteAnimationCommand>;
 
 } // namespace
 
