@@ -5,6 +5,7 @@
 #include "PluginCore/Context/IPCInterface.h"
 #include "PluginCore/Context/MessageClient_SharedDataMux.h"
 #include "PluginCore/Context/OneToOneConnection.h"
+#include "PluginCore/Context/PlumblineUIState.h"
 #include "PluginCore/Context/RemoteOutputGainParam.h"
 #include "PluginCore/Context/Store.h"
 #include "XqBase/Util/Dictionary.h"
@@ -37,19 +38,6 @@ class TaskQueue;
 namespace Context {
 
 using XqCore::Private::String;
-
-// The "Plumb Line UI" node: the product's persistent UI parameters, saved with the UI state.
-class PlumblineUIState : public Controller::SerializedParamsHolder {
-public:
-    PlumblineUIState(String name, XqCore::Private::ConfigFileImpl* settings)
-        : SerializedParamsHolder(std::move(name)), m_settings(settings)
-    {
-    }
-    XqCore::Private::ConfigFileImpl* GetSettings() const { return m_settings; }
-
-private:
-    XqCore::Private::ConfigFileImpl* m_settings;
-};
 
 // One plug-in instance's context: its value tree, the action store, the message client and the
 // link to one other instance, the task machinery, the persisted UI state and window size.
