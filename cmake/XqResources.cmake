@@ -1,11 +1,13 @@
-# xq_resource_blob(TARGET <object library> NAME <blob name> FOLDER <folder> [EXCLUDE <top-level names>...])
-#   Packs every file below FOLDER into one resource archive (tools/respack) and makes an OBJECT
+# xq_resource_blob(TARGET <object library> NAME <blob name> FOLDER <folder> [EXCLUDE <top-level names>...]
+#                  [GENERATED <folder> GENERATED_DEPENDS <outputs>...])
+#   Packs every file below FOLDER (and below GENERATED, a folder that build rules fill; the
+#   GENERATED_DEPENDS outputs are what those rules make) into one resource archive (tools/respack) and makes an OBJECT
 #   library that links the archive into whatever module links the library, registered under the
 #   blob name (platform/module/EmbeddedBlob.h finds it by module and name). The archive is linked
 #   with `.incbin` between start and end symbols, so its bytes are never copied at run time.
 #   The blob name is a parameter so that modules can carry more than one named blob.
 function(xq_resource_blob)
-  cmake_parse_arguments(ARG "" "TARGET;NAME;FOLDER" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;NAME;FOLDER;GENERATED" "EXCLUDE;GENERATED_DEPENDS" ${ARGN})
   if(NOT ARG_TARGET OR NOT ARG_NAME OR NOT ARG_FOLDER)
     message(FATAL_ERROR "xq_resource_blob: TARGET, NAME and FOLDER are required")
   endif()
@@ -21,10 +23,14 @@ function(xq_resource_blob)
     list(FILTER inputs EXCLUDE REGEX "^${folder}/${name}(/|$)")
   endforeach()
 
+  if(ARG_GENERATED)
+    list(APPEND exclude_args --add "${ARG_GENERATED}")
+  endif()
+
   add_custom_command(
     OUTPUT "${archive}"
     COMMAND xq_respack "${archive}" "${folder}" ${exclude_args}
-    DEPENDS xq_respack ${inputs}
+    DEPENDS xq_respack ${inputs} ${ARG_GENERATED_DEPENDS}
     COMMENT "Packing resources ${ARG_NAME} from ${folder}"
     VERBATIM)
 

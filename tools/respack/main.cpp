@@ -1,5 +1,6 @@
-// xq_respack <output file> <folder> [--exclude <top-level name>]...
-// Packs every file below the folder into one resource archive.
+// xq_respack <output file> <folder> [--exclude <top-level name>]... [--add <folder>]...
+// Packs every file below the folder, and below each added folder (files made at build time), into
+// one resource archive.
 #include "tools/respack/ResourcePacker.h"
 
 #include <cstdio>
@@ -8,13 +9,16 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xq_respack <output> <folder> [--exclude <name>]...\n");
+        std::fprintf(stderr, "usage: xq_respack <output> <folder> [--exclude <name>]... [--add <folder>]...\n");
         return 2;
     }
     std::vector<std::string> excludes;
+    std::vector<std::string> added;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--exclude" && i + 1 < argc)
             excludes.emplace_back(argv[++i]);
+        else if (std::string(argv[i]) == "--add" && i + 1 < argc)
+            added.emplace_back(argv[++i]);
         else {
             std::fprintf(stderr, "xq_respack: unexpected argument '%s'\n", argv[i]);
             return 2;
@@ -23,8 +27,10 @@ int main(int argc, char** argv)
     std::vector<XqTools::PackEntry> entries;
     std::vector<std::uint8_t> archive;
     std::string error;
-    if (!XqTools::CollectFolder(argv[2], excludes, entries, error) ||
-        !XqTools::PackArchive(std::move(entries), archive, error)) {
+    bool collected = XqTools::CollectFolder(argv[2], excludes, entries, error);
+    for (const std::string& folder : added)
+        collected = collected && XqTools::CollectFolder(folder, {}, entries, error);
+    if (!collected || !XqTools::PackArchive(std::move(entries), archive, error)) {
         std::fprintf(stderr, "xq_respack: %s\n", error.c_str());
         return 1;
     }

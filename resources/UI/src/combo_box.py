@@ -1,0 +1,17 @@
+"""The skinned combo box's drop-down arrow: a downward chevron, white so that an overlay can tint it."""
+
+
+def _drop_down(ctx):
+    ctx.set_line_width(1.4)
+    ctx.set_line_cap(1)  # round
+    ctx.set_line_join(1)
+    ctx.move_to(1.2, 1.2)
+    ctx.line_to(4.5, 3.9)
+    ctx.line_to(7.8, 1.2)
+    ctx.set_source_rgba(1.0, 1.0, 1.0, 1.0)
+    ctx.stroke()
+
+
+IMAGES = [
+    ("UI/png/ComboBox/ICO DropDown.png", 9, 5, _drop_down),
+]
