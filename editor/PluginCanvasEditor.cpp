@@ -14,7 +14,8 @@
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/meters/MeterWindowClasses.h"
-#include "canvas/widgets/BramblecapWindowClasses.h"
+#include "editor/screens/BramblecapPalette.h"
+#include "editor/screens/BramblecapWindowClasses.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include <string>
@@ -95,6 +96,8 @@ std::unique_ptr<PluginCanvasEditor> PluginCanvasEditor::Create(Plugin& plugin, c
         // Canvas code of this instance runs under the instance's UI lock, also when the loop of
         // another instance's editor dispatches it.
         canvas->SetUICodeToken(plugin.GetContextToken());
+        // The palette first: the family's windows take their colours from it as they are made.
+        canvas->SetPalette(std::make_unique<PlumblinePalette>());
         Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
         RegisterMeterWindowClasses(canvas->GetWindowFactory());
         keep = canvas;

@@ -86,6 +86,18 @@ public:
     bool OnRightMouseDown(Point p, int modifiers) override;
     bool OnRightMouseUp(Point p, int modifiers) override;
 
+protected:
+    // What a derived menu's own drawing reads: the palette's menu colours and the two disabled
+    // colours of the properties.
+    struct Colors {
+        std::uint32_t frame, selected, unselected, selectedText, unselectedText, disabledItem, disabledText;
+    };
+    Colors GetColors() const
+    {
+        return {m_frameColor,          m_selectedColor,     m_unselectedColor,  m_selectedTextColor,
+                m_unselectedTextColor, m_disabledItemColor, m_disabledTextColor};
+    }
+
 private:
     bool Inside(const Point& p) const;
     // False when a handler destroyed the menu.

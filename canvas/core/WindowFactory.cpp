@@ -18,6 +18,18 @@ const WindowFactory& WindowFactory::GetDefaults()
     return GetMutableDefaults();
 }
 
+void WindowFactory::RegisterStandardClasses()
+{
+    const WindowFactory& defaults = GetDefaults();
+    if (&defaults == this)
+        return;
+    for (const auto& [type, name] : defaults.m_names)
+        if (m_creators.count(name) == 0 && m_names.count(type) == 0) {
+            m_creators.emplace(name, defaults.m_creators.at(name));
+            m_names.emplace(type, name);
+        }
+}
+
 bool WindowFactory::RegisterImpl(const String& name, Creator creator, const std::type_info& type)
 {
     if (!creator || m_creators.count(name) != 0 || m_names.count(std::type_index(type)) != 0)

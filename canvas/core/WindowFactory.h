@@ -50,6 +50,9 @@ public:
         });
     }
 
+    // Adds every class of the defaults whose name and class this factory does not hold yet.
+    void RegisterStandardClasses();
+
     bool IsRegistered(const String& name) const { return m_creators.count(name) != 0; }
     std::vector<String> GetTypeNames() const;
 

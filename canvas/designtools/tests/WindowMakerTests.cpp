@@ -12,7 +12,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
-#include "canvas/widgets/BramblecapWindowClasses.h"
+#include "canvas/widgets/MouseCaptureWindow.h"
 #include "canvas/widgets/ScrollView.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/StandardWidgets.h"
@@ -42,7 +42,7 @@ const bool kEveryClassRegistered = [] {
     UI::InstallStandardControls();
     UI::InstallStandardWidgets();
     UI::InstallAudioWidgets();
-    UI::Bramblecap::RegisterWindowClasses(UI::WindowFactory::GetMutableDefaults());
+    UI::WindowFactory::GetMutableDefaults().Register<UI::MouseCaptureWindow>("MouseCaptureWindow");
     return true;
 }();
 

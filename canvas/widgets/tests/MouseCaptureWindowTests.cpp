@@ -1,9 +1,6 @@
 #include "canvas/widgets/MouseCaptureWindow.h"
 
-#include "canvas/core/WindowFactory.h"
 #include "canvas/core/tests/WindowFixture.h"
-#include "canvas/widgets/BramblecapWindowClasses.h"
-#include "canvas/widgets/XYPad.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +72,6 @@ TEST(MouseCaptureWindow, AbsorbsButtonsMovesAndVerticalWheelsButNotTheMiddleButt
         EXPECT_EQ(s.frame.GetCaptureWindow(), nullptr);
         EXPECT_FALSE(shield->OnKeyDown(13, 0, false));
     }
-}
-
-TEST(MouseCaptureWindow, TheProductRegistrationNamesIt)
-{
-    CanvasTest::Scene s;
-    UI::WindowFactory factory;
-    UI::Bramblecap::RegisterWindowClasses(factory);
-    UI::Bramblecap::RegisterWindowClasses(factory);
-    UI::Window* made = factory.CreateWindow(String("MouseCaptureWindow"), &s.frame, String("m"));
-    EXPECT_NE(dynamic_cast<UI::MouseCaptureWindow*>(made), nullptr);
-    EXPECT_EQ(made->GetName().StdString(), "m");
-    EXPECT_NE(dynamic_cast<UI::XYPad*>(factory.CreateWindow(String("XYPad"), &s.frame, String("pad"))), nullptr);
 }
 
 } // namespace MouseCaptureWindowTests
