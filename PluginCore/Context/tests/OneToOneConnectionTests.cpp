@@ -1,0 +1,67 @@
+#include "ContextFixture.h"
+
+#include "PluginCore/Context/OneToOneConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ContextTest;
+
+struct Link : ::testing::Test {
+    Link()
+    {
+        connection->TargetWillChange().Connect(*connection, [this] { log.push_back("will"); });
+        connection->TargetChanged().Connect(*connection, [this] { log.push_back("changed"); });
+    }
+    std::shared_ptr<FakeIPC> ipc = std::make_shared<FakeIPC>();
+    std::shared_ptr<Context::OneToOneConnection> connection = std::make_shared<Context::OneToOneConnection>(ipc);
+    std::vector<std::string> log;
+};
+
+TEST_F(Link, ConnectsWhenTheTargetIsPublishedAndAnnouncesEachChangeOnce)
+{
+    const std::vector<std::string> once = {"will", "changed"};
+    const std::vector<Context::IPCInterface::ResolveKey> keys = {{"meter.EQ", 0}};
+    ipc->resolvable[Util::UuidToString(UuidOf(1)).StdString()] = {Controller::KVCAny()};
+
+    connection->SetRequestedTarget(UuidOf(1));
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(connection->GetTarget());
+    EXPECT_FALSE(connection->Resolve(keys));
+    EXPECT_TRUE(ipc->resolveCalls.empty());
+
+    ipc->Publish(UuidOf(2), "other");
+    EXPECT_TRUE(log.empty());
+    ipc->Publish(UuidOf(1), "peer");
+    EXPECT_EQ(log, once);
+    EXPECT_EQ(connection->GetTarget(), UuidOf(1));
+    EXPECT_TRUE(connection->Resolve(keys));
+
+    log.clear();
+    connection->SetRequestedTarget(UuidOf(1));
+    ipc->Publish(UuidOf(3), "third");
+    EXPECT_TRUE(log.empty());
+
+    connection->SetRequestedTarget(std::nullopt);
+    EXPECT_EQ(log, once);
+    EXPECT_FALSE(connection->GetTarget());
+    EXPECT_FALSE(connection->Resolve(keys));
+
+    // A target that leaves the publishers, and an interface that is gone, disconnect too.
+    connection->SetRequestedTarget(UuidOf(3));
+    log.clear();
+    ipc->Withdraw(UuidOf(3));
+    EXPECT_EQ(log, once);
+    connection->SetRequestedTarget(UuidOf(1));
+    log.clear();
+    ipc.reset();
+    connection->Reevaluate();
+    EXPECT_EQ(log, once);
+    EXPECT_FALSE(connection->Resolve(keys));
+}
+
+} // namespace
