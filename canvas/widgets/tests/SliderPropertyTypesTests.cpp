@@ -41,6 +41,10 @@ TEST(SliderPropertyTypes, NamesReadInAnyCaseAndWriteAsInTheTable)
         {"Scale Type", "3", std::nullopt, ""},
         {"Font", "defaultfont_monospace", 16, "DEFAULTFONT_MONOSPACE"},
         {"Font", "DEFAULTFONT_NORMAL", 0, "DEFAULTFONT_NORMAL"},
+        {"Font", "defaultfont_normal", 0, "DEFAULTFONT_NORMAL"},
+        {"Font", "DEFAULTFONT_LARGE ", std::nullopt, ""},
+        {"Font", " DEFAULTFONT_LARGE", std::nullopt, ""},
+        {"Font", "LARGE", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         std::optional<int> got;
@@ -61,6 +65,8 @@ TEST(SliderPropertyTypes, NamesReadInAnyCaseAndWriteAsInTheTable)
             EXPECT_EQ(s.SerializeValue(String(c.type), held).value.StdString(), c.written) << c.text;
         }
     }
+    // A slot outside the table has no text.
+    EXPECT_FALSE(s.SerializeValue(String("Font"), boost::any(UI::DefaultFont(17))).valid);
     const std::vector<String> choices = s.GetEnumValueNames(String("Scale Type"));
     ASSERT_EQ(choices.size(), 8u);
     EXPECT_EQ(choices.front().StdString(), "Linear");
