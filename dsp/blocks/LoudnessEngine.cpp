@@ -339,11 +339,14 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
                 SmoothHop(static_cast<float>(lastMomentary[j]), momentaryLength, s.momentaryHanns[j]);
             s.channelShortTerm[j] =
                 SmoothHop(static_cast<float>(lastShortTerm[j]), shortTermLength, s.shortTermHanns[j]);
-            const double norm = static_cast<double>(IPP::NormL2(n, y));
-            double& energy = s.ungatedEnergy[j];
-            energy += norm * norm;
-            if (energy < 1e-30) {
-                energy = 0.0;
+            // Only the ungated integrated value reads the energy.
+            if (!s.gated) {
+                const double norm = static_cast<double>(IPP::NormL2(n, y));
+                double& energy = s.ungatedEnergy[j];
+                energy += norm * norm;
+                if (energy < 1e-30) {
+                    energy = 0.0;
+                }
             }
         }
         ++s.hops;

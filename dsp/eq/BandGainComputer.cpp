@@ -2,12 +2,60 @@
 
 #include "dsp/eq/detail/Decibels.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace DSP::Shared::DynamicEQ {
 namespace {
+
+// Four one-pole smoothers over their targets in gains[0..3] (replaced by the smoothed gains),
+// attack coefficient [0] and release [1]. Frames go four at a time through a transpose, so that
+// each register holds one frame of the four smoothers.
+void SmoothFour(float* const* gains, float* smoothed, const float (*coefficient)[2], std::size_t n)
+{
+    const __m128 attack = _mm_setr_ps(coefficient[0][0], coefficient[1][0], coefficient[2][0], coefficient[3][0]);
+    const __m128 release = _mm_setr_ps(coefficient[0][1], coefficient[1][1], coefficient[2][1], coefficient[3][1]);
+    const __m128 floor = _mm_set1_ps(1e-18f);
+    __m128 s = _mm_loadu_ps(smoothed);
+    const auto step = [&](__m128 target) {
+        const __m128 rising = _mm_cmpgt_ps(target, s);
+        const __m128 c = _mm_or_ps(_mm_and_ps(rising, release), _mm_andnot_ps(rising, attack));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(target, s), c));
+        s = _mm_andnot_ps(_mm_cmplt_ps(s, floor), s);
+        return s;
+    };
+    float* g0 = gains[0];
+    float* g1 = gains[1];
+    float* g2 = gains[2];
+    float* g3 = gains[3];
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 r0 = _mm_loadu_ps(g0 + k), r1 = _mm_loadu_ps(g1 + k), r2 = _mm_loadu_ps(g2 + k),
+               r3 = _mm_loadu_ps(g3 + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        r0 = step(r0);
+        r1 = step(r1);
+        r2 = step(r2);
+        r3 = step(r3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(g0 + k, r0);
+        _mm_storeu_ps(g1 + k, r1);
+        _mm_storeu_ps(g2 + k, r2);
+        _mm_storeu_ps(g3 + k, r3);
+    }
+    for (; k < n; ++k) {
+        alignas(16) float y[4];
+        _mm_store_ps(y, step(_mm_setr_ps(g0[k], g1[k], g2[k], g3[k])));
+        g0[k] = y[0];
+        g1[k] = y[1];
+        g2[k] = y[2];
+        g3[k] = y[3];
+    }
+    _mm_storeu_ps(smoothed, s);
+}
 
 struct CurveShape {
     float threshold;
@@ -242,24 +290,38 @@ void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::u
                 fraction[k] = root - static_cast<float>(ints[k]);
             }
         }
-        // The smoothers frame by frame, side by side.
-        for (std::size_t k = 0; k < n; ++k) {
-            for (std::uint32_t j = 0; j < m; ++j) {
-                std::int32_t i = index[j][k];
-                float f = out[j][k];
+        // Each frame's target gain from its table position; independent of the smoothers.
+        for (std::uint32_t j = 0; j < m; ++j) {
+            const std::int32_t* __restrict ints = index[j];
+            float* __restrict target = out[j];
+            const float* __restrict entries = t[j];
+            for (std::size_t k = 0; k < n; ++k) {
+                std::int32_t i = ints[k];
+                float f = target[k];
                 if (i >= 4095) {
                     i = 4094;
                     f = 0.0f;
                 }
-                const float target = (1.0f - f) * t[j][i] + f * t[j][i + 1];
-                // Picked by index, not by a branch: noise makes the comparison unpredictable.
-                const float c = coefficient[j][target > smoothed[j] ? 1 : 0];
-                float s = smoothed[j] + (target - smoothed[j]) * c;
+                target[k] = (1.0f - f) * entries[i] + f * entries[i + 1];
+            }
+        }
+        // The smoothers frame by frame, four computers per register, the coefficient picked by
+        // a mask: the scalar operations lane by lane.
+        std::uint32_t four = 0;
+        for (; four + 4 <= m; four += 4)
+            SmoothFour(out + four, smoothed + four, coefficient + four, n);
+        for (std::uint32_t j = four; j < m; ++j) {
+            float s = smoothed[j];
+            float* gain = out[j];
+            for (std::size_t k = 0; k < n; ++k) {
+                const float target = gain[k];
+                const float c = coefficient[j][target > s ? 1 : 0];
+                s = s + (target - s) * c;
                 if (s < 1e-18f)
                     s = 0.0f;
-                smoothed[j] = s;
-                out[j][k] = s;
+                gain[k] = s;
             }
+            smoothed[j] = s;
         }
         for (std::uint32_t j = 0; j < m; ++j)
             computers[first + j]->smoothedGain = smoothed[j];

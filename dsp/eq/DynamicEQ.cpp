@@ -899,16 +899,24 @@ void DynamicEQ::FilterInterleaved(std::uint32_t F, float* audio, float* const* c
             if (!q)
                 continue;
             auto& s = r.qSmoother;
-            for (std::uint32_t j = 0; j < F; ++j) {
-                if (s.current != s.target) {
-                    const float p = s.current;
-                    float next = (s.target - p) * s.coefficient + p;
-                    if (next < 1e-18f)
-                        next = 0.0f;
-                    s.current = next == p ? s.target : next;
+            // In locals: the stores to q could otherwise alias the smoother.
+            float current = s.current;
+            const float target = s.target;
+            if (current == target) {
+                std::fill(q, q + F, current);
+            } else {
+                for (std::uint32_t j = 0; j < F; ++j) {
+                    if (current != target) {
+                        const float p = current;
+                        float next = (target - p) * s.coefficient + p;
+                        if (next < 1e-18f)
+                            next = 0.0f;
+                        current = next == p ? target : next;
+                    }
+                    q[j] = current;
                 }
-                q[j] = s.current;
             }
+            s.current = current;
             r.filter.MapShapeParameter(q, curves[b], F);
         }
         r.filter.Process(F, audio, audio, r.effectiveFrequency, q, curves[b]);

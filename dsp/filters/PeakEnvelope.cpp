@@ -1,5 +1,7 @@
 #include "dsp/filters/PeakEnvelope.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,90 @@ float PeakEnvelope::ProcessFrame(const float* frame)
     }
     m_held = std::max(m_held * m_release, peak);
     return m_held;
+}
+
+namespace {
+
+// The largest magnitude across the channels of every frame (a NaN goes as std::max takes it).
+void FramePeaks(int count, unsigned frames, const float* const* channels, float* output)
+{
+    if (count == 1) {
+        const float* x = channels[0];
+        for (unsigned i = 0; i < frames; ++i) {
+            output[i] = std::abs(x[i]);
+        }
+    } else if (count == 2) {
+        const float* l = channels[0];
+        const float* r = channels[1];
+        for (unsigned i = 0; i < frames; ++i) {
+            output[i] = std::max(std::abs(l[i]), std::abs(r[i]));
+        }
+    } else {
+        for (unsigned i = 0; i < frames; ++i) {
+            float peak = 0.0f;
+            for (int c = 0; c < count; ++c) {
+                peak = std::max(peak, std::abs(channels[c][i]));
+            }
+            output[i] = peak;
+        }
+    }
+}
+
+} // namespace
+
+void PeakEnvelope::ProcessSeveral(PeakEnvelope* const* envelopes, unsigned count, unsigned frames,
+                                  const float* const* const* channels, float* const* outputs)
+{
+    unsigned e = 0;
+    if (frames > 0) {
+        for (; e + 4 <= count; e += 4) {
+            float* out[4];
+            alignas(16) float held[4], release[4];
+            for (unsigned j = 0; j < 4; ++j) {
+                const PeakEnvelope& envelope = *envelopes[e + j];
+                out[j] = outputs[e + j];
+                held[j] = envelope.m_held;
+                release[j] = envelope.m_release;
+                FramePeaks(envelope.m_channels, frames, channels[e + j], out[j]);
+            }
+            // std::max(a, b) is b where a < b, else a: maxps(b, a) lane by lane.
+            __m128 h = _mm_load_ps(held);
+            const __m128 r = _mm_load_ps(release);
+            const auto step = [&](__m128 peak) {
+                h = _mm_max_ps(peak, _mm_mul_ps(h, r));
+                return h;
+            };
+            unsigned i = 0;
+            for (; i + 4 <= frames; i += 4) {
+                __m128 p0 = _mm_loadu_ps(out[0] + i), p1 = _mm_loadu_ps(out[1] + i), p2 = _mm_loadu_ps(out[2] + i),
+                       p3 = _mm_loadu_ps(out[3] + i);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                p0 = step(p0);
+                p1 = step(p1);
+                p2 = step(p2);
+                p3 = step(p3);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                _mm_storeu_ps(out[0] + i, p0);
+                _mm_storeu_ps(out[1] + i, p1);
+                _mm_storeu_ps(out[2] + i, p2);
+                _mm_storeu_ps(out[3] + i, p3);
+            }
+            for (; i < frames; ++i) {
+                alignas(16) float y[4];
+                _mm_store_ps(y, step(_mm_setr_ps(out[0][i], out[1][i], out[2][i], out[3][i])));
+                for (unsigned j = 0; j < 4; ++j) {
+                    out[j][i] = y[j];
+                }
+            }
+            _mm_store_ps(held, h);
+            for (unsigned j = 0; j < 4; ++j) {
+                envelopes[e + j]->m_held = held[j];
+            }
+        }
+    }
+    for (; e < count; ++e) {
+        envelopes[e]->Process(frames, channels[e], outputs[e]);
+    }
 }
 
 void PeakEnvelope::Process(unsigned frames, const float* const* channels, float* output)

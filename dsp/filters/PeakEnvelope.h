@@ -19,6 +19,11 @@ public:
     float ProcessFrame(const float* frame);
     // One held value per frame into output.
     void Process(unsigned frames, const float* const* channels, float* output);
+    // Process of several envelopes over the same frame count, envelopes[i] over channels[i] into
+    // outputs[i] (no output shared with another or with any channel), four recursions per
+    // register so that their latencies overlap. The same results.
+    static void ProcessSeveral(PeakEnvelope* const* envelopes, unsigned count, unsigned frames,
+                               const float* const* const* channels, float* const* outputs);
 
     void Reset() { m_held = 0.0f; }
     float GetHeld() const { return m_held; }

@@ -130,11 +130,15 @@ void SidechainLevelDetector::ProcessSeveral(SidechainLevelDetector* const* detec
     }
     if (laneCount > 0)
         runLanes();
-    // RMS detectors measure together; the others one by one.
+    // RMS detectors measure together, peak detectors too; the others one by one.
     DSP::RMSLevelMeter* meters[kMaxSeveral];
     const float* const* measured[kMaxSeveral];
     float* levels[kMaxSeveral];
     std::uint32_t meterCount = 0;
+    DSP::PeakEnvelope* peaks[kMaxSeveral];
+    const float* const* peakInputs[kMaxSeveral];
+    float* peakLevels[kMaxSeveral];
+    std::uint32_t peakCount = 0;
     for (std::uint32_t d = 0; d < count; ++d) {
         SidechainLevelDetector& detector = *detectors[d];
         if (frames == 0 || detector.m_filters.empty())
@@ -150,10 +154,18 @@ void SidechainLevelDetector::ProcessSeveral(SidechainLevelDetector* const* detec
             levels[meterCount++] = outputs[d];
             continue;
         }
+        if (detector.m_mode == kPeak) {
+            peaks[peakCount] = detector.m_peak.get();
+            peakInputs[peakCount] = channels;
+            peakLevels[peakCount++] = outputs[d];
+            continue;
+        }
         detector.Measure(frames, channels, outputs[d]);
     }
     if (meterCount > 0)
         DSP::MeasureRMSLevels(meters, meterCount, frames, measured, levels);
+    if (peakCount > 0)
+        DSP::PeakEnvelope::ProcessSeveral(peaks, peakCount, frames, peakInputs, peakLevels);
     for (std::uint32_t d = count; d-- > 0;) {
         if (blocks[d] != nullptr)
             pool->ReleaseProcessingMemory(

@@ -2,6 +2,8 @@
 
 #include "dsp/blocks/AmpToDB.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,25 +43,57 @@ void WindowedPeak::Process(std::uint32_t frames, const float* const* channels, s
     }
 }
 
+namespace {
+
+// max(max x, |min x|) over the samples, with 0 as the floor: the largest magnitude.
+float LargestMagnitude(const float* x, std::uint32_t n, float peak)
+{
+    __m128 hi = _mm_set1_ps(peak);
+    __m128 lo = _mm_set1_ps(-peak);
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        hi = _mm_max_ps(hi, v);
+        lo = _mm_min_ps(lo, v);
+    }
+    alignas(16) float h[4], l[4];
+    _mm_store_ps(h, hi);
+    _mm_store_ps(l, lo);
+    float top = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    float bottom = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    for (; i < n; ++i) {
+        top = std::max(top, x[i]);
+        bottom = std::min(bottom, x[i]);
+    }
+    return std::max(top, -bottom);
+}
+
+} // namespace
+
 void WindowedPeak::ProcessChunk(std::uint32_t frames, const float* const* channels,
                                 std::uint32_t channelCount)
 {
     const std::uint32_t f0 = m_accumulation.frameCount;
     const std::uint32_t channelsHeld = m_accumulation.channelCount;
-    // Within capacity: only the frame count and the tables change.
-    m_accumulation.frameCount = f0 + frames;
-    for (std::uint32_t c = 0; c < channelsHeld && c < channelCount; ++c) {
-        std::copy_n(channels[c], frames, m_accumulation.channelPointers[c] + f0);
-    }
-    const std::uint32_t held = m_accumulation.frameCount;
+    const std::uint32_t held = f0 + frames;
     if (held < 32) {
+        // Short blocks wait in the accumulation area until 32 frames are held.
+        m_accumulation.frameCount = held;
+        for (std::uint32_t c = 0; c < channelsHeld && c < channelCount; ++c) {
+            std::copy_n(channels[c], frames, m_accumulation.channelPointers[c] + f0);
+        }
         return;
     }
+    // The entry covers what waited and this block, measured where each lies.
     float peak = 0.0f;
     for (std::uint32_t c = 0; c < channelsHeld; ++c) {
-        const float* x = m_accumulation.channelPointers[c];
-        const auto [lo, hi] = std::minmax_element(x, x + held);
-        peak = std::max(peak, std::max(*hi, std::fabs(*lo)));
+        peak = LargestMagnitude(m_accumulation.channelPointers[c], f0, peak);
+        if (c < channelCount) {
+            peak = LargestMagnitude(channels[c], frames, peak);
+        } else {
+            // A channel the block does not have holds what was there before.
+            peak = LargestMagnitude(m_accumulation.channelPointers[c] + f0, frames, peak);
+        }
     }
     AddEntry(peak, static_cast<std::int32_t>(held));
     m_accumulation.frameCount = 0;

@@ -151,6 +151,64 @@ TEST(PeakEnvelope, StereoAndWideLayoutsAgreeWithTheFramePath)
     }
 }
 
+// Envelopes side by side give what each gives alone, bit for bit, held values included: more than
+// four of them (a remainder goes one by one), of one to three channels, over a frame count that
+// is not a multiple of four, with release factors of their own and a NaN in one input.
+TEST(PeakEnvelope, SeveralTogetherEqualOneByOne)
+{
+    constexpr unsigned kCount = 7;
+    constexpr unsigned kFrames = 1003;
+    std::vector<DSP::PeakEnvelope> alone, together;
+    std::vector<std::vector<std::vector<float>>> data(kCount);
+    std::vector<std::vector<const float*>> tables(kCount);
+    for (unsigned e = 0; e < kCount; ++e) {
+        const int channels = 1 + static_cast<int>(e % 3);
+        for (auto* list : {&alone, &together}) {
+            DSP::PeakEnvelope& env = list->emplace_back(channels);
+            env.SetReleaseTime(0.001f * static_cast<float>(e + 1), 48000.0f);
+        }
+        for (int c = 0; c < channels; ++c) {
+            const std::vector<double> n = FilterTest::Noise(kFrames, 10u * e + static_cast<unsigned>(c));
+            auto& d = data[e].emplace_back(n.begin(), n.end());
+            // Louder stretches, so that the envelopes both hold and release.
+            for (unsigned i = 0; i < kFrames; i += 97) {
+                d[i] *= 4.0f;
+            }
+        }
+        for (auto& d : data[e]) {
+            tables[e].push_back(d.data());
+        }
+    }
+    data[1][0][5] = std::nanf("");
+    // Held values to start from.
+    for (unsigned e = 0; e < kCount; ++e) {
+        std::vector<float> warm(10);
+        alone[e].Process(10, tables[e].data(), warm.data());
+        together[e].Process(10, tables[e].data(), warm.data());
+    }
+    std::vector<std::vector<float>> expected(kCount, std::vector<float>(kFrames)), got = expected;
+    DSP::PeakEnvelope* envelopes[kCount];
+    const float* const* inputs[kCount];
+    float* outputs[kCount];
+    for (unsigned e = 0; e < kCount; ++e) {
+        alone[e].Process(kFrames, tables[e].data(), expected[e].data());
+        envelopes[e] = &together[e];
+        inputs[e] = tables[e].data();
+        outputs[e] = got[e].data();
+    }
+    XqTest::AllocationCounter counter;
+    DSP::PeakEnvelope::ProcessSeveral(envelopes, kCount, kFrames, inputs, outputs);
+    EXPECT_EQ(counter.Count(), 0u);
+    for (unsigned e = 0; e < kCount; ++e) {
+        for (unsigned i = 0; i < kFrames; ++i) {
+            const float a = expected[e][i], b = got[e][i];
+            ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "envelope " << e << " frame " << i;
+        }
+        const float a = alone[e].GetHeld(), b = together[e].GetHeld();
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << "envelope " << e;
+    }
+}
+
 TEST(ErbSmoother, CoefficientsFollowTheBandwidthAndConstantsStay)
 {
     const auto s = DSP::ErbSmoother::Create(44100.0f, 4096, 1.0f);
