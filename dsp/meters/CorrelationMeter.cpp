@@ -74,9 +74,7 @@ void CorrelationMeter::ProcessInPlaceInternal(std::uint32_t frames, float** chan
     if (frames != 0 && n != 0) {
         const float* left = channels[0];
         const float* right = n >= 2 ? channels[1] : channels[0];
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            (void)s.accumulator.AddSample(left[i], right[i]);
-        }
+        s.accumulator.AddBlock(left, right, frames);
     }
     if (DSP::Meter::IsPublishingSuspended(GetHost())) {
         return;

@@ -185,34 +185,42 @@ int FusedSections(const IirState<double>* state)
     return state->order <= kMaxFusedSections ? state->order : 0;
 }
 
-// One channel, all S sections per sample in registers (transposed direct form II, as in Iir).
+// The fused kernels run each section as y[i] = (b0 x[i] + b1 x[i-1] + u) - a1 y[i-1], u being
+// b2 x[i-2] - a2 y[i-2], so that only a multiplication and a subtraction wait on the previous
+// output (a third of transposed direct form II's chain). The states stay in that form's z1 z2:
+// on entry z1 stands for the whole first sum and z2 for the second u; on exit they are rebuilt.
+// Only the rounding differs from Iir.
 template <int S, typename IO> void FusedOne(const IO* src, IO* dst, int len, IirState<double>* state)
 {
     const double* c = state->taps;
     double* z = state->delay;
-    double b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    double b0[S], b1[S], b2[S], a1[S], a2[S], ua[S], ub[S], xp[S], yp[S];
     for (int s = 0; s < S; ++s) {
         b0[s] = c[6 * s];
         b1[s] = c[6 * s + 1];
         b2[s] = c[6 * s + 2];
         a1[s] = c[6 * s + 4];
         a2[s] = c[6 * s + 5];
-        z1[s] = z[2 * s];
-        z2[s] = z[2 * s + 1];
+        ua[s] = z[2 * s];
+        ub[s] = z[2 * s + 1];
+        xp[s] = 0.0;
+        yp[s] = 0.0;
     }
     for (int i = 0; i < len; ++i) {
         double x = static_cast<double>(src[i]);
         for (int s = 0; s < S; ++s) {
-            const double y = b0[s] * x + z1[s];
-            z1[s] = b1[s] * x - a1[s] * y + z2[s];
-            z2[s] = b2[s] * x - a2[s] * y;
+            const double y = (b0[s] * x + b1[s] * xp[s] + ua[s]) - a1[s] * yp[s];
+            ua[s] = ub[s];
+            ub[s] = b2[s] * x - a2[s] * y;
+            xp[s] = x;
+            yp[s] = y;
             x = y;
         }
         dst[i] = static_cast<IO>(x);
     }
     for (int s = 0; s < S; ++s) {
-        z[2 * s] = z1[s];
-        z[2 * s + 1] = z2[s];
+        z[2 * s] = b1[s] * xp[s] - a1[s] * yp[s] + ua[s];
+        z[2 * s + 1] = ub[s];
     }
 }
 
@@ -242,31 +250,37 @@ void FusedPair(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len, IirS
 {
     const double* c0 = st0->taps;
     const double* c1 = st1->taps;
-    __m128d b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    __m128d b0[S], b1[S], b2[S], a1[S], a2[S], ua[S], ub[S], xp[S], yp[S];
     for (int s = 0; s < S; ++s) {
         b0[s] = _mm_set_pd(c1[6 * s], c0[6 * s]);
         b1[s] = _mm_set_pd(c1[6 * s + 1], c0[6 * s + 1]);
         b2[s] = _mm_set_pd(c1[6 * s + 2], c0[6 * s + 2]);
         a1[s] = _mm_set_pd(c1[6 * s + 4], c0[6 * s + 4]);
         a2[s] = _mm_set_pd(c1[6 * s + 5], c0[6 * s + 5]);
-        z1[s] = _mm_set_pd(st1->delay[2 * s], st0->delay[2 * s]);
-        z2[s] = _mm_set_pd(st1->delay[2 * s + 1], st0->delay[2 * s + 1]);
+        ua[s] = _mm_set_pd(st1->delay[2 * s], st0->delay[2 * s]);
+        ub[s] = _mm_set_pd(st1->delay[2 * s + 1], st0->delay[2 * s + 1]);
+        xp[s] = _mm_setzero_pd();
+        yp[s] = _mm_setzero_pd();
     }
     for (int i = 0; i < len; ++i) {
         __m128d x = LoadPair(src0, src1, i);
         for (int s = 0; s < S; ++s) {
-            const __m128d y = _mm_add_pd(_mm_mul_pd(b0[s], x), z1[s]);
-            z1[s] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[s], x), _mm_mul_pd(a1[s], y)), z2[s]);
-            z2[s] = _mm_sub_pd(_mm_mul_pd(b2[s], x), _mm_mul_pd(a2[s], y));
+            const __m128d p = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[s], x), _mm_mul_pd(b1[s], xp[s])), ua[s]);
+            const __m128d y = _mm_sub_pd(p, _mm_mul_pd(a1[s], yp[s]));
+            ua[s] = ub[s];
+            ub[s] = _mm_sub_pd(_mm_mul_pd(b2[s], x), _mm_mul_pd(a2[s], y));
+            xp[s] = x;
+            yp[s] = y;
             x = y;
         }
         StorePair(dst0, dst1, i, x);
     }
     for (int s = 0; s < S; ++s) {
-        _mm_storel_pd(st0->delay + 2 * s, z1[s]);
-        _mm_storeh_pd(st1->delay + 2 * s, z1[s]);
-        _mm_storel_pd(st0->delay + 2 * s + 1, z2[s]);
-        _mm_storeh_pd(st1->delay + 2 * s + 1, z2[s]);
+        const __m128d z1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[s], xp[s]), _mm_mul_pd(a1[s], yp[s])), ua[s]);
+        _mm_storel_pd(st0->delay + 2 * s, z1);
+        _mm_storeh_pd(st1->delay + 2 * s, z1);
+        _mm_storel_pd(st0->delay + 2 * s + 1, ub[s]);
+        _mm_storeh_pd(st1->delay + 2 * s + 1, ub[s]);
     }
 }
 

@@ -27,9 +27,11 @@ template <typename T> Status IirGetDelayLine(const IirState<T>* state, T* delayL
 
 // Second-order cascades (BiQuad form of up to kMaxFusedSections sections, or Direct form of order
 // 2 as one section) over several channels, one double state per channel, all with the same section
-// count: channels in pairs side by side, every section per sample, double inside. The arithmetic
-// is Iir's, so the results equal converting to double, Iir and converting back. Each channel's dst
-// is its own src or an array no other channel reads. Other states: BadArgumentError, nothing done.
+// count: channels in pairs side by side, every section per sample, double inside. The sums are
+// grouped so that less of each waits on the previous output; the results stay within double
+// rounding of converting to double, Iir and converting back, and the states carry over to and
+// from Iir. Each channel's dst is its own src or an array no other channel reads. Other states:
+// BadArgumentError, nothing done.
 inline constexpr int kMaxFusedSections = 4;
 Status IirSections(const float* const* src, float* const* dst, int len, int channels,
                    IirState<double>* const* states);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -38,9 +39,12 @@ std::vector<double> RandomSections(int sections, std::mt19937& rng)
     return taps;
 }
 
-// The fused kernel against the generic Iir on converted copies: equal bit for bit, over two calls
-// (the state carries over), in place and out of place, for float and double samples.
-template <class IO> void CheckAgainstGeneric(int sections, int channels, bool inPlace, unsigned seed)
+// The fused kernel against the generic Iir (transposed direct form II) on converted copies: within
+// the rounding of the sample type, relative to the channel's largest output, over two calls (the
+// state carries over), in place and out of place, for float and double samples.
+template <class IO>
+void CheckAgainstGeneric(int sections, int channels, bool inPlace, unsigned seed,
+                         std::vector<double> (*design)(int, std::mt19937&))
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 0.3);
@@ -48,7 +52,7 @@ template <class IO> void CheckAgainstGeneric(int sections, int channels, bool in
     std::vector<std::unique_ptr<State>> fused, generic;
     std::vector<std::vector<IO>> x(channels), y(channels), want(channels);
     for (int c = 0; c < channels; ++c) {
-        const std::vector<double> taps = RandomSections(sections, rng);
+        const std::vector<double> taps = design(sections, rng);
         // One section also as the direct form of order 2, which the kernel takes too.
         const bool direct = sections == 1 && c % 2 == 1;
         fused.push_back(std::make_unique<State>(direct ? V::IirForm::Direct : V::IirForm::BiQuad,
@@ -76,21 +80,52 @@ template <class IO> void CheckAgainstGeneric(int sections, int channels, bool in
         }
         ASSERT_EQ(V::IirSections(in.data(), out.data(), length, channels, states.data()), V::Status::Ok);
     }
+    // Float: a last place of the largest output. Double: the rounding of sums of the size of the
+    // input, which narrow low-passes leave far above their output.
+    const double tolerance = sizeof(IO) == 4 ? 1.2e-7 : 1e-12;
     for (int c = 0; c < channels; ++c) {
+        double peak = 0.0;
+        for (IO v : want[c])
+            peak = std::max(peak, std::abs(static_cast<double>(v)));
+        if (sizeof(IO) == 8)
+            for (IO v : x[c])
+                peak = std::max(peak, std::abs(static_cast<double>(v)));
         for (int i = 0; i < total; ++i)
-            ASSERT_EQ(y[c][i], want[c][i]) << "sections " << sections << " channel " << c << " at " << i;
+            ASSERT_NEAR(y[c][i], want[c][i], tolerance * peak)
+                << "sections " << sections << " channel " << c << " at " << i;
     }
 }
 
-TEST(IirSections, EqualTheGenericCascadeBitForBit)
+// Sections as the meters use them: poles close to 1 (a low high-pass and a low low-pass, radius
+// above 0.99) beside a shelf, where rounding matters most.
+std::vector<double> LowSections(int sections, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> taps;
+    for (int s = 0; s < sections; ++s) {
+        const double w = 0.004 + 0.02 * u(rng);
+        const double alpha = std::sin(w) / (2.0 * (0.5 + u(rng)));
+        const double cw = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        if (s % 2 == 0)
+            taps.insert(taps.end(), {(1 + cw) / 2, -(1 + cw), (1 + cw) / 2, a0, -2 * cw, 1 - alpha});
+        else
+            taps.insert(taps.end(), {(1 - cw) / 2, 1 - cw, (1 - cw) / 2, a0, -2 * cw, 1 - alpha});
+    }
+    return taps;
+}
+
+TEST(IirSections, StayWithinRoundingOfTheGenericCascade)
 {
     unsigned seed = 1;
-    for (int sections = 1; sections <= V::kMaxFusedSections; ++sections) {
-        for (int channels : {1, 2, 3, 6}) {
-            CheckAgainstGeneric<float>(sections, channels, false, seed++);
-            CheckAgainstGeneric<float>(sections, channels, true, seed++);
-            const bool inPlace = seed % 2 == 0;
-            CheckAgainstGeneric<double>(sections, channels, inPlace, seed++);
+    for (auto* design : {&RandomSections, &LowSections}) {
+        for (int sections = 1; sections <= V::kMaxFusedSections; ++sections) {
+            for (int channels : {1, 2, 3, 6}) {
+                CheckAgainstGeneric<float>(sections, channels, false, seed++, design);
+                CheckAgainstGeneric<float>(sections, channels, true, seed++, design);
+                const bool inPlace = seed % 2 == 0;
+                CheckAgainstGeneric<double>(sections, channels, inPlace, seed++, design);
+            }
         }
     }
 }
