@@ -13,6 +13,15 @@ void RunningSum<double>::Setup(std::uint32_t length, double initialValue, double
     m_d = length > 0 ? 1.0 - std::pow(leak, 1.0 / static_cast<double>(length)) : 0.0;
     m_inverseD = m_d != 0.0 ? 1.0 / m_d : 0.0;
     m_e = std::pow(1.0 - m_d, static_cast<double>(length));
+    double power = m_d;
+    m_stepDecay = 0.0;
+    for (std::uint32_t j = 8; j-- > 0;) {
+        m_stepWeights[j] = power;
+        power *= 1.0 - m_d;
+    }
+    for (double w : m_stepWeights) {
+        m_stepDecay += w;
+    }
     Reset();
 }
 

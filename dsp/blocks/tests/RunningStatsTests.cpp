@@ -118,8 +118,9 @@ TEST(RunningStats, SumEdgeCasesAndReset)
     EXPECT_NEAR(sums[2].Add(2.0), 2.0 * 100, 0.0005 * 2.0 * 100);
 }
 
-// Sums run side by side give what each gives alone: rings of different lengths wrapping inside a
-// call, a near-silent start whose tiny sums are flushed to zero, and calls of odd lengths.
+// Sums run side by side, eight inputs a step, stay within 1e-12 of what each gives alone input
+// by input: rings of different lengths wrapping inside a call (some too short for a step), a
+// near-silent start whose tiny sums are flushed to zero, and calls of odd lengths.
 TEST(RunningStats, SumsTogetherMatchOneByOne)
 {
     const std::uint32_t lengths[4] = {7, 300, 64, 1};
@@ -152,7 +153,8 @@ TEST(RunningStats, SumsTogetherMatchOneByOne)
         }
         for (int k = 0; k < 4; ++k) {
             if (n > 0) {
-                EXPECT_EQ(last4[k], expected[k]) << "sum " << k << " after " << at + n;
+                EXPECT_NEAR(last4[k], expected[k], 1e-12 * std::abs(expected[k]))
+                    << "sum " << k << " after " << at + n;
             }
         }
         if (at + n <= 400 && n > 0) {
