@@ -203,6 +203,46 @@ void BandFilter::Process(std::uint32_t frames, const float* input, float* output
     }
 }
 
+bool BandFilter::GetSvfSection(float f, SvfSection& section, SvfState*& state, double& g)
+{
+    if (isStatic)
+        return false;
+    const float fc = std::min(0.99f * m_nyquist, f);
+    switch (shape) {
+    case kPeaking:
+    case kVintageBell:
+        section = SvfSection::kBell;
+        state = &m_bell;
+        break;
+    case kProportionalQ:
+        section = SvfSection::kProportionalQ;
+        state = &m_proportional;
+        break;
+    case kHighShelf:
+    case kResonantHighShelf:
+        section = SvfSection::kHighShelf;
+        state = &m_highShelf;
+        break;
+    case kLowShelf:
+    case kResonantLowShelf:
+        section = SvfSection::kLowShelf;
+        state = &m_lowShelf;
+        break;
+    case kHighPass:
+        section = SvfSection::kHighPass;
+        state = &m_highPass;
+        break;
+    case kLowPass:
+        section = SvfSection::kLowPass;
+        state = &m_lowPass;
+        break;
+    default:
+        return false;
+    }
+    g = FastTan(static_cast<double>(fc) * state->radiansPerHertz);
+    return true;
+}
+
 bool BandFilter::HasStatePair(std::int32_t s)
 {
     return s >= 0 && s < kNumShapes && s != kBandShelf && s != kBaxandallTreble;

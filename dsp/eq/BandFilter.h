@@ -49,6 +49,10 @@ public:
     void Process(std::uint32_t frames, const float* input, float* output, float f, const float* p,
                  const float* gain);
 
+    // The one-section form of the band's shape (for ProcessSvfRun), its state and its tuning at
+    // frequency f, as Process would filter; false while static or for other shapes.
+    bool GetSvfSection(float f, SvfSection& section, SvfState*& state, double& g);
+
     static bool HasStatePair(std::int32_t shape);
     StatePair GetStatePair(std::int32_t shape);
     void SetStatePair(std::int32_t shape, const StatePair& pair);

@@ -123,68 +123,172 @@ void BandShelfState::Reset()
         std::fill(v->begin(), v->end(), 0.0);
 }
 
-void ProcessBell(std::uint32_t n, const float* input, float* output, float f, SvfState& state, const float* q,
-                 const float* gain)
+namespace {
+
+// Each shape's per-frame mix, as its kernel uses it and as the run of sections takes it.
+auto BellMix(double g0, const float* q, const float* gain)
 {
-    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+    return [=](std::uint32_t i) {
         const double a = Positive(gain[i]);
         const double k = 1.0 / (Positive(q[i]) * a);
         return Mix{g0, k, 1.0, a * a * k, 1.0};
-    });
+    };
 }
 
-void ProcessProportionalQ(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
-                          const float* q, const float* gain)
+auto ProportionalQMix(double g0, const float* q, const float* gain)
 {
-    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
+    return [=](std::uint32_t i) {
         const double a = Positive(gain[i]);
         const double inv = 1.0 / a;
         const double mn = inv < a ? inv : a;
         const double k = (1.0 / Positive(q[i])) * mn * inv;
         return Mix{g0, k, 1.0, a * a * k, 1.0};
-    });
+    };
+}
+
+auto HighShelfMix(double g0, const float* q, const float* gain)
+{
+    return [=](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double k = 1.0 / Positive(q[i]);
+        const double a2 = a * a;
+        return Mix{g0 * a, k, a2 * a2, a2 * k, 1.0};
+    };
+}
+
+auto LowShelfMix(double g0, const float* q, const float* gain)
+{
+    return [=](std::uint32_t i) {
+        const double a = Positive(gain[i]);
+        const double k = 1.0 / Positive(q[i]);
+        const double a2 = a * a;
+        return Mix{g0 / a, k, 1.0, a2 * k, a2 * a2};
+    };
+}
+
+auto HighPassMix(double g, const float* q)
+{
+    return [=](std::uint32_t i) { return Mix{g, 1.0 / Positive(q[i]), 1.0, 0.0, 0.0}; };
+}
+
+auto LowPassMix(double g, const float* q)
+{
+    return [=](std::uint32_t i) { return Mix{g, 1.0 / Positive(q[i]), 0.0, 0.0, 1.0}; };
+}
+
+double Tuning(float f, const SvfState& state)
+{
+    return FastTan(static_cast<double>(f) * state.radiansPerHertz);
+}
+
+} // namespace
+
+void ProcessBell(std::uint32_t n, const float* input, float* output, float f, SvfState& state, const float* q,
+                 const float* gain)
+{
+    Dispatch(n, input, output, state, BellMix(Tuning(f, state), q, gain));
+}
+
+void ProcessProportionalQ(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
+                          const float* q, const float* gain)
+{
+    Dispatch(n, input, output, state, ProportionalQMix(Tuning(f, state), q, gain));
 }
 
 void ProcessHighShelf(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
                       const float* q, const float* gain)
 {
-    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double k = 1.0 / Positive(q[i]);
-        const double a2 = a * a;
-        return Mix{g0 * a, k, a2 * a2, a2 * k, 1.0};
-    });
+    Dispatch(n, input, output, state, HighShelfMix(Tuning(f, state), q, gain));
 }
 
 void ProcessLowShelf(std::uint32_t n, const float* input, float* output, float f, SvfState& state,
                      const float* q, const float* gain)
 {
-    const double g0 = FastTan(static_cast<double>(f) * state.radiansPerHertz);
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double k = 1.0 / Positive(q[i]);
-        const double a2 = a * a;
-        return Mix{g0 / a, k, 1.0, a2 * k, a2 * a2};
-    });
+    Dispatch(n, input, output, state, LowShelfMix(Tuning(f, state), q, gain));
 }
 
 void ProcessHighPass(std::uint32_t n, const float* input, float* output, double g, SvfState& state,
                      const float* q)
 {
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
-        return Mix{g, 1.0 / Positive(q[i]), 1.0, 0.0, 0.0};
-    });
+    Dispatch(n, input, output, state, HighPassMix(g, q));
 }
 
 void ProcessLowPass(std::uint32_t n, const float* input, float* output, double g, SvfState& state,
                     const float* q)
 {
-    Dispatch(n, input, output, state, [&](std::uint32_t i) {
-        return Mix{g, 1.0 / Positive(q[i]), 0.0, 0.0, 1.0};
-    });
+    Dispatch(n, input, output, state, LowPassMix(g, q));
+}
+
+void FillSvfMixes(SvfSection section, std::uint32_t n, double g, const float* q, const float* gain, SvfMix* mixes)
+{
+    const auto fill = [&](auto&& mixOf) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Mix m = mixOf(i);
+            mixes[i] = {m.g, m.g + m.k, 1.0 / (1.0 + m.g * m.g + m.k * m.g), 2.0 * m.g, m.m0, m.m1, m.m2};
+        }
+    };
+    switch (section) {
+    case SvfSection::kBell:
+        fill(BellMix(g, q, gain));
+        break;
+    case SvfSection::kProportionalQ:
+        fill(ProportionalQMix(g, q, gain));
+        break;
+    case SvfSection::kHighShelf:
+        fill(HighShelfMix(g, q, gain));
+        break;
+    case SvfSection::kLowShelf:
+        fill(LowShelfMix(g, q, gain));
+        break;
+    case SvfSection::kHighPass:
+        fill(HighPassMix(g, q));
+        break;
+    case SvfSection::kLowPass:
+        fill(LowPassMix(g, q));
+        break;
+    }
+}
+
+void ProcessSvfRun(std::uint32_t n, float* audio, SvfState* const* states, const SvfMix* const* mixes,
+                   std::uint32_t count)
+{
+    if (n == 0 || count == 0)
+        return;
+    constexpr std::uint32_t kMax = 32;
+    __m128d v1[kMax], v2[kMax];
+    count = std::min(count, kMax);
+    for (std::uint32_t b = 0; b < count; ++b) {
+        v1[b] = _mm_loadu_pd(states[b]->s1.data());
+        v2[b] = _mm_loadu_pd(states[b]->s2.data());
+    }
+    // Step t: section b on frame t - b, the frame section b - 1 finished in step t - 1.
+    const std::uint32_t steps = n + count - 1;
+    for (std::uint32_t t = 0; t < steps; ++t) {
+        const std::uint32_t first = t >= n ? t - n + 1 : 0;
+        const std::uint32_t last = std::min(t, count - 1);
+        for (std::uint32_t b = first; b <= last; ++b) {
+            const std::uint32_t i = t - b;
+            const SvfMix& m = mixes[b][i];
+            float* frame = audio + 2 * std::size_t(i);
+            const __m128d x =
+                _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame))));
+            const __m128d g = _mm_set1_pd(m.g);
+            const __m128d hp =
+                _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(_mm_set1_pd(m.gk), v1[b])), v2[b]), _mm_set1_pd(m.d));
+            const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), v1[b]);
+            const __m128d lp = _mm_add_pd(_mm_mul_pd(g, bp), v2[b]);
+            const __m128d twoG = _mm_set1_pd(m.twoG);
+            v1[b] = _mm_add_pd(v1[b], _mm_mul_pd(twoG, hp));
+            v2[b] = _mm_add_pd(v2[b], _mm_mul_pd(twoG, bp));
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(m.m0), hp), _mm_mul_pd(_mm_set1_pd(m.m1), bp)),
+                                         _mm_mul_pd(_mm_set1_pd(m.m2), lp));
+            _mm_storel_pi(reinterpret_cast<__m64*>(frame), _mm_cvtpd_ps(y));
+        }
+    }
+    for (std::uint32_t b = 0; b < count; ++b) {
+        _mm_storeu_pd(states[b]->s1.data(), v1[b]);
+        _mm_storeu_pd(states[b]->s2.data(), v2[b]);
+    }
 }
 
 void ProcessBandShelf(std::uint32_t n, const float* input, float* output, float f, double shape,

@@ -54,4 +54,26 @@ void ProcessHighPass(std::uint32_t n, const float* input, float* output, double 
 void ProcessLowPass(std::uint32_t n, const float* input, float* output, double g, SvfState& state,
                     const float* q);
 
+// The shapes that are one state-variable section with a per-frame mix, and that mix per frame,
+// for filtering several bands' sections together.
+enum class SvfSection { kBell, kProportionalQ, kHighShelf, kLowShelf, kHighPass, kLowPass };
+struct SvfMix {
+    double g;
+    double gk;   // g + k
+    double d;    // 1 / (1 + g^2 + k g)
+    double twoG; // 2 g
+    double m0;
+    double m1;
+    double m2;
+};
+// g: the shape's tuning (FastTan of the frequency in radians, as its kernel takes it).
+void FillSvfMixes(SvfSection section, std::uint32_t n, double g, const float* q, const float* gain,
+                  SvfMix* mixes);
+// Interleaved stereo frames in place through up to 32 two-channel sections in order, states[b]
+// with mixes[b][0..n); section b works on a frame while section b + 1 works on the one before, so
+// that their recursions overlap. Each section's operations are the kernels' own, in their order:
+// the same results as filtering band by band.
+void ProcessSvfRun(std::uint32_t n, float* audio, SvfState* const* states, const SvfMix* const* mixes,
+                   std::uint32_t count);
+
 } // namespace DSP::Shared::DynamicEQ

@@ -117,6 +117,7 @@ DynamicEQ::DynamicEQ(ElementHost* host, float samplingRate, ChannelConfig config
         for (std::uint32_t b = 0; b < bandCount; ++b)
             m_bands.push_back(side);
     }
+    m_svfMixes.resize(static_cast<std::size_t>(std::min(bandCount, 32u)) * kSvfPiece);
     if (options.learnedThresholdSink)
         m_learnedThresholdSink = std::move(options.learnedThresholdSink);
     else
@@ -890,37 +891,77 @@ void DynamicEQ::FilterInterleaved(std::uint32_t F, float* audio, float* const* c
 {
     Scratch scratch(GetHost());
     float* q = F ? static_cast<float*>(scratch.Take(4u * F + 4u, 4)) : nullptr;
+    // The band's Q of frames [from, from + n) into out, its smoother moving on.
+    const auto smoothQ = [](BandRecord& r, std::uint32_t n, float* out) {
+        auto& s = r.qSmoother;
+        // In locals: the stores to out could otherwise alias the smoother.
+        float current = s.current;
+        const float target = s.target;
+        if (current == target) {
+            std::fill(out, out + n, current);
+            return;
+        }
+        for (std::uint32_t j = 0; j < n; ++j) {
+            if (current != target) {
+                const float p = current;
+                float next = (target - p) * s.coefficient + p;
+                if (next < 1e-18f)
+                    next = 0.0f;
+                current = next == p ? target : next;
+            }
+            out[j] = current;
+        }
+        s.current = current;
+    };
+    // Consecutive stereo bands of one-section shapes filter together, a piece of frames at a time.
+    constexpr std::uint32_t kRunMax = 32;
+    std::uint32_t run[kRunMax];
+    SvfState* runStates[kRunMax];
+    const SvfMix* runMixes[kRunMax];
+    SvfSection runSections[kRunMax];
+    double runTuning[kRunMax];
+    std::uint32_t runCount = 0;
+    const auto flushRun = [&] {
+        for (std::uint32_t from = 0; from < F; from += kSvfPiece) {
+            const std::uint32_t n = std::min(kSvfPiece, F - from);
+            float pieceQ[kSvfPiece];
+            for (std::uint32_t k = 0; k < runCount; ++k) {
+                BandRecord& r = m_bands[run[k]];
+                SvfMix* mixes = m_svfMixes.data() + static_cast<std::size_t>(k) * kSvfPiece;
+                smoothQ(r, n, pieceQ);
+                const float* gain = curves[run[k]] + from;
+                r.filter.MapShapeParameter(pieceQ, gain, n);
+                FillSvfMixes(runSections[k], n, runTuning[k], pieceQ, gain, mixes);
+                runMixes[k] = mixes;
+            }
+            ProcessSvfRun(n, audio + 2 * static_cast<std::size_t>(from), runStates, runMixes, runCount);
+        }
+        runCount = 0;
+    };
     for (std::uint32_t b = 0; b < m_bandCount; ++b) {
         BandRecord& r = m_bands[b];
         if (!r.enable)
             continue;
-        if (!r.filter.isStatic) {
+        if (!r.filter.isStatic)
             r.qSmoother.snap = false;
+        if (m_channelCount == 2 && runCount < kRunMax &&
+            r.filter.GetSvfSection(r.effectiveFrequency, runSections[runCount], runStates[runCount],
+                                   runTuning[runCount])) {
+            run[runCount++] = b;
+            continue;
+        }
+        if (runCount > 0)
+            flushRun();
+        if (!r.filter.isStatic) {
             if (!q)
                 continue;
-            auto& s = r.qSmoother;
-            // In locals: the stores to q could otherwise alias the smoother.
-            float current = s.current;
-            const float target = s.target;
-            if (current == target) {
-                std::fill(q, q + F, current);
-            } else {
-                for (std::uint32_t j = 0; j < F; ++j) {
-                    if (current != target) {
-                        const float p = current;
-                        float next = (target - p) * s.coefficient + p;
-                        if (next < 1e-18f)
-                            next = 0.0f;
-                        current = next == p ? target : next;
-                    }
-                    q[j] = current;
-                }
-            }
-            s.current = current;
+            smoothQ(r, F, q);
             r.filter.MapShapeParameter(q, curves[b], F);
         }
         r.filter.Process(F, audio, audio, r.effectiveFrequency, q, curves[b]);
     }
+    if (runCount > 0)
+        flushRun();
 }
 
 } // namespace DSP::Shared::DynamicEQ

@@ -253,6 +253,9 @@ private:
     std::unique_ptr<CrossfadeConvolver> m_firEngine;
     std::unique_ptr<Fir> m_firDesigner;
     std::unique_ptr<FIRDesignState> m_firDesign;
+    // The per-frame mixes of bands filtered together, one piece of frames per band.
+    static constexpr std::uint32_t kSvfPiece = 64;
+    std::vector<SvfMix> m_svfMixes;
     // Cuts blocks into the FIR mode's fixed blocks (block size 0 passes them through).
     FixedBlockAdapter m_fixedBlocks;
     std::uint32_t m_fixedBlocksCapacity = 0;

@@ -407,6 +407,74 @@ TEST(BandKernels, ConstantSettingsEqualTheBilinearPrototype)
     }
 }
 
+// Sections filtered together, each a frame behind the one before, give what the kernels give band
+// by band, bit for bit, states included: every one-section shape, twice, with moving Q and gain,
+// over two calls of odd lengths on interleaved stereo.
+TEST(BandKernels, SectionsTogetherEqualBandByBand)
+{
+    const SvfSection sections[] = {SvfSection::kBell,     SvfSection::kProportionalQ, SvfSection::kHighShelf,
+                                   SvfSection::kLowShelf, SvfSection::kHighPass,      SvfSection::kLowPass};
+    constexpr std::uint32_t kBands = 12;
+    constexpr std::uint32_t kFrames = 301;
+    const auto x = EqTest::Noise(2 * kFrames, 5);
+    std::vector<SvfState> alone, together;
+    std::vector<std::vector<float>> q(kBands, std::vector<float>(kFrames)), a = q;
+    std::vector<float> f(kBands);
+    for (std::uint32_t b = 0; b < kBands; ++b) {
+        alone.emplace_back(kRate, 2);
+        together.emplace_back(kRate, 2);
+        f[b] = 40.0f * static_cast<float>(1u << (b % 9)) + 7.0f * static_cast<float>(b);
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            q[b][i] = 0.5f + 0.002f * static_cast<float>(i) + 0.3f * static_cast<float>(b % 3);
+            a[b][i] = 0.6f + 0.8f * std::abs(std::sin(0.01f * static_cast<float>(i * (b + 1))));
+        }
+    }
+    std::vector<float> expected = x, got = x;
+    for (const auto& [from, n] : {std::pair{0u, 113u}, std::pair{113u, kFrames - 113u}}) {
+        std::vector<std::vector<SvfMix>> mixes(kBands, std::vector<SvfMix>(n));
+        SvfState* states[kBands];
+        const SvfMix* mixTable[kBands];
+        for (std::uint32_t b = 0; b < kBands; ++b) {
+            const SvfSection section = sections[b % 6];
+            const float* qb = q[b].data() + from;
+            const float* ab = a[b].data() + from;
+            float* io = expected.data() + 2 * from;
+            const double g = FastTan(static_cast<double>(f[b]) * alone[b].radiansPerHertz);
+            switch (section) {
+            case SvfSection::kBell:
+                ProcessBell(n, io, io, f[b], alone[b], qb, ab);
+                break;
+            case SvfSection::kProportionalQ:
+                ProcessProportionalQ(n, io, io, f[b], alone[b], qb, ab);
+                break;
+            case SvfSection::kHighShelf:
+                ProcessHighShelf(n, io, io, f[b], alone[b], qb, ab);
+                break;
+            case SvfSection::kLowShelf:
+                ProcessLowShelf(n, io, io, f[b], alone[b], qb, ab);
+                break;
+            case SvfSection::kHighPass:
+                ProcessHighPass(n, io, io, g, alone[b], qb);
+                break;
+            case SvfSection::kLowPass:
+                ProcessLowPass(n, io, io, g, alone[b], qb);
+                break;
+            }
+            FillSvfMixes(section, n, g, qb, ab, mixes[b].data());
+            states[b] = &together[b];
+            mixTable[b] = mixes[b].data();
+        }
+        XqTest::AllocationCounter counter;
+        ProcessSvfRun(n, got.data() + 2 * from, states, mixTable, kBands);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    ASSERT_EQ(got, expected);
+    for (std::uint32_t b = 0; b < kBands; ++b) {
+        EXPECT_EQ(together[b].s1, alone[b].s1) << "band " << b;
+        EXPECT_EQ(together[b].s2, alone[b].s2) << "band " << b;
+    }
+}
+
 TEST(BandKernels, UnityGainPassesAndBandShelfChannelsAgree)
 {
     const std::uint32_t n = 2048;
