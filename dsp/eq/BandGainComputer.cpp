@@ -2,7 +2,7 @@
 
 #include "dsp/eq/detail/Decibels.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -279,7 +279,20 @@ void BandGainComputer::ProcessSeveral(BandGainComputer* const* computers, std::u
             const float* __restrict in = levels[first + j];
             float* __restrict fraction = out[j];
             std::int32_t* __restrict ints = scratch[first + j];
-            for (std::size_t k = 0; k < n; ++k) {
+            // Four frames per register, the comparisons as masks.
+            std::size_t k = 0;
+            const __m128 zero = _mm_setzero_ps(), scale = _mm_set1_ps(1024.0f), top = _mm_set1_ps(4096.0f);
+            for (; k + 4 <= n; k += 4) {
+                __m128 level = _mm_loadu_ps(in + k);
+                level = _mm_and_ps(_mm_cmpge_ps(level, zero), level);
+                __m128 root = _mm_mul_ps(_mm_sqrt_ps(level), scale);
+                const __m128 below = _mm_cmplt_ps(root, top);
+                root = _mm_or_ps(_mm_and_ps(below, root), _mm_andnot_ps(below, top));
+                const __m128i whole = _mm_cvttps_epi32(root);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ints + k), whole);
+                _mm_storeu_ps(fraction + k, _mm_sub_ps(root, _mm_cvtepi32_ps(whole)));
+            }
+            for (; k < n; ++k) {
                 float level = in[k];
                 if (!(level >= 0.0f))
                     level = 0.0f;

@@ -13,19 +13,51 @@ namespace {
 
 constexpr double kTiny = 1e-6;
 
-inline double Positive(float v)
+inline double Positive(double d)
 {
-    const double d = v;
     return d > kTiny ? d : kTiny;
 }
+inline double Lesser(double a, double b)
+{
+    return a < b ? a : b;
+}
 
-struct Mix {
-    double g;
-    double k;
-    double m0;
-    double m1;
-    double m2;
+// Two frames in the lanes of a register, with the operations the mixes take, lane by lane
+// those of double: maxpd and minpd pick as Positive and Lesser do.
+struct Pair {
+    Pair(double x) : v(_mm_set1_pd(x)) {}
+    explicit Pair(__m128d x) : v(x) {}
+    __m128d v;
 };
+inline Pair operator+(Pair a, Pair b)
+{
+    return Pair(_mm_add_pd(a.v, b.v));
+}
+inline Pair operator*(Pair a, Pair b)
+{
+    return Pair(_mm_mul_pd(a.v, b.v));
+}
+inline Pair operator/(Pair a, Pair b)
+{
+    return Pair(_mm_div_pd(a.v, b.v));
+}
+inline Pair Positive(Pair x)
+{
+    return Pair(_mm_max_pd(x.v, _mm_set1_pd(kTiny)));
+}
+inline Pair Lesser(Pair a, Pair b)
+{
+    return Pair(_mm_min_pd(a.v, b.v));
+}
+
+template <class T> struct MixOf {
+    T g;
+    T k;
+    T m0;
+    T m1;
+    T m2;
+};
+using Mix = MixOf<double>;
 
 // One frame of the state-variable section for every channel; C > 0 fixes the channel count at
 // compile time so the one- and two-channel forms keep their states in registers.
@@ -125,55 +157,114 @@ void BandShelfState::Reset()
 
 namespace {
 
-// Each shape's per-frame mix, as its kernel uses it and as the run of sections takes it.
+// Each shape's mix of one frame (or of two side by side) from its Q and amplitude, as its kernel
+// uses it and as the run of sections takes it.
+template <class T> MixOf<T> BellMixOf(T g0, T q, T gain)
+{
+    const T a = Positive(gain);
+    const T k = T(1.0) / (Positive(q) * a);
+    return {g0, k, T(1.0), a * a * k, T(1.0)};
+}
+
+template <class T> MixOf<T> ProportionalQMixOf(T g0, T q, T gain)
+{
+    const T a = Positive(gain);
+    const T inv = T(1.0) / a;
+    const T mn = Lesser(inv, a);
+    const T k = (T(1.0) / Positive(q)) * mn * inv;
+    return {g0, k, T(1.0), a * a * k, T(1.0)};
+}
+
+template <class T> MixOf<T> HighShelfMixOf(T g0, T q, T gain)
+{
+    const T a = Positive(gain);
+    const T k = T(1.0) / Positive(q);
+    const T a2 = a * a;
+    return {g0 * a, k, a2 * a2, a2 * k, T(1.0)};
+}
+
+template <class T> MixOf<T> LowShelfMixOf(T g0, T q, T gain)
+{
+    const T a = Positive(gain);
+    const T k = T(1.0) / Positive(q);
+    const T a2 = a * a;
+    return {g0 / a, k, T(1.0), a2 * k, a2 * a2};
+}
+
+template <class T> MixOf<T> HighPassMixOf(T g, T q, T)
+{
+    return {g, T(1.0) / Positive(q), T(1.0), T(0.0), T(0.0)};
+}
+
+template <class T> MixOf<T> LowPassMixOf(T g, T q, T)
+{
+    return {g, T(1.0) / Positive(q), T(0.0), T(0.0), T(1.0)};
+}
+
 auto BellMix(double g0, const float* q, const float* gain)
 {
-    return [=](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double k = 1.0 / (Positive(q[i]) * a);
-        return Mix{g0, k, 1.0, a * a * k, 1.0};
-    };
+    return [=](std::uint32_t i) { return BellMixOf<double>(g0, q[i], gain[i]); };
 }
 
 auto ProportionalQMix(double g0, const float* q, const float* gain)
 {
-    return [=](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double inv = 1.0 / a;
-        const double mn = inv < a ? inv : a;
-        const double k = (1.0 / Positive(q[i])) * mn * inv;
-        return Mix{g0, k, 1.0, a * a * k, 1.0};
-    };
+    return [=](std::uint32_t i) { return ProportionalQMixOf<double>(g0, q[i], gain[i]); };
 }
 
 auto HighShelfMix(double g0, const float* q, const float* gain)
 {
-    return [=](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double k = 1.0 / Positive(q[i]);
-        const double a2 = a * a;
-        return Mix{g0 * a, k, a2 * a2, a2 * k, 1.0};
-    };
+    return [=](std::uint32_t i) { return HighShelfMixOf<double>(g0, q[i], gain[i]); };
 }
 
 auto LowShelfMix(double g0, const float* q, const float* gain)
 {
-    return [=](std::uint32_t i) {
-        const double a = Positive(gain[i]);
-        const double k = 1.0 / Positive(q[i]);
-        const double a2 = a * a;
-        return Mix{g0 / a, k, 1.0, a2 * k, a2 * a2};
-    };
+    return [=](std::uint32_t i) { return LowShelfMixOf<double>(g0, q[i], gain[i]); };
 }
 
 auto HighPassMix(double g, const float* q)
 {
-    return [=](std::uint32_t i) { return Mix{g, 1.0 / Positive(q[i]), 1.0, 0.0, 0.0}; };
+    return [=](std::uint32_t i) { return HighPassMixOf<double>(g, q[i], 0.0); };
 }
 
 auto LowPassMix(double g, const float* q)
 {
-    return [=](std::uint32_t i) { return Mix{g, 1.0 / Positive(q[i]), 0.0, 0.0, 1.0}; };
+    return [=](std::uint32_t i) { return LowPassMixOf<double>(g, q[i], 0.0); };
+}
+
+// The run's settings of frames [0, n): two frames per register, a last odd one alone; each
+// setting stored in both lanes of its pair.
+template <class Of> void FillMixes(std::uint32_t n, double g, const float* q, const float* gain, SvfMix* mixes, Of of)
+{
+    const auto store = [](double* to, __m128d v, int lane) {
+        _mm_store_pd(to, lane == 0 ? _mm_unpacklo_pd(v, v) : _mm_unpackhi_pd(v, v));
+    };
+    const auto load = [](const float* p) {
+        return Pair(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+    };
+    std::uint32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const MixOf<Pair> m = of(Pair(g), load(q + i), gain ? load(gain + i) : Pair(1.0));
+        const Pair gk = m.g + m.k;
+        const Pair d = Pair(1.0) / (Pair(1.0) + m.g * m.g + m.k * m.g);
+        const Pair twoG = Pair(2.0) * m.g;
+        for (int lane = 0; lane < 2; ++lane) {
+            SvfMix& to = mixes[i + static_cast<std::uint32_t>(lane)];
+            store(to.g, m.g.v, lane);
+            store(to.gk, gk.v, lane);
+            store(to.d, d.v, lane);
+            store(to.twoG, twoG.v, lane);
+            store(to.m0, m.m0.v, lane);
+            store(to.m1, m.m1.v, lane);
+            store(to.m2, m.m2.v, lane);
+        }
+    }
+    for (; i < n; ++i) {
+        const Mix m = of(g, static_cast<double>(q[i]), gain ? static_cast<double>(gain[i]) : 1.0);
+        const double values[7] = {m.g, m.g + m.k, 1.0 / (1.0 + m.g * m.g + m.k * m.g), 2.0 * m.g, m.m0, m.m1, m.m2};
+        double* fields[7] = {mixes[i].g, mixes[i].gk, mixes[i].d, mixes[i].twoG, mixes[i].m0, mixes[i].m1, mixes[i].m2};
+        for (int f = 0; f < 7; ++f)
+            fields[f][0] = fields[f][1] = values[f];
+    }
 }
 
 double Tuning(float f, const SvfState& state)
@@ -221,30 +312,25 @@ void ProcessLowPass(std::uint32_t n, const float* input, float* output, double g
 
 void FillSvfMixes(SvfSection section, std::uint32_t n, double g, const float* q, const float* gain, SvfMix* mixes)
 {
-    const auto fill = [&](auto&& mixOf) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const Mix m = mixOf(i);
-            mixes[i] = {m.g, m.g + m.k, 1.0 / (1.0 + m.g * m.g + m.k * m.g), 2.0 * m.g, m.m0, m.m1, m.m2};
-        }
-    };
+    const auto with = [&](auto of) { FillMixes(n, g, q, gain, mixes, of); };
     switch (section) {
     case SvfSection::kBell:
-        fill(BellMix(g, q, gain));
+        with([](auto... v) { return BellMixOf(v...); });
         break;
     case SvfSection::kProportionalQ:
-        fill(ProportionalQMix(g, q, gain));
+        with([](auto... v) { return ProportionalQMixOf(v...); });
         break;
     case SvfSection::kHighShelf:
-        fill(HighShelfMix(g, q, gain));
+        with([](auto... v) { return HighShelfMixOf(v...); });
         break;
     case SvfSection::kLowShelf:
-        fill(LowShelfMix(g, q, gain));
+        with([](auto... v) { return LowShelfMixOf(v...); });
         break;
     case SvfSection::kHighPass:
-        fill(HighPassMix(g, q));
+        with([](auto... v) { return HighPassMixOf(v...); });
         break;
     case SvfSection::kLowPass:
-        fill(LowPassMix(g, q));
+        with([](auto... v) { return LowPassMixOf(v...); });
         break;
     }
 }
@@ -272,16 +358,16 @@ void ProcessSvfRun(std::uint32_t n, float* audio, SvfState* const* states, const
             float* frame = audio + 2 * std::size_t(i);
             const __m128d x =
                 _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame))));
-            const __m128d g = _mm_set1_pd(m.g);
+            const __m128d g = _mm_load_pd(m.g);
             const __m128d hp =
-                _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(_mm_set1_pd(m.gk), v1[b])), v2[b]), _mm_set1_pd(m.d));
+                _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(_mm_load_pd(m.gk), v1[b])), v2[b]), _mm_load_pd(m.d));
             const __m128d bp = _mm_add_pd(_mm_mul_pd(g, hp), v1[b]);
             const __m128d lp = _mm_add_pd(_mm_mul_pd(g, bp), v2[b]);
-            const __m128d twoG = _mm_set1_pd(m.twoG);
+            const __m128d twoG = _mm_load_pd(m.twoG);
             v1[b] = _mm_add_pd(v1[b], _mm_mul_pd(twoG, hp));
             v2[b] = _mm_add_pd(v2[b], _mm_mul_pd(twoG, bp));
-            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(m.m0), hp), _mm_mul_pd(_mm_set1_pd(m.m1), bp)),
-                                         _mm_mul_pd(_mm_set1_pd(m.m2), lp));
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(m.m0), hp), _mm_mul_pd(_mm_load_pd(m.m1), bp)),
+                                         _mm_mul_pd(_mm_load_pd(m.m2), lp));
             _mm_storel_pi(reinterpret_cast<__m64*>(frame), _mm_cvtpd_ps(y));
         }
     }

@@ -57,14 +57,15 @@ void ProcessLowPass(std::uint32_t n, const float* input, float* output, double g
 // The shapes that are one state-variable section with a per-frame mix, and that mix per frame,
 // for filtering several bands' sections together.
 enum class SvfSection { kBell, kProportionalQ, kHighShelf, kLowShelf, kHighPass, kLowPass };
-struct SvfMix {
-    double g;
-    double gk;   // g + k
-    double d;    // 1 / (1 + g^2 + k g)
-    double twoG; // 2 g
-    double m0;
-    double m1;
-    double m2;
+// Each setting twice, for both channels' lanes.
+struct alignas(16) SvfMix {
+    double g[2];
+    double gk[2];   // g + k
+    double d[2];    // 1 / (1 + g^2 + k g)
+    double twoG[2]; // 2 g
+    double m0[2];
+    double m1[2];
+    double m2[2];
 };
 // g: the shape's tuning (FastTan of the frequency in radians, as its kernel takes it).
 void FillSvfMixes(SvfSection section, std::uint32_t n, double g, const float* q, const float* gain,
