@@ -1,6 +1,6 @@
 #include "dsp/blocks/RMSLevelMeter.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,13 +62,40 @@ float LastState(RunningExp<float>& smoother, std::uint32_t frames, const float* 
             state += u - b * state;
         }
     };
+    // Four frames' squares per register, each step's weighted terms two per register and summed in
+    // the tree's order: the same operations.
+    const auto runPacked = [&](auto squares) {
+        const __m128 scale = _mm_set1_ps(reciprocal);
+        const __m128d w01 = _mm_loadu_pd(w), w23 = _mm_loadu_pd(w + 2), w45 = _mm_loadu_pd(w + 4),
+                      w67 = _mm_loadu_pd(w + 6);
+        const auto half = [](__m128d p01, __m128d p23) {
+            const __m128d s = _mm_add_pd(_mm_unpacklo_pd(p01, p23), _mm_unpackhi_pd(p01, p23));
+            return _mm_add_sd(s, _mm_unpackhi_pd(s, s));
+        };
+        for (std::uint32_t k = 0; k < steps; ++k) {
+            const std::uint32_t first = k * kStep;
+            const __m128 lo = _mm_mul_ps(squares(first), scale);
+            const __m128 hi = _mm_mul_ps(squares(first + 4), scale);
+            const __m128d front = half(_mm_mul_pd(w01, _mm_cvtps_pd(lo)), _mm_mul_pd(w23, _mm_cvtps_pd(_mm_movehl_ps(lo, lo))));
+            const __m128d back = half(_mm_mul_pd(w45, _mm_cvtps_pd(hi)), _mm_mul_pd(w67, _mm_cvtps_pd(_mm_movehl_ps(hi, hi))));
+            const double u = _mm_cvtsd_f64(_mm_add_sd(front, back));
+            state += u - b * state;
+        }
+    };
     if (channelCount == 1) {
         const float* x = channels[0];
-        run([x](std::uint32_t i) { return x[i] * x[i]; });
+        runPacked([x](std::uint32_t i) {
+            const __m128 v = _mm_loadu_ps(x + i);
+            return _mm_mul_ps(v, v);
+        });
     } else if (channelCount == 2) {
         const float* l = channels[0];
         const float* r = channels[1];
-        run([l, r](std::uint32_t i) { return l[i] * l[i] + r[i] * r[i]; });
+        runPacked([l, r](std::uint32_t i) {
+            const __m128 lv = _mm_loadu_ps(l + i);
+            const __m128 rv = _mm_loadu_ps(r + i);
+            return _mm_add_ps(_mm_mul_ps(lv, lv), _mm_mul_ps(rv, rv));
+        });
     } else {
         run([&](std::uint32_t i) { return MeanSquare(channels, channelCount, i); });
     }

@@ -1,5 +1,7 @@
 #include "dsp/meters/CorrelationAccumulator.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace DSP {
@@ -31,31 +33,43 @@ void CorrelationAccumulator::AddBlock(const float* left, const float* right, std
     constexpr std::uint32_t kStep = 8;
     const std::uint32_t steps = frames / kStep;
     if (steps > 0) {
-        const double floor = m_floor;
+        const __m128 floor = _mm_set1_ps(m_floor);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        // Samples below the floor count as zero.
+        const auto load = [&](const float* p) {
+            const __m128 v = _mm_loadu_ps(p);
+            return _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, v), floor), v);
+        };
+        __m128d w[4];
+        for (int t = 0; t < 4; ++t) {
+            w[t] = _mm_loadu_pd(m_weights + 2 * t);
+        }
+        const double lower = m_floor;
         const double b = m_stepDecay;
         double ll = m_ll, rr = m_rr, lr = m_lr;
         for (std::uint32_t k = 0; k < steps; ++k) {
-            double pll[kStep], prr[kStep], plr[kStep];
-            for (std::uint32_t j = 0; j < kStep; ++j) {
-                float l = left[k * kStep + j];
-                float r = right[k * kStep + j];
-                l = std::fabs(l) < m_floor ? 0.0f : l;
-                r = std::fabs(r) < m_floor ? 0.0f : r;
-                const double wl = m_weights[j] * static_cast<double>(l);
-                pll[j] = wl * static_cast<double>(l);
-                prr[j] = m_weights[j] * static_cast<double>(r) * static_cast<double>(r);
-                plr[j] = wl * static_cast<double>(r);
+            const float* l8 = left + k * kStep;
+            const float* r8 = right + k * kStep;
+            __m128d sll = _mm_setzero_pd(), srr = _mm_setzero_pd(), slr = _mm_setzero_pd();
+            for (int h = 0; h < 2; ++h) {
+                const __m128 l4 = load(l8 + 4 * h);
+                const __m128 r4 = load(r8 + 4 * h);
+                const __m128d l[2] = {_mm_cvtps_pd(l4), _mm_cvtps_pd(_mm_movehl_ps(l4, l4))};
+                const __m128d r[2] = {_mm_cvtps_pd(r4), _mm_cvtps_pd(_mm_movehl_ps(r4, r4))};
+                for (int t = 0; t < 2; ++t) {
+                    const __m128d wl = _mm_mul_pd(w[2 * h + t], l[t]);
+                    sll = _mm_add_pd(sll, _mm_mul_pd(wl, l[t]));
+                    srr = _mm_add_pd(srr, _mm_mul_pd(_mm_mul_pd(w[2 * h + t], r[t]), r[t]));
+                    slr = _mm_add_pd(slr, _mm_mul_pd(wl, r[t]));
+                }
             }
-            // Summed as trees, so that the additions do not wait on each other.
-            const auto sum = [](const double* p) {
-                return ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
-            };
-            ll += sum(pll) - b * ll;
-            rr += sum(prr) - b * rr;
-            lr += sum(plr) - b * lr;
-            ll = ll < floor ? 0.0 : ll;
-            rr = rr < floor ? 0.0 : rr;
-            lr = std::fabs(lr) < floor ? 0.0 : lr;
+            const auto total = [](__m128d v) { return _mm_cvtsd_f64(_mm_add_sd(v, _mm_unpackhi_pd(v, v))); };
+            ll += total(sll) - b * ll;
+            rr += total(srr) - b * rr;
+            lr += total(slr) - b * lr;
+            ll = ll < lower ? 0.0 : ll;
+            rr = rr < lower ? 0.0 : rr;
+            lr = std::fabs(lr) < lower ? 0.0 : lr;
         }
         m_ll = static_cast<float>(ll);
         m_rr = static_cast<float>(rr);

@@ -22,9 +22,10 @@ public:
     // True when an output value is due (every D-th sample).
     bool AddSample(float left, float right);
     // AddSample of every frame, eight frames a step: eight steps of s += c (x - s) taken as one,
-    // s += sum_j w_j x_j - b s with w_j = c (1 - c)^(7 - j) and b = sum_j w_j, in double, the
-    // floor flushing the sums after each step. The last frames go one by one. Closer to the exact
-    // smoothing than the per-frame single-precision recurrence, whose rounding it does not share.
+    // s += sum_j w_j x_j - b s with w_j = c (1 - c)^(7 - j) and b = sum_j w_j, in double (two
+    // frames per register), the floor flushing the sums after each step. The last frames go one
+    // by one. Closer to the exact smoothing than the per-frame single-precision recurrence,
+    // whose rounding it does not share.
     void AddBlock(const float* left, const float* right, std::uint32_t frames);
     // LR / sqrt(LL RR) while both sides are above the threshold, else 0.
     float GetCorrelation() const;
