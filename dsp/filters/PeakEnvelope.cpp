@@ -120,6 +120,44 @@ void PeakEnvelope::ProcessSeveral(PeakEnvelope* const* envelopes, unsigned count
     }
 }
 
+void PeakEnvelope::ProcessHeld(unsigned frames, const float* const* channels)
+{
+    // Each frame's peak as FramePeaks takes it.
+    const int count = m_channels;
+    const auto peakAt = [&](unsigned i) {
+        if (count == 1) {
+            return std::abs(channels[0][i]);
+        }
+        if (count == 2) {
+            return std::max(std::abs(channels[0][i]), std::abs(channels[1][i]));
+        }
+        float peak = 0.0f;
+        for (int c = 0; c < count; ++c) {
+            peak = std::max(peak, std::abs(channels[c][i]));
+        }
+        return peak;
+    };
+    constexpr unsigned kStep = 8;
+    float power[kStep + 1];
+    power[0] = 1.0f;
+    for (unsigned k = 1; k <= kStep; ++k) {
+        power[k] = power[k - 1] * m_release;
+    }
+    float held = m_held;
+    unsigned i = 0;
+    for (; i + kStep <= frames; i += kStep) {
+        float newest = 0.0f;
+        for (unsigned j = 0; j < kStep; ++j) {
+            newest = std::max(newest, peakAt(i + j) * power[kStep - 1 - j]);
+        }
+        held = std::max(held * power[kStep], newest);
+    }
+    for (; i < frames; ++i) {
+        held = std::max(held * m_release, peakAt(i));
+    }
+    m_held = held;
+}
+
 void PeakEnvelope::Process(unsigned frames, const float* const* channels, float* output)
 {
     float held = m_held;

@@ -19,6 +19,11 @@ public:
     float ProcessFrame(const float* frame);
     // One held value per frame into output.
     void Process(unsigned frames, const float* const* channels, float* output);
+    // Process without the per-frame values, only the held one: eight frames a step, the held
+    // value released by r^8 and each frame's peak by r^(7 - j) (powers taken as the recursion
+    // takes them), so that one multiplication per step waits on the last. Within 2e-4 (relative)
+    // of Process, whose roundings it does not share.
+    void ProcessHeld(unsigned frames, const float* const* channels);
     // Process of several envelopes over the same frame count, envelopes[i] over channels[i] into
     // outputs[i] (no output shared with another or with any channel), four recursions per
     // register so that their latencies overlap. The same results.

@@ -199,8 +199,8 @@ std::uint32_t CrestFactorMeter::GetMemoryRequirement() const
                                 ? const_cast<CrestFactorMeter*>(this)->GetHost()->GetMaxBlockSize()
                                 : 8192u;
     const std::uint64_t c = m_impl->channels;
-    // The envelope and the copy the crossover filters, one host block each.
-    const std::uint64_t bytes = 4 * m + 4 * c * m + 8;
+    // The copy the crossover filters, one host block.
+    const std::uint64_t bytes = 4 * c * m + 8;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
 }
 
@@ -212,12 +212,11 @@ void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** chan
     }
     // The filters and detectors run on each host block as it comes, so no host block carries a
     // whole analysis block's work; the value is read at the analysis block's end.
-    PoolScratch scratch(GetHost(), 4 * frames + 4 * s.channels * frames + 8, alignof(float));
-    float* envelope = static_cast<float*>(scratch.aligned);
-    if (envelope == nullptr) {
+    PoolScratch scratch(GetHost(), 4 * s.channels * frames + 8, alignof(float));
+    float* copy = static_cast<float*>(scratch.aligned);
+    if (copy == nullptr) {
         return;
     }
-    float* copy = envelope + frames;
     std::array<float*, kMaxViewChannels> pieces{};
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(frames - done, m_blockLength - s.filled);
@@ -237,7 +236,7 @@ void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** chan
                 pieces[c] = channels[c] + done;
             }
         }
-        s.peak.Process(n, measured, envelope);
+        s.peak.ProcessHeld(n, measured);
         MeasureRMSLevel(s.level, n, measured);
         done += n;
         s.filled += n;

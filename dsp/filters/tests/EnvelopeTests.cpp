@@ -209,6 +209,42 @@ TEST(PeakEnvelope, SeveralTogetherEqualOneByOne)
     }
 }
 
+// The held value alone, eight frames a step, against the frame-by-frame envelope: within 2e-4 of
+// it after every call, for one to three channels and release times of 10 ms to 0.6 s, calls of
+// uneven lengths, peaks that arrive inside a step and long releases between them.
+TEST(PeakEnvelope, HeldValueAloneStaysWithTheFramePath)
+{
+    for (const auto& [channels, release] : {std::pair{1, 0.6f}, std::pair{2, 0.01f}, std::pair{3, 0.1f}}) {
+        DSP::PeakEnvelope frames(channels), held(channels);
+        frames.SetReleaseTime(release, 48000.0f);
+        held.SetReleaseTime(release, 48000.0f);
+        std::vector<std::vector<float>> data;
+        for (int c = 0; c < channels; ++c) {
+            const std::vector<double> n = FilterTest::Noise(20000, 40u + static_cast<unsigned>(c));
+            auto& d = data.emplace_back(n.begin(), n.end());
+            for (std::size_t i = 0; i < d.size(); ++i) {
+                d[i] *= (i / 3000) % 2 ? 0.01f : 1.0f;
+            }
+        }
+        std::vector<float> out(20000);
+        unsigned at = 0;
+        for (unsigned n : {512u, 13u, 1600u, 7u, 8u, 4000u, 333u, 9000u, 4527u}) {
+            std::vector<const float*> table;
+            for (auto& d : data) {
+                table.push_back(d.data() + at);
+            }
+            frames.Process(n, table.data(), out.data());
+            XqTest::AllocationCounter counter;
+            held.ProcessHeld(n, table.data());
+            EXPECT_EQ(counter.Count(), 0u);
+            ASSERT_NEAR(held.GetHeld(), frames.GetHeld(), 2e-4 * frames.GetHeld())
+                << channels << " channels after " << at + n;
+            at += n;
+        }
+        EXPECT_EQ(at, 20000u);
+    }
+}
+
 TEST(ErbSmoother, CoefficientsFollowTheBandwidthAndConstantsStay)
 {
     const auto s = DSP::ErbSmoother::Create(44100.0f, 4096, 1.0f);
