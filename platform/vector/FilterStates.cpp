@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace XqPlatform::Vector {
 
@@ -262,8 +263,7 @@ void FusedPair(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len, IirS
         xp[s] = _mm_setzero_pd();
         yp[s] = _mm_setzero_pd();
     }
-    for (int i = 0; i < len; ++i) {
-        __m128d x = LoadPair(src0, src1, i);
+    const auto step = [&](__m128d x) {
         for (int s = 0; s < S; ++s) {
             const __m128d p = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0[s], x), _mm_mul_pd(b1[s], xp[s])), ua[s]);
             const __m128d y = _mm_sub_pd(p, _mm_mul_pd(a1[s], yp[s]));
@@ -273,7 +273,30 @@ void FusedPair(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len, IirS
             yp[s] = y;
             x = y;
         }
-        StorePair(dst0, dst1, i, x);
+        return x;
+    };
+    int i = 0;
+    if constexpr (std::is_same_v<IO, float>) {
+        // Four frames of both channels per load and store, turned into and out of channel pairs.
+        for (; i + 4 <= len; i += 4) {
+            const __m128 l = _mm_loadu_ps(src0 + i);
+            const __m128 r = _mm_loadu_ps(src1 + i);
+            const __m128 lo = _mm_unpacklo_ps(l, r); // l0 r0 l1 r1
+            const __m128 hi = _mm_unpackhi_ps(l, r); // l2 r2 l3 r3
+            // The frames in order: each step carries the states to the next.
+            const __m128 y0 = _mm_cvtpd_ps(step(_mm_cvtps_pd(lo)));
+            const __m128 y1 = _mm_cvtpd_ps(step(_mm_cvtps_pd(_mm_movehl_ps(lo, lo))));
+            const __m128 y2 = _mm_cvtpd_ps(step(_mm_cvtps_pd(hi)));
+            const __m128 y3 = _mm_cvtpd_ps(step(_mm_cvtps_pd(_mm_movehl_ps(hi, hi))));
+            const __m128 y01 = _mm_movelh_ps(y0, y1);
+            const __m128 y23 = _mm_movelh_ps(y2, y3);
+            // y01: l0 r0 l1 r1, y23: l2 r2 l3 r3.
+            _mm_storeu_ps(dst0 + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(dst1 + i, _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+    for (; i < len; ++i) {
+        StorePair(dst0, dst1, i, step(LoadPair(src0, src1, i)));
     }
     for (int s = 0; s < S; ++s) {
         const __m128d z1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1[s], xp[s]), _mm_mul_pd(a1[s], yp[s])), ua[s]);
