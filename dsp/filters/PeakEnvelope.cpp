@@ -145,6 +145,27 @@ void PeakEnvelope::ProcessHeld(unsigned frames, const float* const* channels)
     }
     float held = m_held;
     unsigned i = 0;
+    if (count == 1 || count == 2) {
+        // Four frames per register; the largest released peak of the step does not depend on
+        // the order in which the maxima are taken (a NaN peak is passed over either way).
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 early = _mm_setr_ps(power[7], power[6], power[5], power[4]);
+        const __m128 late = _mm_setr_ps(power[3], power[2], power[1], power[0]);
+        const auto peaks = [&](unsigned at) {
+            __m128 p = _mm_andnot_ps(sign, _mm_loadu_ps(channels[0] + at));
+            if (count == 2) {
+                p = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(channels[1] + at)), p);
+            }
+            return p;
+        };
+        for (; i + kStep <= frames; i += kStep) {
+            __m128 newest = _mm_max_ps(_mm_mul_ps(peaks(i), early), _mm_setzero_ps());
+            newest = _mm_max_ps(_mm_mul_ps(peaks(i + 4), late), newest);
+            newest = _mm_max_ps(newest, _mm_movehl_ps(newest, newest));
+            newest = _mm_max_ss(newest, _mm_shuffle_ps(newest, newest, 1));
+            held = std::max(held * power[kStep], _mm_cvtss_f32(newest));
+        }
+    }
     for (; i + kStep <= frames; i += kStep) {
         float newest = 0.0f;
         for (unsigned j = 0; j < kStep; ++j) {
