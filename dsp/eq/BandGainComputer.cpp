@@ -1,5 +1,6 @@
 #include "dsp/eq/BandGainComputer.h"
 
+#include "dsp/blocks/FourRecursions.h"
 #include "dsp/eq/detail/Decibels.h"
 
 #include <emmintrin.h>
@@ -12,8 +13,7 @@ namespace DSP::Shared::DynamicEQ {
 namespace {
 
 // Four one-pole smoothers over their targets in gains[0..3] (replaced by the smoothed gains),
-// attack coefficient [0] and release [1]. Frames go four at a time through a transpose, so that
-// each register holds one frame of the four smoothers.
+// attack coefficient [0] and release [1], one register holding a frame of the four.
 void SmoothFour(float* const* gains, float* smoothed, const float (*coefficient)[2], std::size_t n)
 {
     const __m128 attack = _mm_setr_ps(coefficient[0][0], coefficient[1][0], coefficient[2][0], coefficient[3][0]);
@@ -27,33 +27,8 @@ void SmoothFour(float* const* gains, float* smoothed, const float (*coefficient)
         s = _mm_andnot_ps(_mm_cmplt_ps(s, floor), s);
         return s;
     };
-    float* g0 = gains[0];
-    float* g1 = gains[1];
-    float* g2 = gains[2];
-    float* g3 = gains[3];
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        __m128 r0 = _mm_loadu_ps(g0 + k), r1 = _mm_loadu_ps(g1 + k), r2 = _mm_loadu_ps(g2 + k),
-               r3 = _mm_loadu_ps(g3 + k);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        r0 = step(r0);
-        r1 = step(r1);
-        r2 = step(r2);
-        r3 = step(r3);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(g0 + k, r0);
-        _mm_storeu_ps(g1 + k, r1);
-        _mm_storeu_ps(g2 + k, r2);
-        _mm_storeu_ps(g3 + k, r3);
-    }
-    for (; k < n; ++k) {
-        alignas(16) float y[4];
-        _mm_store_ps(y, step(_mm_setr_ps(g0[k], g1[k], g2[k], g3[k])));
-        g0[k] = y[0];
-        g1[k] = y[1];
-        g2[k] = y[2];
-        g3[k] = y[3];
-    }
+    float* const rows[4] = {gains[0], gains[1], gains[2], gains[3]};
+    DSP::RunFourRecursions(rows, n, step);
     _mm_storeu_ps(smoothed, s);
 }
 

@@ -1,5 +1,7 @@
 #include "dsp/filters/PeakEnvelope.h"
 
+#include "dsp/blocks/FourRecursions.h"
+
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -87,28 +89,8 @@ void PeakEnvelope::ProcessSeveral(PeakEnvelope* const* envelopes, unsigned count
                 h = _mm_max_ps(peak, _mm_mul_ps(h, r));
                 return h;
             };
-            unsigned i = 0;
-            for (; i + 4 <= frames; i += 4) {
-                __m128 p0 = _mm_loadu_ps(out[0] + i), p1 = _mm_loadu_ps(out[1] + i), p2 = _mm_loadu_ps(out[2] + i),
-                       p3 = _mm_loadu_ps(out[3] + i);
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-                p0 = step(p0);
-                p1 = step(p1);
-                p2 = step(p2);
-                p3 = step(p3);
-                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-                _mm_storeu_ps(out[0] + i, p0);
-                _mm_storeu_ps(out[1] + i, p1);
-                _mm_storeu_ps(out[2] + i, p2);
-                _mm_storeu_ps(out[3] + i, p3);
-            }
-            for (; i < frames; ++i) {
-                alignas(16) float y[4];
-                _mm_store_ps(y, step(_mm_setr_ps(out[0][i], out[1][i], out[2][i], out[3][i])));
-                for (unsigned j = 0; j < 4; ++j) {
-                    out[j][i] = y[j];
-                }
-            }
+            float* const rows[4] = {out[0], out[1], out[2], out[3]};
+            RunFourRecursions(rows, frames, step);
             _mm_store_ps(held, h);
             for (unsigned j = 0; j < 4; ++j) {
                 envelopes[e + j]->m_held = held[j];
