@@ -209,6 +209,10 @@ endfunction()
 #   CMakeLists.txt, never into the test sources' compile commands: those then compile alike in
 #   every clone and ccache shares them.
 function(xq_test_paths target)
+  # A tree without tests, or one that builds only some programs, has no such target.
+  if(NOT TARGET ${target})
+    return()
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY XQ_TEST_PATHS ${ARGN})
 endfunction()
 
