@@ -7,7 +7,7 @@
 #include "assistant/CaptureContext.h"
 #include "assistant/OqAgentController.h"
 #include "editor/CanvasServices.h"
-#include "editor/PluginCanvasEditor.h"
+#include "editor/MainPluginWindow.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "platform/vector/Fft.h"

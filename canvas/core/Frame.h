@@ -208,6 +208,8 @@ public:
     void SetOrigin(const Point& origin);
     Point GetOrigin() const { return m_origin; }
     void EnablePainting() { m_paintingEnabled = true; }
+    // While off, invalidations only collect: the owner holds painting until its windows are built.
+    void SetPaintingEnabled(bool enabled) { m_paintingEnabled = enabled; }
     bool IsPaintingEnabled() const { return m_paintingEnabled; }
     bool AcceptsInput() const { return m_inputEnabled && m_inputBlocks == 0; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }

@@ -248,6 +248,7 @@ public:
     using ControllersProvider = std::function<std::vector<Object*>(Point)>;
     void SetControllersProvider(ControllersProvider provider) { m_controllersProvider = std::move(provider); }
     std::vector<Object*> GetControllersAtPoint(Point local) const;
+    bool HasControllersProvider() const { return static_cast<bool>(m_controllersProvider); }
     void SetGlassLayoutCallback(std::function<void()> callback) { m_glassLayout = std::move(callback); }
     void SetGlassLayoutHook(std::function<void()> hook) { SetGlassLayoutCallback(std::move(hook)); }
     void SetNeedsGlassLayout();

@@ -199,6 +199,10 @@ public:
     virtual NativeWindow GetActiveNativeWindow() = 0;
     // The window's parent (a child window's container); null for a top-level window.
     virtual NativeWindow GetParentWindow(NativeWindow) { return nullptr; }
+    // Sets the translucency of the top-level window that holds `window` (255 opaque, which removes
+    // it), but only when that top-level window is a floating one over an owner of its own with a
+    // non-empty area; false when there is no such window.
+    virtual bool SetFloatingRootOpacity(NativeWindow, std::uint8_t) { return false; }
 
     // The window's DPI; 0 when unknown.
     virtual int GetDpiForWindow(NativeWindow window) = 0;

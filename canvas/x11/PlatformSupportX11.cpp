@@ -450,6 +450,49 @@ NativeWindow PlatformSupportFactoryX11::GetParentWindow(NativeWindow window)
     return ToNative(parent);
 }
 
+bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std::uint8_t alpha)
+{
+    std::uint32_t root = WindowId(window);
+    if (!root)
+        return false;
+    // Up to the child of the screen's root.
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
+        if (!reply)
+            return false;
+        const bool top = reply->parent == reply->root || reply->parent == 0;
+        const std::uint32_t parent = reply->parent;
+        std::free(reply);
+        if (top)
+            break;
+        root = parent;
+    }
+    xcb_get_property_reply_t* transient = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, root, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    std::uint32_t owner = 0;
+    if (transient && transient->format == 32 && xcb_get_property_value_length(transient) >= 4)
+        owner = *static_cast<const std::uint32_t*>(xcb_get_property_value(transient));
+    std::free(transient);
+    if (!owner || owner == root)
+        return false;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, owner), nullptr);
+    const bool hasArea = geometry && geometry->width > 0 && geometry->height > 0;
+    std::free(geometry);
+    if (!hasArea)
+        return false;
+    const std::uint32_t opacity = InternAtom("_NET_WM_WINDOW_OPACITY");
+    if (alpha == 255) {
+        xcb_delete_property(m_connection, root, opacity);
+    } else {
+        const std::uint32_t value = std::uint32_t{alpha} * 0x01010101u;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, root, opacity, XCB_ATOM_CARDINAL, 32, 1, &value);
+    }
+    xcb_flush(m_connection);
+    return true;
+}
+
 int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow window)
 {
     // A top-level host follows the monitor it is on; everything else takes the screen's.

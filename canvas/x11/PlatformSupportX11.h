@@ -194,6 +194,9 @@ public:
     NativeWindow GetNativeWindowAtPoint(Point screen) override;
     NativeWindow GetActiveNativeWindow() override;
     NativeWindow GetParentWindow(NativeWindow window) override;
+    // The floating top-level is the one that names an owner through WM_TRANSIENT_FOR; its
+    // translucency is _NET_WM_WINDOW_OPACITY, which compositing managers read.
+    bool SetFloatingRootOpacity(NativeWindow window, std::uint8_t alpha) override;
     int GetDpiForWindow(NativeWindow window) override;
     std::vector<NativeWindow> GetThreadWindows() override;
     bool IsWindow(NativeWindow window) override;

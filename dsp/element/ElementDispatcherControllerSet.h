@@ -40,6 +40,8 @@ class ElementDispatcherFloatController : public FloatParam {
 public:
     explicit ElementDispatcherFloatController(DSP::ElementDispatcherParam<float>* param);
     boost::any GetIdentity() const;
+    // The (element, parameter name) pair that tells the editor which element parameter this is.
+    boost::any GetBinding() const override { return GetIdentity(); }
     value_range<float> GetValueRange() const override { return m_param->GetRange(); }
     void SetDefaultValue(float) override {}
     float GetDefaultValue() const override { return m_param->GetDefault(); }
@@ -61,6 +63,8 @@ class ElementDispatcherBoolController : public BoolParam {
 public:
     explicit ElementDispatcherBoolController(DSP::ElementDispatcherParam<bool>* param);
     boost::any GetIdentity() const;
+    // The (element, parameter name) pair that tells the editor which element parameter this is.
+    boost::any GetBinding() const override { return GetIdentity(); }
     value_range<bool> GetValueRange() const override { return m_param->GetRange(); }
     void SetDefaultValue(bool) override {}
     bool GetDefaultValue() const override { return m_param->GetDefault(); }
@@ -77,6 +81,8 @@ class ElementDispatcherEnumController : public EnumParam {
 public:
     explicit ElementDispatcherEnumController(DSP::ElementDispatcherParamEnum* param);
     boost::any GetIdentity() const;
+    // The (element, parameter name) pair that tells the editor which element parameter this is.
+    boost::any GetBinding() const override { return GetIdentity(); }
     value_range<unsigned int> GetValueRange() const override { return m_param->GetRange(); }
     void SetDefaultValue(unsigned int) override {}
     unsigned int GetDefaultValue() const override { return m_param->GetDefault(); }

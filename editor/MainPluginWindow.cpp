@@ -1,0 +1,421 @@
+#include "editor/MainPluginWindow.h"
+
+#include "PluginCore/Plugin/HostApplication.h"
+#include "canvas/draw/PulseOverlayTimer.h"
+#include "canvas/native/NativeTextEntry.h"
+#include "dsp/chain/DSPSet.h"
+#include "editor/DSPFrame.h"
+
+#include <cmath>
+
+#include "PluginCore/Plugin/Plugin.h"
+#include "PluginCore/Plugin/PluginDefinition.h"
+#include "PluginCore/Plugin/PluginUICodeToken.h"
+#include "PluginCore/ProcessObjects.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/ParamConfigFile.h"
+#include "canvas/core/Window.h"
+#include "canvas/native/HostWindow.h"
+#include "canvas/native/PlatformSupport.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/meters/MeterWindowClasses.h"
+#include "editor/screens/BramblecapPalette.h"
+#include "editor/screens/BramblecapWindowClasses.h"
+#include "canvas/x11/PlatformSupportX11.h"
+
+#include <string>
+
+namespace UI {
+
+namespace {
+
+using XqCore::Private::String;
+
+Native::PlatformSupportFactoryX11* X11Services()
+{
+    return dynamic_cast<Native::PlatformSupportFactoryX11*>(Native::GetPlatformSupport());
+}
+
+// X requests made outside the loop's dispatch may have read events the descriptors no longer
+// announce: keep them for the loop.
+void KeepQueuedEvents()
+{
+    if (Native::PlatformSupportFactoryX11* x11 = X11Services())
+        x11->WakeForQueuedEvents();
+}
+
+// Editors open in this process, and whether the display connection is the editors' own (made by
+// MakePluginEditor). UI thread.
+int g_openEditors = 0;
+bool g_ownConnection = false;
+
+// The display is let go when the last editor closes, while everything its services use still
+// exists (at unload, the objects they reach may be gone already), unless host windows kept by a
+// canvas (tool tips, the design tools) still refer to it.
+void ReleaseOwnConnection()
+{
+    if (g_openEditors > 0 || !g_ownConnection)
+        return;
+    Native::PlatformSupportFactoryX11* x11 = X11Services();
+    if (x11 && x11->GetHostObjectCount() > 0)
+        return;
+    g_ownConnection = false;
+    if (x11)
+        Native::SetPlatformSupport(std::make_unique<Native::PlatformSupportFactoryHeadless>());
+}
+
+// The UI thread's timers for the plug-in's polling work (the reload list's checker), ticking inside
+// the instance's UI code token.
+class CanvasPollingTimers : public PollingTimerSource {
+public:
+    explicit CanvasPollingTimers(std::shared_ptr<CanvasUICodeToken> token) : m_token(std::move(token)) {}
+
+    std::unique_ptr<PollingTimer> StartTimer(std::uint32_t periodMs, std::function<void()> tick) override
+    {
+        struct Timer : PollingTimer {
+            Timer(std::function<void()> tick, std::uint32_t periodMs, std::shared_ptr<CanvasUICodeToken> token)
+                : timer(std::move(tick), periodMs, std::move(token), 0)
+            {
+            }
+            SimpleTimer timer;
+        };
+        return std::make_unique<Timer>(std::move(tick), periodMs, m_token);
+    }
+
+private:
+    std::shared_ptr<CanvasUICodeToken> m_token;
+};
+
+// The instance's canvas, made by its first editor and kept for the instance's life.
+std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
+{
+    std::shared_ptr<void>& keep = plugin.EditorKeep();
+    std::shared_ptr<Canvas> canvas = std::static_pointer_cast<Canvas>(keep);
+    if (canvas)
+        return canvas;
+    const XqPluginCore::PluginDefinition& definition = plugin.GetDefinition();
+    canvas = std::make_shared<Canvas>(definition.GetProductName(), definition.GetVersionNumber(), 0u, String(),
+                                      String("UI/Layout"), true, Canvas::FontCacheOptions{});
+    // Canvas code of this instance runs under the instance's UI lock, also when the loop of
+    // another instance's editor dispatches it.
+    canvas->SetUICodeToken(plugin.GetContextToken());
+    // The palette first: the family's windows take their colours from it as they are made.
+    canvas->SetPalette(std::make_unique<PlumblinePalette>());
+    Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
+    RegisterMeterWindowClasses(canvas->GetWindowFactory());
+    keep = canvas;
+    // The canvas has pointed the resource override folders at its settings: watch the reload
+    // list of the primary one, now and whenever that folder changes while the instance lives.
+    plugin.SetPollingTimerSource(std::make_shared<CanvasPollingTimers>(canvas->GetUICodeToken()));
+    plugin.onChangeResourceOverridePath();
+    if (Controller::StringParamConfigFile* folder = canvas->GetOverridePathSetting())
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(
+            static_cast<const Trackable&>(plugin), [&plugin](const String&) { plugin.onChangeResourceOverridePath(); },
+            folder);
+    return canvas;
+}
+
+} // namespace
+
+Size MainPluginWindow::EditorSizeFor(const XqPluginCore::PluginDefinition& definition, bool hostCanResize,
+                                     bool hostTraitD)
+{
+    const bool forceDefault = hostCanResize && hostTraitD;
+    if (definition.IsEditorResizable() && !forceDefault)
+        return {definition.GetAlternateWidth(), definition.GetAlternateHeight()};
+    return {definition.GetDefaultWidth(), definition.GetDefaultHeight()};
+}
+
+Size MainPluginWindow::getDefaultEditorSize() const
+{
+    const bool canResize = m_plugin && m_plugin->HostCanResizeEditor();
+    return EditorSizeFor(*m_definition, canResize, canResize && XqPluginCore::GetHostTraitD());
+}
+
+MainPluginWindow::MainPluginWindow(Canvas* canvas, void* parentWindow, const Point& position, Plugin* plugin,
+                                   const std::shared_ptr<MainPluginWindowNativeState>& nativeState,
+                                   Native::SmoothAnimationMode, Size size)
+    : Object(String("Main Window")), m_canvas(canvas), m_definition(&plugin->GetDefinition()),
+      m_parentWindow(parentWindow), m_plugin(plugin), m_position(position), m_nativeState(nativeState)
+{
+    ++g_openEditors;
+    if (size.width <= 0 || size.height <= 0)
+        size = getDefaultEditorSize();
+
+    auto* frame = new DSPFrame(canvas, {0, size.width - 1, 0, size.height - 1}, plugin, this);
+    frame->SetBackgroundColor(kBackgroundColor);
+    if (!m_nativeState || !m_nativeState->GetHostWindow()) {
+        m_nativeState = std::make_shared<MainPluginWindowNativeState>();
+        m_nativeState->SetHostWindow(
+            Native::PlatformSupport::CreateHostWindow(canvas, String("Main Window HostWindow"), frame, nullptr));
+        Native::HostWindow* host = m_nativeState->GetHostWindow();
+        if (host && host->GetFrame() == frame && !host->GetHandle()) {
+            // The editor animates: smooth animations and layered overlays go through the compositor.
+            host->SetRendererMode(Native::HostWindow::OpenGLRendererMode);
+            const Rect rect{position.x, position.x + size.width - 1, position.y, position.y + size.height - 1};
+            host->Create(nullptr, parentWindow, m_definition->GetProductCodeText() + String(" HostWindow"), rect,
+                         true, {}, parentWindow == nullptr);
+        }
+    } else {
+        m_nativeState->GetHostWindow()->SetFrame(frame);
+    }
+    m_host = m_nativeState->GetHostWindow();
+    if (!m_host)
+        return;
+    // Nothing paints until the creation's steps are done.
+    frame->SetPaintingEnabled(false);
+    m_host->SetSizeLimits(m_definition->GetMinimumWidth(), m_definition->GetMinimumHeight(),
+                          m_definition->GetMaximumWidth(), m_definition->GetMaximumHeight());
+    canvas->SetActiveFrame(frame);
+    canvas->SetKeyboardFallbackFrame(frame);
+    if (DSP::DSPSet* set = plugin->GetDSPSet(); set && canvas->LookupKey("dsp").IsEmpty())
+        canvas->AddChild("dsp", Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(set)));
+    m_pulseTimer = std::make_unique<PulseOverlayTimer>(frame->GetWindowAnimator(),
+                                                       String("MainPluginWindow Pulse Overlay Timer"));
+    if (const std::uint32_t message = PluginCore::AudioCustomMessageId())
+        m_host->SetMessageHandler(
+            [this, alive = GetToken()](std::uint32_t code, std::intptr_t value) -> std::intptr_t {
+                return alive.expired() ? 0 : HandleCustomMessage(code, value);
+            },
+            {message});
+    if (DSP::DSPSet* set = plugin->GetDSPSet())
+        set->PollParamChanges();
+    KeepQueuedEvents();
+}
+
+MainPluginWindow::~MainPluginWindow()
+{
+    m_pulseTimer.reset();
+    if (m_host) {
+        m_host->SetMessageHandler(Native::HostWindow::MessageHandler(), {});
+        m_host->SetFrame(nullptr);
+    }
+    // The host window goes with the last holder of the native state.
+    if (m_nativeState.use_count() == 1 && m_host)
+        m_host->Destroy(true);
+    m_nativeState.reset();
+    KeepQueuedEvents();
+    --g_openEditors;
+    ReleaseOwnConnection();
+}
+
+void MainPluginWindow::FinishCreation()
+{
+    onInit();
+    EditorInitialisedSignal.Emit();
+    refresh();
+    m_paintSuppressed = false;
+    if (DSPFrame* frame = getFrame()) {
+        frame->SetPaintingEnabled(true);
+        frame->InvalidateRectNow(frame->GetFrameRect());
+    }
+    if (m_canvas)
+        m_canvas->SetMasterUpdateInterval(static_cast<int>(getMasterUpdateTimerPeriod()));
+    onEditorOpened();
+    KeepQueuedEvents();
+}
+
+DSPFrame* MainPluginWindow::getFrame() const
+{
+    return m_host ? dynamic_cast<DSPFrame*>(m_host->GetFrame()) : nullptr;
+}
+
+void MainPluginWindow::setHelpContext(std::int32_t id, void* handle)
+{
+    m_helpId = id;
+    m_helpHandle = handle;
+}
+
+void MainPluginWindow::showHelp(std::int32_t topic)
+{
+    if (m_helpId == 0 || !m_helpHandle)
+        return;
+    if (!m_plugin->OpenHelp(reinterpret_cast<std::uintptr_t>(m_helpHandle), static_cast<std::uint32_t>(topic),
+                            static_cast<std::uint64_t>(static_cast<std::int64_t>(m_helpId))))
+        onHelpNotShown(String());
+}
+
+void MainPluginWindow::setOpacity(float percent)
+{
+    const float scaled = std::round(percent / 100.0f * 255.0f);
+    const std::uint8_t alpha = (scaled > 255.0f || scaled < 0.0f || !(scaled == scaled))
+                                   ? std::uint8_t{255}
+                                   : static_cast<std::uint8_t>(scaled);
+    if (alpha == m_opacity)
+        return;
+    if (m_host && m_host->GetHandle())
+        if (Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport())
+            (void)platform->SetFloatingRootOpacity(m_host->GetHandle(), std::max(alpha, kMinimumOpacity));
+    m_opacity = alpha;
+    KeepQueuedEvents();
+}
+
+void MainPluginWindow::executeConsoleCommand(const String&)
+{
+    // The console's commands come with the developer console.
+}
+
+void MainPluginWindow::postProcessingActiveChanged(bool active)
+{
+    onProcessingActiveChangedFromProcessing(active);
+    PostEditorMessage(Plugin::kEditorMessageProcessingActive, active ? 1u : 0u);
+}
+
+void MainPluginWindow::promptConsoleCommand()
+{
+    DSPFrame* frame = getFrame();
+    Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
+    if (!frame || !platform || !m_host)
+        return;
+    Native::NativeTextEntry entry;
+    entry.parentWindow = m_host->GetHandle();
+    const Point origin = Native::PlatformSupport::GetFrameScreenOrigin(*frame);
+    entry.width = 150;
+    entry.position = {origin.x + 100 + 75, origin.y + 10};
+    const unsigned result = platform->RunNativeTextEntry(entry);
+    if (result != Native::TextEntryCancelled)
+        executeConsoleCommand(entry.text);
+}
+
+std::intptr_t MainPluginWindow::HandleCustomMessage(std::uint32_t code, std::intptr_t value)
+{
+    if (code == Plugin::kEditorMessageHistory) {
+        m_plugin->OnEditorMessageHandled(code);
+        refresh();
+    } else if (code == Plugin::kEditorMessageProcessingActive) {
+        onProcessingActiveChanged(value != 0, false);
+    } else {
+        (void)onCustomMessage(code, 0, value);
+    }
+    return 0;
+}
+
+bool MainPluginWindow::handleKeyboardMessage(KeyboardMessage message, unsigned key, std::string_view text,
+                                             unsigned modifiers, bool repeat)
+{
+    return onKeyboardMessage(message, key, text, modifiers, repeat);
+}
+
+PluginEditorPlacement MainPluginWindow::GetPlacement() const
+{
+    PluginEditorPlacement placement;
+    placement.parentWindow = m_parentWindow;
+    if (const DSPFrame* frame = getFrame()) {
+        const Size size = frame->GetSize();
+        placement.width = size.width;
+        placement.height = size.height;
+    }
+    placement.nativeState = m_nativeState;
+    return placement;
+}
+
+void* MainPluginWindow::GetMessageWindow() const
+{
+    return m_host ? m_host->GetHandle() : nullptr;
+}
+
+void MainPluginWindow::PostEditorMessage(std::uint32_t code, std::uint64_t value)
+{
+    if (void* window = GetMessageWindow())
+        Native::PlatformSupport::PostWindowMessage(window, PluginCore::AudioCustomMessageId(), code,
+                                                   static_cast<std::intptr_t>(value));
+}
+
+void MainPluginWindow::SetSize(std::int32_t width, std::int32_t height)
+{
+    if (!m_host || width <= 0 || height <= 0)
+        return;
+    m_host->SetClientSize({width, height});
+    onHostResized({width, height});
+    KeepQueuedEvents();
+}
+
+void MainPluginWindow::AdjustSize(std::int32_t& width, std::int32_t& height)
+{
+    // The plain frame takes any size; the product's main window will propose its own.
+    SetSize(width, height);
+}
+
+bool MainPluginWindow::OnKey(std::int32_t kind, std::uint32_t key, std::uint8_t character, std::uint32_t modifiers,
+                             bool repeat)
+{
+    Frame* frame = getFrame();
+    if (!frame || (kind != KeyDown && kind != KeyUp))
+        return false;
+    std::string text;
+    if (kind == KeyDown && character >= 0x20 && character < 0x7F)
+        text.push_back(static_cast<char>(character));
+    if (handleKeyboardMessage(static_cast<KeyboardMessage>(kind), key, text, modifiers, repeat))
+        return true;
+    return frame->handleKeyboardMessage(static_cast<KeyboardMessage>(kind), key, text, modifiers, repeat);
+}
+
+bool MainPluginWindow::OnMouse(std::int32_t x, std::int32_t y, float wheelX, float wheelY, std::int32_t kind,
+                               std::uint32_t modifiers, bool useCursor)
+{
+    Frame* frame = getFrame();
+    if (!frame || kind < LeftMouseDown || kind > MiddleMouseDoubleClick)
+        return false;
+    const Point at = useCursor ? Native::PlatformSupport::GetMousePositionInFrame(*frame) : Point{x, y};
+    return frame->HandleMouseMessage(static_cast<MouseMessage>(kind), at, modifiers, wheelX, wheelY);
+}
+
+std::vector<std::pair<const DSP::Element*, String>> MainPluginWindow::FindParametersAt(std::int32_t x, std::int32_t y)
+{
+    DSPFrame* frame = getFrame();
+    return frame ? frame->GetControllersAtPoint({x, y}) : std::vector<std::pair<const DSP::Element*, String>>{};
+}
+
+int MainPluginWindow::GetEventDescriptors(std::int32_t (&descriptors)[3])
+{
+    descriptors[0] = descriptors[1] = descriptors[2] = -1;
+    Native::PlatformSupportFactoryX11* x11 = X11Services();
+    if (!x11 || !m_host)
+        return 0;
+    const int all[3] = {x11->GetConnectionDescriptor(), x11->GetPostedMessageDescriptor(), x11->GetTimerDescriptor()};
+    int count = 0;
+    for (int descriptor : all)
+        if (descriptor >= 0)
+            descriptors[count++] = descriptor;
+    return count;
+}
+
+std::uint32_t MainPluginWindow::DispatchEvents()
+{
+    Native::PlatformSupportFactoryX11* x11 = X11Services();
+    return x11 ? static_cast<std::uint32_t>(x11->DispatchEvents()) : 0;
+}
+
+std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const PluginEditorPlacement& placement)
+{
+    if (!placement.parentWindow)
+        return nullptr;
+    std::shared_ptr<Canvas> canvas = InstanceCanvas(plugin);
+    auto state = std::static_pointer_cast<MainPluginWindowNativeState>(placement.nativeState);
+    auto window = std::make_unique<MainPluginWindow>(canvas.get(), placement.parentWindow, Point{0, 0}, &plugin,
+                                                     state, Native::SmoothAnimationMode::OpenGL,
+                                                     Size{placement.width, placement.height});
+    if (!window->GetHostWindow() || !window->GetHostWindow()->GetHandle())
+        return nullptr;
+    window->FinishCreation();
+    return window;
+}
+
+std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
+{
+    if (!X11Services()) {
+        auto x11 = Native::PlatformSupportFactoryX11::Connect(nullptr);
+        if (!x11)
+            return nullptr;
+        Native::SetPlatformSupport(std::move(x11));
+        g_ownConnection = true;
+    }
+    std::unique_ptr<MainPluginWindow> editor = CreateMainPluginWindow(plugin, placement);
+    ReleaseOwnConnection();
+    return editor;
+}
+
+} // namespace UI

@@ -1,0 +1,347 @@
+#include "editor/MainPluginWindow.h"
+
+#include "PluginCore/Plugin/tests/PluginObjectFixture.h"
+#include "PluginCore/Plugin/PluginDefinition.h"
+#include "PluginCore/ProcessObjects.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/tests/WindowFixture.h"
+#include "canvas/native/NativeTextEntry.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "controller/ParamMemory.h"
+#include "dsp/element/ElementDispatcherControllerSet.h"
+#include "editor/DSPFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace MainPluginWindowTests {
+
+using UI::Point;
+using UI::Rect;
+using XqCore::Private::String;
+
+// Headless services that record the translucency asked for and the console prompts shown.
+class RecordingPlatform : public UI::Native::PlatformSupportFactoryHeadless {
+public:
+    bool SetFloatingRootOpacity(UI::Native::NativeWindow, std::uint8_t alpha) override
+    {
+        opacities.push_back(alpha);
+        return floating;
+    }
+    unsigned RunNativeTextEntry(UI::Native::NativeTextEntry& entry) override
+    {
+        prompts.push_back(entry);
+        return UI::Native::TextEntryCancelled;
+    }
+    void HoldAlt(bool alt)
+    {
+        Keys keys;
+        keys.alt = alt;
+        SetKeys(keys);
+    }
+    bool floating = true;
+    std::vector<std::uint8_t> opacities;
+    std::vector<UI::Native::NativeTextEntry> prompts;
+};
+
+// A product window that counts the hooks the creation and the custom message reach.
+class CountingWindow : public UI::MainPluginWindow {
+public:
+    using MainPluginWindow::MainPluginWindow;
+    void onInit() override { order.push_back("init"); }
+    void refresh() override { order.push_back("refresh"); }
+    void onEditorOpened() override { order.push_back("opened"); }
+    void onProcessingActiveChanged(bool active, bool reset) override
+    {
+        activations.emplace_back(active, reset);
+    }
+    bool onCustomMessage(std::uint32_t code, std::uint32_t, std::intptr_t value) override
+    {
+        custom.emplace_back(code, value);
+        return true;
+    }
+    std::vector<std::string> order;
+    std::vector<std::pair<bool, bool>> activations;
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> custom;
+};
+
+class MainPluginWindowTest : public PluginObjectTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        recording = new RecordingPlatform;
+        previous = recording;
+        UI::Native::SwapPlatformSupport(previous);
+        plugin = Make();
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        UI::Native::SwapPlatformSupport(previous);
+        delete previous;
+        PluginObjectTest::Fixture::TearDown();
+    }
+    PluginEditorPlacement Placement(std::shared_ptr<void> state = nullptr) const
+    {
+        PluginEditorPlacement placement;
+        placement.parentWindow = reinterpret_cast<void*>(std::uintptr_t{0x2001});
+        placement.width = 400;
+        placement.height = 300;
+        placement.nativeState = std::move(state);
+        return placement;
+    }
+    std::unique_ptr<CountingWindow> MakeCounting(std::shared_ptr<UI::MainPluginWindowNativeState> state = nullptr)
+    {
+        return std::make_unique<CountingWindow>(&canvas, Placement().parentWindow, Point{0, 0}, plugin.get(), state,
+                                                UI::Native::SmoothAnimationMode::OpenGL, UI::Size{400, 300});
+    }
+
+    RecordingPlatform* recording = nullptr;
+    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+    std::unique_ptr<Plugin> plugin;
+    UI::Canvas canvas;
+};
+
+class SizedDefinition : public XqPluginCore::PluginDefinitionImpl {
+public:
+    explicit SizedDefinition(bool resizable) : m_resizable(resizable) {}
+    bool IsEditorResizable() const override { return m_resizable; }
+    std::int32_t GetAlternateWidth() const override { return 1000; }
+    std::int32_t GetAlternateHeight() const override { return 700; }
+
+private:
+    bool m_resizable;
+};
+
+TEST(MainPluginWindowSize, AResizableEditorTakesTheAlternateSizeUnlessTheHostAsksForTheDefault)
+{
+    struct Case {
+        bool resizable, hostCanResize, traitD;
+        UI::Size size;
+    };
+    const Case cases[] = {
+        {true, false, false, {1000, 700}}, {true, false, true, {1000, 700}}, {true, true, false, {1000, 700}},
+        {true, true, true, {800, 600}},    {false, false, false, {800, 600}}, {false, true, true, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        const UI::Size size = UI::MainPluginWindow::EditorSizeFor(SizedDefinition(c.resizable), c.hostCanResize, c.traitD);
+        EXPECT_EQ(size.width, c.size.width) << c.resizable << c.hostCanResize << c.traitD;
+        EXPECT_EQ(size.height, c.size.height) << c.resizable << c.hostCanResize << c.traitD;
+    }
+}
+
+TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesTheWindowTree)
+{
+    std::unique_ptr<UI::MainPluginWindow> first = UI::CreateMainPluginWindow(*plugin, Placement());
+    ASSERT_NE(first, nullptr);
+    UI::Native::HostWindow* host = first->GetHostWindow();
+    void* handle = host->GetHandle();
+    EXPECT_EQ(host->GetTitle(), plugin->GetDefinition().GetProductCodeText() + String(" HostWindow"));
+    EXPECT_EQ(host->GetMinimumWidth(), 800);
+
+    // As a re-creation does: the placement keeps the state while the old editor goes.
+    const PluginEditorPlacement kept = first->GetPlacement();
+    first.reset();
+    std::unique_ptr<UI::MainPluginWindow> second = UI::CreateMainPluginWindow(*plugin, kept);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetHostWindow(), host);
+    EXPECT_EQ(second->GetHostWindow()->GetHandle(), handle);
+    EXPECT_NE(second->getFrame(), nullptr);
+    EXPECT_EQ(second->getFrame()->GetMainWindow(), second.get());
+
+    // Another editor without the state gets a host window of its own.
+    std::unique_ptr<UI::MainPluginWindow> other = UI::CreateMainPluginWindow(*plugin, Placement());
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->GetHostWindow(), host);
+    EXPECT_NE(other->GetHostWindow()->GetHandle(), handle);
+}
+
+TEST_F(MainPluginWindowTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHooksInOrder)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    UI::DSPFrame* frame = window->getFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* content = new CanvasTest::TestWindow(frame, nullptr, "Content", Rect{0, 399, 0, 299}, 0xFF336699u);
+    frame->InvalidateRectNow(frame->GetFrameRect());
+    frame->Update();
+    EXPECT_TRUE(window->IsPaintSuppressed());
+    EXPECT_EQ(content->draws, 0);
+
+    window->FinishCreation();
+    frame->Update();
+    EXPECT_FALSE(window->IsPaintSuppressed());
+    EXPECT_GT(content->draws, 0);
+    EXPECT_EQ(window->order, (std::vector<std::string>{"init", "refresh", "opened"}));
+    EXPECT_EQ(window->getMasterUpdateTimerPeriod(), 33u);
+}
+
+TEST_F(MainPluginWindowTest, OpacityGoesToAFloatingRootOnlyWhenItChangesAndNeverBelowTheFloor)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    struct Step {
+        float percent;
+        std::optional<std::uint8_t> applied;
+        std::uint8_t stored;
+    };
+    const Step steps[] = {{0.0f, 51, 0}, {0.0f, std::nullopt, 0}, {100.0f, 255, 255}, {50.0f, 128, 128},
+                          {250.0f, 255, 255}, {10.0f, 51, 26}};
+    for (const Step& step : steps) {
+        recording->opacities.clear();
+        window->setOpacity(step.percent);
+        if (step.applied)
+            EXPECT_EQ(recording->opacities, std::vector<std::uint8_t>{*step.applied}) << step.percent;
+        else
+            EXPECT_TRUE(recording->opacities.empty()) << step.percent;
+        EXPECT_EQ(window->GetOpacity(), step.stored) << step.percent;
+    }
+    // An embedded editor (no floating root) keeps the value all the same.
+    recording->floating = false;
+    window->setOpacity(70.0f);
+    EXPECT_EQ(window->GetOpacity(), 179);
+}
+
+// Code 3 comes from the processing thread.
+class MainPluginWindowThreaded : public MainPluginWindowTest {};
+
+TEST_F(MainPluginWindowThreaded, CustomMessageCodesReachTheirHooksOnce)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    window->FinishCreation();
+    window->order.clear();
+    std::thread processing([&] { window->PostEditorMessage(Plugin::kEditorMessageProcessingActive, 1); });
+    processing.join();
+    window->PostEditorMessage(Plugin::kEditorMessageHistory, 0);
+    window->PostEditorMessage(7, 42);
+    recording->DispatchPostedMessages();
+    EXPECT_EQ(window->order, std::vector<std::string>{"refresh"});
+    EXPECT_EQ(window->activations, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(window->custom, (std::vector<std::pair<std::uint32_t, std::intptr_t>>{{7u, 42}}));
+
+    // A message still queued when the editor goes reaches nothing.
+    window->PostEditorMessage(7, 43);
+    window.reset();
+    recording->DispatchPostedMessages();
+}
+
+// Windows that offer controllers at any point of theirs.
+void Provide(UI::Window* window, std::vector<Object*> controllers)
+{
+    window->SetControllersProvider([controllers](Point) { return controllers; });
+}
+
+TEST_F(MainPluginWindowTest, ControllersAtAPointComeFromTheTopmostProvidingWindow)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    UI::DSPFrame* frame = window->getFrame();
+    DSP::DSPSet* set = frame->GetDSPSet();
+    ASSERT_NE(set, nullptr);
+    // The module of the first automatable parameter, which has more than one.
+    ASSERT_FALSE(plugin->GetAutomatableParams().empty());
+    const String elementName = plugin->GetAutomatableParams().front().moduleName;
+    DSP::Element* element = set->FindElement(elementName).get();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(frame->GetElementFloatController(String("No Such Element"), String("Gain")), nullptr);
+
+    // Two element parameters, by whatever kind the element has.
+    std::vector<Object*> elementControllers;
+    std::vector<String> names;
+    for (const auto& automatable : plugin->GetAutomatableParams()) {
+        if (automatable.moduleName != elementName || names.size() == 2)
+            continue;
+        Controller::FloatParam* f = frame->GetElementFloatController(elementName, automatable.paramName);
+        Controller::BoolParam* b = f ? nullptr : frame->GetElementBoolController(elementName, automatable.paramName);
+        Controller::EnumParam* e =
+            f || b ? nullptr : frame->GetElementEnumController(elementName, automatable.paramName);
+        Object* controller = f ? static_cast<Object*>(f) : b ? static_cast<Object*>(b) : static_cast<Object*>(e);
+        if (!controller)
+            continue;
+        elementControllers.push_back(controller);
+        names.push_back(automatable.paramName);
+    }
+    ASSERT_EQ(elementControllers.size(), 2u) ;
+    Controller::FloatParamMemory plain(0.5f, {0.0f, 1.0f});
+
+    auto* bottom = new CanvasTest::TestWindow(frame, nullptr, "Bottom", Rect{0, 199, 0, 199}, 0xFF000000u);
+    auto* top = new CanvasTest::TestWindow(frame, nullptr, "Top", Rect{100, 299, 100, 299}, 0xFF000000u);
+    auto* child = new CanvasTest::TestWindow(frame, top, "Child", Rect{50, 99, 50, 99}, 0xFF000000u);
+    auto* plainWindow = new CanvasTest::TestWindow(frame, nullptr, "Plain", Rect{300, 399, 0, 99}, 0xFF000000u);
+    auto* dialogWindow = new CanvasTest::TestWindow(frame, nullptr, "Dialog", Rect{300, 399, 200, 299}, 0xFF000000u);
+    Provide(bottom, {elementControllers[0]});
+    Provide(top, {elementControllers[1]});
+    Provide(child, {elementControllers[0], &plain, elementControllers[1]});
+    Provide(plainWindow, {&plain});
+    Provide(dialogWindow, {elementControllers[1]});
+
+    using Pairs = std::vector<UI::DSPFrame::ElementParameter>;
+    const Pairs first{{element, names[0]}}, second{{element, names[1]}}, both{{element, names[0]}, {element, names[1]}};
+    struct Case {
+        const char* what;
+        Point point;
+        bool dialogShown;
+        Pairs expected;
+    };
+    const Case cases[] = {
+        {"only the bottom window", {10, 10}, false, first},
+        {"the top one where both overlap", {120, 120}, false, second},
+        {"a child over its parent, its plain controller skipped", {160, 160}, false, both},
+        {"a provider of a plain parameter", {350, 50}, false, {}},
+        {"no window", {250, 50}, false, {}},
+        {"outside a shown dialog", {10, 10}, true, {}},
+        {"inside a shown dialog", {350, 250}, true, second},
+    };
+    for (const Case& c : cases) {
+        CanvasTest::TestDialog dialog(dialogWindow);
+        if (c.dialogShown)
+            frame->SetCurrentDialog(&dialog);
+        EXPECT_EQ(frame->GetControllersAtPoint(c.point), c.expected) << c.what;
+        EXPECT_EQ(window->FindParametersAt(c.point.x, c.point.y), c.expected) << c.what;
+        if (c.dialogShown)
+            frame->DialogClosed(&dialog);
+    }
+
+    // A right press over element parameters is offered to the host; over a plain one it is not.
+    hook.Clear();
+    EXPECT_FALSE(frame->InterceptMouseMessage(UI::RightMouseDown, {10, 10}, 0, 0.0f, 0.0f));
+    EXPECT_FALSE(frame->InterceptMouseMessage(UI::RightMouseDown, {350, 50}, 0, 0.0f, 0.0f));
+    EXPECT_EQ(hook.Selectors(),
+              std::vector<std::uint32_t>{static_cast<std::uint32_t>(HookCallbackSelector::OfferMouseEvent)});
+}
+
+TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTheTopLeftCorner)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    UI::DSPFrame* frame = window->getFrame();
+    constexpr unsigned kCtrlShift = UI::DSPFrame::kControlModifier | UI::DSPFrame::kShiftModifier;
+    struct Case {
+        UI::MouseMessage message;
+        Point point;
+        unsigned modifiers;
+        bool alt;
+        bool opens;
+    };
+    const Case cases[] = {
+        {UI::LeftMouseDoubleClick, {19, 19}, kCtrlShift, true, true},
+        {UI::RightMouseDoubleClick, {0, 0}, kCtrlShift, true, true},
+        {UI::LeftMouseDoubleClick, {20, 0}, kCtrlShift, true, false},
+        {UI::LeftMouseDoubleClick, {0, 20}, kCtrlShift, true, false},
+        {UI::LeftMouseDown, {5, 5}, kCtrlShift, true, false},
+        {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, false, false},
+        {UI::LeftMouseDoubleClick, {5, 5}, UI::DSPFrame::kControlModifier, true, false},
+    };
+    for (const Case& c : cases) {
+        recording->prompts.clear();
+        recording->HoldAlt(c.alt);
+        // A cancelled prompt still takes the gesture.
+        EXPECT_EQ(frame->InterceptMouseMessage(c.message, c.point, c.modifiers, 0.0f, 0.0f), c.opens)
+            << c.point.x << "," << c.point.y;
+        ASSERT_EQ(recording->prompts.size(), c.opens ? 1u : 0u) << c.point.x << "," << c.point.y;
+        if (c.opens) {
+            EXPECT_EQ(recording->prompts[0].width, 150);
+            EXPECT_TRUE(recording->prompts[0].text.IsEmpty());
+        }
+    }
+}
+
+} // namespace MainPluginWindowTests
