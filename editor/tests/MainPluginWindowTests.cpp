@@ -10,6 +10,10 @@
 #include "controller/ParamMemory.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "editor/DSPFrame.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "tools/testsupport/XvfbServer.h"
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -345,3 +349,109 @@ TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTh
 }
 
 } // namespace MainPluginWindowTests
+
+namespace MainPluginWindowX11Tests {
+
+// The editor inside windows of a peer client on an Xvfb of the test's own.
+class MainPluginWindowX11 : public PluginObjectTest::Fixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        PluginObjectTest::Fixture::SetUpTestSuite();
+        server = new X11Test::XvfbServer();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; the editor's X11 window is not tested";
+        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
+        ASSERT_NE(x11, nullptr);
+        previous = x11.release();
+        UI::Native::SwapPlatformSupport(previous);
+        peer = xcb_connect(server->Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+        plugin = Make();
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        if (previous) {
+            UI::Native::SwapPlatformSupport(previous);
+            delete previous;
+        }
+        if (peer)
+            xcb_disconnect(peer);
+        PluginObjectTest::Fixture::TearDown();
+    }
+    std::uint32_t MakeTopLevel(int x, std::uint32_t owner = 0)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        const std::uint32_t id = xcb_generate_id(peer);
+        xcb_create_window(peer, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<std::int16_t>(x), 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (owner)
+            xcb_change_property(peer, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                                &owner);
+        xcb_map_window(peer, id);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        return id;
+    }
+    // The window's _NET_WM_WINDOW_OPACITY, when it has one.
+    std::optional<std::uint32_t> Opacity(std::uint32_t window)
+    {
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, 22, "_NET_WM_WINDOW_OPACITY"), nullptr);
+        std::optional<std::uint32_t> value;
+        if (atom) {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (r && xcb_get_property_value_length(r) == 4)
+                value = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            std::free(r);
+        }
+        std::free(atom);
+        return value;
+    }
+    std::unique_ptr<UI::MainPluginWindow> Open(std::uint32_t parent)
+    {
+        PluginEditorPlacement placement;
+        placement.parentWindow = UI::Native::ToNative(parent);
+        placement.width = 400;
+        placement.height = 300;
+        return UI::CreateMainPluginWindow(*plugin, placement);
+    }
+
+    static X11Test::XvfbServer* server;
+    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+    xcb_connection_t* peer = nullptr;
+    std::unique_ptr<Plugin> plugin;
+};
+
+X11Test::XvfbServer* MainPluginWindowX11::server = nullptr;
+
+TEST_F(MainPluginWindowX11, AFloatingEditorsTopLevelWindowTakesItsOpacityAnEmbeddedOneNever)
+{
+    const std::uint32_t owner = MakeTopLevel(0);
+    const std::uint32_t floating = MakeTopLevel(400, owner);
+    std::unique_ptr<UI::MainPluginWindow> editor = Open(floating);
+    ASSERT_NE(editor, nullptr);
+    editor->setOpacity(0.0f);
+    EXPECT_EQ(Opacity(floating), 51u * 0x01010101u);
+    editor->setOpacity(100.0f);
+    EXPECT_EQ(Opacity(floating), std::nullopt);
+    editor.reset();
+
+    const std::uint32_t embedded = MakeTopLevel(0);
+    editor = Open(embedded);
+    ASSERT_NE(editor, nullptr);
+    editor->setOpacity(0.0f);
+    EXPECT_EQ(editor->GetOpacity(), 0);
+    EXPECT_EQ(Opacity(embedded), std::nullopt);
+}
+
+} // namespace MainPluginWindowX11Tests

@@ -483,6 +483,26 @@ protected:
         std::free(tree);
         return children;
     }
+    // The windows below `window` whose title ends in " HostWindow", at any depth.
+    std::vector<std::uint32_t> HostWindowsBelow(std::uint32_t window)
+    {
+        std::vector<std::uint32_t> found;
+        for (const std::uint32_t child : Children(window)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, child, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256), nullptr);
+            if (name) {
+                const std::string title(static_cast<const char*>(xcb_get_property_value(name)),
+                                        static_cast<std::size_t>(xcb_get_property_value_length(name)));
+                constexpr std::string_view suffix = " HostWindow";
+                if (title.size() > suffix.size() && title.ends_with(suffix))
+                    found.push_back(child);
+            }
+            std::free(name);
+            const std::vector<std::uint32_t> deeper = HostWindowsBelow(child);
+            found.insert(found.end(), deeper.begin(), deeper.end());
+        }
+        return found;
+    }
     std::pair<int, int> Size(std::uint32_t window)
     {
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
@@ -634,6 +654,38 @@ TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)
     EXPECT_TRUE(RunUntil([&] { return Count(right, 320, 240).first == 320 * 240; }));
     ASSERT_EQ(b->removed(), Vst3::kResultOk);
     EXPECT_EQ(frame->Registrations(), 0u);
+    a->release();
+    b->release();
+    Vst3TestHost::Destroy(second);
+}
+
+TEST_F(VST3RealCoreEditor, EachInstanceHasOneHostWindowHoweverOftenItsEditorOpens)
+{
+    Vst3TestHost::Instance second;
+    ASSERT_TRUE(m_host->Create(second));
+    const std::uint32_t left = MakeParent(0, 0, 320, 240);
+    const std::uint32_t right = MakeParent(400, 0, 320, 240);
+    Vst3::IPlugView* a = Attach(m_first, left, 320, 240);
+    ASSERT_NE(a, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(a->removed(), Vst3::kResultOk);
+        ASSERT_EQ(a->attached(AsParent(left), "X11EmbedWindowID"), Vst3::kResultOk);
+        ASSERT_TRUE(RunUntil([&] { return Count(left, 320, 240).first == 320 * 240; }));
+    }
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    EXPECT_EQ(HostWindowsBelow(left).size(), 1u);
+    EXPECT_EQ(Children(left).size(), 1u);
+
+    Vst3::IPlugView* b = Attach(second, right, 320, 240);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Count(right, 320, 240).first == 320 * 240; }));
+    const std::vector<std::uint32_t> mine = HostWindowsBelow(left);
+    const std::vector<std::uint32_t> theirs = HostWindowsBelow(right);
+    ASSERT_EQ(mine.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_NE(mine[0], theirs[0]);
+    ASSERT_EQ(a->removed(), Vst3::kResultOk);
+    ASSERT_EQ(b->removed(), Vst3::kResultOk);
     a->release();
     b->release();
     Vst3TestHost::Destroy(second);
