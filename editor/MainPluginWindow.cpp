@@ -5,6 +5,8 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "dsp/chain/DSPSet.h"
 #include "editor/DSPFrame.h"
+#include "XqBase/Util/FilePath.h"
+#include "XqBase/common/SystemInfo.h"
 
 #include <cmath>
 
@@ -183,12 +185,14 @@ MainPluginWindow::MainPluginWindow(Canvas* canvas, void* parentWindow, const Poi
             {message});
     if (DSP::DSPSet* set = plugin->GetDSPSet())
         set->PollParamChanges();
+    m_console = std::make_unique<ConsoleCommand::Manager>(this);
     KeepQueuedEvents();
 }
 
 MainPluginWindow::~MainPluginWindow()
 {
     m_pulseTimer.reset();
+    m_console.reset();
     if (m_host) {
         m_host->SetMessageHandler(Native::HostWindow::MessageHandler(), {});
         m_host->SetFrame(nullptr);
@@ -208,7 +212,7 @@ void MainPluginWindow::FinishCreation()
     EditorInitialisedSignal.Emit();
     refresh();
     m_paintSuppressed = false;
-    if (DSPFrame* frame = getFrame()) {
+    if (DSPFrame* frame = GetDSPFrame()) {
         frame->SetPaintingEnabled(true);
         frame->InvalidateRectNow(frame->GetFrameRect());
     }
@@ -218,7 +222,7 @@ void MainPluginWindow::FinishCreation()
     KeepQueuedEvents();
 }
 
-DSPFrame* MainPluginWindow::getFrame() const
+DSPFrame* MainPluginWindow::GetDSPFrame() const
 {
     return m_host ? dynamic_cast<DSPFrame*>(m_host->GetFrame()) : nullptr;
 }
@@ -253,9 +257,69 @@ void MainPluginWindow::setOpacity(float percent)
     KeepQueuedEvents();
 }
 
-void MainPluginWindow::executeConsoleCommand(const String&)
+void MainPluginWindow::executeConsoleCommand(const String& line)
 {
-    // The console's commands come with the developer console.
+    if (m_console)
+        (void)m_console->Execute(String(line));
+}
+
+UI::Frame* MainPluginWindow::getFrame()
+{
+    return GetDSPFrame();
+}
+
+XqCore::Private::ConfigFileImpl* MainPluginWindow::getConfigFile()
+{
+    return m_plugin->GetConfigFile().get();
+}
+
+void MainPluginWindow::showPaletteEditor()
+{
+    if (DSPFrame* frame = GetDSPFrame(); frame && frame->GetCanvas())
+        frame->GetCanvas()->ShowPaletteEditor(frame);
+}
+
+void MainPluginWindow::setResourceOverridePath(const std::optional<FilePath>& folder)
+{
+    String text;
+    if (folder && !folder->IsEmpty()) {
+        const String& raw = folder->GetRawString();
+        String absolute = raw;
+        if (FilePath::IsRelative(raw)) {
+            String current = FilePath::GetCurrentFolderText();
+            if (!current.StdString().ends_with('/'))
+                current = current + String("/");
+            absolute = current + raw;
+        }
+        text = FilePath::Normalized(absolute);
+    }
+    if (Controller::StringParamConfigFile* setting = m_canvas ? m_canvas->GetOverridePathSetting() : nullptr)
+        setting->SetValue(text);
+}
+
+XqCore::Private::String MainPluginWindow::getVersionInfoText()
+{
+    const String first = m_definition->GetProductCodeText() + String(" ") + m_plugin->GetVersionText() + String("\n");
+    const String hookName = m_plugin->GetPluginFormat() == 0 ? String(" Standalone") : String();
+    const String second = String("%1%2 %3\n").Arg(Util::GetProductDescription()).Arg(hookName).Arg(Util::GetFileVersion());
+    String os = Util::GetWindowsVersionName();
+    if (const std::size_t bar = os.StdString().rfind('|'); bar != std::string::npos)
+        os = String(os.StdString().substr(0, bar));
+    const String third = String("%1\n").Arg(os);
+    return (first + second + third).Replace(String("\n"), String("\r\n"));
+}
+
+Controller::KeyValueCoding* MainPluginWindow::getDSPObject()
+{
+    return m_plugin->GetDSPSet();
+}
+
+void MainPluginWindow::getIssueReportFields(IssueReportFields& fields)
+{
+    fields[String("build")] = String(std::to_string(m_definition->GetBuildNumber()));
+    fields[String("format")] = Plugin::GetFormatTag(m_plugin->GetPluginFormat());
+    fields[String("host")] = Util::GetProductDescription();
+    fields[String("version")] = m_definition->GetVersionText();
 }
 
 void MainPluginWindow::postProcessingActiveChanged(bool active)
@@ -266,7 +330,7 @@ void MainPluginWindow::postProcessingActiveChanged(bool active)
 
 void MainPluginWindow::promptConsoleCommand()
 {
-    DSPFrame* frame = getFrame();
+    DSPFrame* frame = GetDSPFrame();
     Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
     if (!frame || !platform || !m_host)
         return;
@@ -303,7 +367,7 @@ PluginEditorPlacement MainPluginWindow::GetPlacement() const
 {
     PluginEditorPlacement placement;
     placement.parentWindow = m_parentWindow;
-    if (const DSPFrame* frame = getFrame()) {
+    if (const DSPFrame* frame = GetDSPFrame()) {
         const Size size = frame->GetSize();
         placement.width = size.width;
         placement.height = size.height;
@@ -342,7 +406,7 @@ void MainPluginWindow::AdjustSize(std::int32_t& width, std::int32_t& height)
 bool MainPluginWindow::OnKey(std::int32_t kind, std::uint32_t key, std::uint8_t character, std::uint32_t modifiers,
                              bool repeat)
 {
-    Frame* frame = getFrame();
+    Frame* frame = GetDSPFrame();
     if (!frame || (kind != KeyDown && kind != KeyUp))
         return false;
     std::string text;
@@ -356,7 +420,7 @@ bool MainPluginWindow::OnKey(std::int32_t kind, std::uint32_t key, std::uint8_t 
 bool MainPluginWindow::OnMouse(std::int32_t x, std::int32_t y, float wheelX, float wheelY, std::int32_t kind,
                                std::uint32_t modifiers, bool useCursor)
 {
-    Frame* frame = getFrame();
+    Frame* frame = GetDSPFrame();
     if (!frame || kind < LeftMouseDown || kind > MiddleMouseDoubleClick)
         return false;
     const Point at = useCursor ? Native::PlatformSupport::GetMousePositionInFrame(*frame) : Point{x, y};
@@ -365,7 +429,7 @@ bool MainPluginWindow::OnMouse(std::int32_t x, std::int32_t y, float wheelX, flo
 
 std::vector<std::pair<const DSP::Element*, String>> MainPluginWindow::FindParametersAt(std::int32_t x, std::int32_t y)
 {
-    DSPFrame* frame = getFrame();
+    DSPFrame* frame = GetDSPFrame();
     return frame ? frame->GetControllersAtPoint({x, y}) : std::vector<std::pair<const DSP::Element*, String>>{};
 }
 

@@ -4,6 +4,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/native/HostWindow.h"
+#include "console/ConsoleCommand.h"
 #include "controller/Object.h"
 #include "controller/Signal.h"
 
@@ -48,7 +49,10 @@ public:
 // windows derive from it and build their content in onInit; until then the frame shows its
 // background. UI thread only (the host's, under the plug-in's UI lock), except
 // OnProcessingActiveChangedFromProcessing and PostEditorMessage (any thread: no allocation, no lock).
-class MainPluginWindow : public Object, public KeyboardMessageHandler, public PluginEditorWindow {
+class MainPluginWindow : public Object,
+                         public KeyboardMessageHandler,
+                         public ConsoleCommand::Delegate,
+                         public PluginEditorWindow {
 public:
     using String = XqCore::Private::String;
 
@@ -72,7 +76,7 @@ public:
     // signal, refresh, painting allowed, the canvas's master update period, onEditorOpened.
     void FinishCreation();
 
-    DSPFrame* getFrame() const;
+    DSPFrame* GetDSPFrame() const;
     Native::HostWindow* GetHostWindow() const { return m_host; }
     Canvas* GetCanvas() const { return m_canvas; }
     const std::shared_ptr<MainPluginWindowNativeState>& GetNativeState() const { return m_nativeState; }
@@ -94,7 +98,28 @@ public:
     Signal<> NotificationSignalB;
     Signal<> EditorInitialisedSignal;
     Signal<> NotificationSignalD;
+    Signal<ConsoleCommand::ConsoleCommandPresetMessage, bool> PresetMessageSignal;
     Signal<String> ConsoleTextSignal;
+
+    // The console's delegate.
+    UI::Frame* getFrame() override;
+    XqCore::Private::ConfigFileImpl* getConfigFile() override;
+    void emitConsoleText(const String& text) override { ConsoleTextSignal.Emit(text); }
+    void showPaletteEditor() override;
+    // The absolute, normalised folder, with '/' separators.
+    void setResourceOverridePath(const std::optional<FilePath>& folder) override;
+    // Product and version; the host program and its file version; the operating system. Each line
+    // ends in "\r\n".
+    String getVersionInfoText() override;
+    Controller::KeyValueCoding* getDSPObject() override;
+    void refreshWindow() override { refresh(); }
+    void sendPresetMessage(ConsoleCommand::ConsoleCommandPresetMessage message, bool flag) override
+    {
+        PresetMessageSignal.Emit(message, flag);
+    }
+    // Sets "build", "format", "host" and "version"; other keys stay.
+    void getIssueReportFields(IssueReportFields& fields) override;
+    ConsoleCommand::Manager* GetConsole() const { return m_console.get(); }
 
     // The hooks, with this class's defaults.
     virtual bool onEditorQuery() { return true; }
@@ -162,6 +187,7 @@ private:
     std::uint8_t m_opacity = 255;
     std::int32_t m_helpId = 0;
     void* m_helpHandle = nullptr;
+    std::unique_ptr<ConsoleCommand::Manager> m_console;
 };
 
 // The editor factory the core installs, with the canvas services it needs

@@ -7,7 +7,9 @@
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupportHeadless.h"
+#include "controller/ParamConfigFile.h"
 #include "controller/ParamMemory.h"
+#include "XqBase/Util/FilePath.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "editor/DSPFrame.h"
 #include "canvas/x11/PlatformSupportX11.h"
@@ -152,8 +154,8 @@ TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesT
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetHostWindow(), host);
     EXPECT_EQ(second->GetHostWindow()->GetHandle(), handle);
-    EXPECT_NE(second->getFrame(), nullptr);
-    EXPECT_EQ(second->getFrame()->GetMainWindow(), second.get());
+    EXPECT_NE(second->GetDSPFrame(), nullptr);
+    EXPECT_EQ(second->GetDSPFrame()->GetMainWindow(), second.get());
 
     // Another editor without the state gets a host window of its own.
     std::unique_ptr<UI::MainPluginWindow> other = UI::CreateMainPluginWindow(*plugin, Placement());
@@ -165,7 +167,7 @@ TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesT
 TEST_F(MainPluginWindowTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHooksInOrder)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
-    UI::DSPFrame* frame = window->getFrame();
+    UI::DSPFrame* frame = window->GetDSPFrame();
     ASSERT_NE(frame, nullptr);
     auto* content = new CanvasTest::TestWindow(frame, nullptr, "Content", Rect{0, 399, 0, 299}, 0xFF336699u);
     frame->InvalidateRectNow(frame->GetFrameRect());
@@ -229,6 +231,48 @@ TEST_F(MainPluginWindowThreaded, CustomMessageCodesReachTheirHooksOnce)
     recording->DispatchPostedMessages();
 }
 
+
+TEST_F(MainPluginWindowTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFourIssueFields)
+{
+    std::unique_ptr<CountingWindow> window = MakeCounting();
+    ASSERT_NE(window->GetConsole(), nullptr);
+    EXPECT_EQ(window->GetConsole()->GetDelegate(), window.get());
+    const std::string text = window->getVersionInfoText().StdString();
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << text;
+    ASSERT_EQ(lines.size(), 3u) << text;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(lines[0], (plugin->GetDefinition().GetProductCodeText() + String(" ") + plugin->GetVersionText()).StdString());
+    EXPECT_EQ(lines[1].find("Standalone"), std::string::npos) << "a VST 3 editor names no standalone hook";
+    EXPECT_EQ(lines[2].find('|'), std::string::npos) << "no bitness suffix";
+
+    ConsoleCommand::Delegate::IssueReportFields fields{{String("build"), String("old")}, {String("os"), String("kept")}};
+    window->getIssueReportFields(fields);
+    EXPECT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[String("build")], String("886"));
+    EXPECT_EQ(fields[String("format")], String("VST3"));
+    EXPECT_EQ(fields[String("version")], plugin->GetDefinition().GetVersionText());
+    EXPECT_EQ(fields[String("os")], String("kept"));
+
+    // The override folder is stored absolute and normalised, with '/'.
+    Controller::StringParamConfigFile* folder = canvas.GetOverridePathSetting();
+    ASSERT_NE(folder, nullptr);
+    window->setResourceOverridePath(FilePath(String("skins/dark/../light")));
+    const std::string current = FilePath::GetCurrentFolderText().StdString();
+    EXPECT_EQ(folder->GetValue().StdString(), current + (current.ends_with('/') ? "" : "/") + "skins/light/");
+    window->setResourceOverridePath(std::nullopt);
+    EXPECT_TRUE(folder->GetValue().IsEmpty());
+
+    std::vector<String> texts;
+    window->ConsoleTextSignal.Connect(*window, [&](String t) { texts.push_back(t); });
+    window->emitConsoleText(String("hello"));
+    EXPECT_EQ(texts, std::vector<String>{String("hello")});
+}
+
 // Windows that offer controllers at any point of theirs.
 void Provide(UI::Window* window, std::vector<Object*> controllers)
 {
@@ -238,7 +282,7 @@ void Provide(UI::Window* window, std::vector<Object*> controllers)
 TEST_F(MainPluginWindowTest, ControllersAtAPointComeFromTheTopmostProvidingWindow)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
-    UI::DSPFrame* frame = window->getFrame();
+    UI::DSPFrame* frame = window->GetDSPFrame();
     DSP::DSPSet* set = frame->GetDSPSet();
     ASSERT_NE(set, nullptr);
     // The module of the first automatable parameter, which has more than one.
@@ -316,7 +360,7 @@ TEST_F(MainPluginWindowTest, ControllersAtAPointComeFromTheTopmostProvidingWindo
 TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTheTopLeftCorner)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
-    UI::DSPFrame* frame = window->getFrame();
+    UI::DSPFrame* frame = window->GetDSPFrame();
     constexpr unsigned kCtrlShift = UI::DSPFrame::kControlModifier | UI::DSPFrame::kShiftModifier;
     struct Case {
         UI::MouseMessage message;
