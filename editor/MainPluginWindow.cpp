@@ -338,7 +338,8 @@ void MainPluginWindow::promptConsoleCommand()
     entry.parentWindow = m_host->GetHandle();
     const Point origin = Native::PlatformSupport::GetFrameScreenOrigin(*frame);
     entry.width = 150;
-    entry.position = {origin.x + 100 + 75, origin.y + 10};
+    // The entry is placed by its centre.
+    entry.position = {origin.x + 100 + 75, origin.y + 10 + 9};
     const unsigned result = platform->RunNativeTextEntry(entry);
     if (result != Native::TextEntryCancelled)
         executeConsoleCommand(entry.text);

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace MainPluginWindowTests {
@@ -396,6 +398,9 @@ TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTh
 
 namespace MainPluginWindowX11Tests {
 
+using UI::Point;
+using XqCore::Private::String;
+
 // The editor inside windows of a peer client on an Xvfb of the test's own.
 class MainPluginWindowX11 : public PluginObjectTest::Fixture {
 protected:
@@ -496,6 +501,38 @@ TEST_F(MainPluginWindowX11, AFloatingEditorsTopLevelWindowTakesItsOpacityAnEmbed
     editor->setOpacity(0.0f);
     EXPECT_EQ(editor->GetOpacity(), 0);
     EXPECT_EQ(Opacity(embedded), std::nullopt);
+}
+
+
+// The console gesture as a user makes it: the prompt opens and the typed line reaches the console.
+class ConsoleLineWindow : public UI::MainPluginWindow {
+public:
+    using MainPluginWindow::MainPluginWindow;
+    void executeConsoleCommand(const String& line) override { lines.push_back(line); }
+    std::vector<String> lines;
+};
+
+TEST_F(MainPluginWindowX11, TheConsoleGestureWithTheRealKeyboardOpensThePrompt)
+{
+    const std::uint32_t parent = MakeTopLevel(0);
+    UI::Canvas canvas;
+    ConsoleLineWindow editor(&canvas, UI::Native::ToNative(parent), Point{0, 0}, plugin.get(), nullptr,
+                             UI::Native::SmoothAnimationMode::OpenGL, UI::Size{400, 300});
+    ASSERT_NE(editor.GetHostWindow(), nullptr);
+    editor.FinishCreation();
+    auto* x11 = static_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport());
+    for (int i = 0; i < 10; ++i)
+        x11->WaitAndDispatch(10);
+    const std::string command = "DISPLAY=" + server->Display() +
+                                " xdotool mousemove 5 5 keydown ctrl keydown shift keydown alt click --repeat 2 "
+                                "--delay 80 1 keyup alt keyup shift keyup ctrl sleep 0.5 type cv && DISPLAY=" +
+                                server->Display() + " xdotool key Return";
+    std::thread user([&] { (void)std::system(command.c_str()); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (editor.lines.empty() && std::chrono::steady_clock::now() < end)
+        x11->WaitAndDispatch(20);
+    user.join();
+    EXPECT_EQ(editor.lines, std::vector<String>{String("cv")});
 }
 
 } // namespace MainPluginWindowX11Tests
