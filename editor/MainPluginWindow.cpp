@@ -120,6 +120,14 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     return canvas;
 }
 
+bool IsProToolsHost(std::uint32_t format)
+{
+    if (format != 3 && format != 4)
+        return false;
+    const std::string name = FilePath::ToLower(Util::GetModuleBaseName()).StdString();
+    return name.find("pro") != std::string::npos && name.find("tools") != std::string::npos;
+}
+
 } // namespace
 
 Size MainPluginWindow::EditorSizeFor(const XqPluginCore::PluginDefinition& definition, bool hostCanResize,
@@ -161,6 +169,9 @@ MainPluginWindow::MainPluginWindow(Canvas* canvas, void* parentWindow, const Poi
             host->Create(nullptr, parentWindow, m_definition->GetProductCodeText() + String(" HostWindow"), rect,
                          true, {}, parentWindow == nullptr);
         }
+        // Never true here (no such formats on this platform); the host window decides what it means.
+        if (host && IsProToolsHost(plugin->GetPluginFormat()))
+            host->SetNativeFlag(true);
     } else {
         m_nativeState->GetHostWindow()->SetFrame(frame);
     }
