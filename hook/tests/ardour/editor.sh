@@ -10,7 +10,7 @@ source "$(dirname "$0")/gui.sh"
 start_host
 window=$(open_editor Bass 1000 100) || exit 1
 sleep 1
-editor=$(xdotool search --name '^Veltrane$' | head -n 1)
+editor=$(xdotool search --name '^VLT3 HostWindow$' | head -n 1)
 [ -n "$editor" ] || fail "no editor window inside the host's window"
 xdotool windowsize "$window" 1100 834
 sleep 1
