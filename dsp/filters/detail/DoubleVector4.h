@@ -18,23 +18,24 @@
 namespace XqResampler::detail {
 
 typedef double V4 __attribute__((vector_size(32)));
-typedef long long L4 __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline V4 Load(const double* p)
-{
-    V4 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-__attribute__((always_inline)) inline void Store(double* p, V4 v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
-
-__attribute__((always_inline)) inline double Sum(V4 v)
-{
-    return (v[0] + v[1]) + (v[2] + v[3]);
-}
 
 } // namespace XqResampler::detail
+
+// Loads, stores and sums as expressions rather than calls: clang refuses a 32-byte vector passed to
+// or returned from any function in the code built without AVX, inlined or not.
+#define XQ_V4_LOAD(p)                                                                              \
+    __extension__({                                                                                \
+        ::XqResampler::detail::V4 xqV4Loaded_;                                                     \
+        std::memcpy(&xqV4Loaded_, (p), sizeof(xqV4Loaded_));                                       \
+        xqV4Loaded_;                                                                               \
+    })
+#define XQ_V4_STORE(p, v)                                                                          \
+    do {                                                                                           \
+        const ::XqResampler::detail::V4 xqV4Stored_ = (v);                                         \
+        std::memcpy((p), &xqV4Stored_, sizeof(xqV4Stored_));                                       \
+    } while (0)
+#define XQ_V4_SUM(v)                                                                               \
+    __extension__({                                                                                \
+        const ::XqResampler::detail::V4 xqV4Summed_ = (v);                                         \
+        (xqV4Summed_[0] + xqV4Summed_[1]) + (xqV4Summed_[2] + xqV4Summed_[3]);                     \
+    })

@@ -55,12 +55,12 @@ XQ_RESAMPLER_CLONES void SumProducts(const double* const* filters, const double*
         V4 sum = {};
         for (std::uint32_t s = 0; s < count; ++s) {
             const double* f = filters[s] + 8 * static_cast<std::size_t>(k);
-            const V4 u = Load(streams[s] + 4 * static_cast<std::size_t>(k));
-            const V4 re = __builtin_shuffle(u, L4{0, 0, 2, 2});
-            const V4 im = __builtin_shuffle(u, L4{1, 1, 3, 3});
-            sum += Load(f) * re + Load(f + 4) * im;
+            const V4 u = XQ_V4_LOAD(streams[s] + 4 * static_cast<std::size_t>(k));
+            const V4 re = __builtin_shufflevector(u, u, 0, 0, 2, 2);
+            const V4 im = __builtin_shufflevector(u, u, 1, 1, 3, 3);
+            sum += XQ_V4_LOAD(f) * re + XQ_V4_LOAD(f + 4) * im;
         }
-        Store(dst + 4 * static_cast<std::size_t>(k), sum);
+        XQ_V4_STORE(dst + 4 * static_cast<std::size_t>(k), sum);
     }
 }
 
@@ -72,7 +72,7 @@ XQ_RESAMPLER_CLONES void Gather(const double* x, std::uint32_t step, std::uint32
     if (step == 2) {
         // The step reads x[2t .. 2t + 7]; the last value read at all is x[2n - 2].
         for (; t + 4 < n; t += 4) {
-            Store(dst + t, __builtin_shuffle(Load(x + 2 * t), Load(x + 2 * t + 4), L4{0, 2, 4, 6}));
+            XQ_V4_STORE(dst + t, __builtin_shufflevector(XQ_V4_LOAD(x + 2 * t), XQ_V4_LOAD(x + 2 * t + 4), 0, 2, 4, 6));
         }
     }
     for (; t < n; ++t) {

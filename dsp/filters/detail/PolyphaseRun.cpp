@@ -14,26 +14,26 @@ __attribute__((always_inline)) inline void Dot2(const double* x0, const double* 
     V4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
     std::uint32_t k = 0;
     for (; k + 16 <= n; k += 16) {
-        const V4 c0 = Load(c + k);
-        const V4 c1 = Load(c + k + 4);
-        const V4 c2 = Load(c + k + 8);
-        const V4 c3 = Load(c + k + 12);
-        a0 += Load(x0 + k) * c0;
-        b0 += Load(x1 + k) * c0;
-        a1 += Load(x0 + k + 4) * c1;
-        b1 += Load(x1 + k + 4) * c1;
-        a2 += Load(x0 + k + 8) * c2;
-        b2 += Load(x1 + k + 8) * c2;
-        a3 += Load(x0 + k + 12) * c3;
-        b3 += Load(x1 + k + 12) * c3;
+        const V4 c0 = XQ_V4_LOAD(c + k);
+        const V4 c1 = XQ_V4_LOAD(c + k + 4);
+        const V4 c2 = XQ_V4_LOAD(c + k + 8);
+        const V4 c3 = XQ_V4_LOAD(c + k + 12);
+        a0 += XQ_V4_LOAD(x0 + k) * c0;
+        b0 += XQ_V4_LOAD(x1 + k) * c0;
+        a1 += XQ_V4_LOAD(x0 + k + 4) * c1;
+        b1 += XQ_V4_LOAD(x1 + k + 4) * c1;
+        a2 += XQ_V4_LOAD(x0 + k + 8) * c2;
+        b2 += XQ_V4_LOAD(x1 + k + 8) * c2;
+        a3 += XQ_V4_LOAD(x0 + k + 12) * c3;
+        b3 += XQ_V4_LOAD(x1 + k + 12) * c3;
     }
     for (; k + 4 <= n; k += 4) {
-        const V4 c0 = Load(c + k);
-        a0 += Load(x0 + k) * c0;
-        b0 += Load(x1 + k) * c0;
+        const V4 c0 = XQ_V4_LOAD(c + k);
+        a0 += XQ_V4_LOAD(x0 + k) * c0;
+        b0 += XQ_V4_LOAD(x1 + k) * c0;
     }
-    double s0 = Sum((a0 + a1) + (a2 + a3));
-    double s1 = Sum((b0 + b1) + (b2 + b3));
+    double s0 = XQ_V4_SUM((a0 + a1) + (a2 + a3));
+    double s1 = XQ_V4_SUM((b0 + b1) + (b2 + b3));
     for (; k < n; ++k) {
         s0 += x0[k] * c[k];
         s1 += x1[k] * c[k];
@@ -47,15 +47,15 @@ __attribute__((always_inline)) inline double Dot1(const double* x, const double*
     V4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
     std::uint32_t k = 0;
     for (; k + 16 <= n; k += 16) {
-        a0 += Load(x + k) * Load(c + k);
-        a1 += Load(x + k + 4) * Load(c + k + 4);
-        a2 += Load(x + k + 8) * Load(c + k + 8);
-        a3 += Load(x + k + 12) * Load(c + k + 12);
+        a0 += XQ_V4_LOAD(x + k) * XQ_V4_LOAD(c + k);
+        a1 += XQ_V4_LOAD(x + k + 4) * XQ_V4_LOAD(c + k + 4);
+        a2 += XQ_V4_LOAD(x + k + 8) * XQ_V4_LOAD(c + k + 8);
+        a3 += XQ_V4_LOAD(x + k + 12) * XQ_V4_LOAD(c + k + 12);
     }
     for (; k + 4 <= n; k += 4) {
-        a0 += Load(x + k) * Load(c + k);
+        a0 += XQ_V4_LOAD(x + k) * XQ_V4_LOAD(c + k);
     }
-    double s = Sum((a0 + a1) + (a2 + a3));
+    double s = XQ_V4_SUM((a0 + a1) + (a2 + a3));
     for (; k < n; ++k) {
         s += x[k] * c[k];
     }
@@ -70,14 +70,14 @@ __attribute__((always_inline)) inline void PairDot2(const double* x0, const doub
     V4 a0 = {}, a1 = {}, b0 = {}, b1 = {}, e0 = {}, e1 = {}, f0 = {}, f1 = {};
     std::uint32_t k = 0;
     for (; k + 8 <= n; k += 8) {
-        const V4 u0 = Load(x0 + k);
-        const V4 u1 = Load(x1 + k);
-        const V4 v0 = Load(x0 + k + 4);
-        const V4 v1 = Load(x1 + k + 4);
-        const V4 p0 = Load(ca + k);
-        const V4 q0 = Load(cb + k);
-        const V4 p1 = Load(ca + k + 4);
-        const V4 q1 = Load(cb + k + 4);
+        const V4 u0 = XQ_V4_LOAD(x0 + k);
+        const V4 u1 = XQ_V4_LOAD(x1 + k);
+        const V4 v0 = XQ_V4_LOAD(x0 + k + 4);
+        const V4 v1 = XQ_V4_LOAD(x1 + k + 4);
+        const V4 p0 = XQ_V4_LOAD(ca + k);
+        const V4 q0 = XQ_V4_LOAD(cb + k);
+        const V4 p1 = XQ_V4_LOAD(ca + k + 4);
+        const V4 q1 = XQ_V4_LOAD(cb + k + 4);
         a0 += u0 * p0;
         a1 += u1 * p0;
         b0 += u0 * q0;
@@ -88,19 +88,19 @@ __attribute__((always_inline)) inline void PairDot2(const double* x0, const doub
         f1 += v1 * q1;
     }
     for (; k < n; k += 4) {
-        const V4 u0 = Load(x0 + k);
-        const V4 u1 = Load(x1 + k);
-        const V4 p0 = Load(ca + k);
-        const V4 q0 = Load(cb + k);
+        const V4 u0 = XQ_V4_LOAD(x0 + k);
+        const V4 u1 = XQ_V4_LOAD(x1 + k);
+        const V4 p0 = XQ_V4_LOAD(ca + k);
+        const V4 q0 = XQ_V4_LOAD(cb + k);
         a0 += u0 * p0;
         a1 += u1 * p0;
         b0 += u0 * q0;
         b1 += u1 * q0;
     }
-    y[0] = Sum(a0 + e0); // channel 0, first output
-    y[1] = Sum(a1 + e1); // channel 1, first output
-    y[2] = Sum(b0 + f0); // channel 0, second output
-    y[3] = Sum(b1 + f1); // channel 1, second output
+    y[0] = XQ_V4_SUM(a0 + e0); // channel 0, first output
+    y[1] = XQ_V4_SUM(a1 + e1); // channel 1, first output
+    y[2] = XQ_V4_SUM(b0 + f0); // channel 0, second output
+    y[3] = XQ_V4_SUM(b1 + f1); // channel 1, second output
 }
 
 __attribute__((always_inline)) inline void PairDot1(const double* x, const double* ca, const double* cb,
@@ -109,20 +109,20 @@ __attribute__((always_inline)) inline void PairDot1(const double* x, const doubl
     V4 a0 = {}, a1 = {}, b0 = {}, b1 = {};
     std::uint32_t k = 0;
     for (; k + 8 <= n; k += 8) {
-        const V4 u = Load(x + k);
-        const V4 v = Load(x + k + 4);
-        a0 += u * Load(ca + k);
-        b0 += u * Load(cb + k);
-        a1 += v * Load(ca + k + 4);
-        b1 += v * Load(cb + k + 4);
+        const V4 u = XQ_V4_LOAD(x + k);
+        const V4 v = XQ_V4_LOAD(x + k + 4);
+        a0 += u * XQ_V4_LOAD(ca + k);
+        b0 += u * XQ_V4_LOAD(cb + k);
+        a1 += v * XQ_V4_LOAD(ca + k + 4);
+        b1 += v * XQ_V4_LOAD(cb + k + 4);
     }
     for (; k < n; k += 4) {
-        const V4 u = Load(x + k);
-        a0 += u * Load(ca + k);
-        b0 += u * Load(cb + k);
+        const V4 u = XQ_V4_LOAD(x + k);
+        a0 += u * XQ_V4_LOAD(ca + k);
+        b0 += u * XQ_V4_LOAD(cb + k);
     }
-    y[0] = Sum(a0 + a1);
-    y[1] = Sum(b0 + b1);
+    y[0] = XQ_V4_SUM(a0 + a1);
+    y[1] = XQ_V4_SUM(b0 + b1);
 }
 
 // Output o of every channel: phase ph's row over the window at p.
