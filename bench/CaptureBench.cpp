@@ -132,10 +132,10 @@ CpuPerSecond MeasureCapture(bool serverResamples, int seconds)
     pa_simple* simple = nullptr;
     bool open = false;
     if (serverResamples) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
         const auto unset = static_cast<std::uint32_t>(-1);
         pa_buffer_attr attributes{unset, unset, unset, unset, 480 * 8};
-        simple = pa_simple_new(nullptr, "bench", PA_STREAM_RECORD, "s44.monitor", "bench", &spec, nullptr,
+        simple = pa_simple_new(nullptr, "bench", PA_STREAM_RECORD, "s44.monitor", "bench", &sampleFormat, nullptr,
                                &attributes, nullptr);
         XqPlatform::AudioCapture::Format format;
         format.rate = 48000;

@@ -256,9 +256,9 @@ void DrawContext::DrawRun(const Draw2D::Font& font, const std::string& text, Poi
     canvas->DrawGlyphRun(font, run, {point.x - shift, point.y}, TextPaint());
 }
 
-void DrawContext::DrawText(const Glass::FontSpec& spec, const std::string& text, Point point, int alignment)
+void DrawContext::DrawText(const Glass::FontSpec& fontSpec, const std::string& text, Point point, int alignment)
 {
-    DrawRun(Draw2D::Font(Glass::Private::ResolveFontSpec(spec), spec.size), text, point, alignment);
+    DrawRun(Draw2D::Font(Glass::Private::ResolveFontSpec(fontSpec), fontSpec.size), text, point, alignment);
 }
 
 void DrawContext::DrawText(const Glass::Typeface& typeface, const std::string& text, Point point, int alignment)

@@ -122,13 +122,13 @@ SharedTypeface ResolveTypeface(const Typeface& typeface)
     return GetSystemTypeface(FontType::SansSerif, FontWeight::Normal, FontStyle::Normal);
 }
 
-SharedTypeface ResolveFontSpec(const FontSpec& spec)
+SharedTypeface ResolveFontSpec(const FontSpec& fontSpec)
 {
-    const std::string name = std::holds_alternative<FontType>(spec.family)
-                                 ? FontFamilyFallback(std::get<FontType>(spec.family))
-                                 : std::get<std::string>(spec.family);
-    if (SharedTypeface face = MatchSystem(name, spec.weight == 1 ? FontWeight::Bold : FontWeight::Normal,
-                                          spec.slant == 1 ? FontStyle::Italic : FontStyle::Normal))
+    const std::string name = std::holds_alternative<FontType>(fontSpec.family)
+                                 ? FontFamilyFallback(std::get<FontType>(fontSpec.family))
+                                 : std::get<std::string>(fontSpec.family);
+    if (SharedTypeface face = MatchSystem(name, fontSpec.weight == 1 ? FontWeight::Bold : FontWeight::Normal,
+                                          fontSpec.slant == 1 ? FontStyle::Italic : FontStyle::Normal))
         return face;
     return MatchSystem("Arial", FontWeight::Normal, FontStyle::Normal);
 }

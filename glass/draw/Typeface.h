@@ -101,7 +101,7 @@ SharedTypeface ResolveTypefaceWithoutFallback(const Typeface& typeface);
 SharedTypeface ResolveTypeface(const Typeface& typeface);
 // The draw context's font: the family (generic ones by the table above) at weight 400 or 700
 // and the slant, else "Arial" regular.
-SharedTypeface ResolveFontSpec(const FontSpec& spec);
+SharedTypeface ResolveFontSpec(const FontSpec& fontSpec);
 // When `font` lacks a glyph for a character of the line, tries "Microsoft JhengHei" then
 // "Arial" (the typeface's size and slant, regular weight), leaving the last that resolved on the
 // font and stopping at the first that covers the line; returns the line in NFC then, else the
@@ -119,9 +119,9 @@ inline SharedTypeface TypefaceForResource(const std::string& path)
 {
     return GetResourceTypeface(path);
 }
-inline SharedTypeface MatchFontForDrawing(const FontSpec& spec)
+inline SharedTypeface MatchFontForDrawing(const FontSpec& fontSpec)
 {
-    return ResolveFontSpec(spec);
+    return ResolveFontSpec(fontSpec);
 }
 inline std::string ApplyFontFallback(const std::string& text, Draw2D::Font& font, const Typeface& typeface)
 {

@@ -31,9 +31,9 @@ def load_images():
     for name in sorted(os.listdir(src)):
         if not name.endswith(".py"):
             continue
-        spec = importlib.util.spec_from_file_location("ui_" + name[:-3], os.path.join(src, name))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        moduleSpec = importlib.util.spec_from_file_location("ui_" + name[:-3], os.path.join(src, name))
+        module = importlib.util.module_from_spec(moduleSpec)
+        moduleSpec.loader.exec_module(module)
         for path, width, height, draw in module.IMAGES:
             if path in images:
                 raise SystemExit("render.py: %s is drawn twice" % path)
