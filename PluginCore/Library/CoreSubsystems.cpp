@@ -10,6 +10,7 @@
 #include "editor/MainPluginWindow.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
+#include "platform/draw2d/Canvas.h"
 #include "platform/vector/Fft.h"
 #include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
@@ -41,6 +42,8 @@ void InstallSubsystems()
     Plugin::SetEditorFactory(&UI::MakePluginEditor);
     // Only a flag: the first FFT set-up starts the background measuring.
     XqPlatform::Vector::FftEnableMeasuredPlans(true);
+    // The canvas draws through Cairo, whose pixman keeps tables made at load time.
+    Draw2D::KeepDrawingLibrariesLoaded();
 }
 
 } // namespace

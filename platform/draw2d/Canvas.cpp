@@ -2,6 +2,7 @@
 
 #include "platform/draw2d/Font.h"
 #include "platform/draw2d/Image.h"
+#include "platform/module/DynamicLibrary.h"
 
 #include <cairo.h>
 
@@ -11,6 +12,13 @@
 #include <limits>
 
 namespace Draw2D {
+
+void KeepDrawingLibrariesLoaded() noexcept
+{
+    XqPlatform::Module::KeepLoadedForProcess("libcairo.so.2");
+    XqPlatform::Module::KeepLoadedForProcess("libpixman-1.so.0");
+}
+
 
 namespace {
 

@@ -12,6 +12,11 @@
 // canvas goes on drawing. One thread at a time.
 namespace Draw2D {
 
+// Keeps Cairo and pixman loaded for the rest of the process. pixman sets up its process-wide
+// tables while it loads; unloaded with a module that brought it in, they would be lost (and
+// leaked) and made again by the next load. Run once by whatever puts a loadable module together.
+void KeepDrawingLibrariesLoaded() noexcept;
+
 class Image;
 class Font;
 struct ShapedRun;
