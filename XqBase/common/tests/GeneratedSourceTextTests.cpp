@@ -61,9 +61,10 @@ TEST(GeneratedSourceText, TimestampHasTheCLibraryForm)
     const std::string stamp = Util::GetTimestampText().StdString();
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(stamp.size(), 24u) << stamp;
-    // The C library's own text of the same second (checked in this thread only).
+    // The C library's own text of the same second (checked in this thread only). time() reads a
+    // coarse clock that can trail the precise one by a tick, so the second after counts too.
     std::string expected;
-    for (std::time_t t = before; t <= after; ++t) {
+    for (std::time_t t = before; t <= after + 1; ++t) {
         std::string c = std::asctime(std::localtime(&t));
         c.pop_back();
         if (c == stamp)
