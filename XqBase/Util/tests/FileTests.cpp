@@ -305,11 +305,10 @@ TEST_F(Files, KnownFoldersAreAbsoluteFolders)
 
 TEST_F(Files, DocumentsFolderFromXdgOrHome)
 {
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    ::setenv("HOME", temp.Path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", temp.Join("cfg").c_str(), 1);
+    XqTest::EnvScope home("HOME", temp.Path()), config("XDG_CONFIG_HOME", temp.Join("cfg"));
+    XqTest::EnvScope docs("XDG_DOCUMENTS_DIR", ""), data("XDG_DATA_HOME", "");
     ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(FolderPath::GetDocumentsFolder().IsEmpty()); // nothing names one and ~/Documents is absent
     std::filesystem::create_directories(temp.Join("Documents"));
     EXPECT_EQ(FolderPath::GetDocumentsFolder().GetString().StdString(), temp.Join("Documents/"));
@@ -318,11 +317,6 @@ TEST_F(Files, DocumentsFolderFromXdgOrHome)
     EXPECT_EQ(FolderPath::GetDocumentsFolder().GetString().StdString(), temp.Join("Docs/"));
     EXPECT_EQ(FolderPath::GetAppDataFolder(1).GetString().StdString(), temp.Join(".local/share/"));
     EXPECT_EQ(FolderPath::GetAppDataFolder(0).GetString().StdString(), temp.Join("cfg/"));
-    ::unsetenv("XDG_CONFIG_HOME");
-    if (oldHome)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
 }
 
 TEST_F(Files, DataFoldersWithoutHomeAreNeverTheTemporaryFolder)

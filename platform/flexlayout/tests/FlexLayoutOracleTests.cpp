@@ -48,8 +48,8 @@ Oracle FindOracle()
         }
     }
     std::string cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-        cache = xdg;
+    if (const char* setup = std::getenv("XQ_SETUP_CACHE_HOME"); setup && *setup)
+        cache = setup;
     else if (const char* home = std::getenv("HOME"))
         cache = std::string(home) + "/.cache";
     o.package = cache + "/veltrane/yoga-layout-1.9.3";

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -170,18 +171,18 @@ TEST(RegistryHives, RootsComeFromTheEnvironmentAndTheMachineHiveIsReadOnly)
     EXPECT_FALSE(machine.DeleteKey({"S"}));
     EXPECT_TRUE(Open(Hive::User).SetValue({"S"}, "w", Type::Dword, Bytes("\x01\0\0\0"sv)));
 
-    ::unsetenv("XQ_REGISTRY_USER_ROOT");
-    ::unsetenv("XQ_REGISTRY_MACHINE_ROOT");
-    ::setenv("XDG_CONFIG_HOME", "/x/cfg", 1);
-    ::setenv("XDG_CONFIG_DIRS", "/y/one:/y/two", 1);
-    EXPECT_EQ(HiveRoot(Hive::User), "/x/cfg/korvane-registry");
-    EXPECT_EQ(HiveRoot(Hive::Machine), "/y/one/korvane-registry");
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);
-    ::setenv("HOME", "/home/someone", 1);
-    ::unsetenv("XDG_CONFIG_DIRS");
-    EXPECT_EQ(HiveRoot(Hive::User), "/home/someone/.config/korvane-registry");
-    EXPECT_EQ(HiveRoot(Hive::Machine), "/etc/xdg/korvane-registry");
-    ::unsetenv("XDG_CONFIG_HOME");
+    {
+        XqTest::EnvScope config("XDG_CONFIG_HOME", "/x/cfg"), dirs("XDG_CONFIG_DIRS", "/y/one:/y/two");
+        XqTest::EnvScope home("HOME", "/home/someone");
+        ::unsetenv("XQ_REGISTRY_USER_ROOT");
+        ::unsetenv("XQ_REGISTRY_MACHINE_ROOT");
+        EXPECT_EQ(HiveRoot(Hive::User), "/x/cfg/korvane-registry");
+        EXPECT_EQ(HiveRoot(Hive::Machine), "/y/one/korvane-registry");
+        ::setenv("XDG_CONFIG_HOME", "relative", 1);
+        ::unsetenv("XDG_CONFIG_DIRS");
+        EXPECT_EQ(HiveRoot(Hive::User), "/home/someone/.config/korvane-registry");
+        EXPECT_EQ(HiveRoot(Hive::Machine), "/etc/xdg/korvane-registry");
+    }
 
     // Without an absolute root nothing is read or written.
     EXPECT_FALSE(Store("relative-root", true).SetValue({"S"}, "v", Type::Dword, Bytes("\x01\0\0\0"sv)));
