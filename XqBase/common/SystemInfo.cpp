@@ -12,25 +12,6 @@ using XqCore::Private::String;
 
 namespace detail {
 
-std::string BitnessSuffix(const std::string& machine)
-{
-    if (machine == "x86_64")
-        return "|64";
-    if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686")
-        return "|32";
-    return "|32/64?";
-}
-
-std::string OsVersionName(const std::string& id, const std::string& versionId,
-                          const std::string& kernelRelease)
-{
-    std::string name = id.empty() ? std::string("linux") : id;
-    name += versionId;
-    name += 'b';
-    name += kernelRelease;
-    return name;
-}
-
 std::int64_t RoundedMegabytes(std::uint64_t bytes)
 {
     const float megabytes = static_cast<float>(bytes) / 1000000.0f;
@@ -41,9 +22,7 @@ std::int64_t RoundedMegabytes(std::uint64_t bytes)
 
 String GetWindowsVersionName(bool native)
 {
-    const Sys::OsRelease os = Sys::ReadOsRelease();
-    return String(detail::OsVersionName(os.id, os.versionId, os.kernelRelease) +
-                  detail::BitnessSuffix(native ? Sys::NativeMachine() : Sys::ProcessMachine()));
+    return String(Sys::OsVersionName(native));
 }
 
 String GetBitnessName()

@@ -105,6 +105,25 @@ const char* VersionPlatformName()
     return sizeof(void*) == 8 ? "LINUX64" : "LINUX32";
 }
 
+std::string OsVersionName(const OsRelease& os, const std::string& machine)
+{
+    std::string name = os.prettyName.empty() ? std::string("Linux") : os.prettyName;
+    name += ' ';
+    name += os.kernelRelease;
+    if (machine == "x86_64")
+        name += "|64";
+    else if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686")
+        name += "|32";
+    else
+        name += "|32/64?";
+    return name;
+}
+
+std::string OsVersionName(bool native)
+{
+    return OsVersionName(ReadOsRelease(), native ? NativeMachine() : ProcessMachine());
+}
+
 std::string ProcessMachine()
 {
 #if defined(__x86_64__)

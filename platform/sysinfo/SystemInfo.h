@@ -37,6 +37,13 @@ std::string ProcessMachine();
 
 // The platform word of the product's version texts: "LINUX64" for a 64-bit build, else "LINUX32".
 const char* VersionPlatformName();
+// The operating system's name in the version texts of the plug-in and the program: os-release's
+// PRETTY_NAME ("Linux" without one), a blank and the kernel release, then "|64" for a 64-bit x86
+// architecture, "|32" for a 32-bit one and "|32/64?" for any other. native: the kernel's
+// architecture, else the one this process was built for.
+std::string OsVersionName(bool native);
+// The same text from given facts; exposed for tests.
+std::string OsVersionName(const OsRelease& os, const std::string& machine);
 
 // Processors in this process's affinity mask; 0 when it cannot be read.
 unsigned AffinityProcessorCount();

@@ -1,5 +1,6 @@
 #include "XqBase/common/SystemInfo.h"
 #include "XqBase/common/detail/SystemInfoText.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,12 @@ namespace SystemInfoTests {
 
 using XqCore::Private::String;
 
-TEST(SystemInfo, VersionNameParts)
+TEST(SystemInfo, VersionNameIsTheSystemsNameAndKernel)
 {
-    EXPECT_EQ(Util::detail::BitnessSuffix("x86_64"), "|64");
-    EXPECT_EQ(Util::detail::BitnessSuffix("i686"), "|32");
-    EXPECT_EQ(Util::detail::BitnessSuffix("aarch64"), "|32/64?");
-    EXPECT_EQ(Util::detail::OsVersionName("debian", "12", "6.1.0-18-amd64"), "debian12b6.1.0-18-amd64");
-    EXPECT_EQ(Util::detail::OsVersionName("", "", "6.1"), "linuxb6.1");
-
     const std::string name = Util::GetWindowsVersionName(true).StdString();
-    const auto bar = name.find('|');
-    ASSERT_NE(bar, std::string::npos) << name;
-    EXPECT_NE(name.find('b'), std::string::npos) << name;
-    EXPECT_EQ(name.substr(bar), "|64") << name;
-    EXPECT_EQ(Util::GetWindowsVersionName().StdString().substr(name.find('|')), "|64");
+    EXPECT_EQ(name, XqPlatform::SysInfo::OsVersionName(true));
+    EXPECT_EQ(name.substr(name.find('|')), "|64") << name;
+    EXPECT_EQ(Util::GetWindowsVersionName().StdString(), XqPlatform::SysInfo::OsVersionName(false));
 }
 
 TEST(SystemInfo, MemoryIsRoundedToMillionsOfBytes)

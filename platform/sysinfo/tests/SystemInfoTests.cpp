@@ -21,6 +21,31 @@ TEST(PlatformSystemInfo, OsReleaseFields)
     EXPECT_FALSE(live.kernelRelease.empty());
 }
 
+TEST(PlatformSystemInfo, OsVersionNameTable)
+{
+    OsRelease debian = ParseOsRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+    debian.kernelRelease = "6.1.0-18-amd64";
+    OsRelease bare = ParseOsRelease("ID=arch\n");
+    bare.kernelRelease = "6.6.1";
+    const struct {
+        const OsRelease& os;
+        const char* machine;
+        const char* name;
+    } rows[] = {
+        {debian, "x86_64", "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64|64"},
+        {debian, "i686", "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64|32"},
+        {debian, "aarch64", "Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64|32/64?"},
+        {bare, "x86_64", "Linux 6.6.1|64"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(OsVersionName(row.os, row.machine), row.name);
+
+    // The live text is this machine's os-release and kernel, whatever they are.
+    const OsRelease live = ReadOsRelease();
+    EXPECT_EQ(OsVersionName(true), OsVersionName(live, NativeMachine()));
+    EXPECT_NE(OsVersionName(true).find(live.kernelRelease), std::string::npos);
+}
+
 TEST(PlatformSystemInfo, LocaleNames)
 {
     using P = std::pair<std::string, std::string>;
