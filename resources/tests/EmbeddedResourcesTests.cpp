@@ -1,7 +1,12 @@
 #include "XqBase/Util/ResourceManager.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -29,6 +34,34 @@ sys.stdout.buffer.write('\r\n'.join(rows).encode())
     // The packer's own files are not shipped.
     EXPECT_TRUE(manager.Find(XqCore::Private::String("CMakeLists.txt")).empty());
     EXPECT_TRUE(manager.Find(XqCore::Private::String("tests/EmbeddedResourcesTests.cpp")).empty());
+}
+
+// The two text faces are Debian's files byte for byte (their SHA-256, computed by Python), and the
+// licence notice ships with them.
+TEST(EmbeddedResources, TextFacesAreDebiansFilesWithTheirNotice)
+{
+    auto& manager = Util::ResourceManager::Instance();
+    manager.LoadModuleResources("XqResEmbed");
+    ASSERT_TRUE(manager.IsLoaded());
+    XqTest::TempFolder temp;
+    for (const char* name : {"Roboto-Regular.ttf", "Roboto-Medium.ttf"}) {
+        SCOPED_TRACE(name);
+        auto bytes = manager.Find(XqCore::Private::String(std::string("UI/fonts/") + name));
+        ASSERT_GT(bytes.size(), 100000u);
+        const std::string shipped = temp.Join(name);
+        std::ofstream(shipped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+        auto digests = XqTest::RunPython("import hashlib, sys\n"
+                                         "print(*(hashlib.sha256(open(p, 'rb').read()).hexdigest() for p in sys.argv[1:]))",
+                                         {shipped, std::string(XqTest::ConfiguredPath("XQ_ROBOTO_FOLDER")) + "/" + name});
+        ASSERT_EQ(digests.exitCode, 0) << digests.err;
+        const auto blank = digests.out.find(' ');
+        ASSERT_NE(blank, std::string::npos) << digests.out;
+        EXPECT_EQ(digests.out.substr(0, blank) + "\n", digests.out.substr(blank + 1));
+    }
+    auto notice = manager.Find(XqCore::Private::String("Licenses/Roboto-NOTICE.txt"));
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(notice.data()), notice.size()).find("Apache License, Version 2.0"),
+              std::string::npos);
 }
 
 } // namespace
