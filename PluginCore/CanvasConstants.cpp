@@ -8,14 +8,18 @@ namespace PluginCore {
 
 const std::vector<float> kXYPadSteps = {1.0f, 5.0f, 15.0f};
 
+std::string DataTypeTransferName(std::string_view name)
+{
+    return "application/x-" + std::string(kClipboardDataTypePrefix.View()) + std::string(name);
+}
+
 std::uint32_t ClipboardFormatOfDataType(std::string_view name)
 {
     if (name == "String")
         return kUnicodeTextClipboardFormat;
     if (name == "FilePaths")
         return kFileListClipboardFormat;
-    const std::string full = std::string(kClipboardDataTypePrefix.View()) + std::string(name);
-    const String::WideText wide = String::ToWide(String(full), 1);
+    const String::WideText wide = String::ToWide(String(DataTypeTransferName(name)), 1);
     return Platform::Clipboard::RegisterFormat(std::u16string_view(wide.get()));
 }
 

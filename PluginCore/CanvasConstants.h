@@ -4,6 +4,7 @@
 #include "XqBase/common/String.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +43,11 @@ inline String CheckedValueText(const XqCore::Private::checked_value<String>& val
 inline const String kClipboardDataTypePrefix = "com.korvane.datatypes.";
 inline constexpr std::uint32_t kUnicodeTextClipboardFormat = 13;
 inline constexpr std::uint32_t kFileListClipboardFormat = 15;
+// How a data type other than "String" and "FilePaths" travels between programs (the clipboard's
+// and drag and drop's target on X11): "application/x-" + prefix + name.
+std::string DataTypeTransferName(std::string_view name);
 // The standard format of "String" and "FilePaths" (exact names); any other name is registered
-// as prefix + name. Any thread; allocates on the first registration of a name.
+// under its transfer name. Any thread; allocates on the first registration of a name.
 std::uint32_t ClipboardFormatOfDataType(std::string_view name);
 
 extern const std::vector<float> kXYPadSteps; // 1, 5, 15

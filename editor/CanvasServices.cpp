@@ -1,5 +1,6 @@
 #include "editor/CanvasServices.h"
 
+#include "canvas/controls/ControlClasses.h"
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
 #include "canvas/layout/LayoutFileLoader.h"
@@ -8,6 +9,7 @@
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
+#include "glass/core/ViewEnumerationTypes.h"
 
 namespace UI {
 
@@ -21,7 +23,11 @@ void InstallCanvasServices()
         Design::Install();
         DesignAid::Install();
         InstallStandardWidgets();
+        InstallStandardControls();
         InstallAudioWidgets();
+        // Registered here rather than by load-time initialisers, which a static library drops
+        // when nothing references them.
+        Glass::RegisterViewEnumerationTypes();
         return true;
     }();
     (void)installed;

@@ -1,13 +1,11 @@
 #include "PluginCore/Context/MessageClient_SharedDataMux.h"
 
+#include "PluginCore/SpectrumConstants.h"
+
 #include <cstring>
 #include <exception>
 
 namespace IPC {
-
-namespace {
-const String kAudioDataName = "Audio Data";
-} // namespace
 
 MessageClient_SharedDataMux::MessageClient_SharedDataMux(float samplingRate, std::uint32_t channelCount,
                                                          EnterFunction enter, SuspendFunction suspend,
@@ -58,7 +56,7 @@ bool MessageClient_SharedDataMux::SendMessage(const String& name, std::span<cons
     if (!SharedDataMux::Registry::IsLibraryLoaded())
         return false;
     const Hold suspended = m_suspend ? m_suspend() : Hold();
-    if (name == kAudioDataName) {
+    if (name == PluginCore::kAudioDataChannelName) {
         if (bytes.size() != sizeof(AudioDataRecord))
             return false;
         AudioDataRecord record;
@@ -131,7 +129,7 @@ void MessageClient_SharedDataMux::OnAudioData(std::uint32_t sourceId, SharedData
     const std::optional<Hold> entered = Enter();
     if (!entered)
         return;
-    const auto handler = m_handlers.find(kAudioDataName);
+    const auto handler = m_handlers.find(PluginCore::kAudioDataChannelName);
     if (handler == m_handlers.end())
         return;
     m_currentAudio = ReceivedAudioData{block, channelCount, frameCount, value, sourceId};

@@ -1,4 +1,5 @@
 #include "canvas/composite/TreeList.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/composite/TreeListItem.h"
 #include "canvas/core/Canvas.h"
@@ -17,7 +18,6 @@ using XqCore::Private::String;
 
 namespace {
 
-const String kRootText("----TreeList Root Node----");
 
 bool ContainsLowered(const String& text, const String& loweredNeedle)
 {
@@ -165,7 +165,7 @@ int IndexIn(const std::vector<TreeNode::Ptr>& rows, const TreeNode* node)
 
 TreeList::TreeList(Frame* frame, Window* parent, String name)
     : Window(frame, parent, std::move(name)),
-      m_root(std::make_shared<TreeNode>(kRootText, 0, 0u, this, nullptr, nullptr))
+      m_root(std::make_shared<TreeNode>(PluginCore::kTreeListRootName, 0, 0u, this, nullptr, nullptr))
 {
     m_root->SetCollapsed(false);
     m_scrollView = new ScrollView(frame, this, String("Scroll View"), ScrollView::Free, ScrollView::AsNeeded);

@@ -1,4 +1,5 @@
 #include "canvas/controls/SimplePushButton.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
@@ -20,7 +21,7 @@ SimplePushButton::SimplePushButton(Frame* frame, Window* parent, const String& n
     m_border = std::make_unique<Borders>(this, Borders::RoundedRectShadowBottomRight,
                                          XqCore::Private::checked_value<unsigned int>(0xFF000000u));
     const Trackable& self = *this;
-    AddProperty("Border Type", "Border Style", Borders::RoundedRectShadowBottomRight);
+    AddProperty("Border Type", PluginCore::kBorderStyleTypeName, Borders::RoundedRectShadowBottomRight);
     m_border->SetStyle(GetValue<Borders::BorderStyle>(String("Border Type")).ValueOr(Borders::None));
     GetPropertyChangedSignal("Border Type").Connect(self, [this] {
         m_border->SetStyle(GetValue<Borders::BorderStyle>(String("Border Type")).ValueOr(Borders::None));

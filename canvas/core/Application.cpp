@@ -1,5 +1,6 @@
 #include "canvas/core/Application.h"
 
+#include "PluginCore/StartupConstants.h"
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Canvas.h"
 #include "platform/module/EmbeddedBlob.h"
@@ -8,6 +9,8 @@
 #include <libxml/parser.h>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -80,6 +83,8 @@ void Application::SetMessageLoop(MessageLoop* loop) { g_messageLoop = loop; }
 int Application::Run()
 {
     Launch();
+    if (!m_launched)
+        return 1;
     return g_messageLoop ? g_messageLoop->Run() : -1;
 }
 
@@ -104,6 +109,15 @@ void Application::Launch()
 {
     if (m_launched)
         return;
+    // Without the vector library's code paths no window could draw or analyse anything.
+    if (!PluginCore::SignalLibraryReady()) {
+        static std::once_flag said;
+        std::call_once(said, [] {
+            std::fprintf(stderr, "canvas: the signal library did not start (status %d); no window is made\n",
+                         static_cast<int>(PluginCore::SignalLibraryStatus()));
+        });
+        return;
+    }
     if (m_description) {
         if (!m_settings)
             m_settings = std::make_shared<XqCore::Private::ConfigFileImpl>(

@@ -78,13 +78,14 @@ public:
     static std::vector<String> ParseCommandLine();
 
     // Launches the application, then runs the message loop until a quit request and answers its
-    // code; -1 when no loop is installed.
+    // code; -1 when no loop is installed, 1 when the start-up stopped (see Launch).
     int Run();
     // Ends Run with 0; before Run's loop starts, the loop ends as soon as it starts.
     static void Quit();
 
     // Once: makes the canvas from the description (when there is one), then
-    // onApplicationDidFinishLaunching.
+    // onApplicationDidFinishLaunching. Stops before that, saying why on standard error once per
+    // process, when the signal library's start-up failed; a later call tries again.
     void Launch();
     bool IsLaunched() const { return m_launched; }
 

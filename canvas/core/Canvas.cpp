@@ -1,4 +1,5 @@
 #include "canvas/core/Canvas.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/core/PalettePersistence.h"
 
@@ -264,7 +265,7 @@ Canvas::Canvas(const String& name, unsigned int version, unsigned int iconResour
 
     // The two keys put the canvas name on opposite sides of the dot.
     m_overridePath = std::make_unique<Controller::StringParamConfigFile>(
-        m_settings.get(), String("%1.%2").Arg(String("ResourceOverridePath")).Arg(m_name),
+        m_settings.get(), String("%1.%2").Arg(PluginCore::kResourceOverrideKey).Arg(m_name),
         Controller::WriteOnChange, String());
     m_secondaryOverridePath = std::make_unique<Controller::StringParamConfigFile>(
         m_settings.get(), String(fmt::format("{}.{}", m_name.StdString(), "SecondaryResourceOverridePath")),

@@ -1,5 +1,6 @@
 // The canvas's tool tips and dynamic help.
 #include "canvas/core/AccessibilityInterface.h"
+#include "PluginCore/CanvasConstants.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/DialogBase.h"
 #include "canvas/core/Frame.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int MouseMoveKind = MouseMove;
 constexpr unsigned ToolTipCheckInterval = 1000;
 constexpr int ToolTipBelowPointer = 20;
-const char* const DynamicHelpCommand = "Set Dynamic Help Layout Key";
 
 Canvas::ToolTipHostFactory& HostFactory()
 {
@@ -297,7 +297,7 @@ bool Canvas::FindHelpWindow(Window*& out)
 
 void Canvas::ProcessDynamicHelp()
 {
-    if (!m_commandManager || !m_commandManager->HasCommand(String(DynamicHelpCommand)))
+    if (!m_commandManager || !m_commandManager->HasCommand(PluginCore::kHelpLayoutCommandName))
         return;
     if (!m_toolTipHost)
         return;
@@ -313,7 +313,7 @@ void Canvas::ProcessDynamicHelp()
         return;
     const XqCore::Private::checked_value<String> key = found->GetHelpLayoutKey();
     if (key.valid && !key.value.IsEmpty())
-        m_commandManager->HandleCommand(Command::SetDynamicHelpLayoutCommand(String(DynamicHelpCommand), found, key.value));
+        m_commandManager->HandleCommand(Command::SetDynamicHelpLayoutCommand(PluginCore::kHelpLayoutCommandName, found, key.value));
 }
 
 } // namespace UI

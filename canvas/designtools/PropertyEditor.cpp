@@ -1,4 +1,5 @@
 #include "canvas/designtools/PropertyEditor.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/composite/ColorPicker.h"
@@ -35,8 +36,8 @@ String RowName(const char* pattern, unsigned row)
 
 } // namespace
 
-const char* const PropertyEditor::kMixed = "[\xE2\x80\xA6]";
-const char* const PropertyEditor::kNoVariable = "[NONE]";
+const char* const PropertyEditor::kMixed = PluginCore::kMixedValuesPlaceholder.c_str();
+const char* const PropertyEditor::kNoVariable = PluginCore::kNoneText.c_str();
 
 PropertyEditor::PropertyEditor(Frame* frame, DesignAid* designAid)
     : Window(frame, nullptr, String("PropertyEditor")), m_designAid(designAid), m_saveToolTip("Save all layouts")

@@ -1,4 +1,5 @@
 #include "canvas/designtools/WindowTree.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/composite/TreeList.h"
@@ -88,7 +89,7 @@ WindowTree::WindowTree(Frame* frame, DesignAid* aid)
     if (Canvas* canvas = frame ? frame->GetCanvas() : nullptr)
         settings = canvas->GetSettings();
     lineageParam = std::make_unique<Controller::BoolParamConfigFile>(
-        false, settings.get(), String("WindowTreeShowSelectionOnly"), Controller::WriteOnChange);
+        false, settings.get(), PluginCore::kWindowTreeSelectionKey, Controller::WriteOnChange);
 
     lineageCheckBox = new CheckBox(frame, this, String("Show Selection Only CheckBox"),
                                    String("Show lineage of selected windows only"), lineageParam.get());

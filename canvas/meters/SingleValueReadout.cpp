@@ -1,4 +1,5 @@
 #include "canvas/meters/SingleValueReadout.h"
+#include "PluginCore/SpectrumConstants.h"
 
 #include "canvas/widgets/Text.h"
 #include "dsp/blocks/AmpToDB.h"
@@ -36,7 +37,7 @@ SingleValueReadout::SingleValueReadout(Frame* frame, Window*, String name, void*
         m_decimalPlaces = GetStoredValue<std::uint32_t>(String("Number of Decimal Places"));
         UpdateText();
     });
-    AddProperty(String("Suffix"), String("String"), " dB");
+    AddProperty(String("Suffix"), String("String"), PluginCore::kReadoutUnitSuffix);
     on("Suffix", [this] {
         m_suffix = GetStoredValue<String>(String("Suffix"));
         UpdateText();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/core/Window.h"
+#include "PluginCore/SpectrumConstants.h"
 #include "canvas/meters/MeterUI.h"
 #include "dsp/meters/ResultBase.h"
 
@@ -40,7 +41,7 @@ private:
     bool m_convertToDb = true;
     bool m_displayNegativeInfinity = true;
     std::uint32_t m_decimalPlaces = 1;
-    String m_suffix{" dB"};
+    String m_suffix{PluginCore::kReadoutUnitSuffix};
     float m_value = 1.0f;
 };
 

@@ -1,4 +1,5 @@
 #include "canvas/meters/SmoothMultiSpectrumUI.h"
+#include "PluginCore/SpectrumConstants.h"
 
 #include "canvas/core/Frame.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
@@ -18,7 +19,6 @@ namespace UI {
 namespace {
 
 // -180 dB: quieter spectra are not redrawn.
-constexpr float kSilence = 1e-9f;
 
 std::span<const float> SpanOf(const std::vector<float>& v)
 {
@@ -440,9 +440,9 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
         } else if (inDifference) {
             audible = !values.empty();
         } else {
-            audible = std::any_of(values.begin(), values.end(), [](float v) { return v > kSilence; }) ||
+            audible = PluginCore::HasSpectrumContent(SpanOf(values)) ||
                       (m.settings[u].drawPeakHold &&
-                       std::any_of(peakData, peakData + peakCount, [](float v) { return v > kSilence; }));
+                       PluginCore::HasSpectrumContent(std::span<const float>(peakData, peakCount)));
         }
         if (m.visible[u] && (audible || m.previouslyAudible[u])) {
             const bool target = m.differenceSpectrum && i == m.differenceTarget;

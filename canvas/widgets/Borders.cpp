@@ -1,4 +1,5 @@
 #include "canvas/widgets/Borders.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
@@ -45,8 +46,9 @@ Borders::Borders(Window* owner, BorderStyle style, const checked_value<unsigned 
         }
     }
     m_rect = rect.valid ? rect.value : Rect{0, 99, 0, 99};
-    if (canvas && !canvas->GetPropertySerializer().IsTypeRegistered("Border Style"))
-        canvas->GetPropertySerializer().RegisterNamedEnumType<BorderStyle>("Border Style", GetBorderStyleNames());
+    if (canvas && !canvas->GetPropertySerializer().IsTypeRegistered(PluginCore::kBorderStyleTypeName))
+        canvas->GetPropertySerializer().RegisterNamedEnumType<BorderStyle>(PluginCore::kBorderStyleTypeName,
+                                                                          GetBorderStyleNames());
 }
 
 Borders::~Borders() = default;

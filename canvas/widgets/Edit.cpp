@@ -1,4 +1,5 @@
 #include "canvas/widgets/Edit.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/core/Cursor.h"
 #include "canvas/core/Frame.h"
@@ -58,7 +59,7 @@ Edit::Edit(Frame* frame, Window* parent, const String& name, const String& text,
         OnBorderColorChanged();
     });
     // Named values, so that layouts and style sheets write the style by its name.
-    AddProperty("Border Type", "Border Style", Borders::Outline);
+    AddProperty("Border Type", PluginCore::kBorderStyleTypeName, Borders::Outline);
     GetPropertyChangedSignal("Border Type").Connect(self, [this] { OnBorderTypeChanged(); });
     AddProperty("Draw Fill", "Bool", false);
     GetPropertyChangedSignal("Draw Fill").Connect(self, [this] {

@@ -17,6 +17,7 @@
 #include "canvas/widgets/SimpleScrollBar.h"
 #include "canvas/widgets/SimpleSlider.h"
 #include "canvas/widgets/SimpleSliderGroup.h"
+#include "canvas/widgets/SimpleToolTip.h"
 #include "canvas/widgets/Splitter.h"
 #include "canvas/widgets/Text.h"
 
@@ -87,6 +88,7 @@ void InstallStandardControlCreators(StandardControlCreators& creators)
     creators.SetScrollBarCreator([](Frame* frame, Window* parent, String name, Orientation o) -> ScrollBar* {
         return new SimpleScrollBar(frame, parent, std::move(name), IsVertical(o));
     });
+    creators.SetToolTipCreator([](Frame* frame, Window*) -> ToolTip* { return new SimpleToolTip(frame); });
     creators.SetCheckBoxCreator([](Frame* frame, Window* parent, String name, String text) -> CheckBox* {
         return new SimpleCheckBox(frame, parent, std::move(name), std::move(text));
     });

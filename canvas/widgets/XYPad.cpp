@@ -1,4 +1,5 @@
 #include "canvas/widgets/XYPad.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include "canvas/core/Frame.h"
 #include "canvas/draw/AGGInlineRenderer.h"
@@ -14,7 +15,6 @@ namespace {
 
 using XqCore::Private::checked_value;
 
-constexpr std::array<float, 3> kDefaultSteps = {1.0f, 5.0f, 15.0f};
 const char* const kStepProperties[2][3] = {
     {"Num Steps Across X Axis (Fine)", "Num Steps Across X Axis", "Num Steps Across X Axis (Coarse)"},
     {"Num Steps Across Y Axis (Fine)", "Num Steps Across Y Axis", "Num Steps Across Y Axis (Coarse)"}};
@@ -24,9 +24,10 @@ int RoundAway(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f
 } // namespace
 
 XYPad::XYPad(Frame* frame, Window* parent, String name)
-    : Window(frame, parent, std::move(name)), m_nodes(std::make_unique<NodeController>(2)), m_xSteps(kDefaultSteps),
-      m_ySteps(kDefaultSteps)
+    : Window(frame, parent, std::move(name)), m_nodes(std::make_unique<NodeController>(2))
 {
+    std::copy_n(PluginCore::kXYPadSteps.begin(), m_xSteps.size(), m_xSteps.begin());
+    m_ySteps = m_xSteps;
     const int w = Width(), h = Height();
     m_node = {w / 2, h / 2};
     m_travel = {0, w - 1, 0, h - 1};

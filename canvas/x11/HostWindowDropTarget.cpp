@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include "PluginCore/CanvasConstants.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +21,6 @@ using XqCore::Private::String;
 
 constexpr const char* kStringFormat = "String";
 constexpr const char* kFilePathsFormat = "FilePaths";
-// The reverse-domain prefix of private formats.
-constexpr const char* kPrivatePrefix = "application/x-com.veltrane.datatypes.";
 constexpr std::size_t kMaxDroppedFiles = 100000;
 // PATH_MAX, the terminating NUL included.
 constexpr std::size_t kPathMax = 4096;
@@ -35,7 +35,7 @@ std::vector<std::string> DragTargetsForName(const String& name)
         return {"text/plain;charset=utf-8", "UTF8_STRING"};
     if (name == String(kFilePathsFormat))
         return {"text/uri-list"};
-    return {kPrivatePrefix + name.StdString()};
+    return {PluginCore::DataTypeTransferName(name.View())};
 }
 
 std::optional<std::vector<String>> ParseDroppedFileList(std::string_view list, std::string_view hostName)

@@ -301,5 +301,9 @@ bool IsInitialized()
 {
     return InitStatus() >= 0;
 }
+void SetInitStatusForTesting(int status)
+{
+    g_initStatus.store(status, std::memory_order_relaxed);
+}
 
 } // namespace IPP

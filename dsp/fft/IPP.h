@@ -293,5 +293,8 @@ void Free(void* block);
 int InitStatus();
 int Init();
 bool IsInitialized();
+// Stores a start-up status as if the library had reported it: tests of what a failed start-up
+// stops. Init sets it back.
+void SetInitStatusForTesting(int status);
 
 } // namespace IPP

@@ -1,5 +1,6 @@
 #include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
+#include "dsp/fft/IPP.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,27 @@ TEST(Application, RunWithoutAMessageLoopOnlyLaunches)
     CountingApplication app(Description("1"));
     EXPECT_EQ(app.Run(), -1);
     EXPECT_TRUE(app.IsLaunched());
+}
+
+// A failed start-up of the vector library stops the application before its canvas and any
+// window, says so once, and leaves a later try free to launch.
+TEST(Application, AFailedSignalLibraryStartUpMakesNoWindow)
+{
+    CountingApplication app(Description("1"));
+    IPP::SetInitStatusForTesting(-3);
+    testing::internal::CaptureStderr();
+    app.Launch();
+    EXPECT_EQ(app.Run(), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    IPP::Init();
+    EXPECT_EQ(app.GetCanvas(), nullptr);
+    EXPECT_FALSE(app.IsLaunched());
+    EXPECT_EQ(app.launches, 0);
+    EXPECT_EQ(said, "canvas: the signal library did not start (status -3); no window is made\n");
+
+    app.Launch();
+    EXPECT_TRUE(app.IsLaunched());
+    EXPECT_NE(app.GetCanvas(), nullptr);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST(DroppedFileList, FormatsTravelAsTheirSelectionTargets)
               (std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING"}));
     EXPECT_EQ(DragTargetsForName(String("FilePaths")), std::vector<std::string>{"text/uri-list"});
     EXPECT_EQ(DragTargetsForName(String("Preset")),
-              std::vector<std::string>{"application/x-com.veltrane.datatypes.Preset"});
+              std::vector<std::string>{"application/x-com.korvane.datatypes.Preset"});
 }
 
 // A drag source of the test's own on a connection of its own, in a thread of its own because the
@@ -290,7 +290,7 @@ TEST_F(X11DropTest, TextAndBytesReachTheWindowUnderThePointerWhole)
 {
     DragSource source(server->Display(), {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e, world!"},
                                           {"UTF8_STRING", "other"},
-                                          {"application/x-com.veltrane.datatypes.Preset", Sized("abc", 3)},
+                                          {"application/x-com.korvane.datatypes.Preset", Sized("abc", 3)},
                                           {"image/png", "png"}});
     source.Enter(Target());
     // Outside the catcher: nothing takes it.
@@ -328,7 +328,7 @@ TEST_F(X11DropTest, MalformedOrOversizedDataIsRefused)
     const Case cases[] = {{"INCR", Sized("abc", 1000)}, {"ok", "short"}, {"ok", "INCR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset.size());
-        std::map<std::string, std::string> offers{{"application/x-com.veltrane.datatypes.Preset", c.preset}};
+        std::map<std::string, std::string> offers{{"application/x-com.korvane.datatypes.Preset", c.preset}};
         offers.emplace("UTF8_STRING", c.text);
         DragSource source(server->Display(), offers);
         catcher->log.clear();

@@ -9,6 +9,7 @@
 #include "canvas/x11/X11Clipboard.h"
 #include "tools/testsupport/XvfbServer.h"
 #include "platform/clipboard/Clipboard.h"
+#include "PluginCore/CanvasConstants.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -574,9 +575,11 @@ TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
 {
     namespace Clip = Platform::Clipboard;
     const std::uint32_t curve = Clip::RegisterFormat(u"Xq Curve Data");
+    // A data type of the canvas travels under the one maker prefix, as every build names it.
+    const std::uint32_t preset = PluginCore::ClipboardFormatOfDataType("Preset");
     const std::vector<std::uint8_t> text{'h', 0xC3, 0xA9, '!', 0};
-    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items{{Clip::kTextFormat, text},
-                                                                                 {curve, {1, 2, 3}}};
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> items{
+        {Clip::kTextFormat, text}, {curve, {1, 2, 3}}, {preset, {'p', 'r'}}};
     ASSERT_TRUE(Clip::Replace(items));
 
     // Another program asks for our text and our private format while we dispatch.
@@ -598,6 +601,7 @@ TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
     };
     EXPECT_EQ(ask("UTF8_STRING"), "h\xC3\xA9!");
     EXPECT_EQ(ask("Xq Curve Data"), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(ask("application/x-com.korvane.datatypes.Preset"), "pr");
 
     // Once the peer owns the selection, reading asks it.
     const std::uint32_t clipboard = Atom("CLIPBOARD");

@@ -1,4 +1,4 @@
-#include "canvas/widgets/audio/MarigalToolTip.h"
+#include "canvas/widgets/SimpleToolTip.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
@@ -15,27 +15,27 @@ Font* TipFont(Frame* frame)
 }
 } // namespace
 
-MarigalToolTip::MarigalToolTip(Frame* frame) : ToolTip(frame)
+SimpleToolTip::SimpleToolTip(Frame* frame) : ToolTip(frame)
 {
     // Sized and drawn in one font, whatever font the base was given.
     SetFontId(XqCore::Private::checked_value<unsigned int>(0u));
 }
 
-MarigalToolTip::~MarigalToolTip() = default;
+SimpleToolTip::~SimpleToolTip() = default;
 
-int MarigalToolTip::LineHeight() const
+int SimpleToolTip::LineHeight() const
 {
     Font* font = TipFont(GetFrame());
     return font ? font->GetHeight() : 0;
 }
 
-void MarigalToolTip::FitToText()
+void SimpleToolTip::FitToText()
 {
     const int lines = static_cast<int>(GetLines().size());
     SetFixedSize(GetTextWidth() + 8, (LineHeight() + 2) * lines + 2);
 }
 
-void MarigalToolTip::Draw(DrawContext& dc)
+void SimpleToolTip::Draw(DrawContext& dc)
 {
     using Mode = DrawContext::DrawMode;
     const std::uint8_t alpha = GetEffectiveAlpha();
