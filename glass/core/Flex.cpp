@@ -1,6 +1,7 @@
 #include "glass/core/Flex.h"
 
 #include "controller/Properties/PropertyHolder.h"
+#include "glass/core/HasProperties.h"
 #include "glass/core/View.h"
 #include "platform/flexlayout/FlexLayout.h"
 
@@ -78,8 +79,8 @@ Util::PropertyHolder* Flex::Begin(Marker marker)
                                                : dynamic_cast<Private::FlexContainer*>(&view) != nullptr;
     if (!marked)
         return nullptr;
-    auto* carrier = dynamic_cast<Private::PropertyCarrier*>(&view);
-    return carrier ? &carrier->GetPropertyHolder() : nullptr;
+    auto* properties = dynamic_cast<HasPropertiesBase*>(&view);
+    return properties ? properties->GetPropertyHolder() : nullptr;
 }
 
 // Each setter: the property when the property path applies, else the node.

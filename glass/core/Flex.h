@@ -26,13 +26,6 @@ namespace Private {
 // Marker bases: a view deriving from them takes the property path of the item or container setters.
 class FlexItem {};
 class FlexContainer {};
-
-// What the view tree and the facade need of a view that carries named properties: its holder.
-class PropertyCarrier {
-public:
-    virtual ~PropertyCarrier() = default;
-    virtual Util::PropertyHolder& GetPropertyHolder() = 0;
-};
 } // namespace Private
 
 class Flex {

@@ -17,9 +17,10 @@ PropertyTypeDataMap& Table()
     return table;
 }
 
-// The types of panes, accessibility and the flex layout.
+// The types of panes, accessibility, tool tips and the flex layout.
 void AddCoreTypes(PropertyTypeDataMap& table)
 {
+    AddPropertyTypeDataTo<StringPropertyType>(table);
     AddPropertyTypeDataTo<OptionalProperty<BoolPropertyType>>(table);
     AddPropertyTypeDataTo<OptionalProperty<StringPropertyType>>(table);
     AddPropertyTypeDataTo<Float4DimPropertyType>(table);

@@ -4,6 +4,7 @@
 #include "controller/Properties/PropertyHolder.h"
 #include "glass/core/BackingView.h"
 #include "glass/core/Flex.h"
+#include "glass/core/HasProperties.h"
 #include "glass/core/IntrinsicSize.h"
 #include "glass/core/Listeners.h"
 #include "glass/core/Window.h"
@@ -352,11 +353,11 @@ void View::joinWindow()
 
 void View::applyStyleSheet()
 {
-    auto* carrier = dynamic_cast<Private::PropertyCarrier*>(this);
-    if (!carrier)
+    auto* properties = dynamic_cast<HasPropertiesBase*>(this);
+    if (!properties)
         return;
     const std::shared_ptr<Window> window = GetWindow().lock();
-    carrier->GetPropertyHolder().SetStyleSheet(window ? window->GetStyleSheet() : nullptr);
+    properties->SetStyleSheet(window ? window->GetStyleSheet() : nullptr);
 }
 
 void View::SetInitializer(Initializer initializer)

@@ -1,5 +1,6 @@
 #include "controller/Properties/PropertyHolder.h"
 #include "glass/core/Flex.h"
+#include "glass/core/HasProperties.h"
 #include "platform/flexlayout/FlexLayout.h"
 
 #include "GlassScene.h"
@@ -131,7 +132,7 @@ TEST(Flex, TheSameValueTwiceDirtiesTheNodeOnce)
 
 // A flex item with a holder; "margin" and "flex" have did-set handlers that apply the property to
 // the node with the apply depth raised, as the item properties do.
-class Item : public View, public Glass::Private::PropertyCarrier, public Glass::Private::FlexItem {
+class Item : public View, public Glass::HasPropertiesBase, public Glass::Private::FlexItem {
 public:
     Item(MVTag tag, const Rect& frame) : View(tag, frame)
     {
@@ -139,7 +140,7 @@ public:
         holder.AddProperty("flex", "Optional: Float", std::optional<float>{});
         holder.AddProperty("max-width", "Glass::FlexFloat", Glass::FlexFloat{});
         holder.AddProperty("p-left", "Glass::FlexFloat", Glass::FlexFloat{});
-        const Trackable& self = token;
+        const Trackable& self = GetTrackable();
         holder.GetPropertyChangedSignal("margin").Connect(self, [this] {
             Glass::Flex::ApplyScope scope(GetFlex());
             depthSeen = GetFlex().GetApplyDepth();
@@ -162,10 +163,7 @@ public:
             GetFlex().SetFlex(holder.GetStoredValue<std::optional<float>>("flex").value_or(NAN));
         });
     }
-    Util::PropertyHolder& GetPropertyHolder() override { return holder; }
-
-    Util::PropertyHolder holder;
-    Trackable token;
+    Util::PropertyHolder& holder = *GetPropertyHolder();
     int depthSeen = 0;
 };
 

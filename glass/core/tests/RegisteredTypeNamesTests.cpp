@@ -12,7 +12,7 @@ TEST(RegisteredTypeNames, EveryCoreTypeIsInTheTable)
 {
     const auto& table = Glass::Private::GlobalPropertyData::GetPropertyTypeDataMap();
     for (const char* name :
-         {"Optional: Bool", "Optional: std::string", "Float4Dim", "Optional: Glass::Color",
+         {"std::string", "Optional: Bool", "Optional: std::string", "Float4Dim", "Optional: Glass::Color",
           "Optional: Glass::ColorOrGradient", "Bool", "Float", "Optional: Float", "Flex Float",
           "Flex Edge Values", "Flex Gutter Values", "Enum: FlexDirection", "Enum: FlexPosition",
           "Enum: FlexWrap", "Enum: JustifyContent", "Enum: FlexAlignment", "Enum: Overflow"}) {

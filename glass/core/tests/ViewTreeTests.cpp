@@ -1,6 +1,7 @@
 #include "controller/Properties/PropertyHolder.h"
 #include "controller/Properties/StyleSheet.h"
 #include "glass/core/Flex.h"
+#include "glass/core/HasProperties.h"
 #include "platform/flexlayout/FlexLayout.h"
 
 #include "GlassScene.h"
@@ -233,11 +234,10 @@ TEST(ViewTree, AViewCannotBecomeItsOwnDescendant)
 }
 
 // A view with a holder, standing for the property views.
-class StyledView : public View, public Glass::Private::PropertyCarrier {
+class StyledView : public View, public Glass::HasPropertiesBase {
 public:
     using View::View;
-    Util::PropertyHolder& GetPropertyHolder() override { return holder; }
-    Util::PropertyHolder holder;
+    Util::PropertyHolder& holder = *GetPropertyHolder();
 };
 
 TEST(ViewTree, AViewMovedBetweenParentsOfOneWindowGetsTheWindowsStyleSheetBack)
