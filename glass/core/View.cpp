@@ -4,7 +4,7 @@
 #include "controller/Properties/PropertyHolder.h"
 #include "glass/core/BackingView.h"
 #include "glass/core/Flex.h"
-#include "glass/core/HasProperties.h"
+#include "glass/core/FlexItemView.h"
 #include "glass/core/IntrinsicSize.h"
 #include "glass/core/Listeners.h"
 #include "glass/core/Window.h"
@@ -498,6 +498,12 @@ void View::SetFlexEnabled(bool enabled)
 {
     if (enabled == m_impl->flexEnabled)
         return;
+    // A layout container's switch is its property; the property's handler comes back here.
+    if (m_impl->flex.GetApplyDepth() == 0)
+        if (auto* container = dynamic_cast<LayoutContainer*>(this)) {
+            SetProperty<LayoutContainerProperties::FlexEnabled>(*container, enabled);
+            return;
+        }
     if (enabled) {
         const std::vector<std::shared_ptr<View>> children = m_impl->children;
         for (std::size_t i = 0; i < children.size(); ++i)

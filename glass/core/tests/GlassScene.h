@@ -7,11 +7,21 @@
 #include "glass/core/View.h"
 #include "glass/core/Window.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace GlassTest {
+
+// Equal values; plain records without a comparison (lengths, edge lists) byte for byte.
+template <class T> bool Same(const T& a, const T& b)
+{
+    if constexpr (requires { a == b; })
+        return a == b;
+    else
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 using Rect = Glass::View::Rect;
 

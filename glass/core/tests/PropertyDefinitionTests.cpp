@@ -8,27 +8,19 @@
 #include "GlassScene.h"
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-namespace {
+namespace PropertyDefinitionTest {
 
 using namespace Glass;
 using GlassTest::R;
 using XqCore::Private::String;
 
-// Equal values; plain records (lengths, edge lists) byte for byte, since they offer no comparison.
-template <class T> bool Same(const T& a, const T& b)
-{
-    if constexpr (std::is_trivially_copyable_v<T> && !std::is_floating_point_v<T>)
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    else
-        return a == b;
-}
+using GlassTest::Same;
 
 struct CatalogueRow {
     std::string name;
@@ -252,4 +244,4 @@ TEST(HasPropertiesBase, ClassesAreTheClassPropertyAndApplyTheirStyles)
     EXPECT_TRUE(bare->GetClasses().empty());
 }
 
-} // namespace
+} // namespace PropertyDefinitionTest
