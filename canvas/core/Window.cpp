@@ -613,6 +613,15 @@ void Window::SetAlpha(unsigned value)
     PropertyHolder::SetValue<unsigned int>("Alpha", value & 0xFFu);
 }
 
+void Window::SetOwnAlpha(std::uint8_t alpha)
+{
+    if (alpha == m_ownAlpha)
+        return;
+    m_ownAlpha = alpha;
+    UpdateEffectiveAlpha(m_parent ? m_parent->m_inheritedAlpha : 255);
+    Invalidate();
+}
+
 void Window::SetSubtreeAlpha(std::uint8_t alpha)
 {
     if (alpha == m_subtreeAlpha)

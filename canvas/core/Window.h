@@ -215,6 +215,9 @@ public:
         return ResolvePaletteColor(String(key)).value_or(fallback);
     }
     void SetAlpha(unsigned value);
+    // The own alpha alone, the "Alpha" property left as it is; the subtree's effective alpha
+    // follows and the window is invalidated. An unchanged value does nothing.
+    void SetOwnAlpha(std::uint8_t alpha);
     void SetSubtreeAlpha(std::uint8_t alpha);
     void UpdateEffectiveAlpha(std::uint8_t parentInherited);
     std::uint8_t GetOwnAlpha() const { return m_ownAlpha; }
