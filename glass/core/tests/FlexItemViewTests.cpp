@@ -2,6 +2,7 @@
 #include "controller/Properties/PropertySerializer.h"
 #include "controller/Trackable.h"
 #include "glass/core/FlexItemView.h"
+#include "glass/core/HasAccessibilityProperties.h"
 #include "glass/core/PropertyTypeData.h"
 #include "platform/flexlayout/FlexLayout.h"
 
@@ -448,6 +449,35 @@ TEST(FlexViews, PropertyTextsLayOutAsTheSameStylesSetOnTheNodes)
     // Not a degenerate layout: the grown item takes the room the others leave.
     EXPECT_GT(textItems[0]->GetFrame().size.width, 100.0f);
     EXPECT_EQ(textItems[3]->GetFrame().origin.x, 275.0f);
+}
+
+// A leaf that is no flex item view takes the item group directly, beside groups of its own.
+class Leaf : public View,
+             public HasPropertiesBase,
+             public HasFlexItemProperties<Leaf>,
+             public HasAccessibilityProperties<Leaf> {
+public:
+    Leaf(MVTag tag, const Rect& frame)
+        : View(tag, frame), HasFlexItemProperties(this), HasAccessibilityProperties(this)
+    {
+    }
+    using HasFlexItemProperties<Leaf>::didSet;
+    void didSet(AccessibilityProperties::Name) { ++nameRuns; }
+    int nameRuns = 0;
+};
+
+TEST(FlexViews, AnotherViewClassTakesTheItemGroupThroughTheMixin)
+{
+    auto leaf = View::Make<Leaf>(R(0, 0, 10, 10));
+    EXPECT_EQ(leaf->GetPropertyHolder()->GetProperties().size(), 22u);
+    leaf->GetFlex().SetMaxHeight(30);
+    EXPECT_EQ(leaf->GetPropertyValue<ItemTags::MaxHeight>().value, 30);
+    EXPECT_TRUE(SameLength(leaf->GetNode().GetMaxHeight(), {30, FL::Unit::Point}));
+    EXPECT_EQ(leaf->GetFlex().GetApplyDepth(), 0);
+    SetProperty<AccessibilityProperties::Name>(*leaf, std::string("Gain"));
+    SetProperty<AccessibilityProperties::ShouldIgnoreOverride>(*leaf, true);
+    EXPECT_EQ(leaf->nameRuns, 1);
+    EXPECT_EQ(leaf->GetPropertyValue<AccessibilityProperties::Name>(), std::optional<std::string>("Gain"));
 }
 
 } // namespace FlexViewsTest
