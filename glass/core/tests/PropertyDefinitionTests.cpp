@@ -217,6 +217,21 @@ TEST(HasProperties, ListsRegisterLastTagFirstAndANameTakenKeepsItsProperty)
     EXPECT_EQ(Probe::levelRuns, 2);
 }
 
+TEST(HasProperties, ADisplayPropertyRedrawsTheWholeViewAndNothingElseDoes)
+{
+    GlassTest::Scene scene;
+    const std::shared_ptr<View> root = scene.window->GetRootView();
+    root->SetFlexEnabled(false);
+    auto probe = View::Make<Probe>(R(10, 20, 10, 10));
+    root->AddChild(probe);
+    scene.frame.LayoutGlassViewsIfNeeded();
+    scene.frame.ClearDirtyRects();
+    SetProperty<ProbeProperties::Caption>(*probe, "quiet");
+    EXPECT_TRUE(scene.frame.GetDirtyRects().empty());
+    SetProperty<ProbeProperties::Tint>(*probe, Color{1, 0, 0, 1});
+    EXPECT_EQ(scene.frame.GetDirtyRects(), (std::vector<UI::Rect>{{10, 19, 20, 29}}));
+}
+
 TEST(HasPropertiesBase, ClassesAreTheClassPropertyAndApplyTheirStyles)
 {
     Probe::levelRuns = 0;
