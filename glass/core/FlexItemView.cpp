@@ -83,7 +83,8 @@ constexpr SizeSetters kMinHeight{&Flex::SetMinHeight, &Flex::SetMinHeightPercent
 constexpr SizeSetters kMaxWidth{&Flex::SetMaxWidth, &Flex::SetMaxWidthPercent, nullptr};
 constexpr SizeSetters kMaxHeight{&Flex::SetMaxHeight, &Flex::SetMaxHeightPercent, nullptr};
 
-template <class Tag> void ApplySizeProperty(View& view, const HasPropertiesBase& properties, const SizeSetters& setters)
+template <class Tag>
+void ApplySizeProperty(View& view, const HasPropertiesBase& properties, const SizeSetters& setters)
 {
     if (const std::optional<FlexFloat> length = properties.FindPropertyValue<Tag>())
         ApplySize(view, setters, *length);
@@ -194,7 +195,8 @@ void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Item::FlexShrink)
 }
 void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Item::Flex)
 {
-    WithValue<Item::Flex>(view, p, [](Flex& f, std::optional<float> v) { f.SetFlex(v.value_or(kUndefinedLength)); });
+    WithValue<Item::Flex>(view, p,
+                          [](Flex& f, std::optional<float> v) { f.SetFlex(v.value_or(kUndefinedLength)); });
 }
 void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Item::AlignSelf)
 {
@@ -226,12 +228,14 @@ void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Item::MaxHeight)
 }
 void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Item::AspectRatio)
 {
-    WithValue<Item::AspectRatio>(view, p, [](Flex& f, std::optional<float> v) { f.SetAspectRatio(v.value_or(kUndefinedLength)); });
+    WithValue<Item::AspectRatio>(
+        view, p, [](Flex& f, std::optional<float> v) { f.SetAspectRatio(v.value_or(kUndefinedLength)); });
 }
 
 void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Container::FlexDirection)
 {
-    WithValue<Container::FlexDirection>(view, p, [](Flex& f, Glass::FlexDirection v) { f.SetFlexDirection(v); });
+    WithValue<Container::FlexDirection>(view, p,
+                                        [](Flex& f, Glass::FlexDirection v) { f.SetFlexDirection(v); });
 }
 void ApplyFlexProperty(View& view, const HasPropertiesBase& p, Container::FlexWrap)
 {
@@ -271,7 +275,9 @@ FlexItemView::FlexItemView(MVTag tag, std::string_view layoutName, const Rect& f
 
 FlexItemView::~FlexItemView() = default;
 
-FlexView::FlexView(MVTag tag, const Rect& frame) : FlexItemView(tag, frame), HasFlexContainerProperties(this) {}
+FlexView::FlexView(MVTag tag, const Rect& frame) : FlexItemView(tag, frame), HasFlexContainerProperties(this)
+{
+}
 
 FlexView::FlexView(MVTag tag, std::string_view layoutName, const Rect& frame)
     : FlexItemView(tag, layoutName, frame), HasFlexContainerProperties(this)
@@ -280,7 +286,10 @@ FlexView::FlexView(MVTag tag, std::string_view layoutName, const Rect& frame)
 
 FlexView::~FlexView() = default;
 
-LayoutContainer::LayoutContainer(MVTag tag, const Rect& frame) : FlexView(tag, frame), HasProperties<LayoutContainer, LayoutContainerProperties::List>(this) {}
+LayoutContainer::LayoutContainer(MVTag tag, const Rect& frame)
+    : FlexView(tag, frame), HasProperties<LayoutContainer, LayoutContainerProperties::List>(this)
+{
+}
 
 LayoutContainer::LayoutContainer(MVTag tag, std::string_view layoutName, const Rect& frame)
     : FlexView(tag, layoutName, frame), HasProperties<LayoutContainer, LayoutContainerProperties::List>(this)

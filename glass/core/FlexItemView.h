@@ -28,7 +28,8 @@ void ApplyFlexBasis(View& view, std::optional<float> basis);
 
 // The handler bodies: read the property from `properties` and apply it to `view`'s node. A
 // property that is missing or of another type leaves the node as it is.
-#define XQ_GLASS_FLEX_APPLY(Group, Tag) void ApplyFlexProperty(View& view, const HasPropertiesBase& properties, Group::Tag);
+#define XQ_GLASS_FLEX_APPLY(Group, Tag)                                                                      \
+    void ApplyFlexProperty(View& view, const HasPropertiesBase& properties, Group::Tag);
 #define XQ_GLASS_FLEX_ITEM_TAGS(X)                                                                           \
     X(FlexItemProperties, FlexPosition)                                                                      \
     X(FlexItemProperties, Top)                                                                               \
@@ -72,8 +73,8 @@ XQ_GLASS_FLEX_CONTAINER_TAGS(XQ_GLASS_FLEX_APPLY)
 
 // The 19 flex-item properties on view class V (a View and a HasPropertiesBase). A class with
 // did-set overloads of its own brings these in with `using HasFlexItemProperties<V>::didSet;`.
-template <class V> class HasFlexItemProperties : public HasProperties<V, FlexItemProperties::List>,
-                                                 public Private::FlexItem {
+template <class V>
+class HasFlexItemProperties : public HasProperties<V, FlexItemProperties::List>, public Private::FlexItem {
 public:
     XQ_GLASS_FLEX_ITEM_TAGS(XQ_GLASS_FLEX_DIDSET)
 
@@ -82,8 +83,9 @@ protected:
 };
 
 // The 7 flex-container properties on view class V.
-template <class V> class HasFlexContainerProperties : public HasProperties<V, FlexContainerProperties::List>,
-                                                      public Private::FlexContainer {
+template <class V>
+class HasFlexContainerProperties : public HasProperties<V, FlexContainerProperties::List>,
+                                   public Private::FlexContainer {
 public:
     XQ_GLASS_FLEX_CONTAINER_TAGS(XQ_GLASS_FLEX_DIDSET)
 
@@ -92,6 +94,8 @@ protected:
 };
 
 #undef XQ_GLASS_FLEX_DIDSET
+#undef XQ_GLASS_FLEX_ITEM_TAGS
+#undef XQ_GLASS_FLEX_CONTAINER_TAGS
 
 // The base of every view that takes part in flex layout through named properties.
 class FlexItemView : public View, public HasPropertiesBase, public HasFlexItemProperties<FlexItemView> {
@@ -114,7 +118,8 @@ public:
 };
 
 // A flex view whose "FlexEnabled" switches flex layout of its children on and off.
-class LayoutContainer : public FlexView, public HasProperties<LayoutContainer, LayoutContainerProperties::List> {
+class LayoutContainer : public FlexView,
+                        public HasProperties<LayoutContainer, LayoutContainerProperties::List> {
 public:
     LayoutContainer(MVTag tag, const Rect& frame);
     LayoutContainer(MVTag tag, std::string_view layoutName, const Rect& frame);

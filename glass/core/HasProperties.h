@@ -56,7 +56,8 @@ public:
     template <class Tag> std::optional<typename Tag::ValueType> FindPropertyValue() const
     {
         using T = typename Tag::ValueType;
-        const XqCore::Private::checked_value<T> value = m_holder->GetValue<T>(XqCore::Private::String(Tag::kName));
+        const XqCore::Private::checked_value<T> value =
+            m_holder->GetValue<T>(XqCore::Private::String(Tag::kName));
         if (!value.valid)
             return std::nullopt;
         return value.value;
@@ -96,7 +97,7 @@ template <class V, class Tag, class F = std::function<void()>> struct DidSetFact
     {
         if constexpr (std::is_base_of_v<DisplayProperty, Tag>)
             return F([view] { view->SetNeedsDisplay(); });
-        else if constexpr (requires(V& v) { v.didSet(Tag{}); })
+        else if constexpr (requires(V & v) { v.didSet(Tag{}); })
             return F([view] { view->didSet(Tag{}); });
         else
             return F();

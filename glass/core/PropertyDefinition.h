@@ -61,7 +61,8 @@ public:
 };
 
 // The ordered tags of one property group.
-template <class... Tags> struct PropertyList {};
+template <class... Tags> struct PropertyList {
+};
 
 } // namespace Glass
 
@@ -69,13 +70,13 @@ template <class... Tags> struct PropertyList {};
 #define XQ_GLASS_PROPERTY(Tag, PT, PropertyName, ...)                                                        \
     struct Tag : ::Glass::PropertyDefinition<Tag, PT> {                                                      \
         using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
-        static constexpr std::string_view kName = PropertyName;                                               \
+        static constexpr std::string_view kName = PropertyName;                                              \
         static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
     }
 // The same for a property whose change only asks the view to redraw.
 #define XQ_GLASS_DISPLAY_PROPERTY(Tag, PT, PropertyName, ...)                                                \
-    struct Tag : ::Glass::PropertyDefinition<Tag, PT>, ::Glass::DisplayProperty {                           \
+    struct Tag : ::Glass::PropertyDefinition<Tag, PT>, ::Glass::DisplayProperty {                            \
         using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
-        static constexpr std::string_view kName = PropertyName;                                               \
+        static constexpr std::string_view kName = PropertyName;                                              \
         static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
     }

@@ -63,7 +63,7 @@ void HasToolTip::SetToolTip(std::string_view text)
     // The canvas text is a C string's.
     const std::string_view shown = text.substr(0, text.find('\0'));
     view->GetBackingView()->SetValue<UI::Window::String>(UI::Window::String("ToolTip"),
-                                                          UI::Window::String(shown));
+                                                         UI::Window::String(shown));
 }
 
 std::string HasToolTip::GetToolTip() const

@@ -25,7 +25,10 @@ public:
     virtual CanFocus* NextFocusControl() { return nullptr; }
     virtual CanFocus* PreviousFocusControl() { return nullptr; }
     // A control to move to, or a direction (0 or 1) for the canvas's own search.
-    virtual std::variant<CanFocus*, int> FocusTargetForDirection(int) { return static_cast<CanFocus*>(nullptr); }
+    virtual std::variant<CanFocus*, int> FocusTargetForDirection(int)
+    {
+        return static_cast<CanFocus*>(nullptr);
+    }
     // True: traversal does not look among the control's children.
     virtual bool IsFocusLeaf() { return false; }
 };
@@ -70,8 +73,9 @@ private:
 class HasToolTipPropertiesBase {};
 
 // The "ToolTip" property on control class V (a View, a HasPropertiesBase and a HasToolTip).
-template <class V> class HasToolTipProperties : public HasProperties<V, ToolTipProperties::List>,
-                                                public HasToolTipPropertiesBase {
+template <class V>
+class HasToolTipProperties : public HasProperties<V, ToolTipProperties::List>,
+                             public HasToolTipPropertiesBase {
 public:
     void didSet(ToolTipProperties::ToolTip)
     {

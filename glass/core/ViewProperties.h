@@ -10,7 +10,8 @@
 namespace Glass {
 
 namespace FlexItemProperties {
-XQ_GLASS_PROPERTY(FlexPosition, PropertyType<::Glass::FlexPosition>, "flex-position", ::Glass::FlexPosition::Relative);
+XQ_GLASS_PROPERTY(FlexPosition, PropertyType<::Glass::FlexPosition>, "flex-position",
+                  ::Glass::FlexPosition::Relative);
 XQ_GLASS_PROPERTY(Top, FlexFloatPropertyType, "p-top");
 XQ_GLASS_PROPERTY(Left, FlexFloatPropertyType, "p-left");
 XQ_GLASS_PROPERTY(Right, FlexFloatPropertyType, "p-right");
@@ -29,12 +30,14 @@ XQ_GLASS_PROPERTY(MinHeight, FlexFloatPropertyType, "min-height");
 XQ_GLASS_PROPERTY(MaxWidth, FlexFloatPropertyType, "max-width");
 XQ_GLASS_PROPERTY(MaxHeight, FlexFloatPropertyType, "max-height");
 XQ_GLASS_PROPERTY(AspectRatio, OptionalProperty<FloatPropertyType>, "aspect-ratio");
-using List = PropertyList<FlexPosition, Top, Left, Right, Bottom, Margin, Padding, FlexBasis, FlexGrow, FlexShrink,
-                          Flex, AlignSelf, Width, Height, MinWidth, MinHeight, MaxWidth, MaxHeight, AspectRatio>;
+using List =
+    PropertyList<FlexPosition, Top, Left, Right, Bottom, Margin, Padding, FlexBasis, FlexGrow, FlexShrink,
+                 Flex, AlignSelf, Width, Height, MinWidth, MinHeight, MaxWidth, MaxHeight, AspectRatio>;
 } // namespace FlexItemProperties
 
 namespace FlexContainerProperties {
-XQ_GLASS_PROPERTY(FlexDirection, PropertyType<::Glass::FlexDirection>, "flex-direction", ::Glass::FlexDirection::Row);
+XQ_GLASS_PROPERTY(FlexDirection, PropertyType<::Glass::FlexDirection>, "flex-direction",
+                  ::Glass::FlexDirection::Row);
 XQ_GLASS_PROPERTY(FlexWrap, PropertyType<::Glass::FlexWrap>, "flex-wrap", ::Glass::FlexWrap::Nowrap);
 XQ_GLASS_PROPERTY(JustifyContent, PropertyType<::Glass::JustifyContent>, "justify-content",
                   ::Glass::JustifyContent::FlexStart);

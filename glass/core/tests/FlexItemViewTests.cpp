@@ -57,7 +57,8 @@ std::string Style(const FL::Node& n)
                     Text(n.GetMinWidth()) + " " + Text(n.GetMinHeight()) + " " + Text(n.GetMaxWidth()) + " " +
                     Text(n.GetMaxHeight());
     for (int e = 0; e < 9; ++e)
-        s += " " + Text(n.GetPosition(FL::Edge(e))) + Text(n.GetMargin(FL::Edge(e))) + Text(n.GetPadding(FL::Edge(e)));
+        s += " " + Text(n.GetPosition(FL::Edge(e))) + Text(n.GetMargin(FL::Edge(e))) +
+             Text(n.GetPadding(FL::Edge(e)));
     for (int g = 0; g < 3; ++g)
         s += " " + Text(n.GetGap(FL::Gutter(g)));
     return s;
@@ -110,8 +111,9 @@ struct TextWriter {
         Util::PropertyHolder& holder = *dynamic_cast<HasPropertiesBase&>(view).GetPropertyHolder();
         const auto* entry = holder.FindProperty(String(name));
         ASSERT_NE(entry, nullptr) << name;
-        ASSERT_TRUE(serializer.DeserializeProperty(holder, String(name), entry->second.typeName.value, String(text))
-                        .IsValid())
+        ASSERT_TRUE(
+            serializer.DeserializeProperty(holder, String(name), entry->second.typeName.value, String(text))
+                .IsValid())
             << name << " " << text;
     }
     Util::PropertySerializer serializer;
@@ -142,9 +144,9 @@ FL::Value Expected(FlexFloat length, bool takesAuto)
 }
 
 const std::vector<FlexFloat> kLengths = {
-    {5, FlexUnit::Point},         {7, FlexUnit::Percent},      {kNaN, FlexUnit::Auto},   {0, FlexUnit::Undefined},
-    {3, FlexUnit::Undefined},     {kNaN, FlexUnit::Point},     {kInf, FlexUnit::Point},  {-kInf, FlexUnit::Percent},
-    {kNaN, FlexUnit::Percent},    {0, FlexUnit::Point},
+    {5, FlexUnit::Point},      {7, FlexUnit::Percent},  {kNaN, FlexUnit::Auto},  {0, FlexUnit::Undefined},
+    {3, FlexUnit::Undefined},  {kNaN, FlexUnit::Point}, {kInf, FlexUnit::Point}, {-kInf, FlexUnit::Percent},
+    {kNaN, FlexUnit::Percent}, {0, FlexUnit::Point},
 };
 
 TEST(FlexViews, LengthsReachTheNodeByTheirUnit)
@@ -290,8 +292,10 @@ TEST_F(PropertyPath, FacadeSettersStoreThePropertyWhoseHandlerWritesTheNode)
     EXPECT_EQ(item->GetNode().GetFlexDirection(), FL::FlexDirection::Column);
     flex.SetPosition(FlexEdge::Start, 4);
     EXPECT_TRUE(SameLength(item->GetNode().GetPosition(FL::Edge::Start), {4, FL::Unit::Point}));
-    for (const auto& edge : {ItemTags::Left::kName, ItemTags::Top::kName, ItemTags::Right::kName, ItemTags::Bottom::kName})
-        EXPECT_EQ(item->GetPropertyHolder()->GetValue<FlexFloat>(String(edge)).value.unit, FlexUnit::Undefined);
+    for (const auto& edge :
+         {ItemTags::Left::kName, ItemTags::Top::kName, ItemTags::Right::kName, ItemTags::Bottom::kName})
+        EXPECT_EQ(item->GetPropertyHolder()->GetValue<FlexFloat>(String(edge)).value.unit,
+                  FlexUnit::Undefined);
 }
 
 TEST_F(PropertyPath, OneMarginEdgeSetRewritesAllNine)
@@ -324,8 +328,8 @@ TEST(FlexViews, StoringEveryDefaultBackKeepsTheLayout)
     // As the design tools' reset does: each property's own default stored back.
     for (const auto& i : items) {
         Util::PropertyHolder& holder = *i->GetPropertyHolder();
-        for (const char* name : {"p-top", "p-left", "p-right", "p-bottom", "min-width", "min-height", "max-width",
-                                 "max-height", "height"})
+        for (const char* name : {"p-top", "p-left", "p-right", "p-bottom", "min-width", "min-height",
+                                 "max-width", "max-height", "height"})
             holder.SetValue<FlexFloat>(String(name), FlexFloat{});
         holder.SetValue<FlexEdgeValues>(String("margin"), FlexEdgeValues{});
         holder.SetValue<FlexEdgeValues>(String("padding"), FlexEdgeValues{});
@@ -374,7 +378,9 @@ TEST(FlexViews, FlexEnabledSwitchesTheChildNodesThroughItsProperty)
 
     // A handler whose node write throws still lowers the apply depth.
     SetProperty<LayoutContainerProperties::FlexEnabled>(*container, false);
-    node.SetMeasureFunction([](FL::Node*, float, FL::MeasureMode, float, FL::MeasureMode) { return FL::Size{1, 1}; });
+    node.SetMeasureFunction([](FL::Node*, float, FL::MeasureMode, float, FL::MeasureMode) {
+        return FL::Size{1, 1};
+    });
     EXPECT_THROW(SetProperty<LayoutContainerProperties::FlexEnabled>(*container, true), std::logic_error);
     EXPECT_EQ(container->GetFlex().GetApplyDepth(), 0);
     node.SetMeasureFunction(nullptr);

@@ -29,7 +29,8 @@ struct CatalogueRow {
     std::unique_ptr<PropertyDefinitionBase> definition;
 };
 
-template <class Tag> CatalogueRow Row(std::string name, std::string typeName, typename Tag::ValueType expected)
+template <class Tag>
+CatalogueRow Row(std::string name, std::string typeName, typename Tag::ValueType expected)
 {
     return {std::move(name), std::move(typeName),
             [expected](const boost::any& value) {
@@ -77,7 +78,8 @@ TEST(PropertyDefinitions, TheCatalogueNamesTypesAndDefaults)
     rows.push_back(Unset<I::AspectRatio>("aspect-ratio", "Optional: Float"));
     rows.push_back(Row<C::FlexDirection>("flex-direction", "Enum: FlexDirection", FlexDirection::Row));
     rows.push_back(Row<C::FlexWrap>("flex-wrap", "Enum: FlexWrap", FlexWrap::Nowrap));
-    rows.push_back(Row<C::JustifyContent>("justify-content", "Enum: JustifyContent", JustifyContent::FlexStart));
+    rows.push_back(
+        Row<C::JustifyContent>("justify-content", "Enum: JustifyContent", JustifyContent::FlexStart));
     rows.push_back(Row<C::AlignItems>("align-items", "Enum: FlexAlignment", FlexAlignment::Stretch));
     rows.push_back(Row<C::AlignContent>("align-content", "Enum: FlexAlignment", FlexAlignment::Stretch));
     rows.push_back(Row<C::Overflow>("overflow", "Enum: Overflow", Overflow::Visible));
@@ -86,8 +88,10 @@ TEST(PropertyDefinitions, TheCatalogueNamesTypesAndDefaults)
     rows.push_back(Row<PaneProperties::BorderWidth>("BorderWidth", "Float", 1.0f));
     rows.push_back(Row<PaneProperties::CornerRadius>("CornerRadius", "Float4Dim", Private::Float4Dim(1.0f)));
     rows.push_back(Unset<PaneProperties::BorderColor>("BorderColor", "Optional: Glass::Color"));
-    rows.push_back(Unset<PaneProperties::BackgroundColor>("BackgroundColor", "Optional: Glass::ColorOrGradient"));
-    rows.push_back(Unset<AccessibilityProperties::ShouldIgnoreOverride>("AX Should Ignore Override", "Optional: Bool"));
+    rows.push_back(
+        Unset<PaneProperties::BackgroundColor>("BackgroundColor", "Optional: Glass::ColorOrGradient"));
+    rows.push_back(
+        Unset<AccessibilityProperties::ShouldIgnoreOverride>("AX Should Ignore Override", "Optional: Bool"));
     rows.push_back(Unset<AccessibilityProperties::Name>("AX Name", "Optional: std::string"));
     rows.push_back(Unset<URLButtonProperties::URL>("URL", "Optional: std::string"));
     rows.push_back(Row<ToolTipProperties::ToolTip>("ToolTip", "std::string", std::string()));

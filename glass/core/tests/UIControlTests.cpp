@@ -69,7 +69,9 @@ TEST(HasToolTip, TheTextReachesTheWindowAndAToolTipPropertyWhereThereIsOne)
     auto control = View::Make<TipControl>(R(0, 0, 10, 10));
     Trackable tracker;
     int stores = 0;
-    control->GetPropertyHolder()->GetPropertyChangedSignal(String("ToolTip")).Connect(tracker, [&] { ++stores; });
+    control->GetPropertyHolder()->GetPropertyChangedSignal(String("ToolTip")).Connect(tracker, [&] {
+        ++stores;
+    });
     control->SetToolTip(std::string("ab\0cd", 5));
     EXPECT_EQ(control->GetToolTip(), "ab");
     EXPECT_EQ(control->GetPropertyValue<ToolTipProperties::ToolTip>(), std::string("ab\0cd", 5));
