@@ -101,7 +101,8 @@ public:
     void LayoutIfNeeded();
     bool NeedsLayout() const;
     bool IsFlexEnabled() const;
-    // Inserts or removes the children's nodes; does not request layout.
+    // Inserts or removes the children's nodes; does not request layout. A layout container stores
+    // its "FlexEnabled" property instead, whose handler comes back here.
     void SetFlexEnabled(bool enabled);
     Flex& GetFlex() const;
     XqPlatform::FlexLayout::Node& GetNode() const;
