@@ -96,6 +96,11 @@ std::optional<std::string> CacheHomeFolder()
     return UnderHome("XDG_CACHE_HOME", ".cache");
 }
 
+std::optional<std::string> StateHomeFolder()
+{
+    return UnderHome("XDG_STATE_HOME", ".local/state");
+}
+
 std::optional<std::string> SharedDataFolder()
 {
     if (auto dirs = GetEnvironment("XDG_DATA_DIRS")) {

@@ -13,6 +13,7 @@ std::optional<std::string> HomeFolder();       // $HOME, else the password datab
 std::optional<std::string> DataHomeFolder();   // $XDG_DATA_HOME or ~/.local/share
 std::optional<std::string> ConfigHomeFolder(); // $XDG_CONFIG_HOME or ~/.config
 std::optional<std::string> CacheHomeFolder();  // $XDG_CACHE_HOME or ~/.cache
+std::optional<std::string> StateHomeFolder();  // $XDG_STATE_HOME or ~/.local/state
 std::optional<std::string> SharedDataFolder(); // first of $XDG_DATA_DIRS or /usr/local/share
 std::optional<std::string> ProgramsFolder();   // /usr/local/lib when present, else /usr/lib
 std::vector<std::string> FontFolders();        // the user's and the system's font folders that exist

@@ -72,6 +72,12 @@ TEST(ShellLayer, UserFoldersFromUserDirsFile)
         Env data("XDG_DATA_HOME", "not/absolute");
         EXPECT_EQ(XqPlatform::DataHomeFolder(), temp.Join(".local/share")); // relative values are ignored
     }
+    {
+        Env state("XDG_STATE_HOME", "");
+        EXPECT_EQ(XqPlatform::StateHomeFolder(), temp.Join(".local/state"));
+        ::setenv("XDG_STATE_HOME", (temp.Join("st") + "/").c_str(), 1);
+        EXPECT_EQ(XqPlatform::StateHomeFolder(), temp.Join("st"));
+    }
 }
 
 TEST(ShellLayer, WithoutHomeThePasswordDatabaseNamesIt)
