@@ -165,7 +165,10 @@ _Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* argument)
     auto* frames = static_cast<Frames*>(argument);
     if (frames->count == kMaxFrames)
         return _URC_END_OF_STACK;
-    frames->address[frames->count++] = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
+    const auto address = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
+    if (address == 0) // the outermost frame's empty return address
+        return _URC_END_OF_STACK;
+    frames->address[frames->count++] = address;
     return _URC_NO_REASON;
 }
 
@@ -415,7 +418,7 @@ bool MakePrivateFolder(const std::string& path)
     if (ok && (st.st_mode & 077) != 0)
         ok = ::fchmod(fd, 0700) == 0;
     ::close(fd);
-    return ok;
+    return ok && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 int CreateReportFile(const std::string& folder, std::string& path)
@@ -516,6 +519,11 @@ void CloseFd(int& fd)
 }
 
 } // namespace
+
+bool MakeReportFolder(const std::string& path)
+{
+    return MakePrivateFolder(path);
+}
 
 const std::vector<int>& HandledSignals()
 {
@@ -687,6 +695,55 @@ pid_t HandlerProcess()
 int HandlerStarts()
 {
     return Current().starts.load();
+}
+
+Wake WaitForWake(int fd)
+{
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1)
+            return Wake::Crash;
+        if (n == 0)
+            return Wake::Ended;
+        if (errno != EINTR)
+            return Wake::Failed;
+    }
+}
+
+bool ProcessExists(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& content)
+{
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == content.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace XqPlatform::Crash

@@ -46,6 +46,10 @@ struct Options {
     void (*whileReporting)() = nullptr;
 };
 
+// Makes the report folder and its missing parents with mode 0700; true when it is then a folder
+// of ours, closed to others, that takes new files.
+bool MakeReportFolder(const std::string& path);
+
 // The signals the handler takes.
 const std::vector<int>& HandledSignals();
 
@@ -68,5 +72,16 @@ int HandlerStarts();
 // Gives the calling thread an alternate signal stack, so that a stack overflow can still be
 // reported; the stack is released when the thread ends. True when the thread has one.
 bool ProtectCurrentThread();
+
+// ---- for the handler program ----
+
+enum class Wake { Crash, Ended, Failed };
+// Blocks until the process behind `fd` (the handler program's fd 3) reports a crash or has gone.
+Wake WaitForWake(int fd);
+// Whether a process of that id still exists.
+bool ProcessExists(pid_t pid);
+// Writes `content` to `path` through a new file (O_EXCL, mode 0600) in the same folder that is
+// then renamed over it, so the file is never seen half written. False on any failure.
+bool WritePrivateFile(const std::string& path, const std::string& content);
 
 } // namespace XqPlatform::Crash
