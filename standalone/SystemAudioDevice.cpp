@@ -2,6 +2,7 @@
 
 #include "controller/SettableValueReporter.h"
 #include "platform/audiocapture/LoopbackCapture.h"
+#include "platform/threads/ThreadSupport.h"
 #include "standalone/SystemAudioPacketPath.h"
 
 #include <atomic>
@@ -47,6 +48,7 @@ private:
     // Capture thread.
     void RunCaptureLoop()
     {
+        XqPlatform::Threads::PrepareThreadSignalStack();
         bool open = OpenDefault();
         while (!m_capture.IsStopRequested()) {
             if (!open) {

@@ -118,6 +118,7 @@ bool Thread::WaitLocked(std::optional<std::uint32_t> timeoutMs)
 void Thread::ThreadMain()
 {
     m_workerId.store(std::this_thread::get_id(), std::memory_order_release);
+    XqPlatform::Threads::PrepareThreadSignalStack();
     XqPlatform::Threads::ApplyCurrentThreadScheduling(
         static_cast<XqPlatform::Threads::SchedulingLevel>(static_cast<int>(m_priority)));
     if (!m_name.empty()) {

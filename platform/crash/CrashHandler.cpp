@@ -1,5 +1,7 @@
 #include "platform/crash/CrashHandler.h"
 
+#include "platform/threads/ThreadSupport.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,7 +32,6 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr std::size_t kMaxFrames = 128;
-constexpr std::size_t kAltStackBytes = 64 * 1024;
 
 const char* SignalName(int signal)
 {
@@ -531,38 +532,6 @@ const std::vector<int>& HandledSignals()
     return signals;
 }
 
-bool ProtectCurrentThread()
-{
-    struct AltStack {
-        void* memory = nullptr;
-        ~AltStack()
-        {
-            if (!memory)
-                return;
-            stack_t off{};
-            off.ss_flags = SS_DISABLE;
-            ::sigaltstack(&off, nullptr);
-            ::munmap(memory, kAltStackBytes);
-        }
-    };
-    thread_local AltStack own;
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
-        return true; // the thread has one already (ours or its creator's)
-    void* memory = ::mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED)
-        return false;
-    stack_t stack{};
-    stack.ss_sp = memory;
-    stack.ss_size = kAltStackBytes;
-    if (::sigaltstack(&stack, nullptr) != 0) {
-        ::munmap(memory, kAltStackBytes);
-        return false;
-    }
-    own.memory = memory;
-    return true;
-}
-
 bool Install(const Options& options)
 {
     Installation& state = Current();
@@ -602,7 +571,8 @@ bool Install(const Options& options)
     // The first unwind loads what the unwinder needs, which the signal handler must not do.
     Frames warm;
     _Unwind_Backtrace(CollectFrame, &warm);
-    ProtectCurrentThread();
+    Threads::EnableSignalStacks();
+    Threads::GiveCurrentThreadSignalStack();
 
     g_handler.preamble = state.preamble.c_str();
     g_handler.preambleLength = state.preamble.size();

@@ -28,7 +28,8 @@
 // A report that lacks "end" was cut short (a second fault in the handler).
 //
 // Install, Uninstall and the accessors: one thread at a time, normally the main thread at start
-// and at exit; they block and allocate. ProtectCurrentThread: any thread, at its start.
+// and at exit; they block and allocate. From Install on, the project's threads get an alternate
+// signal stack when they start (platform/threads).
 namespace XqPlatform::Crash {
 
 struct Options {
@@ -68,10 +69,6 @@ std::string PreparedReportFile();
 pid_t HandlerProcess();
 // How often the handler program was started since Install.
 int HandlerStarts();
-
-// Gives the calling thread an alternate signal stack, so that a stack overflow can still be
-// reported; the stack is released when the thread ends. True when the thread has one.
-bool ProtectCurrentThread();
 
 // ---- for the handler program ----
 

@@ -70,6 +70,7 @@ struct WriteAheadRegistry {
     void Run(std::uint64_t id)
     {
         Threads::SetCurrentThreadName("Xq write-ahead");
+        Threads::PrepareThreadSignalStack();
         using Clock = std::chrono::steady_clock;
         // Polled, since the writer may not wait or call the system: often while writers move,
         // rarely once they have been still for a while.

@@ -1,5 +1,7 @@
 #include "platform/threadpool/ThreadPool.h"
 
+#include "platform/threads/ThreadSupport.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ struct PoolCore {
     void WorkerMain()
     {
         pthread_setname_np(pthread_self(), "XqPool Worker");
+        XqPlatform::Threads::PrepareThreadSignalStack();
         std::unique_lock lock(mutex);
         for (;;) {
             Job job;

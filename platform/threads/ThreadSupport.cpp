@@ -3,11 +3,14 @@
 #include <sched.h>
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -206,6 +209,57 @@ std::uint32_t NominalProcessorMHz()
         }
     }
     return 0;
+}
+
+namespace {
+
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
+std::atomic<bool> g_signalStacks{false};
+
+struct SignalStack {
+    void* memory = nullptr;
+    ~SignalStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, kSignalStackBytes);
+    }
+};
+
+} // namespace
+
+bool GiveCurrentThreadSignalStack()
+{
+    thread_local SignalStack own;
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return true;
+    void* memory = ::mmap(nullptr, kSignalStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kSignalStackBytes;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, kSignalStackBytes);
+        return false;
+    }
+    own.memory = memory;
+    return true;
+}
+
+void EnableSignalStacks()
+{
+    g_signalStacks.store(true, std::memory_order_relaxed);
+}
+
+void PrepareThreadSignalStack()
+{
+    if (g_signalStacks.load(std::memory_order_relaxed))
+        GiveCurrentThreadSignalStack();
 }
 
 } // namespace XqPlatform::Threads

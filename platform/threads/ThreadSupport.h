@@ -52,4 +52,13 @@ std::int64_t MonotonicMilliseconds();
 // The processor's nominal clock rate in megahertz, or 0 when the system does not tell it.
 std::uint32_t NominalProcessorMHz();
 
+// Alternate signal stacks, on which a crash handler can still run when a thread has overflowed
+// its own stack. Each is released when its thread ends.
+// Gives the calling thread one; true when it has one (its own or one set up before).
+bool GiveCurrentThreadSignalStack();
+// From now on PrepareThreadSignalStack gives threads one (the crash handler asks for it).
+void EnableSignalStacks();
+// Called by the project's threads at their start: gives the thread one when they are enabled.
+void PrepareThreadSignalStack();
+
 } // namespace XqPlatform::Threads

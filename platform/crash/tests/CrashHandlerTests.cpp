@@ -261,7 +261,8 @@ TEST(CrashHandler, OtherThreadsRecursionAndFaultsWhileReporting)
         ASSERT_TRUE(thread);
         EXPECT_NE(thread->substr(0, thread->find(' ')), Field(text, "pid").value_or(""));
         EXPECT_EQ(thread->substr(thread->find(' ') + 1), "crashworker");
-        EXPECT_EQ(Field(text, "address"), "0x40");
+        // It overflowed its stack: only the signal stack it got at its start leaves room to report.
+        EXPECT_NE(text.find("\nend\n"), std::string::npos);
     }
     {
         // Only the alternate stack leaves room to report an overflow.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <thread>
 
 namespace {
@@ -60,3 +62,23 @@ TEST(ThreadSupport, SchedulingNeverFailsAndLowerLevelsApply)
 }
 
 } // namespace
+
+TEST(ThreadSupport, ThreadsGetASignalStackOnlyOnceEnabled)
+{
+    auto hasStack = [] {
+        stack_t current{};
+        return ::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+    };
+    bool before = true, after = false;
+    std::thread([&] {
+        XqPlatform::Threads::PrepareThreadSignalStack();
+        before = hasStack();
+    }).join();
+    XqPlatform::Threads::EnableSignalStacks();
+    std::thread([&] {
+        XqPlatform::Threads::PrepareThreadSignalStack();
+        after = hasStack();
+    }).join();
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+}

@@ -4,6 +4,7 @@
 // "expect 0x<address>". With "--armed" as <how>'s suffix (segv--armed), any heap allocation after
 // the fault ends the program with status 99 instead.
 #include "platform/crash/CrashHandler.h"
+#include "platform/threads/ThreadSupport.h"
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -185,8 +186,8 @@ int main(int argc, char** argv)
     else if (how == "thread") {
         std::thread worker([] {
             ::pthread_setname_np(::pthread_self(), "crashworker");
-            XqPlatform::Crash::ProtectCurrentThread();
-            CrashChildWriteToBadAddress();
+            XqPlatform::Threads::PrepareThreadSignalStack();
+            CrashChildRecurse(0);
         });
         worker.join();
     } else if (how == "wait") {
