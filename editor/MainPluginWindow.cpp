@@ -271,26 +271,26 @@ void MainPluginWindow::setOpacity(float percent)
 void MainPluginWindow::executeConsoleCommand(const String& line)
 {
     if (m_console)
-        (void)m_console->Execute(String(line));
+        m_console->Execute(String(line));
 }
 
-UI::Frame* MainPluginWindow::getFrame()
+UI::Frame* MainPluginWindow::GetFrame()
 {
     return GetDSPFrame();
 }
 
-XqCore::Private::ConfigFileImpl* MainPluginWindow::getConfigFile()
+XqCore::Private::ConfigFileImpl* MainPluginWindow::GetConfigFile()
 {
     return m_plugin->GetConfigFile().get();
 }
 
-void MainPluginWindow::showPaletteEditor()
+void MainPluginWindow::ShowPaletteEditor()
 {
     if (DSPFrame* frame = GetDSPFrame(); frame && frame->GetCanvas())
         frame->GetCanvas()->ShowPaletteEditor(frame);
 }
 
-void MainPluginWindow::setResourceOverridePath(const std::optional<FilePath>& folder)
+void MainPluginWindow::SetPathSetting(const std::optional<FilePath>& folder)
 {
     String text;
     if (folder && !folder->IsEmpty()) {
@@ -308,7 +308,7 @@ void MainPluginWindow::setResourceOverridePath(const std::optional<FilePath>& fo
         setting->SetValue(text);
 }
 
-XqCore::Private::String MainPluginWindow::getVersionInfoText()
+XqCore::Private::String MainPluginWindow::GetVersionText()
 {
     const String first = m_definition->GetProductCodeText() + String(" ") + m_plugin->GetVersionText() + String("\n");
     const String hookName = m_plugin->GetPluginFormat() == 0 ? String(" Standalone") : String();
@@ -320,12 +320,12 @@ XqCore::Private::String MainPluginWindow::getVersionInfoText()
     return (first + second + third).Replace(String("\n"), String("\r\n"));
 }
 
-Controller::KeyValueCoding* MainPluginWindow::getDSPObject()
+DSP::DSPSetBase* MainPluginWindow::GetDSPSet()
 {
     return m_plugin->GetDSPSet();
 }
 
-void MainPluginWindow::getIssueReportFields(IssueReportFields& fields)
+void MainPluginWindow::AddBugReportFields(BugReportFields& fields)
 {
     fields[String("build")] = String(std::to_string(m_definition->GetBuildNumber()));
     fields[String("format")] = Plugin::GetFormatTag(m_plugin->GetPluginFormat());

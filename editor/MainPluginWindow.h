@@ -102,23 +102,23 @@ public:
     Signal<String> ConsoleTextSignal;
 
     // The console's delegate.
-    UI::Frame* getFrame() override;
-    XqCore::Private::ConfigFileImpl* getConfigFile() override;
-    void emitConsoleText(const String& text) override { ConsoleTextSignal.Emit(text); }
-    void showPaletteEditor() override;
+    UI::Frame* GetFrame() override;
+    XqCore::Private::ConfigFileImpl* GetConfigFile() override;
+    void HandleUnrecognisedLine(const String& line) override { ConsoleTextSignal.Emit(line); }
+    void ShowPaletteEditor() override;
     // The absolute, normalised folder, with '/' separators.
-    void setResourceOverridePath(const std::optional<FilePath>& folder) override;
+    void SetPathSetting(const std::optional<FilePath>& folder) override;
     // Product and version; the host program and its file version; the operating system. Each line
     // ends in "\r\n".
-    String getVersionInfoText() override;
-    Controller::KeyValueCoding* getDSPObject() override;
-    void refreshWindow() override { refresh(); }
-    void sendPresetMessage(ConsoleCommand::ConsoleCommandPresetMessage message, bool flag) override
+    String GetVersionText() override;
+    DSP::DSPSetBase* GetDSPSet() override;
+    void ParamsChanged() override { refresh(); }
+    void HandlePresetRequest(const ConsoleCommand::ConsoleCommandPresetMessage& message, bool flag) override
     {
         PresetMessageSignal.Emit(message, flag);
     }
     // Sets "build", "format", "host" and "version"; other keys stay.
-    void getIssueReportFields(IssueReportFields& fields) override;
+    void AddBugReportFields(BugReportFields& fields) override;
     ConsoleCommand::Manager* GetConsole() const { return m_console.get(); }
 
     // The hooks, with this class's defaults.

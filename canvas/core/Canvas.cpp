@@ -357,6 +357,22 @@ Frame* Canvas::GetDetachedFrame()
     return m_detachedFrame.get();
 }
 
+void Canvas::ReloadDesignSwitches()
+{
+    const std::vector<Frame*> frames = m_frames;
+    for (Frame* frame : frames)
+        if (FrameDesignObserver* design = frame ? frame->GetDesignObserver() : nullptr)
+            design->ReloadDesignSwitches();
+}
+
+void Canvas::SetDesignAidVisible(bool visible)
+{
+    const std::vector<Frame*> frames = m_frames;
+    for (Frame* frame : frames)
+        if (FrameDesignObserver* design = frame ? frame->GetDesignObserver() : nullptr)
+            design->SetDesignAidVisible(visible);
+}
+
 void Canvas::PopWindow(Window* window)
 {
     if (!m_drawingStack.empty() && m_drawingStack.back() == window)

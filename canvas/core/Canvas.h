@@ -238,6 +238,11 @@ public:
     // The design aid with its host window, made by the design tools on first request; the canvas
     // only keeps it alive, and lets go of it first when it goes.
     const std::shared_ptr<void>& GetDesignAidHolder() const { return m_designAidHolder; }
+    // Every frame's design mode re-reads "RuntimeDesignEnable" and "PreventRuntimeDesign" and
+    // applies them (frames that never enter design mode excepted).
+    void ReloadDesignSwitches();
+    // Every frame's design mode shows the design aid, or not, when it is next active.
+    void SetDesignAidVisible(bool visible);
     void SetDesignAidHolder(std::shared_ptr<void> holder) { m_designAidHolder = std::move(holder); }
 
     Command::CommandManager* GetCommandManager() const { return m_commandManager.get(); }

@@ -121,6 +121,10 @@ public:
     virtual void SetDesignEnabled(bool) {}
     virtual bool IsDesignEnabled() const { return false; }
     virtual void UpdateActive() {}
+    // The design switches of the settings read again and applied.
+    virtual void ReloadDesignSwitches() {}
+    // Whether the design aid shows while design mode is active.
+    virtual void SetDesignAidVisible(bool) {}
     virtual void SetSize(int, int) {}
     virtual bool HandleKey(KeyboardMessage, unsigned, std::string_view, unsigned, bool) { return false; }
     virtual bool HandleMouse(MouseMessage, Point, unsigned, int) { return false; }

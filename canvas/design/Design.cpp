@@ -140,6 +140,21 @@ void Design::ReadDesignSwitches()
     m_notEnabled = !m_settings->GetBool(String("RuntimeDesignEnable"), false);
 }
 
+void Design::ReloadDesignSwitches()
+{
+    if (m_never)
+        return;
+    ReadDesignSwitches();
+    UpdateActive();
+}
+
+void Design::SetDesignAidVisible(bool visible)
+{
+    m_designAidVisible->SetValue(visible);
+    if (m_active && m_designAid && visible)
+        m_designAid->Show();
+}
+
 void Design::SetNever(bool never)
 {
     m_never = never;

@@ -90,6 +90,8 @@ public:
     void WindowAttached(Window*) override {}
     void WindowDetached(Window* window) override;
     bool IsDesignMode() const override { return m_active; }
+    void ReloadDesignSwitches() override;
+    void SetDesignAidVisible(bool visible) override;
     void SetDesignEnabled(bool enabled) override { m_notEnabled = !enabled; }
     bool IsDesignEnabled() const override { return !m_notEnabled && !m_prevented; }
     void SetSize(int width, int height) override;

@@ -239,7 +239,7 @@ TEST_F(MainPluginWindowTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFou
     std::unique_ptr<CountingWindow> window = MakeCounting();
     ASSERT_NE(window->GetConsole(), nullptr);
     EXPECT_EQ(window->GetConsole()->GetDelegate(), window.get());
-    const std::string text = window->getVersionInfoText().StdString();
+    const std::string text = window->GetVersionText().StdString();
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -252,8 +252,8 @@ TEST_F(MainPluginWindowTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFou
     EXPECT_EQ(lines[1].find("Standalone"), std::string::npos) << "a VST 3 editor names no standalone hook";
     EXPECT_EQ(lines[2].find('|'), std::string::npos) << "no bitness suffix";
 
-    ConsoleCommand::Delegate::IssueReportFields fields{{String("build"), String("old")}, {String("os"), String("kept")}};
-    window->getIssueReportFields(fields);
+    ConsoleCommand::Delegate::BugReportFields fields{{String("build"), String("old")}, {String("os"), String("kept")}};
+    window->AddBugReportFields(fields);
     EXPECT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[String("build")], String("886"));
     EXPECT_EQ(fields[String("format")], String("VST3"));
@@ -263,15 +263,15 @@ TEST_F(MainPluginWindowTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFou
     // The override folder is stored absolute and normalised, with '/'.
     Controller::StringParamConfigFile* folder = canvas.GetOverridePathSetting();
     ASSERT_NE(folder, nullptr);
-    window->setResourceOverridePath(FilePath(String("skins/dark/../light")));
+    window->SetPathSetting(FilePath(String("skins/dark/../light")));
     const std::string current = FilePath::GetCurrentFolderText().StdString();
     EXPECT_EQ(folder->GetValue().StdString(), current + (current.ends_with('/') ? "" : "/") + "skins/light/");
-    window->setResourceOverridePath(std::nullopt);
+    window->SetPathSetting(std::nullopt);
     EXPECT_TRUE(folder->GetValue().IsEmpty());
 
     std::vector<String> texts;
     window->ConsoleTextSignal.Connect(*window, [&](String t) { texts.push_back(t); });
-    window->emitConsoleText(String("hello"));
+    window->HandleUnrecognisedLine(String("hello"));
     EXPECT_EQ(texts, std::vector<String>{String("hello")});
 }
 
