@@ -260,9 +260,10 @@ bool ReadOwnMemory(std::uintptr_t address, void* into, std::size_t length)
     const int in = g_handler.probeWrite, out = g_handler.probeRead;
     if (in < 0 || out < 0)
         return false;
-    ssize_t written;
+    // The system call itself: a sanitizer's write() would check the bytes it is asked to read.
+    long written;
     do
-        written = ::write(in, reinterpret_cast<const void*>(address), length);
+        written = ::syscall(SYS_write, in, reinterpret_cast<const void*>(address), length);
     while (written < 0 && errno == EINTR);
     if (written <= 0)
         return false;

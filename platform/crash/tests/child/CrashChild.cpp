@@ -69,7 +69,8 @@ __attribute__((noinline)) void CrashChildWriteToBadAddress()
     g_armed = true;
     *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(0x40)) = 1;
 }
-__attribute__((noinline)) void CrashChildDivideByZero()
+// The sanitizer would report the division instead of letting it trap.
+__attribute__((noinline, no_sanitize_undefined)) void CrashChildDivideByZero()
 {
     static volatile int zero = 0;
     static volatile int one = 1;
