@@ -4,6 +4,9 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/core/Window.h"
+#include "canvas/layout/LayoutFileLoader.h"
+#include "XqBase/Util/ResourceManager.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/ArrayRef.h"
 #include "controller/Clipboard.h"
@@ -448,6 +451,31 @@ TEST_F(Console, DesignSwitchesAreWrittenThenReadByTheCanvas)
     console->Execute(String("designaid"));
     EXPECT_EQ(observer.aid, std::vector<bool>{true});
     frame->SetDesignObserver(nullptr);
+}
+
+TEST_F(Console, SaveLayoutWritesEachKeyedWindowInsideTheLayoutFolder)
+{
+    XqTest::TempFolder temp;
+    Util::ResourceManager& resources = Util::ResourceManager::Instance();
+    resources.SetOverrideFolder(String(temp.Join("skin")));
+    std::filesystem::create_directories(temp.Join("skin"));
+    UI::LayoutFileLoader::Install();
+    struct Plain : UI::Window {
+        Plain(UI::Frame* frame, const char* name) : UI::Window(frame, nullptr, String(name)) {}
+    };
+    (new Plain(frame.get(), "Main"))->SetLayoutKey(String("Main"));
+    (new Plain(frame.get(), "Escaping"))->SetLayoutKey(String("../../x"));
+    new Plain(frame.get(), "Unkeyed");
+
+    console->Execute(String("savelayout"));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+        if (entry.is_regular_file())
+            written.push_back(std::filesystem::relative(entry.path(), temp.Path()).string());
+    EXPECT_EQ(written, std::vector<std::string>{"skin/UI/Layout/Main.layout"});
+    EXPECT_TRUE(Boxes().empty());
+    resources.SetOverrideFolder(String());
+    UI::SetLayoutLoader(nullptr);
 }
 
 TEST_F(Console, BugOpensOneAddressWithTheFieldsInKeyOrder)

@@ -186,6 +186,40 @@ TEST(DesignActivation, FollowsSwitchesNeverFlagAndHost)
     }
 }
 
+// The canvas makes every frame's design mode read the switches again, so a switch written while
+// the editor is open takes effect at once; a frame that never designs stays out.
+TEST(DesignActivation, CanvasReloadsTheSwitchesOfEveryFrame)
+{
+    SetSwitches(false, false);
+    LayoutScene s;
+    auto* design = new Design(&s.frame, nullptr, String("Design"));
+    s.canvas.SetDesignSwitch(true);
+    design->UpdateActive();
+    EXPECT_FALSE(design->IsActive());
+    SetSwitches(true, false);
+    EXPECT_FALSE(design->IsActive());
+    s.canvas.ReloadDesignSwitches();
+    EXPECT_TRUE(design->IsActive());
+    SetSwitches(true, true);
+    s.canvas.ReloadDesignSwitches();
+    EXPECT_FALSE(design->IsActive());
+
+    design->SetNever(true);
+    SetSwitches(true, false);
+    s.canvas.ReloadDesignSwitches();
+    EXPECT_FALSE(design->IsActive());
+    EXPECT_TRUE(design->IsDesignEnabled() == false); // not even read
+}
+
+TEST(DesignActivation, CanvasShowsTheDesignAidOfAnActiveDesignMode)
+{
+    DesignScene s;
+    ASSERT_TRUE(s.design->IsActive());
+    s.aid->shown = false;
+    s.canvas.SetDesignAidVisible(true);
+    EXPECT_TRUE(s.aid->shown);
+}
+
 // Ctrl+Shift+Alt+D through the frame flips the request; the next tick follows it, and switching
 // off hides the aid and its tools, releases the drag capture and restores the arrow.
 TEST(DesignActivation, KeyChordTogglesAtTheNextTick)
