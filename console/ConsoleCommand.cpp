@@ -113,7 +113,7 @@ std::optional<std::vector<String>> TokenizeLine(std::string_view text)
     return tokens;
 }
 
-Manager::Manager(Delegate* delegate) : m_delegate(delegate)
+Manager::Manager(Delegate* delegate) : Object(String("Console Command Manager")), m_delegate(delegate)
 {
     RegisterCommands();
 }

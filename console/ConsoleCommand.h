@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "controller/Object.h"
 
 #include <functional>
 #include <map>
@@ -66,7 +67,7 @@ std::optional<std::vector<XqCore::Private::String>> TokenizeLine(std::string_vie
 // action published in the value tree (the canvas of the delegate's frame), else the delegate.
 // Replies are message boxes owned by the frame's native window. UI thread; owned by the window
 // whose delegate it holds, which outlives it.
-class Manager {
+class Manager : public Object {
 public:
     using String = XqCore::Private::String;
     using Action = std::function<void(const String& line)>;
@@ -76,7 +77,7 @@ public:
     };
 
     explicit Manager(Delegate* delegate);
-    virtual ~Manager();
+    ~Manager() override;
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
 
