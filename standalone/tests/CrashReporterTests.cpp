@@ -174,6 +174,13 @@ TEST_F(CrashReporting, StartedOnlyWithConsentAndUntilDestroyed)
         EXPECT_NE(ActionOf(SIGSEGV), before[0]);
         for (int i = 0; i < 200 && (handler = XqPlatform::Crash::HandlerProcess()) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_GT(handler, 0);
+        // Killed, the handler program is started again.
+        ::kill(handler, SIGKILL);
+        for (int i = 0; i < 200 && (XqPlatform::Crash::HandlerStarts() < 2 || XqPlatform::Crash::HandlerProcess() == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(XqPlatform::Crash::HandlerStarts(), 2);
+        handler = XqPlatform::Crash::HandlerProcess();
         EXPECT_GT(handler, 0);
     }
     EXPECT_FALSE(XqPlatform::Crash::IsInstalled());

@@ -70,7 +70,7 @@ __attribute__((noinline)) void CrashChildWriteToBadAddress()
     *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(0x40)) = 1;
 }
 // The sanitizer would report the division instead of letting it trap.
-__attribute__((noinline, no_sanitize_undefined)) void CrashChildDivideByZero()
+__attribute__((noinline, no_sanitize("undefined"))) void CrashChildDivideByZero()
 {
     static volatile int zero = 0;
     static volatile int one = 1;
@@ -85,7 +85,11 @@ __attribute__((noinline)) void CrashChildIllegalInstruction()
 __attribute__((noinline)) void CrashChildBreakpoint()
 {
     g_armed = true;
+#if defined(__x86_64__) || defined(__i386__)
     asm volatile("int3");
+#else
+    __builtin_trap();
+#endif
 }
 __attribute__((noinline)) int CrashChildRecurse(int depth)
 {
