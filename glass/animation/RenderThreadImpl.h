@@ -1,14 +1,17 @@
 #pragma once
 
+#include "glass/animation/DrawingDelegate.h"
 #include "glass/animation/RenderCommands.h"
 #include "glass/animation/TextureQuad.h"
 #include "tasks/AdaptiveRateController.h"
 
+#include <boost/circular_buffer.hpp>
 #include <boost/container/small_vector.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,9 +54,25 @@ public:
     void Initialise(std::shared_ptr<CommandQueue> queue, float frameRate, std::atomic<float>* publishedRate,
                     std::shared_ptr<OperationChain::ExecutorMap> executors, PixelSize<int> viewSize,
                     std::optional<float> scale);
-    // The GL layer the scene uploads through; set before the first frame.
-    void SetGl(AnimationGl* gl) { m_gl = gl; }
+    // The GL layer the scene draws through; set before the first frame.
+    void SetGl(Gl::Api* gl) { m_gl = gl; }
     void SetQuadLocations(QuadLocations locations) { m_locations = locations; }
+
+    // One whole frame between the delegate's BeginFrame and EndFrame: program, the queued
+    // commands, the animation step, projection, background and layers, the debug views, then
+    // the render channel's work, which sees the finished frame.
+    void RenderFrame(DrawingDelegate& delegate);
+    // Both matrices, the viewport and the cleared frame; the context is current.
+    void SetUpProjection(DrawingDelegate& delegate);
+    // Compiles and links the quads' program; on failure the program stays 0 and the next frame
+    // tries again.
+    void BuildShaderProgram();
+    // The frame's pixels in `size` from `position` (top-left, y downwards), top row first; pixels
+    // outside the frame are 0. Empty while the frame has no size, or for a size beyond
+    // kMaxReadExtent on either axis.
+    PixelBuffer ReadPixels(PixelPosition<int> position, PixelSize<int> size);
+    void SampleStatistics(DrawingDelegate& delegate);
+    void DrawStatistics();
 
     // Drains the command queue, then uploads what the commands left pending.
     void ApplyPendingCommands();
@@ -75,6 +94,15 @@ public:
     const std::optional<PixelSize<int>>& ViewSize() const { return m_viewSize; }
     const std::optional<float>& Scale() const { return m_scale; }
     unsigned DrawOrderRebuilds() const { return m_rebuilds; }
+    std::uint32_t Program() const { return m_program; }
+    // The background's size, else the view's.
+    std::optional<PixelSize<int>> FrameSize() const;
+    const boost::circular_buffer<double>& RateHistory() const { return m_rateHistory; }
+    const boost::circular_buffer<double>& MeasuredRateHistory() const { return m_measuredRateHistory; }
+    const boost::circular_buffer<std::uint32_t>& DepthHistory() const { return m_depthHistory; }
+
+    static constexpr std::size_t kHistoryLength = 400;
+    static constexpr int kMaxReadExtent = 4096;
 
     std::atomic<bool> showStatistics{false};
     std::atomic<bool> explodedView{false};
@@ -88,8 +116,12 @@ private:
     void DeleteLayer(std::map<unsigned, Layer>& layers, unsigned id);
     void RebuildDrawOrder();
     void Flash(const PixelBuffer& image);
+    void DrawLayer(Layer& layer, PixelSize<int> frame, bool exploded, float depth);
+    template <typename History>
+    void DrawStatisticsGraph(const History& history, double low, double high, std::uint32_t colour, int frameHeight);
+    void ForEachQuad(const std::function<void(TextureQuad&)>& visit);
 
-    AnimationGl* m_gl = nullptr;
+    Gl::Api* m_gl = nullptr;
     QuadLocations m_locations;
     std::shared_ptr<CommandQueue> m_queue;
     std::shared_ptr<OperationChain::ExecutorMap> m_executors;
@@ -108,6 +140,11 @@ private:
     std::optional<float> m_scale;
     std::uint32_t m_flashState;
     unsigned m_rebuilds = 0;
+    std::uint32_t m_program = 0;
+    bool m_programFailed = false;
+    boost::circular_buffer<double> m_rateHistory{kHistoryLength};
+    boost::circular_buffer<double> m_measuredRateHistory{kHistoryLength};
+    boost::circular_buffer<std::uint32_t> m_depthHistory{kHistoryLength};
 };
 
 // The most frames left queued after a displayed frame: 0.2 s at the display rate.

@@ -18,7 +18,7 @@ unsigned StorageExtent(int content)
 
 } // namespace
 
-TextureQuad::TextureQuad(AnimationGl& gl, QuadLocations locations) : m_gl(gl), m_locations(locations)
+TextureQuad::TextureQuad(Gl::Api& gl, QuadLocations locations) : m_gl(gl), m_locations(locations)
 {
     m_texture = m_gl.GenTexture();
     m_vertexBuffer = m_gl.GenBuffer();

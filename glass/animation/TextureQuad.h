@@ -1,13 +1,15 @@
 #pragma once
 
 #include "canvas/draw/VeruzorAruzovInterface.h"
-#include "glass/animation/AnimationGl.h"
+#include "platform/gl/GlApi.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
 namespace VeruzorAruzov::Internal {
+
+namespace Gl = XqPlatform::Gl;
 
 // The shader's attribute and uniform locations that every quad draws with.
 struct QuadLocations {
@@ -22,7 +24,7 @@ struct QuadLocations {
 // content's edges. Render thread only, with the context current. Single owner.
 class TextureQuad {
 public:
-    TextureQuad(AnimationGl& gl, QuadLocations locations);
+    TextureQuad(Gl::Api& gl, QuadLocations locations);
     ~TextureQuad();
     TextureQuad(const TextureQuad&) = delete;
     TextureQuad& operator=(const TextureQuad&) = delete;
@@ -39,13 +41,15 @@ public:
     void Release();
     // For teardown without a current context: the GL objects are left to the context.
     void Abandon() { m_abandoned = true; }
+    // For a program built after the quad was made.
+    void SetLocations(QuadLocations locations) { m_locations = locations; }
 
     const std::optional<PixelSize<int>>& ContentSize() const { return m_contentSize; }
     PixelSize<int> StorageSize() const { return m_storageSize; }
     PixelPosition<float> Extent() const { return m_extent; }
 
 private:
-    AnimationGl& m_gl;
+    Gl::Api& m_gl;
     bool m_abandoned = false;
     std::uint32_t m_texture = 0;
     std::uint32_t m_vertexBuffer = 0;

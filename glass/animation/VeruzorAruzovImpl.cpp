@@ -1,6 +1,7 @@
 #include "glass/animation/VeruzorAruzovImpl.h"
 
 #include "tasks/ExecutorMap.h"
+#include "tasks/OperationChain.h"
 
 #include <cmath>
 #include <type_traits>
@@ -219,6 +220,25 @@ void VeruzorAruzovImpl::SetDebugDrawOptions(Internal::DebugDrawOptions options)
     render.showStatistics.exchange(options.showStatistics);
     render.explodedView.exchange(options.explodedView);
     render.flashUpdates.exchange(options.flashUpdates);
+}
+
+} // namespace VeruzorAruzov
+
+namespace VeruzorAruzov {
+
+void VeruzorAruzovImpl::GetLoupePixels(PixelPosition<int> position, PixelSize<int> size,
+                                       std::function<void(PixelBuffer)> callback)
+{
+    using namespace OperationChain;
+    const std::weak_ptr<ExecutorMap> executors = m_state->ui->executors;
+    Internal::RenderThreadImpl* render = &m_state->render;
+    auto chain = MakeChain(ContinueOn(executors, 1), [render, position, size] {
+                     return render->ReadPixels(position, size);
+                 }).Then(ContinueOn(executors, 0), [callback = std::move(callback)](PixelBuffer pixels) {
+        if (callback)
+            callback(std::move(pixels));
+    });
+    Execute(ExecutionContext(executors, 0), std::move(chain));
 }
 
 } // namespace VeruzorAruzov

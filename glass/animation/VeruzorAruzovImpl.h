@@ -96,6 +96,10 @@ public:
     float GetPlaybackRate() const override;
     Internal::DebugDrawOptions GetDebugDrawOptions() const override;
     void SetDebugDrawOptions(Internal::DebugDrawOptions options) override;
+    // The read runs on the render thread after the next frame is drawn, the callback on the UI
+    // thread at a later tick; neither runs once the renderer has gone.
+    void GetLoupePixels(PixelPosition<int> position, PixelSize<int> size,
+                        std::function<void(PixelBuffer)> callback) override;
 
     // The render thread's half, for the thread that draws.
     Internal::RenderThreadImpl& RenderSide() { return m_state->render; }

@@ -1,5 +1,5 @@
 #include "glass/animation/TextureQuad.h"
-#include "glass/animation/tests/RecordingGl.h"
+#include "glass/animation/tests/SceneFixtures.h"
 
 #include <gtest/gtest.h>
 

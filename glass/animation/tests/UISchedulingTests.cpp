@@ -1,5 +1,5 @@
 #include "glass/animation/VeruzorAruzovImpl.h"
-#include "glass/animation/tests/RecordingGl.h"
+#include "glass/animation/tests/SceneFixtures.h"
 #include "tasks/ExecutorMap.h"
 
 #include <gtest/gtest.h>
