@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 
 // Frames drawn by Mesa's software rasteriser into an off-screen pbuffer, read back with
@@ -20,6 +19,7 @@ namespace {
 using namespace VeruzorAruzov;
 using namespace VeruzorAruzov::Internal;
 using VeruzorAruzov::Internal::Testing::MakeImage;
+using VeruzorAruzov::Internal::Testing::RandomImage;
 
 class OffscreenDelegate : public DrawingDelegate {
 public:
@@ -36,19 +36,6 @@ public:
 private:
     XqPlatform::Gl::OffscreenContext& m_context;
 };
-
-// Random pixels; with `opaque` alpha is 255, otherwise colours are premultiplied by a random alpha.
-PixelBuffer RandomImage(int width, int height, bool opaque, std::uint32_t seed)
-{
-    PixelBuffer image = MakeImage(width, height);
-    std::mt19937 random(seed);
-    for (int i = 0; i < width * height; ++i) {
-        const std::uint32_t a = opaque ? 255u : random() % 256u;
-        const auto channel = [&] { return a == 0 ? 0u : random() % (a + 1u); };
-        image.pixels[i] = a << 24 | channel() << 16 | channel() << 8 | channel();
-    }
-    return image;
-}
 
 class OffscreenFrame : public testing::Test {
 protected:

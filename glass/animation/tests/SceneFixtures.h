@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace VeruzorAruzov::Internal::Testing {
@@ -24,6 +25,19 @@ inline PixelBuffer MakeImage(int width, int height, std::uint32_t fill = 0xFF000
     buffer.rowLength = width;
     buffer.owner = pixels;
     return buffer;
+}
+
+// Random pixels; with `opaque` alpha is 255, otherwise colours are premultiplied by a random alpha.
+inline PixelBuffer RandomImage(int width, int height, bool opaque, std::uint32_t seed)
+{
+    PixelBuffer image = MakeImage(width, height);
+    std::mt19937 random(seed);
+    for (int i = 0; i < width * height; ++i) {
+        const std::uint32_t a = opaque ? 255u : random() % 256u;
+        const auto channel = [&] { return a == 0 ? 0u : random() % (a + 1u); };
+        image.pixels[i] = a << 24 | channel() << 16 | channel() << 8 | channel();
+    }
+    return image;
 }
 
 } // namespace VeruzorAruzov::Internal::Testing
