@@ -26,6 +26,7 @@
 #include "canvas/meters/MeterWindowClasses.h"
 #include "editor/screens/BramblecapPalette.h"
 #include "editor/screens/BramblecapWindowClasses.h"
+#include "glass/animation/OpenGLRendererFactory.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
 #include <string>
@@ -108,6 +109,8 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     canvas->SetPalette(std::make_unique<PlumblinePalette>());
     Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
     RegisterMeterWindowClasses(canvas->GetWindowFactory());
+    // Host windows that ask for OpenGL animation get the X11 renderer.
+    VeruzorAruzov::InstallOpenGLRendererFactory();
     keep = canvas;
     // The canvas has pointed the resource override folders at its settings: watch the reload
     // list of the primary one, now and whenever that folder changes while the instance lives.

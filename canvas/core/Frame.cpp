@@ -9,6 +9,7 @@
 #include "canvas/core/Menu.h"
 #include "canvas/core/Window.h"
 #include "canvas/core/detail/FrameLayers.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/DrawContext.h"
 
@@ -703,8 +704,49 @@ void Frame::Paint(const std::vector<Rect>& rects, bool flash)
     device.reserve(rects.size());
     for (const Rect& r : rects)
         device.push_back(r.Scale(GetScaleFactor()));
+    SendBackground(device);
     dc.Present(device, m_nativeWindow, nullptr);
     m_needsFullBackgroundUpload = false;
+}
+
+void Frame::SendBackground(const std::vector<Rect>& device)
+{
+    if (!m_installedRenderer)
+        return;
+    // The software compositor draws its layers into the back buffer itself: it needs only the word
+    // that the background was painted, before the back buffer is presented.
+    if (!m_installedRenderer->IsHardwareAccelerated()) {
+        m_installedRenderer->UpdateBackground({});
+        return;
+    }
+    const std::shared_ptr<Native::DIBSection> section = m_backBuffer->GetPixelBuffer();
+    if (!section || !section->bits)
+        return;
+    const auto copy = [&](const Rect& r) {
+        auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(r.Width()) *
+                                                                   static_cast<std::size_t>(r.Height()));
+        for (int y = 0; y < r.Height(); ++y)
+            std::copy_n(section->bits + static_cast<std::ptrdiff_t>(r.top + y) * section->stride + r.left, r.Width(),
+                        pixels->data() + static_cast<std::ptrdiff_t>(y) * r.Width());
+        VeruzorAruzov::PixelBuffer buffer;
+        buffer.pixels = pixels->data();
+        buffer.size = {r.Width(), r.Height()};
+        buffer.rowLength = r.Width();
+        buffer.owner = std::move(pixels);
+        return buffer;
+    };
+    const Rect whole{0, section->size.width - 1, 0, section->size.height - 1};
+    if (m_needsFullBackgroundUpload || section->size != m_sentBackgroundSize) {
+        m_sentBackgroundSize = section->size;
+        if (Area(whole) > 0)
+            m_installedRenderer->UpdateBackground(copy(whole));
+        return;
+    }
+    for (const Rect& r : device) {
+        const Rect clipped = ClipTo(r, whole);
+        if (Area(clipped) > 0)
+            m_installedRenderer->UpdatePartialBackground({copy(clipped), {clipped.left, clipped.top}});
+    }
 }
 
 void Frame::DrawDesignOverlay()

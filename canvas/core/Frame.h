@@ -473,6 +473,9 @@ private:
     void RenderOpenGLWindow(CustomOpenGLWindowBase* window);
     void MoveOpenGLLayer(CustomOpenGLWindowBase* window);
     void ClearOverlayRecords();
+    // The animation renderer learns of each paint: one that composites on the GPU gets what was
+    // painted as its background (whole after a resize, else the dirty rectangles).
+    void SendBackground(const std::vector<Rect>& device);
     void DrawDesignOverlay();
     void scaleFactorDidChange();
     bool FlashTest() const;
@@ -530,6 +533,7 @@ private:
     std::unordered_map<CustomOpenGLWindowBase*, std::unique_ptr<OpenGLLayer>> m_openGLLayers;
     std::unique_ptr<SmoothAnimationRenderer> m_smoothRenderer = std::make_unique<SmoothAnimationRenderer>(*this);
     VeruzorAruzov::VeruzorAruzovInterface* m_installedRenderer = nullptr;
+    Size m_sentBackgroundSize{-1, -1};
     std::shared_ptr<std::function<bool()>> m_pendingKeyContinuation;
     bool m_needsRepaint = true;
     bool m_needsFullBackgroundUpload = true;

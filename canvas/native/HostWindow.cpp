@@ -62,6 +62,21 @@ VeruzorAruzov::VeruzorAruzovInterface* HostWindow::GetSmoothAnimationRenderer()
     return m_renderer.get();
 }
 
+namespace {
+
+OpenGLRendererFactory& InstalledOpenGLRendererFactory()
+{
+    static OpenGLRendererFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetOpenGLRendererFactory(OpenGLRendererFactory factory)
+{
+    InstalledOpenGLRendererFactory() = std::move(factory);
+}
+
 void HostWindow::MakeAnimationRenderer()
 {
     // The frame lets go of a renderer it holds before that renderer goes.
@@ -70,7 +85,9 @@ void HostWindow::MakeAnimationRenderer()
     m_renderer.reset();
     if (!m_native || m_style.layered)
         return;
-    if (m_rendererMode == OpenGLRendererMode || m_rendererMode == SoftwareRendererMode)
+    if (m_rendererMode == OpenGLRendererMode && InstalledOpenGLRendererFactory())
+        m_renderer = InstalledOpenGLRendererFactory()(*this);
+    if (!m_renderer && (m_rendererMode == OpenGLRendererMode || m_rendererMode == SoftwareRendererMode))
         m_renderer = std::make_unique<VeruzorAruzovFallbackImpl>(30.0f, m_backBuffer.get(), this);
 }
 

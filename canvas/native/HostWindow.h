@@ -48,6 +48,14 @@ enum class SmoothAnimationMode { OpenGL = 0, None = 1, Software = 2 };
 // saves its geometry in the settings store and keeps its client size within limits. Every native
 // operation is virtual; each platform completes the class. All geometry here is logical.
 // UI thread only; callers outside the window's own message handling hold the UI code token.
+class HostWindow;
+
+// Makes the OpenGL animation renderer of a host window, or nothing when that window gets none.
+using OpenGLRendererFactory =
+    std::function<std::unique_ptr<VeruzorAruzov::VeruzorAruzovInterface>(HostWindow& host)>;
+// UI thread, at start-up, by the layer that has an OpenGL renderer; an empty factory removes it.
+void SetOpenGLRendererFactory(OpenGLRendererFactory factory);
+
 class HostWindow : public Object, public UI::HostWindow {
 public:
     using String = XqCore::Private::String;
@@ -150,9 +158,9 @@ public:
 
     virtual void Close() = 0;
     // Which animation renderer the window gets when it is created: the OpenGL renderer with the
-    // software compositor behind it, none (the default), or the software compositor only. There is
-    // no OpenGL renderer on this platform, so the first mode gives the software one. Set before
-    // Create; layered windows never get the software compositor.
+    // software compositor behind it, none (the default), or the software compositor only. The
+    // first mode asks the installed OpenGL factory and keeps the software compositor when there is
+    // none or it makes nothing. Set before Create; layered windows get neither.
     enum RendererMode : int { OpenGLRendererMode = 0, NoRendererMode = 1, SoftwareRendererMode = 2 };
     void SetRendererMode(int mode) { m_rendererMode = mode; }
     int GetRendererMode() const { return m_rendererMode; }
