@@ -58,7 +58,10 @@ struct X11Impl::State : Internal::DrawingDelegate {
     bool workaround = false;
     bool workaroundTested = false;
     std::atomic<bool> running{true};
+    // Written at each UI tick: an unmapped window is drawn (the scene stays current) but not presented.
+    std::atomic<bool> presenting{true};
     std::atomic<std::uint64_t> frames{0};
+    std::atomic<std::uint64_t> presented{0};
     std::mutex doneLock;
     std::condition_variable doneSignal;
     bool done = false;
@@ -75,7 +78,12 @@ struct X11Impl::State : Internal::DrawingDelegate {
     }
     void EndFrame() override
     {
-        context->SwapAndRelease();
+        if (presenting.load(std::memory_order_relaxed)) {
+            context->SwapAndRelease();
+            presented.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            context->Release();
+        }
         frames.fetch_add(1, std::memory_order_relaxed);
     }
     bool NeedsScaledProjection() override { return workaroundTested && workaround; }
@@ -151,8 +159,10 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
     state->host = std::move(host);
 
     State* raw = state.get();
-    // The child follows the host's client area at each size poll of the UI tick.
+    // The child follows the host's client area, and presenting its mapping, at each size poll of
+    // the UI tick.
     auto viewSize = [raw] {
+        raw->presenting.store(raw->context->IsViewable(), std::memory_order_relaxed);
         const PixelSize<int> size = raw->host.clientSize();
         if (size != raw->childSize) {
             raw->childSize = size;
@@ -204,6 +214,11 @@ VeruzorAruzovImpl& X11Impl::Renderer()
 std::uint64_t X11Impl::FramesDrawn() const
 {
     return m_state->frames.load(std::memory_order_relaxed);
+}
+
+std::uint64_t X11Impl::FramesPresented() const
+{
+    return m_state->presented.load(std::memory_order_relaxed);
 }
 
 double X11Impl::RefreshRate() const

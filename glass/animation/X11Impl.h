@@ -46,6 +46,7 @@ public:
     VeruzorAruzovImpl& Renderer();
     // Any thread.
     std::uint64_t FramesDrawn() const;
+    std::uint64_t FramesPresented() const;
     double RefreshRate() const;
     std::uint32_t ChildWindow() const;
 

@@ -199,6 +199,15 @@ void WindowContext::Release()
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+bool WindowContext::IsViewable() const
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr);
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
 void WindowContext::Resize(int width, int height)
 {
     const std::uint32_t values[] = {static_cast<std::uint32_t>(std::max(width, 1)),

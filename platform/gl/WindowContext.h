@@ -31,6 +31,8 @@ public:
 
     // UI thread: the child covers the parent's client area of this size.
     void Resize(int width, int height);
+    // Any thread, one round trip: whether the child and all its ancestors are mapped.
+    bool IsViewable() const;
     std::uint32_t Window() const { return m_window; }
     // The CRTC mode's refresh rate of the screen, 60 when unknown or below 2.
     double RefreshRate() const { return m_refreshRate; }

@@ -190,6 +190,24 @@ TEST_F(X11RendererThreaded, TheChildFollowsTheHostsSizeAndTheLoopIsPaced)
     EXPECT_LE(drawn, renderer->RefreshRate() * 0.5 * 1.2 + 2.0);
 }
 
+TEST_F(X11RendererThreaded, AnUnmappedWindowIsDrawnButNotPresented)
+{
+    std::string whyNot;
+    auto renderer = Make(whyNot);
+    ASSERT_TRUE(renderer) << whyNot;
+    AwaitFrames(*renderer, 2);
+    xcb_unmap_window(connection, parent);
+    xcb_flush(connection);
+    AwaitFrames(*renderer, 2); // a tick has seen the window unmapped
+    const std::uint64_t presented = renderer->FramesPresented();
+    AwaitFrames(*renderer, 5);
+    EXPECT_EQ(renderer->FramesPresented(), presented);
+    xcb_map_window(connection, parent);
+    xcb_flush(connection);
+    AwaitFrames(*renderer, 5);
+    EXPECT_GT(renderer->FramesPresented(), presented);
+}
+
 TEST_F(X11RendererThreaded, CreationFailsWhereTheRendererMayNotRun)
 {
     std::string whyNot;
