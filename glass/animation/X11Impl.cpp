@@ -33,6 +33,13 @@ double MonotonicSeconds()
 
 } // namespace
 
+bool NeedsScaledProjectionFor(const std::string& renderer, const std::string& executableName)
+{
+    const std::string name = Lower(executableName.substr(executableName.find_last_of('/') + 1));
+    const bool hostMatch = name.find("live") != std::string::npos || name.find("tessel") != std::string::npos;
+    return hostMatch && Lower(renderer).find("geforce") != std::string::npos;
+}
+
 bool IsSoftwareRasterizer(const std::string& renderer)
 {
     const std::string lower = Lower(renderer);
@@ -54,7 +61,7 @@ struct X11Impl::State : Internal::DrawingDelegate {
     HostWindow host;
     PixelSize<int> childSize;
     double refreshRate = 60.0;
-    bool hostMatch = false;
+    std::string executable;
     bool workaround = false;
     bool workaroundTested = false;
     std::atomic<bool> running{true};
@@ -71,8 +78,7 @@ struct X11Impl::State : Internal::DrawingDelegate {
     {
         context->MakeCurrent();
         if (!workaroundTested) {
-            workaround = Lower(gl.GetString(XqPlatform::Gl::kRenderer)).find("geforce") != std::string::npos &&
-                         hostMatch;
+            workaround = NeedsScaledProjectionFor(gl.GetString(XqPlatform::Gl::kRenderer), executable);
             workaroundTested = true;
         }
     }
@@ -148,13 +154,8 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
         return nullptr;
     }
 
-    std::string executable = options.executableName;
-    if (executable.empty()) {
-        const std::string path = XqPlatform::SysInfo::ExecutablePath();
-        executable = path.substr(path.find_last_of('/') + 1);
-    }
-    executable = Lower(executable);
-    state->hostMatch = executable.find("live") != std::string::npos || executable.find("tessel") != std::string::npos;
+    state->executable =
+        options.executableName.empty() ? XqPlatform::SysInfo::ExecutablePath() : options.executableName;
     state->refreshRate = state->context->RefreshRate();
     state->host = std::move(host);
 

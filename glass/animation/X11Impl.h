@@ -76,6 +76,9 @@ private:
     std::thread m_thread;
 };
 
+// Whether the orthographic projection is multiplied by the display scale: only on a GeForce
+// renderer inside a host whose executable's file name holds "live" or "tessel".
+bool NeedsScaledProjectionFor(const std::string& renderer, const std::string& executableName);
 // Whether a GL_RENDERER text names one of Mesa's software rasterizers.
 bool IsSoftwareRasterizer(const std::string& renderer);
 // The major.minor at the start of a GL_VERSION text; 0 when there is none.

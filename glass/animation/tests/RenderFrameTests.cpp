@@ -165,6 +165,21 @@ TEST_F(RenderFrameTest, StatisticsKeepTheLastFourHundredFrames)
     EXPECT_TRUE(gl.Calls("Begin").empty());
 }
 
+TEST_F(RenderFrameTest, DestructionMakesNoGlCall)
+{
+    {
+        RenderThreadImpl doomed;
+        doomed.SetGl(&gl);
+        doomed.Initialise(MakeCommandQueue(), 60.0f, nullptr, nullptr, {100, 100}, std::nullopt);
+        doomed.HandleCommand(UpdateBackgroundCommand{MakeImage(10, 10)});
+        doomed.HandleCommand(CreateOverlayCommand{0, MakeImage(10, 10), {0.0f, 0.0f}, true});
+        doomed.RenderFrame(delegate);
+        EXPECT_EQ(gl.live.size(), 6u);
+        gl.log.clear();
+    }
+    EXPECT_TRUE(gl.log.empty()) << "no context is current when the render state goes";
+}
+
 TEST(RenderFrameRead, NothingIsReadBeforeTheFrameHasASize)
 {
     RecordingGl gl;

@@ -245,6 +245,20 @@ TEST(X11RendererText, RecognisesSoftwareRasterizersAndVersions)
     EXPECT_EQ(GlVersionNumber("4.5 (Compatibility Profile) Mesa 22.3.6"), 4.5);
     EXPECT_EQ(GlVersionNumber("1.4 Mesa"), 1.4);
     EXPECT_EQ(GlVersionNumber(""), 0.0);
+
+    struct Case {
+        const char* renderer;
+        const char* executable;
+        bool scaled;
+    } cases[] = {
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "/opt/Ableton Live 12/Live", true},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "/usr/bin/TesselHost", true},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "/home/live/bin/reaper", false}, // the folder does not count
+        {"AMD Radeon RX 6600", "/opt/Live", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "bitwig", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NeedsScaledProjectionFor(c.renderer, c.executable), c.scaled) << c.renderer << " in " << c.executable;
 }
 
 } // namespace
