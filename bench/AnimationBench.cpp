@@ -100,10 +100,10 @@ BENCHMARK(BM_UITick);
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/VeruzorAruzovFallbackImpl.h"
 #include "glass/animation/RenderThreadImpl.h"
+#include "glass/animation/tests/SceneFixtures.h"
 #include "platform/gl/OffscreenContext.h"
 #include "platform/gl/SystemGl.h"
 
-#include <random>
 
 namespace {
 
@@ -112,18 +112,7 @@ constexpr int kLayerHeight = 150;
 
 PixelBuffer Image(int width, int height, bool opaque, std::uint32_t seed)
 {
-    auto pixels = std::make_shared<std::vector<std::uint32_t>>(std::size_t(width) * std::size_t(height));
-    std::mt19937 random(seed);
-    for (auto& p : *pixels) {
-        const std::uint32_t a = opaque ? 255u : 128u;
-        p = a << 24 | (random() % (a + 1)) << 16 | (random() % (a + 1)) << 8 | (random() % (a + 1));
-    }
-    PixelBuffer buffer;
-    buffer.pixels = pixels->data();
-    buffer.size = {width, height};
-    buffer.rowLength = width;
-    buffer.owner = pixels;
-    return buffer;
+    return Testing::RandomImage(width, height, opaque, seed);
 }
 
 PixelPosition<float> LayerPosition(int i, int width, int height)

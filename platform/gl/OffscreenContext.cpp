@@ -20,7 +20,6 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
         return nullptr;
     }
     std::unique_ptr<OffscreenContext> context(new OffscreenContext);
-    context->m_display = display;
     context->m_width = width;
     context->m_height = height;
 
@@ -35,44 +34,20 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
         return nullptr;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    context->m_surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-    if (context->m_surface == EGL_NO_SURFACE) {
-        whyNot = "the pbuffer cannot be made";
+    if (!context->m_egl.Make(display, config, eglCreatePbufferSurface(display, config, surfaceAttributes),
+                             "the pbuffer", whyNot))
         return nullptr;
-    }
-    if (eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) {
-        whyNot = "EGL offers no desktop OpenGL";
-        return nullptr;
-    }
-    context->m_context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (context->m_context == EGL_NO_CONTEXT) {
-        whyNot = "the OpenGL context cannot be made";
-        return nullptr;
-    }
     return context;
-}
-
-OffscreenContext::~OffscreenContext()
-{
-    if (m_display == nullptr)
-        return;
-    if (eglGetCurrentContext() == m_context)
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (m_context != nullptr)
-        eglDestroyContext(m_display, m_context);
-    if (m_surface != nullptr)
-        eglDestroySurface(m_display, m_surface);
-    // The display is shared by every context of the process; EGL keeps it until exit.
 }
 
 bool OffscreenContext::MakeCurrent()
 {
-    return eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE;
+    return m_egl.MakeCurrent();
 }
 
 void OffscreenContext::Release()
 {
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    m_egl.Release();
 }
 
 } // namespace XqPlatform::Gl

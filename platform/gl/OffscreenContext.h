@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gl/detail/EglSurfaceContext.h"
+
 #include <memory>
 #include <string>
 
@@ -12,7 +14,6 @@ class OffscreenContext {
 public:
     // Empty, with the reason in `whyNot`, when EGL offers no such context.
     static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string& whyNot);
-    ~OffscreenContext();
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
@@ -25,9 +26,7 @@ public:
 private:
     OffscreenContext() = default;
 
-    void* m_display = nullptr;
-    void* m_surface = nullptr;
-    void* m_context = nullptr;
+    detail::EglSurfaceContext m_egl;
     int m_width = 0;
     int m_height = 0;
 };

@@ -100,7 +100,6 @@ std::unique_ptr<WindowContext> WindowContext::Create(xcb_connection_t* connectio
     }
     std::unique_ptr<WindowContext> context(new WindowContext);
     context->m_connection = connection;
-    context->m_display = display;
     context->m_refreshRate = ScreenRefreshRate(connection, screen->root);
 
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
@@ -139,20 +138,9 @@ std::unique_ptr<WindowContext> WindowContext::Create(xcb_connection_t* connectio
     xcb_flush(connection);
 
     xcb_window_t native = context->m_window;
-    context->m_surface = eglCreatePlatformWindowSurface(display, config, &native, nullptr);
-    if (context->m_surface == EGL_NO_SURFACE) {
-        whyNot = "the window surface cannot be made";
+    if (!context->m_egl->Make(display, config, eglCreatePlatformWindowSurface(display, config, &native, nullptr),
+                             "the window surface", whyNot))
         return nullptr;
-    }
-    if (eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) {
-        whyNot = "EGL offers no desktop OpenGL";
-        return nullptr;
-    }
-    context->m_context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (context->m_context == EGL_NO_CONTEXT) {
-        whyNot = "the OpenGL context cannot be made";
-        return nullptr;
-    }
     if (!context->MakeCurrent()) {
         whyNot = "the OpenGL context cannot be made current";
         return nullptr;
@@ -164,14 +152,8 @@ std::unique_ptr<WindowContext> WindowContext::Create(xcb_connection_t* connectio
 
 WindowContext::~WindowContext()
 {
-    if (m_display != nullptr) {
-        if (eglGetCurrentContext() == m_context)
-            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (m_context != nullptr)
-            eglDestroyContext(m_display, m_context);
-        if (m_surface != nullptr)
-            eglDestroySurface(m_display, m_surface);
-    }
+    // The surface and context go before the window they draw into.
+    m_egl.reset();
     if (m_window != 0)
         xcb_destroy_window(m_connection, m_window);
     if (m_colormap != 0)
@@ -182,21 +164,19 @@ WindowContext::~WindowContext()
 
 bool WindowContext::MakeCurrent()
 {
-    if (eglGetCurrentContext() == m_context)
-        return true;
-    return eglMakeCurrent(m_display, m_surface, m_surface, m_context) == EGL_TRUE;
+    return m_egl->MakeCurrent();
 }
 
 bool WindowContext::SwapAndRelease()
 {
-    const bool swapped = eglSwapBuffers(m_display, m_surface) == EGL_TRUE;
+    const bool swapped = m_egl->Swap();
     Release();
     return swapped;
 }
 
 void WindowContext::Release()
 {
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    m_egl->Release();
 }
 
 bool WindowContext::IsViewable() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gl/detail/EglSurfaceContext.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,9 +45,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_window = 0;
     std::uint32_t m_colormap = 0;
-    void* m_display = nullptr;
-    void* m_surface = nullptr;
-    void* m_context = nullptr;
+    std::unique_ptr<detail::EglSurfaceContext> m_egl = std::make_unique<detail::EglSurfaceContext>();
     double m_refreshRate = 60.0;
 };
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -67,10 +66,7 @@ protected:
 
     std::string Save(const std::string& name, const std::uint32_t* pixels, std::size_t count)
     {
-        const std::string path = folder.Join(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(pixels), std::streamsize(count * sizeof(std::uint32_t)));
-        return path;
+        return VeruzorAruzov::Internal::Testing::SaveRaw(folder.Join(name), pixels, count);
     }
     std::string Save(const std::string& name, const PixelBuffer& image)
     {

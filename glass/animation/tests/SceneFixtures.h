@@ -4,6 +4,8 @@
 #include "platform/gl/RecordingGl.h"
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -38,6 +40,14 @@ inline PixelBuffer RandomImage(int width, int height, bool opaque, std::uint32_t
         image.pixels[i] = a << 24 | channel() << 16 | channel() << 8 | channel();
     }
     return image;
+}
+
+// Raw little-endian 32-bit pixels for a numpy oracle; answers the path.
+inline std::string SaveRaw(const std::string& path, const std::uint32_t* pixels, std::size_t count)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels), static_cast<std::streamsize>(count * sizeof(std::uint32_t)));
+    return path;
 }
 
 } // namespace VeruzorAruzov::Internal::Testing

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <cstdlib>
 #include <functional>
 
@@ -156,9 +155,7 @@ protected:
     // For a person to look at: a PNG under the working folder, named in the output.
     static void SaveForReview(const std::string& name, const std::vector<std::uint32_t>& pixels, int width, int height)
     {
-        const std::string raw = name + ".raw";
-        std::ofstream(raw, std::ios::binary)
-            .write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * 4));
+        const std::string raw = VeruzorAruzov::Internal::Testing::SaveRaw(name + ".raw", pixels.data(), pixels.size());
         const XqTest::PythonResult result = XqTest::RunPython(
             "import sys, numpy as np\nfrom PIL import Image\n"
             "a = np.fromfile(sys.argv[1], dtype='<u4').reshape(int(sys.argv[3]), int(sys.argv[2]))\n"

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -103,10 +102,7 @@ protected:
 
     std::string Save(const std::string& name, const std::uint32_t* pixels, std::size_t count)
     {
-        const std::string path = folder.Join(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(pixels), std::streamsize(count * sizeof(std::uint32_t)));
-        return path;
+        return VeruzorAruzov::Internal::Testing::SaveRaw(folder.Join(name), pixels, count);
     }
 
     static X11Test::XvfbServer* server;
