@@ -7,6 +7,7 @@
 #include "glass/animation/OpenGLRendererFactory.h"
 #include "glass/animation/X11Impl.h"
 #include "glass/animation/tests/SceneFixtures.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/XvfbServer.h"
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <functional>
 
@@ -152,19 +152,20 @@ protected:
         return shot;
     }
 
-    // For a person to look at: a PNG under the working folder, named in the output.
+    // For a person to look at: a PNG under the build folder, named in the output.
     static void SaveForReview(const std::string& name, const std::vector<std::uint32_t>& pixels, int width, int height)
     {
-        const std::string raw = VeruzorAruzov::Internal::Testing::SaveRaw(name + ".raw", pixels.data(), pixels.size());
+        const std::string path = std::string(XqTest::ConfiguredPath("XQ_ANIMATION_SCREENSHOTS")) + "/" + name;
+        const std::string raw = VeruzorAruzov::Internal::Testing::SaveRaw(path + ".raw", pixels.data(), pixels.size());
         const XqTest::PythonResult result = XqTest::RunPython(
             "import sys, numpy as np\nfrom PIL import Image\n"
             "a = np.fromfile(sys.argv[1], dtype='<u4').reshape(int(sys.argv[3]), int(sys.argv[2]))\n"
             "rgb = np.stack([(a >> 16) & 255, (a >> 8) & 255, a & 255], axis=2).astype(np.uint8)\n"
             "Image.fromarray(rgb).save(sys.argv[4])\n",
-            {raw, std::to_string(width), std::to_string(height), name + ".png"});
+            {raw, std::to_string(width), std::to_string(height), path + ".png"});
         std::remove(raw.c_str());
         if (result.exitCode == 0)
-            std::printf("screenshot: %s/%s.png\n", std::filesystem::current_path().c_str(), name.c_str());
+            std::printf("screenshot: %s.png\n", path.c_str());
     }
 
     static X11Test::XvfbServer* server;
