@@ -204,6 +204,56 @@ TEST_F(X11RendererThreaded, AnUnmappedWindowIsDrawnButNotPresented)
     EXPECT_GT(renderer->FramesPresented(), presented);
 }
 
+TEST_F(X11RendererThreaded, TeardownWaitsForTheFrameBeingDrawnButNotForEver)
+{
+    struct Case {
+        int drawMilliseconds;
+        bool waitsForIt;
+    } cases[] = {{300, true}, {2600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawMilliseconds);
+        std::string whyNot;
+        auto renderer = Make(whyNot);
+        ASSERT_TRUE(renderer) << whyNot;
+        auto armed = std::make_shared<std::atomic<bool>>(false);
+        auto inside = std::make_shared<std::atomic<bool>>(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::weak_ptr<std::atomic<bool>> stateAlive = ended;
+        auto overlay = renderer->CreateOverlay();
+        VeruzorAruzovInterface::LayerUpdate update;
+        update.content = VeruzorAruzovInterface::CustomOpenGLFrame{[=] {
+                                                                       if (!armed->exchange(false))
+                                                                           return;
+                                                                       inside->store(true);
+                                                                       std::this_thread::sleep_for(std::chrono::milliseconds(
+                                                                           c.drawMilliseconds));
+                                                                       ended->store(true);
+                                                                   },
+                                                                   10.0f, 10.0f};
+        overlay->Update(std::move(update));
+        AwaitFrames(*renderer, 2);
+        armed->store(true);
+        while (!inside->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        overlay.reset();
+        const auto start = std::chrono::steady_clock::now();
+        renderer.reset();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(ended->load(), c.waitsForIt);
+        if (!c.waitsForIt) {
+            EXPECT_LT(waited, 3.5) << "gave up after the time-out";
+            ended.reset();
+            armed.reset();
+            inside.reset();
+            // The thread frees what it still holds when its frame ends.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!stateAlive.expired() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(stateAlive.expired());
+        }
+    }
+}
+
 TEST_F(X11RendererThreaded, CreationFailsWhereTheRendererMayNotRun)
 {
     std::string whyNot;
