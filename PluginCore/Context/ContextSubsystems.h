@@ -154,7 +154,8 @@ public:
 class EqualizerViewController {
 public:
     virtual ~EqualizerViewController() = default;
-    // The remote controller's view state, an opaque 8-byte value; nothing for the built-in one.
+    // The controller's view state, an opaque 8-byte value kept across a reconnection; nothing for a
+    // controller that has none.
     virtual std::optional<std::uint64_t> GetViewState() const { return std::nullopt; }
     virtual void SetViewState(std::uint64_t) {}
 };

@@ -8,6 +8,7 @@
 #include "assistant/OqAgentController.h"
 #include "editor/CanvasServices.h"
 #include "editor/MainPluginWindow.h"
+#include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "platform/draw2d/Canvas.h"
@@ -30,6 +31,8 @@ void InstallSubsystems()
         return Controller::MakeOqAgentController(setup, &Analytics::ReadWebViewEventAction);
     };
     Context::InstallContextSubsystems(std::move(subsystems));
+    // Every instance whose DSP set has the EQ element gets the built-in equalizer's view controller.
+    Controller::InstallEqualizerViewControllers();
     // The interface to the other instances, over the messaging layer.
     Context::InstallIPCInterface();
     // Every instance gets its usage analytics at post-initialisation.

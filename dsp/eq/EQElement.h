@@ -56,6 +56,8 @@ public:
     static std::vector<BandShape> GetSupportedBandShapes();
     // Bell for anything outside 1..17.
     static BandShape ShapeToBandShape(std::uint32_t shape);
+    // The element's shape value of a band shape; none for the shapes the element lacks.
+    static std::optional<std::uint32_t> BandShapeToShape(BandShape shape);
     // The engine's shape value; none outside 0..17.
     static std::optional<std::uint32_t> ShapeToEngineShape(std::uint32_t shape);
     // "Band <band> <kind name>"; a kind above 8 leaves the name empty.

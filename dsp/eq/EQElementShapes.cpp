@@ -82,6 +82,16 @@ BandShape EQElement::ShapeToBandShape(std::uint32_t shape)
     return kShapes[shape].bandShape;
 }
 
+std::optional<std::uint32_t> EQElement::BandShapeToShape(BandShape shape)
+{
+    for (std::uint32_t i = 0; i < kShapes.size(); ++i) {
+        if (kShapes[i].bandShape == shape) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> EQElement::ShapeToEngineShape(std::uint32_t shape)
 {
     if (shape >= kEQElementShapeCount) {

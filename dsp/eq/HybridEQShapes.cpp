@@ -90,32 +90,58 @@ std::uint32_t HybridEQShapeDelegate::GetSectionCount(std::uint32_t shape) const
     return DSP::Shared::EqualizerIIR::GetSectionCount(ToIIRShape(shape));
 }
 
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+HybridBandDesigners::DesignStatic(std::uint32_t iirShape, double sampleRate, double frequency, double gainDb,
+                                  double q, DSP::IIRDesign& design, value_range<float> gainRange,
+                                  value_range<float> qRange) const
+{
+    DSP::Filter::NonAllocatingIIRCoefficients<36> out;
+    const auto r = DSP::Shared::EqualizerIIR::DesignBandShape(iirShape, sampleRate, frequency, gainDb, q, design,
+                                                              gainRange, qRange, 1);
+    if (r.valid && r.count > 0)
+        out.Set(r.coefficients.data(), static_cast<std::uint32_t>(r.count));
+    return out;
+}
+
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+HybridBandDesigners::DesignDynamic(std::uint32_t dynamicShape, double sampleRate, double frequency, double gainDb,
+                                   double q, DSP::Shared::DynamicEQ::OverrideShapeDelegate* delegate,
+                                   value_range<float> gainRange, value_range<float> qRange) const
+{
+    DSP::Filter::NonAllocatingIIRCoefficients<36> out;
+    DSP::Shared::DynamicEQ::DesignShapeCoefficients(out, dynamicShape, sampleRate, frequency, gainDb, q, delegate,
+                                                    gainRange, qRange);
+    return out;
+}
+
 DSP::Filter::NonAllocatingIIRCoefficients<36> DesignHybridBand(std::uint32_t hybridShape, double sampleRate,
                                                                double frequency, double gainDb, double q,
                                                                bool isStatic, value_range<float> gainRange,
                                                                value_range<float> qRange,
                                                                DSP::IIRDesign& design)
 {
-    DSP::Filter::NonAllocatingIIRCoefficients<36> out;
+    static const HybridBandDesigners designers;
+    return DesignHybridBand(hybridShape, sampleRate, frequency, gainDb, q, isStatic, gainRange, qRange, design,
+                            designers);
+}
+
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+DesignHybridBand(std::uint32_t hybridShape, double sampleRate, double frequency, double gainDb, double q,
+                 bool isStatic, value_range<float> gainRange, value_range<float> qRange, DSP::IIRDesign& design,
+                 const HybridBandDesigners& designers)
+{
     if (IsPassShape(hybridShape)) {
         DSP::IIRDesign temporary(static_cast<float>(sampleRate));
-        const auto r =
-            DSP::Shared::EqualizerIIR::DesignBandShape(Look(kHybridToIIR, hybridShape, 7), sampleRate,
-                                                       frequency, gainDb, q, temporary, gainRange, qRange, 1);
-        if (r.valid && r.count > 0)
-            out.Set(r.coefficients.data(), static_cast<std::uint32_t>(r.count));
-        return out;
+        return designers.DesignStatic(Look(kHybridToIIR, hybridShape, 7), sampleRate, frequency, gainDb, q,
+                                      temporary, gainRange, qRange);
     }
     const std::uint32_t dynamicShape = Look(kHybridToDynamic, hybridShape, 1);
     if (isStatic) {
         HybridEQShapeDelegate delegate(static_cast<float>(sampleRate), &design);
-        DSP::Shared::DynamicEQ::DesignShapeCoefficients(out, dynamicShape, sampleRate, frequency, gainDb, q,
-                                                        &delegate, gainRange, qRange);
-    } else {
-        DSP::Shared::DynamicEQ::DesignShapeCoefficients(out, dynamicShape, sampleRate, frequency, gainDb, q,
-                                                        nullptr, gainRange, qRange);
+        return designers.DesignDynamic(dynamicShape, sampleRate, frequency, gainDb, q, &delegate, gainRange,
+                                       qRange);
     }
-    return out;
+    return designers.DesignDynamic(dynamicShape, sampleRate, frequency, gainDb, q, nullptr, gainRange, qRange);
 }
 
 } // namespace DSP::Shared::HybridDynamicEQ

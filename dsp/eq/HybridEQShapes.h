@@ -61,12 +61,36 @@ public:
     DSP::IIRDesign* iirDesign;
 };
 
-// One hybrid band's coefficients (display and analysis): pass shapes with the IIR designer,
-// others with the dynamic equalizer's designs (as the IIR shape when static).
+// The two band designers a hybrid band's design is routed to; the base runs the IIR equalizer's
+// and the dynamic equalizer's own designs. Any thread; the designs write into the given design
+// object's work areas.
+class HybridBandDesigners {
+public:
+    virtual ~HybridBandDesigners() = default;
+    // An IIR equalizer shape, designed with shelf Q taken directly.
+    virtual DSP::Filter::NonAllocatingIIRCoefficients<36> DesignStatic(std::uint32_t iirShape, double sampleRate,
+                                                                       double frequency, double gainDb, double q,
+                                                                       DSP::IIRDesign& design,
+                                                                       value_range<float> gainRange,
+                                                                       value_range<float> qRange) const;
+    // A dynamic equalizer shape; with a delegate the delegate designs it.
+    virtual DSP::Filter::NonAllocatingIIRCoefficients<36>
+    DesignDynamic(std::uint32_t dynamicShape, double sampleRate, double frequency, double gainDb, double q,
+                  DSP::Shared::DynamicEQ::OverrideShapeDelegate* delegate, value_range<float> gainRange,
+                  value_range<float> qRange) const;
+};
+
+// One hybrid band's coefficients (display and analysis): pass shapes with the IIR designer on a
+// design object of their own, others with the dynamic equalizer's designs (as the IIR shape through
+// `design` when static).
 DSP::Filter::NonAllocatingIIRCoefficients<36> DesignHybridBand(std::uint32_t hybridShape, double sampleRate,
                                                                double frequency, double gainDb, double q,
                                                                bool isStatic, value_range<float> gainRange,
                                                                value_range<float> qRange,
                                                                DSP::IIRDesign& design);
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+DesignHybridBand(std::uint32_t hybridShape, double sampleRate, double frequency, double gainDb, double q,
+                 bool isStatic, value_range<float> gainRange, value_range<float> qRange, DSP::IIRDesign& design,
+                 const HybridBandDesigners& designers);
 
 } // namespace DSP::Shared::HybridDynamicEQ

@@ -33,3 +33,8 @@ private:
     std::vector<double> m_coefficients;
     bool m_cascade = false;
 };
+
+namespace DSP::Filter {
+// The name the equalizer views give the same value.
+using Coefficients = ::SectionCoefficients;
+} // namespace DSP::Filter

@@ -102,7 +102,10 @@ TEST(EQVocabulary, ElementShapeTable)
         EXPECT_EQ(EQElement::ShapeToBandShape(r.shape), r.bandShape) << r.shape;
         EXPECT_EQ(supported[r.shape], r.bandShape) << r.shape;
         EXPECT_EQ(*EQElement::ShapeToEngineShape(r.shape), r.engine) << r.shape;
+        EXPECT_EQ(EQElement::BandShapeToShape(r.bandShape), r.shape) << r.shape;
     }
+    for (int surgical = BandShape::Surgical_Bell; surgical <= BandShape::Surgical_Highpass; ++surgical)
+        EXPECT_FALSE(EQElement::BandShapeToShape(BandShape::_from_integral(surgical))) << surgical;
     EXPECT_EQ(PlumblineDSP::kEQElementShapeLabels[18], nullptr);
     EXPECT_EQ(EQElement::ShapeToBandShape(18), BandShape::Bell);
     EXPECT_FALSE(EQElement::ShapeToEngineShape(18));

@@ -1,0 +1,35 @@
+#include "editor/eqcontrol/BandCoefficients.h"
+
+#include "editor/eqcontrol/BandShapeRules.h"
+
+namespace Controller {
+
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, double gainDb, double q,
+                        bool useStaticDesign, value_range<float> gainRange, value_range<float> qRange,
+                        DSP::IIRDesign& design)
+{
+    static const DSP::Shared::HybridDynamicEQ::HybridBandDesigners designers;
+    return ComputeBandCoefficients(shape, sampleRate, frequency, gainDb, q, useStaticDesign, gainRange, qRange,
+                                   design, designers);
+}
+
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, double gainDb, double q,
+                        bool useStaticDesign, value_range<float> gainRange, value_range<float> qRange,
+                        DSP::IIRDesign& design, const DSP::Shared::HybridDynamicEQ::HybridBandDesigners& designers)
+{
+    const int hybrid = BandShapeToHybridType()(ToNonSurgicalShape(shape)._to_integral());
+    return DSP::Shared::HybridDynamicEQ::DesignHybridBand(static_cast<std::uint32_t>(hybrid), sampleRate, frequency,
+                                                          gainDb, q, useStaticDesign, gainRange, qRange, design,
+                                                          designers);
+}
+
+DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source)
+{
+    if (source.standardLayout)
+        return DSP::Filter::Coefficients(source.data(), source.count);
+    return DSP::Filter::Coefficients::ByShape(source.data(), source.count);
+}
+
+} // namespace Controller

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "controller/ValueRange.h"
+#include "dsp/eq/BandShape.h"
+#include "dsp/eq/HybridEQShapes.h"
+#include "dsp/eq/NonAllocatingIIRCoefficients.h"
+#include "dsp/filters/SectionCoefficients.h"
+
+namespace DSP {
+class IIRDesign;
+}
+
+// The coefficients with which the equalizer views draw one band's curve: the designs the built-in
+// equalizer runs for that shape. UI thread (the shape look-ups are read; the designs write into
+// `design`'s work areas).
+namespace Controller {
+
+// A surgical shape is designed as its plain counterpart. Passes go to the IIR equalizer's designer
+// on a design object of their own; the other shapes to the dynamic equalizer's, which hands static
+// bands to the IIR designs through `design`.
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, double gainDb, double q,
+                        bool useStaticDesign, value_range<float> gainRange, value_range<float> qRange,
+                        DSP::IIRDesign& design);
+// The same through other designers.
+DSP::Filter::NonAllocatingIIRCoefficients<36>
+ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, double gainDb, double q,
+                        bool useStaticDesign, value_range<float> gainRange, value_range<float> qRange,
+                        DSP::IIRDesign& design, const DSP::Shared::HybridDynamicEQ::HybridBandDesigners& designers);
+
+// The values in order; a cascade when the source keeps the standard layout or holds 4 or 6 values.
+DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source);
+
+} // namespace Controller

@@ -1,0 +1,212 @@
+#include "editor/eqcontrol/BandShapeRules.h"
+
+#include "dsp/eq/HybridEQShapes.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace Controller {
+
+namespace {
+
+namespace Hybrid = DSP::Shared::HybridDynamicEQ;
+
+std::function<int(int)>& BandShapeLookup()
+{
+    static std::function<int(int)> lookup;
+    return lookup;
+}
+
+std::function<int(int)>& SurgicalShapeLookup()
+{
+    static std::function<int(int)> lookup;
+    return lookup;
+}
+
+std::function<int(int)> MakeLookup(std::initializer_list<std::pair<const int, int>> pairs)
+{
+    return [table = std::map<int, int>(pairs)](int key) {
+        const auto found = table.find(key);
+        return found == table.end() ? 0 : found->second;
+    };
+}
+
+bool Within(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+// What the predicates read of a shape: a surgical shape's own hybrid type, or a plain shape's
+// family and the designer type within it.
+struct ShapeFamily {
+    bool surgical = false;
+    int sigma = 0;
+    bool iir = false;
+    int designerType = 0;
+};
+
+ShapeFamily Classify(BandShape shape)
+{
+    ShapeFamily f;
+    if (IsSurgicalShape(shape)) {
+        f.surgical = true;
+        f.sigma = SurgicalShapeToHybridType()(shape._to_integral());
+        return f;
+    }
+    const int h = BandShapeToHybridType()(shape._to_integral());
+    const auto hybrid = static_cast<std::uint32_t>(h);
+    f.iir = Hybrid::IsPassShape(hybrid);
+    f.designerType = static_cast<int>(f.iir ? Hybrid::ToStaticShape(hybrid) : Hybrid::ToDynamicShape(hybrid));
+    return f;
+}
+
+float MapLinear(float value, value_range<float> from, float toStart, float toSpan)
+{
+    if (from.min == from.max)
+        return toStart;
+    return (value - from.min) / (from.max - from.min) * toSpan + toStart;
+}
+
+} // namespace
+
+void RegisterEqualizerViewShapes()
+{
+    static const bool registered = [] {
+        SurgicalShapeLookup() = MakeLookup({{18, 18}, {19, 19}, {20, 20}, {21, 21}, {22, 22}});
+        BandShapeLookup() = MakeLookup({{0, 10},
+                                        {1, 0},
+                                        {2, 11},
+                                        {3, 1},
+                                        {4, 2},
+                                        {5, 14},
+                                        {6, 12},
+                                        {7, 3},
+                                        {8, 15},
+                                        {9, 13},
+                                        {10, 5},
+                                        {11, 7},
+                                        {12, 4},
+                                        {13, 6},
+                                        {14, 8},
+                                        {15, 9},
+                                        {16, 17},
+                                        {17, 16}});
+        return true;
+    }();
+    (void)registered;
+}
+
+const std::function<int(int)>& BandShapeToHybridType()
+{
+    return BandShapeLookup();
+}
+
+const std::function<int(int)>& SurgicalShapeToHybridType()
+{
+    return SurgicalShapeLookup();
+}
+
+BandShape ReadBandShape(long long value)
+{
+    if (value < 0 || value >= static_cast<long long>(BandShape::_size()))
+        return BandShape::Bell;
+    return BandShape::_from_integral(value);
+}
+
+bool IsSurgicalShape(BandShape shape)
+{
+    return Within(shape._to_integral(), BandShape::Surgical_Bell, BandShape::Surgical_Highpass);
+}
+
+BandShape ToNonSurgicalShape(BandShape shape)
+{
+    switch (shape) {
+    case BandShape::Surgical_Bell:
+        return BandShape::Bell;
+    case BandShape::Surgical_Low_Shelf:
+        return BandShape::Analog_Low_Shelf;
+    case BandShape::Surgical_High_Shelf:
+        return BandShape::Analog_High_Shelf;
+    case BandShape::Surgical_Lowpass:
+        return BandShape::Flat_Lowpass;
+    case BandShape::Surgical_Highpass:
+        return BandShape::Flat_Highpass;
+    default:
+        return shape;
+    }
+}
+
+bool IsSlopeShape(BandShape shape)
+{
+    const ShapeFamily f = Classify(shape);
+    if (f.surgical)
+        return f.sigma == 7 || f.sigma == 8;
+    return f.iir && (f.designerType == 7 || f.designerType == 8);
+}
+
+bool ShapeHasGain(BandShape shape)
+{
+    const ShapeFamily f = Classify(shape);
+    if (f.surgical)
+        return !Within(f.sigma, 5, 8) && !Within(f.sigma, 21, 24);
+    return !f.iir || !Within(f.designerType, 3, 10);
+}
+
+bool IsPassShape(BandShape shape)
+{
+    const ShapeFamily f = Classify(shape);
+    if (f.surgical)
+        return Within(f.sigma, 3, 8) || Within(f.sigma, 21, 24);
+    return f.iir && Within(f.designerType, 3, 10);
+}
+
+bool ShapeIgnoresQ(BandShape shape)
+{
+    const ShapeFamily f = Classify(shape);
+    const int t = f.surgical ? f.sigma : f.designerType;
+    if (f.surgical)
+        return t == 12 || t == 13 || t == 23 || t == 24;
+    if (f.iir)
+        return t == 9 || t == 10 || t == 14 || t == 15;
+    return t == 3 || t == 4 || t == 7 || t == 8;
+}
+
+bool IsStaticOnlyShape(BandShape shape)
+{
+    const ShapeFamily f = Classify(shape);
+    return f.surgical || f.iir;
+}
+
+bool IsShelfScaleShape(BandShape shape)
+{
+    return shape == BandShape::Analog_Low_Shelf || shape == BandShape::Vintage_Low_Shelf ||
+           shape == BandShape::Analog_High_Shelf || shape == BandShape::Vintage_High_Shelf;
+}
+
+float QToSlope(float q, value_range<float> range)
+{
+    return MapLinear(q, range, 6.0f, 42.0f);
+}
+
+float SlopeToQ(float slope, value_range<float> range)
+{
+    return (slope - 6.0f) / 42.0f * (range.max - range.min) + range.min;
+}
+
+float QToShelfScale(float q, value_range<float> range)
+{
+    return MapLinear(q, range, 1.0f, 23.0f);
+}
+
+float ShelfScaleToQ(float value, value_range<float> range)
+{
+    return (value - 1.0f) / 23.0f * (range.max - range.min) + range.min;
+}
+
+float AppliedBandGain(float gain, unsigned int dynamicsMode)
+{
+    return dynamicsMode == 0 ? std::max(gain, 0.0f) : std::min(gain, 0.0f);
+}
+
+} // namespace Controller

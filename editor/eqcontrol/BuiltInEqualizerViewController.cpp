@@ -1,0 +1,337 @@
+#include "editor/eqcontrol/BuiltInEqualizerViewController.h"
+
+#include "PluginCore/Context/ContextSubsystems.h"
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/ParamMemory.h"
+#include "controller/ReporterAndSetterStorage.h"
+#include "controller/StringParam.h"
+#include "dsp/eq/EQElement.h"
+#include "dsp/filters/IIRDesign.h"
+#include "editor/eqcontrol/BandCoefficients.h"
+#include "editor/eqcontrol/BandShapeRules.h"
+#include "editor/eqcontrol/BuiltInEqualizerParams.h"
+#include "editor/eqcontrol/EqualizerIntervalController.h"
+#include "editor/rodedo/EQBandController.h"
+#include "editor/rodedo/SelectedBandsController.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Controller {
+
+namespace {
+
+using XqCore::Private::String;
+
+constexpr const char* kMeterPrefix = "Dynamic EQ";
+
+template <class T> T* Lookup(KeyValueCoding* node, const std::string& key)
+{
+    return node ? GetParam<T>(*node, String(key)) : nullptr;
+}
+
+template <class T> T* BandParam(KeyValueCoding* node, int band, const char* name)
+{
+    return Lookup<T>(node, fmt::format("Band {} {}", band, name));
+}
+
+// A band that cannot be dynamic reads static whatever the element's switch holds.
+struct StaticRule {
+    bool operator()(unsigned int shape, bool isStatic) const
+    {
+        return IsStaticOnlyShape(ReadBandShape(shape)) || isStatic;
+    }
+};
+using StaticReporter = ValueReporter_detail::AppliedFunctionValueReporter<StaticRule, unsigned int, bool>;
+
+using ShapeParams = std::array<std::unique_ptr<EnumParam>, BuiltInEqualizerViewController::kNumBands>;
+
+std::vector<Rodedo::EQBandControllerOptions> GetBandControllerOptions(KeyValueCoding* element,
+                                                                      BoolParam* alwaysFalse,
+                                                                      const ShapeParams& shapes,
+                                                                      std::vector<std::shared_ptr<BoolParam>>& statics)
+{
+    std::vector<Rodedo::EQBandControllerOptions> bands;
+    bands.reserve(BuiltInEqualizerViewController::kNumBands);
+    statics.reserve(BuiltInEqualizerViewController::kNumBands);
+    for (int i = 0; i < BuiltInEqualizerViewController::kNumBands; ++i) {
+        EnumParam* shape = shapes[static_cast<std::size_t>(i)].get();
+        std::shared_ptr<BoolParam> derivedStatic;
+        if (BoolParam* isStatic = BandParam<BoolParam>(element, i, "IsStatic")) {
+            auto reporter = std::make_shared<StaticReporter>(StaticRule{}, shape, isStatic);
+            derivedStatic = std::make_shared<BoolParam>(std::make_unique<ReporterAndSetterStorage<bool>>(
+                std::move(reporter), [isStatic](bool value) { isStatic->SetValue(value); }));
+            derivedStatic->SetDefaultValue(derivedStatic->GetValue());
+            statics.push_back(derivedStatic);
+        }
+
+        Rodedo::EQBandControllerOptions band;
+        band.frequency = BandParam<FloatParam>(element, i, "Frequency");
+        band.gain = BandParam<FloatParam>(element, i, "Gain");
+        band.q = BandParam<FloatParam>(element, i, "Q");
+        band.enable = BandParam<BoolParam>(element, i, "Enable");
+        band.visible = BandParam<BoolParam>(element, i, "Visible");
+        band.dynamicsMode = BandParam<EnumParam>(element, i, "DynamicsMode");
+        band.threshold = BandParam<FloatParam>(element, i, "Threshold");
+        band.shape = shape;
+        band.isStatic = derivedStatic.get();
+        band.dynamicFrequency = alwaysFalse;
+        band.appliedGain = &AppliedBandGain;
+        band.isQDisabledForShape = [](unsigned int s) { return ShapeIgnoresQ(ReadBandShape(s)); };
+        band.isGainDisabledForShape = [](unsigned int s) { return IsPassShape(ReadBandShape(s)); };
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+String JoinShapes(const std::vector<BandShape>& shapes)
+{
+    std::string text;
+    for (const BandShape shape : shapes) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(shape._to_integral());
+    }
+    return String(text);
+}
+
+} // namespace
+
+struct BuiltInEqualizerViewController::Impl {
+    KeyValueCoding* elementNode = nullptr;
+    KeyValueCoding* meterNode = nullptr;
+    std::function<bool()> isActive;
+    float samplingRate = 0.0f;
+    std::shared_ptr<Rodedo::EQController> eqController;
+    std::shared_ptr<Rodedo::SelectedBandsController> firstSelection = std::make_shared<Rodedo::SelectedBandsController>();
+    std::shared_ptr<Rodedo::SelectedBandsController> secondSelection =
+        std::make_shared<Rodedo::SelectedBandsController>();
+    std::array<std::unique_ptr<BuiltInEqualizerQParam>, kNumBands> displayQ;
+    ShapeParams shapes;
+    std::unique_ptr<StringParam> supportedShapes;
+    std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> interval;
+    std::vector<std::shared_ptr<BoolParam>> statics;
+    std::unique_ptr<AlwaysFalseController> alwaysFalse = std::make_unique<AlwaysFalseController>();
+    std::unique_ptr<ConstantValueEnumController> selectedChannel = std::make_unique<ConstantValueEnumController>(0);
+    std::unique_ptr<ConstantValueEnumController> processingMethod = std::make_unique<ConstantValueEnumController>(0);
+    std::unique_ptr<ConstantValueEnumController> eqMode = std::make_unique<ConstantValueEnumController>(0);
+    Trackable tracker;
+};
+
+BuiltInEqualizerViewController::BuiltInEqualizerViewController() : m(std::make_unique<Impl>()) {}
+
+BuiltInEqualizerViewController::~BuiltInEqualizerViewController()
+{
+    m.reset();
+}
+
+std::shared_ptr<BuiltInEqualizerViewController>
+MakeBuiltInEqualizerViewController(KeyValueCoding* root, std::function<bool()> isActive, float samplingRate)
+{
+    auto controller = std::make_shared<BuiltInEqualizerViewController>();
+    BuiltInEqualizerViewController::Impl& m = *controller->m;
+    m.elementNode = Lookup<KeyValueCoding>(root, fmt::format("dsp.{}", "EQ"));
+    m.isActive = std::move(isActive);
+    m.samplingRate = samplingRate;
+    m.supportedShapes = std::make_unique<StringParam>(
+        MakeParamMemoryStorage(JoinShapes(PlumblineDSP::EQElement::GetSupportedBandShapes())));
+    for (int i = 0; i < BuiltInEqualizerViewController::kNumBands; ++i)
+        m.shapes[static_cast<std::size_t>(i)] =
+            std::make_unique<BuiltInEqualizerShapeParam>(BandParam<EnumParam>(m.elementNode, i, "Shape"));
+    m.eqController = std::make_shared<Rodedo::EQController>(
+        GetBandControllerOptions(m.elementNode, m.alwaysFalse.get(), m.shapes, m.statics));
+    for (int i = 0; i < BuiltInEqualizerViewController::kNumBands; ++i) {
+        const auto b = static_cast<std::size_t>(i);
+        if (FloatParam* q = BandParam<FloatParam>(m.elementNode, i, "Q"))
+            m.displayQ[b] = std::make_unique<BuiltInEqualizerQParam>(m.shapes[b].get(), q);
+    }
+    m.interval = MakeEqualizerIntervalController();
+    m.meterNode = Lookup<KeyValueCoding>(root, fmt::format("meter.{}", "EQ"));
+    if (m.meterNode)
+        m.eqController->ConnectBandMeters(*m.meterNode, String(kMeterPrefix));
+    return controller;
+}
+
+std::shared_ptr<Rodedo::EQController> BuiltInEqualizerViewController::GetFirstEQController()
+{
+    return m->eqController;
+}
+
+std::shared_ptr<Rodedo::EQController> BuiltInEqualizerViewController::GetSecondEQController()
+{
+    return m->eqController;
+}
+
+std::shared_ptr<Rodedo::SelectedBandsController> BuiltInEqualizerViewController::GetFirstSelectedBandsController()
+{
+    return m->firstSelection;
+}
+
+std::shared_ptr<Rodedo::SelectedBandsController> BuiltInEqualizerViewController::GetSecondSelectedBandsController()
+{
+    return m->secondSelection;
+}
+
+std::function<bool()> BuiltInEqualizerViewController::GetIsActiveFunction()
+{
+    return m->isActive;
+}
+
+DSP::Filter::Coefficients BuiltInEqualizerViewController::GetFirstChannelBandCoefficients(int band, float gain,
+                                                                                        float frequency,
+                                                                                        DSP::IIRDesign* design)
+{
+    const Rodedo::EQBandController* controller = m->eqController ? m->eqController->GetBand(band) : nullptr;
+    if (!controller)
+        return {};
+    std::unique_ptr<DSP::IIRDesign> own;
+    if (!design) {
+        own = std::make_unique<DSP::IIRDesign>(m->samplingRate);
+        design = own.get();
+    }
+    return ToCoefficients(ComputeBandCoefficients(ReadBandShape(controller->GetShape()), m->samplingRate, frequency,
+                                                  gain, controller->GetQ(), controller->IsStatic(),
+                                                  controller->GetGainRange(), controller->GetQRange(), *design));
+}
+
+DSP::Filter::Coefficients BuiltInEqualizerViewController::GetSecondChannelBandCoefficients(int band, float gain,
+                                                                                         float frequency,
+                                                                                         DSP::IIRDesign* design)
+{
+    return GetFirstChannelBandCoefficients(band, gain, frequency, design);
+}
+
+EnumParam* BuiltInEqualizerViewController::GetSelectedChannelController()
+{
+    return m->selectedChannel.get();
+}
+
+EnumParam* BuiltInEqualizerViewController::GetProcessingMethodController()
+{
+    return m->processingMethod.get();
+}
+
+EnumParam* BuiltInEqualizerViewController::GetEQModeController()
+{
+    return m->eqMode.get();
+}
+
+BoolParam* BuiltInEqualizerViewController::GetBandSoloLatchController()
+{
+    return m->alwaysFalse.get();
+}
+
+BoolParam* BuiltInEqualizerViewController::GetBypassController()
+{
+    return Lookup<BoolParam>(m->elementNode, "Bypass");
+}
+
+BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerA()
+{
+    return m->alwaysFalse.get();
+}
+
+BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerB()
+{
+    return m->alwaysFalse.get();
+}
+
+BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerC()
+{
+    return m->alwaysFalse.get();
+}
+
+float BuiltInEqualizerViewController::GetSamplingRate()
+{
+    return m->samplingRate;
+}
+
+std::function<float(float, unsigned int)> BuiltInEqualizerViewController::GetAppliedGainFunction() const
+{
+    return [](float gain, unsigned int mode) { return AppliedBandGain(gain, mode); };
+}
+
+std::function<bool(int)> BuiltInEqualizerViewController::GetIsShapeResponseUnityAtZeroGainFn() const
+{
+    return [](int shape) { return ShapeHasGain(ReadBandShape(shape)); };
+}
+
+bool BuiltInEqualizerViewController::HasBandSolo()
+{
+    return false;
+}
+
+BandSoloControllers BuiltInEqualizerViewController::GetBandSoloControllers()
+{
+    return {};
+}
+
+bool BuiltInEqualizerViewController::IsReservedFeatureSupported()
+{
+    return false;
+}
+
+std::shared_ptr<Glass::Controller::LogicalFloatIntervalController>
+BuiltInEqualizerViewController::GetIntervalController() const
+{
+    return m->interval;
+}
+
+bool BuiltInEqualizerViewController::SupportsDynamics()
+{
+    return true;
+}
+
+Param<String>* BuiltInEqualizerViewController::GetSupportedBandShapesController()
+{
+    return m->supportedShapes.get();
+}
+
+FloatParam* BuiltInEqualizerViewController::GetDisplayQController(int band)
+{
+    if (band < 0 || band >= kNumBands)
+        return nullptr;
+    return m->displayQ[static_cast<std::size_t>(band)].get();
+}
+
+BuiltInEqualizerViewController::MeterProvider* BuiltInEqualizerViewController::FindMeter(const char* format, int band)
+{
+    return Lookup<MeterProvider>(m->meterNode, fmt::format(fmt::runtime(format), kMeterPrefix, band + 1));
+}
+
+BuiltInEqualizerViewController::MeterProvider* BuiltInEqualizerViewController::GetDynamicGainMeter(int band)
+{
+    return FindMeter("{} Gain Band {}", band);
+}
+
+BuiltInEqualizerViewController::MeterProvider* BuiltInEqualizerViewController::GetDynamicGainPeakHoldMeter(int band)
+{
+    return FindMeter("{} Gain Peak Hold Band {}", band);
+}
+
+BuiltInEqualizerViewController::MeterProvider* BuiltInEqualizerViewController::GetDynamicLevelMeter(int band)
+{
+    return FindMeter("{} Level Band {}", band);
+}
+
+void InstallEqualizerViewControllers()
+{
+    static const bool installed = [] {
+        RegisterEqualizerViewShapes();
+        Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
+        subsystems.makeBuiltInEqualizerController =
+            [](KeyValueCodingMap& valueTree, Context::ProcessingPredicate isProcessing,
+               float samplingRate) -> std::shared_ptr<Context::EqualizerViewController> {
+            return MakeBuiltInEqualizerViewController(&valueTree, std::move(isProcessing), samplingRate);
+        };
+        Context::InstallContextSubsystems(std::move(subsystems));
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace Controller
