@@ -1,9 +1,10 @@
 #include "editor/eqcontrol/BandShapeRules.h"
 
+#include "PluginCore/ProductViewConstants.h"
 #include "dsp/eq/HybridEQShapes.h"
+#include "dsp/eq/ShapeMappings.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace Controller {
@@ -11,6 +12,7 @@ namespace Controller {
 namespace {
 
 namespace Hybrid = DSP::Shared::HybridDynamicEQ;
+namespace Iir = DSP::Shared::EqualizerIIR;
 
 std::function<int(int)>& BandShapeLookup()
 {
@@ -22,14 +24,6 @@ std::function<int(int)>& SurgicalShapeLookup()
 {
     static std::function<int(int)> lookup;
     return lookup;
-}
-
-std::function<int(int)> MakeLookup(std::initializer_list<std::pair<const int, int>> pairs)
-{
-    return [table = std::map<int, int>(pairs)](int key) {
-        const auto found = table.find(key);
-        return found == table.end() ? 0 : found->second;
-    };
 }
 
 bool Within(int value, int low, int high)
@@ -61,37 +55,13 @@ ShapeFamily Classify(BandShape shape)
     return f;
 }
 
-float MapLinear(float value, value_range<float> from, float toStart, float toSpan)
-{
-    if (from.min == from.max)
-        return toStart;
-    return (value - from.min) / (from.max - from.min) * toSpan + toStart;
-}
-
 } // namespace
 
 void RegisterEqualizerViewShapes()
 {
     static const bool registered = [] {
-        SurgicalShapeLookup() = MakeLookup({{18, 18}, {19, 19}, {20, 20}, {21, 21}, {22, 22}});
-        BandShapeLookup() = MakeLookup({{0, 10},
-                                        {1, 0},
-                                        {2, 11},
-                                        {3, 1},
-                                        {4, 2},
-                                        {5, 14},
-                                        {6, 12},
-                                        {7, 3},
-                                        {8, 15},
-                                        {9, 13},
-                                        {10, 5},
-                                        {11, 7},
-                                        {12, 4},
-                                        {13, 6},
-                                        {14, 8},
-                                        {15, 9},
-                                        {16, 17},
-                                        {17, 16}});
+        SurgicalShapeLookup() = [](int shape) { return PluginCore::TranslateSurgicalShape(shape).value_or(0); };
+        BandShapeLookup() = [](int shape) { return PluginCore::TranslateStandardShape(shape).value_or(0); };
         return true;
     }();
     (void)registered;
@@ -184,24 +154,25 @@ bool IsShelfScaleShape(BandShape shape)
            shape == BandShape::Analog_High_Shelf || shape == BandShape::Vintage_High_Shelf;
 }
 
+// The same linear maps as the equalizer engine's controls; the view does not quantise the slope.
 float QToSlope(float q, value_range<float> range)
 {
-    return MapLinear(q, range, 6.0f, 42.0f);
+    return 6.0f + 42.0f * Iir::NormaliseQ(q, range);
 }
 
 float SlopeToQ(float slope, value_range<float> range)
 {
-    return (slope - 6.0f) / 42.0f * (range.max - range.min) + range.min;
+    return Iir::SlopeToQ(slope, range);
 }
 
 float QToShelfScale(float q, value_range<float> range)
 {
-    return MapLinear(q, range, 1.0f, 23.0f);
+    return Iir::QToShelfStep(q, range);
 }
 
 float ShelfScaleToQ(float value, value_range<float> range)
 {
-    return (value - 1.0f) / 23.0f * (range.max - range.min) + range.min;
+    return Iir::ShelfStepToQ(value, range);
 }
 
 float AppliedBandGain(float gain, unsigned int dynamicsMode)
