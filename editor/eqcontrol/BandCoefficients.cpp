@@ -1,6 +1,10 @@
 #include "editor/eqcontrol/BandCoefficients.h"
 
+#include "dsp/filters/IIRDesign.h"
 #include "editor/eqcontrol/BandShapeRules.h"
+#include "editor/rodedo/EQBandController.h"
+
+#include <memory>
 
 namespace Controller {
 
@@ -23,6 +27,22 @@ ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, do
     return DSP::Shared::HybridDynamicEQ::DesignHybridBand(static_cast<std::uint32_t>(hybrid), sampleRate, frequency,
                                                           gainDb, q, useStaticDesign, gainRange, qRange, design,
                                                           designers);
+}
+
+DSP::Filter::Coefficients ComputeModelBandCoefficients(const Rodedo::EQController* bands, int band, float gain,
+                                                       float frequency, float samplingRate, DSP::IIRDesign* design)
+{
+    const Rodedo::EQBandController* controller = bands ? bands->GetBand(band) : nullptr;
+    if (!controller)
+        return {};
+    std::unique_ptr<DSP::IIRDesign> own;
+    if (!design) {
+        own = std::make_unique<DSP::IIRDesign>(samplingRate);
+        design = own.get();
+    }
+    return ToCoefficients(ComputeBandCoefficients(ReadBandShape(controller->GetShape()), samplingRate, frequency, gain,
+                                                  controller->GetQ(), controller->IsStatic(), controller->GetGainRange(),
+                                                  controller->GetQRange(), *design));
 }
 
 DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source)

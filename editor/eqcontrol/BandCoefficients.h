@@ -9,6 +9,9 @@
 namespace DSP {
 class IIRDesign;
 }
+namespace Rodedo {
+class EQController;
+}
 
 // The coefficients with which the equalizer views draw one band's curve: the designs the built-in
 // equalizer runs for that shape. UI thread (the shape look-ups are read; the designs write into
@@ -27,6 +30,12 @@ DSP::Filter::NonAllocatingIIRCoefficients<36>
 ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, double gainDb, double q,
                         bool useStaticDesign, value_range<float> gainRange, value_range<float> qRange,
                         DSP::IIRDesign& design, const DSP::Shared::HybridDynamicEQ::HybridBandDesigners& designers);
+
+// One band of an equalizer model for the gain and frequency given, everything else from the band's
+// current state, at the sampling rate given. Empty for a band the model does not have; a null
+// design is replaced by one of that rate.
+DSP::Filter::Coefficients ComputeModelBandCoefficients(const Rodedo::EQController* bands, int band, float gain,
+                                                       float frequency, float samplingRate, DSP::IIRDesign* design);
 
 // The values in order; a cascade when the source keeps the standard layout or holds 4 or 6 values.
 DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source);

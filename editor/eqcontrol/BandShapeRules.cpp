@@ -1,8 +1,11 @@
 #include "editor/eqcontrol/BandShapeRules.h"
 
 #include "PluginCore/ProductViewConstants.h"
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/ReporterAndSetterStorage.h"
 #include "dsp/eq/HybridEQShapes.h"
 #include "dsp/eq/ShapeMappings.h"
+#include "editor/rodedo/EQBandController.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,6 +57,13 @@ ShapeFamily Classify(BandShape shape)
     f.designerType = static_cast<int>(f.iir ? Hybrid::ToStaticShape(hybrid) : Hybrid::ToDynamicShape(hybrid));
     return f;
 }
+
+struct StaticRule {
+    bool operator()(unsigned int shape, bool isStatic) const
+    {
+        return IsStaticOnlyShape(ReadBandShape(shape)) || isStatic;
+    }
+};
 
 } // namespace
 
@@ -178,6 +188,20 @@ float ShelfScaleToQ(float value, value_range<float> range)
 float AppliedBandGain(float gain, unsigned int dynamicsMode)
 {
     return dynamicsMode == 0 ? std::max(gain, 0.0f) : std::min(gain, 0.0f);
+}
+
+std::shared_ptr<BoolParam> MakeEffectiveStaticParam(EnumParam* shape, BoolParam* isStatic)
+{
+    using Reporter = ValueReporter_detail::AppliedFunctionValueReporter<StaticRule, unsigned int, bool>;
+    auto reporter = std::make_shared<Reporter>(StaticRule{}, shape, isStatic);
+    return std::make_shared<BoolParam>(std::make_unique<ReporterAndSetterStorage<bool>>(
+        std::move(reporter), [isStatic](bool value) { isStatic->SetValue(value); }));
+}
+
+void SetBandShapeTests(Rodedo::EQBandControllerOptions& band)
+{
+    band.isQDisabledForShape = [](unsigned int s) { return ShapeIgnoresQ(ReadBandShape(s)); };
+    band.isGainDisabledForShape = [](unsigned int s) { return IsPassShape(ReadBandShape(s)); };
 }
 
 } // namespace Controller

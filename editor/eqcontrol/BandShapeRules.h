@@ -1,9 +1,16 @@
 #pragma once
 
+#include "controller/BoolParam.h"
+#include "controller/EnumParam.h"
 #include "controller/ValueRange.h"
 #include "dsp/eq/BandShape.h"
 
 #include <functional>
+#include <memory>
+
+namespace Rodedo {
+struct EQBandControllerOptions;
+}
 
 // What the equalizer views decide from a band's shape: which controls it offers, how its Q shows
 // as a slope or a shelf scale, and which gain it applies by dynamics mode. The shape predicates go
@@ -45,5 +52,13 @@ float ShelfScaleToQ(float value, value_range<float> range);
 
 // Mode 0 applies only boosts, every other mode only cuts.
 float AppliedBandGain(float gain, unsigned int dynamicsMode);
+
+// Whether a band reads static: always for a static-only shape (a shape value read as a BandShape),
+// else the band's switch; recomputed on every change of either, until one of them goes. Writing
+// writes the switch through its edit path, so a static-only shape keeps reading true.
+std::shared_ptr<BoolParam> MakeEffectiveStaticParam(EnumParam* shape, BoolParam* isStatic);
+
+// A band's Q is off for shapes that ignore it, its gain for the passes.
+void SetBandShapeTests(Rodedo::EQBandControllerOptions& band);
 
 } // namespace Controller

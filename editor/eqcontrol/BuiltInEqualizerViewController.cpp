@@ -1,9 +1,7 @@
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 
 #include "PluginCore/Context/ContextSubsystems.h"
-#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/ParamMemory.h"
-#include "controller/ReporterAndSetterStorage.h"
 #include "controller/StringParam.h"
 #include "dsp/eq/EQElement.h"
 #include "dsp/filters/IIRDesign.h"
@@ -39,15 +37,6 @@ template <class T> T* BandParam(KeyValueCoding* node, int band, const char* name
     return Lookup<T>(node, fmt::format("Band {} {}", band, name));
 }
 
-// A band that cannot be dynamic reads static whatever the element's switch holds.
-struct StaticRule {
-    bool operator()(unsigned int shape, bool isStatic) const
-    {
-        return IsStaticOnlyShape(ReadBandShape(shape)) || isStatic;
-    }
-};
-using StaticReporter = ValueReporter_detail::AppliedFunctionValueReporter<StaticRule, unsigned int, bool>;
-
 using ShapeParams = std::array<std::unique_ptr<EnumParam>, BuiltInEqualizerViewController::kNumBands>;
 
 std::vector<Rodedo::EQBandControllerOptions> GetBandControllerOptions(KeyValueCoding* element,
@@ -62,9 +51,7 @@ std::vector<Rodedo::EQBandControllerOptions> GetBandControllerOptions(KeyValueCo
         EnumParam* shape = shapes[static_cast<std::size_t>(i)].get();
         std::shared_ptr<BoolParam> derivedStatic;
         if (BoolParam* isStatic = BandParam<BoolParam>(element, i, "IsStatic")) {
-            auto reporter = std::make_shared<StaticReporter>(StaticRule{}, shape, isStatic);
-            derivedStatic = std::make_shared<BoolParam>(std::make_unique<ReporterAndSetterStorage<bool>>(
-                std::move(reporter), [isStatic](bool value) { isStatic->SetValue(value); }));
+            derivedStatic = MakeEffectiveStaticParam(shape, isStatic);
             derivedStatic->SetDefaultValue(derivedStatic->GetValue());
             statics.push_back(derivedStatic);
         }
@@ -81,8 +68,7 @@ std::vector<Rodedo::EQBandControllerOptions> GetBandControllerOptions(KeyValueCo
         band.isStatic = derivedStatic.get();
         band.dynamicFrequency = alwaysFalse;
         band.appliedGain = &AppliedBandGain;
-        band.isQDisabledForShape = [](unsigned int s) { return ShapeIgnoresQ(ReadBandShape(s)); };
-        band.isGainDisabledForShape = [](unsigned int s) { return IsPassShape(ReadBandShape(s)); };
+        SetBandShapeTests(band);
         bands.push_back(band);
     }
     return bands;
@@ -185,17 +171,7 @@ DSP::Filter::Coefficients BuiltInEqualizerViewController::GetFirstChannelBandCoe
                                                                                         float frequency,
                                                                                         DSP::IIRDesign* design)
 {
-    const Rodedo::EQBandController* controller = m->eqController ? m->eqController->GetBand(band) : nullptr;
-    if (!controller)
-        return {};
-    std::unique_ptr<DSP::IIRDesign> own;
-    if (!design) {
-        own = std::make_unique<DSP::IIRDesign>(m->samplingRate);
-        design = own.get();
-    }
-    return ToCoefficients(ComputeBandCoefficients(ReadBandShape(controller->GetShape()), m->samplingRate, frequency,
-                                                  gain, controller->GetQ(), controller->IsStatic(),
-                                                  controller->GetGainRange(), controller->GetQRange(), *design));
+    return ComputeModelBandCoefficients(m->eqController.get(), band, gain, frequency, m->samplingRate, design);
 }
 
 DSP::Filter::Coefficients BuiltInEqualizerViewController::GetSecondChannelBandCoefficients(int band, float gain,
