@@ -9,6 +9,7 @@
 #include "editor/eqcontrol/BandShapeRules.h"
 #include "editor/eqcontrol/BuiltInEqualizerParams.h"
 #include "editor/eqcontrol/EqualizerIntervalController.h"
+#include "editor/eqcontrol/RemoteEqualizerViewController.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/SelectedBandsController.h"
 
@@ -303,6 +304,12 @@ void InstallEqualizerViewControllers()
             [](KeyValueCodingMap& valueTree, Context::ProcessingPredicate isProcessing,
                float samplingRate) -> std::shared_ptr<Context::EqualizerViewController> {
             return MakeBuiltInEqualizerViewController(&valueTree, std::move(isProcessing), samplingRate);
+        };
+        subsystems.connectToRemoteEqualizer = [](const std::shared_ptr<Context::IPCInterface>& ipc, Util::Uuid peer,
+                                                 Context::ProcessingPredicate isProcessing,
+                                                 std::optional<String> productName)
+            -> std::shared_ptr<Context::EqualizerViewController> {
+            return ConnectToRemoteEqualizer(ipc, peer, std::move(isProcessing), std::move(productName));
         };
         Context::InstallContextSubsystems(std::move(subsystems));
         return true;

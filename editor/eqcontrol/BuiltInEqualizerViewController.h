@@ -73,9 +73,10 @@ private:
 std::shared_ptr<BuiltInEqualizerViewController>
 MakeBuiltInEqualizerViewController(KeyValueCoding* root, std::function<bool()> isActive, float samplingRate);
 
-// Makes the equalizer views' shape look-ups and installs the built-in controller's factory in the
-// context's subsystems, so every context whose DSP set has the EQ element makes one. Once, however
-// often called; the core's start-up, before any instance.
+// Makes the equalizer views' shape look-ups and installs the built-in and the remote controllers'
+// factories in the context's subsystems, so every context whose DSP set has the EQ element makes
+// one and a context can connect to a peer's equalizer. Once, however often called; the core's
+// start-up, before any instance.
 void InstallEqualizerViewControllers();
 
 } // namespace Controller
