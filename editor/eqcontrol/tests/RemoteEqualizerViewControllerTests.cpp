@@ -1,136 +1,31 @@
-#include "controller/ParamMemory.h"
-#include "controller/StringParam.h"
+#include "RemotePeerFixture.h"
+
 #include "editor/eqcontrol/BandShapeRules.h"
-#include "editor/eqcontrol/BuiltInEqualizerViewController.h"
-#include "editor/eqcontrol/RemoteEqualizerViewController.h"
 #include "editor/rodedo/EQBandController.h"
-#include "messaging/IPCInterfaceImpl.h"
-#include "messaging/Publisher.h"
-#include "messaging/tests/MessageBus.h"
+
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
-#include <cmath>
 #include <limits>
-#include <map>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-using XqCore::Private::String;
-using RemoteValueTest::MessageBus;
+using EqControlTest::Connection;
 
-// A float that reads what it was made with, NaN included.
-class FixedFloat : public Controller::FloatParamMemory {
-public:
-    explicit FixedFloat(float value) : FloatParamMemory(0.0f, {-1e30f, 1e30f}), m_value(value) {}
-
-protected:
-    float LoadValue() const override { return m_value; }
-
-private:
-    float m_value;
-};
-
-// A peer's published equalizer: every "veltrane2.eq." key of a band count, less those a case
-// leaves out, with the sampling rate when given.
-struct PeerEqualizer {
-    PeerEqualizer(unsigned int numBands, std::set<std::string> omit, std::optional<float> rate = 48000.0f,
-                  unsigned int publishedBands = 8)
-    {
-        auto add = [&](const std::string& key, Controller::KVCObject* param) {
-            params.emplace(key, std::unique_ptr<Controller::KVCObject>(param));
-            if (!omit.count(key))
-                eq.emplace(key, Controller::KVCAny(param));
-        };
-        add("MaxNumBands", new Controller::EnumParamMemory(numBands, value_range<unsigned int>{numBands, numBands},
-                                                           std::vector<String>{}));
-        for (unsigned int n = 1; n <= publishedBands; ++n) {
-            const auto key = [n](const char* name) { return fmt::format("Band {} {}", n, name); };
-            add(key("Frequency"), new Controller::FloatParamMemory(100.0f * n, {20.0f, 20000.0f}));
-            add(key("Gain"), new Controller::FloatParamMemory(0.0f, {-30.0f, 15.0f}));
-            add(key("Q"), new Controller::FloatParamMemory(1.0f, {0.1f, 40.0f}));
-            add(key("Enable"), new Controller::BoolParamMemory(true));
-            add(key("Visible"), new Controller::BoolParamMemory(true));
-            add(key("Shape"), new Controller::EnumParamMemory(0, value_range<unsigned int>{0, 127}, std::vector<String>{}));
-            add(key("IsStatic"), new Controller::BoolParamMemory(true));
-            add(key("DynamicsMode"), new Controller::EnumParamMemory(0, value_range<unsigned int>{0, 1}, std::vector<String>{}));
-            add(key("Threshold"), new Controller::FloatParamMemory(-20.0f, {-80.0f, 0.0f}));
-            add(key("DisplayQ"), new Controller::FloatParamMemory(1.0f, {0.1f, 40.0f}));
-        }
-        for (const char* name : {"AltSoloActive", "BandSoloEnable", "Bypass", "GlobalBypass", "IsHybridEQ"})
-            add(name, new Controller::BoolParamMemory(false));
-        for (const char* name : {"AltSoloFrequency", "AltSoloGain", "AltSoloQ", "BandSoloCutoffLow", "BandSoloCutoffHigh"})
-            add(name, new Controller::FloatParamMemory(0.0f, {-100000.0f, 100000.0f}));
-        for (const char* name : {"BandSoloBandIndex", "EQMode"})
-            add(name, new Controller::EnumParamMemory(0, value_range<unsigned int>{0, 7}, std::vector<String>{}));
-        add("SupportedBandShapes", new Controller::StringParam(Controller::MakeParamMemoryStorage<String>("0,1,10")));
-        rateParam = std::make_unique<FixedFloat>(rate.value_or(0.0f));
-        node.emplace("eq", Controller::KVCAny(static_cast<Controller::KVCObject*>(&eq)));
-        if (rate)
-            node.emplace("samplingRate", Controller::KVCAny(static_cast<Controller::KVCObject*>(rateParam.get())));
-        root.emplace("veltrane2", Controller::KVCAny(static_cast<Controller::KVCObject*>(&node)));
-    }
-
-    template <class P> P* Get(const std::string& key) { return dynamic_cast<P*>(params.at(key).get()); }
-    std::vector<std::string> Keys() const
-    {
-        std::vector<std::string> keys;
-        for (const auto& entry : params)
-            keys.push_back(entry.first);
-        return keys;
-    }
-
-    std::map<std::string, std::unique_ptr<Controller::KVCObject>> params;
-    std::unique_ptr<FixedFloat> rateParam;
-    Controller::KeyValueCodingMap eq, node, root;
-};
-
-std::shared_ptr<Controller::KeyValueCoding> Unowned(Controller::KeyValueCoding& tree)
+std::string Library()
 {
-    return std::shared_ptr<Controller::KeyValueCoding>(std::shared_ptr<void>(), &tree);
+    return XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY");
 }
-
-// The peer publishes on endpoint 1; this instance connects from endpoint 2.
-struct Connection {
-    explicit Connection(PeerEqualizer& peer) : peer(peer)
-    {
-        Controller::InstallEqualizerViewControllers();
-    }
-
-    std::shared_ptr<Controller::RemoteEqualizerViewController> Connect(std::optional<String> product = std::nullopt)
-    {
-        return Controller::ConnectToRemoteEqualizer(ipcB, ipcA.GetPublisherUUID(), [] { return true; }, product);
-    }
-    // Live subscriptions on the peer's side, over every key it could publish.
-    std::size_t Subscriptions() const
-    {
-        std::size_t n = 0;
-        for (const std::string& key : peer.Keys())
-            n += ipcA.GetPublisher()->GetSubscriberIDs("veltrane2.eq." + key).size();
-        return n;
-    }
-
-    PeerEqualizer& peer;
-    MessageBus bus;
-    Controller::KeyValueCodingMap emptyTree;
-    std::shared_ptr<MessageBus::Endpoint> a = bus.Add(1);
-    std::shared_ptr<MessageBus::Endpoint> b = bus.Add(2);
-    Context::IPCInterface::PeerFilter all = [](Context::IPCInterface&, Util::Uuid) { return true; };
-    Context::IPCInterfaceImpl ipcA{Unowned(peer.root), a, {}, all};
-    std::shared_ptr<Context::IPCInterfaceImpl> ipcB =
-        std::make_shared<Context::IPCInterfaceImpl>(Unowned(emptyTree), b, std::vector<String>{}, all);
-};
+using EqControlTest::PeerEqualizer;
+using XqCore::Private::String;
 
 TEST(RemoteEqualizerViewController, AFullPeerGivesItsBandsKeyedFromOne)
 {
     PeerEqualizer peer(8, {});
-    Connection c(peer);
+    Connection c(peer, Library());
     auto remote = c.Connect();
     ASSERT_NE(remote, nullptr);
     EXPECT_EQ(remote->GetNumBands(), 8);
@@ -173,14 +68,14 @@ TEST(RemoteEqualizerViewController, AMissingRequiredKeyOrABadBandCountGivesNoCon
         required.push_back(name);
     for (const std::string& key : required) {
         PeerEqualizer peer(8, {key});
-        Connection c(peer);
+        Connection c(peer, Library());
         EXPECT_EQ(c.Connect(), nullptr) << key;
         EXPECT_EQ(c.Subscriptions(), 0u) << key;
     }
     // 65 bands are all published: only the count refuses them.
     for (const unsigned int count : {0u, 65u, 1u << 31}) {
         PeerEqualizer peer(count, {}, 48000.0f, count == 65 ? 65 : 8);
-        Connection c(peer);
+        Connection c(peer, Library());
         EXPECT_EQ(c.Connect(), nullptr) << count;
         EXPECT_EQ(c.Subscriptions(), 0u) << count;
     }
@@ -189,7 +84,7 @@ TEST(RemoteEqualizerViewController, AMissingRequiredKeyOrABadBandCountGivesNoCon
 TEST(RemoteEqualizerViewController, OptionalKeys)
 {
     PeerEqualizer peer(8, {"Band 3 DisplayQ", "EQMode", "IsHybridEQ"});
-    Connection c(peer);
+    Connection c(peer, Library());
     const auto remote = c.Connect();
     ASSERT_NE(remote, nullptr);
     EXPECT_EQ(remote->GetDisplayQController(2), nullptr);
@@ -203,7 +98,7 @@ TEST(RemoteEqualizerViewController, OptionalKeys)
 
     // With the hybrid switch published, dynamics follow the peer's mode.
     PeerEqualizer hybrid(8, {});
-    Connection h(hybrid);
+    Connection h(hybrid, Library());
     const auto withMode = h.Connect();
     ASSERT_NE(withMode, nullptr);
     EXPECT_FALSE(withMode->SupportsDynamics());
@@ -215,7 +110,7 @@ TEST(RemoteEqualizerViewController, OptionalKeys)
 TEST(RemoteEqualizerViewController, IntervalOnlyForTheSiblingProduct)
 {
     PeerEqualizer peer(8, {});
-    Connection c(peer);
+    Connection c(peer, Library());
     const auto sibling = c.Connect(String("Pellmar"));
     ASSERT_NE(sibling, nullptr);
     ASSERT_NE(sibling->GetIntervalController(), nullptr);
@@ -243,7 +138,7 @@ TEST(RemoteEqualizerViewController, SamplingRateCountsOnlyWhenPlausible)
                            {std::nullopt, 44100.0f}};
     for (const Case& k : kCases) {
         PeerEqualizer peer(8, {}, k.published);
-        Connection c(peer);
+        Connection c(peer, Library());
         const auto remote = c.Connect();
         ASSERT_NE(remote, nullptr);
         EXPECT_EQ(remote->GetSamplingRate(), k.read) << k.published.value_or(-1.0f);
@@ -254,7 +149,7 @@ TEST(RemoteEqualizerViewController, SamplingRateCountsOnlyWhenPlausible)
 TEST(RemoteEqualizerViewController, WritesReachThePeerAndItsChangesTheBands)
 {
     PeerEqualizer peer(8, {});
-    Connection c(peer);
+    Connection c(peer, Library());
     const auto remote = c.Connect();
     ASSERT_NE(remote, nullptr);
     Rodedo::EQBandController& band = *remote->GetFirstEQController()->GetBand(0);
@@ -290,7 +185,7 @@ TEST(RemoteEqualizerViewController, SupportedShapesKeepOnlyBandShapes)
         EXPECT_EQ(Controller::FilterSupportedBandShapes(String(k.peer)), String(k.shown)) << k.peer;
 
     PeerEqualizer peer(8, {});
-    Connection c(peer);
+    Connection c(peer, Library());
     const auto remote = c.Connect();
     ASSERT_NE(remote, nullptr);
     Controller::Param<String>* shapes = remote->GetSupportedBandShapesController();
