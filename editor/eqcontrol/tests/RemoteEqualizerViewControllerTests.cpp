@@ -116,6 +116,16 @@ TEST(RemoteEqualizerViewController, IntervalOnlyForTheSiblingProduct)
     ASSERT_NE(sibling->GetIntervalController(), nullptr);
     EXPECT_FLOAT_EQ(sibling->GetIntervalValue()->min, 4.0f / 9.0f);
     EXPECT_FLOAT_EQ(sibling->GetIntervalValue()->max, 0.8f);
+    // What the context keeps across a reconnection: the interval as the view state.
+    sibling->SetIntervalValue({0.2f, 0.6f});
+    const std::optional<std::uint64_t> state = sibling->GetViewState();
+    ASSERT_TRUE(state);
+    const auto again = c.Connect(String("Pellmar"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_FLOAT_EQ(again->GetIntervalValue()->min, 4.0f / 9.0f);
+    again->SetViewState(*state);
+    EXPECT_EQ(again->GetIntervalValue()->min, 0.2f);
+    EXPECT_EQ(again->GetIntervalValue()->max, 0.6f);
     for (const std::optional<String>& other : {std::optional<String>(String("Spectrum")), std::optional<String>()}) {
         const auto remote = c.Connect(other);
         ASSERT_NE(remote, nullptr);
