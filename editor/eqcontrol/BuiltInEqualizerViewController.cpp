@@ -102,10 +102,6 @@ struct BuiltInEqualizerViewController::Impl {
     std::unique_ptr<StringParam> supportedShapes;
     std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> interval;
     std::vector<std::shared_ptr<BoolParam>> statics;
-    std::unique_ptr<AlwaysFalseController> alwaysFalse = std::make_unique<AlwaysFalseController>();
-    std::unique_ptr<ConstantValueEnumController> selectedChannel = std::make_unique<ConstantValueEnumController>(0);
-    std::unique_ptr<ConstantValueEnumController> processingMethod = std::make_unique<ConstantValueEnumController>(0);
-    std::unique_ptr<ConstantValueEnumController> eqMode = std::make_unique<ConstantValueEnumController>(0);
     Trackable tracker;
 };
 
@@ -130,7 +126,7 @@ MakeBuiltInEqualizerViewController(KeyValueCoding* root, std::function<bool()> i
         m.shapes[static_cast<std::size_t>(i)] =
             std::make_unique<BuiltInEqualizerShapeParam>(BandParam<EnumParam>(m.elementNode, i, "Shape"));
     m.eqController = std::make_shared<Rodedo::EQController>(
-        GetBandControllerOptions(m.elementNode, m.alwaysFalse.get(), m.shapes, m.statics));
+        GetBandControllerOptions(m.elementNode, controller->AlwaysFalse(), m.shapes, m.statics));
     for (int i = 0; i < BuiltInEqualizerViewController::kNumBands; ++i) {
         const auto b = static_cast<std::size_t>(i);
         if (FloatParam* q = BandParam<FloatParam>(m.elementNode, i, "Q"))
@@ -175,66 +171,14 @@ DSP::Filter::Coefficients BuiltInEqualizerViewController::GetFirstChannelBandCoe
     return ComputeModelBandCoefficients(m->eqController.get(), band, gain, frequency, m->samplingRate, design);
 }
 
-DSP::Filter::Coefficients BuiltInEqualizerViewController::GetSecondChannelBandCoefficients(int band, float gain,
-                                                                                         float frequency,
-                                                                                         DSP::IIRDesign* design)
-{
-    return GetFirstChannelBandCoefficients(band, gain, frequency, design);
-}
-
-EnumParam* BuiltInEqualizerViewController::GetSelectedChannelController()
-{
-    return m->selectedChannel.get();
-}
-
-EnumParam* BuiltInEqualizerViewController::GetProcessingMethodController()
-{
-    return m->processingMethod.get();
-}
-
-EnumParam* BuiltInEqualizerViewController::GetEQModeController()
-{
-    return m->eqMode.get();
-}
-
-BoolParam* BuiltInEqualizerViewController::GetBandSoloLatchController()
-{
-    return m->alwaysFalse.get();
-}
-
 BoolParam* BuiltInEqualizerViewController::GetBypassController()
 {
     return Lookup<BoolParam>(m->elementNode, "Bypass");
 }
 
-BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerA()
-{
-    return m->alwaysFalse.get();
-}
-
-BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerB()
-{
-    return m->alwaysFalse.get();
-}
-
-BoolParam* BuiltInEqualizerViewController::GetReservedBoolControllerC()
-{
-    return m->alwaysFalse.get();
-}
-
 float BuiltInEqualizerViewController::GetSamplingRate()
 {
     return m->samplingRate;
-}
-
-std::function<float(float, unsigned int)> BuiltInEqualizerViewController::GetAppliedGainFunction() const
-{
-    return [](float gain, unsigned int mode) { return AppliedBandGain(gain, mode); };
-}
-
-std::function<bool(int)> BuiltInEqualizerViewController::GetIsShapeResponseUnityAtZeroGainFn() const
-{
-    return [](int shape) { return ShapeHasGain(ReadBandShape(shape)); };
 }
 
 bool BuiltInEqualizerViewController::HasBandSolo()
@@ -245,11 +189,6 @@ bool BuiltInEqualizerViewController::HasBandSolo()
 BandSoloControllers BuiltInEqualizerViewController::GetBandSoloControllers()
 {
     return {};
-}
-
-bool BuiltInEqualizerViewController::IsReservedFeatureSupported()
-{
-    return false;
 }
 
 std::shared_ptr<Glass::Controller::LogicalFloatIntervalController>

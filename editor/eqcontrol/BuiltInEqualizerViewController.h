@@ -31,23 +31,11 @@ public:
     // controller's sampling rate.
     DSP::Filter::Coefficients GetFirstChannelBandCoefficients(int band, float gain, float frequency,
                                                               DSP::IIRDesign* design) override;
-    DSP::Filter::Coefficients GetSecondChannelBandCoefficients(int band, float gain, float frequency,
-                                                               DSP::IIRDesign* design) override;
-    EnumParam* GetSelectedChannelController() override;
-    EnumParam* GetProcessingMethodController() override;
-    EnumParam* GetEQModeController() override;
-    BoolParam* GetBandSoloLatchController() override;
     // The element's "Bypass", looked up on every call; null without one.
     BoolParam* GetBypassController() override;
-    BoolParam* GetReservedBoolControllerA() override;
-    BoolParam* GetReservedBoolControllerB() override;
-    BoolParam* GetReservedBoolControllerC() override;
     float GetSamplingRate() override;
-    std::function<float(float, unsigned int)> GetAppliedGainFunction() const override;
-    std::function<bool(int)> GetIsShapeResponseUnityAtZeroGainFn() const override;
     bool HasBandSolo() override;
     BandSoloControllers GetBandSoloControllers() override;
-    bool IsReservedFeatureSupported() override;
     std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> GetIntervalController() const override;
     bool SupportsDynamics() override;
     Param<XqCore::Private::String>* GetSupportedBandShapesController() override;

@@ -1,5 +1,7 @@
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
 
+#include "editor/eqcontrol/BandShapeRules.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -125,6 +127,63 @@ void EqualizerViewControllerBase::SetViewState(std::uint64_t state)
     if (!std::isfinite(min) || !std::isfinite(max))
         return;
     SetIntervalValue({min, max});
+}
+
+DSP::Filter::Coefficients PlumblineEqualizerViewControllerBase::GetSecondChannelBandCoefficients(int band, float gain,
+                                                                                               float frequency,
+                                                                                               DSP::IIRDesign* design)
+{
+    return GetFirstChannelBandCoefficients(band, gain, frequency, design);
+}
+
+std::function<float(float, unsigned int)> PlumblineEqualizerViewControllerBase::GetAppliedGainFunction() const
+{
+    return [](float gain, unsigned int mode) { return AppliedBandGain(gain, mode); };
+}
+
+std::function<bool(int)> PlumblineEqualizerViewControllerBase::GetIsShapeResponseUnityAtZeroGainFn() const
+{
+    return [](int shape) { return ShapeHasGain(ReadBandShape(shape)); };
+}
+
+bool PlumblineEqualizerViewControllerBase::IsReservedFeatureSupported()
+{
+    return false;
+}
+
+EnumParam* PlumblineEqualizerViewControllerBase::GetSelectedChannelController()
+{
+    return &m_selectedChannel;
+}
+
+EnumParam* PlumblineEqualizerViewControllerBase::GetProcessingMethodController()
+{
+    return &m_processingMethod;
+}
+
+EnumParam* PlumblineEqualizerViewControllerBase::GetEQModeController()
+{
+    return &m_eqMode;
+}
+
+BoolParam* PlumblineEqualizerViewControllerBase::GetBandSoloLatchController()
+{
+    return &m_alwaysFalse;
+}
+
+BoolParam* PlumblineEqualizerViewControllerBase::GetReservedBoolControllerA()
+{
+    return &m_alwaysFalse;
+}
+
+BoolParam* PlumblineEqualizerViewControllerBase::GetReservedBoolControllerB()
+{
+    return &m_alwaysFalse;
+}
+
+BoolParam* PlumblineEqualizerViewControllerBase::GetReservedBoolControllerC()
+{
+    return &m_alwaysFalse;
 }
 
 std::uint32_t EqualizerLatencySamples(const EnumParam* latencyMode, std::optional<float> samplingRate)

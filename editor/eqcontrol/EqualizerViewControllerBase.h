@@ -6,6 +6,7 @@
 #include "controller/EnumParam.h"
 #include "controller/FloatParam.h"
 #include "controller/Param.h"
+#include "controller/ParamMemory.h"
 #include "controller/Signal.h"
 #include "controller/ValueRange.h"
 #include "dsp/filters/SectionCoefficients.h"
@@ -121,15 +122,43 @@ public:
 };
 
 // The product's equalizers: both answer band solo and dynamics themselves, and say which shapes
-// they offer and how a band's Q reads.
+// they offer and how a band's Q reads; the shape rules and the gain they apply are the views' own,
+// and both show one channel with the same fixed parameters for what they lack.
 class PlumblineEqualizerViewControllerBase : public EqualizerViewControllerBase {
 public:
+    // One band set serves both channels: the second channel's coefficients are the first's.
+    DSP::Filter::Coefficients GetSecondChannelBandCoefficients(int band, float gain, float frequency,
+                                                               DSP::IIRDesign* design) override;
+    // AppliedBandGain.
+    std::function<float(float, unsigned int)> GetAppliedGainFunction() const override;
+    // ShapeHasGain of the number read as a BandShape (anything else counts as Bell).
+    std::function<bool(int)> GetIsShapeResponseUnityAtZeroGainFn() const override;
+    bool IsReservedFeatureSupported() override;
+    // One channel, stereo: constants 0 that ignore writes.
+    EnumParam* GetSelectedChannelController() override;
+    EnumParam* GetProcessingMethodController() override;
+    // A constant 0.
+    EnumParam* GetEQModeController() override;
+    // The one always-false parameter.
+    BoolParam* GetBandSoloLatchController() override;
+    BoolParam* GetReservedBoolControllerA() override;
+    BoolParam* GetReservedBoolControllerB() override;
+    BoolParam* GetReservedBoolControllerC() override;
     bool HasBandSolo() override = 0;
     bool SupportsDynamics() override = 0;
     // The supported BandShape values in decimal, joined by "," without blanks.
     virtual Param<XqCore::Private::String>* GetSupportedBandShapesController() = 0;
     // The band's Q as shown to the user; null when there is none.
     virtual FloatParam* GetDisplayQController(int band) = 0;
+
+protected:
+    BoolParam* AlwaysFalse() { return &m_alwaysFalse; }
+
+private:
+    AlwaysFalseController m_alwaysFalse;
+    ConstantValueEnumController m_selectedChannel{0};
+    ConstantValueEnumController m_processingMethod{0};
+    ConstantValueEnumController m_eqMode{0};
 };
 
 // The latency in samples that a curve subtracts from its group delay: 0 without a mode parameter

@@ -175,11 +175,7 @@ struct RemoteEqualizerViewController::Impl {
     std::shared_ptr<Rodedo::SelectedBandsController> firstSelection;
     std::shared_ptr<Rodedo::SelectedBandsController> secondSelection;
     std::vector<std::shared_ptr<BoolParam>> statics;
-    std::unique_ptr<AlwaysFalseController> alwaysFalse = std::make_unique<AlwaysFalseController>();
     std::unique_ptr<AlwaysZeroFloatController> alwaysZero = std::make_unique<AlwaysZeroFloatController>();
-    std::unique_ptr<ConstantValueEnumController> selectedChannel = std::make_unique<ConstantValueEnumController>(0);
-    std::unique_ptr<ConstantValueEnumController> processingMethod = std::make_unique<ConstantValueEnumController>(0);
-    std::unique_ptr<ConstantValueEnumController> eqMode = std::make_unique<ConstantValueEnumController>(0);
     std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> interval;
     std::unique_ptr<StringParam> supportedShapes;
 };
@@ -235,7 +231,7 @@ ConnectToRemoteEqualizer(std::shared_ptr<Context::IPCInterface> ipc, Util::Uuid 
                                    isStatic->GetDefaultValue());
         band.isStatic = effective.get();
         m.statics.push_back(std::move(effective));
-        band.dynamicFrequency = m.alwaysFalse.get();
+        band.dynamicFrequency = controller->AlwaysFalse();
         band.auxiliaryFloat = m.alwaysZero.get();
         SetBandShapeTests(band);
         bands.push_back(std::move(band));
@@ -283,33 +279,11 @@ DSP::Filter::Coefficients RemoteEqualizerViewController::GetFirstChannelBandCoef
     return ComputeModelBandCoefficients(m->firstEQ.get(), band, gain, frequency, m->samplingRate, design);
 }
 
-DSP::Filter::Coefficients RemoteEqualizerViewController::GetSecondChannelBandCoefficients(int band, float gain,
-                                                                                        float frequency,
-                                                                                        DSP::IIRDesign* design)
-{
-    return GetFirstChannelBandCoefficients(band, gain, frequency, design);
-}
-
-EnumParam* RemoteEqualizerViewController::GetSelectedChannelController()
-{
-    return m->selectedChannel.get();
-}
-
-EnumParam* RemoteEqualizerViewController::GetProcessingMethodController()
-{
-    return m->processingMethod.get();
-}
-
 EnumParam* RemoteEqualizerViewController::GetEQModeController()
 {
     if (auto* mode = m->params.eqMode.Get<EnumParam>())
         return mode;
-    return m->eqMode.get();
-}
-
-BoolParam* RemoteEqualizerViewController::GetBandSoloLatchController()
-{
-    return m->alwaysFalse.get();
+    return PlumblineEqualizerViewControllerBase::GetEQModeController();
 }
 
 BoolParam* RemoteEqualizerViewController::GetBypassController()
@@ -317,34 +291,9 @@ BoolParam* RemoteEqualizerViewController::GetBypassController()
     return m->params.bypass.Get<BoolParam>();
 }
 
-BoolParam* RemoteEqualizerViewController::GetReservedBoolControllerA()
-{
-    return m->alwaysFalse.get();
-}
-
-BoolParam* RemoteEqualizerViewController::GetReservedBoolControllerB()
-{
-    return m->alwaysFalse.get();
-}
-
-BoolParam* RemoteEqualizerViewController::GetReservedBoolControllerC()
-{
-    return m->alwaysFalse.get();
-}
-
 float RemoteEqualizerViewController::GetSamplingRate()
 {
     return m->ipc ? ReadSamplingRate(*m->ipc, m->peer) : kDefaultSamplingRate;
-}
-
-std::function<float(float, unsigned int)> RemoteEqualizerViewController::GetAppliedGainFunction() const
-{
-    return [](float gain, unsigned int mode) { return AppliedBandGain(gain, mode); };
-}
-
-std::function<bool(int)> RemoteEqualizerViewController::GetIsShapeResponseUnityAtZeroGainFn() const
-{
-    return [](int shape) { return ShapeHasGain(ReadBandShape(shape)); };
 }
 
 bool RemoteEqualizerViewController::HasBandSolo()
@@ -356,11 +305,6 @@ BandSoloControllers RemoteEqualizerViewController::GetBandSoloControllers()
 {
     return {m->params.bandSoloEnable.Get<BoolParam>(), m->params.bandSoloBandIndex.Get<EnumParam>(),
             m->params.bandSoloCutoffLow.Get<FloatParam>(), m->params.bandSoloCutoffHigh.Get<FloatParam>()};
-}
-
-bool RemoteEqualizerViewController::IsReservedFeatureSupported()
-{
-    return false;
 }
 
 std::shared_ptr<Glass::Controller::LogicalFloatIntervalController>

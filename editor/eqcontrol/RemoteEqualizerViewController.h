@@ -65,24 +65,13 @@ public:
     // At the rate cached at connection; empty for a band at or beyond the band count.
     DSP::Filter::Coefficients GetFirstChannelBandCoefficients(int band, float gain, float frequency,
                                                               DSP::IIRDesign* design) override;
-    DSP::Filter::Coefficients GetSecondChannelBandCoefficients(int band, float gain, float frequency,
-                                                               DSP::IIRDesign* design) override;
-    EnumParam* GetSelectedChannelController() override;
-    EnumParam* GetProcessingMethodController() override;
     // The peer's mode, or a constant 0 when it publishes none.
     EnumParam* GetEQModeController() override;
-    BoolParam* GetBandSoloLatchController() override;
     BoolParam* GetBypassController() override;
-    BoolParam* GetReservedBoolControllerA() override;
-    BoolParam* GetReservedBoolControllerB() override;
-    BoolParam* GetReservedBoolControllerC() override;
     // Read from the peer at each call; 44100 unless it gives a finite rate of 8000..768000 Hz.
     float GetSamplingRate() override;
-    std::function<float(float, unsigned int)> GetAppliedGainFunction() const override;
-    std::function<bool(int)> GetIsShapeResponseUnityAtZeroGainFn() const override;
     bool HasBandSolo() override;
     BandSoloControllers GetBandSoloControllers() override;
-    bool IsReservedFeatureSupported() override;
     // Only for a peer named "Pellmar".
     std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> GetIntervalController() const override;
     // True unless the peer publishes its hybrid switch; then whether its mode is not 0.
