@@ -28,7 +28,9 @@ for uuid, (name, connections) in rows.items():
     listed[name] = sorted(names.get(c["uuid"].replace("-", "").upper(), "?" + c["name"]) + "=" + c["name"]
                           for c in connections or [])
 print(json.dumps(listed, sort_keys=True))
-sys.exit(0 if listed == {"Bass": ["Drums=Drums"], "Drums": ["Bass=Bass"]} else 1)
+# Besides the other instance, each offers its own built-in equalizer, which is no instance.
+own = "?Built-in Equalizer=Built-in Equalizer"
+sys.exit(0 if listed == {"Bass": [own, "Drums=Drums"], "Drums": [own, "Bass=Bass"]} else 1)
 PY
 }
 for _ in $(seq 50); do
