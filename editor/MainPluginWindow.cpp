@@ -123,6 +123,20 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     return canvas;
 }
 
+// A sizing frame with both boxes and nothing else; inside the host's window a borderless pop-up.
+Native::HostWindowStyle EditorWindowStyle(bool hasParent)
+{
+    Native::HostWindowStyle style;
+    style.borderless = hasParent;
+    style.toolWindow = false;
+    style.resizable = true;
+    style.minimizeBox = true;
+    style.maximizeBox = true;
+    style.layered = false;
+    style.topmost = false;
+    return style;
+}
+
 bool IsProToolsHost(std::uint32_t format)
 {
     if (format != 3 && format != 4)
@@ -169,8 +183,9 @@ MainPluginWindow::MainPluginWindow(Canvas* canvas, void* parentWindow, const Poi
             // The editor animates: smooth animations and layered overlays go through the compositor.
             host->SetRendererMode(Native::HostWindow::OpenGLRendererMode);
             const Rect rect{position.x, position.x + size.width - 1, position.y, position.y + size.height - 1};
+            // A floating editor is fitted to its monitor, keeping its size when the host window asks.
             host->Create(nullptr, parentWindow, m_definition->GetProductCodeText() + String(" HostWindow"), rect,
-                         true, {}, parentWindow == nullptr);
+                         true, EditorWindowStyle(parentWindow != nullptr), parentWindow == nullptr);
         }
         // Never true here (no such formats on this platform); the host window decides what it means.
         if (host && IsProToolsHost(plugin->GetPluginFormat()))

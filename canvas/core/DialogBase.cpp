@@ -61,6 +61,7 @@ void Base::Open()
     GetFocusWindows(focusWindows);
     if (frame)
         frame->SetTabOrder(focusWindows);
+    OnOpenTransition(AnimationTag(1), CloseDuration, AnimationTag());
     FinishOpen();
     OnOpened();
     m_opened.Emit();
@@ -75,10 +76,12 @@ void Base::FinishOpen()
     OnResized();
 }
 
-void Base::Close(bool)
+void Base::Close(bool animated)
 {
     if (m_state == StateClosed)
         return;
+    if (animated)
+        OnCloseTransition(AnimationTag(1), CloseDuration, AnimationTag());
     FinishClose();
 }
 

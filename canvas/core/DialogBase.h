@@ -29,7 +29,8 @@ public:
     ~Base() override;
 
     void Open();
-    // Closes at once whether or not a transition is asked for.
+    // Closes at once whether or not a transition is asked for; an asked-for one still reaches
+    // OnCloseTransition first.
     void Close(bool animated);
     void SetInteriorAlpha(unsigned alpha);
 
@@ -46,6 +47,14 @@ public:
     Signal<>& ClosedSignal() { return m_closed; }
     // For derived dialogs to report a choice; the base never emits it.
     Signal<unsigned int>& ValueSignal() { return m_value; }
+    // A help topic asked for; the base never emits it.
+    Signal<std::uint32_t>& HelpSignal() { return m_help; }
+
+    // The windows a transition fades with the dialog, and those it leaves out; dialogs open and
+    // close at once here, so both lists are only kept for the hooks that extend them.
+    void AddContentWindow(Window* window) { m_contentWindows.push_back(window); }
+    const std::vector<Window*>& GetContentWindows() const { return m_contentWindows; }
+    std::vector<Window*>& GetNoFadeWindows() { return m_noFadeWindows; }
 
     void Draw(DrawContext& dc) override;
     void OnResized() override;
@@ -89,6 +98,9 @@ private:
     Signal<> m_opened;
     Signal<> m_closed;
     Signal<unsigned int> m_value;
+    Signal<std::uint32_t> m_help;
+    std::vector<Window*> m_contentWindows;
+    std::vector<Window*> m_noFadeWindows;
     Window* m_borderBox = nullptr;
     Window* m_topBox = nullptr;
     Window* m_interiorBox = nullptr;

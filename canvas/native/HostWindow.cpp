@@ -137,8 +137,10 @@ void HostWindow::Create(NativeWindow owner, NativeWindow parent, const String& t
     m_style = style;
     if (parent)
         m_style.borderless = true;
-    else if (fitToMonitor)
-        m_windowRect = FitRectToMonitor(m_windowRect, owner);
+    else if (fitToMonitor) {
+        const Rect fitted = FitRectToMonitor(m_windowRect, owner);
+        m_windowRect = m_keepsSize ? rect.Offset({fitted.left - rect.left, fitted.top - rect.top}) : fitted;
+    }
     create(owner, parent, title);
     m_title = title;
     MakeAnimationRenderer();

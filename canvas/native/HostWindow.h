@@ -85,8 +85,9 @@ public:
     Signal<> SizeLimitsChangedSignal;
 
     // Makes the native window at `rect` (outer, logical) and attaches the frame. A child of
-    // `parent` is always borderless; a top-level window is fitted to the owner's monitor when asked.
-    // Ignored without a frame or when a native window exists.
+    // `parent` is always borderless; a top-level window is fitted to the owner's monitor when asked
+    // (moved only, when the window keeps its size). Ignored without a frame or when a native
+    // window exists.
     void Create(NativeWindow owner, NativeWindow parent, const String& title, const Rect& rect, bool show,
                 const HostWindowStyle& style, bool fitToMonitor);
     // Like Create for a top-level window, at the geometry saved under the host's name (only its
@@ -122,6 +123,10 @@ public:
     unsigned GetKeyForwardingDepth() const { return m_keyForwardingDepth; }
     NativeWindow GetKeyForwardingTarget() const { return m_keyForwardingTarget; }
     bool PostsForwardedKeys() const { return m_postForwardedKeys; }
+
+    // A window that keeps its size is only moved when it is fitted to its monitor.
+    void SetKeepsSize(bool keepsSize) { m_keepsSize = keepsSize; }
+    bool KeepsSize() const { return m_keepsSize; }
 
     // A slot of CloseRequestedSignal.
     void CancelClose() { m_closeVetoed = true; }
@@ -295,6 +300,7 @@ private:
     Rect m_windowRect;
     Rect m_clientRect;
     bool m_takesFocus = true;
+    bool m_keepsSize = false;
     unsigned m_keyForwardingDepth = 0;
     NativeWindow m_keyForwardingTarget = nullptr;
     bool m_postForwardedKeys = false;

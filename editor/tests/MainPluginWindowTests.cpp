@@ -166,6 +166,47 @@ TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesT
     EXPECT_NE(other->GetHostWindow()->GetHandle(), handle);
 }
 
+// Inside the host's window the editor is a borderless child at the host's size, which wins over
+// the size rule; a floating one has a sizing frame with both boxes and is fitted to its monitor.
+TEST_F(MainPluginWindowTest, TheEditorsWindowTakesTheHostsSizeAndItsStyleFromWhereItLives)
+{
+    recording->SetMonitors({{0, 0, 1024, 768}});
+    struct Case {
+        const char* what;
+        bool parent;
+        UI::Size asked;
+        Point position;
+        Rect window;
+    };
+    const Case cases[] = {
+        {"the host's size", true, {400, 300}, {0, 0}, {0, 399, 0, 299}},
+        {"no size from the host", true, {0, 0}, {0, 0}, {0, 799, 0, 599}},
+        {"floating, moved into the work area", false, {400, 300}, {900, 700}, {624, 1023, 468, 767}},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_unique<CountingWindow>(&canvas, c.parent ? Placement().parentWindow : nullptr,
+                                                       c.position, plugin.get(), nullptr,
+                                                       UI::Native::SmoothAnimationMode::OpenGL, c.asked);
+        UI::Native::HostWindow* host = window->GetHostWindow();
+        ASSERT_NE(host, nullptr) << c.what;
+        ASSERT_NE(host->GetHandle(), nullptr) << c.what;
+        const UI::Native::HostWindowStyle& style = host->GetStyle();
+        EXPECT_EQ(style.borderless, c.parent) << c.what;
+        EXPECT_TRUE(style.resizable && style.minimizeBox && style.maximizeBox) << c.what;
+        EXPECT_FALSE(style.toolWindow || style.layered || style.topmost) << c.what;
+        EXPECT_EQ(host->GetWindowRect(), c.window) << c.what;
+        // The frame fills the client area: all of a child, inside the decorations of a floating one.
+        const UI::Size size = window->GetDSPFrame()->GetSize();
+        EXPECT_EQ(size.width, host->GetClientRect().Width()) << c.what;
+        EXPECT_EQ(size.height, host->GetClientRect().Height()) << c.what;
+        if (c.parent) {
+            const UI::Size expected = c.asked.width > 0 ? c.asked : window->getDefaultEditorSize();
+            EXPECT_EQ(size.width, expected.width) << c.what;
+            EXPECT_EQ(size.height, expected.height) << c.what;
+        }
+    }
+}
+
 TEST_F(MainPluginWindowTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHooksInOrder)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();

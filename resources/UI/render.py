@@ -3,6 +3,8 @@
 
 Usage: render.py OUTPUT_FOLDER
 
+Layouts in Layout/ are written by hand and copied to "UI/Layout/" as they stand.
+
 Each script in src/ lists IMAGES as (archive path, width, height, draw), where draw paints into a
 cairo context whose user space is the image at scale 1. Rendering is deterministic: the same
 scripts give the same bytes. Every path of manifest.txt must be drawn, at the size it states.
@@ -10,6 +12,7 @@ scripts give the same bytes. Every path of manifest.txt must be drawn, at the si
 
 import importlib.util
 import os
+import shutil
 import sys
 
 import cairo
@@ -81,6 +84,12 @@ def main(argv):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             render(draw, width, height, scale).write_to_png(target + ".tmp")
             os.replace(target + ".tmp", target)
+    layouts = os.path.join(HERE, "Layout")
+    for name in sorted(os.listdir(layouts)):
+        if name.endswith(".layout"):
+            target = os.path.join(out, "UI", "Layout", name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(os.path.join(layouts, name), target)
 
 
 if __name__ == "__main__":

@@ -203,6 +203,16 @@ TEST_F(HostWindowTest, CreateMakesChildrenBorderlessAndFitsTopLevelWindowsToTheM
     EXPECT_TRUE(child->GetStyle().borderless);
     EXPECT_EQ(child->GetWindowRect(), (Rect{900, 1199, 10, 209}));  // not fitted
     EXPECT_EQ(child->GetClientRect(), (Rect{0, 299, 0, 199}));       // no decorations
+
+    // Too tall for the work area: clamped, unless the window keeps its size, which only moves it.
+    const Rect tall{900, 1199, 600, 1499};
+    auto clamped = Make(nullptr);
+    clamped->Create(nullptr, nullptr, String("T"), tall, false, style, true);
+    EXPECT_EQ(clamped->GetWindowRect(), (Rect{724, 1023, 0, 737}));
+    auto kept = Make(nullptr);
+    kept->SetKeepsSize(true);
+    kept->Create(nullptr, nullptr, String("T"), tall, false, style, true);
+    EXPECT_EQ(kept->GetWindowRect(), (Rect{724, 1023, 0, 899}));
 }
 
 // The renderer mode picks the window's compositor when it is created; the frame attaches to it,

@@ -1,0 +1,451 @@
+#include "editor/OptionBase.h"
+
+#include "XqBase/Util/ResourceManager.h"
+#include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/controls/PushButton.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Font.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/FontFace.h"
+#include "canvas/widgets/ParamView.h"
+#include "canvas/widgets/Text.h"
+#include "canvas/widgets/audio/WindowStack.h"
+#include "controller/ParamMemory.h"
+#include "editor/CanvasServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OptionBaseTests {
+
+namespace {
+
+using UI::Frame;
+using UI::Window;
+using XqCore::Private::String;
+namespace OptionTab = UI::Dialog::OptionTab;
+
+// A settings store that keeps its integers in memory and counts the writes.
+class MemoryStore : public XqCore::Private::ConfigFileImpl {
+public:
+    MemoryStore() : ConfigFileImpl(String("SOFTWARE/OptionBaseTests")) {}
+    std::int32_t GetInt(const String& key, std::int32_t fallback) const override
+    {
+        const auto found = values.find(key.StdString());
+        return found == values.end() ? fallback : found->second;
+    }
+    bool SetInt(const String& key, std::int32_t value) const override
+    {
+        values[key.StdString()] = value;
+        ++writes;
+        return true;
+    }
+    mutable std::map<std::string, std::int32_t> values;
+    mutable int writes = 0;
+};
+
+template <class T> class View : public Window, public UI::ParamView<T> {
+public:
+    View(Frame* frame, Window* parent, const char* name, typename UI::ParamView<T>::P* param)
+        : Window(frame, parent, String(name)), UI::ParamView<T>(this, param)
+    {
+    }
+};
+
+// A page with a float, an unsigned and a bool view (the bool one inside a plain box), and a float
+// view nested in the unsigned one, which must not be collected.
+class Page : public OptionTab::Base {
+public:
+    Page(Frame* frame, const char* name, std::uint32_t help)
+        : Base(frame, nullptr, String(name), help), gain(1.0f, {0.0f, 10.0f}), mode(2u, value_range<unsigned int>{0u, 5u}, std::vector<String>{}), on(true),
+          hidden(3.0f, {0.0f, 10.0f})
+    {
+        gain.SetDefaultValue(5.0f);
+        mode.SetDefaultValue(1u);
+        on.SetDefaultValue(false);
+        gainView = new View<float>(frame, this, "Gain", &gain);
+        auto* modeView = new View<unsigned int>(frame, this, "Mode", &mode);
+        new View<float>(frame, modeView, "Nested", &hidden);
+        auto* box = new CanvasTest::TestWindow(frame, this, "Box");
+        new View<bool>(frame, box, "On", &on);
+    }
+    void AppendFocusOrder(std::vector<Window*>& windows) override { windows.push_back(gainView); }
+    void OnReset() override { ++resets; }
+
+    Controller::FloatParamMemory gain;
+    Controller::EnumParamMemory mode;
+    Controller::BoolParamMemory on;
+    Controller::FloatParamMemory hidden;
+    Window* gainView;
+    int resets = 0;
+};
+
+class Dialog : public UI::Dialog::OptionBase {
+public:
+    Dialog(Frame* frame, MemoryStore* store, std::vector<const char*> names) : OptionBase(frame, nullptr, store),
+                                                                               m_names(std::move(names))
+    {
+        init();
+    }
+    std::vector<Page*> pages;
+
+protected:
+    void AddTabs() override
+    {
+        for (std::size_t i = 0; i < m_names.size(); ++i) {
+            pages.push_back(new Page(GetFrame(), m_names[i], 100 + static_cast<std::uint32_t>(i)));
+            AddTab(pages.back(), i == 1 ? std::optional<UI::Size>(UI::Size{300, 200}) : std::nullopt);
+        }
+    }
+    UI::Button* CreateButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    {
+        return new UI::PushButton(frame, parent, name, caption);
+    }
+    UI::Button* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    {
+        return new UI::PushButton(frame, parent, name, caption);
+    }
+    String GetVersionText() override { return String("v3.0.0.886.LINUX64"); }
+
+private:
+    std::vector<const char*> m_names;
+};
+
+struct Scene : CanvasTest::Scene {
+    MemoryStore store;
+    CanvasTest::TestWindow* root = new CanvasTest::TestWindow(&frame, nullptr, "Root", UI::Rect{0, 799, 0, 599}, 0);
+    Scene()
+    {
+        UI::InstallCanvasServices();
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        frame.SetRootWindow(root);
+    }
+    std::unique_ptr<Dialog> Make(std::vector<const char*> names = {"Levels", "Meters", "Display"})
+    {
+        return std::make_unique<Dialog>(&frame, &store, std::move(names));
+    }
+    bool Key(unsigned key, unsigned modifiers = 0)
+    {
+        return frame.handleKeyboardMessage(UI::KeyDown, key, {}, modifiers, false);
+    }
+};
+
+std::vector<bool> Shown(const Dialog& dialog)
+{
+    std::vector<bool> shown;
+    for (Page* page : dialog.pages)
+        shown.push_back(page->IsVisible());
+    return shown;
+}
+
+std::vector<bool> Pressed(const Dialog& dialog)
+{
+    std::vector<bool> pressed;
+    for (UI::Button* button : dialog.GetTabButtons())
+        pressed.push_back(button->IsPressed());
+    return pressed;
+}
+
+TEST(OptionBase, TheLastPageShownIsKeptAndPageKeysWrap)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> stored;
+        std::vector<unsigned> keys; // Ctrl + the key
+        std::uint32_t page;
+        std::optional<std::int32_t> written;
+    };
+    const Case cases[] = {
+        {"a fresh store", std::nullopt, {}, 0, std::nullopt},
+        {"a stored page", 2, {}, 2, std::nullopt},
+        {"a stored page out of range", 7, {}, 0, std::nullopt},
+        {"a negative stored page", -1, {}, 0, std::nullopt},
+        {"Page Up on the first page", std::nullopt, {0x21}, 2, 2},
+        {"Page Down on the last page", 2, {0x22}, 0, 0},
+        {"Page Down twice", std::nullopt, {0x22, 0x22}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        if (c.stored)
+            s.store.values["LastOptionTab"] = *c.stored;
+        auto dialog = s.Make();
+        dialog->Open();
+        for (unsigned key : c.keys)
+            EXPECT_TRUE(s.Key(key, UI::ControlModifier)) << c.what;
+        EXPECT_EQ(dialog->GetCurrentTab(), c.page) << c.what;
+        std::vector<bool> expected(3, false);
+        expected[c.page] = true;
+        EXPECT_EQ(Shown(*dialog), expected) << c.what;
+        EXPECT_EQ(Pressed(*dialog), expected) << c.what;
+        if (c.written) {
+            EXPECT_EQ(s.store.values["LastOptionTab"], *c.written) << c.what;
+            EXPECT_EQ(s.store.writes, static_cast<int>(c.keys.size())) << c.what;
+        } else {
+            EXPECT_EQ(s.store.writes, 0) << c.what;
+        }
+    }
+}
+
+TEST(OptionBase, TabButtonsSelectTheirPageAndTheCurrentOneStoresNothing)
+{
+    Scene s;
+    auto dialog = s.Make();
+    dialog->Open();
+    dialog->GetTabButtons()[0]->Click();
+    EXPECT_EQ(s.store.writes, 0);
+    dialog->GetTabButtons()[1]->Click();
+    EXPECT_EQ(dialog->GetCurrentTab(), 1u);
+    EXPECT_EQ(s.store.values["LastOptionTab"], 1);
+    dialog->SelectTab(3);
+    EXPECT_EQ(dialog->GetCurrentTab(), 1u);
+    EXPECT_EQ(s.store.writes, 1);
+
+    // The focus order follows the page shown.
+    const std::vector<Window*> order(s.frame.GetTabOrder());
+    ASSERT_EQ(order.size(), 3u + 1u + 4u);
+    EXPECT_EQ(order[3], dialog->pages[1]->gainView);
+    EXPECT_EQ(order[4], dialog->GetHelpButton());
+    EXPECT_EQ(order[5], dialog->GetResetButton());
+    EXPECT_EQ(order[6], dialog->GetCancelButton());
+    EXPECT_EQ(order[7], dialog->GetOKButton());
+
+    // Without pages the keys, Reset and Help do nothing, and the order is empty.
+    Scene empty;
+    auto none = empty.Make({});
+    none->Open();
+    EXPECT_FALSE(empty.Key(0x21, UI::ControlModifier));
+    std::vector<Window*> windows;
+    none->GetFocusWindows(windows);
+    EXPECT_TRUE(windows.empty());
+    int helps = 0;
+    none->HelpSignal().Connect(*none, [&helps](std::uint32_t) { ++helps; });
+    none->ShowHelp();
+    none->ResetCurrentTab();
+    EXPECT_EQ(helps, 0);
+}
+
+TEST(OptionBase, CancelPutsBackWhatTheOpeningSawAndOkAnnouncesAChangeOnce)
+{
+    Scene s;
+    auto dialog = s.Make();
+    int applied = 0;
+    dialog->Applied.Connect(*dialog, [&applied] { ++applied; });
+    Page& page = *dialog->pages[0];
+    Page& other = *dialog->pages[2];
+
+    dialog->Open();
+    page.gain.SetValue(7.5f);
+    page.mode.SetValue(4u);
+    page.on.SetValue(false);
+    other.gain.SetValue(2.0f);
+    page.hidden.SetValue(9.0f);
+    dialog->GetCancelButton()->Click();
+    EXPECT_FALSE(dialog->IsOpen());
+    EXPECT_EQ(page.gain.GetValue(), 1.0f);
+    EXPECT_EQ(page.mode.GetValue(), 2u);
+    EXPECT_TRUE(page.on.GetValue());
+    EXPECT_EQ(other.gain.GetValue(), 1.0f);
+    EXPECT_EQ(page.hidden.GetValue(), 9.0f) << "a view inside a view is not collected";
+    EXPECT_FALSE(dialog->IsModified());
+    EXPECT_EQ(applied, 0);
+
+    dialog->Open();
+    page.gain.SetValue(3.0f);
+    dialog->GetOKButton()->Click();
+    EXPECT_EQ(page.gain.GetValue(), 3.0f);
+    EXPECT_EQ(applied, 1);
+    dialog->Open();
+    dialog->GetOKButton()->Click();
+    EXPECT_EQ(applied, 1);
+
+    // The next opening's snapshot holds the values OK kept.
+    dialog->Open();
+    page.gain.SetValue(8.0f);
+    EXPECT_TRUE(s.Key(27));
+    EXPECT_FALSE(dialog->IsOpen());
+    EXPECT_EQ(page.gain.GetValue(), 3.0f);
+}
+
+TEST(OptionBase, TheSnapshotHoldsEachCollectedValueInOrderWithoutAHeader)
+{
+    Scene s;
+    auto dialog = s.Make();
+    Page& page = *dialog->pages[0];
+    page.gain.SetValue(0.25f);
+    dialog->Open();
+    const Util::ByteStream* snapshot = page.GetSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    const std::vector<char>& bytes = snapshot->GetBuffer();
+    ASSERT_EQ(bytes.size(), 4u + 4u + 1u);
+    float gain = 0;
+    std::uint32_t mode = 0;
+    std::memcpy(&gain, bytes.data(), 4);
+    std::memcpy(&mode, bytes.data() + 4, 4);
+    EXPECT_EQ(gain, 0.25f);
+    EXPECT_EQ(mode, 2u);
+    EXPECT_EQ(bytes[8], 1);
+}
+
+TEST(OptionBase, ResetHelpAndEscapeActOnTheCurrentPage)
+{
+    Scene s;
+    auto dialog = s.Make();
+    std::vector<std::uint32_t> topics;
+    dialog->HelpSignal().Connect(*dialog, [&topics](std::uint32_t topic) { topics.push_back(topic); });
+    dialog->Open(1);
+    Page& page = *dialog->pages[1];
+    dialog->GetResetButton()->Click();
+    EXPECT_EQ(page.gain.GetValue(), 5.0f);
+    EXPECT_EQ(page.mode.GetValue(), 1u);
+    EXPECT_FALSE(page.on.GetValue());
+    EXPECT_EQ(page.resets, 1);
+    EXPECT_EQ(dialog->pages[0]->gain.GetValue(), 1.0f);
+    dialog->GetHelpButton()->Click();
+    page.HelpRequestedSignal().Emit(42u);
+    EXPECT_EQ(topics, (std::vector<std::uint32_t>{101u, 42u}));
+
+    // A focused window that takes Escape keeps the dialog open.
+    struct Field : CanvasTest::TestWindow, Vuzizi::CanFocus {
+        using TestWindow::TestWindow;
+        bool WantsDialogKey(int key) override { return key == 27; }
+    };
+    auto* field = new Field(&s.frame, &page, "Field");
+    field->SetGeometry(0, 0, 10, 10);
+    s.frame.SetFocusWindow(field, 0);
+    (void)s.Key(27);
+    EXPECT_TRUE(dialog->IsOpen());
+    s.frame.SetFocusWindow(nullptr, 1);
+    EXPECT_TRUE(s.Key(27));
+    EXPECT_FALSE(dialog->IsOpen());
+}
+
+TEST(OptionBase, TheLayoutPlacesTheDialogsWindowsByName)
+{
+    Scene s;
+    auto dialog = s.Make();
+    EXPECT_EQ(dialog->GetName(), String("Dialog Option"));
+    EXPECT_EQ(dialog->GetLayoutKey(), String("Layout_OptionDialog"));
+    EXPECT_EQ(dialog->Width(), 360);
+    EXPECT_EQ(dialog->Height(), 520);
+    struct Placed {
+        Window* window;
+        int x, y, w, h;
+    };
+    const Placed placed[] = {
+        {dialog->GetTabParent(), 0, 52, 360, 66},     {dialog->GetTabStack(), 0, 0, 360, 520},
+        {dialog->GetOKButton(), 280, 480, 70, 30},    {dialog->GetCancelButton(), 201, 480, 70, 30},
+        {dialog->GetResetButton(), 50, 480, 70, 30},  {dialog->GetHelpButton(), 10, 480, 30, 30},
+    };
+    for (const Placed& p : placed) {
+        ASSERT_NE(p.window, nullptr);
+        const UI::Rect& r = p.window->GetRect();
+        EXPECT_EQ((std::vector<int>{r.left, r.top, r.Width(), r.Height()}), (std::vector<int>{p.x, p.y, p.w, p.h}))
+            << p.window->GetName().StdString();
+    }
+    EXPECT_FALSE(dialog->GetTabParent()->IsVisible());
+    EXPECT_EQ(dialog->GetVersionLabel()->GetText(), String("v3.0.0.886.LINUX64"));
+    EXPECT_EQ(dialog->GetVersionLabel()->GetRect().left, 127);
+    EXPECT_EQ(dialog->GetVersionLabel()->GetRect().top, 20);
+    EXPECT_EQ(dialog->GetVersionLabel()->GetStoredColor() & 0xFFFFFFu, 0x74828Cu);
+    auto* label = dynamic_cast<UI::Text*>(dialog->FindChild(String("Options Label")));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), String("Options"));
+    EXPECT_EQ(label->GetRect().left, 11);
+    EXPECT_EQ(label->GetRect().top, 14);
+    // Cancel, Reset and Help are drawn last, over the layout's windows.
+    const std::vector<Window*>& children = dialog->GetChildren();
+    ASSERT_GE(children.size(), 3u);
+    EXPECT_EQ(children[children.size() - 3], dialog->GetCancelButton());
+    EXPECT_EQ(children[children.size() - 2], dialog->GetResetButton());
+    EXPECT_EQ(children[children.size() - 1], dialog->GetHelpButton());
+
+    // Pages: their names, sizes and tab buttons.
+    EXPECT_EQ(dialog->pages[0]->GetName(), String("Option Tab Levels"));
+    EXPECT_EQ(dialog->pages[0]->GetTabName(), String("Levels"));
+    EXPECT_EQ(dialog->GetTabButtons()[0]->GetName(), String("Levels Tab"));
+    EXPECT_EQ(dialog->GetTabButtons()[0]->GetParent(), dialog->GetTabParent());
+    EXPECT_EQ(dialog->pages[0]->Width(), 585);
+    EXPECT_EQ(dialog->pages[0]->Height(), 300);
+    EXPECT_EQ(dialog->pages[1]->Width(), 300);
+    EXPECT_EQ(dialog->pages[1]->Height(), 200);
+    struct Plain : OptionTab::Base {
+        using Base::Base;
+        void AppendFocusOrder(std::vector<Window*>&) override {}
+    } plain(&s.frame, dialog.get(), String("Plain"));
+    EXPECT_EQ(plain.GetName(), String("Plain"));
+    EXPECT_EQ(plain.GetHelpTopic(), 0u);
+}
+
+// The units per em from the file's "head" table (a single face, not a collection).
+std::optional<unsigned> UnitsPerEm(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be16 = [&data](std::size_t at) { return static_cast<unsigned>(data[at] << 8 | data[at + 1]); };
+    auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+    if (data.size() < 12)
+        return std::nullopt;
+    const unsigned tables = be16(4);
+    for (unsigned i = 0; i < tables && 12 + 16 * i + 16 <= data.size(); ++i)
+        if (std::memcmp(&data[12 + 16 * i], "head", 4) == 0) {
+            const std::size_t head = be32(12 + 16 * i + 8);
+            return head + 20 <= data.size() ? std::optional<unsigned>(be16(head + 18)) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+// The caption's advance in pixels at `size`, from HarfBuzz's own shaper on the file the canvas
+// font realised.
+std::optional<double> ShapedAdvance(const std::string& file, float size, const char* text)
+{
+    const std::optional<unsigned> upem = UnitsPerEm(file);
+    const std::string command = "hb-shape --font-size=upem --output-format=json --no-glyph-names '" + file +
+                                "' --text='" + text + "' 2>/dev/null";
+    FILE* pipe = upem ? popen(command.c_str(), "r") : nullptr;
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pclose(pipe) != 0 || out.empty())
+        return std::nullopt;
+    long total = 0;
+    for (std::size_t at = out.find("\"ax\":"); at != std::string::npos; at = out.find("\"ax\":", at + 1))
+        total += std::strtol(out.c_str() + at + 5, nullptr, 10);
+    return static_cast<double>(total) * size / *upem;
+}
+
+TEST(OptionBase, ATabButtonIsItsCaptionsAdvancePlusTheBorderWidthRoundedHalfAway)
+{
+    Scene s;
+    auto font = std::make_shared<UI::Font>(&s.canvas, UI::FontDescription{String("Arial"), 13.0f});
+    const std::optional<UI::FontFace::FamilyFile> file = UI::FontFace::MatchFamilyFile(String("Arial"), 0);
+    if (!font->IsRealised() || !file || file->index != 0)
+        GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
+    s.canvas.SetFont(0, font);
+    auto dialog = s.Make();
+    const std::optional<double> advance = ShapedAdvance(file->file, 13.0f, "Levels");
+    if (!advance)
+        GTEST_SKIP() << "hb-shape is not installed";
+    const int measured = static_cast<int>(std::ceil(*advance));
+    EXPECT_EQ(dialog->GetTabBorderWidth(), 30.0f);
+    EXPECT_EQ(dialog->GetTabButtons()[0]->Width(), measured + 30);
+    dialog->SetValue<float>(String("Tab Border Width"), 10.5f);
+    EXPECT_EQ(dialog->GetTabButtons()[0]->Width(), static_cast<int>(std::round(measured + 10.5)));
+    EXPECT_EQ(dialog->GetTabButtons()[0]->Width(), measured + 11);
+}
+
+} // namespace
+
+} // namespace OptionBaseTests
