@@ -274,7 +274,8 @@ void ComboBox::SetSelection(const checked_value<unsigned int>& s)
 void ComboBox::SetItems(const std::vector<String>& texts)
 {
     items = texts;
-    selection = {};
+    // Through the virtual setter, so that a derived box sees the new list at once.
+    SetSelection({});
     Invalidate();
 }
 

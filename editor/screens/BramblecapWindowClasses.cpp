@@ -9,6 +9,7 @@
 #include "canvas/widgets/XYPad.h"
 #include "canvas/widgets/audio/MarigalDivider.h"
 #include "canvas/widgets/audio/MarigalScrubText.h"
+#include "editor/screens/BramblecapCombobox.h"
 #include "editor/screens/BramblecapMenu.h"
 
 OptionsSlider::~OptionsSlider() = default;
@@ -51,6 +52,10 @@ void RegisterWindowClasses(WindowFactory& factory)
     RegisterIfFree<LevelIndicator>(factory, "LevelIndicator", &Plain<LevelIndicator>);
     RegisterIfFree<XYPad>(factory, "XYPad", &Plain<XYPad>);
     RegisterIfFree<TaskListBox>(factory, "TaskListBox", &Plain<TaskListBox>);
+    RegisterIfFree<BramblecapCombobox>(factory, "Bramblecap Combobox",
+                                       [](Frame* frame, Window* parent, const String& name) -> Window* {
+                                           return new BramblecapCombobox(frame, parent, name, String());
+                                       });
 }
 
 } // namespace UI::Bramblecap

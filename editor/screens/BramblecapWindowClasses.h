@@ -9,7 +9,7 @@ class WindowFactory;
 namespace Bramblecap {
 // The framework's standard classes, then the product family's classes that layouts name: "Menu",
 // "Box", "MouseCaptureWindow", "Marigal Scrub Text", "Marigal Divider", "Threshold Slider Group",
-// "Options Slider", "LevelIndicator", "XYPad" and "TaskListBox". A name or
+// "Options Slider", "LevelIndicator", "XYPad", "TaskListBox" and "Bramblecap Combobox". A name or
 // class the factory already holds keeps its creator, so a second call changes nothing. Call after
 // the canvas has its palette. UI thread.
 void RegisterWindowClasses(WindowFactory& factory);
