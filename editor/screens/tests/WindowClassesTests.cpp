@@ -11,11 +11,18 @@
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
 #include "canvas/widgets/audio/MarigalDivider.h"
 #include "canvas/widgets/audio/MarigalScrubText.h"
+#include "editor/screens/BramblecapCombobox.h"
+#include "editor/screens/BramblecapComboboxPopup.h"
 #include "editor/screens/BramblecapMenu.h"
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/layout/LayoutFileLoader.h"
+#include "tools/testsupport/TempFolder.h"
 #include "editor/screens/BramblecapWindowClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -55,6 +62,7 @@ TEST(WindowClasses, EveryNameResolvesOnAFreshFactoryAndASecondCallChangesNothing
         {"LevelIndicator", &Is<UI::LevelIndicator>},
         {"XYPad", &Is<UI::XYPad>},
         {"TaskListBox", &Is<UI::TaskListBox>},
+        {"Bramblecap Combobox", &Is<UI::BramblecapCombobox>},
     };
     auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "root");
     s.frame.SetRootWindow(root);
@@ -97,6 +105,48 @@ TEST(WindowClasses, ANameTheFactoryHeldKeepsItsCreator)
     auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "root");
     s.frame.SetRootWindow(root);
     EXPECT_TRUE(Is<Mine>(factory.CreateWindow(String("XYPad"), &s.frame, root, String("pad"))));
+}
+
+// A layout of the options page's kind: the combo boxes come with their properties where the
+// factory knows the family's classes; without them the rest of the layout still loads.
+TEST(WindowClasses, ALayoutNamingTheComboBoxLoadsWithOrWithoutTheFamilysClasses)
+{
+    ASSERT_TRUE(kStandardClasses);
+    UI::LayoutFileLoader::Install();
+    XqTest::TempFolder folder;
+    const auto path = std::filesystem::path(folder.Path()) / "UI" / "Layout" / "Page.layout";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << R"(<XqCanvasLayout-1 Width="300" Height="200">
+    <NewChild Name="Frequency Scale CB" Type="Bramblecap Combobox" X="120" Y="30" Width="110" Height="18">
+        <Property Name="Draw Background" Type="Bool" Value="true" />
+        <Property Name="Popup Item Height Override" Type="Checked UInt" Value="24" />
+        <Property Name="Font" Type="Font" Value="DEFAULTFONT_NORMAL" />
+    </NewChild>
+    <NewChild Name="Divider" Type="Box" X="0" Y="60" Width="300" Height="1" />
+</XqCanvasLayout-1>
+)";
+    if (!Util::ResourceManager::Instance().IsLoaded())
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    for (bool family : {true, false}) {
+        CanvasTest::Scene s;
+        // After the canvas, which points the override folders at its own settings.
+        Util::ResourceManager::Instance().SetOverrideFolder(String(folder.Path().c_str()));
+        if (family)
+            UI::Bramblecap::RegisterWindowClasses(s.canvas.GetWindowFactory());
+        auto* root = new CanvasTest::TestWindow(&s.frame, nullptr, "root");
+        s.frame.SetRootWindow(root);
+        ASSERT_TRUE(root->LoadLayout(String("Page"))) << family;
+        EXPECT_NE(root->FindChild(String("Divider")), nullptr) << family;
+        auto* box = dynamic_cast<UI::BramblecapCombobox*>(root->FindChild(String("Frequency Scale CB")));
+        EXPECT_EQ(box != nullptr, family);
+        if (!box)
+            continue;
+        EXPECT_EQ(box->GetRect(), (UI::Rect{120, 229, 30, 47}));
+        EXPECT_TRUE(box->GetValue<bool>(String("Draw Background")).value);
+        EXPECT_EQ(box->GetValue<UI::DefaultFont>(String("Font")).value, UI::DEFAULTFONT_NORMAL);
+        EXPECT_EQ(box->GetSkinnedPopup()->GetItemHeight(), 24u);
+    }
+    Util::ResourceManager::Instance().SetOverrideFolder(String());
 }
 
 } // namespace
