@@ -15,17 +15,13 @@
 #include "editor/CanvasServices.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
-#include "canvas/x11/PlatformSupportX11.h"
-#include "tools/testsupport/XvfbServer.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -465,103 +461,53 @@ TEST(OptionBase, ATabButtonIsItsCaptionsAdvancePlusTheBorderWidthRoundedHalfAway
 }
 
 // The dialog in a real X11 window of its own, driven with the real pointer and keyboard.
-class OptionBaseX11 : public ::testing::Test {
+class OptionBaseX11 : public X11Test::OwnerWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the dialog's X11 window is not tested";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_NE(x11, nullptr);
-        platform = x11.get();
-        previous = x11.release();
-        UI::Native::SwapPlatformSupport(previous);
-    }
+    UI::Rect OwnerRect() const override { return {0, 359, 0, 519}; }
+    // The suites after this one make host windows on headless services.
     void TearDown() override
     {
-        if (previous) {
-            UI::Native::SwapPlatformSupport(previous);
-            delete previous;
-        }
+        OwnerWindowTest::TearDown();
+        UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
     }
-    void Pump(int rounds = 10)
+    void PopulateOwner(Frame* frame) override
     {
-        for (int i = 0; i < rounds; ++i)
-            platform->WaitAndDispatch(10);
+        UI::InstallCanvasServices();
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
+        if (font->IsRealised())
+            canvas.SetFont(0, font);
+        frame->SetRootWindow(new CanvasTest::TestWindow(frame, nullptr, "Root", UI::Rect{0, 359, 0, 519}, 0xFF1E2127u));
     }
-    // Runs xdotool while the loop dispatches, until `done` or 10 s.
-    template <class F> bool Drive(const std::string& arguments, F done)
+    // A point of the frame on the screen, as xdotool takes it.
+    std::string ScreenPoint(const UI::Rect& inFrame) const
     {
-        const std::string command = "DISPLAY=" + server->Display() + " xdotool " + arguments;
-        std::thread user([&] { (void)std::system(command.c_str()); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            platform->WaitAndDispatch(20);
-        user.join();
-        Pump(5);
-        return done();
+        const UI::Point origin = UI::Native::PlatformSupport::GetFrameScreenOrigin(*owner->GetFrame());
+        return std::to_string(origin.x + inFrame.left + inFrame.Width() / 2) + " " +
+               std::to_string(origin.y + inFrame.top + inFrame.Height() / 2);
     }
-    std::string Screenshot(const char* name)
-    {
-        const std::string path = (std::filesystem::current_path() / name).string();
-        const std::string command = "/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" +
-                                    server->Display() + "', bbox=(0, 0, 360, 520)).save('" + path + "')\"";
-        return std::system(command.c_str()) == 0 ? path : std::string();
-    }
-
-    static X11Test::XvfbServer* server;
-    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
 };
-
-X11Test::XvfbServer* OptionBaseX11::server = nullptr;
 
 TEST_F(OptionBaseX11, ClicksAndPageKeysReachTheDialogInItsWindow)
 {
-    UI::InstallCanvasServices();
-    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
-    UI::Canvas canvas;
-    auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
-    if (font->IsRealised())
-        canvas.SetFont(0, font);
-    std::unique_ptr<UI::Native::HostWindow> host =
-        UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Options Test"), nullptr, nullptr);
-    ASSERT_NE(host, nullptr);
-    UI::Native::HostWindowStyle style;
-    style.borderless = true;
-    host->Create(nullptr, nullptr, String("Options"), {0, 359, 0, 519}, true, style, false);
-    Frame* frame = host->GetFrame();
-    ASSERT_NE(frame, nullptr);
-    auto* root = new CanvasTest::TestWindow(frame, nullptr, "Root", UI::Rect{0, 359, 0, 519}, 0xFF1E2127u);
-    frame->SetRootWindow(root);
     MemoryStore store;
-    Dialog dialog(frame, &store, {"Levels", "Meters", "Display"});
+    Dialog dialog(owner->GetFrame(), &store, {"Levels", "Meters", "Display"});
     dialog.SetGeometry(0, 0, 360, 520);
     dialog.GetTabParent()->Show();
     dialog.Open();
     Page& page = *dialog.pages[0];
     page.gain.SetValue(9.0f);
-    Pump();
-    const std::string shot = Screenshot("option-dialog-x11.png");
+    for (int i = 0; i < 10; ++i)
+        platform->WaitAndDispatch(10);
+    const std::string shot = Screenshot("option-dialog-x11.png", {360, 520});
     std::cout << "screenshot: " << (shot.empty() ? std::string("(none: Pillow could not grab)") : shot) << "\n";
 
     // Ctrl+Page Down with the real keyboard, then a real click on Cancel.
-    host->SetFocus();
-    Pump();
-    EXPECT_TRUE(Drive("mousemove 200 300 key ctrl+Next", [&] { return dialog.GetCurrentTab() == 1u; }));
+    EXPECT_TRUE(DriveUntil("key ctrl+Next", [&] { return dialog.GetCurrentTab() == 1u; }));
     EXPECT_EQ(store.values["LastOptionTab"], 1);
-    const UI::Rect cancel = dialog.GetCancelButton()->GetFrameRect();
-    const std::string at = std::to_string(cancel.left + cancel.Width() / 2) + " " +
-                           std::to_string(cancel.top + cancel.Height() / 2);
-    EXPECT_TRUE(Drive("mousemove " + at + " click 1", [&] { return !dialog.IsOpen(); }));
+    EXPECT_TRUE(DriveUntil("mousemove " + ScreenPoint(dialog.GetCancelButton()->GetFrameRect()) + " click 1",
+                           [&] { return !dialog.IsOpen(); }));
     EXPECT_EQ(page.gain.GetValue(), 1.0f);
-    host->Destroy(true);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,29 @@ protected:
             platform->WaitAndDispatch(20);
         }
         return true;
+    }
+
+    // Runs xdotool with the arguments on a thread of its own while this one dispatches, until the
+    // condition holds or ten seconds have passed; whether it holds.
+    bool DriveUntil(const std::string& arguments, const std::function<bool()>& done)
+    {
+        std::thread user([&] { (void)server->Xdotool(arguments); });
+        const bool held = DispatchUntil(done);
+        user.join();
+        for (int i = 0; i < 5; ++i)
+            platform->WaitAndDispatch(10);
+        return held || done();
+    }
+
+    // The screen's top-left `size` as a PNG in the working folder (with Pillow), for a person to
+    // look at; the path, or empty when it could not be taken.
+    std::string Screenshot(const std::string& name, UI::Size size) const
+    {
+        const std::string path = (std::filesystem::current_path() / name).string();
+        const std::string command = "/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" +
+                                    server->Display() + "', bbox=(0, 0, " + std::to_string(size.width) + ", " +
+                                    std::to_string(size.height) + ")).save('" + path + "')\" >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? path : std::string();
     }
 
     // Runs `run` (which opens a modal window) here while another thread, on a connection of its

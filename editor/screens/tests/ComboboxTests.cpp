@@ -14,17 +14,12 @@
 #include "controller/ParamMemory.h"
 #include "editor/screens/BramblecapCombobox.h"
 #include "editor/screens/BramblecapComboboxPopup.h"
-#include "canvas/x11/PlatformSupportX11.h"
-#include "tools/testsupport/XvfbServer.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -433,114 +428,72 @@ TEST_F(ComboboxLook, TheBoxAndItsOpenListMatchTheGoldenImagesAtBothScales)
 
 // The box in a real X11 window, driven with the real pointer and keyboard; screenshots of the
 // closed box and the open list go to the working folder.
-class ComboboxX11 : public ::testing::Test {
+class ComboboxX11 : public X11Test::OwnerWindowTest {
 protected:
-    static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the combo box's X11 windows are not tested";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_NE(x11, nullptr);
-        platform = x11.get();
-        previous = x11.release();
-        UI::Native::SwapPlatformSupport(previous);
-    }
+    UI::Rect OwnerRect() const override { return {0, 299, 0, 199}; }
+    // The suites after this one make host windows on headless services.
     void TearDown() override
     {
-        if (previous) {
-            UI::Native::SwapPlatformSupport(previous);
-            delete previous;
+        OwnerWindowTest::TearDown();
+        UI::Native::SetPlatformSupport(std::make_unique<Headless>());
+    }
+    void PopulateOwner(UI::Frame* frame) override
+    {
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
+        if (font->IsRealised()) {
+            canvas.SetFont(0, font);
+            canvas.SetFont(4, font);
         }
+        auto* root = new CanvasTest::TestWindow(frame, nullptr, "root", Rect{0, 299, 0, 199}, 0xFF1E2127u);
+        frame->SetRootWindow(root);
+        box = new BramblecapCombobox(frame, root, String("Scale"), String("Scale"));
+        box->SetGeometry(60, 20, 120, 20);
+        box->SetItems(Texts({"Lin", "Log", "Ext Log", "Oct"}));
+        box->SetValue<bool>(String("Draw Background"), true);
+        box->ChooseItem(0);
+        box->SetItemEnabled(1, false);
     }
-    void Pump(int rounds = 10)
+    void Shot(const char* name)
     {
-        for (int i = 0; i < rounds; ++i)
-            platform->WaitAndDispatch(10);
+        const std::string path = Screenshot(name, {300, 200});
+        std::cout << "screenshot: " << (path.empty() ? std::string("(none)") : path) << "\n";
     }
-    template <class F> bool Drive(const std::string& arguments, F done)
-    {
-        const std::string command = "DISPLAY=" + server->Display() + " xdotool " + arguments;
-        std::thread user([&] { (void)std::system(command.c_str()); });
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            platform->WaitAndDispatch(20);
-        user.join();
-        Pump(5);
-        return done();
-    }
-    void Screenshot(const char* name)
-    {
-        const std::string path = (std::filesystem::current_path() / name).string();
-        const std::string command = "/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" +
-                                    server->Display() + "', bbox=(0, 0, 300, 200)).save('" + path + "')\"";
-        std::cout << "screenshot: " << (std::system(command.c_str()) == 0 ? path : std::string("(none)")) << "\n";
-    }
+    // A screen point as xdotool takes it.
+    std::string OnScreen(int x, int y) const { return std::to_string(x) + " " + std::to_string(y); }
+    bool Open() const { return box->popup->IsShown.GetValue(); }
 
-    static X11Test::XvfbServer* server;
-    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
+    BramblecapCombobox* box = nullptr;
 };
-
-X11Test::XvfbServer* ComboboxX11::server = nullptr;
 
 TEST_F(ComboboxX11, AClickOpensTheListAndTheMouseOrTheKeysChooseARow)
 {
-    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
-    UI::Canvas canvas;
-    auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
-    if (font->IsRealised()) {
-        canvas.SetFont(0, font);
-        canvas.SetFont(4, font);
-    }
-    std::unique_ptr<UI::Native::HostWindow> host =
-        UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Combobox Test"), nullptr, nullptr);
-    ASSERT_NE(host, nullptr);
-    UI::Native::HostWindowStyle style;
-    style.borderless = true;
-    host->Create(nullptr, nullptr, String("Combobox"), {0, 299, 0, 199}, true, style, false);
-    UI::Frame* frame = host->GetFrame();
-    auto* root = new CanvasTest::TestWindow(frame, nullptr, "root", Rect{0, 299, 0, 199}, 0xFF1E2127u);
-    frame->SetRootWindow(root);
-    auto* box = new BramblecapCombobox(frame, root, String("Scale"), String("Scale"));
-    box->SetGeometry(60, 20, 120, 20);
-    box->SetItems(Texts({"Lin", "Log", "Ext Log", "Oct"}));
-    box->SetValue<bool>(String("Draw Background"), true);
-    box->ChooseItem(0);
-    box->SetItemEnabled(1, false);
-    Pump();
-    Screenshot("combobox-closed-x11.png");
+    const Point origin = UI::Native::PlatformSupport::GetFrameScreenOrigin(*owner->GetFrame());
+    for (int i = 0; i < 10; ++i)
+        platform->WaitAndDispatch(10);
+    Shot("combobox-closed-x11.png");
+    const std::string onBox = OnScreen(origin.x + 100, origin.y + 30);
 
-    // A click opens the list one row below; a click on the disabled row chooses nothing.
-    EXPECT_TRUE(Drive("mousemove 100 30 click 1", [&] { return box->popup->IsShown.GetValue(); }));
-    Screenshot("combobox-open-x11.png");
+    // A click opens the list one row below; a click on the disabled row chooses nothing and
+    // closes it.
+    EXPECT_TRUE(DriveUntil("mousemove " + onBox + " click 1", [&] { return Open(); }));
+    Shot("combobox-open-x11.png");
     UI::Native::HostWindow& list = *box->popupHostWindow;
-    EXPECT_EQ(list.GetWindowRect().top, 20 + 20 + 1);
     const int top = list.GetWindowRect().top;
-    // The click closes the list either way.
-    EXPECT_TRUE(Drive("mousemove 100 " + std::to_string(top + 30) + " click 1",
-                      [&] { return !box->popup->IsShown.GetValue(); }));
+    EXPECT_EQ(top, origin.y + 20 + 20 + 1);
+    EXPECT_TRUE(DriveUntil("mousemove " + OnScreen(origin.x + 100, top + 30) + " click 1", [&] { return !Open(); }));
     EXPECT_EQ(box->selection, checked_value<unsigned>(0u));
     // A row chosen with the mouse.
-    if (!box->popup->IsShown.GetValue()) {
-        EXPECT_TRUE(Drive("mousemove 100 30 click 1", [&] { return box->popup->IsShown.GetValue(); }));
-    }
-    EXPECT_TRUE(Drive("mousemove 100 " + std::to_string(top + 50) + " click 1",
-                      [&] { return box->selection == checked_value<unsigned>(2u); }));
-    EXPECT_TRUE(Drive("sleep 0.2", [&] { return !box->popup->IsShown.GetValue(); }));
+    EXPECT_TRUE(DriveUntil("mousemove " + onBox + " click 1", [&] { return Open(); }));
+    EXPECT_TRUE(DriveUntil("mousemove " + OnScreen(origin.x + 100, top + 50) + " click 1",
+                           [&] { return box->selection == checked_value<unsigned>(2u) && !Open(); }));
 
     // With the keys: keypad Enter opens the focused box, Down moves, Return chooses.
-    frame->SetFocusWindow(box, 0);
-    host->SetFocus();
-    Pump();
-    EXPECT_TRUE(Drive("key KP_Enter", [&] { return box->popup->IsShown.GetValue(); }));
-    EXPECT_TRUE(Drive("key Down key Return", [&] { return box->selection == checked_value<unsigned>(3u); }));
-    host->Destroy(true);
+    owner->SetFocus();
+    EXPECT_TRUE(DispatchUntil([&] { return owner->HasFocus(); }));
+    owner->GetFrame()->SetFocusWindow(box, 0);
+    EXPECT_TRUE(DriveUntil("key KP_Enter", [&] { return Open(); }));
+    EXPECT_TRUE(DriveUntil("key Down key Return", [&] { return box->selection == checked_value<unsigned>(3u); }));
 }
 
 } // namespace
