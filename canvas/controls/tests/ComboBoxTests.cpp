@@ -1,6 +1,7 @@
 #include "canvas/controls/ComboBox.h"
 #include "canvas/controls/ComboBoxPopup.h"
 #include "canvas/controls/SimpleComboBox.h"
+#include "canvas/controls/tests/PopupOwnerFixture.h"
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
@@ -53,36 +54,10 @@ std::vector<String> Texts(std::initializer_list<const char*> texts)
     return out;
 }
 
-// An owner host window at screen (100, 100), 400 x 300, on headless services with one 1024 x 768
-// monitor; the combo box under test sits at (50, 40) of its frame, so its screen origin is
+// The combo box under test sits at (50, 40) of the owner's frame, so its screen origin is
 // (150, 140) and its list opens at (150, 161).
-class ComboBoxTest : public ::testing::Test {
+class ComboBoxTest : public ControlsTest::PopupOwnerTest {
 protected:
-    void SetUp() override
-    {
-        auto headless = std::make_unique<Headless>();
-        platform = headless.get();
-        UI::Native::SetPlatformSupport(std::move(headless));
-        UI::Native::SetDpiScalingEnabled(false);
-        platform->SetMonitors({{0, 0, 1024, 768}});
-        canvas = std::make_unique<UI::Canvas>();
-        canvas->SetFont(0, font);
-        owner = UI::Native::PlatformSupport::CreateHostWindow(canvas.get(), String("Owner"), nullptr, nullptr);
-        UI::Native::HostWindowStyle style;
-        style.borderless = true;
-        owner->Create(nullptr, nullptr, String("Owner"), {100, 499, 100, 399}, true, style, false);
-        root = new CanvasTest::TestWindow(owner->GetFrame(), nullptr, "root", Rect{0, 399, 0, 299}, 0xFF000000u);
-    }
-    void TearDown() override
-    {
-        delete root;
-        owner.reset();
-        canvas.reset();
-        UI::Native::SetPlatformSupport(std::make_unique<Headless>());
-    }
-
-    UI::Frame* frame() const { return owner->GetFrame(); }
-
     ComboBox* MakeBox(Controller::EnumParam* param, std::vector<String> texts = {})
     {
         auto* box = new ComboBox(frame(), root, String("Band"), String(), param);
@@ -100,32 +75,10 @@ protected:
         box->UndoDescriptionSignal().Connect(*root, [this](const String& t) { log.push_back("undo " + t.StdString()); });
     }
 
-    // Pointer messages at a screen point, to the host window whose frame takes them, with the
-    // scripted cursor there as a real pointer would be.
-    void Mouse(UI::MouseMessage message, UI::Native::HostWindow& host, Point screen, unsigned modifiers = 0)
-    {
-        platform->SetCursorPosition(screen);
-        const Rect r = host.GetWindowRect();
-        host.GetFrame()->HandleMouseMessage(message, {screen.x - r.left, screen.y - r.top}, modifiers, 0.0f, 0.0f);
-    }
-    void Click(UI::Native::HostWindow& host, Point screen)
-    {
-        Mouse(UI::LeftMouseDown, host, screen, UI::LeftButtonModifier);
-        Mouse(UI::LeftMouseUp, host, screen);
-    }
-    bool Key(UI::Frame* f, int key)
-    {
-        return f->handleKeyboardMessage(UI::KeyDown, static_cast<unsigned>(key), {}, 0, false);
-    }
     UI::Native::HostWindow& PopupHost(ComboBox* box) { return *box->popupHostWindow; }
     bool Shown(ComboBox* box) { return box->popup->IsShown.GetValue(); }
     std::vector<std::string> TakeLog() { return std::exchange(log, {}); }
 
-    Headless* platform = nullptr;
-    std::shared_ptr<WidgetTest::RecordingFont> font = std::make_shared<WidgetTest::RecordingFont>();
-    std::unique_ptr<UI::Canvas> canvas;
-    std::unique_ptr<UI::Native::HostWindow> owner;
-    CanvasTest::TestWindow* root = nullptr;
     std::vector<std::string> log;
 };
 

@@ -14,6 +14,7 @@
 #include "controller/ParamMemory.h"
 #include "editor/screens/BramblecapCombobox.h"
 #include "editor/screens/BramblecapComboboxPopup.h"
+#include "canvas/controls/tests/PopupOwnerFixture.h"
 #include "canvas/x11/tests/X11OwnerFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,36 +45,16 @@ std::vector<String> Texts(std::initializer_list<const char*> texts)
     return out;
 }
 
-// An owner host window at screen (100, 100), 400 x 300, on headless services; the box sits at
-// (60, 40) of its frame, 100 x 20, and its list opens one row below it. Font 0 (the list's) and
-// font 4 (the box's default) record what they draw.
-class ComboboxTest : public ::testing::Test {
+// The box sits at (60, 40) of the owner's frame, 100 x 20, and its list opens one row below it.
+// Font 0 (the list's) and font 4 (the box's default) record what they draw.
+class ComboboxTest : public ControlsTest::PopupOwnerTest {
 protected:
     void SetUp() override
     {
         Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
-        auto headless = std::make_unique<Headless>();
-        platform = headless.get();
-        UI::Native::SetPlatformSupport(std::move(headless));
-        UI::Native::SetDpiScalingEnabled(false);
-        platform->SetMonitors({{0, 0, 1024, 768}});
-        canvas = std::make_unique<UI::Canvas>();
-        canvas->SetFont(0, listFont);
+        PopupOwnerTest::SetUp();
         canvas->SetFont(4, boxFont);
-        owner = UI::Native::PlatformSupport::CreateHostWindow(canvas.get(), String("Owner"), nullptr, nullptr);
-        UI::Native::HostWindowStyle style;
-        style.borderless = true;
-        owner->Create(nullptr, nullptr, String("Owner"), {100, 499, 100, 399}, true, style, false);
-        root = new CanvasTest::TestWindow(owner->GetFrame(), nullptr, "root", Rect{0, 399, 0, 299}, 0xFF000000u);
     }
-    void TearDown() override
-    {
-        delete root;
-        owner.reset();
-        canvas.reset();
-        UI::Native::SetPlatformSupport(std::make_unique<Headless>());
-    }
-    UI::Frame* frame() const { return owner->GetFrame(); }
     BramblecapCombobox* MakeBox(std::vector<String> texts = {}, const char* label = "")
     {
         auto* box = new BramblecapCombobox(frame(), root, String("Scale"), String(label));
@@ -116,26 +97,10 @@ protected:
                 best = std::max(best, At(dc, x, y) & 0xFFu);
         return best;
     }
-    void Mouse(UI::MouseMessage message, UI::Native::HostWindow& host, Point screen, unsigned modifiers = 0)
-    {
-        platform->SetCursorPosition(screen);
-        const Rect r = host.GetWindowRect();
-        host.GetFrame()->HandleMouseMessage(message, {screen.x - r.left, screen.y - r.top}, modifiers, 0.0f, 0.0f);
-    }
-    void Click(UI::Native::HostWindow& host, Point screen)
-    {
-        Mouse(UI::LeftMouseDown, host, screen, UI::LeftButtonModifier);
-        Mouse(UI::LeftMouseUp, host, screen);
-    }
-    bool Key(UI::Frame* f, int key) { return f->handleKeyboardMessage(UI::KeyDown, static_cast<unsigned>(key), {}, 0, false); }
     bool Shown(BramblecapCombobox* box) { return box->popup->IsShown.GetValue(); }
 
-    Headless* platform = nullptr;
-    std::shared_ptr<WidgetTest::RecordingFont> listFont = std::make_shared<WidgetTest::RecordingFont>();
+    std::shared_ptr<WidgetTest::RecordingFont>& listFont = font;
     std::shared_ptr<WidgetTest::RecordingFont> boxFont = std::make_shared<WidgetTest::RecordingFont>(5);
-    std::unique_ptr<UI::Canvas> canvas;
-    std::unique_ptr<UI::Native::HostWindow> owner;
-    CanvasTest::TestWindow* root = nullptr;
 };
 
 TEST_F(ComboboxTest, AFreshBoxDrawsTheArrowAtTheRightAndTheCaptionAtTheBaseMargin)
