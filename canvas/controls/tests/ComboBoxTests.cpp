@@ -46,13 +46,7 @@ std::string Numbered(const char* prefix, unsigned n)
     return buffer;
 }
 
-std::vector<String> Texts(std::initializer_list<const char*> texts)
-{
-    std::vector<String> out;
-    for (const char* t : texts)
-        out.emplace_back(t);
-    return out;
-}
+using ControlsTest::Texts;
 
 // The combo box under test sits at (50, 40) of the owner's frame, so its screen origin is
 // (150, 140) and its list opens at (150, 161).

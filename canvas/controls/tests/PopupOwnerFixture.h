@@ -10,9 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace ControlsTest {
+
+inline std::vector<XqCore::Private::String> Texts(std::initializer_list<const char*> texts)
+{
+    std::vector<XqCore::Private::String> out;
+    for (const char* t : texts)
+        out.emplace_back(t);
+    return out;
+}
 
 // An owner host window at screen (100, 100), 400 x 300, on headless services with one 1024 x 768
 // monitor, with a black root window and font 0 a recording font; for controls that open pop-ups

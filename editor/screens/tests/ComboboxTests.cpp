@@ -37,13 +37,7 @@ using XqCore::Private::checked_value;
 using XqCore::Private::String;
 using Headless = UI::Native::PlatformSupportFactoryHeadless;
 
-std::vector<String> Texts(std::initializer_list<const char*> texts)
-{
-    std::vector<String> out;
-    for (const char* t : texts)
-        out.emplace_back(t);
-    return out;
-}
+using ControlsTest::Texts;
 
 // The box sits at (60, 40) of the owner's frame, 100 x 20, and its list opens one row below it.
 // Font 0 (the list's) and font 4 (the box's default) record what they draw.
