@@ -279,6 +279,28 @@ TEST_F(ComboboxTest, DisabledAndOutOfRangeItemsAreRefused)
     EXPECT_EQ(box->selection, checked_value<unsigned>(3u));
 }
 
+// Bound by key path, the box takes the value names as items, shows the skinned list in place of
+// the plain one the base made, and has one flag per value.
+TEST_F(ComboboxTest, TheKeyPathFormBindsAndReplacesThePlainList)
+{
+    Controller::EnumParamMemory param(4, value_range<unsigned int>{3u, 5u}, Texts({"Ext Log", "Flat Log", "Piano Roll"}));
+    param.SetDefaultValue(3);
+    Controller::KeyValueCodingMap node;
+    node[String("Scale")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&param));
+    (*frame())[String("UI")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&node));
+    auto* box = new BramblecapCombobox(frame(), root, String("Scale"), String(), String("UI.Scale"));
+    EXPECT_EQ(box->GetController(), &param);
+    EXPECT_EQ(box->popup, box->GetSkinnedPopup());
+    ASSERT_NE(box->popupScrollView, nullptr);
+    EXPECT_EQ(box->popupScrollView->GetItems().size(), 1u);
+    EXPECT_EQ(box->items, Texts({"Ext Log", "Flat Log", "Piano Roll"}));
+    EXPECT_EQ(box->selection, checked_value<unsigned>(1u));
+    EXPECT_EQ(box->GetItemFlagCount(), 3u);
+    box->ChooseItem(2);
+    EXPECT_EQ(param.GetValue(), 5u);
+    frame()->erase(String("UI"));
+}
+
 TEST_F(ComboboxTest, TheMouseOpensAndChoosesAndAReleaseWithoutThePressIsNotTaken)
 {
     BramblecapCombobox* box = MakeBox(Texts({"Lin", "Log", "Ext Log"}));
