@@ -13,6 +13,11 @@
 #include "canvas/widgets/audio/WindowStack.h"
 #include "controller/ParamMemory.h"
 #include "editor/CanvasServices.h"
+#include "editor/PlumblineTab.h"
+#include "editor/screens/BramblecapCombobox.h"
+#include "editor/screens/BramblecapComboboxPopup.h"
+#include "editor/screens/BramblecapWindowClasses.h"
+#include "PluginCore/Context/PlumblineUIState.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
@@ -458,6 +463,151 @@ TEST(OptionBase, ATabButtonIsItsCaptionsAdvancePlusTheBorderWidthRoundedHalfAway
     dialog->SetValue<float>(String("Tab Border Width"), 10.5f);
     EXPECT_EQ(dialog->GetTabButtons()[0]->Width(), static_cast<int>(std::round(measured + 10.5)));
     EXPECT_EQ(dialog->GetTabButtons()[0]->Width(), measured + 11);
+}
+
+// The "Plumb Line" page in a dialog of its own, over the instance's UI state, the analytics
+// switch and (when asked for) the alt-solo module's Q.
+class TabDialog : public UI::Dialog::OptionBase {
+public:
+    TabDialog(Frame* frame, MemoryStore* store, bool altSolo) : OptionBase(frame, nullptr, store), m_altSolo(altSolo)
+    {
+        init();
+    }
+    UI::PlumblineTab* tab = nullptr;
+
+protected:
+    void AddTabs() override
+    {
+        tab = new UI::PlumblineTab(GetFrame(), this, String("Plumb Line"), m_altSolo);
+        AddTab(tab);
+    }
+    UI::Button* CreateButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    {
+        return new UI::PushButton(frame, parent, name, caption);
+    }
+    UI::Button* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    {
+        return new UI::PushButton(frame, parent, name, caption);
+    }
+    String GetVersionText() override { return String(); }
+
+private:
+    bool m_altSolo;
+};
+
+struct TabScene : Scene {
+    UI::PlumblineUIState state{String("Plumb Line UI"), &store};
+    Controller::BoolParamMemory analytics{false};
+    Controller::KeyValueCodingMap options;
+    Controller::FloatParamMemory q{3.0f, {0.2f, 12.0f}};
+    Controller::KeyValueCodingMap altSolo;
+    Controller::KeyValueCodingMap dsp;
+    TabScene()
+    {
+        UI::Bramblecap::RegisterWindowClasses(canvas.GetWindowFactory());
+        options[String("analyticsEnabled")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&analytics));
+        q.SetDefaultValue(3.0f);
+        altSolo[String("Alt Solo Q")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&q));
+        dsp[String("Alt Solo")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&altSolo));
+        frame[String("Plumb Line UI")] = Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(&state));
+        frame[String("options")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&options));
+        frame[String("dsp")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&dsp));
+    }
+    template <class P> P* Param(const char* name)
+    {
+        return dynamic_cast<P*>(Controller::GetParam<P>(state, String(name)));
+    }
+};
+
+TEST(PlumblineTab, TheLayoutBindsEachControlToItsSetting)
+{
+    TabScene s;
+    TabDialog dialog(&s.frame, &s.store, true);
+    UI::PlumblineTab& tab = *dialog.tab;
+    EXPECT_EQ(tab.GetName(), String("Plumb Line"));
+    auto* scale = dynamic_cast<UI::BramblecapCombobox*>(tab.FindChild(String("Frequency Scale CB")));
+    auto* average = dynamic_cast<UI::BramblecapCombobox*>(tab.FindChild(String("Average Time CB")));
+    auto* tips = dynamic_cast<UI::ParamView<bool>*>(tab.FindChild(String("Enable Tooltips Button")));
+    auto* analytics = dynamic_cast<UI::ParamView<bool>*>(tab.FindChild(String("Enable Analytics CheckBox")));
+    auto* slider = dynamic_cast<UI::ParamView<float>*>(tab.FindChild(String("Alt Solo Slider")));
+    ASSERT_TRUE(scale && average && tips && analytics && slider);
+    EXPECT_EQ(scale->GetRect(), (UI::Rect{25, 175, 192, 211}));
+    EXPECT_EQ(scale->GetController(), s.Param<Controller::EnumParam>("Spectrum Freq Scale Type"));
+    EXPECT_EQ(scale->items, (std::vector<String>{String("Ext Log"), String("Flat Log"), String("Piano Roll")}));
+    EXPECT_EQ(average->GetController(), s.Param<Controller::EnumParam>("Spectrum Average Window Size"));
+    EXPECT_EQ(tips->GetController(), s.Param<Controller::BoolParam>("Tooltips Enabled"));
+    EXPECT_EQ(analytics->GetController(), &s.analytics);
+    EXPECT_EQ(slider->GetController(), &s.q);
+    EXPECT_EQ(scale->GetValue<unsigned int>(String("Background Color")).value, 0xFF13161Au);
+    EXPECT_EQ(scale->GetSkinnedPopup()->GetFillColor(), 0xFF313A42u);
+}
+
+TEST(PlumblineTab, CancelRestoresResetSetsTheDefaultsAndTheFocusOrderSkipsAMissingSlider)
+{
+    for (bool altSolo : {true, false}) {
+        TabScene s;
+        TabDialog dialog(&s.frame, &s.store, altSolo);
+        auto* average = s.Param<Controller::EnumParam>("Spectrum Average Window Size");
+        auto* scale = s.Param<Controller::EnumParam>("Spectrum Freq Scale Type");
+        auto* tips = s.Param<Controller::BoolParam>("Tooltips Enabled");
+        dialog.Open();
+        average->SetValue(0);
+        scale->SetValue(5);
+        tips->SetValue(false);
+        s.q.SetValue(8.0f);
+        dialog.GetCancelButton()->Click();
+        EXPECT_EQ(average->GetValue(), 3u) << altSolo;
+        EXPECT_EQ(scale->GetValue(), 3u) << altSolo;
+        EXPECT_TRUE(tips->GetValue()) << altSolo;
+        EXPECT_EQ(s.q.GetValue(), altSolo ? 3.0f : 8.0f) << altSolo;
+
+        dialog.Open();
+        average->SetValue(1);
+        scale->SetValue(4);
+        s.analytics.SetValue(true);
+        dialog.GetResetButton()->Click();
+        EXPECT_EQ(s.Param<Controller::EnumParam>("Spectrum Average Window Size")->GetValueName(average->GetValue()),
+                  String("5 secs"));
+        EXPECT_EQ(scale->GetValueName(scale->GetValue()), String("Ext Log"));
+        EXPECT_FALSE(s.analytics.GetValue());
+
+        std::vector<std::string> order;
+        for (Window* w : s.frame.GetTabOrder())
+            order.push_back(w->GetName().StdString());
+        std::vector<std::string> expected{"Plumb Line Tab", "Enable Tooltips Button", "Enable Analytics CheckBox",
+                                          "Analytics Info", "Frequency Scale CB", "Average Time CB"};
+        if (altSolo)
+            expected.push_back("Alt Solo Slider Slider"); // the group's focus delegate
+        for (const char* button : {"Help Button", "Reset Button", "Cancel Button", "OK Button"})
+            expected.push_back(button);
+        EXPECT_EQ(order, expected) << altSolo;
+    }
+}
+
+TEST(PlumblineTab, AnalyticsInfoOpensOnlyAWebAddressAndChangesNoSetting)
+{
+    TabScene s;
+    TabDialog dialog(&s.frame, &s.store, false);
+    std::vector<std::string> opened;
+    auto record = [&opened](const String& address) {
+        opened.push_back(address.StdString());
+        return true;
+    };
+    auto* info = dynamic_cast<UI::Button*>(dialog.tab->FindChild(String("Analytics Info")));
+    ASSERT_NE(info, nullptr);
+    struct Case {
+        const char* address;
+        bool opens;
+    };
+    for (const Case& c : {Case{"https://example.org/analytics", true}, Case{"HTTP://example.org/a", true},
+                          Case{"file:///etc/passwd", false}, Case{"example.org", false}, Case{"", false}}) {
+        opened.clear();
+        dialog.tab->SetAnalyticsInfo(String(c.address), record);
+        info->Click();
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.address;
+    }
+    EXPECT_FALSE(s.analytics.GetValue());
+    EXPECT_EQ(s.store.writes, 0);
 }
 
 // The dialog in a real X11 window of its own, driven with the real pointer and keyboard.
