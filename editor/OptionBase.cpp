@@ -3,6 +3,7 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
+#include "canvas/controls/Tab.h"
 #include "canvas/core/Frame.h"
 #include "canvas/widgets/Button.h"
 #include "canvas/widgets/Text.h"
@@ -18,6 +19,23 @@ const char* const kLastTabKey = "LastOptionTab";
 const char* const kTabBorderWidth = "Tab Border Width";
 constexpr unsigned kPageUp = 0x21;
 constexpr unsigned kPageDown = 0x22;
+
+Connectable<>* ClickSignalOf(Window* button)
+{
+    if (auto* push = dynamic_cast<Button*>(button))
+        return &push->Clicked;
+    if (auto* tab = dynamic_cast<Tab*>(button))
+        return &tab->Clicked;
+    return nullptr;
+}
+
+void ShowPressed(Window* button, bool pressed)
+{
+    if (auto* push = dynamic_cast<Button*>(button))
+        push->SetPressed(pressed);
+    else if (auto* tab = dynamic_cast<Tab*>(button))
+        tab->SetActive(pressed);
+}
 
 // The parent of the tab buttons: a window with nothing of its own.
 class TabParent : public Window {
@@ -104,10 +122,10 @@ void OptionBase::AddTab(OptionTab::Base* page, std::optional<Size> size)
     const Size fixed = size.value_or(Size{585, 300});
     page->SetFixedSize(fixed.width, fixed.height);
     const String name = page->GetTabName();
-    Button* button = CreateTabButton(GetFrame(), m_tabParent, String("%1 Tab").Arg(name), name);
+    Window* button = CreateTabButton(GetFrame(), m_tabParent, String("%1 Tab").Arg(name), name);
     const auto index = static_cast<std::uint32_t>(m_tabButtons.size());
-    if (button)
-        button->Clicked.Connect(&OptionBase::SelectTab, this, index);
+    if (Connectable<>* clicked = ClickSignalOf(button))
+        clicked->Connect(&OptionBase::SelectTab, this, index);
     m_tabButtons.push_back(button);
     m_tabStack->AddWindow(page, static_cast<unsigned>(m_tabs.size()));
     m_tabs.push_back(page);
@@ -143,8 +161,7 @@ void OptionBase::Open(std::optional<std::uint32_t> index)
 void OptionBase::UpdateTabButtons()
 {
     for (std::size_t i = 0; i < m_tabButtons.size(); ++i)
-        if (m_tabButtons[i])
-            m_tabButtons[i]->SetPressed(i == m_currentTab);
+        ShowPressed(m_tabButtons[i], i == m_currentTab);
 }
 
 void OptionBase::UpdateTabButtonWidths()
@@ -181,7 +198,7 @@ void OptionBase::GetFocusWindows(std::vector<Window*>& windows)
 {
     if (m_tabs.empty())
         return;
-    for (Button* button : m_tabButtons)
+    for (Window* button : m_tabButtons)
         windows.push_back(button);
     m_tabs[m_currentTab]->AppendFocusOrder(windows);
     for (Button* button : {m_help, m_reset, m_cancel, m_ok})

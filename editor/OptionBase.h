@@ -50,7 +50,7 @@ public:
     bool IsModified() const { return m_modified; }
     float GetTabBorderWidth() const { return m_tabBorderWidth; }
     const std::vector<OptionTab::Base*>& GetTabs() const { return m_tabs; }
-    const std::vector<Button*>& GetTabButtons() const { return m_tabButtons; }
+    const std::vector<Window*>& GetTabButtons() const { return m_tabButtons; }
     WindowStack* GetTabStack() const { return m_tabStack; }
     Window* GetTabParent() const { return m_tabParent; }
     Button* GetOKButton() const { return m_ok; }
@@ -82,13 +82,15 @@ protected:
     virtual String GetDialogLayoutKey() { return String(); }
     virtual void AddTabs() {}
     virtual Button* CreateButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
-    virtual Button* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
+    // A push button or a tab (UI::Tab): its click selects the page, its pressed or active state
+    // shows the page shown.
+    virtual Window* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
     virtual String GetVersionText() = 0;
 
 private:
     XqCore::Private::ConfigFileImpl* m_settings;
     std::vector<OptionTab::Base*> m_tabs;
-    std::vector<Button*> m_tabButtons;
+    std::vector<Window*> m_tabButtons;
     std::uint32_t m_currentTab = 0;
     float m_tabBorderWidth = kDefaultTabBorderWidth;
     bool m_modified = false;

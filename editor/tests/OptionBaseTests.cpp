@@ -121,7 +121,7 @@ protected:
     {
         return new UI::PushButton(frame, parent, name, caption);
     }
-    UI::Button* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    Window* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
     {
         return new UI::PushButton(frame, parent, name, caption);
     }
@@ -130,7 +130,7 @@ protected:
     void OnInitialised() override
     {
         int x = 10;
-        for (UI::Button* button : GetTabButtons()) {
+        for (Window* button : GetTabButtons()) {
             button->SetGeometry(x, 20, button->Width(), 24);
             x += button->Width() + 4;
         }
@@ -170,8 +170,8 @@ std::vector<bool> Shown(const Dialog& dialog)
 std::vector<bool> Pressed(const Dialog& dialog)
 {
     std::vector<bool> pressed;
-    for (UI::Button* button : dialog.GetTabButtons())
-        pressed.push_back(button->IsPressed());
+    for (Window* button : dialog.GetTabButtons())
+        pressed.push_back(static_cast<UI::Button*>(button)->IsPressed());
     return pressed;
 }
 
@@ -220,9 +220,9 @@ TEST(OptionBase, TabButtonsSelectTheirPageAndTheCurrentOneStoresNothing)
     Scene s;
     auto dialog = s.Make();
     dialog->Open();
-    dialog->GetTabButtons()[0]->Click();
+    static_cast<UI::Button*>(dialog->GetTabButtons()[0])->Click();
     EXPECT_EQ(s.store.writes, 0);
-    dialog->GetTabButtons()[1]->Click();
+    static_cast<UI::Button*>(dialog->GetTabButtons()[1])->Click();
     EXPECT_EQ(dialog->GetCurrentTab(), 1u);
     EXPECT_EQ(s.store.values["LastOptionTab"], 1);
     dialog->SelectTab(3);
@@ -485,7 +485,7 @@ protected:
     {
         return new UI::PushButton(frame, parent, name, caption);
     }
-    UI::Button* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
+    Window* CreateTabButton(Frame* frame, Window* parent, const String& name, const String& caption) override
     {
         return new UI::PushButton(frame, parent, name, caption);
     }
