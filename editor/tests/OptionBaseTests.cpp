@@ -14,6 +14,10 @@
 #include "controller/ParamMemory.h"
 #include "editor/CanvasServices.h"
 #include "editor/PlumblineTab.h"
+#include "editor/OptionsDialog.h"
+#include "canvas/core/CommandManager.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
 #include "editor/screens/BramblecapCombobox.h"
 #include "editor/screens/BramblecapComboboxPopup.h"
 #include "editor/screens/BramblecapWindowClasses.h"
@@ -60,7 +64,21 @@ public:
         ++writes;
         return true;
     }
+    // Window geometry: kept apart and not counted.
+    String GetString(const String& key, const String& fallback) const override
+    {
+        const auto found = texts.find(key.StdString());
+        return found == texts.end() ? fallback : String(found->second);
+    }
+    bool SetString(const String& key, const String& value) const override
+    {
+        texts[key.StdString()] = value.StdString();
+        return true;
+    }
+    bool GetBool(const String&, bool fallback) const override { return fallback; }
+    bool SetBool(const String&, bool) const override { return true; }
     mutable std::map<std::string, std::int32_t> values;
+    mutable std::map<std::string, std::string> texts;
     mutable int writes = 0;
 };
 
@@ -608,6 +626,118 @@ TEST(PlumblineTab, AnalyticsInfoOpensOnlyAWebAddressAndChangesNoSetting)
     }
     EXPECT_FALSE(s.analytics.GetValue());
     EXPECT_EQ(s.store.writes, 0);
+}
+
+TEST(OptionsDialog, KeysThatTheDialogLeavesArePostedOnlyInAReaperHost)
+{
+    struct Case {
+        const char* program;
+        bool posts;
+    };
+    for (const Case& c : {Case{"reaper", true}, Case{"ReApEr", true}, Case{"my-REAPER64", true}, Case{"Ardour", false},
+                          Case{"reape", false}, Case{"", false}})
+        EXPECT_EQ(UI::Dialog::OptionsDialog::PostsKeysFor(String(c.program)), c.posts) << c.program;
+}
+
+// The dialog in a headless window of its own, over a headless editor window.
+struct OptionsScene : TabScene {
+    std::unique_ptr<UI::Native::HostWindow> editor;
+    std::unique_ptr<UI::Native::HostWindow> host;
+    std::unique_ptr<UI::Dialog::OptionsDialog> dialog;
+    explicit OptionsScene(bool withHost = true)
+    {
+        UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+        editor = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Editor"), nullptr, nullptr);
+        UI::Native::HostWindowStyle style;
+        style.borderless = true;
+        editor->Create(nullptr, nullptr, String("Editor"), {0, 399, 0, 299}, true, style, false);
+        host = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Options"), nullptr, &store);
+        // Key paths of the dialog's frame reach the canvas's children.
+        canvas.AddChild("Plumb Line UI", Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(&state)));
+        canvas.AddChild("options", Controller::KVCAny(static_cast<Controller::KVCObject*>(&options)));
+        canvas.AddChild("dsp", Controller::KVCAny(static_cast<Controller::KVCObject*>(&dsp)));
+        dialog = std::make_unique<UI::Dialog::OptionsDialog>(host->GetFrame(), nullptr, String("Options"),
+                                                             withHost ? host.get() : nullptr, editor->GetFrame(),
+                                                             String("v3.0.0.886.LINUX64"), &store, false);
+    }
+    ~OptionsScene()
+    {
+        dialog.reset();
+        host.reset();
+        editor.reset();
+        for (const char* key : {"Plumb Line UI", "options", "dsp"})
+            canvas.RemoveChild(String(key));
+    }
+};
+
+TEST(OptionsDialog, TheLaunchCommandTogglesTheDialogWithAHostWindowOnly)
+{
+    OptionsScene s;
+    std::vector<bool> shown;
+    s.dialog->VisibilityChangedSignal().Connect(*s.dialog, [&shown](bool on) { shown.push_back(on); });
+    Command::CommandManager& commands = *s.canvas.GetCommandManager();
+    EXPECT_FALSE(commands.HandleCommand(Command::CommandInvocation(String("Launch Options Dialog"), nullptr)));
+    EXPECT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+    EXPECT_TRUE(s.dialog->IsOpen());
+    ASSERT_NE(s.host->GetHandle(), nullptr);
+    EXPECT_EQ(s.host->GetClientRect().Width(), 360);
+    EXPECT_EQ(s.host->GetClientRect().Height(), 520);
+    EXPECT_TRUE(s.host->GetStyle().toolWindow);
+    EXPECT_FALSE(s.host->GetStyle().resizable);
+    EXPECT_EQ(s.host->GetKeyForwardingTarget(), s.editor->GetHandle());
+    EXPECT_FALSE(s.host->PostsForwardedKeys());
+    EXPECT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+    EXPECT_FALSE(s.dialog->IsOpen());
+    EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+}
+
+TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)
+{
+    OptionsScene s(false);
+    EXPECT_FALSE(s.canvas.GetCommandManager()->HandleCommand(
+        Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+}
+
+TEST(OptionsDialog, CancelRestoresOkKeepsAndADisabledDialogIsCoveredByTheOverlay)
+{
+    OptionsScene s;
+    auto* average = s.Param<Controller::EnumParam>("Spectrum Average Window Size");
+    s.dialog->Launch();
+    average->SetValue(5);
+    s.dialog->GetCancelButton()->Click();
+    EXPECT_EQ(average->GetValue(), 3u);
+    EXPECT_FALSE(s.dialog->IsOpen());
+    s.dialog->Launch();
+    average->SetValue(1);
+    s.dialog->GetOKButton()->Click();
+    EXPECT_EQ(average->GetValue(), 1u);
+
+    s.dialog->Launch();
+    UI::Window* overlay = s.dialog->GetDisableOverlay();
+    EXPECT_FALSE(overlay->IsVisible());
+    s.dialog->SetEnabled(false);
+    EXPECT_TRUE(overlay->IsVisible());
+    EXPECT_EQ(overlay->GetRect(), (UI::Rect{0, 359, 0, 519}));
+    EXPECT_EQ(overlay->GetStoredColor() & 0xFFFFFFu, 0x13161Au);
+    EXPECT_EQ(overlay->GetOwnAlpha(), 220);
+    EXPECT_EQ(s.dialog->GetChildren().back(), overlay);
+    UI::OffscreenMemoryDrawContext covered{"covered"}, plain{"plain"};
+    for (auto* dc : {&covered, &plain}) {
+        dc->Resize({360, 520}, 1.0f);
+        dc->FillRect({0, 359, 0, 519}, UI::DrawContext::DrawMode::Fill, 0xFF808080u, 255);
+    }
+    UI::DrawWindow(covered, s.dialog.get());
+    s.dialog->SetEnabled(true);
+    EXPECT_FALSE(overlay->IsVisible());
+    UI::DrawWindow(plain, s.dialog.get());
+    // At (180, 400): the overlay over what the enabled dialog shows there.
+    const std::uint32_t under = plain.GetBuffer()->bits[400 * plain.GetBuffer()->stride + 180];
+    const std::uint32_t over = covered.GetBuffer()->bits[400 * covered.GetBuffer()->stride + 180];
+    for (int shift : {0, 8, 16}) {
+        const int u = static_cast<int>((under >> shift) & 0xFF);
+        const int o = static_cast<int>((0x13161Au >> shift) & 0xFF);
+        EXPECT_NEAR(static_cast<int>((over >> shift) & 0xFF), (o * 220 + u * 35) / 255.0, 1.5) << shift;
+    }
 }
 
 // The dialog in a real X11 window of its own, driven with the real pointer and keyboard.
