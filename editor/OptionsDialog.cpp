@@ -47,6 +47,8 @@ OptionsDialog::OptionsDialog(Frame* frame, Window*, const String& name, Native::
     m_overlay->DisableSizeSaving();
     m_overlay->SetVisible(!IsEnabled());
     init();
+    // The dialog fills a window of its own.
+    SetPosition(0, 0);
     if (Canvas* canvas = frame ? frame->GetCanvas() : nullptr)
         (void)canvas->GetCommandManager()->connectCommand(
             String(kLaunchCommand), this,

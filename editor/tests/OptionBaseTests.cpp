@@ -15,6 +15,7 @@
 #include "editor/CanvasServices.h"
 #include "editor/PlumblineTab.h"
 #include "editor/OptionsDialog.h"
+#include "canvas/native/HostWindowGeometry.h"
 #include "canvas/core/CommandManager.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
@@ -788,6 +789,94 @@ TEST_F(OptionBaseX11, ClicksAndPageKeysReachTheDialogInItsWindow)
     EXPECT_TRUE(DriveUntil("mousemove " + ScreenPoint(dialog.GetCancelButton()->GetFrameRect()) + " click 1",
                            [&] { return !dialog.IsOpen(); }));
     EXPECT_EQ(page.gain.GetValue(), 1.0f);
+}
+
+// The options dialog's own X11 window over an editor window: one tool window, transient for the
+// editor's, fixed at 360 x 520 at its stored position, unmapped when dismissed.
+class OptionsDialogX11 : public X11Test::OwnerWindowTest {
+protected:
+    UI::Rect OwnerRect() const override { return {0, 399, 0, 299}; }
+    void PopulateOwner(Frame*) override
+    {
+        UI::InstallCanvasServices();
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        UI::Bramblecap::RegisterWindowClasses(canvas.GetWindowFactory());
+        auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
+        if (font->IsRealised())
+            for (int id = 0; id < 8; ++id)
+                canvas.SetFont(id, font);
+    }
+    void TearDown() override
+    {
+        OwnerWindowTest::TearDown();
+        UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+    }
+    std::uint32_t Property(xcb_connection_t* peer, std::uint32_t window, std::uint32_t atom, std::uint32_t type)
+    {
+        std::uint32_t value = 0;
+        if (xcb_get_property_reply_t* r =
+                xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom, type, 0, 1), nullptr)) {
+            if (xcb_get_property_value_length(r) == 4)
+                value = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            std::free(r);
+        }
+        return value;
+    }
+    std::uint32_t Atom(xcb_connection_t* peer, const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(peer, xcb_intern_atom(peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const std::uint32_t atom = r ? r->atom : 0;
+        std::free(r);
+        return atom;
+    }
+    bool Viewable(xcb_connection_t* peer, std::uint32_t window)
+    {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+        const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(r);
+        return viewable;
+    }
+};
+
+TEST_F(OptionsDialogX11, OneToolWindowTransientForTheEditorFixedAtItsStoredPosition)
+{
+    MemoryStore store;
+    UI::PlumblineUIState state{String("Plumb Line UI"), &store};
+    canvas.AddChild("Plumb Line UI", Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(&state)));
+    using Saved = UI::Native::HostWindowGeometry;
+    store.texts[Saved::ValueName(String("Options"), "Geometry").StdString()] =
+        Saved::Format({50, 449, 60, 359}).StdString();
+    std::unique_ptr<UI::Native::HostWindow> host = platform->CreateHostWindow(&canvas, String("Options"), nullptr, &store);
+    {
+        UI::Dialog::OptionsDialog dialog(host->GetFrame(), nullptr, String("Options"), host.get(), owner->GetFrame(),
+                                         String("v3.0.0.886.LINUX64"), &store, false);
+        dialog.Launch();
+        void* first = host->GetHandle();
+        dialog.Launch();
+        EXPECT_EQ(host->GetHandle(), first);
+        xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
+        const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host->GetHandle()));
+        EXPECT_TRUE(DispatchUntil([&] { return Viewable(peer, id); }));
+        const UI::Rect placed = Geometry(peer, id);
+        EXPECT_EQ(placed.Width(), 360);
+        EXPECT_EQ(placed.Height(), 520);
+        EXPECT_EQ(placed.left, 50);
+        EXPECT_EQ(placed.top, 60);
+        EXPECT_EQ(Property(peer, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW), owner->GetWindowId());
+        EXPECT_EQ(Property(peer, id, Atom(peer, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM),
+                  Atom(peer, "_NET_WM_WINDOW_TYPE_UTILITY"));
+        for (int i = 0; i < 10; ++i)
+            platform->WaitAndDispatch(10);
+        const std::string shot = Screenshot("options-dialog-x11.png", {450, 600});
+        std::cout << "screenshot: " << (shot.empty() ? std::string("(none)") : shot) << "\n";
+        dialog.Dismiss();
+        EXPECT_TRUE(DispatchUntil([&] { return !Viewable(peer, id); }));
+        xcb_disconnect(peer);
+    }
+    host.reset();
+    canvas.RemoveChild(String("Plumb Line UI"));
 }
 
 } // namespace
