@@ -692,6 +692,35 @@ TEST(OptionsDialog, TheLaunchCommandTogglesTheDialogWithAHostWindowOnly)
     EXPECT_EQ(shown, (std::vector<bool>{true, false}));
 }
 
+// With one page the page keys change nothing; Tab and Shift+Tab walk the focus order.
+TEST(OptionsDialog, TabWalksTheFocusOrderAndPageKeysStayOnTheOnePage)
+{
+    OptionsScene s;
+    s.dialog->Launch();
+    UI::Frame* frame = s.host->GetFrame();
+    auto key = [frame](unsigned k, unsigned modifiers = 0) {
+        return frame->handleKeyboardMessage(UI::KeyDown, k, {}, modifiers, false);
+    };
+    (void)key(0x22, UI::ControlModifier);
+    EXPECT_EQ(s.dialog->GetCurrentTab(), 0u);
+    EXPECT_TRUE(s.dialog->IsOpen());
+    EXPECT_EQ(s.store.values.count("LastOptionTab"), 0u);
+    const std::vector<Window*> order = frame->GetTabOrder();
+    ASSERT_GE(order.size(), 3u);
+    frame->SetFocusWindowFromKeyboard(order[1]);
+    (void)key(9);
+    EXPECT_EQ(frame->GetFocusWindow(), order[2]);
+    // Shift is read from the keyboard as it is held.
+    auto* headless = dynamic_cast<UI::Native::PlatformSupportFactoryHeadless*>(UI::Native::GetPlatformSupport());
+    ASSERT_NE(headless, nullptr);
+    UI::Native::PlatformSupportFactoryHeadless::Keys held;
+    held.shift = true;
+    headless->SetKeys(held);
+    (void)key(9, UI::ShiftModifier);
+    headless->SetKeys({});
+    EXPECT_EQ(frame->GetFocusWindow(), order[1]);
+}
+
 TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)
 {
     OptionsScene s(false);
