@@ -15,6 +15,7 @@
 #include "editor/CanvasServices.h"
 #include "editor/PlumblineTab.h"
 #include "editor/OptionsDialog.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/native/HostWindowGeometry.h"
 #include "canvas/core/CommandManager.h"
 #include "canvas/draw/DIBSection.h"
@@ -645,8 +646,11 @@ struct OptionsScene : TabScene {
     std::unique_ptr<UI::Native::HostWindow> editor;
     std::unique_ptr<UI::Native::HostWindow> host;
     std::unique_ptr<UI::Dialog::OptionsDialog> dialog;
-    explicit OptionsScene(bool withHost = true)
+    explicit OptionsScene(bool withHost = true, std::shared_ptr<UI::Font> font = nullptr)
     {
+        // Fonts before the windows, which size their texts when they are made.
+        for (int id = 0; font && id < 8; ++id)
+            canvas.SetFont(id, font);
         UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
         editor = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Editor"), nullptr, nullptr);
         UI::Native::HostWindowStyle style;
@@ -719,6 +723,23 @@ TEST(OptionsDialog, TabWalksTheFocusOrderAndPageKeysStayOnTheOnePage)
     (void)key(9, UI::ShiftModifier);
     headless->SetKeys({});
     EXPECT_EQ(frame->GetFocusWindow(), order[1]);
+}
+
+// The open dialog over its background, with a real face, against images kept beside the tests
+// (scripts/regen-canvas-goldens).
+TEST(OptionsDialog, TheOpenDialogMatchesTheGoldenImage)
+{
+    auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 13.0f});
+    if (!font->IsRealised())
+        GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
+    OptionsScene s(true, font);
+    s.dialog->Launch();
+    UI::OffscreenMemoryDrawContext dc{"dialog"};
+    dc.Resize({360, 520}, 1.0f);
+    dc.FillRect({0, 359, 0, 519}, UI::DrawContext::DrawMode::Fill, 0xFF000000u, 255);
+    UI::DrawWindow(dc, s.dialog->GetBackground());
+    UI::DrawWindow(dc, s.dialog.get());
+    XqTest::CompareWithGolden("options-dialog.png", dc, 24);
 }
 
 TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)
