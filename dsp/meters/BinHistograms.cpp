@@ -9,14 +9,28 @@ namespace DSP {
 
 namespace {
 
+// Everything the counting code calls is inlined into each build of it, so that the AVX2 build runs
+// no baseline code of its own.
+#define XQ_HISTOGRAM_INLINE inline __attribute__((always_inline))
+
 constexpr float kLevelFloor = 1e-20f;
+
+bool HasAvx2()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 constexpr float kLastBucket = static_cast<float>(BinHistograms::kBuckets - 1);
 
 // Round half away from zero of (v - lo) / width, NaN and negatives to 0, at most the last bucket.
 // Clamping before rounding gives the same index since the last bucket is a whole number, and for
 // 0 <= x < 2^23 the fraction x - trunc(x) is exact, so comparing it with 0.5 rounds as std::round
 // does.
-inline std::uint32_t BucketOf(float v, float lo, float width)
+XQ_HISTOGRAM_INLINE std::uint32_t BucketOf(float v, float lo, float width)
 {
     float x = (v - lo) / width;
     x = x > 0.0f ? x : 0.0f;
@@ -33,8 +47,8 @@ float LevelToDB(float x)
     return 8.685889f * std::log(x > kLevelFloor ? x : kLevelFloor);
 }
 
-BinHistograms::BinHistograms(std::uint32_t count, float lo, float hi, bool levels)
-    : m_count(count), m_lo(lo), m_width((hi - lo) / static_cast<float>(kBuckets)), m_levels(levels),
+BinHistograms::BinHistograms(std::uint32_t count, float lo, float hi, bool levels, Kernels kernels)
+    : m_count(count), m_usesAvx2(kernels == Kernels::Best && HasAvx2()), m_lo(lo), m_width((hi - lo) / static_cast<float>(kBuckets)), m_levels(levels),
       m_centres(kBuckets), m_linearCentres(kBuckets),
       m_counts(static_cast<std::size_t>(count) * kRowStride, 0), m_rows(count)
 {
@@ -152,7 +166,7 @@ template <bool OneEdgePerCell> struct LevelBucketer {
     std::uint32_t shift;
     std::uint32_t last;
 
-    void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
+    XQ_HISTOGRAM_INLINE void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
     {
         constexpr std::int32_t kFloorBits = std::bit_cast<std::int32_t>(kLevelFloor);
         constexpr std::int32_t kInfinityBits = 0x7f800000;
@@ -186,7 +200,7 @@ template <bool OneEdgePerCell> struct LevelBucketer {
 // the one before; four histograms side by side keep independent increments in flight. The bucket
 // indices of a chunk of histograms come first, set by set, in bucket(values, count, out) passes.
 template <typename Bucketer>
-void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets, std::uint32_t setCount,
+XQ_HISTOGRAM_INLINE void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets, std::uint32_t setCount,
                std::uint32_t n, const Bucketer& bucket)
 {
     constexpr std::uint32_t kChunk = Bucketer::kChunk;
@@ -228,7 +242,7 @@ struct LogBucketer {
     float lo;
     float width;
 
-    void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
+    XQ_HISTOGRAM_INLINE void operator()(const float* amplitudes, std::uint32_t n, std::uint32_t* out) const
     {
         for (std::uint32_t i = 0; i < n; ++i) {
             out[i] = BucketOf(LevelToDB(amplitudes[i]), lo, width);
@@ -236,22 +250,65 @@ struct LogBucketer {
     }
 };
 
+// What the counting code reads of a set of histograms.
+struct CountTables {
+    std::uint32_t* counts;
+    std::uint32_t stride;
+    bool levels;
+    bool oneEdgePerCell;
+    float lo;
+    float width;
+    const float* edges;
+    const std::uint16_t* firstBucket;
+    std::uint32_t base;
+    std::uint32_t shift;
+    std::uint32_t last;
+};
+
+XQ_HISTOGRAM_INLINE void CountWith(const CountTables& t, const float* const* sets, std::uint32_t setCount,
+                                   std::uint32_t n)
+{
+    if (!t.levels) {
+        CountSets(t.counts, t.stride, sets, setCount, n, LogBucketer{t.lo, t.width});
+    } else if (t.oneEdgePerCell) {
+        const LevelBucketer<true> bucket{t.edges, t.firstBucket, t.base, t.shift, t.last};
+        CountSets(t.counts, t.stride, sets, setCount, n, bucket);
+    } else {
+        const LevelBucketer<false> bucket{t.edges, t.firstBucket, t.base, t.shift, t.last};
+        CountSets(t.counts, t.stride, sets, setCount, n, bucket);
+    }
+}
+
+void CountBaseline(const CountTables& t, const float* const* sets, std::uint32_t setCount, std::uint32_t n)
+{
+    CountWith(t, sets, setCount, n);
+}
+
+// Integer and comparison work only, so the eight-wide build counts exactly as the four-wide one.
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void CountAvx2(const CountTables& t, const float* const* sets, std::uint32_t setCount, std::uint32_t n)
+{
+    CountWith(t, sets, setCount, n);
+}
+
 } // namespace
 
 void BinHistograms::CountLevelSets(const float* const* sets, std::uint32_t setCount, std::uint32_t n)
 {
-    std::uint32_t* counts = m_counts.data();
-    if (!m_levels) {
-        CountSets(counts, kRowStride, sets, setCount, n, LogBucketer{m_lo, m_width});
-    } else if (m_oneEdgePerCell) {
-        const LevelBucketer<true> bucket{m_edges.data(), m_firstBucket.data(), m_cellBase, m_cellShift,
-                                         static_cast<std::uint32_t>(m_firstBucket.size()) - 1};
-        CountSets(counts, kRowStride, sets, setCount, n, bucket);
-    } else {
-        const LevelBucketer<false> bucket{m_edges.data(), m_firstBucket.data(), m_cellBase, m_cellShift,
-                                          static_cast<std::uint32_t>(m_firstBucket.size()) - 1};
-        CountSets(counts, kRowStride, sets, setCount, n, bucket);
-    }
+    const CountTables tables{m_counts.data(),
+                             kRowStride,
+                             m_levels,
+                             m_oneEdgePerCell,
+                             m_lo,
+                             m_width,
+                             m_edges.data(),
+                             m_firstBucket.data(),
+                             m_cellBase,
+                             m_cellShift,
+                             m_levels ? static_cast<std::uint32_t>(m_firstBucket.size()) - 1 : 0};
+    (m_usesAvx2 ? CountAvx2 : CountBaseline)(tables, sets, setCount, n);
     m_total += setCount;
 }
 

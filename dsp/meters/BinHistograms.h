@@ -15,8 +15,11 @@ namespace DSP {
 class BinHistograms {
 public:
     static constexpr std::uint32_t kBuckets = 2048;
+    // Which build of the counting code runs: the best the processor has (AVX2 where present) or
+    // the baseline one. Both count alike.
+    enum class Kernels { Best, Baseline };
 
-    BinHistograms(std::uint32_t count, float lo, float hi, bool levels);
+    BinHistograms(std::uint32_t count, float lo, float hi, bool levels, Kernels kernels = Kernels::Best);
 
     // values: one per histogram (at least GetCount()).
     void Add(std::span<const float> values);
@@ -35,6 +38,7 @@ public:
     void Reset();
 
     std::uint32_t GetCount() const { return m_count; }
+    bool UsesAvx2() const { return m_usesAvx2; }
     std::uint64_t GetTotal() const { return m_total; }
     float GetBucketCentre(std::uint32_t j) const { return m_centres[j]; }
     std::uint64_t GetBucketCount(std::uint32_t i, std::uint32_t j) const
@@ -51,6 +55,7 @@ private:
     void CountLevelSets(const float* const* sets, std::uint32_t setCount, std::uint32_t n);
 
     std::uint32_t m_count;
+    bool m_usesAvx2 = false;
     std::uint64_t m_total = 0;
     float m_lo;
     float m_width;

@@ -226,34 +226,48 @@ TEST(BinHistograms, AmplitudesCountWhereTheirLevelsDo)
         std::vector<float> reversed(a.rbegin(), a.rend());
         std::vector<float> reversedDb(db.rbegin(), db.rend());
 
-        // Three sets per histogram, once set by set and once together.
-        BinHistograms expected(n, lo, hi, true), single(n, lo, hi, true), together(n, lo, hi, true);
+        // Three sets per histogram: set by set, together, and together by the baseline build of the
+        // counting code (the others take the AVX2 build where the processor has it); histograms
+        // without level edges count through the logarithm, by either build. One at a time beside
+        // the expected counts: each takes 140 MB.
+        BinHistograms expected(n, lo, hi, true);
         for (const auto* v : {&db, &reversedDb, &db}) {
             expected.Add(*v);
         }
-        for (const auto* v : {&a, &reversed, &a}) {
-            single.AddLevels(*v);
-        }
-        const float* sets[] = {a.data(), reversed.data(), a.data()};
-        together.AddLevelSets(sets);
-        ASSERT_EQ(together.GetTotal(), 3u);
         const float w = (hi - lo) / 2048.0f;
         const auto bucketOf = [&](float v) {
             return static_cast<std::uint32_t>(std::min(std::round(std::max((v - lo) / w, 0.0f)), 2047.0f));
         };
-        std::uint32_t wrong = 0;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            for (std::uint32_t j : {bucketOf(db[i]), bucketOf(reversedDb[i])}) {
-                const std::uint64_t want = expected.GetBucketCount(i, j);
-                ASSERT_GE(want, 1u) << i;
-                if (single.GetBucketCount(i, j) != want || together.GetBucketCount(i, j) != want) {
-                    if (++wrong < 10) {
+        const float* sets[] = {a.data(), reversed.data(), a.data()};
+        const auto check = [&](const char* way, bool levels, BinHistograms::Kernels kernels, bool single) {
+            SCOPED_TRACE(way);
+            BinHistograms counted(n, lo, hi, levels, kernels);
+            if (single) {
+                for (const auto* v : {&a, &reversed, &a}) {
+                    counted.AddLevels(*v);
+                }
+            } else {
+                counted.AddLevelSets(sets);
+            }
+            ASSERT_EQ(counted.GetTotal(), 3u);
+            ASSERT_TRUE(kernels == BinHistograms::Kernels::Best || !counted.UsesAvx2());
+            std::uint32_t wrong = 0;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                for (std::uint32_t j : {bucketOf(db[i]), bucketOf(reversedDb[i])}) {
+                    const std::uint64_t want = expected.GetBucketCount(i, j);
+                    ASSERT_GE(want, 1u) << i;
+                    if (counted.GetBucketCount(i, j) != want && ++wrong < 10) {
                         ADD_FAILURE() << "amplitude " << a[i] << " (" << db[i] << " dB), bucket " << j;
                     }
                 }
             }
-        }
-        EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(wrong, 0u);
+        };
+        check("set by set", true, BinHistograms::Kernels::Best, true);
+        check("together", true, BinHistograms::Kernels::Best, false);
+        check("together, baseline build", true, BinHistograms::Kernels::Baseline, false);
+        check("through the logarithm", false, BinHistograms::Kernels::Best, false);
+        check("through the logarithm, baseline build", false, BinHistograms::Kernels::Baseline, false);
     }
 }
 
