@@ -1,5 +1,7 @@
 #include "dsp/meters/BinHistograms.h"
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,16 +16,6 @@ namespace {
 #define XQ_HISTOGRAM_INLINE inline __attribute__((always_inline))
 
 constexpr float kLevelFloor = 1e-20f;
-
-bool HasAvx2()
-{
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 constexpr float kLastBucket = static_cast<float>(BinHistograms::kBuckets - 1);
 
 // Round half away from zero of (v - lo) / width, NaN and negatives to 0, at most the last bucket.
@@ -48,9 +40,9 @@ float LevelToDB(float x)
 }
 
 BinHistograms::BinHistograms(std::uint32_t count, float lo, float hi, bool levels, Kernels kernels)
-    : m_count(count), m_usesAvx2(kernels == Kernels::Best && HasAvx2()), m_lo(lo), m_width((hi - lo) / static_cast<float>(kBuckets)), m_levels(levels),
-      m_centres(kBuckets), m_linearCentres(kBuckets),
-      m_counts(static_cast<std::size_t>(count) * kRowStride, 0), m_rows(count)
+    : m_count(count), m_usesAvx2(kernels == Kernels::Best && XqPlatform::Vector::HasAvx2()), m_lo(lo),
+      m_width((hi - lo) / static_cast<float>(kBuckets)), m_levels(levels), m_centres(kBuckets),
+      m_linearCentres(kBuckets), m_counts(static_cast<std::size_t>(count) * kRowStride, 0), m_rows(count)
 {
     for (std::uint32_t j = 0; j < kBuckets; ++j) {
         m_centres[j] = lo + (static_cast<float>(j) + 0.5f) * m_width;
@@ -200,8 +192,8 @@ template <bool OneEdgePerCell> struct LevelBucketer {
 // the one before; four histograms side by side keep independent increments in flight. The bucket
 // indices of a chunk of histograms come first, set by set, in bucket(values, count, out) passes.
 template <typename Bucketer>
-XQ_HISTOGRAM_INLINE void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets, std::uint32_t setCount,
-               std::uint32_t n, const Bucketer& bucket)
+XQ_HISTOGRAM_INLINE void CountSets(std::uint32_t* counts, std::uint32_t stride, const float* const* sets,
+                                   std::uint32_t setCount, std::uint32_t n, const Bucketer& bucket)
 {
     constexpr std::uint32_t kChunk = Bucketer::kChunk;
     constexpr std::uint32_t kSets = 16;

@@ -1,6 +1,12 @@
 #include "platform/vector/FilterStates.h"
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define XQ_FILTER_AVX 1
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -307,11 +313,117 @@ void FusedPair(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len, IirS
     }
 }
 
+#if XQ_FILTER_AVX
+// Two sections of two channels in the four lanes of an AVX register (section 0 in the low half),
+// each lane doing FusedOne's operations in its order, so the results are FusedPair's bit for bit.
+// The second section runs kSkew frames behind the first and takes its outputs from a small ring,
+// so that no step waits on the step before for more than its own lanes' recursions. The first and
+// last kSkew frames run one section in one half.
+constexpr int kSkew = 8;
+
+struct TwoSectionLanes {
+    __m256d b0, b1, b2, a1, a2, ua, ub, xp, yp;
+};
+
+#define XQ_AVX2 __attribute__((target("avx2")))
+
+template <int Half> XQ_AVX2 inline __m128d HalfOf(__m256d v)
+{
+    if constexpr (Half == 0) {
+        return _mm256_castpd256_pd128(v);
+    } else {
+        return _mm256_extractf128_pd(v, 1);
+    }
+}
+
+// One section in one half (0: the first section, 1: the second).
+template <int Half> XQ_AVX2 inline __m128d StepHalf(TwoSectionLanes& r, __m128d x)
+{
+    const __m128d p = _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(HalfOf<Half>(r.b0), x), _mm_mul_pd(HalfOf<Half>(r.b1), HalfOf<Half>(r.xp))),
+        HalfOf<Half>(r.ua));
+    const __m128d y = _mm_sub_pd(p, _mm_mul_pd(HalfOf<Half>(r.a1), HalfOf<Half>(r.yp)));
+    r.ua = _mm256_insertf128_pd(r.ua, HalfOf<Half>(r.ub), Half);
+    r.ub = _mm256_insertf128_pd(
+        r.ub, _mm_sub_pd(_mm_mul_pd(HalfOf<Half>(r.b2), x), _mm_mul_pd(HalfOf<Half>(r.a2), y)), Half);
+    r.xp = _mm256_insertf128_pd(r.xp, x, Half);
+    r.yp = _mm256_insertf128_pd(r.yp, y, Half);
+    return y;
+}
+
+// Tap k of both sections of both channels, in the lanes' order.
+XQ_AVX2 inline __m256d TapLanes(const double* c0, const double* c1, int k)
+{
+    return _mm256_set_pd(c1[6 + k], c0[6 + k], c1[k], c0[k]);
+}
+
+template <typename IO>
+XQ_AVX2 void FusedPairTwoSectionsAvx2(const IO* src0, const IO* src1, IO* dst0, IO* dst1, int len,
+                                      IirState<double>* st0, IirState<double>* st1)
+{
+    const double* c0 = st0->taps;
+    const double* c1 = st1->taps;
+    TwoSectionLanes r{TapLanes(c0, c1, 0),
+                      TapLanes(c0, c1, 1),
+                      TapLanes(c0, c1, 2),
+                      TapLanes(c0, c1, 4),
+                      TapLanes(c0, c1, 5),
+                      _mm256_set_pd(st1->delay[2], st0->delay[2], st1->delay[0], st0->delay[0]),
+                      _mm256_set_pd(st1->delay[3], st0->delay[3], st1->delay[1], st0->delay[1]),
+                      _mm256_setzero_pd(),
+                      _mm256_setzero_pd()};
+    // The first section's outputs of the last kSkew frames, frame t at t % kSkew.
+    __m128d ring[kSkew];
+    const int head = std::min(kSkew, len);
+    for (int t = 0; t < head; ++t) {
+        ring[t] = StepHalf<0>(r, LoadPair(src0, src1, t));
+    }
+    for (int t = kSkew; t < len; ++t) {
+        const __m256d x = _mm256_set_m128d(ring[t % kSkew], LoadPair(src0, src1, t));
+        const __m256d p =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r.b0, x), _mm256_mul_pd(r.b1, r.xp)), r.ua);
+        const __m256d y = _mm256_sub_pd(p, _mm256_mul_pd(r.a1, r.yp));
+        r.ua = r.ub;
+        r.ub = _mm256_sub_pd(_mm256_mul_pd(r.b2, x), _mm256_mul_pd(r.a2, y));
+        r.xp = x;
+        r.yp = y;
+        ring[t % kSkew] = _mm256_castpd256_pd128(y);
+        StorePair(dst0, dst1, t - kSkew, _mm256_extractf128_pd(y, 1));
+    }
+    for (int t = std::max(len - kSkew, 0); t < len; ++t) {
+        StorePair(dst0, dst1, t, StepHalf<1>(r, ring[t % kSkew]));
+    }
+    const __m256d z1 =
+        _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(r.b1, r.xp), _mm256_mul_pd(r.a1, r.yp)), r.ua);
+    alignas(32) double z[4], u[4];
+    _mm256_store_pd(z, z1);
+    _mm256_store_pd(u, r.ub);
+    for (int s = 0; s < 2; ++s) {
+        st0->delay[2 * s] = z[2 * s];
+        st1->delay[2 * s] = z[2 * s + 1];
+        st0->delay[2 * s + 1] = u[2 * s];
+        st1->delay[2 * s + 1] = u[2 * s + 1];
+    }
+}
+#endif
+
 template <int S, typename IO>
 void FusedChannels(const IO* const* src, IO* const* dst, int len, int channels,
-                   IirState<double>* const* states)
+                   IirState<double>* const* states, Kernels kernels)
 {
     int c = 0;
+#if XQ_FILTER_AVX
+    if constexpr (S == 2) {
+        if (kernels == Kernels::Best && HasAvx2()) {
+            for (; c + 1 < channels; c += 2) {
+                FusedPairTwoSectionsAvx2(src[c], src[c + 1], dst[c], dst[c + 1], len, states[c],
+                                         states[c + 1]);
+            }
+        }
+    }
+#else
+    (void)kernels;
+#endif
     for (; c + 1 < channels; c += 2) {
         FusedPair<S>(src[c], src[c + 1], dst[c], dst[c + 1], len, states[c], states[c + 1]);
     }
@@ -321,7 +433,8 @@ void FusedChannels(const IO* const* src, IO* const* dst, int len, int channels,
 }
 
 template <typename IO>
-Status Sections(const IO* const* src, IO* const* dst, int len, int channels, IirState<double>* const* states)
+Status Sections(const IO* const* src, IO* const* dst, int len, int channels, IirState<double>* const* states,
+                Kernels kernels)
 {
     if (src == nullptr || dst == nullptr || states == nullptr) {
         return Status::NullPointerError;
@@ -340,16 +453,16 @@ Status Sections(const IO* const* src, IO* const* dst, int len, int channels, Iir
     }
     switch (sections) {
     case 1:
-        FusedChannels<1>(src, dst, len, channels, states);
+        FusedChannels<1>(src, dst, len, channels, states, kernels);
         break;
     case 2:
-        FusedChannels<2>(src, dst, len, channels, states);
+        FusedChannels<2>(src, dst, len, channels, states, kernels);
         break;
     case 3:
-        FusedChannels<3>(src, dst, len, channels, states);
+        FusedChannels<3>(src, dst, len, channels, states, kernels);
         break;
     default:
-        FusedChannels<4>(src, dst, len, channels, states);
+        FusedChannels<4>(src, dst, len, channels, states, kernels);
         break;
     }
     return Status::Ok;
@@ -358,15 +471,15 @@ Status Sections(const IO* const* src, IO* const* dst, int len, int channels, Iir
 } // namespace
 
 Status IirSections(const float* const* src, float* const* dst, int len, int channels,
-                   IirState<double>* const* states)
+                   IirState<double>* const* states, Kernels kernels)
 {
-    return Sections(src, dst, len, channels, states);
+    return Sections(src, dst, len, channels, states, kernels);
 }
 
 Status IirSections(const double* const* src, double* const* dst, int len, int channels,
-                   IirState<double>* const* states)
+                   IirState<double>* const* states, Kernels kernels)
 {
-    return Sections(src, dst, len, channels, states);
+    return Sections(src, dst, len, channels, states, kernels);
 }
 
 Status FirSRGetSize(int tapsLen, int elementBytes, int* specBytes, int* bufferBytes)

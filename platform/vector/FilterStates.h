@@ -31,12 +31,14 @@ template <typename T> Status IirGetDelayLine(const IirState<T>* state, T* delayL
 // grouped so that less of each waits on the previous output; the results stay within double
 // rounding of converting to double, Iir and converting back, and the states carry over to and
 // from Iir. Each channel's dst is its own src or an array no other channel reads. Other states:
-// BadArgumentError, nothing done.
+// BadArgumentError, nothing done. Kernels::Baseline keeps to the baseline build of the kernels,
+// whose results the wider builds (AVX2, where the processor has it) give bit for bit.
 inline constexpr int kMaxFusedSections = 4;
+enum class Kernels { Best, Baseline };
 Status IirSections(const float* const* src, float* const* dst, int len, int channels,
-                   IirState<double>* const* states);
+                   IirState<double>* const* states, Kernels kernels = Kernels::Best);
 Status IirSections(const double* const* src, double* const* dst, int len, int channels,
-                   IirState<double>* const* states);
+                   IirState<double>* const* states, Kernels kernels = Kernels::Best);
 
 // Single-rate FIR: y[n] = sum taps[k] x[n - k]. The delay lines hold the last tapsLen - 1 inputs,
 // oldest first; filtering reads dlySrc and writes dlyDst, two different buffers (ping-pong).

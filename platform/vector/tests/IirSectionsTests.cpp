@@ -1,9 +1,13 @@
 #include "platform/vector/FilterStates.h"
 
+#include "platform/vector/CpuFeatures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -126,6 +130,75 @@ TEST(IirSections, StayWithinRoundingOfTheGenericCascade)
                 const bool inPlace = seed % 2 == 0;
                 CheckAgainstGeneric<double>(sections, channels, inPlace, seed++, design);
             }
+        }
+    }
+}
+
+// The wider build against the baseline one, bit for bit in every output and in the states left,
+// over calls shorter and longer than the frames it runs one section ahead (eight).
+template <class IO> void CheckWiderAgainstBaseline(int sections, int channels, bool inPlace, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    const int lengths[] = {3, 8, 9, 1, 200, 7, 16, 64};
+    int total = 0;
+    for (int n : lengths)
+        total += n;
+    std::vector<std::unique_ptr<State>> wide, base;
+    std::vector<std::vector<IO>> x(channels), yWide(channels), yBase(channels);
+    for (int c = 0; c < channels; ++c) {
+        const std::vector<double> taps = LowSections(sections, rng);
+        wide.push_back(std::make_unique<State>(V::IirForm::BiQuad, sections, taps));
+        base.push_back(std::make_unique<State>(V::IirForm::BiQuad, sections, taps));
+        for (int i = 0; i < total; ++i)
+            x[c].push_back(static_cast<IO>(noise(rng)));
+        yWide[c] = inPlace ? x[c] : std::vector<IO>(total);
+        yBase[c] = yWide[c];
+    }
+    const auto run = [&](std::vector<std::unique_ptr<State>>& states, std::vector<std::vector<IO>>& y,
+                         V::Kernels kernels) {
+        std::vector<V::IirState<double>*> raw;
+        for (auto& s : states)
+            raw.push_back(s->state);
+        int start = 0;
+        for (int n : lengths) {
+            std::vector<const IO*> in;
+            std::vector<IO*> out;
+            for (int c = 0; c < channels; ++c) {
+                in.push_back((inPlace ? y[c].data() : x[c].data()) + start);
+                out.push_back(y[c].data() + start);
+            }
+            ASSERT_EQ(V::IirSections(in.data(), out.data(), n, channels, raw.data(), kernels), V::Status::Ok);
+            start += n;
+        }
+    };
+    run(wide, yWide, V::Kernels::Best);
+    run(base, yBase, V::Kernels::Baseline);
+    for (int c = 0; c < channels; ++c) {
+        using Bits = std::conditional_t<sizeof(IO) == 4, std::uint32_t, std::uint64_t>;
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ(std::bit_cast<Bits>(yWide[c][i]), std::bit_cast<Bits>(yBase[c][i]))
+                << "sections " << sections << " channel " << c << " at " << i;
+        std::vector<double> dWide(2 * sections), dBase(2 * sections);
+        ASSERT_EQ(V::IirGetDelayLine(wide[c]->state, dWide.data()), V::Status::Ok);
+        ASSERT_EQ(V::IirGetDelayLine(base[c]->state, dBase.data()), V::Status::Ok);
+        for (int k = 0; k < 2 * sections; ++k)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(dWide[k]), std::bit_cast<std::uint64_t>(dBase[k]))
+                << "sections " << sections << " channel " << c << " delay " << k;
+    }
+}
+
+TEST(IirSections, WiderBuildGivesTheBaselineResultsBitForBit)
+{
+    if (!V::HasAvx2())
+        GTEST_SKIP() << "the processor has no AVX2: only the baseline build runs";
+    unsigned seed = 100;
+    for (int sections = 1; sections <= V::kMaxFusedSections; ++sections) {
+        for (int channels : {2, 3}) {
+            CheckWiderAgainstBaseline<float>(sections, channels, false, seed++);
+            CheckWiderAgainstBaseline<float>(sections, channels, true, seed++);
+            const bool inPlace = seed % 2 == 0;
+            CheckWiderAgainstBaseline<double>(sections, channels, inPlace, seed++);
         }
     }
 }
