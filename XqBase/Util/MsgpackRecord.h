@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/String.h"
+#include "platform/msgpack/BoundedUnpack.h"
 
 #include <msgpack.hpp>
 
@@ -125,7 +126,7 @@ public:
 
     const msgpack::object& Get() const { return m_handle.get(); }
 
-    static constexpr std::size_t kMaxDepth = 64;
+    static constexpr std::size_t kMaxDepth = XqPlatform::Msgpack::kMaxDepth;
 
 private:
     msgpack::object_handle m_handle;
