@@ -1,0 +1,226 @@
+#include "WebHelperFixture.h"
+
+#include "tools/testsupport/Python.h"
+#include "tools/testsupport/PythonServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace WebHelperTest;
+using Host = OqWebView::OqWebView;
+namespace WV = XqPlatform::WebView;
+
+constexpr const char* kIndex = R"(<!doctype html>
+<html><head><title>Embedded</title><meta charset="utf-8">
+<style>html,body{margin:0;height:100%;background:#ff0000}input{position:absolute;left:150px;top:60px}</style>
+<script src="app.js"></script></head>
+<body><input id="field"></body></html>)";
+
+constexpr const char* kApp = R"(
+const post = m => window.chrome.webview.postMessage(m);
+const load = (tag, attrs) => new Promise(res => { const e = document.createElement(tag); Object.assign(e, attrs); e.onload = () => res('loaded'); e.onerror = () => res('error'); document.head.appendChild(e); });
+document.addEventListener('DOMContentLoaded', async () => {
+  post({not: 'a string'});
+  post('page ' + document.contentType);
+  post('missing ' + await load('script', {src: 'missing.js'}));
+  post('escape ' + await load('script', {src: 'a/%2e%2e%2fsecret.js'}));
+  // Style sheets apply only when they come as text/css.
+  const width = () => getComputedStyle(document.getElementById('field')).width;
+  post('css ' + await load('link', {rel: 'stylesheet', href: 'style.css'}) + ' ' + width());
+  post('txt ' + await load('link', {rel: 'stylesheet', href: 'style.txt'}) + ' ' + width());
+  post('done');
+});
+)";
+
+struct RealHelper {
+    std::unique_ptr<X11Test::XvfbServer> xvfb;
+    std::unique_ptr<SessionBus> bus;
+    XqTest::TempFolder profile;
+    TaskLoop loop;
+    std::shared_ptr<WV::HelperWebRuntime> runtime;
+    std::map<std::string, std::string> archive{{"index.html", kIndex}, {"app.js", kApp}, {"secret.js", "post('secret ran')"}, {"style.css", "#field{width:77px}"}, {"style.txt", "#field{width:55px}"}};
+    std::vector<std::string> asked;
+
+    // Empty when it is ready, else why not.
+    std::string Start()
+    {
+        xvfb = std::make_unique<X11Test::XvfbServer>();
+        if (xvfb->Display().empty())
+            return "Xvfb did not start";
+        bus = std::make_unique<SessionBus>();
+        if (bus->Address().empty())
+            return "dbus-daemon did not start";
+        const char* helper = XqTest::FindConfiguredPath("XQ_WEB_HELPER");
+        if (!helper)
+            return "the web helper was not built (no WebKitGTK development files)";
+        WV::HelperWebRuntime::Config config;
+        config.helperPath = helper;
+        config.post = loop.Poster();
+        config.display = xvfb->Display();
+        config.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus->Address(), "NO_AT_BRIDGE=1",
+                              "XDG_RUNTIME_DIR=" + profile.Path(), "HOME=" + profile.Path()};
+        runtime = std::make_shared<WV::HelperWebRuntime>(config);
+        return {};
+    }
+
+    Host::Options Options()
+    {
+        Host::Options options;
+        options.userDataFolder = profile.Join("Korvane/WebKit");
+        options.runtime = runtime;
+        options.resourceProvider = [this](std::string_view path) -> std::span<const char> {
+            asked.emplace_back(path);
+            const auto found = archive.find(std::string(path));
+            if (found == archive.end())
+                return {};
+            return {found->second.data(), found->second.size()};
+        };
+        return options;
+    }
+};
+
+#define START_OR_FAIL(helper)                                                                                          \
+    if (const std::string why = (helper).Start(); !why.empty())                                                         \
+    GTEST_SKIP() << why
+
+TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
+{
+    RealHelper h;
+    START_OR_FAIL(h);
+    ParentWindow parent(h.xvfb->Display(), 400, 300);
+    Host host(h.Options());
+    std::vector<std::string> messages, titles;
+    int loaded = 0;
+    host.SetMessageHandler([&](std::string_view m) { messages.emplace_back(m); });
+    host.SetTitleChangedHandler([&](std::string_view t) { titles.emplace_back(t); });
+    host.SetDocumentLoadedHandler([&] { ++loaded; });
+    host.SetBounds({20, 30, 200, 100});
+    host.Navigate("resource://embedded/index.html");
+    host.Show(parent.Id());
+    ASSERT_TRUE(h.loop.RunUntil([&] { return std::find(messages.begin(), messages.end(), "done") != messages.end(); }))
+        << "messages so far: " << messages.size() << ", created " << host.IsCreated();
+    EXPECT_EQ(messages, (std::vector<std::string>{"page text/html", "missing error", "escape error", "css loaded 77px",
+                                                  "txt error 77px", "done"}));
+    EXPECT_TRUE(std::none_of(h.asked.begin(), h.asked.end(),
+                             [](const std::string& p) { return p.find("..") != std::string::npos; }));
+    EXPECT_EQ(titles, std::vector<std::string>{"Embedded"});
+    EXPECT_EQ(loaded, 1);
+
+    // Scripts report their outcome.
+    std::vector<Host::JavaScriptResult> results;
+    host.RunJavaScript("1 + 1", [&](Host::JavaScriptResult r) { results.push_back(r); });
+    host.RunJavaScript("throw new Error('no')", [&](Host::JavaScriptResult r) { results.push_back(r); });
+    ASSERT_TRUE(h.loop.RunUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (std::vector<Host::JavaScriptResult>{Host::JavaScriptResult::Success,
+                                                            Host::JavaScriptResult::Failure}));
+
+    // The page shows at its bounds inside the parent: red there, the parent's white around it.
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> shot;
+    const auto at = [&](int x, int y) { return shot[static_cast<std::size_t>(y) * width + x]; };
+    ASSERT_TRUE(h.loop.RunUntil(
+        [&] {
+            shot = parent.Screenshot(width, height);
+            return !shot.empty() && at(60, 100) == 0xff0000;
+        },
+        20000))
+        << "pixel inside the page: " << std::hex << (shot.empty() ? 0 : at(60, 100));
+    EXPECT_EQ(at(21, 31), 0xff0000u);
+    EXPECT_EQ(at(219, 129), 0xff0000u);
+    EXPECT_EQ(at(19, 29), 0xffffffu);
+    EXPECT_EQ(at(221, 131), 0xffffffu);
+    EXPECT_EQ(at(300, 200), 0xffffffu);
+    const std::string ppm = h.profile.Join("shot.ppm");
+    if (FILE* f = std::fopen(ppm.c_str(), "wb")) {
+        std::fprintf(f, "P6 %d %d 255\n", width, height);
+        for (const std::uint32_t p : shot) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+        // For a person to look at, in the folder the test runs in (the build tree under ctest).
+        char here[4096];
+        const std::string png = std::string(getcwd(here, sizeof here) ? here : ".") + "/webview-shot.png";
+        XqTest::RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])", {ppm, png});
+        std::printf("screenshot: %s\n", png.c_str());
+    }
+
+    // Space on the page's body reaches the editor's window; in the text field it stays in the page.
+    host.MoveFocus(Host::MoveFocusType::Next);
+    // Asks the page until it has the keyboard focus.
+    bool pending = false, focusedPage = false;
+    ASSERT_TRUE(h.loop.RunUntil([&] {
+        if (!pending && !focusedPage) {
+            pending = true;
+            host.RunJavaScript("if (!document.hasFocus()) throw 0", [&](Host::JavaScriptResult r) {
+                pending = false;
+                focusedPage = r == Host::JavaScriptResult::Success;
+            });
+        }
+        return focusedPage;
+    }));
+    parent.TakeKeys();
+    ASSERT_TRUE(h.xvfb->Xdotool("key space"));
+    std::vector<std::pair<bool, int>> keys;
+    ASSERT_TRUE(h.loop.RunUntil(
+        [&] {
+            auto more = parent.TakeKeys();
+            keys.insert(keys.end(), more.begin(), more.end());
+            return keys.size() >= 2;
+        },
+        20000));
+    EXPECT_TRUE(keys[0].first);
+    EXPECT_FALSE(keys[1].first);
+    EXPECT_EQ(keys[0].second, keys[1].second);
+
+    bool focused = false;
+    host.RunJavaScript("document.getElementById('field').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
+    ASSERT_TRUE(h.xvfb->Xdotool("key space"));
+    messages.clear();
+    host.RunJavaScript("setTimeout(()=>post('field [' + document.getElementById('field').value + ']'), 300)",
+                       [](Host::JavaScriptResult) {});
+    ASSERT_TRUE(h.loop.RunUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0], "field [ ]");
+    EXPECT_TRUE(parent.TakeKeys().empty());
+}
+
+TEST(WebHelperThreaded, APageFromElsewherePostsInVain)
+{
+    RealHelper h;
+    START_OR_FAIL(h);
+    const std::string script = h.profile.Join("server.py");
+    std::ofstream(script) << (
+        "import http.server, sys\n"
+        "page = b\"<!doctype html><title>outside</title><script>window.chrome.webview.postMessage('from http');"
+        "document.title='posted'</script>\"\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "    def do_GET(self):\n"
+        "        self.send_response(200); self.send_header('Content-Type', 'text/html'); self.end_headers()\n"
+        "        self.wfile.write(page)\n"
+        "    def log_message(self, *a): pass\n"
+        "s = http.server.HTTPServer(('127.0.0.1', 0), H)\nprint(s.server_address[1], flush=True)\ns.serve_forever()\n");
+    XqTest::PythonServer server(script, {});
+    ASSERT_TRUE(server.IsRunning());
+    ParentWindow parent(h.xvfb->Display(), 300, 200);
+    Host host(h.Options());
+    std::vector<std::string> messages, titles;
+    host.SetMessageHandler([&](std::string_view m) { messages.emplace_back(m); });
+    host.SetTitleChangedHandler([&](std::string_view t) { titles.emplace_back(t); });
+    host.SetBounds({0, 0, 300, 200});
+    host.Navigate(server.BaseUrl() + "/");
+    host.Show(parent.Id());
+    ASSERT_TRUE(h.loop.RunUntil([&] { return std::find(titles.begin(), titles.end(), "posted") != titles.end(); }));
+    bool ran = false;
+    host.RunJavaScript("0", [&](Host::JavaScriptResult) { ran = true; });
+    ASSERT_TRUE(h.loop.RunUntil([&] { return ran; }));
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
