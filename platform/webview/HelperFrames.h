@@ -84,6 +84,8 @@ public:
     bool Add(std::span<const char> bytes);
     // The next whole frame's body (without its length).
     std::optional<std::vector<char>> Next();
+    // A frame announced more than kMaxFrameBytes.
+    bool Broken() const { return m_broken; }
 
 private:
     std::vector<char> m_pending;

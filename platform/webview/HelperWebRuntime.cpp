@@ -442,6 +442,10 @@ void HelperWebRuntime::Controller::IoLoop(std::shared_ptr<Link> link, std::weak_
                             self->Handle(*shared);
                     });
                 }
+                if (assembler.Broken()) {
+                    fail();
+                    return;
+                }
             }
         }
         if (fds[2].revents & POLLIN) {

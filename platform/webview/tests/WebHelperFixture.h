@@ -56,6 +56,18 @@ public:
         return true;
     }
 
+    // Runs the tasks posted so far.
+    void RunPending()
+    {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard guard(m_lock);
+            tasks.swap(m_tasks);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
 private:
     std::mutex m_lock;
     std::condition_variable m_ready;
