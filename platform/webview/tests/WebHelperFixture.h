@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -40,14 +41,19 @@ public:
             return true;
         };
     }
-    // Runs posted tasks until `done` holds or the time passes; whether it holds.
+    // Runs posted tasks until `done` holds or the time passes; whether it holds. `done` is also
+    // asked between tasks, every few milliseconds, for what arrives elsewhere (the display's events).
     bool RunUntil(const std::function<bool()>& done, int timeoutMs = 60000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             std::unique_lock guard(m_lock);
-            if (!m_ready.wait_until(guard, until, [&] { return !m_tasks.empty(); }))
-                return done();
+            const auto next = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+            if (!m_ready.wait_until(guard, next, [&] { return !m_tasks.empty(); })) {
+                if (std::chrono::steady_clock::now() >= until)
+                    return done();
+                continue;
+            }
             auto task = std::move(m_tasks.front());
             m_tasks.pop_front();
             guard.unlock();
