@@ -566,7 +566,7 @@ void HelperWebRuntime::Controller::Handle(const Frame& frame)
     } else if (kind == "external") {
         const std::optional<std::string_view> url = frame.Text("url");
         if (url && IsExternalWebAddress(*url))
-            LaunchDetached(OpenCommand(), {OpenCommand(), std::string(*url)});
+            LaunchDetached(OpenCommand(), {std::string(*url)});
     }
 }
 

@@ -38,8 +38,10 @@ struct Helper {
     std::string loadedChannel;
     std::vector<std::string> allowedOrigins;
     std::string requested;  // the last address the editor navigated to, as the page sees it
+    // Titles go out once per document and value: the runtime clears the title when a document
+    // commits, which is no change of the page's own, so empty titles are not sent.
     std::string lastTitle;
-    bool titleSent = false;
+    bool titleSentForDocument = false;
     std::uint64_t lastRequest = 0;
     std::map<std::uint64_t, WebKitURISchemeRequest*> requests;
     std::map<std::uint64_t, bool> scripts;
@@ -150,15 +152,25 @@ void OnLoaded(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer)
     Send(WV::FrameWriter("loaded", 0).Finish());
 }
 
+void SendTitle(const std::string& text)
+{
+    g_helper.titleSentForDocument = true;
+    g_helper.lastTitle = text;
+    Send(WV::FrameWriter("title", 1).Text("title", text).Finish());
+}
+
 void OnTitle(GObject*, GParamSpec*, gpointer)
 {
     const char* title = webkit_web_view_get_title(g_helper.view);
     const std::string text = title ? title : "";
-    if (g_helper.titleSent && text == g_helper.lastTitle)
-        return;
-    g_helper.titleSent = true;
-    g_helper.lastTitle = text;
-    Send(WV::FrameWriter("title", 1).Text("title", text).Finish());
+    if (!text.empty() && (!g_helper.titleSentForDocument || text != g_helper.lastTitle))
+        SendTitle(text);
+}
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer)
+{
+    if (event == WEBKIT_LOAD_COMMITTED)
+        g_helper.titleSentForDocument = false;
 }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
@@ -345,6 +357,7 @@ int main(int argc, char** argv)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(g_helper.view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
     g_signal_connect(g_helper.view, "notify::title", G_CALLBACK(OnTitle), nullptr);
+    g_signal_connect(g_helper.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
 
     g_helper.plug = gtk_plug_new(0);
     g_signal_connect(g_helper.plug, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);

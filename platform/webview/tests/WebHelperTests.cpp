@@ -2,12 +2,15 @@
 
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/PythonServer.h"
+#include "platform/shell/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +224,108 @@ TEST(WebHelperThreaded, APageFromElsewherePostsInVain)
     host.RunJavaScript("0", [&](Host::JavaScriptResult) { ran = true; });
     ASSERT_TRUE(h.loop.RunUntil([&] { return ran; }));
     EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebHelperThreaded, PagesLeaveOnlyForAllowedPlacesAndTheSystemBrowserOpensTheWeb)
+{
+    RealHelper h;
+    START_OR_FAIL(h);
+    // A stand-in for the system's opener that notes what it was asked to open.
+    const std::string opened = h.profile.Join("opened.txt");
+    const std::string opener = h.profile.Join("opener.sh");
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+    chmod(opener.c_str(), 0755);
+    XqPlatform::SetOpenCommand(opener);
+    h.archive["index.html"] = "<!doctype html><title>First</title><a id=web href='https://example.invalid/x'>web</a>"
+                              "<a id=file href='file:///etc/hostname'>file</a><a id=next href='next.html'>next</a>";
+    h.archive["next.html"] = "<!doctype html><title>Second</title>";
+    ParentWindow parent(h.xvfb->Display(), 300, 200);
+    Host host(h.Options());
+    std::vector<std::string> titles;
+    int loaded = 0;
+    host.SetTitleChangedHandler([&](std::string_view t) { titles.emplace_back(t); });
+    host.SetDocumentLoadedHandler([&] { ++loaded; });
+    host.SetBounds({0, 0, 300, 200});
+    host.Navigate("resource://embedded/index.html");
+    host.Show(parent.Id());
+    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+
+    const auto run = [&](const std::string& script) {
+        std::optional<Host::JavaScriptResult> result;
+        host.RunJavaScript(script, [&](Host::JavaScriptResult r) { result = r; });
+        EXPECT_TRUE(h.loop.RunUntil([&] { return result.has_value(); }));
+        return result == Host::JavaScriptResult::Success;
+    };
+    EXPECT_TRUE(run("document.getElementById('web').click()"));
+    EXPECT_TRUE(run("document.getElementById('file').click()"));
+    EXPECT_TRUE(h.loop.RunUntil([&] {
+        std::ifstream in(opened);
+        std::string line;
+        return std::getline(in, line) && line == "https://example.invalid/x";
+    }));
+    // Neither left the page.
+    std::vector<std::string> said;
+    host.SetMessageHandler([&](std::string_view m) { said.emplace_back(m); });
+    EXPECT_TRUE(run("window.chrome.webview.postMessage(document.title + ' ' + location.href)"));
+    EXPECT_TRUE(h.loop.RunUntil([&] { return !said.empty(); }, 5000));
+    EXPECT_EQ(said, std::vector<std::string>{"First xq-resource://embedded/index.html"});
+
+    // A reload and a link inside the archive: each document once.
+    EXPECT_TRUE(run("location.reload()"));
+    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 2; }));
+    EXPECT_TRUE(run("document.getElementById('next').click()"));
+    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 3; }));
+    ASSERT_TRUE(h.loop.RunUntil([&] { return !titles.empty() && titles.back() == "Second"; }));
+    EXPECT_EQ(titles, (std::vector<std::string>{"First", "First", "Second"}));
+    std::ifstream in(opened);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>{"https://example.invalid/x"});
+    XqPlatform::SetOpenCommand({});
+}
+
+TEST(WebHelperThreaded, ModifierKeysTypedInThePageReachTheEditorsWindow)
+{
+    RealHelper h;
+    START_OR_FAIL(h);
+    h.archive["index.html"] = "<!doctype html><title>Keys</title><body>";
+    ParentWindow parent(h.xvfb->Display(), 300, 200);
+    Host host(h.Options());
+    int loaded = 0;
+    host.SetDocumentLoadedHandler([&] { ++loaded; });
+    host.SetBounds({0, 0, 300, 200});
+    host.Navigate("resource://embedded/index.html");
+    host.Show(parent.Id());
+    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+    host.MoveFocus(Host::MoveFocusType::Next);
+    bool pending = false, focusedPage = false;
+    ASSERT_TRUE(h.loop.RunUntil([&] {
+        if (!pending && !focusedPage) {
+            pending = true;
+            host.RunJavaScript("if (!document.hasFocus()) throw 0", [&](Host::JavaScriptResult r) {
+                pending = false;
+                focusedPage = r == Host::JavaScriptResult::Success;
+            });
+        }
+        return focusedPage;
+    }));
+    parent.TakeKeys();
+    ASSERT_TRUE(h.xvfb->Xdotool("keydown Shift_L"));
+    std::vector<std::pair<bool, int>> keys;
+    ASSERT_TRUE(h.loop.RunUntil([&] {
+        auto more = parent.TakeKeys();
+        keys.insert(keys.end(), more.begin(), more.end());
+        return !keys.empty();
+    }));
+    ASSERT_TRUE(h.xvfb->Xdotool("keyup Shift_L"));
+    EXPECT_TRUE(keys[0].first);
+    // Xvfb's keyboard map puts Shift_L on key code 50.
+    EXPECT_EQ(keys[0].second, 50);
 }
 
 } // namespace
