@@ -3,8 +3,6 @@
 #include "platform/webview/HelperWebRuntime.h"
 #include "platform/webview/OqWebView.h"
 
-#include "tools/testsupport/ConfiguredPaths.h"
-#include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <xcb/xcb.h>

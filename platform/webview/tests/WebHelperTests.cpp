@@ -1,6 +1,8 @@
 #include "WebHelperFixture.h"
 
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/PythonServer.h"
 #include "platform/shell/Process.h"
 
