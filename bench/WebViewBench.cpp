@@ -39,7 +39,7 @@ function measure(name, id) {
 
 struct Session {
     std::unique_ptr<X11Test::XvfbServer> xvfb;
-    std::unique_ptr<WebHelperTest::SessionBus> bus;
+    std::unique_ptr<XqTest::PrivateBus> bus;
     WebHelperTest::TaskLoop loop;
     std::shared_ptr<WV::HelperWebRuntime> runtime;
     std::unique_ptr<WebHelperTest::ParentWindow> parent;
@@ -66,7 +66,7 @@ struct Session {
         std::ofstream(folder + "/big.js") << big;
         std::ofstream(folder + "/tiny.js") << tiny;
         xvfb = std::make_unique<X11Test::XvfbServer>();
-        bus = std::make_unique<WebHelperTest::SessionBus>();
+        bus = std::make_unique<XqTest::PrivateBus>(folder);
         if (xvfb->Display().empty() || bus->Address().empty()) {
             why = "Xvfb or dbus-daemon did not start";
             return;

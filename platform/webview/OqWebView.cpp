@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -38,17 +39,6 @@ std::int32_t RoundHalfAway(float value)
     return static_cast<std::int32_t>(value < 0 ? value - 0.5f : value + 0.5f);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> PercentDecode(std::string_view text)
 {
     std::string out;
@@ -58,13 +48,14 @@ std::optional<std::string> PercentDecode(std::string_view text)
             out.push_back(text[i]);
             continue;
         }
-        if (i + 2 >= text.size())
+        unsigned value = 0;
+        const char* digits = text.data() + i + 1;
+        const auto [end, error] = i + 2 < text.size() ? std::from_chars(digits, digits + 2, value, 16)
+                                                      : std::from_chars_result{digits, std::errc::invalid_argument};
+        // Exactly two hexadecimal digits.
+        if (error != std::errc() || end != digits + 2)
             return std::nullopt;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
+        out.push_back(static_cast<char>(value));
         i += 2;
     }
     return out;

@@ -78,6 +78,16 @@ struct FakeHelper {
         config.environment = {"FAKE_MODE=" + mode, "FAKE_PLUG=" + std::to_string(plug->Id())};
         return std::make_shared<WV::HelperWebRuntime>(config);
     }
+
+    // A host on the runtime, shown in the parent window.
+    std::unique_ptr<Host> ShownHost(const std::shared_ptr<WV::HelperWebRuntime>& runtime)
+    {
+        Host::Options options;
+        options.runtime = runtime;
+        auto host = std::make_unique<Host>(options);
+        host->Show(parent->Id());
+        return host;
+    }
 };
 
 bool Gone(int pid)
@@ -91,10 +101,8 @@ TEST(WebHelperLifecycleThreaded, AKilledHelperLeavesTheViewEmptyAndTheNextShowSt
     if (f.xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb did not start";
     auto runtime = f.Runtime("ready");
-    Host::Options options;
-    options.runtime = runtime;
-    Host host(options);
-    host.Show(f.parent->Id());
+    const auto shown = f.ShownHost(runtime);
+    Host& host = *shown;
     ASSERT_TRUE(f.loop.RunUntil([&] { return host.IsCreated(); }));
     ASSERT_EQ(runtime->GetHelperProcesses().size(), 1u);
     const int first = runtime->GetHelperProcesses()[0];
@@ -114,10 +122,7 @@ TEST(WebHelperLifecycleThreaded, DestroyingTheHostLeavesNoHelperEvenAHangingOne)
     if (f.xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb did not start";
     auto runtime = f.Runtime("hang");
-    Host::Options options;
-    options.runtime = runtime;
-    auto host = std::make_unique<Host>(options);
-    host->Show(f.parent->Id());
+    auto host = f.ShownHost(runtime);
     ASSERT_TRUE(f.loop.RunUntil([&] { return host->IsCreated(); }));
     const int pid = runtime->GetHelperProcesses().at(0);
     host.reset();
@@ -133,10 +138,8 @@ TEST(WebHelperLifecycleThreaded, AHelperThatDoesNotAnswerInTimeIsKilledAndShowRe
     if (f.xvfb.Display().empty())
         GTEST_SKIP() << "Xvfb did not start";
     auto runtime = f.Runtime("silent", 1000);
-    Host::Options options;
-    options.runtime = runtime;
-    Host host(options);
-    host.Show(f.parent->Id());
+    const auto shown = f.ShownHost(runtime);
+    Host& host = *shown;
     ASSERT_EQ(runtime->GetHelperProcesses().size(), 1u);
     const int pid = runtime->GetHelperProcesses()[0];
     ASSERT_TRUE(f.loop.RunUntil([&] { return runtime->GetHelperProcesses().empty(); }));
@@ -153,21 +156,18 @@ TEST(WebHelperLifecycleThreaded, HostileFramesAreDroppedAndAnOversizedOneEndsThe
         GTEST_SKIP() << "Xvfb did not start";
     {
         auto runtime = f.Runtime("hostile");
-        Host::Options options;
-        options.runtime = runtime;
-        Host host(options);
+        const auto shown = f.ShownHost(runtime);
+        Host& host = *shown;
+        // The helper's frames reach the host only when the loop runs.
         std::vector<std::string> titles;
         host.SetTitleChangedHandler([&](std::string_view t) { titles.emplace_back(t); });
-        host.Show(f.parent->Id());
         ASSERT_TRUE(f.loop.RunUntil([&] { return !titles.empty(); }));
         EXPECT_TRUE(host.IsCreated());
         EXPECT_EQ(titles, std::vector<std::string>{"accepted"});
     }
     auto runtime = f.Runtime("huge");
-    Host::Options options;
-    options.runtime = runtime;
-    Host host(options);
-    host.Show(f.parent->Id());
+    const auto shown = f.ShownHost(runtime);
+    Host& host = *shown;
     ASSERT_TRUE(f.loop.RunUntil([&] { return host.IsCreated(); }));
     ASSERT_TRUE(f.loop.RunUntil([&] { return !host.IsCreated(); }));
     EXPECT_TRUE(runtime->GetHelperProcesses().empty());

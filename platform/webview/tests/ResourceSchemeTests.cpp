@@ -44,7 +44,7 @@ TEST(ResourceScheme, UrlsParseAsPythonsUrllibDoes)
         ASSERT_TRUE(parsed) << urls[i];
         EXPECT_EQ(parsed->host + "|" + parsed->path, expected[i]) << urls[i];
     }
-    for (const char* bad : {"no scheme", "resource:/embedded/x", "resource://embedded/%4", "resource://embedded/a b",
+    for (const char* bad : {"no scheme", "resource:/embedded/x", "resource://embedded/%4", "resource://embedded/%4x", "resource://embedded/%-1", "resource://embedded/a b",
                             "://embedded/x"})
         EXPECT_FALSE(OqWebView::ParseResourceUrl(bad)) << bad;
 }

@@ -3,6 +3,7 @@
 #include "platform/webview/HelperWebRuntime.h"
 #include "platform/webview/OqWebView.h"
 
+#include "tools/testsupport/PrivateBus.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <xcb/xcb.h>
@@ -78,44 +79,6 @@ private:
     std::deque<std::function<void()>> m_tasks;
 };
 
-// A session message bus of the test's own, stopped with the object; empty address when it fails.
-class SessionBus {
-public:
-    SessionBus()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", print.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (m_pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            m_address.push_back(c);
-        close(fds[0]);
-    }
-    ~SessionBus()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Address() const { return m_address; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_address;
-};
-
 // A top-level window of the test's own on the display, standing for the editor's window, and a
 // connection that sees the keys sent to it.
 class ParentWindow {
@@ -182,5 +145,23 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_window = 0;
 };
+
+// Moves the keyboard focus into the page and asks it until it has the focus.
+inline bool FocusPage(OqWebView::OqWebView& host, TaskLoop& loop)
+{
+    using Result = OqWebView::OqWebView::JavaScriptResult;
+    host.MoveFocus(OqWebView::OqWebView::MoveFocusType::Next);
+    bool pending = false, focused = false;
+    return loop.RunUntil([&] {
+        if (!pending && !focused) {
+            pending = true;
+            host.RunJavaScript("if (!document.hasFocus()) throw 0", [&](Result r) {
+                pending = false;
+                focused = r == Result::Success;
+            });
+        }
+        return focused;
+    });
+}
 
 } // namespace WebHelperTest

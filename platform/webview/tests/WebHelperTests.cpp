@@ -44,7 +44,7 @@ document.addEventListener('DOMContentLoaded', async () => {
 
 struct RealHelper {
     std::unique_ptr<X11Test::XvfbServer> xvfb;
-    std::unique_ptr<SessionBus> bus;
+    std::unique_ptr<XqTest::PrivateBus> bus;
     XqTest::TempFolder profile;
     TaskLoop loop;
     std::shared_ptr<WV::HelperWebRuntime> runtime;
@@ -57,7 +57,7 @@ struct RealHelper {
         xvfb = std::make_unique<X11Test::XvfbServer>();
         if (xvfb->Display().empty())
             return "Xvfb did not start";
-        bus = std::make_unique<SessionBus>();
+        bus = std::make_unique<XqTest::PrivateBus>(profile.Path());
         if (bus->Address().empty())
             return "dbus-daemon did not start";
         const char* helper = XqTest::FindConfiguredPath("XQ_WEB_HELPER");
@@ -157,19 +157,7 @@ TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
     }
 
     // Space on the page's body reaches the editor's window; in the text field it stays in the page.
-    host.MoveFocus(Host::MoveFocusType::Next);
-    // Asks the page until it has the keyboard focus.
-    bool pending = false, focusedPage = false;
-    ASSERT_TRUE(h.loop.RunUntil([&] {
-        if (!pending && !focusedPage) {
-            pending = true;
-            host.RunJavaScript("if (!document.hasFocus()) throw 0", [&](Host::JavaScriptResult r) {
-                pending = false;
-                focusedPage = r == Host::JavaScriptResult::Success;
-            });
-        }
-        return focusedPage;
-    }));
+    ASSERT_TRUE(FocusPage(host, h.loop));
     parent.TakeKeys();
     ASSERT_TRUE(h.xvfb->Xdotool("key space"));
     std::vector<std::pair<bool, int>> keys;
@@ -304,18 +292,7 @@ TEST(WebHelperThreaded, ModifierKeysTypedInThePageReachTheEditorsWindow)
     host.Navigate("resource://embedded/index.html");
     host.Show(parent.Id());
     ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
-    host.MoveFocus(Host::MoveFocusType::Next);
-    bool pending = false, focusedPage = false;
-    ASSERT_TRUE(h.loop.RunUntil([&] {
-        if (!pending && !focusedPage) {
-            pending = true;
-            host.RunJavaScript("if (!document.hasFocus()) throw 0", [&](Host::JavaScriptResult r) {
-                pending = false;
-                focusedPage = r == Host::JavaScriptResult::Success;
-            });
-        }
-        return focusedPage;
-    }));
+    ASSERT_TRUE(FocusPage(host, h.loop));
     parent.TakeKeys();
     ASSERT_TRUE(h.xvfb->Xdotool("keydown Shift_L"));
     std::vector<std::pair<bool, int>> keys;
