@@ -9,6 +9,8 @@
 #include "canvas/x11/ShmPresentationDevice.h"
 #include "canvas/x11/X11Clipboard.h"
 #include "canvas/x11/detail/PlatformSupportX11Detail.h"
+#include "platform/webview/HelperWebRuntime.h"
+#include "platform/webview/OqWebView.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // The connection, its keyboard, shared memory and atoms, host windows and menus, drawing and the
@@ -63,7 +66,19 @@ std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(co
             xcb_disconnect(connection);
         return nullptr;
     }
-    return std::unique_ptr<PlatformSupportFactoryX11>(new PlatformSupportFactoryX11(connection, screen));
+    std::unique_ptr<PlatformSupportFactoryX11> factory(new PlatformSupportFactoryX11(connection, screen));
+    // Web views of this display run their helper beside the core; its frames reach this loop as
+    // posted tasks.
+    XqPlatform::WebView::HelperWebRuntime::Config web;
+    web.helperPath = XqPlatform::WebView::HelperWebRuntime::DefaultHelperPath();
+    web.display = display ? display : "";
+    web.post = [ui = std::this_thread::get_id()](std::function<void()> task) {
+        TimerTickSource* source = GetTimerTickSource();
+        return source && source->Post(ui, std::move(task));
+    };
+    factory->m_webRuntime = std::make_shared<XqPlatform::WebView::HelperWebRuntime>(std::move(web));
+    factory->m_previousWebRuntime = OqWebView::OqWebView::SetDefaultRuntime(factory->m_webRuntime);
+    return factory;
 }
 
 PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connection, int screen)
@@ -98,6 +113,12 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
 
 PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
 {
+    if (m_webRuntime) {
+        // Puts back what was there unless another display's services have replaced it since.
+        auto current = OqWebView::OqWebView::SetDefaultRuntime(m_previousWebRuntime);
+        if (current != m_webRuntime)
+            OqWebView::OqWebView::SetDefaultRuntime(std::move(current));
+    }
     XqPlatform::Events::WakeEvent* mine = &m_wake;
     g_loopWake.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
     if (GetTimerTickSource() == m_ticks)

@@ -16,6 +16,10 @@
 #include <vector>
 
 struct xcb_connection_t;
+
+namespace XqPlatform::WebView {
+class WebRuntime;
+}
 struct xcb_screen_t;
 struct xkb_context;
 struct xkb_keymap;
@@ -259,6 +263,9 @@ private:
     std::deque<void*> m_deferred;
     EventFilter m_eventFilter;
     std::shared_ptr<X11Clipboard> m_clipboard;
+    // The runtime of the web views, installed as the process's while these services live.
+    std::shared_ptr<XqPlatform::WebView::WebRuntime> m_webRuntime;
+    std::shared_ptr<XqPlatform::WebView::WebRuntime> m_previousWebRuntime;
 };
 
 // A key's Windows virtual-key code from its X key symbol at the unshifted level; 0 for keys the

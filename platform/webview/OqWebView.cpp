@@ -1,6 +1,7 @@
 #include "platform/webview/OqWebView.h"
 
 #include "platform/module/ModulePath.h"
+#include "platform/shell/KnownFolders.h"
 #include "platform/webview/PagePolicy.h"
 
 #include <zlib.h>
@@ -257,7 +258,8 @@ void OqWebView::Impl::ProcessFailed(const WV::WebController* failed)
 
 OqWebView::OqWebView(Options options) : m_impl(std::make_shared<Impl>())
 {
-    m_impl->userDataFolder = std::move(options.userDataFolder);
+    m_impl->userDataFolder =
+        options.userDataFolder.empty() ? DefaultUserDataFolder() : std::move(options.userDataFolder);
     m_impl->resourceProvider = std::move(options.resourceProvider);
     m_impl->runtime = options.runtime ? std::move(options.runtime) : g_defaultRuntime;
     m_impl->allowedOrigins = std::move(options.allowedOrigins);
@@ -385,6 +387,12 @@ SpaceForwarding SpaceForwardingForMode(std::int32_t mode)
     case 6: return {5, true};
     default: return {0, true};
     }
+}
+
+std::string DefaultUserDataFolder()
+{
+    const std::optional<std::string> data = XqPlatform::DataHomeFolder();
+    return data ? *data + "/Korvane/WebKit" : std::string();
 }
 
 const std::string& ModuleFileName()

@@ -34,6 +34,7 @@ public:
         // pinned to 1.
         bool scaleBoundsForDpi = false;
         // Base folder of the browser profile; the host appends one sub-folder per module file.
+        // Empty takes DefaultUserDataFolder().
         std::string userDataFolder;
         // Serves the embedded-resource scheme; an empty span means that the path is not there.
         // The bytes stay valid until the request's answer has been copied.
@@ -99,6 +100,9 @@ struct SpaceForwarding {
     bool keyUp = true;
 };
 SpaceForwarding SpaceForwardingForMode(std::int32_t mode);
+
+// "Korvane/WebKit" below the user's XDG data folder; empty when that is unknown. Any thread.
+std::string DefaultUserDataFolder();
 
 // The file of the module that holds this code; worked out once per process. Any thread.
 const std::string& ModuleFileName();

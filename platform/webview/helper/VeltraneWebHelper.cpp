@@ -373,3 +373,11 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+// In the sanitized builds: what GTK, WebKit and their libraries keep for the whole process and never
+// free is no leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.1.so\nleak:libwebkit2gtk-4.1.so\n"
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n";
+}

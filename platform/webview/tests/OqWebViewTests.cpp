@@ -2,6 +2,7 @@
 #include "platform/webview/OqWebView.h"
 #include "platform/webview/PagePolicy.h"
 
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,19 @@ TEST(WebViewHost, RecordsMadeBeforeCreationAreAppliedAfterIt)
     host.Show(9);
     EXPECT_EQ(control->parent, 9u);
     EXPECT_EQ(f.runtime->creations.size(), 1u);
+}
+
+TEST(WebViewHost, TheProfileLivesBelowTheXdgDataFolderOnePerModule)
+{
+    HostFixture f;
+    const XqTest::EnvScope data("XDG_DATA_HOME", "/home/u/.data");
+    auto options = f.MakeOptions();
+    options.userDataFolder.clear();
+    Host host(options);
+    host.Show(7);
+    EXPECT_EQ(f.runtime->creations.at(0).settings.userDataFolder,
+              "/home/u/.data/Korvane/WebKit/" + OqWebView::ModulePathKey(OqWebView::ModuleFileName()));
+    EXPECT_NE(OqWebView::ModulePathKey("/a/one.so"), OqWebView::ModulePathKey("/a/two.so"));
 }
 
 TEST(WebViewHost, ShowAfterHideBeforeCreationClearsTheHiddenRequest)
