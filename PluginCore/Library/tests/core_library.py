@@ -117,6 +117,9 @@ check(exported == expected_exports, "exports are %r" % (exported,))
 needed = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
 linked = re.findall(r"\[(lib(?:avformat|avcodec|avutil|swresample)\.so[^\]]*)\]", needed)
 check(not linked, "the core links %r" % (linked,))
+# No GTK in the host's process: web pages run in the helper program.
+toolkit = re.findall(r"\[(lib(?:gtk|gdk|webkit2gtk|javascriptcoregtk)[^\]]*)\]", needed)
+check(not toolkit, "the core links %r" % (toolkit,))
 
 # One instance's life, with the records packed here from their offsets rather than from the
 # project's headers.
