@@ -308,3 +308,42 @@ TEST(WebHelperThreaded, ModifierKeysTypedInThePageReachTheEditorsWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WebHelperThreaded, TabOutOfThePageAsksTheEditorToMoveTheFocus)
+{
+    RealHelper h;
+    START_OR_FAIL(h);
+    h.archive["index.html"] = "<!doctype html><title>Focus</title><input id=a><input id=b>";
+    ParentWindow parent(h.xvfb->Display(), 300, 200);
+    Host host(h.Options());
+    int loaded = 0;
+    std::vector<Host::MoveFocusType> out;
+    host.SetDocumentLoadedHandler([&] { ++loaded; });
+    host.SetMoveFocusHandler([&](Host::MoveFocusType type) {
+        out.push_back(type);
+        return true;
+    });
+    host.SetBounds({0, 0, 300, 200});
+    host.Navigate("resource://embedded/index.html");
+    host.Show(parent.Id());
+    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+    ASSERT_TRUE(FocusPage(host, h.loop));
+    bool focused = false;
+    host.RunJavaScript("document.getElementById('b').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
+    ASSERT_TRUE(h.xvfb->Xdotool("key Tab"));
+    ASSERT_TRUE(h.loop.RunUntil([&] { return !out.empty(); }, 20000));
+    EXPECT_EQ(out, std::vector<Host::MoveFocusType>{Host::MoveFocusType::Next});
+
+    ASSERT_TRUE(FocusPage(host, h.loop));
+    focused = false;
+    host.RunJavaScript("document.getElementById('a').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
+    ASSERT_TRUE(h.xvfb->Xdotool("key shift+Tab"));
+    ASSERT_TRUE(h.loop.RunUntil([&] { return out.size() == 2; }, 20000));
+    EXPECT_EQ(out.back(), Host::MoveFocusType::Previous);
+}
+
+} // namespace
