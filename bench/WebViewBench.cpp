@@ -75,8 +75,8 @@ struct Session {
         config.helperPath = XQ_WEB_HELPER;
         config.post = loop.Poster();
         config.display = xvfb->Display();
-        config.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus->Address(), "NO_AT_BRIDGE=1", "HOME=" + folder,
-                              "XDG_RUNTIME_DIR=" + folder};
+        config.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus->Address(), "NO_AT_BRIDGE=1",
+                              "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder};
         runtime = std::make_shared<WV::HelperWebRuntime>(config);
         parent = std::make_unique<WebHelperTest::ParentWindow>(xvfb->Display(), 200, 100);
         Host::Options options;
@@ -136,13 +136,16 @@ void Load(benchmark::State& state, bool scheme, const std::string& name, std::si
     for (auto _ : state) {
         s.title.clear();
         const auto start = std::chrono::steady_clock::now();
-        s.host->RunJavaScript("measure('" + name + "', " + std::to_string(++s.loads) + ")", [](Host::JavaScriptResult) {});
-        if (!s.loop.RunUntil([&] { return s.title.rfind("done ", 0) == 0 || s.title.rfind("failed", 0) == 0; }) ||
+        s.host->RunJavaScript("measure('" + name + "', " + std::to_string(++s.loads) + ")",
+                              [](Host::JavaScriptResult) {});
+        if (!s.loop.RunUntil(
+                [&] { return s.title.rfind("done ", 0) == 0 || s.title.rfind("failed", 0) == 0; }) ||
             s.title.rfind("done ", 0) != 0) {
             state.SkipWithError("the load did not finish");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
     // Each load through the scheme reaches the editor: nothing is served from a cache.

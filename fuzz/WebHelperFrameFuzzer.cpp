@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto frame = WV::Frame::Decode(std::move(*body));
             if (!frame)
                 continue;
-            for (const std::string_view key : {"t", "id", "uri", "text", "title", "plug", "ok", "body", "allowedOrigins"}) {
+            for (const std::string_view key :
+                 {"t", "id", "uri", "text", "title", "plug", "ok", "body", "allowedOrigins"}) {
                 (void)frame->Text(key);
                 (void)frame->Unsigned(key);
                 (void)frame->Boolean(key);

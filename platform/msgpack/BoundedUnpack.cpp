@@ -25,7 +25,8 @@ msgpack::object_handle UnpackBounded(const char* data, std::size_t size)
     // A zone's first chunk is allocated with it. Every object (24 bytes, a map entry 48) takes at
     // least one input byte (an entry two), so a small message gets a first chunk that holds all
     // of it and that the allocator serves from its small sizes instead of the standard 8 KiB.
-    const std::size_t chunk = size < (MSGPACK_ZONE_CHUNK_SIZE - 64) / 24 ? 64 + 24 * size : MSGPACK_ZONE_CHUNK_SIZE;
+    const std::size_t chunk =
+        size < (MSGPACK_ZONE_CHUNK_SIZE - 64) / 24 ? 64 + 24 * size : MSGPACK_ZONE_CHUNK_SIZE;
     msgpack::unique_ptr<msgpack::zone> zone(new msgpack::zone(chunk));
     std::size_t offset = 0;
     const msgpack::object object =

@@ -41,7 +41,10 @@ public:
     void OnProcessFailed(std::function<void()> handler) override { failedHandler = std::move(handler); }
 
     // The page's side. Each does nothing when the host installed no handler.
-    void PostString(std::string source, std::string text) { PostMessage({std::move(source), true, std::move(text)}); }
+    void PostString(std::string source, std::string text)
+    {
+        PostMessage({std::move(source), true, std::move(text)});
+    }
     void PostMessage(const WebMessage& message);
     void LoadDocument();
     void ChangeTitle(std::string newTitle);

@@ -5,11 +5,11 @@
 #include "platform/webview/HelperFrames.h"
 #include "platform/webview/PagePolicy.h"
 
+#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -44,15 +44,15 @@ constexpr std::uint32_t kFocusLast = 2;
 
 std::uint64_t NowMs()
 {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 std::uint32_t InternAtom(xcb_connection_t* x, const char* name)
 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const std::uint32_t atom = reply ? reply->atom : 0;
     std::free(reply);
     return atom;
@@ -78,21 +78,28 @@ void SendXEmbed(xcb_connection_t* x, std::uint32_t atom, std::uint32_t window, s
 bool IsStartableProgram(const std::string& path)
 {
     struct stat info {};
-    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // The first-level key symbol of each virtual key the editor is sent.
 std::uint32_t KeysymForVirtualKey(std::uint32_t virtualKey)
 {
     switch (virtualKey) {
-    case 32: return 0x20;     // space
-    case 16: return 0xffe1;   // Shift_L
-    case 17: return 0xffe3;   // Control_L
-    case 18: return 0xffe9;   // Alt_L
-    case 91: return 0xffeb;   // Super_L
-    case 92: return 0xffec;   // Super_R
-    default: return 0;
+    case 32:
+        return 0x20; // space
+    case 16:
+        return 0xffe1; // Shift_L
+    case 17:
+        return 0xffe3; // Control_L
+    case 18:
+        return 0xffe9; // Alt_L
+    case 91:
+        return 0xffeb; // Super_L
+    case 92:
+        return 0xffec; // Super_R
+    default:
+        return 0;
     }
 }
 
@@ -112,7 +119,8 @@ struct HelperShared {
 
 class HelperWebRuntime::Controller : public WebController, public std::enable_shared_from_this<Controller> {
 public:
-    Controller(const Config& config, std::weak_ptr<HelperShared> shared, WindowHandle parent, CreationCompleted completed)
+    Controller(const Config& config, std::weak_ptr<HelperShared> shared, WindowHandle parent,
+               CreationCompleted completed)
         : m_post(config.post), m_exitWaitMs(config.exitWaitMs), m_shared(std::move(shared)), m_parent(parent),
           m_completed(std::move(completed))
     {
@@ -156,11 +164,15 @@ public:
             xcb_set_input_focus(m_x, XCB_INPUT_FOCUS_PARENT, m_plug, XCB_CURRENT_TIME);
             SendXEmbed(m_x, m_xembedAtom, m_plug, kWindowActivate);
             SendXEmbed(m_x, m_xembedAtom, m_plug, kFocusIn,
-                       reason == FocusReason::Previous ? kFocusLast : reason == FocusReason::Next ? kFocusFirst : 0);
+                       reason == FocusReason::Previous ? kFocusLast
+                       : reason == FocusReason::Next   ? kFocusFirst
+                                                       : 0);
             xcb_flush(m_x);
         }
         Send(FrameWriter("focus", 1)
-                 .Unsigned("reason", reason == FocusReason::Next ? 1 : reason == FocusReason::Previous ? 2 : 0)
+                 .Unsigned("reason", reason == FocusReason::Next       ? 1
+                                     : reason == FocusReason::Previous ? 2
+                                                                       : 0)
                  .Finish());
     }
     void SetDefaultBackgroundColor(std::uint32_t argb) override
@@ -169,7 +181,10 @@ public:
     }
     // The helper draws at scale 1 (it starts with GDK_SCALE=1) and follows no monitor's scale.
     void SetRasterizationScale(double) override {}
-    void Navigate(const std::string& url) override { Send(FrameWriter("navigate", 1).Text("url", url).Finish()); }
+    void Navigate(const std::string& url) override
+    {
+        Send(FrameWriter("navigate", 1).Text("url", url).Finish());
+    }
     void ExecuteScript(const std::string& script, std::function<void(bool)> completed) override
     {
         if (m_dead) {
@@ -321,7 +336,8 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
     std::vector<std::string> environment;
     const auto overridden = [&](const std::string& entry) {
         const std::string name = entry.substr(0, entry.find('=') + 1);
-        return name == "GDK_BACKEND=" || name == "GDK_SCALE=" || (!config.display.empty() && name == "DISPLAY=") ||
+        return name == "GDK_BACKEND=" || name == "GDK_SCALE=" ||
+               (!config.display.empty() && name == "DISPLAY=") ||
                std::any_of(config.environment.begin(), config.environment.end(),
                            [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
     };
@@ -370,7 +386,8 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
     return true;
 }
 
-void HelperWebRuntime::Controller::IoLoop(std::shared_ptr<Link> link, std::weak_ptr<Controller> weak, Poster post)
+void HelperWebRuntime::Controller::IoLoop(std::shared_ptr<Link> link, std::weak_ptr<Controller> weak,
+                                          Poster post)
 {
     FrameAssembler assembler;
     std::vector<char> buffer(1 << 16);
@@ -411,7 +428,8 @@ void HelperWebRuntime::Controller::IoLoop(std::shared_ptr<Link> link, std::weak_
             [[maybe_unused]] const ssize_t got = ::read(link->wake, &count, sizeof count);
         }
         if (fds[0].revents & POLLOUT) {
-            const ssize_t wrote = ::send(link->fd, writing.data() + written, writing.size() - written, MSG_NOSIGNAL);
+            const ssize_t wrote =
+                ::send(link->fd, writing.data() + written, writing.size() - written, MSG_NOSIGNAL);
             if (wrote > 0)
                 written += static_cast<std::size_t>(wrote);
             else if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
@@ -561,8 +579,9 @@ void HelperWebRuntime::Controller::Handle(const Frame& frame)
         const std::optional<std::uint64_t> state = frame.Unsigned("state");
         if (!vk || !code || !state || *vk > 255 || *code > 255 || *state > 0xffff || !m_keyHandler)
             return;
-        CallCopy(m_keyHandler, KeyMessage{KeyMessage::Kind::KeyDown, static_cast<std::uint32_t>(*vk),
-                                             static_cast<std::uint32_t>(*code), static_cast<std::uint32_t>(*state)});
+        CallCopy(m_keyHandler,
+                 KeyMessage{KeyMessage::Kind::KeyDown, static_cast<std::uint32_t>(*vk),
+                            static_cast<std::uint32_t>(*code), static_cast<std::uint32_t>(*state)});
     } else if (kind == "external") {
         const std::optional<std::string_view> url = frame.Text("url");
         if (url && IsExternalWebAddress(*url))
@@ -656,10 +675,7 @@ std::string HelperWebRuntime::DefaultHelperPath()
     return module.substr(0, slash + 1) + "VeltraneWebHelper";
 }
 
-HelperWebRuntime::HelperWebRuntime(Config config)
-    : m_config(std::move(config))
-{
-}
+HelperWebRuntime::HelperWebRuntime(Config config) : m_config(std::move(config)) {}
 
 HelperWebRuntime::~HelperWebRuntime()
 {
@@ -751,10 +767,12 @@ void HelperWebRuntime::PostKeyMessage(WindowHandle window, const KeyMessage& mes
     xcb_connection_t* x = Connection();
     if (!x || !window)
         return;
-    const std::uint32_t keycode = message.nativeKeycode ? message.nativeKeycode : KeycodeFor(message.virtualKey);
+    const std::uint32_t keycode =
+        message.nativeKeycode ? message.nativeKeycode : KeycodeFor(message.virtualKey);
     if (!keycode || keycode > 255)
         return;
-    const bool press = message.kind == KeyMessage::Kind::KeyDown || message.kind == KeyMessage::Kind::SystemKeyDown;
+    const bool press =
+        message.kind == KeyMessage::Kind::KeyDown || message.kind == KeyMessage::Kind::SystemKeyDown;
     xcb_key_press_event_t event{};
     event.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
     event.detail = static_cast<std::uint8_t>(keycode);

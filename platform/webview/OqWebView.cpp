@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -51,8 +51,9 @@ std::optional<std::string> PercentDecode(std::string_view text)
         }
         unsigned value = 0;
         const char* digits = text.data() + i + 1;
-        const auto [end, error] = i + 2 < text.size() ? std::from_chars(digits, digits + 2, value, 16)
-                                                      : std::from_chars_result{digits, std::errc::invalid_argument};
+        const auto [end, error] = i + 2 < text.size()
+                                      ? std::from_chars(digits, digits + 2, value, 16)
+                                      : std::from_chars_result{digits, std::errc::invalid_argument};
         // Exactly two hexadecimal digits.
         if (error != std::errc() || end != digits + 2)
             return std::nullopt;
@@ -180,7 +181,8 @@ void OqWebView::Impl::ControllerCompleted(std::shared_ptr<WV::WebController> mad
         const std::shared_ptr<Impl> self = weak.lock();
         if (!self || !self->moveFocusHandler || reason == WV::FocusReason::Programmatic)
             return false;
-        return self->moveFocusHandler(reason == WV::FocusReason::Next ? MoveFocusType::Next : MoveFocusType::Previous);
+        return self->moveFocusHandler(reason == WV::FocusReason::Next ? MoveFocusType::Next
+                                                                      : MoveFocusType::Previous);
     });
     if (spaceForwardingMode != 0) {
         controller->OnDomContentLoaded([weak] {
@@ -310,7 +312,8 @@ void OqWebView::SetBounds(const Bounds& bounds)
 void OqWebView::MoveFocus(MoveFocusType type)
 {
     if (m_impl->controller)
-        m_impl->controller->MoveFocus(type == MoveFocusType::Next ? WV::FocusReason::Next : WV::FocusReason::Previous);
+        m_impl->controller->MoveFocus(type == MoveFocusType::Next ? WV::FocusReason::Next
+                                                                  : WV::FocusReason::Previous);
 }
 
 void OqWebView::RunJavaScript(const std::string& script, std::function<void(JavaScriptResult)> callback)
@@ -380,12 +383,18 @@ std::string MakeSpaceForwardingScript(std::string_view probe)
 SpaceForwarding SpaceForwardingForMode(std::int32_t mode)
 {
     switch (mode) {
-    case 2: return {1, false};
-    case 3: return {2, true};
-    case 4: return {2, false};
-    case 5: return {3, true};
-    case 6: return {5, true};
-    default: return {0, true};
+    case 2:
+        return {1, false};
+    case 3:
+        return {2, true};
+    case 4:
+        return {2, false};
+    case 5:
+        return {3, true};
+    case 6:
+        return {5, true};
+    default:
+        return {0, true};
     }
 }
 
@@ -472,11 +481,11 @@ bool IsSafeResourcePath(std::string_view path)
 std::string ContentTypeForPath(std::string_view path)
 {
     static const std::unordered_map<std::string_view, std::string_view> table = {
-        {".html", "text/html"},        {".js", "text/javascript"}, {".mjs", "text/javascript"},
-        {".css", "text/css"},          {".svg", "image/svg+xml"},  {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},       {".json", "application/json"}, {".gif", "image/gif"},
-        {".png", "image/png"},         {".wasm", "application/wasm"}, {".webm", "video/webm"},
-        {".webp", "image/webp"},       {".woff", "font/woff"},     {".woff2", "font/woff2"},
+        {".html", "text/html"},  {".js", "text/javascript"},    {".mjs", "text/javascript"},
+        {".css", "text/css"},    {".svg", "image/svg+xml"},     {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"}, {".json", "application/json"}, {".gif", "image/gif"},
+        {".png", "image/png"},   {".wasm", "application/wasm"}, {".webm", "video/webm"},
+        {".webp", "image/webp"}, {".woff", "font/woff"},        {".woff2", "font/woff2"},
     };
     std::string_view extension;
     if (const std::size_t dot = path.rfind('.'); dot != std::string_view::npos) {
@@ -501,8 +510,9 @@ std::string RegistryContentType(std::string_view extension)
     return hit != table.end() ? hit->second : std::string(kOctetStream);
 }
 
-WV::ResourceReply AnswerResourceRequest(std::string_view uri,
-                                        const std::function<std::span<const char>(std::string_view)>* provider)
+WV::ResourceReply
+AnswerResourceRequest(std::string_view uri,
+                      const std::function<std::span<const char>(std::string_view)>* provider)
 {
     if (!provider)
         return {WV::HandlerStatus::Ok, std::nullopt};

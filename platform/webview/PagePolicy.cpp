@@ -13,7 +13,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -49,8 +50,9 @@ std::optional<std::string> OriginOf(std::string_view address)
     if (colon == std::string_view::npos || colon == 0 || address.substr(colon + 1, 2) != "//")
         return std::nullopt;
     const std::string scheme = Lower(address.substr(0, colon));
-    if (!std::all_of(scheme.begin(), scheme.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
+    if (!std::all_of(scheme.begin(), scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        }))
         return std::nullopt;
     std::string_view authority = address.substr(colon + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));

@@ -6,12 +6,12 @@
 #include "platform/webview/PagePolicy.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <glib-unix.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ struct Helper {
     std::string messageChannel;
     std::string loadedChannel;
     std::vector<std::string> allowedOrigins;
-    std::string requested;  // the last address the editor navigated to, as the page sees it
+    std::string requested; // the last address the editor navigated to, as the page sees it
     // Titles go out once per document and value: the runtime clears the title when a document
     // commits, which is no change of the page's own, so empty titles are not sent.
     std::string lastTitle;
@@ -104,7 +104,8 @@ void AnswerRequest(const WV::Frame& frame)
     }
     GBytes* bytes = g_bytes_new(body->data(), body->size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
     const std::string reason(frame.Text("reason").value_or("OK"));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(*status), reason.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -126,6 +127,10 @@ void AnswerRequest(const WV::Frame& frame)
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
             webkit_uri_scheme_response_set_content_type(response, value.c_str());
     }
+    // Documents of the scheme have no origin of their own to the runtime, so every request of one
+    // of its pages for another of its files counts as cross-origin (modules, fetch). The scheme is
+    // local: only local pages can ask for it at all.
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -173,15 +178,18 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer)
         g_helper.titleSentForDocument = false;
 }
 
-gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer)
 {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const std::string address = WV::FromInternalAddress(webkit_uri_request_get_uri(request));
-    WV::NavigationDecision verdict = WV::DecideNavigation(address, g_helper.requested, g_helper.allowedOrigins);
+    WV::NavigationDecision verdict =
+        WV::DecideNavigation(address, g_helper.requested, g_helper.allowedOrigins);
     // No new windows: what would open one opens in the system browser or nowhere.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && verdict == WV::NavigationDecision::Allow)
         verdict = WV::IsExternalWebAddress(address) ? WV::NavigationDecision::OpenExternally
@@ -201,14 +209,20 @@ unsigned ModifierVirtualKey(guint keyval)
 {
     switch (keyval) {
     case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: return 16;
+    case GDK_KEY_Shift_R:
+        return 16;
     case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return 17;
+    case GDK_KEY_Control_R:
+        return 17;
     case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R: return 18;
-    case GDK_KEY_Super_L: return 91;
-    case GDK_KEY_Super_R: return 92;
-    default: return 0;
+    case GDK_KEY_Alt_R:
+        return 18;
+    case GDK_KEY_Super_L:
+        return 91;
+    case GDK_KEY_Super_R:
+        return 92;
+    default:
+        return 0;
     }
 }
 
@@ -259,9 +273,9 @@ void Handle(const WV::Frame& frame)
         const auto id = frame.Unsigned("id");
         const auto code = frame.Text("code");
         if (id && code)
-            webkit_web_view_evaluate_javascript(g_helper.view, code->data(), static_cast<gssize>(code->size()), nullptr,
-                                                nullptr, nullptr, OnScriptDone,
-                                                reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(*id)));
+            webkit_web_view_evaluate_javascript(
+                g_helper.view, code->data(), static_cast<gssize>(code->size()), nullptr, nullptr, nullptr,
+                OnScriptDone, reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(*id)));
     } else if (kind == "resourceReply") {
         AnswerRequest(frame);
     } else if (kind == "embed") {
@@ -291,7 +305,8 @@ std::string StartScript()
 {
     return "(()=>{const h=window.webkit.messageHandlers['" + g_helper.messageChannel +
            "'];const w=Object.freeze({postMessage:m=>{h.postMessage(m)}});"
-           "Object.defineProperty(window,'chrome',{value:Object.freeze({webview:w}),writable:false,configurable:false})"
+           "Object.defineProperty(window,'chrome',{value:Object.freeze({webview:w}),writable:false,"
+           "configurable:false})"
            "})()";
 }
 
@@ -320,9 +335,10 @@ int main(int argc, char** argv)
     g_helper.loadedChannel = RandomName();
 
     WebKitWebsiteDataManager* data =
-        folder.empty() ? webkit_website_data_manager_new_ephemeral()
-                       : webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
-                                                         (folder + "/Cache").c_str(), nullptr);
+        folder.empty()
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
+                                              (folder + "/Cache").c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     const std::string scheme(WV::kInternalResourceScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), OnSchemeRequest, nullptr, nullptr);
@@ -334,16 +350,18 @@ int main(int argc, char** argv)
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, ("script-message-received::" + g_helper.messageChannel).c_str(),
                      G_CALLBACK(OnPageMessage), nullptr);
-    g_signal_connect(content, ("script-message-received::" + g_helper.loadedChannel).c_str(), G_CALLBACK(OnLoaded),
-                     nullptr);
+    g_signal_connect(content, ("script-message-received::" + g_helper.loadedChannel).c_str(),
+                     G_CALLBACK(OnLoaded), nullptr);
     webkit_user_content_manager_register_script_message_handler(content, g_helper.messageChannel.c_str());
     webkit_user_content_manager_register_script_message_handler(content, g_helper.loadedChannel.c_str());
     WebKitUserScript* start =
         webkit_user_script_new(StartScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    const std::string loaded = "window.webkit.messageHandlers['" + g_helper.loadedChannel + "'].postMessage('')";
-    WebKitUserScript* end = webkit_user_script_new(loaded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    const std::string loaded =
+        "window.webkit.messageHandlers['" + g_helper.loadedChannel + "'].postMessage('')";
+    WebKitUserScript* end =
+        webkit_user_script_new(loaded.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, start);
     webkit_user_content_manager_add_script(content, end);
     webkit_user_script_unref(start);

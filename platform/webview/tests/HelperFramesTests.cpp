@@ -1,5 +1,4 @@
 #include "platform/webview/HelperFrames.h"
-
 #include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/Python.h"
 
@@ -38,12 +37,13 @@ TEST(HelperFrames, FramesReadBackAsPythonsMsgpackWritesThem)
         "print(sorted((k, repr(v)) for k, v in m.items()))",
         {}, data);
     ASSERT_EQ(python.exitCode, 0) << python.err;
-    EXPECT_EQ(python.out, "[('body', \"b'a\\\\x00b'\"), ('headers', \"'Content-Type: text/html'\"), ('id', '300'), "
-                          "('ok', 'True'), ('t', \"'resourceReply'\")]\n");
+    EXPECT_EQ(python.out,
+              "[('body', \"b'a\\\\x00b'\"), ('headers', \"'Content-Type: text/html'\"), ('id', '300'), "
+              "('ok', 'True'), ('t', \"'resourceReply'\")]\n");
 
-    const auto written = XqTest::RunPython(
-        "import sys, msgpack, struct\nb = msgpack.packb({'t': 'title', 'title': 'T\\u00e9', 'n': 7, 'l': ['a', 'b']})\n"
-        "sys.stdout.buffer.write(b)");
+    const auto written = XqTest::RunPython("import sys, msgpack, struct\nb = msgpack.packb({'t': 'title', "
+                                           "'title': 'T\\u00e9', 'n': 7, 'l': ['a', 'b']})\n"
+                                           "sys.stdout.buffer.write(b)");
     ASSERT_EQ(written.exitCode, 0) << written.err;
     const auto decoded = WV::Frame::Decode(std::vector<char>(written.out.begin(), written.out.end()));
     ASSERT_TRUE(decoded);
@@ -62,13 +62,13 @@ TEST(HelperFrames, HostileFramesAreRefusedWithoutLargeAllocations)
     std::vector<char> deep(100, static_cast<char>(0x91)); // 100 nested one-element arrays
     deep.push_back(0);
     const std::vector<std::vector<char>> hostile = {
-        Bytes({0xdf, 0xff, 0xff, 0xff, 0xff}),             // a map announcing 2^32 - 1 entries
-        Bytes({0xdd, 0xff, 0xff, 0xff, 0xff}),             // an array likewise
+        Bytes({0xdf, 0xff, 0xff, 0xff, 0xff}),                  // a map announcing 2^32 - 1 entries
+        Bytes({0xdd, 0xff, 0xff, 0xff, 0xff}),                  // an array likewise
         Bytes({0x81, 0xa1, 't', 0xdb, 0xff, 0xff, 0xff, 0xf0}), // a text longer than the frame
         deep,
-        Bytes({0x81, 0x01, 0xa1, 'x'}),                    // a key that is not text
-        Bytes({0x81, 0xa1, 't', 0x05}),                    // a kind that is not text
-        Bytes({0x92, 0xa1, 't', 0xa1, 'x'}),               // not a map
+        Bytes({0x81, 0x01, 0xa1, 'x'}),      // a key that is not text
+        Bytes({0x81, 0xa1, 't', 0x05}),      // a kind that is not text
+        Bytes({0x92, 0xa1, 't', 0xa1, 'x'}), // not a map
         {},
     };
     for (const auto& body : hostile) {

@@ -1,7 +1,6 @@
-#include "WebHelperFixture.h"
-
 #include "tools/testsupport/TempFolder.h"
 
+#include "WebHelperFixture.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -63,7 +62,8 @@ struct FakeHelper {
     std::unique_ptr<ParentWindow> parent;
     std::unique_ptr<ParentWindow> plug;
 
-    std::shared_ptr<WV::HelperWebRuntime> Runtime(const std::string& mode, std::uint64_t startTimeoutMs = 60000)
+    std::shared_ptr<WV::HelperWebRuntime> Runtime(const std::string& mode,
+                                                  std::uint64_t startTimeoutMs = 60000)
     {
         const std::string path = folder.Join("helper.py");
         std::ofstream(path) << kFakeHelper;

@@ -1,7 +1,6 @@
 #include "platform/webview/FakeWebRuntime.h"
 #include "platform/webview/OqWebView.h"
 #include "platform/webview/PagePolicy.h"
-
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/Python.h"
 
@@ -191,7 +190,7 @@ TEST(WebViewHost, MessagesCountOnlyAsTextFromTheTopFrameOfAnAllowedDocument)
     control->PostString(std::string(kPage), "hello");
     control->PostString("https://assistant.example.org:443/chat", "assistant");
     control->PostString("resource://embedded", "oqwebview-fwd-spacebar ");
-    control->PostMessage({std::string(kPage), true, std::nullopt});       // an object
+    control->PostMessage({std::string(kPage), true, std::nullopt});          // an object
     control->PostMessage({std::string(kPage), false, std::string("frame")}); // an inner frame
     control->PostString("http://127.0.0.1:8000/", "elsewhere");
     control->PostString("resource://other/x.html", "other host");
@@ -208,8 +207,8 @@ TEST(WebViewHost, TheReservedMessageSendsSpaceThroughTheModesParentLevels)
         bool keyUp;
     };
     // 7 -> 6 -> 5 -> 4 -> 3 -> 2 -> 1
-    for (const Case c : {Case{1, 7, true}, Case{0, 7, true}, Case{2, 6, false}, Case{3, 5, true}, Case{4, 5, false},
-                         Case{5, 4, true}, Case{6, 2, true}, Case{99, 7, true}}) {
+    for (const Case c : {Case{1, 7, true}, Case{0, 7, true}, Case{2, 6, false}, Case{3, 5, true},
+                         Case{4, 5, false}, Case{5, 4, true}, Case{6, 2, true}, Case{99, 7, true}}) {
         SCOPED_TRACE(c.mode);
         HostFixture f;
         for (std::uint32_t w = 7; w > 1; --w)
@@ -278,7 +277,8 @@ TEST(WebViewHost, TitleFocusAndModifierKeysReachTheProgram)
     EXPECT_EQ(control->RequestFocusOut(Reason::Next), true);
     EXPECT_EQ(control->RequestFocusOut(Reason::Programmatic), false);
     EXPECT_EQ(control->RequestFocusOut(Reason::Previous), true);
-    EXPECT_EQ(focusOut, (std::vector<Host::MoveFocusType>{Host::MoveFocusType::Next, Host::MoveFocusType::Previous}));
+    EXPECT_EQ(focusOut,
+              (std::vector<Host::MoveFocusType>{Host::MoveFocusType::Next, Host::MoveFocusType::Previous}));
 
     using Kind = KeyMessage::Kind;
     EXPECT_EQ(control->PressKey({Kind::KeyDown, 16, 50, 0}), true);
@@ -312,8 +312,8 @@ TEST(WebViewHost, BoundsScaleWithTheParentsDpiWhenAsked)
 TEST(WebViewHost, ResourceRequestsAreAnsweredFromTheProvider)
 {
     HostFixture f;
-    f.archive = {{"index.html", "<p>hi</p>"}, {"img/a b.png", "PNG"}, {"empty.css", ""},
-                 {"ui/app.mjs", "export{}"}};
+    f.archive = {
+        {"index.html", "<p>hi</p>"}, {"img/a b.png", "PNG"}, {"empty.css", ""}, {"ui/app.mjs", "export{}"}};
     auto host = std::make_unique<Host>(f.MakeOptions());
     host->Show(7);
     const auto control = f.runtime->Complete(0);
@@ -364,9 +364,9 @@ TEST(WebViewHost, ModulePathKeyIsZlibsCrc32)
     std::string input;
     for (const auto& t : texts)
         input += t + "\n";
-    const auto python = XqTest::RunPython(
-        "import sys, zlib\nfor l in sys.stdin.read().split('\\n')[:-1]:\n    print('%x' % zlib.crc32(l.encode()))", {},
-        input);
+    const auto python = XqTest::RunPython("import sys, zlib\nfor l in sys.stdin.read().split('\\n')[:-1]:\n  "
+                                          "  print('%x' % zlib.crc32(l.encode()))",
+                                          {}, input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
     std::istringstream lines(python.out);
     for (const auto& t : texts) {
@@ -381,14 +381,18 @@ TEST(WebViewHost, ModulePathKeyIsZlibsCrc32)
 TEST(WebViewHost, ListenerScriptIsBuiltAroundTheProbe)
 {
     const std::string script = OqWebView::MakeSpaceForwardingScript();
-    EXPECT_EQ(script.find("window.addEventListener('keydown',e=>{const t=e.target,d=!!(t&&(t.closest?.('input,"), 0u);
-    EXPECT_NE(script.find("reduce((e,t)=>e||t)&&window?.chrome?.webview?.postMessage&&(e.preventDefault(),"
-                          "e.stopPropagation(),window?.chrome?.webview?.postMessage('oqwebview-fwd-spacebar'))},"
-                          "{capture:!0});"),
-              std::string::npos);
+    EXPECT_EQ(
+        script.find("window.addEventListener('keydown',e=>{const t=e.target,d=!!(t&&(t.closest?.('input,"),
+        0u);
+    EXPECT_NE(
+        script.find("reduce((e,t)=>e||t)&&window?.chrome?.webview?.postMessage&&(e.preventDefault(),"
+                    "e.stopPropagation(),window?.chrome?.webview?.postMessage('oqwebview-fwd-spacebar'))},"
+                    "{capture:!0});"),
+        std::string::npos);
     EXPECT_EQ(OqWebView::MakeSpaceForwardingScript("P"),
-              std::string(script.substr(0, script.find("window?.chrome"))) + "P&&(e.preventDefault(),e.stopPropagation(),"
-                                                                              "P('oqwebview-fwd-spacebar'))},{capture:!0});");
+              std::string(script.substr(0, script.find("window?.chrome"))) +
+                  "P&&(e.preventDefault(),e.stopPropagation(),"
+                  "P('oqwebview-fwd-spacebar'))},{capture:!0});");
 }
 
 } // namespace

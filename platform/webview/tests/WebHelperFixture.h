@@ -2,7 +2,6 @@
 
 #include "platform/webview/HelperWebRuntime.h"
 #include "platform/webview/OqWebView.h"
-
 #include "tools/testsupport/PrivateBus.h"
 #include "tools/testsupport/XvfbServer.h"
 
@@ -47,7 +46,8 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             std::unique_lock guard(m_lock);
-            const auto next = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+            const auto next =
+                std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
             if (!m_ready.wait_until(guard, next, [&] { return !m_tasks.empty(); })) {
                 if (std::chrono::steady_clock::now() >= until)
                     return done();
@@ -91,10 +91,11 @@ public:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
         m_root = screen->root;
         m_window = xcb_generate_id(m_x);
-        const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+        const std::uint32_t values[] = {screen->white_pixel,
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
         xcb_create_window(m_x, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, width, height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         xcb_map_window(m_x, m_window);
         xcb_aux_sync();
     }
@@ -111,7 +112,8 @@ public:
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_x)) {
             const int type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
-                keys.emplace_back(type == XCB_KEY_PRESS, reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+                keys.emplace_back(type == XCB_KEY_PRESS,
+                                  reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
             std::free(event);
         }
         return keys;

@@ -1,18 +1,17 @@
-#include "WebHelperFixture.h"
-
+#include "platform/shell/Process.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
-#include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/PythonServer.h"
-#include "platform/shell/Process.h"
+#include "tools/testsupport/TempFolder.h"
 
+#include "WebHelperFixture.h"
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -28,16 +27,17 @@ constexpr const char* kIndex = R"(<!doctype html>
 
 constexpr const char* kApp = R"(
 const post = m => window.chrome.webview.postMessage(m);
+const type = async u => { try { return (await fetch(u)).headers.get('Content-Type'); } catch (e) { return 'network error'; } };
 const load = (tag, attrs) => new Promise(res => { const e = document.createElement(tag); Object.assign(e, attrs); e.onload = () => res('loaded'); e.onerror = () => res('error'); document.head.appendChild(e); });
 document.addEventListener('DOMContentLoaded', async () => {
   post({not: 'a string'});
   post('page ' + document.contentType);
-  post('missing ' + await load('script', {src: 'missing.js'}));
-  post('escape ' + await load('script', {src: 'a/%2e%2e%2fsecret.js'}));
-  // Style sheets apply only when they come as text/css.
-  const width = () => getComputedStyle(document.getElementById('field')).width;
-  post('css ' + await load('link', {rel: 'stylesheet', href: 'style.css'}) + ' ' + width());
-  post('txt ' + await load('link', {rel: 'stylesheet', href: 'style.txt'}) + ' ' + width());
+  post('script ' + await type('app.js'));
+  // Modules run only when they come as JavaScript.
+  post('module ' + await load('script', {type: 'module', src: 'mod.mjs'}) + ' ' + window.moduleRan);
+  post('text module ' + await load('script', {type: 'module', src: 'mod.txt'}));
+  post('missing ' + await type('missing.js'));
+  post('escape ' + await type('a/%2e%2e%2fsecret.js'));
   post('done');
 });
 )";
@@ -48,7 +48,11 @@ struct RealHelper {
     XqTest::TempFolder profile;
     TaskLoop loop;
     std::shared_ptr<WV::HelperWebRuntime> runtime;
-    std::map<std::string, std::string> archive{{"index.html", kIndex}, {"app.js", kApp}, {"secret.js", "post('secret ran')"}, {"style.css", "#field{width:77px}"}, {"style.txt", "#field{width:55px}"}};
+    std::map<std::string, std::string> archive{{"index.html", kIndex},
+                                               {"app.js", kApp},
+                                               {"secret.js", "post('secret ran')"},
+                                               {"mod.mjs", "window.moduleRan = 1"},
+                                               {"mod.txt", "post('text ran')"}};
     std::vector<std::string> asked;
 
     // Empty when it is ready, else why not.
@@ -89,8 +93,8 @@ struct RealHelper {
     }
 };
 
-#define START_OR_FAIL(helper)                                                                                          \
-    if (const std::string why = (helper).Start(); !why.empty())                                                         \
+#define START_OR_FAIL(helper)                                                                                \
+    if (const std::string why = (helper).Start(); !why.empty())                                              \
     GTEST_SKIP() << why
 
 TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
@@ -107,10 +111,13 @@ TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
     host.SetBounds({20, 30, 200, 100});
     host.Navigate("resource://embedded/index.html");
     host.Show(parent.Id());
-    ASSERT_TRUE(h.loop.RunUntil([&] { return std::find(messages.begin(), messages.end(), "done") != messages.end(); }))
-        << "messages so far: " << messages.size() << ", created " << host.IsCreated();
-    EXPECT_EQ(messages, (std::vector<std::string>{"page text/html", "missing error", "escape error", "css loaded 77px",
-                                                  "txt error 77px", "done"}));
+    ASSERT_TRUE(h.loop.RunUntil([&] {
+        return std::find(messages.begin(), messages.end(), "done") != messages.end();
+    })) << "messages so far: "
+        << messages.size() << ", created " << host.IsCreated();
+    EXPECT_EQ(messages, (std::vector<std::string>{"page text/html", "script text/javascript",
+                                                  "module loaded 1", "text module error",
+                                                  "missing network error", "escape network error", "done"}));
     EXPECT_TRUE(std::none_of(h.asked.begin(), h.asked.end(),
                              [](const std::string& p) { return p.find("..") != std::string::npos; }));
     EXPECT_EQ(titles, std::vector<std::string>{"Embedded"});
@@ -144,15 +151,16 @@ TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
     if (FILE* f = std::fopen(ppm.c_str(), "wb")) {
         std::fprintf(f, "P6 %d %d 255\n", width, height);
         for (const std::uint32_t p : shot) {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                          static_cast<unsigned char>(p)};
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                          static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
             std::fwrite(rgb, 1, 3, f);
         }
         std::fclose(f);
         // For a person to look at, in the folder the test runs in (the build tree under ctest).
         char here[4096];
         const std::string png = std::string(getcwd(here, sizeof here) ? here : ".") + "/webview-shot.png";
-        XqTest::RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])", {ppm, png});
+        XqTest::RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])",
+                          {ppm, png});
         std::printf("screenshot: %s\n", png.c_str());
     }
 
@@ -173,7 +181,8 @@ TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
     EXPECT_EQ(keys[0].second, keys[1].second);
 
     bool focused = false;
-    host.RunJavaScript("document.getElementById('field').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    host.RunJavaScript("document.getElementById('field').focus()",
+                       [&](Host::JavaScriptResult) { focused = true; });
     ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
     ASSERT_TRUE(h.xvfb->Xdotool("key space"));
     messages.clear();
@@ -189,16 +198,19 @@ TEST(WebHelperThreaded, APageFromElsewherePostsInVain)
     RealHelper h;
     START_OR_FAIL(h);
     const std::string script = h.profile.Join("server.py");
-    std::ofstream(script) << (
-        "import http.server, sys\n"
-        "page = b\"<!doctype html><title>outside</title><script>window.chrome.webview.postMessage('from http');"
-        "document.title='posted'</script>\"\n"
-        "class H(http.server.BaseHTTPRequestHandler):\n"
-        "    def do_GET(self):\n"
-        "        self.send_response(200); self.send_header('Content-Type', 'text/html'); self.end_headers()\n"
-        "        self.wfile.write(page)\n"
-        "    def log_message(self, *a): pass\n"
-        "s = http.server.HTTPServer(('127.0.0.1', 0), H)\nprint(s.server_address[1], flush=True)\ns.serve_forever()\n");
+    std::ofstream(script)
+        << ("import http.server, sys\n"
+            "page = b\"<!doctype html><title>outside</title><script>window.chrome.webview.postMessage('from "
+            "http');"
+            "document.title='posted'</script>\"\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    def do_GET(self):\n"
+            "        self.send_response(200); self.send_header('Content-Type', 'text/html'); "
+            "self.end_headers()\n"
+            "        self.wfile.write(page)\n"
+            "    def log_message(self, *a): pass\n"
+            "s = http.server.HTTPServer(('127.0.0.1', 0), H)\nprint(s.server_address[1], "
+            "flush=True)\ns.serve_forever()\n");
     XqTest::PythonServer server(script, {});
     ASSERT_TRUE(server.IsRunning());
     ParentWindow parent(h.xvfb->Display(), 300, 200);
@@ -209,7 +221,8 @@ TEST(WebHelperThreaded, APageFromElsewherePostsInVain)
     host.SetBounds({0, 0, 300, 200});
     host.Navigate(server.BaseUrl() + "/");
     host.Show(parent.Id());
-    ASSERT_TRUE(h.loop.RunUntil([&] { return std::find(titles.begin(), titles.end(), "posted") != titles.end(); }));
+    ASSERT_TRUE(
+        h.loop.RunUntil([&] { return std::find(titles.begin(), titles.end(), "posted") != titles.end(); }));
     bool ran = false;
     host.RunJavaScript("0", [&](Host::JavaScriptResult) { ran = true; });
     ASSERT_TRUE(h.loop.RunUntil([&] { return ran; }));
@@ -230,8 +243,9 @@ TEST(WebHelperThreaded, PagesLeaveOnlyForAllowedPlacesAndTheSystemBrowserOpensTh
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
     chmod(opener.c_str(), 0755);
     XqPlatform::SetOpenCommand(opener);
-    h.archive["index.html"] = "<!doctype html><title>First</title><a id=web href='https://example.invalid/x'>web</a>"
-                              "<a id=file href='file:///etc/hostname'>file</a><a id=next href='next.html'>next</a>";
+    h.archive["index.html"] =
+        "<!doctype html><title>First</title><a id=web href='https://example.invalid/x'>web</a>"
+        "<a id=file href='file:///etc/hostname'>file</a><a id=next href='next.html'>next</a>";
     h.archive["next.html"] = "<!doctype html><title>Second</title>";
     ParentWindow parent(h.xvfb->Display(), 300, 200);
     Host host(h.Options());
@@ -331,7 +345,8 @@ TEST(WebHelperThreaded, TabOutOfThePageAsksTheEditorToMoveTheFocus)
     ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
     ASSERT_TRUE(FocusPage(host, h.loop));
     bool focused = false;
-    host.RunJavaScript("document.getElementById('b').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    host.RunJavaScript("document.getElementById('b').focus()",
+                       [&](Host::JavaScriptResult) { focused = true; });
     ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
     ASSERT_TRUE(h.xvfb->Xdotool("key Tab"));
     ASSERT_TRUE(h.loop.RunUntil([&] { return !out.empty(); }, 20000));
@@ -339,7 +354,8 @@ TEST(WebHelperThreaded, TabOutOfThePageAsksTheEditorToMoveTheFocus)
 
     ASSERT_TRUE(FocusPage(host, h.loop));
     focused = false;
-    host.RunJavaScript("document.getElementById('a').focus()", [&](Host::JavaScriptResult) { focused = true; });
+    host.RunJavaScript("document.getElementById('a').focus()",
+                       [&](Host::JavaScriptResult) { focused = true; });
     ASSERT_TRUE(h.loop.RunUntil([&] { return focused; }));
     ASSERT_TRUE(h.xvfb->Xdotool("key shift+Tab"));
     ASSERT_TRUE(h.loop.RunUntil([&] { return out.size() == 2; }, 20000));
