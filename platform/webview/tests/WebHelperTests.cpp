@@ -77,6 +77,17 @@ struct RealHelper {
         return {};
     }
 
+    // Shows the archive's index.html over the whole parent and waits for its document; `loaded`
+    // counts the documents loaded from then on.
+    bool ShowIndex(Host& host, const ParentWindow& parent, float width, float height, int& loaded)
+    {
+        host.SetDocumentLoadedHandler([&loaded] { ++loaded; });
+        host.SetBounds({0, 0, width, height});
+        host.Navigate("resource://embedded/index.html");
+        host.Show(parent.Id());
+        return loop.RunUntil([&loaded] { return loaded >= 1; });
+    }
+
     Host::Options Options()
     {
         Host::Options options;
@@ -229,10 +240,6 @@ TEST(WebHelperThreaded, APageFromElsewherePostsInVain)
     EXPECT_TRUE(messages.empty());
 }
 
-} // namespace
-
-namespace {
-
 TEST(WebHelperThreaded, PagesLeaveOnlyForAllowedPlacesAndTheSystemBrowserOpensTheWeb)
 {
     RealHelper h;
@@ -252,11 +259,7 @@ TEST(WebHelperThreaded, PagesLeaveOnlyForAllowedPlacesAndTheSystemBrowserOpensTh
     std::vector<std::string> titles;
     int loaded = 0;
     host.SetTitleChangedHandler([&](std::string_view t) { titles.emplace_back(t); });
-    host.SetDocumentLoadedHandler([&] { ++loaded; });
-    host.SetBounds({0, 0, 300, 200});
-    host.Navigate("resource://embedded/index.html");
-    host.Show(parent.Id());
-    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+    ASSERT_TRUE(h.ShowIndex(host, parent, 300, 200, loaded));
 
     const auto run = [&](const std::string& script) {
         std::optional<Host::JavaScriptResult> result;
@@ -301,11 +304,7 @@ TEST(WebHelperThreaded, ModifierKeysTypedInThePageReachTheEditorsWindow)
     ParentWindow parent(h.xvfb->Display(), 300, 200);
     Host host(h.Options());
     int loaded = 0;
-    host.SetDocumentLoadedHandler([&] { ++loaded; });
-    host.SetBounds({0, 0, 300, 200});
-    host.Navigate("resource://embedded/index.html");
-    host.Show(parent.Id());
-    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+    ASSERT_TRUE(h.ShowIndex(host, parent, 300, 200, loaded));
     ASSERT_TRUE(FocusPage(host, h.loop));
     parent.TakeKeys();
     ASSERT_TRUE(h.xvfb->Xdotool("keydown Shift_L"));
@@ -321,10 +320,6 @@ TEST(WebHelperThreaded, ModifierKeysTypedInThePageReachTheEditorsWindow)
     EXPECT_EQ(keys[0].second, 50);
 }
 
-} // namespace
-
-namespace {
-
 TEST(WebHelperThreaded, TabOutOfThePageAsksTheEditorToMoveTheFocus)
 {
     RealHelper h;
@@ -332,17 +327,13 @@ TEST(WebHelperThreaded, TabOutOfThePageAsksTheEditorToMoveTheFocus)
     h.archive["index.html"] = "<!doctype html><title>Focus</title><input id=a><input id=b>";
     ParentWindow parent(h.xvfb->Display(), 300, 200);
     Host host(h.Options());
-    int loaded = 0;
     std::vector<Host::MoveFocusType> out;
-    host.SetDocumentLoadedHandler([&] { ++loaded; });
     host.SetMoveFocusHandler([&](Host::MoveFocusType type) {
         out.push_back(type);
         return true;
     });
-    host.SetBounds({0, 0, 300, 200});
-    host.Navigate("resource://embedded/index.html");
-    host.Show(parent.Id());
-    ASSERT_TRUE(h.loop.RunUntil([&] { return loaded == 1; }));
+    int loaded = 0;
+    ASSERT_TRUE(h.ShowIndex(host, parent, 300, 200, loaded));
     ASSERT_TRUE(FocusPage(host, h.loop));
     bool focused = false;
     host.RunJavaScript("document.getElementById('b').focus()",
