@@ -169,21 +169,18 @@ public:
                                                        : 0);
             xcb_flush(m_x);
         }
-        Send(FrameWriter("focus", 1)
-                 .Unsigned("reason", reason == FocusReason::Next       ? 1
-                                     : reason == FocusReason::Previous ? 2
-                                                                       : 0)
-                 .Finish());
+        const std::uint64_t code = reason == FocusReason::Next ? 1 : reason == FocusReason::Previous ? 2 : 0;
+        Send([code] { return FrameWriter("focus", 1).Unsigned("reason", code).Finish(); });
     }
     void SetDefaultBackgroundColor(std::uint32_t argb) override
     {
-        Send(FrameWriter("background", 1).Unsigned("argb", argb).Finish());
+        Send([argb] { return FrameWriter("background", 1).Unsigned("argb", argb).Finish(); });
     }
     // The helper draws at scale 1 (it starts with GDK_SCALE=1) and follows no monitor's scale.
     void SetRasterizationScale(double) override {}
     void Navigate(const std::string& url) override
     {
-        Send(FrameWriter("navigate", 1).Text("url", url).Finish());
+        Send([&url] { return FrameWriter("navigate", 1).Text("url", url).Finish(); });
     }
     void ExecuteScript(const std::string& script, std::function<void(bool)> completed) override
     {
@@ -193,8 +190,12 @@ public:
             return;
         }
         const std::uint64_t id = ++m_lastScript;
+        if (!Send(
+                [&] { return FrameWriter("script", 2).Unsigned("id", id).Text("code", script).Finish(); })) {
+            m_post([completed = std::move(completed)] { completed(false); });
+            return;
+        }
         m_scripts[id] = std::move(completed);
-        Send(FrameWriter("script", 2).Unsigned("id", id).Text("code", script).Finish());
     }
     std::string GetDocumentTitle() const override { return m_title; }
     void OnResourceRequested(ResourceHandler handler) override { m_resourceHandler = std::move(handler); }
@@ -237,16 +238,24 @@ private:
     };
 
     static void IoLoop(std::shared_ptr<Link> link, std::weak_ptr<Controller> weak, Poster post);
-    void Send(std::vector<char> frame)
+    // Queues the frame `build` makes; false when it cannot be made (too long, out of memory).
+    template <class Build> bool Send(Build&& build)
     {
         if (m_dead || !m_link)
-            return;
+            return false;
+        std::vector<char> frame;
+        try {
+            frame = build();
+        } catch (...) {
+            return false;
+        }
         {
             std::lock_guard guard(m_link->lock);
             m_link->outgoing.push_back(std::move(frame));
         }
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t wrote = ::write(m_link->wake, &one, sizeof one);
+        return true;
     }
     void Embed(std::uint32_t plug);
     void ApplyGeometry()
@@ -377,11 +386,13 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
     m_link->xembedAtom = m_xembedAtom;
     m_link->deadline = NowMs() + config.startTimeoutMs;
     m_allowedOrigins = settings.allowedOrigins;
-    Send(FrameWriter("init", 3)
-             .Text("dataFolder", settings.userDataFolder)
-             .Boolean("devTools", settings.devTools)
-             .Texts("allowedOrigins", settings.allowedOrigins)
-             .Finish());
+    Send([&] {
+        return FrameWriter("init", 3)
+            .Text("dataFolder", settings.userDataFolder)
+            .Boolean("devTools", settings.devTools)
+            .Texts("allowedOrigins", settings.allowedOrigins)
+            .Finish();
+    });
     m_thread = std::thread(IoLoop, m_link, weak_from_this(), m_post);
     return true;
 }
@@ -456,8 +467,12 @@ void HelperWebRuntime::Controller::IoLoop(std::shared_ptr<Link> link, std::weak_
                         link->ready.store(true);
                     auto shared = std::make_shared<Frame>(std::move(*frame));
                     post([weak, shared] {
-                        if (const auto self = weak.lock())
-                            self->Handle(*shared);
+                        // Nothing thrown reaches the editor's loop.
+                        try {
+                            if (const auto self = weak.lock())
+                                self->Handle(*shared);
+                        } catch (...) {
+                        }
                     });
                 }
                 if (assembler.Broken()) {
@@ -502,7 +517,7 @@ void HelperWebRuntime::Controller::Embed(std::uint32_t plug)
         xcb_map_window(m_x, m_socket);
     xcb_flush(m_x);
     // Requests of one connection are handled in order, so the plug is inside before it shows.
-    Send(FrameWriter("embed", 0).Finish());
+    Send([] { return FrameWriter("embed", 0).Finish(); });
 }
 
 void HelperWebRuntime::Controller::Handle(const Frame& frame)
@@ -530,18 +545,20 @@ void HelperWebRuntime::Controller::Handle(const Frame& frame)
         ResourceReply reply;
         if (uri && m_resourceHandler)
             reply = CallCopy(m_resourceHandler, *uri);
-        if (reply.response) {
-            const ResourceResponse& r = *reply.response;
-            Send(FrameWriter("resourceReply", 5)
-                     .Unsigned("id", *id)
-                     .Unsigned("status", static_cast<std::uint64_t>(std::clamp(r.status, 100, 599)))
-                     .Text("reason", r.reason)
-                     .Text("headers", r.headers)
-                     .Bin("body", r.body)
-                     .Finish());
-        } else {
-            Send(FrameWriter("resourceReply", 1).Unsigned("id", *id).Finish());
-        }
+        const bool answered =
+            reply.response && Send([&] {
+                const ResourceResponse& r = *reply.response;
+                return FrameWriter("resourceReply", 5)
+                    .Unsigned("id", *id)
+                    .Unsigned("status", static_cast<std::uint64_t>(std::clamp(r.status, 100, 599)))
+                    .Text("reason", r.reason)
+                    .Text("headers", r.headers)
+                    .Bin("body", r.body)
+                    .Finish();
+            });
+        // Without an answer (or with one too long for a frame) the request ends in an error.
+        if (!answered)
+            Send([&] { return FrameWriter("resourceReply", 1).Unsigned("id", *id).Finish(); });
     } else if (kind == "scriptDone") {
         const std::optional<std::uint64_t> id = frame.Unsigned("id");
         const std::optional<bool> ok = frame.Boolean("ok");

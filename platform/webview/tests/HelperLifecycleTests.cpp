@@ -1,3 +1,4 @@
+#include "platform/webview/HelperFrames.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include "WebHelperFixture.h"
@@ -171,6 +172,22 @@ TEST(WebHelperLifecycleThreaded, HostileFramesAreDroppedAndAnOversizedOneEndsThe
     ASSERT_TRUE(f.loop.RunUntil([&] { return host.IsCreated(); }));
     ASSERT_TRUE(f.loop.RunUntil([&] { return !host.IsCreated(); }));
     EXPECT_TRUE(runtime->GetHelperProcesses().empty());
+}
+
+TEST(WebHelperLifecycleThreaded, AScriptTooLongForAFrameFailsWithoutReachingTheHelper)
+{
+    FakeHelper f;
+    if (f.xvfb.Display().empty())
+        GTEST_SKIP() << "Xvfb did not start";
+    auto runtime = f.Runtime("ready");
+    const auto host = f.ShownHost(runtime);
+    ASSERT_TRUE(f.loop.RunUntil([&] { return host->IsCreated(); }));
+    std::optional<Host::JavaScriptResult> result;
+    host->RunJavaScript(std::string(WV::kMaxFrameBytes, ' '), [&](Host::JavaScriptResult r) { result = r; });
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(f.loop.RunUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, Host::JavaScriptResult::Failure);
+    EXPECT_TRUE(host->IsCreated());
 }
 
 TEST(WebHelperLifecycleThreaded, OnlyAProgramFileByAbsolutePathIsStarted)
