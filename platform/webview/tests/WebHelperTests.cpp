@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -167,9 +168,9 @@ TEST(WebHelperThreaded, AnEmbeddedPageTalksToTheEditorAndShowsInItsWindow)
             std::fwrite(rgb, 1, 3, f);
         }
         std::fclose(f);
-        // For a person to look at, in the folder the test runs in (the build tree under ctest).
-        char here[4096];
-        const std::string png = std::string(getcwd(here, sizeof here) ? here : ".") + "/webview-shot.png";
+        // For a person to look at, beside the test program in the build tree.
+        const std::string png =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/webview-shot.png";
         XqTest::RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])",
                           {ppm, png});
         std::printf("screenshot: %s\n", png.c_str());
