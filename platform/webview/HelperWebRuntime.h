@@ -12,13 +12,17 @@ struct xcb_connection_t;
 
 namespace XqPlatform::WebView {
 
+struct HelperShared;
+
 // WebKitGTK in a helper program, one process per control: started at creation from an absolute
 // path to a regular file, spoken to in frames over a socket pair, its GTK plug window embedded
 // into a window of our own inside the parent (XEmbed), which this side maps, moves, sizes and
 // focuses. A thread per control reads the helper's frames and the embedding window's events and
 // hands them to the UI thread through the poster. A helper that has not answered when the start
 // time-out passes is killed and the creation fails; one that goes away later fails its control.
-// UI thread only (the one the poster runs tasks on), except where said.
+// Destroying a control closes its socket and collects its helper, killed when it has not ended
+// within the exit wait (the UI thread blocks that long at most). UI thread only (the one the
+// poster runs tasks on).
 class HelperWebRuntime : public WebRuntime {
 public:
     // Runs a task later on the UI thread; any thread calls it. False when it cannot.
@@ -45,6 +49,7 @@ public:
     void CreateController(const ControllerSettings& settings, WindowHandle parent,
                           CreationCompleted completed) override;
     WindowHandle GetParentOf(WindowHandle window) override;
+    // The screen's, for every window.
     int GetWindowDpi(WindowHandle window) override;
     void PostKeyMessage(WindowHandle window, const KeyMessage& message) override;
 
@@ -63,7 +68,7 @@ private:
     std::uint8_t m_minKeycode = 0;
     std::uint8_t m_keysymsPerCode = 0;
     // Creations that wait for their helper's first answer, and the helpers not yet collected.
-    std::shared_ptr<struct HelperShared> m_shared;
+    std::shared_ptr<HelperShared> m_shared;
 };
 
 } // namespace XqPlatform::WebView
