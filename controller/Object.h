@@ -19,6 +19,8 @@ public:
     void AddChild(Object* child);
 
     const XqCore::Private::String& GetName() const { return m_name; }
+    // Only while no parent keeps the object in a list by its name.
+    void Rename(XqCore::Private::String name) { m_name = std::move(name); }
     Object* GetParent() const { return m_parent; }
     // Owned children in order of addition; an entry is null where that child was destroyed early.
     const std::vector<Object*>& GetChildren() const { return m_children; }

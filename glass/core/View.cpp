@@ -63,7 +63,7 @@ void TellWillMoveToWindow(const std::shared_ptr<View>& root, const std::shared_p
 struct View::Impl {
     explicit Impl(View& view)
         : owner(view), uuid(XqPlatform::SysInfo::CreateSequentialUuid()),
-          backingView(std::make_unique<Vuzizi::BackingView>(view, UuidText(uuid))), flex(view)
+          backingView(std::make_unique<Vuzizi::BackingView>(UuidText(uuid), &view)), flex(view)
     {
         node.SetContext(&view);
         node.SetFlexDirection(XqPlatform::FlexLayout::FlexDirection::Row);
@@ -100,6 +100,17 @@ View::View(MVTag, const Rect& frame) : m_impl(std::make_unique<Impl>(*this))
     ModifyFrame([&frame](Rect& f) { f = frame; });
     m_impl->needsLayout = true;
     m_impl->backingView->SetNeedsGlassLayout();
+}
+
+View::View(MVTag tag, UI::Window* adopted, const Rect& frame) : View(tag, frame)
+{
+    if (adopted->GetFrame())
+        adopted->SetParent(nullptr, nullptr);
+    m_impl->backingView.reset(adopted);
+    adopted->SetDeleteWithParent(false);
+    if (adopted->GetName().IsEmpty())
+        adopted->Rename(Impl::UuidText(m_impl->uuid));
+    adopted->SetGlassLayoutHook([this] { LayoutIfNeeded(); });
 }
 
 View::View(MVTag tag, std::string_view layoutName, const Rect& frame) : View(tag, frame)
@@ -182,19 +193,7 @@ void View::AddChild(std::shared_ptr<View> child, std::optional<int> index)
     else
         children.push_back(child);
 
-    UI::Window* canvasChild = child->m_impl->backingView.get();
-    UI::Window* canvasParent = m_impl->backingView.get();
-    canvasChild->SetParent(canvasParent);
-    if (index) {
-        const std::size_t at = canvasParent->FindChildIndex(canvasChild).value_or(0);
-        if (at != static_cast<std::size_t>(*index)) {
-            if (*index == 0)
-                canvasChild->SendToBack();
-            else
-                canvasChild->MoveBehindSibling(
-                    canvasParent->GetChildAt(static_cast<std::size_t>(*index - 1)));
-        }
-    }
+    Vuzizi::AttachWindow(*child->m_impl->backingView, m_impl->backingView.get(), index);
     if (m_impl->flexEnabled)
         m_impl->node.InsertChild(&child->m_impl->node,
                                  index ? *index : static_cast<std::ptrdiff_t>(children.size()) - 1);
@@ -297,8 +296,7 @@ void View::detach()
     if (Node* owner = m_impl->node.GetOwner())
         owner->RemoveChild(&m_impl->node);
     UI::Window* backing = m_impl->backingView.get();
-    if (UI::Frame* frame = backing->GetFrame(); frame && frame->GetCaptureWindow() == backing)
-        frame->ReleaseMouseCapture();
+    Vuzizi::ReleaseMouseCapture(*backing);
     backing->SetParent(nullptr, nullptr);
     m_impl->parent = nullptr;
     parent->SetNeedsLayout();

@@ -58,6 +58,14 @@ public:
     // The layout of that name (even an empty one) is loaded into the backing view when the view
     // first joins a window.
     View(MVTag, std::string_view layoutName, const Rect& frame);
+
+protected:
+    // For the views that host a canvas window of their own: the window replaces the backing view,
+    // leaving any frame it was in; it keeps its geometry until the view's frame next changes, is
+    // named with the uuid text when it has no name, and is deleted with the view.
+    View(MVTag tag, UI::Window* adopted, const Rect& frame);
+
+public:
     virtual ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;

@@ -117,22 +117,23 @@ TEST(Events, FocusIsReportedToListeningAncestorsWhileTheViewKeepsIt)
     inner->AddChild(middle);
     middle->AddChild(leaf);
 
+    // The backing view reports the canvas focus changes.
     leaf->RequestFocus();
     ASSERT_TRUE(leaf->HasFocus());
-    leaf->OnFocusGained();
     EXPECT_EQ(inner->gained, (std::vector<Glass::View*>{leaf.get()}));
     EXPECT_EQ(outer->gained, (std::vector<Glass::View*>{leaf.get()}));
-
-    // A listener that moves the focus away ends the walk.
-    inner->stealFocus = other;
-    leaf->RequestFocus();
-    leaf->OnFocusGained();
-    EXPECT_EQ(inner->gained.size(), 2u);
-    EXPECT_EQ(outer->gained.size(), 1u);
-    EXPECT_FALSE(leaf->HasFocus());
-    leaf->OnFocusLost();
+    other->RequestFocus();
     EXPECT_EQ(inner->lost, (std::vector<Glass::View*>{leaf.get()}));
     EXPECT_EQ(outer->lost, (std::vector<Glass::View*>{leaf.get()}));
+    EXPECT_EQ(outer->gained, (std::vector<Glass::View*>{leaf.get(), other.get()}));
+
+    // A listener that moves the focus away ends the walk: outer hears only of the loss.
+    inner->stealFocus = other;
+    leaf->RequestFocus();
+    EXPECT_EQ(inner->gained.size(), 2u);
+    EXPECT_EQ(outer->gained, (std::vector<Glass::View*>{leaf.get(), other.get(), other.get()}));
+    EXPECT_FALSE(leaf->HasFocus());
+    EXPECT_EQ(outer->lost, (std::vector<Glass::View*>{leaf.get(), other.get(), leaf.get()}));
 
     // A hidden view does not take focus.
     inner->stealFocus = nullptr;
