@@ -47,6 +47,12 @@ public:
     using View<T>::View;
 };
 
+// The empty canvas window that a View<UI::Window> made by MakeView hosts.
+class PlainWindow final : public UI::Window {
+public:
+    PlainWindow(UI::Frame* frame, UI::Window* parent, String name) : UI::Window(frame, parent, std::move(name)) {}
+};
+
 // A new T in the canvas's detached frame and the view that hosts it, initialised. The named form
 // gives the window that name and the view that identifier; the other leaves the window to be
 // named with the view's uuid text.
@@ -54,7 +60,9 @@ template <class T, class V = View<T>> std::shared_ptr<V> MakeView(UI::Canvas* ca
 {
     UI::Frame* frame = canvas->GetDetachedFrame();
     T* window;
-    if constexpr (std::is_constructible_v<T, UI::Frame*, UI::Window*, XqCore::Private::String,
+    if constexpr (std::is_same_v<T, UI::Window>)
+        window = new PlainWindow(frame, nullptr, name);
+    else if constexpr (std::is_constructible_v<T, UI::Frame*, UI::Window*, XqCore::Private::String,
                                           UI::OverlayWindow::LayerRenderMode>)
         window = new T(frame, nullptr, name, UI::OverlayWindow::Layered);
     else
