@@ -4,7 +4,7 @@
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/Window.h"
 #include "glass/core/CanFocus.h"
-#include "glass/core/Flex.h"
+#include "glass/core/HasProperties.h"
 #include "glass/core/View.h"
 
 #include <memory>
@@ -16,15 +16,14 @@
 // canvas window. The view owns the window; its properties are the window's. UI thread only.
 namespace Vuzizi {
 
-template <class T> class View : public Glass::View, public Glass::Private::PropertyCarrier {
+template <class T> class View : public Glass::View, public Glass::HasPropertiesBase {
     static_assert(std::is_base_of_v<UI::Window, T>);
 
 public:
     // `window` is not null; the view owns it from here on.
-    View(MVTag tag, T* window, const Rect& frame) : Glass::View(tag, window, frame) {}
+    View(MVTag tag, T* window, const Rect& frame) : Glass::View(tag, window, frame), Glass::HasPropertiesBase(window) {}
 
     T& GetHostedWindow() const { return static_cast<T&>(*GetBackingView()); }
-    Util::PropertyHolder& GetPropertyHolder() override { return GetHostedWindow(); }
 
     // Mirrors the window's focus changes to the focus-listening ancestors. Throws
     // std::bad_weak_ptr when no shared pointer holds the view.

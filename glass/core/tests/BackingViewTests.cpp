@@ -431,8 +431,8 @@ TEST(HostedView, AdoptsItsWindowAndMirrorsFocus)
     EXPECT_EQ(named->GetHostedWindow().GetName(), XqCore::Private::String("Bypass Overlay"));
     EXPECT_EQ(named->GetIdentifier(), "Bypass Overlay");
     EXPECT_EQ(named->GetHostedWindow().GetLayerRenderMode(), UI::OverlayWindow::Layered);
-    EXPECT_EQ(&named->GetPropertyHolder(), static_cast<Util::PropertyHolder*>(&named->GetHostedWindow()));
-    EXPECT_TRUE(named->GetPropertyHolder().SetValue<unsigned>("Color", 0xFF102030u));
+    EXPECT_EQ(named->GetPropertyHolder(), static_cast<Util::PropertyHolder*>(&named->GetHostedWindow()));
+    EXPECT_TRUE(named->GetPropertyHolder()->SetValue<unsigned>("Color", 0xFF102030u));
     EXPECT_EQ(named->GetHostedWindow().GetColor(), 0xFF102030u);
 
     auto watcher = Glass::View::Make<Glass::View>(R(0, 0, 10, 10));
