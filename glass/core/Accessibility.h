@@ -21,4 +21,15 @@ public:
     virtual std::optional<UI::AccessibilityValue> GetAccessibilityValue() = 0;
 };
 
+// The common answers: left out while the "AX Name" property is empty or missing, no action, role
+// 0, that name, no value. For views that carry the accessibility properties.
+class IsAccessible : public IsAccessibleBase {
+public:
+    bool IsAccessibilityIgnored() override { return GetAccessibilityName().empty(); }
+    void PerformAccessibilityAction() override {}
+    std::uint32_t GetAccessibilityRole() override { return 0; }
+    std::string GetAccessibilityName() override;
+    std::optional<UI::AccessibilityValue> GetAccessibilityValue() override { return std::nullopt; }
+};
+
 } // namespace Glass

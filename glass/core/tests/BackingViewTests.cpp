@@ -86,8 +86,6 @@ struct Pair {
 
     Pair()
     {
-        // Input needs an attached frame; nothing here paints.
-        frame.AttachToHost(reinterpret_cast<void*>(1), nullptr);
         parent->SetFlexEnabled(false);
         scene.window->GetRootView()->SetFlexEnabled(false);
         scene.window->GetRootView()->AddChild(parent);

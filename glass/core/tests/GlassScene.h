@@ -30,16 +30,19 @@ inline Rect R(float x, float y, float w, float h)
     return Rect(x, y, w, h);
 }
 
-// A detached canvas frame of 1000 by 1000 with a Glass window over it.
+// A Glass window of 1000 by 1000 with its own native window of the headless platform.
 struct Scene {
-    UI::Canvas canvas;
-    UI::Frame frame{&canvas};
+    std::shared_ptr<UI::Canvas> canvasOwner = std::make_shared<UI::Canvas>();
+    UI::Canvas& canvas = *canvasOwner;
     std::shared_ptr<Glass::Window> window;
+    UI::Frame& frame;
 
-    Scene()
+    explicit Scene(Rect content = Rect(0, 0, 1000, 1000))
+        : window(std::make_shared<Glass::Window>(content, canvasOwner, nullptr, Glass::Window::Options{})),
+          frame(*window->GetFrame())
     {
-        frame.SetFrameRect({0, 999, 0, 999});
-        window = std::make_shared<Glass::Window>(frame);
+        // Shown and active, so that the frame hands out keyboard focus.
+        window->Show();
     }
     ~Scene() { window.reset(); }
 };

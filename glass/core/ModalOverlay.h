@@ -1,0 +1,34 @@
+#pragma once
+
+#include "controller/Signal.h"
+#include "glass/core/Pane.h"
+
+// The panes that carry a modal overlay's content over the whole modal layer of a Glass window
+// (absolute, all edges 0). UI thread only.
+namespace Glass::Private {
+
+class ModalOverlay : public Pane {
+public:
+    ModalOverlay(MVTag tag, const Rect& frame);
+    ~ModalOverlay() override;
+
+    // Emitted when the window dismisses the overlay.
+    Signal<> Dismissed;
+};
+
+// Closes on Escape (on the key's release; the press is only taken) and on a button release outside
+// its content, while it is its window's top live modal: an overlay beneath another one, such as a
+// consent dialog, stays. No modifier is tested.
+class EscapableModalOverlay : public ModalOverlay, public KeyboardListener {
+public:
+    using ModalOverlay::ModalOverlay;
+
+    std::int32_t KeyDown(Event& event) override;
+    std::int32_t KeyUp(Event& event) override;
+    void MouseUp(Event& event) override;
+
+private:
+    void dismissWhenOnTop();
+};
+
+} // namespace Glass::Private
