@@ -1,5 +1,7 @@
 #include "glass/core/Pane.h"
 
+#include "canvas/core/Window.h"
+
 #include <algorithm>
 
 namespace Glass {
@@ -28,14 +30,14 @@ std::string IsAccessible::GetAccessibilityName()
 }
 
 Pane::Pane(MVTag tag, const Rect& frame)
-    : View(tag, frame), HasProperties<Pane, PaneProperties::List>(this),
+    : LayoutContainer(tag, frame), HasProperties<Pane, PaneProperties::List>(this),
       HasProperties<Pane, AccessibilityProperties::List>(this)
 {
     markToolTipHit();
 }
 
 Pane::Pane(MVTag tag, std::string_view layoutName, const Rect& frame)
-    : View(tag, layoutName, frame), HasProperties<Pane, PaneProperties::List>(this),
+    : LayoutContainer(tag, layoutName, frame), HasProperties<Pane, PaneProperties::List>(this),
       HasProperties<Pane, AccessibilityProperties::List>(this)
 {
     markToolTipHit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glass/core/Accessibility.h"
+#include "glass/core/FlexItemView.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/Listeners.h"
 #include "glass/core/View.h"
@@ -16,8 +17,7 @@
 // a property; changing one redraws the pane. UI thread only.
 namespace Glass {
 
-class Pane : public View,
-             public HasPropertiesBase,
+class Pane : public LayoutContainer,
              public MouseListener,
              public ScrollListener,
              public HasProperties<Pane, PaneProperties::List>,
@@ -27,6 +27,8 @@ class Pane : public View,
 public:
     Pane(MVTag tag, const Rect& frame);
     Pane(MVTag tag, std::string_view layoutName, const Rect& frame);
+
+    using LayoutContainer::didSet;
 
     void Draw(const Rect& rect, DrawContext& context) override;
     void ScrollWheel(Event& event) override;
