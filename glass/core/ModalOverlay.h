@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Signal.h"
+#include "glass/core/CanFocus.h"
 #include "glass/core/Pane.h"
 
 // The panes that carry a modal overlay's content over the whole modal layer of a Glass window
@@ -18,8 +19,9 @@ public:
 
 // Closes on Escape (on the key's release; the press is only taken) and on a button release outside
 // its content, while it is its window's top live modal: an overlay beneath another one, such as a
-// consent dialog, stays. No modifier is tested.
-class EscapableModalOverlay : public ModalOverlay, public KeyboardListener {
+// consent dialog, stays. No modifier is tested. It takes the keyboard focus when presented, so that
+// Escape reaches it.
+class EscapableModalOverlay : public ModalOverlay, public KeyboardListener, public CanFocus {
 public:
     using ModalOverlay::ModalOverlay;
 
