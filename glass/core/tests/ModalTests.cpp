@@ -156,8 +156,9 @@ TEST(Modals, AnEscapableOverlayDoesNotCloseTheNonEscapableOneAboveIt)
     auto escapable = below.overlay.lock();
     EXPECT_EQ(Key(*escapable, false, 27), 1);
     Release(*escapable, 5, 5);
+    ASSERT_FALSE(consent.overlay.expired());
     EXPECT_EQ(m.window.GetTopModal(), consent.overlay.lock());
-    EXPECT_FALSE(below.overlay.expired());
+    EXPECT_FALSE(escapable->GetParent().expired());
     // Once the consent goes, the escapable one is on top and closes.
     m.window.DismissModal(consent);
     EXPECT_EQ(Key(*escapable, false, 27), 1);
