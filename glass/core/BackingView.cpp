@@ -2,10 +2,10 @@
 
 #include "canvas/core/Frame.h"
 #include "glass/core/Accessibility.h"
-#include "glass/core/CanFocus.h"
 #include "glass/core/Event.h"
 #include "glass/core/Flex.h"
 #include "glass/core/Listeners.h"
+#include "glass/core/UIControl.h"
 #include "glass/core/View.h"
 #include "glass/draw/DrawContext.h"
 
@@ -124,6 +124,8 @@ UI::Rect BackingView::GetFocusRect()
 
 UI::Rect BackingView::GetToolTipRect()
 {
+    if (const auto* tip = dynamic_cast<const Glass::HasToolTip*>(m_private->view))
+        return CoveringRect(tip->GetToolTipRect());
     return GetLocalRect();
 }
 
@@ -341,8 +343,8 @@ CanFocus* BackingView::GetFocusTarget(unsigned direction)
     Glass::CanFocus* focus = m_private->Focus();
     if (!focus)
         return nullptr;
-    const Glass::CanFocus::FocusTarget target = focus->FocusTargetForDirection(direction == 1 ? 1 : 0);
-    if (const std::uint32_t* towards = std::get_if<std::uint32_t>(&target))
+    const std::variant<Glass::CanFocus*, int> target = focus->FocusTargetForDirection(direction == 1 ? 1 : 0);
+    if (const int* towards = std::get_if<int>(&target))
         return UI::Frame::FindNextFocusWindow(*towards == 1 ? 1 : 0, this);
     Glass::CanFocus* control = std::get<Glass::CanFocus*>(target);
     return control ? BackingOf(control) : nullptr;
@@ -403,18 +405,3 @@ void ReleaseMouseCapture(UI::Window& window)
 
 } // namespace Vuzizi
 
-namespace Glass {
-
-Geometry::RectType<float> CanFocus::GetFocusRect()
-{
-    const auto* view = dynamic_cast<const View*>(this);
-    if (!view)
-        return {};
-    Geometry::RectType<float> rect = view->GetBounds();
-    const Geometry::PointType<float> origin = view->GetOriginInWindow();
-    rect.origin.x += origin.x;
-    rect.origin.y += origin.y;
-    return rect;
-}
-
-} // namespace Glass

@@ -3,7 +3,7 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/Window.h"
-#include "glass/core/CanFocus.h"
+#include "glass/core/UIControl.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/View.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/Signal.h"
-#include "glass/core/CanFocus.h"
+#include "glass/core/UIControl.h"
 #include "glass/core/Pane.h"
 
 // The panes that carry a modal overlay's content over the whole modal layer of a Glass window

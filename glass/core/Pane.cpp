@@ -31,14 +31,14 @@ std::string IsAccessible::GetAccessibilityName()
 
 Pane::Pane(MVTag tag, const Rect& frame)
     : LayoutContainer(tag, frame), HasProperties<Pane, PaneProperties::List>(this),
-      HasProperties<Pane, AccessibilityProperties::List>(this)
+      HasAccessibilityProperties<Pane>(this)
 {
     markToolTipHit();
 }
 
 Pane::Pane(MVTag tag, std::string_view layoutName, const Rect& frame)
     : LayoutContainer(tag, layoutName, frame), HasProperties<Pane, PaneProperties::List>(this),
-      HasProperties<Pane, AccessibilityProperties::List>(this)
+      HasAccessibilityProperties<Pane>(this)
 {
     markToolTipHit();
 }

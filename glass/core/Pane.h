@@ -2,6 +2,7 @@
 
 #include "glass/core/Accessibility.h"
 #include "glass/core/FlexItemView.h"
+#include "glass/core/HasAccessibilityProperties.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/Listeners.h"
 #include "glass/core/View.h"
@@ -22,7 +23,7 @@ class Pane : public LayoutContainer,
              public ScrollListener,
              public HasProperties<Pane, PaneProperties::List>,
              public IsAccessible,
-             public HasProperties<Pane, AccessibilityProperties::List>,
+             public HasAccessibilityProperties<Pane>,
              public DrawsWithSkia {
 public:
     Pane(MVTag tag, const Rect& frame);

@@ -4,7 +4,7 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "glass/core/Accessibility.h"
 #include "glass/core/BackingView.h"
-#include "glass/core/CanFocus.h"
+#include "glass/core/UIControl.h"
 #include "glass/core/Flex.h"
 #include "glass/core/HostingView.h"
 #include "glass/draw/DrawContext.h"
@@ -309,11 +309,11 @@ public:
     using Focusable::Focusable;
     CanFocus* NextFocusControl() override { return next; }
     CanFocus* PreviousFocusControl() override { return previous; }
-    FocusTarget FocusTargetForDirection(std::uint32_t direction) override
+    std::variant<CanFocus*, int> FocusTargetForDirection(int direction) override
     {
         if (direction == 0)
             return static_cast<CanFocus*>(next);
-        return std::uint32_t{0};
+        return 0;
     }
     bool IsFocusLeaf() override { return true; }
     CanFocus* next = nullptr;
@@ -372,6 +372,12 @@ TEST(BackingView, AccessibilityAndToolTipsFallBackWithoutTheMixins)
     EXPECT_FALSE(none->GetAccessibleValue());
     none->PerformAccessibleAction(0);
     EXPECT_EQ(plain->GetBackingView()->GetToolTipRect(), (UI::Rect{0, 29, 0, 19}));
+
+    struct Tipped : Glass::View, Glass::HasToolTip {
+        using View::View;
+    };
+    auto tipped = Glass::View::Make<Tipped>(R(3, 4, 10.5f, 4.25f));
+    EXPECT_EQ(tipped->GetBackingView()->GetToolTipRect(), (UI::Rect{0, 10, 0, 4}));
 
     auto accessible = Glass::View::Make<Accessible>(R(0, 0, 30, 20));
     UI::AccessibilityInterface* a = accessible->GetBackingView()->GetAccessibilityInterface();
