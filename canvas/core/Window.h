@@ -290,6 +290,9 @@ public:
     void ClearSavedInLayout() { m_savedInLayout = false; }
     bool IsDying() const { return m_dying; }
     Vuzizi::DesignInterface* GetDesignInterface() const { return m_designInterface.get(); }
+    // Deletes the one in place. For classes whose bases build the window with the standard
+    // interface, and for views that host the window.
+    void ReplaceDesignInterface(std::unique_ptr<Vuzizi::DesignInterface> design) { m_designInterface = std::move(design); }
 
     // Layouts by key: the file "<canvas layout folder>/<key>.layout" from the first override folder
     // that holds it, else from the embedded archive. False for an empty key, one that would leave
@@ -322,8 +325,6 @@ public:
 protected:
     Window(Frame* frame, Window* parent, String name, std::unique_ptr<Vuzizi::DesignInterface> design);
     Window(Frame* frame, Window* parent, String name);
-    // For classes whose bases build the window with the standard interface.
-    void ReplaceDesignInterface(std::unique_ptr<Vuzizi::DesignInterface> design) { m_designInterface = std::move(design); }
 
 private:
     friend class Frame;

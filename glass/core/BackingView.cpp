@@ -7,6 +7,7 @@
 #include "glass/core/Listeners.h"
 #include "glass/core/UIControl.h"
 #include "glass/core/View.h"
+#include "glass/core/ViewDesignInterface.h"
 #include "glass/draw/DrawContext.h"
 
 #include <cmath>
@@ -81,6 +82,7 @@ BackingView::BackingView(String name, Glass::View* view)
     : UI::Window(nullptr, nullptr, std::move(name)), m_private(std::make_unique<Private>(Private{view, nullptr}))
 {
     SetDeleteWithParent(false);
+    ReplaceDesignInterface(std::make_unique<Glass::ViewDesignInterface>(this, view));
     if (view)
         SetGlassLayoutHook([view] { view->LayoutIfNeeded(); });
 }

@@ -6,6 +6,7 @@
 #include "glass/core/UIControl.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/View.h"
+#include "glass/core/ViewDesignInterface.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +22,10 @@ template <class T> class View : public Glass::View, public Glass::HasPropertiesB
 
 public:
     // `window` is not null; the view owns it from here on.
-    View(MVTag tag, T* window, const Rect& frame) : Glass::View(tag, window, frame), Glass::HasPropertiesBase(window) {}
+    View(MVTag tag, T* window, const Rect& frame) : Glass::View(tag, window, frame), Glass::HasPropertiesBase(window)
+    {
+        window->ReplaceDesignInterface(std::make_unique<internal::ViewDesignInterface>(window, this));
+    }
 
     T& GetHostedWindow() const { return static_cast<T&>(*GetBackingView()); }
 

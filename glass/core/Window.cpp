@@ -19,11 +19,6 @@ namespace Glass {
 
 namespace {
 
-int RoundHalfAway(float value)
-{
-    return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f);
-}
-
 Window::Size ClientSize(const UI::Frame& frame)
 {
     const UI::Size size = frame.GetSize();
@@ -319,7 +314,7 @@ void Window::SetMinimumContentSize(std::optional<Size> size)
     UI::Native::HostWindow& host = *m_impl->hostWindow;
     const UI::Native::SizeLimits limits = host.GetSizeLimits();
     if (size)
-        host.SetSizeLimits(RoundHalfAway(size->width), RoundHalfAway(size->height), limits.maxWidth, limits.maxHeight);
+        host.SetSizeLimits(Geometry::RoundHalfAway(size->width), Geometry::RoundHalfAway(size->height), limits.maxWidth, limits.maxHeight);
     else
         host.SetSizeLimits(std::nullopt, std::nullopt, limits.maxWidth, limits.maxHeight);
 }
@@ -335,7 +330,7 @@ void Window::SetMaximumContentSize(std::optional<Size> size)
     UI::Native::HostWindow& host = *m_impl->hostWindow;
     const UI::Native::SizeLimits limits = host.GetSizeLimits();
     if (size)
-        host.SetSizeLimits(limits.minWidth, limits.minHeight, RoundHalfAway(size->width), RoundHalfAway(size->height));
+        host.SetSizeLimits(limits.minWidth, limits.minHeight, Geometry::RoundHalfAway(size->width), Geometry::RoundHalfAway(size->height));
     else
         host.SetSizeLimits(limits.minWidth, limits.minHeight, std::nullopt, std::nullopt);
 }
@@ -451,7 +446,7 @@ std::optional<bool> Window::RunTextEdit(Point position, std::string& text, const
         alignment = 0;
     String edited(text);
     const unsigned result = UI::Native::EditTextInPlace(*m_impl->frame,
-                                                        {RoundHalfAway(position.x), RoundHalfAway(position.y)},
+                                                        {Geometry::RoundHalfAway(position.x), Geometry::RoundHalfAway(position.y)},
                                                         edited, width, {}, alignment);
     text.assign(edited.c_str(), edited.size());
     if (result == 0)

@@ -31,4 +31,10 @@ template <class T> struct RectType {
     friend bool operator==(const RectType&, const RectType&) = default;
 };
 
+// "Rounded" in the Glass views: half away from zero (0.5 gives 1, -0.5 gives -1).
+inline int RoundHalfAway(float value)
+{
+    return static_cast<int>(value >= 0.0f ? value + 0.5f : value - 0.5f);
+}
+
 } // namespace Glass::Geometry
