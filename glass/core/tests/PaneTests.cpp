@@ -4,6 +4,7 @@
 #include "glass/core/Pane.h"
 
 #include "GlassScene.h"
+#include "PaneScene.h"
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -64,14 +65,6 @@ public:
     Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
 };
 
-Glass::LinearGradient Gradient()
-{
-    Glass::LinearGradient gradient;
-    gradient.angle = 90;
-    gradient.stops = {{{1, 0, 0, 1}, std::nullopt}, {{0, 0, 1, 1}, std::nullopt}};
-    return gradient;
-}
-
 TEST(Pane, DrawsBackgroundAndBorderWithLimitedRadii)
 {
     struct Case {
@@ -90,7 +83,7 @@ TEST(Pane, DrawsBackgroundAndBorderWithLimitedRadii)
          {"FillRoundedRect 0,0 40x20 r10 aa1 #FFFF0000"}},
         {"four fill radii each limited", 40, 20, Glass::Color(1, 0, 0, 1), {}, {},
          Float4Dim(std::array<float, 4>{2, 30, 10, 11}), {"FillRoundedRect 0,0 40x20 r2,10,10,10 aa1 #FFFF0000"}},
-        {"a gradient gets the radius unchanged", 40, 20, Glass::ColorOrGradient(Gradient()), {}, {}, Float4Dim(100.0f),
+        {"a gradient gets the radius unchanged", 40, 20, Glass::ColorOrGradient(GlassTest::Gradient()), {}, {}, Float4Dim(100.0f),
          {"FillGradient 0,0 40x20 r100"}},
         {"a 1-unit border inset by half", 40, 20, {}, Glass::Color(0, 1, 0, 1), {}, {},
          {"StrokeRoundedRect 0.5,0.5 39x19 r0.5 w1 #FF00FF00"}},
@@ -163,36 +156,6 @@ TEST(Pane, WheelsGoToTheNearestListeningAncestor)
     EXPECT_TRUE(lonely->GetBackingView()->OnMouseWheel({1, 1}, 0, 1, 0));
 }
 
-// A window of panes: a dark root pane with a bordered card holding a gradient bar, a rounded
-// badge with four radii and a thick square-cornered frame.
-std::shared_ptr<Glass::Pane> PaneScene()
-{
-    auto root = Glass::View::Make<Glass::Pane>(R(0, 0, 160, 100));
-    root->SetFlexEnabled(false);
-    Glass::SetProperty<PP::BackgroundColor>(*root, Glass::ColorOrGradient(Glass::Color(0.12f, 0.14f, 0.18f, 1)));
-    Glass::SetProperty<PP::CornerRadius>(*root, Float4Dim(0.0f));
-    auto card = Glass::View::Make<Glass::Pane>(R(8, 8, 90, 60));
-    card->SetFlexEnabled(false);
-    Glass::SetProperty<PP::BackgroundColor>(*card, Glass::ColorOrGradient(Glass::Color(0.2f, 0.24f, 0.3f, 1)));
-    Glass::SetProperty<PP::BorderColor>(*card, Glass::Color(0.6f, 0.7f, 0.9f, 1));
-    Glass::SetProperty<PP::CornerRadius>(*card, Float4Dim(6.0f));
-    auto bar = Glass::View::Make<Glass::Pane>(R(8, 8, 74, 14));
-    Glass::SetProperty<PP::BackgroundColor>(*bar, Glass::ColorOrGradient(Gradient()));
-    Glass::SetProperty<PP::CornerRadius>(*bar, Float4Dim(100.0f));
-    auto badge = Glass::View::Make<Glass::Pane>(R(8, 30, 40, 20));
-    Glass::SetProperty<PP::BackgroundColor>(*badge, Glass::ColorOrGradient(Glass::Color(0.9f, 0.5f, 0.1f, 1)));
-    Glass::SetProperty<PP::CornerRadius>(*badge, Float4Dim(std::array<float, 4>{10, 0, 10, 0}));
-    auto frame = Glass::View::Make<Glass::Pane>(R(106, 8, 46, 40));
-    Glass::SetProperty<PP::BorderColor>(*frame, Glass::Color(0.3f, 0.8f, 0.4f, 1));
-    Glass::SetProperty<PP::BorderWidth>(*frame, 4.0f);
-    Glass::SetProperty<PP::CornerRadius>(*frame, Float4Dim(2.0f));
-    root->AddChild(card);
-    card->AddChild(bar);
-    card->AddChild(badge);
-    root->AddChild(frame);
-    return root;
-}
-
 UI::BaseMemoryDrawContext& Render(UI::BaseMemoryDrawContext& target, Glass::View& root, float scale)
 {
     target.Resize({160, 100}, scale);
@@ -202,7 +165,7 @@ UI::BaseMemoryDrawContext& Render(UI::BaseMemoryDrawContext& target, Glass::View
 
 TEST(Pane, AWindowOfPanesMatchesItsGoldenAtScaleOneAndTwo)
 {
-    const std::shared_ptr<Glass::Pane> root = PaneScene();
+    const std::shared_ptr<Glass::Pane> root = GlassTest::PaneScene();
     for (const float scale : {1.0f, 2.0f}) {
         UI::BaseMemoryDrawContext target{XqCore::Private::String("panes")};
         Render(target, *root, scale);

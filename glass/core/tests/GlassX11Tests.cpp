@@ -1,0 +1,147 @@
+#include "canvas/core/DpiScaling.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "glass/core/Window.h"
+#include "tools/testsupport/XvfbServer.h"
+
+#include "PaneScene.h"
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+// Records the presses that reach it.
+class ClickPane : public Glass::Pane {
+public:
+    using Pane::Pane;
+    void MouseDown(Glass::Event& e) override { presses.push_back(dynamic_cast<Glass::MouseEvent&>(e).location); }
+    std::vector<Glass::Geometry::PointType<float>> presses;
+};
+
+// A Glass window of panes on a virtual X server of the test's own (96 DPI; scale 2 is the
+// headless goldens').
+class GlassOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<X11Test::XvfbServer>();
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; Glass windows on X11 are not tested";
+        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
+        ASSERT_TRUE(x11);
+        platform = x11.get();
+        UI::Native::SetPlatformSupport(std::move(x11));
+        UI::Native::SetDpiScalingEnabled(true);
+        peer = xcb_connect(server->Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (peer)
+            xcb_disconnect(peer);
+        // The other tests of this program run on the headless services.
+        if (platform)
+            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+        UI::Native::SetDpiScalingEnabled(false);
+    }
+    bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            platform->WaitAndDispatch(20);
+        }
+        return true;
+    }
+    // The window's pixels as the server holds them, opaque.
+    std::vector<std::uint32_t> Screenshot(std::uint32_t id, int width, int height)
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
+                                static_cast<std::uint16_t>(height), ~0u),
+            nullptr);
+        std::vector<std::uint32_t> pixels;
+        if (r) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+            pixels.assign(data, data + width * height);
+            for (auto& p : pixels)
+                p |= 0xFF000000u;
+        }
+        std::free(r);
+        return pixels;
+    }
+
+    std::unique_ptr<X11Test::XvfbServer> server;
+    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
+    xcb_connection_t* peer = nullptr;
+    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
+    std::shared_ptr<Glass::Window> window;
+};
+
+TEST_F(GlassOnX11, AWindowOfPanesMatchesItsGoldenAndTakesClicks)
+{
+    const int scale = 1;
+    window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 160, 100), canvas, nullptr,
+                                             Glass::Window::Options{});
+    std::shared_ptr<Glass::Pane> root = GlassTest::PaneScene();
+    auto target = Glass::View::Make<ClickPane>(Glass::View::Rect(106, 60, 40, 30));
+    root->AddChild(target);
+    window->SetRootView(root);
+    window->Show();
+    auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
+    ASSERT_EQ(window->GetContentBounds(), Glass::View::Rect(0, 0, 160, 100));
+    EXPECT_EQ(host->GetScaleFactor(), static_cast<float>(scale));
+
+    // The server's pixels are the pane scene's, the clicked pane aside.
+    UI::BaseMemoryDrawContext expected{XqCore::Private::String("expected")};
+    expected.Resize({160, 100}, static_cast<float>(scale));
+    target->SetVisible(false);
+    UI::DrawWindow(expected, root->GetBackingView());
+    target->SetVisible(true);
+    const UI::Native::DIBSection& e = *expected.GetBuffer();
+    const int w = 160 * scale, h = 100 * scale;
+    std::vector<std::uint32_t> want(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            want[y * w + x] = e.bits[y * e.stride + x] | 0xFF000000u;
+    // The clicked pane draws nothing of its own, so the scene's pixels stay.
+    const bool same = DispatchUntil([&] { return Screenshot(host->GetWindowId(), w, h) == want; });
+    const std::vector<std::uint32_t> shot = Screenshot(host->GetWindowId(), w, h);
+    {
+        UI::BaseMemoryDrawContext saved{XqCore::Private::String("shot")};
+        saved.Resize({160, 100}, static_cast<float>(scale));
+        UI::Native::DIBSection& s = *saved.GetBuffer();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.bits[y * s.stride + x] = shot.empty() ? 0 : shot[y * w + x];
+        // Beside the test program, for a person to look at.
+        const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                  ("glass-panes-x11@" + std::to_string(scale) + "x.png"))
+                                     .string();
+        XqTest::WritePNG(path, s);
+        std::printf("screenshot: %s\n", path.c_str());
+    }
+    EXPECT_TRUE(same);
+    XqTest::CompareWithGolden(scale == 1 ? "panes@1x.png" : "panes@2x.png", expected, 1);
+
+    // A click in logical units reaches the pane with the frame's coordinates.
+    if (!server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " +
+                         std::to_string(120 * scale) + " " + std::to_string(70 * scale) + " click 1"))
+        GTEST_SKIP() << "xdotool is not available";
+    ASSERT_TRUE(DispatchUntil([&] { return !target->presses.empty(); }));
+    EXPECT_EQ(target->presses.front(), (Glass::Geometry::PointType<float>{120, 70}));
+}
+
+} // namespace
