@@ -4,8 +4,8 @@
 #include "XqBase/common/String.h"
 #include "canvas/core/CommandInvocation.h"
 #include "canvas/core/Cursor.h"
-#include "canvas/core/DragInfo.h"
 #include "canvas/core/DesignInterface.h"
+#include "canvas/core/DragInfo.h"
 #include "canvas/draw/Geometry.h"
 #include "canvas/draw/WindowAnimator.h"
 #include "controller/BoolParam.h"
@@ -292,7 +292,10 @@ public:
     Vuzizi::DesignInterface* GetDesignInterface() const { return m_designInterface.get(); }
     // Deletes the one in place. For classes whose bases build the window with the standard
     // interface, and for views that host the window.
-    void ReplaceDesignInterface(std::unique_ptr<Vuzizi::DesignInterface> design) { m_designInterface = std::move(design); }
+    void ReplaceDesignInterface(std::unique_ptr<Vuzizi::DesignInterface> design)
+    {
+        m_designInterface = std::move(design);
+    }
 
     // Layouts by key: the file "<canvas layout folder>/<key>.layout" from the first override folder
     // that holds it, else from the embedded archive. False for an empty key, one that would leave

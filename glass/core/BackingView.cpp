@@ -79,7 +79,8 @@ struct BackingView::Private {
 };
 
 BackingView::BackingView(String name, Glass::View* view)
-    : UI::Window(nullptr, nullptr, std::move(name)), m_private(std::make_unique<Private>(Private{view, nullptr}))
+    : UI::Window(nullptr, nullptr, std::move(name)),
+      m_private(std::make_unique<Private>(Private{view, nullptr}))
 {
     SetDeleteWithParent(false);
     ReplaceDesignInterface(std::make_unique<Glass::ViewDesignInterface>(this, view));
@@ -114,7 +115,9 @@ int BackingView::GetChildFocusOrder(UI::Window*)
     if (!m_private->view)
         return 0;
     const Glass::FlexDirection direction = m_private->view->GetFlex().GetFlexDirection();
-    return direction == Glass::FlexDirection::RowReverse || direction == Glass::FlexDirection::ColumnReverse ? 1 : 0;
+    return direction == Glass::FlexDirection::RowReverse || direction == Glass::FlexDirection::ColumnReverse
+               ? 1
+               : 0;
 }
 
 UI::Rect BackingView::GetFocusRect()
@@ -406,4 +409,3 @@ void ReleaseMouseCapture(UI::Window& window)
 }
 
 } // namespace Vuzizi
-

@@ -3,8 +3,8 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/Window.h"
-#include "glass/core/UIControl.h"
 #include "glass/core/HasProperties.h"
+#include "glass/core/UIControl.h"
 #include "glass/core/View.h"
 #include "glass/core/ViewDesignInterface.h"
 
@@ -22,7 +22,8 @@ template <class T> class View : public Glass::View, public Glass::HasPropertiesB
 
 public:
     // `window` is not null; the view owns it from here on.
-    View(MVTag tag, T* window, const Rect& frame) : Glass::View(tag, window, frame), Glass::HasPropertiesBase(window)
+    View(MVTag tag, T* window, const Rect& frame)
+        : Glass::View(tag, window, frame), Glass::HasPropertiesBase(window)
     {
         window->ReplaceDesignInterface(std::make_unique<internal::ViewDesignInterface>(window, this));
     }
@@ -53,24 +54,29 @@ public:
 // The empty canvas window that a View<UI::Window> made by MakeView hosts.
 class PlainWindow final : public UI::Window {
 public:
-    PlainWindow(UI::Frame* frame, UI::Window* parent, String name) : UI::Window(frame, parent, std::move(name)) {}
+    PlainWindow(UI::Frame* frame, UI::Window* parent, String name)
+        : UI::Window(frame, parent, std::move(name))
+    {
+    }
 };
 
 // A new T in the canvas's detached frame and the view that hosts it, initialised. The named form
 // gives the window that name and the view that identifier; the other leaves the window to be
 // named with the view's uuid text.
-template <class T, class V = View<T>> std::shared_ptr<V> MakeView(UI::Canvas* canvas, const XqCore::Private::String& name)
+template <class T, class V = View<T>>
+std::shared_ptr<V> MakeView(UI::Canvas* canvas, const XqCore::Private::String& name)
 {
     UI::Frame* frame = canvas->GetDetachedFrame();
     T* window;
     if constexpr (std::is_same_v<T, UI::Window>)
         window = new PlainWindow(frame, nullptr, name);
     else if constexpr (std::is_constructible_v<T, UI::Frame*, UI::Window*, XqCore::Private::String,
-                                          UI::OverlayWindow::LayerRenderMode>)
+                                               UI::OverlayWindow::LayerRenderMode>)
         window = new T(frame, nullptr, name, UI::OverlayWindow::Layered);
     else
         window = new T(frame, nullptr, name);
-    const Glass::View::Rect rect(0.0f, 0.0f, static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    const Glass::View::Rect rect(0.0f, 0.0f, static_cast<float>(window->Width()),
+                                 static_cast<float>(window->Height()));
     if (window->GetFrame())
         window->SetParent(nullptr, nullptr);
     std::shared_ptr<V> view = Glass::View::Make<V>(window, rect);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controller/Signal.h"
-#include "glass/core/UIControl.h"
 #include "glass/core/Pane.h"
+#include "glass/core/UIControl.h"
 
 // The panes that carry a modal overlay's content over the whole modal layer of a Glass window
 // (absolute, all edges 0). UI thread only.

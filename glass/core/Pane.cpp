@@ -56,7 +56,8 @@ void Pane::Draw(const Rect&, DrawContext& dc)
     const float width = bounds.size.width;
     const float height = bounds.size.height;
     const Float4Dim radii = GetPropertyValue<PaneProperties::CornerRadius>();
-    if (const std::optional<ColorOrGradient> background = GetPropertyValue<PaneProperties::BackgroundColor>()) {
+    if (const std::optional<ColorOrGradient> background =
+            GetPropertyValue<PaneProperties::BackgroundColor>()) {
         if (const Color* colour = std::get_if<Color>(&*background)) {
             const float limit = std::min(width, height) / 2.0f;
             dc.fillColor = *colour;
@@ -73,12 +74,14 @@ void Pane::Draw(const Rect&, DrawContext& dc)
     dc.strokeColor = *border;
     dc.strokeWidth = w;
     const float limit = std::min(width - w, height - w) / 2.0f;
-    dc.StrokeRoundedRect(stroked, MapRadii(radii, [limit, w](float r) { return std::min(limit, r - w / 2.0f); }));
+    dc.StrokeRoundedRect(stroked,
+                         MapRadii(radii, [limit, w](float r) { return std::min(limit, r - w / 2.0f); }));
 }
 
 void Pane::ScrollWheel(Event& event)
 {
-    for (std::shared_ptr<View> ancestor = GetParent().lock(); ancestor; ancestor = ancestor->GetParent().lock())
+    for (std::shared_ptr<View> ancestor = GetParent().lock(); ancestor;
+         ancestor = ancestor->GetParent().lock())
         if (auto* listener = dynamic_cast<ScrollListener*>(ancestor.get())) {
             listener->ScrollWheel(event);
             return;

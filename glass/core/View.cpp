@@ -33,18 +33,6 @@ int ToCanvas(double value)
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
-void Normalise(View::Rect& rect)
-{
-    if (rect.size.width < 0.0f) {
-        rect.origin.x += rect.size.width;
-        rect.size.width = -rect.size.width;
-    }
-    if (rect.size.height < 0.0f) {
-        rect.origin.y += rect.size.height;
-        rect.size.height = -rect.size.height;
-    }
-}
-
 ViewHierarchyListener* AsListener(View* view)
 {
     return dynamic_cast<ViewHierarchyListener*>(view);
@@ -374,7 +362,7 @@ void View::ModifyFrame(const std::function<void(Rect&)>& change)
 {
     const Rect old = m_frame;
     change(m_frame);
-    Normalise(m_frame);
+    Geometry::Normalise(m_frame);
     if (m_frame == old)
         return;
     m_bounds.size = m_frame.size;
@@ -482,7 +470,8 @@ void View::layoutChildren()
             continue;
         node.SetHasNewLayout(false);
         child->ModifyFrame([&node](Rect& f) {
-            f = Rect(node.GetLayoutLeft(), node.GetLayoutTop(), node.GetLayoutWidth(), node.GetLayoutHeight());
+            f = Rect(node.GetLayoutLeft(), node.GetLayoutTop(), node.GetLayoutWidth(),
+                     node.GetLayoutHeight());
         });
     }
 }

@@ -10,8 +10,8 @@
 
 namespace Glass {
 
-
-ViewDesignInterface::ViewDesignInterface(UI::Window* window, View* view) : UI::WindowDesignInterface(window), m_view(view)
+ViewDesignInterface::ViewDesignInterface(UI::Window* window, View* view)
+    : UI::WindowDesignInterface(window), m_view(view)
 {
 }
 

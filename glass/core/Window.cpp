@@ -146,12 +146,13 @@ Window::Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas,
     m_impl->owner = this;
     m_impl->canvas = std::move(canvas);
     m_impl->settings = std::move(settings);
-    m_impl->hostWindow =
-        UI::Native::PlatformSupport::CreateHostWindow(m_impl->canvas.get(), String(), nullptr, m_impl->settings.get());
+    m_impl->hostWindow = UI::Native::PlatformSupport::CreateHostWindow(m_impl->canvas.get(), String(),
+                                                                       nullptr, m_impl->settings.get());
     m_impl->Build(contentRect, options);
 }
 
-Window::Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas, std::shared_ptr<UI::Native::HostWindow> host)
+Window::Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas,
+               std::shared_ptr<UI::Native::HostWindow> host)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->owner = this;
@@ -208,7 +209,8 @@ Window::Rect Window::GetContentRect() const
     const UI::Rect client = UI::Native::GetPlatformSupport()->GetClientRectForWindowRect(
         host.GetWindowRect(), host.HasMenuBar(), host.GetStyle(), host.GetHandle());
     return Rect(static_cast<float>(client.left), static_cast<float>(client.top),
-                static_cast<float>(client.right - client.left + 1), static_cast<float>(client.bottom - client.top + 1));
+                static_cast<float>(client.right - client.left + 1),
+                static_cast<float>(client.bottom - client.top + 1));
 }
 
 Window::Rect Window::GetContentBounds() const
@@ -221,22 +223,15 @@ void Window::SetContentRect(const Rect& rect)
 {
     Rect r = rect;
     r.size = m_impl->Clamp(r.size);
-    if (r.size.width < 0.0f) {
-        r.origin.x += r.size.width;
-        r.size.width = -r.size.width;
-    }
-    if (r.size.height < 0.0f) {
-        r.origin.y += r.size.height;
-        r.size.height = -r.size.height;
-    }
+    Geometry::Normalise(r);
     const int left = static_cast<int>(std::floor(r.origin.x));
     const int top = static_cast<int>(std::floor(r.origin.y));
     const int right = static_cast<int>(std::ceil(r.origin.x + r.size.width));
     const int bottom = static_cast<int>(std::ceil(r.origin.y + r.size.height));
     const UI::Rect client{left, right - 1, top, bottom - 1};
     UI::Native::HostWindow& host = *m_impl->hostWindow;
-    const UI::Rect outer =
-        UI::Native::GetPlatformSupport()->GetWindowRectForClientRect(client, false, host.GetStyle(), host.GetHandle());
+    const UI::Rect outer = UI::Native::GetPlatformSupport()->GetWindowRectForClientRect(
+        client, false, host.GetStyle(), host.GetHandle());
     host.SetWindowRect(outer.left, outer.top, outer.right - outer.left + 1, outer.bottom - outer.top + 1);
 }
 
@@ -314,7 +309,8 @@ void Window::SetMinimumContentSize(std::optional<Size> size)
     UI::Native::HostWindow& host = *m_impl->hostWindow;
     const UI::Native::SizeLimits limits = host.GetSizeLimits();
     if (size)
-        host.SetSizeLimits(Geometry::RoundHalfAway(size->width), Geometry::RoundHalfAway(size->height), limits.maxWidth, limits.maxHeight);
+        host.SetSizeLimits(Geometry::RoundHalfAway(size->width), Geometry::RoundHalfAway(size->height),
+                           limits.maxWidth, limits.maxHeight);
     else
         host.SetSizeLimits(std::nullopt, std::nullopt, limits.maxWidth, limits.maxHeight);
 }
@@ -330,7 +326,8 @@ void Window::SetMaximumContentSize(std::optional<Size> size)
     UI::Native::HostWindow& host = *m_impl->hostWindow;
     const UI::Native::SizeLimits limits = host.GetSizeLimits();
     if (size)
-        host.SetSizeLimits(limits.minWidth, limits.minHeight, Geometry::RoundHalfAway(size->width), Geometry::RoundHalfAway(size->height));
+        host.SetSizeLimits(limits.minWidth, limits.minHeight, Geometry::RoundHalfAway(size->width),
+                           Geometry::RoundHalfAway(size->height));
     else
         host.SetSizeLimits(limits.minWidth, limits.minHeight, std::nullopt, std::nullopt);
 }
@@ -438,16 +435,17 @@ void Window::MakeMainWindow()
     }
 }
 
-std::optional<bool> Window::RunTextEdit(Point position, std::string& text, const std::string&, std::int32_t alignment,
-                                        std::optional<std::int32_t> width, std::optional<Color>, std::optional<Color>)
+std::optional<bool> Window::RunTextEdit(Point position, std::string& text, const std::string&,
+                                        std::int32_t alignment, std::optional<std::int32_t> width,
+                                        std::optional<Color>, std::optional<Color>)
 {
     // The platform's entry draws with its own font and colours.
     if (alignment < 0 || alignment > 2)
         alignment = 0;
     String edited(text);
-    const unsigned result = UI::Native::EditTextInPlace(*m_impl->frame,
-                                                        {Geometry::RoundHalfAway(position.x), Geometry::RoundHalfAway(position.y)},
-                                                        edited, width, {}, alignment);
+    const unsigned result = UI::Native::EditTextInPlace(
+        *m_impl->frame, {Geometry::RoundHalfAway(position.x), Geometry::RoundHalfAway(position.y)}, edited,
+        width, {}, alignment);
     text.assign(edited.c_str(), edited.size());
     if (result == 0)
         return std::nullopt;
@@ -480,12 +478,13 @@ std::shared_ptr<View> Window::getModalLayer()
     Impl& impl = *m_impl;
     if (impl.modalLayer)
         return impl.modalLayer;
-    auto* canvasWindow = new UI::OverlayWindow(impl.frame, nullptr, String(), UI::OverlayWindow::LayeredWhenAvailable);
+    auto* canvasWindow =
+        new UI::OverlayWindow(impl.frame, nullptr, String(), UI::OverlayWindow::LayeredWhenAvailable);
     if (canvasWindow->GetFrame())
         canvasWindow->SetParent(nullptr, nullptr);
-    std::shared_ptr<ModalLayer> layer = View::Make<ModalLayer>(
-        canvasWindow, Rect(0.0f, 0.0f, static_cast<float>(canvasWindow->Width()),
-                           static_cast<float>(canvasWindow->Height())));
+    std::shared_ptr<ModalLayer> layer =
+        View::Make<ModalLayer>(canvasWindow, Rect(0.0f, 0.0f, static_cast<float>(canvasWindow->Width()),
+                                                  static_cast<float>(canvasWindow->Height())));
     StretchOverParent(*layer);
     std::shared_ptr<View> root = GetRootView();
     layer->SetFrame(root->GetFrame());
@@ -527,8 +526,8 @@ ModalToken Window::PresentInWindow(std::shared_ptr<View> overlay, std::shared_pt
 
 ModalToken Window::PresentModal(std::shared_ptr<View> content, std::optional<Color> backdrop)
 {
-    return PresentInWindow(View::Make<Private::ModalOverlay>(Rect(0.0f, 0.0f, 100.0f, 100.0f)), std::move(content),
-                           backdrop);
+    return PresentInWindow(View::Make<Private::ModalOverlay>(Rect(0.0f, 0.0f, 100.0f, 100.0f)),
+                           std::move(content), backdrop);
 }
 
 ModalToken Window::PresentEscapableModal(std::shared_ptr<View> content, std::optional<Color> backdrop)
@@ -542,16 +541,19 @@ ModalToken Window::PresentModalInNativeWindow(std::shared_ptr<View> content, std
     return PresentInNativeWindow(false, std::move(content), backdrop);
 }
 
-ModalToken Window::PresentEscapableModalInNativeWindow(std::shared_ptr<View> content, std::optional<Color> backdrop)
+ModalToken Window::PresentEscapableModalInNativeWindow(std::shared_ptr<View> content,
+                                                       std::optional<Color> backdrop)
 {
     return PresentInNativeWindow(true, std::move(content), backdrop);
 }
 
-ModalToken Window::PresentInNativeWindow(bool escapable, std::shared_ptr<View> content, std::optional<Color> backdrop)
+ModalToken Window::PresentInNativeWindow(bool escapable, std::shared_ptr<View> content,
+                                         std::optional<Color> backdrop)
 {
     // Without a popup of its own the modal shows inside the window, with the same token and
     // dismissal rules.
-    return escapable ? PresentEscapableModal(std::move(content), backdrop) : PresentModal(std::move(content), backdrop);
+    return escapable ? PresentEscapableModal(std::move(content), backdrop)
+                     : PresentModal(std::move(content), backdrop);
 }
 
 void Window::DismissModal(ModalToken token)

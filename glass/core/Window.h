@@ -72,7 +72,8 @@ public:
     Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas,
            std::shared_ptr<XqCore::Private::ConfigFileImpl> settings, const Options& options);
     // Wraps a host window; one that already has a native window is neither made nor moved.
-    Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas, std::shared_ptr<UI::Native::HostWindow> host);
+    Window(const Rect& contentRect, std::shared_ptr<UI::Canvas> canvas,
+           std::shared_ptr<UI::Native::HostWindow> host);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -139,7 +140,8 @@ public:
     ModalToken PresentModal(std::shared_ptr<View> content, std::optional<Color> backdrop);
     ModalToken PresentEscapableModal(std::shared_ptr<View> content, std::optional<Color> backdrop);
     ModalToken PresentModalInNativeWindow(std::shared_ptr<View> content, std::optional<Color> backdrop);
-    ModalToken PresentEscapableModalInNativeWindow(std::shared_ptr<View> content, std::optional<Color> backdrop);
+    ModalToken PresentEscapableModalInNativeWindow(std::shared_ptr<View> content,
+                                                   std::optional<Color> backdrop);
     // Nothing when the token's entry is gone.
     void DismissModal(ModalToken token);
     void DismissTopModal();
@@ -156,7 +158,8 @@ private:
     ModalToken PushModal(const std::shared_ptr<View>& overlay);
     ModalToken PresentInWindow(std::shared_ptr<View> overlay, std::shared_ptr<View> content,
                                std::optional<Color> backdrop);
-    ModalToken PresentInNativeWindow(bool escapable, std::shared_ptr<View> content, std::optional<Color> backdrop);
+    ModalToken PresentInNativeWindow(bool escapable, std::shared_ptr<View> content,
+                                     std::optional<Color> backdrop);
     std::shared_ptr<View> getModalLayer();
     void attachRoot(View& view);
     void makeContentWindow(View& view);

@@ -31,6 +31,19 @@ template <class T> struct RectType {
     friend bool operator==(const RectType&, const RectType&) = default;
 };
 
+// A negative width or height made positive by moving the origin by it.
+template <class T> void Normalise(RectType<T>& rect)
+{
+    if (rect.size.width < T{}) {
+        rect.origin.x += rect.size.width;
+        rect.size.width = -rect.size.width;
+    }
+    if (rect.size.height < T{}) {
+        rect.origin.y += rect.size.height;
+        rect.size.height = -rect.size.height;
+    }
+}
+
 // "Rounded" in the Glass views: half away from zero (0.5 gives 1, -0.5 gives -1).
 inline int RoundHalfAway(float value)
 {

@@ -4,15 +4,14 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "glass/core/Accessibility.h"
 #include "glass/core/BackingView.h"
-#include "glass/core/UIControl.h"
 #include "glass/core/Flex.h"
 #include "glass/core/HostingView.h"
+#include "glass/core/UIControl.h"
 #include "glass/draw/DrawContext.h"
 
 #include "GlassScene.h"
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +50,8 @@ public:
     }
     std::int32_t KeyDown(Glass::Event& e) override
     {
-        m_log.push_back(fmt::format("{}:KeyDown {}", m_name, dynamic_cast<Glass::KeyboardEvent*>(&e)->keyCode));
+        m_log.push_back(
+            fmt::format("{}:KeyDown {}", m_name, dynamic_cast<Glass::KeyboardEvent*>(&e)->keyCode));
         return keyAnswer;
     }
     std::int32_t KeyUp(Glass::Event& e) override
@@ -68,8 +68,8 @@ private:
     void Note(const char* what, Glass::Event& e)
     {
         const auto* m = dynamic_cast<Glass::MouseEvent*>(&e);
-        m_log.push_back(fmt::format("{}:{} b{} c{} @{},{} p{}", m_name, what, m->button, m->clickCount, m->location.x,
-                                    m->location.y, m->pressedButtons));
+        m_log.push_back(fmt::format("{}:{} b{} c{} @{},{} p{}", m_name, what, m->button, m->clickCount,
+                                    m->location.x, m->location.y, m->pressedButtons));
         e.ignored = ignore;
     }
     std::string m_name;
@@ -127,13 +127,21 @@ TEST(BackingView, PressesAreHitTestedCapturedAndFocused)
         unsigned flags;
         Log expected;
     } buttons[] = {
-        {UI::RightMouseDown, UI::RightMouseUp, UI::RightButtonModifier,
+        {UI::RightMouseDown,
+         UI::RightMouseUp,
+         UI::RightButtonModifier,
          {"child:RightMouseDown b1 c1 @120,80 p2", "child:RightMouseUp b1 c0 @120,80 p0"}},
-        {UI::MiddleMouseDown, UI::MiddleMouseUp, UI::MiddleButtonModifier | UI::LeftButtonModifier,
+        {UI::MiddleMouseDown,
+         UI::MiddleMouseUp,
+         UI::MiddleButtonModifier | UI::LeftButtonModifier,
          {"child:OtherMouseDown b2 c1 @120,80 p5", "child:OtherMouseUp b2 c0 @120,80 p0"}},
-        {UI::RightMouseDoubleClick, UI::RightMouseUp, 0,
+        {UI::RightMouseDoubleClick,
+         UI::RightMouseUp,
+         0,
          {"child:RightMouseDown b1 c2 @120,80 p0", "child:RightMouseUp b1 c0 @120,80 p0"}},
-        {UI::MiddleMouseDoubleClick, UI::MiddleMouseUp, 0,
+        {UI::MiddleMouseDoubleClick,
+         UI::MiddleMouseUp,
+         0,
          {"child:OtherMouseDown b2 c2 @120,80 p0", "child:OtherMouseUp b2 c0 @120,80 p0"}},
     };
     for (const auto& b : buttons) {
@@ -151,8 +159,9 @@ TEST(BackingView, DeclinedPressesFallThroughWithoutCaptureOrFocus)
         if (!byHitTest)
             p.child->ignore = true;
         EXPECT_TRUE(p.Mouse(UI::LeftMouseDown, 120, 80));
-        const Log expected = byHitTest ? Log{"parent:MouseDown b0 c1 @120,80 p0"}
-                                       : Log{"child:MouseDown b0 c1 @120,80 p0", "parent:MouseDown b0 c1 @120,80 p0"};
+        const Log expected =
+            byHitTest ? Log{"parent:MouseDown b0 c1 @120,80 p0"}
+                      : Log{"child:MouseDown b0 c1 @120,80 p0", "parent:MouseDown b0 c1 @120,80 p0"};
         EXPECT_EQ(p.Take(), expected);
         EXPECT_EQ(p.Capture(), p.parent->GetBackingView());
         EXPECT_TRUE(p.parent->HasFocus());

@@ -1,5 +1,5 @@
-#include "canvas/core/DpiScaling.h"
 #include "canvas/core/Canvas.h"
+#include "canvas/core/DpiScaling.h"
 #include "canvas/core/Frame.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/native/PlatformSupportHeadless.h"
@@ -10,7 +10,6 @@
 
 #include "PaneScene.h"
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -24,7 +23,10 @@ namespace {
 class ClickPane : public Glass::Pane {
 public:
     using Pane::Pane;
-    void MouseDown(Glass::Event& e) override { presses.push_back(dynamic_cast<Glass::MouseEvent&>(e).location); }
+    void MouseDown(Glass::Event& e) override
+    {
+        presses.push_back(dynamic_cast<Glass::MouseEvent&>(e).location);
+    }
     std::vector<Glass::Geometry::PointType<float>> presses;
 };
 
@@ -68,10 +70,11 @@ protected:
     // The window's pixels as the server holds them, opaque.
     std::vector<std::uint32_t> Screenshot(std::uint32_t id, int width, int height)
     {
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
-                                static_cast<std::uint16_t>(height), ~0u),
-            nullptr);
+        xcb_get_image_reply_t* r = xcb_get_image_reply(peer,
+                                                       xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0,
+                                                                     0, static_cast<std::uint16_t>(width),
+                                                                     static_cast<std::uint16_t>(height), ~0u),
+                                                       nullptr);
         std::vector<std::uint32_t> pixels;
         if (r) {
             const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));

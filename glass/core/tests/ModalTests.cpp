@@ -27,7 +27,10 @@ struct Modals {
     }
     UI::Window* ContentWindow() const { return frame.GetRootWindow(); }
     UI::Window* RootWindow() { return window.GetRootView()->GetBackingView(); }
-    UI::Window* Layer() const { return window.GetModalLayer() ? window.GetModalLayer()->GetBackingView() : nullptr; }
+    UI::Window* Layer() const
+    {
+        return window.GetModalLayer() ? window.GetModalLayer()->GetBackingView() : nullptr;
+    }
 };
 
 int Key(Glass::View& overlay, bool down, int key)
@@ -54,8 +57,8 @@ TEST(Modals, OverlaysStackOverTheRootViewOnALayerAtLevelOneHundred)
     auto overlayA = tokenA.overlay.lock();
     auto overlayB = tokenB.overlay.lock();
     ASSERT_TRUE(overlayA && overlayB);
-    dynamic_cast<Glass::Private::ModalOverlay&>(*overlayA).Dismissed.Connect(m.scene.window->GetRootView()->GetBackingView()->GetToken(),
-                                                                          [&dismissedA] { ++dismissedA; });
+    dynamic_cast<Glass::Private::ModalOverlay&>(*overlayA).Dismissed.Connect(
+        m.scene.window->GetRootView()->GetBackingView()->GetToken(), [&dismissedA] { ++dismissedA; });
 
     // The layer is the frame's content window, drawn above the root view, at level 100.
     ASSERT_NE(m.Layer(), nullptr);
@@ -197,7 +200,8 @@ TEST(Modals, NativeWindowModalsWithoutACompositorShowInTheWindow)
 {
     Modals m;
     const Glass::ModalToken plain = m.window.PresentModalInNativeWindow(m.Content(), std::nullopt);
-    const Glass::ModalToken escapable = m.window.PresentEscapableModalInNativeWindow(m.Content(), std::nullopt);
+    const Glass::ModalToken escapable =
+        m.window.PresentEscapableModalInNativeWindow(m.Content(), std::nullopt);
     EXPECT_EQ(m.ContentWindow(), m.Layer());
     // Only the escapable kind listens to keys.
     EXPECT_EQ(dynamic_cast<Glass::KeyboardListener*>(plain.overlay.lock().get()), nullptr);

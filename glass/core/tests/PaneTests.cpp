@@ -5,9 +5,8 @@
 
 #include "GlassScene.h"
 #include "PaneScene.h"
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,7 +43,9 @@ public:
     {
         calls.push_back(fmt::format("FillGradient {} r{}", Box(r), Radii(radii)));
     }
-    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>, const Float4Dim&) override {}
+    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>, const Float4Dim&) override
+    {
+    }
     void FillEllipse(const Rect&) override {}
     void StrokeRect(const Rect& r) override { calls.push_back("StrokeRect " + Box(r)); }
     void StrokeRoundedRect(const Rect& r, const Float4Dim& radii) override
@@ -77,25 +78,85 @@ TEST(Pane, DrawsBackgroundAndBorderWithLimitedRadii)
         std::vector<std::string> calls;
     } cases[] = {
         {"nothing by default", 40, 20, {}, {}, {}, {}, {}},
-        {"a colour fill with the default radius", 40, 20, Glass::Color(1, 0, 0, 1), {}, {}, {},
+        {"a colour fill with the default radius",
+         40,
+         20,
+         Glass::Color(1, 0, 0, 1),
+         {},
+         {},
+         {},
          {"FillRoundedRect 0,0 40x20 r1 aa1 #FFFF0000"}},
-        {"a fill radius at most half the shorter side", 40, 20, Glass::Color(1, 0, 0, 1), {}, {}, Float4Dim(100.0f),
+        {"a fill radius at most half the shorter side",
+         40,
+         20,
+         Glass::Color(1, 0, 0, 1),
+         {},
+         {},
+         Float4Dim(100.0f),
          {"FillRoundedRect 0,0 40x20 r10 aa1 #FFFF0000"}},
-        {"four fill radii each limited", 40, 20, Glass::Color(1, 0, 0, 1), {}, {},
-         Float4Dim(std::array<float, 4>{2, 30, 10, 11}), {"FillRoundedRect 0,0 40x20 r2,10,10,10 aa1 #FFFF0000"}},
-        {"a gradient gets the radius unchanged", 40, 20, Glass::ColorOrGradient(GlassTest::Gradient()), {}, {}, Float4Dim(100.0f),
+        {"four fill radii each limited",
+         40,
+         20,
+         Glass::Color(1, 0, 0, 1),
+         {},
+         {},
+         Float4Dim(std::array<float, 4>{2, 30, 10, 11}),
+         {"FillRoundedRect 0,0 40x20 r2,10,10,10 aa1 #FFFF0000"}},
+        {"a gradient gets the radius unchanged",
+         40,
+         20,
+         Glass::ColorOrGradient(GlassTest::Gradient()),
+         {},
+         {},
+         Float4Dim(100.0f),
          {"FillGradient 0,0 40x20 r100"}},
-        {"a 1-unit border inset by half", 40, 20, {}, Glass::Color(0, 1, 0, 1), {}, {},
+        {"a 1-unit border inset by half",
+         40,
+         20,
+         {},
+         Glass::Color(0, 1, 0, 1),
+         {},
+         {},
          {"StrokeRoundedRect 0.5,0.5 39x19 r0.5 w1 #FF00FF00"}},
-        {"a border radius at most the inner limit", 40, 20, {}, Glass::Color(0, 1, 0, 1), 2.0f, Float4Dim(100.0f),
+        {"a border radius at most the inner limit",
+         40,
+         20,
+         {},
+         Glass::Color(0, 1, 0, 1),
+         2.0f,
+         Float4Dim(100.0f),
          {"StrokeRoundedRect 1,1 38x18 r9 w2 #FF00FF00"}},
-        {"border 4 and radius 2 give square corners", 40, 20, {}, Glass::Color(0, 1, 0, 1), 4.0f, Float4Dim(2.0f),
+        {"border 4 and radius 2 give square corners",
+         40,
+         20,
+         {},
+         Glass::Color(0, 1, 0, 1),
+         4.0f,
+         Float4Dim(2.0f),
          {"StrokeRoundedRect 2,2 36x16 r0 w4 #FF00FF00"}},
-        {"a radius under half the width goes negative", 40, 20, {}, Glass::Color(0, 1, 0, 1), 4.0f, Float4Dim(1.0f),
+        {"a radius under half the width goes negative",
+         40,
+         20,
+         {},
+         Glass::Color(0, 1, 0, 1),
+         4.0f,
+         Float4Dim(1.0f),
          {"StrokeRoundedRect 2,2 36x16 r-1 w4 #FF00FF00"}},
-        {"a border wider than the pane makes every radius negative", 10, 6, {}, Glass::Color(0, 1, 0, 1), 8.0f,
-         Float4Dim(std::array<float, 4>{0, 1, 2, 3}), {"StrokeRoundedRect 4,4 2x-2 r-4,-3,-2,-1 w8 #FF00FF00"}},
-        {"fill first, then border", 40, 20, Glass::Color(0, 0, 0, 1), Glass::Color(1, 1, 1, 1), {}, {},
+        {"a border wider than the pane makes every radius negative",
+         10,
+         6,
+         {},
+         Glass::Color(0, 1, 0, 1),
+         8.0f,
+         Float4Dim(std::array<float, 4>{0, 1, 2, 3}),
+         {"StrokeRoundedRect 4,4 2x-2 r-4,-3,-2,-1 w8 #FF00FF00"}},
+        {"fill first, then border",
+         40,
+         20,
+         Glass::Color(0, 0, 0, 1),
+         Glass::Color(1, 1, 1, 1),
+         {},
+         {},
          {"FillRoundedRect 0,0 40x20 r1 aa1 #FF000000", "StrokeRoundedRect 0.5,0.5 39x19 r0.5 w1 #FFFFFFFF"}},
     };
     for (const Case& c : cases) {
@@ -139,7 +200,10 @@ TEST(Pane, WheelsGoToTheNearestListeningAncestor)
 {
     struct Scroller : Glass::View, Glass::ScrollListener {
         using View::View;
-        void ScrollWheel(Glass::Event& e) override { deltas.push_back(dynamic_cast<Glass::ScrollEvent&>(e).deltaY); }
+        void ScrollWheel(Glass::Event& e) override
+        {
+            deltas.push_back(dynamic_cast<Glass::ScrollEvent&>(e).deltaY);
+        }
         std::vector<float> deltas;
     };
     auto scroller = Glass::View::Make<Scroller>(R(0, 0, 100, 100));

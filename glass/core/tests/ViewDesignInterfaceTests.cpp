@@ -94,7 +94,10 @@ TEST(ViewDesignInterface, SaveModesIdentityAndDisplayNames)
 
     const struct {
         const char *identifier, *name, *shown;
-    } names[] = {{"", "", "Glass::Pane"}, {"Meter", "", "Meter"}, {"", "peak", "'peak'"}, {"Meter", "peak", "Meter 'peak'"}};
+    } names[] = {{"", "", "Glass::Pane"},
+                 {"Meter", "", "Meter"},
+                 {"", "peak", "'peak'"},
+                 {"Meter", "peak", "Meter 'peak'"}};
     for (const auto& n : names) {
         child->SetIdentifier(n.identifier);
         child->SetDebugName(n.name);
@@ -188,8 +191,9 @@ TEST(ViewDesignInterface, NestedPanesSurviveTheLayoutWriterAndReader)
     auto saved = makeRoot();
     // Values as a layout file or the design tools give them: from their text.
     const auto set = [&scene](Glass::Pane& pane, const char* name, const char* type, const char* text) {
-        ASSERT_TRUE(scene.canvas.GetPropertySerializer().DeserializeProperty(*pane.GetPropertyHolder(), name, type,
-                                                                            text) != Util::PropertySerializer::PendingChangeNotification())
+        ASSERT_TRUE(scene.canvas.GetPropertySerializer().DeserializeProperty(*pane.GetPropertyHolder(), name,
+                                                                             type, text) !=
+                    Util::PropertySerializer::PendingChangeNotification())
             << name;
     };
     const auto child = [&set](Glass::View& parent, const char* name, bool flex) {
@@ -209,11 +213,12 @@ TEST(ViewDesignInterface, NestedPanesSurviveTheLayoutWriterAndReader)
     ASSERT_FALSE(card->IsFlexEnabled());
 
     XqTest::TempFolder folder;
-    ASSERT_TRUE(UI::LayoutFile::Save(FolderPath(folder.Path().c_str()), "panes.layout", &scene.frame, &DI(*saved),
-                                     UI::LayoutSaveOptions{}));
+    ASSERT_TRUE(UI::LayoutFile::Save(FolderPath(folder.Path().c_str()), "panes.layout", &scene.frame,
+                                     &DI(*saved), UI::LayoutSaveOptions{}));
     auto loaded = makeRoot();
     UI::LayoutFile::Diagnostics diagnostics;
-    ASSERT_TRUE(UI::LayoutFile::ReadFile(folder.Join("panes.layout").c_str(), &scene.frame, &DI(*loaded), &diagnostics));
+    ASSERT_TRUE(UI::LayoutFile::ReadFile(folder.Join("panes.layout").c_str(), &scene.frame, &DI(*loaded),
+                                         &diagnostics));
     EXPECT_TRUE(diagnostics.empty()) << diagnostics.front().StdString();
 
     // Same identifiers in the same order, the same properties.
@@ -228,14 +233,15 @@ TEST(ViewDesignInterface, NestedPanesSurviveTheLayoutWriterAndReader)
                 Glass::Private::GlobalPropertyData::RegisterAllTypes(serializer);
                 serializer.SerializeProperties(*pane->GetPropertyHolder(), list);
                 for (const auto& p : list)
-                    seen.push_back("  " + std::get<0>(p).StdString() + " " + std::get<1>(p).StdString() + "=" +
-                                   std::get<2>(p).StdString());
+                    seen.push_back("  " + std::get<0>(p).StdString() + " " + std::get<1>(p).StdString() +
+                                   "=" + std::get<2>(p).StdString());
             }
         });
         return seen;
     };
     const std::vector<std::string> written = shape(saved);
-    for (const char* line : {"Card placed", "  BorderWidth Float=3.5", "  AX Name Optional: std::string=Card"})
+    for (const char* line :
+         {"Card placed", "  BorderWidth Float=3.5", "  AX Name Optional: std::string=Card"})
         EXPECT_NE(std::find(written.begin(), written.end(), line), written.end()) << line;
     EXPECT_EQ(shape(loaded), written);
     // A view in a flex-off container keeps its written place.

@@ -35,7 +35,13 @@ TEST(GlassWindow, ContentSizeFollowsTheFrameWithinItsLimits)
         {"minimum hint without a minimum", {}, {}, Size{100, 100}, {}, {50, 150}, {100, 150}},
         {"an explicit minimum replaces the hint", Size{20, 20}, {}, Size{100, 100}, {}, {50, 150}, {50, 150}},
         {"maximum hint without a maximum", {}, {}, {}, Size{300, 300}, {350, 250}, {300, 250}},
-        {"an explicit maximum replaces the hint", {}, Size{500, 500}, {}, Size{300, 300}, {350, 250}, {350, 250}},
+        {"an explicit maximum replaces the hint",
+         {},
+         Size{500, 500},
+         {},
+         Size{300, 300},
+         {350, 250},
+         {350, 250}},
     };
     for (const Case& c : cases) {
         Scene scene;
@@ -54,7 +60,8 @@ TEST(GlassWindow, ExplicitLimitsBecomeTheHostsRoundedHalfAwayFromZero)
     Scene scene;
     UI::Native::HostWindow& host = *scene.window->GetHostWindow();
     int signals = 0;
-    host.SizeLimitsChangedSignal.Connect(scene.window->GetHostWindow()->GetToken(), [&signals] { ++signals; });
+    host.SizeLimitsChangedSignal.Connect(scene.window->GetHostWindow()->GetToken(),
+                                         [&signals] { ++signals; });
     scene.window->SetMinimumContentSize(Size{99.5f, -0.5f});
     scene.window->SetMaximumContentSize(Size{800.4f, 600.5f});
     EXPECT_EQ(host.GetSizeLimits().minWidth, 100);
@@ -198,13 +205,16 @@ TEST(GlassWindow, TextEditRunsThePlatformsEntryAtTheRoundedPosition)
             std::optional<bool> answer;
             const char* text;
         } cases[] = {
-            {0, 1, 1, std::nullopt, "start"}, {1, 2, 2, false, "edited"}, {2, 7, 0, true, "edited"},
+            {0, 1, 1, std::nullopt, "start"},
+            {1, 2, 2, false, "edited"},
+            {2, 7, 0, true, "edited"},
             {2, -1, 0, true, "edited"},
         };
         for (const auto& c : cases) {
             entry->result = c.result;
             std::string text = "start";
-            EXPECT_EQ(scene.window->RunTextEdit({10.5f, -2.5f}, text, "", c.alignment, 60, std::nullopt, std::nullopt),
+            EXPECT_EQ(scene.window->RunTextEdit({10.5f, -2.5f}, text, "", c.alignment, 60, std::nullopt,
+                                                std::nullopt),
                       c.answer);
             EXPECT_EQ(text, c.text);
             EXPECT_EQ(entry->asked.text, XqCore::Private::String("start"));
