@@ -43,7 +43,7 @@ void EscapableModalOverlay::MouseUp(Event& event)
     if (const auto* mouse = dynamic_cast<MouseEvent*>(&event)) {
         const Point origin = GetOriginInWindow();
         const Point at{mouse->location.x - origin.x, mouse->location.y - origin.y};
-        for (const std::shared_ptr<View>& content : GetChildren()) {
+        for (const std::shared_ptr<View>& content : ContentViews()) {
             const Rect f = content->GetFrame();
             if (f.origin.x <= at.x && at.x <= f.origin.x + f.size.width && f.origin.y <= at.y &&
                 at.y <= f.origin.y + f.size.height)

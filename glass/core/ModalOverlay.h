@@ -29,6 +29,10 @@ public:
     std::int32_t KeyUp(Event& event) override;
     void MouseUp(Event& event) override;
 
+protected:
+    // What a release must miss to dismiss: the overlay's children.
+    virtual std::vector<std::shared_ptr<View>> ContentViews() const { return GetChildren(); }
+
 private:
     void dismissWhenOnTop();
 };

@@ -10,6 +10,7 @@
 #include "glass/core/Flex.h"
 #include "glass/core/HostingView.h"
 #include "glass/core/ModalOverlay.h"
+#include "glass/core/NativeWindowOverlay.h"
 #include "glass/core/View.h"
 
 #include <algorithm>
@@ -550,10 +551,16 @@ ModalToken Window::PresentEscapableModalInNativeWindow(std::shared_ptr<View> con
 ModalToken Window::PresentInNativeWindow(bool escapable, std::shared_ptr<View> content,
                                          std::optional<Color> backdrop)
 {
-    // Without a popup of its own the modal shows inside the window, with the same token and
-    // dismissal rules.
-    return escapable ? PresentEscapableModal(std::move(content), backdrop)
-                     : PresentModal(std::move(content), backdrop);
+    // A transparent popup would show black without a compositing manager: then the modal shows
+    // inside the window, with the same token and dismissal rules.
+    if (!Private::NativeOverlaysAvailable())
+        return escapable ? PresentEscapableModal(std::move(content), backdrop)
+                         : PresentModal(std::move(content), backdrop);
+    const std::shared_ptr<View> layer = getModalLayer();
+    std::shared_ptr<View> overlay =
+        Private::MakeNativeWindowOverlay(escapable, std::move(content), *this, *layer, backdrop);
+    layer->AddChild(overlay);
+    return PushModal(overlay);
 }
 
 void Window::DismissModal(ModalToken token)

@@ -2,6 +2,7 @@
 #include "controller/Properties/PropertySerializer.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/ViewEnumerationTypes.h"
+#include "glass/style/EnumLookups.h"
 
 #include <gtest/gtest.h>
 
