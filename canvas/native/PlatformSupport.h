@@ -20,7 +20,7 @@ namespace UI {
 class Canvas;
 class Cursor;
 class Frame;
-} // namespace UI
+}
 
 namespace UI::Native {
 
@@ -113,8 +113,7 @@ public:
 
     // A host window of this platform; it owns `frame` (makes its own when null) and keeps its
     // geometry in `settings` (none when null).
-    virtual std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
-                                                         Frame* frame,
+    virtual std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
                                                          XqCore::Private::ConfigFileImpl* settings) = 0;
     // Called on a pop-up's host after it is placed and before it is shown.
     virtual void PreparePopupHostWindow(HostWindow* host) = 0;
@@ -145,8 +144,8 @@ public:
 
     // Copies `source` of the bitmap, in physical pixels, to `base + destination` of a device
     // context; nothing is scaled. Non-zero when the copy's resources were released cleanly.
-    virtual int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target,
-                                   Point base, const Rect& source, Point destination) = 0;
+    virtual int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                                   const Rect& source, Point destination) = 0;
     // A device that shows a host window's back buffer from a surface of the display's own; null
     // when the platform has none, and the back buffer goes through BlitBitmapToDevice.
     virtual std::unique_ptr<PresentationDevice> CreatePresentationDevice() { return nullptr; }
@@ -268,21 +267,17 @@ Point FrameScreenOrigin(const Frame& frame, Point clientOrigin, float scale);
 
 // What callers use: each forwards to the installed object.
 struct PlatformSupport {
-    static std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
-                                                        Frame* frame,
+    static std::unique_ptr<HostWindow> CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
                                                         XqCore::Private::ConfigFileImpl* settings);
-    static void PreparePopupHostWindow(HostWindow* host)
-    {
-        GetPlatformSupport()->PreparePopupHostWindow(host);
-    }
+    static void PreparePopupHostWindow(HostWindow* host) { GetPlatformSupport()->PreparePopupHostWindow(host); }
     static std::unique_ptr<Menu> CreateMenu();
     static std::unique_ptr<PopupMenu> CreatePopupMenu();
     static std::optional<std::uint32_t> TrackPopupMenu(PopupMenu& menu, NativeWindow owner, Point point)
     {
         return GetPlatformSupport()->TrackPopupMenu(menu, owner, point);
     }
-    static int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target,
-                                  Point base, const Rect& source, Point destination)
+    static int BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow window, DeviceContext target, Point base,
+                                  const Rect& source, Point destination)
     {
         return GetPlatformSupport()->BlitBitmapToDevice(bitmap, window, target, base, source, destination);
     }
@@ -300,12 +295,8 @@ struct PlatformSupport {
     {
         return GetPlatformSupport()->GetMousePositionInFrame(frame);
     }
-    static Point GetFrameScreenOrigin(const Frame& frame)
-    {
-        return GetPlatformSupport()->GetFrameScreenOrigin(frame);
-    }
-    static bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
-                                  std::intptr_t lParam)
+    static Point GetFrameScreenOrigin(const Frame& frame) { return GetPlatformSupport()->GetFrameScreenOrigin(frame); }
+    static bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam)
     {
         return GetPlatformSupport()->PostWindowMessage(window, message, wParam, lParam);
     }
@@ -320,10 +311,7 @@ struct PlatformSupport {
         return GetPlatformSupport()->GetNativeWindowAtPoint(screen);
     }
     static NativeWindow GetActiveNativeWindow() { return GetPlatformSupport()->GetActiveNativeWindow(); }
-    static std::optional<Point> GetCursorScreenPosition()
-    {
-        return GetPlatformSupport()->GetCursorScreenPosition();
-    }
+    static std::optional<Point> GetCursorScreenPosition() { return GetPlatformSupport()->GetCursorScreenPosition(); }
     static std::optional<std::uint32_t> GetScreenPixel(Point screen)
     {
         return GetPlatformSupport()->GetScreenPixel(screen);

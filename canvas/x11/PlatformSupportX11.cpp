@@ -106,8 +106,7 @@ PlatformSupportFactoryX11::PlatformSupportFactoryX11(xcb_connection_t* connectio
          xcb_depth_next(&depths)) {
         if (depths.data->depth != 32)
             continue;
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
-             xcb_visualtype_next(&visuals))
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
             if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
                 m_alphaVisual = visuals.data->visual_id;
                 break;
@@ -163,29 +162,26 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
 
 void PlatformSupportFactoryX11::SetUpKeyboard()
 {
-    if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
-                                     nullptr, nullptr, &m_xkbEvent, nullptr))
+    if (!xkb_x11_setup_xkb_extension(m_connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &m_xkbEvent, nullptr))
         return;
     m_keyContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     m_keyboardDevice = xkb_x11_get_core_keyboard_device_id(m_connection);
     if (!m_keyContext || m_keyboardDevice < 0)
         return;
-    m_keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice,
-                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+    m_keymap = xkb_x11_keymap_new_from_device(m_keyContext, m_connection, m_keyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (m_keymap)
         m_keyState = xkb_x11_state_new_from_device(m_keymap, m_connection, m_keyboardDevice);
     // A held key repeats as presses alone, so that a repeat is told from a new press.
-    xcb_discard_reply(m_connection, xcb_xkb_per_client_flags(
-                                        m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice),
-                                        XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                        XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+    xcb_discard_reply(m_connection, xcb_xkb_per_client_flags(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice),
+                                                             XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                             XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
                                         .sequence);
     // The keymap is read again when the server's changes.
     const std::uint16_t events = static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY) |
                                  static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
-    xcb_xkb_select_events(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice), events, 0,
-                          events, 0xFFFF, 0xFFFF, nullptr);
+    xcb_xkb_select_events(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice), events, 0, events, 0xFFFF,
+                          0xFFFF, nullptr);
 }
 
 void PlatformSupportFactoryX11::SetUpSharedMemory()
@@ -212,15 +208,9 @@ std::unique_ptr<PresentationDevice> PlatformSupportFactoryX11::CreatePresentatio
     return std::make_unique<ShmPresentationDevice>(m_connection);
 }
 
-std::uint32_t PlatformSupportFactoryX11::GetRootWindow() const
-{
-    return m_screen->root;
-}
+std::uint32_t PlatformSupportFactoryX11::GetRootWindow() const { return m_screen->root; }
 
-int PlatformSupportFactoryX11::GetConnectionDescriptor() const
-{
-    return xcb_get_file_descriptor(m_connection);
-}
+int PlatformSupportFactoryX11::GetConnectionDescriptor() const { return xcb_get_file_descriptor(m_connection); }
 
 std::size_t PlatformSupportFactoryX11::GetImageRequestLimit() const
 {
@@ -239,8 +229,7 @@ std::uint32_t PlatformSupportFactoryX11::InternAtom(const char* name)
     if (auto it = m_atoms.find(name); it != m_atoms.end())
         return it->second;
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     const std::uint32_t atom = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
     std::free(reply);
     m_atoms[name] = atom;
@@ -251,8 +240,7 @@ std::uint32_t PlatformSupportFactoryX11::GetAlphaColormap()
 {
     if (!m_alphaColormap && m_alphaVisual) {
         m_alphaColormap = xcb_generate_id(m_connection);
-        xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, m_alphaColormap, m_screen->root,
-                            m_alphaVisual);
+        xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, m_alphaColormap, m_screen->root, m_alphaVisual);
         // A graphics context must match its drawables' depth: made on a depth-32 pixmap.
         const std::uint32_t pixmap = xcb_generate_id(m_connection);
         xcb_create_pixmap(m_connection, 32, pixmap, m_screen->root, 1, 1);
@@ -273,8 +261,7 @@ HostWindowX11* PlatformSupportFactoryX11::FindHost(std::uint32_t window) const
 Canvas* PlatformSupportFactoryX11::GetCanvasOver(NativeWindow window, std::unique_ptr<Canvas>& fallback) const
 {
     const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
-    if (HostWindowX11* host = id ? FindHost(id) : nullptr;
-        host && host->GetFrame() && host->GetFrame()->GetCanvas())
+    if (HostWindowX11* host = id ? FindHost(id) : nullptr; host && host->GetFrame() && host->GetFrame()->GetCanvas())
         return host->GetFrame()->GetCanvas();
     fallback = std::make_unique<Canvas>();
     return fallback.get();
@@ -282,8 +269,7 @@ Canvas* PlatformSupportFactoryX11::GetCanvasOver(NativeWindow window, std::uniqu
 
 std::shared_ptr<Font> PlatformSupportFactoryX11::MakeDialogFont()
 {
-    auto font =
-        std::make_shared<Font>(nullptr, FontDescription(XqCore::Private::String("MS Shell Dlg"), 12.0f));
+    auto font = std::make_shared<Font>(nullptr, FontDescription(XqCore::Private::String("MS Shell Dlg"), 12.0f));
     return font->IsRealised() ? font : nullptr;
 }
 
@@ -294,11 +280,9 @@ XqCore::Private::String PlatformSupportFactoryX11::GetNativeWindowText(NativeWin
         return {};
     // One character more than a text may have, so that a longer one shows as longer.
     constexpr std::uint32_t kWords = (100001u * 4u + 3u) / 4u;
-    for (const auto& [property, type] :
-         {std::pair{"_NET_WM_NAME", "UTF8_STRING"}, std::pair{"WM_NAME", "STRING"}}) {
+    for (const auto& [property, type] : {std::pair{"_NET_WM_NAME", "UTF8_STRING"}, std::pair{"WM_NAME", "STRING"}}) {
         xcb_get_property_reply_t* r = xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, id, InternAtom(property), InternAtom(type), 0, kWords),
+            m_connection, xcb_get_property(m_connection, 0, id, InternAtom(property), InternAtom(type), 0, kWords),
             nullptr);
         if (!r)
             return {};
@@ -322,9 +306,9 @@ std::string PlatformSupportFactoryX11::GetPortalWindowHandle(NativeWindow window
     return text;
 }
 
-std::unique_ptr<HostWindow>
-PlatformSupportFactoryX11::CreateHostWindow(Canvas* canvas, XqCore::Private::String name, Frame* frame,
-                                            XqCore::Private::ConfigFileImpl* settings)
+std::unique_ptr<HostWindow> PlatformSupportFactoryX11::CreateHostWindow(Canvas* canvas, XqCore::Private::String name,
+                                                                         Frame* frame,
+                                                                         XqCore::Private::ConfigFileImpl* settings)
 {
     return std::make_unique<HostWindowX11>(*this, canvas, name, frame, settings);
 }
@@ -364,8 +348,7 @@ std::optional<Point> PlatformSupportFactoryX11::GetClientScreenOrigin(NativeWind
     if (!window)
         return std::nullopt;
     xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, WindowId(window), m_screen->root, 0, 0),
-        nullptr);
+        m_connection, xcb_translate_coordinates(m_connection, WindowId(window), m_screen->root, 0, 0), nullptr);
     if (!reply)
         return std::nullopt;
     const Point origin{reply->dst_x, reply->dst_y};
@@ -390,9 +373,8 @@ Point PlatformSupportFactoryX11::GetFrameScreenOrigin(const Frame& frame)
     return origin ? FrameScreenOrigin(frame, *origin, GetWindowScaleFactor(window)) : Point{};
 }
 
-int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow,
-                                                  DeviceContext target, Point base, const Rect& source,
-                                                  Point destination)
+int PlatformSupportFactoryX11::BlitBitmapToDevice(const DIBSection& bitmap, NativeWindow, DeviceContext target,
+                                                  Point base, const Rect& source, Point destination)
 {
     const std::uint32_t drawable = WindowId(target);
     if (!drawable || !bitmap.bits)
@@ -427,25 +409,23 @@ int PlatformSupportFactoryX11::PutImage(const DIBSection& bitmap, std::uint32_t 
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     // The put-image request header is 24 bytes.
     const std::size_t limit = GetImageRequestLimit();
-    const int rowsPerRequest =
-        static_cast<int>(std::max<std::size_t>(1, (limit > 24 ? limit - 24 : 0) / rowBytes));
+    const int rowsPerRequest = static_cast<int>(std::max<std::size_t>(1, (limit > 24 ? limit - 24 : 0) / rowBytes));
     std::vector<std::uint32_t> rows;
     for (int top = source.top; top <= source.bottom; top += rowsPerRequest) {
         const int count = std::min(rowsPerRequest, source.bottom - top + 1);
-        const std::uint32_t* first =
-            bitmap.bits + static_cast<std::size_t>(top) * bitmap.stride + source.left;
+        const std::uint32_t* first = bitmap.bits + static_cast<std::size_t>(top) * bitmap.stride + source.left;
         const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(first);
         if (width != bitmap.stride) {
             rows.resize(static_cast<std::size_t>(width) * count);
             for (int r = 0; r < count; ++r)
-                std::memcpy(rows.data() + static_cast<std::size_t>(r) * width,
-                            first + static_cast<std::size_t>(r) * bitmap.stride, rowBytes);
+                std::memcpy(rows.data() + static_cast<std::size_t>(r) * width, first + static_cast<std::size_t>(r) * bitmap.stride,
+                            rowBytes);
             data = reinterpret_cast<const std::uint8_t*>(rows.data());
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc,
-                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(count),
-                      static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y + (top - source.top)),
-                      0, depth, static_cast<std::uint32_t>(rowBytes * count), data);
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(count), static_cast<std::int16_t>(at.x),
+                      static_cast<std::int16_t>(at.y + (top - source.top)), 0, depth,
+                      static_cast<std::uint32_t>(rowBytes * count), data);
     }
     xcb_flush(m_connection);
     return 1;
@@ -469,12 +449,11 @@ NativeWindow PlatformSupportFactoryX11::GetNativeWindowAtPoint(Point screen)
     std::uint32_t window = m_screen->root;
     std::uint32_t found = 0;
     for (int depth = 0; window && depth < 32; ++depth) {
-        xcb_translate_coordinates_reply_t* reply =
-            xcb_translate_coordinates_reply(m_connection,
-                                            xcb_translate_coordinates(m_connection, m_screen->root, window,
-                                                                      static_cast<std::int16_t>(screen.x),
-                                                                      static_cast<std::int16_t>(screen.y)),
-                                            nullptr);
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            m_connection,
+            xcb_translate_coordinates(m_connection, m_screen->root, window, static_cast<std::int16_t>(screen.x),
+                                      static_cast<std::int16_t>(screen.y)),
+            nullptr);
         if (!reply)
             break;
         window = reply->child;
@@ -510,8 +489,7 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
         return false;
     // Up to the child of the screen's root.
     for (int depth = 0; depth < 64; ++depth) {
-        xcb_query_tree_reply_t* reply =
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr);
         if (!reply)
             return false;
         const bool top = reply->parent == reply->root || reply->parent == 0;
@@ -522,8 +500,8 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
         root = parent;
     }
     xcb_get_property_reply_t* transient = xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, root, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        m_connection, xcb_get_property(m_connection, 0, root, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
     std::uint32_t owner = 0;
     if (transient && transient->format == 32 && xcb_get_property_value_length(transient) >= 4)
         owner = *static_cast<const std::uint32_t*>(xcb_get_property_value(transient));
@@ -541,8 +519,7 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
         xcb_delete_property(m_connection, root, opacity);
     } else {
         const std::uint32_t value = std::uint32_t{alpha} * 0x01010101u;
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, root, opacity, XCB_ATOM_CARDINAL, 32, 1,
-                            &value);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, root, opacity, XCB_ATOM_CARDINAL, 32, 1, &value);
     }
     xcb_flush(m_connection);
     return true;
@@ -551,8 +528,7 @@ bool PlatformSupportFactoryX11::SetFloatingRootOpacity(NativeWindow window, std:
 int PlatformSupportFactoryX11::GetDpiForWindow(NativeWindow window)
 {
     // A top-level host follows the monitor it is on; everything else takes the screen's.
-    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr;
-        host && host->GetMonitorDpi())
+    if (const HostWindowX11* host = window ? FindHost(WindowId(window)) : nullptr; host && host->GetMonitorDpi())
         return host->GetMonitorDpi();
     return GetScreenDpi();
 }
@@ -590,26 +566,11 @@ void PlatformSupportFactoryX11::EnableWindow(NativeWindow window, bool enabled)
         host->SetInputEnabled(enabled);
 }
 
-bool PlatformSupportFactoryX11::IsControlKeyDown()
-{
-    return (m_lastState & XCB_MOD_MASK_CONTROL) != 0;
-}
-bool PlatformSupportFactoryX11::IsShiftKeyDown()
-{
-    return (m_lastState & XCB_MOD_MASK_SHIFT) != 0;
-}
-bool PlatformSupportFactoryX11::IsAltKeyDown()
-{
-    return (m_lastState & XCB_MOD_MASK_1) != 0;
-}
-bool PlatformSupportFactoryX11::IsWindowsKeyDown()
-{
-    return (m_lastState & XCB_MOD_MASK_4) != 0;
-}
-bool PlatformSupportFactoryX11::IsCapsLockOn()
-{
-    return (m_lastState & XCB_MOD_MASK_LOCK) != 0;
-}
+bool PlatformSupportFactoryX11::IsControlKeyDown() { return (m_lastState & XCB_MOD_MASK_CONTROL) != 0; }
+bool PlatformSupportFactoryX11::IsShiftKeyDown() { return (m_lastState & XCB_MOD_MASK_SHIFT) != 0; }
+bool PlatformSupportFactoryX11::IsAltKeyDown() { return (m_lastState & XCB_MOD_MASK_1) != 0; }
+bool PlatformSupportFactoryX11::IsWindowsKeyDown() { return (m_lastState & XCB_MOD_MASK_4) != 0; }
+bool PlatformSupportFactoryX11::IsCapsLockOn() { return (m_lastState & XCB_MOD_MASK_LOCK) != 0; }
 bool PlatformSupportFactoryX11::IsScrollLockKeyDown()
 {
     if (!m_keymap)
@@ -626,8 +587,7 @@ bool PlatformSupportFactoryX11::IsScrollLockKeyDown()
     xkb_keymap_key_for_each(m_keymap, collect, &codes);
     if (codes.empty())
         return false;
-    xcb_query_keymap_reply_t* keys =
-        xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+    xcb_query_keymap_reply_t* keys = xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
     bool down = false;
     if (keys)
         for (xkb_keycode_t code : codes)
@@ -636,10 +596,7 @@ bool PlatformSupportFactoryX11::IsScrollLockKeyDown()
     std::free(keys);
     return down;
 }
-bool PlatformSupportFactoryX11::IsNumLockOn()
-{
-    return (m_lastState & XCB_MOD_MASK_2) != 0;
-}
+bool PlatformSupportFactoryX11::IsNumLockOn() { return (m_lastState & XCB_MOD_MASK_2) != 0; }
 bool PlatformSupportFactoryX11::IsScrollLockOn()
 {
     // The keyboard's "Scroll Lock" indicator, as the server holds it now.
@@ -648,8 +605,7 @@ bool PlatformSupportFactoryX11::IsScrollLockOn()
     xcb_xkb_get_named_indicator_reply_t* reply = xcb_xkb_get_named_indicator_reply(
         m_connection,
         xcb_xkb_get_named_indicator(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDevice),
-                                    XCB_XKB_LED_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID,
-                                    InternAtom("Scroll Lock")),
+                                    XCB_XKB_LED_CLASS_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID, InternAtom("Scroll Lock")),
         nullptr);
     const bool on = reply && reply->found && reply->on;
     std::free(reply);
@@ -669,123 +625,74 @@ std::uint32_t VirtualKeyForKeySym(std::uint32_t sym)
     if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9)
         return 0x60 + (sym - XKB_KEY_KP_0);
     switch (sym) {
-    case XKB_KEY_BackSpace:
-        return 0x08;
+    case XKB_KEY_BackSpace: return 0x08;
     case XKB_KEY_Tab:
-    case XKB_KEY_ISO_Left_Tab:
-        return 0x09;
+    case XKB_KEY_ISO_Left_Tab: return 0x09;
     case XKB_KEY_Clear:
-    case XKB_KEY_KP_Begin:
-        return 0x0C;
-    case XKB_KEY_Return:
-        return 0x0D;
-    case XKB_KEY_KP_Enter:
-        return 0x1000;
+    case XKB_KEY_KP_Begin: return 0x0C;
+    case XKB_KEY_Return: return 0x0D;
+    case XKB_KEY_KP_Enter: return 0x1000;
     case XKB_KEY_Shift_L:
-    case XKB_KEY_Shift_R:
-        return 0x10;
+    case XKB_KEY_Shift_R: return 0x10;
     case XKB_KEY_Control_L:
-    case XKB_KEY_Control_R:
-        return 0x11;
+    case XKB_KEY_Control_R: return 0x11;
     case XKB_KEY_Alt_L:
     case XKB_KEY_Alt_R:
     case XKB_KEY_Meta_L:
     case XKB_KEY_Meta_R:
-    case XKB_KEY_ISO_Level3_Shift:
-        return 0x12;
-    case XKB_KEY_Pause:
-        return 0x13;
-    case XKB_KEY_Caps_Lock:
-        return 0x14;
-    case XKB_KEY_Escape:
-        return 0x1B;
+    case XKB_KEY_ISO_Level3_Shift: return 0x12;
+    case XKB_KEY_Pause: return 0x13;
+    case XKB_KEY_Caps_Lock: return 0x14;
+    case XKB_KEY_Escape: return 0x1B;
     case XKB_KEY_space:
-    case XKB_KEY_KP_Space:
-        return 0x20;
+    case XKB_KEY_KP_Space: return 0x20;
     case XKB_KEY_Prior:
-    case XKB_KEY_KP_Prior:
-        return 0x21;
+    case XKB_KEY_KP_Prior: return 0x21;
     case XKB_KEY_Next:
-    case XKB_KEY_KP_Next:
-        return 0x22;
+    case XKB_KEY_KP_Next: return 0x22;
     case XKB_KEY_End:
-    case XKB_KEY_KP_End:
-        return 0x23;
+    case XKB_KEY_KP_End: return 0x23;
     case XKB_KEY_Home:
-    case XKB_KEY_KP_Home:
-        return 0x24;
+    case XKB_KEY_KP_Home: return 0x24;
     case XKB_KEY_Left:
-    case XKB_KEY_KP_Left:
-        return 0x25;
+    case XKB_KEY_KP_Left: return 0x25;
     case XKB_KEY_Up:
-    case XKB_KEY_KP_Up:
-        return 0x26;
+    case XKB_KEY_KP_Up: return 0x26;
     case XKB_KEY_Right:
-    case XKB_KEY_KP_Right:
-        return 0x27;
+    case XKB_KEY_KP_Right: return 0x27;
     case XKB_KEY_Down:
-    case XKB_KEY_KP_Down:
-        return 0x28;
-    case XKB_KEY_Select:
-        return 0x29;
-    case XKB_KEY_Print:
-        return 0x2C;
+    case XKB_KEY_KP_Down: return 0x28;
+    case XKB_KEY_Select: return 0x29;
+    case XKB_KEY_Print: return 0x2C;
     case XKB_KEY_Insert:
-    case XKB_KEY_KP_Insert:
-        return 0x2D;
+    case XKB_KEY_KP_Insert: return 0x2D;
     case XKB_KEY_Delete:
-    case XKB_KEY_KP_Delete:
-        return 0x2E;
-    case XKB_KEY_Help:
-        return 0x2F;
-    case XKB_KEY_Super_L:
-        return 0x5B;
-    case XKB_KEY_Super_R:
-        return 0x5C;
-    case XKB_KEY_Menu:
-        return 0x5D;
-    case XKB_KEY_KP_Multiply:
-        return 0x6A;
-    case XKB_KEY_KP_Add:
-        return 0x6B;
-    case XKB_KEY_KP_Separator:
-        return 0x6C;
-    case XKB_KEY_KP_Subtract:
-        return 0x6D;
-    case XKB_KEY_KP_Decimal:
-        return 0x6E;
-    case XKB_KEY_KP_Divide:
-        return 0x6F;
-    case XKB_KEY_Num_Lock:
-        return 0x90;
-    case XKB_KEY_Scroll_Lock:
-        return 0x91;
-    case XKB_KEY_semicolon:
-        return 0xBA;
-    case XKB_KEY_equal:
-        return 0xBB;
-    case XKB_KEY_comma:
-        return 0xBC;
-    case XKB_KEY_minus:
-        return 0xBD;
-    case XKB_KEY_period:
-        return 0xBE;
-    case XKB_KEY_slash:
-        return 0xBF;
-    case XKB_KEY_grave:
-        return 0xC0;
-    case XKB_KEY_bracketleft:
-        return 0xDB;
-    case XKB_KEY_backslash:
-        return 0xDC;
-    case XKB_KEY_bracketright:
-        return 0xDD;
-    case XKB_KEY_apostrophe:
-        return 0xDE;
-    case XKB_KEY_less:
-        return 0xE2;
-    default:
-        return 0;
+    case XKB_KEY_KP_Delete: return 0x2E;
+    case XKB_KEY_Help: return 0x2F;
+    case XKB_KEY_Super_L: return 0x5B;
+    case XKB_KEY_Super_R: return 0x5C;
+    case XKB_KEY_Menu: return 0x5D;
+    case XKB_KEY_KP_Multiply: return 0x6A;
+    case XKB_KEY_KP_Add: return 0x6B;
+    case XKB_KEY_KP_Separator: return 0x6C;
+    case XKB_KEY_KP_Subtract: return 0x6D;
+    case XKB_KEY_KP_Decimal: return 0x6E;
+    case XKB_KEY_KP_Divide: return 0x6F;
+    case XKB_KEY_Num_Lock: return 0x90;
+    case XKB_KEY_Scroll_Lock: return 0x91;
+    case XKB_KEY_semicolon: return 0xBA;
+    case XKB_KEY_equal: return 0xBB;
+    case XKB_KEY_comma: return 0xBC;
+    case XKB_KEY_minus: return 0xBD;
+    case XKB_KEY_period: return 0xBE;
+    case XKB_KEY_slash: return 0xBF;
+    case XKB_KEY_grave: return 0xC0;
+    case XKB_KEY_bracketleft: return 0xDB;
+    case XKB_KEY_backslash: return 0xDC;
+    case XKB_KEY_bracketright: return 0xDD;
+    case XKB_KEY_apostrophe: return 0xDE;
+    case XKB_KEY_less: return 0xE2;
+    default: return 0;
     }
 }
 

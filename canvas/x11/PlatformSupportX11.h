@@ -29,7 +29,7 @@ struct xcb_cursor_context_t;
 namespace UI {
 class Canvas;
 class Font;
-} // namespace UI
+}
 
 namespace UI::Native {
 
@@ -47,8 +47,8 @@ inline NativeWindow ToNative(std::uint32_t id)
 // buffers live in shared segments the server maps when it offers MIT-SHM, otherwise they go out
 // as image requests split to the server's request limit. Messages posted to windows wait in a
 // queue whose eventfd wakes the loop; the canvas's timers tick from a timer descriptor (one tick
-// source per process, kept across connections and installed while these services live); DispatchEvents hands
-// out all three, each window's inside its canvas's UI code token. UI thread only (the thread that connected),
+// source per process, kept across connections and installed while these services live); DispatchEvents hands out all three,
+// each window's inside its canvas's UI code token. UI thread only (the thread that connected),
 // except PostWindowMessage, which any thread may call (one lock guards the queue).
 class PlatformSupportFactoryX11 : public PlatformSupportFactoryImpl {
 public:
@@ -142,8 +142,7 @@ public:
                                     NativeWindow window) override;
     Point GetMousePositionInFrame(const Frame& frame) override;
     Point GetFrameScreenOrigin(const Frame& frame) override;
-    bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
-                           std::intptr_t lParam) override;
+    bool PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam, std::intptr_t lParam) override;
     std::intptr_t SendWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,
                                     std::intptr_t lParam) override;
     // A shared-segment surface for a host window's back buffer while shared memory is in use.
@@ -164,8 +163,8 @@ public:
     static std::size_t PickMonitor(const std::vector<DeviceRect>& monitors, const DeviceRect& rect);
     // The monitor that shows most of `rect` (the nearest when none does), cut to the desktop's
     // work area where the two overlap.
-    static DeviceRect PickWorkArea(const std::vector<DeviceRect>& monitors,
-                                   const std::optional<DeviceRect>& desktop, const DeviceRect& rect);
+    static DeviceRect PickWorkArea(const std::vector<DeviceRect>& monitors, const std::optional<DeviceRect>& desktop,
+                                   const DeviceRect& rect);
     // The DPI of the monitor that shows most of the physical screen rectangle; the screen's when
     // that monitor gives no size.
     int GetMonitorDpi(const DeviceRect& rect);
@@ -176,8 +175,8 @@ public:
     int RunMessageLoop() override;
     // A window of ours with the box drawn on the canvas, over the owner, run until it is answered;
     // 0 when it could not be shown or the program is quitting.
-    int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text,
-                      const XqCore::Private::String& caption, std::uint32_t style) override;
+    int RunMessageBox(NativeWindow owner, const XqCore::Private::String& text, const XqCore::Private::String& caption,
+                      std::uint32_t style) override;
     std::optional<int> GetQuitCode() const { return m_quitCode; }
     // A borderless window of our own with the least edit control over the parent, run until the
     // entry ends; the key events that end it never reach another window.
@@ -244,7 +243,7 @@ private:
     std::uint32_t m_alphaColormap = 0;
     std::uint32_t m_alphaGc = 0;
     XqPlatform::Events::WakeEvent m_wake;
-    LoopTimerTickSource* m_ticks = nullptr; // the process's, kept across connections
+    LoopTimerTickSource* m_ticks = nullptr;  // the process's, kept across connections
     bool m_shmAvailable = false;
     bool m_useShm = false;
     std::uint8_t m_xkbEvent = 0;
@@ -252,7 +251,7 @@ private:
     std::map<std::string, std::uint32_t> m_atoms;
     std::map<std::uint32_t, HostWindowX11*> m_hosts;
     std::size_t m_hostObjects = 0;
-    std::map<std::string, std::uint32_t> m_cursors; // by theme name
+    std::map<std::string, std::uint32_t> m_cursors;  // by theme name
     std::map<std::shared_ptr<const CustomCursorResource>, std::uint32_t> m_bitmapCursors;
     xcb_cursor_context_t* m_cursorContext = nullptr;
     xkb_context* m_keyContext = nullptr;
