@@ -17,6 +17,15 @@ bool IsEscape(Event& event)
 
 } // namespace
 
+void SetBackdrop(Pane& pane, const std::optional<Color>& backdrop)
+{
+    if (!backdrop)
+        return;
+    std::optional<ColorOrGradient> background;
+    background.emplace(*backdrop);
+    SetProperty<PaneProperties::BackgroundColor>(pane, background);
+}
+
 ModalOverlay::ModalOverlay(MVTag tag, const Rect& frame) : Pane(tag, frame)
 {
     GetFlex().SetFlexPosition(FlexPosition::Absolute);

@@ -8,6 +8,9 @@
 // (absolute, all edges 0). UI thread only.
 namespace Glass::Private {
 
+// Gives the pane the backdrop colour as its background; nothing without one.
+void SetBackdrop(Pane& pane, const std::optional<Color>& backdrop);
+
 class ModalOverlay : public Pane {
 public:
     ModalOverlay(MVTag tag, const Rect& frame);

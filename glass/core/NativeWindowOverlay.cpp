@@ -59,7 +59,7 @@ public:
 
     NativeWindowOverlay(View::MVTag tag, std::shared_ptr<View> content, Window& window, View& layer,
                         std::optional<Color> backdrop)
-        : T(tag, View::Rect()), m_content(std::move(content))
+        : T(tag, View::Rect()), m_content(std::move(content)), m_window(window.weak_from_this())
     {
         m_forwarder = View::Make<OverlayPaneForwarder>(View::Rect(0, 0, 100, 100));
         m_host =
@@ -67,8 +67,7 @@ public:
 
         layer.AddChild(m_content);
         layer.LayoutIfNeeded();
-        if (backdrop)
-            SetProperty<PaneProperties::BackgroundColor>(*m_forwarder, ColorOrGradient(*backdrop));
+        SetBackdrop(*m_forwarder, backdrop);
         m_forwarder->GetFlex().SetFlexPosition(FlexPosition::Absolute);
         m_forwarder->GetFlex().SetPosition(FlexEdge::All, 0.0f);
         layer.AddChild(m_forwarder);
@@ -119,6 +118,9 @@ public:
         for (View* view : {m_content.get(), static_cast<View*>(m_forwarder.get())})
             if (UI::Window* backing = view->GetBackingView(); backing->GetFrame())
                 backing->SetParent(nullptr, nullptr);
+        // Dismissed from the popup's own input, its frame is still on the stack.
+        if (const std::shared_ptr<Window> window = m_window.lock())
+            window->RetirePopup(std::move(m_host));
         m_host.reset();
         m_content.reset();
         m_forwarder.reset();
@@ -191,6 +193,7 @@ private:
     std::shared_ptr<OverlayPaneForwarder> m_forwarder;
     std::shared_ptr<View> m_content;
     std::shared_ptr<UI::Native::HostWindow> m_host;
+    std::weak_ptr<Window> m_window;
     UI::Frame* m_editor = nullptr;
 };
 

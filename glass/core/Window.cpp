@@ -57,6 +57,7 @@ struct Window::Impl {
     std::shared_ptr<Util::StyleSheet> styleSheet;
     // While the window goes, dismissals leave the frame's content window alone.
     bool closing = false;
+    std::vector<std::shared_ptr<UI::Native::HostWindow>> retiredPopups;
 
     void Build(const Rect& contentRect, const Options& options);
     Size Clamp(Size size) const;
@@ -292,8 +293,15 @@ void Window::SetRootView(std::shared_ptr<View> view)
     m_rootView->SetNeedsDisplay();
 }
 
+void Window::RetirePopup(std::shared_ptr<UI::Native::HostWindow> popup)
+{
+    popup->Hide();
+    m_impl->retiredPopups.push_back(std::move(popup));
+}
+
 void Window::SetContentSize(Size size)
 {
+    m_impl->retiredPopups.clear();
     const Size clamped = m_impl->Clamp(size);
     m_impl->DropDeadEntries();
     for (const ModalEntry& entry : std::vector<ModalEntry>(m_impl->modalStack))
@@ -512,9 +520,7 @@ ModalToken Window::PresentInWindow(std::shared_ptr<View> overlay, std::shared_pt
                                    std::optional<Color> backdrop)
 {
     const std::shared_ptr<View> layer = getModalLayer();
-    if (backdrop)
-        SetProperty<PaneProperties::BackgroundColor>(dynamic_cast<HasPropertiesBase&>(*overlay),
-                                                     ColorOrGradient(*backdrop));
+    Private::SetBackdrop(dynamic_cast<Pane&>(*overlay), backdrop);
     overlay->AddChild(std::move(content));
     layer->AddChild(overlay->shared_from_this());
     UI::Window* backing = overlay->GetBackingView();
@@ -556,6 +562,7 @@ ModalToken Window::PresentInNativeWindow(bool escapable, std::shared_ptr<View> c
     if (!Private::NativeOverlaysAvailable())
         return escapable ? PresentEscapableModal(std::move(content), backdrop)
                          : PresentModal(std::move(content), backdrop);
+    m_impl->retiredPopups.clear();
     const std::shared_ptr<View> layer = getModalLayer();
     std::shared_ptr<View> overlay =
         Private::MakeNativeWindowOverlay(escapable, std::move(content), *this, *layer, backdrop);

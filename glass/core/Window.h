@@ -151,6 +151,9 @@ public:
     std::shared_ptr<View> GetModalLayer() const;
 
     struct Impl;
+    // A popup that goes while its own frame may still be handling input: hidden now, let go of
+    // at the next presentation, resize or the window's end.
+    void RetirePopup(std::shared_ptr<UI::Native::HostWindow> popup);
 
 private:
     friend class View;
