@@ -8,6 +8,7 @@
 #include "glass/core/HostingView.h"
 #include "glass/core/UIControl.h"
 #include "glass/draw/DrawContext.h"
+#include "tools/testsupport/Python.h"
 
 #include "GlassScene.h"
 #include <fmt/format.h>
@@ -466,6 +467,38 @@ TEST(HostedView, AdoptsItsWindowAndMirrorsFocus)
     // The view's frame reaches the window.
     unnamed->SetFrame(R(2, 3, 40, 50));
     EXPECT_EQ(unnamed->GetHostedWindow().GetRect(), (UI::Rect{2, 41, 3, 52}));
+}
+
+// The uuid text a hosted window is named with is Python's text of the same 16 bytes, upper case;
+// a view no shared pointer holds refuses Init; a new design interface deletes the old one.
+TEST(HostedView, UuidNamesInitAndDesignInterfaces)
+{
+    Scene scene;
+    auto view = Vuzizi::MakeView<UI::Window>(&scene.canvas);
+    std::string hex;
+    for (const std::uint8_t byte : view->GetUUID())
+        hex += fmt::format("{:02x}", byte);
+    const auto python = XqTest::RunPython("import sys, uuid\nprint(str(uuid.UUID(hex=sys.argv[1])).upper(), end='')", {hex});
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    EXPECT_EQ(view->GetHostedWindow().GetName().StdString(), python.out);
+
+    struct Loose : Vuzizi::View<UI::Window> {
+        explicit Loose(UI::Window* window) : Vuzizi::View<UI::Window>(MVTag{}, window, R(0, 0, 10, 10)) {}
+    };
+    Loose loose(new Vuzizi::PlainWindow(scene.canvas.GetDetachedFrame(), nullptr, {}));
+    EXPECT_THROW(loose.Init(), std::bad_weak_ptr);
+
+    static int destroyed = 0;
+    struct Counted : Vuzizi::internal::ViewDesignInterface {
+        using Vuzizi::internal::ViewDesignInterface::ViewDesignInterface;
+        ~Counted() override { ++destroyed; }
+    };
+    UI::Window& window = view->GetHostedWindow();
+    window.ReplaceDesignInterface(std::make_unique<Counted>(&window, view.get()));
+    window.ReplaceDesignInterface(std::make_unique<Counted>(&window, view.get()));
+    EXPECT_EQ(destroyed, 1);
+    view.reset();
+    EXPECT_EQ(destroyed, 2);
 }
 
 } // namespace
