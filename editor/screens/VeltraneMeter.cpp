@@ -1,0 +1,751 @@
+#include "editor/screens/VeltraneMeter.h"
+
+#include "PluginCore/SpectrumConstants.h"
+#include "canvas/controls/Box.h"
+#include "canvas/controls/MouseOverPixmapButton.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/AGGInlineRenderer.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBits.h"
+#include "canvas/draw/VeruzorAruzovInterface.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/BoolParam.h"
+#include "controller/EnumParam.h"
+#include "dsp/filters/ErbSmoother.h"
+#include "dsp/meters/SmoothSpectrumCalculator.h"
+#include "dsp/meters/SpectrumAverager.h"
+#include "glass/draw/TypefaceConstants.h"
+#include "platform/draw2d/Font.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Veltrane {
+
+namespace {
+
+using XqCore::Private::String;
+
+using DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize;
+using DSP::SmoothSpectrumCalculatorConstants::FFTSize;
+
+const char* const kBandNames[Meter::kBandCount] = {"Low", "Low-Mid", "High-Mid", "High"};
+const String kStreamName("SmoothAudioDataStream");
+constexpr std::uint32_t kDurationsMs[5] = {0, 1000, 3000, 5000, 10000};
+constexpr float kStrokeGamma = 1.0f;
+
+float DB(float v)
+{
+    return v < 1e-20f ? -400.0f : 8.685889f * std::log(v);
+}
+
+std::uint32_t WithAlpha(std::uint32_t colour, std::uint32_t alpha)
+{
+    return (colour & 0x00FFFFFFu) | (alpha << 24);
+}
+
+Glass::Color ToGlass(std::uint32_t argb)
+{
+    return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
+}
+
+std::uint32_t FromGlassRounded(const Glass::Color& c)
+{
+    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+std::uint32_t FromGlassTruncated(const Glass::Color& c)
+{
+    const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    return byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+int RoundHalfAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+const Glass::Color kDividerDefault{0.1882353f, 0.2274510f, 0.2588235f, 1.0f};
+const Glass::Color kLabelNormalDefault{0.3372549f, 0.3764706f, 0.4078431f, 1.0f};
+const Glass::Color kLabelActiveDefault{0.9215686f, 0.9215686f, 0.9215686f, 1.0f};
+
+} // namespace
+
+const char* Meter::BandName(int band)
+{
+    return band >= 0 && band < kBandCount ? kBandNames[band] : "";
+}
+
+int Meter::LabelWidth(int band)
+{
+    const Glass::Typeface& typeface = Glass::Typefaces::kMeterFont;
+    const Draw2D::Font font(Glass::Private::ResolveTypeface(typeface), typeface.size);
+    return static_cast<int>(std::lround(font.Advance(BandName(band))));
+}
+
+unsigned Meter::FFTSizeFor(float sampleRate)
+{
+    unsigned n = 8;
+    while (static_cast<float>(n) < 0.07f * sampleRate && n < (1u << 30))
+        n *= 2;
+    for (unsigned size : {512u, 1024u, 2048u, 4096u, 8192u}) {
+        if (size >= n)
+            return size;
+    }
+    return 8192;
+}
+
+Meter::Meter(UI::Frame* frame, UI::Window* parent, String name, UI::FreqScale& freqScale, float sampleRate,
+             int channelCount)
+    : SmoothMeterWindow(frame, parent, std::move(name), Options{sampleRate, {kStreamName}}),
+      m_freqScale(freqScale), m_magScale(std::make_unique<UI::MagScale>(String("VeltraneMeter MagScale"))),
+      m_sampleRate(sampleRate), m_channelCount(channelCount)
+{
+    m_magScale->SetScaleType(UI::MagScaleDecibel);
+    MakeCalculator();
+    m_smoother = DSP::ErbSmoother::Create(sampleRate, FFTSizeFor(sampleRate), 1.0f);
+    RebuildAverager();
+
+    SetTrackMouseMoves(true);
+    SetMode(CurveMode);
+
+    AddProperty("Source Curve Color", "Color", 0x64EBEBEBu);
+    AddProperty("Source Curve Out of Bounds Color", "Color", 0x64A5ACB2u);
+    AddProperty("Target Curve Color", "Color", 0x64566068u);
+    AddProperty("Ignore target curve color alpha channel", "Bool", true);
+    AddProperty("Ignore source curve color alpha channel", "Bool", true);
+    AddProperty("Discrete Bands Meter Color", "Color", 0x64566068u);
+    AddProperty("Discrete Bands Meter Out of Bounds Color", "Color", 0x64A5ACB2u);
+    AddProperty("Discrete Bands Meter Bounds Color", "Color", 0x64566068u);
+    AddProperty("Gradient Outside Color", "Color", 0xFF132328u);
+    AddProperty("Gradient Inside Color", "Color", 0xFF14383Fu);
+    AddProperty("Solo Button Normal Image", "Image", String());
+    AddProperty("Solo Button Pressed Image", "Image", String());
+    AddProperty("Solo Button Hover Image", "Image", String());
+    AddProperty("Solo Button Y Offset", "Float", 2.0f);
+    AddProperty("Solo Button Position", "UInt", 0u);
+    AddProperty("Show Solo Buttons", "Bool", true);
+    AddProperty("Display spectrum in continuous mode even when target is missing", "Bool", false);
+    AddProperty("Label Position", "UInt", 0u);
+    AddProperty("Label Color Normal", "Color", FromGlassRounded(kLabelNormalDefault));
+    AddProperty("Label Color Active", "Color", FromGlassRounded(kLabelActiveDefault));
+    AddProperty("DividerLineColor", "Color", kDividerDefault);
+
+    const Trackable& self = *this;
+    const auto colourHandler = [this, &self](const char* property, std::uint32_t Meter::*member) {
+        GetPropertyChangedSignal(String(property)).Connect(self, [this, property, member] {
+            const auto value = GetValue<unsigned int>(String(property));
+            if (value.valid)
+                this->*member = value.value;
+            Invalidate();
+        });
+    };
+    colourHandler("Source Curve Color", &Meter::m_sourceColor);
+    colourHandler("Source Curve Out of Bounds Color", &Meter::m_sourceOutColor);
+    colourHandler("Target Curve Color", &Meter::m_targetColor);
+    colourHandler("Discrete Bands Meter Color", &Meter::m_bandColor);
+    colourHandler("Discrete Bands Meter Out of Bounds Color", &Meter::m_bandOutColor);
+    colourHandler("Discrete Bands Meter Bounds Color", &Meter::m_bandBoundsColor);
+    const auto gradientHandler = [this, &self](const char* property, std::uint32_t Meter::*member) {
+        GetPropertyChangedSignal(String(property)).Connect(self, [this, property, member] {
+            const auto value = GetValue<unsigned int>(String(property));
+            if (value.valid)
+                this->*member = value.value;
+            UpdateTargetPoints();
+            Invalidate();
+        });
+    };
+    gradientHandler("Gradient Outside Color", &Meter::m_gradientOutside);
+    gradientHandler("Gradient Inside Color", &Meter::m_gradientInside);
+    // A value given by the style sheet replaced a default before the handlers existed.
+    for (auto [property, member] : std::initializer_list<std::pair<const char*, std::uint32_t Meter::*>>{
+             {"Source Curve Color", &Meter::m_sourceColor},
+             {"Source Curve Out of Bounds Color", &Meter::m_sourceOutColor},
+             {"Target Curve Color", &Meter::m_targetColor},
+             {"Discrete Bands Meter Color", &Meter::m_bandColor},
+             {"Discrete Bands Meter Out of Bounds Color", &Meter::m_bandOutColor},
+             {"Discrete Bands Meter Bounds Color", &Meter::m_bandBoundsColor},
+             {"Gradient Outside Color", &Meter::m_gradientOutside},
+             {"Gradient Inside Color", &Meter::m_gradientInside}}) {
+        const auto value = GetValue<unsigned int>(String(property));
+        if (value.valid)
+            this->*member = value.value;
+    }
+    const auto imageHandler = [this, &self](const char* property, std::vector<const char*> targets) {
+        GetPropertyChangedSignal(String(property)).Connect(self, [this, property, targets] {
+            const String path = GetValue<String>(String(property)).ValueOr(String());
+            for (UI::MouseOverPixmapButton* button : m_soloButtons) {
+                for (const char* target : targets)
+                    (void)button->SetValue<String>(String(target), path);
+            }
+        });
+    };
+    imageHandler("Solo Button Normal Image", {"Image Button Not Pressed Without Mouse Over"});
+    imageHandler("Solo Button Pressed Image",
+                 {"Image Button Pressed Without Mouse Over", "Image Button Pressed With Mouse Over"});
+    imageHandler("Solo Button Hover Image", {"Image Button Not Pressed With Mouse Over"});
+
+    m_freqScale.RangeChanged().Connect(self, [this] {
+        UpdateTargetPoints();
+        UpdateMeasuredPoints();
+        Invalidate();
+    });
+    FrameChangedSignal().Connect(self, [this] {
+        m_frameRateConnection.Disconnect();
+        if (GetFrame() != nullptr)
+            UpdateFrameRate();
+    });
+
+    for (int i = 0; i < kBandCount; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        auto* dimmer = new UI::Box(frame, this, String(fmt::format("Band {} Dimmer", i + 1)), UI::Box::Filled, 4);
+        (void)dimmer->SetValue<unsigned int>(String("Color"), 0xFF000000u);
+        dimmer->SetAlpha(120);
+        dimmer->SetDynamicLayout(4);
+        dimmer->Hide();
+        m_dimmers[u] = dimmer;
+        auto* button = new UI::MouseOverPixmapButton(frame, this, String(fmt::format("{} Solo Button", kBandNames[i])));
+        (void)button->SetValue<String>(String("ToolTip"), String("Momentarily solos this band"));
+        (void)button->SetValue<bool>(String("Unpress automatically when mouse moves off button"), false);
+        button->SetGeometry(button->GetRect().left, button->GetRect().top, 100, 15);
+        button->Hide();
+        button->GetStateSignal().Connect(self, [this, i](UI::MouseOverPixmapButton::State state) {
+            OnSoloButtonState(i, state.pressed);
+        });
+        m_soloButtons[u] = button;
+    }
+}
+
+Meter::~Meter()
+{
+    m_frameRateConnection.Disconnect();
+}
+
+void Meter::MakeCalculator()
+{
+    m_calculator = std::make_unique<DSP::SmoothSpectrumCalculator>(m_sampleRate, static_cast<unsigned>(std::max(m_channelCount, 0)));
+    const unsigned size = FFTSizeFor(m_sampleRate);
+    const auto index = static_cast<unsigned>(std::log2(static_cast<double>(size) / 512.0));
+    m_calculator->SetFFTSize(XqCore::EnumFromIntegral<FFTSize>(index));
+    m_calculator->SetAverageWindowSize(AverageWindowSize::SIZE_REALTIME);
+    m_calculator->SetFFTWindow(m_calculator->GetFFTWindow());
+}
+
+void Meter::RebuildAverager()
+{
+    const std::uint32_t count = m_calculator->GetSpectrumSize();
+    std::optional<float> seconds;
+    if (m_averageWindow >= 0 && m_averageWindow < 5)
+        seconds = static_cast<float>(kDurationsMs[m_averageWindow]) / 1000.0f;
+    m_averager = DSP::MakeAverager(seconds, GetFrameRate(), count);
+}
+
+void Meter::SetAverageWindowSize(int index)
+{
+    if (index < 0 || index > 5)
+        return;
+    m_averageWindow = index;
+    RebuildAverager();
+}
+
+float Meter::GetFrameRate() const
+{
+    const UI::Frame* frame = GetFrame();
+    if (frame == nullptr)
+        return 60.0f;
+    const auto* renderer = frame->GetAnimationRenderer();
+    return renderer != nullptr ? renderer->GetFrameRate() : 60.0f;
+}
+
+void Meter::UpdateFrameRate()
+{
+    m_calculator->SetUpdateRate(GetFrameRate());
+    RebuildAverager();
+}
+
+void Meter::SetSoloControllers(Controller::BoolParam& enabled, Controller::EnumParam& index)
+{
+    m_soloEnabled = &enabled;
+    m_soloIndex = &index;
+    const Trackable& self = *this;
+    enabled.DestroyedSignal().Connect(self, [this] { m_soloEnabled = nullptr; });
+    index.DestroyedSignal().Connect(self, [this] { m_soloIndex = nullptr; });
+    Controller::ValueReporter_detail::hookUpValueReportersTrackable(
+        self, [this](bool on, unsigned band) { UpdateDimmers(on, band); },
+        static_cast<Controller::ValueReporter<bool>*>(&enabled),
+        static_cast<Controller::ValueReporter<unsigned int>*>(&index));
+    UpdateDimmers(enabled.GetValue(), index.GetValue());
+}
+
+void Meter::UpdateDimmers(bool enabled, unsigned index)
+{
+    for (int i = 0; i < kBandCount; ++i)
+        m_dimmers[static_cast<std::size_t>(i)]->SetVisible(enabled && index != static_cast<unsigned>(i));
+}
+
+void Meter::OnSoloButtonState(int band, bool pressed)
+{
+    const std::size_t u = static_cast<std::size_t>(band);
+    if (m_soloEnabled == nullptr || m_soloIndex == nullptr)
+        return;
+    if (pressed && !m_soloHeld[u]) {
+        m_soloIndex->SetValue(static_cast<unsigned>(band));
+        m_soloEnabled->SetValue(true);
+        m_soloHeld[u] = true;
+    } else if (!pressed && m_soloHeld[u]) {
+        m_soloEnabled->SetValue(false);
+        m_soloHeld[u] = false;
+    }
+}
+
+int Meter::BandCount() const
+{
+    return m_target ? static_cast<int>(std::min<std::size_t>(m_target->energyBounds.size(), kBandCount)) : 0;
+}
+
+float Meter::Px(float hz) const
+{
+    return static_cast<float>(m_freqScale.HzToPixel(0, hz).first);
+}
+
+int Meter::Column(float hz) const
+{
+    return m_freqScale.HzToPixelInt(0, hz, false).first;
+}
+
+float Meter::Py(float dB) const
+{
+    return static_cast<float>(m_magScale->DbToPixel(dB, false));
+}
+
+void Meter::SetTarget(const std::optional<Plumbline::TargetCurve>& target)
+{
+    if (target) {
+        m_target = target;
+        UpdateTargetPoints();
+        const int bands = BandCount();
+        for (int b = 0; b < bands; ++b) {
+            const auto& range = m_target->energyBounds[static_cast<std::size_t>(b)].energyRange;
+            m_bandRanges[static_cast<std::size_t>(b)] = {range[0], range[1]};
+        }
+        m_bandEnergies.assign(static_cast<std::size_t>(bands), 0.0f);
+        m_bandExtents.resize(static_cast<std::size_t>(bands));
+        OnResized();
+    } else {
+        m_target.reset();
+        m_bandEnergies.clear();
+    }
+    Invalidate();
+}
+
+void Meter::SetMode(int mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    std::pair<float, float> range{-100.0f, -20.0f};
+    if (mode == AcceptableRangesMode)
+        range = {-30.0f, 0.0f};
+    else if (mode == DeltaMode)
+        range = {-30.0f, 22.1f};
+    if (m_magScale->GetMinParam() != nullptr && m_magScale->GetMaxParam() != nullptr)
+        m_magScale->SetLimits({range.first, range.second});
+    m_magScale->SetRange(range, true, true);
+    if (mode == CurveMode || mode == DeltaMode) {
+        UpdateTargetPoints();
+        UpdateMeasuredPoints();
+    }
+    Invalidate();
+}
+
+void Meter::OnResized()
+{
+    if (GetFrame() == nullptr || Width() == 0 || Height() == 0)
+        return;
+    m_magScale->SetPixelExtent(Height());
+    if (Width() > 0)
+        m_freqScale.SetPixelExtent(Width());
+    RebuildCurveBits();
+    if (m_target) {
+        UpdateTargetPoints();
+        const auto [low, high] = m_freqScale.GetRange();
+        const float highest = high >= low ? high : 0.0f;
+        const int bands = BandCount();
+        m_bandExtents.resize(static_cast<std::size_t>(bands));
+        const float offset = GetValue<float>(String("Solo Button Y Offset")).ValueOr(0.0f);
+        const unsigned position = GetValue<unsigned int>(String("Solo Button Position")).ValueOr(2u);
+        for (int b = 0; b < bands; ++b) {
+            const std::size_t u = static_cast<std::size_t>(b);
+            const auto& freq = m_target->energyBounds[u].freqRange;
+            const int x0 = Column(freq[0]);
+            const int x1 = Column(std::min(freq[1], highest));
+            const int centre = RoundHalfAway(x0 + 0.5 * (x1 - x0));
+            const unsigned w = static_cast<unsigned>(LabelWidth(b));
+            const int g = b == kBandCount - 1 ? 2 : 5;
+            UI::MouseOverPixmapButton* button = m_soloButtons[u];
+            int top = button->GetRect().top;
+            if (position == 0)
+                top = static_cast<int>(offset);
+            else if (position == 1)
+                top = Height() - static_cast<int>(offset);
+            const int left = static_cast<int>(centre - 0.5 * w - 15.0 - g);
+            button->SetGeometry(left, top, button->Width(), button->Height());
+            m_bandExtents[u] = {x0, x1};
+            m_dimmers[u]->SetGeometry(x0, 0, x1 - x0, Height());
+        }
+    }
+    if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_spectrum.empty())
+        UpdateMeasuredPoints();
+}
+
+void Meter::OnScaleFactorChanged()
+{
+    RebuildCurveBits();
+    if (m_target)
+        UpdateTargetPoints();
+}
+
+bool Meter::OnMouseMove(UI::Point point, int)
+{
+    const bool show = GetValue<bool>(String("Show Solo Buttons")).ValueOr(false);
+    for (std::size_t i = 0; i < m_bandExtents.size() && i < m_soloButtons.size(); ++i) {
+        const auto [x0, x1] = m_bandExtents[i];
+        m_soloButtons[i]->SetVisible(show && x0 <= point.x && point.x <= x1);
+    }
+    return false;
+}
+
+void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
+{
+    m_calculator->Process(view);
+    const std::vector<float>& raw = m_calculator->GetSpectrum();
+    const std::size_t n = raw.size();
+    if (m_spectrum.size() != n)
+        m_spectrum.resize(n);
+    if (m_averager == nullptr || m_averager->size() != n)
+        RebuildAverager();
+    m_averager->Process(raw, m_spectrum);
+    if (m_binFrequencies.size() != n) {
+        m_binFrequencies.resize(n);
+        if (m_sampleRate != 44100.0f)
+            m_resampling.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_binFrequencies[i] = static_cast<float>(i) / static_cast<float>(n) * (m_sampleRate / 2.0f);
+    }
+    const float peak = n == 0 ? 0.0f : *std::max_element(m_spectrum.begin(), m_spectrum.end());
+    if (!(peak > kSilencePeak)) {
+        m_noSignal = true;
+        return;
+    }
+    m_noSignal = false;
+    if (m_sampleRate != 44100.0f) {
+        std::copy(m_spectrum.begin(), m_spectrum.end(), m_resampling.begin());
+        m_smoother->Apply(m_resampling);
+    }
+    for (float& v : m_spectrum)
+        v /= peak;
+    if (m_target) {
+        const std::size_t bands = static_cast<std::size_t>(BandCount());
+        if (m_bandEnergies.size() != bands)
+            m_bandEnergies.resize(bands);
+        std::size_t bin = 0;
+        for (std::size_t b = 0; b < bands; ++b) {
+            const float upper = m_target->energyBounds[b].freqRange[1];
+            float sum = 0.0f;
+            for (; bin < n && m_binFrequencies[bin] < upper; ++bin)
+                sum += m_spectrum[bin];
+            m_bandEnergies[b] = sum;
+        }
+    }
+    m_smoother->Apply(m_spectrum);
+    for (float& v : m_spectrum)
+        v = DB(v);
+    if (m_mode == DeltaMode && m_target && !m_target->frequencies.empty()) {
+        if (m_targetAtBins.size() != n)
+            m_targetAtBins.resize(n);
+        const std::size_t count = std::min(m_target->frequencies.size(), m_target->magnitudesSmoothed.size());
+        DSP::InterpolateCurve(m_binFrequencies, std::span<const float>(m_target->frequencies.data(), count),
+                              std::span<const float>(m_target->magnitudesSmoothed.data(), count), m_targetAtBins);
+        for (std::size_t i = 0; i < n; ++i)
+            m_spectrum[i] -= m_targetAtBins[i];
+    }
+    if (m_mode == CurveMode || m_mode == DeltaMode)
+        UpdateMeasuredPoints();
+}
+
+void Meter::UpdateTargetPoints()
+{
+    if (!m_target)
+        return;
+    const Plumbline::TargetCurve& t = *m_target;
+    const std::size_t count = t.frequencies.size();
+    m_upperX.resize(count);
+    m_upperY.resize(count);
+    m_lowerX.resize(count);
+    m_lowerY.resize(count);
+    m_targetX.resize(count);
+    m_targetY.resize(count);
+    const auto at = [](const std::vector<float>& v, std::size_t i) { return i < v.size() ? v[i] : 0.0f; };
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = Px(t.frequencies[i]);
+        float lo = at(t.magnitudesLow, i);
+        float hi = at(t.magnitudesHigh, i);
+        float mid = at(t.magnitudesSmoothed, i);
+        if (m_mode == DeltaMode) {
+            lo -= mid;
+            hi -= mid;
+            mid = 0.0f;
+        }
+        m_upperX[i] = m_lowerX[i] = m_targetX[i] = x;
+        m_upperY[i] = Py(hi);
+        m_lowerY[i] = Py(lo);
+        m_targetY[i] = Py(mid);
+    }
+    ReRenderCurveBits();
+}
+
+void Meter::ReRenderCurveBits()
+{
+    if (m_curveBits == nullptr || !m_curveBits->pixels)
+        return;
+    for (int y = 0; y < m_curveBits->Height(); ++y)
+        std::fill_n(m_curveBits->Row(y), m_curveBits->Width(), 0u);
+    UI::AGGInlineRenderer renderer(*m_curveBits, {});
+    RenderCurveBits(renderer);
+}
+
+void Meter::UpdateMeasuredPoints()
+{
+    const std::size_t n = m_spectrum.size();
+    const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
+    if (direct) {
+        m_measuredX.resize(n);
+        m_measuredY.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_measuredX[i] = Px(m_binFrequencies[i]);
+            m_measuredY[i] = Py(m_spectrum[i]);
+        }
+        return;
+    }
+    const std::vector<float>& f = m_target->frequencies;
+    const std::size_t count = f.size();
+    m_measuredX.resize(count);
+    m_measuredY.resize(count);
+    const std::size_t bins = m_resampling.size();
+    const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float h = f[i] / width;
+        float value;
+        if (h > static_cast<float>(bins) - 2.0f) {
+            value = m_resampling[bins - 1];
+        } else {
+            const float k = std::floor(std::max(h, 0.0f));
+            const float r = h - k;
+            const std::size_t ki = static_cast<std::size_t>(k);
+            value = (1.0f - r) * m_resampling[ki] + r * m_resampling[ki + 1];
+        }
+        m_measuredY[i] = value;
+        m_measuredX[i] = Px(f[i]);
+        peak = std::max(peak, value);
+    }
+    const std::vector<float>& mid = m_target->magnitudesSmoothed;
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = m_measuredY[i];
+        if (peak > 0.0f)
+            v /= peak;
+        v = DB(v);
+        if (m_mode == DeltaMode && i < mid.size())
+            v -= mid[i];
+        m_measuredY[i] = Py(v);
+    }
+}
+
+void Meter::RebuildCurveBits()
+{
+    const UI::Frame* frame = GetFrame();
+    if (frame == nullptr)
+        return;
+    const float scale = frame->GetScaleFactor();
+    const int w = RoundHalfAway(static_cast<double>(Width()) * scale);
+    const int h = RoundHalfAway(static_cast<double>(Height()) * scale);
+    m_curveBits = UI::DIBits::Create({std::max(w, 0), std::max(h, 0)}, 0u);
+    m_curveBits->hasAlpha = true;
+    m_curveBits->scale = scale;
+}
+
+void Meter::RenderCurveBits(UI::AGGInlineRenderer& renderer)
+{
+    const std::size_t count = m_targetX.size();
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const int parts = i < 10 ? 8 : (i < 25 ? 4 : 1);
+        const auto lerp = [parts, i](const std::vector<float>& v, std::size_t, int p) {
+            const float t = static_cast<float>(p) / static_cast<float>(parts);
+            return v[i] + (v[i + 1] - v[i]) * t;
+        };
+        for (int p = 0; p < parts; ++p) {
+            const float xa = lerp(m_targetX, i, p) - 0.5f, xb = lerp(m_targetX, i, p + 1) + 0.5f;
+            const float ua = lerp(m_upperY, i, p), ub = lerp(m_upperY, i, p + 1);
+            const float ta = lerp(m_targetY, i, p), tb = lerp(m_targetY, i, p + 1);
+            const float la = lerp(m_lowerY, i, p), lb = lerp(m_lowerY, i, p + 1);
+            const float upperXs[4] = {xa, xb, xb, xa};
+            const float upperYs[4] = {ua, ub, tb + 0.5f, ta + 0.5f};
+            renderer.FillQuadWithVerticalGradient(upperXs, upperYs, m_gradientOutside, m_gradientInside);
+            const float lowerYs[4] = {ta - 0.5f, tb - 0.5f, lb, la};
+            renderer.FillQuadWithVerticalGradient(upperXs, lowerYs, m_gradientInside, m_gradientOutside);
+        }
+    }
+}
+
+void Meter::DrawMeter(UI::DrawContext& context)
+{
+    const bool continuous =
+        m_mode == CurveMode &&
+        GetValue<bool>(String("Display spectrum in continuous mode even when target is missing")).ValueOr(false);
+    UI::Frame* frame = GetFrame();
+    if ((!m_target && !continuous) || frame == nullptr)
+        return;
+    UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
+    if (m_target && (m_mode == CurveMode || m_mode == DeltaMode)) {
+        if (m_curveBits != nullptr) {
+            if (frame->GetScaleFactor() != m_curveBits->scale) {
+                RebuildCurveBits();
+                ReRenderCurveBits();
+            }
+            context.DrawBitmap(*m_curveBits, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, 255);
+        }
+        std::uint32_t colour = m_targetColor;
+        if (GetValue<bool>(String("Ignore target curve color alpha channel")).ValueOr(false))
+            colour = WithAlpha(colour, 140);
+        if (m_mode == DeltaMode)
+            renderer.DrawLine(0.0f, Py(0.0f), static_cast<float>(Width()), Py(0.0f), 1.5f, colour);
+        const unsigned count = static_cast<unsigned>(m_upperX.size());
+        renderer.DrawPolyline(m_upperX.data(), m_upperY.data(), count, 1.5f, colour, kStrokeGamma);
+        renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
+    }
+    DrawBandLayer(context, renderer);
+    if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
+        DrawMeasuredLayer(renderer);
+}
+
+void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer)
+{
+    if (!m_target)
+        return;
+    const auto [low, high] = m_freqScale.GetRange();
+    const bool hasRange = high >= low;
+    const unsigned labelPosition = GetValue<unsigned int>(String("Label Position")).ValueOr(2u);
+    const std::uint32_t active = GetValue<unsigned int>(String("Label Color Active")).ValueOr(0u);
+    const std::uint32_t normal = GetValue<unsigned int>(String("Label Color Normal")).ValueOr(0u);
+    const auto divider = GetValue<Glass::Color>(String("DividerLineColor"));
+    const std::uint32_t dividerColour = divider.valid ? FromGlassTruncated(divider.value) : 0u;
+    const std::size_t bands = std::min(m_bandEnergies.size(), static_cast<std::size_t>(BandCount()));
+    Vuzizi::DrawContext text(context);
+    for (std::size_t b = 0; b < bands; ++b) {
+        const auto& bound = m_target->energyBounds[b];
+        const auto [rangeMin, rangeMax] = m_bandRanges[b];
+        const float energy = m_bandEnergies[b];
+        const float hiDb = DB(rangeMax + kBandFloor);
+        const float loDb = DB(rangeMin + kBandFloor);
+        const float eDb = DB(energy + kBandFloor);
+        const bool inside = rangeMin <= energy && energy <= rangeMax;
+        const float left = std::max(bound.freqRange[0], hasRange ? low : 1.0f);
+        const float right = std::min(bound.freqRange[1], hasRange ? high : 0.0f);
+        const int xL = Column(left);
+        const int xR = Column(right);
+        if (m_mode == AcceptableRangesMode) {
+            const float yLo = Py(loDb), yHi = Py(hiDb);
+            const float m = (yLo + yHi) / 2.0f;
+            const float xs[4] = {static_cast<float>(xL + 1), static_cast<float>(xR), static_cast<float>(xR),
+                                 static_cast<float>(xL + 1)};
+            const float lowerYs[4] = {m - 0.5f, m - 0.5f, yLo, yLo};
+            renderer.FillQuadWithVerticalGradient(xs, lowerYs, m_gradientInside, m_gradientOutside);
+            const float upperYs[4] = {yHi, yHi, m + 0.5f, m + 0.5f};
+            renderer.FillQuadWithVerticalGradient(xs, upperYs, m_gradientOutside, m_gradientInside);
+            const std::uint32_t boundsColour = WithAlpha(m_bandBoundsColor, 200);
+            renderer.DrawLine(static_cast<float>(xL), yHi, static_cast<float>(xR), yHi, 2.0f, boundsColour);
+            renderer.DrawLine(static_cast<float>(xL), yLo, static_cast<float>(xR), yLo, 2.0f, boundsColour);
+            if (!m_noSignal) {
+                const float y = Py(eDb);
+                renderer.DrawLine(static_cast<float>(Column(bound.freqRange[0])), y,
+                                  static_cast<float>(Column(bound.freqRange[1])), y, 2.0f,
+                                  WithAlpha(inside ? m_bandColor : m_bandOutColor, 200));
+            }
+        }
+        const int c = (xL + xR) / 2;
+        if (c >= 0 && c <= Width()) {
+            const int w = LabelWidth(static_cast<int>(b));
+            const float baseline = labelPosition == 0   ? 13.0f
+                                   : labelPosition == 1 ? static_cast<float>(Height() - 13)
+                                                        : 0.0f;
+            text.fillColor = ToGlass(inside ? active : normal);
+            text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
+                          {static_cast<float>(c - w / 2), baseline}, 0);
+        }
+        if (b + 1 < bands) {
+            const float x = static_cast<float>(xR);
+            renderer.DrawLine(x, static_cast<float>(Height()), x, 0.0f, 1.0f, dividerColour);
+        }
+    }
+}
+
+void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
+{
+    const bool ignoreAlpha = GetValue<bool>(String("Ignore source curve color alpha channel")).ValueOr(false);
+    const std::uint32_t in = ignoreAlpha ? WithAlpha(m_sourceColor, 140) : m_sourceColor;
+    const std::uint32_t out = ignoreAlpha ? WithAlpha(m_sourceOutColor, 140) : m_sourceOutColor;
+    const std::size_t count = m_measuredX.size();
+    // Where a target has no bound point for a measured point, the point counts as inside.
+    const auto inside = [this](std::size_t j) {
+        if (!m_target || j >= m_upperY.size() || j >= m_lowerY.size())
+            return true;
+        return m_upperY[j] < m_measuredY[j] && m_measuredY[j] < m_lowerY[j];
+    };
+    bool current = inside(0);
+    for (std::size_t j = 0; j + 1 < count; ++j) {
+        const bool next = inside(j + 1);
+        const float xs[2] = {m_measuredX[j], m_measuredX[j + 1]};
+        const float ys[2] = {m_measuredY[j], m_measuredY[j + 1]};
+        if (current == next)
+            renderer.DrawLine(xs[0], ys[0], xs[1], ys[1], 2.0f, current ? in : out);
+        else
+            renderer.DrawLineWithGradient(xs, ys, 2.0f, current ? in : out, next ? in : out, kStrokeGamma);
+        current = next;
+    }
+}
+
+Meter::FrameUpdate Meter::DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams)
+{
+    const auto it = streams.find(kStreamName);
+    ProcessStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
+    return RedrawWithoutNewData(context);
+}
+
+void Meter::ConsumeNewData(const UI::StreamViewMap& streams)
+{
+    const auto it = streams.find(kStreamName);
+    ProcessStreamData(it != streams.end() ? it->second : DSP::MultichannelBufferView<const float>());
+}
+
+Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
+{
+    context.SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
+    context.Clear();
+    DrawMeter(context);
+    return FullFrameUpdate();
+}
+
+void Meter::ResetAnalysis()
+{
+    MakeCalculator();
+    RebuildAverager();
+    m_targetAtBins.assign(m_calculator->GetSpectrumSize(), 0.0f);
+}
+
+} // namespace Veltrane

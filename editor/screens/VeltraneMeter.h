@@ -1,0 +1,175 @@
+#pragma once
+
+#include "PluginCore/TargetCurve.h"
+#include "canvas/meters/SmoothMeterWindow.h"
+#include "dsp/blocks/MultichannelBuffer.h"
+#include "glass/draw/DrawContext.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Controller {
+class BoolParam;
+class EnumParam;
+} // namespace Controller
+namespace DSP {
+class ErbSmoother;
+class SmoothSpectrumCalculator;
+class SpectrumAveragerSet;
+} // namespace DSP
+namespace UI {
+class AGGInlineRenderer;
+class Box;
+class DIBits;
+class FreqScale;
+class MagScale;
+class MouseOverPixmapButton;
+} // namespace UI
+
+namespace Veltrane {
+
+// The spectral-balance meter: the analysis stream's averaged, frequency-smoothed spectrum,
+// normalised to its own peak, against the selected target. Curve and Delta Mode draw the target
+// as a gradient band between its bounds with the measured curve over it; Acceptable Ranges Mode
+// draws each of the four bands' allowed energy range and measured level. Every band has a label,
+// a divider, a momentary solo button shown on hover and a dimmer shown while another band is
+// soloed. UI thread only: construction, properties, signals, pointer events and the animation
+// hooks. Per frame nothing allocates unless the bin count changes.
+class Meter : public UI::SmoothMeterWindow, public Glass::DrawsWithSkia {
+public:
+    enum Mode : int { CurveMode = 0, AcceptableRangesMode = 1, DeltaMode = 2 };
+    static constexpr int kBandCount = 4;
+    static constexpr float kSilencePeak = 0.0001f;
+    static constexpr float kBandFloor = 0.0316228f; // -30 dB as an amplitude
+
+    // The frequency scale belongs to the caller and must outlive the meter.
+    Meter(UI::Frame* frame, UI::Window* parent, String name, UI::FreqScale& freqScale, float sampleRate,
+          int channelCount);
+    ~Meter() override;
+
+    // Binds the band-solo module's enable and index; the buttons and dimmers follow them.
+    void SetSoloControllers(Controller::BoolParam& enabled, Controller::EnumParam& index);
+    void SetTarget(const std::optional<Plumbline::TargetCurve>& target);
+    void SetTargetCurve(const std::optional<Plumbline::TargetCurve>& target) { SetTarget(target); }
+    void SetMode(int mode);
+    int GetMode() const { return m_mode; }
+    // An index outside 0..5 is ignored: the previous size and averager stay.
+    void SetAverageWindowSize(int index);
+    int GetAverageWindowSize() const { return m_averageWindow; }
+    float GetFrameRate() const;
+    float GetUpdateRate() const { return GetFrameRate(); }
+    void UpdateFrameRate();
+
+    // The FFT size for a sample rate: the smallest power of two of at least 8 and 0.07 s of
+    // samples, then the first of 512..8192 not below it, else 8192.
+    static unsigned FFTSizeFor(float sampleRate);
+
+    // Averaged, smoothed and converted spectrum of one block of the stream.
+    void ProcessStreamData(DSP::MultichannelBufferView<const float> view);
+    void UpdateTargetPoints();
+    void UpdateMeasuredPoints();
+    void RebuildCurveBits();
+    void RenderCurveBits(UI::AGGInlineRenderer& renderer);
+    void DrawMeter(UI::DrawContext& context);
+
+    // The smooth-meter base's hooks under the names the meter's own text uses.
+    FrameUpdate DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams);
+    void ConsumeNewData(const UI::StreamViewMap& streams);
+    FrameUpdate RedrawWithoutNewData(UI::DrawContext& context);
+    void ResetAnalysis();
+
+    FrameUpdate DrawMeterData(UI::DrawContext& dc, UI::StreamViewMap frames) override
+    {
+        return DrawWithNewData(dc, frames);
+    }
+    void ConsumeMeterData(UI::StreamViewMap frames) override { ConsumeNewData(frames); }
+    FrameUpdate RedrawMeter(UI::DrawContext& dc) override { return RedrawWithoutNewData(dc); }
+    void ResetMeterData() override { ResetAnalysis(); }
+
+    void OnResized() override;
+    void OnScaleFactorChanged() override;
+    bool OnMouseMove(UI::Point point, int modifiers) override;
+
+    // For inspection.
+    const std::vector<float>& GetSpectrum() const { return m_spectrum; }
+    const std::vector<float>& GetBinFrequencies() const { return m_binFrequencies; }
+    const std::vector<float>& GetBandEnergies() const { return m_bandEnergies; }
+    const std::vector<float>& GetMeasuredX() const { return m_measuredX; }
+    const std::vector<float>& GetMeasuredY() const { return m_measuredY; }
+    const std::vector<float>& GetUpperY() const { return m_upperY; }
+    const std::vector<float>& GetLowerY() const { return m_lowerY; }
+    const std::vector<float>& GetTargetX() const { return m_targetX; }
+    const std::vector<float>& GetTargetY() const { return m_targetY; }
+    const std::vector<std::pair<int, int>>& GetBandExtents() const { return m_bandExtents; }
+    bool HasNoSignal() const { return m_noSignal; }
+    UI::MagScale& GetMagScale() const { return *m_magScale; }
+    UI::FreqScale& GetFreqScale() const { return m_freqScale; }
+    const DSP::SmoothSpectrumCalculator& GetCalculator() const { return *m_calculator; }
+    const DSP::ErbSmoother& GetSmoother() const { return *m_smoother; }
+    const DSP::SpectrumAveragerSet* GetAverager() const { return m_averager.get(); }
+    const std::shared_ptr<UI::DIBits>& GetCurveBits() const { return m_curveBits; }
+    UI::MouseOverPixmapButton* GetSoloButton(int band) const { return m_soloButtons[static_cast<std::size_t>(band)]; }
+    UI::Box* GetDimmer(int band) const { return m_dimmers[static_cast<std::size_t>(band)]; }
+    static const char* BandName(int band);
+    // The label width the layout and the labels use: the name's advance in the meter's font.
+    static int LabelWidth(int band);
+
+    String GetTypeName() override { return String("VeltraneMeter"); }
+
+private:
+    void MakeCalculator();
+    void RebuildAverager();
+    void ReRenderCurveBits();
+    void UpdateDimmers(bool enabled, unsigned index);
+    void OnSoloButtonState(int band, bool pressed);
+    int BandCount() const;
+    float Px(float hz) const;
+    int Column(float hz) const;
+    float Py(float dB) const;
+    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer);
+    void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
+
+    std::optional<Plumbline::TargetCurve> m_target;
+    std::vector<float> m_upperX, m_upperY;
+    std::vector<float> m_lowerX, m_lowerY;
+    std::vector<float> m_targetX, m_targetY;
+    std::vector<float> m_measuredX, m_measuredY;
+    UI::FreqScale& m_freqScale;
+    std::unique_ptr<UI::MagScale> m_magScale;
+    std::vector<float> m_spectrum;
+    std::vector<float> m_resampling;
+    std::vector<float> m_binFrequencies;
+    std::vector<float> m_targetAtBins;
+    std::vector<float> m_bandEnergies;
+    float m_sampleRate;
+    int m_channelCount;
+    int m_mode = AcceptableRangesMode;
+    std::array<std::pair<float, float>, kBandCount> m_bandRanges{};
+    std::vector<std::pair<int, int>> m_bandExtents;
+    std::unique_ptr<DSP::SmoothSpectrumCalculator> m_calculator;
+    std::unique_ptr<DSP::ErbSmoother> m_smoother;
+    Connection m_frameRateConnection;
+    std::uint32_t m_sourceColor = 0x64EBEBEBu;
+    std::uint32_t m_sourceOutColor = 0x64A5ACB2u;
+    std::uint32_t m_targetColor = 0x64566068u;
+    std::uint32_t m_bandColor = 0x64566068u;
+    std::uint32_t m_bandOutColor = 0x64A5ACB2u;
+    std::uint32_t m_bandBoundsColor = 0x64566068u;
+    std::uint32_t m_gradientOutside = 0xFF132328u;
+    std::uint32_t m_gradientInside = 0xFF14383Fu;
+    bool m_noSignal = true;
+    std::shared_ptr<UI::DIBits> m_curveBits;
+    std::array<bool, kBandCount> m_soloHeld{};
+    std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};
+    std::array<UI::Box*, kBandCount> m_dimmers{};
+    Controller::BoolParam* m_soloEnabled = nullptr;
+    Controller::EnumParam* m_soloIndex = nullptr;
+    int m_averageWindow = 4;
+    std::unique_ptr<DSP::SpectrumAveragerSet> m_averager;
+};
+
+} // namespace Veltrane
