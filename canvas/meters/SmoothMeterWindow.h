@@ -32,6 +32,8 @@ public:
 
     SmoothDataStreamMeterUI& GetDataStreamUI() { return *m_dataStream; }
     bool IsDirty() const { return m_dirty; }
+    // The next animation step redraws, with or without new data.
+    void ForceRedraw() { m_dirty = true; }
 
 private:
     struct DrawnGeometry {
