@@ -1,0 +1,367 @@
+#include "canvas/controls/Box.h"
+#include "canvas/controls/MouseOverPixmapButton.h"
+#include "canvas/core/tests/WindowFixture.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "controller/ParamMemory.h"
+#include "dsp/filters/ErbSmoother.h"
+#include "dsp/meters/SmoothSpectrumCalculator.h"
+#include "dsp/meters/SpectrumAverager.h"
+#include "editor/screens/VeltraneMeter.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Veltrane::Meter;
+using XqCore::Private::String;
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 175;
+constexpr int kBlock = 800;
+
+DSP::MultichannelBufferView<const float> View(const float* const* channel, std::size_t frames)
+{
+    return DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(frames), channel);
+}
+
+std::vector<float> Sine(double hz, double fs, float amplitude, std::size_t n)
+{
+    std::vector<float> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / fs));
+    return x;
+}
+
+// Pink noise from Paul Kellet's economy filter over a fixed linear congruential white noise.
+std::vector<float> Pink(std::size_t n)
+{
+    std::vector<float> x(n);
+    std::uint32_t seed = 12345;
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        b0 = 0.99765 * b0 + white * 0.0990460;
+        b1 = 0.96300 * b1 + white * 0.2965164;
+        b2 = 0.57000 * b2 + white * 1.0526913;
+        x[i] = static_cast<float>(0.1 * (b0 + b1 + b2 + white * 0.1848));
+    }
+    return x;
+}
+
+// The target every built-in one is shaped like: 2049 points k * 44100 / 4096 Hz, a gentle tilt
+// with bounds 6 dB either side, and the four bands of the built-in targets.
+Plumbline::TargetCurve SyntheticTarget()
+{
+    Plumbline::TargetCurve t;
+    for (int k = 0; k <= 2048; ++k) {
+        const float f = static_cast<float>(k * 44100.0 / 4096.0);
+        const float level = -45.0f - 9.0f * std::log2(std::max(f, 20.0f) / 100.0f) / 3.0f;
+        t.frequencies.push_back(f);
+        t.magnitudesSmoothed.push_back(level);
+        t.magnitudesLow.push_back(level - 6.0f - 2.0f * std::sin(static_cast<float>(k) / 90.0f));
+        t.magnitudesHigh.push_back(level + 6.0f);
+    }
+    t.energyBounds = {{{0.0f, 250.0f}, {2.0f, 8.0f}},
+                      {{250.0f, 2000.0f}, {3.0f, 20.0f}},
+                      {{2000.0f, 8000.0f}, {1.0f, 10.0f}},
+                      {{8000.0f, 22500.0f}, {0.1f, 3.0f}}};
+    return t;
+}
+
+struct BandMeter : ::testing::Test {
+    CanvasTest::Scene scene;
+    UI::FreqScale freq{String("Freq Scale")};
+    UI::OffscreenMemoryDrawContext dc{String("animation")};
+
+    BandMeter()
+    {
+        freq.SetLaneCount(1);
+        freq.SetRange({20.0f, 20000.0f}, true);
+        freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+        scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+    }
+    Meter* Make(float fs, int width = kWidth, int height = kHeight)
+    {
+        auto* meter = new Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, fs, 1);
+        meter->SetGeometry(0, 0, width, height);
+        return meter;
+    }
+    // Feeds the samples in blocks, as the smooth-meter base hands them over per animation frame.
+    static void Feed(Meter& meter, const std::vector<float>& x, std::size_t block = kBlock)
+    {
+        for (std::size_t start = 0; start + block <= x.size(); start += block) {
+            const float* p = x.data() + start;
+            meter.ProcessStreamData(View(&p, block));
+        }
+    }
+};
+
+struct Oracle {
+    std::vector<double> dB, energies, resampled;
+};
+
+Oracle RunOracle(float fs, unsigned fftSize, const char* averaging, const std::vector<float>& x,
+                 const std::vector<float>& targets = {})
+{
+    std::ostringstream in;
+    in.precision(9);
+    for (float v : x)
+        in << v << ' ';
+    std::vector<std::string> args{std::to_string(fs), std::to_string(fftSize), std::to_string(kBlock), averaging};
+    for (float f : targets) {
+        std::ostringstream s;
+        s.precision(9);
+        s << f;
+        args.push_back(s.str());
+    }
+    const XqTest::PythonResult r =
+        XqTest::RunPythonFile(std::string(XqTest::SourceDir()) + "/editor/screens/tests/band_meter_oracle.py", args, in.str());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    Oracle o;
+    std::istringstream out(r.out);
+    std::string line;
+    for (std::vector<double>* v : {&o.dB, &o.energies, &o.resampled}) {
+        if (!std::getline(out, line))
+            break;
+        std::istringstream values(line);
+        for (double d = 0; values >> d;)
+            v->push_back(d);
+    }
+    return o;
+}
+
+TEST(BandMeterFFTSize, FollowsTheSampleRate)
+{
+    const std::pair<float, unsigned> table[] = {
+        {8000.0f, 1024}, {22050.0f, 2048}, {44100.0f, 4096}, {48000.0f, 4096}, {96000.0f, 8192}, {192000.0f, 8192}};
+    for (const auto& [fs, size] : table)
+        EXPECT_EQ(Meter::FFTSizeFor(fs), size) << fs;
+}
+
+// The whole chain against numpy: calculator window, rfft and realtime hold, the meter's per-frame
+// averager, peak normalisation, the smoother and the dB rule; at 48 and 96 kHz also the curve
+// resampled at the target's frequencies. Below -80 dB single-precision FFT noise dominates.
+TEST_F(BandMeter, SpectrumFollowsNumpysModelOfTheChain)
+{
+    struct Case {
+        float fs;
+        const char* signal;
+        int window; // 0 realtime, 5 infinite
+    };
+    const Case cases[] = {{44100.0f, "sine", 0}, {48000.0f, "sine", 0}, {96000.0f, "sine", 0},
+                          {44100.0f, "pink", 5}, {48000.0f, "pink", 5}, {96000.0f, "pink", 5}};
+    const Plumbline::TargetCurve target = SyntheticTarget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.signal) + " at " + std::to_string(c.fs));
+        Meter* meter = Make(c.fs);
+        meter->SetAverageWindowSize(c.window);
+        meter->SetTarget(target);
+        const unsigned n = Meter::FFTSizeFor(c.fs);
+        const std::size_t samples = (n / kBlock + 6) * kBlock;
+        const std::vector<float> x =
+            std::string(c.signal) == "sine" ? Sine(1000.0, c.fs, 0.5f, samples) : Pink(samples);
+        Feed(*meter, x);
+        const Oracle o = RunOracle(c.fs, n, c.window == 0 ? "realtime" : "infinite", x,
+                                   c.fs != 44100.0f ? target.frequencies : std::vector<float>{});
+        const std::vector<float>& s = meter->GetSpectrum();
+        ASSERT_EQ(s.size(), o.dB.size());
+        int compared = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (o.dB[i] > -80.0) {
+                ASSERT_NEAR(s[i], o.dB[i], 0.01) << "bin " << i;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 100);
+        ASSERT_EQ(meter->GetBandEnergies().size(), 4u);
+        for (std::size_t b = 0; b < 4; ++b)
+            EXPECT_NEAR(meter->GetBandEnergies()[b], o.energies[b], 1e-4 * std::max(1.0, o.energies[b])) << b;
+        if (c.fs != 44100.0f) {
+            ASSERT_EQ(meter->GetMeasuredY().size(), o.resampled.size());
+            for (std::size_t i = 0; i < o.resampled.size(); ++i) {
+                if (o.resampled[i] > -80.0) {
+                    ASSERT_NEAR(meter->GetMagScale().PixelToDb(meter->GetMeasuredY()[i], false), o.resampled[i], 0.01)
+                        << "point " << i;
+                }
+            }
+        } else {
+            EXPECT_EQ(meter->GetMeasuredY().size(), s.size());
+        }
+    }
+}
+
+TEST_F(BandMeter, APeakAtTheThresholdIsSilence)
+{
+    // The calculator is linear: the peak of a unit sine scales the input onto the threshold.
+    Meter* probe = Make(44100.0f);
+    probe->SetAverageWindowSize(0);
+    const std::vector<float> unit = Sine(1000.0, 44100.0, 1.0f, 6 * kBlock);
+    Feed(*probe, unit);
+    const std::vector<float>& raw = probe->GetCalculator().GetSpectrum();
+    const float peak = *std::max_element(raw.begin(), raw.end());
+    for (const auto& [level, silent] : {std::pair{0.0001f * 0.9999f, true}, std::pair{0.00011f, false}}) {
+        Meter* meter = Make(44100.0f);
+        meter->SetAverageWindowSize(0);
+        meter->SetTarget(SyntheticTarget());
+        std::vector<float> x = unit;
+        for (float& v : x)
+            v *= level / peak;
+        Feed(*meter, x);
+        EXPECT_EQ(meter->HasNoSignal(), silent) << level;
+    }
+}
+
+TEST_F(BandMeter, InDeltaModeASpectrumEqualToTheTargetLiesOnTheZeroLine)
+{
+    Meter* meter = Make(44100.0f);
+    meter->SetAverageWindowSize(0);
+    Feed(*meter, Pink(8 * kBlock));
+    // A target made of the meter's own curve, at its own bin frequencies.
+    Plumbline::TargetCurve t = SyntheticTarget();
+    t.frequencies = meter->GetBinFrequencies();
+    t.magnitudesSmoothed = meter->GetSpectrum();
+    t.magnitudesLow = t.magnitudesSmoothed;
+    t.magnitudesHigh = t.magnitudesSmoothed;
+    for (std::size_t i = 0; i < t.frequencies.size(); ++i) {
+        t.magnitudesLow[i] -= 4.0f;
+        t.magnitudesHigh[i] += 5.0f;
+    }
+    meter->SetTarget(t);
+    meter->SetMode(Meter::DeltaMode);
+    meter->ProcessStreamData({}); // no new samples: the same spectrum again
+    const float zero = static_cast<float>(meter->GetMagScale().DbToPixel(0.0, false));
+    ASSERT_EQ(meter->GetMeasuredY().size(), t.frequencies.size());
+    for (float y : meter->GetMeasuredY())
+        ASSERT_NEAR(y, zero, 1e-3f);
+    // The bounds are drawn as offsets from the target.
+    EXPECT_NEAR(meter->GetUpperY()[100], meter->GetMagScale().DbToPixel(5.0, false), 1e-3);
+    EXPECT_NEAR(meter->GetLowerY()[100], meter->GetMagScale().DbToPixel(-4.0, false), 1e-3);
+    EXPECT_NEAR(meter->GetTargetY()[100], zero, 1e-3);
+}
+
+TEST_F(BandMeter, ModesSetTheirLevelRanges)
+{
+    Meter* meter = Make(48000.0f);
+    const auto range = [&] { return meter->GetMagScale().GetRange(); };
+    EXPECT_EQ(meter->GetMode(), Meter::CurveMode);
+    EXPECT_EQ(range(), std::make_pair(-100.0f, -20.0f));
+    const std::pair<int, std::pair<float, float>> table[] = {
+        {Meter::AcceptableRangesMode, {-30.0f, 0.0f}}, {Meter::DeltaMode, {-30.0f, 22.1f}}, {7, {-100.0f, -20.0f}}};
+    for (const auto& [mode, expected] : table) {
+        meter->SetMode(mode);
+        EXPECT_EQ(range(), expected) << mode;
+    }
+}
+
+// Averaging is rebuilt for the window and the frame rate: 1 s at 60 frames is a 60-frame window.
+TEST_F(BandMeter, AveragerFollowsTheWindowAndIgnoresValuesOutsideIt)
+{
+    Meter* meter = Make(44100.0f);
+    meter->SetAverageWindowSize(1);
+    const DSP::SpectrumAveragerSet* averager = meter->GetAverager();
+    ASSERT_NE(averager, nullptr);
+    EXPECT_EQ(averager->size(), 2049u);
+    meter->SetAverageWindowSize(9);
+    EXPECT_EQ(meter->GetAverager(), averager);
+    EXPECT_EQ(meter->GetAverageWindowSize(), 1);
+    meter->SetAverageWindowSize(0);
+    EXPECT_NE(meter->GetAverager(), averager);
+}
+
+// Solo buttons sit left of the band labels whose widths hb-shape measures in the pinned Arial
+// stand-in; dimmers cover each band's columns.
+TEST_F(BandMeter, ButtonsAndDimmersFollowTheBandsAndLabelWidths)
+{
+    const XqTest::PythonResult r = XqTest::RunPython(R"PY(
+import re, subprocess
+for name in ['Low', 'Low-Mid', 'High-Mid', 'High']:
+    out = subprocess.run(['hb-shape', '/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf', name,
+                          '--no-glyph-names', '--no-clusters'], capture_output=True, text=True, check=True).stdout
+    print(round(sum(int(a) for a in re.findall(r'\+(\d+)', out)) * 11 / 2048))
+)PY");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream widths(r.out);
+    Meter* meter = Make(44100.0f);
+    Plumbline::TargetCurve t = SyntheticTarget();
+    t.energyBounds[3].freqRange[1] = 22500.0f; // beyond the scale: ends at its highest frequency
+    meter->SetTarget(t);
+    ASSERT_EQ(meter->GetBandExtents().size(), 4u);
+    for (int b = 0; b < 4; ++b) {
+        int w = 0;
+        widths >> w;
+        EXPECT_EQ(Meter::LabelWidth(b), w) << b;
+        const auto [x0, x1] = meter->GetBandExtents()[static_cast<std::size_t>(b)];
+        const float lo = t.energyBounds[static_cast<std::size_t>(b)].freqRange[0];
+        const float hi = std::min(t.energyBounds[static_cast<std::size_t>(b)].freqRange[1], 20000.0f);
+        EXPECT_EQ(x0, freq.HzToPixelInt(0, lo, false).first);
+        EXPECT_EQ(x1, freq.HzToPixelInt(0, hi, false).first);
+        const int centre = static_cast<int>(std::lround(x0 + 0.5 * (x1 - x0)));
+        UI::MouseOverPixmapButton* button = meter->GetSoloButton(b);
+        EXPECT_EQ(button->GetRect().left, static_cast<int>(centre - 0.5 * w - 15 - (b == 3 ? 2 : 5))) << b;
+        EXPECT_EQ(button->GetRect().top, 2);
+        const UI::Rect dimmer = meter->GetDimmer(b)->GetRect();
+        EXPECT_EQ(std::make_pair(dimmer.left, dimmer.Width()), std::make_pair(x0, x1 - x0));
+        EXPECT_EQ(dimmer.Height(), kHeight);
+    }
+    EXPECT_EQ(meter->GetBandExtents()[3].second, freq.HzToPixelInt(0, 20000.0, false).first);
+    // At the bottom the offset counts from the lower edge.
+    (void)meter->SetValue<unsigned int>(String("Solo Button Position"), 1u);
+    meter->SetGeometry(0, 0, kWidth, kHeight);
+    meter->OnResized();
+    EXPECT_EQ(meter->GetSoloButton(0)->GetRect().top, kHeight - 2);
+    // Hover shows the button of the band under the pointer; clearing the target keeps the extents.
+    meter->SetTarget(std::nullopt);
+    const int inHighMid = (meter->GetBandExtents()[2].first + meter->GetBandExtents()[2].second) / 2;
+    meter->OnMouseMove({inHighMid, 50}, 0);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(meter->GetSoloButton(b)->IsVisible(), b == 2) << b;
+    (void)meter->SetValue<bool>(String("Show Solo Buttons"), false);
+    meter->OnMouseMove({inHighMid, 50}, 0);
+    EXPECT_FALSE(meter->GetSoloButton(2)->IsVisible());
+}
+
+TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
+{
+    Controller::BoolParamMemory enabled(false);
+    Controller::EnumParamMemory index(0, {0, 3}, std::vector<String>{});
+    std::vector<std::string> log;
+    Trackable tracker;
+    enabled.GetValueChangedSignal().Connect(tracker, [&](const bool& v) { log.push_back(v ? "enabled" : "disabled"); });
+    index.GetValueChangedSignal().Connect(tracker, [&](const unsigned& v) { log.push_back("index " + std::to_string(v)); });
+    Meter* meter = Make(44100.0f);
+    meter->SetTarget(SyntheticTarget());
+    meter->SetSoloControllers(enabled, index);
+    const auto dimmed = [&] {
+        std::string s;
+        for (int b = 0; b < 4; ++b)
+            s += meter->GetDimmer(b)->IsVisible() ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(dimmed(), "0000");
+    meter->GetSoloButton(2)->SetPressed(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"index 2", "enabled"}));
+    EXPECT_EQ(dimmed(), "1101");
+    meter->GetSoloButton(2)->SetPressed(true);
+    EXPECT_EQ(log.size(), 2u);
+    meter->GetSoloButton(2)->SetPressed(false);
+    EXPECT_EQ(log.back(), "disabled");
+    EXPECT_EQ(dimmed(), "0000");
+    // From elsewhere (the host, another control).
+    enabled.SetValue(true);
+    EXPECT_EQ(dimmed(), "1101");
+    index.SetValue(0);
+    EXPECT_EQ(dimmed(), "0111");
+}
+
+} // namespace
