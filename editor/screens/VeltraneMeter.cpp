@@ -684,7 +684,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
             const float baseline = labelPosition == 0   ? 13.0f
                                    : labelPosition == 1 ? static_cast<float>(Height() - 13)
                                                         : 0.0f;
-            text.fillColor = ToGlass(inside ? active : normal);
+            text.strokeColor = ToGlass(inside ? active : normal);
             text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                           {static_cast<float>(c - w / 2), baseline}, 0);
         }

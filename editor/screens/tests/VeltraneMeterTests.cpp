@@ -59,24 +59,33 @@ std::vector<float> Pink(std::size_t n)
     return x;
 }
 
-// The target every built-in one is shaped like: 2049 points k * 44100 / 4096 Hz, a gentle tilt
-// with bounds 6 dB either side, and the four bands of the built-in targets.
+// The target every built-in one is shaped like: 2049 points k * 44100 / 4096 Hz, a tilt of about
+// 3 dB an octave with wavy bounds 5 dB either side, and the four bands of the built-in targets.
 Plumbline::TargetCurve SyntheticTarget()
 {
     Plumbline::TargetCurve t;
     for (int k = 0; k <= 2048; ++k) {
         const float f = static_cast<float>(k * 44100.0 / 4096.0);
-        const float level = -45.0f - 9.0f * std::log2(std::max(f, 20.0f) / 100.0f) / 3.0f;
+        const float level = -50.0f - 3.2f * std::log2(std::max(f, 20.0f) / 250.0f);
         t.frequencies.push_back(f);
         t.magnitudesSmoothed.push_back(level);
-        t.magnitudesLow.push_back(level - 6.0f - 2.0f * std::sin(static_cast<float>(k) / 90.0f));
-        t.magnitudesHigh.push_back(level + 6.0f);
+        t.magnitudesLow.push_back(level - 5.0f - 2.0f * std::sin(static_cast<float>(k) / 90.0f));
+        t.magnitudesHigh.push_back(level + 5.0f);
     }
-    t.energyBounds = {{{0.0f, 250.0f}, {2.0f, 8.0f}},
-                      {{250.0f, 2000.0f}, {3.0f, 20.0f}},
-                      {{2000.0f, 8000.0f}, {1.0f, 10.0f}},
-                      {{8000.0f, 22500.0f}, {0.1f, 3.0f}}};
+    t.energyBounds = {{{0.0f, 250.0f}, {0.3f, 0.9f}},
+                      {{250.0f, 2000.0f}, {0.1f, 0.5f}},
+                      {{2000.0f, 8000.0f}, {0.02f, 0.2f}},
+                      {{8000.0f, 22500.0f}, {0.1f, 0.6f}}};
     return t;
+}
+
+// A bass tone over quiet pink noise: the tone is the peak, the noise lies 45 to 60 dB below it.
+std::vector<float> ToneOverNoise(std::size_t n)
+{
+    std::vector<float> x = Pink(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = 0.05f * x[i] + 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 80.0 * static_cast<double>(i) / 44100.0));
+    return x;
 }
 
 struct BandMeter : ::testing::Test {
@@ -362,6 +371,53 @@ TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
     EXPECT_EQ(dimmed(), "1101");
     index.SetValue(0);
     EXPECT_EQ(dimmed(), "0111");
+}
+
+} // namespace
+
+namespace {
+
+// The product's look: the pane's layout colours over a pink-noise spectrum and the synthetic
+// target, one picture per mode and scale.
+TEST_F(BandMeter, ModesMatchTheGoldenImages)
+{
+    for (float scale : {1.0f, 2.0f}) {
+        for (int mode : {Meter::CurveMode, Meter::AcceptableRangesMode, Meter::DeltaMode}) {
+            SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(scale));
+            scene.host.scale = scale;
+            Meter* meter = Make(44100.0f);
+            for (const auto& [name, colour] : std::initializer_list<std::pair<const char*, std::uint32_t>>{
+                     {"Discrete Bands Meter Bounds Color", 0xFF246C77u}, {"Discrete Bands Meter Color", 0xFFEBEBEBu},
+                     {"Discrete Bands Meter Out of Bounds Color", 0xFFB0B0B0u}, {"Gradient Inside Color", 0xFF0D4A54u},
+                     {"Gradient Outside Color", 0xFF0E3037u}, {"Source Curve Color", 0xFFEBEBEBu},
+                     {"Source Curve Out of Bounds Color", 0xFFB0B0B0u}, {"Target Curve Color", 0xFF246C77u}})
+                ASSERT_TRUE(meter->SetValue<unsigned int>(String(name), colour)) << name;
+            for (const char* name : {"Ignore target curve color alpha channel", "Ignore source curve color alpha channel"})
+                ASSERT_TRUE(meter->SetValue<bool>(String(name), false));
+            meter->SetAverageWindowSize(5);
+            meter->SetTarget(SyntheticTarget());
+            meter->SetMode(mode);
+            meter->OnScaleFactorChanged();
+            Feed(*meter, ToneOverNoise(12 * kBlock));
+            dc.Resize({kWidth, kHeight}, scale);
+            const auto update = meter->RedrawWithoutNewData(dc);
+            EXPECT_TRUE(update.layerOrigin.has_value());
+            if (mode == Meter::AcceptableRangesMode && scale == 1.0f) {
+                // Only the bands within their ranges (Low-Mid and High) have light labels.
+                for (int b = 0; b < 4; ++b) {
+                    const auto [x0, x1] = meter->GetBandExtents()[static_cast<std::size_t>(b)];
+                    int brightest = 0;
+                    for (int y = 3; y <= 14; ++y)
+                        for (int x = std::max(x0, 0) + 2; x < std::min(x1, kWidth) - 2; ++x)
+                            brightest = std::max(brightest, static_cast<int>(dc.GetBuffer()->bits[y * dc.GetBuffer()->stride + x] & 0xFF));
+                    EXPECT_EQ(brightest >= 0xE0, b == 1 || b == 3) << b << ": " << brightest;
+                }
+            }
+            const char* names[] = {"band-meter-curve", "band-meter-ranges", "band-meter-delta"};
+            XqTest::CompareWithGolden(std::string(names[mode]) + (scale == 2.0f ? "@2x.png" : ".png"), dc, 12);
+            delete meter;
+        }
+    }
 }
 
 } // namespace
