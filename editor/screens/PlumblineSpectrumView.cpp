@@ -136,12 +136,14 @@ PlumblineSpectrumView::PlumblineSpectrumView(Frame* frame, String name, const So
     if (Text* unit = m_freqRuler->GetUnitLabel())
         unit->Hide();
     m_freqRuler->RightClicked.Connect(self, [this] { executeFreqScaleContextMenu(); });
+    m_freqRuler->SetDragEnabled(false);
 
     m_pianoRollRuler =
         new PianoRollFreqRuler(frame, this, String("Piano Roll Freq Ruler"), canvas, m_freqScale.get(), Horizontal, 30);
     m_pianoRollRuler->SetLabelFont(XqCore::Private::checked_value<unsigned int>(2u));
     m_pianoRollRuler->RebuildLabels();
     m_pianoRollRuler->RightClicked.Connect(self, [this] { executeFreqScaleContextMenu(); });
+    m_pianoRollRuler->SetDragEnabled(false);
 
     if (m_freqScaleTypeParam != nullptr)
         m_freqScaleTypeParam->GetValueChangedSignal().Connect(self, [this](const unsigned& type) {

@@ -315,7 +315,7 @@ bool FreqRuler::OnLeftMouseDown(Point p, int)
         return true;
     }
     m_pointerOutside = false;
-    if (!IsHorizontal() && !LaneAtPosition(p.y).valid)
+    if (!m_dragEnabled || (!IsHorizontal() && !LaneAtPosition(p.y).valid))
         return true;
     m_dragActive = true;
     m_anchor = IsHorizontal() ? p.x : p.y;

@@ -73,6 +73,9 @@ public:
     // Looks that styled rulers read; the plain ruler keeps the shadow colour and offset only.
     bool HasLabelShadow() const { return m_labelShadow; }
     void SetLabelShadow(bool shadow) { m_labelShadow = shadow; }
+    // Off: a press neither pans nor captures the pointer; the other gestures stay.
+    void SetDragEnabled(bool enabled) { m_dragEnabled = enabled; }
+    bool IsDragEnabled() const { return m_dragEnabled; }
     std::uint32_t GetLabelShadowColour() const { return m_shadowColour; }
     void SetLabelShadowColour(std::uint32_t colour) { m_shadowColour = colour; }
     Point GetLabelShadowOffset() const { return m_shadowOffset; }
@@ -107,6 +110,7 @@ private:
     int m_labelYOffset = 0;
     XqCore::Private::checked_value<unsigned int> m_font;
     bool m_dragActive = false;
+    bool m_dragEnabled = true;
     XqCore::Private::checked_value<int> m_anchor;
     Point m_shadowOffset{1, 1};
     bool m_fixedColours = false;

@@ -92,6 +92,13 @@ TEST_F(SpectrumPane, TheStoredTypeAppliesAtTheFirstResizeAndPianoRollSwapsOnlyTh
         // Range changes are written back; the type change's range signal writes the same range.
         EXPECT_EQ(scaleSignals, s.signals) << s.type;
     }
+    // The rulers do not pan the scale.
+    const auto range = pane->GetFreqScale().GetRange();
+    pane->GetFreqRuler()->OnLeftMouseDown({300, 10}, 0);
+    pane->GetFreqRuler()->OnMouseMove({200, 10}, 0);
+    pane->GetFreqRuler()->OnLeftMouseUp({200, 10}, 0);
+    EXPECT_FALSE(pane->GetFreqRuler()->IsDragging());
+    EXPECT_EQ(pane->GetFreqScale().GetRange(), range);
 }
 
 TEST_F(SpectrumPane, TheRulerMenuListsTheTypesAndMarksTheCurrentOne)
@@ -165,6 +172,46 @@ TEST_F(SpectrumPane, TheMeterFollowsTheUIStateAndGetsSoloControlsOnlyWithTheModu
     EXPECT_TRUE(solo->GetMeter()->GetDimmer(0)->IsVisible());
     EXPECT_FALSE(solo->GetMeter()->GetDimmer(1)->IsVisible());
     EXPECT_FALSE(meter->GetDimmer(0)->IsVisible());
+}
+
+} // namespace
+
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Bitmap.h"
+#include "canvas/layout/LayoutFileLoader.h"
+#include "canvas/widgets/StandardWidgets.h"
+
+namespace {
+
+// The shipped layout configures the pane's children by name and adds the crest markers and the
+// band tool-tip holder.
+TEST_F(SpectrumPane, TheShippedLayoutConfiguresTheChildren)
+{
+    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    UI::LayoutFileLoader::Install();
+    UI::RegisterStandardWidgetClasses(scene.canvas.GetWindowFactory());
+    UI::PlumblineSpectrumView* pane = Make();
+    ASSERT_TRUE(pane->LoadLayout(String("Layout_PlumblineSpectrumView")));
+    Veltrane::Meter* meter = pane->GetMeter();
+    EXPECT_EQ(meter->GetValue<unsigned int>(String("Gradient Inside Color")).value & 0xFFFFFFu, 0x0D4A54u);
+    EXPECT_EQ(meter->GetValue<bool>(String("Ignore source curve color alpha channel")).value, false);
+    const auto child = [](UI::Window* parent, const char* name) -> UI::Window* {
+        for (UI::Window* w : parent->GetChildren())
+            if (w->GetName() == String(name))
+                return w;
+        return nullptr;
+    };
+    UI::Window* crest = child(meter, "Crest Factor Meter");
+    ASSERT_NE(crest, nullptr);
+    EXPECT_EQ(crest->GetRect(), (UI::Rect{54, 54 + 137, 33, 44}));
+    auto* dynamic = dynamic_cast<UI::Bitmap*>(child(meter, "Crest Dynamic"));
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->GetValue<String>(String("Image")).value, String("UI/png/VeltraneGauge/crest-dynamic.png"));
+    EXPECT_NE(child(meter, "Crest Squashed"), nullptr);
+    EXPECT_NE(child(pane, "Band Indicator Tooltip Holder"), nullptr);
+    EXPECT_EQ(pane->GetFreqRuler()->GetValue<int>(String("Label Y Offset")).value, 4);
+    pane->SetGeometry(0, 0, 640, 220);
+    EXPECT_EQ(pane->GetFreqRuler()->GetRect(), (UI::Rect{0, 639, 190, 219}));
 }
 
 } // namespace
