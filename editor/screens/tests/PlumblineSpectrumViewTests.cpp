@@ -93,11 +93,12 @@ TEST_F(SpectrumPane, TheStoredTypeAppliesAtTheFirstResizeAndPianoRollSwapsOnlyTh
         EXPECT_EQ(scaleSignals, s.signals) << s.type;
     }
     // The rulers do not pan the scale.
+    pane->GetFreqScale().SetRange({100.0f, 5000.0f});
     const auto range = pane->GetFreqScale().GetRange();
     pane->GetFreqRuler()->OnLeftMouseDown({300, 10}, 0);
+    EXPECT_FALSE(pane->GetFreqRuler()->IsDragging());
     pane->GetFreqRuler()->OnMouseMove({200, 10}, 0);
     pane->GetFreqRuler()->OnLeftMouseUp({200, 10}, 0);
-    EXPECT_FALSE(pane->GetFreqRuler()->IsDragging());
     EXPECT_EQ(pane->GetFreqScale().GetRange(), range);
 }
 
