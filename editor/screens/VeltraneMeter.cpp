@@ -285,8 +285,12 @@ void Meter::SetSoloControllers(Controller::BoolParam& enabled, Controller::EnumP
 
 void Meter::UpdateDimmers(bool enabled, unsigned index)
 {
+    m_soloOn = enabled;
+    m_soloBand = index;
+    // A band the target gives no bounds has no place, so no dimmer.
+    const int placed = static_cast<int>(m_bandExtents.size());
     for (int i = 0; i < kBandCount; ++i)
-        m_dimmers[static_cast<std::size_t>(i)]->SetVisible(enabled && index != static_cast<unsigned>(i));
+        m_dimmers[static_cast<std::size_t>(i)]->SetVisible(enabled && index != static_cast<unsigned>(i) && i < placed);
 }
 
 void Meter::OnSoloButtonState(int band, bool pressed)
@@ -337,6 +341,7 @@ void Meter::SetTarget(const std::optional<Plumbline::TargetCurve>& target)
         m_bandEnergies.assign(static_cast<std::size_t>(bands), 0.0f);
         m_bandExtents.resize(static_cast<std::size_t>(bands));
         OnResized();
+        UpdateDimmers(m_soloOn, m_soloBand);
     } else {
         m_target.reset();
         m_bandEnergies.clear();
@@ -707,17 +712,27 @@ void Meter::DrawMeasuredLayer(UI::AGGInlineRenderer& renderer)
             return true;
         return m_upperY[j] < m_measuredY[j] && m_measuredY[j] < m_lowerY[j];
     };
+    // Runs of points on one side of the bounds go as one polyline, so a translucent curve is not
+    // blended twice where segments meet; a segment that crosses a bound takes a gradient.
+    std::size_t start = 0;
     bool current = inside(0);
+    const auto flush = [&](std::size_t end) {
+        if (end > start)
+            renderer.DrawPolyline(m_measuredX.data() + start, m_measuredY.data() + start,
+                                  static_cast<unsigned>(end - start + 1), 2.0f, current ? in : out, kStrokeGamma);
+    };
     for (std::size_t j = 0; j + 1 < count; ++j) {
         const bool next = inside(j + 1);
+        if (next == current)
+            continue;
+        flush(j);
         const float xs[2] = {m_measuredX[j], m_measuredX[j + 1]};
         const float ys[2] = {m_measuredY[j], m_measuredY[j + 1]};
-        if (current == next)
-            renderer.DrawLine(xs[0], ys[0], xs[1], ys[1], 2.0f, current ? in : out);
-        else
-            renderer.DrawLineWithGradient(xs, ys, 2.0f, current ? in : out, next ? in : out, kStrokeGamma);
+        renderer.DrawLineWithGradient(xs, ys, 2.0f, current ? in : out, next ? in : out, kStrokeGamma);
         current = next;
+        start = j + 1;
     }
+    flush(count - 1);
 }
 
 Meter::FrameUpdate Meter::DrawWithNewData(UI::DrawContext& context, const UI::StreamViewMap& streams)

@@ -168,6 +168,8 @@ private:
     std::array<UI::Box*, kBandCount> m_dimmers{};
     Controller::BoolParam* m_soloEnabled = nullptr;
     Controller::EnumParam* m_soloIndex = nullptr;
+    bool m_soloOn = false;
+    unsigned m_soloBand = 0;
     int m_averageWindow = 4;
     std::unique_ptr<DSP::SpectrumAveragerSet> m_averager;
 };

@@ -168,6 +168,15 @@ TEST_F(SpectrumPane, TheMeterFollowsTheUIStateAndGetsSoloControlsOnlyWithTheModu
               String("UI/png/common/solo-active.png"));
     EXPECT_EQ(solo->GetMeter()->GetSoloButton(1)->GetValue<String>(String("Image Button Not Pressed With Mouse Over")).value,
               String("UI/png/common/solo-hover.png"));
+    Plumbline::TargetCurve target;
+    target.frequencies = {20.0f, 20000.0f};
+    target.magnitudesSmoothed = {-50.0f, -70.0f};
+    target.magnitudesLow = {-55.0f, -75.0f};
+    target.magnitudesHigh = {-45.0f, -65.0f};
+    target.energyBounds = {{{0.0f, 250.0f}, {0.3f, 0.9f}}, {{250.0f, 2000.0f}, {0.1f, 0.5f}},
+                           {{2000.0f, 8000.0f}, {0.02f, 0.2f}}, {{8000.0f, 22500.0f}, {0.1f, 0.6f}}};
+    solo->SetGeometry(0, 0, 600, 200);
+    solo->GetMeter()->SetTarget(target);
     soloEnabled.SetValue(true);
     soloIndex.SetValue(1);
     EXPECT_TRUE(solo->GetMeter()->GetDimmer(0)->IsVisible());

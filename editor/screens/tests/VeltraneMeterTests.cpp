@@ -371,6 +371,12 @@ TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
     EXPECT_EQ(dimmed(), "1101");
     index.SetValue(0);
     EXPECT_EQ(dimmed(), "0111");
+    // A target with two bands: the others have no place and no dimmer.
+    Plumbline::TargetCurve two = SyntheticTarget();
+    two.energyBounds.resize(2);
+    meter->SetTarget(two);
+    EXPECT_EQ(dimmed(), "0100");
+    EXPECT_EQ(meter->GetBandEnergies().size(), 2u);
 }
 
 } // namespace
