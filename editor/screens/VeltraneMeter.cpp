@@ -84,9 +84,18 @@ const char* Meter::BandName(int band)
 
 int Meter::LabelWidth(int band)
 {
-    const Glass::Typeface& typeface = Glass::Typefaces::kMeterFont;
-    const Draw2D::Font font(Glass::Private::ResolveTypeface(typeface), typeface.size);
-    return static_cast<int>(std::lround(font.Advance(BandName(band))));
+    if (band < 0 || band >= kBandCount)
+        return 0;
+    // The font never changes: each name is shaped once, on the UI thread.
+    static const std::array<int, kBandCount> widths = [] {
+        const Glass::Typeface& typeface = Glass::Typefaces::kMeterFont;
+        const Draw2D::Font font(Glass::Private::ResolveTypeface(typeface), typeface.size);
+        std::array<int, kBandCount> w{};
+        for (int b = 0; b < kBandCount; ++b)
+            w[static_cast<std::size_t>(b)] = static_cast<int>(std::lround(font.Advance(kBandNames[b])));
+        return w;
+    }();
+    return widths[static_cast<std::size_t>(band)];
 }
 
 unsigned Meter::FFTSizeFor(float sampleRate)
