@@ -8,6 +8,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "editor/screens/VeltraneMeter.h"
+#include "editor/screens/tests/SyntheticTarget.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,24 +26,6 @@ namespace {
 using XqCore::Private::String;
 
 constexpr std::size_t kBlock = 800;
-
-Plumbline::TargetCurve Target()
-{
-    Plumbline::TargetCurve t;
-    for (int k = 0; k <= 2048; ++k) {
-        const float f = static_cast<float>(k * 44100.0 / 4096.0);
-        const float level = -50.0f - 3.2f * std::log2(std::max(f, 20.0f) / 250.0f);
-        t.frequencies.push_back(f);
-        t.magnitudesSmoothed.push_back(level);
-        t.magnitudesLow.push_back(level - 5.0f);
-        t.magnitudesHigh.push_back(level + 5.0f);
-    }
-    t.energyBounds = {{{0.0f, 250.0f}, {0.3f, 0.9f}},
-                      {{250.0f, 2000.0f}, {0.1f, 0.5f}},
-                      {{2000.0f, 8000.0f}, {0.02f, 0.2f}},
-                      {{8000.0f, 22500.0f}, {0.1f, 0.6f}}};
-    return t;
-}
 
 std::vector<float> Noise(std::size_t n)
 {
@@ -72,7 +55,7 @@ struct Bench {
         meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, 48000.0f, 1);
         meter->SetGeometry(0, 0, width, height);
         meter->SetAverageWindowSize(3);
-        meter->SetTarget(Target());
+        meter->SetTarget(BandMeterTest::SyntheticTarget());
         for (std::size_t i = 0; i < 20; ++i)
             Feed(i);
     }

@@ -10,6 +10,7 @@
 #include "dsp/chain/OnnxRuntimeLocation.h"
 #include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
+#include "dsp/chain/tests/StreamedSignal.h"
 #include "dsp/host/MeterSet.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
@@ -161,29 +162,6 @@ std::vector<double> NumpySpectrum(const std::vector<float>& frame)
     return s;
 }
 
-// A comb of tones on every third bin of a 2048-point FFT, falling 3 dB an octave: it repeats every
-// 2048 samples and no Hann-windowed bin sees two tones, so every analysis frame, wherever it starts,
-// has the same magnitudes.
-std::vector<float> Comb()
-{
-    std::vector<double> x(2048, 0.0);
-    std::uint32_t seed = 7;
-    for (int m = 1; m <= 340; ++m) {
-        seed = seed * 1664525u + 1013904223u;
-        const double phase = 2.0 * std::numbers::pi * static_cast<double>(seed >> 8) / 16777216.0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] += std::sin(2.0 * std::numbers::pi * 3.0 * m * static_cast<double>(i) / 2048.0 + phase) /
-                    std::sqrt(static_cast<double>(m));
-    }
-    const double peak = std::abs(*std::max_element(x.begin(), x.end(), [](double a, double b) {
-        return std::abs(a) < std::abs(b);
-    }));
-    std::vector<float> out(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        out[i] = static_cast<float>(0.5 * x[i] / peak);
-    return out;
-}
-
 // The plug-in chain streams the comb, the view pulls it once per animation frame, and every drawn
 // curve point lies within a pixel of numpy's spectrum of one period, placed on the same two scales.
 TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
@@ -211,22 +189,11 @@ TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
     view->SetValue<std::uint32_t>(String("Line Color 0"), 0xFF00FFFFu);
     view->SetValue(String("Meter Data Stream Result Delegate"), String("meter.Smooth Audio Streamer.SmoothAudioDataStream"));
 
-    const std::vector<float> comb = Comb();
-    std::size_t position = 0;
+    const std::vector<float> comb = ChainTest::PeriodicComb();
     int drawn = 0;
-    for (int block = 0; block < 120; ++block) {
-        std::vector<float> left(512);
-        for (float& v : left)
-            v = comb[position++ % comb.size()];
-        std::vector<float> right = left;
-        float* channels[2] = {left.data(), right.data()};
-        {
-            DSP::ProcessCallScope call(plugin.host, nullptr);
-            transform->ProcessSubBlock(512, channels);
-        }
-        transform->GetDSPSet()->ServiceCommandQueues();
+    ChainTest::StreamBlocks(plugin, *transform, comb, 512, 120, [&] {
         drawn += view->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
-    }
+    });
     ASSERT_GT(drawn, 10);
 
     const std::vector<double> expected = NumpySpectrum(comb);

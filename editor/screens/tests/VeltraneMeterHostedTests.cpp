@@ -6,6 +6,7 @@
 #include "dsp/chain/OnnxRuntimeLocation.h"
 #include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
+#include "dsp/chain/tests/StreamedSignal.h"
 #include "dsp/host/MeterSet.h"
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "editor/screens/VeltraneMeter.h"
@@ -23,29 +24,6 @@ using XqCore::Private::String;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 175;
-
-// Tones on every sixth bin of a 4096-point FFT, falling 3 dB an octave: the signal repeats every
-// 2048 samples and no Hann-windowed bin sees two tones, so every analysis frame has the same
-// magnitudes wherever it starts.
-std::vector<float> Comb()
-{
-    std::vector<double> x(2048, 0.0);
-    std::uint32_t seed = 7;
-    for (int m = 1; m <= 340; ++m) {
-        seed = seed * 1664525u + 1013904223u;
-        const double phase = 2.0 * std::numbers::pi * static_cast<double>(seed >> 8) / 16777216.0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] += std::sin(2.0 * std::numbers::pi * 3.0 * m * static_cast<double>(i) / 2048.0 + phase) /
-                    std::sqrt(static_cast<double>(m));
-    }
-    double peak = 0.0;
-    for (double v : x)
-        peak = std::max(peak, std::abs(v));
-    std::vector<float> out(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        out[i] = static_cast<float>(0.5 * x[i] / peak);
-    return out;
-}
 
 // numpy's meter curve of one analysis frame: Hann window scaled to unit power, rfft, 2/n,
 // normalised to its peak, the critical-band smoother run up and down, in dB.
@@ -111,22 +89,11 @@ TEST(BandMeterHosted, StreamedSignalIsDrawnWhereNumpyPutsIt)
 
     UI::OffscreenMemoryDrawContext dc(String("animation"));
     dc.Resize({kWidth, kHeight}, 1.0f);
-    const std::vector<float> comb = Comb();
-    std::size_t position = 0;
+    const std::vector<float> comb = ChainTest::PeriodicComb();
     int drawn = 0;
-    for (int block = 0; block < 90; ++block) {
-        std::vector<float> left(800);
-        for (float& v : left)
-            v = comb[position++ % comb.size()];
-        std::vector<float> right = left;
-        float* channels[2] = {left.data(), right.data()};
-        {
-            DSP::ProcessCallScope call(plugin.host, nullptr);
-            transform->ProcessSubBlock(800, channels);
-        }
-        transform->GetDSPSet()->ServiceCommandQueues();
+    ChainTest::StreamBlocks(plugin, *transform, comb, 800, 90, [&] {
         drawn += meter->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
-    }
+    });
     ASSERT_GT(drawn, 10);
     ASSERT_FALSE(meter->HasNoSignal());
 

@@ -10,6 +10,7 @@
 #include "dsp/meters/SmoothSpectrumCalculator.h"
 #include "dsp/meters/SpectrumAverager.h"
 #include "editor/screens/VeltraneMeter.h"
+#include "editor/screens/tests/SyntheticTarget.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
@@ -57,26 +58,6 @@ std::vector<float> Pink(std::size_t n)
         x[i] = static_cast<float>(0.1 * (b0 + b1 + b2 + white * 0.1848));
     }
     return x;
-}
-
-// The target every built-in one is shaped like: 2049 points k * 44100 / 4096 Hz, a tilt of about
-// 3 dB an octave with wavy bounds 5 dB either side, and the four bands of the built-in targets.
-Plumbline::TargetCurve SyntheticTarget()
-{
-    Plumbline::TargetCurve t;
-    for (int k = 0; k <= 2048; ++k) {
-        const float f = static_cast<float>(k * 44100.0 / 4096.0);
-        const float level = -50.0f - 3.2f * std::log2(std::max(f, 20.0f) / 250.0f);
-        t.frequencies.push_back(f);
-        t.magnitudesSmoothed.push_back(level);
-        t.magnitudesLow.push_back(level - 5.0f - 2.0f * std::sin(static_cast<float>(k) / 90.0f));
-        t.magnitudesHigh.push_back(level + 5.0f);
-    }
-    t.energyBounds = {{{0.0f, 250.0f}, {0.3f, 0.9f}},
-                      {{250.0f, 2000.0f}, {0.1f, 0.5f}},
-                      {{2000.0f, 8000.0f}, {0.02f, 0.2f}},
-                      {{8000.0f, 22500.0f}, {0.1f, 0.6f}}};
-    return t;
 }
 
 // A bass tone over quiet pink noise: the tone is the peak, the noise lies 45 to 60 dB below it.
@@ -170,7 +151,7 @@ TEST_F(BandMeter, SpectrumFollowsNumpysModelOfTheChain)
     };
     const Case cases[] = {{44100.0f, "sine", 0}, {48000.0f, "sine", 0}, {96000.0f, "sine", 0},
                           {44100.0f, "pink", 5}, {48000.0f, "pink", 5}, {96000.0f, "pink", 5}};
-    const Plumbline::TargetCurve target = SyntheticTarget();
+    const Plumbline::TargetCurve target = BandMeterTest::SyntheticTarget();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.signal) + " at " + std::to_string(c.fs));
         Meter* meter = Make(c.fs);
@@ -222,7 +203,7 @@ TEST_F(BandMeter, APeakAtTheThresholdIsSilence)
     for (const auto& [level, silent] : {std::pair{0.0001f * 0.9999f, true}, std::pair{0.00011f, false}}) {
         Meter* meter = Make(44100.0f);
         meter->SetAverageWindowSize(0);
-        meter->SetTarget(SyntheticTarget());
+        meter->SetTarget(BandMeterTest::SyntheticTarget());
         std::vector<float> x = unit;
         for (float& v : x)
             v *= level / peak;
@@ -237,7 +218,7 @@ TEST_F(BandMeter, InDeltaModeASpectrumEqualToTheTargetLiesOnTheZeroLine)
     meter->SetAverageWindowSize(0);
     Feed(*meter, Pink(8 * kBlock));
     // A target made of the meter's own curve, at its own bin frequencies.
-    Plumbline::TargetCurve t = SyntheticTarget();
+    Plumbline::TargetCurve t = BandMeterTest::SyntheticTarget();
     t.frequencies = meter->GetBinFrequencies();
     t.magnitudesSmoothed = meter->GetSpectrum();
     t.magnitudesLow = t.magnitudesSmoothed;
@@ -302,7 +283,7 @@ for name in ['Low', 'Low-Mid', 'High-Mid', 'High']:
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream widths(r.out);
     Meter* meter = Make(44100.0f);
-    Plumbline::TargetCurve t = SyntheticTarget();
+    Plumbline::TargetCurve t = BandMeterTest::SyntheticTarget();
     t.energyBounds[3].freqRange[1] = 22500.0f; // beyond the scale: ends at its highest frequency
     meter->SetTarget(t);
     ASSERT_EQ(meter->GetBandExtents().size(), 4u);
@@ -349,7 +330,7 @@ TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
     enabled.GetValueChangedSignal().Connect(tracker, [&](const bool& v) { log.push_back(v ? "enabled" : "disabled"); });
     index.GetValueChangedSignal().Connect(tracker, [&](const unsigned& v) { log.push_back("index " + std::to_string(v)); });
     Meter* meter = Make(44100.0f);
-    meter->SetTarget(SyntheticTarget());
+    meter->SetTarget(BandMeterTest::SyntheticTarget());
     meter->SetSoloControllers(enabled, index);
     const auto dimmed = [&] {
         std::string s;
@@ -372,7 +353,7 @@ TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
     index.SetValue(0);
     EXPECT_EQ(dimmed(), "0111");
     // A target with two bands: the others have no place and no dimmer.
-    Plumbline::TargetCurve two = SyntheticTarget();
+    Plumbline::TargetCurve two = BandMeterTest::SyntheticTarget();
     two.energyBounds.resize(2);
     meter->SetTarget(two);
     EXPECT_EQ(dimmed(), "0100");
@@ -401,7 +382,7 @@ TEST_F(BandMeter, ModesMatchTheGoldenImages)
             for (const char* name : {"Ignore target curve color alpha channel", "Ignore source curve color alpha channel"})
                 ASSERT_TRUE(meter->SetValue<bool>(String(name), false));
             meter->SetAverageWindowSize(5);
-            meter->SetTarget(SyntheticTarget());
+            meter->SetTarget(BandMeterTest::SyntheticTarget());
             meter->SetMode(mode);
             meter->OnScaleFactorChanged();
             Feed(*meter, ToneOverNoise(12 * kBlock));
