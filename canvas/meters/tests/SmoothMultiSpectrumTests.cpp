@@ -6,12 +6,8 @@
 #include "canvas/meters/SmoothMultiSpectrumUI.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
-#include "dsp/chain/DSPSet.h"
-#include "dsp/chain/OnnxRuntimeLocation.h"
-#include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/chain/tests/StreamedSignal.h"
-#include "dsp/host/MeterSet.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
@@ -166,13 +162,8 @@ std::vector<double> NumpySpectrum(const std::vector<float>& frame)
 // curve point lies within a pixel of numpy's spectrum of one period, placed on the same two scales.
 TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
 {
-    DSP::SetOnnxRuntimeLibraryPath("");
-    ChainTest::FakePlugin plugin;
-    plugin.host.SetInSetupState(true);
-    auto transform = std::make_unique<DSP::Transform>(&plugin);
-    plugin.host.SetInSetupState(false);
-    scene.frame.emplace(String("meter"), Controller::KVCAny(static_cast<Controller::KVCObject*>(
-                                             transform->GetDSPSet()->GetMeterSet())));
+    ChainTest::StreamingChain chain;
+    scene.frame.emplace(String("meter"), chain.MeterNode());
 
     SmoothMultiSpectrumUI* view = Make({kStream}, 2);
     UI::FreqScale freq(String("Frequency"));
@@ -191,7 +182,7 @@ TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
 
     const std::vector<float> comb = ChainTest::PeriodicComb();
     int drawn = 0;
-    ChainTest::StreamBlocks(plugin, *transform, comb, 512, 120, [&] {
+    ChainTest::StreamBlocks(chain, comb, 512, 120, [&] {
         drawn += view->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
     });
     ASSERT_GT(drawn, 10);

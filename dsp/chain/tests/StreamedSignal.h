@@ -1,12 +1,16 @@
 #pragma once
 
+#include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"
+#include "dsp/chain/OnnxRuntimeLocation.h"
 #include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
+#include "dsp/host/MeterSet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -35,13 +39,33 @@ inline std::vector<float> PeriodicComb()
     return out;
 }
 
+// The plug-in's chain on a fake plug-in, without the optional ML runtime; MeterNode() is what a
+// frame's value tree holds under "meter".
+struct StreamingChain {
+    FakePlugin plugin;
+    std::unique_ptr<DSP::Transform> transform;
+
+    StreamingChain()
+    {
+        DSP::SetOnnxRuntimeLibraryPath("");
+        plugin.host.SetInSetupState(true);
+        transform = std::make_unique<DSP::Transform>(&plugin);
+        plugin.host.SetInSetupState(false);
+    }
+    Controller::KVCAny MeterNode() const
+    {
+        return Controller::KVCAny(static_cast<Controller::KVCObject*>(transform->GetDSPSet()->GetMeterSet()));
+    }
+};
+
 // Processes `blocks` stereo blocks of `frames` samples (both channels the periodic `signal`)
 // through the transform as the host's audio thread would, services the command queues after each
 // and then calls afterBlock(), as a UI animation frame would run between blocks.
 template <class F>
-void StreamBlocks(FakePlugin& plugin, DSP::Transform& transform, const std::vector<float>& signal, int frames,
-                  int blocks, F afterBlock)
+void StreamBlocks(StreamingChain& chain, const std::vector<float>& signal, int frames, int blocks, F afterBlock)
 {
+    FakePlugin& plugin = chain.plugin;
+    DSP::Transform& transform = *chain.transform;
     std::size_t position = 0;
     for (int block = 0; block < blocks; ++block) {
         std::vector<float> left(static_cast<std::size_t>(frames));

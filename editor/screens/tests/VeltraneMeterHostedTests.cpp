@@ -2,12 +2,8 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
-#include "dsp/chain/DSPSet.h"
-#include "dsp/chain/OnnxRuntimeLocation.h"
-#include "dsp/chain/Transform.h"
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/chain/tests/StreamedSignal.h"
-#include "dsp/host/MeterSet.h"
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "editor/screens/VeltraneMeter.h"
 #include "tools/testsupport/Python.h"
@@ -64,15 +60,10 @@ print(' '.join(repr(float(v)) for v in 20 * np.log10(s)))
 // drawn curve lies within a pixel of numpy's curve of the same samples.
 TEST(BandMeterHosted, StreamedSignalIsDrawnWhereNumpyPutsIt)
 {
-    DSP::SetOnnxRuntimeLibraryPath("");
     CanvasTest::Scene scene;
     scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
-    ChainTest::FakePlugin plugin;
-    plugin.host.SetInSetupState(true);
-    auto transform = std::make_unique<DSP::Transform>(&plugin);
-    plugin.host.SetInSetupState(false);
-    scene.frame.emplace(String("meter"), Controller::KVCAny(static_cast<Controller::KVCObject*>(
-                                             transform->GetDSPSet()->GetMeterSet())));
+    ChainTest::StreamingChain chain;
+    scene.frame.emplace(String("meter"), chain.MeterNode());
 
     UI::FreqScale freq(String("Freq Scale"));
     freq.SetLaneCount(1);
@@ -91,7 +82,7 @@ TEST(BandMeterHosted, StreamedSignalIsDrawnWhereNumpyPutsIt)
     dc.Resize({kWidth, kHeight}, 1.0f);
     const std::vector<float> comb = ChainTest::PeriodicComb();
     int drawn = 0;
-    ChainTest::StreamBlocks(plugin, *transform, comb, 800, 90, [&] {
+    ChainTest::StreamBlocks(chain, comb, 800, 90, [&] {
         drawn += meter->DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
     });
     ASSERT_GT(drawn, 10);
