@@ -408,3 +408,40 @@ TEST_F(BandMeter, ModesMatchTheGoldenImages)
 }
 
 } // namespace
+
+namespace {
+
+// Silence draws the target, labels and dividers but neither the measured curve nor level lines.
+TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
+{
+    for (int mode : {Meter::CurveMode, Meter::AcceptableRangesMode}) {
+        for (bool silent : {false, true}) {
+            Meter* meter = Make(44100.0f);
+            (void)meter->SetValue<unsigned int>(String("Source Curve Color"), 0xFFFF00FFu);
+            (void)meter->SetValue<unsigned int>(String("Source Curve Out of Bounds Color"), 0xFFFF00FFu);
+            (void)meter->SetValue<unsigned int>(String("Discrete Bands Meter Color"), 0xFFFF00FFu);
+            (void)meter->SetValue<unsigned int>(String("Discrete Bands Meter Out of Bounds Color"), 0xFFFF00FFu);
+            meter->SetAverageWindowSize(0);
+            meter->SetTarget(BandMeterTest::SyntheticTarget());
+            meter->SetMode(mode);
+            Feed(*meter, silent ? std::vector<float>(8 * kBlock, 0.0f) : ToneOverNoise(8 * kBlock));
+            EXPECT_EQ(meter->HasNoSignal(), silent);
+            dc.Resize({kWidth, kHeight}, 1.0f);
+            meter->RedrawWithoutNewData(dc);
+            int magenta = 0, drawn = 0;
+            const auto buffer = dc.GetBuffer();
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::uint32_t p = buffer->bits[y * buffer->stride + x];
+                    drawn += (p >> 24) != 0;
+                    // Red and blue well above green: the curve's or a level line's colour.
+                    magenta += ((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x60 && (p & 0xFF) > ((p >> 8) & 0xFF) + 0x60;
+                }
+            EXPECT_GT(drawn, 1000) << mode << silent;
+            EXPECT_EQ(magenta > 50, !silent) << mode << " " << silent << ": " << magenta;
+            delete meter;
+        }
+    }
+}
+
+} // namespace
