@@ -424,7 +424,12 @@ TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
             meter->SetAverageWindowSize(0);
             meter->SetTarget(BandMeterTest::SyntheticTarget());
             meter->SetMode(mode);
-            Feed(*meter, silent ? std::vector<float>(8 * kBlock, 0.0f) : ToneOverNoise(8 * kBlock));
+            Feed(*meter, ToneOverNoise(8 * kBlock));
+            if (silent) {
+                // After a stream reset only silence arrives; the last points and energies stay.
+                meter->ResetAnalysis();
+                Feed(*meter, std::vector<float>(8 * kBlock, 0.0f));
+            }
             EXPECT_EQ(meter->HasNoSignal(), silent);
             dc.Resize({kWidth, kHeight}, 1.0f);
             meter->RedrawWithoutNewData(dc);
