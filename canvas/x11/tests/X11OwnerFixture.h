@@ -88,7 +88,8 @@ protected:
     // look at; the path, or empty when it could not be taken.
     std::string Screenshot(const std::string& name, UI::Size size) const
     {
-        const std::string path = (std::filesystem::current_path() / name).string();
+        // Beside the test program, wherever it was started from.
+        const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
         const std::string command = "/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" +
                                     server->Display() + "', bbox=(0, 0, " + std::to_string(size.width) + ", " +
                                     std::to_string(size.height) + ")).save('" + path + "')\" >/dev/null 2>&1";
