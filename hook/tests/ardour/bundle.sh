@@ -12,8 +12,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-host.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+# On standard error too, so a failure inside a command substitution still says what failed.
 fail() {
   echo "FAILED: $*"
+  echo "FAILED: $*" >&2
   exit 1
 }
 

@@ -72,10 +72,15 @@ start_host() {
 # Opens the editor of TRACK's instance (Bass is the first strip) by a double click and moves its
 # window to X Y, off the strips; prints the window's id.
 open_editor() {
-  local track=$1 column=0 editor
+  local track=$1 column=0 editor=""
   [ "$track" = Drums ] && column=1
-  xdotool mousemove $((x + 330 + 100 * column)) $((y + 219)) click --repeat 2 --delay 80 1
-  editor=$(await_window "^$track: Veltrane 3" 30) || fail "the editor of $track did not open"
+  # A loaded machine can take a double click for two single ones: it is given again while the
+  # editor does not show.
+  for _ in 1 2 3; do
+    xdotool mousemove $((x + 330 + 100 * column)) $((y + 219)) click --repeat 2 --delay 80 1
+    editor=$(await_window "^$track: Veltrane 3" 30) && break
+  done
+  [ -n "$editor" ] || { tail -n 30 "$tmp/host.log" >&2; fail "the editor of $track did not open"; }
   xdotool windowmove "$editor" "$2" "$3"
   echo "$editor"
 }
