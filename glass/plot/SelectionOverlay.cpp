@@ -32,11 +32,14 @@ void SelectionOverlay::Draw(const Rect&, DrawContext& context)
 {
     if (!m_selectionRect)
         return;
+    // The drawing kit draws nothing for a negative size.
+    Rect band = *m_selectionRect;
+    Geometry::Normalise(band);
     context.strokeWidth = 1.0f;
     context.fillColor = Color{1.0f, 1.0f, 1.0f, 0.1f};
-    context.FillRect(*m_selectionRect);
+    context.FillRect(band);
     context.strokeColor = Color{1.0f, 1.0f, 1.0f, 1.0f};
-    context.StrokeRect(*m_selectionRect);
+    context.StrokeRect(band);
 }
 
 } // namespace Glass
