@@ -3,6 +3,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "glass/core/tests/GlassScene.h"
+#include "glass/draw/DrawContext.h"
 #include "glass/plot/Node.h"
 #include "glass/plot/NodeView.h"
 #include "glass/plot/NodeViewDelegate.h"
@@ -31,10 +32,16 @@ inline void ExpectAt(Point got, Point want)
     EXPECT_NEAR(got.y, want.y, 1e-3);
 }
 
-// A node that knows which item it shows.
+// A node that knows which item it shows: a blue disc, yellow while selected.
 class ItemNode : public Glass::Node {
 public:
     ItemNode(MVTag tag, const Rect& frame, int item) : Node(tag, frame), item(item) {}
+    void Draw(const Rect& bounds, Glass::DrawContext& context) override
+    {
+        context.antiAlias = true;
+        context.fillColor = IsSelected() ? Glass::Color{1.0f, 0.85f, 0.2f, 1.0f} : Glass::Color{0.3f, 0.5f, 1.0f, 1.0f};
+        context.FillEllipse(bounds);
+    }
     const int item;
 };
 
