@@ -99,8 +99,10 @@ TEST(Node, ShiftHoldsTheDragToTheAxisThatLatchesBeyondFivePixels)
     s.Mouse(UI::MouseMove, 260, 172);
     ExpectAt(s.Centre(0), {200, 172});
     s.Mouse(UI::LeftMouseUp, 260, 172);
-    // The next gesture starts unlatched: dx 20 beats dy 4.
+    // The next gesture starts unlatched, and a vertical 4 latches nothing: dx 20 then wins.
     s.Mouse(UI::LeftMouseDown, 200, 172);
+    s.Mouse(UI::MouseMove, 201, 176);
+    ExpectAt(s.Centre(0), {200, 176});
     s.Mouse(UI::MouseMove, 220, 176);
     ExpectAt(s.Centre(0), {220, 172});
     s.Mouse(UI::LeftMouseUp, 220, 176);
