@@ -65,38 +65,26 @@ struct NodeView::Impl {
     }
 
     int NodeOffset() const { return background ? 1 : 0; }
-};
 
-namespace {
-
-// Marks one of the node view's own calls into its delegate.
-class DelegateCall {
-public:
-    explicit DelegateCall(NodeView& view, int& depth, bool& pending)
-        : m_keep(view.weak_from_this().lock()), m_view(view), m_depth(depth), m_pending(pending)
-    {
-        ++m_depth;
-    }
-    ~DelegateCall()
-    {
-        if (--m_depth == 0 && m_pending) {
-            m_pending = false;
-            m_view.ReloadNodes();
+    // Marks one of the view's own calls that reach the delegate.
+    class Call {
+    public:
+        explicit Call(Impl& impl) : m_keep(impl.owner.weak_from_this().lock()), m_impl(impl) { ++m_impl.callDepth; }
+        ~Call()
+        {
+            if (--m_impl.callDepth == 0 && m_impl.reloadPending) {
+                m_impl.reloadPending = false;
+                m_impl.owner.ReloadNodes();
+            }
         }
-    }
-    DelegateCall(const DelegateCall&) = delete;
-    DelegateCall& operator=(const DelegateCall&) = delete;
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
 
-private:
-    std::shared_ptr<View> m_keep;
-    NodeView& m_view;
-    int& m_depth;
-    bool& m_pending;
+    private:
+        std::shared_ptr<View> m_keep;
+        Impl& m_impl;
+    };
 };
-
-} // namespace
-
-#define XQ_NODE_VIEW_CALL DelegateCall call(*this, m_impl->callDepth, m_impl->reloadPending)
 
 NodeView::NodeView(MVTag tag, const Rect& frame) : View(tag, frame), m_impl(std::make_unique<Impl>(*this))
 {
@@ -152,7 +140,7 @@ void NodeView::ReloadNodes()
 
 std::optional<int> NodeView::AddNode(std::optional<float> x, std::optional<float> y)
 {
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock();
     if (!delegate)
         return std::nullopt;
@@ -227,7 +215,7 @@ std::vector<int> NodeView::GetSelectedNodeIndices() const
 
 void NodeView::SelectNode(Node& node)
 {
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::shared_ptr<View> keep = node.shared_from_this();
     const auto index = static_cast<unsigned>(IndexOfNode(node));
     const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock();
@@ -240,7 +228,7 @@ void NodeView::SelectNode(Node& node)
 
 void NodeView::DeselectNode(Node& node)
 {
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::shared_ptr<View> keep = node.shared_from_this();
     const auto index = static_cast<unsigned>(IndexOfNode(node));
     const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock();
@@ -253,7 +241,7 @@ void NodeView::DeselectNode(Node& node)
 
 void NodeView::SelectOnlyNode(Node& node)
 {
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::shared_ptr<View> keep = node.shared_from_this();
     if (m_impl->delegate.lock())
         for (const int index : GetSelectedNodeIndices())
@@ -265,7 +253,7 @@ void NodeView::SelectOnlyNode(Node& node)
 
 void NodeView::DeselectAllNodes()
 {
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::vector<std::shared_ptr<View>> nodes = GetNodes();
     const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -355,7 +343,7 @@ void NodeView::layoutChildren()
          {m_impl->background, std::static_pointer_cast<View>(m_impl->overlay), m_impl->foreground})
         if (view)
             view->ModifyFrame([&](Rect& f) { f = bounds; });
-    XQ_NODE_VIEW_CALL;
+    const Impl::Call call(*m_impl);
     const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock();
     if (!delegate)
         return;
@@ -449,7 +437,7 @@ void NodeView::MouseMoved(Event& event)
     const Point pointer = Minus(mouse->location, ViewOriginInWindow(*this));
     const Rect band(anchor.x, anchor.y, pointer.x - anchor.x, pointer.y - anchor.y);
     if (const std::shared_ptr<NodeViewDelegate> delegate = m_impl->delegate.lock()) {
-        XQ_NODE_VIEW_CALL;
+        const Impl::Call call(*m_impl);
         const Rect b = Normalised(band);
         for (const std::shared_ptr<View>& view : GetNodes()) {
             auto* node = dynamic_cast<Node*>(view.get());
@@ -493,7 +481,7 @@ std::int32_t NodeView::KeyDown(Event& event)
     const std::uint32_t held = modifiers ? modifiers->modifiers : 0;
     const std::int32_t code = key->keyCode;
     if (code == kBackspace || code == kDelete) {
-        XQ_NODE_VIEW_CALL;
+        const Impl::Call call(*m_impl);
         std::vector<std::shared_ptr<Node>> selected;
         for (const int index : GetSelectedNodeIndices())
             if (std::shared_ptr<Node> node = GetNode(index))
