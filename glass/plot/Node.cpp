@@ -233,6 +233,11 @@ std::int32_t Node::KeyDown(Event& event)
     return 1;
 }
 
+std::optional<UI::AccessibilityValue> Node::GetAccessibilityValue()
+{
+    return std::optional<UI::AccessibilityValue>(std::in_place, std::in_place_index<0>, m_selected);
+}
+
 void Node::PerformAccessibilityAction()
 {
     const std::shared_ptr<NodeView> view = m_nodeView.lock();

@@ -54,7 +54,8 @@ public:
     void PerformAccessibilityAction() override;
     std::uint32_t GetAccessibilityRole() override { return 3; }
     std::string GetAccessibilityName() override { return "Node"; }
-    std::optional<UI::AccessibilityValue> GetAccessibilityValue() override { return UI::AccessibilityValue(m_selected); }
+    // The selected flag.
+    std::optional<UI::AccessibilityValue> GetAccessibilityValue() override;
 
 private:
     struct DragRecord {

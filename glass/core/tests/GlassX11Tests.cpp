@@ -8,6 +8,7 @@
 #include "glass/core/Window.h"
 #include "tools/testsupport/XvfbServer.h"
 
+#include "GlassOnX11.h"
 #include "PaneScene.h"
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -35,68 +36,7 @@ public:
     std::vector<Glass::Geometry::PointType<float>> presses;
 };
 
-// A Glass window of panes on a virtual X server of the test's own (96 DPI; scale 2 is the
-// headless goldens').
-class GlassOnX11 : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        server = std::make_unique<X11Test::XvfbServer>();
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; Glass windows on X11 are not tested";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        UI::Native::SetDpiScalingEnabled(true);
-        peer = xcb_connect(server->Display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(peer));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (peer)
-            xcb_disconnect(peer);
-        // The other tests of this program run on the headless services.
-        if (platform)
-            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
-        UI::Native::SetDpiScalingEnabled(false);
-    }
-    bool DispatchUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            platform->WaitAndDispatch(20);
-        }
-        return true;
-    }
-    // The window's pixels as the server holds them, opaque.
-    std::vector<std::uint32_t> Screenshot(std::uint32_t id, int width, int height)
-    {
-        xcb_get_image_reply_t* r = xcb_get_image_reply(peer,
-                                                       xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0,
-                                                                     0, static_cast<std::uint16_t>(width),
-                                                                     static_cast<std::uint16_t>(height), ~0u),
-                                                       nullptr);
-        std::vector<std::uint32_t> pixels;
-        if (r) {
-            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-            pixels.assign(data, data + width * height);
-            for (auto& p : pixels)
-                p |= 0xFF000000u;
-        }
-        std::free(r);
-        return pixels;
-    }
-
-    std::unique_ptr<X11Test::XvfbServer> server;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
-    xcb_connection_t* peer = nullptr;
-    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
-    std::shared_ptr<Glass::Window> window;
-};
+using GlassTest::GlassOnX11;
 
 TEST_F(GlassOnX11, AWindowOfPanesMatchesItsGoldenAndTakesClicks)
 {
@@ -126,21 +66,7 @@ TEST_F(GlassOnX11, AWindowOfPanesMatchesItsGoldenAndTakesClicks)
             want[y * w + x] = e.bits[y * e.stride + x] | 0xFF000000u;
     // The clicked pane draws nothing of its own, so the scene's pixels stay.
     const bool same = DispatchUntil([&] { return Screenshot(host->GetWindowId(), w, h) == want; });
-    const std::vector<std::uint32_t> shot = Screenshot(host->GetWindowId(), w, h);
-    {
-        UI::BaseMemoryDrawContext saved{XqCore::Private::String("shot")};
-        saved.Resize({160, 100}, static_cast<float>(scale));
-        UI::Native::DIBSection& s = *saved.GetBuffer();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                s.bits[y * s.stride + x] = shot.empty() ? 0 : shot[y * w + x];
-        // Beside the test program, for a person to look at.
-        const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-                                  ("glass-panes-x11@" + std::to_string(scale) + "x.png"))
-                                     .string();
-        XqTest::WritePNG(path, s);
-        std::printf("screenshot: %s\n", path.c_str());
-    }
+    SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, scale, "glass-panes-x11");
     EXPECT_TRUE(same);
     XqTest::CompareWithGolden(scale == 1 ? "panes@1x.png" : "panes@2x.png", expected, 1);
 

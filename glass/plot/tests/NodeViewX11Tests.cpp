@@ -1,112 +1,29 @@
-#include "canvas/core/DpiScaling.h"
-#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/x11/HostWindowX11.h"
-#include "canvas/x11/PlatformSupportX11.h"
 #include "glass/core/Pane.h"
-#include "tools/testsupport/XvfbServer.h"
+
+#include "glass/core/tests/GlassOnX11.h"
 
 #include "NodeScene.h"
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
 using namespace NodeTest;
 
-// A Glass window with a node view on a virtual X server of the test's own at 96 DPI (the server's
-// monitor keeps 96 DPI whatever the server is started with, so scale 2 is drawn off screen).
-class NodeViewOnX11 : public ::testing::Test {
+// At 96 DPI: the server's monitor keeps 96 DPI whatever the server is started with, so scale 2 is
+// drawn off screen.
+class NodeViewOnX11 : public GlassTest::GlassOnX11 {
 protected:
-    void SetUp() override
-    {
-        server = std::make_unique<X11Test::XvfbServer>();
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; node views on X11 are not tested";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        UI::Native::SetDpiScalingEnabled(true);
-        peer = xcb_connect(server->Display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(peer));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        if (peer)
-            xcb_disconnect(peer);
-        if (platform)
-            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
-        UI::Native::SetDpiScalingEnabled(false);
-    }
-    bool DispatchUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            platform->WaitAndDispatch(20);
-        }
-        return true;
-    }
     // Drains what the server has sent, so that a screenshot sees the last paint.
     void Settle()
     {
         for (int i = 0; i < 10; ++i)
             platform->WaitAndDispatch(20);
     }
-    std::vector<std::uint32_t> Screenshot(std::uint32_t id, int width, int height)
+    static std::string At(float x, float y)
     {
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            peer,
-            xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
-                          static_cast<std::uint16_t>(height), ~0u),
-            nullptr);
-        std::vector<std::uint32_t> pixels;
-        if (r) {
-            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-            pixels.assign(data, data + width * height);
-            for (auto& p : pixels)
-                p = (p & 0xFFFFFFu) | 0xFF000000u;
-        }
-        std::free(r);
-        return pixels;
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
     }
-    static void Save(const UI::BaseMemoryDrawContext& image, const std::string& name, int scale)
-    {
-        // Beside the test program, for a person to look at.
-        const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-                                  (name + "@" + std::to_string(scale) + "x.png"))
-                                     .string();
-        XqTest::WritePNG(path, *image.GetBuffer());
-        std::printf("screenshot: %s\n", path.c_str());
-    }
-    void Save(const std::vector<std::uint32_t>& shot, int width, int height, const std::string& name)
-    {
-        UI::BaseMemoryDrawContext saved{XqCore::Private::String("shot")};
-        saved.Resize({width / scale, height / scale}, static_cast<float>(scale));
-        UI::Native::DIBSection& s = *saved.GetBuffer();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                s.bits[y * s.stride + x] = shot.empty() ? 0 : shot[y * width + x];
-        Save(saved, name, scale);
-    }
-    // Window coordinates in logical units, scaled for xdotool.
-    std::string At(float x, float y) const
-    {
-        return std::to_string(static_cast<int>(x * scale)) + " " + std::to_string(static_cast<int>(y * scale));
-    }
-
-    int scale = 1;
-    std::unique_ptr<X11Test::XvfbServer> server;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
-    xcb_connection_t* peer = nullptr;
-    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
-    std::shared_ptr<Glass::Window> window;
 };
 
 TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOneThatFollows)
@@ -124,13 +41,13 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
     window->SetRootView(root);
     window->Show();
     auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
-    ASSERT_EQ(host->GetScaleFactor(), static_cast<float>(scale));
+    ASSERT_EQ(host->GetScaleFactor(), 1.0f);
     const std::string id = std::to_string(host->GetWindowId());
-    const int w = 300 * scale, h = 200 * scale;
+    const int w = 300, h = 200;
     // Node 1 is centred at (150, 116) in the window and covers 140..160 by 106..126.
     ASSERT_TRUE(DispatchUntil([&] {
         const std::vector<std::uint32_t> shot = Screenshot(host->GetWindowId(), w, h);
-        return !shot.empty() && shot[static_cast<std::size_t>(116 * scale * w + 150 * scale)] != shot[0];
+        return !shot.empty() && shot[static_cast<std::size_t>(116 * w + 150)] != shot[0];
     }));
 
     // Pressed at (70, 60), dragged to (175, 140): nodes 0 and 1 are inside, node 2 (218..238 by
@@ -143,27 +60,27 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
     EXPECT_EQ(view->GetSelectedNodeIndices(), (std::vector<int>{0, 1}));
     Settle();
     const std::vector<std::uint32_t> shot = Screenshot(host->GetWindowId(), w, h);
-    Save(shot, w, h, "node-view-band");
+    SaveForReview(shot, w, h, 1, "node-view-band");
     ASSERT_FALSE(shot.empty());
     auto pixel = [&](int x, int y) { return shot[static_cast<std::size_t>(y * w + x)]; };
     // Inside the band: the background under white at a tenth; outside it the background itself.
     auto channel = [](float c, float over) { return static_cast<int>((c + (1.0f - c) * over) * 255.0f + 0.5f); };
-    const std::uint32_t inside = pixel(80 * scale, 130 * scale);
+    const std::uint32_t inside = pixel(80, 130);
     EXPECT_NEAR(static_cast<int>((inside >> 16) & 255), channel(dark.red, 0.1f), 2);
     EXPECT_NEAR(static_cast<int>((inside >> 8) & 255), channel(dark.green, 0.1f), 2);
     EXPECT_NEAR(static_cast<int>(inside & 255), channel(dark.blue, 0.1f), 2);
-    const std::uint32_t outside = pixel(60 * scale, 150 * scale);
+    const std::uint32_t outside = pixel(60, 150);
     EXPECT_NEAR(static_cast<int>((outside >> 16) & 255), channel(dark.red, 0.0f), 1);
     // The outline is opaque white along the band's left edge (x 70) and bottom edge (y 140).
-    EXPECT_EQ(pixel(70 * scale - 1, 100 * scale), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(100 * scale, 140 * scale - 1), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(70 - 1, 100), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(100, 140 - 1), 0xFFFFFFFFu);
 
     // The same window drawn off screen at scale 2, the band over the same nodes.
     {
         UI::BaseMemoryDrawContext twice{XqCore::Private::String("twice")};
         twice.Resize({300, 200}, 2.0f);
         UI::DrawWindow(twice, root->GetBackingView());
-        Save(twice, "node-view-band", 2);
+        SaveForReview(*twice.GetBuffer(), "node-view-band", 2);
         const UI::Native::DIBSection& b = *twice.GetBuffer();
         EXPECT_EQ(b.bits[200 * b.stride + 139] | 0xFF000000u, 0xFFFFFFFFu);
         EXPECT_EQ(b.bits[200 * b.stride + 140] | 0xFF000000u, 0xFFFFFFFFu);
@@ -183,7 +100,7 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
     ASSERT_TRUE(DispatchUntil([&] { return delegate->log.back() == "DidEndMoving 100"; }));
     ExpectAt({view->GetNode(3)->GetFrame().origin.x + 10, view->GetNode(3)->GetFrame().origin.y + 10}, {180, 140});
     Settle();
-    Save(Screenshot(host->GetWindowId(), w, h), w, h, "node-view-added");
+    SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, 1, "node-view-added");
 }
 
 } // namespace
