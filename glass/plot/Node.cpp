@@ -50,7 +50,8 @@ void Node::SetSelected(bool selected)
     if (selected == m_selected)
         return;
     if (selected)
-        if (const std::shared_ptr<NodeView> view = m_nodeView.lock(); view && !view->IsMultipleSelectionEnabled())
+        if (const std::shared_ptr<NodeView> view = m_nodeView.lock();
+            view && !view->IsMultipleSelectionEnabled())
             for (const int index : view->GetSelectedNodeIndices())
                 if (const std::shared_ptr<Node> other = view->GetNode(index); other && other.get() != this)
                     view->DeselectNode(*other);
@@ -63,19 +64,26 @@ void Node::ClearSelectedFlag()
     m_selected = false;
 }
 
+std::optional<Node::Owners> Node::lockOwners()
+{
+    Owners owners{m_nodeView.lock(), m_delegate.lock(), shared_from_this()};
+    if (!owners.view || !owners.delegate)
+        return std::nullopt;
+    return owners;
+}
+
 void Node::MouseDown(Event& event)
 {
     const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
     if (!mouse || mouse->button != 0)
         return;
-    const std::shared_ptr<NodeView> view = m_nodeView.lock();
-    const std::shared_ptr<NodeViewDelegate> delegate = m_delegate.lock();
-    if (!view || !delegate) {
+    const std::optional<Owners> owners = lockOwners();
+    if (!owners) {
         event.ignored = true;
         return;
     }
-    // Held for the gesture: a selection call may reload the node view and drop this node.
-    const std::shared_ptr<View> self = shared_from_this();
+    NodeView& view = *owners->view;
+    NodeViewDelegate& delegate = *owners->delegate;
     const std::uint32_t modifiers = ModifiersOf(event);
     const bool shift = Held(modifiers, KeyModifier::SHIFT);
     const bool toggle = Held(modifiers, KeyModifier::COMMAND) || Held(modifiers, KeyModifier::CONTROL);
@@ -83,23 +91,23 @@ void Node::MouseDown(Event& event)
     m_keepSelection = !wasSelected || shift;
     if (!wasSelected) {
         if (shift || toggle)
-            view->SelectNode(*this);
+            view.SelectNode(*this);
         else
-            view->SelectOnlyNode(*this);
+            view.SelectOnlyNode(*this);
     } else if (toggle) {
-        view->DeselectNode(*this);
+        view.DeselectNode(*this);
         return;
     }
     if (!m_selected)
         return;
     m_dragRecords.clear();
-    const Rect area = view->GetNodeArea();
-    for (const int index : view->GetSelectedNodeIndices()) {
-        const std::shared_ptr<Node> node = view->GetNode(index);
+    const Rect area = view.GetNodeArea();
+    for (const int index : view.GetSelectedNodeIndices()) {
+        const std::shared_ptr<Node> node = view.GetNode(index);
         if (!node)
             continue;
         const Point start = Normalised(node->GetFrame(), area);
-        const bool mayMove = delegate->WillBeginMovingNode(*view, *node);
+        const bool mayMove = delegate.WillBeginMovingNode(view, *node);
         m_dragRecords.push_back({index, mayMove ? std::optional<Point>(start) : std::nullopt});
     }
     m_pressLocation = mouse->location;
@@ -111,12 +119,13 @@ void Node::MouseMoved(Event& event)
     const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
     if (!m_pressLocation || !mouse || mouse->button != 0)
         return;
-    const std::shared_ptr<NodeView> view = m_nodeView.lock();
-    const std::shared_ptr<NodeViewDelegate> delegate = m_delegate.lock();
-    if (!view || !delegate) {
+    const std::optional<Owners> owners = lockOwners();
+    if (!owners) {
         event.ignored = true;
         return;
     }
+    NodeView& view = *owners->view;
+    NodeViewDelegate& delegate = *owners->delegate;
     float dx = mouse->location.x - m_pressLocation->x;
     float dy = mouse->location.y - m_pressLocation->y;
     if (!m_keepSelection) {
@@ -141,16 +150,15 @@ void Node::MouseMoved(Event& event)
             dx = 0.0f;
         }
     }
-    const std::shared_ptr<View> self = shared_from_this();
     const std::vector<DragRecord> records = m_dragRecords;
     for (const DragRecord& record : records) {
         if (!record.start)
             continue;
-        const std::shared_ptr<Node> node = view->GetNode(record.index);
+        const std::shared_ptr<Node> node = view.GetNode(record.index);
         if (!node)
             continue;
-        const Rect area = view->GetNodeArea();
-        moveNode(*view, *delegate, *node,
+        const Rect area = view.GetNodeArea();
+        moveNode(view, delegate, *node,
                  {record.start->x + dx / area.size.width, record.start->y + dy / area.size.height});
     }
 }
@@ -163,18 +171,18 @@ void Node::MouseUp(Event& event)
     const std::vector<DragRecord> records = std::exchange(m_dragRecords, {});
     m_pressLocation.reset();
     m_axisLock = 0;
-    const std::shared_ptr<NodeView> view = m_nodeView.lock();
-    const std::shared_ptr<NodeViewDelegate> delegate = m_delegate.lock();
-    if (!view || !delegate) {
+    const std::optional<Owners> owners = lockOwners();
+    if (!owners) {
         event.ignored = true;
         return;
     }
-    const std::shared_ptr<View> self = shared_from_this();
+    NodeView& view = *owners->view;
+    NodeViewDelegate& delegate = *owners->delegate;
     for (const DragRecord& record : records)
-        if (const std::shared_ptr<Node> node = view->GetNode(record.index))
-            delegate->DidEndMovingNode(*view, *node);
+        if (const std::shared_ptr<Node> node = view.GetNode(record.index))
+            delegate.DidEndMovingNode(view, *node);
     if (!m_keepSelection)
-        view->SelectOnlyNode(*this);
+        view.SelectOnlyNode(*this);
     RequestFocus();
 }
 
@@ -183,24 +191,24 @@ std::int32_t Node::KeyDown(Event& event)
     const auto* key = dynamic_cast<const KeyboardEvent*>(&event);
     if (!key)
         return 0;
-    const std::shared_ptr<NodeView> view = m_nodeView.lock();
-    const std::shared_ptr<NodeViewDelegate> delegate = m_delegate.lock();
-    if (!view || !delegate)
+    const std::optional<Owners> owners = lockOwners();
+    if (!owners)
         return 0;
-    const std::shared_ptr<View> self = shared_from_this();
+    NodeView& view = *owners->view;
+    NodeViewDelegate& delegate = *owners->delegate;
     const std::uint32_t modifiers = ModifiersOf(event);
     const bool shift = Held(modifiers, KeyModifier::SHIFT);
     if (key->keyCode == kKeypadEnter) {
         if (shift) {
             if (m_selected)
-                view->DeselectNode(*this);
+                view.DeselectNode(*this);
             else
-                view->SelectNode(*this);
+                view.SelectNode(*this);
         } else if (m_selected) {
-            view->SelectOnlyNode(*this);
-            view->DeselectNode(*this);
+            view.SelectOnlyNode(*this);
+            view.DeselectNode(*this);
         } else {
-            view->SelectOnlyNode(*this);
+            view.SelectOnlyNode(*this);
         }
         return 1;
     }
@@ -227,9 +235,9 @@ std::int32_t Node::KeyDown(Event& event)
     default:
         return 0;
     }
-    for (const int index : view->GetSelectedNodeIndices())
-        if (const std::shared_ptr<Node> node = view->GetNode(index))
-            moveNode(*view, *delegate, *node, Normalised(node->GetFrame(), view->GetNodeArea(), dx, dy));
+    for (const int index : view.GetSelectedNodeIndices())
+        if (const std::shared_ptr<Node> node = view.GetNode(index))
+            moveNode(view, delegate, *node, Normalised(node->GetFrame(), view.GetNodeArea(), dx, dy));
     return 1;
 }
 

@@ -64,6 +64,15 @@ private:
         std::optional<Point> start;
     };
 
+    // Held for one handler: a selection call may reload the node view and drop this node.
+    struct Owners {
+        std::shared_ptr<NodeView> view;
+        std::shared_ptr<NodeViewDelegate> delegate;
+        std::shared_ptr<View> self;
+    };
+    // Empty when the node view or the delegate has gone.
+    std::optional<Owners> lockOwners();
+
     // Moves `target` to the normalised position, clamped to 0..1 and then constrained by the
     // delegate.
     void moveNode(NodeView& view, NodeViewDelegate& delegate, Node& target, Point position);

@@ -69,7 +69,10 @@ struct NodeView::Impl {
     // Marks one of the view's own calls that reach the delegate.
     class Call {
     public:
-        explicit Call(Impl& impl) : m_keep(impl.owner.weak_from_this().lock()), m_impl(impl) { ++m_impl.callDepth; }
+        explicit Call(Impl& impl) : m_keep(impl.owner.weak_from_this().lock()), m_impl(impl)
+        {
+            ++m_impl.callDepth;
+        }
         ~Call()
         {
             if (--m_impl.callDepth == 0 && m_impl.reloadPending) {
@@ -386,12 +389,16 @@ void NodeView::MouseDown(Event& event)
                 return;
             // The node takes the press at its centre, then jumps to the pointer.
             CompositeEvent<MouseEvent> press(
-                Event::Clock::now(), MouseEvent{{at.x + frame.size.width / 2.0f, at.y + frame.size.height / 2.0f},
-                                                mouse->pressedButtons, mouse->button, mouse->clickCount});
+                Event::Clock::now(),
+                MouseEvent{{at.x + frame.size.width / 2.0f, at.y + frame.size.height / 2.0f},
+                           mouse->pressedButtons,
+                           mouse->button,
+                           mouse->clickCount});
             only->MouseDown(press);
             m_impl->grabbed = only;
             CompositeEvent<MouseEvent> drag(
-                Event::Clock::now(), MouseEvent{position, mouse->pressedButtons, mouse->button, mouse->clickCount});
+                Event::Clock::now(),
+                MouseEvent{position, mouse->pressedButtons, mouse->button, mouse->clickCount});
             only->MouseMoved(drag);
             return;
         }

@@ -10,7 +10,8 @@ namespace {
 View::Rect RepaintArea(View::Rect rect)
 {
     Geometry::Normalise(rect);
-    return View::Rect(rect.origin.x - 1.0f, rect.origin.y - 1.0f, rect.size.width + 2.0f, rect.size.height + 2.0f);
+    return View::Rect(rect.origin.x - 1.0f, rect.origin.y - 1.0f, rect.size.width + 2.0f,
+                      rect.size.height + 2.0f);
 }
 
 } // namespace

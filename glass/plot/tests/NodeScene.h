@@ -39,7 +39,8 @@ public:
     void Draw(const Rect& bounds, Glass::DrawContext& context) override
     {
         context.antiAlias = true;
-        context.fillColor = IsSelected() ? Glass::Color{1.0f, 0.85f, 0.2f, 1.0f} : Glass::Color{0.3f, 0.5f, 1.0f, 1.0f};
+        context.fillColor =
+            IsSelected() ? Glass::Color{1.0f, 0.85f, 0.2f, 1.0f} : Glass::Color{0.3f, 0.5f, 1.0f, 1.0f};
         context.FillEllipse(bounds);
     }
     const int item;
@@ -118,7 +119,10 @@ public:
     {
         log.push_back(fmt::format("DidEndMoving {}", static_cast<ItemNode&>(node).item));
     }
-    void WillSelectNode(Glass::NodeView&, unsigned i) override { log.push_back(fmt::format("WillSelect {}", i)); }
+    void WillSelectNode(Glass::NodeView&, unsigned i) override
+    {
+        log.push_back(fmt::format("WillSelect {}", i));
+    }
     void DidSelectNode(Glass::NodeView&, unsigned i) override
     {
         log.push_back(fmt::format("DidSelect {}", i));
@@ -183,7 +187,8 @@ struct NodeScene {
 
     static void SetKeys(const UI::Native::PlatformSupportFactoryHeadless::Keys& keys)
     {
-        if (auto* headless = dynamic_cast<UI::Native::PlatformSupportFactoryHeadless*>(UI::Native::GetPlatformSupport()))
+        if (auto* headless =
+                dynamic_cast<UI::Native::PlatformSupportFactoryHeadless*>(UI::Native::GetPlatformSupport()))
             headless->SetKeys(keys);
     }
     static void Shift(bool on) { SetKeys({.shift = on}); }
@@ -193,8 +198,8 @@ struct NodeScene {
     bool Mouse(UI::MouseMessage message, float x, float y)
     {
         const unsigned held = message == UI::LeftMouseUp ? 0u : UI::LeftButtonModifier;
-        return frame.HandleMouseMessage(message, {kLeft + static_cast<int>(x), kTop + static_cast<int>(y)}, held,
-                                        0.0f, 0.0f);
+        return frame.HandleMouseMessage(message, {kLeft + static_cast<int>(x), kTop + static_cast<int>(y)},
+                                        held, 0.0f, 0.0f);
     }
     bool Key(unsigned code, bool down = true)
     {

@@ -30,8 +30,8 @@ TEST(Node, APressOnASelectedNodeKeepsTheSelectionOnlyWhenThePointerMoves)
         EXPECT_TRUE(s.NodeAt(1)->HasFocus());
         EXPECT_EQ(s.delegate->Take(),
                   (Log{"WillBeginMoving 0", "WillBeginMoving 1", "WillBeginMoving 2", "DidEndMoving 0",
-                       "DidEndMoving 1", "DidEndMoving 2", "WillDeselect 0", "DidDeselect 0", "WillDeselect 2",
-                       "DidDeselect 2", "WillSelect 1", "DidSelect 1"}));
+                       "DidEndMoving 1", "DidEndMoving 2", "WillDeselect 0", "DidDeselect 0",
+                       "WillDeselect 2", "DidDeselect 2", "WillSelect 1", "DidSelect 1"}));
     }
     {
         // A drag moves all three by the pointer's movement; the one that reaches the edge stops
@@ -125,10 +125,11 @@ TEST(Node, ArrowAndPageKeysNudgeTheSelectionByTheirSteps)
 {
     // The steps are the single-precision values numpy makes of the decimal ones; the Shift step is
     // the one next above 56.69.
-    const XqTest::PythonResult steps = XqTest::RunPython(
-        "import numpy as np\n"
-        "for v in (np.float32(11.338), np.float32(1.1338), np.nextafter(np.float32(56.69), np.float32(100))):\n"
-        "    print(np.asarray(v, np.float32).view(np.uint32))\n");
+    const XqTest::PythonResult steps =
+        XqTest::RunPython("import numpy as np\n"
+                          "for v in (np.float32(11.338), np.float32(1.1338), np.nextafter(np.float32(56.69), "
+                          "np.float32(100))):\n"
+                          "    print(np.asarray(v, np.float32).view(np.uint32))\n");
     ASSERT_EQ(steps.exitCode, 0) << steps.err;
     auto bits = [](float f) {
         std::uint32_t u;
@@ -181,10 +182,10 @@ TEST(Node, KeypadEnterTogglesTheSelection)
         bool shift;
         std::vector<int> selected;
     } steps[] = {
-        {false, {1}},   // made the only selected node
-        {false, {}},    // then removed, leaving nothing
-        {true, {1}},    // Shift adds
-        {true, {}},     // and removes
+        {false, {1}}, // made the only selected node
+        {false, {}},  // then removed, leaving nothing
+        {true, {1}},  // Shift adds
+        {true, {}},   // and removes
     };
     for (const auto& step : steps) {
         NodeScene::Shift(step.shift);

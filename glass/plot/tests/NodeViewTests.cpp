@@ -151,7 +151,8 @@ TEST(NodeView, WithoutMultipleSelectionAPressStartsNoBandAndOneNodeStaysSelected
     s.delegate->Take();
     s.view->SetMultipleSelectionEnabled(false);
     EXPECT_TRUE(s.Selected().empty());
-    EXPECT_EQ(s.delegate->Take(), (Log{"WillDeselect 0", "DidDeselect 0", "WillDeselect 2", "DidDeselect 2"}));
+    EXPECT_EQ(s.delegate->Take(),
+              (Log{"WillDeselect 0", "DidDeselect 0", "WillDeselect 2", "DidDeselect 2"}));
     s.Mouse(UI::LeftMouseDown, 0, 0);
     s.Mouse(UI::MouseMove, 399, 299);
     EXPECT_TRUE(s.Selected().empty());
@@ -229,8 +230,8 @@ TEST(NodeView, EnterWithControlAddsAndDeleteRemovesTheSelection)
     ASSERT_EQ(s.view->GetNodes().size(), 1u);
     // The focused node went; key-ups are consumed once per handled key-down.
     auto key = [](std::int32_t code, std::uint32_t modifiers = 0) {
-        return Glass::CompositeEvent<Glass::KeyboardEvent, Glass::ModifierEvent>(Glass::KeyboardEvent{code},
-                                                                                 Glass::ModifierEvent{modifiers});
+        return Glass::CompositeEvent<Glass::KeyboardEvent, Glass::ModifierEvent>(
+            Glass::KeyboardEvent{code}, Glass::ModifierEvent{modifiers});
     };
     auto event = key(46);
     EXPECT_EQ(s.view->KeyUp(event), 1);

@@ -1,6 +1,5 @@
 #include "canvas/x11/HostWindowX11.h"
 #include "glass/core/Pane.h"
-
 #include "glass/core/tests/GlassOnX11.h"
 
 #include "NodeScene.h"
@@ -29,7 +28,8 @@ protected:
 TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOneThatFollows)
 {
     const Glass::Color dark{0.1f, 0.12f, 0.16f, 1.0f};
-    window = std::make_shared<Glass::Window>(Rect(40, 30, 300, 200), canvas, nullptr, Glass::Window::Options{});
+    window =
+        std::make_shared<Glass::Window>(Rect(40, 30, 300, 200), canvas, nullptr, Glass::Window::Options{});
     auto root = Glass::View::Make<Glass::Pane>(Rect(0, 0, 300, 200));
     root->SetFlexEnabled(false);
     Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*root, Glass::ColorOrGradient(dark));
@@ -52,8 +52,8 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
 
     // Pressed at (70, 60), dragged to (175, 140): nodes 0 and 1 are inside, node 2 (218..238 by
     // 58..78) is not.
-    if (!server->Xdotool("mousemove --window " + id + " " + At(70, 60) + " mousedown 1 mousemove --window " + id +
-                         " " + At(120, 90) + " mousemove --window " + id + " " + At(175, 140)))
+    if (!server->Xdotool("mousemove --window " + id + " " + At(70, 60) + " mousedown 1 mousemove --window " +
+                         id + " " + At(120, 90) + " mousemove --window " + id + " " + At(175, 140)))
         GTEST_SKIP() << "xdotool is not available";
     const Rect band(50, 40, 105, 80);
     ASSERT_TRUE(DispatchUntil([&] { return view->GetSelectionOverlay()->GetSelectionRect() == band; }));
@@ -64,7 +64,9 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
     ASSERT_FALSE(shot.empty());
     auto pixel = [&](int x, int y) { return shot[static_cast<std::size_t>(y * w + x)]; };
     // Inside the band: the background under white at a tenth; outside it the background itself.
-    auto channel = [](float c, float over) { return static_cast<int>((c + (1.0f - c) * over) * 255.0f + 0.5f); };
+    auto channel = [](float c, float over) {
+        return static_cast<int>((c + (1.0f - c) * over) * 255.0f + 0.5f);
+    };
     const std::uint32_t inside = pixel(80, 130);
     EXPECT_NEAR(static_cast<int>((inside >> 16) & 255), channel(dark.red, 0.1f), 2);
     EXPECT_NEAR(static_cast<int>((inside >> 8) & 255), channel(dark.green, 0.1f), 2);
@@ -95,10 +97,12 @@ TEST_F(NodeViewOnX11, ABandDraggedAroundTwoNodesSelectsThemAndADoubleClickAddsOn
     ASSERT_TRUE(server->Xdotool("mousemove --window " + id + " " + At(240, 150) + " click 1 mousedown 1"));
     ASSERT_TRUE(DispatchUntil([&] { return view->GetNodes().size() == 4; }));
     EXPECT_EQ(view->GetSelectedNodeIndices(), std::vector<int>{3});
-    ExpectAt({view->GetNode(3)->GetFrame().origin.x + 10, view->GetNode(3)->GetFrame().origin.y + 10}, {220, 130});
+    ExpectAt({view->GetNode(3)->GetFrame().origin.x + 10, view->GetNode(3)->GetFrame().origin.y + 10},
+             {220, 130});
     ASSERT_TRUE(server->Xdotool("mousemove --window " + id + " " + At(200, 160) + " mouseup 1"));
     ASSERT_TRUE(DispatchUntil([&] { return delegate->log.back() == "DidEndMoving 100"; }));
-    ExpectAt({view->GetNode(3)->GetFrame().origin.x + 10, view->GetNode(3)->GetFrame().origin.y + 10}, {180, 140});
+    ExpectAt({view->GetNode(3)->GetFrame().origin.x + 10, view->GetNode(3)->GetFrame().origin.y + 10},
+             {180, 140});
     Settle();
     SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, 1, "node-view-added");
 }

@@ -76,12 +76,13 @@ TEST(SelectionOverlay, DrawsAFaintWhiteAreaInAWhiteOutline)
             std::uint32_t pixel;
         };
         const std::vector<Expect> expected =
-            s == 1 ? std::vector<Expect>{{8, row, 0},     {9, row, white},  {10, row, tenth}, {29, row, white},
-                                         {30, row, 0},    {20, 3, 0},       {20, 4, white},   {20, 5, tenth},
-                                         {20, 19, white}, {20, 20, 0}}
-                   : std::vector<Expect>{{18, row, 0},    {19, row, white}, {20, row, white}, {21, row, tenth},
-                                         {59, row, white}, {60, row, white}, {61, row, 0},    {40, 9, white},
-                                         {40, 10, white}, {40, 11, tenth},  {40, 40, white},  {40, 41, 0}};
+            s == 1
+                ? std::vector<Expect>{{8, row, 0},     {9, row, white}, {10, row, tenth}, {29, row, white},
+                                      {30, row, 0},    {20, 3, 0},      {20, 4, white},   {20, 5, tenth},
+                                      {20, 19, white}, {20, 20, 0}}
+                : std::vector<Expect>{{18, row, 0},     {19, row, white}, {20, row, white}, {21, row, tenth},
+                                      {59, row, white}, {60, row, white}, {61, row, 0},     {40, 9, white},
+                                      {40, 10, white},  {40, 11, tenth},  {40, 40, white},  {40, 41, 0}};
         for (const Expect& e : expected)
             EXPECT_EQ(at(e.x, e.y), e.pixel) << e.x << "," << e.y;
     }
