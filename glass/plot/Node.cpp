@@ -24,6 +24,12 @@ bool Held(std::uint32_t modifiers, KeyModifier modifier)
     return (modifiers & KeyModifierBit(modifier)) != 0;
 }
 
+const MouseEvent* LeftButton(Event& event)
+{
+    const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
+    return mouse && mouse->button == 0 ? mouse : nullptr;
+}
+
 // Not above 0 (NaN included) is 0, 1 or more is 1.
 float Clamp01(float value)
 {
@@ -64,24 +70,24 @@ void Node::ClearSelectedFlag()
     m_selected = false;
 }
 
-std::optional<Node::Owners> Node::lockOwners()
+std::optional<Node::Owners> Node::lockOwners(Event* declined)
 {
     Owners owners{m_nodeView.lock(), m_delegate.lock(), shared_from_this()};
-    if (!owners.view || !owners.delegate)
-        return std::nullopt;
-    return owners;
+    if (owners.view && owners.delegate)
+        return owners;
+    if (declined)
+        declined->ignored = true;
+    return std::nullopt;
 }
 
 void Node::MouseDown(Event& event)
 {
-    const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
-    if (!mouse || mouse->button != 0)
+    const MouseEvent* mouse = LeftButton(event);
+    if (!mouse)
         return;
-    const std::optional<Owners> owners = lockOwners();
-    if (!owners) {
-        event.ignored = true;
+    const std::optional<Owners> owners = lockOwners(&event);
+    if (!owners)
         return;
-    }
     NodeView& view = *owners->view;
     NodeViewDelegate& delegate = *owners->delegate;
     const std::uint32_t modifiers = ModifiersOf(event);
@@ -116,14 +122,12 @@ void Node::MouseDown(Event& event)
 
 void Node::MouseMoved(Event& event)
 {
-    const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
-    if (!m_pressLocation || !mouse || mouse->button != 0)
+    const MouseEvent* mouse = LeftButton(event);
+    if (!m_pressLocation || !mouse)
         return;
-    const std::optional<Owners> owners = lockOwners();
-    if (!owners) {
-        event.ignored = true;
+    const std::optional<Owners> owners = lockOwners(&event);
+    if (!owners)
         return;
-    }
     NodeView& view = *owners->view;
     NodeViewDelegate& delegate = *owners->delegate;
     float dx = mouse->location.x - m_pressLocation->x;
@@ -165,17 +169,15 @@ void Node::MouseMoved(Event& event)
 
 void Node::MouseUp(Event& event)
 {
-    const auto* mouse = dynamic_cast<const MouseEvent*>(&event);
-    if (!m_pressLocation || !mouse || mouse->button != 0)
+    const MouseEvent* mouse = LeftButton(event);
+    if (!m_pressLocation || !mouse)
         return;
     const std::vector<DragRecord> records = std::exchange(m_dragRecords, {});
     m_pressLocation.reset();
     m_axisLock = 0;
-    const std::optional<Owners> owners = lockOwners();
-    if (!owners) {
-        event.ignored = true;
+    const std::optional<Owners> owners = lockOwners(&event);
+    if (!owners)
         return;
-    }
     NodeView& view = *owners->view;
     NodeViewDelegate& delegate = *owners->delegate;
     for (const DragRecord& record : records)
@@ -191,7 +193,7 @@ std::int32_t Node::KeyDown(Event& event)
     const auto* key = dynamic_cast<const KeyboardEvent*>(&event);
     if (!key)
         return 0;
-    const std::optional<Owners> owners = lockOwners();
+    const std::optional<Owners> owners = lockOwners(nullptr);
     if (!owners)
         return 0;
     NodeView& view = *owners->view;

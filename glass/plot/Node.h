@@ -70,8 +70,8 @@ private:
         std::shared_ptr<NodeViewDelegate> delegate;
         std::shared_ptr<View> self;
     };
-    // Empty when the node view or the delegate has gone.
-    std::optional<Owners> lockOwners();
+    // Empty when the node view or the delegate has gone; a mouse event is then declined.
+    std::optional<Owners> lockOwners(Event* declined);
 
     // Moves `target` to the normalised position, clamped to 0..1 and then constrained by the
     // delegate.
