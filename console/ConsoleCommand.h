@@ -23,6 +23,10 @@ namespace XqCore::Private {
 class ConfigFileImpl;
 }
 
+namespace Util {
+class Profiler;
+}
+
 class FilePath;
 
 namespace ConsoleCommand {
@@ -55,6 +59,9 @@ public:
     virtual void ShowScriptConsole() {}
     // Fields of the issue report that the owner adds (a key already there is replaced).
     virtual void AddBugReportFields(BugReportFields&) {}
+    // The inline profilers that "perf" and the dropout alerts work on (the process-wide registry
+    // unless the owner's processing joins another).
+    virtual Util::Profiler& GetProfilerRegistry();
 };
 
 // Splits a line into tokens at blanks (not tabs). A token may be enclosed in single or double
@@ -65,8 +72,9 @@ std::optional<std::vector<XqCore::Private::String>> TokenizeLine(std::string_vie
 
 // Runs the lines typed into the console against its delegate: a command of the table, else an
 // action published in the value tree (the canvas of the delegate's frame), else the delegate.
-// Replies are message boxes owned by the frame's native window. UI thread; owned by the window
-// whose delegate it holds, which outlives it.
+// Replies are message boxes owned by the frame's native window. While it lives, a timer of the
+// frame's canvas reports the profilers' dropouts. UI thread; owned by the window whose delegate it
+// holds, which outlives it.
 class Manager : public Object {
 public:
     using String = XqCore::Private::String;
@@ -95,6 +103,9 @@ public:
 
     void GetValueCommand(const String& line);
     void SetValueCommand(const String& line);
+    // "scramble", "default", "comptodefault", "comptoseed" and "snapshot".
+    void ParamCommand(const String& line);
+    void PerfCommand(const String& line);
 
     // Neither returns: a segmentation fault raised on this thread, and the C runtime's abort.
     [[noreturn]] static void Crash();
@@ -117,6 +128,7 @@ private:
     std::map<String, CommandEntry> m_commands;
     Delegate* m_delegate;
     std::unique_ptr<UI::SimpleTimer> m_messageTimer;
+    std::unique_ptr<UI::SimpleTimer> m_alertTimer;
     String m_pendingTitle;
     String m_pendingText;
 };

@@ -204,6 +204,13 @@ std::optional<float> BufferProfiler::GetSampleRate() const
     return m_sampleRate.load(std::memory_order_relaxed);
 }
 
+std::optional<float> BufferProfiler::GetPeriod() const
+{
+    if (!m_sampleRateValid.load(std::memory_order_acquire))
+        return std::nullopt;
+    return m_reciprocal.load(std::memory_order_relaxed);
+}
+
 void BufferProfiler::SetThreshold(float percent)
 {
     m_threshold.store(percent, std::memory_order_relaxed);

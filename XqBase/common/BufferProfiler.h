@@ -68,6 +68,8 @@ public:
     const std::optional<XqCore::Private::String>& GetParent() const { return m_parent; }
     bool IsActive() const { return m_active.load(std::memory_order_relaxed); }
     std::optional<float> GetSampleRate() const;
+    // The reciprocal of the sample rate as the profiler keeps it; nothing without a rate.
+    std::optional<float> GetPeriod() const;
     float GetThreshold() const { return m_threshold.load(std::memory_order_relaxed); }
     bool AlertsEnabled() const { return m_alertsEnabled.load(std::memory_order_relaxed); }
     bool IsDropoutPending() const { return m_dropoutPending.load(std::memory_order_acquire); }
