@@ -1,12 +1,10 @@
-#include "console/ConsoleCommand.h"
-
+#include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Window.h"
 #include "canvas/layout/LayoutFileLoader.h"
-#include "XqBase/Util/ResourceManager.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/ArrayRef.h"
 #include "controller/Clipboard.h"
@@ -19,6 +17,8 @@
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 
+#include "console/ConsoleCommand.h"
+#include "console/tests/ConsoleFixture.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -34,6 +34,7 @@ namespace {
 using ConsoleCommand::ConsoleCommandPresetMessage;
 using ConsoleCommand::Manager;
 using ConsoleCommand::TokenizeLine;
+using ConsoleTest::Console;
 using XqCore::Private::String;
 
 std::vector<std::string> Texts(const std::vector<String>& tokens)
@@ -72,79 +73,6 @@ TEST(ConsoleTokenizer, QuotesEscapesAndFailures)
     }
 }
 
-// The console's owner: records what reached it.
-class FakeDelegate : public ConsoleCommand::Delegate {
-public:
-    explicit FakeDelegate(UI::Frame* frame) : frame(frame) {}
-    UI::Frame* GetFrame() override { return frame; }
-    XqCore::Private::ConfigFileImpl* GetConfigFile() override { return nullptr; }
-    void HandleUnrecognisedLine(const String& line) override { unrecognised.push_back(line.StdString()); }
-    void ShowPaletteEditor() override { ++paletteEditors; }
-    void SetPathSetting(const std::optional<FilePath>&) override {}
-    String GetVersionText() override { return String("Veltrane 3 v3.0.0.886.LINUX64\r\nHost 1\r\n"); }
-    DSP::DSPSetBase* GetDSPSet() override { return nullptr; }
-    void ParamsChanged() override {}
-    void HandlePresetRequest(const ConsoleCommandPresetMessage& message, bool flag) override
-    {
-        presets.emplace_back(static_cast<int>(message), flag);
-    }
-    void AddBugReportFields(BugReportFields& fields) override
-    {
-        fields[String("build")] = String("886");
-        fields[String("version")] = String("3.0.0");
-    }
-
-    UI::Frame* frame;
-    std::vector<std::string> unrecognised;
-    std::vector<std::pair<int, bool>> presets;
-    int paletteEditors = 0;
-};
-
-class Console : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        XqTest::IsolatedRegistryRoots();
-        auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
-        platform = headless.get();
-        UI::Native::SetPlatformSupport(std::move(headless));
-        UI::SetTimerTickSource(&ticks);
-        canvas = std::make_shared<UI::Canvas>();
-        frame = std::make_unique<UI::Frame>(canvas.get());
-        delegate = std::make_unique<FakeDelegate>(frame.get());
-        console = std::make_unique<Manager>(delegate.get());
-    }
-    void TearDown() override
-    {
-        console.reset();
-        frame.reset();
-        canvas.reset();
-        UI::SetTimerTickSource(nullptr);
-        UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
-    }
-    // The boxes shown since the last call, as "caption|text".
-    std::vector<std::string> Boxes()
-    {
-        std::vector<std::string> out;
-        for (const auto& box : platform->TakeMessageBoxes())
-            out.push_back(box.caption + "|" + box.text);
-        return out;
-    }
-    std::string OnlyBox()
-    {
-        const auto boxes = Boxes();
-        EXPECT_EQ(boxes.size(), 1u);
-        return boxes.empty() ? std::string() : boxes.back();
-    }
-
-    UI::Native::PlatformSupportFactoryHeadless* platform = nullptr;
-    UI::ManualTimerTickSource ticks;
-    std::shared_ptr<UI::Canvas> canvas;
-    std::unique_ptr<UI::Frame> frame;
-    std::unique_ptr<FakeDelegate> delegate;
-    std::unique_ptr<Manager> console;
-};
-
 TEST_F(Console, HelpListsTheNamesInByteOrderAndExplainsOne)
 {
     std::vector<std::string> names;
@@ -160,15 +88,17 @@ TEST_F(Console, HelpListsTheNamesInByteOrderAndExplainsOne)
     EXPECT_EQ(listed, sorted);
 
     console->Execute(String("help"));
-    std::string expected = "Console Commands List|Type \"help <command>\" for more information on a command:\n";
+    std::string expected =
+        "Console Commands List|Type \"help <command>\" for more information on a command:\n";
     for (const auto& name : names)
         expected += name + "\n";
     EXPECT_EQ(OnlyBox(), expected);
 
     console->Execute(String("help scramble"));
-    EXPECT_EQ(OnlyBox(), "Console Command Help for \"scramble\"|Sets all parameters to random values using the given "
-                         "seed, or time of day as the seed if none is given. Usage: scramble [session|config|all] "
-                         "[nondefault] [random seed] [<repetition count>x]");
+    EXPECT_EQ(OnlyBox(),
+              "Console Command Help for \"scramble\"|Sets all parameters to random values using the given "
+              "seed, or time of day as the seed if none is given. Usage: scramble [session|config|all] "
+              "[nondefault] [random seed] [<repetition count>x]");
     console->Execute(String("help  scramble"));
     EXPECT_EQ(OnlyBox(), "Console Command Help|\" scramble\" is not a console command.");
     console->Execute(String("help "));
@@ -222,8 +152,8 @@ TEST_F(Console, LinesGoToCommandsThenTreeActionsThenTheDelegate)
     console->Execute(String("tools.level"));
     console->Execute(String("tools.run extra"));
     console->Execute(String("tools.say \"open"));
-    EXPECT_EQ(delegate->unrecognised,
-              (std::vector<std::string>{"HELP", " help", "", "tools.level", "tools.run extra", "tools.say \"open"}));
+    EXPECT_EQ(delegate->unrecognised, (std::vector<std::string>{"HELP", " help", "", "tools.level",
+                                                                "tools.run extra", "tools.say \"open"}));
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(Boxes().empty());
 
@@ -287,12 +217,17 @@ TEST_F(ConsoleValues, SetParsesEachKindAndRefusalsChangeNothing)
         const char* box; // empty: accepted without a box
     };
     const Case boolCases[] = {
-        {"set dsp.flag YES", ""},   {"set dsp.flag 0", ""},    {"set dsp.flag True", ""},
-        {"set dsp.flag nO", ""},    {"set dsp.flag 1", ""},
-        {"set dsp.flag on", "Invalid Value Error|dsp.flag requires a true or false value, buid I don't know whether "
-                            "`on` is true or false.  Try something like `true` or `false`."},
-        {"set dsp.flag 2", "Invalid Value Error|dsp.flag requires a true or false value, buid I don't know whether "
-                           "`2` is true or false.  Try something like `true` or `false`."},
+        {"set dsp.flag YES", ""},
+        {"set dsp.flag 0", ""},
+        {"set dsp.flag True", ""},
+        {"set dsp.flag nO", ""},
+        {"set dsp.flag 1", ""},
+        {"set dsp.flag on",
+         "Invalid Value Error|dsp.flag requires a true or false value, buid I don't know whether "
+         "`on` is true or false.  Try something like `true` or `false`."},
+        {"set dsp.flag 2",
+         "Invalid Value Error|dsp.flag requires a true or false value, buid I don't know whether "
+         "`2` is true or false.  Try something like `true` or `false`."},
     };
     for (const auto& c : boolCases) {
         SCOPED_TRACE(c.line);
@@ -307,17 +242,21 @@ TEST_F(ConsoleValues, SetParsesEachKindAndRefusalsChangeNothing)
     }
     EXPECT_TRUE(flag.GetValue());
 
-    const std::string numeric = "Invalid Value Error|dsp.gain requires a numeric value, but don't understand `{}` as a "
-                                "number.  Try something like `3.3` or `8`.";
+    const std::string numeric =
+        "Invalid Value Error|dsp.gain requires a numeric value, but don't understand `{}` as a "
+        "number.  Try something like `3.3` or `8`.";
     struct FloatCase {
         const char* line;
         std::optional<float> value; // none: refused
         const char* shown;
     };
     const FloatCase floatCases[] = {
-        {"set dsp.gain 3.3", 3.3f, ""},        {"set dsp.gain 8", 8.0f, ""},
-        {"set dsp.gain 1e3", 1000.0f, ""},     {"set dsp.gain \" 3.3 \"", 3.3f, ""},
-        {"set dsp.gain 3.3x", std::nullopt, "3.3x"}, {"set dsp.gain \"\"", std::nullopt, ""},
+        {"set dsp.gain 3.3", 3.3f, ""},
+        {"set dsp.gain 8", 8.0f, ""},
+        {"set dsp.gain 1e3", 1000.0f, ""},
+        {"set dsp.gain \" 3.3 \"", 3.3f, ""},
+        {"set dsp.gain 3.3x", std::nullopt, "3.3x"},
+        {"set dsp.gain \"\"", std::nullopt, ""},
         {"set dsp.gain inf", std::nullopt, "inf"},
     };
     for (const auto& c : floatCases) {
@@ -352,8 +291,9 @@ TEST_F(ConsoleValues, SetParsesEachKindAndRefusalsChangeNothing)
     EXPECT_EQ(mode.GetValue(), 0u);
     EXPECT_TRUE(Boxes().empty());
     console->Execute(String("set dsp.mode Top"));
-    EXPECT_EQ(OnlyBox(), "Invalid Value Error|`Top` isn't an allowed value for `dsp.mode`. Possible values are `Low`, "
-                         "`Mid`, `HiGh`");
+    EXPECT_EQ(OnlyBox(),
+              "Invalid Value Error|`Top` isn't an allowed value for `dsp.mode`. Possible values are `Low`, "
+              "`Mid`, `HiGh`");
     EXPECT_EQ(mode.GetValue(), 0u);
 
     console->Execute(String("set dsp.name \"lead vocal\""));
@@ -364,12 +304,15 @@ TEST_F(ConsoleValues, SetParsesEachKindAndRefusalsChangeNothing)
 
     for (const char* line : {"set", "set dsp.gain", "set dsp.gain 1 2", "set dsp.name \"open"}) {
         console->Execute(String(line));
-        EXPECT_EQ(OnlyBox(), std::string("Command Syntax Error|Expected something like `set dsp.processor.param 3`, "
-                                         "got `") + line + "`");
+        EXPECT_EQ(OnlyBox(),
+                  std::string("Command Syntax Error|Expected something like `set dsp.processor.param 3`, "
+                              "got `") +
+                      line + "`");
     }
     for (const char* path : {"dsp", "dsp.missing"}) {
         console->Execute(String(std::string("set ") + path + " 1"));
-        EXPECT_EQ(OnlyBox(), std::string("Invalid Path Error|I couldn't find a value to set at path `") + path + "`");
+        EXPECT_EQ(OnlyBox(),
+                  std::string("Invalid Path Error|I couldn't find a value to set at path `") + path + "`");
     }
     EXPECT_EQ(gain.GetValue(), 3.3f);
 }
@@ -377,7 +320,8 @@ TEST_F(ConsoleValues, SetParsesEachKindAndRefusalsChangeNothing)
 TEST_F(ConsoleValues, GetShowsEachKindsText)
 {
     gain.SetValue(0.1f);
-    const std::string printed = XqTest::RunPython("import numpy; print('%f' % numpy.float32(0.1), end='')").out;
+    const std::string printed =
+        XqTest::RunPython("import numpy; print('%f' % numpy.float32(0.1), end='')").out;
     EXPECT_EQ(Get("dsp.gain"), "Get Value|`dsp.gain` is `" + printed + "`");
     EXPECT_EQ(Get("dsp.flag"), "Get Value|`dsp.flag` is `false`");
     EXPECT_EQ(Get("dsp.mode"), "Get Value|`dsp.mode` is `Mid`");
@@ -401,8 +345,8 @@ TEST_F(Console, VirErurAndPresetWords)
     UI::Frame::SetRedrawFlashMode(0);
     UI::Frame::SetRedrawFlashTextOnly(false);
     const Case cases[] = {
-        {"virerur CURSOR", 2, false}, {"virerur blink", 2, false}, {"virerur", 2, false},
-        {"virerur   ON ", 3, false}, {"virerur textonly 1", 3, true}, {"virerur textonly yes", 3, true},
+        {"virerur CURSOR", 2, false},     {"virerur blink", 2, false},      {"virerur", 2, false},
+        {"virerur   ON ", 3, false},      {"virerur textonly 1", 3, true},  {"virerur textonly yes", 3, true},
         {"virerur TextOnly 0", 3, false}, {"virerur caps extra", 3, false}, {"virerur off", 0, false},
     };
     for (const auto& c : cases) {
@@ -411,10 +355,11 @@ TEST_F(Console, VirErurAndPresetWords)
         EXPECT_EQ(UI::Frame::GetRedrawFlashMode(), c.mode);
         EXPECT_EQ(UI::Frame::IsRedrawFlashTextOnly(), c.textOnly);
     }
-    for (const char* line : {"preset Verbose ON", "preset verbose maybe", "preset", "preset status", "preset SaveAll",
-                             "preset verbose off", "preset status now"})
+    for (const char* line : {"preset Verbose ON", "preset verbose maybe", "preset", "preset status",
+                             "preset SaveAll", "preset verbose off", "preset status now"})
         console->Execute(String(line));
-    EXPECT_EQ(delegate->presets, (std::vector<std::pair<int, bool>>{{2, true}, {0, true}, {1, true}, {2, false}}));
+    EXPECT_EQ(delegate->presets,
+              (std::vector<std::pair<int, bool>>{{2, true}, {0, true}, {1, true}, {2, false}}));
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -446,8 +391,8 @@ TEST_F(Console, DesignSwitchesAreWrittenThenReadByTheCanvas)
     frame->SetDesignObserver(&observer);
     for (const char* line : {"enabledesign", "preventdesign", "preventdesignoff", "disabledesign"})
         console->Execute(String(line));
-    EXPECT_EQ(observer.seen, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, false},
-                                                                  {false, false}}));
+    EXPECT_EQ(observer.seen, (std::vector<std::pair<bool, bool>>{
+                                 {true, false}, {true, true}, {true, false}, {false, false}}));
     console->Execute(String("designaid"));
     EXPECT_EQ(observer.aid, std::vector<bool>{true});
     frame->SetDesignObserver(nullptr);
@@ -507,14 +452,17 @@ TEST_F(Console, BugOpensOneAddressWithTheFieldsInKeyOrder)
         arguments.push_back(line);
     ASSERT_EQ(arguments.size(), 1u);
     // The oracle: the same fields through urllib, letters and digits kept, white space as '+'.
-    const std::string expected = XqTest::RunPython(
-        "import urllib.parse, sys\n"
-        "f = {'os': 'linux', 'environment': 'Veltrane 3 v3.0.0.886.LINUX64\\r\\nHost 1\\r\\n', 'summary': 'a b & c',\n"
-        "     'build': '886', 'version': '3.0.0'}\n"
-        "q = lambda s: urllib.parse.quote(s, safe='').replace('%20', '+').replace('%0D', '+').replace('%0A', '+')"
-        ".replace('-', '%2D').replace('.', '%2E').replace('_', '%5F').replace('~', '%7E')\n"
-        "print('https://issues.example.invalid/postbug?' + '&'.join(q(k) + '=' + q(f[k]) for k in sorted(f)), end='')")
-                                   .out;
+    const std::string expected =
+        XqTest::RunPython("import urllib.parse, sys\n"
+                          "f = {'os': 'linux', 'environment': 'Veltrane 3 v3.0.0.886.LINUX64\\r\\nHost "
+                          "1\\r\\n', 'summary': 'a b & c',\n"
+                          "     'build': '886', 'version': '3.0.0'}\n"
+                          "q = lambda s: urllib.parse.quote(s, safe='').replace('%20', '+').replace('%0D', "
+                          "'+').replace('%0A', '+')"
+                          ".replace('-', '%2D').replace('.', '%2E').replace('_', '%5F').replace('~', '%7E')\n"
+                          "print('https://issues.example.invalid/postbug?' + '&'.join(q(k) + '=' + q(f[k]) "
+                          "for k in sorted(f)), end='')")
+            .out;
     EXPECT_EQ(arguments[0], expected);
     EXPECT_NE(arguments[0].find("&summary=a+b+%26+c&"), std::string::npos);
     developer.DeleteValue(String("IssueTrackerAddress"));

@@ -1,11 +1,10 @@
-#include "console/ConsoleCommand.h"
-
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "tools/testsupport/XvfbServer.h"
 
+#include "console/ConsoleCommand.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
