@@ -16,6 +16,8 @@
 #include <deque>
 #include <sstream>
 
+namespace ParamCommandTests {
+
 namespace {
 
 using ConsoleCommand::ParamCommandArgs;
@@ -669,3 +671,5 @@ TEST_F(ParamCommands, TimeSeedsRepetitionsAndRefusals)
 }
 
 } // namespace
+
+} // namespace ParamCommandTests
