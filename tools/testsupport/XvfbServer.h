@@ -1,14 +1,15 @@
 #pragma once
 
-#include <csignal>
-#include <cstdlib>
-#include <string>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace X11Test {
 
@@ -17,7 +18,9 @@ namespace X11Test {
 // is missing or does not start.
 class XvfbServer {
 public:
-    explicit XvfbServer(int dpi = 96)
+    // `screen` is the server's screen as Xvfb takes it (width x height x depth). Without RandR the
+    // screen's own DPI is every window's (the server's RandR monitor keeps 96 whatever -dpi says).
+    explicit XvfbServer(int dpi = 96, const std::string& screen = "800x600x24", bool randr = true)
     {
         const std::string resolution = std::to_string(dpi);
         int fds[2];
@@ -32,8 +35,15 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-dpi", resolution.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+            std::vector<const char*> argv{
+                "Xvfb",      "-displayfd", fd.c_str(), "-dpi", resolution.c_str(), "-noreset",
+                "-nolisten", "tcp",        "-screen",  "0",    screen.c_str()};
+            if (!randr) {
+                argv.push_back("-extension");
+                argv.push_back("RANDR");
+            }
+            argv.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         close(fds[1]);
