@@ -56,14 +56,21 @@ public:
     Util::Profiler* profilers = nullptr;
 };
 
+// Settings in the test binary's own hive and a headless platform that records the boxes.
+inline UI::Native::PlatformSupportFactoryHeadless* InstallHeadlessPlatform()
+{
+    XqTest::IsolatedRegistryRoots();
+    auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
+    UI::Native::PlatformSupportFactoryHeadless* platform = headless.get();
+    UI::Native::SetPlatformSupport(std::move(headless));
+    return platform;
+}
+
 class Console : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        XqTest::IsolatedRegistryRoots();
-        auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
-        platform = headless.get();
-        UI::Native::SetPlatformSupport(std::move(headless));
+        platform = InstallHeadlessPlatform();
         UI::SetTimerTickSource(&ticks);
         canvas = std::make_shared<UI::Canvas>();
         frame = std::make_unique<UI::Frame>(canvas.get());

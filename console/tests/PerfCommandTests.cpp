@@ -59,10 +59,7 @@ class Perf : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        XqTest::IsolatedRegistryRoots();
-        auto headless = std::make_unique<UI::Native::PlatformSupportFactoryHeadless>();
-        platform = headless.get();
-        UI::Native::SetPlatformSupport(std::move(headless));
+        platform = ConsoleTest::InstallHeadlessPlatform();
         // Each test keeps its settings in a key of its own.
         settingsKey = std::string("SOFTWARE/PerfTest/") +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
