@@ -1,0 +1,86 @@
+#pragma once
+
+#include "glass/draw/DrawContext.h"
+#include "glass/draw/Image.h"
+#include "tools/testsupport/Python.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ControlsTest {
+
+// A PNG made by Pillow, kept for the life of the process as archive bytes are.
+inline std::span<const std::byte> Png(int w, int h)
+{
+    static std::map<std::pair<int, int>, std::vector<std::byte>> files;
+    auto it = files.find({w, h});
+    if (it == files.end()) {
+        const XqTest::PythonResult r = XqTest::RunPython(
+            "import sys, io\nfrom PIL import Image\n"
+            "im = Image.new('RGBA', (int(sys.argv[1]), int(sys.argv[2])), (200, 40, 10, 255))\n"
+            "b = io.BytesIO(); im.save(b, 'PNG'); print(b.getvalue().hex())\n",
+            {std::to_string(w), std::to_string(h)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::vector<std::byte> bytes;
+        for (std::size_t i = 0; i + 1 < r.out.size() && r.out[i] != '\n'; i += 2)
+            bytes.push_back(static_cast<std::byte>(std::stoi(r.out.substr(i, 2), nullptr, 16)));
+        it = files.emplace(std::make_pair(w, h), std::move(bytes)).first;
+    }
+    return it->second;
+}
+
+inline Glass::Image SolidImage(int w, int h)
+{
+    static std::vector<std::uint32_t> pixels(4096, 0xFF336699u);
+    return Glass::Image(std::span<const std::uint32_t>(pixels.data(), static_cast<std::size_t>(w * h)),
+                        {static_cast<float>(w), static_cast<float>(h)}, 1);
+}
+
+inline std::string Box(const Glass::DrawContext::Rect& r)
+{
+    return fmt::format("{},{} {}x{}", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+
+// Records the image calls with the anti-alias flag.
+class Recording : public Glass::DrawContext {
+public:
+    std::vector<std::string> calls;
+
+    void Clear() override {}
+    void FillRect(const Rect&) override {}
+    void FillRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
+    void FillGradient(const Glass::LinearGradient&, const Rect&, const Glass::Float4Dim&) override {}
+    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>, const Glass::Float4Dim&) override
+    {
+    }
+    void FillEllipse(const Rect&) override {}
+    void StrokeRect(const Rect&) override {}
+    void StrokeRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
+    void StrokeEllipse(const Rect&) override {}
+    void DrawPoint(Point) override {}
+    void DrawLine(Point, Point) override {}
+    void DrawLines(const std::vector<std::pair<Point, Point>>&) override {}
+    void DrawImage(const Glass::Image& image, const Rect& source, const Rect& destination) override
+    {
+        calls.push_back(fmt::format("{}x{} {} -> {} aa{:d}", image.size.width, image.size.height, Box(source),
+                                    Box(destination), antiAlias));
+    }
+    void DrawImage(const Glass::Image&, const Rect&, Point) override { calls.push_back("part"); }
+    void DrawImage(const Glass::Image& image, Point point) override
+    {
+        calls.push_back(fmt::format("{}x{} at {},{} aa{:d}", image.size.width, image.size.height, point.x, point.y,
+                                    antiAlias));
+    }
+    void DrawText(const Glass::FontSpec&, const std::string&, Point, int) override {}
+    void DrawText(const Glass::Typeface&, const std::string&, Point, int) override {}
+    Size MeasureText(const Glass::Typeface&, const std::string&) override { return {}; }
+    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
+};
+
+} // namespace ControlsTest
