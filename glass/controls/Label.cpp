@@ -63,6 +63,34 @@ struct Label::Impl {
         }
         return shaping.emplace(std::move(s));
     }
+
+    // Calls `line` for every line with glyphs, shortened to the width when a mode is set.
+    template <class F> void Place(const Rect& bounds, float baseline, F&& line) const
+    {
+        const Shaping& s = Shaped();
+        const float anchor = alignment == Alignment::LEFT     ? 0.0f
+                             : alignment == Alignment::CENTER ? (bounds.size.width - 0.5f) * 0.5f
+                                                              : bounds.size.width;
+        for (std::size_t i = 0; i < s.lines.size(); ++i) {
+            const ShapedLine& shaped = s.lines[i];
+            std::string text = shaped.text;
+            Draw2D::ShapedRun shortened;
+            const Draw2D::ShapedRun* run = &shaped.run;
+            if (truncation) {
+                text = Label::Truncate(shaped.text, bounds.size.width, shaped.font, *truncation, kEllipsis);
+                if (text != shaped.text) {
+                    shortened = shaped.font.Shape(text);
+                    run = &shortened;
+                }
+            }
+            if (run->glyphs.empty())
+                continue;
+            const float x = alignment == Alignment::LEFT     ? anchor
+                            : alignment == Alignment::CENTER ? anchor - run->advance * 0.5f
+                                                             : anchor - run->advance;
+            line(text, shaped.font, *run, Point{x, baseline + static_cast<float>(i) * s.lineHeight});
+        }
+    }
 };
 
 Label::Label(MVTag tag, const Rect& frame) : View(tag, frame), m_impl(new Impl{this})
@@ -197,40 +225,29 @@ float Label::GetBaseline(float, float height) const
     }
 }
 
+std::vector<Label::PlacedLine> Label::PlaceLines() const
+{
+    std::vector<PlacedLine> placed;
+    m_impl->Place(GetBounds(), GetBaseline(), [&](const std::string& text, const Draw2D::Font&, const Draw2D::ShapedRun&,
+                                                  Point origin) { placed.push_back({text, origin}); });
+    return placed;
+}
+
 void Label::Draw(const Rect&, DrawContext& context)
 {
     context.antiAlias = true;
     Draw2D::Canvas* canvas = context.GetCanvas();
-    const Shaping& s = m_impl->Shaped();
-    const Rect bounds = GetBounds();
-    const float baseline = GetBaseline();
-    const float anchor = m_impl->alignment == Alignment::LEFT     ? 0.0f
-                         : m_impl->alignment == Alignment::CENTER ? (bounds.size.width - 0.5f) * 0.5f
-                                                                  : bounds.size.width;
+    if (!canvas)
+        return;
     Color colour = m_impl->textColour;
     colour.alpha *= context.opacity;
     Draw2D::Paint paint;
     paint.antiAlias = true;
     paint.colour = colour.ToARGB();
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const ShapedLine& line = s.lines[i];
-        Draw2D::ShapedRun shortened;
-        const Draw2D::ShapedRun* run = &line.run;
-        if (m_impl->truncation) {
-            const std::string text =
-                Truncate(line.text, bounds.size.width, line.font, *m_impl->truncation, kEllipsis);
-            if (text != line.text) {
-                shortened = line.font.Shape(text);
-                run = &shortened;
-            }
-        }
-        if (run->glyphs.empty() || !canvas)
-            continue;
-        const float x = m_impl->alignment == Alignment::LEFT     ? anchor
-                        : m_impl->alignment == Alignment::CENTER ? anchor - run->advance * 0.5f
-                                                                 : anchor - run->advance;
-        canvas->DrawGlyphRun(line.font, *run, {x, baseline + static_cast<float>(i) * s.lineHeight}, paint);
-    }
+    m_impl->Place(GetBounds(), GetBaseline(),
+                  [&](const std::string&, const Draw2D::Font& font, const Draw2D::ShapedRun& run, Point origin) {
+                      canvas->DrawGlyphRun(font, run, {origin.x, origin.y}, paint);
+                  });
 }
 
 float Label::MeasureWidth(const std::string& text, const Draw2D::Font& font)

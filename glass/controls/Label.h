@@ -60,6 +60,14 @@ public:
     // The line height: the height of the font's bounding box.
     float GetLineHeight() const;
 
+    // Each line that has glyphs as drawn in the current bounds: its text after fallback and
+    // truncation, and its pen start on its baseline.
+    struct PlacedLine {
+        std::string text;
+        Point origin;
+    };
+    std::vector<PlacedLine> PlaceLines() const;
+
     void Draw(const Rect& rect, DrawContext& context) override;
 
     // The text, or the longest head, tail or balanced middle around the ellipsis whose ink width
