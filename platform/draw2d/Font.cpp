@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -243,6 +244,9 @@ FontMetrics Font::Metrics() const
     m.bottom = -f->bbox.yMin * k;
     m.xMin = f->bbox.xMin * k;
     m.xMax = f->bbox.xMax * k;
+    // Version 2 of the OS/2 table is the first with a cap height.
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->version >= 2)
+        m.capHeight = os2->sCapHeight * k;
     return m;
 }
 

@@ -76,6 +76,7 @@ struct FontMetrics {
     float bottom = 0.0f; // and lowest
     float xMin = 0.0f;
     float xMax = 0.0f;
+    float capHeight = 0.0f; // above the baseline, positive; 0 when the face does not say
 };
 
 struct ShapedRun {
