@@ -1,5 +1,9 @@
 #include "glass/controls/Label.h"
 
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "glass/core/Pane.h"
+
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +239,44 @@ TEST(Label, TextAndFontChangesReachTheLayout)
     lone->SetFont(Sans(20));
     EXPECT_EQ(lone->GetFrame(), (View::Rect{5, 6, lone->GetIntrinsicSize().width, lone->GetIntrinsicSize().height}));
     EXPECT_GT(lone->GetFrame().size.width, 1.0f);
+}
+
+// Labels of each alignment, a shortened one and a two-line one on a dark pane.
+TEST(Label, LabelsMatchTheirGoldenAtScaleOneAndTwo)
+{
+    auto root = View::Make<Pane>(View::Rect(0, 0, 160, 96));
+    root->SetFlexEnabled(false);
+    SetProperty<PaneProperties::BackgroundColor>(*root, ColorOrGradient(Color(0.12f, 0.14f, 0.18f, 1)));
+    SetProperty<PaneProperties::CornerRadius>(*root, Float4Dim(0.0f));
+    const struct {
+        View::Rect frame;
+        const char* text;
+        Alignment alignment;
+        std::optional<TextTruncationMode> truncation;
+        Color colour;
+    } labels[] = {
+        {{4, 2, 152, 16}, "Left", Alignment::LEFT, {}, {1, 1, 1, 1}},
+        {{4, 18, 152, 16}, "Centre", Alignment::CENTER, {}, {0.6f, 0.9f, 1, 1}},
+        {{4, 34, 152, 16}, "Right", Alignment::RIGHT, {}, {1, 0.8f, 0.4f, 1}},
+        {{4, 50, 60, 16}, "Shortened text", Alignment::LEFT, TextTruncationMode::EllipsizeEnd, {1, 1, 1, 1}},
+        {{70, 50, 86, 44}, "Two\nlines", Alignment::CENTER, {}, {0.8f, 1, 0.7f, 1}},
+    };
+    for (const auto& l : labels) {
+        auto label = View::Make<Label>(l.frame);
+        root->AddChild(label);
+        label->SetFrame(l.frame);
+        label->SetFont(Sans(12));
+        label->SetText(l.text);
+        label->SetAlignment(l.alignment);
+        label->SetTextTruncation(l.truncation);
+        label->SetTextColor(l.colour);
+    }
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("labels")};
+        target.Resize({160, 96}, scale);
+        UI::DrawWindow(target, root->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "labels@1x.png" : "labels@2x.png", target, 24);
+    }
 }
 
 } // namespace
