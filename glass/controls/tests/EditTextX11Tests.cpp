@@ -1,0 +1,135 @@
+#include "canvas/core/Canvas.h"
+#include "canvas/core/DpiScaling.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "glass/controls/EditText.h"
+#include "glass/core/Window.h"
+#include "tools/testsupport/XvfbServer.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace Glass;
+
+std::uint32_t FocusedWindow(xcb_connection_t* peer)
+{
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
+    const std::uint32_t focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
+// A user clicks an edit text on a real X server, types into the platform's entry and presses
+// Return or Escape.
+class EditTextOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<X11Test::XvfbServer>();
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start; the in-place entry is not tested";
+        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
+        ASSERT_TRUE(x11);
+        platform = x11.get();
+        UI::Native::SetPlatformSupport(std::move(x11));
+        peer = xcb_connect(server->Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+        window = std::make_shared<Glass::Window>(View::Rect(40, 30, 200, 80), canvas, nullptr, Glass::Window::Options{});
+        edit = View::Make<Primitive::EditText>(View::Rect(20, 20, 120, 20));
+        window->GetRootView()->SetFlexEnabled(false);
+        window->GetRootView()->AddChild(edit);
+        edit->SetText("start");
+        window->Show();
+        host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
+    }
+    void TearDown() override
+    {
+        edit.reset();
+        window.reset();
+        if (peer)
+            xcb_disconnect(peer);
+        if (platform)
+            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+    }
+    bool Viewable(std::uint32_t id)
+    {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, id), nullptr);
+        const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(r);
+        return viewable;
+    }
+    bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            platform->WaitAndDispatch(20);
+        }
+        return true;
+    }
+    // Clicks the label, and once the entry holds the keyboard sends the keys from a thread of
+    // its own (the entry's loop runs on this one).
+    bool ClickAndType(const std::vector<std::string>& keys)
+    {
+        const std::uint32_t owner = host->GetWindowId();
+        std::atomic<bool> typed{false};
+        std::thread user([&] {
+            xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < end) {
+                const std::uint32_t focus = FocusedWindow(own);
+                if (focus > 1 && focus != owner)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (const std::string& k : keys)
+                server->Xdotool(k);
+            xcb_disconnect(own);
+            typed = true;
+        });
+        const View::Point at = edit->GetOriginInWindow();
+        const View::Rect bounds = edit->GetBounds();
+        const bool clicked = server->Xdotool("mousemove --window " + std::to_string(owner) + " " +
+                                             std::to_string(static_cast<int>(at.x + bounds.size.width / 2)) + " " +
+                                             std::to_string(static_cast<int>(at.y + bounds.size.height / 2)) +
+                                             " click 1");
+        const bool done = DispatchUntil([&] { return typed.load(); });
+        user.join();
+        // Whatever the entry's loop left queued.
+        DispatchUntil([&] { return true; });
+        return clicked && done;
+    }
+
+    std::unique_ptr<X11Test::XvfbServer> server;
+    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
+    xcb_connection_t* peer = nullptr;
+    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
+    std::shared_ptr<Glass::Window> window;
+    std::shared_ptr<Primitive::EditText> edit;
+    UI::Native::HostWindowX11* host = nullptr;
+};
+
+TEST_F(EditTextOnX11, TypedTextIsCommittedWithReturnAndDroppedWithEscape)
+{
+    ASSERT_TRUE(DispatchUntil([&] { return Viewable(host->GetWindowId()); }));
+    if (!ClickAndType({"key ctrl+a BackSpace", "type \xC3\xA9", "key Escape"}))
+        GTEST_SKIP() << "xdotool is not available";
+    EXPECT_EQ(edit->GetText(), "start");
+    // Apart by more than the double-click time, which would not open a single-click editor.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(ClickAndType({"key ctrl+a BackSpace", "type \xC3\xA9", "key Return"}));
+    EXPECT_TRUE(DispatchUntil([&] { return edit->GetText() == "\xC3\xA9"; })) << edit->GetText();
+}
+
+} // namespace
