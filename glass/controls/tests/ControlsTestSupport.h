@@ -2,7 +2,7 @@
 
 #include "glass/draw/DrawContext.h"
 #include "glass/draw/Image.h"
-#include "tools/testsupport/Python.h"
+#include "tools/testsupport/PillowImages.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -15,24 +15,10 @@
 
 namespace ControlsTest {
 
-// A PNG made by Pillow, kept for the life of the process as archive bytes are.
+// A PNG of one colour made by Pillow.
 inline std::span<const std::byte> Png(int w, int h)
 {
-    static std::map<std::pair<int, int>, std::vector<std::byte>> files;
-    auto it = files.find({w, h});
-    if (it == files.end()) {
-        const XqTest::PythonResult r = XqTest::RunPython(
-            "import sys, io\nfrom PIL import Image\n"
-            "im = Image.new('RGBA', (int(sys.argv[1]), int(sys.argv[2])), (200, 40, 10, 255))\n"
-            "b = io.BytesIO(); im.save(b, 'PNG'); print(b.getvalue().hex())\n",
-            {std::to_string(w), std::to_string(h)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::vector<std::byte> bytes;
-        for (std::size_t i = 0; i + 1 < r.out.size() && r.out[i] != '\n'; i += 2)
-            bytes.push_back(static_cast<std::byte>(std::stoi(r.out.substr(i, 2), nullptr, 16)));
-        it = files.emplace(std::make_pair(w, h), std::move(bytes)).first;
-    }
-    return it->second;
+    return XqTest::PillowPng(std::to_string(w) + "x" + std::to_string(h) + " solid", w, h, "(200, 40, 10, 255)");
 }
 
 inline Glass::Image SolidImage(int w, int h)

@@ -7,6 +7,8 @@
 #include "glass/core/Window.h"
 #include "tools/testsupport/XvfbServer.h"
 
+#include "glass/core/tests/GlassOnX11.h"
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -30,19 +32,13 @@ std::uint32_t FocusedWindow(xcb_connection_t* peer)
 
 // A user clicks an edit text on a real X server, types into the platform's entry and presses
 // Return or Escape.
-class EditTextOnX11 : public ::testing::Test {
+class EditTextOnX11 : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<X11Test::XvfbServer>();
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the in-place entry is not tested";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
-        peer = xcb_connect(server->Display().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(peer));
+        GlassOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         window = std::make_shared<Glass::Window>(View::Rect(40, 30, 200, 80), canvas, nullptr, Glass::Window::Options{});
         edit = View::Make<Primitive::EditText>(View::Rect(20, 20, 120, 20));
         window->GetRootView()->SetFlexEnabled(false);
@@ -54,11 +50,7 @@ protected:
     void TearDown() override
     {
         edit.reset();
-        window.reset();
-        if (peer)
-            xcb_disconnect(peer);
-        if (platform)
-            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+        GlassOnX11::TearDown();
     }
     bool Viewable(std::uint32_t id)
     {
@@ -67,16 +59,6 @@ protected:
         const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(r);
         return viewable;
-    }
-    bool DispatchUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            platform->WaitAndDispatch(20);
-        }
-        return true;
     }
     // Clicks the label, and once the entry holds the keyboard sends the keys from a thread of
     // its own (the entry's loop runs on this one).
@@ -111,11 +93,6 @@ protected:
         return clicked && done;
     }
 
-    std::unique_ptr<X11Test::XvfbServer> server;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
-    xcb_connection_t* peer = nullptr;
-    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
-    std::shared_ptr<Glass::Window> window;
     std::shared_ptr<Primitive::EditText> edit;
     UI::Native::HostWindowX11* host = nullptr;
 };
