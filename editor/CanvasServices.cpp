@@ -9,6 +9,7 @@
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
+#include "glass/controls/ImagePropertyType.h"
 #include "glass/core/ViewEnumerationTypes.h"
 
 namespace UI {
@@ -28,6 +29,7 @@ void InstallCanvasServices()
         // Registered here rather than by load-time initialisers, which a static library drops
         // when nothing references them.
         Glass::RegisterViewEnumerationTypes();
+        Glass::RegisterControlsPropertyTypes();
         return true;
     }();
     (void)installed;
