@@ -35,22 +35,35 @@ std::shared_ptr<Glass::Pane> MakePane(const Glass::Color& fill)
     return pane;
 }
 
-void GlassResize(benchmark::State& state)
+// The editor-sized tree in a Glass window of 1600 × 1000.
+struct GlassTree {
+    std::shared_ptr<Glass::Window> window;
+    std::shared_ptr<Glass::Pane> root;
+};
+
+GlassTree MakeGlassTree()
 {
-    const float scale = static_cast<float>(state.range(0));
     auto canvas = std::make_shared<UI::Canvas>();
-    auto window = std::make_shared<Glass::Window>(Glass::View::Rect(0, 0, 1600, 1000), canvas, nullptr,
+    GlassTree tree;
+    tree.window = std::make_shared<Glass::Window>(Glass::View::Rect(0, 0, 1600, 1000), canvas, nullptr,
                                                   Glass::Window::Options{});
-    auto root = MakePane(Glass::Color(0.12f, 0.14f, 0.18f, 1));
-    root->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
+    tree.root = MakePane(Glass::Color(0.12f, 0.14f, 0.18f, 1));
+    tree.root->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
     for (int r = 0; r < kRows; ++r) {
         auto row = MakePane(Glass::Color(0.16f, 0.18f, 0.22f, 1));
         for (int c = 0; c < kColumns; ++c)
             row->AddChild(MakePane(Glass::Color(0.2f + 0.01f * c, 0.24f, 0.3f, 1)));
-        root->AddChild(row);
+        tree.root->AddChild(row);
     }
-    window->SetRootView(root);
-    UI::Frame& frame = *window->GetFrame();
+    tree.window->SetRootView(tree.root);
+    return tree;
+}
+
+void GlassResize(benchmark::State& state)
+{
+    const float scale = static_cast<float>(state.range(0));
+    const GlassTree tree = MakeGlassTree();
+    UI::Frame& frame = *tree.window->GetFrame();
     UI::BaseMemoryDrawContext target{XqCore::Private::String("glass")};
     int step = 0;
     for (auto _ : state) {
@@ -58,8 +71,23 @@ void GlassResize(benchmark::State& state)
         target.Resize({size.width, size.height}, scale);
         frame.SetFrameRect({0, size.width - 1, 0, size.height - 1});
         frame.LayoutGlassViewsIfNeeded();
-        UI::DrawWindow(target, root->GetBackingView());
+        UI::DrawWindow(target, tree.root->GetBackingView());
         benchmark::DoNotOptimize(target.GetBuffer());
+    }
+    state.counters["views"] = 1 + kRows * (1 + kColumns);
+}
+
+// The layout part of the same step alone: the frame's new size and the flex layout it causes.
+void GlassLayout(benchmark::State& state)
+{
+    const GlassTree tree = MakeGlassTree();
+    UI::Frame& frame = *tree.window->GetFrame();
+    int step = 0;
+    for (auto _ : state) {
+        const Size size = kSizes[step++ & 1];
+        frame.SetFrameRect({0, size.width - 1, 0, size.height - 1});
+        frame.LayoutGlassViewsIfNeeded();
+        benchmark::DoNotOptimize(tree.root->GetBounds());
     }
     state.counters["views"] = 1 + kRows * (1 + kColumns);
 }
@@ -139,4 +167,5 @@ void CanvasResize(benchmark::State& state)
 } // namespace
 
 BENCHMARK(GlassResize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(GlassLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(CanvasResize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

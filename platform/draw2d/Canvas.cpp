@@ -402,7 +402,7 @@ void Canvas::Clear(std::uint32_t premultipliedBGRA)
     cairo_surface_mark_dirty(surface);
 }
 
-void Canvas::Shape(const Paint& paint, const void* builderPtr)
+void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settled)
 {
     const Builder& build = *static_cast<const Builder*>(builderPtr);
     if (!CanDraw())
@@ -459,9 +459,72 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr)
     }
     const int rows = paint.antiAlias ? kRows : 1;
     const int columns = paint.antiAlias ? kColumns : 1;
-    cairo_surface_t* tall = cairo_image_surface_create(CAIRO_FORMAT_A8, (ex - bx) * columns, (ey - by) * rows);
+    static const std::array<std::uint8_t, 256> identity = GammaTable(1.0f);
+    const std::array<std::uint8_t, 256>& table = paint.coverageGamma ? CachedGammaTable(*paint.coverageGamma) : identity;
+    const std::uint8_t settledLevel = fill ? 255 : 0;
+
+    // Device pixels whose coverage is settled need no mask rows: only the bands round them are
+    // rasterised. The box keeps a pixel of margin from the settled rectangle's edges.
+    int sx1 = bx, sy1 = by, sx2 = bx, sy2 = by;
+    if (settled && settled->IsDrawable() && m_matrix.xy == 0.0 && m_matrix.yx == 0.0 && m_matrix.xx > 0.0 &&
+        m_matrix.yy > 0.0 && table[settledLevel] == settledLevel) {
+        const Point a = m_matrix.Map({settled->left, settled->top});
+        const Point z = m_matrix.Map({settled->right, settled->bottom});
+        sx1 = std::clamp(static_cast<int>(std::ceil(a.x + 1.0f)), bx, ex);
+        sy1 = std::clamp(static_cast<int>(std::ceil(a.y + 1.0f)), by, ey);
+        sx2 = std::clamp(static_cast<int>(std::floor(z.x - 1.0f)), sx1, ex);
+        sy2 = std::clamp(static_cast<int>(std::floor(z.y - 1.0f)), sy1, ey);
+        if (sx2 <= sx1 || sy2 <= sy1)
+            sx1 = sx2 = bx, sy1 = sy2 = by;
+    }
+
+    const int width = ex - bx;
+    const int height = ey - by;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    // Reused from shape to shape: fresh surfaces cost a page-faulted, cleared allocation each. The
+    // fine mask is left uninitialised so that pages of a settled middle are never touched.
+    thread_local std::vector<unsigned char> maskData;
+    thread_local std::unique_ptr<unsigned char[]> tallData;
+    thread_local std::size_t tallCapacity = 0;
+    thread_local std::vector<std::uint16_t> sums;
+    maskData.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    unsigned char* data = maskData.data();
+    const int tallStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width * columns);
+    const std::size_t tallSize = static_cast<std::size_t>(tallStride) * static_cast<std::size_t>(height * rows);
+    if (tallCapacity < tallSize) {
+        tallData.reset(new unsigned char[tallSize]);
+        tallCapacity = tallSize;
+    }
+    unsigned char* tallPixels = tallData.get();
+
+    // The bands of device pixels [u1, u2) × [v1, v2) that are rasterised; the rest is settled.
+    struct Band {
+        int u1, v1, u2, v2;
+    };
+    Band bands[4] = {{bx, by, ex, sy1}, {bx, sy1, sx1, sy2}, {sx2, sy1, ex, sy2}, {bx, sy2, ex, ey}};
+    const bool split = sx2 > sx1;
+    if (!split)
+        bands[0] = {bx, by, ex, ey};
+    const int bandCount = split ? 4 : 1;
+    for (int i = 0; i < bandCount; ++i) {
+        const Band& n = bands[i];
+        if (n.u2 > n.u1)
+            for (int y = (n.v1 - by) * rows; y < (n.v2 - by) * rows; ++y)
+                std::memset(tallPixels + static_cast<std::ptrdiff_t>(y) * tallStride + (n.u1 - bx) * columns, 0,
+                            static_cast<std::size_t>((n.u2 - n.u1) * columns));
+    }
+    cairo_surface_t* tall =
+        cairo_image_surface_create_for_data(tallPixels, CAIRO_FORMAT_A8, width * columns, height * rows, tallStride);
     cairo_t* mcr = cairo_create(tall);
     cairo_set_tolerance(mcr, 0.02);
+    if (split) {
+        cairo_set_antialias(mcr, CAIRO_ANTIALIAS_NONE);
+        for (const Band& n : bands)
+            if (n.u2 > n.u1 && n.v2 > n.v1)
+                cairo_rectangle(mcr, (n.u1 - bx) * columns, (n.v1 - by) * rows, (n.u2 - n.u1) * columns,
+                                (n.v2 - n.v1) * rows);
+        cairo_clip(mcr);
+    }
     const Matrix device = Matrix::Scale(columns, rows).Concat(Matrix::Translate(-bx, -by));
     const cairo_matrix_t m = ToCairo(device.Concat(m_matrix));
     const cairo_matrix_t d = ToCairo(Matrix::Scale(columns, rows));
@@ -469,44 +532,58 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr)
     cairo_set_source_rgba(mcr, 0, 0, 0, 1);
     Cover(mcr, paint, build, fill, d);
     cairo_destroy(mcr);
-    cairo_surface_flush(tall);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, ex - bx, ey - by);
-    static const std::array<std::uint8_t, 256> identity = GammaTable(1.0f);
-    const std::array<std::uint8_t, 256>& table = paint.coverageGamma ? CachedGammaTable(*paint.coverageGamma) : identity;
-    const unsigned char* src = cairo_image_surface_get_data(tall);
-    const int srcStride = cairo_image_surface_get_stride(tall);
-    unsigned char* data = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    const int width = ex - bx;
-    thread_local std::vector<std::uint16_t> sums;
-    sums.resize(static_cast<std::size_t>(width));
-    for (int y = 0; y < ey - by; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int k = 0; k < rows; ++k) {
-            const unsigned char* row = src + static_cast<std::ptrdiff_t>(y * rows + k) * srcStride;
-            if (columns == kColumns)
-                for (int x = 0; x < width; ++x)
-                    sums[static_cast<std::size_t>(x)] =
-                        static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[2 * x] + row[2 * x + 1]);
-            else
-                for (int x = 0; x < width; ++x)
-                    sums[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
-        }
-        unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride;
-        if (rows == kRows)
-            for (int x = 0; x < width; ++x)
-                out[x] = table[static_cast<std::size_t>((sums[static_cast<std::size_t>(x)] + kRows * kColumns / 2) /
-                                                        (kRows * kColumns))];
-        else
-            for (int x = 0; x < width; ++x)
-                out[x] = table[sums[static_cast<std::size_t>(x)]];
-    }
+    cairo_surface_finish(tall);
     cairo_surface_destroy(tall);
-    cairo_surface_mark_dirty(mask);
+
+    for (int i = 0; i < bandCount; ++i) {
+        const Band& n = bands[i];
+        const int bw = n.u2 - n.u1;
+        if (bw <= 0)
+            continue;
+        sums.resize(static_cast<std::size_t>(bw));
+        for (int y = n.v1 - by; y < n.v2 - by; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int k = 0; k < rows; ++k) {
+                const unsigned char* row =
+                    tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + (n.u1 - bx) * columns;
+                if (columns == kColumns)
+                    for (int x = 0; x < bw; ++x)
+                        sums[static_cast<std::size_t>(x)] =
+                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[2 * x] + row[2 * x + 1]);
+                else
+                    for (int x = 0; x < bw; ++x)
+                        sums[static_cast<std::size_t>(x)] =
+                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
+            }
+            unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride + (n.u1 - bx);
+            if (rows == kRows)
+                for (int x = 0; x < bw; ++x)
+                    out[x] = table[static_cast<std::size_t>((sums[static_cast<std::size_t>(x)] + kRows * kColumns / 2) /
+                                                            (kRows * kColumns))];
+            else
+                for (int x = 0; x < bw; ++x)
+                    out[x] = table[sums[static_cast<std::size_t>(x)]];
+        }
+    }
+    for (int y = sy1; y < sy2; ++y)
+        std::memset(data + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx), settledLevel,
+                    static_cast<std::size_t>(sx2 - sx1));
+
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, width, height, stride);
     if (SetSource(cr, paint)) {
         cairo_identity_matrix(cr);
+        if (split && !fill) {
+            // Nothing of a stroke lands in the settled middle: only its bands are laid on.
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            cairo_new_path(cr);
+            for (const Band& n : bands)
+                if (n.u2 > n.u1 && n.v2 > n.v1)
+                    cairo_rectangle(cr, n.u1, n.v1, n.u2 - n.u1, n.v2 - n.v1);
+            cairo_clip(cr);
+        }
         cairo_mask_surface(cr, mask, bx, by);
     }
+    cairo_surface_finish(mask);
     cairo_surface_destroy(mask);
     cairo_restore(cr);
 }
@@ -527,7 +604,19 @@ void Canvas::DrawRRect(const RRect& rrect, const Paint& paint)
     const RRect r = RRect::FromRectRadii(rrect.rect, rrect.radii);
     const auto lay = [&](cairo_t* cr) { RRectPath(cr, r); };
     const Builder b = MakeBuilder(lay);
-    Shape(paint, &b);
+    // Inside the corners' reach the outline is far off: a fill covers it all, a stroke none of it.
+    float rx = 0.0f, ry = 0.0f;
+    for (const Point& p : r.radii)
+        rx = std::max(rx, p.x), ry = std::max(ry, p.y);
+    float reach = 0.0f;
+    if (paint.stroke) {
+        if (!(paint.strokeWidth > 0.0f) || !Finite(paint.strokeWidth))
+            return Shape(paint, &b);
+        reach = paint.strokeWidth / 2.0f;
+    }
+    const Rect settled{r.rect.left + rx + reach, r.rect.top + ry + reach, r.rect.right - rx - reach,
+                       r.rect.bottom - ry - reach};
+    Shape(paint, &b, &settled);
 }
 
 void Canvas::DrawOval(const Rect& oval, const Paint& paint)

@@ -172,7 +172,8 @@ private:
     Canvas(void* pixels, int width, int height, int stride);
     struct State;
     bool CanDraw() const;
-    void Shape(const Paint& paint, const void* builder);
+    // `settled`, in user space, is where the coverage is known: whole for a fill, none for a stroke.
+    void Shape(const Paint& paint, const void* builder, const Rect* settled = nullptr);
     void ApplyMatrix();
 
     void* m_surface = nullptr; // cairo_surface_t
