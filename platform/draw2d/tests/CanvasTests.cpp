@@ -227,6 +227,45 @@ TEST(Draw2DCanvas, CoverageGammaMapsThePlainCoverage)
     }
 }
 
+// Rounded rectangles skip rasterising the middle they settle; a matrix with a negligible shear
+// draws the same numbers through the plain whole-box path, so the bytes must agree.
+TEST(Draw2DCanvas, RoundedRectanglesMatchTheWholeBoxCoverage)
+{
+    struct Case {
+        Rect rect;
+        float radius;
+        bool stroke;
+        float width;
+        float scale;
+    };
+    const Case cases[] = {
+        {{3.5f, 4.5f, 180.5f, 90.5f}, 4.0f, true, 1.0f, 1.0f},   {{3.0f, 4.0f, 180.0f, 90.0f}, 4.0f, false, 0.0f, 1.0f},
+        {{2.3f, 6.7f, 150.2f, 70.9f}, 12.0f, false, 0.0f, 2.0f}, {{2.3f, 6.7f, 150.2f, 70.9f}, 0.0f, true, 3.0f, 2.0f},
+        {{10.0f, 10.0f, 40.0f, 30.0f}, 30.0f, true, 2.0f, 1.5f}, {{10.0f, 10.0f, 30.0f, 22.0f}, 2.0f, true, 14.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        Pixels fast(400, 240), plain(400, 240);
+        Paint paint;
+        paint.colour = 0xCC3366AAu;
+        paint.antiAlias = true;
+        paint.stroke = c.stroke;
+        paint.strokeWidth = c.width;
+        if (c.stroke)
+            paint.coverageGamma = 0.8f;
+        const auto draw = [&](Pixels& target, double shear) {
+            auto canvas = target.MakeCanvas();
+            Draw2D::Matrix m = Draw2D::Matrix::Scale(c.scale, c.scale);
+            m.xy = shear;
+            canvas->SetMatrix(m);
+            canvas->DrawRRect(Draw2D::RRect::FromRectXY(c.rect, c.radius, c.radius), paint);
+        };
+        draw(fast, 0.0);
+        draw(plain, 1e-30);
+        EXPECT_GT(fast.NonZero(), 0);
+        EXPECT_EQ(fast.data, plain.data) << c.rect.left << " radius " << c.radius << " stroke " << c.stroke;
+    }
+}
+
 TEST(Draw2DCanvas, GradientsFollowALinearInterpolationClampedAtBothEnds)
 {
     Pixels px(60, 10);
