@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace WebViewTests {
+
 namespace {
 
 using Glass::View;
@@ -213,3 +215,5 @@ TEST(WebView, FocusGoesIntoThePageAndLeavesItToTheNeighbouringWindows)
 }
 
 } // namespace
+
+} // namespace WebViewTests
