@@ -91,7 +91,7 @@ window.rkvcReady = () => { if (ready++ === 0) send([0, {kvcPath: 'Gain', type: '
 
 // A Glass window on a virtual X server of the test's own with a web view over its root, its
 // helper on a private session bus and profile.
-class WebViewOnX11 : public ::testing::Test {
+class WebViewThreadedOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -168,7 +168,7 @@ struct Tree {
     }
 };
 
-TEST_F(WebViewOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
+TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
 {
     Tree tree;
     window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 200), canvas, nullptr,
@@ -217,6 +217,15 @@ TEST_F(WebViewOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
     }, 30)) << std::hex << (shot.empty() ? 0u : at(21, 11));
     EXPECT_NE(at(18, 8), 0x00ff00u);
     EXPECT_NE(at(222, 132), 0x00ff00u);
+
+    // Moved and resized, the page follows at the next layout.
+    view->SetFrame(Glass::View::Rect(100, 60, 150, 100));
+    ASSERT_TRUE(DispatchUntil([&] {
+        grab();
+        return !shot.empty() && at(101, 61) == 0x00ff00u && at(248, 158) == 0x00ff00u && at(30, 20) != 0x00ff00u;
+    }, 30)) << std::hex << (shot.empty() ? 0u : at(101, 61));
+    EXPECT_NE(at(98, 58), 0x00ff00u);
+    EXPECT_NE(at(252, 162), 0x00ff00u);
     xcb_disconnect(peer);
 
     const std::string ppm = profile.Join("shot.ppm");
