@@ -32,14 +32,14 @@ std::shared_ptr<RKVCLite::Publisher> ConnectWebViewToKVC(const std::shared_ptr<W
             const std::shared_ptr<WebView> view = weak.lock();
             if (!view)
                 return;
-            const std::vector<char> text = Util::Base64Encode(std::span<const char>(message.data(), message.size()));
+            const std::vector<char> text =
+                Util::Base64Encode(std::span<const char>(message.data(), message.size()));
             RunIgnoringResult(*view, MakeReceiveMessageScript(std::string_view(text.data(), text.size())));
         });
-    publisher->SetPublishDelegate("DataStreamResult",
-                                  std::make_shared<RKVCLite::MeterPublish<DSP::Meter::DataStreamResult>>(
-                                      [](const DSP::Meter::DataStreamResult& result) {
-                                          return MeterResults::EncodeResult(result);
-                                      }));
+    publisher->SetPublishDelegate(
+        "DataStreamResult",
+        std::make_shared<RKVCLite::MeterPublish<DSP::Meter::DataStreamResult>>(
+            [](const DSP::Meter::DataStreamResult& result) { return MeterResults::EncodeResult(result); }));
 
     webView->onWebMessage([publisher](std::string_view text) {
         const std::optional<std::vector<char>> bytes = Util::Base64Decode<char>(text);

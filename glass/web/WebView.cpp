@@ -1,8 +1,8 @@
 #include "glass/web/WebView.h"
 
 #include "XqBase/Util/ResourceManager.h"
-#include "canvas/core/Canvas.h"
 #include "canvas/core/CanFocus.h"
+#include "canvas/core/Canvas.h"
 #include "canvas/core/DpiScaling.h"
 #include "canvas/core/EffectiveVisibilityWatcher.h"
 #include "canvas/core/Frame.h"
@@ -75,7 +75,8 @@ std::span<const char> FindEmbeddedResource(std::string_view path)
         if (!manager.IsLoaded())
             manager.LoadModuleResources("XqResEmbed");
     });
-    const std::span<const std::byte> bytes = Util::ResourceManager::Instance().Find(XqCore::Private::String(std::string(path)));
+    const std::span<const std::byte> bytes =
+        Util::ResourceManager::Instance().Find(XqCore::Private::String(std::string(path)));
     if (!bytes.data())
         return {};
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -92,7 +93,8 @@ std::optional<OqWebView::WindowHandle> NativeWindowOf(const View& view)
     UI::Frame* frame = FrameOf(view);
     if (!frame || !frame->GetHostWindowHandle())
         return std::nullopt;
-    return static_cast<OqWebView::WindowHandle>(reinterpret_cast<std::uintptr_t>(frame->GetHostWindowHandle()));
+    return static_cast<OqWebView::WindowHandle>(
+        reinterpret_cast<std::uintptr_t>(frame->GetHostWindowHandle()));
 }
 
 std::shared_ptr<UI::CanvasUICodeToken> CodeTokenOf(const View& view)
@@ -187,12 +189,12 @@ void WebView::ViewDidMoveToWindow()
     impl.codeToken.store(std::make_shared<const WebViewAttachment>(WebViewAttachment{CodeTokenOf(*this)}));
     impl.visibilityTrackable = std::make_shared<int>(0);
     impl.visibilityWatcher->GetValueChangedSignal().Connect(std::weak_ptr<void>(impl.visibilityTrackable),
-                                                             [this](const bool& visible) {
-                                                                 if (visible)
-                                                                     showInFrame();
-                                                                 else
-                                                                     m_impl->host->Hide();
-                                                             });
+                                                            [this](const bool& visible) {
+                                                                if (visible)
+                                                                    showInFrame();
+                                                                else
+                                                                    m_impl->host->Hide();
+                                                            });
     if (impl.visibilityWatcher->GetValue())
         showInFrame();
     else
@@ -222,7 +224,8 @@ bool WebView::moveFocusOut(Host::MoveFocusType type)
     const std::shared_ptr<const WebViewAttachment> attachment = m_impl->codeToken.load();
     if (!attachment)
         return false;
-    std::optional<UI::CanvasUICodeTokenSentry> entered = UI::CanvasUICodeTokenSentry::TryEnter(attachment->token);
+    std::optional<UI::CanvasUICodeTokenSentry> entered =
+        UI::CanvasUICodeTokenSentry::TryEnter(attachment->token);
     if (!entered)
         return false;
     UI::Window* backing = GetBackingView();

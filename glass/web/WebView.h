@@ -42,7 +42,10 @@ public:
     void SetSpaceForwardingMode(std::int32_t mode);
 
     // The names the bridge and the panes use for the message and document-loaded handlers.
-    void onWebMessage(std::function<void(std::string_view)> handler) { SetMessageHandler(std::move(handler)); }
+    void onWebMessage(std::function<void(std::string_view)> handler)
+    {
+        SetMessageHandler(std::move(handler));
+    }
     void onDOMContentLoaded(std::function<void()> handler) { SetDocumentLoadedHandler(std::move(handler)); }
 
     void ViewDidMoveToWindow() override;

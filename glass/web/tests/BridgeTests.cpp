@@ -1,6 +1,5 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
-#include "controller/ParamMemory.h"
 #include "glass/core/Window.h"
 #include "glass/web/ConnectWebViewToKVC.h"
 #include "glass/web/WebView.h"
@@ -9,6 +8,7 @@
 #include "platform/webview/FakeWebRuntime.h"
 #include "tools/testsupport/Python.h"
 
+#include "ValueTree.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -74,30 +74,13 @@ std::vector<char> FloatBytes(float v)
     return std::vector<char>(bytes.begin(), bytes.end());
 }
 
-Controller::KVCAny Value(Controller::KVCObject* object)
-{
-    return Controller::KVCAny(object);
-}
-
-struct Tree {
-    Controller::FloatParamMemory gain{0.25f, {0.0f, 1.0f}};
-    Controller::BoolParamMemory consent{false};
-    Controller::KeyValueCodingMap root, options;
-    Tree()
-    {
-        root.emplace("Gain", Value(&gain));
-        root.emplace("options", Value(&options));
-        options.emplace("consent", Value(&consent));
-    }
-};
-
 struct BridgeScene {
     std::shared_ptr<FakeWebRuntime> runtime = std::make_shared<FakeWebRuntime>();
     std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
     std::shared_ptr<Glass::Window> window;
     std::shared_ptr<WebView> view;
     std::shared_ptr<FakeWebController> control;
-    Tree tree;
+    WebTest::ValueTree tree;
 
     BridgeScene()
     {
@@ -206,7 +189,8 @@ TEST(WebViewBridge, PagesOfOtherOriginsReachNoPublisher)
     scene.Attach();
     const auto publisher = Glass::ConnectWebViewToKVC(scene.view, scene.tree.root);
     scene.control->scripts.clear();
-    scene.control->PostString("http://127.0.0.1:8000/", Base64Of(In::Set{"Gain", "float", FloatBytes(0.75f)}));
+    scene.control->PostString("http://127.0.0.1:8000/",
+                              Base64Of(In::Set{"Gain", "float", FloatBytes(0.75f)}));
     EXPECT_TRUE(scene.Scripts().empty());
     EXPECT_EQ(scene.tree.gain.GetValue(), 0.25f);
 }

@@ -51,7 +51,8 @@ struct WebScene {
     WebScene()
     {
         canvas->SetUICodeToken(token);
-        window = std::make_shared<Glass::Window>(Rect(0, 0, 800, 600), canvas, nullptr, Glass::Window::Options{});
+        window =
+            std::make_shared<Glass::Window>(Rect(0, 0, 800, 600), canvas, nullptr, Glass::Window::Options{});
         window->Show();
         root = window->GetRootView();
     }

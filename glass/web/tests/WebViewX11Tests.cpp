@@ -1,21 +1,19 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Canvas.h"
-#include "canvas/core/DpiScaling.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
-#include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/x11/PlatformSupportX11.h"
-#include "controller/ParamMemory.h"
 #include "glass/core/Window.h"
+#include "glass/core/tests/GlassOnX11.h"
 #include "glass/web/ConnectWebViewToKVC.h"
 #include "glass/web/WebView.h"
 #include "platform/webview/HelperWebRuntime.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/PrivateBus.h"
-#include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/XvfbServer.h"
 
+#include "ValueTree.h"
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -91,23 +89,19 @@ window.rkvcReady = () => { if (ready++ === 0) send([0, {kvcPath: 'Gain', type: '
 
 // A Glass window on a virtual X server of the test's own with a web view over its root, its
 // helper on a private session bus and profile.
-class WebViewThreadedOnX11 : public ::testing::Test {
+class WebViewThreadedOnX11 : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
         const char* helper = XqTest::FindConfiguredPath("XQ_WEB_HELPER");
         if (!helper)
             GTEST_SKIP() << "the web helper was not built";
-        server = std::make_unique<X11Test::XvfbServer>();
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb did not start";
+        GlassOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         bus = std::make_unique<XqTest::PrivateBus>(profile.Path());
         if (bus->Address().empty())
             GTEST_SKIP() << "dbus-daemon did not start";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
 
         WV::HelperWebRuntime::Config config;
         config.helperPath = helper;
@@ -124,7 +118,8 @@ protected:
         // The page is served through the development override ahead of the archive.
         std::filesystem::create_directories(profile.Join("override/webtest"));
         std::ofstream(profile.Join("override/webtest/bridge.html")) << kPage;
-        Util::ResourceManager::Instance().SetOverrideFolder(XqCore::Private::String(profile.Join("override")));
+        Util::ResourceManager::Instance().SetOverrideFolder(
+            XqCore::Private::String(profile.Join("override")));
     }
     void TearDown() override
     {
@@ -132,10 +127,10 @@ protected:
         window.reset();
         runtime.reset();
         Util::ResourceManager::Instance().SetOverrideFolder(XqCore::Private::String());
-        if (platform)
-            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+        GlassOnX11::TearDown();
     }
-    bool DispatchUntil(const std::function<bool()>& done, int seconds = 60)
+    // The helper starts and loads on a machine that may be busy: limits are generous.
+    bool DispatchFor(const std::function<bool()>& done, int seconds)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
@@ -146,31 +141,15 @@ protected:
         return true;
     }
 
-    std::unique_ptr<X11Test::XvfbServer> server;
     std::unique_ptr<XqTest::PrivateBus> bus;
     XqTest::TempFolder profile;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
     std::shared_ptr<WV::HelperWebRuntime> runtime;
-    std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
-    std::shared_ptr<Glass::Window> window;
     std::shared_ptr<Glass::WebView> view;
-};
-
-struct Tree {
-    Controller::FloatParamMemory gain{0.25f, {0.0f, 1.0f}};
-    Controller::BoolParamMemory consent{false};
-    Controller::KeyValueCodingMap root, options;
-    Tree()
-    {
-        root.emplace("Gain", Controller::KVCAny(static_cast<Controller::KVCObject*>(&gain)));
-        root.emplace("options", Controller::KVCAny(static_cast<Controller::KVCObject*>(&options)));
-        options.emplace("consent", Controller::KVCAny(static_cast<Controller::KVCObject*>(&consent)));
-    }
 };
 
 TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
 {
-    Tree tree;
+    WebTest::ValueTree tree;
     window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 200), canvas, nullptr,
                                              Glass::Window::Options{});
     view = Glass::View::Make<Glass::WebView>(Glass::View::Rect(20, 10, 200, 120),
@@ -183,9 +162,9 @@ TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
     window->GetRootView()->AddChild(view);
     window->Show();
 
-    ASSERT_TRUE(DispatchUntil([&] { return title == "subscribed"; })) << "title: " << title;
+    ASSERT_TRUE(DispatchFor([&] { return title == "subscribed"; }, 60)) << "title: " << title;
     tree.gain.SetValue(0.5f);
-    ASSERT_TRUE(DispatchUntil([&] { return title.find("set options.consent") != std::string::npos; }))
+    ASSERT_TRUE(DispatchFor([&] { return title.find("set options.consent") != std::string::npos; }, 60))
         << "title: " << title;
     EXPECT_EQ(title, "subscribed event 0.5 event 0.75 set Gain true set options.consent false");
     EXPECT_EQ(tree.gain.GetValue(), 0.75f);
@@ -193,55 +172,35 @@ TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
 
     // The page covers the view's rectangle in the window: green inside, the window's own colour
     // just outside.
-    xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
-    const auto handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->GetFrame()->GetHostWindowHandle()));
+    const auto handle = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(window->GetFrame()->GetHostWindowHandle()));
     const int width = 320, height = 200;
+    constexpr std::uint32_t green = 0xff00ff00u;
     std::vector<std::uint32_t> shot;
-    const auto grab = [&] {
-        shot.clear();
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, handle, 0, 0, width, height, ~0u), nullptr);
-        if (r) {
-            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-            shot.assign(data, data + width * height);
-            for (auto& px : shot)
-                px &= 0xffffffu;
-        }
-        std::free(r);
-    };
+    const auto grab = [&] { shot = Screenshot(handle, width, height); };
     const auto at = [&](int x, int y) { return shot[static_cast<std::size_t>(y) * width + x]; };
-    ASSERT_TRUE(DispatchUntil([&] {
-        grab();
-        return !shot.empty() && at(21, 11) == 0x00ff00u && at(218, 128) == 0x00ff00u;
-    }, 30)) << std::hex << (shot.empty() ? 0u : at(21, 11));
-    EXPECT_NE(at(18, 8), 0x00ff00u);
-    EXPECT_NE(at(222, 132), 0x00ff00u);
+    ASSERT_TRUE(DispatchFor(
+        [&] {
+            grab();
+            return !shot.empty() && at(21, 11) == green && at(218, 128) == green;
+        },
+        30))
+        << std::hex << (shot.empty() ? 0u : at(21, 11));
+    EXPECT_NE(at(18, 8), green);
+    EXPECT_NE(at(222, 132), green);
 
     // Moved and resized, the page follows at the next layout.
     view->SetFrame(Glass::View::Rect(100, 60, 150, 100));
-    ASSERT_TRUE(DispatchUntil([&] {
-        grab();
-        return !shot.empty() && at(101, 61) == 0x00ff00u && at(248, 158) == 0x00ff00u && at(30, 20) != 0x00ff00u;
-    }, 30)) << std::hex << (shot.empty() ? 0u : at(101, 61));
-    EXPECT_NE(at(98, 58), 0x00ff00u);
-    EXPECT_NE(at(252, 162), 0x00ff00u);
-    xcb_disconnect(peer);
-
-    const std::string ppm = profile.Join("shot.ppm");
-    if (FILE* f = std::fopen(ppm.c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", width, height);
-        for (const std::uint32_t px : shot) {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(px >> 16), static_cast<unsigned char>(px >> 8),
-                                          static_cast<unsigned char>(px)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
-        // For a person to look at, beside the test program in the build tree.
-        const std::string png =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/glass-webview-shot.png";
-        XqTest::RunPython("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])", {ppm, png});
-    }
+    ASSERT_TRUE(DispatchFor(
+        [&] {
+            grab();
+            return !shot.empty() && at(101, 61) == green && at(248, 158) == green && at(30, 20) != green;
+        },
+        30))
+        << std::hex << (shot.empty() ? 0u : at(101, 61));
+    EXPECT_NE(at(98, 58), green);
+    EXPECT_NE(at(252, 162), green);
+    SaveForReview(shot, width, height, 1, "glass-webview");
 }
 
 } // namespace
