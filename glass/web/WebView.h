@@ -50,7 +50,6 @@ public:
 
     void ViewDidMoveToWindow() override;
     std::variant<CanFocus*, int> FocusTargetForDirection(int direction) override;
-    bool IsFocusLeaf() override { return true; }
 
     struct Impl;
 
