@@ -48,7 +48,8 @@ void StretchableBitmap::OnResized()
 void StretchableBitmap::Draw(DrawContext& dc)
 {
     const std::shared_ptr<Image>& image = m_bits->GetImage();
-    if (image && image->GetBitmapForScale(dc.GetScaleFactor())) {
+    // Drawn at any scale: the context falls back to the stretched bitmap at scale 1.
+    if (image && (image->GetBitmapForScale(dc.GetScaleFactor()) || image->GetBitmapForScale(1.0f))) {
         const std::uint8_t alpha = GetEffectiveAlpha();
         if (!GetBordersOnly()) {
             dc.DrawImage(*image, image->GetRect(), Point{0, 0}, alpha);

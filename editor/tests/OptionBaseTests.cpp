@@ -734,12 +734,14 @@ TEST(OptionsDialog, TheOpenDialogMatchesTheGoldenImage)
         GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
     OptionsScene s(true, font);
     s.dialog->Launch();
-    UI::OffscreenMemoryDrawContext dc{"dialog"};
-    dc.Resize({360, 520}, 1.0f);
-    dc.FillRect({0, 359, 0, 519}, UI::DrawContext::DrawMode::Fill, 0xFF000000u, 255);
-    UI::DrawWindow(dc, s.dialog->GetBackground());
-    UI::DrawWindow(dc, s.dialog.get());
-    XqTest::CompareWithGolden("options-dialog.png", dc, 24);
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::OffscreenMemoryDrawContext dc{"dialog"};
+        dc.Resize({360, 520}, scale);
+        dc.FillRect({0, 359, 0, 519}, UI::DrawContext::DrawMode::Fill, 0xFF000000u, 255);
+        UI::DrawWindow(dc, s.dialog->GetBackground());
+        UI::DrawWindow(dc, s.dialog.get());
+        XqTest::CompareWithGolden(scale == 1.0f ? "options-dialog.png" : "options-dialog@2x.png", dc, 24);
+    }
 }
 
 TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)
