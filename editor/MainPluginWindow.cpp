@@ -18,6 +18,8 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
 #include "controller/AppliedFunctionValueReporter.h"
+#include "controller/BoolParam.h"
+#include "controller/KeyValueCoding.h"
 #include "controller/ParamConfigFile.h"
 #include "canvas/core/Window.h"
 #include "canvas/native/HostWindow.h"
@@ -235,8 +237,22 @@ MainPluginWindow::~MainPluginWindow()
     ReleaseOwnConnection();
 }
 
+bool MainPluginWindow::FollowToolTipSwitch(Canvas& canvas, const Trackable& owner)
+{
+    auto* tips = dynamic_cast<Controller::BoolParam*>(
+        Controller::GetParam<Controller::KVCObject>(canvas, String("Plumb Line UI.Tooltips Enabled")));
+    if (!tips)
+        return false;
+    canvas.SetToolTipsEnabled(tips->GetValue());
+    tips->GetValueChangedSignal().Connect(owner, [&canvas](const bool& on) { canvas.SetToolTipsEnabled(on); });
+    return true;
+}
+
 void MainPluginWindow::FinishCreation()
 {
+    // The instance's UI state exists before its editor opens.
+    if (m_canvas)
+        (void)FollowToolTipSwitch(*m_canvas, *this);
     onInit();
     EditorInitialisedSignal.Emit();
     refresh();

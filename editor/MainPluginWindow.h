@@ -75,6 +75,9 @@ public:
     // The editor creation's steps after construction, in order: onInit, the editor-initialised
     // signal, refresh, painting allowed, the canvas's master update period, onEditorOpened.
     void FinishCreation();
+    // Makes the canvas's tool tips follow the instance's "Tooltips Enabled" setting for as long as
+    // `owner` lives; false when the canvas holds no such setting.
+    static bool FollowToolTipSwitch(Canvas& canvas, const Trackable& owner);
 
     DSPFrame* GetDSPFrame() const;
     Native::HostWindow* GetHostWindow() const { return m_host; }

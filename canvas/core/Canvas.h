@@ -290,6 +290,9 @@ public:
     void ToolTipMouseEvent(Frame* frame, int message, const Point& position);
     void ToolTipWindowGone(Window* window);
     void HideToolTip();
+    // Off hides a shown tool tip at once and shows none until turned on again.
+    void SetToolTipsEnabled(bool enabled);
+    bool AreToolTipsEnabled() const { return m_toolTipsEnabled; }
     std::pair<unsigned, unsigned> GetToolTipDelays() const { return {m_toolTipDelay, m_toolTipReshowWindow}; }
     void UseLongToolTipDelay() { m_toolTipDelay = 1500; }
     void ProcessToolTips();
@@ -362,6 +365,7 @@ private:
     Window* m_toolTipShown = nullptr;
     Window* m_toolTipSuppressed = nullptr;
     unsigned m_toolTipDelay = 750;
+    bool m_toolTipsEnabled = true;
     unsigned m_toolTipReshowWindow = 1000;
     std::optional<std::uint64_t> m_hoverStart;
     std::optional<std::uint64_t> m_lastToolTipHide;

@@ -147,7 +147,7 @@ void Canvas::ProcessToolTips()
         Frame* frame = FindFrameUnderCursor();
         if (!frame)
             return;
-        Window* w = FindToolTipWindow(frame, frame->GetCursorPosition());
+        Window* w = m_toolTipsEnabled ? FindToolTipWindow(frame, frame->GetCursorPosition()) : nullptr;
         if (w && !w->IsToolTipBlocker())
             ShowToolTip(w);
     }
@@ -245,6 +245,13 @@ void Canvas::ShowToolTip(Window* w)
     r.bottom = r.top + (own.bottom - own.top);
     r = m_toolTipHost->FitRectToMonitor(r, frame ? frame->GetHostWindowHandle() : nullptr);
     m_toolTipHost->ShowAt(r);
+}
+
+void Canvas::SetToolTipsEnabled(bool enabled)
+{
+    m_toolTipsEnabled = enabled;
+    if (!enabled)
+        HideToolTip();
 }
 
 void Canvas::HideToolTip()

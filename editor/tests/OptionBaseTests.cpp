@@ -13,6 +13,7 @@
 #include "canvas/widgets/audio/WindowStack.h"
 #include "controller/ParamMemory.h"
 #include "editor/CanvasServices.h"
+#include "editor/MainPluginWindow.h"
 #include "editor/PlumblineTab.h"
 #include "editor/OptionsDialog.h"
 #include "canvas/draw/tests/GoldenImage.h"
@@ -742,6 +743,26 @@ TEST(OptionsDialog, TheOpenDialogMatchesTheGoldenImage)
         UI::DrawWindow(dc, s.dialog.get());
         XqTest::CompareWithGolden(scale == 1.0f ? "options-dialog.png" : "options-dialog@2x.png", dc, 24);
     }
+}
+
+// The editor's tool tips follow the tab's switch while the dialog is open, and Cancel brings them back.
+TEST(OptionsDialog, TheTooltipSwitchTurnsTheEditorsToolTipsOffAtOnce)
+{
+    OptionsScene s;
+    Trackable editor;
+    ASSERT_TRUE(UI::MainPluginWindow::FollowToolTipSwitch(s.canvas, editor));
+    s.dialog->Launch();
+    auto* button = dynamic_cast<UI::Button*>(s.dialog->GetPlumblineTab()->FindChild(String("Enable Tooltips Button")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(s.canvas.AreToolTipsEnabled());
+    button->Click();
+    EXPECT_FALSE(s.canvas.AreToolTipsEnabled());
+    EXPECT_TRUE(s.dialog->IsOpen());
+    button->Click();
+    EXPECT_TRUE(s.canvas.AreToolTipsEnabled());
+    button->Click();
+    s.dialog->GetCancelButton()->Click();
+    EXPECT_TRUE(s.canvas.AreToolTipsEnabled());
 }
 
 TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)

@@ -238,6 +238,25 @@ TEST(CanvasToolTips, ShowsAfterDelayBelowPointerAndHidesOnClick)
     EXPECT_FALSE(s.Shown());
 }
 
+// Switched off, a shown tip goes at once and none shows until switched on again.
+TEST(CanvasToolTips, SwitchedOffNoneShowsAndAShownOneHidesAtOnce)
+{
+    TipScene s;
+    s.Pointer(UI::MouseMove, {20, 30});
+    s.At(1750);
+    ASSERT_TRUE(s.Shown());
+    s.canvas.SetToolTipsEnabled(false);
+    EXPECT_FALSE(s.Shown());
+    s.Pointer(UI::MouseMove, {120, 30});
+    s.At(5000);
+    EXPECT_FALSE(s.Shown());
+    s.canvas.SetToolTipsEnabled(true);
+    s.Pointer(UI::MouseMove, {121, 30});
+    s.At(8000);
+    EXPECT_TRUE(s.Shown());
+    EXPECT_EQ(s.canvas.GetShownToolTipSource(), s.b);
+}
+
 TEST(CanvasToolTips, QuickReshowWithinASecondUnlessClicked)
 {
     struct Case {
