@@ -432,11 +432,27 @@ void HostWindowX11::HandleKey(bool down, std::uint8_t keycode, std::uint16_t sta
     if (!text.empty() && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
         text.clear();
     const bool handled = frame->handleKeyboardMessage(down ? KeyDown : KeyUp, key, text, modifiers, repeat);
-    if (!handled)
+    if (!handled && !SendKeyToOwnWindow(down ? KeyDown : KeyUp, key, text, modifiers, repeat))
         ForwardKey(event);
     // Typed text goes on to text entry, also when the key itself was not taken.
     if (!text.empty())
         TextInputSignal.Emit(String(text));
+}
+
+bool HostWindowX11::SendKeyToOwnWindow(KeyboardMessage message, unsigned key, const std::string& text,
+                                       unsigned modifiers, bool repeat)
+{
+    // A sent key is handled at once by the target's frame, before this window's handler returns;
+    // a posted one goes through the event queue like any other window's.
+    if (PostsForwardedKeys() || !GetKeyForwardingTarget())
+        return false;
+    const auto target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetKeyForwardingTarget()));
+    HostWindowX11* host = target == GetWindowId() ? nullptr : m_platform.FindHost(target);
+    Frame* frame = host ? host->GetFrame() : nullptr;
+    if (!frame)
+        return false;
+    (void)frame->handleKeyboardMessage(message, key, text, modifiers, repeat);
+    return true;
 }
 
 void HostWindowX11::ForwardKey(const void* event)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "canvas/core/Frame.h"
 #include "canvas/native/HostWindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace UI::Native {
 
@@ -97,6 +99,10 @@ private:
     void SetStringProperty(const char* property, const char* type, const std::string& value);
     void HandlePointer(int kind, Point physical, std::uint16_t state, float wheelX, float wheelY);
     void HandleKey(bool down, std::uint8_t keycode, std::uint16_t state, const void* event);
+    // A key this window's frame left, handed at once to the frame of a window of this process
+    // that is the forwarding target when keys are sent rather than posted.
+    bool SendKeyToOwnWindow(KeyboardMessage message, unsigned key, const std::string& text, unsigned modifiers,
+                            bool repeat);
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
     Rect PhysicalToLogical(int x, int y, int width, int height) const;

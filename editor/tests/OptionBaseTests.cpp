@@ -952,6 +952,59 @@ TEST_F(OptionsDialogX11, OneToolWindowTransientForTheEditorFixedAtItsStoredPosit
     canvas.RemoveChild(String("Plumb Line UI"));
 }
 
+// Logs the keys the editor's window takes, beside what the test logs around them.
+struct KeyProbe : CanvasTest::TestWindow {
+    std::vector<std::string>* log;
+    KeyProbe(Frame* frame, std::vector<std::string>* into)
+        : TestWindow(frame, nullptr, "Probe", UI::Rect{0, 399, 0, 299}, 0xFF1E2127u), log(into)
+    {
+    }
+    bool OnKeyDown(int, int, bool) override
+    {
+        log->push_back("editor");
+        return true;
+    }
+};
+
+// A key the dialog leaves reaches the editor during the dialog's handling when sent, and only
+// after that handling has returned when posted (the order a host that posts keys relies on).
+TEST_F(OptionsDialogX11, AKeyTheDialogLeavesReachesTheEditorSentDuringOrPostedAfterItsHandling)
+{
+    MemoryStore store;
+    UI::PlumblineUIState state{String("Plumb Line UI"), &store};
+    canvas.AddChild("Plumb Line UI", Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(&state)));
+    std::vector<std::string> log;
+    owner->GetFrame()->SetRootWindow(new KeyProbe(owner->GetFrame(), &log));
+    std::unique_ptr<UI::Native::HostWindow> host = platform->CreateHostWindow(&canvas, String("Options"), nullptr, &store);
+    auto* x11 = dynamic_cast<UI::Native::HostWindowX11*>(host.get());
+    ASSERT_NE(x11, nullptr);
+    // Typed text is announced after the window's key handling has returned.
+    x11->TextInputSignal.Connect(*x11, [&log](const String&) { log.push_back("dialog returned"); });
+    {
+        UI::Dialog::OptionsDialog dialog(host->GetFrame(), nullptr, String("Options"), host.get(), owner->GetFrame(),
+                                         String("v3.0.0.886.LINUX64"), &store, false);
+        for (const bool posts : {false, true}) {
+            dialog.Launch();
+            host->SetKeyForwardingTarget(owner->GetHandle(), posts);
+            xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
+            const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host->GetHandle()));
+            ASSERT_TRUE(DispatchUntil([&] { return Viewable(peer, id); }));
+            xcb_disconnect(peer);
+            log.clear();
+            EXPECT_TRUE(DriveUntil("key --window " + std::to_string(id) + " a",
+                                   [&] { return log.size() >= 2; }))
+                << posts;
+            const std::vector<std::string> expected =
+                posts ? std::vector<std::string>{"dialog returned", "editor"}
+                      : std::vector<std::string>{"editor", "dialog returned"};
+            EXPECT_EQ(log, expected) << posts;
+        }
+        dialog.Dismiss();
+    }
+    host.reset();
+    canvas.RemoveChild(String("Plumb Line UI"));
+}
+
 } // namespace
 
 } // namespace OptionBaseTests
