@@ -1,5 +1,6 @@
 #include "editor/OptionsDialog.h"
 
+#include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/SystemInfo.h"
 #include "canvas/controls/Box.h"
 #include "canvas/controls/LabeledMouseOverPixmapButton.h"
@@ -38,7 +39,7 @@ Native::HostWindowStyle ToolWindowStyle()
 OptionsDialog::OptionsDialog(Frame* frame, Window*, const String& name, Native::HostWindow* host, Frame* editorFrame,
                              String versionText, XqCore::Private::ConfigFileImpl* settings, bool hasAltSolo)
     : OptionBase(frame, nullptr, settings), m_name(name), m_versionText(std::move(versionText)), m_host(host),
-      m_editorFrame(editorFrame), m_hasAltSolo(hasAltSolo)
+      m_editorFrame(editorFrame), m_store(settings), m_hasAltSolo(hasAltSolo)
 {
     m_background = new StretchableBitmap(frame, nullptr, String("Background Image"), String(kBackgroundImage), 132,
                                          132, 50, 50);
@@ -90,6 +91,8 @@ void OptionsDialog::Launch()
         if (client.Width() != kWidth || client.Height() != kHeight)
             m_host->SetClientSize({kWidth, kHeight});
     }
+    if (m_tab && m_store)
+        m_tab->SetAnalyticsAddress(m_store->GetString(String(PlumblineTab::kAnalyticsInfoValue), String()));
     SelectTab(0);
     // Showing the dialog reports it through the window's visibility signal.
     Open();

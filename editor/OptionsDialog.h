@@ -72,6 +72,7 @@ private:
     String m_versionText;
     Native::HostWindow* m_host;
     Frame* m_editorFrame;
+    XqCore::Private::ConfigFileImpl* m_store;
     bool m_hasAltSolo;
     PlumblineTab* m_tab = nullptr;
     Window* m_background = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/PlumblineTab.h"
 
 #include "XqBase/Util/Shell.h"
+#include "XqBase/common/UrlText.h"
 #include "canvas/controls/LabeledMouseOverPixmapButton.h"
 #include "canvas/widgets/Button.h"
 #include "canvas/widgets/ImageSliderGroup.h"
@@ -9,12 +10,12 @@ namespace UI {
 
 namespace {
 
-bool IsWebAddress(const std::string& address)
+bool IsWebAddress(const String& address)
 {
-    std::string lower;
-    for (char c : address.substr(0, 8))
-        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-    return lower.starts_with("http://") || lower.starts_with("https://");
+    std::string scheme = Util::GetURLScheme(address).StdString();
+    for (char& c : scheme)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return (scheme == "http" || scheme == "https") && Util::GetURLSchemePrefixLength(address) == scheme.size() + 3;
 }
 
 } // namespace
@@ -56,7 +57,7 @@ void PlumblineTab::SetAnalyticsInfo(String address, Opener opener)
 
 bool PlumblineTab::OpenAnalyticsInfo()
 {
-    if (!IsWebAddress(m_analyticsAddress.StdString()))
+    if (!IsWebAddress(m_analyticsAddress))
         return false;
     return m_opener ? m_opener(m_analyticsAddress) : Util::OpenURLOrFile(m_analyticsAddress);
 }

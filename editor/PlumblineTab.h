@@ -21,8 +21,12 @@ public:
     void OnLayoutLoaded() override;
     void AppendFocusOrder(std::vector<Window*>& windows) override;
 
+    // The setting of the product's store that holds the page "Analytics Info" opens; unset, nothing opens.
+    static constexpr const char* kAnalyticsInfoValue = "AnalyticsInfoAddress";
+
     // The page "Analytics Info" opens, and what opens it (the system's opener unless given).
     void SetAnalyticsInfo(String address, Opener opener = {});
+    void SetAnalyticsAddress(String address) { m_analyticsAddress = std::move(address); }
     // False, opening nothing, for an address that is not http or https.
     bool OpenAnalyticsInfo();
 

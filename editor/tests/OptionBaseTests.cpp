@@ -765,6 +765,31 @@ TEST(OptionsDialog, TheTooltipSwitchTurnsTheEditorsToolTipsOffAtOnce)
     EXPECT_TRUE(s.canvas.AreToolTipsEnabled());
 }
 
+// "Analytics Info" opens the address the product's settings hold when the dialog opens, a web address only.
+TEST(OptionsDialog, AnalyticsInfoOpensTheConfiguredWebAddress)
+{
+    struct Case {
+        const char* configured;
+        const char* opens;
+    };
+    for (const Case& c : {Case{"https://example.org/privacy", "https://example.org/privacy"}, Case{"", ""},
+                          Case{"file:///etc/passwd", ""}, Case{"javascript:alert(1)", ""}, Case{"http:example.org", ""}}) {
+        OptionsScene s;
+        std::vector<String> opened;
+        s.dialog->GetPlumblineTab()->SetAnalyticsInfo(String("https://stale.example.org/"),
+                                                      [&opened](const String& address) {
+                                                          opened.push_back(address);
+                                                          return true;
+                                                      });
+        s.store.texts[UI::PlumblineTab::kAnalyticsInfoValue] = c.configured;
+        s.dialog->Launch();
+        auto* info = dynamic_cast<UI::Button*>(s.dialog->GetPlumblineTab()->FindChild(String("Analytics Info")));
+        ASSERT_NE(info, nullptr);
+        info->Click();
+        EXPECT_EQ(opened, *c.opens ? std::vector<String>{String(c.opens)} : std::vector<String>{}) << c.configured;
+    }
+}
+
 TEST(OptionsDialog, WithoutAHostWindowTheLaunchCommandIsNotHandled)
 {
     OptionsScene s(false);
