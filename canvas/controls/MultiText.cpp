@@ -230,7 +230,12 @@ void MultiText::OnScaleFactorChanged()
         int width = 0;
         for (const auto& l : m_lines)
             width = std::max(width, l->Width());
-        SetGeometry(GetRect().left, GetRect().top, width, Height());
+        // The side the text is justified to stays where it was (the centre for centred text).
+        const int grow = width - Width();
+        const int left = m_justification == Justification::Center  ? GetRect().left - grow / 2
+                         : m_justification == Justification::Right ? GetRect().left - grow
+                                                                   : GetRect().left;
+        SetGeometry(left, GetRect().top, width, Height());
     }
     FitHeight(static_cast<unsigned>(m_lines.size()));
     m_laidOut = false;

@@ -130,6 +130,24 @@ TEST(MultiText, SizesItselfToItsLinesAndKeepsItsSizeOtherwise)
     EXPECT_EQ(none->GetLines()[0]->GetText().StdString(), "x y\nz");
 }
 
+// A scale change fits the width to the text and keeps the justified side where it was, so a
+// centred button label stays centred.
+TEST(MultiText, AScaleChangeFitsTheWidthAndKeepsTheJustifiedSide)
+{
+    struct Case {
+        Justification justification;
+        UI::Rect expected;
+    };
+    for (const Case& c : {Case{Justification::Left, {10, 23, 5, 16}}, Case{Justification::Center, {38, 51, 5, 16}},
+                          Case{Justification::Right, {66, 79, 5, 16}}}) {
+        Scene s;
+        MultiText* m = s.Make(70, "OK", c.justification);
+        m->SetGeometry(10, 5, 70, 12);
+        m->OnScaleFactorChanged();
+        EXPECT_EQ(m->GetRect(), c.expected) << static_cast<int>(c.justification);
+    }
+}
+
 TEST(MultiText, RebuildsOnlyForChangesThatMatter)
 {
     Scene s;
