@@ -283,6 +283,12 @@ void Handle(const WV::Frame& frame)
         gdk_window_show(gtk_widget_get_window(g_helper.plug));
     } else if (kind == "focus") {
         gtk_widget_grab_focus(GTK_WIDGET(g_helper.view));
+        // Leaving by Tab drops the page's focused frame, and the view sends its focus changes in
+        // batches, so a quick way out and back in may never reach the page: the page gets it back
+        // here. A world of its own, as the page may replace window.focus.
+        static constexpr char kFocusWindow[] = "window.focus()";
+        webkit_web_view_evaluate_javascript(g_helper.view, kFocusWindow, sizeof kFocusWindow - 1, "focus",
+                                            nullptr, nullptr, nullptr, nullptr);
     } else if (kind == "background") {
         if (const auto argb = frame.Unsigned("argb"))
             SetBackground(static_cast<std::uint32_t>(*argb));
