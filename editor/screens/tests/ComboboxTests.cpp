@@ -469,12 +469,17 @@ TEST_F(ComboboxX11, AClickOpensTheListAndTheMouseOrTheKeysChooseARow)
     EXPECT_TRUE(DriveUntil("mousemove " + OnScreen(origin.x + 100, top + 50) + " click 1",
                            [&] { return box->selection == checked_value<unsigned>(2u) && !Open(); }));
 
-    // With the keys: keypad Enter opens the focused box, Down moves, Return chooses.
+    // With the keys: keypad Enter opens the focused box, Down moves, Return chooses. The pointer
+    // goes first where the list cannot open under it, whose highlight would follow it.
+    EXPECT_TRUE(server->Xdotool("mousemove " + OnScreen(origin.x + 290, origin.y + 5)));
+    for (int i = 0; i < 5; ++i)
+        platform->WaitAndDispatch(10);
     owner->SetFocus();
     EXPECT_TRUE(DispatchUntil([&] { return owner->HasFocus(); }));
     owner->GetFrame()->SetFocusWindow(box, 0);
     EXPECT_TRUE(DriveUntil("key KP_Enter", [&] { return Open(); }));
-    EXPECT_TRUE(DriveUntil("key Down key Return", [&] { return box->selection == checked_value<unsigned>(3u); }));
+    EXPECT_TRUE(DriveUntil("key Down", [&] { return box->popup->GetHighlightedItem() == checked_value<unsigned>(3u); }));
+    EXPECT_TRUE(DriveUntil("key Return", [&] { return box->selection == checked_value<unsigned>(3u); }));
 }
 
 } // namespace

@@ -65,20 +65,20 @@ TEST(ThreadSupport, SchedulingNeverFailsAndLowerLevelsApply)
 
 TEST(ThreadSupport, ThreadsGetASignalStackOnlyOnceEnabled)
 {
-    auto hasStack = [] {
-        stack_t current{};
-        return ::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+    // Each thread starts without a signal stack here, whatever a sanitizer's runtime gave it, and
+    // is asked whether preparing it installed one.
+    auto prepared = [] {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        ::sigaltstack(&none, nullptr);
+        XqPlatform::Threads::PrepareThreadSignalStack();
+        stack_t now{};
+        return ::sigaltstack(nullptr, &now) == 0 && !(now.ss_flags & SS_DISABLE);
     };
     bool before = true, after = false;
-    std::thread([&] {
-        XqPlatform::Threads::PrepareThreadSignalStack();
-        before = hasStack();
-    }).join();
+    std::thread([&] { before = prepared(); }).join();
     XqPlatform::Threads::EnableSignalStacks();
-    std::thread([&] {
-        XqPlatform::Threads::PrepareThreadSignalStack();
-        after = hasStack();
-    }).join();
+    std::thread([&] { after = prepared(); }).join();
     EXPECT_FALSE(before);
     EXPECT_TRUE(after);
 }
