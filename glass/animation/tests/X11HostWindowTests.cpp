@@ -145,8 +145,18 @@ protected:
         update.position = VeruzorAruzov::PixelPosition<float>{70.0f, 40.0f};
         overlay->Update(std::move(update));
         host->GetFrame()->InvalidateRect(nullptr, Rect{0, 159, 0, 119}, true);
+        // Until the background has arrived and two screenshots agree: a slow machine (or a
+        // sanitizer) takes longer than a fixed wait for the first frames.
         Pump(400);
         std::vector<std::uint32_t> shot = Screenshot(host->GetWindowId(), 160, 120);
+        for (int i = 0; i < 100; ++i) {
+            Pump(100);
+            std::vector<std::uint32_t> again = Screenshot(host->GetWindowId(), 160, 120);
+            const bool settled = again == shot && !again.empty() && again[5 * 160 + 5] != 0u;
+            shot = std::move(again);
+            if (settled)
+                break;
+        }
         overlay.reset();
         host->Destroy(true);
         return shot;

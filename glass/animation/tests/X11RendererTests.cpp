@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -204,6 +206,25 @@ TEST_F(X11RendererThreaded, AnUnmappedWindowIsDrawnButNotPresented)
     EXPECT_GT(renderer->FramesPresented(), presented);
 }
 
+// Whether every thread of this process named `name` (as the kernel keeps it) has ended by `until`.
+bool AwaitNoThreadNamed(const std::string& name, std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        bool found = false;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                found = true;
+        }
+        if (!found)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST_F(X11RendererThreaded, TeardownWaitsForTheFrameBeingDrawnButNotForEver)
 {
     struct Case {
@@ -250,6 +271,9 @@ TEST_F(X11RendererThreaded, TeardownWaitsForTheFrameBeingDrawnButNotForEver)
             while (!stateAlive.expired() && std::chrono::steady_clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_TRUE(stateAlive.expired());
+            // The connection closes after this test: the detached thread must be gone by then,
+            // its context destroyed (it goes after the frame's content).
+            EXPECT_TRUE(AwaitNoThreadNamed("SmoothAnimation", give_up));
         }
     }
 }

@@ -9,6 +9,23 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libfontconfig.so\n";
 }
 
+// What the thread checker is told to ignore in every test program: the software GL driver, its
+// EGL layer and the X connection library it drives from its threads are not instrumented, so their
+// own locking (futexes the checker cannot see) reads as races on the memory they share and as
+// misuse of the mutexes they make, take and destroy.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\n"
+           "race:libEGL_mesa.so\n"
+           "race:libGLX_mesa.so\n"
+           "called_from_lib:swrast_dri.so\n"
+           "called_from_lib:libEGL_mesa.so\n"
+           "called_from_lib:libGLX_mesa.so\n"
+           "mutex:libxcb.so.1\n"
+           "race:libxcb.so.1\n"
+           "deadlock:libxcb.so.1\n";
+}
+
 namespace {
 
 // pixman makes its implementation tables while it loads and never frees them. A test that loads
