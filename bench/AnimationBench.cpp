@@ -270,7 +270,8 @@ void BM_X11RenderLoop(benchmark::State& state)
     xcb_flush(connection);
     std::function<void()> tick;
     std::string whyNot;
-    X11Impl::HostWindow host{connection, screen, parent, [] { return PixelSize<int>{800, 600}; }, nullptr};
+    X11Impl::HostWindow host{connection, screen, parent, [] { return PixelSize<int>{800, 600}; }, nullptr,
+                             server.Display()};
     {
         auto renderer = X11Impl::Create(
             host, [&](std::function<void()> callback, float) { return tick = std::move(callback), 0; },

@@ -78,6 +78,7 @@ std::unique_ptr<PlatformSupportFactoryX11> PlatformSupportFactoryX11::Connect(co
         return nullptr;
     }
     std::unique_ptr<PlatformSupportFactoryX11> factory(new PlatformSupportFactoryX11(connection, screen));
+    factory->m_displayName = display ? display : "";
     // Web views of this display run their helper beside the core; its frames reach this loop as
     // posted tasks.
     XqPlatform::WebView::HelperWebRuntime::Config web;

@@ -57,6 +57,8 @@ public:
     ~PlatformSupportFactoryX11() override;
 
     xcb_connection_t* GetConnection() const { return m_connection; }
+    // The display name connected to, empty for the environment's.
+    const std::string& GetDisplayName() const { return m_displayName; }
     std::uint32_t GetRootWindow() const;
     // The descriptors a run loop waits on: the display connection, the posted-message eventfd and
     // the timers' descriptor.
@@ -238,6 +240,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen = nullptr;
     int m_screenNumber = 0;
+    std::string m_displayName;
     std::uint32_t m_gc = 0;
     std::uint32_t m_alphaVisual = 0;
     std::uint32_t m_alphaColormap = 0;

@@ -36,6 +36,7 @@ std::unique_ptr<VeruzorAruzovInterface> MakeRenderer(UI::Native::HostWindow& hos
 
     X11Impl::HostWindow window;
     window.connection = connection;
+    window.display = platform->GetDisplayName();
     window.screen = ScreenNumber(connection, platform->GetRootWindow());
     window.window = x11->GetWindowId();
     // The client rectangle is in logical units; the child covers it in pixels.

@@ -6,6 +6,8 @@
 #include "platform/sysinfo/SystemInfo.h"
 #include "platform/threads/ThreadSupport.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -54,7 +56,14 @@ double GlVersionNumber(const std::string& version)
     return end != version.c_str() && number > 0.0 ? number : 0.0;
 }
 
+struct DisconnectX11 {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
 struct X11Impl::State : Internal::DrawingDelegate {
+    // The context draws through a connection of its own, closed after it: a render thread left to
+    // end alone after a stop time-out never touches the host's connection, which may be gone.
+    std::unique_ptr<xcb_connection_t, DisconnectX11> connection;
     std::unique_ptr<XqPlatform::Gl::WindowContext> context;
     XqPlatform::Gl::SystemGl gl;
     std::unique_ptr<VeruzorAruzovImpl> renderer;
@@ -132,9 +141,18 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
         whyNot = "no client size";
         return nullptr;
     }
+    if (host.connection == nullptr || xcb_connection_has_error(host.connection)) {
+        whyNot = "no X11 connection";
+        return nullptr;
+    }
     auto state = std::make_shared<State>();
+    state->connection.reset(xcb_connect(host.display.empty() ? nullptr : host.display.c_str(), nullptr));
+    if (xcb_connection_has_error(state->connection.get())) {
+        whyNot = "the display does not accept a second connection";
+        return nullptr;
+    }
     state->childSize = host.clientSize();
-    state->context = XqPlatform::Gl::WindowContext::Create(host.connection, host.screen, host.window,
+    state->context = XqPlatform::Gl::WindowContext::Create(state->connection.get(), host.screen, host.window,
                                                            state->childSize.width, state->childSize.height, whyNot);
     if (!state->context)
         return nullptr;

@@ -26,6 +26,8 @@ public:
         // UI thread: the host's client size in pixels, and its scale.
         std::function<PixelSize<int>()> clientSize;
         std::function<float()> scale;
+        // The display the connection reaches (empty for the environment's): the renderer opens its own.
+        std::string display;
     };
     struct Options {
         // Mesa's software rasterizers are refused unless allowed (a developer setting).

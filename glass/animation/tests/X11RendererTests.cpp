@@ -68,7 +68,8 @@ protected:
 
     std::unique_ptr<X11Impl> Make(std::string& whyNot, bool allowSoftware = true)
     {
-        X11Impl::HostWindow host{connection, screen, parent, [this] { return size; }, [] { return 1.0f; }};
+        X11Impl::HostWindow host{connection, screen, parent, [this] { return size; }, [] { return 1.0f; },
+                                 server->Display()};
         return X11Impl::Create(
             host, [this](std::function<void()> callback, float) { return tick = std::move(callback), 0; },
             {allowSoftware, "testhost"}, whyNot);
@@ -263,6 +264,10 @@ TEST_F(X11RendererThreaded, TeardownWaitsForTheFrameBeingDrawnButNotForEver)
         EXPECT_EQ(ended->load(), c.waitsForIt);
         if (!c.waitsForIt) {
             EXPECT_LT(waited, 3.5) << "gave up after the time-out";
+            // The host closes its connection while the thread still draws: the thread draws
+            // through its own, so nothing it does afterwards may reach the closed one.
+            xcb_disconnect(connection);
+            connection = nullptr;
             ended.reset();
             armed.reset();
             inside.reset();
@@ -271,8 +276,7 @@ TEST_F(X11RendererThreaded, TeardownWaitsForTheFrameBeingDrawnButNotForEver)
             while (!stateAlive.expired() && std::chrono::steady_clock::now() < give_up)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_TRUE(stateAlive.expired());
-            // The connection closes after this test: the detached thread must be gone by then,
-            // its context destroyed (it goes after the frame's content).
+            // Its context is destroyed after the frame's content, with its own connection.
             EXPECT_TRUE(AwaitNoThreadNamed("SmoothAnimation", give_up));
         }
     }
