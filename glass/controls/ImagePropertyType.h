@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glass/core/ScratchSpaceAndValue.h"
 #include "glass/draw/Image.h"
 
 #include <optional>
@@ -12,12 +13,6 @@
 // scratch text, which is what the value prints back as. Pure functions, any thread (as safe as
 // the loader and the image cache).
 namespace Glass {
-
-// The value of a successful read with what its printer needs.
-template <class Scratch, class Value> struct ScratchSpaceAndValue {
-    std::optional<Scratch> scratch;
-    Value value;
-};
 
 struct ImagePropertyType {
     using ValueType = Image;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "controller/EnumParam.h"
+#include "controller/FloatParam.h"
+#include "controller/KeyValueCoding.h"
+#include "glass/controls/ReadoutFormatter.h"
+#include "glass/core/ScratchSpaceAndValue.h"
+
+#include <boost/variant/variant.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The text form of the properties that name the parameter a control edits: a key path into the
+// editor's key-value tree, or the literal "range(" minimum "," maximum ")" (no blanks, lower case,
+// a prefix of the text), which makes a private float parameter with value and default at the
+// minimum. The literal is tried first. A literal with a bound that is not finite is refused
+// outright. Each literal read makes its own parameter, owned by the scratch: whoever keeps the
+// value keeps a copy of its scratch, and the parameter goes with the last copy. UI thread (the
+// key-value tree is read there).
+namespace Glass {
+
+struct FloatControllerPropertyType {
+    using ValueType = Controller::FloatParam*;
+
+    struct scratch_type {
+        // The whole text read, the literal's trailing text included; what the value prints as.
+        std::string text;
+        // The literal's parameter; empty for a key path.
+        std::shared_ptr<Controller::FloatParam> ownedParam;
+    };
+
+    static std::string TypeName() { return "FloatController"; }
+    // `keyValueCoding` is the address of the key-value root pointer, or null. Empty when the text
+    // names no float parameter; never throws.
+    static std::optional<ScratchSpaceAndValue<scratch_type, ValueType>>
+    deserialize(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding) noexcept;
+    static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
+};
+
+struct EnumOrFloatControllerPropertyType {
+    using ValueType = EnumOrFloatController;
+
+    struct scratch_type {
+        std::string text;
+        // The literal's parameter in the float alternative; a key path leaves the alternative of
+        // the parameter found, empty.
+        boost::variant<std::shared_ptr<Controller::FloatParam>, std::shared_ptr<Controller::EnumParam>> ownedParam;
+    };
+
+    static std::string TypeName() { return "EnumOrFloatController"; }
+    // As the float reader, then a key path that gives no float parameter is looked up again for an
+    // enumeration parameter.
+    static std::optional<ScratchSpaceAndValue<scratch_type, ValueType>>
+    deserialize(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding) noexcept;
+    static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
+};
+
+} // namespace Glass
