@@ -37,12 +37,12 @@ Button::Handlers Logging(Log& log)
 }
 
 // A button at frame (100, 50), 80 by 30, in a headless window, driven through the canvas frame.
-struct Bridge {
+struct ButtonBridge {
     GlassTest::Scene scene;
     std::shared_ptr<Button> button = Glass::View::Make<Button>(R(100, 50, 80, 30));
     Log log;
 
-    Bridge()
+    ButtonBridge()
     {
         scene.window->GetRootView()->SetFlexEnabled(false);
         scene.window->GetRootView()->AddChild(button);
@@ -62,7 +62,7 @@ struct Bridge {
 
 TEST(PrimitiveButton, MousePressesClickOnlyWhenReleasedInside)
 {
-    Bridge b;
+    ButtonBridge b;
     b.Backing().HandleMouseEnter({5, 5}, 0);
     EXPECT_EQ(Mode_(*b.button), "Hover");
     EXPECT_TRUE(b.Mouse(UI::LeftMouseDown, 120, 60));
@@ -89,7 +89,7 @@ TEST(PrimitiveButton, MousePressesClickOnlyWhenReleasedInside)
 
 TEST(PrimitiveButton, KeypadEnterPressesWhereverThePointerIs)
 {
-    Bridge b;
+    ButtonBridge b;
     b.button->RequestFocus();
     ASSERT_TRUE(b.button->HasFocus());
     for (const unsigned up : {4096u, 13u}) {
@@ -126,7 +126,7 @@ TEST(PrimitiveButton, KeypadEnterPressesWhereverThePointerIs)
 
 TEST(PrimitiveButton, AccessibilityDefaultActionClicksAndWindowChangesClearHoverOnly)
 {
-    Bridge b;
+    ButtonBridge b;
     b.button->SetAccessibilityName("Bypass");
     UI::AccessibilityInterface* ax = b.Backing().GetAccessibilityInterface();
     ASSERT_NE(ax, nullptr);
@@ -157,7 +157,7 @@ TEST(PrimitiveButton, AccessibilityDefaultActionClicksAndWindowChangesClearHover
     EXPECT_EQ(b.Take(), Log{"press"});
     EXPECT_TRUE(weak.expired());
 
-    Bridge c;
+    ButtonBridge c;
     c.Backing().HandleMouseEnter({5, 5}, 0);
     EXPECT_TRUE(c.Mouse(UI::LeftMouseDown, 120, 60));
     c.button->RemoveFromParent();
