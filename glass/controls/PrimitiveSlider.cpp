@@ -73,7 +73,7 @@ struct Slider::Impl {
     Slider* owner;
     float value = 0.0f;
     std::int32_t fillDirection = 0;
-    SliderControlDirection controlDirection = SliderControlDirection::Normal;
+    SliderControlDirection controlDirection = SliderControlDirection::Standard;
     Handlers handlers;
     Point pressPoint;
     bool pressed = false;
@@ -308,12 +308,12 @@ float Slider::GetAngle() const
 
 void Slider::SetOrientation(Orientation orientation)
 {
-    const float base = m_impl->controlDirection == SliderControlDirection::Reversed ? kPi : 0.0f;
+    const float base = m_impl->controlDirection == SliderControlDirection::Inverted ? kPi : 0.0f;
     switch (orientation) {
-    case Orientation::Vertical:
+    case Orientation::vertical:
         SetAngle(base + kPi / 2.0f);
         break;
-    case Orientation::Horizontal:
+    case Orientation::horizontal:
         SetAngle(base);
         break;
     }

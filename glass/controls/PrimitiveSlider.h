@@ -16,11 +16,12 @@
 
 namespace Glass {
 
-XQ_ENUM(Orientation, std::int32_t, Vertical, Horizontal);
+XQ_ENUM(Orientation, int, vertical, horizontal);
 
 namespace Primitive {
 
-XQ_ENUM(SliderControlDirection, std::int32_t, Normal, Reversed);
+// Inverted adds half a turn to the track angle, so the value grows the other way.
+XQ_ENUM(SliderControlDirection, int, Standard, Inverted);
 
 // The self-drawing linear slider: one normalised value drawn as a track, a filled part and a
 // handle (each an image or a colour) along a direction angle (0 runs left to right, pi/2 bottom
@@ -61,7 +62,7 @@ public:
     // Clamped to 0..2pi; a NaN angle is 0.
     void SetAngle(float radians);
     float GetAngle() const;
-    // Vertical pi/2, horizontal 0, plus pi when reversed.
+    // Vertical pi/2, horizontal 0, plus pi when inverted.
     void SetOrientation(Orientation orientation);
     void SetNormalTrack(std::optional<ImageOrColor> track);
     const std::optional<ImageOrColor>& GetNormalTrack() const;

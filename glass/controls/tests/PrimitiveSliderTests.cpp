@@ -79,14 +79,14 @@ TEST(PrimitiveSlider, TrackPointsAtEveryAngleClass)
     EXPECT_EQ(slider->GetAngle(), 0.0f);
 
     // Orientation with the control direction; the direction alone changes nothing.
-    slider->SetControlDirection(Glass::Primitive::SliderControlDirection::Reversed);
+    slider->SetControlDirection(Glass::Primitive::SliderControlDirection::Inverted);
     EXPECT_EQ(slider->GetAngle(), 0.0f);
-    slider->SetOrientation(Glass::Orientation::Horizontal);
+    slider->SetOrientation(Glass::Orientation::horizontal);
     EXPECT_FLOAT_EQ(slider->GetAngle(), kPi);
-    slider->SetOrientation(Glass::Orientation::Vertical);
+    slider->SetOrientation(Glass::Orientation::vertical);
     EXPECT_FLOAT_EQ(slider->GetAngle(), 3 * kPi / 2);
-    slider->SetControlDirection(Glass::Primitive::SliderControlDirection::Normal);
-    slider->SetOrientation(Glass::Orientation::Vertical);
+    slider->SetControlDirection(Glass::Primitive::SliderControlDirection::Standard);
+    slider->SetOrientation(Glass::Orientation::vertical);
     EXPECT_FLOAT_EQ(slider->GetAngle(), kPi / 2);
 }
 
@@ -264,7 +264,7 @@ TEST(PrimitiveSlider, CrossAxisSizeComesFromTheHandleWidth)
     EXPECT_EQ(slider->GetFlex().GetHeight(), 16.0f);
     slider->SetNormalHandle(Slider::ImageOrColor(ControlsTest::SolidImage(20, 12)));
     EXPECT_EQ(slider->GetFlex().GetHeight(), 20.0f);
-    slider->SetOrientation(Glass::Orientation::Vertical);
+    slider->SetOrientation(Glass::Orientation::vertical);
     EXPECT_EQ(slider->GetFlex().GetWidth(), 20.0f);
     EXPECT_EQ(slider->GetFlex().GetHeight(), 20.0f);
     slider->SetAngle(1.0f);
