@@ -42,15 +42,41 @@ Literal MakeRangeParam(const std::string& text, std::shared_ptr<Controller::Floa
     return Literal::Read;
 }
 
-const Controller::KeyValueCoding* Root(const Controller::KeyValueCoding* const* keyValueCoding)
-{
-    return keyValueCoding ? *keyValueCoding : nullptr;
-}
+// What a controller text names: a new parameter of a literal, or a parameter of the tree (an
+// enumeration only when asked for). Nothing for a refused literal or a path to nothing usable.
+struct Named {
+    std::shared_ptr<Controller::FloatParam> made;
+    Controller::FloatParam* floatParam = nullptr;
+    Controller::EnumParam* enumParam = nullptr;
+};
 
 template <class T> T* LookUp(const Controller::KeyValueCoding& root, const std::string& path)
 {
     const Controller::KVCAny found = root.LookupKeyPath(path);
     return Controller::GetAs<T>(&found);
+}
+
+std::optional<Named> ReadController(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding,
+                                    bool enumerations)
+{
+    Named named;
+    switch (MakeRangeParam(text, named.made)) {
+    case Literal::Read:
+        named.floatParam = named.made.get();
+        return named;
+    case Literal::Refused:
+        return std::nullopt;
+    case Literal::None:
+        break;
+    }
+    const Controller::KeyValueCoding* root = keyValueCoding ? *keyValueCoding : nullptr;
+    if (!root)
+        return std::nullopt;
+    if ((named.floatParam = LookUp<Controller::FloatParam>(*root, text)))
+        return named;
+    if (enumerations && (named.enumParam = LookUp<Controller::EnumParam>(*root, text)))
+        return named;
+    return std::nullopt;
 }
 
 } // namespace
@@ -59,25 +85,12 @@ std::optional<ScratchSpaceAndValue<FloatControllerPropertyType::scratch_type, Fl
 FloatControllerPropertyType::deserialize(const std::string& text,
                                          const Controller::KeyValueCoding* const* keyValueCoding) noexcept
 {
-    using Result = ScratchSpaceAndValue<scratch_type, ValueType>;
     try {
-        std::shared_ptr<Controller::FloatParam> made;
-        switch (MakeRangeParam(text, made)) {
-        case Literal::Read: {
-            Controller::FloatParam* value = made.get();
-            return Result{scratch_type{text, std::move(made)}, value};
-        }
-        case Literal::Refused:
+        std::optional<Named> named = ReadController(text, keyValueCoding, false);
+        if (!named)
             return std::nullopt;
-        case Literal::None:
-            break;
-        }
-        const Controller::KeyValueCoding* root = Root(keyValueCoding);
-        if (!root)
-            return std::nullopt;
-        if (Controller::FloatParam* found = LookUp<Controller::FloatParam>(*root, text))
-            return Result{scratch_type{text, nullptr}, found};
-        return std::nullopt;
+        return ScratchSpaceAndValue<scratch_type, ValueType>{scratch_type{text, std::move(named->made)},
+                                                             named->floatParam};
     } catch (...) {
         return std::nullopt;
     }
@@ -89,28 +102,13 @@ EnumOrFloatControllerPropertyType::deserialize(const std::string& text,
                                                const Controller::KeyValueCoding* const* keyValueCoding) noexcept
 {
     using Result = ScratchSpaceAndValue<scratch_type, ValueType>;
-    using FloatOwner = std::shared_ptr<Controller::FloatParam>;
-    using EnumOwner = std::shared_ptr<Controller::EnumParam>;
     try {
-        std::shared_ptr<Controller::FloatParam> made;
-        switch (MakeRangeParam(text, made)) {
-        case Literal::Read: {
-            Controller::FloatParam* value = made.get();
-            return Result{scratch_type{text, std::move(made)}, ValueType(value)};
-        }
-        case Literal::Refused:
+        std::optional<Named> named = ReadController(text, keyValueCoding, true);
+        if (!named)
             return std::nullopt;
-        case Literal::None:
-            break;
-        }
-        const Controller::KeyValueCoding* root = Root(keyValueCoding);
-        if (!root)
-            return std::nullopt;
-        if (Controller::FloatParam* found = LookUp<Controller::FloatParam>(*root, text))
-            return Result{scratch_type{text, FloatOwner()}, ValueType(found)};
-        if (Controller::EnumParam* found = LookUp<Controller::EnumParam>(*root, text))
-            return Result{scratch_type{text, EnumOwner()}, ValueType(found)};
-        return std::nullopt;
+        if (named->enumParam)
+            return Result{scratch_type{text, std::shared_ptr<Controller::EnumParam>()}, ValueType(named->enumParam)};
+        return Result{scratch_type{text, std::move(named->made)}, ValueType(named->floatParam)};
     } catch (...) {
         return std::nullopt;
     }
