@@ -74,8 +74,8 @@ struct Button::Impl {
 
     Impl()
     {
-        background[kInactive][0] = ColorOrGradient(Color{86 / 255.0f, 96 / 255.0f, 104 / 255.0f, 1.0f});
-        background[kActive][0] = ColorOrGradient(Color{27 / 255.0f, 174 / 255.0f, 216 / 255.0f, 1.0f});
+        background[kInactive][0].emplace(std::in_place_type<Color>, 86 / 255.0f, 96 / 255.0f, 104 / 255.0f, 1.0f);
+        background[kActive][0].emplace(std::in_place_type<Color>, 27 / 255.0f, 174 / 255.0f, 216 / 255.0f, 1.0f);
         textColour[kInactive][0] = Grey(235);
         textColour[kActive][0] = Grey(235);
     }
@@ -520,7 +520,9 @@ std::string Button::GetAccessibilityName()
 
 std::optional<UI::AccessibilityValue> Button::GetAccessibilityValue()
 {
-    return UI::AccessibilityValue(m_impl->active);
+    std::optional<UI::AccessibilityValue> value;
+    value.emplace(std::in_place_type<bool>, m_impl->active);
+    return value;
 }
 
 } // namespace Glass::Primitive
