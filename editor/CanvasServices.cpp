@@ -9,8 +9,7 @@
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
-#include "glass/controls/ImagePropertyType.h"
-#include "glass/core/ViewEnumerationTypes.h"
+#include "glass/plot/PlotPropertyTypes.h"
 
 namespace UI {
 
@@ -28,8 +27,7 @@ void InstallCanvasServices()
         InstallAudioWidgets();
         // Registered here rather than by load-time initialisers, which a static library drops
         // when nothing references them.
-        Glass::RegisterViewEnumerationTypes();
-        Glass::RegisterControlsPropertyTypes();
+        Glass::RegisterPlotPropertyTypes();
         return true;
     }();
     (void)installed;

@@ -1,6 +1,7 @@
 #include "glass/controls/ImagePropertyType.h"
 
 #include "XqBase/Util/ResourceManager.h"
+#include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/PropertyTypes.h"
 
@@ -220,6 +221,7 @@ void RegisterControlsPropertyTypes()
                                                       [] { return ImageRegistration(false); });
         Private::GlobalPropertyData::detail::AddEntry(table, OptionalProperty<ImagePropertyType>::TypeName(),
                                                       [] { return ImageRegistration(true); });
+        Private::AddSliderPropertyTypes();
     });
 }
 

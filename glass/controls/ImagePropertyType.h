@@ -33,8 +33,8 @@ struct ImagePropertyType {
     static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
 };
 
-// glass/controls' registration function: "Glass::Image" and "Optional: Glass::Image" join the
-// property-type table after glass/core's (later calls do nothing). The optional form reads
+// glass/controls' registration function: "Glass::Image", "Optional: Glass::Image" and the
+// slider's types join the property-type table after glass/core's (later calls do nothing). The optional form reads
 // "nullopt" as no image and takes its byte loader from the serializer's context of type
 // ImagePropertyType::ByteLoader; without one every image text fails.
 void RegisterControlsPropertyTypes();

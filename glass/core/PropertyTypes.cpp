@@ -34,4 +34,41 @@ std::optional<Float4DimPropertyType::ValueType> Float4DimPropertyType::deseriali
     return Private::FromString<Private::Float4Dim>(String(text));
 }
 
+std::optional<std::vector<std::string>> Private::SplitVectorText(std::string_view text)
+{
+    constexpr std::string_view kOpen = "vector(";
+    const std::size_t open = text.find(kOpen);
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    std::string rest(text.substr(0, open));
+    rest += text.substr(open + kOpen.size());
+    const std::size_t close = rest.find(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    rest.resize(close);
+
+    std::vector<std::string> items;
+    if (rest.empty())
+        return items;
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = rest.find(',', start);
+        pieces.push_back(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::string item = std::move(pieces[i]);
+        if (item.starts_with(' '))
+            item.erase(0, 1);
+        while (item.ends_with('\\') && i + 1 < pieces.size()) {
+            item.back() = ',';
+            item += pieces[++i];
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 } // namespace Glass

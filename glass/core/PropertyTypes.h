@@ -73,6 +73,19 @@ struct Float4DimPropertyType {
     static std::optional<ValueType> deserialize(const std::string& text);
 };
 
+// A point, x then y.
+struct PointPropertyType {
+    using ValueType = Geometry::PointType<float>;
+    static std::string TypeName() { return "Glass::Point"; }
+    // "x y", each with five decimals at most and no trailing zeros or point.
+    static std::string serialize(const ValueType& value) { return Private::ToString(value).StdString(); }
+    // Two finite numbers split at one ',', else at single blanks ('#' counts as a blank).
+    static std::optional<ValueType> deserialize(const std::string& text)
+    {
+        return Private::FromString<ValueType>(Private::String(text));
+    }
+};
+
 struct FlexFloatPropertyType {
     using ValueType = FlexFloat;
     static std::string TypeName() { return "Flex Float"; }
@@ -124,9 +137,20 @@ template <class PT> struct OptionalProperty {
     }
 };
 
+namespace Private {
+
+// The element texts of a list text: "vector(" is removed wherever it first stands (text before it
+// stays), the rest is cut at its first ')' and split at every ','; each piece loses one leading
+// blank, and a piece ending in '\' is joined with ',' to the piece after it (an escaped comma),
+// as often as it ends so. An empty remainder gives no element texts (so "vector()" is the empty
+// list). Empty when there is no "vector(" or no ')' after it.
+std::optional<std::vector<std::string>> SplitVectorText(std::string_view text);
+
+} // namespace Private
+
 // A list of PT's values: "vector(" the items joined by ", " ")", a ',' inside an item written as
-// "\,". Reading takes what lies between "vector(" and the next ')', splits it at every ',', drops
-// one blank before each item and reads every item with PT's reader; one failure fails the list.
+// "\,". Reading reads every element text of Private::SplitVectorText with PT's reader; one
+// failure fails the list, and "vector()" is the empty list.
 template <class PT> struct VectorProperty {
     using ValueType = std::vector<typename PT::ValueType>;
 
@@ -147,29 +171,18 @@ template <class PT> struct VectorProperty {
     }
     static std::optional<ValueType> deserialize(const std::string& text)
     {
-        constexpr std::string_view kOpen = "vector(";
-        if (!std::string_view(text).starts_with(kOpen))
+        std::optional<std::vector<std::string>> items = Private::SplitVectorText(text);
+        if (!items)
             return std::nullopt;
-        const std::size_t close = text.find(')', kOpen.size());
-        if (close == std::string::npos)
-            return std::nullopt;
-        const std::string_view inside = std::string_view(text).substr(kOpen.size(), close - kOpen.size());
         ValueType values;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t comma = inside.find(',', start);
-            std::string_view item =
-                inside.substr(start, comma == std::string_view::npos ? inside.npos : comma - start);
-            if (item.starts_with(' '))
-                item.remove_prefix(1);
-            std::optional<typename PT::ValueType> value = PT::deserialize(std::string(item));
+        values.reserve(items->size());
+        for (const std::string& item : *items) {
+            std::optional<typename PT::ValueType> value = PT::deserialize(item);
             if (!value)
                 return std::nullopt;
             values.push_back(std::move(*value));
-            if (comma == std::string_view::npos)
-                return values;
-            start = comma + 1;
         }
+        return values;
     }
 };
 

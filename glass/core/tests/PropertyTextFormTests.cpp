@@ -216,11 +216,17 @@ TEST(VectorPropertyType, NameAndTextForm)
     EXPECT_EQ(Floats::serialize({}), "vector()");
     EXPECT_EQ(Floats::deserialize("vector(60, 100.5f,2)"), (std::vector<float>{60, 100.5f, 2}));
     EXPECT_EQ(Floats::deserialize("vector(1, x)"), std::nullopt);
-    EXPECT_EQ(Floats::deserialize("vector()"), std::nullopt) << "one empty item, which is no number";
+    EXPECT_EQ(Floats::deserialize("vector()"), std::vector<float>{}) << "the empty list reads back";
+    EXPECT_EQ(Floats::deserialize("vector( )"), std::nullopt) << "one empty item, which is no number";
     EXPECT_EQ(Floats::deserialize("(1)"), std::nullopt);
     EXPECT_EQ(Floats::deserialize("vector(1"), std::nullopt);
     using Texts = Glass::VectorProperty<Glass::StringPropertyType>;
     EXPECT_EQ(Texts::serialize({"a,b", "c"}), "vector(a\\,b, c)");
+    // Escaped commas come back inside their items, however many an item holds.
+    for (const std::vector<std::string>& items : {std::vector<std::string>{"a,b", "c"}, {"a, ,b,", " c", ""}}) {
+        EXPECT_EQ(Texts::deserialize(Texts::serialize(items)), items) << Texts::serialize(items);
+    }
+    EXPECT_EQ(Texts::deserialize("abc vector(1)"), std::vector<std::string>{"abc 1"}) << "text before stays";
 }
 
 } // namespace

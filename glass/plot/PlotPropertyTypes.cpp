@@ -1,0 +1,56 @@
+#include "glass/plot/PlotPropertyTypes.h"
+
+#include "PluginCore/ViewEnumerations.h"
+#include "dsp/meters/SmoothSpectrumCalculator.h"
+#include "glass/controls/ImagePropertyType.h"
+#include "glass/core/PropertyTypeData.h"
+#include "glass/core/PropertyTypes.h"
+#include "glass/core/ViewEnumerationTypes.h"
+#include "glass/plot/DirectionalFloatInterval.h"
+
+namespace Glass {
+
+namespace {
+
+template <class PT> void Add()
+{
+    (void)Private::GlobalPropertyData::AddPropertyTypeData(static_cast<PT*>(nullptr));
+}
+
+void AddAll()
+{
+    RegisterControlsPropertyTypes();
+    // Among them the spectrum view's "Enum: SpectrumViewSpectraType" and
+    // "Enum: DifferenceCurveViewType".
+    RegisterViewEnumerationTypes();
+
+    XqCore::EnumInitialize<RulerViewOrientation>();
+    XqCore::EnumInitialize<RulerViewUnitMode>();
+    XqCore::EnumInitialize<RulerViewBackgroundMode>();
+    XqCore::EnumInitialize<RulerViewAxisUnitPlacement>();
+    Add<DirectionalFloatIntervalPropertyType>();
+    Add<PropertyType<RulerViewBackgroundMode>>();
+    Add<PointPropertyType>();
+    Add<PropertyType<RulerViewOrientation>>();
+    Add<PropertyType<RulerViewUnitMode>>();
+    Add<OptionalProperty<PropertyType<RulerViewAxisUnitPlacement>>>();
+
+    Add<OptionalProperty<DirectionalFloatIntervalPropertyType>>();
+
+    using namespace DSP::SmoothSpectrumCalculatorConstants;
+    XqCore::EnumInitialize<SpectrumType>();
+    XqCore::EnumInitialize<AverageWindowSize>();
+    Add<VectorProperty<FloatPropertyType>>();
+    Add<PropertyType<SpectrumType>>();
+    Add<PropertyType<AverageWindowSize>>();
+}
+
+} // namespace
+
+void RegisterPlotPropertyTypes()
+{
+    static const bool done = (AddAll(), true);
+    (void)done;
+}
+
+} // namespace Glass

@@ -1,0 +1,13 @@
+#pragma once
+
+// The property types of the ruler, grid and spectrum views: the directional interval and its
+// optional form, the ruler's enumerations and points, the float list and the spectrum
+// enumerations.
+namespace Glass {
+
+// glass/plot's registration function: enters its types into the property-type table after those
+// of the folders below, once (later calls do nothing). The thread that sets the UI up, before any
+// serializer is filled.
+void RegisterPlotPropertyTypes();
+
+} // namespace Glass
