@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/Enum.h"
+#include "controller/Properties/PropertyDeserializationResult.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/draw/Image.h"
 #include "glass/style/Color.h"
@@ -10,7 +11,8 @@
 #include <optional>
 #include <string>
 
-// The value types of the slider's and the scroll view's properties: the orientation, the slider's
+// The value types of the slider's, the knob's and the scroll view's properties: the controller
+// ("EnumOrFloatController", the parameter a slider or knob edits), the orientation, the slider's
 // control direction and label-and-readout mode, and the image or colour its handle and track are
 // painted with. Names, values and numbers convert with XqCore::EnumName, EnumFromName and
 // EnumFromIntegralNothrow (ASCII letters folded, the whole text, no number).
@@ -38,9 +40,16 @@ struct ImageOrColorPropertyType {
     static std::string TypeName() { return "Image Or Color"; }
 };
 
+// The default of a Controller property: "range(0,100)" read without a key-value root, so each call
+// makes a new float parameter (range 0 to 100, value and default 0) owned by the scratch.
+Util::PropertyDeserializationResult DefaultControllerValue();
+
 namespace Private {
 
 // Enters the slider's types into the property-type table; part of RegisterControlsPropertyTypes.
+// The controller type reads with the serializer's Controller::KeyValueCoding* context as its root
+// (the range form needs none); a range whose maximum lies below its minimum is refused; the
+// value prints back as the text it was read from, and a controller set in code has no text.
 void AddSliderPropertyTypes();
 
 } // namespace Private

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glass/controls/ImagePropertyType.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/draw/Image.h"
 #include "tools/testsupport/PillowImages.h"
@@ -20,6 +21,20 @@ inline std::span<const std::byte> Png(int w, int h)
 {
     return XqTest::PillowPng(std::to_string(w) + "x" + std::to_string(h) + " solid", w, h, "(200, 40, 10, 255)");
 }
+
+// A loader over named files that records the paths it was asked for.
+struct Files {
+    std::map<std::string, std::span<const std::byte>> files;
+    std::vector<std::string> asked;
+    Glass::ImagePropertyType::ByteLoader Loader()
+    {
+        return [this](const std::string& path) -> std::span<const std::byte> {
+            asked.push_back(path);
+            const auto it = files.find(path);
+            return it == files.end() ? std::span<const std::byte>() : it->second;
+        };
+    }
+};
 
 inline Glass::Image SolidImage(int w, int h)
 {

@@ -18,6 +18,7 @@
 namespace {
 
 using namespace Glass;
+using ControlsTest::Files;
 using ControlsTest::Recording;
 using ControlsTest::SolidImage;
 using XqCore::Private::String;
@@ -85,20 +86,6 @@ TEST(PrimitiveImageView, EverySetMeasuresAgainAndAClearedViewIsEmpty)
     view->Draw(view->GetBounds(), context);
     EXPECT_TRUE(context.calls.empty());
 }
-
-// A loader over named files that records the paths it was asked for.
-struct Files {
-    std::map<std::string, std::span<const std::byte>> files;
-    std::vector<std::string> asked;
-    ImagePropertyType::ByteLoader Loader()
-    {
-        return [this](const std::string& path) -> std::span<const std::byte> {
-            asked.push_back(path);
-            const auto it = files.find(path);
-            return it == files.end() ? std::span<const std::byte>() : it->second;
-        };
-    }
-};
 
 TEST(ImageExpression, ReadsPathsTintsAndNinePartsAsWritten)
 {

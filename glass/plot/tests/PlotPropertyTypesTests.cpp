@@ -9,7 +9,7 @@
 #include "glass/plot/PlotPropertyTypes.h"
 #include "tools/testsupport/Python.h"
 
-#include "PropertyTypeTestSupport.h"
+#include "glass/controls/tests/PropertyTypeTestSupport.h"
 
 #include <gtest/gtest.h>
 
