@@ -98,12 +98,6 @@ RegistrationInfo ControllerRegistration()
     return info;
 }
 
-template <class E> void AddEnumeration()
-{
-    XqCore::EnumInitialize<E>();
-    (void)Private::GlobalPropertyData::AddPropertyTypeData(static_cast<PropertyType<E>*>(nullptr));
-}
-
 } // namespace
 
 Util::PropertyDeserializationResult DefaultControllerValue()
@@ -115,13 +109,13 @@ Util::PropertyDeserializationResult DefaultControllerValue()
 
 void Private::AddSliderPropertyTypes()
 {
-    auto& table = GlobalPropertyData::GetPropertyTypeDataMap();
-    (void)GlobalPropertyData::detail::AddEntry(table, Controllers::TypeName(), ControllerRegistration);
-    AddEnumeration<Orientation>();
-    (void)GlobalPropertyData::detail::AddEntry(table, OptionalProperty<ImageOrColorPropertyType>::TypeName(),
-                                               ImageOrColorRegistration);
-    AddEnumeration<Primitive::SliderControlDirection>();
-    AddEnumeration<SliderProperties::LabelAndReadoutDisplayMode>();
+    using namespace GlobalPropertyData;
+    PropertyTypeDataMap& table = GetPropertyTypeDataMap();
+    (void)detail::AddEntry(table, Controllers::TypeName(), ControllerRegistration);
+    (void)AddPropertyTypeData<PropertyType<Orientation>>();
+    (void)detail::AddEntry(table, OptionalProperty<ImageOrColorPropertyType>::TypeName(), ImageOrColorRegistration);
+    (void)AddPropertyTypeData<PropertyType<Primitive::SliderControlDirection>>();
+    (void)AddPropertyTypeData<PropertyType<SliderProperties::LabelAndReadoutDisplayMode>>();
 }
 
 } // namespace Glass

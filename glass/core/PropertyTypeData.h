@@ -91,6 +91,12 @@ template <class PT> void* AddPropertyTypeData(PT*)
     return AddPropertyTypeDataTo<PT>(GetPropertyTypeDataMap());
 }
 
+// The same, PT given as the template argument alone.
+template <class PT> void* AddPropertyTypeData()
+{
+    return AddPropertyTypeDataTo<PT>(GetPropertyTypeDataMap());
+}
+
 } // namespace Glass::Private::GlobalPropertyData
 
 namespace Glass {

@@ -14,7 +14,7 @@ namespace {
 
 template <class PT> void Add()
 {
-    (void)Private::GlobalPropertyData::AddPropertyTypeData(static_cast<PT*>(nullptr));
+    (void)Private::GlobalPropertyData::AddPropertyTypeData<PT>();
 }
 
 void AddAll()
@@ -24,10 +24,6 @@ void AddAll()
     // "Enum: DifferenceCurveViewType".
     RegisterViewEnumerationTypes();
 
-    XqCore::EnumInitialize<RulerViewOrientation>();
-    XqCore::EnumInitialize<RulerViewUnitMode>();
-    XqCore::EnumInitialize<RulerViewBackgroundMode>();
-    XqCore::EnumInitialize<RulerViewAxisUnitPlacement>();
     Add<DirectionalFloatIntervalPropertyType>();
     Add<PropertyType<RulerViewBackgroundMode>>();
     Add<PointPropertyType>();
@@ -38,8 +34,6 @@ void AddAll()
     Add<OptionalProperty<DirectionalFloatIntervalPropertyType>>();
 
     using namespace DSP::SmoothSpectrumCalculatorConstants;
-    XqCore::EnumInitialize<SpectrumType>();
-    XqCore::EnumInitialize<AverageWindowSize>();
     Add<VectorProperty<FloatPropertyType>>();
     Add<PropertyType<SpectrumType>>();
     Add<PropertyType<AverageWindowSize>>();
