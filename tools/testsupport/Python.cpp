@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 extern char** environ;
 
@@ -119,6 +120,15 @@ PythonResult RunPythonFile(const std::string& path, const std::vector<std::strin
     std::vector<std::string> argv{"/usr/bin/python3", path};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(std::move(argv), input);
+}
+
+std::vector<std::string> OutputLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace XqTest

@@ -23,4 +23,7 @@ PythonResult RunPythonFile(const std::string& path, const std::vector<std::strin
 // Runs any program (argv[0] is its absolute path) the same way: another oracle such as node.
 PythonResult RunProgram(std::vector<std::string> argv, const std::string& input = {});
 
+// An oracle's output cut into its lines, without the line feeds.
+std::vector<std::string> OutputLines(const std::string& out);
+
 } // namespace XqTest

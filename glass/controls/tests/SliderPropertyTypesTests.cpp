@@ -254,4 +254,18 @@ TEST(ImageOrColorPropertyType, TriesAnImageFirstThenAColour)
     EXPECT_FALSE(withLoader.IsTypeRegistered("Image Or Color")) << "only the optional form";
 }
 
+TEST(SliderPropertyTypes, ASecondRegistrationKeepsTheFirst)
+{
+    RegisterControlsPropertyTypes();
+    namespace GlobalPropertyData = Private::GlobalPropertyData;
+    auto& table = GlobalPropertyData::GetPropertyTypeDataMap();
+    for (const char* name : {kController, "Optional: Image Or Color"}) {
+        EXPECT_EQ(GlobalPropertyData::detail::AddEntry(table, name, [] { return GlobalPropertyData::RegistrationInfo(); }),
+                  nullptr)
+            << name;
+        EXPECT_TRUE(table.at(name)().fromTextFunction) << name;
+    }
+    EXPECT_EQ(GlobalPropertyData::AddPropertyTypeData<PropertyType<Orientation>>(), nullptr);
+}
+
 } // namespace

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,15 +52,6 @@ struct Serializer : PropertySerializer {
         return written.valid ? written.value.StdString() : "<no text>";
     }
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST(PlotPropertyTypes, ReadAndWriteBackByTheirRules)
 {
@@ -182,7 +172,7 @@ for line in sys.stdin:
 )PY",
                                                      {}, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> expected = Lines(r.out);
+    const std::vector<std::string> expected = XqTest::OutputLines(r.out);
     ASSERT_EQ(expected.size(), values.size());
 
     std::string list = "vector(";
@@ -231,7 +221,7 @@ for piece in sys.stdin.buffer.read().split(b"\x1e")[:-1]:
 )PY",
                                                      {}, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> expected = Lines(r.out);
+    const std::vector<std::string> expected = XqTest::OutputLines(r.out);
     ASSERT_EQ(expected.size(), pieces.size());
     int readCount = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -322,7 +312,7 @@ for text in texts.split(b"\x1e")[:-1]:
 )PY",
                                                      {}, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> expected = Lines(r.out);
+    const std::vector<std::string> expected = XqTest::OutputLines(r.out);
     ASSERT_EQ(expected.size(), corpus.size());
     int matches = 0;
     for (std::size_t i = 0; i < corpus.size(); ++i) {

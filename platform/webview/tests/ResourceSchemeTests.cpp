@@ -11,15 +11,6 @@ namespace {
 
 namespace WV = XqPlatform::WebView;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(ResourceScheme, UrlsParseAsPythonsUrllibDoes)
 {
     const std::vector<std::string> urls = {
@@ -43,7 +34,7 @@ TEST(ResourceScheme, UrlsParseAsPythonsUrllibDoes)
                                           "    print(unquote(p.netloc) + '|' + unquote(p.path)[1:])",
                                           {}, input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
-    const auto expected = Lines(python.out);
+    const auto expected = XqTest::OutputLines(python.out);
     ASSERT_EQ(expected.size(), urls.size());
     for (std::size_t i = 0; i < urls.size(); ++i) {
         const auto parsed = OqWebView::ParseResourceUrl(urls[i]);
@@ -94,7 +85,7 @@ TEST(ResourceScheme, ContentTypesComeFromTheTableThenTheSharedMimeTypes)
                           "    print(mimetypes.guess_type(l)[0] or 'application/octet-stream')",
                           {}, input);
     ASSERT_EQ(python.exitCode, 0) << python.err;
-    const auto expected = Lines(python.out);
+    const auto expected = XqTest::OutputLines(python.out);
     ASSERT_EQ(expected.size(), misses.size());
     for (std::size_t i = 0; i < misses.size(); ++i)
         EXPECT_EQ(OqWebView::ContentTypeForPath(misses[i]), expected[i]) << misses[i];
