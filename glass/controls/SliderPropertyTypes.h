@@ -3,27 +3,18 @@
 #include "XqBase/common/Enum.h"
 #include "controller/Properties/PropertyDeserializationResult.h"
 #include "glass/controls/ImagePropertyType.h"
-#include "glass/draw/Image.h"
-#include "glass/style/Color.h"
-
-#include <boost/variant/variant.hpp>
+#include "glass/controls/PrimitiveSlider.h"
 
 #include <optional>
 #include <string>
 
 // The value types of the slider's, the knob's and the scroll view's properties: the controller
-// ("EnumOrFloatController", the parameter a slider or knob edits), the orientation, the slider's
-// control direction and label-and-readout mode, and the image or colour its handle and track are
-// painted with. Names, values and numbers convert with XqCore::EnumName, EnumFromName and
-// EnumFromIntegralNothrow (ASCII letters folded, the whole text, no number).
+// ("EnumOrFloatController", the parameter a slider or knob edits), the orientation and the
+// slider's control direction (the primitive slider's), its label-and-readout mode, and the image
+// or colour its handle and track are painted with. Names, values and numbers convert with
+// XqCore::EnumName, EnumFromName and EnumFromIntegralNothrow (ASCII letters folded, the whole
+// text, no number).
 namespace Glass {
-
-XQ_ENUM(Orientation, int, vertical, horizontal);
-
-namespace Primitive {
-// Inverted adds half a turn to the track angle, so the value grows the other way.
-XQ_ENUM(SliderControlDirection, int, Standard, Inverted);
-} // namespace Primitive
 
 namespace SliderProperties {
 // Which of the label and the value readout show, and when.
@@ -36,7 +27,7 @@ XQ_ENUM(LabelAndReadoutDisplayMode, int, Hidden, Dynamic, OnlyReadout, Both);
 // it was read from as its scratch, which is what it prints back as), then a colour. An image
 // without that scratch has no text.
 struct ImageOrColorPropertyType {
-    using ValueType = boost::variant<Image, Color>;
+    using ValueType = Primitive::Slider::ImageOrColor;
     static std::string TypeName() { return "Image Or Color"; }
 };
 

@@ -6,6 +6,7 @@
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
+#include "glass/core/PropertyTypes.h"
 
 #include "ControlsTestSupport.h"
 #include "PropertyTypeTestSupport.h"
