@@ -16,7 +16,8 @@ class WebView;
 // protocol, carried as base64 text: replies reach the page's `window.receiveRKVCMessage`, the
 // page posts its requests as string messages, and `window.rkvcReady()` tells it when to start.
 // Only pages of origins the view allows can post. The publisher lives while the caller or the
-// view's message handler holds it; the view is never kept alive by it. UI thread.
+// view's message handler holds it; the view is never kept alive by it. UI thread; events of values
+// changed on other threads reach the page through the UI thread's loop, in the order sent.
 std::shared_ptr<RKVCLite::Publisher> ConnectWebViewToKVC(const std::shared_ptr<WebView>& webView,
                                                          Controller::KeyValueCoding& root);
 

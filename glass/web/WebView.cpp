@@ -175,6 +175,12 @@ void WebView::SetSpaceForwardingMode(std::int32_t mode)
     m_impl->host->SetSpaceForwardingMode(mode);
 }
 
+std::shared_ptr<UI::CanvasUICodeToken> WebView::GetUICodeToken() const
+{
+    const std::shared_ptr<const WebViewAttachment> attachment = m_impl->codeToken.load();
+    return attachment ? attachment->token : nullptr;
+}
+
 void WebView::ViewDidMoveToWindow()
 {
     Impl& impl = *m_impl;

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace UI {
+class CanvasUICodeToken;
+}
+
 namespace Glass {
 
 // A flex item covered by a platform web control in the native window of the canvas frame that
@@ -40,6 +44,8 @@ public:
     void SetTitleChangedHandler(std::function<void(std::string_view)> handler);
     // Effective at the next creation of the control.
     void SetSpaceForwardingMode(std::int32_t mode);
+    // The UI code token of the canvas hosting the view; none outside a window.
+    std::shared_ptr<UI::CanvasUICodeToken> GetUICodeToken() const;
 
     // The names the bridge and the panes use for the message and document-loaded handlers.
     void onWebMessage(std::function<void(std::string_view)> handler)

@@ -1,5 +1,7 @@
+#include "XqBase/common/Base64.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
 #include "glass/core/Window.h"
 #include "glass/web/ConnectWebViewToKVC.h"
 #include "glass/web/WebView.h"
@@ -11,8 +13,11 @@
 #include "ValueTree.h"
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace WebViewBridgeTests {
@@ -221,6 +226,109 @@ TEST(WebViewBridge, ThePublisherOutlivesTheCallerButNeverTheView)
     ASSERT_TRUE(view.expired());
     scene.tree.gain.SetValue(0.75f);
     EXPECT_EQ(control->scripts.size(), 2u);
+}
+
+// The events one page script carries, in order: path and float value.
+std::vector<std::pair<std::string, float>> EventsOf(const std::vector<std::string>& scripts)
+{
+    std::vector<std::pair<std::string, float>> events;
+    for (const std::string& script : scripts) {
+        if (!script.starts_with(kBefore) || !script.ends_with(kAfter))
+            continue;
+        const std::string_view text =
+            std::string_view(script).substr(kBefore.size(), script.size() - kBefore.size() - kAfter.size());
+        const std::optional<std::vector<char>> bytes = Util::Base64Decode<char>(text);
+        const auto message = bytes ? RKVCLite::DecodeResponse(*bytes) : std::nullopt;
+        const Out::Event* event = message ? std::get_if<Out::Event>(&*message) : nullptr;
+        if (!event || event->eventData.size() != 4)
+            continue;
+        float value = 0;
+        std::memcpy(&value, event->eventData.data(), 4);
+        events.emplace_back(event->kvcPath, value);
+    }
+    return events;
+}
+
+// A value that a worker thread changes reaches the page on the UI thread only, every change in
+// the order made, interleaved with what the UI thread sends meanwhile; the view gone, the worker's
+// later events are dropped without harm.
+TEST(WebViewBridgeThreaded, EventsFromAWorkerReachThePageOnTheUIThreadInOrder)
+{
+    UI::ManualTimerTickSource loop;
+    UI::TimerTickSource* const previous = UI::GetTimerTickSource();
+    UI::SetTimerTickSource(&loop);
+    {
+        BridgeScene scene;
+        Controller::FloatParamMemory worked{0.0f, {0.0f, 1000.0f}}, local{0.0f, {0.0f, 1000.0f}};
+        Controller::KeyValueCodingMap root;
+        root.emplace("Worked", Controller::KVCAny(static_cast<Controller::KVCObject*>(&worked)));
+        root.emplace("Local", Controller::KVCAny(static_cast<Controller::KVCObject*>(&local)));
+        scene.Attach();
+        const auto publisher = Glass::ConnectWebViewToKVC(scene.view, root);
+        scene.control->PostString(std::string(kPage), Base64Of(In::Subscribe{"Worked", "float"}));
+        scene.control->PostString(std::string(kPage), Base64Of(In::Subscribe{"Local", "float"}));
+        scene.control->scripts.clear();
+
+        // The worker alone: nothing reaches the page before the UI thread's loop comes round.
+        std::thread first([&] {
+            for (int i = 1; i <= 50; ++i)
+                worked.SetValue(static_cast<float>(i));
+        });
+        first.join();
+        EXPECT_TRUE(scene.Scripts().empty());
+        loop.RunPosted();
+        std::vector<float> expected;
+        for (int i = 1; i <= 50; ++i)
+            expected.push_back(static_cast<float>(i));
+        std::vector<float> fromWorker;
+        for (const auto& [path, value] : EventsOf(scene.Scripts()))
+            fromWorker.push_back(value);
+        EXPECT_EQ(fromWorker, expected);
+
+        // Both at once: the UI thread's own events go straight out or after what is queued.
+        scene.control->scripts.clear();
+        constexpr int kChanges = 300;
+        std::atomic<int> made{0};
+        std::thread worker([&] {
+            for (int i = 1; i <= kChanges; ++i) {
+                worked.SetValue(static_cast<float>(100 + i));
+                made.store(i);
+            }
+        });
+        int localChanges = 0;
+        while (made.load() < kChanges) {
+            local.SetValue(static_cast<float>(++localChanges % 1000));
+            loop.RunPosted();
+            std::this_thread::yield();
+        }
+        worker.join();
+        loop.RunPosted();
+
+        fromWorker.clear();
+        int fromUI = 0;
+        for (const auto& [path, value] : EventsOf(scene.Scripts())) {
+            if (path == "Worked")
+                fromWorker.push_back(value);
+            else
+                ++fromUI;
+        }
+        expected.clear();
+        for (int i = 1; i <= kChanges; ++i)
+            expected.push_back(static_cast<float>(100 + i));
+        EXPECT_EQ(fromWorker, expected);
+        EXPECT_EQ(fromUI, localChanges);
+
+        // Queued for a view that has gone: dropped when the loop comes round.
+        const std::shared_ptr<FakeWebController> control = scene.control;
+        const std::size_t before = control->scripts.size();
+        std::thread late([&] { worked.SetValue(0.5f); });
+        late.join();
+        scene.view->RemoveFromParent();
+        scene.view.reset();
+        loop.RunPosted();
+        EXPECT_EQ(control->scripts.size(), before);
+    }
+    UI::SetTimerTickSource(previous);
 }
 
 } // namespace
