@@ -19,7 +19,7 @@ class WebView;
 // view's message handler holds it; the view is never kept alive by it. UI thread; events of values
 // changed on other threads reach the page through the UI thread's loop, in the order sent.
 std::shared_ptr<RKVCLite::Publisher> ConnectWebViewToKVC(const std::shared_ptr<WebView>& webView,
-                                                         Controller::KeyValueCoding& root);
+                                                         ::Controller::KeyValueCoding& root);
 
 // The script that hands one outgoing message, as base64 text, to the page.
 std::string MakeReceiveMessageScript(std::string_view base64);

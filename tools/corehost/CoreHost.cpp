@@ -57,6 +57,13 @@ CoreHost::CoreHost(const std::string& libraryPath, std::ostream& log) : m_librar
     m_log << "loaded " << libraryPath << " (interface " << version() << ")\n";
 }
 
+CoreHost::CoreHost(PluginCoreCallbackFn callback, const std::string& corePath, std::ostream& log)
+    : m_libraryPath(corePath), m_callback(callback), m_log(log)
+{
+    if (!m_callback)
+        throw Error{"no core callback"};
+}
+
 CoreHost::~CoreHost() = default;
 
 CoreRetval CoreHost::Call(CoreCallbackSelector selector, std::uint32_t thread, PluginCoreInstance* instance,
@@ -281,6 +288,13 @@ void CoreHost::Instance::SetAuxParameter(std::uint32_t index, float value)
 {
     ParameterValueData data{index, value};
     Require(CoreCallbackSelector::SetAuxParameterValue, kUIThread, &data, "setting a parameter");
+}
+
+float CoreHost::Instance::GetAuxParameter(std::uint32_t index)
+{
+    ParameterValueData data{index, 0.0f};
+    Require(CoreCallbackSelector::GetAuxParameterValue, kUIThread, &data, "reading a parameter");
+    return data.value;
 }
 
 std::uint32_t CoreHost::Instance::LatencySamples()

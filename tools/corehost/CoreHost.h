@@ -22,6 +22,9 @@ public:
 
     // Loads the library and checks its interface version; throws Error.
     explicit CoreHost(const std::string& libraryPath, std::ostream& log);
+    // A core linked into this program, reached through its callback; `corePath` is the path the
+    // core is told it was loaded from.
+    CoreHost(PluginCoreCallbackFn callback, const std::string& corePath, std::ostream& log);
     ~CoreHost();
     CoreHost(const CoreHost&) = delete;
     CoreHost& operator=(const CoreHost&) = delete;
@@ -44,6 +47,7 @@ public:
         std::vector<std::string> AuxParameterNames();
         // Plain value (a switch is on at 0.5 and above), set as the host's UI thread sets it.
         void SetAuxParameter(std::uint32_t index, float value);
+        float GetAuxParameter(std::uint32_t index);
         std::uint32_t LatencySamples();
         std::vector<std::uint8_t> SaveState();
         void LoadState(const std::vector<std::uint8_t>& state, std::uint32_t formatVersion);
@@ -51,6 +55,8 @@ public:
         bool CompareState(const std::vector<std::uint8_t>& state, float tolerance);
         // Ends the instance; also done by the destructor.
         void Close();
+        // The core's handle of the instance; null once closed.
+        PluginCoreInstance* Handle() const { return m_instance; }
 
     private:
         CoreRetval Call(CoreCallbackSelector selector, std::uint32_t thread, void* data);
