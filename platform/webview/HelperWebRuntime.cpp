@@ -176,7 +176,7 @@ public:
     {
         Send([argb] { return FrameWriter("background", 1).Unsigned("argb", argb).Finish(); });
     }
-    // The helper draws at scale 1 (it starts with GDK_SCALE=1) and follows no monitor's scale.
+    // The helper draws at the scale it was started with (GDK_SCALE) and follows no monitor's.
     void SetRasterizationScale(double) override {}
     void Navigate(const std::string& url) override
     {
@@ -354,7 +354,8 @@ bool HelperWebRuntime::Controller::Start(const Config& config, const ControllerS
         if (!overridden(*e))
             environment.emplace_back(*e);
     environment.emplace_back("GDK_BACKEND=x11");
-    environment.emplace_back("GDK_SCALE=1");
+    // GTK takes whole scales only; beyond 4 nothing is sensible.
+    environment.emplace_back("GDK_SCALE=" + std::to_string(std::clamp(settings.deviceScale, 1, 4)));
     if (!config.display.empty())
         environment.push_back("DISPLAY=" + config.display);
     environment.insert(environment.end(), config.environment.begin(), config.environment.end());

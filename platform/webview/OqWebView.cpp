@@ -140,6 +140,7 @@ void OqWebView::Impl::StartCreation(WindowHandle window)
     settings.schemeName = "resource";
     settings.devTools = g_devTools.load();
     settings.allowedOrigins = allowedOrigins;
+    settings.deviceScale = ControlDeviceScale(runtime->GetWindowDpi(window), scaleBoundsForDpi);
     runtime->CreateController(settings, window, [weak, window](std::shared_ptr<WV::WebController> made) {
         if (const std::shared_ptr<Impl> self = weak.lock())
             self->ControllerCompleted(std::move(made), window);
@@ -433,6 +434,11 @@ std::string ModulePathKey(std::string_view text)
 float WindowScaleFactor(int dpi, bool scaleForDpi)
 {
     return scaleForDpi && dpi != 0 ? static_cast<float>(dpi) / 96.0f : 1.0f;
+}
+
+int ControlDeviceScale(int dpi, bool scaleForDpi)
+{
+    return scaleForDpi ? std::max(1, dpi / 96) : 1;
 }
 
 WV::PixelRect ToPixelBounds(float scale, const Bounds& bounds)

@@ -110,6 +110,8 @@ const std::string& ModuleFileName();
 std::string ModulePathKey(std::string_view text);
 
 float WindowScaleFactor(int dpi, bool scaleForDpi);
+// The whole part of that scale, at least 1: what a control made in such a window draws at.
+int ControlDeviceScale(int dpi, bool scaleForDpi);
 // Rounds half away from zero; right and bottom are exclusive.
 XqPlatform::WebView::PixelRect ToPixelBounds(float scale, const Bounds& bounds);
 

@@ -74,6 +74,9 @@ struct ControllerSettings {
     // Document addresses whose navigations the control allows besides the scheme's and the ones
     // asked for with Navigate.
     std::vector<std::string> allowedOrigins;
+    // Device pixels per page pixel, for the control's whole life (a page at 2 lays out in half
+    // the pixels of its bounds and draws at their full resolution).
+    int deviceScale = 1;
 };
 
 // One created control. Event handlers are installed once, by the host, right after creation.

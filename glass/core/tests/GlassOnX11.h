@@ -29,7 +29,7 @@ class GlassOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<X11Test::XvfbServer>();
+        server = std::make_unique<X11Test::XvfbServer>(serverDpi, serverScreen, serverRandr);
         if (server->Display().empty())
             GTEST_SKIP() << "Xvfb is not available or did not start; Glass windows on X11 are not tested";
         auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
@@ -99,6 +99,11 @@ protected:
         SaveForReview(s, name, scale);
     }
 
+    // The server a test gets, set before SetUp: without RandR every window takes the screen's DPI,
+    // so 192 puts every window at scale 2.
+    int serverDpi = 96;
+    std::string serverScreen = "800x600x24";
+    bool serverRandr = true;
     std::unique_ptr<X11Test::XvfbServer> server;
     UI::Native::PlatformSupportFactoryX11* platform = nullptr;
     xcb_connection_t* peer = nullptr;

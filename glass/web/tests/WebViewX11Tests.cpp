@@ -102,6 +102,75 @@ TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
     SaveForReview(shot, width, height, 1, "glass-webview");
 }
 
+// Every window at scale 2: the server's screen at 192 DPI, without RandR monitors.
+class WebViewAtScale2ThreadedOnX11 : public WebTest::WebViewOnX11 {
+protected:
+    WebViewAtScale2ThreadedOnX11()
+    {
+        serverDpi = 192;
+        serverScreen = "1600x1200x24";
+        serverRandr = false;
+    }
+};
+
+// The page lays out in the view's logical size, also when that shrinks, and draws at the window's
+// device resolution: its canvas of device pixels, one black column every other pixel, shows
+// unscaled over the view's rectangle at twice its logical coordinates.
+TEST_F(WebViewAtScale2ThreadedOnX11, ThePageCoversTheViewAtDeviceResolution)
+{
+    ServePage("webtest/scale.html", R"(<!doctype html><html><head><title>start</title>
+<style>html,body{margin:0;height:100%;background:#00ff00;overflow:hidden}canvas{display:block}</style></head>
+<body><canvas id=c></canvas><script>
+const c = document.getElementById('c');
+const draw = () => {
+  const r = devicePixelRatio;
+  c.width = innerWidth * r; c.height = 20 * r;
+  c.style.width = innerWidth + 'px'; c.style.height = '20px';
+  const g = c.getContext('2d');
+  g.fillStyle = '#00ff00'; g.fillRect(0, 0, c.width, c.height);
+  g.fillStyle = '#000000';
+  for (let x = 1; x < c.width; x += 2) g.fillRect(x, 0, 1, c.height);
+  document.title = innerWidth + 'x' + innerHeight + ' ' + r;
+};
+addEventListener('resize', draw);
+draw();
+</script></body></html>)");
+    window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 200), canvas, nullptr,
+                                             Glass::Window::Options{});
+    view = Glass::View::Make<Glass::WebView>(Glass::View::Rect(20, 10, 200, 120), Settings());
+    std::string title;
+    view->SetTitleChangedHandler([&](std::string_view t) { title = t; });
+    view->Navigate("resource://embedded/webtest/scale.html");
+    window->GetRootView()->SetFlexEnabled(false);
+    window->GetRootView()->AddChild(view);
+    window->Show();
+    ASSERT_EQ(window->GetFrame()->GetScaleFactor(), 2.0f);
+    ASSERT_TRUE(DispatchFor([&] { return title == "200x120 2"; }, 60)) << title;
+
+    const auto handle = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(window->GetFrame()->GetHostWindowHandle()));
+    const int width = 640, height = 400;
+    constexpr std::uint32_t green = 0xff00ff00u, black = 0xff000000u;
+    std::vector<std::uint32_t> shot;
+    const auto at = [&](int x, int y) { return shot[static_cast<std::size_t>(y) * width + x]; };
+    ASSERT_TRUE(DispatchFor(
+        [&] {
+            shot = Screenshot(handle, width, height);
+            return !shot.empty() && at(40, 20) == green && at(439, 259) == green && at(41, 21) == black;
+        },
+        30))
+        << std::hex << (shot.empty() ? 0u : at(40, 20));
+    EXPECT_NE(at(39, 19), green);
+    EXPECT_NE(at(440, 260), green);
+    for (int x = 40; x < 440; ++x)
+        ASSERT_EQ(at(x, 40), x % 2 ? black : green) << x;
+    SaveForReview(shot, width, height, 2, "glass-webview");
+
+    // Smaller than the web kit's own default window, the page still lays out in the view's size.
+    view->SetFrame(Glass::View::Rect(20, 10, 120, 60));
+    EXPECT_TRUE(DispatchFor([&] { return title == "120x60 2"; }, 30)) << title;
+}
+
 } // namespace
 
 } // namespace WebViewX11Tests

@@ -384,6 +384,8 @@ int main(int argc, char** argv)
     g_signal_connect(g_helper.view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
 
     g_helper.plug = gtk_plug_new(0);
+    // The editor gives the size, however small.
+    gtk_widget_set_size_request(GTK_WIDGET(g_helper.view), 1, 1);
     g_signal_connect(g_helper.plug, "key-press-event", G_CALLBACK(OnKeyPress), nullptr);
     gtk_container_add(GTK_CONTAINER(g_helper.plug), GTK_WIDGET(g_helper.view));
     gtk_widget_realize(g_helper.plug);

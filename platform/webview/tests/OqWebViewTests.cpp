@@ -309,6 +309,27 @@ TEST(WebViewHost, BoundsScaleWithTheParentsDpiWhenAsked)
     EXPECT_EQ(OqWebView::WindowScaleFactor(144, false), 1.0f);
 }
 
+// The control draws at the whole part of its window's scale when bounds follow the DPI, else at 1.
+TEST(WebViewHost, TheControlDrawsAtTheWindowsWholeScale)
+{
+    struct Case {
+        int dpi;
+        bool scaled;
+        int deviceScale;
+    };
+    for (const Case c : {Case{192, true, 2}, Case{144, true, 1}, Case{288, true, 3}, Case{0, true, 1},
+                         Case{192, false, 1}}) {
+        HostFixture f;
+        f.runtime->dpi[7] = c.dpi;
+        auto options = f.MakeOptions();
+        options.scaleBoundsForDpi = c.scaled;
+        Host host(options);
+        host.Show(7);
+        ASSERT_EQ(f.runtime->creations.size(), 1u);
+        EXPECT_EQ(f.runtime->creations[0].settings.deviceScale, c.deviceScale) << c.dpi << " " << c.scaled;
+    }
+}
+
 TEST(WebViewHost, ResourceRequestsAreAnsweredFromTheProvider)
 {
     HostFixture f;
