@@ -102,6 +102,49 @@ TEST_F(WebViewThreadedOnX11, AnEmbeddedPageReadsWritesAndFollowsTheValueTree)
     SaveForReview(shot, width, height, 1, "glass-webview");
 }
 
+// Moved and resized from outside, as a user or a window manager would, the editor's window takes
+// the page along: it stays over the view, which the window's layout keeps 20 pixels inside.
+TEST_F(WebViewThreadedOnX11, ThePageFollowsMovesAndResizesOfItsWindow)
+{
+    window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 200), canvas, nullptr,
+                                             Glass::Window::Options{});
+    view = Glass::View::Make<Glass::WebView>(Glass::View::Rect(0, 0, 1, 1), Settings());
+    view->GetFlex().SetFlexGrow(1);
+    for (const Glass::FlexEdge::Value edge : {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right,
+                                       Glass::FlexEdge::Bottom})
+        view->GetFlex().SetMargin(edge, 20);
+    view->Navigate("resource://embedded/webtest/bridge.html");
+    window->GetRootView()->AddChild(view);
+    window->Show();
+
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    const auto handle = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(window->GetFrame()->GetHostWindowHandle()));
+    constexpr int kScreenWidth = 800, kScreenHeight = 600;
+    constexpr std::uint32_t green = 0xff00ff00u;
+    std::vector<std::uint32_t> shot;
+    const auto at = [&](int x, int y) { return shot[static_cast<std::size_t>(y) * kScreenWidth + x]; };
+    // The page covers exactly the rectangle, in screen pixels.
+    const auto covers = [&](int left, int top, int right, int bottom) {
+        shot = Screenshot(root, kScreenWidth, kScreenHeight);
+        return !shot.empty() && at(left, top) == green && at(right - 1, bottom - 1) == green &&
+               at(left - 1, top - 1) != green && at(right, bottom) != green;
+    };
+    ASSERT_TRUE(DispatchFor([&] { return covers(60, 50, 340, 210); }, 60));
+
+    const std::uint32_t moved[] = {300, 250};
+    xcb_configure_window(peer, handle, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+    xcb_flush(peer);
+    ASSERT_TRUE(DispatchFor([&] { return covers(320, 270, 600, 430); }, 30));
+    EXPECT_NE(at(100, 100), green);
+
+    const std::uint32_t resized[] = {400, 300};
+    xcb_configure_window(peer, handle, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, resized);
+    xcb_flush(peer);
+    ASSERT_TRUE(DispatchFor([&] { return covers(320, 270, 680, 530); }, 30));
+    SaveForReview(shot, kScreenWidth, kScreenHeight, 1, "glass-webview-moved");
+}
+
 // Every window at scale 2: the server's screen at 192 DPI, without RandR monitors.
 class WebViewAtScale2ThreadedOnX11 : public WebTest::WebViewOnX11 {
 protected:
