@@ -9,6 +9,7 @@
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
+#include "glass/draw/Font.h"
 #include "glass/plot/PlotPropertyTypes.h"
 
 namespace UI {
@@ -28,6 +29,8 @@ void InstallCanvasServices()
         // Registered here rather than by load-time initialisers, which a static library drops
         // when nothing references them.
         Glass::RegisterPlotPropertyTypes();
+        // The canvases' standard fonts draw through the Glass text path.
+        Vuzizi::Font::InstallAsCanvasFonts();
         return true;
     }();
     (void)installed;

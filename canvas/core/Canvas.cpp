@@ -446,6 +446,37 @@ Font* Canvas::GetFallbackFont(checked_value<int> id)
     return LookUpFont(m_fallbackFonts, id);
 }
 
+namespace {
+
+Canvas::DefaultFontFactory& ProcessFontFactory()
+{
+    static Canvas::DefaultFontFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void Canvas::SetDefaultFontFactory(DefaultFontFactory factory)
+{
+    ProcessFontFactory() = std::move(factory);
+}
+
+std::shared_ptr<Font> Canvas::MakeFont(const FontDescription& description)
+{
+    if (m_fontFactory)
+        return m_fontFactory(description);
+    if (const DefaultFontFactory& factory = ProcessFontFactory())
+        return factory(this, description);
+    return std::make_shared<Font>(this, description);
+}
+
+void Canvas::SetupDefaultFonts(FontSet set)
+{
+    RegisterDefaultFontType(m_serializer);
+    for (int id = 0; id < kDefaultFontCount; ++id)
+        m_fonts[id] = MakeFont(StandardFontDescription(set, id));
+}
+
 void Canvas::SetFallbackFont(int id, std::shared_ptr<Font> font)
 {
     m_fallbackFonts[id] = std::move(font);
@@ -458,6 +489,7 @@ void Canvas::EnsureFallbackFont(unsigned int id)
     static const char* const kFamilies[3] = {"Arial Unicode MS", "New Gulim", "Microsoft JhengHei"};
     FontDescription description(String(kFamilies[id]), 12.0f);
     description.secondName = String("Arial");
+    // The canvas's own faces: they fill in for glyphs that its own fonts lack.
     m_fallbackFonts[static_cast<int>(id)] =
         m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
     m_madeFallbackFonts |= 1u << id;

@@ -7,6 +7,7 @@
 #include "canvas/core/StandardControlCreators.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/core/WindowTimerList.h"
+#include "canvas/core/DefaultFonts.h"
 #include "canvas/draw/FontDescription.h"
 #include "canvas/draw/Geometry.h"
 #include "controller/CanvasUICodeToken.h"
@@ -169,6 +170,16 @@ public:
     // Makes a font of this canvas from its description; by default the installed face.
     using FontFactory = std::function<std::shared_ptr<Font>(const FontDescription&)>;
     void SetFontFactory(FontFactory factory) { m_fontFactory = std::move(factory); }
+    // The process-wide maker of the standard fonts (MakeFont) for canvases without a factory of
+    // their own, installed by the layer that draws text (null: the installed face). UI thread,
+    // before canvases exist.
+    using DefaultFontFactory = std::function<std::shared_ptr<Font>(Canvas*, const FontDescription&)>;
+    static void SetDefaultFontFactory(DefaultFontFactory factory);
+    // A font of this canvas: its factory's, else the process-wide one's, else the installed face.
+    std::shared_ptr<Font> MakeFont(const FontDescription& description);
+    // The seventeen standard fonts of the set under ids 0 to 16, replacing what was there, and
+    // "Font" registered as their named enumeration unless it is registered already.
+    void SetupDefaultFonts(FontSet set);
 
     // A new, empty palette from construction on; null only when set so. Windows re-read palette
     // values when the code that replaces the palette tells them.

@@ -1,7 +1,9 @@
 #include "glass/draw/Font.h"
 
 #include "canvas/draw/DIBSection.h"
+#include "canvas/core/Canvas.h"
 #include "glass/draw/BitmapSurface.h"
+#include "glass/draw/FontState.h"
 
 #include <cmath>
 
@@ -28,15 +30,38 @@ UI::FontDescription Describe(const Glass::Typeface& typeface)
     return description;
 }
 
+Glass::Typeface TypefaceOf(const UI::FontDescription& description)
+{
+    Glass::Typeface typeface = ToTypeface(description);
+    typeface.weight = description.bold ? Glass::FontWeight::Bold : Glass::FontWeight::Normal;
+    typeface.style = description.italic ? Glass::FontStyle::Italic : Glass::FontStyle::Normal;
+    return typeface;
+}
+
 } // namespace
 
-Font::Font(UI::Canvas* canvas, const Glass::Typeface& typeface) : Font(canvas, typeface, Resolve(typeface))
+Font::Font(UI::Canvas* canvas, const Glass::Typeface& typeface)
+    : Font(canvas, Describe(typeface), typeface, Resolve(typeface))
 {
 }
 
-Font::Font(UI::Canvas* canvas, const Glass::Typeface& typeface, Draw2D::Font font)
-    : UI::Font(canvas, Describe(typeface), MetricsFrom(font.Metrics())), m_typeface(typeface), m_font(std::move(font))
+Font::Font(UI::Canvas* canvas, const UI::FontDescription& description)
+    : Font(canvas, description, TypefaceOf(description), Resolve(TypefaceOf(description)))
 {
+}
+
+Font::Font(UI::Canvas* canvas, const UI::FontDescription& description, const Glass::Typeface& typeface,
+           Draw2D::Font font)
+    : UI::Font(canvas, description, MetricsFrom(font.Metrics())), m_typeface(typeface), m_font(std::move(font))
+{
+}
+
+void Font::InstallAsCanvasFonts()
+{
+    UI::Canvas::SetDefaultFontFactory(
+        [](UI::Canvas* canvas, const UI::FontDescription& description) -> std::shared_ptr<UI::Font> {
+            return std::make_shared<Font>(canvas, description);
+        });
 }
 
 Font::~Font() = default;

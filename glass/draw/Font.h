@@ -13,7 +13,15 @@ namespace Vuzizi {
 class Font : public UI::Font {
 public:
     Font(UI::Canvas* canvas, const Glass::Typeface& typeface);
+    // A canvas font description's family as the one family (a font file of the archive when it
+    // ends in ".ttf" or ".otf"), its size, and its bold and italic as weight and style, so that an
+    // installed family shows its bold and italic faces; the description is kept as given.
+    Font(UI::Canvas* canvas, const UI::FontDescription& description);
     ~Font() override;
+
+    // Makes every canvas without a font factory of its own make its standard fonts as this class,
+    // so that they draw through the Glass text path. UI thread, before canvases exist.
+    static void InstallAsCanvasFonts();
 
     static Metrics MetricsFrom(const Draw2D::FontMetrics& metrics);
 
@@ -31,7 +39,8 @@ public:
                       int horizontalMode, int verticalMode, const UI::Rect& box) override;
 
 private:
-    Font(UI::Canvas* canvas, const Glass::Typeface& typeface, Draw2D::Font font);
+    Font(UI::Canvas* canvas, const UI::FontDescription& description, const Glass::Typeface& typeface,
+         Draw2D::Font font);
 
     Glass::Typeface m_typeface;
     Draw2D::Font m_font;

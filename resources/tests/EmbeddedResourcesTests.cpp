@@ -36,32 +36,45 @@ sys.stdout.buffer.write('\r\n'.join(rows).encode())
     EXPECT_TRUE(manager.Find(XqCore::Private::String("tests/EmbeddedResourcesTests.cpp")).empty());
 }
 
-// The two text faces are Debian's files byte for byte (their SHA-256, computed by Python), and the
-// licence notice ships with them.
-TEST(EmbeddedResources, TextFacesAreDebiansFilesWithTheirNotice)
+// The text faces are Debian's files byte for byte (their SHA-256, computed by Python), and their
+// licence texts ship with them.
+TEST(EmbeddedResources, TextFacesAreDebiansFilesWithTheirLicences)
 {
     auto& manager = Util::ResourceManager::Instance();
     manager.LoadModuleResources("XqResEmbed");
     ASSERT_TRUE(manager.IsLoaded());
     XqTest::TempFolder temp;
-    for (const char* name : {"Roboto-Regular.ttf", "Roboto-Medium.ttf"}) {
-        SCOPED_TRACE(name);
-        auto bytes = manager.Find(XqCore::Private::String(std::string("UI/fonts/") + name));
+    const struct {
+        const char* name;
+        const char* folder;
+    } faces[] = {{"Roboto-Regular.ttf", "XQ_ROBOTO_FOLDER"},
+                 {"Roboto-Medium.ttf", "XQ_ROBOTO_FOLDER"},
+                 {"Roboto-Italic.ttf", "XQ_ROBOTO_FOLDER"},
+                 {"Roboto-Bold.ttf", "XQ_ROBOTO_FOLDER"},
+                 {"RobotoCondensed-Regular.ttf", "XQ_ROBOTO_CONDENSED_FOLDER"},
+                 {"DejaVuSansMono.ttf", "XQ_DEJAVU_FOLDER"}};
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.name);
+        auto bytes = manager.Find(XqCore::Private::String(std::string("UI/fonts/") + face.name));
         ASSERT_GT(bytes.size(), 100000u);
-        const std::string shipped = temp.Join(name);
+        const std::string shipped = temp.Join(face.name);
         std::ofstream(shipped, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<std::streamsize>(bytes.size()));
         auto digests = XqTest::RunPython("import hashlib, sys\n"
                                          "print(*(hashlib.sha256(open(p, 'rb').read()).hexdigest() for p in sys.argv[1:]))",
-                                         {shipped, std::string(XqTest::ConfiguredPath("XQ_ROBOTO_FOLDER")) + "/" + name});
+                                         {shipped, std::string(XqTest::ConfiguredPath(face.folder)) + "/" + face.name});
         ASSERT_EQ(digests.exitCode, 0) << digests.err;
         const auto blank = digests.out.find(' ');
         ASSERT_NE(blank, std::string::npos) << digests.out;
         EXPECT_EQ(digests.out.substr(0, blank) + "\n", digests.out.substr(blank + 1));
     }
-    auto notice = manager.Find(XqCore::Private::String("Licenses/Roboto-NOTICE.txt"));
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(notice.data()), notice.size()).find("Apache License, Version 2.0"),
-              std::string::npos);
+    const auto text = [&manager](const char* path) {
+        auto bytes = manager.Find(XqCore::Private::String(path));
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    EXPECT_NE(text("Licenses/Roboto-NOTICE.txt").find("Apache License, Version 2.0"), std::string::npos);
+    EXPECT_NE(text("Licenses/Roboto-NOTICE.txt").find("RobotoCondensed-Regular.ttf"), std::string::npos);
+    EXPECT_NE(text("Licenses/DejaVu-LICENSE.txt").find("Permission is hereby granted"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "glass/draw/Font.h"
 
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Canvas.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/Text.h"
@@ -104,6 +106,66 @@ TEST(CanvasFont, CanvasTextWidgetsMatchTheirGoldenImages)
         XqTest::CompareWithGolden(scale == 1.0f ? "canvas-font@1x.png" : "canvas-font@2x.png", *dc, 24);
         delete root;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The standard fonts as the canvases of the product make them: Glass canvas fonts whose faces are
+// the archive's own files for the archive set and installed stand-ins for the system set.
+TEST(CanvasStandardFonts, ArchiveAndSystemSetsResolveTheirFaces)
+{
+    Vuzizi::Font::InstallAsCanvasFonts();
+    auto& resources = Util::ResourceManager::Instance();
+    if (!resources.IsLoaded())
+        resources.LoadModuleResources("XqResEmbed");
+    ASSERT_TRUE(resources.IsLoaded());
+    UI::Canvas canvas;
+
+    const struct {
+        int id;
+        const char* archiveFamily;
+        bool archiveBold, archiveItalic;
+        const char* systemFamily;
+        bool systemBold, systemItalic;
+    } cases[] = {
+        {UI::DEFAULTFONT_NORMAL, "Roboto", false, false, "Liberation Sans", false, false},
+        {UI::DEFAULTFONT_NORMAL_ITALIC, "Roboto", false, true, "Liberation Sans", false, true},
+        {UI::DEFAULTFONT_NORMAL_BOLD, "Roboto", true, false, "Liberation Sans", true, false},
+        {UI::DEFAULTFONT_LARGER_BOLD, "Roboto", true, false, "Liberation Sans", true, false},
+        {UI::DEFAULTFONT_NARROW, "Roboto Condensed", false, false, "Liberation Sans", false, false},
+        {UI::DEFAULTFONT_UNICODE, "Roboto", false, false, "Noto Sans CJK SC", false, false},
+        {UI::DEFAULTFONT_UNICODE_ITALIC, "Roboto", false, true, "Noto Sans CJK SC", false, false},
+        {UI::DEFAULTFONT_MONOSPACE, "DejaVu Sans Mono", false, false, "Liberation Mono", false, false},
+    };
+    canvas.SetupDefaultFonts(UI::FontSet::Archive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* font = dynamic_cast<Vuzizi::Font*>(canvas.GetFont(XqCore::Private::checked_value<int>(c.id)));
+        ASSERT_NE(font, nullptr);
+        const UI::FontDescription& d = font->GetDescription();
+        const std::shared_ptr<Draw2D::Face>& face = font->GetResolvedFont().GetFace();
+        // The face read from the archive's bytes, shared with every other user of the file.
+        EXPECT_EQ(face, Glass::Private::GetResourceTypeface(d.faceName.StdString())) << d.faceName.StdString();
+        EXPECT_EQ(face->FamilyName(), c.archiveFamily);
+        EXPECT_EQ(face->IsBold(), c.archiveBold);
+        EXPECT_EQ(face->IsItalic(), c.archiveItalic);
+        EXPECT_EQ(font->GetResolvedFont().Size(), d.size);
+        EXPECT_EQ(font->GetAscent(), static_cast<int>(std::lround(std::fabs(font->GetResolvedFont().Metrics().ascent))));
+    }
+
+    canvas.SetupDefaultFonts(UI::FontSet::System);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* font = dynamic_cast<Vuzizi::Font*>(canvas.GetFont(XqCore::Private::checked_value<int>(c.id)));
+        ASSERT_NE(font, nullptr);
+        const std::shared_ptr<Draw2D::Face>& face = font->GetResolvedFont().GetFace();
+        EXPECT_EQ(face->FamilyName(), c.systemFamily);
+        EXPECT_EQ(face->IsBold(), c.systemBold);
+        EXPECT_EQ(face->IsItalic(), c.systemItalic);
+    }
+    UI::Canvas::SetDefaultFontFactory(nullptr);
 }
 
 } // namespace
