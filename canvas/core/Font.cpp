@@ -24,6 +24,14 @@ bool IsUsableSize(float size)
     return std::isfinite(size) && size > 0.0f && size <= 16384.0f;
 }
 
+bool IsUsableScale(float scale)
+{
+    return std::isfinite(scale) && scale > 0.0f && scale <= 16.0f;
+}
+
+// Surfaces of a few scales at once (a window moved between screens, pre-rendered bitmaps).
+constexpr std::size_t kScaledFaceLimit = 4;
+
 } // namespace
 
 Font::Font(Canvas* canvas, const FontDescription& description) : m_canvas(canvas), m_description(description)
@@ -73,7 +81,24 @@ void Font::InitializeTextEngine()
 
 void Font::ReleaseTextEngine()
 {
+    m_scaledFaces.clear();
     m_face.reset();
+}
+
+FontFace* Font::FaceAt(float scale)
+{
+    if (!m_face || scale == 1.0f || !IsUsableScale(scale))
+        return m_face.get();
+    for (const ScaledFace& scaled : m_scaledFaces)
+        if (scaled.scale == scale)
+            return scaled.face.get();
+    std::unique_ptr<FontFace> face = m_face->Resized(m_face->GetSize() * scale);
+    if (!face)
+        return m_face.get();
+    if (m_scaledFaces.size() >= kScaledFaceLimit)
+        m_scaledFaces.erase(m_scaledFaces.begin());
+    m_scaledFaces.push_back({scale, std::move(face)});
+    return m_scaledFaces.back().face.get();
 }
 
 String Font::FilterText(const String& text) const
@@ -192,19 +217,24 @@ Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour,
 {
     if (!m_face || text.IsEmpty())
         return kNothingDrawn;
-    const FontFace::Line line = m_face->Shape(FontFace::DecodeUtf8(text.StdString()));
+    FontFace* face = FaceAt(target.scale);
+    const bool scaled = face != m_face.get();
+    const int lineHeight = scaled ? std::max(1, RoundHalfAway(static_cast<float>(m_lineHeight) * target.scale))
+                                  : m_lineHeight;
+    const int ascent = scaled ? RoundHalfAway(static_cast<float>(m_ascent) * target.scale) : m_ascent;
+    const FontFace::Line line = face->Shape(FontFace::DecodeUtf8(text.StdString()));
     const int w = static_cast<int>(std::min(std::ceil(line.advance), 1.0e8));
 
     const int f = horizontalMode == 0 ? 0 : horizontalMode == 1 ? w : 2 * w;
-    const int g = verticalMode == 0 ? 0 : verticalMode == 1 ? m_lineHeight : 2 * m_lineHeight;
+    const int g = verticalMode == 0 ? 0 : verticalMode == 1 ? lineHeight : 2 * lineHeight;
     const bool validBox = box.right >= box.left && box.bottom >= box.top;
-    const int dy = validBox && verticalMode == 1 ? (box.top + box.bottom - m_lineHeight + 2) / 2 : -(g / 2);
+    const int dy = validBox && verticalMode == 1 ? (box.top + box.bottom - lineHeight + 2) / 2 : -(g / 2);
     const int dx = validBox && horizontalMode == 1 ? (box.left + box.right - w + 1) / 2 : -((f + 1) / 2);
 
     const int x0 = at.x + dx;
     const int x1 = x0 + w - 1;
     const int y0 = at.y + dy;
-    const int y1 = y0 + m_lineHeight - 1;
+    const int y1 = y0 + lineHeight - 1;
     const int left = std::max({x0, clip.left, 0});
     const int right = std::min({x1, clip.right, target.size.width - 1});
     const int top = std::max({y0, clip.top, 0});
@@ -216,7 +246,7 @@ Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour,
     // Glyphs stay where the whole text box puts them; the cut only limits the pixels touched.
     const Rect within = drawn.Intersect(clip);
     const std::uint32_t argb = (static_cast<std::uint32_t>(alpha) << 24) | (colour & 0x00FFFFFFu);
-    m_face->DrawLine(line, {x0, y0 + m_ascent}, argb, m_description.textRendering == 1, within, target);
+    face->DrawLine(line, {x0, y0 + ascent}, argb, m_description.textRendering == 1, within, target);
     return drawn;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace UI {
 
@@ -20,8 +21,10 @@ namespace Native {
 class DIBSection;
 }
 
-// A canvas font: realised once, at construction, from its description (a font file when one is
-// named, else an installed family), it measures and draws single lines of UTF-8 text. A font that
+// A canvas font: realised at construction from its description (a font file when one is named,
+// else an installed family), it measures and draws single lines of UTF-8 text. Layout is in
+// logical units (the metrics and widths at scale 1); a surface of another scale gets the same face
+// made at that many times the size on first use, so its text is drawn at its own pixel size. A font that
 // cannot be realised keeps the metrics 1, 1, 1, measures every non-empty text as 10 pixels and
 // draws nothing. Fonts made from given metrics realise nothing; derived classes draw and measure
 // them. Widths go through the canvas's string-width cache when the canvas uses one.
@@ -88,12 +91,17 @@ public:
     // Places the text by the modes (0 from the point, 1 centred, other values ending just before
     // it; with a valid box, mode 1 centres in the box), cuts the text box to the clip and the
     // target and draws it. Returns the cut box one row lower, or {0, -1, 0, -1} when nothing.
+    // At a target scale other than 1 the text is measured and drawn with the face at that scale,
+    // and the ascent and line height are the logical ones times the scale, rounded.
     Rect RenderText(const Point& at, const String& text, std::uint32_t colour, std::uint8_t alpha, const Rect& clip,
                     const Native::DIBSection& target, int horizontalMode, int verticalMode, const Rect& box);
 
 private:
     void InitializeTextEngine();
     void ReleaseTextEngine();
+    // The realised face for a surface scale: the font's own at 1 (or at a scale that is not
+    // usable), else one made at that scale on first use; the font's own when that cannot be made.
+    FontFace* FaceAt(float scale);
 
     Canvas* m_canvas = nullptr;
     FontDescription m_description;
@@ -102,6 +110,11 @@ private:
     int m_lineHeight = 1;
     bool m_ownsPlatformFont = true;
     std::unique_ptr<FontFace> m_face;
+    struct ScaledFace {
+        float scale = 1.0f;
+        std::unique_ptr<FontFace> face;
+    };
+    std::vector<ScaledFace> m_scaledFaces; // the most recently made last
 };
 
 } // namespace UI

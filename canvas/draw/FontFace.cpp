@@ -402,6 +402,20 @@ std::unique_ptr<FontFace> FontFace::LoadFontFamily(const String& faceName, float
     return std::unique_ptr<FontFace>(new FontFace(std::move(typeface), size, style));
 }
 
+std::unique_ptr<FontFace> FontFace::Resized(float size) const
+{
+    const std::shared_ptr<Library> library = AcquireLibrary();
+    if (!library || !(size > 0.0f) || !std::isfinite(size))
+        return nullptr;
+    const Typeface& primary = *m_faces[0];
+    auto typeface = Typeface::Open(library, primary.file, static_cast<int>(primary.face->face_index), size);
+    if (!typeface)
+        return nullptr;
+    typeface->emboldened = primary.emboldened;
+    typeface->slanted = primary.slanted;
+    return std::unique_ptr<FontFace>(new FontFace(std::move(typeface), size, m_style));
+}
+
 std::u32string FontFace::DecodeUtf8(std::string_view text)
 {
     std::u32string out;

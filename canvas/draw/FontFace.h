@@ -51,6 +51,9 @@ public:
     // not installed (a substitute with another family name counts only when the system's font
     // configuration names it as the family's stand-in, as it does for metric-compatible faces).
     static std::unique_ptr<FontFace> LoadFontFamily(const String& faceName, float size, int style);
+    // The same face file and style at another size (for surfaces of another scale); null when the
+    // size cannot be made.
+    std::unique_ptr<FontFace> Resized(float size) const;
 
     // The file and face index that LoadFontFamily would realise for the family and style (the
     // same rule: the family itself, the configuration's stand-in, then the table of free faces);

@@ -276,13 +276,86 @@ TEST(Font, DrawingScalesPointClipAndBoxByTheSurfaceFactor)
 {
     REQUIRE_FONTS(kSans);
     Font font = MakeFont("Arial", 12.0f);
+    Font twice = MakeFont("Arial", 24.0f);
     const String text("Gain");
-    const int w = font.MeasureWidth(text);
+    // The text box at scale 2 is the logical one doubled, its width the face's at twice the size.
+    const int w = twice.MeasureWidth(text);
     auto surface = std::make_shared<UI::Native::DIBSection>(UI::Size{400, 120}, 2.0f);
     const Rect drawn = font.DrawText({10, 5}, text, 0xFFFFFF, 255, {0, 199, 0, 59}, surface, 0, 0, Rect{});
-    EXPECT_EQ(drawn, (Rect{20, 20 + w - 1, 11, 11 + font.GetLineHeight() - 1}));
+    EXPECT_EQ(drawn, (Rect{20, 20 + w - 1, 11, 11 + 2 * font.GetLineHeight() - 1}));
     const Rect cut = font.DrawText({10, 5}, text, 0xFFFFFF, 255, {0, 11, 0, 59}, surface, 0, 0, Rect{});
     EXPECT_EQ(cut.right, 23);
+    // Centred in a box, in the box's centre at either scale.
+    const Rect centred = font.DrawText({0, 0}, text, 0xFFFFFF, 255, {0, 199, 0, 59}, surface, 1, 1, {0, 99, 0, 39});
+    EXPECT_NEAR((centred.left + centred.right) / 2.0, 99.5, 1.0);
+    EXPECT_NEAR((centred.top + centred.bottom) / 2.0, 40.5, 1.5);
+}
+
+// The ink of a text on surfaces of scale 1 and 2, boxed by numpy: twice as tall and wide, in the
+// same logical place; at scale 2 the glyphs are an independent rasteriser's at twice the size.
+TEST(Font, TextOnASurfaceOfScaleTwoIsDrawnAtTwiceThePixelSize)
+{
+    REQUIRE_FONTS(kSans);
+    const std::string text = "Hamburgefonstiv 0123";
+    const char* inkBox = R"(
+import sys, numpy as np
+w, h, *pixels = (int(v) for v in sys.stdin.read().split())
+ink = np.array(pixels, dtype=np.uint8).reshape(h, w) > 0
+rows, cols = np.nonzero(ink.any(axis=1))[0], np.nonzero(ink.any(axis=0))[0]
+print(rows[0], rows[-1], cols[0], cols[-1])
+)";
+    struct Ink {
+        std::vector<double> box; // top, bottom, left, right
+        std::vector<int> coverage;
+    };
+    auto draw = [&](Font& font, float scale) {
+        const int w = static_cast<int>(240 * scale), h = static_cast<int>(40 * scale);
+        auto surface = std::make_shared<UI::Native::DIBSection>(UI::Size{w, h}, scale);
+        Fill(*surface, 0xFF000000u);
+        font.DrawText({4, 6}, String(text), 0xFFFFFF, 255, {0, 239, 0, 39}, surface, 0, 0, Rect{});
+        Ink ink;
+        std::string input = std::to_string(w) + " " + std::to_string(h);
+        for (int i = 0; i < w * h; ++i) {
+            ink.coverage.push_back(static_cast<int>(surface->bits[i] & 0xFF));
+            input += " " + std::to_string(ink.coverage.back());
+        }
+        const auto out = XqTest::RunPython(inkBox, {}, input);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        ink.box = Numbers(out.out);
+        return ink;
+    };
+    for (const int rendering : {0, 1}) {
+        FontDescription d{String("Arial"), 13.0f};
+        d.textRendering = rendering;
+        Font font(nullptr, d);
+        const Ink one = draw(font, 1.0f);
+        const Ink two = draw(font, 2.0f);
+        ASSERT_EQ(one.box.size(), 4u);
+        ASSERT_EQ(two.box.size(), 4u);
+        const double height1 = one.box[1] - one.box[0] + 1, height2 = two.box[1] - two.box[0] + 1;
+        const double width1 = one.box[3] - one.box[2] + 1, width2 = two.box[3] - two.box[2] + 1;
+        // A partly covered edge row or column counts whole at either scale.
+        EXPECT_NEAR(height2, 2 * height1, 3.0) << rendering;
+        EXPECT_NEAR(width2, 2 * width1, 3.0) << rendering;
+        EXPECT_NEAR(two.box[0], 2 * one.box[0], 2.0) << rendering;
+        EXPECT_NEAR(two.box[2], 2 * one.box[2], 2.0) << rendering;
+        if (rendering != 1)
+            continue;
+        const int baseline = 12 + 2 * font.GetAscent();
+        const auto out = XqTest::RunPythonFile(Oracle(), {"render", kSans, "26", "480", "80", "8",
+                                                          std::to_string(baseline), text});
+        ASSERT_EQ(out.exitCode, 0) << out.err;
+        const std::vector<double> expected = Numbers(out.out);
+        ASSERT_EQ(expected.size(), two.coverage.size());
+        double difference = 0.0, inkOurs = 0.0, inkTheirs = 0.0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            difference += std::abs(two.coverage[i] - expected[i]);
+            inkOurs += two.coverage[i];
+            inkTheirs += expected[i];
+        }
+        EXPECT_NEAR(inkOurs / inkTheirs, 1.0, 0.03);
+        EXPECT_LT(difference / inkTheirs, 0.33);
+    }
 }
 
 // The glyphs against Pillow drawing the same font file at the same size and baseline.
