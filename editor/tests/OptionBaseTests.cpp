@@ -977,6 +977,139 @@ TEST_F(OptionsDialogX11, OneToolWindowTransientForTheEditorFixedAtItsStoredPosit
     canvas.RemoveChild(String("Plumb Line UI"));
 }
 
+// The whole dialog driven with the real pointer and keyboard: opened by its command, its one tab
+// clicked and paged, a setting toggled, a scale chosen from the list, Reset, Cancel putting back
+// what the opening saw, OK keeping. Screenshots of each step go beside the test program.
+TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
+{
+    MemoryStore store;
+    UI::PlumblineUIState state{String("Plumb Line UI"), &store};
+    canvas.AddChild("Plumb Line UI", Controller::KVCAny(static_cast<Controller::KeyValueCoding*>(&state)));
+    Trackable editor;
+    ASSERT_TRUE(UI::MainPluginWindow::FollowToolTipSwitch(canvas, editor));
+    using Saved = UI::Native::HostWindowGeometry;
+    store.texts[Saved::ValueName(String("Options"), "Geometry").StdString()] =
+        Saved::Format({420, 779, 40, 559}).StdString();
+    auto* average = dynamic_cast<Controller::EnumParam*>(
+        Controller::GetParam<Controller::EnumParam>(state, String("Spectrum Average Window Size")));
+    auto* scale = dynamic_cast<Controller::EnumParam*>(
+        Controller::GetParam<Controller::EnumParam>(state, String("Spectrum Freq Scale Type")));
+    auto* tips = dynamic_cast<Controller::BoolParam*>(
+        Controller::GetParam<Controller::BoolParam>(state, String("Tooltips Enabled")));
+    ASSERT_TRUE(average && scale && tips);
+    auto named = [](Controller::EnumParam* p) { return p->GetValueName(p->GetValue()).StdString(); };
+    // Away from the defaults, so that Reset and Cancel each have something to do.
+    average->SetValue(1);
+    scale->SetValue(5);
+    tips->SetValue(false);
+    const std::string average0 = named(average), scale0 = named(scale);
+    EXPECT_FALSE(canvas.AreToolTipsEnabled());
+    ASSERT_NE(average0, "5 secs");
+    ASSERT_NE(scale0, "Ext Log");
+
+    std::unique_ptr<UI::Native::HostWindow> host = platform->CreateHostWindow(&canvas, String("Options"), nullptr, &store);
+    auto* x11 = dynamic_cast<UI::Native::HostWindowX11*>(host.get());
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
+    {
+        UI::Dialog::OptionsDialog dialog(host->GetFrame(), nullptr, String("Options"), host.get(), owner->GetFrame(),
+                                         String("v3.0.0.886.LINUX64"), &store, false);
+        UI::PlumblineTab& tab = *dialog.GetPlumblineTab();
+        auto* box = dynamic_cast<UI::BramblecapCombobox*>(tab.FindChild(String("Frequency Scale CB")));
+        Window* tipsButton = tab.FindChild(String("Enable Tooltips Button"));
+        ASSERT_TRUE(box && tipsButton);
+        Frame* frame = host->GetFrame();
+        auto onScreen = [](Frame* in, const UI::Rect& r) {
+            const UI::Point origin = UI::Native::PlatformSupport::GetFrameScreenOrigin(*in);
+            return std::to_string(origin.x + r.left + r.Width() / 2) + " " +
+                   std::to_string(origin.y + r.top + r.Height() / 2);
+        };
+        auto click = [&](Window* w) { return "mousemove " + onScreen(frame, w->GetFrameRect()) + " click 1"; };
+        auto id = [&] { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host->GetHandle())); };
+        // What a frame drew is on the screen once nothing is left to paint and the server has
+        // answered after the last drawing.
+        auto drawn = [&](UI::Native::HostWindow& window) {
+            return DispatchUntil([&] {
+                std::free(xcb_get_input_focus_reply(platform->GetConnection(),
+                                                    xcb_get_input_focus(platform->GetConnection()), nullptr));
+                platform->WaitAndDispatch(0);
+                return window.GetFrame()->GetDirtyRects().empty();
+            });
+        };
+        auto shot = [&](const char* name) {
+            const std::string path = Screenshot(name, {800, 600});
+            std::cout << "screenshot: " << (path.empty() ? std::string("(none)") : path) << "\n";
+        };
+
+        Command::CommandManager& commands = *canvas.GetCommandManager();
+        ASSERT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+        ASSERT_TRUE(DispatchUntil([&] { return Viewable(peer, id()) && x11->HasFocus(); }));
+        EXPECT_EQ(Geometry(peer, id()), (UI::Rect{420, 779, 40, 559}));
+        ASSERT_TRUE(drawn(*host));
+        shot("options-drive-open.png");
+
+        // One page: a click on its tab and Ctrl+Page Down keep it. The Tab key after them moves
+        // the focus from the tab to the next control, so both were handled once it has moved.
+        ASSERT_EQ(dialog.GetTabButtons().size(), 1u);
+        Window* tabButton = dialog.GetTabButtons()[0];
+        EXPECT_TRUE(DriveUntil(click(tabButton) + " key ctrl+Next Tab",
+                               [&] { return frame->GetFocusWindow() == tipsButton; }));
+        EXPECT_EQ(dialog.GetCurrentTab(), 0u);
+        EXPECT_TRUE(dialog.IsOpen());
+        EXPECT_EQ(store.values.count("LastOptionTab"), 0u);
+
+        // A setting toggled: the editor's tool tips follow at once, with the dialog still open.
+        EXPECT_TRUE(DriveUntil(click(tipsButton), [&] { return tips->GetValue(); }));
+        EXPECT_TRUE(canvas.AreToolTipsEnabled());
+        // A scale chosen from the list, with the pointer.
+        EXPECT_TRUE(DriveUntil(click(box), [&] { return box->popup && box->popup->IsShown.GetValue(); }));
+        ASSERT_TRUE(drawn(*box->popupHostWindow));
+        shot("options-drive-list.png");
+        const UI::Rect list = box->popupHostWindow->GetWindowRect();
+        const int row = static_cast<int>(box->popup->GetItemHeight());
+        EXPECT_TRUE(DriveUntil("mousemove " + std::to_string(list.left + list.Width() / 2) + " " +
+                                   std::to_string(list.top + row + row / 2) + " click 1",
+                               [&] { return named(scale) == "Flat Log" && !box->popup->IsShown.GetValue(); }));
+        ASSERT_TRUE(drawn(*host));
+        shot("options-drive-changed.png");
+
+        // Reset: the page's defaults.
+        EXPECT_TRUE(DriveUntil(click(dialog.GetResetButton()),
+                               [&] { return named(average) == "5 secs" && named(scale) == "Ext Log"; }));
+        EXPECT_TRUE(tips->GetValue());
+        ASSERT_TRUE(drawn(*host));
+        shot("options-drive-reset.png");
+
+        // Cancel: what the opening saw, the editor's tool tips with it, and the window unmapped.
+        EXPECT_TRUE(DriveUntil(click(dialog.GetCancelButton()), [&] { return !Viewable(peer, id()); }));
+        EXPECT_FALSE(dialog.IsOpen());
+        EXPECT_EQ(named(average), average0);
+        EXPECT_EQ(named(scale), scale0);
+        EXPECT_FALSE(tips->GetValue());
+        EXPECT_FALSE(canvas.AreToolTipsEnabled());
+
+        // OK keeps what was changed.
+        ASSERT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+        ASSERT_TRUE(DispatchUntil([&] { return Viewable(peer, id()) && x11->HasFocus(); }));
+        ASSERT_TRUE(drawn(*host));
+        EXPECT_TRUE(DriveUntil(click(tipsButton), [&] { return tips->GetValue(); }));
+        EXPECT_TRUE(DriveUntil(click(box), [&] { return box->popup && box->popup->IsShown.GetValue(); }));
+        ASSERT_TRUE(drawn(*box->popupHostWindow));
+        EXPECT_TRUE(DriveUntil("mousemove " + std::to_string(list.left + list.Width() / 2) + " " +
+                                   std::to_string(list.top + row + row / 2) + " click 1",
+                               [&] { return named(scale) == "Flat Log" && !box->popup->IsShown.GetValue(); }));
+        EXPECT_TRUE(DriveUntil(click(dialog.GetOKButton()), [&] { return !Viewable(peer, id()); }));
+        EXPECT_FALSE(dialog.IsOpen());
+        EXPECT_EQ(named(scale), "Flat Log");
+        EXPECT_EQ(named(average), average0);
+        EXPECT_TRUE(tips->GetValue());
+        EXPECT_TRUE(canvas.AreToolTipsEnabled());
+    }
+    xcb_disconnect(peer);
+    host.reset();
+    canvas.RemoveChild(String("Plumb Line UI"));
+}
+
 // Logs the keys the editor's window takes, beside what the test logs around them.
 struct KeyProbe : CanvasTest::TestWindow {
     std::vector<std::string>* log;
