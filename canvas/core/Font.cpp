@@ -219,8 +219,8 @@ Rect Font::RenderText(const Point& at, const String& text, std::uint32_t colour,
         return kNothingDrawn;
     FontFace* face = FaceAt(target.scale);
     const bool scaled = face != m_face.get();
-    const int lineHeight = scaled ? std::max(1, RoundHalfAway(static_cast<float>(m_lineHeight) * target.scale))
-                                  : m_lineHeight;
+    const int lineHeight =
+        scaled ? std::max(1, RoundHalfAway(static_cast<float>(m_lineHeight) * target.scale)) : m_lineHeight;
     const int ascent = scaled ? RoundHalfAway(static_cast<float>(m_ascent) * target.scale) : m_ascent;
     const FontFace::Line line = face->Shape(FontFace::DecodeUtf8(text.StdString()));
     const int w = static_cast<int>(std::min(std::ceil(line.advance), 1.0e8));

@@ -23,10 +23,10 @@ class DIBSection;
 
 // A canvas font: realised at construction from its description (a font file when one is named,
 // else an installed family), it measures and draws single lines of UTF-8 text. Layout is in
-// logical units (the metrics and widths at scale 1); a surface of another scale gets the same face
-// made at that many times the size on first use, so its text is drawn at its own pixel size. A font that
-// cannot be realised keeps the metrics 1, 1, 1, measures every non-empty text as 10 pixels and
-// draws nothing. Fonts made from given metrics realise nothing; derived classes draw and measure
+// logical units (the metrics and widths at scale 1); a surface of another scale gets the same
+// face made at that many times the size on first use, so its text has that scale's pixel size.
+// A font that cannot be realised keeps the metrics 1, 1, 1, measures every non-empty text as 10
+// pixels and draws nothing. Fonts made from given metrics realise nothing; derived classes draw and measure
 // them. Widths go through the canvas's string-width cache when the canvas uses one.
 // Made, used and destroyed on the UI thread of its canvas.
 class Font : public TextPainter {

@@ -1007,13 +1007,14 @@ TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
     ASSERT_NE(average0, "5 secs");
     ASSERT_NE(scale0, "Ext Log");
 
-    std::unique_ptr<UI::Native::HostWindow> host = platform->CreateHostWindow(&canvas, String("Options"), nullptr, &store);
+    std::unique_ptr<UI::Native::HostWindow> host =
+        platform->CreateHostWindow(&canvas, String("Options"), nullptr, &store);
     auto* x11 = dynamic_cast<UI::Native::HostWindowX11*>(host.get());
     ASSERT_NE(x11, nullptr);
     xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
     {
-        UI::Dialog::OptionsDialog dialog(host->GetFrame(), nullptr, String("Options"), host.get(), owner->GetFrame(),
-                                         String("v3.0.0.886.LINUX64"), &store, false);
+        UI::Dialog::OptionsDialog dialog(host->GetFrame(), nullptr, String("Options"), host.get(),
+                                         owner->GetFrame(), String("v3.0.0.886.LINUX64"), &store, false);
         UI::PlumblineTab& tab = *dialog.GetPlumblineTab();
         auto* box = dynamic_cast<UI::BramblecapCombobox*>(tab.FindChild(String("Frequency Scale CB")));
         Window* tipsButton = tab.FindChild(String("Enable Tooltips Button"));
@@ -1024,8 +1025,12 @@ TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
             return std::to_string(origin.x + r.left + r.Width() / 2) + " " +
                    std::to_string(origin.y + r.top + r.Height() / 2);
         };
-        auto click = [&](Window* w) { return "mousemove " + onScreen(frame, w->GetFrameRect()) + " click 1"; };
-        auto id = [&] { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host->GetHandle())); };
+        auto click = [&](Window* w) {
+            return "mousemove " + onScreen(frame, w->GetFrameRect()) + " click 1";
+        };
+        auto id = [&] {
+            return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(host->GetHandle()));
+        };
         // What a frame drew is on the screen once nothing is left to paint and the server has
         // answered after the last drawing.
         auto drawn = [&](UI::Native::HostWindow& window) {
@@ -1042,7 +1047,8 @@ TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
         };
 
         Command::CommandManager& commands = *canvas.GetCommandManager();
-        ASSERT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+        ASSERT_TRUE(
+            commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
         ASSERT_TRUE(DispatchUntil([&] { return Viewable(peer, id()) && x11->HasFocus(); }));
         EXPECT_EQ(Geometry(peer, id()), (UI::Rect{420, 779, 40, 559}));
         ASSERT_TRUE(drawn(*host));
@@ -1061,15 +1067,20 @@ TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
         // A setting toggled: the editor's tool tips follow at once, with the dialog still open.
         EXPECT_TRUE(DriveUntil(click(tipsButton), [&] { return tips->GetValue(); }));
         EXPECT_TRUE(canvas.AreToolTipsEnabled());
-        // A scale chosen from the list, with the pointer.
-        EXPECT_TRUE(DriveUntil(click(box), [&] { return box->popup && box->popup->IsShown.GetValue(); }));
-        ASSERT_TRUE(drawn(*box->popupHostWindow));
-        shot("options-drive-list.png");
-        const UI::Rect list = box->popupHostWindow->GetWindowRect();
-        const int row = static_cast<int>(box->popup->GetItemHeight());
-        EXPECT_TRUE(DriveUntil("mousemove " + std::to_string(list.left + list.Width() / 2) + " " +
-                                   std::to_string(list.top + row + row / 2) + " click 1",
-                               [&] { return named(scale) == "Flat Log" && !box->popup->IsShown.GetValue(); }));
+        // A scale chosen from the list with the pointer: its second row.
+        auto chooseFlatLog = [&](const char* screenshot) {
+            if (!DriveUntil(click(box), [&] { return box->popup && box->popup->IsShown.GetValue(); }) ||
+                !drawn(*box->popupHostWindow))
+                return false;
+            if (screenshot)
+                shot(screenshot);
+            const UI::Rect list = box->popupHostWindow->GetWindowRect();
+            const int row = static_cast<int>(box->popup->GetItemHeight());
+            return DriveUntil("mousemove " + std::to_string(list.left + list.Width() / 2) + " " +
+                                  std::to_string(list.top + row + row / 2) + " click 1",
+                              [&] { return named(scale) == "Flat Log" && !box->popup->IsShown.GetValue(); });
+        };
+        EXPECT_TRUE(chooseFlatLog("options-drive-list.png"));
         ASSERT_TRUE(drawn(*host));
         shot("options-drive-changed.png");
 
@@ -1089,15 +1100,12 @@ TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
         EXPECT_FALSE(canvas.AreToolTipsEnabled());
 
         // OK keeps what was changed.
-        ASSERT_TRUE(commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
+        ASSERT_TRUE(
+            commands.HandleCommand(Command::LaunchOptionsCommand(String("Launch Options Dialog"), nullptr)));
         ASSERT_TRUE(DispatchUntil([&] { return Viewable(peer, id()) && x11->HasFocus(); }));
         ASSERT_TRUE(drawn(*host));
         EXPECT_TRUE(DriveUntil(click(tipsButton), [&] { return tips->GetValue(); }));
-        EXPECT_TRUE(DriveUntil(click(box), [&] { return box->popup && box->popup->IsShown.GetValue(); }));
-        ASSERT_TRUE(drawn(*box->popupHostWindow));
-        EXPECT_TRUE(DriveUntil("mousemove " + std::to_string(list.left + list.Width() / 2) + " " +
-                                   std::to_string(list.top + row + row / 2) + " click 1",
-                               [&] { return named(scale) == "Flat Log" && !box->popup->IsShown.GetValue(); }));
+        EXPECT_TRUE(chooseFlatLog(nullptr));
         EXPECT_TRUE(DriveUntil(click(dialog.GetOKButton()), [&] { return !Viewable(peer, id()); }));
         EXPECT_FALSE(dialog.IsOpen());
         EXPECT_EQ(named(scale), "Flat Log");

@@ -286,7 +286,8 @@ TEST(Font, DrawingScalesPointClipAndBoxByTheSurfaceFactor)
     const Rect cut = font.DrawText({10, 5}, text, 0xFFFFFF, 255, {0, 11, 0, 59}, surface, 0, 0, Rect{});
     EXPECT_EQ(cut.right, 23);
     // Centred in a box, in the box's centre at either scale.
-    const Rect centred = font.DrawText({0, 0}, text, 0xFFFFFF, 255, {0, 199, 0, 59}, surface, 1, 1, {0, 99, 0, 39});
+    const Rect centred =
+        font.DrawText({0, 0}, text, 0xFFFFFF, 255, {0, 199, 0, 59}, surface, 1, 1, {0, 99, 0, 39});
     EXPECT_NEAR((centred.left + centred.right) / 2.0, 99.5, 1.0);
     EXPECT_NEAR((centred.top + centred.bottom) / 2.0, 40.5, 1.5);
 }
@@ -342,8 +343,8 @@ print(rows[0], rows[-1], cols[0], cols[-1])
         if (rendering != 1)
             continue;
         const int baseline = 12 + 2 * font.GetAscent();
-        const auto out = XqTest::RunPythonFile(Oracle(), {"render", kSans, "26", "480", "80", "8",
-                                                          std::to_string(baseline), text});
+        const auto out = XqTest::RunPythonFile(
+            Oracle(), {"render", kSans, "26", "480", "80", "8", std::to_string(baseline), text});
         ASSERT_EQ(out.exitCode, 0) << out.err;
         const std::vector<double> expected = Numbers(out.out);
         ASSERT_EQ(expected.size(), two.coverage.size());
