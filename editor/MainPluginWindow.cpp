@@ -109,13 +109,7 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     canvas->SetUICodeToken(plugin.GetContextToken());
     // The palette first: the family's windows take their colours from it as they are made.
     canvas->SetPalette(std::make_unique<PlumblinePalette>());
-    // The installed faces, with larger headings than the standard set's.
-    canvas->SetupDefaultFonts(FontSet::System);
-    for (const auto& [id, size] : {std::pair{DEFAULTFONT_EVEN_LARGER, 15.0f}, std::pair{DEFAULTFONT_HUGE, 18.0f}}) {
-        FontDescription heading = StandardFontDescription(FontSet::System, id);
-        heading.size = size;
-        canvas->SetFont(id, canvas->MakeFont(heading));
-    }
+    MainPluginWindow::SetupEditorFonts(*canvas);
     Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
     RegisterMeterWindowClasses(canvas->GetWindowFactory());
     // Host windows that ask for OpenGL animation get the X11 renderer.
@@ -242,6 +236,16 @@ MainPluginWindow::~MainPluginWindow()
     KeepQueuedEvents();
     --g_openEditors;
     ReleaseOwnConnection();
+}
+
+void MainPluginWindow::SetupEditorFonts(Canvas& canvas)
+{
+    canvas.SetupDefaultFonts(FontSet::System);
+    for (const auto& [id, size] : {std::pair{DEFAULTFONT_EVEN_LARGER, 15.0f}, std::pair{DEFAULTFONT_HUGE, 18.0f}}) {
+        FontDescription heading = StandardFontDescription(FontSet::System, id);
+        heading.size = size;
+        canvas.SetFont(id, canvas.MakeFont(heading));
+    }
 }
 
 bool MainPluginWindow::FollowToolTipSwitch(Canvas& canvas, const Trackable& owner)

@@ -78,6 +78,9 @@ public:
     // Makes the canvas's tool tips follow the instance's "Tooltips Enabled" setting for as long as
     // `owner` lives; false when the canvas holds no such setting.
     static bool FollowToolTipSwitch(Canvas& canvas, const Trackable& owner);
+    // The standard fonts of the instance's canvas: the installed faces, with larger headings than
+    // the standard set's, each made by the canvas (MakeFont).
+    static void SetupEditorFonts(Canvas& canvas);
 
     DSPFrame* GetDSPFrame() const;
     Native::HostWindow* GetHostWindow() const { return m_host; }

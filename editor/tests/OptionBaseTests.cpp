@@ -24,6 +24,7 @@
 #include "editor/screens/BramblecapCombobox.h"
 #include "editor/screens/BramblecapComboboxPopup.h"
 #include "editor/screens/BramblecapWindowClasses.h"
+#include "glass/draw/Font.h"
 #include "PluginCore/Context/PlumblineUIState.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
@@ -647,11 +648,15 @@ struct OptionsScene : TabScene {
     std::unique_ptr<UI::Native::HostWindow> editor;
     std::unique_ptr<UI::Native::HostWindow> host;
     std::unique_ptr<UI::Dialog::OptionsDialog> dialog;
-    explicit OptionsScene(bool withHost = true, std::shared_ptr<UI::Font> font = nullptr)
+    explicit OptionsScene(bool withHost = true, bool editorFonts = false)
     {
-        // Fonts before the windows, which size their texts when they are made.
-        for (int id = 0; font && id < 8; ++id)
-            canvas.SetFont(id, font);
+        // Fonts before the windows, which size their texts when they are made: the editor's,
+        // drawn as Glass canvas fonts whatever font maker the process has installed.
+        if (editorFonts) {
+            canvas.SetFontFactory(
+                [this](const UI::FontDescription& d) { return std::make_shared<Vuzizi::Font>(&canvas, d); });
+            UI::MainPluginWindow::SetupEditorFonts(canvas);
+        }
         UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
         editor = UI::Native::PlatformSupport::CreateHostWindow(&canvas, String("Editor"), nullptr, nullptr);
         UI::Native::HostWindowStyle style;
@@ -726,14 +731,13 @@ TEST(OptionsDialog, TabWalksTheFocusOrderAndPageKeysStayOnTheOnePage)
     EXPECT_EQ(frame->GetFocusWindow(), order[1]);
 }
 
-// The open dialog over its background, with a real face, against images kept beside the tests
+// The open dialog over its background, with the editor's fonts, against images kept beside the tests
 // (scripts/regen-canvas-goldens).
 TEST(OptionsDialog, TheOpenDialogMatchesTheGoldenImage)
 {
-    auto font = std::make_shared<UI::Font>(nullptr, UI::FontDescription{String("Arial"), 13.0f});
-    if (!font->IsRealised())
+    if (!UI::Font(nullptr, UI::FontDescription{String("Arial"), 13.0f}).IsRealised())
         GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
-    OptionsScene s(true, font);
+    OptionsScene s(true, true);
     s.dialog->Launch();
     for (const float scale : {1.0f, 2.0f}) {
         UI::OffscreenMemoryDrawContext dc{"dialog"};
@@ -899,10 +903,7 @@ protected:
         UI::InstallCanvasServices();
         Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
         UI::Bramblecap::RegisterWindowClasses(canvas.GetWindowFactory());
-        auto font = std::make_shared<UI::Font>(&canvas, UI::FontDescription{String("Arial"), 13.0f});
-        if (font->IsRealised())
-            for (int id = 0; id < 8; ++id)
-                canvas.SetFont(id, font);
+        UI::MainPluginWindow::SetupEditorFonts(canvas);
     }
     void TearDown() override
     {
