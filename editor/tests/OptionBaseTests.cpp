@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/controls/MultiText.h"
 #include "canvas/controls/PushButton.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
@@ -746,6 +747,24 @@ TEST(OptionsDialog, TheOpenDialogMatchesTheGoldenImage)
         UI::DrawWindow(dc, s.dialog->GetBackground());
         UI::DrawWindow(dc, s.dialog.get());
         XqTest::CompareWithGolden(scale == 1.0f ? "options-dialog.png" : "options-dialog@2x.png", dc, 24);
+    }
+}
+
+// With the editor's fonts each check box shows its whole label on its one line.
+TEST(OptionsDialog, TheCheckBoxLabelsFitOnOneLineInTheEditorsFonts)
+{
+    if (!UI::Font(nullptr, UI::FontDescription{String("Arial"), 13.0f}).IsRealised())
+        GTEST_SKIP() << "no face for Arial (scripts/setup installs Liberation Sans)";
+    OptionsScene s(true, true);
+    for (const char* name : {"Enable Tooltips Button", "Enable Analytics CheckBox"}) {
+        Window* button = s.dialog->GetPlumblineTab()->FindChild(String(name));
+        ASSERT_NE(button, nullptr) << name;
+        auto* label = dynamic_cast<UI::MultiText*>(button->FindChild(String(name) + String(" Label")));
+        ASSERT_NE(label, nullptr) << name;
+        ASSERT_EQ(label->GetLines().size(), 1u) << name;
+        EXPECT_EQ(label->GetLines()[0]->GetText(), label->GetText()) << name;
+        // The line inside its button, which clips it.
+        EXPECT_LE(label->GetRect().left + label->GetLines()[0]->Width(), button->Width()) << name;
     }
 }
 
