@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <list>
 
 namespace Draw2D {
 
@@ -175,7 +176,169 @@ const std::array<std::uint8_t, 256>& CachedGammaTable(float gamma)
     return cached;
 }
 
+// Device pixels [u1, u2) × [v1, v2) of a shape's box.
+struct Band {
+    int u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+};
+
+// Samples per device pixel of anti-aliased coverage masks.
+constexpr int kMaskRows = 4;
+constexpr int kMaskColumns = 2;
+
+// The coverage of the bands, each device pixel averaged from rows × columns samples of Cairo's
+// coverage and mapped through the table, into `data` (A8, `stride` bytes a row).
+void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Matrix& toMask, int width, int height,
+                   int stride, int rows, int columns, const std::array<Band, 4>& bands, bool split,
+                   const std::array<std::uint8_t, 256>& table, unsigned char* data)
+{
+    // Reused from shape to shape: fresh surfaces cost a page-faulted, cleared allocation each. The
+    // fine mask is left uninitialised so that pages of a settled middle are never touched.
+    thread_local std::unique_ptr<unsigned char[]> tallData;
+    thread_local std::size_t tallCapacity = 0;
+    thread_local std::vector<std::uint16_t> sums;
+    const int tallStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width * columns);
+    const std::size_t tallSize = static_cast<std::size_t>(tallStride) * static_cast<std::size_t>(height * rows);
+    if (tallCapacity < tallSize) {
+        tallData.reset(new unsigned char[tallSize]);
+        tallCapacity = tallSize;
+    }
+    unsigned char* tallPixels = tallData.get();
+    for (const Band& n : bands)
+        if (n.u2 > n.u1)
+            for (int y = n.v1 * rows; y < n.v2 * rows; ++y)
+                std::memset(tallPixels + static_cast<std::ptrdiff_t>(y) * tallStride + n.u1 * columns, 0,
+                            static_cast<std::size_t>((n.u2 - n.u1) * columns));
+    cairo_surface_t* tall =
+        cairo_image_surface_create_for_data(tallPixels, CAIRO_FORMAT_A8, width * columns, height * rows, tallStride);
+    cairo_t* mcr = cairo_create(tall);
+    cairo_set_tolerance(mcr, 0.02);
+    if (split) {
+        cairo_set_antialias(mcr, CAIRO_ANTIALIAS_NONE);
+        for (const Band& n : bands)
+            if (n.u2 > n.u1 && n.v2 > n.v1)
+                cairo_rectangle(mcr, n.u1 * columns, n.v1 * rows, (n.u2 - n.u1) * columns, (n.v2 - n.v1) * rows);
+        cairo_clip(mcr);
+    }
+    const cairo_matrix_t m = ToCairo(toMask);
+    const cairo_matrix_t d = ToCairo(Matrix::Scale(columns, rows));
+    cairo_set_matrix(mcr, &m);
+    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    Cover(mcr, paint, build, fill, d);
+    cairo_destroy(mcr);
+    cairo_surface_finish(tall);
+    cairo_surface_destroy(tall);
+
+    for (const Band& n : bands) {
+        const int bw = n.u2 - n.u1;
+        if (bw <= 0)
+            continue;
+        sums.resize(static_cast<std::size_t>(bw));
+        for (int y = n.v1; y < n.v2; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int k = 0; k < rows; ++k) {
+                const unsigned char* row = tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + n.u1 * columns;
+                if (columns == kMaskColumns)
+                    for (int x = 0; x < bw; ++x)
+                        sums[static_cast<std::size_t>(x)] =
+                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[2 * x] + row[2 * x + 1]);
+                else
+                    for (int x = 0; x < bw; ++x)
+                        sums[static_cast<std::size_t>(x)] =
+                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
+            }
+            unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride + n.u1;
+            if (rows == kMaskRows)
+                for (int x = 0; x < bw; ++x)
+                    out[x] = table[static_cast<std::size_t>(
+                        (sums[static_cast<std::size_t>(x)] + kMaskRows * kMaskColumns / 2) / (kMaskRows * kMaskColumns))];
+            else
+                for (int x = 0; x < bw; ++x)
+                    out[x] = table[sums[static_cast<std::size_t>(x)]];
+        }
+    }
+}
+
+// Everything a rounded rectangle's coverage mask depends on, compared bit for bit: the path in
+// user space, the mask's matrix, its size and settled middle, and the paint's coverage fields.
+// The colour is not part of it; the mask's place on the canvas is only through the matrix.
+struct MaskKey {
+    double matrix[6];
+    std::int32_t size[2];
+    std::int32_t settled[4];
+    std::int32_t samples[2];
+    float rect[4];
+    float radii[8];
+    float strokeWidth;
+    float gamma;
+    std::uint8_t stroke, antiAlias, cap, hasGamma;
+    std::uint8_t unused[4]; // no padding, so that the bytes compared are all set
+};
+static_assert(sizeof(MaskKey) == 144);
+
+struct MaskEntry {
+    MaskKey key;
+    std::uint64_t hash;
+    std::vector<unsigned char> mask;
+};
+
+// The masks of recent rounded rectangles on this thread, most recent first: views of one look
+// and views repainted at an unchanged size lay the same coverage again.
+struct MaskCache {
+    static constexpr std::size_t kDefaultCapacity = std::size_t{8} << 20;
+    static constexpr std::size_t kMaxEntries = 256;
+    std::list<MaskEntry> entries;
+    std::size_t bytes = 0;
+    std::size_t capacity = kDefaultCapacity;
+
+    static std::uint64_t Hash(const MaskKey& key)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto* b = reinterpret_cast<const unsigned char*>(&key);
+        for (std::size_t i = 0; i < sizeof key; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    }
+    const unsigned char* Find(const MaskKey& key, std::uint64_t hash)
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->hash == hash && std::memcmp(&it->key, &key, sizeof key) == 0) {
+                entries.splice(entries.begin(), entries, it);
+                return entries.front().mask.data();
+            }
+        return nullptr;
+    }
+    void Add(const MaskKey& key, std::uint64_t hash, const unsigned char* mask, std::size_t size)
+    {
+        // One mask may take a quarter of the room, so a large one does not push out all the rest.
+        if (size > capacity / 4)
+            return;
+        entries.push_front(MaskEntry{key, hash, std::vector<unsigned char>(mask, mask + size)});
+        bytes += size;
+        Trim();
+    }
+    void Trim()
+    {
+        while (!entries.empty() && (bytes > capacity || entries.size() > kMaxEntries)) {
+            bytes -= entries.back().mask.size();
+            entries.pop_back();
+        }
+    }
+};
+
+MaskCache& ThreadMaskCache()
+{
+    thread_local MaskCache cache;
+    return cache;
+}
+
 } // namespace
+
+void SetMaskCacheCapacity(std::size_t bytes) noexcept
+{
+    MaskCache& cache = ThreadMaskCache();
+    cache.capacity = bytes;
+    cache.Trim();
+}
 
 bool Rect::IsDrawable() const
 {
@@ -402,7 +565,7 @@ void Canvas::Clear(std::uint32_t premultipliedBGRA)
     cairo_surface_mark_dirty(surface);
 }
 
-void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settled)
+void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settled, const RRect* rrect)
 {
     const Builder& build = *static_cast<const Builder*>(builderPtr);
     if (!CanDraw())
@@ -419,13 +582,11 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
         return;
     }
 
-    // Anti-aliased coverage goes through an A8 mask of the shape's device box, drawn at kColumns
-    // times the width and kRows times the height and averaged back: Cairo samples only 15 rows
+    // Anti-aliased coverage goes through an A8 mask of the shape's device box, drawn at kMaskColumns
+    // times the width and kMaskRows times the height and averaged back: Cairo samples only 15 rows
     // per pixel and leaves steep curve ends a few levels off, which the finer mask brings within
     // 2 levels of the exact coverage on curves (3 on shallow straight edges). The mask is then
     // mapped by the gamma table and the colour laid on through it.
-    constexpr int kRows = 4;
-    constexpr int kColumns = 2;
     cairo_save(cr);
     cairo_new_path(cr);
     build(cr);
@@ -457,8 +618,8 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
         cairo_restore(cr);
         return;
     }
-    const int rows = paint.antiAlias ? kRows : 1;
-    const int columns = paint.antiAlias ? kColumns : 1;
+    const int rows = paint.antiAlias ? kMaskRows : 1;
+    const int columns = paint.antiAlias ? kMaskColumns : 1;
     static const std::array<std::uint8_t, 256> identity = GammaTable(1.0f);
     const std::array<std::uint8_t, 256>& table = paint.coverageGamma ? CachedGammaTable(*paint.coverageGamma) : identity;
     const std::uint8_t settledLevel = fill ? 255 : 0;
@@ -481,104 +642,90 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
     const int width = ex - bx;
     const int height = ey - by;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-    // Reused from shape to shape: fresh surfaces cost a page-faulted, cleared allocation each. The
-    // fine mask is left uninitialised so that pages of a settled middle are never touched.
-    thread_local std::vector<unsigned char> maskData;
-    thread_local std::unique_ptr<unsigned char[]> tallData;
-    thread_local std::size_t tallCapacity = 0;
-    thread_local std::vector<std::uint16_t> sums;
-    maskData.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    unsigned char* data = maskData.data();
-    const int tallStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width * columns);
-    const std::size_t tallSize = static_cast<std::size_t>(tallStride) * static_cast<std::size_t>(height * rows);
-    if (tallCapacity < tallSize) {
-        tallData.reset(new unsigned char[tallSize]);
-        tallCapacity = tallSize;
-    }
-    unsigned char* tallPixels = tallData.get();
-
-    // The bands of device pixels [u1, u2) × [v1, v2) that are rasterised; the rest is settled.
-    struct Band {
-        int u1, v1, u2, v2;
-    };
-    Band bands[4] = {{bx, by, ex, sy1}, {bx, sy1, sx1, sy2}, {sx2, sy1, ex, sy2}, {bx, sy2, ex, ey}};
-    const bool split = sx2 > sx1;
-    if (!split)
-        bands[0] = {bx, by, ex, ey};
-    const int bandCount = split ? 4 : 1;
-    for (int i = 0; i < bandCount; ++i) {
-        const Band& n = bands[i];
-        if (n.u2 > n.u1)
-            for (int y = (n.v1 - by) * rows; y < (n.v2 - by) * rows; ++y)
-                std::memset(tallPixels + static_cast<std::ptrdiff_t>(y) * tallStride + (n.u1 - bx) * columns, 0,
-                            static_cast<std::size_t>((n.u2 - n.u1) * columns));
-    }
-    cairo_surface_t* tall =
-        cairo_image_surface_create_for_data(tallPixels, CAIRO_FORMAT_A8, width * columns, height * rows, tallStride);
-    cairo_t* mcr = cairo_create(tall);
-    cairo_set_tolerance(mcr, 0.02);
-    if (split) {
-        cairo_set_antialias(mcr, CAIRO_ANTIALIAS_NONE);
-        for (const Band& n : bands)
-            if (n.u2 > n.u1 && n.v2 > n.v1)
-                cairo_rectangle(mcr, (n.u1 - bx) * columns, (n.v1 - by) * rows, (n.u2 - n.u1) * columns,
-                                (n.v2 - n.v1) * rows);
-        cairo_clip(mcr);
-    }
+    const std::size_t maskSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const Matrix device = Matrix::Scale(columns, rows).Concat(Matrix::Translate(-bx, -by));
-    const cairo_matrix_t m = ToCairo(device.Concat(m_matrix));
-    const cairo_matrix_t d = ToCairo(Matrix::Scale(columns, rows));
-    cairo_set_matrix(mcr, &m);
-    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
-    Cover(mcr, paint, build, fill, d);
-    cairo_destroy(mcr);
-    cairo_surface_finish(tall);
-    cairo_surface_destroy(tall);
+    const Matrix toMask = device.Concat(m_matrix);
 
-    for (int i = 0; i < bandCount; ++i) {
-        const Band& n = bands[i];
-        const int bw = n.u2 - n.u1;
-        if (bw <= 0)
-            continue;
-        sums.resize(static_cast<std::size_t>(bw));
-        for (int y = n.v1 - by; y < n.v2 - by; ++y) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int k = 0; k < rows; ++k) {
-                const unsigned char* row =
-                    tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + (n.u1 - bx) * columns;
-                if (columns == kColumns)
-                    for (int x = 0; x < bw; ++x)
-                        sums[static_cast<std::size_t>(x)] =
-                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[2 * x] + row[2 * x + 1]);
-                else
-                    for (int x = 0; x < bw; ++x)
-                        sums[static_cast<std::size_t>(x)] =
-                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
-            }
-            unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride + (n.u1 - bx);
-            if (rows == kRows)
-                for (int x = 0; x < bw; ++x)
-                    out[x] = table[static_cast<std::size_t>((sums[static_cast<std::size_t>(x)] + kRows * kColumns / 2) /
-                                                            (kRows * kColumns))];
-            else
-                for (int x = 0; x < bw; ++x)
-                    out[x] = table[sums[static_cast<std::size_t>(x)]];
+    // The bands of device pixels that are rasterised, relative to the box; the rest is settled.
+    const bool split = sx2 > sx1;
+    std::array<Band, 4> bands{Band{0, 0, width, sy1 - by}, Band{0, sy1 - by, sx1 - bx, sy2 - by},
+                              Band{sx2 - bx, sy1 - by, width, sy2 - by}, Band{0, sy2 - by, width, height}};
+    if (!split)
+        bands = {Band{0, 0, width, height}, Band{}, Band{}, Band{}};
+
+    MaskCache& cache = ThreadMaskCache();
+    MaskKey key{};
+    std::uint64_t hash = 0;
+    const bool cacheable = rrect && cache.capacity > 0 && !DashesUsable(paint.dashes, paint.dashPhase);
+    const unsigned char* cached = nullptr;
+    if (cacheable) {
+        std::memset(&key, 0, sizeof key);
+        const double matrix[6] = {toMask.xx, toMask.yx, toMask.xy, toMask.yy, toMask.x0, toMask.y0};
+        std::memcpy(key.matrix, matrix, sizeof matrix);
+        key.size[0] = width;
+        key.size[1] = height;
+        key.settled[0] = sx1 - bx;
+        key.settled[1] = sy1 - by;
+        key.settled[2] = sx2 - bx;
+        key.settled[3] = sy2 - by;
+        key.samples[0] = columns;
+        key.samples[1] = rows;
+        const float rect[4] = {rrect->rect.left, rrect->rect.top, rrect->rect.right, rrect->rect.bottom};
+        std::memcpy(key.rect, rect, sizeof rect);
+        for (std::size_t i = 0; i < 4; ++i) {
+            key.radii[2 * i] = rrect->radii[i].x;
+            key.radii[2 * i + 1] = rrect->radii[i].y;
         }
+        key.stroke = fill ? 0 : 1;
+        key.antiAlias = paint.antiAlias ? 1 : 0;
+        if (!fill) {
+            key.strokeWidth = paint.strokeWidth;
+            key.cap = static_cast<std::uint8_t>(paint.cap);
+        }
+        if (paint.coverageGamma) {
+            key.hasGamma = 1;
+            key.gamma = *paint.coverageGamma;
+        }
+        hash = MaskCache::Hash(key);
+        cached = cache.Find(key, hash);
     }
-    for (int y = sy1; y < sy2; ++y)
-        std::memset(data + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx), settledLevel,
-                    static_cast<std::size_t>(sx2 - sx1));
 
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, width, height, stride);
+    thread_local std::vector<unsigned char> maskData;
+    const unsigned char* data = cached;
+    if (!data) {
+        maskData.resize(maskSize);
+        RasteriseMask(paint, build, fill, toMask, width, height, stride, rows, columns, bands, split, table,
+                      maskData.data());
+        for (int y = sy1; y < sy2; ++y)
+            std::memset(maskData.data() + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx), settledLevel,
+                        static_cast<std::size_t>(sx2 - sx1));
+        if (cacheable)
+            cache.Add(key, hash, maskData.data(), maskSize);
+        data = maskData.data();
+    }
+
+    // Cairo only reads the mask.
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(const_cast<unsigned char*>(data), CAIRO_FORMAT_A8,
+                                                                width, height, stride);
     if (SetSource(cr, paint)) {
         cairo_identity_matrix(cr);
-        if (split && !fill) {
-            // Nothing of a stroke lands in the settled middle: only its bands are laid on.
+        // A fill's settled middle is whole coverage: a colour is laid on there without the mask,
+        // which gives the same pixels as the mask's 255.
+        const bool direct = split && fill && !paint.gradient;
+        if (direct) {
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            cairo_new_path(cr);
+            cairo_rectangle(cr, sx1, sy1, sx2 - sx1, sy2 - sy1);
+            cairo_fill(cr);
+        }
+        if (split && (!fill || direct)) {
+            // Nothing of a stroke lands in the settled middle, and a direct fill has laid it:
+            // only the bands are laid on through the mask.
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
             cairo_new_path(cr);
             for (const Band& n : bands)
                 if (n.u2 > n.u1 && n.v2 > n.v1)
-                    cairo_rectangle(cr, n.u1, n.v1, n.u2 - n.u1, n.v2 - n.v1);
+                    cairo_rectangle(cr, bx + n.u1, by + n.v1, n.u2 - n.u1, n.v2 - n.v1);
             cairo_clip(cr);
         }
         cairo_mask_surface(cr, mask, bx, by);
@@ -611,12 +758,12 @@ void Canvas::DrawRRect(const RRect& rrect, const Paint& paint)
     float reach = 0.0f;
     if (paint.stroke) {
         if (!(paint.strokeWidth > 0.0f) || !Finite(paint.strokeWidth))
-            return Shape(paint, &b);
+            return Shape(paint, &b, nullptr, &r);
         reach = paint.strokeWidth / 2.0f;
     }
     const Rect settled{r.rect.left + rx + reach, r.rect.top + ry + reach, r.rect.right - rx - reach,
                        r.rect.bottom - ry - reach};
-    Shape(paint, &b, &settled);
+    Shape(paint, &b, &settled, &r);
 }
 
 void Canvas::DrawOval(const Rect& oval, const Paint& paint)

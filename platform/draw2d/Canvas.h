@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -173,7 +174,8 @@ private:
     struct State;
     bool CanDraw() const;
     // `settled`, in user space, is where the coverage is known: whole for a fill, none for a stroke.
-    void Shape(const Paint& paint, const void* builder, const Rect* settled = nullptr);
+    // `rrect` is the shape the builder lays, when it is one, so that its mask can be kept.
+    void Shape(const Paint& paint, const void* builder, const Rect* settled = nullptr, const RRect* rrect = nullptr);
     void ApplyMatrix();
 
     void* m_surface = nullptr; // cairo_surface_t
@@ -190,6 +192,12 @@ private:
     };
     std::vector<Saved> m_saved;
 };
+
+// The room, in bytes, of the calling thread's cache of anti-aliased rounded-rectangle coverage
+// masks (8 MiB unless set; 0 turns it off). A shape drawn again with the same geometry relative to
+// the device pixels, say a view of one look or a view repainted at an unchanged size, lays the
+// kept mask instead of rasterising again: the pixels are the same either way.
+void SetMaskCacheCapacity(std::size_t bytes) noexcept;
 
 // The table a coverage gamma maps through: round(255 (i/255)^gamma), clamped.
 std::array<std::uint8_t, 256> GammaTable(float gamma);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct Pixels {
         return n;
     }
     int NonZero() const { return static_cast<int>(data.size()) - Count(0u); }
+    // Opaque colours that differ from pixel to pixel.
+    void FillPattern()
+    {
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = 0xFF000000u | static_cast<std::uint32_t>((i * 2654435761u) & 0xFFFFFFu);
+    }
     // One line of the alpha bytes for an oracle's stdin.
     std::string AlphaLine() const
     {
@@ -244,7 +251,11 @@ TEST(Draw2DCanvas, RoundedRectanglesMatchTheWholeBoxCoverage)
         {{10.0f, 10.0f, 40.0f, 30.0f}, 30.0f, true, 2.0f, 1.5f}, {{10.0f, 10.0f, 30.0f, 22.0f}, 2.0f, true, 14.0f, 2.0f},
     };
     for (const Case& c : cases) {
+        // Over a background of distinct colours, so that a settled middle laid on some other way
+        // than through the mask would show.
         Pixels fast(400, 240), plain(400, 240);
+        fast.FillPattern();
+        plain.FillPattern();
         Paint paint;
         paint.colour = 0xCC3366AAu;
         paint.antiAlias = true;
@@ -259,10 +270,83 @@ TEST(Draw2DCanvas, RoundedRectanglesMatchTheWholeBoxCoverage)
             canvas->SetMatrix(m);
             canvas->DrawRRect(Draw2D::RRect::FromRectXY(c.rect, c.radius, c.radius), paint);
         };
+        Pixels background(400, 240);
+        background.FillPattern();
         draw(fast, 0.0);
         draw(plain, 1e-30);
-        EXPECT_GT(fast.NonZero(), 0);
+        EXPECT_NE(fast.data, background.data);
         EXPECT_EQ(fast.data, plain.data) << c.rect.left << " radius " << c.radius << " stroke " << c.stroke;
+    }
+}
+
+// A rounded rectangle drawn after another lays a kept mask only when every input of its coverage
+// is the same: each variant differs from the base in one of them (or only where the mask is laid),
+// and the pair drawn with masks kept must give the pixels of the pair rasterised afresh. The eighth
+// steps keep the mask's box and settled middle, so that only the changed input tells the masks apart.
+TEST(Draw2DCanvas, KeptRoundedRectangleMasksGiveTheFreshPixels)
+{
+    struct Look {
+        Draw2D::RRect shape;
+        Paint paint;
+        Draw2D::Matrix matrix;
+        std::optional<Rect> clip;
+    };
+    Look base;
+    base.shape = Draw2D::RRect::FromRectXY({10.25f, 8.25f, 90.25f, 44.25f}, 4.0f, 4.0f);
+    base.paint.colour = 0xCC3366AAu;
+    base.paint.antiAlias = true;
+    base.paint.stroke = true;
+    base.paint.strokeWidth = 1.0f;
+    base.paint.coverageGamma = 0.8f;
+    base.matrix = Draw2D::Matrix::Translate(20, 10);
+    using Change = std::function<void(Look&)>;
+    const std::pair<const char*, Change> variants[] = {
+        {"the same", [](Look&) {}},
+        {"moved by whole pixels", [](Look& l) { l.matrix = Draw2D::Matrix::Translate(57, 31); }},
+        {"moved by half a pixel", [](Look& l) { l.matrix = Draw2D::Matrix::Translate(20.5, 10); }},
+        {"moved by an eighth of a pixel", [](Look& l) { l.matrix = Draw2D::Matrix::Translate(20.125, 10.125); }},
+        {"another colour", [](Look& l) { l.paint.colour = 0x80FF0000u; }},
+        {"clipped", [](Look& l) { l.clip = Rect{20.0f, 10.0f, 60.0f, 30.0f}; }},
+        {"wider", [](Look& l) { l.shape.rect.right += 1.0f; }},
+        {"an eighth wider", [](Look& l) { l.shape.rect.right += 0.125f; }},
+        {"a larger radius", [](Look& l) { l.shape = Draw2D::RRect::FromRectXY(l.shape.rect, 6.0f, 6.0f); }},
+        {"an eighth more radius", [](Look& l) { l.shape = Draw2D::RRect::FromRectXY(l.shape.rect, 4.125f, 4.125f); }},
+        {"one corner elliptical", [](Look& l) { l.shape.radii[2] = {4.0f, 7.0f}; }},
+        {"filled", [](Look& l) { l.paint.stroke = false; }},
+        {"a wider stroke", [](Look& l) { l.paint.strokeWidth = 2.5f; }},
+        {"an eighth wider stroke", [](Look& l) { l.paint.strokeWidth = 1.125f; }},
+        {"another gamma", [](Look& l) { l.paint.coverageGamma = 1.3f; }},
+        {"no gamma", [](Look& l) { l.paint.coverageGamma.reset(); }},
+        {"aliased", [](Look& l) { l.paint.antiAlias = false; }},
+        {"scaled", [](Look& l) { l.matrix = Draw2D::Matrix::Scale(2, 2); }},
+        {"dashed", [](Look& l) { l.paint.dashes = {3.0f, 2.0f}; }},
+        {"a hairline", [](Look& l) { l.paint.strokeWidth = 0.0f; }},
+    };
+    const auto render = [](const std::vector<Look>& looks) {
+        Pixels px(240, 160);
+        px.FillPattern();
+        auto canvas = px.MakeCanvas();
+        for (const Look& l : looks) {
+            canvas->Save();
+            canvas->SetMatrix(l.matrix);
+            if (l.clip)
+                canvas->ClipRect(*l.clip);
+            canvas->DrawRRect(l.shape, l.paint);
+            canvas->Restore();
+        }
+        return px.data;
+    };
+    for (const bool fill : {false, true}) {
+        base.paint.stroke = !fill;
+        for (const auto& [what, change] : variants) {
+            Look other = base;
+            change(other);
+            Draw2D::SetMaskCacheCapacity(0);
+            const std::vector<std::uint32_t> fresh = render({base, other});
+            Draw2D::SetMaskCacheCapacity(std::size_t{8} << 20);
+            const std::vector<std::uint32_t> kept = render({base, other});
+            EXPECT_EQ(kept, fresh) << what << (fill ? ", filled base" : "");
+        }
     }
 }
 
