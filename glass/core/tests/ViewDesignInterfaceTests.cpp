@@ -1,4 +1,6 @@
+#include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Frame.h"
+#include "canvas/design/Design.h"
 #include "canvas/core/WindowFactory.h"
 #include "canvas/layout/LayoutFile.h"
 #include "controller/Properties/PropertySerializer.h"
@@ -6,6 +8,7 @@
 #include "glass/core/Pane.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/ViewDesignInterface.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include "GlassScene.h"
@@ -131,6 +134,62 @@ TEST(ViewDesignInterface, GeometryPlacementAndRemoval)
     EXPECT_TRUE(other->GetParent().expired());
     EXPECT_EQ(DI(*box).GetChildren().size(), 1u);
     EXPECT_EQ(DI(*inner).GetParent(), &DI(*box));
+}
+
+// The live design mode moves a pane by a drag only inside a container with flex layout off; a pane
+// that flexbox places stays where it is, until its container's flex layout is turned off.
+TEST(ViewDesignInterface, LiveDesignMovesAPaneOnlyInAFlexOffContainer)
+{
+    XqTest::IsolatedRegistryRoots();
+    XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane"))
+        .SetBool(XqCore::Private::String("RuntimeDesignEnable"), true);
+    Scene scene;
+    const std::shared_ptr<Glass::View> root = scene.window->GetRootView();
+    root->SetFlexEnabled(false);
+    auto flexOn = Glass::View::Make<Glass::Pane>(R(0, 0, 400, 400));
+    auto flexOff = Glass::View::Make<Glass::Pane>(R(500, 0, 400, 400));
+    flexOff->SetFlexEnabled(false);
+    auto inFlex = Glass::View::Make<Glass::Pane>(R(0, 0, 10, 10));
+    inFlex->GetFlex().SetWidth(200);
+    inFlex->GetFlex().SetHeight(100);
+    inFlex->GetFlex().SetMargin(Glass::FlexEdge::All, 50);
+    auto placed = Glass::View::Make<Glass::Pane>(R(20, 30, 100, 50));
+    flexOn->AddChild(inFlex);
+    flexOff->AddChild(placed);
+    root->AddChild(flexOn);
+    root->AddChild(flexOff);
+    scene.frame.LayoutGlassViewsIfNeeded();
+    ASSERT_EQ(inFlex->GetFrame(), R(50, 50, 200, 100));
+
+    auto* design = new UI::Design(&scene.frame, nullptr, XqCore::Private::String("Design"));
+    scene.canvas.SetDesignSwitch(true);
+    design->UpdateActive();
+    ASSERT_TRUE(design->IsActive());
+    // A click selects what is under the pointer; a drag from inside it (away from the resize
+    // handles) moves the selection.
+    const auto drag = [design](UI::Point from, UI::Point to) {
+        design->handleMouseMessage(UI::LeftMouseDown, from, 0, 0);
+        design->handleMouseMessage(UI::LeftMouseUp, from, 0, 0);
+        design->handleMouseMessage(UI::LeftMouseDown, from, 0, 0);
+        design->handleMouseMessage(UI::MouseMove, to, 0, 0);
+        design->handleMouseMessage(UI::LeftMouseUp, to, 0, 0);
+    };
+
+    drag({560, 50}, {590, 90});
+    EXPECT_EQ(design->GetSelection(), (UI::Design::WindowList{&DI(*placed)}));
+    EXPECT_EQ(placed->GetFrame(), R(50, 70, 100, 50));
+    scene.frame.LayoutGlassViewsIfNeeded();
+    EXPECT_EQ(placed->GetFrame(), R(50, 70, 100, 50));
+
+    drag({150, 100}, {180, 140});
+    EXPECT_EQ(design->GetSelection(), (UI::Design::WindowList{&DI(*inFlex)}));
+    EXPECT_EQ(inFlex->GetFrame(), R(50, 50, 200, 100));
+    scene.frame.LayoutGlassViewsIfNeeded();
+    EXPECT_EQ(inFlex->GetFrame(), R(50, 50, 200, 100));
+
+    flexOn->SetFlexEnabled(false);
+    drag({150, 100}, {180, 140});
+    EXPECT_EQ(inFlex->GetFrame(), R(80, 90, 200, 100));
 }
 
 TEST(ViewDesignInterface, AHostedWindowAnswersAsTheWindowExceptForPlacement)
