@@ -10,7 +10,8 @@
 #include <memory>
 
 // One resize step of the editor's size, 1600 × 1000 and 1590 × 994 in turn: the frame's new size,
-// the layout it causes and a repaint of the whole window into a back buffer, at scale 1 and 2.
+// the layout it causes and a repaint of the whole window into a back buffer, at scale 1 and 2. The
+// drag variants walk through 97 sizes instead, so that every step has a size not seen for a while.
 // Ours: a Glass window whose root pane holds 25 flex rows of 19 bordered panes (500 views with the
 // rows and the root). Peer: the canvas framework, the same 500 windows in a frame, placed by
 // their container's resize hook and painted by the frame's window walk. The frame budget is 16 ms.
@@ -23,6 +24,17 @@ struct Size {
     int width, height;
 };
 constexpr Size kSizes[2] = {{1600, 1000}, {1590, 994}};
+
+Size ResizeStep(int step)
+{
+    return kSizes[step & 1];
+}
+
+Size DragStep(int step)
+{
+    const int k = step % 97;
+    return {1600 - k, 1000 - k / 2};
+}
 
 std::shared_ptr<Glass::Pane> MakePane(const Glass::Color& fill)
 {
@@ -59,7 +71,7 @@ GlassTree MakeGlassTree()
     return tree;
 }
 
-void GlassResize(benchmark::State& state)
+void GlassSteps(benchmark::State& state, Size (*sizeAt)(int))
 {
     const float scale = static_cast<float>(state.range(0));
     const GlassTree tree = MakeGlassTree();
@@ -67,7 +79,7 @@ void GlassResize(benchmark::State& state)
     UI::BaseMemoryDrawContext target{XqCore::Private::String("glass")};
     int step = 0;
     for (auto _ : state) {
-        const Size size = kSizes[step++ & 1];
+        const Size size = sizeAt(step++);
         target.Resize({size.width, size.height}, scale);
         frame.SetFrameRect({0, size.width - 1, 0, size.height - 1});
         frame.LayoutGlassViewsIfNeeded();
@@ -75,6 +87,16 @@ void GlassResize(benchmark::State& state)
         benchmark::DoNotOptimize(target.GetBuffer());
     }
     state.counters["views"] = 1 + kRows * (1 + kColumns);
+}
+
+void GlassResize(benchmark::State& state)
+{
+    GlassSteps(state, ResizeStep);
+}
+
+void GlassDrag(benchmark::State& state)
+{
+    GlassSteps(state, DragStep);
 }
 
 // The layout part of the same step alone: the frame's new size and the flex layout it causes.
@@ -137,7 +159,7 @@ private:
     bool m_vertical;
 };
 
-void CanvasResize(benchmark::State& state)
+void CanvasSteps(benchmark::State& state, Size (*sizeAt)(int))
 {
     const float scale = static_cast<float>(state.range(0));
     UI::Canvas canvas;
@@ -152,7 +174,7 @@ void CanvasResize(benchmark::State& state)
     UI::BaseMemoryDrawContext target{XqCore::Private::String("canvas")};
     int step = 0;
     for (auto _ : state) {
-        const Size size = kSizes[step++ & 1];
+        const Size size = sizeAt(step++);
         target.Resize({size.width, size.height}, scale);
         frame.SetFrameRect({0, size.width - 1, 0, size.height - 1});
         for (UI::Window* row : root->GetChildren())
@@ -164,8 +186,20 @@ void CanvasResize(benchmark::State& state)
     delete root;
 }
 
+void CanvasResize(benchmark::State& state)
+{
+    CanvasSteps(state, ResizeStep);
+}
+
+void CanvasDrag(benchmark::State& state)
+{
+    CanvasSteps(state, DragStep);
+}
+
 } // namespace
 
 BENCHMARK(GlassResize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(GlassLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(CanvasResize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(GlassDrag)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(CanvasDrag)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

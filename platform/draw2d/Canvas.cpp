@@ -307,10 +307,11 @@ struct MaskCache {
             }
         return nullptr;
     }
+    // One mask may take a quarter of the room, so a large one does not push out all the rest.
+    bool Keeps(std::size_t size) const { return size <= capacity / 4; }
     void Add(const MaskKey& key, std::uint64_t hash, const unsigned char* mask, std::size_t size)
     {
-        // One mask may take a quarter of the room, so a large one does not push out all the rest.
-        if (size > capacity / 4)
+        if (!Keeps(size))
             return;
         entries.push_front(MaskEntry{key, hash, std::vector<unsigned char>(mask, mask + size)});
         bytes += size;
@@ -696,10 +697,13 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
         maskData.resize(maskSize);
         RasteriseMask(paint, build, fill, toMask, width, height, stride, rows, columns, bands, split, table,
                       maskData.data());
-        for (int y = sy1; y < sy2; ++y)
-            std::memset(maskData.data() + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx), settledLevel,
-                        static_cast<std::size_t>(sx2 - sx1));
-        if (cacheable)
+        // Only a gradient fill lays the settled middle through the mask; a kept mask may serve one.
+        const bool keep = cacheable && cache.Keeps(maskSize);
+        if (keep || (fill && paint.gradient))
+            for (int y = sy1; y < sy2; ++y)
+                std::memset(maskData.data() + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx),
+                            settledLevel, static_cast<std::size_t>(sx2 - sx1));
+        if (keep)
             cache.Add(key, hash, maskData.data(), maskSize);
         data = maskData.data();
     }

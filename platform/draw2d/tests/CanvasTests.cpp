@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -283,7 +284,9 @@ TEST(Draw2DCanvas, RoundedRectanglesMatchTheWholeBoxCoverage)
 // is the same: each variant differs from the base in one of them (or only where the mask is laid),
 // and the pair drawn with masks kept must give the pixels of the pair rasterised afresh. The eighth
 // steps keep the mask's box and settled middle, so that only the changed input tells the masks apart.
-TEST(Draw2DCanvas, KeptRoundedRectangleMasksGiveTheFreshPixels)
+// Masks are kept per thread: each kept pair is drawn on a thread of its own, which starts with
+// nothing kept and no mask memory left from earlier shapes.
+TEST(Draw2DCanvasThreaded, KeptRoundedRectangleMasksGiveTheFreshPixels)
 {
     struct Look {
         Draw2D::RRect shape;
@@ -306,6 +309,7 @@ TEST(Draw2DCanvas, KeptRoundedRectangleMasksGiveTheFreshPixels)
         {"moved by half a pixel", [](Look& l) { l.matrix = Draw2D::Matrix::Translate(20.5, 10); }},
         {"moved by an eighth of a pixel", [](Look& l) { l.matrix = Draw2D::Matrix::Translate(20.125, 10.125); }},
         {"another colour", [](Look& l) { l.paint.colour = 0x80FF0000u; }},
+        {"a gradient", [](Look& l) { l.paint.gradient = Draw2D::LinearGradient{{10, 0}, {90, 0}, {0xFFFF0000u, 0x800000FFu}}; }},
         {"clipped", [](Look& l) { l.clip = Rect{20.0f, 10.0f, 60.0f, 30.0f}; }},
         {"wider", [](Look& l) { l.shape.rect.right += 1.0f; }},
         {"an eighth wider", [](Look& l) { l.shape.rect.right += 0.125f; }},
@@ -344,7 +348,8 @@ TEST(Draw2DCanvas, KeptRoundedRectangleMasksGiveTheFreshPixels)
             Draw2D::SetMaskCacheCapacity(0);
             const std::vector<std::uint32_t> fresh = render({base, other});
             Draw2D::SetMaskCacheCapacity(std::size_t{8} << 20);
-            const std::vector<std::uint32_t> kept = render({base, other});
+            std::vector<std::uint32_t> kept;
+            std::thread([&] { kept = render({base, other}); }).join();
             EXPECT_EQ(kept, fresh) << what << (fill ? ", filled base" : "");
         }
     }
