@@ -654,6 +654,12 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
     if (!split)
         bands = {Band{0, 0, width, height}, Band{}, Band{}, Band{}};
 
+    // Only the bands of a stroke are laid on through the mask. A fill's middle is laid directly
+    // only when it is large: for a small one a clip of the bands costs more than the whole mask.
+    constexpr long long kDirectMiddleArea = 16384;
+    const bool bandsOnly =
+        split && (!fill || static_cast<long long>(sx2 - sx1) * (sy2 - sy1) >= kDirectMiddleArea);
+
     MaskCache& cache = ThreadMaskCache();
     MaskKey key{};
     std::uint64_t hash = 0;
@@ -699,7 +705,7 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
                       maskData.data());
         // Only a gradient fill lays the settled middle through the mask; a kept mask may serve one.
         const bool keep = cacheable && cache.Keeps(maskSize);
-        if (keep || (fill && paint.gradient))
+        if (keep || !bandsOnly || (fill && paint.gradient))
             for (int y = sy1; y < sy2; ++y)
                 std::memset(maskData.data() + static_cast<std::ptrdiff_t>(y - by) * stride + (sx1 - bx),
                             settledLevel, static_cast<std::size_t>(sx2 - sx1));
@@ -715,14 +721,14 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
         cairo_identity_matrix(cr);
         // A fill's settled middle is whole coverage: a colour is laid on there without the mask,
         // which gives the same pixels as the mask's 255.
-        const bool direct = split && fill && !paint.gradient;
+        const bool direct = bandsOnly && fill && !paint.gradient;
         if (direct) {
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
             cairo_new_path(cr);
             cairo_rectangle(cr, sx1, sy1, sx2 - sx1, sy2 - sy1);
             cairo_fill(cr);
         }
-        if (split && (!fill || direct)) {
+        if (bandsOnly && (!fill || direct)) {
             // Nothing of a stroke lands in the settled middle, and a direct fill has laid it:
             // only the bands are laid on through the mask.
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
