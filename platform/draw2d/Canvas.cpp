@@ -666,7 +666,6 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
     const bool cacheable = rrect && cache.capacity > 0 && !DashesUsable(paint.dashes, paint.dashPhase);
     const unsigned char* cached = nullptr;
     if (cacheable) {
-        std::memset(&key, 0, sizeof key);
         const double matrix[6] = {toMask.xx, toMask.yx, toMask.xy, toMask.yy, toMask.x0, toMask.y0};
         std::memcpy(key.matrix, matrix, sizeof matrix);
         key.size[0] = width;
@@ -703,7 +702,8 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
         maskData.resize(maskSize);
         RasteriseMask(paint, build, fill, toMask, width, height, stride, rows, columns, bands, split, table,
                       maskData.data());
-        // Only a gradient fill lays the settled middle through the mask; a kept mask may serve one.
+        // The middle is read where the whole mask is laid (a small or a gradient fill), and may be
+        // read later from a kept mask.
         const bool keep = cacheable && cache.Keeps(maskSize);
         if (keep || !bandsOnly || (fill && paint.gradient))
             for (int y = sy1; y < sy2; ++y)
