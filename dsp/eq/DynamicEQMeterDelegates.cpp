@@ -134,7 +134,8 @@ std::uint32_t MeterDelegates::GetPhase(const Delegate& delegate) const
     return 0;
 }
 
-void MeterDelegates::Publish(std::uint32_t index, const float* values, std::uint32_t n)
+template <typename ValueAt>
+void MeterDelegates::PublishEach(std::uint32_t index, ValueAt valueAt, std::uint32_t n)
 {
     const std::uint32_t band = index / 4;
     Delegate* d = nullptr;
@@ -168,7 +169,7 @@ void MeterDelegates::Publish(std::uint32_t index, const float* values, std::uint
                 r->sampleTime.reset();
                 r->settleIndex.reset();
                 r->channel.reset();
-                r->fValue = values[i];
+                r->fValue = valueAt(i);
                 r->uSampleFrames = D;
                 m.PostResult(r, i);
             }
@@ -177,6 +178,11 @@ void MeterDelegates::Publish(std::uint32_t index, const float* values, std::uint
         i += D;
     }
     phase = phase - i + n;
+}
+
+void MeterDelegates::Publish(std::uint32_t index, const float* values, std::uint32_t n)
+{
+    PublishEach(index, [values](std::uint32_t i) { return values[i]; }, n);
 }
 
 void MeterDelegates::OnAppliedGain(std::uint32_t band, std::span<const float> gains,
@@ -209,17 +215,12 @@ void MeterDelegates::OnDetectedLevel(std::uint32_t band, std::span<const float> 
 }
 
 void MeterDelegates::OnEffectiveFrequency(std::uint32_t band, float frequency, std::uint32_t n,
-                                          DSP::ProcessingMemoryPool* memory)
+                                          DSP::ProcessingMemoryPool*)
 {
-    // Without a subscriber nothing would be published, so no scratch is taken either.
+    // Only every 50th value is published, and each is the same: no block of copies is made.
     if (band >= m_frequency.size() || n == 0 || m_frequency[band]->GetSubscriberCount() == 0)
         return;
-    FloatScratch scratch(memory, n);
-    float* values = scratch.Get();
-    if (!values)
-        return;
-    std::fill(values, values + n, frequency);
-    Publish(4 * band + 3, values, n);
+    PublishEach(4 * band + 3, [frequency](std::uint32_t) { return frequency; }, n);
 }
 
 } // namespace DSP::Shared::DynamicEQ

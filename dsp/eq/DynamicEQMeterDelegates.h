@@ -66,6 +66,7 @@ private:
         std::uint32_t phase;
     };
     void Publish(std::uint32_t index, const float* values, std::uint32_t n);
+    template <typename ValueAt> void PublishEach(std::uint32_t index, ValueAt valueAt, std::uint32_t n);
     std::unique_ptr<Delegate> Make(DynamicEQ& element, const char* pattern,
                                    const XqCore::Private::String& prefix,
                                    const XqCore::Private::String& band);

@@ -165,6 +165,47 @@ TEST(RunningStats, SumsTogetherMatchOneByOne)
     EXPECT_EQ(at, 2000u);
 }
 
+// Where no ring wraps inside a call the sums take their steps side by side; each sum's results
+// stay bit for bit those of the sum taken on its own, as it is beside a ring that wraps in every
+// call. The long sums wrap now and then too, so both ways meet on the same sum.
+TEST(RunningStats, SumsSideBySideGiveEachSumsOwnResultsBitForBit)
+{
+    RunningSum<double> apart[2], side[4];
+    apart[0].Setup(5000, 0.0, 0.999);
+    apart[1].Setup(3, 0.0, 0.999);
+    const std::uint32_t sideLengths[4] = {5000, 6007, 4100, 9000};
+    for (int k = 0; k < 4; ++k) {
+        side[k].Setup(sideLengths[k], 0.0, 0.999);
+    }
+    std::vector<float> x(40000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<float>(std::sin(0.011 * static_cast<double>(i)) * (1.0 + 0.5 * std::cos(0.0007 * i)));
+    }
+    std::vector<float> other(x.rbegin(), x.rend());
+    const std::uint32_t calls[] = {512, 37, 1024, 8, 300, 4799, 1, 512, 2048, 13};
+    std::uint32_t at = 0;
+    int sideSteps = 0;
+    for (int round = 0; at + 4799 <= x.size(); ++round) {
+        const std::uint32_t n = calls[round % std::size(calls)];
+        RunningSum<double>* const two[2] = {&apart[0], &apart[1]};
+        const float* const inputs2[2] = {&x[at], &other[at]};
+        double last2[2];
+        RunningSum<double>::AddSquaresTogether(two, inputs2, n, last2);
+        bool wraps = false;
+        for (auto& s : side) {
+            wraps = wraps || s.GetLength() - (at % s.GetLength()) < n;
+        }
+        sideSteps += wraps ? 0 : 1;
+        RunningSum<double>* const four[4] = {&side[0], &side[1], &side[2], &side[3]};
+        const float* const inputs4[4] = {&x[at], &other[at], &x[at], &other[at]};
+        double last4[4];
+        RunningSum<double>::AddSquaresTogether(four, inputs4, n, last4);
+        ASSERT_EQ(last4[0], last2[0]) << "after " << at + n;
+        at += n;
+    }
+    EXPECT_GT(sideSteps, 10);
+}
+
 TEST(RunningStats, HannImpulseSteadyInputAndTrivialWindow)
 {
     RunningHann<double> h;

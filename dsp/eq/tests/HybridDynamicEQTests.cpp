@@ -271,4 +271,28 @@ TEST(DynamicEQMeterDelegates, PublicationFollowsSamplePositions)
     gain.RemoveSubscriber();
 }
 
+// The frequency stream carries the band's frequency at every sample position that is a multiple
+// of 50, also for a band that is off.
+TEST(DynamicEQMeterDelegates, FrequencyStreamCarriesTheEffectiveFrequency)
+{
+    Hybrid h;
+    auto* meters = h.eq->GetMeterDelegates();
+    auto& frequency = meters->GetFrequencyDelegate(1);
+    h.Set<float>(HybridDynamicEQ::kFrequency, 1, 5123.0f);
+    frequency.AddSubscriber();
+    std::vector<float> l(30), r(30);
+    h.Process(l, r, 30); // delivers the shuttles
+    auto& manager = frequency.GetManager();
+    const std::size_t before = manager.postedResults.size();
+    std::vector<float> cl(1000), cr(1000);
+    h.Process(cl, cr, 250);
+    EXPECT_EQ(before, 1u);
+    ASSERT_EQ(manager.postedResults.size() - before, 20u);
+    for (auto* result : manager.postedResults) {
+        EXPECT_EQ(result->fValue, 5123.0f);
+        EXPECT_EQ(result->uSampleFrames, 50u);
+    }
+    frequency.RemoveSubscriber();
+}
+
 } // namespace
