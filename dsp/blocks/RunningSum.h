@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vector/FilterStates.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -51,14 +53,22 @@ public:
     // (w_j = d (1 - d)^(7 - j), b = sum_j w_j), so that only one short step per eight inputs
     // waits on the last, the small sums flushed after each step; other inputs take Add's
     // arithmetic. Within 1e-12 (relative) of Add one by one.
+    // Where no ring wraps inside the call, the sums take their steps side by side (with AVX2 two
+    // sums a register), each sum's steps the same operations in the same order: bit for bit what
+    // each gives on its own, on either build. Kernels::Baseline keeps to the SSE2 build.
     template <std::size_t K>
     static void AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K], std::uint32_t n,
-                                   double (&last)[K]);
+                                   double (&last)[K],
+                                   XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best);
 
     std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_ring.size()); }
     bool IsFresh() const { return m_fresh; }
 
 private:
+    static constexpr std::size_t kMaxSideBySide = 4;
+    static void AddSquaresSideBySide(RunningSum* const* sums, const float* const* x, std::size_t count,
+                                     std::uint32_t n, double* last, XqPlatform::Vector::Kernels kernels);
+
     bool m_fresh = true;
     std::uint32_t m_position = 0;
     std::vector<float> m_ring;
@@ -137,8 +147,9 @@ private:
 
 template <std::size_t K>
 void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K],
-                                            std::uint32_t n, double (&last)[K])
+                                            std::uint32_t n, double (&last)[K], XqPlatform::Vector::Kernels kernels)
 {
+    static_assert(K <= kMaxSideBySide);
     bool anyEmpty = false;
     for (std::size_t k = 0; k < K; ++k) {
         anyEmpty = anyEmpty || sums[k]->m_ring.empty();
@@ -158,65 +169,7 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
         wraps = wraps || sums[k]->m_ring.size() - sums[k]->m_position < n;
     }
     if (!wraps) {
-        // No ring wraps in this call, so every sum takes its steps at the same inputs: the sums go
-        // side by side, each step of every sum the same operations as below, and the short steps
-        // of the K sums no longer wait on each other.
-        __m128d state[K], ee[K], bb[K], w[K][4];
-        float* slots[K];
-        for (std::size_t k = 0; k < K; ++k) {
-            RunningSum& s = *sums[k];
-            s.m_fresh = false;
-            state[k] = _mm_set_pd(s.m_s2, s.m_s1);
-            ee[k] = _mm_set1_pd(s.m_e);
-            bb[k] = _mm_set1_pd(s.m_stepDecay);
-            for (int t = 0; t < 4; ++t) {
-                w[k][t] = _mm_loadu_pd(s.m_stepWeights + 2 * t);
-            }
-            slots[k] = s.m_ring.data() + s.m_position;
-        }
-        const __m128d floor = _mm_set1_pd(1e-30);
-        std::uint32_t j = 0;
-        for (; j + kStep <= n; j += kStep) {
-            for (std::size_t k = 0; k < K; ++k) {
-                __m128d u1 = _mm_setzero_pd(), u2 = _mm_setzero_pd();
-                for (std::uint32_t h = 0; h < 2; ++h) {
-                    const __m128 f = _mm_loadu_ps(x[k] + j + 4 * h);
-                    const __m128 sq = _mm_mul_ps(f, f);
-                    const __m128 old = _mm_loadu_ps(slots[k] + j + 4 * h);
-                    _mm_storeu_ps(slots[k] + j + 4 * h, sq);
-                    const __m128d sq2[2] = {_mm_cvtps_pd(sq), _mm_cvtps_pd(_mm_movehl_ps(sq, sq))};
-                    const __m128d old2[2] = {_mm_cvtps_pd(old), _mm_cvtps_pd(_mm_movehl_ps(old, old))};
-                    for (int t = 0; t < 2; ++t) {
-                        u1 = _mm_add_pd(u1, _mm_mul_pd(w[k][2 * h + t], sq2[t]));
-                        u2 = _mm_add_pd(u2, _mm_mul_pd(w[k][2 * h + t], _mm_mul_pd(ee[k], old2[t])));
-                    }
-                }
-                const __m128d both = _mm_add_pd(_mm_unpacklo_pd(u1, u2), _mm_unpackhi_pd(u1, u2));
-                state[k] = _mm_add_pd(state[k], _mm_sub_pd(both, _mm_mul_pd(bb[k], state[k])));
-                state[k] = _mm_andnot_pd(_mm_cmplt_pd(state[k], floor), state[k]);
-            }
-        }
-        for (std::size_t k = 0; k < K; ++k) {
-            RunningSum& s = *sums[k];
-            double s1 = _mm_cvtsd_f64(state[k]);
-            double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(state[k], state[k]));
-            const double d = s.m_d, e = s.m_e;
-            for (std::uint32_t i = j; i < n; ++i) {
-                const float q = x[k][i] * x[k][i];
-                s1 = s1 + d * (static_cast<double>(q) - s1);
-                s1 = s1 < 1e-30 ? 0.0 : s1;
-                s2 = s2 + d * (e * static_cast<double>(slots[k][i]) - s2);
-                s2 = s2 < 1e-30 ? 0.0 : s2;
-                slots[k][i] = q;
-            }
-            s.m_s1 = s1;
-            s.m_s2 = s2;
-            s.m_position += n;
-            if (s.m_position == s.m_ring.size()) {
-                s.m_position = 0;
-            }
-            last[k] = (s1 - s2) * s.m_inverseD;
-        }
+        AddSquaresSideBySide(sums, x, K, n, last, kernels);
         return;
     }
     for (std::size_t k = 0; k < K; ++k) {

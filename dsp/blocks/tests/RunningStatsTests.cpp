@@ -167,15 +167,17 @@ TEST(RunningStats, SumsTogetherMatchOneByOne)
 
 // Where no ring wraps inside a call the sums take their steps side by side; each sum's results
 // stay bit for bit those of the sum taken on its own, as it is beside a ring that wraps in every
-// call. The long sums wrap now and then too, so both ways meet on the same sum.
+// call, and the AVX2 build (where the processor has it) gives the baseline build's results. The
+// long sums wrap now and then too, so both ways meet on the same sum.
 TEST(RunningStats, SumsSideBySideGiveEachSumsOwnResultsBitForBit)
 {
-    RunningSum<double> apart[2], side[4];
+    RunningSum<double> apart[2], side[4], baseline[4];
     apart[0].Setup(5000, 0.0, 0.999);
     apart[1].Setup(3, 0.0, 0.999);
     const std::uint32_t sideLengths[4] = {5000, 6007, 4100, 9000};
     for (int k = 0; k < 4; ++k) {
         side[k].Setup(sideLengths[k], 0.0, 0.999);
+        baseline[k].Setup(sideLengths[k], 0.0, 0.999);
     }
     std::vector<float> x(40000);
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -196,11 +198,18 @@ TEST(RunningStats, SumsSideBySideGiveEachSumsOwnResultsBitForBit)
             wraps = wraps || s.GetLength() - (at % s.GetLength()) < n;
         }
         sideSteps += wraps ? 0 : 1;
-        RunningSum<double>* const four[4] = {&side[0], &side[1], &side[2], &side[3]};
         const float* const inputs4[4] = {&x[at], &other[at], &x[at], &other[at]};
+        RunningSum<double>* const four[4] = {&side[0], &side[1], &side[2], &side[3]};
         double last4[4];
         RunningSum<double>::AddSquaresTogether(four, inputs4, n, last4);
+        RunningSum<double>* const fourBaseline[4] = {&baseline[0], &baseline[1], &baseline[2], &baseline[3]};
+        double last4Baseline[4];
+        RunningSum<double>::AddSquaresTogether(fourBaseline, inputs4, n, last4Baseline,
+                                               XqPlatform::Vector::Kernels::Baseline);
         ASSERT_EQ(last4[0], last2[0]) << "after " << at + n;
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(last4[k], last4Baseline[k]) << "sum " << k << " after " << at + n;
+        }
         at += n;
     }
     EXPECT_GT(sideSteps, 10);
