@@ -53,9 +53,9 @@ public:
     // (w_j = d (1 - d)^(7 - j), b = sum_j w_j), so that only one short step per eight inputs
     // waits on the last, the small sums flushed after each step; other inputs take Add's
     // arithmetic. Within 1e-12 (relative) of Add one by one.
-    // Where no ring wraps inside the call, the sums take their steps side by side (with AVX2 two
-    // sums a register), each sum's steps the same operations in the same order: bit for bit what
-    // each gives on its own, on either build. Kernels::Baseline keeps to the SSE2 build.
+    // The sums whose rings do not wrap inside the call take their steps side by side (with AVX2
+    // two sums a register), each sum's steps the same operations in the same order: bit for bit
+    // what each gives on its own, on either build. Kernels::Baseline keeps to the SSE2 build.
     template <std::size_t K>
     static void AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K], std::uint32_t n,
                                    double (&last)[K],
@@ -164,15 +164,31 @@ void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const 
         return;
     }
     constexpr std::uint32_t kStep = 8;
-    bool wraps = false;
+    // The sums whose rings do not wrap in this call go side by side, the others one by one.
+    bool wraps[K];
+    RunningSum* side[K];
+    const float* sideInputs[K];
+    double sideLast[K];
+    std::size_t sideCount = 0;
     for (std::size_t k = 0; k < K; ++k) {
-        wraps = wraps || sums[k]->m_ring.size() - sums[k]->m_position < n;
+        wraps[k] = sums[k]->m_ring.size() - sums[k]->m_position < n;
+        if (!wraps[k]) {
+            side[sideCount] = sums[k];
+            sideInputs[sideCount++] = x[k];
+        }
     }
-    if (!wraps) {
-        AddSquaresSideBySide(sums, x, K, n, last, kernels);
-        return;
+    if (sideCount > 0) {
+        AddSquaresSideBySide(side, sideInputs, sideCount, n, sideLast, kernels);
+        for (std::size_t k = 0, i = 0; k < K; ++k) {
+            if (!wraps[k]) {
+                last[k] = sideLast[i++];
+            }
+        }
     }
     for (std::size_t k = 0; k < K; ++k) {
+        if (!wraps[k]) {
+            continue;
+        }
         RunningSum& s = *sums[k];
         s.m_fresh = false;
         double s1 = s.m_s1, s2 = s.m_s2;

@@ -165,10 +165,10 @@ TEST(RunningStats, SumsTogetherMatchOneByOne)
     EXPECT_EQ(at, 2000u);
 }
 
-// Where no ring wraps inside a call the sums take their steps side by side; each sum's results
-// stay bit for bit those of the sum taken on its own, as it is beside a ring that wraps in every
-// call, and the AVX2 build (where the processor has it) gives the baseline build's results. The
-// long sums wrap now and then too, so both ways meet on the same sum.
+// The sums whose rings do not wrap inside a call take their steps side by side; each sum's
+// results stay bit for bit those of the sum beside a ring that wraps in every call, and the AVX2
+// build (where the processor has it) gives the baseline build's results. The long sums wrap at
+// different calls, so some calls have sums of both kinds.
 TEST(RunningStats, SumsSideBySideGiveEachSumsOwnResultsBitForBit)
 {
     RunningSum<double> apart[2], side[4], baseline[4];
