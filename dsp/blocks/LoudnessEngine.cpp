@@ -18,6 +18,7 @@ namespace {
 
 constexpr float kBinsPerDecibel = 40.0f;
 constexpr float kHistogramFloor = -70.0f;
+constexpr std::uint32_t kNoBottom = ~std::uint32_t{0};
 
 template <typename T> T SumEnergies(ChannelConfig layout, const T* values)
 {
@@ -108,6 +109,9 @@ struct LoudnessEngine::State {
     // One past the highest bin that holds a count (0 when empty): the gating scans stop there.
     std::uint32_t momentaryTop = 0;
     std::uint32_t shortTermTop = 0;
+    // The lowest bins counted so far; below them the histograms hold nothing.
+    std::uint32_t momentaryBottom = kNoBottom;
+    std::uint32_t shortTermBottom = kNoBottom;
     GatingTotals totals;
     std::uint64_t totalSamples = 0;
     std::vector<double> ungatedEnergy;
@@ -232,6 +236,7 @@ void LoudnessEngine::Reset()
     std::fill(s.momentaryHistogram.begin(), s.momentaryHistogram.end(), 0);
     std::fill(s.shortTermHistogram.begin(), s.shortTermHistogram.end(), 0);
     s.momentaryTop = s.shortTermTop = 0;
+    s.momentaryBottom = s.shortTermBottom = kNoBottom;
     s.kWeighting->SetDelayLine(std::span<const double>{});
     s.totals = {};
     s.hops = 0;
@@ -271,7 +276,7 @@ inline float SmoothHop(float windowSum, float length, RunningHann<double>& hann)
 }
 
 void AddToHistogram(float value, std::uint64_t hops, std::uint64_t warmUp,
-                    std::vector<std::uint64_t>& histogram, std::uint32_t& top,
+                    std::vector<std::uint64_t>& histogram, std::uint32_t& bottom, std::uint32_t& top,
                     const std::vector<float>& binEnergies, double& energySum, std::uint64_t& count)
 {
     const float level = std::abs(value) <= 1e-36f ? -1e35f : 10.0f * std::log10(value);
@@ -286,6 +291,7 @@ void AddToHistogram(float value, std::uint64_t hops, std::uint64_t warmUp,
     const auto index = static_cast<std::size_t>(bin);
     ++histogram[index];
     top = std::max(top, static_cast<std::uint32_t>(index + 1));
+    bottom = std::min(bottom, static_cast<std::uint32_t>(index));
     energySum += binEnergies[index];
     ++count;
 }
@@ -355,9 +361,9 @@ void LoudnessEngine::ProcessChunk(std::uint32_t frames, const float* const* chan
         s.channelMomentary[0] = s.momentary;
         s.shortTerm = SumChannelEnergies(s.layout, s.channelShortTerm.data());
         s.channelShortTerm[0] = s.shortTerm;
-        AddToHistogram(s.momentary, s.hops, momentaryWarmUp, s.momentaryHistogram, s.momentaryTop,
+        AddToHistogram(s.momentary, s.hops, momentaryWarmUp, s.momentaryHistogram, s.momentaryBottom, s.momentaryTop,
                        s.binEnergies, s.totals.momentaryEnergySum, s.totals.momentaryCount);
-        AddToHistogram(s.shortTerm, s.hops, shortTermWarmUp, s.shortTermHistogram, s.shortTermTop,
+        AddToHistogram(s.shortTerm, s.hops, shortTermWarmUp, s.shortTermHistogram, s.shortTermBottom, s.shortTermTop,
                        s.binEnergies, s.totals.shortTermEnergySum, s.totals.shortTermCount);
         if ((s.hops & s.gatingPeriodMask) == 0) {
             UpdateGatedValues();
@@ -381,8 +387,9 @@ void LoudnessEngine::UpdateGatedValues()
         const std::uint32_t start = GateStart(s.totals.momentaryEnergySum, s.totals.momentaryCount, 10.0);
         std::uint64_t count = 0;
         double energy = 0.0;
-        // Bins above the top hold nothing and add nothing.
-        for (std::uint32_t i = start; i < s.momentaryTop; ++i) {
+        // Bins below the bottom and above the top hold nothing and add nothing (+0 to a sum that
+        // is never negative), so the walk covers only the counted span.
+        for (std::uint32_t i = std::max(start, s.momentaryBottom); i < s.momentaryTop; ++i) {
             count += s.momentaryHistogram[i];
             // Counts stay far below 2^63: the signed conversion gives the same float, without the
             // unsigned one's branches.
@@ -394,7 +401,7 @@ void LoudnessEngine::UpdateGatedValues()
     if (s.totals.shortTermCount > 0) {
         const std::uint32_t start = GateStart(s.totals.shortTermEnergySum, s.totals.shortTermCount, 20.0);
         std::uint64_t total = 0;
-        for (std::uint32_t i = start; i < s.shortTermTop; ++i) {
+        for (std::uint32_t i = std::max(start, s.shortTermBottom); i < s.shortTermTop; ++i) {
             total += s.shortTermHistogram[i];
         }
         if (total > 0) {
