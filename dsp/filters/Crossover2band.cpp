@@ -62,31 +62,36 @@ void Crossover2band::Process(const float* const* input, std::uint32_t frames, fl
     }
     const auto inputHistory = static_cast<std::size_t>(m_delay + m_inputLatency);
     const auto outputHistory = static_cast<std::size_t>(m_outputLatency);
+    // Without output latency the bands need no history: the filter and the difference write
+    // straight into the band buffers.
+    const bool direct = outputHistory == 0;
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         float* in = m_inputTail[c].data();
         std::memcpy(in + inputHistory, input[c], frames * sizeof(float));
         m_filterInput[c] = in + m_delay;
-        m_filterOutput[c] = m_lowTail[c].data() + outputHistory;
+        m_filterOutput[c] = direct ? low[c] : m_lowTail[c].data() + outputHistory;
     }
     m_lowPass->Process(frames, m_filterInput.data(), m_filterOutput.data());
     for (std::uint32_t c = 0; c < m_channels; ++c) {
         float* in = m_inputTail[c].data();
-        float* lo = m_lowTail[c].data();
-        float* hi = m_highTail[c].data();
+        float* lo = direct ? low[c] : m_lowTail[c].data();
+        float* hi = direct && high != nullptr ? high[c] : m_highTail[c].data();
         for (std::uint32_t j = 0; j < frames; ++j) {
             hi[outputHistory + j] = in[j] - lo[outputHistory + j];
         }
         if (chain != nullptr) {
             std::memcpy(chain[c], hi + outputHistory, frames * sizeof(float));
         }
-        if (high != nullptr) {
+        if (high != nullptr && hi != high[c]) {
             std::memcpy(high[c], hi, frames * sizeof(float));
         }
-        std::memcpy(low[c], lo, frames * sizeof(float));
         // Keep the newest samples as history for the next block.
         std::memmove(in, in + frames, inputHistory * sizeof(float));
-        std::memmove(lo, lo + frames, outputHistory * sizeof(float));
-        std::memmove(hi, hi + frames, outputHistory * sizeof(float));
+        if (!direct) {
+            std::memcpy(low[c], lo, frames * sizeof(float));
+            std::memmove(lo, lo + frames, outputHistory * sizeof(float));
+            std::memmove(hi, hi + frames, outputHistory * sizeof(float));
+        }
     }
 }
 

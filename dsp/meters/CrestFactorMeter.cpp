@@ -22,29 +22,6 @@ std::uint32_t BlockLengthFor(float fs)
     return static_cast<std::uint32_t>(std::max(1L, std::lround(fs * 0.0333f)));
 }
 
-// Scratch from the host pool, aligned up inside an over-sized request.
-struct PoolScratch {
-    PoolScratch(ElementHost* host, std::uint32_t bytes, std::uintptr_t alignment) : host(host), bytes(bytes)
-    {
-        raw = host != nullptr ? host->AllocateProcessingMemory(bytes) : nullptr;
-        const auto address = reinterpret_cast<std::uintptr_t>(raw);
-        aligned = reinterpret_cast<void*>((address + alignment - 1) / alignment * alignment);
-    }
-    ~PoolScratch()
-    {
-        if (raw != nullptr) {
-            host->ReleaseProcessingMemory(raw, bytes);
-        }
-    }
-    PoolScratch(const PoolScratch&) = delete;
-    PoolScratch& operator=(const PoolScratch&) = delete;
-
-    ElementHost* host;
-    std::uint32_t bytes;
-    void* raw = nullptr;
-    void* aligned = nullptr;
-};
-
 } // namespace
 
 struct CrestFactorMeter::Impl {
@@ -193,17 +170,6 @@ void CrestFactorMeter::ResetInternal()
     s.median.Reset();
 }
 
-std::uint32_t CrestFactorMeter::GetMemoryRequirement() const
-{
-    const std::uint64_t m = const_cast<CrestFactorMeter*>(this)->GetHost() != nullptr
-                                ? const_cast<CrestFactorMeter*>(this)->GetHost()->GetMaxBlockSize()
-                                : 8192u;
-    const std::uint64_t c = m_impl->channels;
-    // The copy the crossover filters, one host block.
-    const std::uint64_t bytes = 4 * c * m + 8;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
-}
-
 void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** channels)
 {
     Impl& s = *m_impl;
@@ -212,28 +178,19 @@ void CrestFactorMeter::ProcessInPlaceInternal(std::uint32_t frames, float** chan
     }
     // The filters and detectors run on each host block as it comes, so no host block carries a
     // whole analysis block's work; the value is read at the analysis block's end.
-    PoolScratch scratch(GetHost(), 4 * s.channels * frames + 8, alignof(float));
-    float* copy = static_cast<float*>(scratch.aligned);
-    if (copy == nullptr) {
-        return;
-    }
     std::array<float*, kMaxViewChannels> pieces{};
     for (std::uint32_t done = 0; done < frames;) {
         const std::uint32_t n = std::min(frames - done, m_blockLength - s.filled);
         const float* const* measured = pieces.data();
+        for (std::uint32_t c = 0; c < s.channels; ++c) {
+            pieces[c] = channels[c] + done;
+        }
         if (m_useCrossover) {
-            // The crossover filters in place: a copy, as the host's audio is only read.
-            for (std::uint32_t c = 0; c < s.channels; ++c) {
-                pieces[c] = copy + static_cast<std::size_t>(c) * n;
-                std::copy_n(channels[c] + done, n, pieces[c]);
-            }
+            // The crossover only reads the host's audio (its core filters a copy of its own) and
+            // leaves the bands in its own buffers.
             m_crossOver->ProcessInPlace(n, pieces.data());
             if (float* const* low = m_crossOver->GetBandOutputs(0)) {
                 measured = low;
-            }
-        } else {
-            for (std::uint32_t c = 0; c < s.channels; ++c) {
-                pieces[c] = channels[c] + done;
             }
         }
         s.peak.ProcessHeld(n, measured);

@@ -43,7 +43,6 @@ protected:
 
     void ResetInternal() override;
     void ProcessInPlaceInternal(std::uint32_t frames, float** channels) override;
-    std::uint32_t GetMemoryRequirement() const override;
 
 private:
     void PublishBlock();

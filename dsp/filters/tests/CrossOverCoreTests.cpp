@@ -260,6 +260,44 @@ TEST(Crossover2band, BandsSumToDelayedInput)
     }
 }
 
+// Without output latency the bands are written straight into the callers' buffers; with it they
+// come from the tails. Output latency only delays the bands: the same samples, bit for bit, and
+// the chain (the undelayed high band) is the same either way, also without a high band wanted.
+TEST(Crossover2band, OutputLatencyOnlyDelaysTheBandsBitForBit)
+{
+    const std::uint32_t n = 3000, r = 5;
+    const auto x = Noise(n, 4);
+    std::array<StageDesign, 1> stage;
+    DesignHybridStages(stage, std::vector<float>{300.0f}, 48000.0f);
+    struct Run {
+        std::vector<float> low, high, chain;
+    };
+    const auto run = [&](std::int32_t outputLatency, bool wantHigh) {
+        DSP::Crossover2band x2(1, 48000.0f, 256);
+        x2.LoadDesign(stage[0].coefficients.data(), stage[0].delay, outputLatency, 3);
+        Run out{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n)};
+        for (std::uint32_t pos = 0; pos < n; pos += 256) {
+            const std::uint32_t f = std::min(256u, n - pos);
+            const float* in[1] = {x.data() + pos};
+            float* lo[1] = {out.low.data() + pos};
+            float* hi[1] = {out.high.data() + pos};
+            float* ch[1] = {out.chain.data() + pos};
+            x2.Process(in, f, lo, wantHigh ? hi : nullptr, ch);
+        }
+        return out;
+    };
+    const Run direct = run(0, true);
+    const Run delayed = run(static_cast<std::int32_t>(r), true);
+    const Run lowOnly = run(0, false);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(delayed.low[i], i >= r ? direct.low[i - r] : 0.0f) << i;
+        ASSERT_EQ(delayed.high[i], i >= r ? direct.high[i - r] : 0.0f) << i;
+        ASSERT_EQ(delayed.chain[i], direct.chain[i]) << i;
+        ASSERT_EQ(lowOnly.low[i], direct.low[i]) << i;
+        ASSERT_EQ(lowOnly.chain[i], direct.high[i]) << i;
+    }
+}
+
 TEST(BlockProcessor, FirstBlockArrivesAfterTheHop)
 {
     DSP::BlockProcessor bp(1, 1024);

@@ -216,8 +216,9 @@ TEST(CrestFactorMeter, PublishesWithoutAllocatingAndHonoursTheTransportGate)
     f.meter->ServiceCommandQueues();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().uSampleFrames, 1598u);
-    // The envelope and the filtered copy of one host block are part of the reservation.
-    EXPECT_GE(f.meter->GetTotalMemoryRequirement(), 4u * 512 + 4u * 2 * 512 + 8);
+    // The crossover's copy of one host block is part of the reservation; the meter itself filters
+    // no copy.
+    EXPECT_GE(f.meter->GetTotalMemoryRequirement(), 4u * 2 * 512);
     EXPECT_EQ(f.host.heapFallbacks, 0);
 
     f.meter->hostStateGate = true;
