@@ -6,6 +6,11 @@
 //   core_pct                   median_us over the block's duration (10.67 ms), in percent
 //   p99_over_median            p99_us / median_us
 //   allocs_per_block           heap allocations on the processing thread per block
+//   steady_median_us, steady_p99_over_median
+//                              the same over each block's least time in three runs of the same
+//                              blocks on fresh instances: what the chain itself costs per block,
+//                              without the machine's bursts (interrupts, other work on the core),
+//                              which do not fall on the same blocks from run to run
 //
 // XQ_BENCH_CORE_LIBRARY names another build of the core library, for before-and-after runs.
 #include "tools/corehost/CoreHost.h"
@@ -73,59 +78,81 @@ bool MakeDynamic(CoreHost::Instance& instance, std::string& missing)
     return true;
 }
 
-void PerBlock(benchmark::State& state, bool dynamic)
+// One run of the timed blocks on a fresh instance: each block's thread CPU time into seconds,
+// the allocations the blocks make as the result. Throws CoreHost::Error; false with the name of a
+// missing parameter.
+bool RunBlocks(bool dynamic, std::vector<double>& seconds, std::size_t& allocations, std::string& missing)
 {
     NullBuffer nothing;
     std::ostream log(&nothing);
+    CoreHost host(CoreLibrary(), log);
+    CoreHost::Instance instance(host, kRate, 2u);
+    if (dynamic && !MakeDynamic(instance, missing)) {
+        return false;
+    }
+    const std::vector<float> sourceL = Bench::Noise(kSourceFrames, 1, 0.3f);
+    const std::vector<float> sourceR = Bench::Noise(kSourceFrames, 2, 0.3f);
+    std::vector<float> l(kBlock), r(kBlock);
+    float* channels[2] = {l.data(), r.data()};
+    std::size_t position = 0;
+    auto fill = [&] {
+        if (position % kSourceFrames + kBlock > kSourceFrames)
+            position += kSourceFrames - position % kSourceFrames;
+        const std::size_t at = position % kSourceFrames;
+        std::copy_n(sourceL.begin() + static_cast<std::ptrdiff_t>(at), kBlock, l.begin());
+        std::copy_n(sourceR.begin() + static_cast<std::ptrdiff_t>(at), kBlock, r.begin());
+    };
+    for (std::size_t i = 0; i < kWarmUpBlocks; ++i, position += kBlock) {
+        fill();
+        instance.ProcessBlock(channels, kBlock, static_cast<double>(position));
+    }
+    allocations = 0;
+    for (std::size_t i = 0; i < kBlocks; ++i, position += kBlock) {
+        fill();
+        const double start = ThreadSeconds();
+        {
+            XqTest::AllocationCounter counter;
+            instance.ProcessBlock(channels, kBlock, static_cast<double>(position));
+            allocations += counter.Count();
+        }
+        seconds[i] = ThreadSeconds() - start;
+    }
+    return true;
+}
+
+void PerBlock(benchmark::State& state, bool dynamic)
+{
     std::vector<double> seconds(kBlocks);
+    std::vector<double> least;
     std::size_t allocations = 0;
     try {
-        CoreHost host(CoreLibrary(), log);
-        CoreHost::Instance instance(host, kRate, 2u);
-        if (dynamic) {
-            std::string missing;
-            if (!MakeDynamic(instance, missing)) {
+        std::string missing;
+        for (auto _ : state) {
+            if (!RunBlocks(dynamic, seconds, allocations, missing)) {
                 state.SkipWithError(("no parameter \"" + missing + "\"").c_str());
                 return;
             }
-        }
-        const std::vector<float> sourceL = Bench::Noise(kSourceFrames, 1, 0.3f);
-        const std::vector<float> sourceR = Bench::Noise(kSourceFrames, 2, 0.3f);
-        std::vector<float> l(kBlock), r(kBlock);
-        float* channels[2] = {l.data(), r.data()};
-        std::size_t position = 0;
-        auto fill = [&] {
-            if (position % kSourceFrames + kBlock > kSourceFrames)
-                position += kSourceFrames - position % kSourceFrames;
-            const std::size_t at = position % kSourceFrames;
-            std::copy_n(sourceL.begin() + static_cast<std::ptrdiff_t>(at), kBlock, l.begin());
-            std::copy_n(sourceR.begin() + static_cast<std::ptrdiff_t>(at), kBlock, r.begin());
-        };
-        for (std::size_t i = 0; i < kWarmUpBlocks; ++i, position += kBlock) {
-            fill();
-            instance.ProcessBlock(channels, kBlock, static_cast<double>(position));
-        }
-        for (auto _ : state) {
-            allocations = 0;
             double total = 0.0;
-            for (std::size_t i = 0; i < kBlocks; ++i, position += kBlock) {
-                fill();
-                const double start = ThreadSeconds();
-                {
-                    XqTest::AllocationCounter counter;
-                    instance.ProcessBlock(channels, kBlock, static_cast<double>(position));
-                    allocations += counter.Count();
-                }
-                seconds[i] = ThreadSeconds() - start;
-                total += seconds[i];
-            }
+            for (double t : seconds)
+                total += t;
             state.SetIterationTime(total);
+        }
+        // The same blocks again, for each block's least time.
+        least = seconds;
+        std::vector<double> again(kBlocks);
+        std::size_t ignored = 0;
+        for (int run = 1; run < 3; ++run) {
+            if (!RunBlocks(dynamic, again, ignored, missing))
+                return;
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                least[i] = std::min(least[i], again[i]);
         }
     } catch (const CoreHost::Error& error) {
         state.SkipWithError(error.message.c_str());
         return;
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(least.begin(), least.end());
     const double median = seconds[kBlocks / 2];
     const double p99 = seconds[kBlocks * 99 / 100];
     state.counters["median_us"] = 1e6 * median;
@@ -134,6 +161,8 @@ void PerBlock(benchmark::State& state, bool dynamic)
     state.counters["core_pct"] = 100.0 * median * kRate / kBlock;
     state.counters["p99_over_median"] = p99 / median;
     state.counters["allocs_per_block"] = static_cast<double>(allocations) / kBlocks;
+    state.counters["steady_median_us"] = 1e6 * least[kBlocks / 2];
+    state.counters["steady_p99_over_median"] = least[kBlocks * 99 / 100] / least[kBlocks / 2];
 }
 
 void BM_CoreChainPerBlockDefaults(benchmark::State& state)
