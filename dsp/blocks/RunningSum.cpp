@@ -112,6 +112,20 @@ inline __m128d StepOne(__m128d state, const float* v, float* slots, const __m128
     return _mm_andnot_pd(_mm_cmplt_pd(state, floor), state);
 }
 
+// Add's arithmetic for the inputs that take no step.
+inline void AddOneByOne(double& s1, double& s2, double d, double e, const float* v, float* slots, std::uint32_t from,
+                        std::uint32_t to)
+{
+    for (std::uint32_t j = from; j < to; ++j) {
+        const float q = v[j] * v[j];
+        s1 = s1 + d * (static_cast<double>(q) - s1);
+        s1 = s1 < 1e-30 ? 0.0 : s1;
+        s2 = s2 + d * (e * static_cast<double>(slots[j]) - s2);
+        s2 = s2 < 1e-30 ? 0.0 : s2;
+        slots[j] = q;
+    }
+}
+
 struct SideState {
     __m128d state, ee, bb, w[4];
     const float* x;
@@ -180,7 +194,7 @@ __attribute__((target("avx2"))) void StepPairsAvx2(SideState* sides, std::size_t
 void RunningSum<double>::AddSquaresSideBySide(RunningSum* const* sums, const float* const* x, std::size_t count,
                                               std::uint32_t n, double* last, XqPlatform::Vector::Kernels kernels)
 {
-    SideState sides[kMaxSideBySide];
+    SideState sides[kMaxTogether];
     for (std::size_t k = 0; k < count; ++k) {
         RunningSum& s = *sums[k];
         s.m_fresh = false;
@@ -217,21 +231,92 @@ void RunningSum<double>::AddSquaresSideBySide(RunningSum* const* sums, const flo
         const SideState& side = sides[k];
         double s1 = _mm_cvtsd_f64(side.state);
         double s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(side.state, side.state));
-        const double d = s.m_d, e = s.m_e;
-        for (std::uint32_t i = steps * kSideStep; i < n; ++i) {
-            const float q = side.x[i] * side.x[i];
-            s1 = s1 + d * (static_cast<double>(q) - s1);
-            s1 = s1 < 1e-30 ? 0.0 : s1;
-            s2 = s2 + d * (e * static_cast<double>(side.slots[i]) - s2);
-            s2 = s2 < 1e-30 ? 0.0 : s2;
-            side.slots[i] = q;
-        }
+        AddOneByOne(s1, s2, s.m_d, s.m_e, side.x, side.slots, steps * kSideStep, n);
         s.m_s1 = s1;
         s.m_s2 = s2;
         s.m_position += n;
         if (s.m_position == s.m_ring.size()) {
             s.m_position = 0;
         }
+        last[k] = (s1 - s2) * s.m_inverseD;
+    }
+}
+
+void RunningSum<double>::AddSquaresOf(RunningSum* const* sums, const float* const* x, std::size_t count,
+                                      std::uint32_t n, double* last, XqPlatform::Vector::Kernels kernels)
+{
+    bool anyEmpty = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        anyEmpty = anyEmpty || sums[k]->m_ring.empty();
+    }
+    if (anyEmpty || n == 0) {
+        for (std::size_t k = 0; k < count; ++k) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double v = static_cast<double>(x[k][i]);
+                last[k] = sums[k]->Add(v * v);
+            }
+        }
+        return;
+    }
+    // The sums whose rings do not wrap in this call go side by side, the others one by one.
+    bool wraps[kMaxTogether];
+    RunningSum* side[kMaxTogether];
+    const float* sideInputs[kMaxTogether];
+    double sideLast[kMaxTogether];
+    std::size_t sideCount = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        wraps[k] = sums[k]->m_ring.size() - sums[k]->m_position < n;
+        if (!wraps[k]) {
+            side[sideCount] = sums[k];
+            sideInputs[sideCount++] = x[k];
+        }
+    }
+    if (sideCount > 0) {
+        AddSquaresSideBySide(side, sideInputs, sideCount, n, sideLast, kernels);
+        for (std::size_t k = 0, i = 0; k < count; ++k) {
+            if (!wraps[k]) {
+                last[k] = sideLast[i++];
+            }
+        }
+    }
+    const __m128d floor = _mm_set1_pd(1e-30);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!wraps[k]) {
+            continue;
+        }
+        RunningSum& s = *sums[k];
+        s.m_fresh = false;
+        const __m128d ee = _mm_set1_pd(s.m_e);
+        const __m128d bb = _mm_set1_pd(s.m_stepDecay);
+        __m128d w[4];
+        for (int t = 0; t < 4; ++t) {
+            w[t] = _mm_loadu_pd(s.m_stepWeights + 2 * t);
+        }
+        double s1 = s.m_s1, s2 = s.m_s2;
+        float* ring = s.m_ring.data();
+        const auto length = static_cast<std::uint32_t>(s.m_ring.size());
+        std::uint32_t position = s.m_position;
+        for (std::uint32_t i = 0; i < n;) {
+            // A stretch in which the ring does not wrap, in steps from its start.
+            const std::uint32_t stretch = std::min(n - i, length - position);
+            float* slots = ring + position;
+            const float* v = x[k] + i;
+            std::uint32_t j = 0;
+            for (; j + kSideStep <= stretch; j += kSideStep) {
+                const __m128d state = StepOne(_mm_set_pd(s2, s1), v + j, slots + j, w, ee, bb, floor);
+                s1 = _mm_cvtsd_f64(state);
+                s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(state, state));
+            }
+            AddOneByOne(s1, s2, s.m_d, s.m_e, v, slots, j, stretch);
+            i += stretch;
+            position += stretch;
+            if (position == length) {
+                position = 0;
+            }
+        }
+        s.m_s1 = s1;
+        s.m_s2 = s2;
+        s.m_position = position;
         last[k] = (s1 - s2) * s.m_inverseD;
     }
 }

@@ -59,13 +59,19 @@ public:
     template <std::size_t K>
     static void AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K], std::uint32_t n,
                                    double (&last)[K],
-                                   XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best);
+                                   XqPlatform::Vector::Kernels kernels = XqPlatform::Vector::Kernels::Best)
+    {
+        static_assert(K <= kMaxTogether);
+        AddSquaresOf(sums, x, K, n, last, kernels);
+    }
 
     std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_ring.size()); }
     bool IsFresh() const { return m_fresh; }
 
 private:
-    static constexpr std::size_t kMaxSideBySide = 4;
+    static constexpr std::size_t kMaxTogether = 4;
+    static void AddSquaresOf(RunningSum* const* sums, const float* const* x, std::size_t count, std::uint32_t n,
+                             double* last, XqPlatform::Vector::Kernels kernels);
     static void AddSquaresSideBySide(RunningSum* const* sums, const float* const* x, std::size_t count,
                                      std::uint32_t n, double* last, XqPlatform::Vector::Kernels kernels);
 
@@ -145,111 +151,3 @@ private:
     std::vector<RunningSum<double>> m_sums;
 };
 
-template <std::size_t K>
-void RunningSum<double>::AddSquaresTogether(RunningSum* const (&sums)[K], const float* const (&x)[K],
-                                            std::uint32_t n, double (&last)[K], XqPlatform::Vector::Kernels kernels)
-{
-    static_assert(K <= kMaxSideBySide);
-    bool anyEmpty = false;
-    for (std::size_t k = 0; k < K; ++k) {
-        anyEmpty = anyEmpty || sums[k]->m_ring.empty();
-    }
-    if (anyEmpty || n == 0) {
-        for (std::size_t k = 0; k < K; ++k) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const double v = static_cast<double>(x[k][i]);
-                last[k] = sums[k]->Add(v * v);
-            }
-        }
-        return;
-    }
-    constexpr std::uint32_t kStep = 8;
-    // The sums whose rings do not wrap in this call go side by side, the others one by one.
-    bool wraps[K];
-    RunningSum* side[K];
-    const float* sideInputs[K];
-    double sideLast[K];
-    std::size_t sideCount = 0;
-    for (std::size_t k = 0; k < K; ++k) {
-        wraps[k] = sums[k]->m_ring.size() - sums[k]->m_position < n;
-        if (!wraps[k]) {
-            side[sideCount] = sums[k];
-            sideInputs[sideCount++] = x[k];
-        }
-    }
-    if (sideCount > 0) {
-        AddSquaresSideBySide(side, sideInputs, sideCount, n, sideLast, kernels);
-        for (std::size_t k = 0, i = 0; k < K; ++k) {
-            if (!wraps[k]) {
-                last[k] = sideLast[i++];
-            }
-        }
-    }
-    for (std::size_t k = 0; k < K; ++k) {
-        if (!wraps[k]) {
-            continue;
-        }
-        RunningSum& s = *sums[k];
-        s.m_fresh = false;
-        double s1 = s.m_s1, s2 = s.m_s2;
-        const double d = s.m_d, e = s.m_e;
-        float* ring = s.m_ring.data();
-        const auto length = static_cast<std::uint32_t>(s.m_ring.size());
-        std::uint32_t position = s.m_position;
-        const float* in = x[k];
-        const __m128d ee = _mm_set1_pd(e);
-        const __m128d bb = _mm_set1_pd(s.m_stepDecay);
-        const __m128d floor = _mm_set1_pd(1e-30);
-        __m128d w[4];
-        for (int t = 0; t < 4; ++t) {
-            w[t] = _mm_loadu_pd(s.m_stepWeights + 2 * t);
-        }
-        for (std::uint32_t i = 0; i < n;) {
-            // A stretch in which the ring does not wrap.
-            const std::uint32_t stretch = std::min(n - i, length - position);
-            float* slots = ring + position;
-            const float* v = in + i;
-            std::uint32_t j = 0;
-            for (; j + kStep <= stretch; j += kStep) {
-                // Four squares per register, then two per register in double; the sums of the
-                // step go in the registers' order.
-                __m128d u1 = _mm_setzero_pd(), u2 = _mm_setzero_pd();
-                for (std::uint32_t h = 0; h < 2; ++h) {
-                    const __m128 f = _mm_loadu_ps(v + j + 4 * h);
-                    const __m128 sq = _mm_mul_ps(f, f);
-                    const __m128 old = _mm_loadu_ps(slots + j + 4 * h);
-                    _mm_storeu_ps(slots + j + 4 * h, sq);
-                    const __m128d sq2[2] = {_mm_cvtps_pd(sq), _mm_cvtps_pd(_mm_movehl_ps(sq, sq))};
-                    const __m128d old2[2] = {_mm_cvtps_pd(old), _mm_cvtps_pd(_mm_movehl_ps(old, old))};
-                    for (int t = 0; t < 2; ++t) {
-                        u1 = _mm_add_pd(u1, _mm_mul_pd(w[2 * h + t], sq2[t]));
-                        u2 = _mm_add_pd(u2, _mm_mul_pd(w[2 * h + t], _mm_mul_pd(ee, old2[t])));
-                    }
-                }
-                const __m128d both = _mm_add_pd(_mm_unpacklo_pd(u1, u2), _mm_unpackhi_pd(u1, u2));
-                __m128d state = _mm_set_pd(s2, s1);
-                state = _mm_add_pd(state, _mm_sub_pd(both, _mm_mul_pd(bb, state)));
-                state = _mm_andnot_pd(_mm_cmplt_pd(state, floor), state);
-                s1 = _mm_cvtsd_f64(state);
-                s2 = _mm_cvtsd_f64(_mm_unpackhi_pd(state, state));
-            }
-            for (; j < stretch; ++j) {
-                const float q = v[j] * v[j];
-                s1 = s1 + d * (static_cast<double>(q) - s1);
-                s1 = s1 < 1e-30 ? 0.0 : s1;
-                s2 = s2 + d * (e * static_cast<double>(slots[j]) - s2);
-                s2 = s2 < 1e-30 ? 0.0 : s2;
-                slots[j] = q;
-            }
-            i += stretch;
-            position += stretch;
-            if (position == length) {
-                position = 0;
-            }
-        }
-        s.m_s1 = s1;
-        s.m_s2 = s2;
-        s.m_position = position;
-        last[k] = (s1 - s2) * s.m_inverseD;
-    }
-}
