@@ -1,6 +1,7 @@
 #include "glass/controls/ImagePropertyType.h"
 
 #include "XqBase/Util/ResourceManager.h"
+#include "glass/controls/ButtonProperties.h"
 #include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/PropertyTypes.h"
@@ -222,6 +223,7 @@ void RegisterControlsPropertyTypes()
         Private::GlobalPropertyData::detail::AddEntry(table, OptionalProperty<ImagePropertyType>::TypeName(),
                                                       [] { return ImageRegistration(true); });
         Private::AddSliderPropertyTypes();
+        AddButtonPropertyTypes();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XqBase/common/Enum.h"
 #include "glass/core/IntrinsicSize.h"
 #include "glass/core/View.h"
 #include "glass/draw/DrawContext.h"
@@ -16,7 +17,7 @@
 namespace Glass {
 
 enum class Alignment : std::int32_t { LEFT = 0, CENTER = 1, RIGHT = 2 };
-enum class TextTruncationMode : std::int32_t { EllipsizeBeginning = 0, EllipsizeCenter = 1, EllipsizeEnd = 2 };
+XQ_ENUM(TextTruncationMode, std::int32_t, EllipsizeBeginning = 0, EllipsizeCenter = 1, EllipsizeEnd = 2);
 
 namespace Primitive {
 

@@ -57,7 +57,7 @@ public:
     {
         using T = typename Tag::ValueType;
         const XqCore::Private::checked_value<T> value =
-            m_holder->GetValue<T>(XqCore::Private::String(Tag::kName));
+            m_holder->GetValue<T>(XqCore::Private::String(PropertyNameOf<Tag>()));
         if (!value.valid)
             return std::nullopt;
         return value.value;
@@ -146,7 +146,7 @@ private:
 // the holder lacks the property or holds another type.
 template <class Tag> bool SetProperty(Util::PropertyHolder& holder, typename Tag::ValueType value)
 {
-    return holder.SetValue<typename Tag::ValueType>(XqCore::Private::String(Tag::kName), std::move(value));
+    return holder.SetValue<typename Tag::ValueType>(XqCore::Private::String(PropertyNameOf<Tag>()), std::move(value));
 }
 template <class Tag> bool SetProperty(HasPropertiesBase& view, typename Tag::ValueType value)
 {

@@ -46,13 +46,23 @@ private:
 // Marks a tag whose did-set function only redraws the view.
 struct DisplayProperty {};
 
-// Tag supplies `kName` and `DefaultValue()`; PT the value type and `TypeName()`.
+// A tag's display name: its `kName`, or what its static `DisplayName()` builds (tags made from a
+// template, whose names are formed from their arguments).
+template <class Tag> std::string PropertyNameOf()
+{
+    if constexpr (requires { Tag::DisplayName(); })
+        return Tag::DisplayName();
+    else
+        return std::string(Tag::kName);
+}
+
+// Tag supplies its name (above) and `DefaultValue()`; PT the value type and `TypeName()`.
 template <class Tag, class PT> class PropertyDefinition : public PropertyDefinitionBase {
 public:
     using ValueType = typename PT::ValueType;
     using PropertyDefinitionBase::PropertyDefinitionBase;
 
-    std::string GetName() const override { return std::string(Tag::kName); }
+    std::string GetName() const override { return PropertyNameOf<Tag>(); }
     std::string GetTypeName() const override { return PT::TypeName(); }
     Util::PropertyDeserializationResult GetDefaultValue() const override
     {

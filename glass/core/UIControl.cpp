@@ -2,6 +2,8 @@
 
 #include "canvas/core/Window.h"
 
+#include <fmt/format.h>
+
 namespace Glass {
 
 namespace {
@@ -76,6 +78,19 @@ View::Rect HasToolTip::GetToolTipRect() const
 {
     const View* view = ViewOf(this);
     return view ? view->GetBounds() : View::Rect{};
+}
+
+} // namespace Glass
+
+namespace Glass {
+
+void HasUIControlPropertiesBase::notifyInteractionFinished(const std::string& description) const
+{
+    const std::string name = GetInteractionName();
+    const std::function<void(const std::string&)> report = GetInteractionFinishedWithDesc();
+    if (name.empty() || !report)
+        return;
+    report(description.empty() ? name : fmt::format("{} : {}", name, description));
 }
 
 } // namespace Glass

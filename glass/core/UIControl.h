@@ -5,6 +5,7 @@
 #include "glass/core/ViewProperties.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,51 @@ public:
 
 protected:
     explicit HasToolTipProperties(V* view) : HasProperties<V, ToolTipProperties::List>(view) {}
+};
+
+// Marks the views that carry "InteractionName" and "InteractionFinishedWithDesc"; reached through
+// the holder, so a control reports its interactions without knowing its own class.
+class HasUIControlPropertiesBase {
+public:
+    virtual ~HasUIControlPropertiesBase() = default;
+    virtual std::function<void(const std::string&)> GetInteractionFinishedWithDesc() const = 0;
+    virtual void SetInteractionFinishedWithDesc(std::function<void(const std::string&)> callable) = 0;
+    virtual std::string GetInteractionName() const = 0;
+    virtual void SetInteractionName(const std::string& name) = 0;
+
+    // With a name and a callable: "name : description", or the name alone for an empty
+    // description. Nothing while either is missing.
+    void notifyInteractionFinished(const std::string& description) const;
+};
+
+// The two properties on control class V (a View and a HasPropertiesBase); neither has a handler.
+template <class V>
+class HasUIControlProperties : public HasProperties<V, UIControlProperties::List>,
+                               public HasUIControlPropertiesBase {
+public:
+    std::function<void(const std::string&)> GetInteractionFinishedWithDesc() const override
+    {
+        return self().template GetPropertyValue<UIControlProperties::InteractionFinishedWithDesc>();
+    }
+    void SetInteractionFinishedWithDesc(std::function<void(const std::string&)> callable) override
+    {
+        (void)SetProperty<UIControlProperties::InteractionFinishedWithDesc>(mutableSelf(), std::move(callable));
+    }
+    std::string GetInteractionName() const override
+    {
+        return self().template GetPropertyValue<UIControlProperties::InteractionName>();
+    }
+    void SetInteractionName(const std::string& name) override
+    {
+        (void)SetProperty<UIControlProperties::InteractionName>(mutableSelf(), name);
+    }
+
+protected:
+    explicit HasUIControlProperties(V* view) : HasProperties<V, UIControlProperties::List>(view) {}
+
+private:
+    const V& self() const { return static_cast<const V&>(*this); }
+    V& mutableSelf() { return static_cast<V&>(*this); }
 };
 
 // The bundle of a control view.

@@ -3,6 +3,7 @@
 #include "glass/core/PropertyDefinition.h"
 #include "glass/core/PropertyTypes.h"
 
+#include <functional>
 #include <string>
 
 // The property groups that views of every kind share, each tag in its group's list order. Names
@@ -73,6 +74,20 @@ namespace URLButtonProperties {
 XQ_GLASS_PROPERTY(URL, OptionalProperty<StringPropertyType>, "URL");
 using List = PropertyList<URL>;
 } // namespace URLButtonProperties
+
+// What a control reports when one of its interactions ends: the callable receives the name, or
+// "name : description". It has no text form, so layouts cannot set it.
+struct InteractionFinishedWithDescPropertyType {
+    using ValueType = std::function<void(const std::string&)>;
+    static std::string TypeName() { return "InteractionFinishedWithDescProperty"; }
+};
+
+namespace UIControlProperties {
+XQ_GLASS_PROPERTY(InteractionName, StringPropertyType, "InteractionName");
+XQ_GLASS_PROPERTY(InteractionFinishedWithDesc, InteractionFinishedWithDescPropertyType,
+                  "InteractionFinishedWithDesc");
+using List = PropertyList<InteractionName, InteractionFinishedWithDesc>;
+} // namespace UIControlProperties
 
 namespace ToolTipProperties {
 XQ_GLASS_PROPERTY(ToolTip, StringPropertyType, "ToolTip");

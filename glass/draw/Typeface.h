@@ -66,6 +66,8 @@ struct Typeface {
 // letters and digits. What follows the last family that reads is ignored. Empty when no size
 // or no family reads; never throws. A name ending in ".ttf" or ".otf" is a font resource.
 struct FontPropertyType {
+    using ValueType = Typeface;
+    static std::string TypeName() { return "Glass::Font"; }
     static std::optional<Typeface> deserialize(const std::string& text) noexcept;
     static std::string serialize(const Typeface& typeface) { return typeface.ToString(); }
 };
