@@ -64,7 +64,37 @@ ButtonInteraction ButtonInteraction::MakeRadio(Controller::EnumParam& source, st
 {
     auto view = std::make_shared<Controller::EnumToBool>(&source, value);
     Controller::BoolParam* param = view.get();
-    return Radio{param, std::move(view), &source};
+    return Watched(Radio{param, std::move(view), nullptr, &source});
+}
+
+ButtonInteraction ButtonInteraction::Watched(ButtonInteraction interaction)
+{
+    std::visit(
+        [](auto& kind) {
+            if constexpr (requires { kind.watch; }) {
+                if (kind.watch)
+                    return;
+                Controller::EnumParam* source = nullptr;
+                if constexpr (requires { kind.source; })
+                    source = kind.source;
+                kind.watch = std::make_shared<ButtonInteractionParamWatch>(kind.param, source);
+            }
+        },
+        static_cast<variant&>(interaction));
+    return interaction;
+}
+
+const std::shared_ptr<const ButtonInteractionParamWatch>& ButtonInteraction::GetWatch() const
+{
+    static const std::shared_ptr<const ButtonInteractionParamWatch> kNone;
+    return std::visit(
+        [](const auto& kind) -> const std::shared_ptr<const ButtonInteractionParamWatch>& {
+            if constexpr (requires { kind.watch; })
+                return kind.watch;
+            else
+                return kNone;
+        },
+        static_cast<const variant&>(*this));
 }
 
 std::optional<ReadResult> ButtonInteractionPropertyType::deserialize(const std::string& text,
@@ -85,8 +115,9 @@ std::optional<ReadResult> ButtonInteractionPropertyType::deserialize(const std::
         Controller::BoolParam* param = found.GetAs<Controller::BoolParam>();
         if (!param)
             return std::nullopt;
-        return toggle ? result(keyPath, std::nullopt, ButtonInteraction::Toggle{param, nullptr})
-                      : result(keyPath, std::nullopt, ButtonInteraction::Momentary{param, nullptr});
+        return toggle ? result(keyPath, std::nullopt, ButtonInteraction::Watched(ButtonInteraction::Toggle{param}))
+                      : result(keyPath, std::nullopt,
+                               ButtonInteraction::Watched(ButtonInteraction::Momentary{param}));
     }
     if (all.starts_with(kRadio)) {
         const std::string_view rest = all.substr(kRadio.size());
@@ -134,24 +165,18 @@ std::optional<std::string> ButtonInteractionPropertyType::serialize(const Button
     }
 }
 
-ButtonInteractionParamWatch::ButtonInteractionParamWatch(const ButtonInteraction& interaction)
+ButtonInteractionParamWatch::ButtonInteractionParamWatch(DestructorObserver* param, DestructorObserver* source)
 {
-    auto watch = [this](DestructorObserver* watched) {
+    for (DestructorObserver* watched : {param, source})
         if (watched)
             watched->DestroyedSignal().Connect(m_tracker, [this] { m_alive = false; });
-    };
-    watch(interaction.Param());
-    if (const auto* radio = std::get_if<ButtonInteraction::Radio>(&interaction))
-        watch(radio->source);
 }
 
 ButtonInteractionBinding BindButtonInteraction(const ButtonInteraction& interaction, ButtonInteractionTime time,
                                                const Trackable& tracker, ButtonInteractionTarget target)
 {
-    ButtonInteractionBinding binding;
-    std::shared_ptr<const ButtonInteractionParamWatch> watch =
-        std::make_shared<ButtonInteractionParamWatch>(interaction);
-    binding.watch = watch;
+    ButtonInteractionBinding binding{{}, 2, ButtonInteraction::Watched(interaction)};
+    const std::shared_ptr<const ButtonInteractionParamWatch> watch = binding.interaction.GetWatch();
     // The handler the time selects; any other time value fills neither.
     std::function<void()>* timed = time == ButtonInteractionTime::MouseDown ? &binding.handlers.onPress
                                    : time == ButtonInteractionTime::MouseUp ? &binding.handlers.onClick
@@ -161,7 +186,7 @@ ButtonInteractionBinding BindButtonInteraction(const ButtonInteraction& interact
             *timed = std::move(action);
     };
     // The copy of the interaction that each action keeps holds its owner (a radio's view) alive.
-    const std::shared_ptr<const ButtonInteraction> kept = std::make_shared<const ButtonInteraction>(interaction);
+    const std::shared_ptr<const ButtonInteraction> kept = std::make_shared<const ButtonInteraction>(binding.interaction);
     const std::weak_ptr<const void> view = target.view;
     auto report = target.report;
 
@@ -213,7 +238,9 @@ ButtonInteractionBinding BindButtonInteraction(const ButtonInteraction& interact
     }
 
     // The Active look follows the parameter until the tracker goes or the parameter does.
-    Controller::BoolParam* param = interaction.Param();
+    if (!watch->IsAlive())
+        return ButtonInteractionBinding{{}, binding.accessibilityRole, std::move(binding.interaction)};
+    Controller::BoolParam* param = binding.interaction.Param();
     auto show = [showActive = target.showActive, view, kept, watch](bool value) {
         if (!view.expired() && watch->IsAlive() && showActive)
             showActive(value);

@@ -6,6 +6,7 @@
 #include "controller/KeyValueCoding.h"
 #include "controller/Trackable.h"
 #include "glass/controls/ImagePropertyType.h"
+#include "glass/controls/PrimitiveButton.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,22 +24,38 @@ namespace Glass {
 // Whether toggles, radio choices and pushes act when the mouse goes down or when it comes up.
 XQ_ENUM(ButtonInteractionTime, std::int32_t, MouseDown = 0, MouseUp = 1);
 
+// Whether the parameters an interaction acts on still exist: an interaction that holds one keeps
+// it in every copy, so a re-binding never reaches a parameter that has gone.
+class ButtonInteractionParamWatch {
+public:
+    explicit ButtonInteractionParamWatch(DestructorObserver* param, DestructorObserver* source = nullptr);
+    // False once a watched parameter has gone.
+    bool IsAlive() const { return m_alive; }
+
+private:
+    Trackable m_tracker;
+    bool m_alive = true;
+};
+
 namespace ButtonInteractionKinds {
 // The parameter belongs to the tree; the owner handle stays empty.
 struct Toggle {
     Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
+    std::shared_ptr<const ButtonInteractionParamWatch> watch;
 };
 // True while pressed, false on release.
 struct Momentary {
     Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
+    std::shared_ptr<const ButtonInteractionParamWatch> watch;
 };
 // `param` is a view of the enumeration `source` that reads true while it holds this button's
 // value; the owner handle owns that view.
 struct Radio {
     Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
+    std::shared_ptr<const ButtonInteractionParamWatch> watch;
     Controller::EnumParam* source = nullptr;
 };
 struct PushButton {
@@ -60,6 +77,10 @@ struct ButtonInteraction
     Controller::BoolParam* Param() const;
     // The radio view of `source` for `value`, owned by the result.
     static ButtonInteraction MakeRadio(Controller::EnumParam& source, std::uint32_t value);
+    // The interaction with the end of its parameters watched from now on, unless it was already.
+    static ButtonInteraction Watched(ButtonInteraction interaction);
+    // Null for a push, and for an interaction made in code that was never watched.
+    const std::shared_ptr<const ButtonInteractionParamWatch>& GetWatch() const;
 };
 
 struct ButtonInteractionPropertyType {
@@ -84,11 +105,7 @@ struct ButtonInteractionPropertyType {
 
 // A button's three press functions, as its primitive calls them: press when a press begins, click
 // when it ends as an activation, release when any press ends (after click).
-struct ButtonPressHandlers {
-    std::function<void()> onPress = [] {};
-    std::function<void()> onClick = [] {};
-    std::function<void()> onRelease = [] {};
-};
+using ButtonPressHandlers = Primitive::Button::Handlers;
 
 // What a bound button hands to the binding. Each function locks the view weakly itself and does
 // nothing once it has gone.
@@ -101,29 +118,18 @@ struct ButtonInteractionTarget {
     std::function<void(const std::string&)> report;
 };
 
-// The end of life of the parameters an interaction acts on, watched for as long as some copy of
-// the binding's functions exists.
-class ButtonInteractionParamWatch {
-public:
-    explicit ButtonInteractionParamWatch(const ButtonInteraction& interaction);
-    // False once a watched parameter has gone; always true for a push.
-    bool IsAlive() const { return m_alive; }
-
-private:
-    Trackable m_tracker;
-    bool m_alive = true;
-};
-
 struct ButtonInteractionBinding {
     ButtonPressHandlers handlers;
     // Toggle 3, radio 1, push 2 (the primitive's accessibility roles).
     int accessibilityRole = 2;
-    std::shared_ptr<const ButtonInteractionParamWatch> watch;
+    // The interaction as bound, with its parameters watched.
+    ButtonInteraction interaction;
 };
 
 // Builds the press functions of `interaction` for `time` and, for the kinds with a parameter,
 // connects the state display to the parameter's changes and end of life, tracked by `tracker`,
-// and shows the current value at once. Each write is one complete gesture of the parameter.
+// and shows the current value at once. Each write is one complete gesture of the parameter. An
+// interaction whose parameter has gone gets functions that do nothing and no connection.
 ButtonInteractionBinding BindButtonInteraction(const ButtonInteraction& interaction, ButtonInteractionTime time,
                                                const Trackable& tracker, ButtonInteractionTarget target);
 

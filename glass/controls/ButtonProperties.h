@@ -1,9 +1,9 @@
 #pragma once
 
 #include "glass/controls/ButtonInteraction.h"
-#include "glass/controls/ButtonModes.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/Label.h"
+#include "glass/controls/PrimitiveButton.h"
 #include "glass/core/PropertyDefinition.h"
 #include "glass/core/PropertyTypes.h"
 #include "glass/draw/Typeface.h"
@@ -33,10 +33,13 @@ XQ_GLASS_PROPERTY(Padding, FloatPropertyType, "Padding", 10.0f);
 
 namespace Detail {
 
+using ButtonMode = Primitive::Button::Mode;
+using ButtonState = Primitive::Button::State;
+
 template <class Mode, class State> constexpr bool kNormalActive =
-    std::is_same_v<Mode, Primitive::ButtonMode::Normal> && std::is_same_v<State, Primitive::ButtonState::Active>;
+    std::is_same_v<Mode, ButtonMode::Normal> && std::is_same_v<State, ButtonState::Active>;
 template <class Mode, class State> constexpr bool kNormalInactive =
-    std::is_same_v<Mode, Primitive::ButtonMode::Normal> && std::is_same_v<State, Primitive::ButtonState::Inactive>;
+    std::is_same_v<Mode, ButtonMode::Normal> && std::is_same_v<State, ButtonState::Inactive>;
 
 // One member of a mode-and-state family: "<mode> <state><suffix>", of type PT, defaulting to
 // what Defaults gives for (Mode, State).
@@ -48,7 +51,10 @@ struct ModeStateMember : PropertyDefinition<Tag, PT> {
     using ModeTag = Mode;
     using StateTag = State;
 
-    static std::string DisplayName() { return Family::Name(Mode::kWord, State::kWord); }
+    static std::string DisplayName()
+    {
+        return Family::Name(Primitive::Button::Name(ButtonMode(Mode{})), Primitive::Button::Name(ButtonState(State{})));
+    }
     static ValueType DefaultValue() { return Family::template Default<Mode, State>(); }
 };
 
@@ -87,7 +93,7 @@ struct TextFamily {
     }
     template <class Mode, class State> static std::optional<Color> Default()
     {
-        if constexpr (std::is_same_v<Mode, Primitive::ButtonMode::Normal>)
+        if constexpr (std::is_same_v<Mode, ButtonMode::Normal>)
             return Color::FromRGB(0xEBEBEB, 1.0f);
         else
             return std::nullopt;
@@ -132,8 +138,8 @@ struct Image : Detail::ModeStateMember<Image<Mode, State>, OptionalProperty<Imag
 
 namespace Detail {
 
-namespace M = Primitive::ButtonMode;
-namespace S = Primitive::ButtonState;
+using M = ButtonMode;
+using S = ButtonState;
 
 // A family's eight members in declaration order, put after the tags already listed.
 template <template <class, class> class F, class... Before>

@@ -307,12 +307,15 @@ TEST_F(InteractionTest, NothingActsOnceTheViewOrTheParameterHasGone)
 
     bypass.reset();
     mode.reset();
-    EXPECT_FALSE(toggle.watch->IsAlive());
-    EXPECT_FALSE(choice.watch->IsAlive());
-    EXPECT_TRUE(push.watch->IsAlive());
+    EXPECT_FALSE(toggle.interaction.GetWatch()->IsAlive());
+    EXPECT_FALSE(choice.interaction.GetWatch()->IsAlive());
+    EXPECT_FALSE(push.interaction.GetWatch());
     momentary.handlers.onPress();
     momentary.handlers.onRelease();
     choice.handlers.onPress();
+    // Bound again, an interaction whose parameter has gone connects nothing and does nothing.
+    const ButtonInteractionBinding again = Bind(toggle.interaction, ButtonInteractionTime::MouseDown, &shown);
+    again.handlers.onPress();
     EXPECT_EQ(shown, (std::vector<bool>{false}));
 }
 

@@ -162,10 +162,10 @@ TEST(ButtonPropertyList, TheHolderTakesOnlyExactNamesAndEachMembersOwnType)
         EXPECT_FALSE(holder.SetValue(String(name), std::optional<Glass::Image>())) << name;
     EXPECT_TRUE(holder.SetValue(String("HoverPressed Active Image"), std::optional<Glass::Image>()));
 
-    EXPECT_EQ((view.GetPropertyValue<ButtonProperties::TextColor<Primitive::ButtonMode::Normal,
-                                                                 Primitive::ButtonState::Active>>()),
+    EXPECT_EQ((view.GetPropertyValue<ButtonProperties::TextColor<Primitive::Button::Mode::Normal,
+                                                                 Primitive::Button::State::Active>>()),
               Color::FromRGB(0xEBEBEB, 1.0f));
-    using HoverActiveBorder = ButtonProperties::BorderColor<Primitive::ButtonMode::Hover, Primitive::ButtonState::Active>;
+    using HoverActiveBorder = ButtonProperties::BorderColor<Primitive::Button::Mode::Hover, Primitive::Button::State::Active>;
     EXPECT_TRUE(SetProperty<HoverActiveBorder>(view, std::nullopt));
     EXPECT_FALSE(holder.GetValue<std::optional<Color>>(String("Hover Active Border Color")).value);
 }

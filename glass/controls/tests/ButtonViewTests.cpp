@@ -1,0 +1,340 @@
+#include "controller/KeyValueCoding.h"
+#include "controller/ParamMemory.h"
+#include "controller/Properties/PropertySerializer.h"
+#include "dsp/element/ElementDispatcherControllerSet.h"
+#include "glass/controls/Button.h"
+#include "glass/core/PropertyTypeData.h"
+
+#include "glass/core/tests/GlassScene.h"
+#include <boost/variant/get.hpp>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Glass;
+using Controller::KVCAny;
+using Controller::KVCObject;
+using GlassTest::R;
+using GlassTest::Rect;
+using XqCore::Private::String;
+namespace BP = ButtonProperties;
+using Mode = Primitive::Button::Mode;
+using State = Primitive::Button::State;
+
+Util::PropertySerializer& TableSerializer()
+{
+    static Util::PropertySerializer serializer;
+    static const bool filled = [] {
+        RegisterControlsPropertyTypes();
+        Private::GlobalPropertyData::RegisterAllTypes(serializer);
+        return true;
+    }();
+    (void)filled;
+    return serializer;
+}
+
+// The button's own properties (flex-item ones and "Class" left out): name -> (type, default text).
+// The colour a background cell holds; none for an empty cell or a gradient.
+std::optional<Color> Fill(const std::optional<ColorOrGradient>& cell)
+{
+    if (!cell || !std::holds_alternative<Color>(*cell))
+        return std::nullopt;
+    return std::get<Color>(*cell);
+}
+
+std::map<std::string, std::pair<std::string, std::string>> OwnProperties(const HasPropertiesBase& view)
+{
+    std::set<std::string> flexNames;
+    for (const auto& d : HasProperties<FlexItemView, FlexItemProperties::List>::MakeDefinitions(nullptr))
+        flexNames.insert(d->GetName());
+    std::map<std::string, std::pair<std::string, std::string>> own;
+    const Util::PropertyHolder& holder = *view.GetPropertyHolder();
+    for (const auto& d : HasProperties<FlexItemView, FlexItemProperties::List>::MakeDefinitions(nullptr))
+        EXPECT_TRUE(holder.FindProperty(String(d->GetName()))) << d->GetName();
+    for (const auto& [name, record] : holder.GetProperties()) {
+        if (name == String("Class") || flexNames.count(name.StdString()))
+            continue;
+        const auto text = TableSerializer().SerializeValue(record.typeName.value, record.value, record.scratchSpace);
+        own[name.StdString()] = {record.typeName.value.StdString(), text.valid ? text.value.StdString() : "<none>"};
+    }
+    return own;
+}
+
+// A Glass button at (100, 50), 80 by 30, in a headless window.
+template <class B = Button> struct ButtonScene {
+    GlassTest::Scene scene;
+    std::shared_ptr<B> button = View::Make<B>(R(100, 50, 80, 30));
+    ButtonScene()
+    {
+        scene.window->GetRootView()->SetFlexEnabled(false);
+        scene.window->GetRootView()->AddChild(button);
+        button->LayoutIfNeeded();
+    }
+    Primitive::Button& primitive() { return *button->GetPrimitive(); }
+    bool Mouse(UI::MouseMessage message, int x, int y)
+    {
+        return scene.frame.HandleMouseMessage(message, {x, y}, 0, 0.0f, 0.0f);
+    }
+    void Click(int x = 120, int y = 60, int upX = 120)
+    {
+        Mouse(UI::LeftMouseDown, x, y);
+        Mouse(UI::LeftMouseUp, upX, y);
+    }
+    template <class Tag> bool Set(typename Tag::ValueType value) { return SetProperty<Tag>(*button, std::move(value)); }
+};
+
+TEST(ButtonView, ANewButtonHasIts48PropertiesWithTheirTypesAndDefaults)
+{
+    ButtonScene<> s;
+    const auto own = OwnProperties(*s.button);
+    std::map<std::string, std::pair<std::string, std::string>> want = {
+        {"InteractionName", {"std::string", ""}},
+        {"InteractionFinishedWithDesc", {"InteractionFinishedWithDescProperty", "<none>"}},
+        {"ToolTip", {"std::string", ""}},
+        {"AX Should Ignore Override", {"Optional: Bool", "nullopt"}},
+        {"AX Name", {"Optional: std::string", "nullopt"}},
+        {"Interaction", {"Optional: Glass::ButtonInteraction", "nullopt"}},
+        {"Interaction Time", {"Enum: ButtonInteractionTime", "MouseUp"}},
+    };
+    for (const auto& d : HasProperties<ButtonBase, BP::List>::MakeDefinitions(nullptr))
+        want[d->GetName()] = {d->GetTypeName(),
+                              TableSerializer().SerializeValue(d->GetTypeName(), d->GetDefaultValue().value).value.StdString()};
+    EXPECT_EQ(own.size(), 48u);
+    EXPECT_EQ(own, want);
+    EXPECT_EQ(own.at("Corner Radius").second, "5");
+    EXPECT_EQ(own.at("Font").second, "12pt sans-serif");
+    EXPECT_EQ(own.at("Normal Active Background Color").second, "1baed8");
+
+    // A styled button has no interaction; the primitive fills the view.
+    const auto base = View::Make<ButtonBase>(R(0, 0, 50, 20));
+    const auto baseOwn = OwnProperties(*base);
+    EXPECT_EQ(baseOwn.size(), 46u);
+    EXPECT_FALSE(baseOwn.count("Interaction"));
+    EXPECT_FALSE(baseOwn.count("Interaction Time"));
+    EXPECT_EQ(base->GetChildren(), (std::vector<std::shared_ptr<View>>{base->GetPrimitive()}));
+    EXPECT_EQ(s.primitive().GetFrame(), R(0, 0, 80, 30));
+}
+
+TEST(ButtonView, RegistrationRunsNoHandlerSoTheBorderColourAloneShowsTheBorderOfThePrimitive)
+{
+    ButtonScene<> s;
+    EXPECT_EQ(boost::get<float>(s.primitive().GetCornerRadius()), 3.0f);
+    EXPECT_EQ(s.primitive().GetBorderWidth(), 1.0f);
+    EXPECT_EQ(s.primitive().GetTextPosition(), Primitive::ButtonTextPosition::Left);
+    EXPECT_EQ(s.button->GetPropertyValue<BP::TextPosition>(), Primitive::ButtonTextPosition::Bottom);
+    EXPECT_FALSE(s.primitive().GetBorderColor(Mode::Normal{}, State::Inactive{}));
+    const Color green{0, 1, 0, 1};
+    EXPECT_TRUE((s.Set<BP::BorderColor<Mode::Normal, State::Inactive>>(green)));
+    EXPECT_EQ(s.primitive().GetBorderColor(Mode::Normal{}, State::Inactive{}), green);
+    EXPECT_EQ(s.primitive().GetBorderWidth(), 1.0f);
+}
+
+TEST(ButtonView, EveryWrittenPropertyReachesThePrimitive)
+{
+    ButtonScene<> s;
+    Primitive::Button& p = s.primitive();
+    EXPECT_TRUE(s.Set<BP::CornerRadius>(Float4Dim(std::array<float, 4>{1, 2, 3, 4})));
+    EXPECT_EQ((boost::get<std::array<float, 4>>(p.GetCornerRadius())), (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_TRUE(s.Set<BP::CornerRadius>(Float4Dim(6.0f)));
+    EXPECT_EQ(boost::get<float>(p.GetCornerRadius()), 6.0f);
+    // The value the property already holds still runs its handler.
+    p.SetBorderWidth(7.0f);
+    EXPECT_TRUE(s.Set<BP::BorderWidth>(0.0f));
+    EXPECT_EQ(p.GetBorderWidth(), 0.0f);
+    EXPECT_TRUE(s.Set<BP::TextImageSpacing>(2.0f));
+    EXPECT_EQ(p.GetTextImageSpacing(), 2.0f);
+    EXPECT_TRUE(s.Set<BP::TextPosition>(Primitive::ButtonTextPosition::Top));
+    EXPECT_EQ(p.GetTextPosition(), Primitive::ButtonTextPosition::Top);
+    EXPECT_TRUE(s.Set<BP::Text>(std::string("Solo")));
+    EXPECT_EQ(p.GetText(), std::optional<std::string>("Solo"));
+    EXPECT_EQ(p.GetLabel()->GetText(), "Solo");
+    EXPECT_TRUE(s.Set<BP::TextTruncation>(TextTruncationMode::EllipsizeEnd));
+    EXPECT_EQ(p.GetTextTruncation(), std::optional<TextTruncationMode>(TextTruncationMode::EllipsizeEnd));
+    const Typeface bold(FontType::Serif, 20.0f, FontWeight::Bold);
+    EXPECT_TRUE(s.Set<BP::Font>(bold));
+    EXPECT_EQ(p.GetFont(), bold);
+    EXPECT_TRUE(s.Set<BP::Justification>(JustifyContent::FlexEnd));
+    EXPECT_TRUE(s.Set<BP::Padding>(3.0f));
+    s.button->LayoutIfNeeded();
+    p.LayoutIfNeeded();
+    const Rect label = p.GetLabel()->GetFrame();
+    EXPECT_EQ(label.origin.x + label.size.width, 77.0f) << label.origin.x << " " << label.origin.y << " " << label.size.width << " " << label.size.height
+        << "the text ends the padding before the right edge";
+
+    const Color red{1, 0, 0, 1};
+    EXPECT_TRUE((s.Set<BP::TextColor<Mode::Hover, State::Active>>(red)));
+    EXPECT_EQ(p.GetTextColor(Mode::Hover{}, State::Active{}), red);
+    EXPECT_TRUE((s.Set<BP::BackgroundColor<Mode::Pressed, State::Inactive>>(ColorOrGradient(red))));
+    EXPECT_EQ(Fill(p.GetBackgroundColor(Mode::Pressed{}, State::Inactive{})), red);
+    EXPECT_TRUE((s.Set<BP::BackgroundColor<Mode::Normal, State::Inactive>>(std::nullopt)));
+    EXPECT_FALSE(p.GetBackgroundColor(Mode::Normal{}, State::Inactive{}));
+    // Refused: the plain colour type on a background member changes neither side.
+    EXPECT_FALSE(s.button->GetPropertyHolder()->SetValue(String("Pressed Inactive Background Color"), red));
+    EXPECT_EQ(Fill(p.GetBackgroundColor(Mode::Pressed{}, State::Inactive{})), red);
+
+    EXPECT_TRUE(s.Set<ToolTipProperties::ToolTip>("Solo the band"));
+    EXPECT_EQ(s.button->GetBackingView()->GetToolTip(), String("Solo the band"));
+}
+
+TEST(ButtonView, TheAccessibleNameIsTheAXNameElseTheTextElseEmpty)
+{
+    ButtonScene<> s;
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "");
+    s.Set<BP::Text>(std::string("Solo"));
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "Solo");
+    s.Set<AccessibilityProperties::Name>(std::string("Solo band"));
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "Solo band");
+    s.Set<AccessibilityProperties::Name>(std::nullopt);
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "Solo");
+    s.Set<BP::Text>(std::nullopt);
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "");
+    EXPECT_TRUE(s.primitive().GetChildren().empty());
+}
+
+TEST(ButtonView, DisablingClearsTheHoverAndPressedLooksAndFocusGoesToThePrimitive)
+{
+    ButtonScene<> s;
+    s.button->GetBackingView()->HandleMouseEnter({5, 5}, 0);
+    s.primitive().GetBackingView()->HandleMouseEnter({5, 5}, 0);
+    s.Mouse(UI::LeftMouseDown, 120, 60);
+    EXPECT_TRUE(s.primitive().IsPressed());
+    s.button->SetEnabled(false);
+    EXPECT_FALSE(s.primitive().IsPressed());
+    EXPECT_FALSE(s.primitive().IsHover());
+    s.button->SetEnabled(true);
+    EXPECT_FALSE(s.primitive().IsPressed());
+    EXPECT_EQ(std::get<CanFocus*>(s.button->FocusTargetForDirection(0)), static_cast<CanFocus*>(&s.primitive()));
+}
+
+// A boolean parameter that stands for an element's parameter, as the instance's controllers do.
+class ElementBool : public Controller::BoolParamMemory {
+public:
+    ElementBool() : BoolParamMemory(false) {}
+    boost::any GetBinding() const override
+    {
+        return Controller::ElementParamIdentity(nullptr, String("Bypass"));
+    }
+};
+
+// Buttons bound through their "Interaction" text, read with the tree as the serializer's root.
+struct BoundScene : ButtonScene<> {
+    std::unique_ptr<ElementBool> bypass = std::make_unique<ElementBool>();
+    Controller::BoolParamMemory other{true};
+    Controller::EnumParamMemory mode{0, value_range<unsigned int>{0, 3}, std::vector<String>{}};
+    Controller::KeyValueCodingMap root;
+    Util::PropertySerializer serializer;
+    std::vector<std::string> reports;
+
+    BoundScene()
+    {
+        root.emplace("bypass", KVCAny(static_cast<KVCObject*>(bypass.get())));
+        root.emplace("other", KVCAny(static_cast<KVCObject*>(&other)));
+        root.emplace("mode", KVCAny(static_cast<KVCObject*>(&mode)));
+        RegisterControlsPropertyTypes();
+        Private::GlobalPropertyData::RegisterAllTypes(serializer);
+        serializer.SetContext<Controller::KeyValueCoding*>(&root);
+        button->SetInteractionFinishedWithDesc([this](const std::string& text) { reports.push_back(text); });
+    }
+    bool Write(const char* name, const char* type, const char* text)
+    {
+        return serializer.DeserializeProperty(*button->GetPropertyHolder(), name, type, text).IsValid();
+    }
+    bool Bind(const char* text) { return Write("Interaction", "Optional: Glass::ButtonInteraction", text); }
+};
+
+TEST(ButtonView, AToggleFlipsItsParameterOnClickAndShowsItInTheActiveState)
+{
+    BoundScene s;
+    ASSERT_TRUE(s.Bind("toggle: bypass"));
+    EXPECT_EQ(s.primitive().GetAccessibilityRole(), 3u);
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "Bypass") << "the element parameter's name";
+    EXPECT_FALSE(s.primitive().IsActive());
+    s.Click();
+    EXPECT_TRUE(s.bypass->GetValue());
+    EXPECT_TRUE(s.primitive().IsActive());
+    EXPECT_EQ(s.primitive().GetState().index(), 0u);
+    // Released outside: no flip.
+    s.Click(120, 60, 300);
+    EXPECT_TRUE(s.bypass->GetValue());
+    s.bypass->SetValue(false);
+    EXPECT_FALSE(s.primitive().IsActive());
+    EXPECT_TRUE(s.reports.empty()) << "no InteractionName";
+
+    s.button->SetInteractionName("Bypass");
+    s.Click();
+    s.Click();
+    EXPECT_EQ(s.reports, (std::vector<std::string>{"Bypass : On", "Bypass : Off"}));
+
+    // "Interaction Time" re-binds: MouseDown flips on the press.
+    ASSERT_TRUE(s.Write("Interaction Time", "Enum: ButtonInteractionTime", "MouseDown"));
+    s.Mouse(UI::LeftMouseDown, 120, 60);
+    EXPECT_TRUE(s.bypass->GetValue());
+    s.Mouse(UI::LeftMouseUp, 120, 60);
+    EXPECT_TRUE(s.bypass->GetValue());
+
+    // Bound elsewhere, the old parameter no longer moves the look.
+    ASSERT_TRUE(s.Bind("toggle: other"));
+    EXPECT_TRUE(s.primitive().IsActive());
+    s.bypass->SetValue(false);
+    EXPECT_TRUE(s.primitive().IsActive());
+    s.other.SetValue(false);
+    EXPECT_FALSE(s.primitive().IsActive());
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "");
+
+    // Cleared, it controls nothing and follows nothing.
+    ASSERT_TRUE(s.Bind("nullopt"));
+    EXPECT_FALSE(s.button->GetAppliedInteraction());
+    EXPECT_EQ(s.primitive().GetAccessibilityRole(), 2u);
+    s.other.SetValue(true);
+    EXPECT_FALSE(s.primitive().IsActive());
+    s.Click();
+    EXPECT_TRUE(s.other.GetValue());
+}
+
+TEST(ButtonView, RadioButtonsOfOneParameterAreExclusiveAndAPushBoundButtonHasNoParameterName)
+{
+    BoundScene s;
+    auto second = View::Make<Button>(R(300, 50, 80, 30));
+    s.scene.window->GetRootView()->AddChild(second);
+    second->LayoutIfNeeded();
+    ASSERT_TRUE(s.Bind("radio: 1@mode"));
+    ASSERT_TRUE(s.serializer
+                    .DeserializeProperty(*second->GetPropertyHolder(), "Interaction",
+                                         "Optional: Glass::ButtonInteraction", "radio: 2@mode")
+                    .IsValid());
+    EXPECT_EQ(s.primitive().GetAccessibilityRole(), 1u);
+    s.Click(320, 60, 320);
+    EXPECT_EQ(s.mode.GetValue(), 2u);
+    EXPECT_FALSE(s.primitive().IsActive());
+    EXPECT_TRUE(second->GetPrimitive()->IsActive());
+    s.Click();
+    EXPECT_EQ(s.mode.GetValue(), 1u);
+    EXPECT_TRUE(s.primitive().IsActive());
+    EXPECT_FALSE(second->GetPrimitive()->IsActive());
+    s.mode.SetValue(3);
+    EXPECT_FALSE(s.primitive().IsActive());
+    EXPECT_FALSE(second->GetPrimitive()->IsActive());
+}
+
+TEST(ButtonView, NothingIsTouchedOnceTheBoundParameterHasGone)
+{
+    BoundScene s;
+    ASSERT_TRUE(s.Bind("momentary: bypass"));
+    s.Mouse(UI::LeftMouseDown, 120, 60);
+    EXPECT_TRUE(s.primitive().IsActive());
+    s.bypass.reset();
+    s.Mouse(UI::LeftMouseUp, 120, 60);
+    s.Click();
+    s.button->updateAccessibleName();
+    EXPECT_EQ(s.primitive().GetAccessibilityName(), "");
+    ASSERT_TRUE(s.Write("Interaction Time", "Enum: ButtonInteractionTime", "MouseDown"));
+    s.Click();
+}
+
+} // namespace
