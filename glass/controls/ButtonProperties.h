@@ -4,6 +4,7 @@
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/Label.h"
 #include "glass/controls/PrimitiveButton.h"
+#include "glass/core/HasProperties.h"
 #include "glass/core/PropertyDefinition.h"
 #include "glass/core/PropertyTypes.h"
 #include "glass/draw/Typeface.h"
@@ -166,6 +167,22 @@ using List = typename Detail::AppendFamily<
                TextColor, typename Detail::AppendFamily<
                               BorderColor, typename Detail::AppendFamily<BackgroundColor, Detail::StyledList>::type>::
                               type>::type>::type;
+
+// Writes all eight members of a family, in declaration order (Normal Inactive first).
+template <template <class, class> class F, class View>
+void SetFamily(View& view, const typename F<Detail::M::Normal, Detail::S::Inactive>::ValueType& value)
+{
+    using M = Detail::M;
+    using S = Detail::S;
+    (void)SetProperty<F<M::Normal, S::Inactive>>(view, value);
+    (void)SetProperty<F<M::Normal, S::Active>>(view, value);
+    (void)SetProperty<F<M::Hover, S::Inactive>>(view, value);
+    (void)SetProperty<F<M::Hover, S::Active>>(view, value);
+    (void)SetProperty<F<M::Pressed, S::Inactive>>(view, value);
+    (void)SetProperty<F<M::Pressed, S::Active>>(view, value);
+    (void)SetProperty<F<M::HoverPressed, S::Inactive>>(view, value);
+    (void)SetProperty<F<M::HoverPressed, S::Active>>(view, value);
+}
 
 // The two that bind a button to a parameter.
 XQ_GLASS_PROPERTY(Interaction, OptionalProperty<ButtonInteractionPropertyType>, "Interaction");

@@ -9,18 +9,12 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/Image.h"
 #include "canvas/widgets/tests/WidgetFixture.h"
-#include "platform/shell/Process.h"
-#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/FakeOpener.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 
 namespace HyperlinkTests {
 
@@ -30,37 +24,7 @@ using UI::Hyperlink;
 using UI::Point;
 using WidgetTest::checked_value;
 using WidgetTest::String;
-namespace fs = std::filesystem;
-
-// The platform's opener replaced by a script that appends each address it is given to a log.
-class FakeOpener {
-public:
-    FakeOpener()
-    {
-        const std::string script = m_folder.Join("opener.sh");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log() << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-        XqPlatform::SetOpenCommand(script);
-    }
-    ~FakeOpener() { XqPlatform::SetOpenCommand({}); }
-    std::string Log() const { return m_folder.Join("opened"); }
-    // The log once it holds the line, or what it held when waiting gave up.
-    std::string AwaitLine(const std::string& line) const
-    {
-        std::string seen;
-        for (int i = 0; i < 200; ++i) {
-            std::ifstream in(Log());
-            seen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (seen.find(line + "\n") != std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return seen;
-    }
-
-private:
-    XqTest::TempFolder m_folder;
-};
+using XqTest::FakeOpener;
 
 struct LinkScene : WidgetTest::WidgetScene {
     Hyperlink* link;
