@@ -1,3 +1,5 @@
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "controller/Properties/PropertySerializer.h"
@@ -7,8 +9,10 @@
 
 #include "glass/core/tests/GlassScene.h"
 #include <boost/variant/get.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -335,6 +339,114 @@ TEST(ButtonView, NothingIsTouchedOnceTheBoundParameterHasGone)
     EXPECT_EQ(s.primitive().GetAccessibilityName(), "");
     ASSERT_TRUE(s.Write("Interaction Time", "Enum: ButtonInteractionTime", "MouseDown"));
     s.Click();
+}
+
+// The primitive drawn alone, at a scale, as 0xAARRGGBB pixels of its 20 x 10 points.
+struct Drawn {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Drawn Draw(Primitive::Button& primitive, float scale)
+{
+    UI::BaseMemoryDrawContext target{String("button")};
+    target.Resize({20, 10}, scale);
+    {
+        Vuzizi::DrawContext dc(target);
+        primitive.Draw(primitive.GetBounds(), dc);
+    }
+    const auto& buffer = *target.GetBuffer();
+    Drawn drawn{{}, buffer.size.width};
+    for (int y = 0; y < buffer.size.height; ++y)
+        for (int x = 0; x < buffer.size.width; ++x)
+            drawn.pixels.push_back(buffer.bits[y * buffer.stride + x]);
+    return drawn;
+}
+
+std::string Hex(std::uint32_t pixel)
+{
+    return fmt::format("{:08x}", pixel);
+}
+
+// Which fill and border a button shows in each mode of each state, with only some members set:
+// the cell of the mode, else along its chain within the state, never from the other state.
+TEST(ButtonView, FamilyMembersFallBackAlongTheModeChainWithinTheirStateOnly)
+{
+    const Color c{1, 0, 0, 1};     // ff0000
+    const Color edge{0, 0, 1, 1};  // 0000ff
+    const std::string blue = "ff1baed8", grey = "ff566068", red = "ffff0000", none = "00000000";
+    struct Case {
+        const char* what;
+        std::function<void(Button&)> set;
+        // Fill at the centre, then the top edge, in the order Normal, Hover, Pressed, HoverPressed.
+        std::string active[4][2];
+        std::string inactive[4][2];
+    };
+    const Case cases[] = {
+        {"nothing set", [](Button&) {},
+         {{blue, blue}, {blue, blue}, {blue, blue}, {blue, blue}},
+         {{grey, grey}, {grey, grey}, {grey, grey}, {grey, grey}}},
+        {"Hover Active only",
+         [c](Button& b) { SetProperty<BP::BackgroundColor<Mode::Hover, State::Active>>(b, ColorOrGradient(c)); },
+         {{blue, blue}, {red, red}, {blue, blue}, {red, red}},
+         {{grey, grey}, {grey, grey}, {grey, grey}, {grey, grey}}},
+        {"Pressed Inactive border",
+         [edge](Button& b) { SetProperty<BP::BorderColor<Mode::Pressed, State::Inactive>>(b, edge); },
+         {{blue, blue}, {blue, blue}, {blue, blue}, {blue, blue}},
+         {{grey, grey}, {grey, grey}, {grey, "ff0000ff"}, {grey, "ff0000ff"}}},
+        {"Pressed Inactive border emptied again",
+         [edge](Button& b) {
+             SetProperty<BP::BorderColor<Mode::Pressed, State::Inactive>>(b, edge);
+             SetProperty<BP::BorderColor<Mode::Pressed, State::Inactive>>(b, std::nullopt);
+         },
+         {{blue, blue}, {blue, blue}, {blue, blue}, {blue, blue}},
+         {{grey, grey}, {grey, grey}, {grey, grey}, {grey, grey}}},
+        {"no Normal fill",
+         [](Button& b) { BP::SetFamily<BP::BackgroundColor>(b, std::nullopt); },
+         {{none, none}, {none, none}, {none, none}, {none, none}},
+         {{none, none}, {none, none}, {none, none}, {none, none}}},
+    };
+    const Mode modes[] = {Mode::Normal{}, Mode::Hover{}, Mode::Pressed{}, Mode::HoverPressed{}};
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const Case& row : cases) {
+            auto button = View::Make<Button>(R(0, 0, 20, 10));
+            Primitive::Button& p = *button->GetPrimitive();
+            p.SetFrame(R(0, 0, 20, 10));
+            SetProperty<BP::CornerRadius>(*button, Float4Dim(0.0f));
+            SetProperty<BP::BorderWidth>(*button, 2.0f);
+            row.set(*button);
+            for (int active = 0; active < 2; ++active)
+                for (int m = 0; m < 4; ++m) {
+                    p.SetActive(active == 1);
+                    p.SetMode(modes[m]);
+                    const Drawn drawn = Draw(p, scale);
+                    const auto& want = active ? row.active[m] : row.inactive[m];
+                    const int k = static_cast<int>(scale);
+                    EXPECT_EQ(Hex(drawn.At(10 * k, 5 * k)), want[0])
+                        << row.what << " scale " << scale << " active " << active << " mode " << m;
+                    EXPECT_EQ(Hex(drawn.At(10 * k, 0)), want[1])
+                        << row.what << " scale " << scale << " active " << active << " mode " << m;
+                }
+        }
+    }
+}
+
+TEST(ButtonView, AnEmptiedNormalTextColourMakesTheLabelWhiteNotGrey)
+{
+    auto button = View::Make<Button>(R(0, 0, 60, 20));
+    Primitive::Button& p = *button->GetPrimitive();
+    SetProperty<BP::Text>(*button, std::string("Solo"));
+    EXPECT_EQ(p.GetLabel()->GetTextColor(), Color::FromRGB(0xEBEBEB, 1.0f));
+    const Color red{1, 0, 0, 1};
+    SetProperty<BP::TextColor<Mode::Hover, State::Active>>(*button, red);
+    SetProperty<BP::TextColor<Mode::Normal, State::Active>>(*button, std::nullopt);
+    p.SetActive(true);
+    EXPECT_EQ(p.GetLabel()->GetTextColor(), (Color{1, 1, 1, 1}));
+    p.SetMode(Mode::HoverPressed{});
+    EXPECT_EQ(p.GetLabel()->GetTextColor(), red);
+    p.SetActive(false);
+    EXPECT_EQ(p.GetLabel()->GetTextColor(), Color::FromRGB(0xEBEBEB, 1.0f));
 }
 
 } // namespace
