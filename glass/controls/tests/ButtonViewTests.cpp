@@ -1,11 +1,16 @@
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/core/Canvas.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "glass/controls/Button.h"
+#include "glass/core/Pane.h"
 #include "glass/core/PropertyTypeData.h"
+
+#include "ControlsTestSupport.h"
 
 #include "glass/core/tests/GlassScene.h"
 #include <boost/variant/get.hpp>
@@ -447,6 +452,42 @@ TEST(ButtonView, AnEmptiedNormalTextColourMakesTheLabelWhiteNotGrey)
     EXPECT_EQ(p.GetLabel()->GetTextColor(), red);
     p.SetActive(false);
     EXPECT_EQ(p.GetLabel()->GetTextColor(), Color::FromRGB(0xEBEBEB, 1.0f));
+}
+
+// Image and text in the four text positions, Inactive and Active, set only through properties.
+TEST(ButtonView, ImageAndTextInTheFourPositionsMatchTheirGolden)
+{
+    auto root = View::Make<Pane>(View::Rect(0, 0, 200, 100));
+    root->SetFlexEnabled(false);
+    SetProperty<PaneProperties::BackgroundColor>(*root, ColorOrGradient(Color{0.12f, 0.14f, 0.18f, 1}));
+    SetProperty<PaneProperties::CornerRadius>(*root, Float4Dim(0.0f));
+    const Primitive::ButtonTextPosition positions[] = {
+        Primitive::ButtonTextPosition::Left, Primitive::ButtonTextPosition::Right,
+        Primitive::ButtonTextPosition::Top, Primitive::ButtonTextPosition::Bottom};
+    const Image icon = ControlsTest::SolidImage(8, 8);
+    for (int i = 0; i < 4; ++i) {
+        const View::Rect frame(4.0f + 98.0f * static_cast<float>(i % 2), 4.0f + 48.0f * static_cast<float>(i / 2),
+                               94.0f, 44.0f);
+        auto button = View::Make<Button>(frame);
+        root->AddChild(button);
+        button->SetFrame(frame);
+        SetProperty<BP::Text>(*button, std::string("Solo"));
+        SetProperty<BP::Font>(*button, Typeface(FontName{"Liberation Sans"}, 12.0f));
+        SetProperty<BP::TextPosition>(*button, positions[i]);
+        SetProperty<BP::Padding>(*button, 4.0f);
+        SetProperty<BP::BorderWidth>(*button, 1.0f);
+        BP::SetFamily<BP::BorderColor>(*button, Color{0.9f, 0.9f, 0.9f, 1});
+        BP::SetFamily<BP::Image>(*button, std::optional<Image>(icon));
+        button->GetPrimitive()->SetActive(i % 3 == 0);
+        button->LayoutIfNeeded();
+        button->GetPrimitive()->LayoutIfNeeded();
+    }
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{String("buttons")};
+        target.Resize({200, 100}, scale);
+        UI::DrawWindow(target, root->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "buttons@1x.png" : "buttons@2x.png", target, 24);
+    }
 }
 
 } // namespace
