@@ -219,6 +219,8 @@ TEST(ButtonView, DisablingClearsTheHoverAndPressedLooksAndFocusGoesToThePrimitiv
     s.button->SetEnabled(true);
     EXPECT_FALSE(s.primitive().IsPressed());
     EXPECT_EQ(std::get<CanFocus*>(s.button->FocusTargetForDirection(0)), static_cast<CanFocus*>(&s.primitive()));
+    s.scene.frame.handleKeyboardMessage(UI::KeyDown, 9, "", 0, true);
+    EXPECT_TRUE(s.primitive().HasFocus()) << s.button->HasFocus();
 }
 
 // A boolean parameter that stands for an element's parameter, as the instance's controllers do.

@@ -1,5 +1,6 @@
 #include "glass/controls/Label.h"
 
+#include "canvas/core/Window.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "glass/core/Pane.h"
