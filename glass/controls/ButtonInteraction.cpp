@@ -241,7 +241,8 @@ ButtonInteractionBinding BindButtonInteraction(const ButtonInteraction& interact
     if (!watch->IsAlive())
         return ButtonInteractionBinding{{}, binding.accessibilityRole, std::move(binding.interaction)};
     Controller::BoolParam* param = binding.interaction.Param();
-    auto show = [showActive = target.showActive, view, kept, watch](bool value) {
+    // Holds no copy of the interaction: a radio's view owns the signal this is connected to.
+    auto show = [showActive = target.showActive, view, watch](bool value) {
         if (!view.expired() && watch->IsAlive() && showActive)
             showActive(value);
     };
