@@ -189,7 +189,7 @@ public:
     }
 };
 
-std::vector<std::string> Paint(Button& button)
+std::vector<std::string> PaintCalls(Button& button)
 {
     Painting dc;
     button.Draw(button.GetBounds(), dc);
@@ -224,7 +224,7 @@ TEST(PrimitiveButton, StylesFallBackWithinTheirStateOnly)
         for (int m = 0; m < 4; ++m) {
             button->SetMode(modes[m]);
             ASSERT_EQ(button->GetMode().index(), static_cast<std::size_t>(m));
-            const std::vector<std::string> calls = Paint(*button);
+            const std::vector<std::string> calls = PaintCalls(*button);
             const bool stroked = calls.size() == 2;
             EXPECT_EQ(stroked, c.drawn[m] >= 0) << c.set << " " << m;
             if (stroked && c.drawn[m] >= 0) {
@@ -241,7 +241,7 @@ TEST(PrimitiveButton, StylesFallBackWithinTheirStateOnly)
     for (int m = 0; m < 4; ++m)
         button->SetBorderColor(std::nullopt, modes[m], State::Inactive{});
     button->SetBorderColor(C(0x555555), Mode::Hover{}, State::Inactive{});
-    EXPECT_EQ(Paint(*button).size(), 1u);
+    EXPECT_EQ(PaintCalls(*button).size(), 1u);
     EXPECT_EQ(button->GetBorderColor(Mode::Hover{}, State::Active{}), C(0x555555));
     EXPECT_EQ(button->GetBorderColor(Mode::HoverPressed{}, State::Inactive{}), std::nullopt);
     button->SetBorderColor(C(0x666666), Mode::Hover{}, State::Active{});
@@ -249,11 +249,11 @@ TEST(PrimitiveButton, StylesFallBackWithinTheirStateOnly)
 
     // Defaults: the Active Normal blue in every Active mode, not the Inactive hover value.
     button->SetBackgroundColor(Glass::ColorOrGradient(C(0x777777)), Mode::Hover{}, State::Inactive{});
-    EXPECT_EQ(Paint(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x1BAED8).ToString()));
+    EXPECT_EQ(PaintCalls(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x1BAED8).ToString()));
     button->SetActive(false);
-    EXPECT_EQ(Paint(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x777777).ToString()));
+    EXPECT_EQ(PaintCalls(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x777777).ToString()));
     button->SetMode(Mode::Pressed{});
-    EXPECT_EQ(Paint(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x566068).ToString()));
+    EXPECT_EQ(PaintCalls(*button)[0], fmt::format("fill {} 0,0 40x20 r3", C(0x566068).ToString()));
 
     // Images resolve along the mode chain, as drawn.
     button->SetImage(ControlsTest::SolidImage(4, 3), Mode::Pressed{}, State::Inactive{});
@@ -266,7 +266,7 @@ TEST(PrimitiveButton, RadiiAreLimitedToTheSidesAndGradientsPassUnchanged)
 {
     auto button = Glass::View::Make<Button>(R(0, 0, 40, 4));
     button->SetBorderColor(C(0xFFFFFF), Mode::Normal{}, State::Inactive{});
-    EXPECT_EQ(Paint(*button), (Log{fmt::format("fill {} 0,0 40x4 r2", C(0x566068).ToString()),
+    EXPECT_EQ(PaintCalls(*button), (Log{fmt::format("fill {} 0,0 40x4 r2", C(0x566068).ToString()),
                                    fmt::format("stroke {} w1 0.5,0.5 39x3 r1.5", C(0xFFFFFF).ToString())}));
     button->SetCornerRadius(Glass::Float4Dim(std::array<float, 4>{10, 0, 1, 2.5f}));
     button->SetBorderWidth(0);
@@ -274,7 +274,7 @@ TEST(PrimitiveButton, RadiiAreLimitedToTheSidesAndGradientsPassUnchanged)
     gradient.angle = 90;
     gradient.stops = {{C(0x000000), std::nullopt}, {C(0xFFFFFF), std::nullopt}};
     button->SetBackgroundColor(Glass::ColorOrGradient(gradient), Mode::Normal{}, State::Inactive{});
-    EXPECT_EQ(Paint(*button), (Log{"gradient 90 0,0 40x4 r2 0 1 2",
+    EXPECT_EQ(PaintCalls(*button), (Log{"gradient 90 0,0 40x4 r2 0 1 2",
                                    fmt::format("stroke {} w0 0,0 40x4 r2 0 1 2", C(0xFFFFFF).ToString())}));
 }
 
