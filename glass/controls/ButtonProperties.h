@@ -75,14 +75,20 @@ struct BackgroundFamily {
     }
 };
 
+// The mode word, a blank, the state word, then the suffix, appended piece by piece.
+inline std::string Joined(std::string_view mode, std::string_view state, std::string_view suffix)
+{
+    std::string name(mode);
+    name += ' ';
+    name += state;
+    name += suffix;
+    return name;
+}
+
 struct BorderFamily {
     static std::string Name(std::string_view mode, std::string_view state)
     {
-        std::string name(mode);
-        name += ' ';
-        name += state;
-        name += " Border Color";
-        return name;
+        return Joined(mode, state, " Border Color");
     }
     template <class, class> static std::optional<Color> Default() { return std::nullopt; }
 };
@@ -102,14 +108,7 @@ struct TextFamily {
 };
 
 struct ImageFamily {
-    static std::string Name(std::string_view mode, std::string_view state)
-    {
-        std::string name(mode);
-        name += ' ';
-        name += state;
-        name += " Image";
-        return name;
-    }
+    static std::string Name(std::string_view mode, std::string_view state) { return Joined(mode, state, " Image"); }
     template <class, class> static std::optional<::Glass::Image> Default() { return std::nullopt; }
 };
 

@@ -6,6 +6,7 @@
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/UIControl.h"
 
+#include "ControlsTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,27 +26,15 @@ struct StyledHolder : HasPropertiesBase {
     StyledHolder() { registerProperties(HasProperties<NoView, ButtonProperties::List>::MakeDefinitions(nullptr)); }
 };
 
-PropertySerializer& Serializer()
-{
-    static PropertySerializer serializer;
-    static const bool filled = [] {
-        RegisterControlsPropertyTypes();
-        Private::GlobalPropertyData::RegisterAllTypes(serializer);
-        return true;
-    }();
-    (void)filled;
-    return serializer;
-}
-
 std::string Write(const char* type, const boost::any& value)
 {
-    const auto text = Serializer().SerializeValue(type, value);
+    const auto text = ControlsTest::TableSerializer().SerializeValue(type, value);
     return text.valid ? text.value.StdString() : "<none>";
 }
 
 template <class T> std::optional<T> Read(const char* type, const char* text)
 {
-    const auto read = Serializer().Deserialize(type, text);
+    const auto read = ControlsTest::TableSerializer().Deserialize(type, text);
     if (!read)
         return std::nullopt;
     const T* value = boost::any_cast<T>(&read->value);
@@ -181,7 +170,7 @@ TEST(ButtonValueTypes, TextsReadAndWriteByTheRulesOfTheirTypes)
              {Position::Left, "Left"}, {Position::Right, "Right"}, {Position::Top, "Top"}, {Position::Bottom, "Bottom"}})
         EXPECT_EQ(Write("Enum: ButtonTextPosition", value), text);
     EXPECT_EQ(Write("Enum: ButtonTextPosition", static_cast<Position>(4)), "");
-    const std::vector<String> domain = Serializer().GetEnumValueNames("Enum: ButtonTextPosition");
+    const std::vector<String> domain = ControlsTest::TableSerializer().GetEnumValueNames("Enum: ButtonTextPosition");
     EXPECT_EQ(domain, (std::vector<String>{"Left", "Right", "Top", "Bottom"}));
 
     using Truncation = std::optional<TextTruncationMode>;
@@ -192,7 +181,7 @@ TEST(ButtonValueTypes, TextsReadAndWriteByTheRulesOfTheirTypes)
         EXPECT_FALSE(Read<Truncation>(truncation, text)) << text;
     EXPECT_EQ(Write(truncation, Truncation()), "nullopt");
     EXPECT_EQ(Write(truncation, Truncation(TextTruncationMode::EllipsizeEnd)), "EllipsizeEnd");
-    EXPECT_TRUE(Serializer().GetEnumValueNames(truncation).empty());
+    EXPECT_TRUE(ControlsTest::TableSerializer().GetEnumValueNames(truncation).empty());
 
     // An optional text cannot be the word "nullopt"; a text keeps its blanks.
     EXPECT_EQ(Read<std::optional<std::string>>("Optional: std::string", "nullopt"),
@@ -207,8 +196,8 @@ TEST(ButtonValueTypes, TextsReadAndWriteByTheRulesOfTheirTypes)
     EXPECT_FALSE(Read<Typeface>("Glass::Font", "Roboto"));
 
     // Type names are keys compared byte for byte.
-    EXPECT_FALSE(Serializer().IsTypeRegistered("enum: ButtonTextPosition"));
-    EXPECT_TRUE(Serializer().IsTypeRegistered("Enum: ButtonInteractionTime"));
+    EXPECT_FALSE(ControlsTest::TableSerializer().IsTypeRegistered("enum: ButtonTextPosition"));
+    EXPECT_TRUE(ControlsTest::TableSerializer().IsTypeRegistered("Enum: ButtonInteractionTime"));
     EXPECT_EQ(Write("Enum: ButtonInteractionTime", ButtonInteractionTime::MouseDown), "MouseDown");
     EXPECT_EQ(Read<ButtonInteractionTime>("Enum: ButtonInteractionTime", "mouseup"), ButtonInteractionTime::MouseUp);
 }
@@ -240,7 +229,7 @@ TEST(ButtonValueTypes, ATextPositionFollowsAReporterOfItsTypeOnly)
     Trackable tracker;
     holder.GetPropertyChangedSignal("Text Position").Connect(tracker, [&changes] { ++changes; });
 
-    PropertySerializer& serializer = Serializer();
+    PropertySerializer& serializer = ControlsTest::TableSerializer();
     const Controller::KVCAny source(static_cast<Controller::KVCObject*>(position.get()));
     EXPECT_TRUE(serializer.AcceptsValueReporter("Enum: ButtonTextPosition", source));
     EXPECT_FALSE(serializer.AcceptsValueReporter("std::string",

@@ -36,18 +36,6 @@ namespace BP = ButtonProperties;
 using Mode = Primitive::Button::Mode;
 using State = Primitive::Button::State;
 
-Util::PropertySerializer& TableSerializer()
-{
-    static Util::PropertySerializer serializer;
-    static const bool filled = [] {
-        RegisterControlsPropertyTypes();
-        Private::GlobalPropertyData::RegisterAllTypes(serializer);
-        return true;
-    }();
-    (void)filled;
-    return serializer;
-}
-
 // The button's own properties (flex-item ones and "Class" left out): name -> (type, default text).
 // The colour a background cell holds; none for an empty cell or a gradient.
 std::optional<Color> Fill(const std::optional<ColorOrGradient>& cell)
@@ -69,7 +57,7 @@ std::map<std::string, std::pair<std::string, std::string>> OwnProperties(const H
     for (const auto& [name, record] : holder.GetProperties()) {
         if (name == String("Class") || flexNames.count(name.StdString()))
             continue;
-        const auto text = TableSerializer().SerializeValue(record.typeName.value, record.value, record.scratchSpace);
+        const auto text = ControlsTest::TableSerializer().SerializeValue(record.typeName.value, record.value, record.scratchSpace);
         own[name.StdString()] = {record.typeName.value.StdString(), text.valid ? text.value.StdString() : "<none>"};
     }
     return own;
@@ -113,7 +101,7 @@ TEST(ButtonView, ANewButtonHasIts48PropertiesWithTheirTypesAndDefaults)
     };
     for (const auto& d : HasProperties<ButtonBase, BP::List>::MakeDefinitions(nullptr))
         want[d->GetName()] = {d->GetTypeName(),
-                              TableSerializer().SerializeValue(d->GetTypeName(), d->GetDefaultValue().value).value.StdString()};
+                              ControlsTest::TableSerializer().SerializeValue(d->GetTypeName(), d->GetDefaultValue().value).value.StdString()};
     EXPECT_EQ(own.size(), 48u);
     EXPECT_EQ(own, want);
     EXPECT_EQ(own.at("Corner Radius").second, "5");

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "glass/controls/ImagePropertyType.h"
+#include "controller/Properties/PropertySerializer.h"
+#include "glass/controls/ImagePropertyType.h"
+#include "glass/core/PropertyTypeData.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/draw/Image.h"
 #include "tools/testsupport/PillowImages.h"
@@ -15,6 +18,19 @@
 #include <vector>
 
 namespace ControlsTest {
+
+// A serializer filled from the property-type table once the folder's types are in it.
+inline Util::PropertySerializer& TableSerializer()
+{
+    static Util::PropertySerializer serializer;
+    static const bool filled = [] {
+        Glass::RegisterControlsPropertyTypes();
+        Glass::Private::GlobalPropertyData::RegisterAllTypes(serializer);
+        return true;
+    }();
+    (void)filled;
+    return serializer;
+}
 
 // A PNG of one colour made by Pillow.
 inline std::span<const std::byte> Png(int w, int h)
