@@ -4,6 +4,7 @@
 #include "canvas/core/Canvas.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "controller/ParamMemoryStorage.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "glass/controls/Button.h"
@@ -319,6 +320,48 @@ TEST(ButtonView, RadioButtonsOfOneParameterAreExclusiveAndAPushBoundButtonHasNoP
     s.mode.SetValue(3);
     EXPECT_FALSE(s.primitive().IsActive());
     EXPECT_FALSE(second->GetPrimitive()->IsActive());
+}
+
+// A reporter of interactions, as a layout's "$react(" key path may name one.
+class InteractionReporter : public Controller::ValueReporter<std::optional<ButtonInteraction>> {
+public:
+    InteractionReporter() : ValueReporter("interactions") {}
+    Connectable<const std::optional<ButtonInteraction>&>& GetValueChangedSignal() override { return changed; }
+    std::optional<ButtonInteraction> GetValue() const override { return value; }
+    void Set(std::optional<ButtonInteraction> v)
+    {
+        value = std::move(v);
+        changed.Emit(value);
+    }
+    std::optional<ButtonInteraction> value;
+    Signal<const std::optional<ButtonInteraction>&> changed;
+};
+
+TEST(ButtonView, BothInteractionPropertiesFollowReportersNamedByKeyPath)
+{
+    BoundScene s;
+    InteractionReporter interactions;
+    Controller::Param<ButtonInteractionTime> time(
+        std::make_unique<Controller::ParamMemoryStorage<ButtonInteractionTime>>(ButtonInteractionTime::MouseUp));
+    s.root.emplace("interactions", KVCAny(static_cast<KVCObject*>(&interactions)));
+    s.root.emplace("time", KVCAny(static_cast<KVCObject*>(&time)));
+    ASSERT_TRUE(s.Bind("$react(interactions)"));
+    ASSERT_TRUE(s.Write("Interaction Time", "Enum: ButtonInteractionTime", "$react(time)"));
+    EXPECT_FALSE(s.Write("Interaction Time", "Enum: ButtonInteractionTime", "$react(interactions)"));
+
+    interactions.Set(ButtonInteraction::Toggle{&s.other});
+    EXPECT_EQ(s.primitive().GetAccessibilityRole(), 3u);
+    EXPECT_TRUE(s.primitive().IsActive());
+    s.Click();
+    EXPECT_FALSE(s.other.GetValue());
+    time.SetValue(ButtonInteractionTime::MouseDown);
+    s.Mouse(UI::LeftMouseDown, 120, 60);
+    EXPECT_TRUE(s.other.GetValue()) << "re-bound to act on the press";
+    s.Mouse(UI::LeftMouseUp, 120, 60);
+    interactions.Set(std::nullopt);
+    EXPECT_EQ(s.primitive().GetAccessibilityRole(), 2u);
+    s.Click();
+    EXPECT_TRUE(s.other.GetValue());
 }
 
 TEST(ButtonView, NothingIsTouchedOnceTheBoundParameterHasGone)
