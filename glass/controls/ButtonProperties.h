@@ -64,14 +64,15 @@ struct BackgroundFamily {
     {
         return fmt::format("{} {} Background Color", mode, state);
     }
+    // Built in place: the sanitizer build's g++ warns of a moved-in variant as maybe uninitialised.
     template <class Mode, class State> static std::optional<ColorOrGradient> Default()
     {
+        std::optional<ColorOrGradient> colour;
         if constexpr (kNormalActive<Mode, State>)
-            return ColorOrGradient(Color::FromRGB(0x1BAED8, 1.0f));
+            colour.emplace(std::in_place_type<Color>, Color::FromRGB(0x1BAED8, 1.0f));
         else if constexpr (kNormalInactive<Mode, State>)
-            return ColorOrGradient(Color::FromRGB(0x566068, 1.0f));
-        else
-            return std::nullopt;
+            colour.emplace(std::in_place_type<Color>, Color::FromRGB(0x566068, 1.0f));
+        return colour;
     }
 };
 
