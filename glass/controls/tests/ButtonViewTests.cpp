@@ -37,7 +37,6 @@ namespace BP = ButtonProperties;
 using Mode = Primitive::Button::Mode;
 using State = Primitive::Button::State;
 
-// The button's own properties (flex-item ones and "Class" left out): name -> (type, default text).
 // The colour a background cell holds; none for an empty cell or a gradient.
 std::optional<Color> Fill(const std::optional<ColorOrGradient>& cell)
 {
@@ -46,6 +45,7 @@ std::optional<Color> Fill(const std::optional<ColorOrGradient>& cell)
     return std::get<Color>(*cell);
 }
 
+// The button's own properties (flex-item ones and "Class" left out): name -> (type, default text).
 std::map<std::string, std::pair<std::string, std::string>> OwnProperties(const HasPropertiesBase& view)
 {
     std::set<std::string> flexNames;
