@@ -553,7 +553,8 @@ void Frame::FocusHostWindow()
 
 void Frame::RestoreFocus()
 {
-    if (IsAttached())
+    // A focus given while the host was being activated stands; nothing pending must not clear it.
+    if (IsAttached() && m_pendingFocus)
         SetFocusWindow(m_pendingFocus, 1);
 }
 

@@ -318,6 +318,17 @@ TEST(FrameKeyboard, FocusDelegateSignalAndSystemFocus)
     EXPECT_EQ(s.frame.GetFocusWindow(), s.c);
     // Parking focus tells nobody; the returns do.
     EXPECT_EQ(s.focusChanges, (std::vector<Window*>{s.b, s.c, s.c}));
+
+    // The host counts as active before its focus-in arrives: a focus given then stays when the
+    // focus-in finds nothing pending.
+    s.frame.SuspendFocus();
+    s.frame.SetFocusWindow(nullptr, 1);
+    s.frame.RestoreFocus();
+    s.frame.SetFocusWindow(s.b, 1);
+    ASSERT_EQ(s.frame.GetPendingFocusWindow(), nullptr);
+    s.frame.RestoreFocus();
+    EXPECT_EQ(s.frame.GetFocusWindow(), s.b);
+    EXPECT_TRUE(s.b->HasFocus());
 }
 
 TEST(FrameKeyboard, TabWithoutListFollowsTheTree)

@@ -478,6 +478,8 @@ TEST_F(ComboboxX11, AClickOpensTheListAndTheMouseOrTheKeysChooseARow)
     EXPECT_TRUE(DispatchUntil([&] { return owner->HasFocus(); }));
     owner->GetFrame()->SetFocusWindow(box, 0);
     EXPECT_TRUE(DriveUntil("key KP_Enter", [&] { return Open(); }));
+    // The list takes the keyboard once it is viewable; a key sent before then reaches the owner.
+    EXPECT_TRUE(DispatchUntil([&] { return box->popupHostWindow->HasFocus(); }));
     EXPECT_TRUE(DriveUntil("key Down", [&] { return box->popup->GetHighlightedItem() == checked_value<unsigned>(3u); }));
     EXPECT_TRUE(DriveUntil("key Return", [&] { return box->selection == checked_value<unsigned>(3u); }));
 }
