@@ -1,5 +1,7 @@
 #include "editor/CanvasServices.h"
 
+#include "editor/PluginEditorCanvas.h"
+
 #include "canvas/controls/ControlClasses.h"
 #include "canvas/design/Design.h"
 #include "canvas/designtools/DesignAid.h"
@@ -31,6 +33,7 @@ void InstallCanvasServices()
         Glass::RegisterPlotPropertyTypes();
         // The canvases' standard fonts draw through the Glass text path.
         Vuzizi::Font::InstallAsCanvasFonts();
+        InstallPluginEditorCanvas();
         return true;
     }();
     (void)installed;

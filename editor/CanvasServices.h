@@ -7,7 +7,7 @@ namespace UI {
 // (off unless its settings switch is on) with each canvas's design aid, the standard window classes
 // and those of the controls and the audio widgets (knobs, film strips, hyperlinks), the default
 // control factories, and the Glass property types with the views' enumerations,
-// and the Glass text path for the canvases' standard fonts. Call before the first canvas
+// the Glass text path for the canvases' standard fonts and the contexts' face of the editor canvas. Call before the first canvas
 // exists (the core's start-up, XqPluginCore::StartCoreSubsystems, does); calling again changes
 // nothing. Any one thread at a time, before any canvas exists.
 void InstallCanvasServices();

@@ -5,6 +5,8 @@
 #include "canvas/native/NativeTextEntry.h"
 #include "dsp/chain/DSPSet.h"
 #include "editor/DSPFrame.h"
+#include "editor/GlassMainPluginWindow.h"
+#include "editor/PluginEditorCanvas.h"
 #include "XqBase/Util/FilePath.h"
 #include "XqBase/common/SystemInfo.h"
 
@@ -25,9 +27,7 @@
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/native/PlatformSupportHeadless.h"
-#include "canvas/meters/MeterWindowClasses.h"
-#include "editor/screens/BramblecapPalette.h"
-#include "editor/screens/BramblecapWindowClasses.h"
+#include "controller/ContextBase.h"
 #include "glass/animation/OpenGLRendererFactory.h"
 #include "canvas/x11/PlatformSupportX11.h"
 
@@ -107,11 +107,12 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     // Canvas code of this instance runs under the instance's UI lock, also when the loop of
     // another instance's editor dispatches it.
     canvas->SetUICodeToken(plugin.GetContextToken());
-    // The palette first: the family's windows take their colours from it as they are made.
-    canvas->SetPalette(std::make_unique<PlumblinePalette>());
-    MainPluginWindow::SetupEditorFonts(*canvas);
-    Bramblecap::RegisterWindowClasses(canvas->GetWindowFactory());
-    RegisterMeterWindowClasses(canvas->GetWindowFactory());
+    // The instance's context prepares its canvas (fonts, palette, window classes); without one the
+    // canvas is prepared the same way here.
+    if (Context::ContextBase* context = plugin.GetContext(); context && Context::GetContextSubsystems().editorCanvas)
+        context->OnCanvasCreated(canvas.get());
+    else
+        PluginEditorCanvas(*canvas).Prepare();
     // Host windows that ask for OpenGL animation get the X11 renderer.
     VeruzorAruzov::InstallOpenGLRendererFactory();
     keep = canvas;
@@ -223,6 +224,7 @@ MainPluginWindow::MainPluginWindow(Canvas* canvas, void* parentWindow, const Poi
 
 MainPluginWindow::~MainPluginWindow()
 {
+    m_periodicTimer.reset();
     m_pulseTimer.reset();
     m_console.reset();
     if (m_host) {
@@ -240,12 +242,7 @@ MainPluginWindow::~MainPluginWindow()
 
 void MainPluginWindow::SetupEditorFonts(Canvas& canvas)
 {
-    canvas.SetupDefaultFonts(FontSet::System);
-    for (const auto& [id, size] : {std::pair{DEFAULTFONT_EVEN_LARGER, 15.0f}, std::pair{DEFAULTFONT_HUGE, 18.0f}}) {
-        FontDescription heading = StandardFontDescription(FontSet::System, id);
-        heading.size = size;
-        canvas.SetFont(id, canvas.MakeFont(heading));
-    }
+    PluginEditorCanvas(canvas).SetUpFonts();
 }
 
 bool MainPluginWindow::FollowToolTipSwitch(Canvas& canvas, const Trackable& owner)
@@ -272,8 +269,11 @@ void MainPluginWindow::FinishCreation()
         frame->SetPaintingEnabled(true);
         frame->InvalidateRectNow(frame->GetFrameRect());
     }
-    if (m_canvas)
+    if (m_canvas) {
         m_canvas->SetMasterUpdateInterval(static_cast<int>(getMasterUpdateTimerPeriod()));
+        m_periodicTimer = std::make_unique<SimpleTimer>([this] { onPeriodicUpdate(); }, getMasterUpdateTimerPeriod(),
+                                                        m_canvas->GetUICodeToken(), 0);
+    }
     onEditorOpened();
     KeepQueuedEvents();
 }
@@ -516,9 +516,9 @@ std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const P
         return nullptr;
     std::shared_ptr<Canvas> canvas = InstanceCanvas(plugin);
     auto state = std::static_pointer_cast<MainPluginWindowNativeState>(placement.nativeState);
-    auto window = std::make_unique<MainPluginWindow>(canvas.get(), placement.parentWindow, Point{0, 0}, &plugin,
-                                                     state, Native::SmoothAnimationMode::OpenGL,
-                                                     Size{placement.width, placement.height});
+    auto window = std::make_unique<Glass::MainPluginWindow>(canvas, placement.parentWindow, Point{0, 0}, &plugin,
+                                                            state, Native::SmoothAnimationMode::OpenGL,
+                                                            Size{placement.width, placement.height});
     if (!window->GetHostWindow() || !window->GetHostWindow()->GetHandle())
         return nullptr;
     window->FinishCreation();

@@ -22,6 +22,7 @@ namespace UI {
 class Canvas;
 class DSPFrame;
 class PulseOverlayTimer;
+class SimpleTimer;
 
 // The native host window of the plug-in's editor, kept by the plug-in between editors (it travels
 // in the placement's opaque state) so that a re-created editor only replaces the window tree.
@@ -141,7 +142,10 @@ public:
     virtual void applyPendingResize(std::int32_t, std::int32_t) {}
     virtual void onProcessingActiveChanged(bool, bool) {}
     virtual void onProcessingActiveChangedFromProcessing(bool) {}
+    // After the host set the editor's size, once the host window has taken it.
     virtual void onHostResized(Size) {}
+    // Every master update period while the editor is open, from the end of its creation on.
+    virtual void onPeriodicUpdate() {}
     virtual bool onCustomMessage(std::uint32_t, std::uint32_t, std::intptr_t) { return false; }
     virtual bool onKeyboardMessage(KeyboardMessage, unsigned, std::string_view, unsigned, bool) { return false; }
     virtual bool extraHookA(std::intptr_t, std::intptr_t) { return false; }
@@ -189,6 +193,7 @@ private:
     std::shared_ptr<MainPluginWindowNativeState> m_nativeState;
     Native::HostWindow* m_host = nullptr;
     std::unique_ptr<PulseOverlayTimer> m_pulseTimer;
+    std::unique_ptr<SimpleTimer> m_periodicTimer;
     bool m_paintSuppressed = true;
     std::uint8_t m_opacity = 255;
     std::int32_t m_helpId = 0;

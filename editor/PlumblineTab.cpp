@@ -10,6 +10,8 @@ namespace UI {
 
 namespace {
 
+using XqCore::Private::String;
+
 bool IsWebAddress(const String& address)
 {
     std::string scheme = Util::GetURLScheme(address).StdString();

@@ -352,7 +352,10 @@ bool VST3Plugin::ResizeEditor(const ResizeEditorData& data)
             Vst3::ViewRect rect = current;
             rect.right = current.left + static_cast<Vst3::int32>(static_cast<float>(data.width) * scale);
             rect.bottom = current.top + static_cast<Vst3::int32>(static_cast<float>(data.height) * scale);
-            done = view->RequestResize(rect);
+            // The core asks again for the size the host has just set; hosts that apply a request
+            // at once would answer with the same size again, for ever.
+            done = (rect.getWidth() == current.getWidth() && rect.getHeight() == current.getHeight()) ||
+                   view->RequestResize(rect);
         }
         controller->ReleaseReference();
         return view != nullptr && done;

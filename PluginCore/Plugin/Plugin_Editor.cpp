@@ -36,9 +36,8 @@ bool Plugin::instantiateEditor(const PluginEditorPlacement& placement)
     m_editorThread = Util::PausableRecursiveMutex::CurrentThreadId();
     m_editorOpen = true;
     m_historyMessagePending = false;
+    // The editor's main window tells the context that it opened and closed.
     DeliverEvent(boost::any(Analytics::NotifyUIOpened{}));
-    if (m_context)
-        m_context->OnEditorOpened();
     return true;
 }
 
@@ -52,8 +51,6 @@ void Plugin::closeEditor(bool storeParameters)
     m_editor.reset();
     m_editorOpen = false;
     m_historyMessagePending = false;
-    if (m_context)
-        m_context->OnEditorClosed();
 }
 
 void Plugin::editorNotifyA()

@@ -304,6 +304,14 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     ASSERT_EQ(frame->resizeRequests.size(), 1u);
     EXPECT_EQ(frame->resizeRequests[0].right, 1800);
     EXPECT_EQ(frame->resizeRequests[0].bottom, 1300);
+    // A request for the size the view has reaches no host (one that applies requests at once would
+    // set it again, and the core would ask again).
+    Vst3::ViewRect now{0, 0, 1800, 1300};
+    view->onSize(&now);
+    EXPECT_EQ(m_hookCallback(kPluginCoreInterfaceVersion, static_cast<std::uint32_t>(HookCallbackSelector::ResizeEditor),
+                             1, m_hookInstance, &resize),
+              0);
+    EXPECT_EQ(frame->resizeRequests.size(), 1u);
 
     view->removed();
     scale->release();

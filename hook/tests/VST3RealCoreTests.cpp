@@ -590,39 +590,6 @@ protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(100); }
 };
 
-TEST_F(VST3RealCoreEditor, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
-{
-    const std::uint32_t parent = MakeParent(0, 0, 400, 300);
-    Vst3::IPlugView* view = Attach(m_first, parent, 400, 300);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(frame->Registrations(), 3u);
-    ASSERT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }));
-    ASSERT_EQ(Children(parent).size(), 1u);
-    const std::uint32_t editor = Children(parent)[0];
-
-    // Resized by the host: the core's window takes the new size and the parent shows it.
-    Vst3::ViewRect smaller{0, 0, 300, 200};
-    ASSERT_EQ(view->onSize(&smaller), Vst3::kResultOk);
-    EXPECT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(300, 200); }));
-    EXPECT_TRUE(RunUntil([&] {
-        const auto [background, white] = Count(parent, 400, 300);
-        return background == 300 * 200 && white == 400 * 300 - 300 * 200;
-    }));
-
-    // Removed: the window goes and the run loop holds nothing of the editor.
-    ASSERT_EQ(view->removed(), Vst3::kResultOk);
-    EXPECT_EQ(frame->Registrations(), 0u);
-    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
-    EXPECT_TRUE(Children(parent).empty());
-
-    // Attached again: a new window, drawn again.
-    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
-    EXPECT_EQ(frame->Registrations(), 3u);
-    EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 300 * 200; }));
-    ASSERT_EQ(view->removed(), Vst3::kResultOk);
-    view->release();
-}
-
 TEST_F(VST3RealCoreEditor, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
 {
     ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
@@ -688,6 +655,167 @@ TEST_F(VST3RealCoreEditor, EachInstanceHasOneHostWindowHoweverOftenItsEditorOpen
     ASSERT_EQ(b->removed(), Vst3::kResultOk);
     a->release();
     b->release();
+    Vst3TestHost::Destroy(second);
+}
+
+// A screen large enough for the editor to grow; the grip in the editor's corner.
+class VST3RealCoreEditorGrip : public VST3RealCoreEditor {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "1280x960x24"); }
+
+    static constexpr int kGrip = 16;
+    // Pixels of the editor (its parent at the screen's origin) that are not the background inside
+    // and outside its bottom-right grip square.
+    std::pair<int, int> Foreign(std::uint32_t window, int width, int height)
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
+                                static_cast<std::uint16_t>(height), ~0u),
+            nullptr);
+        int inGrip = 0, outside = 0;
+        if (r) {
+            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if ((data[y * width + x] & 0xFFFFFFu) != kBackground)
+                        ++((x >= width - kGrip && y >= height - kGrip) ? inGrip : outside);
+        } else {
+            outside = -1;
+        }
+        std::free(r);
+        return {inGrip, outside};
+    }
+    // The editor at the size, painted: its background everywhere but the grip, which shows.
+    bool ShowsAt(std::uint32_t parent, std::uint32_t editor, int width, int height)
+    {
+        if (Size(editor) != std::make_pair(width, height))
+            return false;
+        const auto [inGrip, outside] = Foreign(parent, width, height);
+        return outside == 0 && inGrip > 0;
+    }
+    int Xdotool(const std::string& arguments)
+    {
+        return std::system(("DISPLAY=" + server->Display() + " xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    std::string Screenshot(const std::string& name, int width, int height)
+    {
+        const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+        const std::string command = "/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" +
+                                    server->Display() + "', bbox=(0, 0, " + std::to_string(width) + ", " +
+                                    std::to_string(height) + ")).save('" + path + "')\" >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    }
+    static std::vector<std::uint8_t> State(Vst3TestHost::Instance& instance)
+    {
+        auto* stream = new HookTest::MemoryStream;
+        EXPECT_EQ(instance.component->getState(stream), Vst3::kResultOk);
+        std::vector<std::uint8_t> bytes = stream->bytes;
+        stream->release();
+        return bytes;
+    }
+};
+
+// The editor follows the sizes the host sets within the plug-in's limits; below its smallest
+// size it asks the host for that size instead.
+TEST_F(VST3RealCoreEditorGrip, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame->Registrations(), 3u);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+
+    Vst3::ViewRect larger{0, 0, 900, 650};
+    ASSERT_EQ(view->onSize(&larger), Vst3::kResultOk);
+    EXPECT_TRUE(RunUntil([&] {
+        return ShowsAt(parent, editor, 900, 650) && Count(parent, 1000, 700).second == 1000 * 700 - 900 * 650;
+    }));
+
+    frame->resizeRequests.clear();
+    Vst3::ViewRect smaller{0, 0, 300, 200};
+    ASSERT_EQ(view->onSize(&smaller), Vst3::kResultOk);
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    ASSERT_FALSE(frame->resizeRequests.empty());
+    EXPECT_EQ(frame->resizeRequests.back().getWidth(), 800);
+    EXPECT_EQ(frame->resizeRequests.back().getHeight(), 600);
+
+    // Removed: the window goes and the run loop holds nothing of the editor.
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 0u);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    EXPECT_TRUE(Children(parent).empty());
+
+    // Attached again: a new window, drawn again.
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    EXPECT_EQ(frame->Registrations(), 3u);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], 800, 600); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// The grip in the corner asks the host for each size the drag reaches, through the plug frame;
+// the editor follows step by step, painted at every step, and the size it reached is the one the
+// editor opens at again and the one the instance's state keeps.
+TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsKept)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the grip is not dragged";
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }))
+        << Foreign(parent, 800, 600).first << " grip pixels, " << Foreign(parent, 800, 600).second << " others";
+    std::printf("The editor with its grip: %s\n", Screenshot("grip-800x600.png", 820, 620).c_str());
+
+    // Pressed in the grip, then moved in steps: each step is asked of the host and shown.
+    frame->resizeRequests.clear();
+    ASSERT_EQ(Xdotool("mousemove 790 590 mousedown 1"), 0);
+    const std::pair<int, int> steps[] = {{830, 610}, {900, 660}, {960, 700}};
+    for (const auto& [x, y] : steps) {
+        const int width = 800 + x - 790, height = 600 + y - 590;
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)), 0);
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, width, height); }))
+            << "step to " << width << " x " << height << ": " << Size(editor).first << " x " << Size(editor).second;
+        ASSERT_FALSE(frame->resizeRequests.empty());
+        EXPECT_EQ(frame->resizeRequests.back().getWidth(), width);
+        EXPECT_EQ(frame->resizeRequests.back().getHeight(), height);
+    }
+    ASSERT_EQ(Xdotool("mouseup 1"), 0);
+    std::printf("The editor dragged to 970 x 710: %s\n", Screenshot("grip-970x710.png", 1000, 740).c_str());
+
+    // Closed and opened again: it asks for the size it had.
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    frame->resizeRequests.clear();
+    Vst3::ViewRect small{0, 0, 800, 600};
+    view->onSize(&small);
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    const std::uint32_t reopened = Children(parent)[0];
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, reopened, 970, 710); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+
+    // The state keeps it: a fresh instance given the state opens its editor at that size.
+    const std::vector<std::uint8_t> state = State(m_first);
+    Vst3TestHost::Instance second;
+    ASSERT_TRUE(m_host->Create(second));
+    auto* stream = new HookTest::MemoryStream(state);
+    EXPECT_EQ(second.component->setState(stream), Vst3::kResultOk);
+    stream->position = 0;
+    EXPECT_EQ(second.controller->setComponentState(stream), Vst3::kResultOk);
+    stream->release();
+    const std::uint32_t other = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* again = Attach(second, other, 800, 600);
+    ASSERT_NE(again, nullptr);
+    const std::uint32_t otherEditor = Children(other)[0];
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(other, otherEditor, 970, 710); }))
+        << Size(otherEditor).first << " x " << Size(otherEditor).second;
+    ASSERT_EQ(again->removed(), Vst3::kResultOk);
+    again->release();
     Vst3TestHost::Destroy(second);
 }
 
