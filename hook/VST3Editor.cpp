@@ -158,8 +158,8 @@ Vst3::tresult VST3Editor::attached(void* parent, Vst3::FIDString type)
         m_forwardInput = m_plugin->GetHostKind() == kHostFLStudioWrapper;
         EditorOperationData open{};
         open.parentWindow = parent;
-        open.width = m_rect.getWidth();
-        open.height = m_rect.getHeight();
+        open.width = Unscaled(m_rect.getWidth());
+        open.height = Unscaled(m_rect.getHeight());
         open.openOption = query.openOption;
         open.scaleValue = HostFlavour(program, m_plugin->GetHostKind());
         open.textScale = m_forwardInput ? 0 : 1;
@@ -358,8 +358,8 @@ Vst3::tresult VST3Editor::onSize(Vst3::ViewRect* newSize)
         m_rect = *newSize;
         if (m_attached && m_plugin && m_rect.getWidth() > 0 && m_rect.getHeight() > 0) {
             EditorOperationData size{};
-            size.width = m_rect.getWidth();
-            size.height = m_rect.getHeight();
+            size.width = Unscaled(m_rect.getWidth());
+            size.height = Unscaled(m_rect.getHeight());
             SendEditorOperation(Op(EditorOp::SetSize), size);
         }
         m_sdkRect = *newSize;
@@ -391,8 +391,8 @@ Vst3::tresult VST3Editor::checkSizeConstraint(Vst3::ViewRect* rect)
         if (!rect || !m_plugin || !m_plugin->GetDescription().editorResizable)
             return Vst3::kInvalidArgument;
         EditorOperationData limits{};
-        limits.secondWidth = static_cast<std::int32_t>(static_cast<float>(rect->getWidth()) / m_scale);
-        limits.secondHeight = static_cast<std::int32_t>(static_cast<float>(rect->getHeight()) / m_scale);
+        limits.secondWidth = Unscaled(rect->getWidth());
+        limits.secondHeight = Unscaled(rect->getHeight());
         SendEditorOperation(Op(EditorOp::ConstrainSize), limits);
         rect->right = rect->left + static_cast<Vst3::int32>(static_cast<float>(limits.secondWidth) * m_scale);
         rect->bottom = rect->top + static_cast<Vst3::int32>(static_cast<float>(limits.secondHeight) * m_scale);

@@ -78,6 +78,11 @@ private:
     void RegisterEventHandlers();
     void UnregisterEventHandlers();
     void Dispatch();
+    // The host's pixels in the core's units: the core sizes its window in pixels at scale 1.
+    std::int32_t Unscaled(Vst3::int32 pixels) const
+    {
+        return static_cast<std::int32_t>(static_cast<float>(pixels) / m_scale);
+    }
 
     std::atomic<Vst3::uint32> m_refCount{1};
     VST3EditController* m_controller;  // one reference

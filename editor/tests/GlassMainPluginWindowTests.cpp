@@ -13,6 +13,7 @@
 #include "canvas/core/SimpleTimer.h"
 #include "editor/DSPFrame.h"
 #include "editor/MainPluginWindow.h"
+#include "glass/core/Pane.h"
 #include "glass/core/Window.h"
 
 #include <boost/uuid/nil_generator.hpp>
@@ -320,6 +321,36 @@ TEST_F(GlassMainPluginWindowTest, WithoutTheParametersNothingIsKept)
     ResizeFrame(1000, 700);
     window.reset();
     EXPECT_EQ(Saved(), Size(800, 600));
+}
+
+} // namespace GlassMainPluginWindowTests
+
+namespace GlassMainPluginWindowTests {
+
+// The grip is drawn above a modal overlay that covers the whole editor.
+TEST_F(GlassMainPluginWindowTest, TheGripStaysAboveAModalOverlay)
+{
+    Probe& w = Open({400, 300});
+    w.FinishCreation();
+    auto content = Glass::View::Make<Glass::Pane>(Glass::Window::Rect(0, 0, 100, 100));
+    w.GetGlassWindow()->PresentModal(content, Glass::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    UI::Frame* frame = w.GetDSPFrame();
+    frame->InvalidateRectNow(frame->GetFrameRect());
+    frame->Update();
+    auto* headless = static_cast<UI::Native::PlatformSupportFactoryHeadless*>(platform);
+    const auto fake = headless->GetWindow(w.GetHostWindow()->GetHandle());
+    ASSERT_TRUE(fake);
+    ASSERT_EQ(fake->pixels.size(), 400u * 300u);
+    const auto at = [&](int x, int y) { return fake->pixels[static_cast<std::size_t>(y) * 400 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(10, 10), 0xFF0000u);
+    EXPECT_EQ(at(390, 10), 0xFF0000u);
+    // The grip's lowest right dot (its highlight at 12, 12 of the grip) is not the backdrop.
+    int grip = 0;
+    for (int y = 300 - 16; y < 300; ++y)
+        for (int x = 400 - 16; x < 400; ++x)
+            grip += at(x, y) != 0xFF0000u;
+    EXPECT_GT(grip, 0);
+    EXPECT_NE(at(400 - 16 + 12, 300 - 16 + 12), 0xFF0000u);
 }
 
 } // namespace GlassMainPluginWindowTests

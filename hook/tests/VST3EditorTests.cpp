@@ -277,8 +277,8 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     EXPECT_EQ(small.right - small.left, 1200);
     EXPECT_EQ(small.bottom - small.top, 900);
 
-    // At 2.0 a view at the scaled default size opens without an extra resize; at the unscaled
-    // size the core's window is set to it.
+    // At 2.0 a view at the scaled default size opens at the default size without an extra
+    // resize; at the unscaled size the core's window is set to half of it.
     EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
     Vst3::ViewRect scaled{0, 0, 1600, 1200};
     view->onSize(&scaled);
@@ -291,8 +291,8 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     calls.clear();
     ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), Vst3::kResultOk);
     ASSERT_NE(Find(EditorOp::SetSize), nullptr);
-    EXPECT_EQ(Find(EditorOp::SetSize)->data.width, 800);
-    EXPECT_EQ(Find(EditorOp::SetSize)->data.height, 600);
+    EXPECT_EQ(Find(EditorOp::SetSize)->data.width, 400);
+    EXPECT_EQ(Find(EditorOp::SetSize)->data.height, 300);
 
     // The core's resize request reaches the host's frame at the content scale.
     frame->resizeRequests.clear();

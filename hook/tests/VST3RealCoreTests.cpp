@@ -513,9 +513,9 @@ protected:
         return size;
     }
     // Runs the host's loop until the condition holds or ten seconds have passed.
-    bool RunUntil(const std::function<bool()>& done)
+    bool RunUntil(const std::function<bool()>& done, int seconds = 10)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -663,10 +663,9 @@ class VST3RealCoreEditorGrip : public VST3RealCoreEditor {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "1280x960x24"); }
 
-    static constexpr int kGrip = 16;
     // Pixels of the editor (its parent at the screen's origin) that are not the background inside
-    // and outside its bottom-right grip square.
-    std::pair<int, int> Foreign(std::uint32_t window, int width, int height)
+    // and outside its bottom-right grip square of `grip` pixels.
+    std::pair<int, int> Foreign(std::uint32_t window, int width, int height, int grip = 16)
     {
         xcb_get_image_reply_t* r = xcb_get_image_reply(
             peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
@@ -678,7 +677,7 @@ protected:
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                     if ((data[y * width + x] & 0xFFFFFFu) != kBackground)
-                        ++((x >= width - kGrip && y >= height - kGrip) ? inGrip : outside);
+                        ++((x >= width - grip && y >= height - grip) ? inGrip : outside);
         } else {
             outside = -1;
         }
@@ -817,6 +816,44 @@ TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsK
     ASSERT_EQ(again->removed(), Vst3::kResultOk);
     again->release();
     Vst3TestHost::Destroy(second);
+}
+
+// At twice the pixels: a 192 DPI screen (whose DPI every window takes without RandR) and a host
+// at content scale 2.
+class VST3RealCoreEditorAtScale2 : public VST3RealCoreEditorGrip {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+};
+
+TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
+{
+    Vst3::IPlugView* view = m_first.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(frame);
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
+    Vst3::ViewRect rect{0, 0, 1600, 1200};
+    view->onSize(&rect);
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+    // 800 x 600 in the core's units, the grip's 16 x 16 from its double-size image.
+    EXPECT_TRUE(RunUntil([&] {
+        return Size(editor) == std::make_pair(1600, 1200) && Foreign(parent, 1600, 1200, 32).second == 0 &&
+               Foreign(parent, 1600, 1200, 32).first > Foreign(parent, 1600, 1200, 16).first &&
+               Foreign(parent, 1600, 1200, 16).first > 0;
+    })) << Size(editor).first << " x " << Size(editor).second;
+    std::printf("The editor at scale 2: %s\n", Screenshot("grip-scale2.png", 1700, 1300).c_str());
+    for (const Vst3::ViewRect& asked : frame->resizeRequests) {
+        EXPECT_EQ(asked.getWidth(), 1600);
+        EXPECT_EQ(asked.getHeight(), 1200);
+    }
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
 }
 
 // Without a display the core still loads and makes instances; an editor asked for opens nothing

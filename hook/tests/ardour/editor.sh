@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor in the host's plug-in window is painted wherever it shows: the window, partly off the
 # screen, is grown so that more of it lies off the screen, then moved wholly onto it; every pixel
-# of the editor must then show its background. At 100 DPI, between the window scale of 1 and 2.
+# of the editor must then show its background, but for its resize grip in the bottom-right corner.
+# At 100 DPI, between the window scale of 1 and 2.
 # Usage: editor.sh BUILD_DIR. Exits 77 (skipped) without the host's GUI, Xvfb or xdotool.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -16,7 +17,7 @@ xdotool windowsize "$window" 1100 834
 sleep 1
 xdotool windowmove "$window" 100 100
 
-# How much of the editor's window shows its background, as "painted total".
+# How much of the editor's window outside the grip's corner shows its background, as "painted total".
 painted() {
   read -r ex ey ew eh <<< "$(geometry "$editor")"
   /usr/bin/python3 - "$DISPLAY" "$ex" "$ey" "$ew" "$eh" << 'PY'
@@ -25,7 +26,9 @@ import numpy as np
 from PIL import ImageGrab
 display, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
 pixels = np.asarray(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB"))
-print(int(np.all(pixels == (0x1E, 0x21, 0x27), axis=2).sum()), w * h)
+outside = np.ones((h, w), dtype=bool)
+outside[-40:, -40:] = False  # the grip, 16 units square, at any scale up to 2.5
+print(int((np.all(pixels == (0x1E, 0x21, 0x27), axis=2) & outside).sum()), int(outside.sum()))
 PY
 }
 for _ in $(seq 30); do
