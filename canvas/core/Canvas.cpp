@@ -463,11 +463,14 @@ void Canvas::SetDefaultFontFactory(DefaultFontFactory factory)
 
 std::shared_ptr<Font> Canvas::MakeFont(const FontDescription& description)
 {
-    if (m_fontFactory)
-        return m_fontFactory(description);
-    if (const DefaultFontFactory& factory = ProcessFontFactory())
+    if (const DefaultFontFactory& factory = ProcessFontFactory(); factory && !m_fontFactory)
         return factory(this, description);
-    return std::make_shared<Font>(this, description);
+    return MakeInstalledFaceFont(description);
+}
+
+std::shared_ptr<Font> Canvas::MakeInstalledFaceFont(const FontDescription& description)
+{
+    return m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
 }
 
 void Canvas::SetupDefaultFonts(FontSet set)
@@ -490,8 +493,7 @@ void Canvas::EnsureFallbackFont(unsigned int id)
     FontDescription description(String(kFamilies[id]), 12.0f);
     description.secondName = String("Arial");
     // The canvas's own faces: they fill in for glyphs that its own fonts lack.
-    m_fallbackFonts[static_cast<int>(id)] =
-        m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
+    m_fallbackFonts[static_cast<int>(id)] = MakeInstalledFaceFont(description);
     m_madeFallbackFonts |= 1u << id;
 }
 
@@ -697,8 +699,7 @@ void Canvas::EnsureDefaultFonts()
     if (!m_fonts.empty())
         return;
     const FontDescription description(String("Arial"), 11.0f);
-    const std::shared_ptr<Font> font =
-        m_fontFactory ? m_fontFactory(description) : std::make_shared<Font>(this, description);
+    const std::shared_ptr<Font> font = MakeInstalledFaceFont(description);
     for (int id = 0; id < 3; ++id)
         m_fonts[id] = font;
 }

@@ -320,6 +320,8 @@ public:
 
 private:
     bool ReadStyleSheet();
+    // The canvas's own factory's font, else the installed face.
+    std::shared_ptr<Font> MakeInstalledFaceFont(const FontDescription& description);
     void createMasterUpdateTimer();
     static std::uint64_t DefaultClock();
 

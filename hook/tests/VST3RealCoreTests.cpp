@@ -453,23 +453,30 @@ protected:
     }
     static void* AsParent(std::uint32_t window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
-    // The parent's pixels as the server shows them: how many are the background, how many white.
-    std::pair<int, int> Count(std::uint32_t window, int width, int height)
+    // A window's pixels as the server shows them, row by row (empty when they cannot be read).
+    std::vector<std::uint32_t> Pixels(std::uint32_t window, int width, int height)
     {
         xcb_get_image_reply_t* r = xcb_get_image_reply(
             peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
                                 static_cast<std::uint16_t>(height), ~0u),
             nullptr);
-        int background = 0, white = 0;
+        std::vector<std::uint32_t> pixels;
         if (r) {
             const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-            for (int i = 0; i < width * height; ++i) {
-                const std::uint32_t p = data[i] & 0xFFFFFFu;
-                background += p == kBackground;
-                white += p == 0xFFFFFFu;
-            }
+            for (int i = 0; i < width * height; ++i)
+                pixels.push_back(data[i] & 0xFFFFFFu);
         }
         std::free(r);
+        return pixels;
+    }
+    // The parent's pixels: how many are the background, how many white.
+    std::pair<int, int> Count(std::uint32_t window, int width, int height)
+    {
+        int background = 0, white = 0;
+        for (const std::uint32_t p : Pixels(window, width, height)) {
+            background += p == kBackground;
+            white += p == 0xFFFFFFu;
+        }
         return {background, white};
     }
     std::vector<std::uint32_t> Children(std::uint32_t window)
@@ -667,21 +674,14 @@ protected:
     // and outside its bottom-right grip square of `grip` pixels.
     std::pair<int, int> Foreign(std::uint32_t window, int width, int height, int grip = 16)
     {
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<std::uint16_t>(width),
-                                static_cast<std::uint16_t>(height), ~0u),
-            nullptr);
+        const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
+        if (pixels.empty())
+            return {0, -1};
         int inGrip = 0, outside = 0;
-        if (r) {
-            const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if ((data[y * width + x] & 0xFFFFFFu) != kBackground)
-                        ++((x >= width - grip && y >= height - grip) ? inGrip : outside);
-        } else {
-            outside = -1;
-        }
-        std::free(r);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[static_cast<std::size_t>(y * width + x)] != kBackground)
+                    ++((x >= width - grip && y >= height - grip) ? inGrip : outside);
         return {inGrip, outside};
     }
     // The editor at the size, painted: its background everywhere but the grip, which shows.
