@@ -221,6 +221,7 @@ void FilterResponse::AddTaps(const std::vector<float>& taps, std::vector<float>&
             }
         }
     }
+    const float latencySeconds = std::isfinite(m_firLatency) ? m_firLatency / m_sampleRate : 0.0f;
     for (std::size_t i = 0; i < m_frequencies.size(); ++i) {
         const float f = m_frequencies[i];
         const float m = static_cast<float>(size) / m_sampleRate * f;
@@ -230,10 +231,11 @@ void FilterResponse::AddTaps(const std::vector<float>& taps, std::vector<float>&
         const float t = (1 - d) * m_tapMagnitude[k] + d * m_tapMagnitude[k + 1];
         magnitudeDb[i] += t < 1e-20f ? -400.0f : std::log(t) * 8.685889f;
         if (groupDelay) {
-            groupDelay[i] += (1 - d) * m_tapGroupDelay[k] + d * m_tapGroupDelay[k + 1];
+            groupDelay[i] += (1 - d) * m_tapGroupDelay[k] + d * m_tapGroupDelay[k + 1] - latencySeconds;
         }
         if (phase || phaseDelay) {
-            const float p = (1 - d) * m_tapPhase[k] + d * m_tapPhase[k + 1];
+            const float p = (1 - d) * m_tapPhase[k] + d * m_tapPhase[k + 1] +
+                            2 * static_cast<float>(std::numbers::pi) * f * latencySeconds;
             if (phase) {
                 phase[i] += p;
             }

@@ -41,6 +41,11 @@ public:
     void SetFrequencies(const std::vector<float>& frequencies);
     void Evaluate(const Filter& filter, std::vector<float>& magnitudeDb, Outputs* outputs = nullptr);
 
+    // Samples of delay taken out of the taps' phase, phase delay and group delay (a linear-phase
+    // FIR's own latency, which the processing compensates); the magnitude is unchanged.
+    void SetFIRLatency(float samples) { m_firLatency = samples; }
+    float GetFIRLatency() const { return m_firLatency; }
+
     void SetDelayFloor(float floor) { m_delayFloor = floor; }
     float GetDelayFloor() const { return m_delayFloor; }
 
@@ -64,6 +69,7 @@ private:
     std::uint32_t m_fftSize = 0;
     float m_sampleRate;
     float m_delayFloor = 0.0f;
+    float m_firLatency = 0.0f;
 };
 
 } // namespace DSP

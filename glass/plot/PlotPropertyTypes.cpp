@@ -35,6 +35,8 @@ void AddAll()
 
     using namespace DSP::SmoothSpectrumCalculatorConstants;
     Add<VectorProperty<FloatPropertyType>>();
+    // The curve view's dash intervals; its two enumerations come with the view enumerations.
+    Add<OptionalProperty<VectorProperty<FloatPropertyType>>>();
     Add<PropertyType<SpectrumType>>();
     Add<PropertyType<AverageWindowSize>>();
 }

@@ -80,9 +80,15 @@ bool SetSource(cairo_t* cr, const Paint& paint)
     }
     cairo_pattern_t* pattern = cairo_pattern_create_linear(g.start.x, g.start.y, g.end.x, g.end.y);
     const std::size_t last = g.colours.size() - 1;
+    const bool placed = g.positions.size() == g.colours.size() &&
+                        std::all_of(g.positions.begin(), g.positions.end(), [](float p) { return std::isfinite(p); });
+    double previous = 0.0;
     for (std::size_t i = 0; i <= last; ++i) {
         const std::uint32_t c = g.colours[i];
-        cairo_pattern_add_color_stop_rgba(pattern, static_cast<double>(i) / static_cast<double>(last),
+        const double offset = placed ? std::clamp(static_cast<double>(g.positions[i]), previous, 1.0)
+                                     : static_cast<double>(i) / static_cast<double>(last);
+        previous = offset;
+        cairo_pattern_add_color_stop_rgba(pattern, offset,
                                           ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                                           ((c >> 24) & 0xFF) / 255.0 * alpha);
     }

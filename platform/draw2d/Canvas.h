@@ -91,6 +91,9 @@ struct LinearGradient {
     Point end;
     // Unpremultiplied 0xAARRGGBB, spread evenly from start to end, clamped beyond both.
     std::vector<std::uint32_t> colours;
+    // Where each colour stands (0 at start, 1 at end) when there is one finite offset per
+    // colour; offsets are clamped to 0..1 and to the one before. Otherwise evenly spread.
+    std::vector<float> positions;
 };
 
 enum class Cap { Butt, Round, Square };

@@ -93,6 +93,13 @@ TEST(PlotPropertyTypes, ReadAndWriteBackByTheirRules)
         {"Enum: AverageWindowSize",
          {{"SIZE_1", "SIZE_1"}, {"size_10", "SIZE_10"}, {"size_infinite", "SIZE_INFINITE"}, {"3", kRefused},
           {"SIZE_", kRefused}}},
+        {"Enum: CurveViewFillDirection",
+         {{"BOTH", "Both"}, {"both", "Both"}, {"above", "Above"}, {" Both", kRefused}, {"Both ", kRefused},
+          {"Left", kRefused}, {"", kRefused}}},
+        {"Enum: CurveViewGradientMode",
+         {{"proportional", "Proportional"}, {"MASK", "Mask"}, {"GradientColors", kRefused}, {"", kRefused}}},
+        {"Optional: vector<Float>",
+         {{"nullopt", "nullopt"}, {"vector(4, 2)", "vector(4, 2)"}, {"NULLOPT", kRefused}, {"4, 2", kRefused}}},
         {"Enum: SpectrumViewSpectraType", {{"preandpost", "PreAndPost"}}},
         {"Enum: DifferenceCurveViewType", {{"showcurve", "ShowCurve"}}},
         {"Enum: SliderControlDirection",
@@ -445,6 +452,12 @@ TEST(PlotPropertyTypes, EveryTypeFollowsReportersOfExactlyItsValueType)
     CheckBinding<std::optional<RulerViewAxisUnitPlacement>>("Optional: Enum: RulerViewAxisUnitPlacement",
                                                             std::nullopt, RulerViewAxisUnitPlacement::End,
                                                             RulerViewAxisUnitPlacement::Beginning, "nullopt");
+    CheckBinding("Enum: CurveViewFillDirection", CurveViewFillDirection::Both, CurveViewFillDirection::Above,
+                 CurveViewFillDirection::Below, "Both");
+    CheckBinding("Enum: CurveViewGradientMode", CurveViewGradientMode::Off, CurveViewGradientMode::Mask,
+                 CurveViewGradientMode::Proportional, "Off");
+    CheckBinding<std::optional<std::vector<float>>>("Optional: vector<Float>", std::nullopt,
+                                                    std::vector<float>{4, 2}, std::nullopt, "nullopt");
     CheckBinding("Enum: SpectrumViewSpectraType", SpectrumViewSpectraType::PreAndPost,
                  SpectrumViewSpectraType::Difference, SpectrumViewSpectraType::PreAndPost, "Difference");
     CheckBinding("Enum: DifferenceCurveViewType", DifferenceCurveViewType::HideCurve,
