@@ -5,7 +5,7 @@
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/VeruzorAruzovInterface.h"
-#include "canvas/meters/SmoothOctaves.h"
+#include "canvas/meters/SmoothAcrossFrequency.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
 #include "dsp/blocks/AmpToDB.h"
@@ -401,8 +401,11 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::ProcessAndDraw(DrawCon
         const float slope =
             GetValue<float>(String("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"))
                 .ValueOr(0.0f);
-        const std::vector<float> a = SmoothOctaves(m.calculators[static_cast<std::size_t>(m.curveA)]->GetSpectrum(), length, slope);
-        const std::vector<float> b = SmoothOctaves(m.calculators[static_cast<std::size_t>(m.curveB)]->GetSpectrum(), length, slope);
+        const DifferenceSmoothingParams params{length, slope};
+        const std::vector<float> a =
+            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curveA)]->GetSpectrum());
+        const std::vector<float> b =
+            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curveB)]->GetSpectrum());
         m.ratios.resize(a.size());
         for (std::size_t k = 0; k < a.size(); ++k)
             m.ratios[k] = ((k < b.size() ? b[k] : 0.0f) + 1e-4f) / (a[k] + 1e-4f);
