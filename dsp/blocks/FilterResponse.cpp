@@ -14,16 +14,14 @@ struct Section {
     double b0, b1, b2, a1, a2;
 };
 
-std::complex<double> Response(const Section& s, double w)
+std::complex<double> Response(const Section& s, std::complex<double> z1, std::complex<double> z2)
 {
-    const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2 * w);
     return (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
 }
 
 // Group delay in samples of b0 + b1 z^-1 + b2 z^-2 over 1 + a1 z^-1 + a2 z^-2.
-double GroupDelay(const Section& s, double w)
+double GroupDelay(const Section& s, std::complex<double> z1, std::complex<double> z2)
 {
-    const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2 * w);
     const std::complex<double> b = s.b0 + s.b1 * z1 + s.b2 * z2;
     const std::complex<double> bk = s.b1 * z1 + 2.0 * s.b2 * z2;
     const std::complex<double> a = 1.0 + s.a1 * z1 + s.a2 * z2;
@@ -49,9 +47,13 @@ void FilterResponse::SetFrequencies(const std::vector<float>& frequencies)
     const std::size_t n = frequencies.size();
     m_phi.resize(n);
     m_phiSquared.resize(n);
+    m_z1.resize(n);
+    m_z2.resize(n);
     m_split = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double w = 2 * std::numbers::pi / m_sampleRate * frequencies[i];
+        m_z1[i] = std::polar(1.0, -w);
+        m_z2[i] = std::polar(1.0, -2 * w);
         double phi;
         if (w < std::numbers::pi / 2) {
             const double s = std::sin(w / 2);
@@ -98,14 +100,19 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
     if (count == 0 || (count % 6 != 0 && count % 6 != 4)) {
         return;
     }
-    std::vector<Section> sections;
+    m_sectionTerms.clear();
     for (std::size_t i = 0; i + 6 <= count; i += 6) {
-        sections.push_back({c[i], c[i + 1], c[i + 2], c[i + 4], c[i + 5]});
+        m_sectionTerms.insert(m_sectionTerms.end(), {c[i], c[i + 1], c[i + 2], c[i + 4], c[i + 5]});
     }
     if (count % 6 == 4) {
         const std::size_t i = count - 4;
-        sections.push_back({c[i], c[i + 1], 0.0, c[i + 3], 0.0});
+        m_sectionTerms.insert(m_sectionTerms.end(), {c[i], c[i + 1], 0.0, c[i + 3], 0.0});
     }
+    const std::size_t sectionCount = m_sectionTerms.size() / 5;
+    const auto sectionAt = [this](std::size_t k) {
+        const double* t = &m_sectionTerms[5 * k];
+        return Section{t[0], t[1], t[2], t[3], t[4]};
+    };
     const std::size_t n = m_frequencies.size();
     m_product.assign(n, 1.0f);
     // Substitute for a frequency of 0 in the phase delay; 0 when the list holds 0 itself.
@@ -114,8 +121,8 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
         smallest = std::min(smallest, std::abs(static_cast<double>(f)));
     }
     const double substitute = std::min(smallest / 10.0, 1e-10);
-    for (std::size_t si = 0; si < sections.size(); ++si) {
-        const Section& s = sections[si];
+    for (std::size_t si = 0; si < sectionCount; ++si) {
+        const Section s = sectionAt(si);
         for (std::size_t i = 0; i < n; ++i) {
             const double phi = m_phi[i], phi2 = m_phiSquared[i];
             const bool below = static_cast<std::int32_t>(i) < m_split;
@@ -136,7 +143,7 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
             double previous = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
                 const double f = m_frequencies[i];
-                double angle = std::arg(Response(s, 2 * std::numbers::pi * f / m_sampleRate));
+                double angle = std::arg(Response(s, m_z1[i], m_z2[i]));
                 if (i > 0) {
                     for (int k = 0; k < 16 && angle - previous > 3.1414928; ++k) {
                         angle -= 2 * std::numbers::pi;
@@ -157,8 +164,7 @@ void FilterResponse::AddSections(const std::vector<double>& c, std::vector<float
         }
         if (groupDelay) {
             for (std::size_t i = 0; i < n; ++i) {
-                groupDelay[i] += static_cast<float>(
-                    GroupDelay(s, 2 * std::numbers::pi * m_frequencies[i] / m_sampleRate) / m_sampleRate);
+                groupDelay[i] += static_cast<float>(GroupDelay(s, m_z1[i], m_z2[i]) / m_sampleRate);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,11 @@ private:
                  float* phaseDelay, float* groupDelay);
 
     std::vector<float> m_frequencies;
+    // e^-jw and e^-2jw per frequency, for the phase and the delays.
+    std::vector<std::complex<double>> m_z1;
+    std::vector<std::complex<double>> m_z2;
+    // b0 b1 b2 a1 a2 per section, kept so that a computation of the same size allocates nothing.
+    std::vector<double> m_sectionTerms;
     std::vector<float> m_phi;
     std::vector<float> m_phiSquared;
     std::int32_t m_split = 0;
