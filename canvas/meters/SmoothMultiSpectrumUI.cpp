@@ -27,6 +27,13 @@ std::span<const float> SpanOf(const std::vector<float>& v)
 
 } // namespace
 
+SpectrumDifferenceCurve::SpectrumDifferenceCurve(MagScale* scale, float sampleRate)
+    : magScale(scale), renderer(std::make_unique<SpectrumCurveRenderer>(sampleRate, 0, Size{100, 100}))
+{
+    // Drawn against the given scale; the renderer rebuilds its bin-to-column mapping first.
+    renderer->SetMagScale(scale);
+}
+
 class SmoothMultiSpectrumUI::Impl {
 public:
     Impl(const String& name, float rate, int channels, std::vector<String> names)
@@ -72,13 +79,7 @@ public:
     int differenceTarget = 1;
     int differenceA = 0;
     int differenceB = 1;
-    bool differenceCurve = false;
-    int curveA = 0;
-    int curveB = 1;
-    MagScale* curveMagScale = nullptr;
-    std::unique_ptr<SpectrumCurveRenderer> curveRenderer;
-    std::vector<float> ratios;
-    std::optional<bool> lastDrawnFlat;
+    std::optional<SpectrumDifferenceCurve> curve;
     bool clearRequest = false;
     std::vector<float> differenceValues;
     bool forceRedraw = false;
@@ -178,7 +179,8 @@ void SmoothMultiSpectrumUI::RebuildCalculators()
     for (auto& c : m_impl->calculators)
         c = std::make_unique<DSP::SmoothSpectrumCalculator>(*c, m_impl->sampleRate,
                                                             static_cast<unsigned>(std::max(m_impl->channelCount, 0)));
-    m_impl->lastDrawnFlat.reset();
+    if (m_impl->curve)
+        m_impl->curve->lastDrawnFlat.reset();
     m_impl->clearRequest = false;
 }
 
@@ -188,8 +190,8 @@ void SmoothMultiSpectrumUI::SetSampleRate(float rate)
         return;
     m_impl->sampleRate = rate;
     m_impl->renderer->SetSampleRate(rate);
-    if (m_impl->curveRenderer)
-        m_impl->curveRenderer->SetSampleRate(rate);
+    if (m_impl->curve)
+        m_impl->curve->renderer->SetSampleRate(rate);
     RebuildCalculators();
 }
 float SmoothMultiSpectrumUI::GetSampleRate() const { return m_impl->sampleRate; }
@@ -207,8 +209,8 @@ void SmoothMultiSpectrumUI::SetFreqScale(FreqScale* scale)
 {
     m_impl->freqScale = scale;
     m_impl->renderer->SetFreqScale(scale);
-    if (m_impl->curveRenderer)
-        m_impl->curveRenderer->SetFreqScale(scale);
+    if (m_impl->curve)
+        m_impl->curve->renderer->SetFreqScale(scale);
 }
 FreqScale* SmoothMultiSpectrumUI::GetFreqScale() const { return m_impl->freqScale; }
 
@@ -244,8 +246,8 @@ void SmoothMultiSpectrumUI::SetSpectrumType(SpectrumType type)
     for (auto& c : m_impl->calculators)
         c->SetSpectrumType(type);
     m_impl->renderer->SetSpectrumType(static_cast<int>(type));
-    if (m_impl->curveRenderer)
-        m_impl->curveRenderer->SetSpectrumType(static_cast<int>(type));
+    if (m_impl->curve)
+        m_impl->curve->renderer->SetSpectrumType(static_cast<int>(type));
 }
 SmoothMultiSpectrumUI::SpectrumType SmoothMultiSpectrumUI::GetSpectrumType() const
 {
@@ -316,12 +318,14 @@ OverlappingDiffCalculation SmoothMultiSpectrumUI::GetOverlappingDiffCalculation(
 
 void SmoothMultiSpectrumUI::SetFillGradient(int index, int which, const std::vector<std::uint32_t>& colours)
 {
-    if (m_impl->Valid(index) && which == 0)
+    if (m_impl->Valid(index) && SpectrumGradientComponent::IsValid(which) &&
+        which == SpectrumGradientComponent::GradientColors)
         m_impl->settings[static_cast<std::size_t>(index)].gradientColors = colours;
 }
 void SmoothMultiSpectrumUI::SetFillGradient(int index, int which, const std::vector<float>& stops)
 {
-    if (m_impl->Valid(index) && which == 1)
+    if (m_impl->Valid(index) && SpectrumGradientComponent::IsValid(which) &&
+        which == SpectrumGradientComponent::GradientPoints)
         m_impl->settings[static_cast<std::size_t>(index)].gradientStops = stops;
 }
 
@@ -348,29 +352,21 @@ void SmoothMultiSpectrumUI::EnableDifferenceCurve(int, int, MagScale* scale)
 {
     if (m_impl->spectrumCount < 2 || scale == nullptr)
         return;
-    m_impl->curveRenderer = std::make_unique<SpectrumCurveRenderer>(m_impl->sampleRate, 0, Size{100, 100});
-    m_impl->curveRenderer->SetMagScale(scale);
+    SpectrumDifferenceCurve& curve = m_impl->curve.emplace(scale, m_impl->sampleRate);
     if (m_impl->freqScale != m_impl->ownFreqScale.get())
-        m_impl->curveRenderer->SetFreqScale(m_impl->freqScale);
-    m_impl->curveRenderer->SetSpectrumType(m_impl->renderer->GetSpectrumType());
-    m_impl->curveRenderer->SetDisplaySize({Width(), Height()});
-    m_impl->curveMagScale = scale;
-    m_impl->curveA = 0;
-    m_impl->curveB = 1;
+        curve.renderer->SetFreqScale(m_impl->freqScale);
+    curve.renderer->SetSpectrumType(m_impl->renderer->GetSpectrumType());
+    curve.renderer->SetDisplaySize({Width(), Height()});
     scale->SetPixelExtent(Height());
-    m_impl->differenceCurve = true;
 }
 
 void SmoothMultiSpectrumUI::DisableDifferenceCurve()
 {
-    if (!m_impl->differenceCurve)
+    if (!m_impl->curve)
         return;
     m_impl->clearRequest = true;
     m_impl->forceRedraw = true;
-    m_impl->curveRenderer.reset();
-    m_impl->ratios.clear();
-    m_impl->curveMagScale = nullptr;
-    m_impl->differenceCurve = false;
+    m_impl->curve.reset();
 }
 
 void SmoothMultiSpectrumUI::ProcessOnly(const StreamViewMap& streams)
@@ -396,19 +392,20 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::ProcessAndDraw(DrawCon
             m.differenceValues[k] = DSP::AmpToDB((bk + 1e-4f) / (a[k] + 1e-4f));
         }
     }
-    if (m.differenceCurve) {
+    if (m.curve) {
         const float length = GetValue<float>(String("Difference Curve Smoothing Length (Octaves)")).ValueOr(0.0f);
         const float slope =
             GetValue<float>(String("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"))
                 .ValueOr(0.0f);
         const DifferenceSmoothingParams params{length, slope};
         const std::vector<float> a =
-            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curveA)]->GetSpectrum());
+            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curve->referenceIndex)]->GetSpectrum());
         const std::vector<float> b =
-            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curveB)]->GetSpectrum());
-        m.ratios.resize(a.size());
+            SmoothAcrossFrequency(params, m.calculators[static_cast<std::size_t>(m.curve->comparedIndex)]->GetSpectrum());
+        std::vector<float>& ratios = m.curve->ratios;
+        ratios.resize(a.size());
         for (std::size_t k = 0; k < a.size(); ++k)
-            m.ratios[k] = ((k < b.size() ? b[k] : 0.0f) + 1e-4f) / (a[k] + 1e-4f);
+            ratios[k] = ((k < b.size() ? b[k] : 0.0f) + 1e-4f) / (a[k] + 1e-4f);
     }
     return Redraw(dc);
 }
@@ -435,7 +432,7 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
         const auto [peakData, peakCount] = calc.GetPeakHoldSpectrum();
         const bool inDifference =
             (m.differenceSpectrum && (i == m.differenceTarget || i == m.differenceA || i == m.differenceB)) ||
-            (m.differenceCurve && (i == m.curveA || i == m.curveB));
+            (m.curve && (i == m.curve->referenceIndex || i == m.curve->comparedIndex));
         bool audible = false;
         if (m.forceRedraw) {
             audible = true;
@@ -459,11 +456,12 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
         m.previouslyVisible[u] = m.visible[u];
         m.previouslyAudible[u] = audible;
     }
-    if (m.differenceCurve && m.curveRenderer) {
-        const bool flat = std::all_of(m.ratios.begin(), m.ratios.end(), [](float r) { return r == 1.0f; });
-        if (!flat || m.lastDrawnFlat != true) {
-            m.curveRenderer->Draw(canvas, SpanOf(m.ratios), m.differenceCurveSettings, {}, {});
-            m.lastDrawnFlat = flat;
+    if (m.curve) {
+        SpectrumDifferenceCurve& curve = *m.curve;
+        const bool flat = std::all_of(curve.ratios.begin(), curve.ratios.end(), [](float r) { return r == 1.0f; });
+        if (!flat || curve.lastDrawnFlat != true) {
+            curve.renderer->Draw(canvas, SpanOf(curve.ratios), m.differenceCurveSettings, {}, {});
+            curve.lastDrawnFlat = flat;
             drawn = true;
         }
     }
@@ -488,10 +486,10 @@ void SmoothMultiSpectrumUI::OnResized()
 {
     m_impl->freqScale->SetPixelExtent(Width());
     m_impl->renderer->SetDisplaySize({Width(), Height()});
-    if (m_impl->curveRenderer)
-        m_impl->curveRenderer->SetDisplaySize({Width(), Height()});
-    if (m_impl->curveMagScale != nullptr)
-        m_impl->curveMagScale->SetPixelExtent(Height());
+    if (m_impl->curve) {
+        m_impl->curve->renderer->SetDisplaySize({Width(), Height()});
+        m_impl->curve->magScale->SetPixelExtent(Height());
+    }
 }
 
 const DSP::SmoothSpectrumCalculator& SmoothMultiSpectrumUI::GetCalculator(int index) const
@@ -504,6 +502,10 @@ const SpectrumDrawSettings& SmoothMultiSpectrumUI::GetSettings(int index) const
     return m_impl->settings.at(static_cast<std::size_t>(index));
 }
 const std::vector<float>& SmoothMultiSpectrumUI::GetDifferenceValues() const { return m_impl->differenceValues; }
-const std::vector<float>& SmoothMultiSpectrumUI::GetDifferenceCurveRatios() const { return m_impl->ratios; }
+const std::vector<float>& SmoothMultiSpectrumUI::GetDifferenceCurveRatios() const
+{
+    static const std::vector<float> none;
+    return m_impl->curve ? m_impl->curve->ratios : none;
+}
 
 } // namespace UI

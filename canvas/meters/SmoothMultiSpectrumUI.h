@@ -4,13 +4,46 @@
 #include "canvas/meters/SpectrumCurveRenderer.h"
 #include "dsp/meters/SmoothSpectrumCalculator.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace UI {
 
 class FreqScale;
 class MagScale;
+
+// Which part of a spectrum's fill gradient a setter replaces.
+struct SpectrumGradientComponent {
+    enum Value : int { GradientColors = 0, GradientPoints = 1 };
+    static constexpr int kValues[] = {GradientColors, GradientPoints};
+    static constexpr const char* kNames = "GradientColors,GradientPoints,";
+
+    static bool IsValid(int value) { return FindValueIndex(value, 0).has_value(); }
+    // The first member at or after `start` with that value.
+    static std::optional<std::size_t> FindValueIndex(int value, std::size_t start)
+    {
+        for (std::size_t i = start; i < std::size(kValues); ++i)
+            if (kValues[i] == value)
+                return i;
+        return std::nullopt;
+    }
+};
+
+// The difference curve of the multi-spectrum window: the ratio of the smoothed compared spectrum
+// to the smoothed reference, drawn by its own renderer against its own level scale (not owned).
+struct SpectrumDifferenceCurve {
+    SpectrumDifferenceCurve(MagScale* scale, float sampleRate);
+
+    int referenceIndex = 0;
+    int comparedIndex = 1;
+    MagScale* magScale;
+    std::unique_ptr<SpectrumCurveRenderer> renderer;
+    std::vector<float> ratios;
+    // Whether every ratio was exactly 1 when the curve was last drawn.
+    std::optional<bool> lastDrawnFlat;
+};
 
 // Several smoothed spectra at once, one per named audio stream, each computed here by its own
 // calculator from the newest frames of every animation frame and drawn by one shared renderer;

@@ -39,6 +39,9 @@ struct SpectrumDrawSettings {
     int fillMode = 0; // 0: fill to the bottom; 1: between the curve and the 0 dB line
 };
 
+// The style record of one drawn curve under the name the spectrum windows' descriptions use.
+using SpectrumCurveStyle = SpectrumDrawSettings;
+
 // Turns one smoothed spectrum (linear amplitudes), its peak hold and per-value differences (dB)
 // into pixels: a smooth curve through one point per pixel column for the linear type, one
 // rectangle per band for the band types. Places values on a frequency and a magnitude scale (its

@@ -1,3 +1,4 @@
+#include "canvas/meters/SmoothAcrossFrequency.h"
 #include "FakeProvider.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/draw/DIBSection.h"
@@ -91,6 +92,66 @@ TEST_F(SpectrumView, OneStreamLeavesTheDifferenceFeaturesOff)
     other->ProcessOnly(tone.map);
     const std::vector<float>& s = other->GetCalculator(0).GetSpectrum();
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST_F(SpectrumView, TheDifferenceCurveIsTheRatioOfBothSpectraSmoothedAcrossFrequency)
+{
+    const String second("Reference");
+    SmoothMultiSpectrumUI* view = Make({kStream, second});
+    UI::MagScale scale(String("Difference"));
+    view->EnableDifferenceCurve(0, 1, &scale);
+    ASSERT_TRUE(view->SetValue<float>(String("Difference Curve Smoothing Length (Octaves)"), 2.0f));
+    ASSERT_TRUE(view->SetValue<float>(
+        String("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"), 0.5f));
+    Frames tone(Tone(1007.8125, 0.5f, 2048)), other(Tone(3000.0, 0.2f, 2048));
+    UI::StreamViewMap both = tone.map;
+    both.emplace(second, other.map.at(kStream));
+    view->ProcessAndDraw(dc, both);
+    const std::vector<float> reference = UI::SmoothAcrossFrequency({2.0f, 0.5f}, view->GetCalculator(0).GetSpectrum());
+    const std::vector<float> compared = UI::SmoothAcrossFrequency({2.0f, 0.5f}, view->GetCalculator(1).GetSpectrum());
+    const std::vector<float>& ratios = view->GetDifferenceCurveRatios();
+    ASSERT_EQ(ratios.size(), reference.size());
+    ASSERT_GT(ratios.size(), 100u);
+    for (std::size_t i = 0; i < ratios.size(); ++i)
+        ASSERT_EQ(ratios[i], (compared[i] + 0.0001f) / (reference[i] + 0.0001f)) << i;
+}
+
+TEST(SpectrumRecords, DefaultsAndMembers)
+{
+    const UI::SpectrumCurveStyle style;
+    EXPECT_FALSE(style.drawPeakHold);
+    EXPECT_FALSE(style.mirrored);
+    EXPECT_EQ(style.differenceSmoothingRadius, 10.0f);
+    EXPECT_EQ(style.differenceFall, 0.24837f);
+    EXPECT_EQ(style.slope, 0.0f);
+    EXPECT_EQ(style.lineColor, 0xFFFFFFFFu);
+    EXPECT_EQ(style.peakHoldColor, 0xFFFFFFFFu);
+    EXPECT_EQ(style.fillColor | style.differenceColor | style.negativeDifferenceColor | style.midLineColor, 0u);
+    EXPECT_TRUE(style.gradientColors.empty() && style.gradientStops.empty());
+    EXPECT_EQ(style.differenceRange.min, 0.0f);
+    EXPECT_EQ(style.differenceRange.max, 12.0f);
+    EXPECT_EQ(style.negativeDifferenceRange.min, -12.0f);
+    EXPECT_EQ(style.negativeDifferenceRange.max, 0.0f);
+    EXPECT_EQ(style.overlappingDiffCalculation, UI::OverlappingDiffCalculation::Max);
+    EXPECT_EQ(style.fillMode, 0);
+
+    for (const int value : {0, 1})
+        EXPECT_TRUE(UI::SpectrumGradientComponent::IsValid(value)) << value;
+    for (const int value : {2, -1, 100})
+        EXPECT_FALSE(UI::SpectrumGradientComponent::IsValid(value)) << value;
+    EXPECT_EQ(UI::SpectrumGradientComponent::FindValueIndex(1, 0), 1u);
+    EXPECT_EQ(UI::SpectrumGradientComponent::FindValueIndex(0, 1), std::nullopt);
+
+    UI::MagScale scale(String("Difference"));
+    const UI::SpectrumDifferenceCurve curve(&scale, 44100.0f);
+    EXPECT_EQ(curve.referenceIndex, 0);
+    EXPECT_EQ(curve.comparedIndex, 1);
+    EXPECT_EQ(curve.magScale, &scale);
+    ASSERT_NE(curve.renderer, nullptr);
+    EXPECT_EQ(curve.renderer->GetMagScale(), &scale);
+    EXPECT_EQ(curve.renderer->GetSampleRate(), 44100.0f);
+    EXPECT_TRUE(curve.ratios.empty());
+    EXPECT_FALSE(curve.lastDrawnFlat.has_value());
 }
 
 TEST_F(SpectrumView, EqualSpectraDifferByNothing)
