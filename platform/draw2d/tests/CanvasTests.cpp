@@ -372,6 +372,23 @@ TEST(Draw2DCanvas, GradientsFollowALinearInterpolationClampedAtBothEnds)
         line.str() + "\n");
     ASSERT_EQ(worst.size(), 1u);
     EXPECT_LE(worst[0], 2.0);
+
+    // Stops placed at 0, 0.25 and 1; a list with a non-finite offset spreads evenly again.
+    for (const bool placed : {true, false}) {
+        p.gradient->positions = placed ? std::vector<float>{0.0f, 0.25f, 1.0f} : std::vector<float>{0.0f, NAN, 1.0f};
+        canvas->DrawRect(Rect::FromXYWH(0, 0, 60, 10), p);
+        std::ostringstream row;
+        for (int x = 0; x < 60; ++x)
+            row << px.At(x, 5) << ' ';
+        const std::vector<double> error = XqTest::RunNumberOracle(
+            std::string(XqTest::kNumpyPrelude) + XqTest::kRampOracle +
+                "t = np.clip((np.arange(60) + 0.5 - 10) / 40, 0, 1)\n" +
+                (placed ? "t = np.where(t < 0.25, t / 0.25 * 0.5, 0.5 + (t - 0.25) / 0.75 * 0.5)\n" : "") +
+                "out([ramp_error(L[0], t, [[255, 0, 0], [0, 255, 0], [0, 0, 255]])])\n",
+            row.str() + "\n");
+        ASSERT_EQ(error.size(), 1u);
+        EXPECT_LE(error[0], 2.0) << placed;
+    }
 }
 
 TEST(Draw2DCanvas, DashesAndHairlines)
