@@ -1,9 +1,6 @@
-#include "canvas/draw/BaseMemoryDrawContext.h"
-#include "canvas/draw/DIBSection.h"
-#include "glass/core/tests/GlassScene.h"
 #include "glass/plot/CurveView.h"
-#include "glass/plot/PlotPropertyTypes.h"
-#include "tools/testsupport/Python.h"
+
+#include "PlotTestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -24,23 +21,6 @@ namespace P = CurveViewProperties;
 using Point = CurveView::Point;
 using Points = std::vector<Point>;
 using Rect = View::Rect;
-
-std::vector<std::vector<double>> Numbers(const std::string& script, const std::string& input)
-{
-    const XqTest::PythonResult r = XqTest::RunPython(script, {}, input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::vector<double>> rows;
-    // Every line starts with a word of its own, so that empty lists keep their line.
-    for (const std::string& line : XqTest::OutputLines(r.out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        rows.emplace_back();
-        for (double v; in >> v;)
-            rows.back().push_back(v);
-    }
-    return rows;
-}
 
 std::string Line(const Points& points)
 {
@@ -121,7 +101,7 @@ for line in sys.stdin.read().splitlines():
     if len(p) == 1: p = []
     print('L', ' '.join('%.9g %.9g' % (a, b) for a, b in p))
 )";
-    const auto rows = Numbers(script, input);
+    const auto rows = PlotTest::NumberRows(script, input);
     ASSERT_EQ(rows.size(), lists.size());
     for (std::size_t n = 0; n < lists.size(); ++n) {
         auto view = MakeCurve();
@@ -145,18 +125,16 @@ double Area(const Points& outline)
     return std::abs(twice) / 2;
 }
 
+void DrawOnce(CurveView& view)
+{
+    (void)PlotTest::Pixels(view, 1.0f);
+}
+
 void Fill(CurveView& view, float line, CurveViewFillDirection direction)
 {
     SetProperty<P::FillCurve>(view, true);
     SetProperty<P::FillLineHeight>(view, line);
     SetProperty<P::FillDirection>(view, direction);
-}
-
-void DrawOnce(CurveView& view, float scale = 1)
-{
-    UI::BaseMemoryDrawContext target{XqCore::Private::String("curve")};
-    target.Resize({static_cast<int>(view.GetBounds().Width()), static_cast<int>(view.GetBounds().Height())}, scale);
-    UI::DrawWindow(target, view.GetBackingView());
 }
 
 TEST(CurveView, BuildsFillRegionsAgainstTheClampedLine)
@@ -259,7 +237,7 @@ for k in range(0, len(lines), 3):
     print('L', ' '.join('1' if inside(Point(q[i], q[i + 1])) and 0 <= q[i] <= 200 and 0 <= q[i + 1] <= 100 else '0'
                    for i in range(0, len(q), 2)))
 )";
-    const auto rows = Numbers(script, input);
+    const auto rows = PlotTest::NumberRows(script, input);
     ASSERT_EQ(rows.size(), 3 * views.size());
     for (std::size_t n = 0; n < views.size(); ++n) {
         double area = 0;
@@ -346,7 +324,7 @@ for k in range(0, len(lines), 2):
         out += [curve.distance(p), n.x, n.y]
     print('L', ' '.join(repr(x) for x in out))
 )";
-    const auto rows = Numbers(script, input);
+    const auto rows = PlotTest::NumberRows(script, input);
     ASSERT_EQ(rows.size(), views.size());
     int near = 0;
     for (std::size_t n = 0; n < views.size(); ++n) {
@@ -410,19 +388,6 @@ TEST(CurveView, PropertiesAndTheirEffectsOnTheCaches)
     // Colours pack by truncation, clamped first.
     EXPECT_EQ(Private::CurveColourARGB(Color{1, 0.5f, 0.999f, 1.5f}), 0xFFFF7FFEu);
     EXPECT_EQ(Private::CurveColourARGB(Color{-1, NAN, 2, 0.25f}), 0x3F0000FFu);
-}
-
-std::vector<std::uint32_t> Pixels(CurveView& view, float scale)
-{
-    UI::BaseMemoryDrawContext target{XqCore::Private::String("curve")};
-    target.Resize({static_cast<int>(view.GetBounds().Width()), static_cast<int>(view.GetBounds().Height())}, scale);
-    UI::DrawWindow(target, view.GetBackingView());
-    const UI::Native::DIBSection& b = *target.GetBuffer();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < b.size.height; ++y)
-        for (int x = 0; x < b.size.width; ++x)
-            pixels.push_back(b.bits[y * b.stride + x]);
-    return pixels;
 }
 
 // The view's drawing against the same outlines, paints and strokes drawn by pycairo.
@@ -519,7 +484,7 @@ for k in range(0, len(lines), 3):
             SetProperty<P::LineColor>(*view, lineColour);
             SetProperty<P::FillColor>(*view, fillColour);
             SetProperty<P::GradientColor>(*view, gradient);
-            drawn.push_back(Pixels(*view, scale));
+            drawn.push_back(PlotTest::Pixels(*view, scale));
             input += fmt::format("80 60 {} {} {} {} {} {} {} {}", scale, c.antiAlias ? 1 : 0, static_cast<int>(c.mode),
                                  c.line, c.strokeWidth, Private::CurveColourARGB(lineColour),
                                  Private::CurveColourARGB(fillColour), Private::CurveColourARGB(gradient));
@@ -531,7 +496,7 @@ for k in range(0, len(lines), 3):
             input += "\n" + Line(view->GetPoints());
         }
     }
-    const auto rows = Numbers(script, input);
+    const auto rows = PlotTest::NumberRows(script, input);
     ASSERT_EQ(rows.size(), drawn.size());
     for (std::size_t n = 0; n < drawn.size(); ++n) {
         SCOPED_TRACE(fmt::format("{} at scale {}", cases[n / 2].what, n % 2 + 1));

@@ -2,6 +2,7 @@
 #include "canvas/draw/DIBSection.h"
 
 #include "NodeScene.h"
+#include "PlotTestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,19 +39,6 @@ TEST(SelectionOverlay, RepaintsTheOldAreaThenTheNewOneWithAPointAround)
     }
 }
 
-std::vector<std::uint32_t> Pixels(Glass::SelectionOverlay& overlay, float scale)
-{
-    UI::BaseMemoryDrawContext target{XqCore::Private::String("band")};
-    target.Resize({40, 30}, scale);
-    UI::DrawWindow(target, overlay.GetBackingView());
-    const UI::Native::DIBSection& b = *target.GetBuffer();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < b.size.height; ++y)
-        for (int x = 0; x < b.size.width; ++x)
-            pixels.push_back(b.bits[y * b.stride + x]);
-    return pixels;
-}
-
 TEST(SelectionOverlay, DrawsAFaintWhiteAreaInAWhiteOutline)
 {
     auto overlay = Glass::View::Make<Glass::SelectionOverlay>(Rect(0, 0, 40, 30));
@@ -59,13 +47,13 @@ TEST(SelectionOverlay, DrawsAFaintWhiteAreaInAWhiteOutline)
         const int s = static_cast<int>(scale);
         const int width = 40 * s;
         overlay->SetSelectionRect(std::nullopt);
-        for (const std::uint32_t p : Pixels(*overlay, scale))
+        for (const std::uint32_t p : PlotTest::Pixels(*overlay, scale))
             EXPECT_EQ(p, 0u);
         overlay->SetSelectionRect(Rect(10, 5, 20, 15));
-        const std::vector<std::uint32_t> down = Pixels(*overlay, scale);
+        const std::vector<std::uint32_t> down = PlotTest::Pixels(*overlay, scale);
         // Dragged up and left from the opposite corner: the same pixels.
         overlay->SetSelectionRect(Rect(30, 20, -20, -15));
-        EXPECT_EQ(Pixels(*overlay, scale), down);
+        EXPECT_EQ(PlotTest::Pixels(*overlay, scale), down);
         auto at = [&](int x, int y) { return down[static_cast<std::size_t>(y * width + x)]; };
         // Premultiplied white at a tenth inside and nothing outside; the one-point outline is one
         // opaque pixel just above and left of each edge at scale 1, two straddling it at scale 2.

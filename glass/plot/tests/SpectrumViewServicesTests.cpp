@@ -4,7 +4,8 @@
 #include "dsp/filters/IIRDesign.h"
 #include "glass/plot/CurveView.h"
 #include "glass/plot/SpectrumViewServices.h"
-#include "tools/testsupport/Python.h"
+
+#include "PlotTestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -55,22 +56,6 @@ std::string Line(const std::vector<double>& values)
     return text + "\n";
 }
 
-std::vector<std::vector<double>> Numbers(const std::string& script, const std::string& input)
-{
-    const XqTest::PythonResult r = XqTest::RunPython(script, {}, input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::vector<double>> rows;
-    for (const std::string& line : XqTest::OutputLines(r.out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        rows.emplace_back();
-        for (double v; in >> v;)
-            rows.back().push_back(v);
-    }
-    return rows;
-}
-
 // Per input pair of lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
 // the sections, group delay in seconds.
 const char* kScipy = R"(
@@ -116,7 +101,7 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
     ASSERT_EQ(grid.size(), 400u);
     for (std::size_t i = 0; i < grid.size(); ++i)
         EXPECT_FLOAT_EQ(grid[i], static_cast<float>(pane.freq.LocalPixelToHz(static_cast<double>(i), false)));
-    const auto rows = Numbers(kScipy, input);
+    const auto rows = PlotTest::NumberRows(kScipy, input);
     ASSERT_EQ(rows.size(), 3 * filters.size());
     for (std::size_t n = 0; n < filters.size(); ++n) {
         for (std::size_t i = 0; i < grid.size(); ++i) {
