@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "glass/controls/ButtonProperties.h"
+#include "glass/controls/LabelView.h"
 #include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/PropertyTypes.h"
@@ -224,6 +225,7 @@ void RegisterControlsPropertyTypes()
                                                       [] { return ImageRegistration(true); });
         Private::AddSliderPropertyTypes();
         AddButtonPropertyTypes();
+        Private::AddLabelPropertyTypes();
     });
 }
 

@@ -16,7 +16,7 @@
 
 namespace Glass {
 
-enum class Alignment : std::int32_t { LEFT = 0, CENTER = 1, RIGHT = 2 };
+XQ_ENUM(Alignment, std::int32_t, LEFT = 0, CENTER = 1, RIGHT = 2);
 XQ_ENUM(TextTruncationMode, std::int32_t, EllipsizeBeginning = 0, EllipsizeCenter = 1, EllipsizeEnd = 2);
 
 namespace Primitive {

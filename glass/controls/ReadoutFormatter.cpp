@@ -70,8 +70,13 @@ float ControllerValue(const EnumOrFloatController& controller)
 
 float ControllerNormalizedValue(const EnumOrFloatController& controller, float value, const FloatScale& scale)
 {
-    if (Controller::FloatParam* const* param = boost::get<Controller::FloatParam*>(&controller))
-        return *param ? scale.ToNormalized(value, (*param)->GetValueRange()) : 0.0f;
+    if (Controller::FloatParam* const* param = boost::get<Controller::FloatParam*>(&controller)) {
+        if (!*param)
+            return 0.0f;
+        // An empty range maps to no number; a control that kept it would never move again.
+        const float position = scale.ToNormalized(value, (*param)->GetValueRange());
+        return std::isnan(position) ? 0.0f : position;
+    }
     Controller::EnumParam* param = boost::get<Controller::EnumParam*>(controller);
     if (!param)
         return 0.0f;
@@ -95,8 +100,9 @@ void ApplyControllerCommand(const EnumOrFloatController& controller, const Contr
         if (std::holds_alternative<ControllerToMaximum>(command))
             return param->SetValue(range.max);
         const float position = scale.ToNormalized(param->GetValue(), range);
-        float v = scale.FromNormalized((position * 100.0f + static_cast<float>(std::get<ControllerStep>(command).amount)) * 0.01f,
-                                       range);
+        if (std::isnan(position))
+            return param->SetValue(range.min);
+        float v = scale.FromNormalized((position * 100.0f + std::get<ControllerStep>(command).amount) * 0.01f, range);
         if (!std::isfinite(v))
             return;
         v = std::max(v, range.min);
@@ -111,7 +117,7 @@ void ApplyControllerCommand(const EnumOrFloatController& controller, const Contr
         return param->SetValue(range.min);
     if (std::holds_alternative<ControllerToMaximum>(command))
         return param->SetValue(range.max);
-    std::int64_t index = static_cast<std::int64_t>(param->GetValue()) + std::get<ControllerStep>(command).amount;
+    std::int64_t index = static_cast<std::int64_t>(param->GetValue()) + std::get<ControllerStep>(command).steps;
     if (index < static_cast<std::int64_t>(range.min))
         index = range.min;
     else if (index > static_cast<std::int64_t>(range.max))

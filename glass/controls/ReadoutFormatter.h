@@ -48,19 +48,22 @@ std::string FormatControllerReadout(const ReadoutOptions& options, float value,
 // The current value; an enumeration's index as a float.
 float ControllerValue(const EnumOrFloatController& controller);
 // The value's position in the parameter's range: through the scale for a float parameter,
-// linearly for an enumeration (0 for a one-value range).
+// linearly for an enumeration; 0 for a range of one value.
 float ControllerNormalizedValue(const EnumOrFloatController& controller, float value, const FloatScale& scale);
 
 struct ControllerStep {
-    // Percent of the normalised range for a float parameter, indices for an enumeration.
-    std::int32_t amount = 0;
+    // Percent of the normalised range, for a float parameter.
+    float amount = 0.0f;
+    // Indices, for an enumeration parameter.
+    std::int32_t steps = 0;
 };
 struct ControllerToMinimum {};
 struct ControllerToMaximum {};
 using ControllerCommand = std::variant<ControllerStep, ControllerToMinimum, ControllerToMaximum>;
 
-// Sets the parameter: a step clamps at both ends without wrapping; a step whose scale gives no
-// finite value changes nothing. A scale without functions throws std::bad_function_call.
+// Sets the parameter: a step clamps at both ends without wrapping; a value whose position is not a
+// number (an empty range) goes to the minimum; a step whose scale gives no finite value changes
+// nothing. A scale without functions throws std::bad_function_call.
 void ApplyControllerCommand(const EnumOrFloatController& controller, const ControllerCommand& command,
                             const FloatScale& scale);
 

@@ -2,6 +2,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "glass/controls/PrimitiveSlider.h"
 #include "glass/core/Flex.h"
+#include "glass/core/UIControl.h"
 
 #include "ControlsTestSupport.h"
 #include "glass/core/tests/GlassScene.h"

@@ -210,11 +210,11 @@ TEST(ControllerAccess, StepsClampAtBothEndsWithoutWrapping)
     EXPECT_FLOAT_EQ(gain.GetValue(), 0.3f);
 
     TestEnumParam mode(3, {0, 3}, {});
-    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{1}, linear);
+    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{0, 1}, linear);
     EXPECT_EQ(mode.GetValue(), 3u);
-    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{-2}, linear);
+    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{0, -2}, linear);
     EXPECT_EQ(mode.GetValue(), 1u);
-    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{-5}, linear);
+    Glass::ApplyControllerCommand(&mode, Glass::ControllerStep{0, -5}, linear);
     EXPECT_EQ(mode.GetValue(), 0u);
     Glass::ApplyControllerCommand(&mode, Glass::ControllerToMaximum{}, linear);
     EXPECT_EQ(mode.GetValue(), 3u);
