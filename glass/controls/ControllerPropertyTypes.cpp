@@ -1,7 +1,10 @@
 #include "glass/controls/ControllerPropertyTypes.h"
 
 #include "controller/ParamMemoryStorage.h"
+#include "controller/Properties/PropertySerializer.h"
 #include "glass/style/StyleSyntax.h"
+
+#include <boost/variant/get.hpp>
 
 #include <cmath>
 
@@ -112,6 +115,90 @@ EnumOrFloatControllerPropertyType::deserialize(const std::string& text,
     } catch (...) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+using RegistrationInfo = Private::GlobalPropertyData::RegistrationInfo;
+
+const std::shared_ptr<Controller::FloatParam>* MadeFloat(const FloatControllerPropertyType::scratch_type& scratch)
+{
+    return &scratch.ownedParam;
+}
+
+const std::shared_ptr<Controller::FloatParam>* MadeFloat(const EnumOrFloatControllerPropertyType::scratch_type& scratch)
+{
+    return boost::get<std::shared_ptr<Controller::FloatParam>>(&scratch.ownedParam);
+}
+
+bool HoldsKeyPathValue(FloatControllerPropertyType*, const Controller::KVCAny& value)
+{
+    return value.GetAs<Controller::FloatParam>() != nullptr;
+}
+
+bool HoldsKeyPathValue(EnumOrFloatControllerPropertyType*, const Controller::KVCAny& value)
+{
+    return value.GetAs<Controller::FloatParam>() || value.GetAs<Controller::EnumParam>();
+}
+
+template <class PT> boost::optional<std::string> WriteController(const boost::any& value, const boost::any& scratch)
+{
+    if (!boost::any_cast<typename PT::ValueType>(&value))
+        return boost::none;
+    if (const auto* kept = boost::any_cast<typename PT::scratch_type>(&scratch))
+        return kept->text;
+    return boost::none;
+}
+
+template <class PT>
+boost::optional<Util::PropertyDeserializationResult> ReadController(const std::string& text, const boost::any& context)
+{
+    const auto* root = boost::any_cast<Controller::KeyValueCoding*>(&context);
+    const Controller::KeyValueCoding* rootPointer = root ? *root : nullptr;
+    auto read = PT::deserialize(text, &rootPointer);
+    if (!read || !read->scratch)
+        return boost::none;
+    // A range form runs from its first bound up to its second.
+    if (const auto* made = MadeFloat(*read->scratch);
+        made && *made && (*made)->GetValueRange().max < (*made)->GetValueRange().min)
+        return boost::none;
+    return Util::PropertyDeserializationResult{boost::any(std::move(*read->scratch)), boost::any(read->value)};
+}
+
+template <class PT> RegistrationInfo Registration()
+{
+    RegistrationInfo info;
+    info.SetToTextFunction(WriteController<PT>);
+    info.SetFromTextFunction(ReadController<PT>);
+    info.SetContextType<Controller::KeyValueCoding*>();
+    info.SetTypeForValueReporterConnection<typename PT::ValueType>();
+    info.designAidInfo = Util::PropertySerializer::DesignAidKVCPathInfo{
+        [](const Controller::KVCAny& value) { return HoldsKeyPathValue(static_cast<PT*>(nullptr), value); }};
+    return info;
+}
+
+} // namespace
+
+RegistrationInfo Private::ControllerRegistration(FloatControllerPropertyType*)
+{
+    return Registration<FloatControllerPropertyType>();
+}
+
+RegistrationInfo Private::ControllerRegistration(EnumOrFloatControllerPropertyType*)
+{
+    return Registration<EnumOrFloatControllerPropertyType>();
+}
+
+boost::optional<Util::PropertyDeserializationResult>
+Private::ReadControllerProperty(FloatControllerPropertyType*, const std::string& text, const boost::any& context)
+{
+    return ReadController<FloatControllerPropertyType>(text, context);
+}
+
+boost::optional<Util::PropertyDeserializationResult>
+Private::ReadControllerProperty(EnumOrFloatControllerPropertyType*, const std::string& text, const boost::any& context)
+{
+    return ReadController<EnumOrFloatControllerPropertyType>(text, context);
 }
 
 } // namespace Glass

@@ -4,6 +4,7 @@
 #include "controller/FloatParam.h"
 #include "controller/KeyValueCoding.h"
 #include "glass/controls/ReadoutFormatter.h"
+#include "glass/core/PropertyTypeData.h"
 #include "glass/core/ScratchSpaceAndValue.h"
 
 #include <boost/variant/variant.hpp>
@@ -56,5 +57,25 @@ struct EnumOrFloatControllerPropertyType {
     deserialize(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding) noexcept;
     static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
 };
+
+namespace Private {
+
+// The registration records of the two types. Each reads with the serializer's
+// Controller::KeyValueCoding* context as its root (the range form needs none), refuses a range
+// whose maximum lies below its minimum, prints the value back as the text it was read from (a
+// controller set in code has no text), follows reporters of its value type and offers the design
+// tools the key paths whose value it can hold.
+GlobalPropertyData::RegistrationInfo ControllerRegistration(FloatControllerPropertyType*);
+GlobalPropertyData::RegistrationInfo ControllerRegistration(EnumOrFloatControllerPropertyType*);
+
+// A text as that record reads it into a property value (scratch and value); none when refused.
+boost::optional<Util::PropertyDeserializationResult> ReadControllerProperty(FloatControllerPropertyType*,
+                                                                            const std::string& text,
+                                                                            const boost::any& context);
+boost::optional<Util::PropertyDeserializationResult> ReadControllerProperty(EnumOrFloatControllerPropertyType*,
+                                                                            const std::string& text,
+                                                                            const boost::any& context);
+
+} // namespace Private
 
 } // namespace Glass

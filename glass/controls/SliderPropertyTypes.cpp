@@ -58,51 +58,11 @@ RegistrationInfo ImageOrColorRegistration()
 
 using Controllers = EnumOrFloatControllerPropertyType;
 
-boost::optional<std::string> WriteController(const boost::any& value, const boost::any& scratch)
-{
-    if (!boost::any_cast<Controllers::ValueType>(&value))
-        return boost::none;
-    if (const auto* kept = boost::any_cast<Controllers::scratch_type>(&scratch))
-        return kept->text;
-    return boost::none;
-}
-
-boost::optional<Util::PropertyDeserializationResult> ReadController(const std::string& text,
-                                                                    const boost::any& context)
-{
-    const auto* root = boost::any_cast<Controller::KeyValueCoding*>(&context);
-    const Controller::KeyValueCoding* rootPointer = root ? *root : nullptr;
-    auto read = Controllers::deserialize(text, &rootPointer);
-    if (!read || !read->scratch)
-        return boost::none;
-    // A range form runs from its first bound up to its second.
-    if (const auto* made = boost::get<std::shared_ptr<Controller::FloatParam>>(&read->scratch->ownedParam);
-        made && *made && (*made)->GetValueRange().max < (*made)->GetValueRange().min)
-        return boost::none;
-    return Util::PropertyDeserializationResult{boost::any(std::move(*read->scratch)), boost::any(read->value)};
-}
-
-bool IsControllerKeyPathValue(const Controller::KVCAny& value)
-{
-    return value.GetAs<Controller::FloatParam>() || value.GetAs<Controller::EnumParam>();
-}
-
-RegistrationInfo ControllerRegistration()
-{
-    RegistrationInfo info;
-    info.SetToTextFunction(WriteController)
-        .SetFromTextFunction(ReadController)
-        .SetContextType<Controller::KeyValueCoding*>()
-        .SetTypeForValueReporterConnection<Controllers::ValueType>();
-    info.designAidInfo = Util::PropertySerializer::DesignAidKVCPathInfo{IsControllerKeyPathValue};
-    return info;
-}
-
 } // namespace
 
 Util::PropertyDeserializationResult DefaultControllerValue()
 {
-    if (auto read = ReadController("range(0,100)", boost::any()))
+    if (auto read = Private::ReadControllerProperty(static_cast<Controllers*>(nullptr), "range(0,100)", boost::any()))
         return std::move(*read);
     return {boost::any(), boost::any(Controllers::ValueType(static_cast<Controller::FloatParam*>(nullptr)))};
 }
@@ -111,7 +71,8 @@ void Private::AddSliderPropertyTypes()
 {
     using namespace GlobalPropertyData;
     PropertyTypeDataMap& table = GetPropertyTypeDataMap();
-    (void)detail::AddEntry(table, Controllers::TypeName(), ControllerRegistration);
+    (void)detail::AddEntry(table, Controllers::TypeName(),
+                           [] { return ControllerRegistration(static_cast<Controllers*>(nullptr)); });
     (void)AddPropertyTypeData<PropertyType<Orientation>>();
     (void)detail::AddEntry(table, OptionalProperty<ImageOrColorPropertyType>::TypeName(), ImageOrColorRegistration);
     (void)AddPropertyTypeData<PropertyType<Primitive::SliderControlDirection>>();
