@@ -3,6 +3,7 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/LabelView.h"
+#include "glass/controls/ScrubText.h"
 #include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/PropertyTypes.h"
@@ -226,6 +227,7 @@ void RegisterControlsPropertyTypes()
         Private::AddSliderPropertyTypes();
         AddButtonPropertyTypes();
         Private::AddLabelPropertyTypes();
+        Private::AddScrubTextPropertyTypes();
     });
 }
 

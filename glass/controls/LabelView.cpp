@@ -80,8 +80,8 @@ std::optional<UI::AccessibilityValue> Label::GetAccessibilityValue()
 void Private::AddLabelPropertyTypes()
 {
     using namespace GlobalPropertyData;
-    (void)AddPropertyTypeData(static_cast<PropertyType<Alignment>*>(nullptr));
-    (void)AddPropertyTypeData(static_cast<FontPropertyType*>(nullptr));
+    (void)XqCore::EnumNames<Alignment>();
+    (void)AddPropertyTypeData<PropertyType<Alignment>>();
     // The design tools edit colours through their packed form.
     (void)detail::AddEntry(GetPropertyTypeDataMap(), ColorPropertyType::TypeName(), [] {
         RegistrationInfo info = GetPropertyTypeSerializationData(static_cast<ColorPropertyType*>(nullptr));

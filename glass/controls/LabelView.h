@@ -59,7 +59,7 @@ public:
 
 namespace Private {
 
-// Enters "Glass::Color", "Enum: Alignment" and "Glass::Font"; part of RegisterControlsPropertyTypes.
+// Enters "Glass::Color" and "Enum: Alignment"; part of RegisterControlsPropertyTypes.
 void AddLabelPropertyTypes();
 
 } // namespace Private

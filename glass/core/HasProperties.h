@@ -89,15 +89,21 @@ private:
 
 namespace Private {
 
-// The did-set function of one tag for one view; it keeps only the plain pointer. A display
-// property redraws the view; a tag that the view has a `didSet` overload for calls it with a fresh
-// tag; any other tag gets an empty function.
+// The did-set function of one tag for one view; it keeps only the plain pointer. A tag that the
+// view has a `didSet` overload for calls it with a fresh tag; a display property then (or only)
+// redraws the view; any other tag gets an empty function.
 template <class V, class Tag, class F = std::function<void()>> struct DidSetFactory {
     static F Create(V* view)
     {
-        if constexpr (std::is_base_of_v<DisplayProperty, Tag>)
+        constexpr bool handled = requires(V & v) { v.didSet(Tag{}); };
+        if constexpr (std::is_base_of_v<DisplayProperty, Tag> && handled)
+            return F([view] {
+                view->didSet(Tag{});
+                view->SetNeedsDisplay();
+            });
+        else if constexpr (std::is_base_of_v<DisplayProperty, Tag>)
             return F([view] { view->SetNeedsDisplay(); });
-        else if constexpr (requires(V & v) { v.didSet(Tag{}); })
+        else if constexpr (handled)
             return F([view] { view->didSet(Tag{}); });
         else
             return F();

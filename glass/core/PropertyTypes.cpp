@@ -1,5 +1,9 @@
 #include "glass/core/PropertyTypes.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
 namespace Glass {
 
 using Private::String;
@@ -22,6 +26,33 @@ std::string FloatPropertyType::serialize(const float& value)
 std::optional<float> FloatPropertyType::deserialize(const std::string& text)
 {
     return Private::FromString<float>(String(text));
+}
+
+std::optional<int> IntPropertyType::deserialize(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return 0;
+    std::string_view number(text);
+    number = number.substr(first, number.find_last_not_of(' ') - first + 1);
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    int base = 10;
+    if (number.starts_with("0x") || number.starts_with("0X")) {
+        number.remove_prefix(2);
+        base = 16;
+    } else if (std::all_of(number.begin(), number.end(), isHex) &&
+               !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        base = 16;
+    }
+    if (base == 16 && (number.empty() || !std::all_of(number.begin(), number.end(), isHex)))
+        return std::nullopt;
+    if (base == 10 && number.starts_with('+'))
+        number.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value, base);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
 }
 
 std::string Float4DimPropertyType::serialize(const ValueType& value)

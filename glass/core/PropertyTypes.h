@@ -5,6 +5,7 @@
 #include "glass/style/EnumLookups.h"
 #include "glass/style/FlexEnums.h"
 #include "glass/style/FlexValues.h"
+#include "glass/style/FloatScale.h"
 #include "glass/style/LinearGradient.h"
 #include "glass/style/TextForms.h"
 
@@ -37,6 +38,24 @@ struct FloatPropertyType {
     static std::string serialize(const float& value);
     // Cut at the first 'f', then one finite number; ',' also serves as the decimal point.
     static std::optional<float> deserialize(const std::string& text);
+};
+
+struct IntPropertyType {
+    using ValueType = int;
+    static std::string TypeName() { return "Int"; }
+    static std::string serialize(const int& value) { return std::to_string(value); }
+    // Blanks around the number are dropped, and nothing left reads as 0. Then a decimal number
+    // with an optional sign, or hexadecimal digits all through or after a leading "0x" ("ff",
+    // "0x1A"); nothing beyond the range of int.
+    static std::optional<int> deserialize(const std::string& text);
+};
+
+// A scale prints as the text it keeps: "linear", "power_2.000000", ... .
+struct FloatScalePropertyType {
+    using ValueType = FloatScale;
+    static std::string TypeName() { return "FloatScale"; }
+    static std::string serialize(const FloatScale& value) { return value.GetName(); }
+    static std::optional<FloatScale> deserialize(const std::string& text) { return FloatScale::MakeFromString(text); }
 };
 
 struct StringPropertyType {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace LabelViewTests {
 
 using namespace Glass;
 using XqCore::Private::String;
@@ -215,4 +215,4 @@ TEST(LabelView, LabelsMatchTheirGoldenAtScaleOneAndTwo)
     }
 }
 
-} // namespace
+} // namespace LabelViewTests

@@ -28,7 +28,7 @@ using PropertyTypeTest::CheckBinding;
 using PropertyTypeTest::Reporter;
 using Util::PropertySerializer;
 using XqCore::Private::String;
-using Paint = std::optional<ImageOrColorPropertyType::ValueType>;
+using SliderPaint = std::optional<ImageOrColorPropertyType::ValueType>;
 
 constexpr const char* kRefused = "<refused>";
 constexpr const char* kController = "EnumOrFloatController";
@@ -235,7 +235,7 @@ TEST(ImageOrColorPropertyType, TriesAnImageFirstThenAColour)
             const auto written = serializer->SerializeValue(kType, read->value, read->scratchSpace);
             ASSERT_TRUE(written.valid);
             EXPECT_EQ(written.value.StdString(), expected);
-            const Paint& paint = boost::any_cast<const Paint&>(read->value);
+            const SliderPaint& paint = boost::any_cast<const SliderPaint&>(read->value);
             const std::string kind = !paint ? "none" : boost::get<Image>(&*paint) ? "image" : "colour";
             if (serializer == &withLoader) {
                 EXPECT_EQ(kind, c.kind);
@@ -244,14 +244,14 @@ TEST(ImageOrColorPropertyType, TriesAnImageFirstThenAColour)
         }
     }
     const auto colour = withLoader.Deserialize(kType, "0000ff 0.5");
-    EXPECT_EQ(boost::get<Color>(*boost::any_cast<Paint>(colour->value)), (Color{0, 0, 1, 0.5f}));
+    EXPECT_EQ(boost::get<Color>(*boost::any_cast<SliderPaint>(colour->value)), (Color{0, 0, 1, 0.5f}));
 
     // An image made in code has no text; neither has a value of another type.
-    const Paint image = ImageOrColorPropertyType::ValueType(ControlsTest::SolidImage(2, 2));
+    const SliderPaint image = ImageOrColorPropertyType::ValueType(ControlsTest::SolidImage(2, 2));
     EXPECT_FALSE(withLoader.SerializeValue(kType, image).valid);
     EXPECT_FALSE(withLoader.SerializeValue(kType, Color{}).valid);
     EXPECT_FALSE(withLoader.SerializeValue(kType, boost::any()).valid);
-    EXPECT_EQ(withLoader.SerializeValue(kType, Paint()).value, String("nullopt"));
+    EXPECT_EQ(withLoader.SerializeValue(kType, SliderPaint()).value, String("nullopt"));
     EXPECT_FALSE(withLoader.IsTypeRegistered("Image Or Color")) << "only the optional form";
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace TypedValueParserTests {
 
 using Glass::InterpretTypedValue;
 using Glass::lexicalFloat;
@@ -99,4 +99,4 @@ TEST(TypedValueParser, PlainNumbersReadAsStrtofReadsThem)
     }
 }
 
-} // namespace
+} // namespace TypedValueParserTests

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-namespace {
+namespace ValueKeyStepperTests {
 
 using namespace Glass;
 using Private::ValueKeyStepper;
@@ -185,4 +185,4 @@ TEST(ValueKeyStepper, ReadoutRefreshWritesTheLabelAndAnswersThePosition)
     EXPECT_EQ(Private::RefreshValueReadout(&single, nullptr, options, FloatScale()), 0.0f);
 }
 
-} // namespace
+} // namespace ValueKeyStepperTests
