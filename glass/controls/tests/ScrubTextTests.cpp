@@ -360,6 +360,21 @@ TEST(ScrubText, InlineEditsStartRoundedAndCommitOnlyChangedValues)
     s.view->CommitInlineEdit("anything else");
     EXPECT_EQ(param.GetValue(), 7.0f);
 
+    // Blanks do not count when the typed text is compared with the start text.
+    s.view->SetInlineEditInterpreter([](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return std::optional<float>(std::stof(text));
+    });
+    s.view->SetInlineEditFormatter({});
+    ASSERT_TRUE(s.Set("Inline Edit Decimal Places", "Int", "2"));
+    param.SetValue(1.23456f);
+    ASSERT_EQ(s.view->InlineEditText(), "1.23");
+    s.view->CommitInlineEdit(" 1.2 3 ");
+    EXPECT_EQ(param.GetValue(), 1.23456f);
+    s.view->CommitInlineEdit("1.2 4");
+    EXPECT_EQ(param.GetValue(), 1.24f);
+    s.view->SetInlineEditInterpreter({});
+
     // Hz units: a kilo form of them reads.
     UnitParam frequency(100.0f, {20.0f, 20000.0f}, "Hz");
     s.Bind(frequency);
