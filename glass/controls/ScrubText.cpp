@@ -98,9 +98,11 @@ void ScrubText::Init()
     handlers.textForEditing = [this] { return std::optional<std::string>(InlineEditText()); };
     handlers.onEditFinished = Handlers::TextOnly([this](const std::string& text) { CommitInlineEdit(text); });
     SetHandlers(std::move(handlers));
-    // The label primitive takes the colour and the typeface the properties hold.
+    // The label primitive takes the colour and the typeface the properties hold; an unchanged
+    // typeface is not set again, which would size a view without a parent to its text.
     didSet(ScrubTextProperties::TextColor{});
-    didSet(ScrubTextProperties::Font{});
+    if (GetFont().ToString() != GetPropertyValue<ScrubTextProperties::Font>().ToString())
+        didSet(ScrubTextProperties::Font{});
     didSet(ScrubTextProperties::Controller{});
     RefreshReadout();
     SetTracksMouseMoves();
