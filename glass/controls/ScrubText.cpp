@@ -27,17 +27,6 @@ std::uint32_t Modifiers(const Event& event)
     return part ? part->modifiers : 0u;
 }
 
-// Each radius through `change`, one value or four.
-template <class F> Float4Dim MapRadii(const Float4Dim& radii, F change)
-{
-    if (const float* one = boost::get<float>(&radii))
-        return change(*one);
-    std::array<float, 4> four = boost::get<std::array<float, 4>>(radii);
-    for (float& r : four)
-        r = change(r);
-    return four;
-}
-
 std::string WithoutBlanks(std::string text)
 {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -274,7 +263,7 @@ void ScrubText::Draw(const Rect& rect, DrawContext& context)
     if (background) {
         context.antiAlias = true;
         const float limit = std::min(width, height) / 2.0f;
-        const Float4Dim limited = MapRadii(radii, [limit](float r) { return std::min(r, limit); });
+        const Float4Dim limited = Private::MapRadii(radii, [limit](float r) { return std::min(r, limit); });
         if (const Color* colour = std::get_if<Color>(&*background)) {
             context.fillColor = *colour;
             context.FillRoundedRect(bounds, limited);
@@ -288,7 +277,7 @@ void ScrubText::Draw(const Rect& rect, DrawContext& context)
         context.strokeWidth = 1.0f;
         const Rect inset(bounds.origin.x + 0.5f, bounds.origin.y + 0.5f, width - 1.0f, height - 1.0f);
         const float limit = std::min(width - 1.0f, height - 1.0f) / 2.0f;
-        context.StrokeRoundedRect(inset, MapRadii(radii, [limit](float r) { return std::min(r - 0.5f, limit); }));
+        context.StrokeRoundedRect(inset, Private::MapRadii(radii, [limit](float r) { return std::min(r - 0.5f, limit); }));
     }
     Primitive::Label::Draw(rect, context);
 }
@@ -342,9 +331,13 @@ void ScrubText::MouseMoved(Event& event)
     if (!m_impl->dragAnchor || !mouse || (mouse->pressedButtons & 1u) == 0)
         return;
     const float delta = m_impl->dragAnchor->y - mouse->location.y;
-    const float position =
-        std::clamp(m_impl->normalizedPosition + Sensitivity(*this) * (delta * 0.01f), 0.0f, 1.0f);
     m_impl->dragAnchor = mouse->location;
+    moveBy(Sensitivity(*this) * (delta * 0.01f));
+}
+
+void ScrubText::moveBy(float step)
+{
+    const float position = std::clamp(m_impl->normalizedPosition + step, 0.0f, 1.0f);
     if (std::isnan(position))
         return;
     m_impl->normalizedPosition = position;
@@ -382,15 +375,7 @@ void ScrubText::ScrollWheel(Event& event)
         step *= 10.0f;
     if ((modifiers & kFine) != 0)
         step *= 0.1f;
-    const float position = std::clamp(m_impl->normalizedPosition + step, 0.0f, 1.0f);
-    if (std::isnan(position))
-        return;
-    m_impl->normalizedPosition = position;
-    if (Controller::FloatParam* param = m_impl->param) {
-        const float value = GetPropertyValue<ScrubTextProperties::Scale>().FromNormalized(position, param->GetValueRange());
-        if (std::isfinite(value))
-            param->SetValue(value);
-    }
+    moveBy(step);
     notifyInteractionFinished(GetText());
 }
 

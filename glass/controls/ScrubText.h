@@ -128,6 +128,9 @@ public:
     std::optional<UI::AccessibilityValue> GetAccessibilityValue() override;
 
 private:
+    // The position moved and clamped to 0..1, and the parameter set to the scale's value there.
+    void moveBy(float step);
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

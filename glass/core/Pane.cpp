@@ -6,21 +6,6 @@
 
 namespace Glass {
 
-namespace {
-
-// Each radius through `change`, one value or four.
-template <class F> Float4Dim MapRadii(const Float4Dim& radii, F change)
-{
-    if (const float* one = boost::get<float>(&radii))
-        return change(*one);
-    std::array<float, 4> four = boost::get<std::array<float, 4>>(radii);
-    for (float& r : four)
-        r = change(r);
-    return four;
-}
-
-} // namespace
-
 std::string IsAccessible::GetAccessibilityName()
 {
     const auto* view = dynamic_cast<const HasPropertiesBase*>(this);
@@ -61,7 +46,7 @@ void Pane::Draw(const Rect&, DrawContext& dc)
         if (const Color* colour = std::get_if<Color>(&*background)) {
             const float limit = std::min(width, height) / 2.0f;
             dc.fillColor = *colour;
-            dc.FillRoundedRect(bounds, MapRadii(radii, [limit](float r) { return std::min(r, limit); }));
+            dc.FillRoundedRect(bounds, Private::MapRadii(radii, [limit](float r) { return std::min(r, limit); }));
         } else {
             dc.FillGradient(std::get<LinearGradient>(*background), bounds, radii);
         }
@@ -75,7 +60,7 @@ void Pane::Draw(const Rect&, DrawContext& dc)
     dc.strokeWidth = w;
     const float limit = std::min(width - w, height - w) / 2.0f;
     dc.StrokeRoundedRect(stroked,
-                         MapRadii(radii, [limit, w](float r) { return std::min(limit, r - w / 2.0f); }));
+                         Private::MapRadii(radii, [limit, w](float r) { return std::min(limit, r - w / 2.0f); }));
 }
 
 void Pane::ScrollWheel(Event& event)

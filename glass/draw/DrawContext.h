@@ -8,6 +8,9 @@
 #include "glass/style/LinearGradient.h"
 #include "glass/style/TextForms.h"
 
+#include <boost/variant/get.hpp>
+
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +70,17 @@ public:
 };
 
 namespace Private {
+// Each radius through `change`, one radius or four.
+template <class F> Float4Dim MapRadii(const Float4Dim& radii, F change)
+{
+    if (const float* one = boost::get<float>(&radii))
+        return change(*one);
+    std::array<float, 4> four = boost::get<std::array<float, 4>>(radii);
+    for (float& r : four)
+        r = change(r);
+    return four;
+}
+
 // The rounded rectangle of one radius or four (upper-left, upper-right, lower-right, lower-left).
 Draw2D::RRect MakeRoundedRect(const Geometry::RectType<float>& rect, const Float4Dim& radii);
 } // namespace Private
