@@ -16,9 +16,19 @@
 
 namespace {
 
-using namespace Glass;
+using Glass::Color;
+using Glass::CompositeEvent;
+using Glass::Float4Dim;
+using Glass::MouseEvent;
+using Glass::MouseListener;
+using Glass::Orientation;
+using Glass::Overflow;
+using Glass::ScrollEvent;
+using Glass::ScrollView;
+using Glass::SetProperty;
+using Glass::View;
 using GlassTest::R;
-namespace SP = ScrollViewProperties;
+namespace SP = Glass::ScrollViewProperties;
 using XqCore::Private::String;
 
 // Records the fills with the colour and anti-alias state they were made with.
@@ -81,7 +91,7 @@ void Mouse(View& strip, int kind, float x, float y, std::int32_t button = 0)
 
 TEST(ScrollView, DefaultsTypesAndPlaceholders)
 {
-    RegisterControlsPropertyTypes();
+    Glass::RegisterControlsPropertyTypes();
     auto view = View::Make<ScrollView>(R(0, 0, 200, 100));
     EXPECT_EQ(view->GetPropertyValue<SP::BackgroundColor>(), (Color{0, 0, 0, 0}));
     const Color handle = view->GetPropertyValue<SP::HandleColor>();
@@ -112,7 +122,7 @@ TEST(ScrollView, DefaultsTypesAndPlaceholders)
 
     // The property text form reads the direction by name.
     Util::PropertySerializer serializer;
-    Private::GlobalPropertyData::RegisterAllTypes(serializer);
+    Glass::Private::GlobalPropertyData::RegisterAllTypes(serializer);
     EXPECT_TRUE(serializer
                     .DeserializeProperty(*view->GetPropertyHolder(), String("ScrollDirection"),
                                          String("Enum: Orientation"), String("horizontal"))
