@@ -147,7 +147,9 @@ void Button::setInteraction(std::optional<ButtonInteraction> interaction, Button
     // longer follows the parameter it controlled.
     m_interactionTracker = std::make_unique<Trackable>();
     if (!interaction) {
-        primitive->SetHandlers(std::nullopt);
+        std::optional<Primitive::Button::Handlers> handlers;
+        adjustHandlers(handlers);
+        primitive->SetHandlers(std::move(handlers));
         m_appliedInteraction.reset();
         primitive->SetAccessibilityRole(2);
         updateAccessibleName();
@@ -166,7 +168,9 @@ void Button::setInteraction(std::optional<ButtonInteraction> interaction, Button
         }};
     ButtonInteractionBinding binding = BindButtonInteraction(*interaction, time, *m_interactionTracker, target);
     primitive->SetAccessibilityRole(static_cast<std::uint32_t>(binding.accessibilityRole));
-    primitive->SetHandlers(std::move(binding.handlers));
+    std::optional<Primitive::Button::Handlers> handlers(std::move(binding.handlers));
+    adjustHandlers(handlers);
+    primitive->SetHandlers(std::move(handlers));
     m_appliedInteraction = std::move(binding.interaction);
     updateAccessibleName();
 }

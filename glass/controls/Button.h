@@ -93,6 +93,11 @@ public:
 
     const std::optional<ButtonInteraction>& GetAppliedInteraction() const { return m_appliedInteraction; }
 
+protected:
+    // Sees the primitive's handlers (none: the primitive's own) each time an interaction is set or
+    // cleared, before they are installed, so a subclass keeps an action of its own beside them.
+    virtual void adjustHandlers(std::optional<Primitive::Button::Handlers>&) {}
+
 private:
     // Replaces every connection and handler of the previous binding, also when clearing.
     void setInteraction(std::optional<ButtonInteraction> interaction, ButtonInteractionTime time);

@@ -25,9 +25,19 @@ URLButton::~URLButton() = default;
 void URLButton::Init()
 {
     Button::Init();
-    // Here, not in the constructor: the click holds the button weakly, which needs its owner.
-    Primitive::Button::Handlers handlers;
-    handlers.onClick = [self = weak_from_this()] {
+    std::optional<Primitive::Button::Handlers> handlers;
+    adjustHandlers(handlers);
+    GetPrimitive()->SetHandlers(std::move(handlers));
+}
+
+void URLButton::adjustHandlers(std::optional<Primitive::Button::Handlers>& handlers)
+{
+    if (!handlers)
+        handlers.emplace();
+    // The click holds the button weakly, which needs its owner: not from the constructor.
+    handlers->onClick = [self = weak_from_this(), before = std::move(handlers->onClick)] {
+        if (before)
+            before();
         const std::shared_ptr<View> view = self.lock();
         if (!view)
             return;
@@ -36,7 +46,6 @@ void URLButton::Init()
         if (url)
             (void)Util::OpenURLOrFile(XqCore::Private::String(*url));
     };
-    GetPrimitive()->SetHandlers(std::move(handlers));
 }
 
 void SetButtonTextColors(ButtonBase& button, const std::optional<Color>& colour)

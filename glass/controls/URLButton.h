@@ -19,6 +19,10 @@ public:
 
     // Installs the click that opens the address.
     void Init() override;
+
+protected:
+    // An interaction's click runs first, then the address opens.
+    void adjustHandlers(std::optional<Primitive::Button::Handlers>& handlers) override;
 };
 
 // A link button with no background in any mode and the address as its "URL" (present, also when

@@ -99,3 +99,28 @@ TEST(URLButton, OnlyAClickOrAKeyboardPressOpensTheAddressOnceThroughTheShell)
 }
 
 } // namespace
+
+namespace {
+
+TEST(URLButton, AnInteractionRunsBesideTheAddressAndClearingItKeepsTheAddress)
+{
+    XqTest::FakeOpener opener;
+    LinkScene s(MakeURLButton("https://example.invalid/pushed"));
+    int pushes = 0;
+    ASSERT_TRUE(SetProperty<BP::Interaction>(
+        *s.button, std::optional<ButtonInteraction>(ButtonInteraction::PushButton{[&pushes] { ++pushes; }})));
+    s.Click();
+    EXPECT_EQ(opener.AwaitLine("https://example.invalid/pushed"), "https://example.invalid/pushed\n");
+    EXPECT_EQ(pushes, 1);
+    s.Click(300);
+    EXPECT_EQ(pushes, 1);
+
+    ASSERT_TRUE(SetProperty<BP::Interaction>(*s.button, std::optional<ButtonInteraction>()));
+    (void)SetProperty<URLButtonProperties::URL>(*s.button, std::string("https://example.invalid/plain"));
+    s.Click();
+    EXPECT_EQ(opener.AwaitLine("https://example.invalid/plain"),
+              "https://example.invalid/pushed\nhttps://example.invalid/plain\n");
+    EXPECT_EQ(pushes, 1);
+}
+
+} // namespace
