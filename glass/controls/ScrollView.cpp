@@ -60,7 +60,8 @@ void KeepOutOfFlow(View& view)
 } // namespace
 
 struct ScrollView::Impl {
-    explicit Impl(ScrollView* view) : owner(view), contentView(MakePlaceholder()), backgroundView(MakePlaceholder())
+    explicit Impl(ScrollView* view)
+        : owner(view), contentView(MakePlaceholder()), backgroundView(MakePlaceholder())
     {
     }
 
@@ -188,8 +189,7 @@ public:
 };
 
 ScrollView::ScrollView(MVTag tag, const Rect& frame)
-    : FlexItemView(tag, frame),
-      HasProperties<ScrollView, ScrollViewProperties::List>(this),
+    : FlexItemView(tag, frame), HasProperties<ScrollView, ScrollViewProperties::List>(this),
       m_impl(std::make_unique<Impl>(this))
 {
     GetFlex().SetOverflow(Overflow::Scroll);
@@ -233,8 +233,8 @@ void ScrollView::layoutChildren()
     if (impl.horizontalHandle) {
         if (content.size.width > bounds.size.width) {
             impl.horizontalHandle->SetVisible(true);
-            impl.horizontalHandle->SetFrame(Rect(bounds.origin.x, bounds.size.height - width - margin,
-                                                 bounds.size.width, width));
+            impl.horizontalHandle->SetFrame(
+                Rect(bounds.origin.x, bounds.size.height - width - margin, bounds.size.width, width));
             impl.horizontalHandle->SetNeedsDisplay();
         } else {
             impl.horizontalHandle->SetVisible(false);
@@ -243,8 +243,8 @@ void ScrollView::layoutChildren()
     if (impl.verticalHandle) {
         if (content.size.height > bounds.size.height) {
             impl.verticalHandle->SetVisible(true);
-            impl.verticalHandle->SetFrame(Rect(bounds.size.width - width - margin, bounds.origin.y, width,
-                                               bounds.size.height));
+            impl.verticalHandle->SetFrame(
+                Rect(bounds.size.width - width - margin, bounds.origin.y, width, bounds.size.height));
             impl.verticalHandle->SetNeedsDisplay();
         } else {
             impl.verticalHandle->SetVisible(false);
@@ -349,7 +349,8 @@ void ScrollView::ScrollToEnd()
     Impl& impl = *m_impl;
     const Orientation axis = impl.Direction();
     // Kept unclamped; every later placement clamps it again.
-    Along(impl.contentOffset, axis) = Along(GetBounds().size, axis) - Along(impl.contentView->GetFrame().size, axis);
+    Along(impl.contentOffset, axis) =
+        Along(GetBounds().size, axis) - Along(impl.contentView->GetFrame().size, axis);
     impl.UpdateContentFrame();
 }
 
@@ -396,7 +397,8 @@ void ScrollView::didSet(ScrollViewProperties::HandleMargin)
 void ScrollView::didSet(ScrollViewProperties::ScrollDirection)
 {
     if (m_impl->verticalHandle && m_impl->horizontalHandle) {
-        const bool vertical = GetPropertyValue<ScrollViewProperties::ScrollDirection>() == Orientation::vertical;
+        const bool vertical =
+            GetPropertyValue<ScrollViewProperties::ScrollDirection>() == Orientation::vertical;
         m_impl->verticalHandle->SetVisible(vertical);
         m_impl->horizontalHandle->SetVisible(!vertical);
     }

@@ -18,7 +18,8 @@
 namespace Glass {
 
 namespace ScrollViewProperties {
-XQ_GLASS_DISPLAY_PROPERTY(BackgroundColor, ColorPropertyType, "BackgroundColor", Color{0.0f, 0.0f, 0.0f, 0.0f});
+XQ_GLASS_DISPLAY_PROPERTY(BackgroundColor, ColorPropertyType, "BackgroundColor",
+                          Color{0.0f, 0.0f, 0.0f, 0.0f});
 XQ_GLASS_PROPERTY(HandleColor, ColorPropertyType, "HandleColor",
                   Color{86.0f / 255.0f, 96.0f / 255.0f, 104.0f / 255.0f, 1.0f});
 XQ_GLASS_PROPERTY(HandleWidth, FloatPropertyType, "HandleWidth", 4.0f);

@@ -3,9 +3,9 @@
 #include "glass/controls/ScrollView.h"
 #include "glass/core/Flex.h"
 #include "glass/core/PropertyTypeData.h"
+#include "glass/core/tests/GlassScene.h"
 
 #include "ControlsTestSupport.h"
-#include "glass/core/tests/GlassScene.h"
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ public:
     }
     void FillRoundedRect(const Rect& r, const Float4Dim& radii) override
     {
-        fills.push_back(fmt::format("round {} r{} aa{:d} #{:08X}", ControlsTest::Box(r), boost::get<float>(radii),
-                                    antiAlias, fillColor.ToARGB()));
+        fills.push_back(fmt::format("round {} r{} aa{:d} #{:08X}", ControlsTest::Box(r),
+                                    boost::get<float>(radii), antiAlias, fillColor.ToARGB()));
     }
 };
 
@@ -100,12 +100,12 @@ TEST(ScrollView, DefaultsTypesAndPlaceholders)
     EXPECT_EQ(view->GetPropertyValue<SP::HandleWidth>(), 4.0f);
     EXPECT_EQ(view->GetPropertyValue<SP::HandleMargin>(), 1.0f);
     EXPECT_EQ(view->GetPropertyValue<SP::ScrollDirection>(), Orientation::vertical);
-    for (const auto& [name, type] : std::vector<std::pair<const char*, const char*>>{
-             {"BackgroundColor", "Glass::Color"},
-             {"HandleColor", "Glass::Color"},
-             {"HandleWidth", "Float"},
-             {"HandleMargin", "Float"},
-             {"ScrollDirection", "Enum: Orientation"}}) {
+    for (const auto& [name, type] :
+         std::vector<std::pair<const char*, const char*>>{{"BackgroundColor", "Glass::Color"},
+                                                          {"HandleColor", "Glass::Color"},
+                                                          {"HandleWidth", "Float"},
+                                                          {"HandleMargin", "Float"},
+                                                          {"ScrollDirection", "Enum: Orientation"}}) {
         const auto found = view->GetPropertyHolder()->FindProperty(String(name));
         ASSERT_TRUE(found) << name;
         EXPECT_EQ(found->second.typeName.value.StdString(), type) << name;
