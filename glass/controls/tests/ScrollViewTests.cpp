@@ -1,3 +1,5 @@
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/ScrollView.h"
@@ -6,6 +8,7 @@
 #include "glass/core/tests/GlassScene.h"
 
 #include "ControlsTestSupport.h"
+#include "tools/testsupport/Python.h"
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -156,6 +159,60 @@ TEST(ScrollView, TallContentGivesTheRightStripAndABarThatFollowsTheScroll)
     s.view->LayoutIfNeeded();
     EXPECT_EQ(s.VerticalStrip().GetFrame(), R(192, 0, 6, 100));
     EXPECT_EQ(s.Bar(s.VerticalStrip()), "round 0,0 6x10 r3 aa1 #FF566068");
+}
+
+// The bar as drawn into a window buffer, against pycairo's anti-aliased rounded rectangle of the
+// same geometry over the area around the strip.
+TEST(ScrollView, TheBarsPixelsMatchARoundedRectangleOfCairo)
+{
+    Scene s(200, 100, 200, 1000);
+    s.view->SetScrollPosition(450);
+    UI::BaseMemoryDrawContext target{String("scroll")};
+    target.Resize({200, 100}, 1.0f);
+    UI::DrawWindow(target, s.view->GetBackingView());
+    const UI::Native::DIBSection& b = *target.GetBuffer();
+    const std::string script = R"(
+import cairo, math
+surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, 200, 100)
+cr = cairo.Context(surface)
+x, y, w, h, r = 195, 45, 4, 10, 2
+cr.new_sub_path()
+cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+cr.close_path()
+cr.set_source_rgba(86 / 255, 96 / 255, 104 / 255, 1)
+cr.fill()
+surface.flush()
+data = surface.get_data()
+stride = surface.get_stride()
+for row in range(40, 60):
+    print(' '.join('%08x' % int.from_bytes(data[row * stride + 4 * col:row * stride + 4 * col + 4], 'little')
+                   for col in range(190, 200)))
+)";
+    const XqTest::PythonResult oracle = XqTest::RunPython(script);
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
+    const std::vector<std::string> rows = XqTest::OutputLines(oracle.out);
+    ASSERT_EQ(rows.size(), 20u);
+    int lit = 0;
+    for (int row = 40; row < 60; ++row)
+        for (int col = 190; col < 200; ++col) {
+            const std::uint32_t want = static_cast<std::uint32_t>(
+                std::stoul(rows[static_cast<std::size_t>(row - 40)].substr(static_cast<std::size_t>(col - 190) * 9, 8),
+                           nullptr, 16));
+            const std::uint32_t got = b.bits[row * b.stride + col];
+            lit += (got >> 24) != 0;
+            // Covered pixels match exactly; the corners' coverage may differ by a few levels.
+            const int tolerance = (want >> 24) == 0xFF || want == 0 ? 0 : 8;
+            for (const int shift : {0, 8, 16, 24}) {
+                const int g = static_cast<int>((got >> shift) & 0xFF);
+                const int w = static_cast<int>((want >> shift) & 0xFF);
+                EXPECT_LE(std::abs(g - w), tolerance)
+                    << fmt::format("({}, {}) {:08x} vs {:08x}", col, row, got, want);
+            }
+        }
+    EXPECT_GT(lit, 30);
 }
 
 TEST(ScrollView, ColoursRedrawWithTheNewValues)
