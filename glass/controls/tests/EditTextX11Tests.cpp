@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
 #include <chrono>
@@ -65,13 +66,16 @@ protected:
     bool ClickAndType(const std::vector<std::string>& keys)
     {
         const std::uint32_t owner = host->GetWindowId();
+        // An entry of an earlier edit may hold the keyboard until its window has gone: the keys
+        // must wait for the new one.
+        const std::uint32_t earlier = FocusedWindow(peer);
         std::atomic<bool> typed{false};
         std::thread user([&] {
             xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (std::chrono::steady_clock::now() < end) {
                 const std::uint32_t focus = FocusedWindow(own);
-                if (focus > 1 && focus != owner)
+                if (focus > 1 && focus != owner && focus != earlier)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -100,6 +104,18 @@ protected:
 TEST_F(EditTextOnX11, TypedTextIsCommittedWithReturnAndDroppedWithEscape)
 {
     ASSERT_TRUE(DispatchUntil([&] { return Viewable(host->GetWindowId()); }));
+    // The accented letter gets a key of its own first: for a letter the keyboard lacks, xdotool
+    // maps a key just before it types, and a loaded loop may read the key before the new map.
+    const xcb_keycode_t spare = xcb_get_setup(peer)->max_keycode;
+    const xcb_keysym_t letters[] = {XKB_KEY_eacute, XKB_KEY_Eacute};
+    xcb_change_keyboard_mapping(peer, 1, spare, 2, letters);
+    xcb_flush(peer);
+    ASSERT_TRUE(DispatchUntil([&] {
+        const xkb_keysym_t* syms = nullptr;
+        return platform->GetKeymap() &&
+               xkb_keymap_key_get_syms_by_level(platform->GetKeymap(), spare, 0, 0, &syms) > 0 &&
+               syms[0] == XKB_KEY_eacute;
+    }));
     if (!ClickAndType({"key ctrl+a BackSpace", "type \xC3\xA9", "key Escape"}))
         GTEST_SKIP() << "xdotool is not available";
     EXPECT_EQ(edit->GetText(), "start");
