@@ -300,6 +300,56 @@ TEST(RunningStats, LastLevelStaysWithinRoundingOfThePerFrameLevel)
     }
 }
 
+// Several meters side by side against each meter on its own: the same levels and the same state
+// afterwards, bit for bit, for counts with and without a tail past the groups of four and past one
+// group of sixteen, one and two channels, differing time constants, blocks that continue a run.
+TEST(RunningStats, MetersSideBySideGiveEachMetersOwnLevelsBitForBit)
+{
+    std::uint32_t seed = 7;
+    std::vector<std::vector<float>> signal(40, std::vector<float>(700));
+    for (std::size_t s = 0; s < signal.size(); ++s) {
+        for (float& v : signal[s]) {
+            seed = seed * 1664525u + 1013904223u;
+            v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) / static_cast<float>(1 + s % 5);
+        }
+    }
+    for (const std::uint32_t count : {1u, 3u, 4u, 8u, 9u, 16u, 19u}) {
+        std::vector<DSP::RMSLevelMeter> together, alone;
+        for (std::uint32_t m = 0; m < count; ++m) {
+            together.emplace_back(1 + m % 2);
+            together.back().GetSmoother().SetTimeConstant(0.0003f * static_cast<float>(1 + m), 48000.0f, 0.0f);
+            alone.push_back(together.back());
+        }
+        std::vector<DSP::RMSLevelMeter*> meters;
+        std::vector<std::vector<const float*>> channels(count);
+        std::vector<const float* const*> inputs;
+        std::vector<std::vector<float>> levels(count, std::vector<float>(700)), expected = levels;
+        std::vector<float*> outputs;
+        for (std::uint32_t m = 0; m < count; ++m) {
+            meters.push_back(&together[m]);
+            outputs.push_back(levels[m].data());
+        }
+        std::uint32_t at = 0;
+        for (const std::uint32_t frames : {0u, 1u, 300u, 5u, 394u}) {
+            inputs.clear();
+            for (std::uint32_t m = 0; m < count; ++m) {
+                channels[m] = {signal[2 * m].data() + at, signal[2 * m + 1].data() + at};
+                inputs.push_back(channels[m].data());
+            }
+            DSP::MeasureRMSLevels(meters.data(), count, frames, inputs.data(), outputs.data());
+            for (std::uint32_t m = 0; m < count; ++m) {
+                DSP::MeasureRMSLevel(alone[m], frames, channels[m].data(), expected[m].data());
+                for (std::uint32_t i = 0; i < frames; ++i) {
+                    ASSERT_EQ(levels[m][i], expected[m][i]) << count << " " << m << " " << at + i;
+                }
+                EXPECT_EQ(together[m].GetLevel(), alone[m].GetLevel());
+                EXPECT_EQ(together[m].GetSmoother().GetState(), alone[m].GetSmoother().GetState());
+            }
+            at += frames;
+        }
+    }
+}
+
 TEST(RunningStats, SmootherMeterAndDecibels)
 {
     RunningExp<float> e;
