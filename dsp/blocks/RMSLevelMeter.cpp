@@ -19,6 +19,29 @@ float MeanSquare(const float* const* channels, std::uint32_t count, std::uint32_
     return sum;
 }
 
+// MeanSquare(frame) * reciprocal for frames [start, end), every fourth float of `to`: one or two
+// channels as straight runs, the same operations (0 + x * x is x * x).
+void MeanSquares(const float* const* channels, std::uint32_t count, float reciprocal, std::uint32_t start,
+                 std::uint32_t end, float* to)
+{
+    if (count == 1) {
+        const float* a = channels[0];
+        for (std::uint32_t i = start; i < end; ++i) {
+            to[4 * (i - start)] = a[i] * a[i] * reciprocal;
+        }
+    } else if (count == 2) {
+        const float* a = channels[0];
+        const float* b = channels[1];
+        for (std::uint32_t i = start; i < end; ++i) {
+            to[4 * (i - start)] = (a[i] * a[i] + b[i] * b[i]) * reciprocal;
+        }
+    } else {
+        for (std::uint32_t i = start; i < end; ++i) {
+            to[4 * (i - start)] = MeanSquare(channels, count, i) * reciprocal;
+        }
+    }
+}
+
 // The smoother's state after `frames` inputs when only the last level is wanted. Eight steps of
 // s += c (x - s) are one step s += sum_j w_j x_j - B s with w_j = c (1 - c)^(7 - j) and
 // B = sum_j w_j, so the eight-frame sums are independent and only one short step per eight frames
@@ -184,6 +207,7 @@ void MeasureRMSLevels(RMSLevelMeter* const* meters, std::uint32_t count, std::ui
         return;
     }
     constexpr std::uint32_t kGroup = 16;
+    constexpr std::uint32_t kRun = 64;
     const __m128 root2 = _mm_set1_ps(kSqrt2);
     for (std::uint32_t first = 0; first < count; first += kGroup) {
         const std::uint32_t n = std::min(kGroup, count - first);
@@ -201,24 +225,29 @@ void MeasureRMSLevels(RMSLevelMeter* const* meters, std::uint32_t count, std::ui
             coefficient[m] = meter.m_smoother->GetCoefficient();
         }
         // Four meters per SSE step (sqrtps rounds as sqrtss does), the rest one by one; the
-        // operations of RunningExp::Process and the level, in their order.
+        // operations of RunningExp::Process and the level, in their order. A run of frames' mean
+        // squares comes first, four meters to a row, so that each step loads its inputs at once.
         const std::uint32_t quads = n / 4;
         for (std::uint32_t q = 0; q < quads; ++q) {
             const std::uint32_t m = 4 * q;
             __m128 s = _mm_loadu_ps(state + m);
             const __m128 c = _mm_loadu_ps(coefficient + m);
-            for (std::uint32_t i = 0; i < frames; ++i) {
-                const __m128 x = _mm_set_ps(MeanSquare(in[m + 3], channelCount[m + 3], i) * reciprocal[m + 3],
-                                            MeanSquare(in[m + 2], channelCount[m + 2], i) * reciprocal[m + 2],
-                                            MeanSquare(in[m + 1], channelCount[m + 1], i) * reciprocal[m + 1],
-                                            MeanSquare(in[m], channelCount[m], i) * reciprocal[m]);
-                s = _mm_add_ps(s, _mm_mul_ps(c, _mm_sub_ps(x, s)));
-                alignas(16) float y[4];
-                _mm_store_ps(y, _mm_mul_ps(_mm_sqrt_ps(s), root2));
-                out[m][i] = y[0];
-                out[m + 1][i] = y[1];
-                out[m + 2][i] = y[2];
-                out[m + 3][i] = y[3];
+            for (std::uint32_t start = 0; start < frames; start += kRun) {
+                const std::uint32_t end = std::min(frames, start + kRun);
+                alignas(16) float xs[kRun][4];
+                for (std::uint32_t k = 0; k < 4; ++k) {
+                    MeanSquares(in[m + k], channelCount[m + k], reciprocal[m + k], start, end, &xs[0][k]);
+                }
+                for (std::uint32_t i = start; i < end; ++i) {
+                    const __m128 x = _mm_load_ps(xs[i - start]);
+                    s = _mm_add_ps(s, _mm_mul_ps(c, _mm_sub_ps(x, s)));
+                    alignas(16) float y[4];
+                    _mm_store_ps(y, _mm_mul_ps(_mm_sqrt_ps(s), root2));
+                    out[m][i] = y[0];
+                    out[m + 1][i] = y[1];
+                    out[m + 2][i] = y[2];
+                    out[m + 3][i] = y[3];
+                }
             }
             _mm_storeu_ps(state + m, s);
         }
