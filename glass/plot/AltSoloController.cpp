@@ -26,16 +26,6 @@ AltSoloController::Options LookUp(const Controller::KeyValueCoding& node)
     return o;
 }
 
-template <class T> T ClampInto(const Controller::RangeParam<T>& param, T value)
-{
-    const value_range<T> r = param.GetValueRange();
-    if (value < r.min)
-        return r.min;
-    if (r.max < value)
-        return r.max;
-    return value;
-}
-
 } // namespace
 
 AltSoloController::AltSoloController(Options&& options)
@@ -99,13 +89,15 @@ DSP::FilterResponse::Filter AltSoloController::MakeBandFilterAlways(const DSP::I
     return filter;
 }
 
+// Range parameters clamp every value set into their range (and keep their value for a
+// non-finite one), so the setters hand the value on as it is.
 bool AltSoloController::IsActive() const { return active->GetValue(); }
-void AltSoloController::SetActive(bool on) { active->SetValue(ClampInto<bool>(*active, on)); }
+void AltSoloController::SetActive(bool on) { active->SetValue(on); }
 float AltSoloController::GetFrequency() const { return freq->GetValue(); }
-void AltSoloController::SetFrequency(float hz) { freq->SetValue(ClampInto<float>(*freq, hz)); }
+void AltSoloController::SetFrequency(float hz) { freq->SetValue(hz); }
 float AltSoloController::GetGain() const { return gain->GetValue(); }
-void AltSoloController::SetGain(float dB) { gain->SetValue(ClampInto<float>(*gain, dB)); }
+void AltSoloController::SetGain(float dB) { gain->SetValue(dB); }
 float AltSoloController::GetQ() const { return q->GetValue(); }
-void AltSoloController::SetQ(float value) { q->SetValue(ClampInto<float>(*q, value)); }
+void AltSoloController::SetQ(float value) { q->SetValue(value); }
 
 } // namespace Glass

@@ -112,6 +112,8 @@ TEST(AltSoloController, SettersClampIntoTheRange)
         f.controller.SetFrequency(c.set);
         EXPECT_EQ(f.controller.GetFrequency(), c.stored) << c.set;
     }
+    f.controller.SetFrequency(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(f.controller.GetFrequency(), 440.5f) << "a NaN set changes nothing";
     f.controller.SetGain(-99.0f);
     EXPECT_EQ(f.controller.GetGain(), -30.0f);
     f.controller.SetQ(100.0f);
