@@ -46,6 +46,11 @@ void MemoryDrawContext::PresentRect(const Rect& rect, Native::WindowHandle, Nati
     m_presenter->CopyPixels(dc, *buffer, rect, GetWindowOrigin() + Point{rect.left, rect.top});
 }
 
+bool MemoryDrawContext::PresenterScales(Native::WindowHandle window) const
+{
+    return m_presenter && m_presenter->ScalesSurface(window, GetScaleFactor());
+}
+
 void MemoryDrawContext::DidDrawText(const XqCore::Private::String& text, const Rect& drawn)
 {
     TextDiagnostics& d = Diagnostics();

@@ -30,6 +30,10 @@ public:
     static void SetTextDrawObserver(TextDrawObserver observer, void* context);
     static void SetTextFlash(std::function<bool()> condition);
 
+protected:
+    // The window's scale differs from the buffer's, so only the presenter can show the buffer.
+    bool PresenterScales(Native::WindowHandle window) const;
+
 private:
     std::shared_ptr<Native::WindowPresenter> m_presenter;
 };

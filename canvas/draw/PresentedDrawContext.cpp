@@ -73,6 +73,13 @@ std::optional<unsigned> PresentedDrawContext::GetRefreshRate() const
 
 void PresentedDrawContext::Present(const std::vector<Rect>& rects, Native::WindowHandle window, void* platform)
 {
+    if (m_ready && PresenterScales(window)) {
+        // The device shows the buffer's pixels as they are; the surface is filled again once the
+        // scales agree.
+        m_needsSetup = true;
+        MemoryDrawContext::Present(rects, window, platform);
+        return;
+    }
     if (!m_ready) {
         MemoryDrawContext::Present(rects, window, platform);
         return;
@@ -105,7 +112,7 @@ void PresentedDrawContext::PresentRect(const Rect& rect, Native::WindowHandle wi
     const std::shared_ptr<Native::DIBSection> buffer = GetBuffer();
     if (!buffer || !buffer->bits)
         return;
-    if (!m_ready) {
+    if (!m_ready || PresenterScales(window)) {
         MemoryDrawContext::PresentRect(rect, window, dc);
         return;
     }

@@ -322,6 +322,42 @@ TEST_F(HostWindowTest, UpdatesPaintTheFrameIntoTheNativeWindowOncePerRequest)
     EXPECT_EQ(platform->PostedMessageCount(), 1u);
 }
 
+TEST_F(HostWindowTest, ThePresentedClientHoldsTheWholeFrameAtTheWindowsScale)
+{
+    // A 40 x 30 client with its bottom-right quarter filled: at every DPI the quarter reaches the
+    // presented client's far corner and covers a quarter of it, give or take a pixel's edge.
+    platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore() { UI::Native::SetDpiScalingEnabled(false); }
+    } restore;
+    for (const int dpi : {96, 100, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        platform->SetNewWindowDpi(dpi);
+        auto host = Make(nullptr);
+        new Fill(host->GetFrame(), {20, 39, 15, 29}, 0x123456);
+        host->Create(nullptr, nullptr, String("T"), {0, 39, 0, 29}, true, {}, false);
+        host->RequestUpdate();
+        platform->DispatchPostedMessages();
+        const auto fake = platform->GetWindow(host->GetHandle());
+        ASSERT_TRUE(fake);
+        const int width = fake->clientSize.width;
+        const int height = fake->clientSize.height;
+        const float scale = static_cast<float>(dpi) / 96.0f;
+        EXPECT_NEAR(width, 40 * scale, 1.0f);
+        EXPECT_NEAR(height, 30 * scale, 1.0f);
+        ASSERT_EQ(fake->pixels.size(), static_cast<std::size_t>(width) * height);
+        const auto at = [&](int x, int y) { return fake->pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu; };
+        EXPECT_EQ(at(width - 1, height - 1), 0x123456u);
+        EXPECT_EQ(at(0, 0), 0u);
+        EXPECT_EQ(at(width - 1, 0), 0u);
+        EXPECT_EQ(at(0, height - 1), 0u);
+        const auto filled = std::count_if(fake->pixels.begin(), fake->pixels.end(),
+                                          [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0x123456u; });
+        EXPECT_NEAR(static_cast<double>(filled), width * height / 4.0, (width + height) / 2.0 + 1.0);
+    }
+}
+
 TEST_F(HostWindowTest, BlitCopiesTheSourceClippedToBothSides)
 {
     void* window = platform->CreateNativeWindow({.clientSize = {4, 3}});
