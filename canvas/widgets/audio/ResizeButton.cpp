@@ -13,6 +13,8 @@ ResizeButton::ResizeButton(Frame* frame, Window* parent, const String& name, con
 {
     // Placed by code, not by layouts.
     SetDynamicLayout(4);
+    // The frame tells only windows that track moves when the pointer enters and leaves them.
+    SetTrackMouseMoves(true);
     // An image that does not load leaves the size alone.
     const Size size = m_image->GetSize();
     if (size.width >= 0 && size.height >= 0) {

@@ -11,8 +11,8 @@ namespace UI {
 
 class Image;
 
-// The grip with which the user resizes the editor: drawn as one of two images at their natural
-// size, it reports while the left button is held how far the pointer has moved since the press. It
+// The grip with which the user resizes the editor: drawn at its natural size as its image, or as
+// its hover image while the pointer is over it, it reports while the left button is held how far the pointer has moved since the press. It
 // resizes nothing itself. It never takes keyboard focus: traversal passes on to the next window.
 // UI thread only; signals are emitted synchronously.
 class ResizeButton : public Button {
@@ -25,6 +25,8 @@ public:
     bool OnLeftMouseDown(Point p, int modifiers) override;
     bool OnLeftMouseUp(Point p, int modifiers) override;
     bool OnMouseMove(Point p, int modifiers) override;
+    void OnMouseEnter() override { SetHover(true); }
+    void OnMouseLeave() override { SetHover(false); }
     Vuzizi::CanFocus* GetFocusTarget(unsigned direction) override;
 
     void SetHover(bool hover);

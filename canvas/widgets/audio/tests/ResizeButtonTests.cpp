@@ -54,6 +54,31 @@ TEST(ResizeButton, TakesItsImageSizeAndDrawsTheHoverImageWhileHovered)
     EXPECT_EQ(s.Pixel(27, 27), 0xFFF0A020u);
 }
 
+TEST(ResizeButton, ShowsTheHoverImageWhileThePointerIsOverIt)
+{
+    GripScene s;
+    s.grip->SetGeometry(20, 20, 16, 16);
+    s.frame.MouseEnteredHost();
+    const auto moveTo = [&](Point p) { s.frame.HandleMouseMessage(UI::MouseMove, p, 0, 0.0f, 0.0f); };
+    moveTo({5, 5});
+    EXPECT_FALSE(s.grip->IsHover());
+    moveTo({27, 27});
+    EXPECT_TRUE(s.grip->IsHover());
+    s.Paint(*s.root);
+    EXPECT_EQ(s.Pixel(27, 27), 0xFFF0A020u);
+    EXPECT_TRUE(s.offsets.empty()) << "a move without a press is no drag";
+
+    moveTo({50, 50});
+    EXPECT_FALSE(s.grip->IsHover());
+    s.Paint(*s.root);
+    EXPECT_EQ(s.Pixel(27, 27), 0xFF204080u);
+
+    moveTo({30, 30});
+    EXPECT_TRUE(s.grip->IsHover());
+    s.frame.MouseLeftHost();
+    EXPECT_FALSE(s.grip->IsHover()) << "leaving the host window leaves the grip";
+}
+
 TEST(ResizeButton, ReportsOffsetsFromThePressPointWhileItHoldsTheCapture)
 {
     GripScene s;
