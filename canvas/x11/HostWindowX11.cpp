@@ -258,10 +258,10 @@ void HostWindowX11::HandleEvent(const void* raw)
     case XCB_EXPOSE: {
         const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
         if (frame) {
-            // The back buffer's device pixels are shown one to one, so the backing scale maps the
-            // window's pixels back, not the DPI's scale (the two differ between 96 and 192 DPI).
+            // The back buffer is presented at the window's scale (resampled when its own scale was
+            // rounded), so that scale maps the window's pixels back.
             const Rect physical{e->x, e->x + e->width - 1, e->y, e->y + e->height - 1};
-            frame->InvalidateRect(nullptr, physical.Scale(1.0f / GetScaleFactor()), true);
+            frame->InvalidateRect(nullptr, physical.Scale(1.0f / Scale()), true);
         }
         break;
     }
