@@ -856,6 +856,34 @@ TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
     view->release();
 }
 
+// At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
+// at its smallest size (800 x 600 units, 1200 x 900 pixels) shows, its grip (16 units, 24 pixels)
+// in the bottom-right corner included.
+class VST3RealCoreEditorAt144Dpi : public VST3RealCoreEditorGrip {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(144, "1280x960x24", false); }
+};
+
+TEST_F(VST3RealCoreEditorAt144Dpi, TheWholeEditorShowsWithItsGripInTheCorner)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 1280, 960);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+    EXPECT_TRUE(RunUntil([&] {
+        if (Size(editor) != std::make_pair(1200, 900))
+            return false;
+        const auto [inGrip, outside] = Foreign(parent, 1200, 900, 26);
+        const int corner = Foreign(parent, 1200, 900, 12).first;
+        return outside == 0 && inGrip > corner && corner > 0;
+    })) << Foreign(parent, 1200, 900, 26).first << " grip pixels, " << Foreign(parent, 1200, 900, 26).second
+        << " elsewhere";
+    std::printf("The editor at 144 DPI: %s\n", Screenshot("grip-144dpi.png", 1280, 960).c_str());
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 // Without a display the core still loads and makes instances; an editor asked for opens nothing
 // and leaves nothing on the host's loop.
 TEST_F(VST3RealCore, WithoutADisplayAnEditorOpensNothing)
