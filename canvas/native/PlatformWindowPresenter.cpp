@@ -98,8 +98,8 @@ void PlatformWindowPresenter::CopyPixels(DeviceContext dc, const DIBSection& sur
             *out++ = pixel;
         }
     }
-    PlatformSupport::BlitBitmapToDevice(scaled, nullptr, dc, {0, 0}, {0, scaled.size.width - 1, 0, scaled.size.height - 1},
-                                        {left, top});
+    const Rect all{0, scaled.size.width - 1, 0, scaled.size.height - 1};
+    PlatformSupport::BlitBitmapToDevice(scaled, nullptr, dc, {0, 0}, all, {left, top});
 }
 
 } // namespace UI::Native

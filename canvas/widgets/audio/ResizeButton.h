@@ -12,9 +12,10 @@ namespace UI {
 class Image;
 
 // The grip with which the user resizes the editor: drawn at its natural size as its image, or as
-// its hover image while the pointer is over it, it reports while the left button is held how far the pointer has moved since the press. It
-// resizes nothing itself. It never takes keyboard focus: traversal passes on to the next window.
-// UI thread only; signals are emitted synchronously.
+// its hover image while the pointer is over it, it reports while the left button is held how far
+// the pointer has moved since the press. It resizes nothing itself. It never takes keyboard
+// focus: traversal passes on to the next window. UI thread only; signals are emitted
+// synchronously.
 class ResizeButton : public Button {
 public:
     ResizeButton(Frame* frame, Window* parent, const String& name, const String& imagePath,
