@@ -32,6 +32,8 @@ void AddAll()
     Add<OptionalProperty<PropertyType<RulerViewAxisUnitPlacement>>>();
 
     Add<OptionalProperty<DirectionalFloatIntervalPropertyType>>();
+    // The ruler's "KPrecision".
+    Add<OptionalProperty<IntPropertyType>>();
 
     using namespace DSP::SmoothSpectrumCalculatorConstants;
     Add<VectorProperty<FloatPropertyType>>();
