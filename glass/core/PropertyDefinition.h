@@ -45,6 +45,10 @@ private:
 
 // Marks a tag whose did-set function only redraws the view.
 struct DisplayProperty {};
+// Marks a tag whose change asks for a new layout; the view's own `didSet` for it does that.
+struct LayoutProperty {};
+// Marks a tag that the design tools treat as part of the view's interface; no effect on did-sets.
+struct UIProperty {};
 
 // A tag's display name: its `kName`, or what its static `DisplayName()` builds (tags made from a
 // template, whose names are formed from their arguments).
