@@ -178,6 +178,15 @@ TEST(Grid, EmptyOrUnboundedRangesDrawNoLines)
         SetProperty<G::XAxisScaleRange>(*grid, range);
         EXPECT_EQ(Paint(*grid), (std::vector<std::string>{"fill 100x200"}));
     }
+    // An unbounded extent or zoom leaves out only the lines it reaches.
+    auto grid = MakeGrid(100, 200);
+    SetProperty<G::XAxisValues>(*grid, {500});
+    SetProperty<G::YAxisValues>(*grid, {500});
+    SetProperty<G::YAxisBounds>(*grid, DirectionalFloatInterval{Direction::Increasing, 0, inf});
+    EXPECT_EQ(Paint(*grid), (std::vector<std::string>{"fill 100x200", "lines w1 0,100-100,100"}));
+    auto zoom = MakeParam(inf);
+    SetProperty<G::YZoomController>(*grid, zoom.get());
+    EXPECT_EQ(Paint(*grid), (std::vector<std::string>{"fill 100x200"}));
 }
 
 } // namespace
