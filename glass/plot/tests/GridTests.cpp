@@ -1,12 +1,19 @@
+#include "canvas/core/Window.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "controller/ParamMemoryStorage.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/Grid.h"
 #include "glass/plot/PlotPropertyTypes.h"
+#include "tools/testsupport/Python.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +194,60 @@ TEST(Grid, EmptyOrUnboundedRangesDrawNoLines)
     auto zoom = MakeParam(inf);
     SetProperty<G::YZoomController>(*grid, zoom.get());
     EXPECT_EQ(Paint(*grid), (std::vector<std::string>{"fill 100x200"}));
+}
+
+// A solid grid against cairo's drawing of the same rectangle and lines; the lines are two units
+// wide on whole coordinates, so every pixel is either covered or not.
+TEST(Grid, SolidGridMatchesCairo)
+{
+    const int w = 40, h = 30;
+    auto root = View::Make<View>(View::Rect(0, 0, w, h));
+    auto grid = MakeGrid(w, h);
+    root->AddChild(grid);
+    grid->SetFrame(View::Rect(0, 0, w, h));
+    SetProperty<G::BackgroundColor>(*grid, Color::FromRGB(0x102030u, 1.0f));
+    SetProperty<G::VerticalLineColor>(*grid, Color::FromRGB(0xC0A060u, 1.0f));
+    SetProperty<G::HorizontalLineColor>(*grid, Color::FromRGB(0x40E080u, 1.0f));
+    SetProperty<G::VerticalLineWidth>(*grid, 2);
+    SetProperty<G::HorizontalLineWidth>(*grid, 2);
+    SetProperty<G::XAxisScaleRange>(*grid, {Direction::Increasing, 0, 40});
+    SetProperty<G::YAxisScaleRange>(*grid, {Direction::Increasing, 0, 30});
+    SetProperty<G::XAxisValues>(*grid, {10, 30});
+    SetProperty<G::YAxisValues>(*grid, {10});
+    UI::BaseMemoryDrawContext target{XqCore::Private::String("grid")};
+    target.Resize({w, h}, 1.0f);
+    UI::DrawWindow(target, root->GetBackingView());
+
+    const std::string script =
+        "import sys, cairo\n"
+        "w, h = int(sys.argv[1]), int(sys.argv[2])\n"
+        "s = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)\nc = cairo.Context(s)\n"
+        "c.set_source_rgb(0x10 / 255, 0x20 / 255, 0x30 / 255); c.paint()\n"
+        "c.set_line_width(2)\n"
+        "c.set_source_rgb(0xC0 / 255, 0xA0 / 255, 0x60 / 255)\n"
+        "for x in (10, 30):\n    c.move_to(x, 0); c.line_to(x, h); c.stroke()\n"
+        "c.set_source_rgb(0x40 / 255, 0xE0 / 255, 0x80 / 255)\n"
+        "c.move_to(0, 20); c.line_to(w, 20); c.stroke()\n"
+        "s.flush()\nd = s.get_data()\n"
+        "print(' '.join('%08x' % int.from_bytes(bytes(d[y * s.get_stride() + 4 * x: y * s.get_stride() + 4 * x + 4]), "
+        "'little') for y in range(h) for x in range(w)))\n";
+    const XqTest::PythonResult r = XqTest::RunPython(script, {std::to_string(w), std::to_string(h)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    const auto surface = target.GetBuffer();
+    int bad = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::string word;
+            in >> word;
+            const auto expected = static_cast<std::uint32_t>(std::stoul(word, nullptr, 16));
+            const std::uint32_t got = surface->bits[y * surface->stride + x];
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 1 &&
+                    bad++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << got << " vs " << expected;
+        }
+    EXPECT_EQ(bad, 0);
 }
 
 } // namespace
