@@ -1,3 +1,6 @@
+#include "canvas/core/Window.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "controller/ParamMemoryStorage.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/PlotPropertyTypes.h"
@@ -359,6 +362,50 @@ TEST(RulerView, SharedControllerRedrawsAfterReplacement)
     EXPECT_EQ(first.use_count(), 1);
     first->SetValue({0.1f, 0.2f});
     EXPECT_FALSE(ruler->GetVisibleIntervalController());
+}
+
+// A horizontal ruler with a gradient background and per-label units beside a vertical one with
+// an axis unit on a backdrop and its lowest label excluded, in a pinned face.
+TEST(RulerView, RulersMatchTheirGoldenAtScaleOneAndTwo)
+{
+    RegisterPlotPropertyTypes();
+    auto root = View::Make<View>(View::Rect(0, 0, 200, 120));
+    auto across = View::Make<RulerView>(View::Rect(40, 96, 160, 24));
+    auto down = View::Make<RulerView>(View::Rect(0, 0, 40, 96));
+    root->AddChild(across);
+    root->AddChild(down);
+    across->SetFrame(View::Rect(40, 96, 160, 24));
+    down->SetFrame(View::Rect(0, 0, 40, 96));
+    for (RulerView* ruler : {across.get(), down.get()}) {
+        SetProperty<P::Font>(*ruler, Typeface(FontName{"Liberation Sans"}, 10.0f));
+        SetProperty<P::Background>(*ruler, RulerViewBackgroundMode::Gradient);
+        SetProperty<P::BackgroundColor>(*ruler, Color{0.1f, 0.12f, 0.16f, 1.0f});
+        SetProperty<P::BackgroundGradientColor>(*ruler, Color{0.25f, 0.3f, 0.4f, 1.0f});
+        SetProperty<P::StartMargin>(*ruler, 12);
+        SetProperty<P::EndMargin>(*ruler, 12);
+    }
+    SetProperty<P::Orientation>(*across, RulerViewOrientation::Bottom);
+    SetProperty<P::DirectionalFloatInterval>(*across, {Direction::Increasing, 0, 2000});
+    SetProperty<P::Units>(*across, std::string("Hz"));
+    SetProperty<P::EndMargin>(*across, 30);
+    SetProperty<P::LabelOffset>(*across, {-10, -7});
+    across->SetLabelValues({{0.0f, {0.0f, 1000.0f, 2000.0f}}});
+    SetProperty<P::Orientation>(*down, RulerViewOrientation::Left);
+    SetProperty<P::DirectionalFloatInterval>(*down, {Direction::Increasing, -24, 24});
+    SetProperty<P::Units>(*down, std::string("dB"));
+    SetProperty<P::UnitMode>(*down, RulerViewUnitMode::Axis);
+    SetProperty<P::UnitBackdropColor>(*down, Color{0.0f, 0.0f, 0.0f, 1.0f});
+    SetProperty<P::UnitOffset>(*down, {20, 12});
+    SetProperty<P::StartMargin>(*down, 20);
+    SetProperty<P::YBottomExclusionMargin>(*down, 14);
+    SetProperty<P::LabelOffset>(*down, {3, 4});
+    down->SetLabelValues({{0.0f, {-24.0f, 0.0f, 24.0f}}});
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("rulers")};
+        target.Resize({200, 120}, scale);
+        UI::DrawWindow(target, root->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "rulers@1x.png" : "rulers@2x.png", target, 24);
+    }
 }
 
 } // namespace
