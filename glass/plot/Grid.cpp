@@ -9,7 +9,7 @@
 
 namespace Glass {
 
-namespace G = GridProperties;
+namespace GridTags = GridProperties;
 
 namespace {
 
@@ -39,7 +39,10 @@ bool IsFiniteLine(const Grid::Line& line)
 
 } // namespace
 
-Grid::Grid(MVTag tag, const Rect& frame) : FlexView(tag, frame), HasProperties<Grid, GridProperties::List>(this) {}
+Grid::Grid(MVTag tag, const Rect& frame)
+    : FlexView(tag, frame), HasProperties<Grid, GridProperties::List>(this)
+{
+}
 
 Grid::~Grid()
 {
@@ -54,15 +57,15 @@ void Grid::markLayout()
     SetNeedsLayout();
 }
 
-void Grid::didSet(G::YZoomController)
+void Grid::didSet(GridTags::YZoomController)
 {
     // One subscription at a time: the former parameter no longer redraws this grid.
     m_zoomChanged.Disconnect();
     m_zoomDestroyed.Disconnect();
-    m_zoomParam = GetPropertyValue<G::YZoomController>();
+    m_zoomParam = GetPropertyValue<GridTags::YZoomController>();
     if (m_zoomParam) {
-        m_zoomChanged =
-            m_zoomParam->GetValueChangedSignal().Connect(m_zoomTracker, [this](const float&) { SetNeedsDisplay(); });
+        m_zoomChanged = m_zoomParam->GetValueChangedSignal().Connect(
+            m_zoomTracker, [this](const float&) { SetNeedsDisplay(); });
         // The property keeps the pointer; from here on the grid no longer reads through it.
         m_zoomDestroyed = m_zoomParam->DestroyedSignal().Connect(m_zoomTracker, [this] {
             m_zoomParam = nullptr;
@@ -75,14 +78,14 @@ void Grid::didSet(G::YZoomController)
 
 View::Point Grid::MapPoint(Point value) const
 {
-    const GridMargins m = ReadMargins(GetPropertyValue<G::Margins>());
+    const GridMargins m = ReadMargins(GetPropertyValue<GridTags::Margins>());
     const Geometry::SizeType<float> size = GetBounds().size;
     const float width = size.width - m.left - m.right;
     const float height = size.height - m.top - m.bottom;
-    const DirectionalFloatInterval xRange = GetPropertyValue<G::XAxisScaleRange>();
-    const DirectionalFloatInterval yRange = GetPropertyValue<G::YAxisScaleRange>();
-    const float fx = GetPropertyValue<G::XAxisScale>().ToNormalized(value.x, {xRange.min, xRange.max});
-    const float fy = GetPropertyValue<G::YAxisScale>().ToNormalized(value.y, {yRange.min, yRange.max});
+    const DirectionalFloatInterval xRange = GetPropertyValue<GridTags::XAxisScaleRange>();
+    const DirectionalFloatInterval yRange = GetPropertyValue<GridTags::YAxisScaleRange>();
+    const float fx = GetPropertyValue<GridTags::XAxisScale>().ToNormalized(value.x, {xRange.min, xRange.max});
+    const float fy = GetPropertyValue<GridTags::YAxisScale>().ToNormalized(value.y, {yRange.min, yRange.max});
     const bool xIncreasing = xRange.direction == DirectionalFloatInterval::Direction::Increasing;
     const bool yIncreasing = yRange.direction == DirectionalFloatInterval::Direction::Increasing;
     return {m.left + (xIncreasing ? fx : 1.0f - fx) * width, m.top + (yIncreasing ? 1.0f - fy : fy) * height};
@@ -91,11 +94,11 @@ View::Point Grid::MapPoint(Point value) const
 void Grid::Draw(const Rect&, DrawContext& context)
 {
     context.antiAlias = true;
-    context.fillColor = GetPropertyValue<G::BackgroundColor>();
+    context.fillColor = GetPropertyValue<GridTags::BackgroundColor>();
     context.FillRect(Rect(0.0f, 0.0f, GetBounds().size.width, GetBounds().size.height));
     // Every line is placed through both scale ranges; an empty one places none.
-    if (!IsUsableGridRange(GetPropertyValue<G::XAxisScaleRange>()) ||
-        !IsUsableGridRange(GetPropertyValue<G::YAxisScaleRange>()))
+    if (!IsUsableGridRange(GetPropertyValue<GridTags::XAxisScaleRange>()) ||
+        !IsUsableGridRange(GetPropertyValue<GridTags::YAxisScaleRange>()))
         return;
     drawVerticalLines(context);
     drawHorizontalLines(context);
@@ -104,30 +107,30 @@ void Grid::Draw(const Rect&, DrawContext& context)
 void Grid::drawVerticalLines(DrawContext& context) const
 {
     const DirectionalFloatInterval extent =
-        GetPropertyValue<G::YAxisBounds>().value_or(GetPropertyValue<G::YAxisScaleRange>());
+        GetPropertyValue<GridTags::YAxisBounds>().value_or(GetPropertyValue<GridTags::YAxisScaleRange>());
     std::vector<Line> lines;
-    for (const float v : GetPropertyValue<G::XAxisValues>()) {
+    for (const float v : GetPropertyValue<GridTags::XAxisValues>()) {
         const Line line{MapPoint({v, extent.max}), MapPoint({v, extent.min})};
         if (IsFiniteLine(line))
             lines.push_back(line);
     }
-    strokeOrFill(context, lines, GetPropertyValue<G::VerticalLineColor>(), GetPropertyValue<G::VerticalLineWidth>(),
-                 true);
+    strokeOrFill(context, lines, GetPropertyValue<GridTags::VerticalLineColor>(),
+                 GetPropertyValue<GridTags::VerticalLineWidth>(), true);
 }
 
 void Grid::drawHorizontalLines(DrawContext& context) const
 {
     const float zoom = m_zoomParam ? m_zoomParam->GetValue() : 1.0f;
     const DirectionalFloatInterval extent =
-        GetPropertyValue<G::XAxisBounds>().value_or(GetPropertyValue<G::XAxisScaleRange>());
+        GetPropertyValue<GridTags::XAxisBounds>().value_or(GetPropertyValue<GridTags::XAxisScaleRange>());
     std::vector<Line> lines;
-    for (const float u : GetPropertyValue<G::YAxisValues>()) {
+    for (const float u : GetPropertyValue<GridTags::YAxisValues>()) {
         const Line line{MapPoint({extent.min, u * zoom}), MapPoint({extent.max, u * zoom})};
         if (IsFiniteLine(line))
             lines.push_back(line);
     }
-    strokeOrFill(context, lines, GetPropertyValue<G::HorizontalLineColor>(),
-                 GetPropertyValue<G::HorizontalLineWidth>(), false);
+    strokeOrFill(context, lines, GetPropertyValue<GridTags::HorizontalLineColor>(),
+                 GetPropertyValue<GridTags::HorizontalLineWidth>(), false);
 }
 
 void Grid::strokeOrFill(DrawContext& context, const std::vector<Line>& lines, const ColorOrGradient& colour,
@@ -143,8 +146,9 @@ void Grid::strokeOrFill(DrawContext& context, const std::vector<Line>& lines, co
     }
     const LinearGradient& gradient = std::get<LinearGradient>(colour);
     for (const auto& [start, end] : lines) {
-        const Rect rect = vertical ? Rect(start.x - width / 2, std::min(start.y, end.y), width, std::abs(end.y - start.y))
-                                   : Rect(std::min(start.x, end.x), start.y - width / 2, std::abs(end.x - start.x), width);
+        const Rect rect =
+            vertical ? Rect(start.x - width / 2, std::min(start.y, end.y), width, std::abs(end.y - start.y))
+                     : Rect(std::min(start.x, end.x), start.y - width / 2, std::abs(end.x - start.x), width);
         context.FillGradient(gradient, rect, Float4Dim(0.0f));
     }
 }

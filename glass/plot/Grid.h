@@ -46,14 +46,16 @@ XQ_GLASS_GRID_PROPERTY(VerticalLineWidth, FloatPropertyType, "Vertical Line Widt
 XQ_GLASS_GRID_PROPERTY(VerticalLineColor, ColorOrGradientPropertyType, "Vertical Line (color)",
                        Color{1.0f, 1.0f, 1.0f, 0.5f});
 XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisScale, FloatScalePropertyType, "X-Axis Scale (scaling function)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisValues, VectorProperty<FloatPropertyType>, "X-Axis Values (list of floats)");
+XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisValues, VectorProperty<FloatPropertyType>,
+                              "X-Axis Values (list of floats)");
 XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisScaleRange, DirectionalFloatIntervalPropertyType,
                               "X-Axis Scale Range (directional float range)",
                               Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
 XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisBounds, OptionalProperty<DirectionalFloatIntervalPropertyType>,
                               "X-Axis Range (directional float range)");
 XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisScale, FloatScalePropertyType, "Y-Axis Scale (scaling function)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisValues, VectorProperty<FloatPropertyType>, "Y-Axis Values (list of floats)");
+XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisValues, VectorProperty<FloatPropertyType>,
+                              "Y-Axis Values (list of floats)");
 XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisScaleRange, DirectionalFloatIntervalPropertyType,
                               "Y-Axis Scaled Range (directional float range)",
                               Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
@@ -62,9 +64,10 @@ XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisBounds, OptionalProperty<DirectionalFloatInte
 XQ_GLASS_GRID_LAYOUT_PROPERTY(YZoomController, FloatControllerPropertyType, "Y-Zoom Controller", nullptr);
 
 // Registered last tag first: "Y-Zoom Controller" first, "Margins" last.
-using List = PropertyList<Margins, BackgroundColor, HorizontalLineWidth, HorizontalLineColor, VerticalLineWidth,
-                          VerticalLineColor, XAxisScale, XAxisValues, XAxisScaleRange, XAxisBounds, YAxisScale,
-                          YAxisValues, YAxisScaleRange, YAxisBounds, YZoomController>;
+using List =
+    PropertyList<Margins, BackgroundColor, HorizontalLineWidth, HorizontalLineColor, VerticalLineWidth,
+                 VerticalLineColor, XAxisScale, XAxisValues, XAxisScaleRange, XAxisBounds, YAxisScale,
+                 YAxisValues, YAxisScaleRange, YAxisBounds, YZoomController>;
 } // namespace GridProperties
 
 #undef XQ_GLASS_GRID_PROPERTY
@@ -89,8 +92,8 @@ public:
     // Follows the new zoom parameter, ending the former subscription, then asks for layout.
     void didSet(GridProperties::YZoomController);
     template <class Tag>
-        requires(std::is_base_of_v<LayoutProperty, Tag> && !std::is_same_v<Tag, GridProperties::YZoomController>)
-    void didSet(Tag)
+    requires(std::is_base_of_v<LayoutProperty, Tag> &&
+             !std::is_same_v<Tag, GridProperties::YZoomController>) void didSet(Tag)
     {
         markLayout();
     }

@@ -11,7 +11,7 @@
 
 namespace Glass {
 
-namespace P = RulerViewProperties;
+namespace RulerTags = RulerViewProperties;
 
 namespace {
 
@@ -69,21 +69,22 @@ void RulerView::SetLabelValues(LabelValues values)
 
 bool RulerView::isHorizontal() const
 {
-    const RulerViewOrientation orientation = GetPropertyValue<P::Orientation>();
+    const RulerViewOrientation orientation = GetPropertyValue<RulerTags::Orientation>();
     return orientation == RulerViewOrientation::Bottom || orientation == RulerViewOrientation::Top;
 }
 
 bool RulerView::isFlipped() const
 {
-    const bool decreasing =
-        GetPropertyValue<P::DirectionalFloatInterval>().direction == ::Glass::DirectionalFloatInterval::Direction::Decreasing;
+    const bool decreasing = GetPropertyValue<RulerTags::DirectionalFloatInterval>().direction ==
+                            ::Glass::DirectionalFloatInterval::Direction::Decreasing;
     return isHorizontal() ? decreasing : !decreasing;
 }
 
 float RulerView::axisLength() const
 {
     const Geometry::SizeType<float> size = GetBounds().size;
-    const float margins = GetPropertyValue<P::StartMargin>() + GetPropertyValue<P::EndMargin>();
+    const float margins =
+        GetPropertyValue<RulerTags::StartMargin>() + GetPropertyValue<RulerTags::EndMargin>();
     return (isHorizontal() ? size.width : size.height) - margins;
 }
 
@@ -95,7 +96,7 @@ value_range<float> RulerView::visibleInterval() const
 bool RulerView::canMove() const
 {
     const float length = axisLength();
-    const float maxZoom = GetPropertyValue<P::MaxZoom>();
+    const float maxZoom = GetPropertyValue<RulerTags::MaxZoom>();
     return std::isfinite(length) && length > 0.0f && maxZoom > 0.0f;
 }
 
@@ -109,21 +110,21 @@ void RulerView::Draw(const Rect&, DrawContext& context)
 
 void RulerView::drawBackground(DrawContext& context)
 {
-    if (!GetPropertyValue<P::ShowRulerBackground>())
+    if (!GetPropertyValue<RulerTags::ShowRulerBackground>())
         return;
     const Rect bounds(0.0f, 0.0f, GetBounds().size.width, GetBounds().size.height);
-    switch (GetPropertyValue<P::Background>()) {
+    switch (GetPropertyValue<RulerTags::Background>()) {
     case RulerViewBackgroundMode::None:
         return;
     case RulerViewBackgroundMode::Solid:
-        context.fillColor = GetPropertyValue<P::BackgroundColor>();
+        context.fillColor = GetPropertyValue<RulerTags::BackgroundColor>();
         context.FillRect(bounds);
         return;
     case RulerViewBackgroundMode::Gradient:
         break;
     }
     context.fillColor = Color{1.0f, 1.0f, 1.0f, 1.0f};
-    const ColorOrGradient gradient = GetPropertyValue<P::BackgroundGradientColor>();
+    const ColorOrGradient gradient = GetPropertyValue<RulerTags::BackgroundGradientColor>();
     if (const auto* linear = std::get_if<LinearGradient>(&gradient)) {
         context.FillGradient(*linear, bounds, Float4Dim(0.0f));
         return;
@@ -131,7 +132,7 @@ void RulerView::drawBackground(DrawContext& context)
     // The background colour at the outer edge, the gradient colour at the edge facing the graph.
     const float w = bounds.size.width, h = bounds.size.height;
     Point start, end;
-    switch (GetPropertyValue<P::Orientation>()) {
+    switch (GetPropertyValue<RulerTags::Orientation>()) {
     case RulerViewOrientation::Bottom:
         start = {w / 2, h}, end = {w / 2, 0.0f};
         break;
@@ -146,36 +147,38 @@ void RulerView::drawBackground(DrawContext& context)
         break;
     }
     context.FillGradientBetween(bounds, start, end,
-                                {GetPropertyValue<P::BackgroundColor>(), std::get<Color>(gradient)},
+                                {GetPropertyValue<RulerTags::BackgroundColor>(), std::get<Color>(gradient)},
                                 Float4Dim(0.0f));
 }
 
 void RulerView::drawLabels(DrawContext& context)
 {
     const float w = GetBounds().size.width, h = GetBounds().size.height;
-    const float startMargin = GetPropertyValue<P::StartMargin>();
+    const float startMargin = GetPropertyValue<RulerTags::StartMargin>();
     const float length = axisLength();
     const value_range<float> v = visibleInterval();
-    context.strokeColor = GetPropertyValue<P::TextColor>();
+    context.strokeColor = GetPropertyValue<RulerTags::TextColor>();
 
-    const ::Glass::DirectionalFloatInterval interval = GetPropertyValue<P::DirectionalFloatInterval>();
+    const ::Glass::DirectionalFloatInterval interval =
+        GetPropertyValue<RulerTags::DirectionalFloatInterval>();
     // An empty or unbounded axis or window has no place for any value.
     if (!IsUsableRulerSpan(interval.min, interval.max) || !IsUsableRulerSpan(v.min, v.max))
         return;
 
-    const std::optional<std::string> units = GetPropertyValue<P::Units>();
-    const bool perLabelUnits = units && GetPropertyValue<P::UnitMode>() == RulerViewUnitMode::PerLabel;
+    const std::optional<std::string> units = GetPropertyValue<RulerTags::Units>();
+    const bool perLabelUnits =
+        units && GetPropertyValue<RulerTags::UnitMode>() == RulerViewUnitMode::PerLabel;
     const std::string suffix = perLabelUnits ? fmt::format(" {}", *units) : std::string();
     const float span = v.max - v.min;
     const float zoomedLength = length / span;
-    const ::Glass::FloatScale scale = GetPropertyValue<P::FloatScale>();
-    const RulerViewOrientation orientation = GetPropertyValue<P::Orientation>();
+    const ::Glass::FloatScale scale = GetPropertyValue<RulerTags::FloatScale>();
+    const RulerViewOrientation orientation = GetPropertyValue<RulerTags::Orientation>();
     const bool flipped = isFlipped();
-    const Point offset = GetPropertyValue<P::LabelOffset>();
-    const float exclusion = GetPropertyValue<P::YBottomExclusionMargin>();
-    const int precision = GetPropertyValue<P::Precision>();
-    const std::optional<int> kPrecision = GetPropertyValue<P::KPrecision>();
-    const Typeface font = GetPropertyValue<P::Font>();
+    const Point offset = GetPropertyValue<RulerTags::LabelOffset>();
+    const float exclusion = GetPropertyValue<RulerTags::YBottomExclusionMargin>();
+    const int precision = GetPropertyValue<RulerTags::Precision>();
+    const std::optional<int> kPrecision = GetPropertyValue<RulerTags::KPrecision>();
+    const Typeface font = GetPropertyValue<RulerTags::Font>();
 
     for (const auto& [key, values] : m_labelValues) {
         if (!(key <= zoomedLength))
@@ -213,18 +216,19 @@ void RulerView::drawLabels(DrawContext& context)
 
 void RulerView::drawAxisUnit(DrawContext& context)
 {
-    context.strokeColor = GetPropertyValue<P::TextColor>();
-    const std::optional<std::string> units = GetPropertyValue<P::Units>();
-    if (!units || GetPropertyValue<P::UnitMode>() != RulerViewUnitMode::Axis)
+    context.strokeColor = GetPropertyValue<RulerTags::TextColor>();
+    const std::optional<std::string> units = GetPropertyValue<RulerTags::Units>();
+    if (!units || GetPropertyValue<RulerTags::UnitMode>() != RulerViewUnitMode::Axis)
         return;
     const float w = GetBounds().size.width, h = GetBounds().size.height;
-    const Point offset = GetPropertyValue<P::UnitOffset>();
-    const std::optional<RulerViewAxisUnitPlacement> placement = GetPropertyValue<P::AxisUnitPlacement>();
+    const Point offset = GetPropertyValue<RulerTags::UnitOffset>();
+    const std::optional<RulerViewAxisUnitPlacement> placement =
+        GetPropertyValue<RulerTags::AxisUnitPlacement>();
     const bool atBeginning = placement == RulerViewAxisUnitPlacement::Beginning;
     const bool atEnd = placement == RulerViewAxisUnitPlacement::End;
     Point anchor;
     int alignment = 0;
-    switch (GetPropertyValue<P::Orientation>()) {
+    switch (GetPropertyValue<RulerTags::Orientation>()) {
     case RulerViewOrientation::Bottom:
     case RulerViewOrientation::Top:
         anchor = atBeginning ? Point{offset.x, h + offset.y} : Point{w + offset.x, h + offset.y};
@@ -238,8 +242,8 @@ void RulerView::drawAxisUnit(DrawContext& context)
         alignment = 2;
         break;
     }
-    const Typeface font = GetPropertyValue<P::Font>();
-    if (const std::optional<Color> backdrop = GetPropertyValue<P::UnitBackdropColor>()) {
+    const Typeface font = GetPropertyValue<RulerTags::Font>();
+    if (const std::optional<Color> backdrop = GetPropertyValue<RulerTags::UnitBackdropColor>()) {
         context.fillColor = *backdrop;
         if (isHorizontal()) {
             const Geometry::SizeType<float> text = context.MeasureText(font, *units);
@@ -267,7 +271,7 @@ void RulerView::ScrollWheel(Event& event)
     const float factor = static_cast<float>(std::pow(0.9, static_cast<double>(exponent)));
     const Point origin = GetOriginInWindow();
     const float length = axisLength();
-    const float startMargin = GetPropertyValue<P::StartMargin>();
+    const float startMargin = GetPropertyValue<RulerTags::StartMargin>();
     const float pointer = isHorizontal() ? mouse->location.x - origin.x : mouse->location.y - origin.y;
     float anchor = ClampToAxis((pointer - startMargin) / length);
     if (isFlipped())
@@ -278,7 +282,7 @@ void RulerView::ScrollWheel(Event& event)
     float newMax = ClampToAxis(a + (v.max - a) / factor);
     float newMin = ClampToAxis(a - (a - v.min) / factor);
     // The least span: the upper end gives way first, the lower one when the top is reached.
-    const float least = 1.0f / GetPropertyValue<P::MaxZoom>();
+    const float least = 1.0f / GetPropertyValue<RulerTags::MaxZoom>();
     if (const float shortfall = least - (newMax - newMin); shortfall >= 0.0f)
         newMax = ClampToAxis(newMax + shortfall);
     if (const float shortfall = least - (newMax - newMin); shortfall >= 0.0f)

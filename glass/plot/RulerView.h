@@ -32,12 +32,12 @@ XQ_GLASS_DISPLAY_PROPERTY(EndMargin, FloatPropertyType, "End Margin", 0.0f);
 XQ_GLASS_DISPLAY_PROPERTY(FloatScale, FloatScalePropertyType, "Float Scale");
 XQ_GLASS_DISPLAY_PROPERTY(DirectionalFloatInterval, DirectionalFloatIntervalPropertyType,
                           "Directional Float Interval",
-                          ::Glass::DirectionalFloatInterval{::Glass::DirectionalFloatInterval::Direction::Increasing,
-                                                            0.0f, 1.0f});
+                          ::Glass::DirectionalFloatInterval{
+                              ::Glass::DirectionalFloatInterval::Direction::Increasing, 0.0f, 1.0f});
 XQ_GLASS_DISPLAY_PROPERTY(Background, PropertyType<RulerViewBackgroundMode>, "Background",
                           RulerViewBackgroundMode::None);
-XQ_GLASS_DISPLAY_PROPERTY(BackgroundColor, ColorPropertyType, "Background Color", 19.0f / 255.0f, 22.0f / 255.0f,
-                          26.0f / 255.0f, 0.6f);
+XQ_GLASS_DISPLAY_PROPERTY(BackgroundColor, ColorPropertyType, "Background Color", 19.0f / 255.0f,
+                          22.0f / 255.0f, 26.0f / 255.0f, 0.6f);
 XQ_GLASS_DISPLAY_PROPERTY(BackgroundGradientColor, ColorOrGradientPropertyType, "Background Gradient Color",
                           Color{19.0f / 255.0f, 22.0f / 255.0f, 26.0f / 255.0f, 0.0f});
 XQ_GLASS_DISPLAY_PROPERTY(LabelOffset, PointPropertyType, "Label Offset", 0.0f, 0.0f);
@@ -45,7 +45,8 @@ XQ_GLASS_DISPLAY_PROPERTY(UnitOffset, PointPropertyType, "Unit Offset", 0.0f, 0.
 XQ_GLASS_DISPLAY_PROPERTY(Orientation, PropertyType<RulerViewOrientation>, "Orientation",
                           RulerViewOrientation::Left);
 XQ_GLASS_DISPLAY_PROPERTY(Font, FontPropertyType, "Font", Typeface(FontType::SansSerif, 12.0f));
-XQ_GLASS_DISPLAY_PROPERTY(UnitMode, PropertyType<RulerViewUnitMode>, "Unit Mode", RulerViewUnitMode::PerLabel);
+XQ_GLASS_DISPLAY_PROPERTY(UnitMode, PropertyType<RulerViewUnitMode>, "Unit Mode",
+                          RulerViewUnitMode::PerLabel);
 XQ_GLASS_DISPLAY_PROPERTY(Units, OptionalProperty<StringPropertyType>, "Units");
 XQ_GLASS_DISPLAY_PROPERTY(UnitBackdropColor, OptionalProperty<ColorPropertyType>, "UnitBackdropColor");
 XQ_GLASS_DISPLAY_PROPERTY(MaxZoom, FloatPropertyType, "Max Zoom", 10.0f);
@@ -58,9 +59,9 @@ XQ_GLASS_DISPLAY_PROPERTY(ShowRulerBackground, BoolPropertyType, "Show Ruler Bac
 
 // Registered last tag first: "Show Ruler Background" first, "Text Color" last.
 using List = PropertyList<TextColor, StartMargin, EndMargin, FloatScale, DirectionalFloatInterval, Background,
-                          BackgroundColor, BackgroundGradientColor, LabelOffset, UnitOffset, Orientation, Font,
-                          UnitMode, Units, UnitBackdropColor, MaxZoom, Precision, KPrecision, AxisUnitPlacement,
-                          YBottomExclusionMargin, ShowRulerBackground>;
+                          BackgroundColor, BackgroundGradientColor, LabelOffset, UnitOffset, Orientation,
+                          Font, UnitMode, Units, UnitBackdropColor, MaxZoom, Precision, KPrecision,
+                          AxisUnitPlacement, YBottomExclusionMargin, ShowRulerBackground>;
 } // namespace RulerViewProperties
 
 class RulerView : public View,

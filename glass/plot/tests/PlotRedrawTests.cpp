@@ -24,7 +24,8 @@ std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> MakeControlle
 
 std::unique_ptr<::Controller::FloatParam> MakeParam()
 {
-    return std::make_unique<::Controller::FloatParam>(std::make_unique<::Controller::ParamMemoryStorage<float>>(1.0f));
+    return std::make_unique<::Controller::FloatParam>(
+        std::make_unique<::Controller::ParamMemoryStorage<float>>(1.0f));
 }
 
 struct PlotScene {

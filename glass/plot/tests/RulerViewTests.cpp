@@ -40,11 +40,15 @@ public:
         fills.push_back(fmt::format("rect {},{} {}x{}", r.origin.x, r.origin.y, r.size.width, r.size.height));
     }
     void FillRoundedRect(const Rect&, const Float4Dim&) override {}
-    void FillGradient(const LinearGradient&, const Rect&, const Float4Dim&) override { fills.push_back("gradient"); }
-    void FillGradientBetween(const Rect&, Point start, Point end, std::vector<Color> colours, const Float4Dim&) override
+    void FillGradient(const LinearGradient&, const Rect&, const Float4Dim&) override
     {
-        fills.push_back(fmt::format("between {},{} {},{} a{}-{}", start.x, start.y, end.x, end.y, colours.at(0).alpha,
-                                    colours.at(1).alpha));
+        fills.push_back("gradient");
+    }
+    void FillGradientBetween(const Rect&, Point start, Point end, std::vector<Color> colours,
+                             const Float4Dim&) override
+    {
+        fills.push_back(fmt::format("between {},{} {},{} a{}-{}", start.x, start.y, end.x, end.y,
+                                    colours.at(0).alpha, colours.at(1).alpha));
     }
     void FillEllipse(const Rect&) override {}
     void StrokeRect(const Rect&) override {}
@@ -73,7 +77,8 @@ public:
     }
 };
 
-std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> MakeController(Interval value, Interval reset = {0, 1})
+std::shared_ptr<Glass::Controller::LogicalFloatIntervalController> MakeController(Interval value,
+                                                                                  Interval reset = {0, 1})
 {
     auto controller = std::make_shared<Glass::Controller::LogicalFloatIntervalController>(
         std::make_unique<::Controller::ParamMemoryStorage<Interval>>(value));
@@ -105,7 +110,8 @@ TEST(RulerView, DefaultsOrderAndNames)
     EXPECT_TRUE(ruler->GetPropertyValue<P::ShowRulerBackground>());
     EXPECT_EQ(ruler->GetPropertyValue<P::Background>(), RulerViewBackgroundMode::None);
     EXPECT_EQ(std::get<Color>(ruler->GetPropertyValue<P::BackgroundGradientColor>()).alpha, 0.0f);
-    EXPECT_EQ(ruler->GetPropertyValue<P::TextColor>(), (Color{165.0f / 255, 172.0f / 255, 178.0f / 255, 1.0f}));
+    EXPECT_EQ(ruler->GetPropertyValue<P::TextColor>(),
+              (Color{165.0f / 255, 172.0f / 255, 178.0f / 255, 1.0f}));
     EXPECT_EQ(ruler->GetPropertyValue<P::FloatScale>().GetName(), "linear");
 
     const auto definitions = HasProperties<RulerView, P::List>::MakeDefinitions(ruler.get());
@@ -213,8 +219,8 @@ TEST(RulerView, UnitsPerLabelAndForTheAxis)
     EXPECT_EQ(r.fills, (std::vector<std::string>{"rect 278,8 24x14"}));
 
     // A vertical ruler's backdrop runs from the corner to the anchor.
-    for (const auto& [orientation, expected] :
-         {std::pair{RulerViewOrientation::Left, "rect 0,0 30x12"}, {RulerViewOrientation::Right, "rect 0,0 70x12"}}) {
+    for (const auto& [orientation, expected] : {std::pair{RulerViewOrientation::Left, "rect 0,0 30x12"},
+                                                {RulerViewOrientation::Right, "rect 0,0 70x12"}}) {
         auto vertical = MakeRuler(40, 100, orientation);
         SetProperty<P::Units>(*vertical, std::string("dB"));
         SetProperty<P::UnitMode>(*vertical, RulerViewUnitMode::Axis);
@@ -336,7 +342,8 @@ TEST(RulerView, WithoutAControllerEveryEventIsPassedOn)
 TEST(RulerView, NoAxisOrNoZoomLimitMovesNothing)
 {
     const float nan = std::nanf("");
-    for (const auto& [endMargin, maxZoom] : {std::pair{500.0f, 10.0f}, {600.0f, 10.0f}, {0.0f, 0.0f}, {0.0f, nan}}) {
+    for (const auto& [endMargin, maxZoom] :
+         {std::pair{500.0f, 10.0f}, {600.0f, 10.0f}, {0.0f, 0.0f}, {0.0f, nan}}) {
         auto ruler = MakeRuler(500, 20, RulerViewOrientation::Bottom);
         SetProperty<P::EndMargin>(*ruler, endMargin);
         SetProperty<P::MaxZoom>(*ruler, maxZoom);
