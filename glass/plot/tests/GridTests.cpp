@@ -24,28 +24,19 @@ using Direction = DirectionalFloatInterval::Direction;
 using Point = Geometry::PointType<float>;
 
 // Records each stroke call with its lines and each gradient fill.
-class LineRecording : public DrawContext {
+class LineRecording : public PlotTest::SilentDrawContext {
 public:
     std::vector<std::string> calls;
 
-    void Clear() override {}
     void FillRect(const Rect& r) override
     {
         calls.push_back(fmt::format("fill {}x{}", r.size.width, r.size.height));
     }
-    void FillRoundedRect(const Rect&, const Float4Dim&) override {}
     void FillGradient(const LinearGradient&, const Rect& r, const Float4Dim&) override
     {
         calls.push_back(
             fmt::format("gradient {},{} {}x{}", r.origin.x, r.origin.y, r.size.width, r.size.height));
     }
-    void FillGradientBetween(const Rect&, Point, Point, std::vector<Color>, const Float4Dim&) override {}
-    void FillEllipse(const Rect&) override {}
-    void StrokeRect(const Rect&) override {}
-    void StrokeRoundedRect(const Rect&, const Float4Dim&) override {}
-    void StrokeEllipse(const Rect&) override {}
-    void DrawPoint(Point) override {}
-    void DrawLine(Point, Point) override {}
     void DrawLines(const std::vector<std::pair<Point, Point>>& lines) override
     {
         std::string call = fmt::format("lines w{}", strokeWidth);
@@ -53,13 +44,6 @@ public:
             call += fmt::format(" {},{}-{},{}", a.x, a.y, b.x, b.y);
         calls.push_back(call);
     }
-    void DrawImage(const Image&, const Rect&, const Rect&) override {}
-    void DrawImage(const Image&, const Rect&, Point) override {}
-    void DrawImage(const Image&, Point) override {}
-    void DrawText(const FontSpec&, const std::string&, Point, int) override {}
-    void DrawText(const Typeface&, const std::string&, Point, int) override {}
-    Size MeasureText(const Typeface&, const std::string&) override { return {}; }
-    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
 };
 
 std::shared_ptr<Grid> MakeGrid(float w, float h)

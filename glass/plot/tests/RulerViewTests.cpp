@@ -5,6 +5,7 @@
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/RulerView.h"
+#include "glass/plot/tests/PlotTestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using Direction = DirectionalFloatInterval::Direction;
 using Point = Geometry::PointType<float>;
 
 // Records texts with their anchors and alignments, and the filled rectangles.
-class TextRecording : public DrawContext {
+class TextRecording : public PlotTest::SilentDrawContext {
 public:
     struct Text {
         std::string text;
@@ -34,12 +35,10 @@ public:
     std::vector<Text> texts;
     std::vector<std::string> fills;
 
-    void Clear() override {}
     void FillRect(const Rect& r) override
     {
         fills.push_back(fmt::format("rect {},{} {}x{}", r.origin.x, r.origin.y, r.size.width, r.size.height));
     }
-    void FillRoundedRect(const Rect&, const Float4Dim&) override {}
     void FillGradient(const LinearGradient&, const Rect&, const Float4Dim&) override
     {
         fills.push_back("gradient");
@@ -50,23 +49,11 @@ public:
         fills.push_back(fmt::format("between {},{} {},{} a{}-{}", start.x, start.y, end.x, end.y,
                                     colours.at(0).alpha, colours.at(1).alpha));
     }
-    void FillEllipse(const Rect&) override {}
-    void StrokeRect(const Rect&) override {}
-    void StrokeRoundedRect(const Rect&, const Float4Dim&) override {}
-    void StrokeEllipse(const Rect&) override {}
-    void DrawPoint(Point) override {}
-    void DrawLine(Point, Point) override {}
-    void DrawLines(const std::vector<std::pair<Point, Point>>&) override {}
-    void DrawImage(const Image&, const Rect&, const Rect&) override {}
-    void DrawImage(const Image&, const Rect&, Point) override {}
-    void DrawImage(const Image&, Point) override {}
-    void DrawText(const FontSpec&, const std::string&, Point, int) override {}
     void DrawText(const Typeface&, const std::string& text, Point at, int alignment) override
     {
         texts.push_back({text, at, alignment});
     }
     Size MeasureText(const Typeface&, const std::string&) override { return {20.0f, 10.0f}; }
-    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
 
     std::vector<std::string> Texts() const
     {
