@@ -5,6 +5,7 @@
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/draw/DrawContext.h"
+#include "glass/core/tests/SilentDrawContext.h"
 #include "glass/draw/Image.h"
 #include "tools/testsupport/PillowImages.h"
 
@@ -65,24 +66,10 @@ inline std::string Box(const Glass::DrawContext::Rect& r)
 }
 
 // Records the image calls with the anti-alias flag.
-class Recording : public Glass::DrawContext {
+class Recording : public GlassTest::SilentDrawContext {
 public:
     std::vector<std::string> calls;
 
-    void Clear() override {}
-    void FillRect(const Rect&) override {}
-    void FillRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
-    void FillGradient(const Glass::LinearGradient&, const Rect&, const Glass::Float4Dim&) override {}
-    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>, const Glass::Float4Dim&) override
-    {
-    }
-    void FillEllipse(const Rect&) override {}
-    void StrokeRect(const Rect&) override {}
-    void StrokeRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
-    void StrokeEllipse(const Rect&) override {}
-    void DrawPoint(Point) override {}
-    void DrawLine(Point, Point) override {}
-    void DrawLines(const std::vector<std::pair<Point, Point>>&) override {}
     void DrawImage(const Glass::Image& image, const Rect& source, const Rect& destination) override
     {
         calls.push_back(fmt::format("{}x{} {} -> {} aa{:d}", image.size.width, image.size.height, Box(source),
@@ -94,10 +81,6 @@ public:
         calls.push_back(fmt::format("{}x{} at {},{} aa{:d}", image.size.width, image.size.height, point.x, point.y,
                                     antiAlias));
     }
-    void DrawText(const Glass::FontSpec&, const std::string&, Point, int) override {}
-    void DrawText(const Glass::Typeface&, const std::string&, Point, int) override {}
-    Size MeasureText(const Glass::Typeface&, const std::string&) override { return {}; }
-    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
 };
 
 } // namespace ControlsTest

@@ -2,6 +2,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "glass/core/Pane.h"
+#include "glass/core/tests/SilentDrawContext.h"
 
 #include "GlassScene.h"
 #include "PaneScene.h"
@@ -28,11 +29,10 @@ std::string Box(const Glass::DrawContext::Rect& r)
 }
 
 // Records the shape calls, with the state that the pane set for them.
-class Recording : public Glass::DrawContext {
+class Recording : public GlassTest::SilentDrawContext {
 public:
     std::vector<std::string> calls;
 
-    void Clear() override {}
     void FillRect(const Rect& r) override { calls.push_back("FillRect " + Box(r)); }
     void FillRoundedRect(const Rect& r, const Float4Dim& radii) override
     {
@@ -43,27 +43,12 @@ public:
     {
         calls.push_back(fmt::format("FillGradient {} r{}", Box(r), Radii(radii)));
     }
-    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>, const Float4Dim&) override
-    {
-    }
-    void FillEllipse(const Rect&) override {}
     void StrokeRect(const Rect& r) override { calls.push_back("StrokeRect " + Box(r)); }
     void StrokeRoundedRect(const Rect& r, const Float4Dim& radii) override
     {
         calls.push_back(fmt::format("StrokeRoundedRect {} r{} w{} #{:08X}", Box(r), Radii(radii), strokeWidth,
                                     strokeColor.ToARGB()));
     }
-    void StrokeEllipse(const Rect&) override {}
-    void DrawPoint(Point) override {}
-    void DrawLine(Point, Point) override {}
-    void DrawLines(const std::vector<std::pair<Point, Point>>&) override {}
-    void DrawImage(const Glass::Image&, const Rect&, const Rect&) override {}
-    void DrawImage(const Glass::Image&, const Rect&, Point) override {}
-    void DrawImage(const Glass::Image&, Point) override {}
-    void DrawText(const Glass::FontSpec&, const std::string&, Point, int) override {}
-    void DrawText(const Glass::Typeface&, const std::string&, Point, int) override {}
-    Size MeasureText(const Glass::Typeface&, const std::string&) override { return {}; }
-    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
 };
 
 TEST(Pane, DrawsBackgroundAndBorderWithLimitedRadii)

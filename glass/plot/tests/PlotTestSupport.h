@@ -5,6 +5,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "glass/core/View.h"
 #include "glass/draw/DrawContext.h"
+#include "glass/core/tests/SilentDrawContext.h"
 #include "tools/testsupport/Python.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,7 @@
 // Helpers of the plot tests: a view drawn alone into memory, and an oracle's numbers by line.
 namespace PlotTest {
 
-// A draw context that draws nothing; recording contexts override the calls they record.
-class SilentDrawContext : public Glass::DrawContext {
-public:
-    void Clear() override {}
-    void FillRect(const Rect&) override {}
-    void FillRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
-    void FillGradient(const Glass::LinearGradient&, const Rect&, const Glass::Float4Dim&) override {}
-    void FillGradientBetween(const Rect&, Point, Point, std::vector<Glass::Color>,
-                             const Glass::Float4Dim&) override
-    {
-    }
-    void FillEllipse(const Rect&) override {}
-    void StrokeRect(const Rect&) override {}
-    void StrokeRoundedRect(const Rect&, const Glass::Float4Dim&) override {}
-    void StrokeEllipse(const Rect&) override {}
-    void DrawPoint(Point) override {}
-    void DrawLine(Point, Point) override {}
-    void DrawLines(const std::vector<std::pair<Point, Point>>&) override {}
-    void DrawImage(const Glass::Image&, const Rect&, const Rect&) override {}
-    void DrawImage(const Glass::Image&, const Rect&, Point) override {}
-    void DrawImage(const Glass::Image&, Point) override {}
-    void DrawText(const Glass::FontSpec&, const std::string&, Point, int) override {}
-    void DrawText(const Glass::Typeface&, const std::string&, Point, int) override {}
-    Size MeasureText(const Glass::Typeface&, const std::string&) override { return {}; }
-    Draw2D::Canvas* GetSkiaCanvas() override { return nullptr; }
-};
+using SilentDrawContext = GlassTest::SilentDrawContext;
 
 // The view's premultiplied pixels, row by row, drawn at the scale into a target of its size.
 inline std::vector<std::uint32_t> Pixels(Glass::View& view, float scale)
