@@ -1,0 +1,374 @@
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "dsp/eq/BandDesign.h"
+#include "dsp/filters/IIRDesign.h"
+#include "glass/plot/CurveView.h"
+#include "glass/plot/EQCurveView.h"
+#include "glass/plot/SpectrumViewServices.h"
+
+#include "PlotTestSupport.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace EQCurveViewTest {
+
+using namespace Glass;
+namespace Eq = DSP::Shared::EqualizerIIR;
+namespace C = CurveViewProperties;
+namespace E = EQCurveViewProperties;
+using Rect = View::Rect;
+
+constexpr float kRate = 48000.0f;
+constexpr int kWidth = 400;
+
+struct Band {
+    Eq::BandDesignParams params;
+    bool flat = false;
+    bool enabled = true;
+    bool visible = true;
+    bool sameAsStatic = true;
+    Eq::BandDesignParams dynamic;
+};
+
+// The IIR equalizer's band designs behind the reporter, with every design counted.
+class BandReporter : public EQCurveViewReporter {
+public:
+    explicit BandReporter(std::vector<Band> b) : bands(std::move(b)) {}
+
+    int GetNumFilters() override { return static_cast<int>(bands.size()); }
+    const std::vector<int>& GetSelectedFilters() override { return selected; }
+    bool IsFilterFlat(int i) override { return bands[i].flat; }
+    float GetFilterFrequency(int i) override { return bands[i].params.frequency; }
+    float GetFilterGain(int i) override { return bands[i].params.gain; }
+    DSP::FilterResponse::Filter GetFilterCoefficients(int i, DSP::IIRDesign* design) override
+    {
+        ++staticDesigns[i];
+        return Design(bands[i].params, *design);
+    }
+    bool IsFilterVisible(int i) override { return bands[i].visible; }
+    bool IsFilterEnabled(int i) override { return bands[i].enabled; }
+    bool IsDynamicSameAsStatic(int i) override { return bands[i].sameAsStatic; }
+    float GetDynamicFilterFrequency(int i) override { return bands[i].dynamic.frequency; }
+    DSP::FilterResponse::Filter GetDynamicFilterCoefficients(int i, DSP::IIRDesign* design) override
+    {
+        ++dynamicDesigns[i];
+        return Design(bands[i].dynamic, *design);
+    }
+
+    static DSP::FilterResponse::Filter Design(const Eq::BandDesignParams& p, DSP::IIRDesign& design)
+    {
+        DSP::FilterResponse::Filter f;
+        Eq::DesignBand(f.sections, p, design, {0.2f, 12.0f}, {-30.0f, 15.0f}, {20.0f, 20000.0f}, 1);
+        return f;
+    }
+
+    std::vector<Band> bands;
+    std::vector<int> selected;
+    std::vector<int> staticDesigns = std::vector<int>(64, 0);
+    std::vector<int> dynamicDesigns = std::vector<int>(64, 0);
+};
+
+struct Fixture {
+    explicit Fixture(std::vector<Band> bands, int width = kWidth)
+    {
+        freq.SetLimits({0.0f, 48000.0f});
+        freq.SetScaleType(UI::FREQ_SCALE_LOG);
+        freq.SetPixelExtent(width);
+        freq.SetLaneCount(1);
+        freq.SetRange({20.0f, 20000.0f});
+        mag.SetPixelExtent(300);
+        mag.SetRange({-30.0f, 30.0f});
+        phase.SetPixelExtent(300);
+        phase.SetRange({-720.0f, 720.0f});
+        delay.SetPixelExtent(300);
+        delay.SetRange({0.0f, 20.0f});
+        services = std::make_shared<SpectrumViewServices>(&freq, &mag, kRate);
+        services->SetPhaseScale(&phase);
+        services->SetDelayScale(&delay);
+        reporter = std::make_shared<BandReporter>(std::move(bands));
+        view = View::Make<EQCurveView>(Rect(0, 0, static_cast<float>(width), 300));
+    }
+    int StaticDesigns() const
+    {
+        int sum = 0;
+        for (const int n : reporter->staticDesigns)
+            sum += n;
+        return sum;
+    }
+    int DynamicDesigns() const
+    {
+        int sum = 0;
+        for (const int n : reporter->dynamicDesigns)
+            sum += n;
+        return sum;
+    }
+    UI::FreqScale freq{"f"};
+    UI::MagScale mag{"m"}, phase{"p"}, delay{"d"};
+    std::shared_ptr<SpectrumViewServices> services;
+    std::shared_ptr<BandReporter> reporter;
+    std::shared_ptr<EQCurveView> view;
+};
+
+Band Make(std::uint32_t shape, float frequency, float gain, float q)
+{
+    Band b;
+    b.params.shape = shape;
+    b.params.frequency = frequency;
+    b.params.gain = gain;
+    b.params.q = q;
+    b.dynamic = b.params;
+    return b;
+}
+
+std::vector<Band> EightBands()
+{
+    return {Make(Eq::kBell, 1000, 9, 2),       Make(Eq::kLowShelf, 120, 4, 0.7),
+            Make(Eq::kHighShelf, 6000, -6, 1), Make(Eq::kHighPass, 40, 0, 0.7),
+            Make(Eq::kLowPass, 15000, 0, 0.7), Make(Eq::kBell, 3000, -12, 6),
+            Make(Eq::kHighPass24, 25, 0, 0.7), Make(Eq::kLowPass24, 18000, 0, 0.7)};
+}
+
+std::string Line(const std::vector<double>& values)
+{
+    std::string text = "L";
+    for (const double v : values)
+        text += fmt::format(" {:.17g}", v);
+    return text + "\n";
+}
+
+// Per pair of input lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
+// the sections, group delay in seconds.
+const char* kScipy = R"(
+import sys, numpy as np
+from scipy.signal import sosfreqz, group_delay
+lines = sys.stdin.read().splitlines()
+for k in range(0, len(lines), 2):
+    sos = np.array([float(x) for x in lines[k].split()[1:]]).reshape(-1, 6)
+    f = np.array([float(x) for x in lines[k + 1].split()[1:]]); fs = 48000.0
+    w = 2 * np.pi * f / fs
+    _, h = sosfreqz(sos, worN=w)
+    phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
+    gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
+    for v in (20 * np.log10(np.abs(h)), phase, gd):
+        print('L', ' '.join(repr(float(x)) for x in v))
+)";
+
+// Every vertex the curve kept lies within half a pixel of the oracle's value at its column.
+void ExpectOnCurve(const CurveView& curve, const std::vector<double>& values, auto&& toPixel, const char* what)
+{
+    ASSERT_GT(curve.GetPoints().size(), 2u) << what;
+    for (const auto& p : curve.GetPoints()) {
+        const auto column = static_cast<std::size_t>(p.x);
+        ASSERT_EQ(p.x, static_cast<float>(column)) << what;
+        ASSERT_LT(column, values.size()) << what;
+        EXPECT_NEAR(p.y, toPixel(static_cast<float>(values[column])), 0.5f) << what << " at column " << column;
+    }
+}
+
+TEST(EQCurveView, FilterCompositePhaseAndDelayCurvesAgreeWithScipy)
+{
+    Fixture fx(EightBands());
+    (void)SetProperty<E::DisplayPhaseResponse>(*fx.view, true);
+    (void)SetProperty<E::DisplayGroupDelay>(*fx.view, true);
+    fx.view->Initialize(fx.services, fx.reporter);
+    fx.view->UpdateAllCurves();
+
+    const std::vector<double> grid(fx.services->GetGrid().begin(), fx.services->GetGrid().end());
+    ASSERT_EQ(grid.size(), static_cast<std::size_t>(kWidth));
+    DSP::IIRDesign design(kRate);
+    std::string input;
+    DSP::FilterResponse::Filter all;
+    for (const Band& b : fx.reporter->bands) {
+        const auto f = BandReporter::Design(b.params, design);
+        input += Line({f.sections.begin(), f.sections.end()}) + Line(grid);
+        all.sections.insert(all.sections.end(), f.sections.begin(), f.sections.end());
+    }
+    input += Line({all.sections.begin(), all.sections.end()}) + Line(grid);
+    const auto rows = PlotTest::NumberRows(kScipy, input);
+    const std::size_t n = fx.reporter->bands.size();
+    ASSERT_EQ(rows.size(), 3 * (n + 1));
+
+    const auto mag = [&](float dB) { return fx.services->MagToPixel(dB); };
+    for (std::size_t i = 0; i < n; ++i)
+        ExpectOnCurve(*fx.view->GetFilterCurve(static_cast<int>(i)), rows[3 * i], mag, "filter");
+    ExpectOnCurve(*fx.view->GetCompositeCurve(), rows[3 * n], mag, "composite");
+    ExpectOnCurve(*fx.view->GetPhaseResponseCurve(), rows[3 * n + 1],
+                  [&](float rad) { return fx.services->PhaseToPixel(rad * 57.295776f); }, "phase");
+    ExpectOnCurve(*fx.view->GetGroupDelayCurve(), rows[3 * n + 2],
+                  [&](float s) { return fx.services->DelayToPixel(s); }, "group delay");
+    // Hidden quantities are neither computed nor drawn.
+    EXPECT_TRUE(fx.view->GetPhaseDelayCurve()->GetPoints().empty());
+    EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->IsVisible());
+    EXPECT_TRUE(fx.view->GetGroupDelayCurve()->IsVisible());
+}
+
+TEST(EQCurveView, UpdatesEvaluateOnlyWhatChanged)
+{
+    std::vector<Band> bands = EightBands();
+    bands[3].flat = true;
+    Fixture fx(bands);
+    fx.view->Initialize(fx.services, fx.reporter);
+    EXPECT_EQ(fx.StaticDesigns(), 7); // the flat one is not designed
+    EXPECT_TRUE(fx.view->GetCompositeCurve()->GetPoints().empty());
+
+    // A flat filter is a two-point line at 0 dB across the width.
+    const auto& flat = fx.view->GetFilterCurve(3)->GetPoints();
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat[0].x, 0.0f);
+    EXPECT_EQ(flat[1].x, static_cast<float>(kWidth));
+    EXPECT_EQ(flat[0].y, fx.services->MagToPixel(0.0f));
+    EXPECT_EQ(flat[1].y, flat[0].y);
+
+    fx.reporter->FilterChanged.Emit(2);
+    EXPECT_EQ(fx.reporter->staticDesigns[2], 2);
+    EXPECT_EQ(fx.StaticDesigns(), 8);
+    fx.reporter->FilterChanged.Emit(99); // past the count fixed at Initialize
+    EXPECT_EQ(fx.StaticDesigns(), 8);
+
+    fx.reporter->bands[5].sameAsStatic = false;
+    fx.reporter->bands[5].dynamic.gain = 6.0f;
+    fx.reporter->DynamicFilterChanged.Emit(5);
+    EXPECT_EQ(fx.StaticDesigns(), 8);
+    EXPECT_EQ(fx.DynamicDesigns(), 1);
+    EXPECT_EQ(fx.reporter->dynamicDesigns[5], 1);
+    EXPECT_FALSE(fx.view->GetCompositeCurve()->GetPoints().empty());
+
+    // Unchanged bounds compute nothing; a resize recomputes every filter once.
+    fx.view->SetNeedsLayout();
+    fx.view->LayoutIfNeeded();
+    EXPECT_EQ(fx.StaticDesigns(), 8);
+    fx.freq.SetPixelExtent(kWidth + 100);
+    const int before = fx.StaticDesigns();
+    fx.view->SetFrame(Rect(0, 0, kWidth + 100, 300));
+    fx.view->LayoutIfNeeded();
+    EXPECT_EQ(fx.StaticDesigns() - before, 7);
+    EXPECT_EQ(fx.DynamicDesigns(), 2);
+    EXPECT_EQ(fx.view->GetFilterCurve(3)->GetPoints()[1].x, static_cast<float>(kWidth + 100));
+}
+
+TEST(EQCurveView, PaletteByStateIndexAndOpacity)
+{
+    std::vector<Band> bands(5, Make(Eq::kBell, 1000, 6, 1));
+    bands[2].enabled = false;
+    bands[3].enabled = false;
+    Fixture fx(bands);
+    fx.reporter->selected = {1, 3};
+    fx.view->Initialize(fx.services, fx.reporter);
+
+    // Built-in greys by state while the palette is empty.
+    const float greys[5] = {0.75f, 1.0f, 0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fx.view->GetFilterCurve(i)->GetPropertyValue<C::LineColor>(), (Color{greys[i], greys[i], greys[i], 1}))
+            << i;
+
+    std::vector<EQCurveColorPalette> palette(2);
+    for (int e = 0; e < 2; ++e)
+        for (int s = 0; s < 4; ++s) {
+            const float v = 0.1f * static_cast<float>(4 * e + s + 1);
+            palette[e].lineColors[s] = {v, 0, 0, 0.8f};
+            palette[e].fillColors[s] = {0, v, 0, 0.6f};
+            palette[e].gradientColors[s] = {0, 0, v, 0.4f};
+            palette[e].strokeWidths[s] = 1.0f + static_cast<float>(s);
+            palette[e].gradientModes[s] = s % 2 ? CurveViewGradientMode::Mask : CurveViewGradientMode::Proportional;
+        }
+    palette[0].strokeWidths[0] = 0.0f; // filters 0 and 4, enabled and not selected
+    (void)SetProperty<E::FilterCurvesColorPalette>(*fx.view, palette);
+    const int states[5] = {0, 1, 2, 3, 0};
+    for (int i = 0; i < 5; ++i) {
+        const CurveView& c = *fx.view->GetFilterCurve(i);
+        const EQCurveColorPalette& entry = palette[i % 2];
+        const int s = states[i];
+        EXPECT_EQ(c.GetPropertyValue<C::LineColor>(), entry.lineColors[s]) << i;
+        EXPECT_EQ(c.GetPropertyValue<C::FillColor>(), entry.fillColors[s]) << i;
+        EXPECT_EQ(c.GetPropertyValue<C::GradientColor>(), entry.gradientColors[s]) << i;
+        EXPECT_EQ(c.GetPropertyValue<C::GradientMode>(), entry.gradientModes[s]) << i;
+        EXPECT_EQ(c.GetPropertyValue<C::StrokeWidth>(), entry.strokeWidths[s]) << i;
+        EXPECT_EQ(c.GetPropertyValue<C::DrawCurve>(), i != 0 && i != 4) << i;
+    }
+
+    // Selection moves filter 4 to state 1; a repeated value changes nothing.
+    fx.reporter->FilterSelectionChanged.Emit(4, true);
+    EXPECT_EQ(fx.view->GetFilterCurve(4)->GetPropertyValue<C::LineColor>(), palette[0].lineColors[1]);
+    EXPECT_TRUE(fx.view->GetFilterCurve(4)->GetPropertyValue<C::DrawCurve>());
+    fx.reporter->FilterEnabledChanged.Emit(2, true);
+    EXPECT_EQ(fx.view->GetFilterCurve(2)->GetPropertyValue<C::LineColor>(), palette[0].lineColors[0]);
+    EXPECT_FALSE(fx.view->GetFilterCurve(2)->GetPropertyValue<C::DrawCurve>());
+
+    // "Draw Filter Curves" written again draws every curve, width 0 or not.
+    (void)SetProperty<E::DrawFilterCurves>(*fx.view, false);
+    (void)SetProperty<E::DrawFilterCurves>(*fx.view, true);
+    EXPECT_TRUE(fx.view->GetFilterCurve(0)->GetPropertyValue<C::DrawCurve>());
+
+    fx.view->SetOpacity(0.5f);
+    EXPECT_FLOAT_EQ(fx.view->GetCompositeCurve()->GetPropertyValue<C::LineColor>().alpha, 0.5f);
+    EXPECT_FLOAT_EQ(fx.view->GetPhaseDelayCurve()->GetPropertyValue<C::LineColor>().alpha, 0.5f);
+    EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::LineColor>().alpha, 0.4f);
+    EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::FillColor>().alpha, 0.3f);
+    EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::GradientColor>().alpha, 0.2f);
+    fx.view->SetOpacity(1.0f);
+    EXPECT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::LineColor>(), palette[1].lineColors[1]);
+    EXPECT_EQ(fx.view->GetCompositeCurve()->GetPropertyValue<C::LineColor>(), (Color{1, 1, 1, 1}));
+}
+
+TEST(EQCurveView, PropertiesReachTheChildren)
+{
+    Fixture fx({Make(Eq::kBell, 1000, 6, 1), Make(Eq::kLowShelf, 200, 3, 0.7)});
+    // Before Initialize the handlers have no children to write.
+    (void)SetProperty<E::CompositeCurveStrokeWidth>(*fx.view, 3.0f);
+    fx.view->Initialize(fx.services, fx.reporter);
+    auto composite = fx.view->GetCompositeCurve();
+    EXPECT_EQ(composite->GetPropertyValue<C::StrokeWidth>(), 3.0f);
+    EXPECT_EQ(fx.view->GetPhaseResponseCurve()->GetPropertyValue<C::StrokeWidth>(), 3.0f);
+    EXPECT_EQ(fx.view->GetPhaseResponseCurve()->GetPropertyValue<C::DashIntervals>(), (std::vector<float>{2, 2}));
+    EXPECT_TRUE(fx.view->GetFilterCurve(0)->GetPropertyValue<C::FillCurve>());
+    EXPECT_FALSE(composite->GetPropertyValue<C::FillCurve>());
+
+    // The composite's width alone follows; the dashed curves keep the width they were made with.
+    (void)SetProperty<E::CompositeCurveStrokeWidth>(*fx.view, 2.0f);
+    EXPECT_EQ(composite->GetPropertyValue<C::StrokeWidth>(), 2.0f);
+    EXPECT_EQ(fx.view->GetGroupDelayCurve()->GetPropertyValue<C::StrokeWidth>(), 3.0f);
+    (void)SetProperty<E::CompositeCurveStrokeWidth>(*fx.view, NAN);
+    EXPECT_TRUE(std::isnan(composite->GetPropertyValue<C::StrokeWidth>()));
+
+    (void)SetProperty<E::CompositeCurveDashIntervals>(*fx.view, std::vector<float>{4, 1});
+    EXPECT_EQ(composite->GetPropertyValue<C::DashIntervals>(), (std::vector<float>{4, 1}));
+    (void)SetProperty<E::CompositeCurveDashIntervals>(*fx.view, std::nullopt);
+    EXPECT_EQ(composite->GetPropertyValue<C::DashIntervals>(), std::nullopt);
+
+    (void)SetProperty<E::AntiAlias>(*fx.view, false);
+    EXPECT_FALSE(fx.view->GetFilterCurve(1)->GetPropertyValue<C::AntiAlias>());
+    EXPECT_FALSE(fx.view->GetGroupDelayCurve()->GetPropertyValue<C::AntiAlias>());
+    (void)SetProperty<E::FillFilterCurves>(*fx.view, false);
+    EXPECT_FALSE(fx.view->GetFilterCurve(1)->GetPropertyValue<C::FillCurve>());
+    (void)SetProperty<E::CompositeCurveGradientMode>(*fx.view, CurveViewGradientMode::Mask);
+    EXPECT_EQ(composite->GetPropertyValue<C::GradientMode>(), CurveViewGradientMode::Mask);
+    (void)SetProperty<E::PhaseDelayCurveLineColor>(*fx.view, Color{1, 0, 0, 1});
+    EXPECT_EQ(fx.view->GetPhaseDelayCurve()->GetPropertyValue<C::LineColor>(), (Color{1, 0, 0, 1}));
+
+    // Showing a delay curve recomputes with the delay; hiding it stops summing it.
+    (void)SetProperty<E::DisplayPhaseDelay>(*fx.view, true);
+    EXPECT_TRUE(fx.view->GetPhaseDelayCurve()->IsVisible());
+    EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->GetPoints().empty());
+    EXPECT_FALSE(fx.view->GetCompositeCurve()->GetPoints().empty());
+    (void)SetProperty<E::DisplayPhaseDelay>(*fx.view, false);
+    EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->IsVisible());
+}
+
+TEST(EQCurveView, PaletteTextCarriesNoEntries)
+{
+    using PT = EQCurveViewProperties::Palette;
+    EXPECT_EQ(PT::TypeName(), "vector<EQCurveColorPalette>");
+    EXPECT_EQ(PT::serialize(std::vector<EQCurveColorPalette>(3)), "vector(, , )");
+    EXPECT_EQ(PT::serialize({}), "vector()");
+    ASSERT_TRUE(PT::deserialize("vector()").has_value());
+    EXPECT_TRUE(PT::deserialize("vector()")->empty());
+    EXPECT_FALSE(PT::deserialize("vector(, )").has_value());
+}
+
+} // namespace EQCurveViewTest
