@@ -134,30 +134,6 @@ std::vector<Band> EightBands()
             Make(Eq::kHighPass24, 25, 0, 0.7), Make(Eq::kLowPass24, 18000, 0, 0.7)};
 }
 
-std::string Line(const std::vector<double>& values)
-{
-    std::string text = "L";
-    for (const double v : values)
-        text += fmt::format(" {:.17g}", v);
-    return text + "\n";
-}
-
-// Per pair of input lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
-// the sections, group delay in seconds.
-const char* kScipy = R"(
-import sys, numpy as np
-from scipy.signal import sosfreqz, group_delay
-lines = sys.stdin.read().splitlines()
-for k in range(0, len(lines), 2):
-    sos = np.array([float(x) for x in lines[k].split()[1:]]).reshape(-1, 6)
-    f = np.array([float(x) for x in lines[k + 1].split()[1:]]); fs = 48000.0
-    w = 2 * np.pi * f / fs
-    _, h = sosfreqz(sos, worN=w)
-    phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
-    gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
-    for v in (20 * np.log10(np.abs(h)), phase, gd):
-        print('L', ' '.join(repr(float(x)) for x in v))
-)";
 
 // Every vertex the curve kept lies within half a pixel of the oracle's value at its column.
 void ExpectOnCurve(const CurveView& curve, const std::vector<double>& values, auto&& toPixel, const char* what)
@@ -186,11 +162,11 @@ TEST(EQCurveView, FilterCompositePhaseAndDelayCurvesAgreeWithScipy)
     DSP::FilterResponse::Filter all;
     for (const Band& b : fx.reporter->bands) {
         const auto f = BandReporter::Design(b.params, design);
-        input += Line({f.sections.begin(), f.sections.end()}) + Line(grid);
+        input += PlotTest::Line({f.sections.begin(), f.sections.end()}) + PlotTest::Line(grid);
         all.sections.insert(all.sections.end(), f.sections.begin(), f.sections.end());
     }
-    input += Line({all.sections.begin(), all.sections.end()}) + Line(grid);
-    const auto rows = PlotTest::NumberRows(kScipy, input);
+    input += PlotTest::Line({all.sections.begin(), all.sections.end()}) + PlotTest::Line(grid);
+    const auto rows = PlotTest::NumberRows(PlotTest::kSosResponses, input);
     const std::size_t n = fx.reporter->bands.size();
     ASSERT_EQ(rows.size(), 3 * (n + 1));
 

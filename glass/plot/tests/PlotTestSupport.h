@@ -8,6 +8,7 @@
 #include "glass/core/tests/SilentDrawContext.h"
 #include "tools/testsupport/Python.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-// Helpers of the plot tests: a view drawn alone into memory, and an oracle's numbers by line.
+// Helpers of the plot tests: a view drawn alone into memory, an oracle's numbers by line, and
+// scipy's responses of second-order sections on a frequency grid.
 namespace PlotTest {
 
 using SilentDrawContext = GlassTest::SilentDrawContext;
@@ -53,5 +55,31 @@ inline std::vector<std::vector<double>> NumberRows(const std::string& script, co
     }
     return rows;
 }
+
+// A line of numbers for a script's input, led by the word "L".
+inline std::string Line(const std::vector<double>& values)
+{
+    std::string text = "L";
+    for (const double v : values)
+        text += fmt::format(" {:.17g}", v);
+    return text + "\n";
+}
+
+// Per pair of input lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
+// the sections, group delay in seconds.
+inline const char* const kSosResponses = R"(
+import sys, numpy as np
+from scipy.signal import sosfreqz, group_delay
+lines = sys.stdin.read().splitlines()
+for k in range(0, len(lines), 2):
+    sos = np.array([float(x) for x in lines[k].split()[1:]]).reshape(-1, 6)
+    f = np.array([float(x) for x in lines[k + 1].split()[1:]]); fs = 48000.0
+    w = 2 * np.pi * f / fs
+    _, h = sosfreqz(sos, worN=w)
+    phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
+    gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
+    for v in (20 * np.log10(np.abs(h)), phase, gd):
+        print('L', ' '.join(repr(float(x)) for x in v))
+)";
 
 } // namespace PlotTest

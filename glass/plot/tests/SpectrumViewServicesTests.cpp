@@ -48,30 +48,6 @@ Filter Sections(const std::vector<DSP::BiquadCoefficients>& biquads)
     return f;
 }
 
-std::string Line(const std::vector<double>& values)
-{
-    std::string text = "L";
-    for (const double v : values)
-        text += fmt::format(" {:.17g}", v);
-    return text + "\n";
-}
-
-// Per input pair of lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
-// the sections, group delay in seconds.
-const char* kScipy = R"(
-import sys, numpy as np
-from scipy.signal import sosfreqz, group_delay
-lines = sys.stdin.read().splitlines()
-for k in range(0, len(lines), 2):
-    sos = np.array([float(x) for x in lines[k].split()[1:]]).reshape(-1, 6)
-    f = np.array([float(x) for x in lines[k + 1].split()[1:]]); fs = 48000.0
-    w = 2 * np.pi * f / fs
-    _, h = sosfreqz(sos, worN=w)
-    phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
-    gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
-    for v in (20 * np.log10(np.abs(h)), phase, gd):
-        print('L', ' '.join(repr(float(x)) for x in v))
-)";
 
 TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
 {
@@ -93,7 +69,7 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
         pane.services->ComputeFilterResponse(f, curve, &outputs, 0.0f);
         ASSERT_EQ(curve.size(), 400u);
         grid.assign(pane.services->GetGrid().begin(), pane.services->GetGrid().end());
-        input += Line({f.sections.begin(), f.sections.end()}) + Line(grid);
+        input += PlotTest::Line({f.sections.begin(), f.sections.end()}) + PlotTest::Line(grid);
         curves.push_back(curve);
         phases.push_back(phase);
         delays.push_back(groupDelay);
@@ -101,7 +77,7 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
     ASSERT_EQ(grid.size(), 400u);
     for (std::size_t i = 0; i < grid.size(); ++i)
         EXPECT_FLOAT_EQ(grid[i], static_cast<float>(pane.freq.LocalPixelToHz(static_cast<double>(i), false)));
-    const auto rows = PlotTest::NumberRows(kScipy, input);
+    const auto rows = PlotTest::NumberRows(PlotTest::kSosResponses, input);
     ASSERT_EQ(rows.size(), 3 * filters.size());
     for (std::size_t n = 0; n < filters.size(); ++n) {
         for (std::size_t i = 0; i < grid.size(); ++i) {
