@@ -336,6 +336,22 @@ TEST(EQCurveView, PropertiesReachTheChildren)
     EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->IsVisible());
 }
 
+TEST(EQCurveView, CentrelineAtZeroDecibelsOnlyWhenAskedFor)
+{
+    Fixture fx({});
+    fx.view->Initialize(fx.services, fx.reporter);
+    const auto row = [&fx](int y) {
+        const std::vector<std::uint32_t> pixels = PlotTest::Pixels(*fx.view, 1.0f);
+        return pixels[static_cast<std::size_t>(y * kWidth + kWidth / 2)];
+    };
+    const int y = static_cast<int>(fx.services->MagToPixel(0.0f));
+    EXPECT_EQ(row(y), 0u);
+    (void)SetProperty<E::DrawCenterline>(*fx.view, true);
+    (void)SetProperty<E::CenterlineStrokeWidth>(*fx.view, 3.0f);
+    EXPECT_EQ(row(y) >> 24, 0xffu);
+    EXPECT_EQ(row(y + 20), 0u);
+}
+
 TEST(EQCurveView, PaletteTextCarriesNoEntries)
 {
     using PT = EQCurveViewProperties::Palette;
