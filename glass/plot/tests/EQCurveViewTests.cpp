@@ -18,10 +18,18 @@
 
 namespace EQCurveViewTest {
 
-using namespace Glass;
+using Glass::Color;
+using Glass::CurveView;
+using Glass::CurveViewGradientMode;
+using Glass::EQCurveColorPalette;
+using Glass::EQCurveView;
+using Glass::EQCurveViewReporter;
+using Glass::SetProperty;
+using Glass::SpectrumViewServices;
+using Glass::View;
 namespace Eq = DSP::Shared::EqualizerIIR;
-namespace C = CurveViewProperties;
-namespace E = EQCurveViewProperties;
+namespace C = Glass::CurveViewProperties;
+namespace E = Glass::EQCurveViewProperties;
 using Rect = View::Rect;
 
 constexpr float kRate = 48000.0f;
@@ -354,7 +362,7 @@ TEST(EQCurveView, CentrelineAtZeroDecibelsOnlyWhenAskedFor)
 
 TEST(EQCurveView, PaletteTextCarriesNoEntries)
 {
-    using PT = EQCurveViewProperties::Palette;
+    using PT = Glass::EQCurveViewProperties::Palette;
     EXPECT_EQ(PT::TypeName(), "vector<EQCurveColorPalette>");
     EXPECT_EQ(PT::serialize(std::vector<EQCurveColorPalette>(3)), "vector(, , )");
     EXPECT_EQ(PT::serialize({}), "vector()");

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace PlotPropertyTypesTest {
 
 using namespace Glass;
 using PropertyTypeTest::CheckBinding;
@@ -484,4 +484,4 @@ TEST(PlotPropertyTypes, EveryTypeFollowsReportersOfExactlyItsValueType)
                         });
 }
 
-} // namespace
+} // namespace PlotPropertyTypesTest
