@@ -7,6 +7,7 @@
 #include "glass/core/PropertyTypes.h"
 #include "glass/core/ViewEnumerationTypes.h"
 #include "glass/plot/DirectionalFloatInterval.h"
+#include "glass/plot/EQCurveView.h"
 
 namespace Glass {
 
@@ -41,6 +42,8 @@ void AddAll()
     Add<OptionalProperty<VectorProperty<FloatPropertyType>>>();
     Add<PropertyType<SpectrumType>>();
     Add<PropertyType<AverageWindowSize>>();
+    // The EQ curve view's palette list; only its empty text reads back.
+    Add<EQCurveViewProperties::Palette>();
 }
 
 } // namespace
