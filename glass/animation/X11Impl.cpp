@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <mutex>
 
 namespace VeruzorAruzov {
@@ -56,14 +57,28 @@ double GlVersionNumber(const std::string& version)
     return end != version.c_str() && number > 0.0 ? number : 0.0;
 }
 
-struct DisconnectX11 {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
+// One connection of the renderers' own per display, open for the life of the process: a render
+// thread left to end alone after a stop time-out never touches the host's connection, which may
+// be gone, and EGL keeps one display per connection for the process, so connections are not made
+// and closed per window.
+std::shared_ptr<xcb_connection_t> RendererConnection(const std::string& display)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<xcb_connection_t>> connections;
+    std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<xcb_connection_t>& kept = connections[display];
+    // A server that has gone (or a new one under the same name) shows on the first round trip.
+    if (kept && !xcb_connection_has_error(kept.get()))
+        std::free(xcb_get_input_focus_reply(kept.get(), xcb_get_input_focus(kept.get()), nullptr));
+    if (!kept || xcb_connection_has_error(kept.get()))
+        kept = std::shared_ptr<xcb_connection_t>(xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr),
+                                                 xcb_disconnect);
+    return kept;
+}
 
 struct X11Impl::State : Internal::DrawingDelegate {
-    // The context draws through a connection of its own, closed after it: a render thread left to
-    // end alone after a stop time-out never touches the host's connection, which may be gone.
-    std::unique_ptr<xcb_connection_t, DisconnectX11> connection;
+    // The renderers' own connection to the host's display, held for as long as the context lives.
+    std::shared_ptr<xcb_connection_t> connection;
     std::unique_ptr<XqPlatform::Gl::WindowContext> context;
     XqPlatform::Gl::SystemGl gl;
     std::unique_ptr<VeruzorAruzovImpl> renderer;
@@ -146,7 +161,7 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
         return nullptr;
     }
     auto state = std::make_shared<State>();
-    state->connection.reset(xcb_connect(host.display.empty() ? nullptr : host.display.c_str(), nullptr));
+    state->connection = RendererConnection(host.display);
     if (xcb_connection_has_error(state->connection.get())) {
         whyNot = "the display does not accept a second connection";
         return nullptr;

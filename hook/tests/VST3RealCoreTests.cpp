@@ -578,7 +578,9 @@ protected:
         const std::uint32_t origin[] = {0, 0};
         xcb_configure_window(peer, parent, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, origin);
         xcb_flush(peer);
-        EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first == 400 * 300; }))
+        // Until the editor has taken its minimum size, its resize grip may sit in this corner.
+        const int grip = 40 * 40;
+        EXPECT_TRUE(RunUntil([&] { return Count(parent, 400, 300).first >= 400 * 300 - grip; }))
             << Count(parent, 400, 300).first << " of " << 400 * 300 << " pixels painted";
         ASSERT_EQ(view->removed(), Vst3::kResultOk);
         view->release();

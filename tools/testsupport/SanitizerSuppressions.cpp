@@ -6,7 +6,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     // fontconfig 2.14 loses a character set while it parses its configuration files (once per
     // process, on the first font look-up).
-    return "leak:libfontconfig.so\n";
+    // The software GL driver now and then drops one 36-byte X reply or error that it asked for
+    // (an OpenGL test in about one run in eight, with and without our renderer's own connection);
+    // the driver has no frame pointers, so the stack stops in the X connection library.
+    return "leak:libfontconfig.so\n"
+           "leak:libxcb.so\n";
 }
 
 // What the thread checker is told to ignore in every test program: the software GL driver, its
