@@ -1,5 +1,6 @@
 #include "canvas/widgets/audio/FreqScale.h"
 #include "controller/ParamMemoryStorage.h"
+#include "glass/core/tests/GlassScene.h"
 #include "glass/plot/BandSoloView.h"
 
 #include "PlotTestSupport.h"
@@ -89,6 +90,33 @@ TEST(BandSoloView, CutoffsOutsideTheViewLeaveTheirShadeEmpty)
     s.high->SetValue(s.Hz(1200));
     for (const int a : Alphas(*s.view))
         EXPECT_EQ(a, 0);
+}
+
+TEST(BandSoloView, EnableAndCutoffsRedrawTheViewButTheBandIndexDoesNot)
+{
+    GlassTest::Scene scene;
+    Scene s;
+    auto root = scene.window->GetRootView();
+    root->SetFlexEnabled(false);
+    root->AddChild(s.view);
+    s.view->SetFrame(Glass::View::Rect(0, 0, 1000, 4));
+    const auto changed = [&scene](auto&& write) {
+        scene.frame.LayoutGlassViewsIfNeeded();
+        scene.frame.ClearDirtyRects();
+        write();
+        return scene.frame.GetDirtyRects().size();
+    };
+    EXPECT_EQ(changed([&] { s.enable->SetValue(true); }), 1u);
+    EXPECT_EQ(changed([&] { s.low->SetValue(500.0f); }), 1u);
+    EXPECT_EQ(changed([&] { s.high->SetValue(8000.0f); }), 1u);
+    EXPECT_EQ(changed([&] { s.index->SetValue(3); }), 0u);
+    EXPECT_EQ(changed([&] { s.enable->SetValue(false); }), 1u);
+
+    // Parameters replaced: the old ones no longer reach the view.
+    auto enable = MakeParam(true);
+    s.view->SetBandSoloControllers({enable.get(), nullptr, nullptr, nullptr});
+    EXPECT_EQ(changed([&] { s.low->SetValue(700.0f); }), 0u);
+    EXPECT_EQ(changed([&] { enable->SetValue(false); }), 1u);
 }
 
 } // namespace BandSoloViewTest

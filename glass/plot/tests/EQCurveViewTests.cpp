@@ -5,6 +5,7 @@
 #include "glass/plot/CurveView.h"
 #include "glass/plot/EQCurveView.h"
 #include "glass/plot/SpectrumViewServices.h"
+#include "glass/core/tests/GlassScene.h"
 
 #include "PlotTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +344,56 @@ TEST(EQCurveView, PropertiesReachTheChildren)
     EXPECT_FALSE(fx.view->GetCompositeCurve()->GetPoints().empty());
     (void)SetProperty<E::DisplayPhaseDelay>(*fx.view, false);
     EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->IsVisible());
+}
+
+TEST(EQCurveView, EveryPropertyChangeRedrawsTheView)
+{
+    GlassTest::Scene scene;
+    Fixture fx({Make(Eq::kBell, 1000, 6, 1), Make(Eq::kLowShelf, 200, 3, 0.7)});
+    auto root = scene.window->GetRootView();
+    root->SetFlexEnabled(false);
+    root->AddChild(fx.view);
+    fx.view->SetFrame(Rect(0, 0, kWidth, 300));
+    fx.view->Initialize(fx.services, fx.reporter);
+    const auto settle = [&scene] {
+        scene.frame.LayoutGlassViewsIfNeeded();
+        scene.frame.ClearDirtyRects();
+    };
+    const Color red{1, 0, 0, 1};
+    const std::vector<std::pair<const char*, std::function<void(EQCurveView&)>>> writes = {
+        {"AntiAlias", [](auto& v) { SetProperty<E::AntiAlias>(v, false); }},
+        {"DrawCenterline", [](auto& v) { SetProperty<E::DrawCenterline>(v, true); }},
+        {"CenterlineColor", [&](auto& v) { SetProperty<E::CenterlineColor>(v, red); }},
+        {"CenterlineStrokeWidth", [](auto& v) { SetProperty<E::CenterlineStrokeWidth>(v, 3.0f); }},
+        {"DrawCompositeCurve", [](auto& v) { SetProperty<E::DrawCompositeCurve>(v, false); }},
+        {"FillCompositeCurve", [](auto& v) { SetProperty<E::FillCompositeCurve>(v, true); }},
+        {"CompositeCurveLineColor", [&](auto& v) { SetProperty<E::CompositeCurveLineColor>(v, red); }},
+        {"CompositeCurveFillColor", [&](auto& v) { SetProperty<E::CompositeCurveFillColor>(v, red); }},
+        {"CompositeCurveGradientColor", [&](auto& v) { SetProperty<E::CompositeCurveGradientColor>(v, red); }},
+        {"CompositeCurveGradientMode",
+         [](auto& v) { SetProperty<E::CompositeCurveGradientMode>(v, CurveViewGradientMode::Mask); }},
+        {"CompositeCurveStrokeWidth", [](auto& v) { SetProperty<E::CompositeCurveStrokeWidth>(v, 4.0f); }},
+        {"DrawFilterCurves", [](auto& v) { SetProperty<E::DrawFilterCurves>(v, false); }},
+        {"FillFilterCurves", [](auto& v) { SetProperty<E::FillFilterCurves>(v, false); }},
+        {"FilterCurvesColorPalette",
+         [](auto& v) { SetProperty<E::FilterCurvesColorPalette>(v, std::vector<EQCurveColorPalette>(1)); }},
+        {"CompositeCurveDashIntervals",
+         [](auto& v) { SetProperty<E::CompositeCurveDashIntervals>(v, std::vector<float>{3, 1}); }},
+        {"DisplayPhaseResponse", [](auto& v) { SetProperty<E::DisplayPhaseResponse>(v, true); }},
+        {"DisplayPhaseDelay", [](auto& v) { SetProperty<E::DisplayPhaseDelay>(v, true); }},
+        {"DisplayGroupDelay", [](auto& v) { SetProperty<E::DisplayGroupDelay>(v, true); }},
+        {"PhaseResponseCurveLineColor", [&](auto& v) { SetProperty<E::PhaseResponseCurveLineColor>(v, red); }},
+        {"PhaseDelayCurveLineColor", [&](auto& v) { SetProperty<E::PhaseDelayCurveLineColor>(v, red); }},
+        {"GroupDelayCurveLineColor", [&](auto& v) { SetProperty<E::GroupDelayCurveLineColor>(v, red); }},
+    };
+    EXPECT_EQ(writes.size(), 21u);
+    for (const auto& [name, write] : writes) {
+        settle();
+        write(*fx.view);
+        const auto& dirty = scene.frame.GetDirtyRects();
+        ASSERT_EQ(dirty.size(), 1u) << name;
+        EXPECT_EQ(dirty.front(), (decltype(dirty.front()){0, kWidth - 1, 0, 299})) << name;
+    }
 }
 
 TEST(EQCurveView, CentrelineAtZeroDecibelsOnlyWhenAskedFor)
