@@ -1,3 +1,4 @@
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "controller/ParamMemoryStorage.h"
 #include "glass/core/tests/GlassScene.h"
@@ -90,6 +91,23 @@ TEST(BandSoloView, CutoffsOutsideTheViewLeaveTheirShadeEmpty)
     s.high->SetValue(s.Hz(1200));
     for (const int a : Alphas(*s.view))
         EXPECT_EQ(a, 0);
+}
+
+// The shade over a 240-pixel band from 300 Hz to 3 kHz, its soft edges reaching into the band.
+TEST(BandSoloView, ShadeMatchesItsGoldenAtScaleOneAndTwo)
+{
+    Scene s;
+    s.scale->SetPixelExtent(240);
+    s.view->SetFrame(Glass::View::Rect(0, 0, 240, 40));
+    s.enable->SetValue(true);
+    s.low->SetValue(300.0f);
+    s.high->SetValue(3000.0f);
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("solo")};
+        target.Resize({240, 40}, scale);
+        UI::DrawWindow(target, s.view->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "band-solo@1x.png" : "band-solo@2x.png", target, 1);
+    }
 }
 
 TEST(BandSoloView, EnableAndCutoffsRedrawTheViewButTheBandIndexDoesNot)
