@@ -1,3 +1,4 @@
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
 #include "dsp/eq/BandDesign.h"
@@ -162,6 +163,7 @@ TEST(EQCurveView, FilterCompositePhaseAndDelayCurvesAgreeWithScipy)
     Fixture fx(EightBands());
     (void)SetProperty<E::DisplayPhaseResponse>(*fx.view, true);
     (void)SetProperty<E::DisplayGroupDelay>(*fx.view, true);
+    fx.delay.SetRange({-10.0f, 10.0f}); // the high-pass bands lead: negative phase delay
     fx.view->Initialize(fx.services, fx.reporter);
     fx.view->UpdateAllCurves();
 
@@ -178,20 +180,25 @@ TEST(EQCurveView, FilterCompositePhaseAndDelayCurvesAgreeWithScipy)
     input += PlotTest::Line({all.sections.begin(), all.sections.end()}) + PlotTest::Line(grid);
     const auto rows = PlotTest::NumberRows(PlotTest::kSosResponses, input);
     const std::size_t n = fx.reporter->bands.size();
-    ASSERT_EQ(rows.size(), 3 * (n + 1));
+    ASSERT_EQ(rows.size(), 4 * (n + 1));
 
     const auto mag = [&](float dB) { return fx.services->MagToPixel(dB); };
     for (std::size_t i = 0; i < n; ++i)
-        ExpectOnCurve(*fx.view->GetFilterCurve(static_cast<int>(i)), rows[3 * i], mag, "filter");
-    ExpectOnCurve(*fx.view->GetCompositeCurve(), rows[3 * n], mag, "composite");
-    ExpectOnCurve(*fx.view->GetPhaseResponseCurve(), rows[3 * n + 1],
+        ExpectOnCurve(*fx.view->GetFilterCurve(static_cast<int>(i)), rows[4 * i], mag, "filter");
+    ExpectOnCurve(*fx.view->GetCompositeCurve(), rows[4 * n], mag, "composite");
+    ExpectOnCurve(*fx.view->GetPhaseResponseCurve(), rows[4 * n + 1],
                   [&](float rad) { return fx.services->PhaseToPixel(rad * 57.295776f); }, "phase");
-    ExpectOnCurve(*fx.view->GetGroupDelayCurve(), rows[3 * n + 2],
+    ExpectOnCurve(*fx.view->GetGroupDelayCurve(), rows[4 * n + 2],
                   [&](float s) { return fx.services->DelayToPixel(s); }, "group delay");
     // Hidden quantities are neither computed nor drawn.
     EXPECT_TRUE(fx.view->GetPhaseDelayCurve()->GetPoints().empty());
     EXPECT_FALSE(fx.view->GetPhaseDelayCurve()->IsVisible());
     EXPECT_TRUE(fx.view->GetGroupDelayCurve()->IsVisible());
+
+    // Shown, the phase delay is computed: seconds by the same delay scale.
+    (void)SetProperty<E::DisplayPhaseDelay>(*fx.view, true);
+    ExpectOnCurve(*fx.view->GetPhaseDelayCurve(), rows[4 * n + 3],
+                  [&](float s) { return fx.services->DelayToPixel(s); }, "phase delay");
 }
 
 TEST(EQCurveView, UpdatesEvaluateOnlyWhatChanged)
@@ -393,6 +400,45 @@ TEST(EQCurveView, EveryPropertyChangeRedrawsTheView)
         const auto& dirty = scene.frame.GetDirtyRects();
         ASSERT_EQ(dirty.size(), 1u) << name;
         EXPECT_EQ(dirty.front(), (decltype(dirty.front()){0, kWidth - 1, 0, 299})) << name;
+    }
+}
+
+// Four bands in a two-entry palette with the second selected, a filled composite, the 0 dB line
+// and the dashed phase delay.
+TEST(EQCurveView, FourBandsMatchTheirGoldenAtScaleOneAndTwo)
+{
+    Fixture fx({Make(Eq::kBell, 1000, 9, 2), Make(Eq::kLowShelf, 120, 4, 0.7), Make(Eq::kHighShelf, 6000, -6, 1),
+                Make(Eq::kHighPass, 40, 0, 0.7)},
+               240);
+    fx.reporter->selected = {1};
+    std::vector<EQCurveColorPalette> palette(2);
+    const Color hues[2] = {{0.2f, 0.5f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.1f, 1.0f}};
+    for (int e = 0; e < 2; ++e)
+        for (int s = 0; s < 4; ++s) {
+            palette[e].lineColors[s] = hues[e];
+            palette[e].fillColors[s] = {hues[e].red, hues[e].green, hues[e].blue, 0.25f};
+            palette[e].gradientColors[s] = hues[e];
+            palette[e].strokeWidths[s] = s % 2 ? 2.5f : 1.0f;
+            palette[e].gradientModes[s] = CurveViewGradientMode::Off;
+        }
+    (void)SetProperty<E::FilterCurvesColorPalette>(*fx.view, palette);
+    (void)SetProperty<E::DrawCenterline>(*fx.view, true);
+    (void)SetProperty<E::CenterlineColor>(*fx.view, Color{0.5f, 0.5f, 0.5f, 1.0f});
+    (void)SetProperty<E::CenterlineStrokeWidth>(*fx.view, 1.0f);
+    (void)SetProperty<E::FillCompositeCurve>(*fx.view, true);
+    (void)SetProperty<E::CompositeCurveFillColor>(*fx.view, Color{1.0f, 1.0f, 1.0f, 0.15f});
+    (void)SetProperty<E::CompositeCurveStrokeWidth>(*fx.view, 2.0f);
+    (void)SetProperty<E::DisplayPhaseDelay>(*fx.view, true);
+    (void)SetProperty<E::PhaseDelayCurveLineColor>(*fx.view, Color{0.3f, 1.0f, 0.4f, 1.0f});
+    fx.delay.SetRange({-5.0f, 5.0f});
+    fx.view->Initialize(fx.services, fx.reporter);
+    fx.view->LayoutIfNeeded();
+    fx.view->UpdateAllCurves();
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("eq")};
+        target.Resize({240, 300}, scale);
+        UI::DrawWindow(target, fx.view->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "eq-curve@1x.png" : "eq-curve@2x.png", target, 24);
     }
 }
 

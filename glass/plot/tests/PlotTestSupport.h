@@ -66,7 +66,7 @@ inline std::string Line(const std::vector<double>& values)
 }
 
 // Per pair of input lines (sections, frequencies): magnitude in dB, unwrapped phase summed over
-// the sections, group delay in seconds.
+// the sections, group delay and phase delay in seconds.
 inline const char* const kSosResponses = R"(
 import sys, numpy as np
 from scipy.signal import sosfreqz, group_delay
@@ -78,7 +78,8 @@ for k in range(0, len(lines), 2):
     _, h = sosfreqz(sos, worN=w)
     phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
     gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
-    for v in (20 * np.log10(np.abs(h)), phase, gd):
+    pd = -phase / (2 * np.pi * f)
+    for v in (20 * np.log10(np.abs(h)), phase, gd, pd):
         print('L', ' '.join(repr(float(x)) for x in v))
 )";
 

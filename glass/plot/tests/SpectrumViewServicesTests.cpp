@@ -62,7 +62,7 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
                                          Sections({band}), Sections({peak, shelf, cut})};
     std::string input;
     std::vector<double> grid;
-    std::vector<std::vector<float>> curves, phases, delays;
+    std::vector<std::vector<float>> curves, phases, delays, phaseDelays;
     for (const Filter& f : filters) {
         std::vector<float> curve(3, 0.0f), phase(400), phaseDelay(400), groupDelay(400);
         SpectrumViewServices::ResponseOutputs outputs{phase, phaseDelay, groupDelay};
@@ -73,17 +73,19 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
         curves.push_back(curve);
         phases.push_back(phase);
         delays.push_back(groupDelay);
+        phaseDelays.push_back(phaseDelay);
     }
     ASSERT_EQ(grid.size(), 400u);
     for (std::size_t i = 0; i < grid.size(); ++i)
         EXPECT_FLOAT_EQ(grid[i], static_cast<float>(pane.freq.LocalPixelToHz(static_cast<double>(i), false)));
     const auto rows = PlotTest::NumberRows(PlotTest::kSosResponses, input);
-    ASSERT_EQ(rows.size(), 3 * filters.size());
+    ASSERT_EQ(rows.size(), 4 * filters.size());
     for (std::size_t n = 0; n < filters.size(); ++n) {
         for (std::size_t i = 0; i < grid.size(); ++i) {
-            EXPECT_NEAR(curves[n][i], rows[3 * n][i], 0.01) << n << " at " << grid[i];
-            EXPECT_NEAR(phases[n][i], rows[3 * n + 1][i], 1e-3) << n << " at " << grid[i];
-            EXPECT_NEAR(delays[n][i], rows[3 * n + 2][i], 1e-7) << n << " at " << grid[i];
+            EXPECT_NEAR(curves[n][i], rows[4 * n][i], 0.01) << n << " at " << grid[i];
+            EXPECT_NEAR(phases[n][i], rows[4 * n + 1][i], 1e-3) << n << " at " << grid[i];
+            EXPECT_NEAR(delays[n][i], rows[4 * n + 2][i], 1e-7) << n << " at " << grid[i];
+            EXPECT_NEAR(phaseDelays[n][i], rows[4 * n + 3][i], 1e-7) << n << " at " << grid[i];
         }
     }
 
@@ -97,7 +99,7 @@ TEST(SpectrumViewServices, ResponsesOnThePixelGridAgreeWithScipy)
     ASSERT_LT(view->GetPoints().size(), 200u);
     for (const auto& p : view->GetPoints()) {
         const auto column = static_cast<std::size_t>(p.x);
-        EXPECT_NEAR(p.y, pane.services->MagToPixel(static_cast<float>(rows[3 * (filters.size() - 1)][column])), 0.75)
+        EXPECT_NEAR(p.y, pane.services->MagToPixel(static_cast<float>(rows[4 * (filters.size() - 1)][column])), 0.75)
             << column;
     }
 }
