@@ -79,6 +79,14 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Writes a curve's property only when the value differs: unequal or unordered, so a NaN (or a
+// colour with one) is written every time.
+template <class Tag> void SetIfDifferent(CurveView& curve, const typename Tag::ValueType& value)
+{
+    if (!(curve.GetPropertyValue<Tag>() == value))
+        (void)SetProperty<Tag>(curve, value);
+}
+
 namespace Private {
 // Each component clamped to 0..1, times 255 and truncated; alpha in the top byte.
 std::uint32_t CurveColourARGB(const Color& colour);

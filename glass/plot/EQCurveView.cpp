@@ -20,13 +20,6 @@ namespace {
 
 constexpr float kDegreesPerRadian = 57.295776f;
 
-// Writes a child's property only when the value differs; a NaN always differs.
-template <class Tag> void SetIfDifferent(CurveView& curve, const typename Tag::ValueType& value)
-{
-    if (!(curve.GetPropertyValue<Tag>() == value))
-        (void)SetProperty<Tag>(curve, value);
-}
-
 std::shared_ptr<CurveView> MakeChild()
 {
     std::shared_ptr<CurveView> curve = View::Make<CurveView>(View::Rect(0, 0, 100, 100));
