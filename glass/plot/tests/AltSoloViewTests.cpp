@@ -347,4 +347,26 @@ TEST(AltSoloView, DoesNothingBeforeInitializeAndASecondCallChangesNothing)
     EXPECT_FLOAT_EQ(other->GetFrequency(), 200.0f);
 }
 
+TEST(AltSoloView, LayoutRecomputesTheCurveOnlyForNewBoundsWhileActive)
+{
+    Fixture fx;
+    fx.view->Initialize(fx.services, fx.controller);
+    const CurveView& curve = *fx.view->GetCurve();
+    const auto relayout = [&](float width) {
+        fx.view->SetFrame(View::Rect(0, 0, width, kHeight));
+        fx.view->SetNeedsLayout();
+        fx.view->LayoutIfNeeded();
+    };
+    relayout(500);
+    EXPECT_TRUE(curve.GetPoints().empty()) << "inactive: bounds recorded only";
+    fx.controller->SetActive(true);
+    ASSERT_FALSE(curve.GetPoints().empty());
+    EXPECT_EQ(curve.GetPoints().back().x, 499.0f) << "one point per pixel of the view";
+    // The grid has one value per pixel of the frequency scale; a wider view takes what exists.
+    relayout(1200);
+    EXPECT_EQ(curve.GetPoints().back().x, static_cast<float>(kWidth - 1));
+    relayout(0.4f);
+    EXPECT_TRUE(curve.GetPoints().empty()) << "narrower than half a pixel";
+}
+
 } // namespace AltSoloViewTest
