@@ -3,7 +3,6 @@
 #include "XqBase/common/String.h"
 #include "canvas/widgets/audio/MagScale.h"
 #include "glass/core/Event.h"
-#include "glass/core/Flex.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/AltSoloController.h"
 #include "glass/plot/CurveView.h"
@@ -37,7 +36,7 @@ AltSoloView::AltSoloView(MVTag tag, const Rect& frame)
     : View(tag, frame), HasProperties(this), m_impl(std::make_unique<Impl>())
 {
     SetTracksMouseMoves();
-    m_impl->curve = View::Make<CurveView>(Rect(0, 0, 100, 100));
+    m_impl->curve = MakeCoveringCurve();
 }
 
 AltSoloView::~AltSoloView() = default;
@@ -56,10 +55,6 @@ void AltSoloView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     m.controller = std::move(controller);
 
     CurveView& curve = *m.curve;
-    Flex& flex = curve.GetFlex();
-    flex.SetFlexPosition(FlexPosition::Absolute);
-    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
-        flex.SetPosition(edge, 0.0f);
     (void)SetProperty<ACP::AntiAlias>(curve, GetPropertyValue<ASP::AntiAlias>());
     (void)SetProperty<ACP::LineColor>(curve, GetPropertyValue<ASP::LineColor>());
     (void)SetProperty<ACP::FillColor>(curve, GetPropertyValue<ASP::FillColor>());

@@ -1,5 +1,6 @@
 #include "glass/plot/CurveView.h"
 
+#include "glass/core/Flex.h"
 #include "platform/draw2d/Canvas.h"
 
 #include <algorithm>
@@ -353,6 +354,16 @@ bool CurveView::IsPointInFill(Point point) const
         return false;
     return std::any_of(m_impl->fillRegions.begin(), m_impl->fillRegions.end(),
                        [&](const Impl::Region& r) { return WindingContains(r.outline, point); });
+}
+
+std::shared_ptr<CurveView> MakeCoveringCurve()
+{
+    std::shared_ptr<CurveView> curve = View::Make<CurveView>(View::Rect(0, 0, 100, 100));
+    Flex& flex = curve->GetFlex();
+    flex.SetFlexPosition(FlexPosition::Absolute);
+    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
+        flex.SetPosition(edge, 0.0f);
+    return curve;
 }
 
 } // namespace Glass

@@ -79,6 +79,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// A curve view with the frame (0, 0, 100, 100) until its first layout, placed absolutely over
+// the parent it is added to, every edge 0.
+std::shared_ptr<CurveView> MakeCoveringCurve();
+
 // Writes a curve's property only when the value differs: unequal or unordered, so a NaN (or a
 // colour with one) is written every time.
 template <class Tag> void SetIfDifferent(CurveView& curve, const typename Tag::ValueType& value)

@@ -1,6 +1,5 @@
 #include "glass/plot/EQCurveView.h"
 
-#include "glass/core/Flex.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/CurveView.h"
 #include "glass/plot/PlotPropertyTypes.h"
@@ -19,16 +18,6 @@ EQCurveViewReporter::~EQCurveViewReporter() = default;
 namespace {
 
 constexpr float kDegreesPerRadian = 57.295776f;
-
-std::shared_ptr<CurveView> MakeChild()
-{
-    std::shared_ptr<CurveView> curve = View::Make<CurveView>(View::Rect(0, 0, 100, 100));
-    Flex& flex = curve->GetFlex();
-    flex.SetFlexPosition(FlexPosition::Absolute);
-    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
-        flex.SetPosition(edge, 0.0f);
-    return curve;
-}
 
 Color WithAlpha(Color c, float factor)
 {
@@ -135,7 +124,7 @@ void EQCurveView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     const bool antiAlias = GetPropertyValue<EQP::AntiAlias>();
     for (int i = 0; i < n; ++i) {
         Impl::FilterCurve& f = m.filters[static_cast<std::size_t>(i)];
-        f.curve = MakeChild();
+        f.curve = MakeCoveringCurve();
         (void)SetProperty<ECP::AntiAlias>(*f.curve, antiAlias);
         (void)SetProperty<ECP::FillCurve>(*f.curve, GetPropertyValue<EQP::FillFilterCurves>());
         f.curve->SetVisible(r.IsFilterVisible(i));
@@ -156,7 +145,7 @@ void EQCurveView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     });
 
     const auto makeDashed = [&](const Color& colour, bool shown) {
-        std::shared_ptr<CurveView> curve = MakeChild();
+        std::shared_ptr<CurveView> curve = MakeCoveringCurve();
         (void)SetProperty<ECP::AntiAlias>(*curve, antiAlias);
         (void)SetProperty<ECP::LineColor>(*curve, colour);
         (void)SetProperty<ECP::StrokeWidth>(*curve, GetPropertyValue<EQP::CompositeCurveStrokeWidth>());
@@ -170,7 +159,7 @@ void EQCurveView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     m.phaseDelay = makeDashed(GetPropertyValue<EQP::PhaseDelayCurveLineColor>(), GetPropertyValue<EQP::DisplayPhaseDelay>());
     m.groupDelay = makeDashed(GetPropertyValue<EQP::GroupDelayCurveLineColor>(), GetPropertyValue<EQP::DisplayGroupDelay>());
 
-    m.composite = MakeChild();
+    m.composite = MakeCoveringCurve();
     CurveView& c = *m.composite;
     (void)SetProperty<ECP::AntiAlias>(c, antiAlias);
     (void)SetProperty<ECP::DrawCurve>(c, GetPropertyValue<EQP::DrawCompositeCurve>());
