@@ -1,5 +1,7 @@
 #include "glass/controls/Label.h"
 
+#include "bench/PeerFace.h"
+
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -71,17 +73,14 @@ void BM_LabelIntrinsicSizeAfterNewText(benchmark::State& state)
 
 void BM_HarfBuzzShapeAndFreeTypeBounds(benchmark::State& state)
 {
-    FT_Library library;
-    FT_Init_FreeType(&library);
-    FT_Face face;
-    if (FT_New_Face(library, kFile, 0, &face) != 0) {
+    PeerFace peer(kFile, kSize);
+    if (!peer) {
         state.SkipWithError("no Liberation Sans");
-        FT_Done_FreeType(library);
         return;
     }
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(kSize * 64), 72, 72);
-    hb_font_t* font = hb_ft_font_create_referenced(face);
-    hb_buffer_t* buffer = hb_buffer_create();
+    FT_Face face = peer.face;
+    hb_font_t* font = peer.font;
+    hb_buffer_t* buffer = peer.buffer;
     const float lineHeight = (face->bbox.yMax - face->bbox.yMin) * kSize / face->units_per_EM;
     for (auto _ : state)
         for (const char* text : kTexts) {
@@ -121,10 +120,6 @@ void BM_HarfBuzzShapeAndFreeTypeBounds(benchmark::State& state)
             benchmark::DoNotOptimize(lines * lineHeight);
         }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(kTexts)));
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 BENCHMARK(BM_LabelIntrinsicSizeFirst);

@@ -4,6 +4,8 @@
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/RulerView.h"
 
+#include "bench/PeerFace.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -65,17 +67,14 @@ void BM_GlassRulerAndGridRepaint(benchmark::State& state)
 
 void BM_CairoAndHarfBuzzRepaint(benchmark::State& state)
 {
-    FT_Library library;
-    FT_Init_FreeType(&library);
-    FT_Face face;
-    if (FT_New_Face(library, kFile, 0, &face) != 0) {
+    PeerFace peer(kFile, kSize);
+    if (!peer) {
         state.SkipWithError("no Liberation Sans");
-        FT_Done_FreeType(library);
         return;
     }
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(kSize * 64), 72, 72);
-    hb_font_t* font = hb_ft_font_create_referenced(face);
-    hb_buffer_t* buffer = hb_buffer_create();
+    FT_Face face = peer.face;
+    hb_font_t* font = peer.font;
+    hb_buffer_t* buffer = peer.buffer;
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     std::vector<cairo_glyph_t> glyphs;
@@ -122,10 +121,6 @@ void BM_CairoAndHarfBuzzRepaint(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     cairo_surface_destroy(surface);
     cairo_font_face_destroy(cairoFace);
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
 
 BENCHMARK(BM_GlassRulerAndGridRepaint);
