@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginCore/ViewEnumerations.h"
 #include "canvas/meters/SpectrumCanvas.h"
 #include "controller/Trackable.h"
 #include "controller/ValueRange.h"
@@ -15,8 +16,6 @@ namespace UI {
 
 class FreqScale;
 class MagScale;
-
-enum class OverlappingDiffCalculation : std::int32_t { Max = 0, Min = 1, Mean = 2 };
 
 // How one spectrum is drawn. Colours are 0xAARRGGBB; alpha 0 means "not drawn".
 struct SpectrumDrawSettings {
