@@ -1,5 +1,7 @@
 #include "glass/controls/ImagePropertyType.h"
 
+#include "glass/controls/Knob.h"
+
 #include "XqBase/Util/ResourceManager.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/LabelView.h"
@@ -228,6 +230,7 @@ void RegisterControlsPropertyTypes()
         AddButtonPropertyTypes();
         Private::AddLabelPropertyTypes();
         Private::AddScrubTextPropertyTypes();
+        Private::AddKnobPropertyTypes();
     });
 }
 

@@ -125,4 +125,80 @@ void ApplyControllerCommand(const EnumOrFloatController& controller, const Contr
     param->SetValue(static_cast<unsigned int>(index));
 }
 
+bool HasController(const EnumOrFloatController& controller)
+{
+    if (Controller::FloatParam* const* param = boost::get<Controller::FloatParam*>(&controller))
+        return *param != nullptr;
+    return boost::get<Controller::EnumParam*>(controller) != nullptr;
+}
+
+std::optional<unsigned int> EnumIndexFor(float value, value_range<unsigned int> range)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const float low = static_cast<float>(range.min);
+    const float high = static_cast<float>(range.max);
+    // Compared before the cast: a float beyond the unsigned range is undefined there.
+    if (value <= low)
+        return range.min;
+    if (value >= high)
+        return range.max;
+    return static_cast<unsigned int>(std::trunc(value));
+}
+
+void SetControllerPosition(const EnumOrFloatController& controller, float position, const FloatScale& scale)
+{
+    if (std::isnan(position))
+        return;
+    if (Controller::FloatParam* const* held = boost::get<Controller::FloatParam*>(&controller)) {
+        if (!*held)
+            return;
+        const float value = scale.FromNormalized(position, (*held)->GetValueRange());
+        if (std::isfinite(value))
+            (*held)->SetValue(value);
+        return;
+    }
+    Controller::EnumParam* param = boost::get<Controller::EnumParam*>(controller);
+    if (!param)
+        return;
+    const value_range<unsigned int> range = param->GetValueRange();
+    const float c = static_cast<float>(range.min) +
+                    position * (static_cast<float>(range.max) - static_cast<float>(range.min));
+    if (const std::optional<unsigned int> index = EnumIndexFor(c >= 0.0f ? c + 0.5f : c - 0.5f, range))
+        param->SetValue(*index);
+}
+
+void SetControllerTypedValue(const EnumOrFloatController& controller, float value)
+{
+    if (Controller::FloatParam* const* held = boost::get<Controller::FloatParam*>(&controller)) {
+        if (*held)
+            (*held)->SetValue(value);
+        return;
+    }
+    Controller::EnumParam* param = boost::get<Controller::EnumParam*>(controller);
+    if (!param)
+        return;
+    if (const std::optional<unsigned int> index = EnumIndexFor(value, param->GetValueRange()))
+        param->SetValue(*index);
+}
+
+void ResetController(const EnumOrFloatController& controller)
+{
+    if (Controller::FloatParam* const* held = boost::get<Controller::FloatParam*>(&controller)) {
+        if (*held)
+            (*held)->ResetToDefault();
+        return;
+    }
+    if (Controller::EnumParam* param = boost::get<Controller::EnumParam*>(controller))
+        param->ResetToDefault();
+}
+
+GrabbedController GrabController(const EnumOrFloatController& controller)
+{
+    if (Controller::FloatParam* const* held = boost::get<Controller::FloatParam*>(&controller))
+        return *held ? GrabbedController((*held)->Grab()) : GrabbedController();
+    Controller::EnumParam* param = boost::get<Controller::EnumParam*>(controller);
+    return param ? GrabbedController(param->Grab()) : GrabbedController();
+}
+
 } // namespace Glass

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -66,5 +67,25 @@ using ControllerCommand = std::variant<ControllerStep, ControllerToMinimum, Cont
 // nothing. A scale without functions throws std::bad_function_call.
 void ApplyControllerCommand(const EnumOrFloatController& controller, const ControllerCommand& command,
                             const FloatScale& scale);
+
+// True while the alternative held is a parameter.
+bool HasController(const EnumOrFloatController& controller);
+
+// The index for a number from outside (typed, or a position's value): none when it is not finite,
+// else clamped into the range in float before it is truncated toward zero.
+std::optional<unsigned int> EnumIndexFor(float value, value_range<unsigned int> range);
+
+// A control's position in 0..1 set as a value: through the scale for a float parameter (a value
+// that is not finite is not set), the index min + t (max - min) rounded half away from zero for an
+// enumeration. A position that is not a number sets nothing.
+void SetControllerPosition(const EnumOrFloatController& controller, float position, const FloatScale& scale);
+// A typed value: a float parameter takes it (its range applies), an enumeration the index above.
+void SetControllerTypedValue(const EnumOrFloatController& controller, float value);
+void ResetController(const EnumOrFloatController& controller);
+
+// The open gesture of a press: a grab of the parameter of either kind, or none.
+using GrabbedController = std::variant<std::monostate, std::shared_ptr<Controller::GrabbedParamHandle<float>>,
+                                       std::shared_ptr<Controller::GrabbedParamHandle<unsigned int>>>;
+GrabbedController GrabController(const EnumOrFloatController& controller);
 
 } // namespace Glass
