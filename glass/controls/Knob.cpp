@@ -418,8 +418,7 @@ void Knob::didSet(KnobProperties::ReadoutDecimalPlaces)
 void Knob::didSet(KnobProperties::Controller)
 {
     m_impl->controller.Bind(
-        GetPropertyValue<KnobProperties::Controller>(), [this] { refreshFromController(); }, {},
-        [this] { m_impl->grabbedHandle = std::monostate(); });
+        GetPropertyValue<KnobProperties::Controller>(), [this] { refreshFromController(); });
     refreshFromController();
 }
 

@@ -507,7 +507,7 @@ void Slider::didSet(SP::Controller)
 {
     m_impl->controller.Bind(
         GetPropertyValue<SP::Controller>(), [this] { UpdateReadout(); },
-        [this] { LayoutLabelAndReadout(); }, [this] { m_impl->grabbedHandle = std::monostate(); });
+        [this] { LayoutLabelAndReadout(); });
     UpdateReadout();
     LayoutLabelAndReadout();
 }

@@ -21,19 +21,19 @@ public:
     ~ControllerBinding() { Disconnect(); }
 
     // Drops the previous parameter's connections first. `changed` runs after each value change,
-    // `rangeChanged` (when given) after each range change, `gone` when the parameter is destroyed.
+    // `rangeChanged` (when given) after each range change. A gesture handle open on a parameter
+    // that goes lets go of it by itself.
     void Bind(const EnumOrFloatController& controller, std::function<void()> changed,
-              std::function<void()> rangeChanged, std::function<void()> gone)
+              std::function<void()> rangeChanged = {})
     {
         Disconnect();
         m_controller = controller;
         if (!HasController(controller))
             return;
         if (Controller::FloatParam* const* param = boost::get<Controller::FloatParam*>(&controller))
-            connect(**param, std::move(changed), std::move(rangeChanged), std::move(gone));
+            connect(**param, std::move(changed), std::move(rangeChanged));
         else
-            connect(*boost::get<Controller::EnumParam*>(controller), std::move(changed), std::move(rangeChanged),
-                    std::move(gone));
+            connect(*boost::get<Controller::EnumParam*>(controller), std::move(changed), std::move(rangeChanged));
     }
 
     // The parameter bound, or a null one once it has gone.
@@ -41,8 +41,7 @@ public:
 
 private:
     template <class P>
-    void connect(P& param, std::function<void()> changed, std::function<void()> rangeChanged,
-                 std::function<void()> gone)
+    void connect(P& param, std::function<void()> changed, std::function<void()> rangeChanged)
     {
         using T = typename P::ValueType;
         m_value = param.GetValueChangedSignal().Connect(m_tracker, [changed = std::move(changed)](const T&) {
@@ -52,12 +51,10 @@ private:
         if (rangeChanged)
             m_range = param.GetValueRangeChangedSignal().Connect(
                 m_tracker, [rangeChanged = std::move(rangeChanged)](const value_range<T>&) { rangeChanged(); });
-        m_destroyed = param.DestroyedSignal().Connect(m_tracker, [this, gone = std::move(gone)] {
+        m_destroyed = param.DestroyedSignal().Connect(m_tracker, [this] {
             m_controller = EnumOrFloatController(static_cast<P*>(nullptr));
             m_value.Disconnect();
             m_range.Disconnect();
-            if (gone)
-                gone();
         });
     }
     void Disconnect()
