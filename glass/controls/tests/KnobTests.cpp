@@ -56,27 +56,27 @@ struct KnobScene {
     Primitive::Knob& Image() { return *knob->GetPrimitiveKnob(); }
     void Down(float y, std::uint32_t modifiers = 0, std::int32_t clicks = 1)
     {
-        Mouse e = Press({30, y}, modifiers, clicks);
+        MouseParts e = Press({30, y}, modifiers, clicks);
         Image().MouseDown(e);
     }
     void Move(float y)
     {
-        Mouse e = Drag({30, y});
+        MouseParts e = Drag({30, y});
         Image().MouseMoved(e);
     }
     void Up()
     {
-        Mouse e = Hover();
+        MouseParts e = Hover();
         Image().MouseUp(e);
     }
     void Enter()
     {
-        Mouse e = Hover();
+        MouseParts e = Hover();
         knob->MouseEntered(e);
     }
     void Exit()
     {
-        Mouse e = Hover();
+        MouseParts e = Hover();
         knob->MouseExited(e);
     }
     void Turn(float dy, std::uint32_t modifiers = 0)

@@ -54,19 +54,19 @@ struct FakeClock {
     }
 };
 
-using Mouse = Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent>;
+using MouseParts = Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent>;
 
-inline Mouse Press(Glass::View::Point at, std::uint32_t modifiers = 0, std::int32_t clicks = 1)
+inline MouseParts Press(Glass::View::Point at, std::uint32_t modifiers = 0, std::int32_t clicks = 1)
 {
-    return Mouse(Glass::MouseEvent{at, 1u, 0, clicks}, Glass::ModifierEvent{modifiers});
+    return MouseParts(Glass::MouseEvent{at, 1u, 0, clicks}, Glass::ModifierEvent{modifiers});
 }
-inline Mouse Drag(Glass::View::Point at, std::uint32_t modifiers = 0)
+inline MouseParts Drag(Glass::View::Point at, std::uint32_t modifiers = 0)
 {
-    return Mouse(Glass::MouseEvent{at, 1u, 0, 0}, Glass::ModifierEvent{modifiers});
+    return MouseParts(Glass::MouseEvent{at, 1u, 0, 0}, Glass::ModifierEvent{modifiers});
 }
-inline Mouse Hover(Glass::View::Point at = {})
+inline MouseParts Hover(Glass::View::Point at = {})
 {
-    return Mouse(Glass::MouseEvent{at, 0u, 0, 0}, Glass::ModifierEvent{});
+    return MouseParts(Glass::MouseEvent{at, 0u, 0, 0}, Glass::ModifierEvent{});
 }
 inline Glass::CompositeEvent<Glass::ScrollEvent, Glass::ModifierEvent> Wheel(float dy, std::uint32_t modifiers = 0)
 {
