@@ -330,8 +330,11 @@ void Knob::applyDisplayState(DisplayState state)
     if (state == DisplayState::Normal)
         std::swap(shown, hidden);
     hidden->RemoveFromParent();
-    if (shown->GetParent().lock().get() != this)
+    if (shown->GetParent().lock().get() != this) {
         AddChild(std::move(shown));
+        SetNeedsLayout();
+        SetNeedsDisplay();
+    }
 }
 
 void Knob::applySpriteSheetForState(DisplayState state)
