@@ -179,7 +179,7 @@ void Knob::Init()
     m_readout->SetHandlers(std::move(editHandlers));
 
     didSet(KnobProperties::Controller{});
-    m_primitive->SetSensitivity(GetPropertyValue<KnobProperties::Sensitivity>());
+    m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<KnobProperties::Sensitivity>()));
     m_primitive->SetSpriteSheet(GetPropertyValue<KnobProperties::SpriteSheet>());
     m_label->SetText(GetPropertyValue<KnobProperties::LabelText>());
     // The texts take the colour and typeface the properties hold; an unchanged typeface is not set
@@ -368,7 +368,7 @@ void Knob::didSet(KnobProperties::TextImageSpacing)
 
 void Knob::didSet(KnobProperties::Sensitivity)
 {
-    m_primitive->SetSensitivity(GetPropertyValue<KnobProperties::Sensitivity>());
+    m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<KnobProperties::Sensitivity>()));
 }
 
 void Knob::didSet(KnobProperties::SpriteSheet)
@@ -479,7 +479,7 @@ void Knob::MouseExited(Event&)
 
 std::int32_t Knob::KeyDown(Event& event)
 {
-    const float sensitivity = GetPropertyValue<KnobProperties::Sensitivity>();
+    const float sensitivity = Private::ValidSensitivity(GetPropertyValue<KnobProperties::Sensitivity>());
     return m_impl->keyStepper.HandleKeyDown(event, GetController(), GetPropertyValue<KnobProperties::Scale>(),
                                             2.5f * sensitivity)
                ? 1

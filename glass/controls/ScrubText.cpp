@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kShift = KeyModifierBit(KeyModifier::SHIFT);
 constexpr std::uint32_t kFine = KeyModifierBit(KeyModifier::CONTROL) | KeyModifierBit(KeyModifier::COMMAND);
 constexpr std::uint32_t kOption = KeyModifierBit(KeyModifier::OPTION);
-constexpr float kDefaultSensitivity = 0.4f;
 
 std::uint32_t Modifiers(const Event& event)
 {
@@ -286,8 +285,7 @@ namespace {
 
 float Sensitivity(const ScrubText& view)
 {
-    const float sensitivity = view.GetPropertyValue<ScrubTextProperties::Sensitivity>();
-    return sensitivity > 0.0f && std::isfinite(sensitivity) ? sensitivity : kDefaultSensitivity;
+    return Private::ValidSensitivity(view.GetPropertyValue<ScrubTextProperties::Sensitivity>());
 }
 
 } // namespace

@@ -161,7 +161,7 @@ void Slider::Init()
     m_readout->SetHandlers(std::move(editHandlers));
 
     didSet(SP::Controller{});
-    m_primitive->SetSensitivity(GetPropertyValue<SP::Sensitivity>());
+    m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<SP::Sensitivity>()));
     m_primitive->SetNormalHandle(GetPropertyValue<SP::NormalHandle>());
     m_primitive->SetActiveHandle(GetPropertyValue<SP::ActiveHandle>());
     m_primitive->SetActiveTrack(GetPropertyValue<SP::ActiveTrack>());
@@ -417,7 +417,7 @@ void Slider::didSet(SP::TextImageSpacing)
 
 void Slider::didSet(SP::Sensitivity)
 {
-    m_primitive->SetSensitivity(GetPropertyValue<SP::Sensitivity>());
+    m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<SP::Sensitivity>()));
 }
 
 void Slider::didSet(SP::UseSensitivityForDrag)
@@ -638,7 +638,7 @@ void Slider::MouseExited(Event&)
 std::int32_t Slider::KeyDown(Event& event)
 {
     return m_impl->keyStepper.HandleKeyDown(event, GetController(), GetPropertyValue<SP::Scale>(),
-                                            2.5f * GetPropertyValue<SP::Sensitivity>())
+                                            2.5f * Private::ValidSensitivity(GetPropertyValue<SP::Sensitivity>()))
                ? 1
                : 0;
 }

@@ -2,6 +2,8 @@
 
 #include "glass/controls/EditText.h"
 
+#include <cmath>
+
 namespace Glass::Private {
 
 namespace {
@@ -117,6 +119,11 @@ void ApplyValueKeyStep(char key, bool coarse, bool fine, const EnumOrFloatContro
         break;
     }
     ApplyControllerCommand(controller, *ValueKeyStep(code, coarse, fine, baseAmount), scale);
+}
+
+float ValidSensitivity(float sensitivity)
+{
+    return sensitivity > 0.0f && std::isfinite(sensitivity) ? sensitivity : 0.4f;
 }
 
 float RefreshValueReadout(const EnumOrFloatController& controller, Primitive::Label* label,

@@ -44,6 +44,10 @@ private:
 void ApplyValueKeyStep(char key, bool coarse, bool fine, const EnumOrFloatController& controller,
                        const FloatScale& scale, float baseAmount);
 
+// A control's "Sensitivity" as it is used: one that is not above 0 or not finite counts as the
+// default 0.4.
+float ValidSensitivity(float sensitivity);
+
 // Writes the parameter's readout into `label` (when given) and answers the value's position.
 float RefreshValueReadout(const EnumOrFloatController& controller, Primitive::Label* label,
                           const ReadoutOptions& options, const FloatScale& scale);

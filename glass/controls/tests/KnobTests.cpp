@@ -329,6 +329,18 @@ TEST(Knob, WheelDragAndKeyArithmetic)
     EXPECT_NEAR(got[0] - 0.5f, 0.015f, 1e-6);
     EXPECT_NEAR(got[1] - 0.5f, 0.03f, 1e-6);
 
+    // A sensitivity that is not above 0 or not finite counts as the default, for wheel and keys.
+    for (const float sensitivity : {0.0f, -2.0f, NAN, INFINITY}) {
+        KnobScene s;
+        Controller::FloatParamMemory param(50.0f, {0.0f, 100.0f});
+        s.Bind(&param);
+        ASSERT_TRUE(SetProperty<P::Sensitivity>(*s.knob, sensitivity));
+        s.Turn(120);
+        EXPECT_NEAR(param.GetValue(), 51.5f, 1e-3) << sensitivity;
+        s.Stroke(38);
+        EXPECT_NEAR(param.GetValue(), 52.5f, 1e-3) << sensitivity;
+    }
+
     // Drags at sensitivity 1 to a position, then the index min + t (max - min) rounded half away
     // from zero, both in float32.
     const struct {
