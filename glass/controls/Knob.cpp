@@ -1,12 +1,10 @@
 #include "glass/controls/Knob.h"
 
-#include "canvas/core/Canvas.h"
-#include "canvas/core/Frame.h"
-#include "canvas/core/Window.h"
 #include "glass/controls/TypedValueParser.h"
 #include "glass/controls/ValueKeyStepper.h"
 #include "glass/controls/detail/ControllerBinding.h"
 #include "glass/controls/detail/OneShotDelay.h"
+#include "glass/controls/detail/ValueGesture.h"
 #include "glass/core/Flex.h"
 #include "glass/core/PropertyTypeData.h"
 
@@ -45,13 +43,6 @@ int WholeValue(float value)
     return std::isfinite(whole) ? static_cast<int>(whole) : 0;
 }
 
-std::shared_ptr<UI::CanvasUICodeToken> TimerTokenOf(const View& view)
-{
-    UI::Window* window = view.GetBackingView();
-    UI::Frame* frame = window ? window->GetFrame() : nullptr;
-    UI::Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
-    return canvas ? canvas->GetUICodeToken() : nullptr;
-}
 
 } // namespace
 
@@ -61,12 +52,11 @@ struct Knob::Impl {
     bool active = false;
     bool settling = false;
     bool hovering = false;
-    bool reportPending = false;
     bool hoverVisual = false;
     Private::OneShotDelay enterTimer;
     Private::OneShotDelay exitTimer;
     Private::OneShotDelay settleTimer;
-    GrabbedController grabbedHandle;
+    Private::ValueGesture gesture;
     std::optional<ReadoutOptions::CustomFormatter> readoutFormatter;
     InlineEditFormatter inlineEditFormatter;
     InlineEditInterpreter inlineEditInterpreter;
@@ -141,42 +131,25 @@ Knob::~Knob()
 
 void Knob::Init()
 {
+    const auto report = [this] { notifyInteractionFinished(m_readout->GetText()); };
     Primitive::Knob::Handlers knobHandlers;
     knobHandlers.onBegin = [this] {
-        m_impl->grabbedHandle = GrabController(GetController());
+        m_impl->gesture.Begin(GetController());
         m_impl->BeginGesture();
     };
-    knobHandlers.onValueChanged = [this](float position) {
-        SetControllerPosition(GetController(), position, GetPropertyValue<KnobProperties::Scale>());
-        if (m_impl->active)
-            m_impl->reportPending = true;
-        else
-            notifyInteractionFinished(m_readout->GetText());
+    knobHandlers.onValueChanged = [this, report](float position) {
+        m_impl->gesture.Change(GetController(), position, GetPropertyValue<KnobProperties::Scale>(), m_impl->active,
+                               report);
     };
-    knobHandlers.onReset = [this] {
-        ResetController(GetController());
-        notifyInteractionFinished(m_readout->GetText());
-    };
-    knobHandlers.onEnd = [this] {
-        m_impl->grabbedHandle = std::monostate();
+    knobHandlers.onReset = [this, report] { m_impl->gesture.Reset(GetController(), report); };
+    knobHandlers.onEnd = [this, report] {
         m_impl->Release();
-        if (UI::Window* window = GetBackingView())
-            if (window->IsVisible() && window->IsEnabled())
-                if (UI::Frame* frame = window->GetFrame())
-                    frame->SetFocusWindow(window, 1);
-        if (m_impl->reportPending) {
-            m_impl->reportPending = false;
-            notifyInteractionFinished(m_readout->GetText());
-        }
+        m_impl->gesture.End(*this, report);
     };
     m_primitive->SetHandlers(std::move(knobHandlers));
-
-    Primitive::EditText::Handlers editHandlers;
-    editHandlers.textForEditing = [this] { return std::optional<std::string>(InlineEditText()); };
-    editHandlers.onEditFinished =
-        Primitive::EditText::Handlers::TextOnly([this](const std::string& text) { CommitInlineEdit(text); });
-    editHandlers.onEditCancelled = [this] { CancelInlineEdit(); };
-    m_readout->SetHandlers(std::move(editHandlers));
+    Private::SetInlineEditHandlers(
+        *m_readout, [this] { return InlineEditText(); }, [this](const std::string& text) { CommitInlineEdit(text); },
+        [this] { CancelInlineEdit(); });
 
     didSet(KnobProperties::Controller{});
     m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<KnobProperties::Sensitivity>()));
@@ -496,7 +469,7 @@ std::int32_t Knob::KeyUp(Event& event)
 
 void Knob::ViewDidMoveToWindow()
 {
-    if (std::shared_ptr<UI::CanvasUICodeToken> token = TimerTokenOf(*this))
+    if (std::shared_ptr<UI::CanvasUICodeToken> token = Private::TimerTokenOf(*this))
         m_impl->timerHost = std::move(token);
 }
 

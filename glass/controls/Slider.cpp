@@ -1,13 +1,11 @@
 #include "glass/controls/Slider.h"
 
-#include "canvas/core/Canvas.h"
-#include "canvas/core/Frame.h"
-#include "canvas/core/Window.h"
 #include "controller/ParamMemory.h"
 #include "glass/controls/TypedValueParser.h"
 #include "glass/controls/ValueKeyStepper.h"
 #include "glass/controls/detail/ControllerBinding.h"
 #include "glass/controls/detail/OneShotDelay.h"
+#include "glass/controls/detail/ValueGesture.h"
 #include "glass/core/Flex.h"
 
 #include <boost/variant/get.hpp>
@@ -31,13 +29,6 @@ public:
     SliderReadout(MVTag tag, const Rect& frame) : EditText(tag, frame) { SetEditsOnDoubleClick(); }
 };
 
-std::shared_ptr<UI::CanvasUICodeToken> TimerTokenOf(const View& view)
-{
-    UI::Window* window = view.GetBackingView();
-    UI::Frame* frame = window ? window->GetFrame() : nullptr;
-    UI::Canvas* canvas = frame ? frame->GetCanvas() : nullptr;
-    return canvas ? canvas->GetUICodeToken() : nullptr;
-}
 
 bool IsKnownMode(Mode mode)
 {
@@ -60,11 +51,10 @@ struct Slider::Impl {
     Slider* owner;
     bool active = false;
     bool hovered = false;
-    bool reportPending = false;
     Private::OneShotDelay enterTimer;
     Private::OneShotDelay exitTimer;
     Private::OneShotDelay releaseTimer;
-    GrabbedController grabbedHandle;
+    Private::ValueGesture gesture;
     std::optional<ReadoutOptions::CustomFormatter> readoutFormatter;
     Private::ControllerBinding controller;
     KeyboardValueStepper keyStepper;
@@ -123,42 +113,24 @@ Slider::~Slider()
 
 void Slider::Init()
 {
+    const auto report = [this] { notifyInteractionFinished(m_readout->GetText()); };
     Primitive::Slider::Handlers handlers;
     handlers.onBeginGesture = [this] {
-        m_impl->grabbedHandle = GrabController(GetController());
+        m_impl->gesture.Begin(GetController());
         m_impl->MarkActive();
     };
-    handlers.onValueChange = [this](float position) {
-        SetControllerPosition(GetController(), position, GetPropertyValue<SP::Scale>());
-        if (m_impl->active)
-            m_impl->reportPending = true;
-        else
-            notifyInteractionFinished(m_readout->GetText());
+    handlers.onValueChange = [this, report](float position) {
+        m_impl->gesture.Change(GetController(), position, GetPropertyValue<SP::Scale>(), m_impl->active, report);
     };
-    handlers.onReset = [this] {
-        ResetController(GetController());
-        notifyInteractionFinished(m_readout->GetText());
-    };
-    handlers.onEndGesture = [this] {
-        m_impl->grabbedHandle = std::monostate();
+    handlers.onReset = [this, report] { m_impl->gesture.Reset(GetController(), report); };
+    handlers.onEndGesture = [this, report] {
         m_impl->Release();
-        if (UI::Window* window = GetBackingView())
-            if (window->IsVisible() && window->IsEnabled())
-                if (UI::Frame* frame = window->GetFrame())
-                    frame->SetFocusWindow(window, 1);
-        if (m_impl->reportPending) {
-            m_impl->reportPending = false;
-            notifyInteractionFinished(m_readout->GetText());
-        }
+        m_impl->gesture.End(*this, report);
     };
     m_primitive->SetHandlers(std::move(handlers));
-
-    Primitive::EditText::Handlers editHandlers;
-    editHandlers.textForEditing = [this] { return std::optional<std::string>(InlineEditText()); };
-    editHandlers.onEditFinished =
-        Primitive::EditText::Handlers::TextOnly([this](const std::string& text) { CommitInlineEdit(text); });
-    editHandlers.onEditCancelled = [this] { CancelInlineEdit(); };
-    m_readout->SetHandlers(std::move(editHandlers));
+    Private::SetInlineEditHandlers(
+        *m_readout, [this] { return InlineEditText(); }, [this](const std::string& text) { CommitInlineEdit(text); },
+        [this] { CancelInlineEdit(); });
 
     didSet(SP::Controller{});
     m_primitive->SetSensitivity(Private::ValidSensitivity(GetPropertyValue<SP::Sensitivity>()));
@@ -653,7 +625,7 @@ std::int32_t Slider::KeyUp(Event& event)
 
 void Slider::ViewDidMoveToWindow()
 {
-    if (std::shared_ptr<UI::CanvasUICodeToken> token = TimerTokenOf(*this))
+    if (std::shared_ptr<UI::CanvasUICodeToken> token = Private::TimerTokenOf(*this))
         m_impl->timerContext = std::move(token);
 }
 

@@ -55,6 +55,16 @@ inline std::optional<float> WheelStep(const Event& event, float sensitivity)
     return s;
 }
 
+// Moves the keyboard focus to the view's canvas window while it is visible and enabled.
+inline void FocusWindowOf(const View& view)
+{
+    UI::Window* window = view.GetBackingView();
+    if (!window || !window->IsVisible() || !window->IsEnabled())
+        return;
+    if (UI::Frame* frame = window->GetFrame())
+        frame->SetFocusWindow(window, 1);
+}
+
 // The superview that takes the keyboard focus back after a gesture: remembered when it is a
 // focusable control, forgotten before the view moves.
 class FocusableParent {
@@ -69,12 +79,8 @@ public:
     // Only while the parent's canvas window is visible and enabled.
     void GiveFocus() const
     {
-        const std::shared_ptr<View> parent = m_parent.lock();
-        UI::Window* window = parent ? parent->GetBackingView() : nullptr;
-        if (!window || !window->IsVisible() || !window->IsEnabled())
-            return;
-        if (UI::Frame* frame = window->GetFrame())
-            frame->SetFocusWindow(window, 1);
+        if (const std::shared_ptr<View> parent = m_parent.lock())
+            FocusWindowOf(*parent);
     }
 
 private:
