@@ -2,6 +2,9 @@
 
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/core/Window.h"
+#include "glass/core/Pane.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "controller/Properties/PropertySerializer.h"
@@ -612,11 +615,11 @@ TEST(Knob, DrawsTheFrameOfItsPositionAsPillowCropsIt)
         "((x // 6 + (y // 6) * 10) * 2, 255 - (x // 6 + (y // 6) * 10) * 2, (x % 6) * 40, 255)";
     const auto png = XqTest::PillowPng("sprite 101", 10 * kFrame, 11 * kFrame, expression);
     const Image::Loader loader = [png](const std::string& path) {
-        return path == "dial.png" ? png : std::span<const std::byte>();
+        return path == "strip.png" ? png : std::span<const std::byte>();
     };
     KnobScene s;
     s.serializer.SetContext<Image::Loader>(loader);
-    ASSERT_TRUE(s.Set("Sprite Sheet", "Optional: Glass::SpriteSheet", "dial[6,6,101].png"));
+    ASSERT_TRUE(s.Set("Sprite Sheet", "Optional: Glass::SpriteSheet", "strip[6,6,101].png"));
     Controller::FloatParamMemory param(0.0f, {0.0f, 1.0f});
     s.Bind(&param);
     const std::vector<float> positions{0.0f, 0.004f, 0.005f, 0.37f, 0.5f, 0.995f, 1.0f};
@@ -654,6 +657,61 @@ TEST(Knob, DrawsTheFrameOfItsPositionAsPillowCropsIt)
     ASSERT_EQ(worst.size(), positions.size());
     for (std::size_t i = 0; i < worst.size(); ++i)
         EXPECT_LE(worst[i], 1.0) << "position " << positions[i];
+}
+
+// Three dials of a Pillow-drawn sheet at 0, 0.5 and 1, the middle one hovered long enough to show
+// its readout, on a dark pane.
+TEST(Knob, KnobsMatchTheirGoldenAtScaleOneAndTwo)
+{
+    const std::string dial =
+        "(lambda m, lx, ly, n: (lambda a, r: ((240, 240, 240, 255) if 2 < lx * m.cos(a) - ly * m.sin(a) < 10 and "
+        "abs(lx * m.sin(a) + ly * m.cos(a)) < 1.5 else (90, 100, 120, 255) if 7.5 <= r <= 10.5 else "
+        "(50, 55, 65, 255) if r < 7.5 else (0, 0, 0, 0)))(m.radians(225 - 2.7 * n), m.hypot(lx, ly)))"
+        "(__import__('math'), x % 24 - 11.5, y % 24 - 11.5, x // 24 + (y // 24) * 10)";
+    const auto png = XqTest::PillowPng("dial 101", 240, 264, dial);
+    const Image::Loader loader = [png](const std::string& path) {
+        return path == "dial.png" ? png : std::span<const std::byte>();
+    };
+    FakeClock clock;
+    Util::PropertySerializer serializer;
+    RegisterControlsPropertyTypes();
+    Private::GlobalPropertyData::RegisterAllTypes(serializer);
+    serializer.SetContext<Image::Loader>(loader);
+    auto root = View::Make<Pane>(View::Rect(0, 0, 200, 70));
+    root->SetFlexEnabled(false);
+    SetProperty<PaneProperties::BackgroundColor>(*root, ColorOrGradient(Color(0.12f, 0.14f, 0.18f, 1)));
+    SetProperty<PaneProperties::CornerRadius>(*root, Float4Dim(0.0f));
+    std::vector<std::unique_ptr<Controller::FloatParamMemory>> params;
+    std::vector<std::shared_ptr<Knob>> knobs;
+    for (int i = 0; i < 3; ++i) {
+        const View::Rect frame(5.0f + 65.0f * static_cast<float>(i), 4, 60, 62);
+        auto knob = View::Make<Knob>(frame);
+        root->AddChild(knob);
+        knob->SetFrame(frame);
+        params.push_back(std::make_unique<Controller::FloatParamMemory>(0.5f * static_cast<float>(i),
+                                                                        value_range<float>{0.0f, 1.0f}));
+        SetProperty<P::Controller>(*knob, params.back().get());
+        ASSERT_TRUE(serializer
+                        .DeserializeProperty(*knob->GetPropertyHolder(), String("Sprite Sheet"),
+                                             String("Optional: Glass::SpriteSheet"), String("dial[24,24,101].png"))
+                        .IsValid());
+        SetProperty<P::LabelFont>(*knob, Typeface(FontName{"Liberation Sans"}, 11.0f));
+        SetProperty<P::LabelText>(*knob, std::string("Drive"));
+        knobs.push_back(knob);
+    }
+    ValueControlTest::MouseParts enter = Hover();
+    knobs[1]->MouseEntered(enter);
+    clock.Advance(250);
+    ValueControlTest::MouseParts leave = Hover();
+    knobs[1]->MouseExited(leave);
+    for (const auto& knob : knobs)
+        knob->LayoutIfNeeded();
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{String("knobs")};
+        target.Resize({200, 70}, scale);
+        UI::DrawWindow(target, root->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "knobs@1x.png" : "knobs@2x.png", target, 24);
+    }
 }
 
 } // namespace KnobTests
