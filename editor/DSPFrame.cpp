@@ -12,6 +12,8 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "editor/MainPluginWindow.h"
+#include "glass/core/EQOptionModifier.h"
+#include "glass/core/Event.h"
 
 #include <boost/any.hpp>
 
@@ -138,8 +140,11 @@ std::vector<DSPFrame::ElementParameter> DSPFrame::GetControllersAtPoint(Point po
 bool DSPFrame::InterceptMouseMessage(MouseMessage message, Point point, unsigned modifiers, float, float)
 {
     const bool doubleClick = message == LeftMouseDoubleClick || message == RightMouseDoubleClick;
-    if (doubleClick && (modifiers & kControlModifier) && (modifiers & kShiftModifier) &&
-        Native::PlatformSupport::IsAltKeyDown() && point.x <= 19 && point.y <= 19) {
+    // Alt, or the modifier the EQ views' OPTION gestures take instead (Control is held already).
+    if (doubleClick && (modifiers & kControlModifier) && (modifiers & kShiftModifier) && point.x <= 19 &&
+        point.y <= 19 &&
+        Glass::HoldsEQOption(Glass::CurrentKeyModifiers() | Glass::KeyModifierBit(Glass::KeyModifier::CONTROL),
+                             Glass::ReadEQOptionModifier())) {
         if (m_mainWindow)
             m_mainWindow->promptConsoleCommand();
         return true;

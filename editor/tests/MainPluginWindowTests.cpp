@@ -13,7 +13,9 @@
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "editor/DSPFrame.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/XvfbServer.h"
+#include "XqBase/common/ConfigFileImpl.h"
 
 #include <xcb/xcb.h>
 
@@ -43,10 +45,11 @@ public:
         prompts.push_back(entry);
         return UI::Native::TextEntryCancelled;
     }
-    void HoldAlt(bool alt)
+    void HoldAlt(bool alt, bool super = false)
     {
         Keys keys;
         keys.alt = alt;
+        keys.leftSuper = super;
         SetKeys(keys);
     }
     bool floating = true;
@@ -411,6 +414,9 @@ TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTh
         unsigned modifiers;
         bool alt;
         bool opens;
+        // The EQ option modifier setting; Super stands in for Alt once it says so.
+        const char* setting = nullptr;
+        bool super = false;
     };
     const Case cases[] = {
         {UI::LeftMouseDoubleClick, {19, 19}, kCtrlShift, true, true},
@@ -420,10 +426,20 @@ TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTh
         {UI::LeftMouseDown, {5, 5}, kCtrlShift, true, false},
         {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, false, false},
         {UI::LeftMouseDoubleClick, {5, 5}, UI::DSPFrame::kControlModifier, true, false},
+        {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, false, false, nullptr, true},
+        {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, false, true, "Super", true},
+        {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, true, false, "Super", false},
+        {UI::LeftMouseDoubleClick, {5, 5}, kCtrlShift, true, true, "Ctrl+Alt", false},
     };
+    XqTest::IsolatedRegistryRoots();
+    const XqCore::Private::ConfigFileImpl settings(String("SOFTWARE/Korvane"));
     for (const Case& c : cases) {
         recording->prompts.clear();
-        recording->HoldAlt(c.alt);
+        if (c.setting)
+            ASSERT_TRUE(settings.SetString(String("EQ Option Modifier"), String(c.setting)));
+        else
+            (void)settings.DeleteValue(String("EQ Option Modifier"));
+        recording->HoldAlt(c.alt, c.super);
         // A cancelled prompt still takes the gesture.
         EXPECT_EQ(frame->InterceptMouseMessage(c.message, c.point, c.modifiers, 0.0f, 0.0f), c.opens)
             << c.point.x << "," << c.point.y;
@@ -433,6 +449,7 @@ TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTh
             EXPECT_TRUE(recording->prompts[0].text.IsEmpty());
         }
     }
+    (void)settings.DeleteValue(String("EQ Option Modifier"));
 }
 
 } // namespace MainPluginWindowTests

@@ -2,6 +2,7 @@
 
 #include "XqBase/common/String.h"
 #include "canvas/widgets/audio/MagScale.h"
+#include "glass/core/EQOptionModifier.h"
 #include "glass/core/Event.h"
 #include "glass/draw/DrawContext.h"
 #include "glass/plot/AltSoloController.h"
@@ -29,6 +30,7 @@ struct AltSoloView::Impl {
     HitTestFunction hitTest = [](const Point&) { return true; };
     Rect lastBounds{};
     bool dragging = false;
+    EQOptionModifier option = EQOptionModifier::Alt;
     std::vector<float> response;
 };
 
@@ -53,6 +55,7 @@ void AltSoloView::Initialize(std::shared_ptr<SpectrumViewServices> services,
         return;
     m.services = std::move(services);
     m.controller = std::move(controller);
+    m.option = ReadEQOptionModifier();
 
     CurveView& curve = *m.curve;
     (void)SetProperty<ACP::AntiAlias>(curve, GetPropertyValue<ASP::AntiAlias>());
@@ -158,7 +161,7 @@ void AltSoloView::MouseDown(Event& event)
     const auto* modifiers = dynamic_cast<const ModifierEvent*>(&event);
     const std::uint32_t held = modifiers ? modifiers->modifiers : 0;
     if (!isReady() || m.dragging || !dynamic_cast<const MouseEvent*>(&event) ||
-        (held & KeyModifierBit(KeyModifier::OPTION)) == 0) {
+        !HoldsEQOption(held, m.option)) {
         event.ignored = true;
         return;
     }

@@ -14,7 +14,8 @@
 // A transparent overlay over a spectrum or equalizer display through which the user auditions a
 // frequency region with the alternative solo band: an Alt-press starts the audition at the
 // pointer (frequency from x, gain from y), dragging moves it, the wheel changes Q and the release
-// ends it. While the band is active a curve child draws its response and the view labels its
+// ends it (Alt, or the modifier that the "EQ Option Modifier" setting chooses when the view is
+// initialised). While the band is active a curve child draws its response and the view labels its
 // frequency at the bottom edge. Presses without Alt pass on to the views beneath. UI thread only.
 namespace Glass {
 
@@ -54,8 +55,9 @@ public:
     AltSoloView(MVTag tag, const Rect& frame);
     ~AltSoloView() override;
 
-    // Connects the view to its display and its band; until then the view draws, lays out and
-    // handles nothing, and a second call (or one with an empty pointer) changes nothing.
+    // Connects the view to its display and its band and reads the audition's modifier setting;
+    // until then the view draws, lays out and handles nothing, and a second call (or one with an
+    // empty pointer) changes nothing.
     void Initialize(std::shared_ptr<SpectrumViewServices> services, std::shared_ptr<AltSoloController> controller);
     // Decides whether an Alt-press at a point (view coordinates) starts an audition; an empty
     // function accepts every point, as does the one in place at construction.

@@ -1,5 +1,6 @@
 #include "glass/plot/AltSoloView.h"
 
+#include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
 #include "controller/ParamMemory.h"
@@ -8,6 +9,7 @@
 #include "glass/plot/CurveView.h"
 #include "glass/plot/SpectrumViewServices.h"
 #include "glass/plot/tests/PlotTestSupport.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,37 @@ TEST(AltSoloView, AltPressAuditionsAtThePointerUntilTheRelease)
     EXPECT_TRUE(fx.Up());
     fx.view->SetHitTest({});
     EXPECT_TRUE(fx.Down(900, 150)) << "an empty hit test accepts every point";
+}
+
+// The setting read at Initialize chooses the modifier; Shift on top keeps it, a text that names
+// none of the three keeps Alt.
+TEST(AltSoloView, TheOptionModifierSettingChoosesWhatStartsAnAudition)
+{
+    XqTest::IsolatedRegistryRoots();
+    const XqCore::Private::ConfigFileImpl settings(XqCore::Private::String("SOFTWARE/Korvane"));
+    const std::uint32_t kSuper = Glass::KeyModifierBit(Glass::KeyModifier::COMMAND);
+    const std::uint32_t kControl = Glass::KeyModifierBit(Glass::KeyModifier::CONTROL);
+    const struct {
+        const char* setting;
+        std::uint32_t held;
+        bool starts;
+    } cases[] = {
+        {nullptr, kAlt, true},           {nullptr, kSuper, false},           {"Super", kSuper, true},
+        {"super", kSuper | kShift, true}, {"Super", kAlt, false},            {"Ctrl+Alt", kControl | kAlt, true},
+        {"CTRL+ALT", kAlt, false},       {"Ctrl+Alt", kControl, false},      {"Meta", kAlt, true},
+        {"Meta", kSuper, false},         {" Super", kSuper, false},
+    };
+    for (const auto& c : cases) {
+        if (c.setting)
+            ASSERT_TRUE(settings.SetString(XqCore::Private::String("EQ Option Modifier"), XqCore::Private::String(c.setting)));
+        else
+            (void)settings.DeleteValue(XqCore::Private::String("EQ Option Modifier"));
+        Fixture fx;
+        fx.view->Initialize(fx.services, fx.controller);
+        EXPECT_EQ(fx.Down(250, 100, c.held), c.starts) << (c.setting ? c.setting : "unset") << " " << c.held;
+        EXPECT_EQ(fx.controller->IsActive(), c.starts);
+    }
+    (void)settings.DeleteValue(XqCore::Private::String("EQ Option Modifier"));
 }
 
 TEST(AltSoloView, WheelChangesQWhileActiveWithinItsRange)
