@@ -1,5 +1,6 @@
 #include "editor/CaptureHeader.h"
 
+#include "XqBase/Util/ChannelConfig.h"
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
@@ -7,6 +8,8 @@
 #include "canvas/draw/LottieAnimation.h"
 #include "canvas/widgets/audio/AnimationPlayer.h"
 #include "controller/SettableValueReporter.h"
+#include "dsp/chain/AudioRecorder.h"
+#include "dsp/host/PluginElementHost.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/controls/LabelView.h"
 #include "glass/core/Flex.h"
@@ -15,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace CaptureHeaderTests {
 
 using namespace Plumbline;
+using Plumbline::CaptureContext;
 
 struct HeaderScene {
     GlassTest::Scene scene;
@@ -124,6 +131,119 @@ TEST(CaptureHeader, DoesNothingOnceItsPartsHaveGone)
     EXPECT_TRUE(header.expired());
     t.state.Set(CaptureState::WaitingForAudio{});
     EXPECT_EQ(t.pane->GetChildren().size(), 1u);
+}
+
+// A capture run by the capture context over a recorder of 960 frames, the analysis answering when
+// the test says: the header follows the context's own state reporter.
+struct CaptureRun {
+    CaptureRun()
+    {
+        Glass::RegisterControlsPropertyTypes();
+        pane->AddChild(Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 10, 10)));
+        header = CreateCaptureHeaderAndConnectState(scene.canvas, pane, context->GetStateReporter(), tray);
+    }
+    void Command(const char* key)
+    {
+        auto* command = context->GetKeyValueMap().LookupKey(key).GetAs<std::function<void()>>();
+        ASSERT_TRUE(command) << key;
+        (*command)();
+    }
+    // One block of 100 frames (0.5, or silence) as the host plays it, then the UI's service.
+    void Play(bool silent = false)
+    {
+        std::vector<float> a(100, silent ? 0.0f : 0.5f), b = a;
+        float* channels[2] = {a.data(), b.data()};
+        recorder->ProcessInPlace(100, channels);
+        recorder->ServiceCommandQueues();
+    }
+    std::size_t State() const { return context->GetStateReporter().GetValue().index(); }
+    bool Attached() const
+    {
+        const auto children = pane->GetChildren();
+        return !children.empty() && children.back() == header && header->GetParent().lock() == pane;
+    }
+    std::string Text() const
+    {
+        auto label = std::dynamic_pointer_cast<Glass::Label>(header->GetChildren().at(1));
+        return label ? label->GetText() : "<no label>";
+    }
+    float Bottom() const { return header->GetFlex().GetPosition(Glass::FlexEdge::Bottom); }
+
+    GlassTest::Scene scene;
+    std::shared_ptr<Glass::View> pane = Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 400, 300));
+    DSP::PluginElementHost host;
+    std::shared_ptr<Tavi::AudioRecorder> recorder = std::make_shared<Tavi::AudioRecorder>(
+        &host, 48000.0f, DSP::kConfigStereo, "System Audio Recorder", Tavi::AudioRecorder::Options{0.02f, -40.0f});
+    std::optional<Referencing::ReferenceAnalysisStatus> answer;
+    std::unique_ptr<CaptureContext> context = std::make_unique<CaptureContext>(
+        [this] { return recorder.get(); },
+        [this](const Tavi::AudioCache&, Util::TaskQueue&) -> Referencing::ReferenceAnalysisPoll {
+            return [this] {
+                return answer ? *answer : Referencing::ReferenceAnalysisStatus(Referencing::ReferenceResult::InProgress{});
+            };
+        });
+    Controller::ValueReporter_detail::SettableValueReporter<bool> tray{false};
+    std::shared_ptr<Glass::View> header;
+};
+
+TEST(CaptureHeader, FollowsACaptureThroughTheCaptureContextsStateReporter)
+{
+    CaptureRun run;
+    EXPECT_FALSE(run.Attached()) << "idle";
+    run.Command("capture");
+    ASSERT_EQ(run.State(), 1u);
+    EXPECT_TRUE(run.Attached());
+    EXPECT_EQ(run.Text(), "Waiting for audio...");
+    run.recorder->ServiceCommandQueues();
+    run.Play(true);
+    EXPECT_EQ(run.Text(), "Waiting for audio...") << "silence starts nothing";
+    run.Play();
+    ASSERT_EQ(run.State(), 2u);
+    EXPECT_TRUE(run.Attached());
+    EXPECT_EQ(run.Text(), "Listening...");
+    EXPECT_EQ(run.Bottom(), 50.0f);
+    run.tray.Set(true);
+    EXPECT_EQ(run.Bottom(), 125.0f);
+    EXPECT_TRUE(run.Attached());
+    for (int i = 0; i < 20 && run.State() == 2u; ++i)
+        run.Play();
+    ASSERT_EQ(run.State(), 3u) << "the 960 frames are recorded";
+    EXPECT_TRUE(run.Attached());
+    EXPECT_EQ(run.Text(), "Analyzing...");
+
+    Referencing::ReferenceData record;
+    run.answer = Referencing::ReferenceAnalysisResult(Referencing::MakeSharedReferenceData(record));
+    run.context->Tick();
+    ASSERT_EQ(run.State(), 4u);
+    EXPECT_FALSE(run.Attached()) << "awaiting save";
+    run.tray.Set(false);
+    EXPECT_EQ(run.Bottom(), 50.0f) << "the tray moves the detached header";
+    run.Command("cancel");
+    ASSERT_EQ(run.State(), 0u);
+    EXPECT_FALSE(run.Attached());
+
+    run.Command("capture");
+    EXPECT_TRUE(run.Attached());
+    run.Command("cancel");
+    EXPECT_FALSE(run.Attached());
+
+    // A destroyed parent: the next capture changes nothing.
+    std::weak_ptr<Glass::View> pane = run.pane;
+    run.pane.reset();
+    ASSERT_TRUE(pane.expired());
+    run.Command("capture");
+    EXPECT_EQ(run.State(), 1u);
+    EXPECT_EQ(run.header->GetParent().lock(), nullptr);
+    EXPECT_EQ(run.Text(), "Waiting for audio...") << "from the earlier capture";
+
+    // The context goes with its state reporter: the tray's next change reaches nothing.
+    CaptureRun gone;
+    gone.Command("capture");
+    ASSERT_TRUE(gone.Attached());
+    gone.context.reset();
+    gone.tray.Set(true);
+    EXPECT_EQ(gone.Bottom(), 50.0f);
+    EXPECT_TRUE(gone.Attached());
 }
 
 // The shipped animation is an 85 x 85 loop that the animation library plays: its frames differ.
