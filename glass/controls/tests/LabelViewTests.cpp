@@ -3,8 +3,10 @@
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "controller/Properties/PropertySerializer.h"
+#include "controller/Properties/StyleSheet.h"
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/core/PropertyTypeData.h"
+#include "glass/core/tests/GlassScene.h"
 
 #include "tools/testsupport/Python.h"
 
@@ -119,6 +121,41 @@ TEST(LabelView, PropertiesReachThePrimitiveLabel)
     EXPECT_TRUE(s.label->IsAccessibilityIgnored());
     ASSERT_TRUE(s.Set("AX Should Ignore Override", "Optional: Bool", "false"));
     EXPECT_FALSE(s.label->IsAccessibilityIgnored());
+}
+
+// A window's style sheet reaches a label with its class as the label joins the window: text, colour,
+// typeface and alignment all arrive in the primitive label, and a value set in code stays.
+TEST(LabelView, StyleSheetValuesReachThePrimitiveLabel)
+{
+    RegisterControlsPropertyTypes();
+    Util::PropertySerializer serializer;
+    Private::GlobalPropertyData::RegisterAllTypes(serializer);
+    auto sheet = std::make_shared<Util::StyleSheet>(&serializer);
+    const auto add = [&](const char* name, const char* type, const char* text) {
+        sheet->AddProperty(String("title"), String(name), String(type), String(text));
+    };
+    add("Label Text", "std::string", "Styled");
+    add("Label Text Color", "Glass::Color", "ff8000");
+    add("Label Font", "Glass::Font", "bold 16pt \"Liberation Sans\"");
+    add("Label Text Alignment", "Enum: Alignment", "RIGHT");
+    GlassTest::Scene scene;
+    scene.window->SetStyleSheet(sheet);
+
+    for (const bool ownText : {false, true}) {
+        auto label = View::Make<Glass::Label>(View::Rect(0, 0, 100, 100));
+        label->SetClasses({"title"});
+        if (ownText) {
+            ASSERT_TRUE(SetProperty<LabelProperties::LabelText>(*label, "Mine"));
+        }
+        EXPECT_EQ(label->GetAlignment(), Alignment::CENTER) << "no sheet outside a window";
+        scene.window->GetRootView()->AddChild(label);
+        EXPECT_EQ(label->GetText(), ownText ? "Mine" : "Styled");
+        EXPECT_EQ(label->GetTextColor().ToARGB(), 0xFFFF8000u);
+        EXPECT_EQ(label->GetFont().size, 16.0f);
+        EXPECT_EQ(label->GetFont().weight, FontWeight::Bold);
+        EXPECT_EQ(label->GetAlignment(), Alignment::RIGHT);
+        EXPECT_EQ(label->GetPropertyValue<LabelProperties::TextAlignment>(), Alignment::RIGHT);
+    }
 }
 
 // The fill and the outline, inset by one unit, against cairo's own drawing of that rectangle; the
