@@ -8,6 +8,7 @@
 #include "glass/plot/SpectrumViewServices.h"
 #include "glass/core/tests/GlassScene.h"
 
+#include "EQBandReporter.h"
 #include "PlotTestSupport.h"
 
 #include <fmt/format.h>
@@ -20,6 +21,10 @@
 #include <vector>
 
 namespace EQCurveViewTest {
+
+using EQCurveTest::Band;
+using EQCurveTest::BandReporter;
+using EQCurveTest::Make;
 
 using Glass::Color;
 using Glass::CurveView;
@@ -37,53 +42,6 @@ using Rect = View::Rect;
 
 constexpr float kRate = 48000.0f;
 constexpr int kWidth = 400;
-
-struct Band {
-    Eq::BandDesignParams params;
-    bool flat = false;
-    bool enabled = true;
-    bool visible = true;
-    bool sameAsStatic = true;
-    Eq::BandDesignParams dynamic;
-};
-
-// The IIR equalizer's band designs behind the reporter, with every design counted.
-class BandReporter : public EQCurveViewReporter {
-public:
-    explicit BandReporter(std::vector<Band> b) : bands(std::move(b)) {}
-
-    int GetNumFilters() override { return static_cast<int>(bands.size()); }
-    const std::vector<int>& GetSelectedFilters() override { return selected; }
-    bool IsFilterFlat(int i) override { return bands[i].flat; }
-    float GetFilterFrequency(int i) override { return bands[i].params.frequency; }
-    float GetFilterGain(int i) override { return bands[i].params.gain; }
-    DSP::FilterResponse::Filter GetFilterCoefficients(int i, DSP::IIRDesign* design) override
-    {
-        ++staticDesigns[i];
-        return Design(bands[i].params, *design);
-    }
-    bool IsFilterVisible(int i) override { return bands[i].visible; }
-    bool IsFilterEnabled(int i) override { return bands[i].enabled; }
-    bool IsDynamicSameAsStatic(int i) override { return bands[i].sameAsStatic; }
-    float GetDynamicFilterFrequency(int i) override { return bands[i].dynamic.frequency; }
-    DSP::FilterResponse::Filter GetDynamicFilterCoefficients(int i, DSP::IIRDesign* design) override
-    {
-        ++dynamicDesigns[i];
-        return Design(bands[i].dynamic, *design);
-    }
-
-    static DSP::FilterResponse::Filter Design(const Eq::BandDesignParams& p, DSP::IIRDesign& design)
-    {
-        DSP::FilterResponse::Filter f;
-        Eq::DesignBand(f.sections, p, design, {0.2f, 12.0f}, {-30.0f, 15.0f}, {20.0f, 20000.0f}, 1);
-        return f;
-    }
-
-    std::vector<Band> bands;
-    std::vector<int> selected;
-    std::vector<int> staticDesigns = std::vector<int>(64, 0);
-    std::vector<int> dynamicDesigns = std::vector<int>(64, 0);
-};
 
 struct Fixture {
     explicit Fixture(std::vector<Band> bands, int width = kWidth)
@@ -125,17 +83,6 @@ struct Fixture {
     std::shared_ptr<BandReporter> reporter;
     std::shared_ptr<EQCurveView> view;
 };
-
-Band Make(std::uint32_t shape, float frequency, float gain, float q)
-{
-    Band b;
-    b.params.shape = shape;
-    b.params.frequency = frequency;
-    b.params.gain = gain;
-    b.params.q = q;
-    b.dynamic = b.params;
-    return b;
-}
 
 std::vector<Band> EightBands()
 {
