@@ -11,6 +11,7 @@
 #include "glass/plot/AltSoloView.h"
 #include "glass/plot/CurveView.h"
 #include "glass/plot/SpectrumViewServices.h"
+#include "glass/plot/tests/PlotTestSupport.h"
 #include "tools/corehost/CoreHost.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 #include "tools/testsupport/Python.h"
@@ -47,14 +48,6 @@ void WriteFloats(const std::string& path, const std::vector<float>& values)
     out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
 }
 
-std::string Numbers(const std::vector<double>& values)
-{
-    std::string text;
-    for (const double v : values)
-        text += fmt::format("{}{:.17g}", text.empty() ? "" : " ", v);
-    return text + "\n";
-}
-
 // Per line of output: the band's response in dB at the grid's frequencies as scipy computes it from
 // the controller's section; then, from the recorded noise (aligned by the cross-correlation peak),
 // the output's averaged power spectrum over the input's in dB at the same frequencies.
@@ -62,8 +55,8 @@ const char* const kOracle = R"(
 import sys, numpy as np
 from scipy.signal import sosfreqz
 lines = sys.stdin.read().splitlines()
-sos = np.array([float(x) for x in lines[0].split()]).reshape(-1, 6)
-f = np.array([float(x) for x in lines[1].split()])
+sos = np.array([float(x) for x in lines[0].split()[1:]]).reshape(-1, 6)
+f = np.array([float(x) for x in lines[1].split()[1:]])
 fs = 48000.0
 _, h = sosfreqz(sos, worN=f, fs=fs)
 print('S', ' '.join(repr(float(v)) for v in 20 * np.log10(np.abs(h))))
@@ -108,14 +101,9 @@ TEST(CoreAltSolo, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
     EXPECT_EQ(controller->active, Controller::GetParam<Controller::BoolParam>(tree, "dsp.Alt Solo.Alt Solo Active"));
 
     UI::FreqScale freqScale{"f"};
-    freqScale.SetLimits({0.0f, kRate});
-    freqScale.SetScaleType(UI::FREQ_SCALE_LOG);
-    freqScale.SetPixelExtent(kWidth);
-    freqScale.SetLaneCount(1);
-    freqScale.SetRange({20.0f, 20000.0f});
+    PlotTest::SetUpFrequencyScale(freqScale, kWidth, kRate);
     UI::MagScale magScale{"m"};
-    magScale.SetPixelExtent(kHeight);
-    magScale.SetRange({-30.0f, 30.0f});
+    PlotTest::SetUpMagScale(magScale, kHeight, -30.0f, 30.0f);
     auto services = std::make_shared<Glass::SpectrumViewServices>(&freqScale, &magScale, kRate);
     auto view = Glass::View::Make<Glass::AltSoloView>(Glass::View::Rect(0, 0, kWidth, kHeight));
     view->Initialize(services, controller);
@@ -159,19 +147,9 @@ TEST(CoreAltSolo, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
     const DSP::FilterResponse::Filter band = controller->MakeBandFilterAlways(design);
     const std::vector<double> grid(services->GetGrid().begin(), services->GetGrid().end());
     ASSERT_EQ(grid.size(), static_cast<std::size_t>(kWidth));
-    const XqTest::PythonResult r =
-        XqTest::RunPython(kOracle, {temp.Join("in.f32"), temp.Join("out.f32")},
-                          Numbers({band.sections.begin(), band.sections.end()}) + Numbers(grid));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::vector<double>> rows;
-    for (const std::string& line : XqTest::OutputLines(r.out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        rows.emplace_back();
-        for (double v; in >> v;)
-            rows.back().push_back(v);
-    }
+    const std::vector<std::vector<double>> rows =
+        PlotTest::NumberRows(kOracle, PlotTest::Line({band.sections.begin(), band.sections.end()}) + PlotTest::Line(grid),
+                             {temp.Join("in.f32"), temp.Join("out.f32")});
     ASSERT_EQ(rows.size(), 3u);
     const std::vector<double>& designed = rows[0];
     const std::vector<double>& measured = rows[1];

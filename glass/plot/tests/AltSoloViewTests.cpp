@@ -42,13 +42,8 @@ using Wheel = Glass::CompositeEvent<Glass::ScrollEvent>;
 struct Fixture {
     Fixture()
     {
-        freqScale.SetLimits({0.0f, kRate});
-        freqScale.SetScaleType(UI::FREQ_SCALE_LOG);
-        freqScale.SetPixelExtent(kWidth);
-        freqScale.SetLaneCount(1);
-        freqScale.SetRange({20.0f, 20000.0f});
-        magScale.SetPixelExtent(kHeight);
-        magScale.SetRange({-30.0f, 30.0f});
+        PlotTest::SetUpFrequencyScale(freqScale, kWidth, kRate);
+        PlotTest::SetUpMagScale(magScale, kHeight, -30.0f, 30.0f);
         services = std::make_shared<SpectrumViewServices>(&freqScale, &magScale, kRate);
         controller = std::make_shared<AltSoloController>(
             AltSoloController::Options{&freq, &gain, &q, &active});

@@ -9,6 +9,7 @@
 #include "glass/plot/CurveView.h"
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/SpectrumViewServices.h"
+#include "glass/plot/tests/PlotTestSupport.h"
 #include "tools/testsupport/IsolatedRegistry.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +58,9 @@ TEST_F(AltSoloViewOnX11, AnAltDragMovesTheBandAndTheLabelFollowsItsFrequency)
     // Alt, whatever this machine's settings say.
     XqTest::IsolatedRegistryRoots();
     UI::FreqScale freqScale{"f"};
-    freqScale.SetLimits({0.0f, kRate});
-    freqScale.SetScaleType(UI::FREQ_SCALE_LOG);
-    freqScale.SetPixelExtent(kWidth);
-    freqScale.SetLaneCount(1);
-    freqScale.SetRange({20.0f, 20000.0f});
+    PlotTest::SetUpFrequencyScale(freqScale, kWidth, kRate);
     UI::MagScale magScale{"m"};
-    magScale.SetPixelExtent(kHeight);
-    magScale.SetRange({-30.0f, 30.0f});
+    PlotTest::SetUpMagScale(magScale, kHeight, -30.0f, 30.0f);
     auto services = std::make_shared<Glass::SpectrumViewServices>(&freqScale, &magScale, kRate);
     Controller::FloatParamMemory freq{200.0f, {20.0f, 20000.0f}};
     Controller::FloatParamMemory gain{0.0f, {-30.0f, 15.0f}};

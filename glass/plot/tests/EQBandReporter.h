@@ -70,4 +70,20 @@ inline Band Make(std::uint32_t shape, float frequency, float gain, float q)
     return b;
 }
 
+// Blue and orange entries: fills at a quarter, strokes of 1 and 2.5 by state, no gradients.
+inline std::vector<Glass::EQCurveColorPalette> TwoHuePalette()
+{
+    std::vector<Glass::EQCurveColorPalette> palette(2);
+    const Glass::Color hues[2] = {{0.2f, 0.5f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.1f, 1.0f}};
+    for (int e = 0; e < 2; ++e)
+        for (int s = 0; s < 4; ++s) {
+            palette[e].lineColors[s] = hues[e];
+            palette[e].fillColors[s] = {hues[e].red, hues[e].green, hues[e].blue, 0.25f};
+            palette[e].gradientColors[s] = hues[e];
+            palette[e].strokeWidths[s] = s % 2 ? 2.5f : 1.0f;
+            palette[e].gradientModes[s] = Glass::CurveViewGradientMode::Off;
+        }
+    return palette;
+}
+
 } // namespace EQCurveTest

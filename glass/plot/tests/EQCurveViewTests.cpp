@@ -46,13 +46,8 @@ constexpr int kWidth = 400;
 struct Fixture {
     explicit Fixture(std::vector<Band> bands, int width = kWidth)
     {
-        freq.SetLimits({0.0f, 48000.0f});
-        freq.SetScaleType(UI::FREQ_SCALE_LOG);
-        freq.SetPixelExtent(width);
-        freq.SetLaneCount(1);
-        freq.SetRange({20.0f, 20000.0f});
-        mag.SetPixelExtent(300);
-        mag.SetRange({-30.0f, 30.0f});
+        PlotTest::SetUpFrequencyScale(freq, width, kRate);
+        PlotTest::SetUpMagScale(mag, 300, -30.0f, 30.0f);
         phase.SetPixelExtent(300);
         phase.SetRange({-720.0f, 720.0f});
         delay.SetPixelExtent(300);
@@ -358,17 +353,7 @@ TEST(EQCurveView, FourBandsMatchTheirGoldenAtScaleOneAndTwo)
                 Make(Eq::kHighPass, 40, 0, 0.7)},
                240);
     fx.reporter->selected = {1};
-    std::vector<EQCurveColorPalette> palette(2);
-    const Color hues[2] = {{0.2f, 0.5f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.1f, 1.0f}};
-    for (int e = 0; e < 2; ++e)
-        for (int s = 0; s < 4; ++s) {
-            palette[e].lineColors[s] = hues[e];
-            palette[e].fillColors[s] = {hues[e].red, hues[e].green, hues[e].blue, 0.25f};
-            palette[e].gradientColors[s] = hues[e];
-            palette[e].strokeWidths[s] = s % 2 ? 2.5f : 1.0f;
-            palette[e].gradientModes[s] = CurveViewGradientMode::Off;
-        }
-    (void)SetProperty<E::FilterCurvesColorPalette>(*fx.view, palette);
+    (void)SetProperty<E::FilterCurvesColorPalette>(*fx.view, EQCurveTest::TwoHuePalette());
     (void)SetProperty<E::DrawCenterline>(*fx.view, true);
     (void)SetProperty<E::CenterlineColor>(*fx.view, Color{0.5f, 0.5f, 0.5f, 1.0f});
     (void)SetProperty<E::CenterlineStrokeWidth>(*fx.view, 1.0f);

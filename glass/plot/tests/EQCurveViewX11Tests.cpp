@@ -9,6 +9,7 @@
 #include "glass/plot/SpectrumViewServices.h"
 
 #include "EQBandReporter.h"
+#include "PlotTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,8 @@ class ScalePane : public Glass::View {
 public:
     ScalePane(MVTag tag, const Rect& frame) : View(tag, frame)
     {
-        freq.SetLimits({0.0f, kRate});
-        freq.SetScaleType(UI::FREQ_SCALE_LOG);
-        freq.SetLaneCount(1);
-        freq.SetRange({20.0f, 20000.0f});
-        mag.SetRange({-18.0f, 18.0f});
-        Fit();
+        PlotTest::SetUpFrequencyScale(freq, static_cast<int>(frame.size.width), kRate);
+        PlotTest::SetUpMagScale(mag, static_cast<int>(frame.size.height), -18.0f, 18.0f);
     }
     void Draw(const Rect&, Glass::DrawContext& context) override
     {
@@ -97,20 +94,10 @@ TEST_P(EQCurveViewOnX11, AResizedWindowRedrawsTheCurvesAtTheNewSizeInOnePass)
         std::vector<EQCurveTest::Band>{Make(Eq::kBell, 1000, 9, 2), Make(Eq::kLowShelf, 120, 4, 0.7),
                                        Make(Eq::kHighShelf, 6000, -6, 1), Make(Eq::kHighPass, 40, 0, 0.7)});
     reporter->selected = {1};
-    std::vector<Glass::EQCurveColorPalette> palette(2);
-    const Glass::Color hues[2] = {{0.2f, 0.5f, 1.0f, 1.0f}, {1.0f, 0.6f, 0.1f, 1.0f}};
-    for (int e = 0; e < 2; ++e)
-        for (int s = 0; s < 4; ++s) {
-            palette[e].lineColors[s] = hues[e];
-            palette[e].fillColors[s] = {hues[e].red, hues[e].green, hues[e].blue, 0.25f};
-            palette[e].gradientColors[s] = hues[e];
-            palette[e].strokeWidths[s] = s % 2 ? 2.5f : 1.0f;
-            palette[e].gradientModes[s] = Glass::CurveViewGradientMode::Off;
-        }
     // Made at the view factory's size; the pane's first layout gives it its place, and with it the
     // composite and the fill lines.
     auto view = Glass::View::Make<Glass::EQCurveView>(Rect(0, 0, 100, 100));
-    (void)Glass::SetProperty<E::FilterCurvesColorPalette>(*view, palette);
+    (void)Glass::SetProperty<E::FilterCurvesColorPalette>(*view, EQCurveTest::TwoHuePalette());
     (void)Glass::SetProperty<E::DrawCenterline>(*view, true);
     (void)Glass::SetProperty<E::CenterlineColor>(*view, Glass::Color{0.5f, 0.5f, 0.5f, 1.0f});
     (void)Glass::SetProperty<E::FillCompositeCurve>(*view, true);

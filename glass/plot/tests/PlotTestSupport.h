@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/core/Window.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
 #include "glass/core/View.h"
@@ -40,9 +42,10 @@ inline std::vector<std::uint32_t> Pixels(Glass::View& view, float scale)
 
 // The numbers of every line the script prints; each line starts with a word of its own that is
 // skipped, so that an empty list keeps its line.
-inline std::vector<std::vector<double>> NumberRows(const std::string& script, const std::string& input)
+inline std::vector<std::vector<double>> NumberRows(const std::string& script, const std::string& input,
+                                                   const std::vector<std::string>& args = {})
 {
-    const XqTest::PythonResult r = XqTest::RunPython(script, {}, input);
+    const XqTest::PythonResult r = XqTest::RunPython(script, args, input);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::vector<double>> rows;
     for (const std::string& line : XqTest::OutputLines(r.out)) {
@@ -54,6 +57,22 @@ inline std::vector<std::vector<double>> NumberRows(const std::string& script, co
             rows.back().push_back(v);
     }
     return rows;
+}
+
+// The frequency axis of a spectrum pane: logarithmic from 20 Hz to 20 kHz over `pixels` in one lane.
+inline void SetUpFrequencyScale(UI::FreqScale& scale, int pixels, float sampleRate = 48000.0f)
+{
+    scale.SetLimits({0.0f, sampleRate});
+    scale.SetScaleType(UI::FREQ_SCALE_LOG);
+    scale.SetPixelExtent(pixels);
+    scale.SetLaneCount(1);
+    scale.SetRange({20.0f, 20000.0f});
+}
+
+inline void SetUpMagScale(UI::MagScale& scale, int pixels, float lowest, float highest)
+{
+    scale.SetPixelExtent(pixels);
+    scale.SetRange({lowest, highest});
 }
 
 // A line of numbers for a script's input, led by the word "L".
