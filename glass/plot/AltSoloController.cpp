@@ -15,14 +15,14 @@ const char* const kGainName = "Alt Solo Gain";
 const char* const kQName = "Alt Solo Q";
 const char* const kActiveName = "Alt Solo Active";
 
-AltSoloController::Options LookUp(const Controller::KeyValueCoding& node)
+AltSoloController::Options LookUp(const ::Controller::KeyValueCoding& node)
 {
-    using Controller::GetParam;
+    using ::Controller::GetParam;
     AltSoloController::Options o;
-    o.freq = GetParam<Controller::FloatParam>(node, XqCore::Private::String(kFreqName));
-    o.gain = GetParam<Controller::FloatParam>(node, XqCore::Private::String(kGainName));
-    o.q = GetParam<Controller::FloatParam>(node, XqCore::Private::String(kQName));
-    o.active = GetParam<Controller::BoolParam>(node, XqCore::Private::String(kActiveName));
+    o.freq = GetParam<::Controller::FloatParam>(node, XqCore::Private::String(kFreqName));
+    o.gain = GetParam<::Controller::FloatParam>(node, XqCore::Private::String(kGainName));
+    o.q = GetParam<::Controller::FloatParam>(node, XqCore::Private::String(kQName));
+    o.active = GetParam<::Controller::BoolParam>(node, XqCore::Private::String(kActiveName));
     return o;
 }
 
@@ -38,9 +38,9 @@ AltSoloController::AltSoloController(Options&& options)
     active->GetValueChangedSignal().Connect(*this, [this](const bool& v) { activeChanged(v); });
 }
 
-AltSoloController::AltSoloController(const Controller::KeyValueCoding& node) : AltSoloController(LookUp(node)) {}
+AltSoloController::AltSoloController(const ::Controller::KeyValueCoding& node) : AltSoloController(LookUp(node)) {}
 
-std::shared_ptr<AltSoloController> AltSoloController::Create(const Controller::KeyValueCoding& node)
+std::shared_ptr<AltSoloController> AltSoloController::Create(const ::Controller::KeyValueCoding& node)
 {
     Options o = LookUp(node);
     const char* missing = !o.freq ? kFreqName : !o.gain ? kGainName : !o.q ? kQName : !o.active ? kActiveName : nullptr;

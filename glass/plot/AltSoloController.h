@@ -25,21 +25,21 @@ namespace Glass {
 class AltSoloController : public Trackable {
 public:
     struct Options {
-        Controller::FloatParam* freq = nullptr;
-        Controller::FloatParam* gain = nullptr;
-        Controller::FloatParam* q = nullptr;
-        Controller::BoolParam* active = nullptr;
+        ::Controller::FloatParam* freq = nullptr;
+        ::Controller::FloatParam* gain = nullptr;
+        ::Controller::FloatParam* q = nullptr;
+        ::Controller::BoolParam* active = nullptr;
     };
 
     // Every pointer must name a parameter.
     explicit AltSoloController(Options&& options);
     // Looks the four parameters up directly in `node`; every one must exist (see Create).
-    explicit AltSoloController(const Controller::KeyValueCoding& node);
+    explicit AltSoloController(const ::Controller::KeyValueCoding& node);
     AltSoloController(const AltSoloController&) = delete;
     AltSoloController& operator=(const AltSoloController&) = delete;
 
     // Empty, after one line on stderr, when `node` lacks one of the four parameters.
-    static std::shared_ptr<AltSoloController> Create(const Controller::KeyValueCoding& node);
+    static std::shared_ptr<AltSoloController> Create(const ::Controller::KeyValueCoding& node);
 
     // The band's section, or none while the band is not active. Only the design's sample rate is
     // read; the live parameter values are used, not the cache.
@@ -61,10 +61,10 @@ public:
     // A real change of Active, or of frequency, gain or Q while the band is active.
     Signal<> DisplayChanged;
 
-    Controller::FloatParam* const freq;
-    Controller::FloatParam* const gain;
-    Controller::FloatParam* const q;
-    Controller::BoolParam* const active;
+    ::Controller::FloatParam* const freq;
+    ::Controller::FloatParam* const gain;
+    ::Controller::FloatParam* const q;
+    ::Controller::BoolParam* const active;
 
 private:
     void floatChanged(float& cached, float value);

@@ -33,7 +33,7 @@
 extern "C" std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t selector, std::uint32_t thread,
                                            PluginCoreInstance* instance, void* data);
 
-namespace CoreAltSoloTests {
+namespace SoloAuditionTests {
 
 namespace {
 
@@ -81,7 +81,7 @@ print('D', lag)
 // over the value tree's "dsp.Alt Solo". An Alt-press on the view sets the band from the scales and
 // switches it on; white noise that the host then plays through the instance comes out as the
 // band the view draws.
-TEST(CoreAltSolo, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
+TEST(SoloAudition, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
 {
     XqTest::IsolatedRegistryRoots();
     CoreHost host(&PluginCoreCallback, "/opt/test/libVeltraneCore.so", std::cout);
@@ -190,4 +190,4 @@ TEST(CoreAltSolo, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
     EXPECT_FALSE(controller->active->GetValue());
 }
 
-} // namespace CoreAltSoloTests
+} // namespace SoloAuditionTests
