@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -49,8 +50,8 @@ void WriteFloats(const std::string& path, const std::vector<float>& values)
 }
 
 // Per line of output: the band's response in dB at the grid's frequencies as scipy computes it from
-// the controller's section; then, from the recorded noise (aligned by the cross-correlation peak),
-// the output's averaged power spectrum over the input's in dB at the same frequencies.
+// the controller's section; then, from the recorded noise (aligned by the instance's latency), the
+// output's averaged power spectrum over the input's in dB at the same frequencies.
 const char* const kOracle = R"(
 import sys, numpy as np
 from scipy.signal import sosfreqz
@@ -63,8 +64,7 @@ print('S', ' '.join(repr(float(v)) for v in 20 * np.log10(np.abs(h))))
 x = np.fromfile(sys.argv[1], dtype=np.float32).astype(float)
 y = np.fromfile(sys.argv[2], dtype=np.float32).astype(float)
 n = 8192
-c = np.fft.irfft(np.fft.rfft(y, 2 * len(x)) * np.conj(np.fft.rfft(x, 2 * len(x))))
-lag = int(np.argmax(np.abs(c[:4096])))
+lag = int(sys.argv[3])
 x = x[:len(x) - lag]; y = y[lag:]
 w = np.hanning(n)
 segments = range(0, len(x) - n + 1, n // 2)
@@ -72,7 +72,6 @@ px = sum(np.abs(np.fft.rfft(w * x[s:s + n])) ** 2 for s in segments)
 py = sum(np.abs(np.fft.rfft(w * y[s:s + n])) ** 2 for s in segments)
 bins = np.fft.rfftfreq(n, 1 / fs)
 print('M', ' '.join(repr(float(v)) for v in np.interp(f, bins, 10 * np.log10(py / px))))
-print('D', lag)
 )";
 
 } // namespace
@@ -149,13 +148,12 @@ TEST(SoloAudition, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
     ASSERT_EQ(grid.size(), static_cast<std::size_t>(kWidth));
     const std::vector<std::vector<double>> rows =
         PlotTest::NumberRows(kOracle, PlotTest::Line({band.sections.begin(), band.sections.end()}) + PlotTest::Line(grid),
-                             {temp.Join("in.f32"), temp.Join("out.f32")});
-    ASSERT_EQ(rows.size(), 3u);
+                             {temp.Join("in.f32"), temp.Join("out.f32"), std::to_string(instance.LatencySamples())});
+    ASSERT_EQ(rows.size(), 2u);
     const std::vector<double>& designed = rows[0];
     const std::vector<double>& measured = rows[1];
     ASSERT_EQ(designed.size(), grid.size());
     ASSERT_EQ(measured.size(), grid.size());
-    std::cout << "delay through the instance: " << rows[2].at(0) << " samples\n";
 
     // The curve's vertices are the designed band within half a pixel; across the passband (within
     // 3 dB of the peak) the instance's output is the drawn line within 0.5 dB.
@@ -183,11 +181,22 @@ TEST(SoloAudition, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
     }
     EXPECT_GT(inBand, 20) << "the passband spans a few dozen columns";
 
-    // The release ends the audition, and the instance plays the noise through again.
+    // The release ends the audition: the instance plays the noise through unchanged again.
     Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent> release{Glass::MouseEvent{{x, y}, 0, 0, 0},
                                                                             Glass::ModifierEvent{}};
     view->MouseUp(release);
     EXPECT_FALSE(controller->active->GetValue());
+    double worst = 0.0;
+    for (int b = 0; b < 20; ++b) {
+        std::vector<float> in(kBlock);
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            in[i] = left[i] = right[i] = noise(random);
+        instance.ProcessBlock(channels, kBlock, static_cast<double>(kSettle + kRecord + b) * kBlock);
+        plugin->onIdle();
+        for (std::uint32_t i = 0; b >= 2 && i < kBlock; ++i)
+            worst = std::max(worst, static_cast<double>(std::abs(left[i] - in[i])));
+    }
+    EXPECT_LT(worst, 1e-6);
 }
 
 } // namespace SoloAuditionTests
