@@ -42,8 +42,8 @@ public:
             bands.push_back(p);
         }
     }
-    int GetNumFilters() override { return static_cast<int>(bands.size()); }
-    const std::vector<int>& GetSelectedFilters() override { return selected; }
+    int GetFilterCount() override { return static_cast<int>(bands.size()); }
+    const std::vector<int>& GetSelectedFilterIndices() override { return selected; }
     bool IsFilterFlat(int) override { return false; }
     float GetFilterFrequency(int i) override { return bands[i].frequency; }
     float GetFilterGain(int i) override { return bands[i].gain; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/SectionCoefficients.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -26,5 +28,13 @@ template <std::uint32_t Capacity> struct NonAllocatingIIRCoefficients {
     std::uint32_t GetSectionCount() const { return count / 6; }
     const double* data() const { return coefficients.data(); }
 };
+
+// The values in order; a cascade when the source keeps the standard layout or holds 4 or 6 values.
+template <std::uint32_t Capacity> Coefficients ToCoefficients(const NonAllocatingIIRCoefficients<Capacity>& source)
+{
+    if (source.standardLayout)
+        return Coefficients(source.data(), source.count);
+    return Coefficients::ByShape(source.data(), source.count);
+}
 
 } // namespace DSP::Filter

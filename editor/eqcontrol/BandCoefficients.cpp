@@ -45,11 +45,4 @@ DSP::Filter::Coefficients ComputeModelBandCoefficients(const Rodedo::EQControlle
                                                   controller->GetQRange(), *design));
 }
 
-DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source)
-{
-    if (source.standardLayout)
-        return DSP::Filter::Coefficients(source.data(), source.count);
-    return DSP::Filter::Coefficients::ByShape(source.data(), source.count);
-}
-
 } // namespace Controller

@@ -37,7 +37,6 @@ ComputeBandCoefficients(BandShape shape, double sampleRate, double frequency, do
 DSP::Filter::Coefficients ComputeModelBandCoefficients(const Rodedo::EQController* bands, int band, float gain,
                                                        float frequency, float samplingRate, DSP::IIRDesign* design);
 
-// The values in order; a cascade when the source keeps the standard layout or holds 4 or 6 values.
-DSP::Filter::Coefficients ToCoefficients(const DSP::Filter::NonAllocatingIIRCoefficients<36>& source);
+using DSP::Filter::ToCoefficients;
 
 } // namespace Controller

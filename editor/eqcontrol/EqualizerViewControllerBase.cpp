@@ -188,12 +188,13 @@ BoolParam* PlumblineEqualizerViewControllerBase::GetReservedBoolControllerC()
 
 std::uint32_t EqualizerLatencySamples(const EnumParam* latencyMode, std::optional<float> samplingRate)
 {
-    if (!latencyMode || !samplingRate)
-        return 0;
     constexpr std::array<float, 5> kDivisors = {48.0f, 24.0f, 12.0f, 6.0f, 3.0f};
-    const unsigned int mode = latencyMode->GetValue();
-    const float divisor = kDivisors[mode < kDivisors.size() ? mode : kDivisors.size() - 1];
-    const float v = 1.0f / divisor * 0.7f * *samplingRate;
+    if (!latencyMode || !samplingRate || latencyMode->GetValue() >= kDivisors.size())
+        return 0;
+    // A rate that is not finite counts as none at all: the smallest latency, as at 0 Hz.
+    if (!std::isfinite(*samplingRate))
+        return 3;
+    const float v = 1.0f / kDivisors[latencyMode->GetValue()] * 0.7f * *samplingRate;
     std::uint32_t n = 8;
     // Bounded, so an infinite rate cannot run the doubling past the type.
     while (v > static_cast<float>(n) && n < (1u << 31))

@@ -162,8 +162,9 @@ private:
 };
 
 // The latency in samples that a curve subtracts from its group delay: 0 without a mode parameter
-// or a sampling rate; otherwise d / 2 - 1 for the smallest power of two d from 8 up that is not
-// below 0.7 x rate / m, m = 48, 24, 12, 6, 3 for the values 0 to 4 (a larger value counts as 4).
+// or a sampling rate, or with a mode outside 0 to 4; otherwise d / 2 - 1 for the smallest power of
+// two d from 8 up (at most 2^31) that is not below 0.7 x rate / m, m = 48, 24, 12, 6, 3 for the
+// values 0 to 4. A rate that is not finite gives 3.
 std::uint32_t EqualizerLatencySamples(const EnumParam* latencyMode, std::optional<float> samplingRate);
 
 } // namespace Controller

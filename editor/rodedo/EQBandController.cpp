@@ -119,6 +119,40 @@ value_range<float> EQBandController::GetQRange() const
     return m_options.q ? m_options.q->GetValueRange() : m_options.qRange;
 }
 
+namespace {
+
+void SetClamped(Controller::FloatParam* param, float value)
+{
+    if (!param)
+        return;
+    const value_range<float> range = param->GetValueRange();
+    param->SetValue(value < range.min ? range.min : range.max < value ? range.max : value);
+}
+
+} // namespace
+
+void EQBandController::SetFrequency(float hz)
+{
+    SetClamped(m_options.frequency, hz);
+}
+
+void EQBandController::SetGain(float db)
+{
+    SetClamped(m_options.gain, db);
+}
+
+void EQBandController::SetEnabled(bool enabled)
+{
+    if (m_options.enable)
+        m_options.enable->SetValue(enabled);
+}
+
+void EQBandController::SetVisible(bool visible)
+{
+    if (m_options.visible)
+        m_options.visible->SetValue(visible);
+}
+
 std::unique_ptr<Util::SingleValueResultAverager>&
 EQBandController::Attach(std::unique_ptr<Util::SingleValueResultAverager>& slot, Provider& provider,
                          void (EQBandController::*handler)(float))

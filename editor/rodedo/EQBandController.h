@@ -101,6 +101,15 @@ public:
     value_range<float> GetGainRange() const;
     value_range<float> GetQRange() const;
 
+    // Each clamped to its parameter's range and set; nothing without the parameter.
+    void SetFrequency(float hz);
+    void SetGain(float db);
+    // Nothing without the Enable (Visible) parameter.
+    void SetEnabled(bool enabled);
+    void SetVisible(bool visible);
+    // The band's Visible value, or null when it has none (a band that is always shown).
+    Controller::BoolParam* GetVisibleValue() const { return m_options.visible; }
+
 private:
     void OnAveragedFrequency(float value);
     void OnAveragedGain(float value);

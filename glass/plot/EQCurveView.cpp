@@ -15,6 +15,14 @@ namespace ECP = CurveViewProperties;
 
 EQCurveViewReporter::~EQCurveViewReporter() = default;
 
+DSP::FilterResponse::Filter ToResponseFilter(const DSP::Filter::Coefficients& coefficients)
+{
+    DSP::FilterResponse::Filter filter;
+    if (coefficients.IsCascade())
+        filter.sections = coefficients.Normalised().GetCoefficients();
+    return filter;
+}
+
 namespace {
 
 constexpr float kDegreesPerRadian = 57.295776f;
@@ -96,9 +104,9 @@ void EQCurveView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     m.lastBounds = GetBounds();
 
     EQCurveViewReporter& r = *m.reporter;
-    const int n = std::max(r.GetNumFilters(), 0);
+    const int n = std::max(r.GetFilterCount(), 0);
     m.filters.resize(static_cast<std::size_t>(n));
-    for (const int index : r.GetSelectedFilters())
+    for (const int index : r.GetSelectedFilterIndices())
         if (m.Valid(index))
             m.filters[static_cast<std::size_t>(index)].selected = true;
 
@@ -172,9 +180,9 @@ void EQCurveView::Initialize(std::shared_ptr<SpectrumViewServices> services,
     AddChild(m.composite);
 
     (void)m.services->Changed.Connect(*this, [this] { UpdateAllCurves(); });
-    (void)r.DelayOffsetChanged.Connect(
-        *this, [this] { m_impl->services->SetFIRLatency(m_impl->reporter->GetDelayOffset()); });
-    m.services->SetFIRLatency(r.GetDelayOffset());
+    (void)r.ResponseResolutionChanged.Connect(
+        *this, [this] { m_impl->services->SetFIRLatency(m_impl->reporter->GetResponseResolution()); });
+    m.services->SetFIRLatency(r.GetResponseResolution());
 }
 
 void EQCurveView::UpdateFilterCurve(int index)
@@ -241,7 +249,7 @@ void EQCurveView::UpdateCompositeCurve()
         if (r.IsDynamicFilterFlat(index))
             continue;
         const Impl::FilterCurve& f = m.filters[i];
-        if (r.IsDynamicSameAsStatic(index)) {
+        if (r.IsDynamicFilterSameAsStatic(index)) {
             Add(m.sumMagnitude, f.magnitude);
             // A cache computed for another width or while the curve was hidden is not summed.
             if (f.phase.size() == n)

@@ -4,6 +4,7 @@
 #include "controller/Signal.h"
 #include "controller/Trackable.h"
 #include "dsp/blocks/FilterResponse.h"
+#include "dsp/filters/SectionCoefficients.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/PropertyDefinition.h"
 #include "glass/core/PropertyTypes.h"
@@ -38,10 +39,10 @@ public:
     Signal<int, bool> FilterVisibilityChanged;
     Signal<int, bool> FilterSelectionChanged;
     Signal<int, bool> FilterEnabledChanged;
-    Signal<> DelayOffsetChanged;
+    Signal<> ResponseResolutionChanged;
 
-    virtual int GetNumFilters() = 0;
-    virtual const std::vector<int>& GetSelectedFilters() = 0;
+    virtual int GetFilterCount() = 0;
+    virtual const std::vector<int>& GetSelectedFilterIndices() = 0;
     // The static setting has no effect; drawn as a flat line at 0 dB.
     virtual bool IsFilterFlat(int index) = 0;
     virtual float GetFilterFrequency(int index) = 0;
@@ -53,7 +54,7 @@ public:
     // The current setting; left out of the composite when flat.
     virtual bool IsDynamicFilterFlat(int index) { return IsFilterFlat(index); }
     // The cached static response may stand for the current one.
-    virtual bool IsDynamicSameAsStatic(int /*index*/) { return true; }
+    virtual bool IsDynamicFilterSameAsStatic(int /*index*/) { return true; }
     virtual float GetDynamicFilterFrequency(int index) { return GetFilterFrequency(index); }
     virtual float GetDynamicFilterGain(int index) { return GetFilterGain(index); }
     virtual DSP::FilterResponse::Filter GetDynamicFilterCoefficients(int index, DSP::IIRDesign* design)
@@ -61,8 +62,12 @@ public:
         return GetFilterCoefficients(index, design);
     }
     // Samples of FIR latency the response evaluation removes.
-    virtual float GetDelayOffset() { return 0.0f; }
+    virtual float GetResponseResolution() { return 0.0f; }
 };
+
+// A designer's coefficients as the curve view evaluates them: a cascade normalised to a0 = 1;
+// anything else (a plain transfer function) has no section response and gives no sections.
+DSP::FilterResponse::Filter ToResponseFilter(const DSP::Filter::Coefficients& coefficients);
 
 // Colours and widths of one filter curve by state: enabled, enabled and selected, disabled,
 // disabled and selected.

@@ -26,8 +26,8 @@ class BandReporter : public Glass::EQCurveViewReporter {
 public:
     explicit BandReporter(std::vector<Band> b) : bands(std::move(b)) {}
 
-    int GetNumFilters() override { return static_cast<int>(bands.size()); }
-    const std::vector<int>& GetSelectedFilters() override { return selected; }
+    int GetFilterCount() override { return static_cast<int>(bands.size()); }
+    const std::vector<int>& GetSelectedFilterIndices() override { return selected; }
     bool IsFilterFlat(int i) override { return bands[i].flat; }
     float GetFilterFrequency(int i) override { return bands[i].params.frequency; }
     float GetFilterGain(int i) override { return bands[i].params.gain; }
@@ -38,7 +38,7 @@ public:
     }
     bool IsFilterVisible(int i) override { return bands[i].visible; }
     bool IsFilterEnabled(int i) override { return bands[i].enabled; }
-    bool IsDynamicSameAsStatic(int i) override { return bands[i].sameAsStatic; }
+    bool IsDynamicFilterSameAsStatic(int i) override { return bands[i].sameAsStatic; }
     float GetDynamicFilterFrequency(int i) override { return bands[i].dynamic.frequency; }
     DSP::FilterResponse::Filter GetDynamicFilterCoefficients(int i, DSP::IIRDesign* design) override
     {
