@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace DelegateTest {
 
 using Rodedo::EQNodeViewDelegate;
 using Point = Glass::NodeViewDelegate::Point;
@@ -330,4 +330,4 @@ TEST(EQNodeViewDelegate, SharedSelectionAndNodeSelectionSettle)
     EXPECT_EQ(changes, 1);
 }
 
-} // namespace
+} // namespace DelegateTest
