@@ -19,7 +19,7 @@ void BandSoloView::SetBandSoloControllers(BandSoloControllers controllers)
             (void)cutoff->GetValueChangedSignal().Connect(token, [redraw](const float&) { redraw(); });
 }
 
-void BandSoloView::SetFreqScale(std::shared_ptr<UI::FreqScale> scale) { m_scale = std::move(scale); }
+void BandSoloView::SetFrequencyScale(std::shared_ptr<UI::FreqScale> scale) { m_scale = std::move(scale); }
 
 void BandSoloView::Draw(const Rect&, DrawContext& context)
 {

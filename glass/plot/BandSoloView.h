@@ -33,7 +33,7 @@ public:
     // ends the connections made for this one.
     void SetBandSoloControllers(BandSoloControllers controllers);
     // Does not redraw.
-    void SetFreqScale(std::shared_ptr<UI::FreqScale> scale);
+    void SetFrequencyScale(std::shared_ptr<UI::FreqScale> scale);
 
     void Draw(const Rect& rect, DrawContext& context) override;
 

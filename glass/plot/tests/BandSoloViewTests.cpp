@@ -32,7 +32,7 @@ struct Scene {
         scale->SetLaneCount(1);
         scale->SetRange({20.0f, 20000.0f});
         view = Glass::View::Make<BandSoloView>(Glass::View::Rect(0, 0, 1000, 4));
-        view->SetFreqScale(scale);
+        view->SetFrequencyScale(scale);
         view->SetBandSoloControllers({enable.get(), index.get(), low.get(), high.get()});
     }
     float Hz(double pixel) const { return static_cast<float>(scale->PixelToHz(0, pixel, false)); }
