@@ -78,11 +78,24 @@ void EQNode::updateFrameSize()
     SetNeedsDisplay();
 }
 
+void EQNode::layoutChildren()
+{
+    Node::layoutChildren();
+    if (!m_label || m_label->GetParent().lock().get() != this)
+        return;
+    const Glass::Geometry::SizeType<float> size = m_label->GetIntrinsicSize();
+    const Rect b = GetBounds();
+    m_label->SetFrame(Rect(b.X() + (b.Width() - size.width) / 2.0f, b.Y() + (b.Height() - size.height) / 2.0f,
+                           size.width, size.height));
+}
+
 void EQNode::SetBandIndex(int index)
 {
     m_bandIndex = index;
-    if (m_label)
+    if (m_label) {
         m_label->SetText(fmt::format("{}", index + 1));
+        SetNeedsLayout();
+    }
     SetToolTip(NodeToolTip(fmt::format("band {}", index + 1)));
 }
 
@@ -94,6 +107,7 @@ void EQNode::ShowLabel(bool shown)
         AddChild(m_label);
     else
         m_label->RemoveFromParent();
+    SetNeedsLayout();
 }
 
 EQNode::Rect EQNode::GetVisibleNodeRect() const
@@ -172,6 +186,7 @@ void EQNode::didSet(EQNodeProperties::LabelFont)
 {
     if (m_label)
         m_label->SetFont(GetPropertyValue<EQNodeProperties::LabelFont>());
+    SetNeedsLayout();
     SetNeedsDisplay();
 }
 

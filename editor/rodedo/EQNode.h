@@ -86,6 +86,10 @@ public:
     void didSet(EQNodeProperties::LabelFont);
     void didSet(EQNodeProperties::TextColor);
 
+protected:
+    // The flex layout, then the label centred at its own size whatever the layout gave it.
+    void layoutChildren() override;
+
 private:
     void updateFrameSize();
     void markNodeViewLayout();
