@@ -31,19 +31,21 @@ void EQCurveViewReporterImpl::SetSamplingRate(float hz)
 
 DSP::FilterResponse::Filter EQCurveViewReporterImpl::GetFilterCoefficients(int index, DSP::IIRDesign* design)
 {
-    if (!m_bandDesigner)
-        return {};
     const double gain = GetFilterGain(index);
-    const double frequency = GetFilterFrequency(index);
-    return Glass::ToResponseFilter(m_bandDesigner(index, gain, frequency, design));
+    return designed(index, gain, GetFilterFrequency(index), design);
 }
 
 DSP::FilterResponse::Filter EQCurveViewReporterImpl::GetDynamicFilterCoefficients(int index, DSP::IIRDesign* design)
 {
+    const double frequency = GetDynamicFilterFrequency(index);
+    return designed(index, GetDynamicFilterGain(index), frequency, design);
+}
+
+DSP::FilterResponse::Filter EQCurveViewReporterImpl::designed(int index, double gain, double frequency,
+                                                              DSP::IIRDesign* design)
+{
     if (!m_bandDesigner)
         return {};
-    const double frequency = GetDynamicFilterFrequency(index);
-    const double gain = GetDynamicFilterGain(index);
     return Glass::ToResponseFilter(m_bandDesigner(index, gain, frequency, design));
 }
 

@@ -46,6 +46,8 @@ public:
     Signal<>& DelayChanged() { return ResponseResolutionChanged; }
 
 private:
+    DSP::FilterResponse::Filter designed(int index, double gain, double frequency, DSP::IIRDesign* design);
+
     BandDesigner m_bandDesigner;
     Controller::EnumParam* m_resolution;
     std::optional<float> m_samplingRate;

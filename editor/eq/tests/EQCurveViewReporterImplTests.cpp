@@ -6,6 +6,7 @@
 #include "dsp/filters/IIRDesign.h"
 #include "dsp/host/PluginElementHost.h"
 #include "editor/eq/EQCurveViewReporterImpl.h"
+#include "editor/eqcontrol/tests/BuiltInEqualizerFixture.h"
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/EQNodeViewDelegate.h"
@@ -13,7 +14,6 @@
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/Node.h"
 #include "glass/plot/NodeView.h"
-#include "tools/testsupport/IsolatedRegistry.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -37,29 +37,7 @@ public:
     std::map<std::string, int> begun, ended;
 };
 
-// The product's DSP set with its EQ element in a value tree as the context arranges it, and the
-// built-in equalizer's view controller over it.
-struct Instance {
-    static constexpr float kRate = 48000.0f;
-
-    Instance()
-    {
-        XqTest::IsolatedRegistryRoots();
-        Controller::InstallEqualizerViewControllers();
-        host.SetMaxBlockSize(512);
-        host.SetInSetupState(true);
-        set.CreateModules(kRate, DSP::kConfigStereo);
-        host.SetInSetupState(false);
-        tree.emplace("dsp", Controller::KVCAny(static_cast<Controller::KVCObject*>(&set)));
-        tree.emplace("meter", Controller::KVCAny(static_cast<Controller::KVCObject*>(set.GetMeterSet())));
-        controller = Controller::MakeBuiltInEqualizerViewController(&tree, [] { return true; }, kRate);
-    }
-
-    GestureHost host;
-    DSP::DSPSet set{&host, 0};
-    Controller::KeyValueCodingMap tree;
-    std::shared_ptr<Controller::BuiltInEqualizerViewController> controller;
-};
+using Instance = EqControlTest::BasicBuiltInEqualizer<GestureHost>;
 
 Controller::EnumParamMemory Resolution(unsigned int value)
 {
@@ -124,7 +102,7 @@ TEST(PellmarEQCurveViewReporter, CoefficientsAreTheControllersForTheBand)
             return designer(i, gain, frequency, design);
         },
         [] { return false; }, nullptr);
-    DSP::IIRDesign design(Instance::kRate);
+    DSP::IIRDesign design(48000.0f);
     const DSP::FilterResponse::Filter got = reporter.GetFilterCoefficients(2, &design);
     const DSP::FilterResponse::Filter want =
         Glass::ToResponseFilter(instance->controller->GetFirstChannelBandCoefficients(2, -7.5f, 2500.0f, &design));

@@ -16,11 +16,11 @@
 namespace EqControlTest {
 
 // A DSP set with the EQ element in a value tree as the context arranges it, and the built-in
-// controller over it.
-struct BuiltInEqualizer {
+// controller over it; the element host may be one that records what the elements tell it.
+template <class Host = DSP::PluginElementHost> struct BasicBuiltInEqualizer {
     static constexpr std::uint32_t kBlock = 512;
 
-    explicit BuiltInEqualizer(float rate = 48000.0f) : rate(rate)
+    explicit BasicBuiltInEqualizer(float rate = 48000.0f) : rate(rate)
     {
         XqTest::IsolatedRegistryRoots();
         Controller::InstallEqualizerViewControllers();
@@ -51,10 +51,12 @@ struct BuiltInEqualizer {
     }
 
     float rate;
-    DSP::PluginElementHost host;
+    Host host;
     DSP::DSPSet set{&host, 0};
     Controller::KeyValueCodingMap tree;
     std::shared_ptr<Controller::BuiltInEqualizerViewController> controller;
 };
+
+using BuiltInEqualizer = BasicBuiltInEqualizer<>;
 
 } // namespace EqControlTest
