@@ -141,6 +141,11 @@ void EQBandController::SetGain(float db)
     SetClamped(m_options.gain, db);
 }
 
+void EQBandController::SetQ(float q)
+{
+    SetClamped(m_options.q, q);
+}
+
 void EQBandController::SetEnabled(bool enabled)
 {
     if (m_options.enable)

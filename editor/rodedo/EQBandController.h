@@ -104,6 +104,7 @@ public:
     // Each clamped to its parameter's range and set; nothing without the parameter.
     void SetFrequency(float hz);
     void SetGain(float db);
+    void SetQ(float q);
     // Nothing without the Enable (Visible) parameter.
     void SetEnabled(bool enabled);
     void SetVisible(bool visible);
