@@ -131,32 +131,47 @@ TEST(EQNode, BindingFollowsTheBand)
     EXPECT_TRUE(node->IsBandEnabled());
 }
 
-// Disabled, enabled, and enabled and selected, each with its number label.
-TEST(EQNode, BodiesMatchTheirGoldenAtScaleOneAndTwo)
+// Five nodes on a dark strip: disabled and static; enabled, dynamic, downward; selected with Q
+// handles, upward, in its selected text colour; disabled and dynamic, upward; enabled and
+// selected without arrows drawn.
+TEST(EQNode, NodesMatchTheirGoldenAtScaleOneAndTwo)
 {
-    Controller::BoolParamMemory on{true}, off{false};
-    std::vector<Rodedo::EQBandControllerOptions> bands(3);
-    bands[0].enable = &off;
-    bands[1].enable = &on;
-    bands[2].enable = &on;
+    LoadArchive();
+    Controller::BoolParamMemory on{true}, off{false}, dynamic{false};
+    Controller::EnumParamMemory down{0, value_range<unsigned int>{0, 1}, std::vector<XqCore::Private::String>{}};
+    Controller::EnumParamMemory up{1, value_range<unsigned int>{0, 1}, std::vector<XqCore::Private::String>{}};
+    Controller::FloatParamMemory q{1.0f, {0.1f, 10.0f}};
+    std::vector<Rodedo::EQBandControllerOptions> bands(5);
+    const bool enabled[] = {false, true, true, false, true};
+    Controller::EnumParamMemory* modes[] = {nullptr, &down, &up, &up, &up};
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i].enable = enabled[i] ? &on : &off;
+        bands[i].q = &q;
+        bands[i].isStatic = i == 0 ? nullptr : &dynamic;
+        bands[i].dynamicsMode = modes[i];
+    }
     Rodedo::EQController eq(bands);
-    auto root = Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 366, 67));
+    auto root = Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 610, 67));
     root->SetFlexEnabled(false);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto node = Glass::View::Make<EQNode>(Glass::View::Rect(122.0f * static_cast<float>(i), 0, 20, 20));
         node->ShowLabel(true);
         (void)Glass::SetProperty<Rodedo::EQNodeProperties::LabelFont>(
             *node, Glass::Typeface(Glass::FontName{"Liberation Sans"}, 10.0f));
+        (void)Glass::SetProperty<Rodedo::EQNodeProperties::SelectedTextColor>(
+            *node, Glass::Color{0.1f, 0.1f, 0.1f, 1.0f});
         node->SetBandIndex(i);
         node->SetBandController(eq.GetBand(i));
-        if (i == 2)
+        if (i == 2 || i == 4)
             node->SetSelected(true);
+        if (i == 4)
+            (void)Glass::SetProperty<Rodedo::EQNodeProperties::DrawDynamicArrows>(*node, false);
         root->AddChild(node);
         node->LayoutIfNeeded();
     }
     for (const float scale : {1.0f, 2.0f}) {
         UI::BaseMemoryDrawContext target{XqCore::Private::String("nodes")};
-        target.Resize({366, 67}, scale);
+        target.Resize({610, 67}, scale);
         UI::DrawWindow(target, root->GetBackingView());
         XqTest::CompareWithGolden(scale == 1.0f ? "eq-nodes@1x.png" : "eq-nodes@2x.png", target, 2);
     }
