@@ -1,10 +1,9 @@
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "controller/FloatParam.h"
 #include "editor/eqcontrol/tests/BuiltInEqualizerFixture.h"
 #include "editor/rodedo/AddNodeButton.h"
 #include "editor/rodedo/EQBandController.h"
+#include "editor/rodedo/tests/EQTestScales.h"
 #include "editor/rodedo/EQNodeViewDelegate.h"
 #include "glass/core/Pane.h"
 #include "glass/core/tests/GlassOnX11.h"
@@ -31,15 +30,8 @@ TEST_F(AddNodeOnX11, ADragFromTheCircleCreatesABandAtTheReleasePoint)
     std::shared_ptr<Rodedo::EQController> bands = instance.controller->GetFirstEQController();
     for (int i = 0; i < bands->GetNumBands(); ++i)
         bands->GetBand(i)->SetVisible(false);
-    auto freq = std::make_shared<UI::FreqScale>("f");
-    freq->SetLimits({0.0f, 48000.0f});
-    freq->SetScaleType(UI::FREQ_SCALE_LOG);
-    freq->SetPixelExtent(400);
-    freq->SetLaneCount(1);
-    freq->SetRange({20.0f, 20000.0f});
-    auto mag = std::make_shared<UI::MagScale>("m");
-    mag->SetPixelExtent(300);
-    mag->SetRange({-30.0f, 30.0f});
+    auto freq = EQTest::MakeFrequencyScale(400);
+    auto mag = EQTest::MakeMagnitudeScale(300, {-30.0f, 30.0f});
     auto delegate = std::make_shared<Rodedo::EQNodeViewDelegate>(bands, Rodedo::DisplayOptions{});
     delegate->InitScales(mag, freq);
 

@@ -1,5 +1,3 @@
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/DSPSet.h"
@@ -9,6 +7,7 @@
 #include "editor/eqcontrol/tests/BuiltInEqualizerFixture.h"
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "editor/rodedo/EQBandController.h"
+#include "editor/rodedo/tests/EQTestScales.h"
 #include "editor/rodedo/EQNodeViewDelegate.h"
 #include "editor/rodedo/SelectedBandsController.h"
 #include "glass/core/tests/GlassScene.h"
@@ -125,15 +124,8 @@ TEST(PellmarEQCurveViewReporter, ANodeDragIsOneGesturePerParameterOnTheElementsH
     std::shared_ptr<Rodedo::EQController> bands = instance.controller->GetFirstEQController();
     bands->GetBand(0)->SetEnabled(true);
     bands->GetBand(0)->SetVisible(true);
-    auto freq = std::make_shared<UI::FreqScale>("f");
-    freq->SetLimits({0.0f, 48000.0f});
-    freq->SetScaleType(UI::FREQ_SCALE_LOG);
-    freq->SetPixelExtent(400);
-    freq->SetLaneCount(1);
-    freq->SetRange({20.0f, 20000.0f});
-    auto mag = std::make_shared<UI::MagScale>("m");
-    mag->SetPixelExtent(300);
-    mag->SetRange({-30.0f, 30.0f});
+    auto freq = EQTest::MakeFrequencyScale(400);
+    auto mag = EQTest::MakeMagnitudeScale(300, {-30.0f, 30.0f});
     auto delegate = std::make_shared<Rodedo::EQNodeViewDelegate>(bands, Rodedo::DisplayOptions{});
     delegate->InitScales(mag, freq);
     GlassTest::Scene scene;

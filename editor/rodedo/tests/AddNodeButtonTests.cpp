@@ -1,5 +1,3 @@
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "controller/ParamMemory.h"
 #include "editor/rodedo/AddNodeButton.h"
 #include "editor/rodedo/EQBandController.h"
@@ -9,6 +7,8 @@
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/CurveView.h"
 #include "glass/plot/NodeView.h"
+
+#include "EQTestScales.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +46,6 @@ struct Fixture {
             options[static_cast<std::size_t>(i)].visible = &p.visible;
         }
         eq = std::make_shared<Rodedo::EQController>(std::move(options));
-        freq->SetLimits({0.0f, 48000.0f});
-        freq->SetScaleType(UI::FREQ_SCALE_LOG);
-        freq->SetPixelExtent(400);
-        freq->SetLaneCount(1);
-        freq->SetRange({20.0f, 20000.0f});
-        mag->SetPixelExtent(300);
-        mag->SetRange({-30.0f, 30.0f});
         delegate = std::make_shared<Rodedo::EQNodeViewDelegate>(eq, Rodedo::DisplayOptions{});
         delegate->InitScales(mag, freq);
         auto root = scene.window->GetRootView();
@@ -99,8 +92,8 @@ struct Fixture {
     GlassTest::Scene scene;
     std::array<BandParams, 3> params;
     std::shared_ptr<Rodedo::EQController> eq;
-    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>("f");
-    std::shared_ptr<UI::MagScale> mag = std::make_shared<UI::MagScale>("m");
+    std::shared_ptr<UI::FreqScale> freq = EQTest::MakeFrequencyScale(400);
+    std::shared_ptr<UI::MagScale> mag = EQTest::MakeMagnitudeScale(300, {-30.0f, 30.0f});
     std::shared_ptr<Rodedo::EQNodeViewDelegate> delegate;
     std::shared_ptr<Glass::NodeView> view = Glass::View::Make<Glass::NodeView>(Glass::View::Rect(20, 10, 400, 300));
     std::shared_ptr<Glass::CurveView> curve = Glass::View::Make<Glass::CurveView>(Glass::View::Rect(0, 0, 400, 300));

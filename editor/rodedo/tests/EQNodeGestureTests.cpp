@@ -1,6 +1,4 @@
 #include "XqBase/Util/ResourceManager.h"
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "controller/ParamMemory.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/EQNode.h"
@@ -8,6 +6,8 @@
 #include "glass/core/Event.h"
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/NodeView.h"
+
+#include "EQTestScales.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +46,6 @@ struct Fixture {
         o.dynamicsMode = &mode;
         o.threshold = &threshold;
         eq = std::make_shared<Rodedo::EQController>(std::vector<Rodedo::EQBandControllerOptions>{o});
-        freq->SetLimits({0.0f, 48000.0f});
-        freq->SetScaleType(UI::FREQ_SCALE_LOG);
-        freq->SetPixelExtent(400);
-        freq->SetLaneCount(1);
-        freq->SetRange({20.0f, 20000.0f});
-        mag->SetPixelExtent(300);
-        mag->SetRange({-30.0f, 30.0f});
         delegate = std::make_shared<Rodedo::EQNodeViewDelegate>(eq, Rodedo::DisplayOptions{});
         delegate->InitScales(mag, freq);
         scene.window->GetRootView()->SetFlexEnabled(false);
@@ -106,8 +99,8 @@ struct Fixture {
     Controller::BoolParamMemory solo{false};
     Controller::EnumParamMemory soloBand{0, value_range<unsigned int>{0, 7}, std::vector<String>{}};
     std::shared_ptr<Rodedo::EQController> eq;
-    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>("f");
-    std::shared_ptr<UI::MagScale> mag = std::make_shared<UI::MagScale>("m");
+    std::shared_ptr<UI::FreqScale> freq = EQTest::MakeFrequencyScale(400);
+    std::shared_ptr<UI::MagScale> mag = EQTest::MakeMagnitudeScale(300, {-30.0f, 30.0f});
     std::shared_ptr<Rodedo::EQNodeViewDelegate> delegate;
     std::shared_ptr<Glass::NodeView> view = Glass::View::Make<Glass::NodeView>(Glass::View::Rect(0, 0, 400, 300));
     std::shared_ptr<EQNode> node;

@@ -1,6 +1,4 @@
 #include "canvas/core/Frame.h"
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "controller/ParamMemory.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/EQNode.h"
@@ -11,6 +9,8 @@
 #include "tools/testsupport/Python.h"
 
 #include <fmt/format.h>
+#include "EQTestScales.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -69,13 +69,6 @@ struct Fixture {
             o.isGainDisabledForShape = [](unsigned int s) { return s == kGainlessShape; };
         }
         eq = std::make_shared<Rodedo::EQController>(std::move(options));
-        freq->SetLimits({0.0f, 48000.0f});
-        freq->SetScaleType(UI::FREQ_SCALE_LOG);
-        freq->SetPixelExtent(400);
-        freq->SetLaneCount(1);
-        freq->SetRange({20.0f, 20000.0f});
-        mag->SetPixelExtent(300);
-        mag->SetRange({-36.0f, 24.0f});
         delegate = std::make_shared<EQNodeViewDelegate>(eq, Rodedo::DisplayOptions{});
         delegate->InitScales(mag, freq);
         delegate->SetSelectedBandsController(selection);
@@ -103,8 +96,8 @@ struct Fixture {
     GlassTest::Scene scene;
     std::array<BandParams, 3> params;
     std::shared_ptr<Rodedo::EQController> eq;
-    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>("f");
-    std::shared_ptr<UI::MagScale> mag = std::make_shared<UI::MagScale>("m");
+    std::shared_ptr<UI::FreqScale> freq = EQTest::MakeFrequencyScale(400);
+    std::shared_ptr<UI::MagScale> mag = EQTest::MakeMagnitudeScale(300, {-36.0f, 24.0f});
     std::shared_ptr<Rodedo::SelectedBandsController> selection = std::make_shared<Rodedo::SelectedBandsController>();
     std::shared_ptr<EQNodeViewDelegate> delegate;
     std::shared_ptr<Glass::NodeView> view = Glass::View::Make<Glass::NodeView>(Glass::View::Rect(0, 0, 400, 300));
