@@ -2,6 +2,7 @@
 
 #include "editor/rodedo/EQBandController.h"
 #include "glass/controls/Label.h"
+#include "glass/core/EQOptionModifier.h"
 #include "glass/core/Event.h"
 #include "glass/core/Flex.h"
 #include "glass/core/UIControl.h"
@@ -497,7 +498,7 @@ EQNode::Point EQNode::pointInNode(const Glass::Event& event) const
 
 bool EQNode::optionHeld(const Glass::Event& event) const
 {
-    return Held(ModifiersOf(event), Glass::KeyModifier::OPTION);
+    return Glass::HoldsEQOption(ModifiersOf(event), m_option);
 }
 
 void EQNode::MouseDown(Glass::Event& event)

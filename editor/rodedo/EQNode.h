@@ -4,6 +4,7 @@
 #include "controller/Param.h"
 #include "controller/Trackable.h"
 #include "glass/controls/ImagePropertyType.h"
+#include "glass/core/EQOptionModifier.h"
 #include "glass/core/HasProperties.h"
 #include "glass/core/PropertyDefinition.h"
 #include "glass/core/PropertyTypes.h"
@@ -185,6 +186,8 @@ private:
     bool optionHeld(const Glass::Event& event) const;
 
     Metrics m_metrics;
+    // What stands for OPTION, read from the settings once, when the node is made.
+    Glass::EQOptionModifier m_option = Glass::ReadEQOptionModifier();
     int m_bandIndex = 0;
     bool m_enabled = false;
     bool m_resetsFrequency = true;

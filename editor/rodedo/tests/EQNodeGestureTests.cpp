@@ -1,4 +1,5 @@
 #include "XqBase/Util/ResourceManager.h"
+#include "XqBase/common/ConfigFileImpl.h"
 #include "controller/ParamMemory.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/EQNode.h"
@@ -6,6 +7,7 @@
 #include "glass/core/Event.h"
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/NodeView.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
 #include "EQTestScales.h"
 
@@ -266,6 +268,41 @@ TEST(EQNodeGestures, RebindingReplacesTheHandlers)
     f.isStatic.SetValue(true);
     f.isStatic.SetValue(false);
     EXPECT_EQ(f.node->GetButtonState(), EQNodeButtonState::Hidden) << "no longer follows the first band";
+}
+
+// Where the window manager takes Alt+drag, the "EQ Option Modifier" setting chooses another
+// modifier for the OPTION gestures, and plain Alt then means nothing more than any other key.
+TEST(EQNodeGestures, TheOptionGesturesFollowTheModifierSetting)
+{
+    XqTest::IsolatedRegistryRoots();
+    const XqCore::Private::ConfigFileImpl settings(String("SOFTWARE/Korvane"));
+    constexpr std::uint32_t kSuper = Glass::KeyModifierBit(Glass::KeyModifier::COMMAND);
+    struct Case {
+        const char* setting;
+        std::uint32_t held;
+        bool acts;
+    };
+    const Case cases[] = {
+        {nullptr, kOption, true},       {nullptr, kSuper, false},
+        {"Super", kSuper, true},        {"Super", kOption, false},
+        {"Ctrl+Alt", kOption | kControl, true}, {"Ctrl+Alt", kOption, false},
+    };
+    for (const Case& c : cases) {
+        if (c.setting)
+            ASSERT_TRUE(settings.SetString(String("EQ Option Modifier"), String(c.setting)));
+        else
+            (void)settings.DeleteValue(String("EQ Option Modifier"));
+        Fixture f;
+        const Point body = Fixture::Centre(f.node->GetVisibleNodeRect());
+        f.Press(body, c.held);
+        EXPECT_EQ(f.solo.GetValue(), c.acts) << (c.setting ? c.setting : "unset") << " " << c.held;
+        f.Release(body);
+        // The Q keys likewise.
+        const float before = f.node->GetQOffset();
+        f.KeyDown(39, c.held);
+        EXPECT_EQ(f.node->GetQOffset() != before, c.acts) << (c.setting ? c.setting : "unset") << " " << c.held;
+    }
+    (void)settings.DeleteValue(String("EQ Option Modifier"));
 }
 
 } // namespace NodeGestureTest
