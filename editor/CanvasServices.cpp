@@ -1,6 +1,9 @@
 #include "editor/CanvasServices.h"
 
 #include "editor/PluginEditorCanvas.h"
+#include "editor/VFFocusIndicator.h"
+
+#include "PluginCore/Plugin/PluginFactory.h"
 
 #include "canvas/controls/ControlClasses.h"
 #include "canvas/design/Design.h"
@@ -34,6 +37,8 @@ void InstallCanvasServices()
         // The canvases' standard fonts draw through the Glass text path.
         Vuzizi::Font::InstallAsCanvasFonts();
         InstallPluginEditorCanvas();
+        // The plug-in's canvases draw keyboard focus with the product's own marks.
+        XqPluginCore::PluginFactory::SetCanvasThemeHook([](Canvas& canvas) { InstallVFFocusIndicator(canvas); });
         return true;
     }();
     (void)installed;

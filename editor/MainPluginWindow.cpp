@@ -14,6 +14,7 @@
 
 #include "PluginCore/Plugin/Plugin.h"
 #include "PluginCore/Plugin/PluginDefinition.h"
+#include "PluginCore/Plugin/PluginFactory.h"
 #include "PluginCore/Plugin/PluginUICodeToken.h"
 #include "PluginCore/ProcessObjects.h"
 #include "canvas/core/Canvas.h"
@@ -107,6 +108,7 @@ std::shared_ptr<Canvas> InstanceCanvas(Plugin& plugin)
     // Canvas code of this instance runs under the instance's UI lock, also when the loop of
     // another instance's editor dispatches it.
     canvas->SetUICodeToken(plugin.GetContextToken());
+    XqPluginCore::PluginFactory::Instance()->SetCanvasTheme(canvas.get());
     // The instance's context prepares its canvas (fonts, palette, window classes); without one the
     // canvas is prepared the same way here.
     if (Context::ContextBase* context = plugin.GetContext(); context && Context::GetContextSubsystems().editorCanvas)

@@ -18,6 +18,12 @@ std::shared_ptr<PluginFactoryImpl>& FactoryHolder()
     return holder;
 }
 
+PluginFactory::CanvasThemeHook& ThemeHook()
+{
+    static PluginFactory::CanvasThemeHook hook;
+    return hook;
+}
+
 } // namespace
 
 PluginFactory::~PluginFactory() = default;
@@ -42,9 +48,15 @@ std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(DSP::Tran
     return std::make_unique<DSP::Transform>(owner);
 }
 
-void PluginFactoryImpl::SetCanvasTheme(UI::Canvas*)
+void PluginFactory::SetCanvasThemeHook(CanvasThemeHook hook)
 {
-    // The canvas layer installs the product theme; until it exists there is no canvas to theme.
+    ThemeHook() = std::move(hook);
+}
+
+void PluginFactoryImpl::SetCanvasTheme(UI::Canvas* canvas)
+{
+    if (canvas && ThemeHook())
+        ThemeHook()(*canvas);
 }
 
 UI::MainWindow* PluginFactoryImpl::CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,

@@ -6,6 +6,7 @@
 #include "XqBase/Util/ChannelConfig.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Context {
@@ -35,6 +36,10 @@ public:
     virtual std::unique_ptr<DSP::TransformBase> CreateTransform(DSP::TransformOwner* owner) = 0;
     // Installs the product's theme into `canvas`; nothing for a null canvas.
     virtual void SetCanvasTheme(UI::Canvas* canvas) = 0;
+    // The canvas layers sit above this one: the editor registers what theming a canvas means,
+    // once at start-up, before any canvas exists. UI thread.
+    using CanvasThemeHook = std::function<void(UI::Canvas&)>;
+    static void SetCanvasThemeHook(CanvasThemeHook hook);
     // A new main window for the canvas owner (the caller owns it); null until the window layer exists.
     virtual UI::MainWindow* CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
                                                              void* editorArgA, void* editorArgB,
