@@ -1,11 +1,16 @@
 #include "editor/targetlist/HeaderAndBodyPane.h"
 
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+
 #include "glass/controls/ImagePropertyType.h"
 #include "glass/core/Flex.h"
 #include "glass/core/tests/GlassScene.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -126,6 +131,41 @@ TEST(HeaderAndBodyPane, LaysOutTheBarAndTheBodyBorderOnItsLastRow)
     EXPECT_EQ(pane->GetIconView()->GetFlex().GetMargin(Glass::FlexEdge::All), 0.0f);
     EXPECT_EQ(pane->GetTitleLabel()->GetFrame().origin.x, 0.0f);
     EXPECT_EQ(pane->GetTitleLabel()->GetParent().lock()->GetFrame().origin.x, 8.0f);
+}
+
+// With the archive's bold title face, an icon and a control in the accessory area, over a dark
+// ground (scripts/regen-glass-goldens writes the images afresh).
+TEST(HeaderAndBodyPane, MatchesItsGoldenAtScaleOneAndTwo)
+{
+    Glass::RegisterControlsPropertyTypes();
+    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    auto ground = View::Make<Glass::Pane>(View::Rect(0, 0, 230, 140));
+    ground->SetFlexEnabled(false);
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(
+        *ground, Glass::ColorOrGradient(Glass::Color::FromRGB(0x1B2126, 1.0f)));
+    Glass::SetProperty<Glass::PaneProperties::CornerRadius>(*ground, Glass::Private::Float4Dim(0.0f));
+    const auto pane = View::Make<HeaderAndBodyPane>(View::Rect(10, 10, 210, 120));
+    ground->AddChild(pane);
+    pane->SetFrame(View::Rect(10, 10, 210, 120));
+    pane->SetTitle("Targets");
+    std::vector<std::uint32_t> icon(12 * 12, 0xFF1BAED8u);
+    for (int i = 0; i < 12; ++i)
+        icon[static_cast<std::size_t>(i * 12 + i)] = 0xFFFFFFFFu;
+    pane->SetIcon(Glass::Image(icon, {12, 12}, 1));
+    auto control = View::Make<Glass::Pane>(View::Rect(0, 0, 10, 10));
+    control->GetFlex().SetWidth(22.0f);
+    control->GetFlex().SetHeight(22.0f);
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(
+        *control, Glass::ColorOrGradient(Glass::Color::FromRGB(0x566068, 1.0f)));
+    Glass::SetProperty<Glass::PaneProperties::CornerRadius>(*control, Glass::Private::Float4Dim(4.0f));
+    pane->GetHeaderAccessoryContainer()->AddChild(control);
+    LayOut(ground);
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("header")};
+        target.Resize({230, 140}, scale);
+        UI::DrawWindow(target, ground->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "header-and-body@1x.png" : "header-and-body@2x.png", target, 24);
+    }
 }
 
 } // namespace
