@@ -1,5 +1,6 @@
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "controller/SettableValueReporter.h"
 #include "controller/Properties/PropertyHolder.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "glass/controls/ButtonInteraction.h"
@@ -333,6 +334,99 @@ TEST_F(InteractionTest, ReplacingTheTrackerEndsTheOldParametersHoldOnTheLook)
     bypass->SetValue(true);
     other.SetValue(false);
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
+}
+
+// The time's names fold ASCII letters only and must match in length; nothing is trimmed.
+TEST(ButtonInteractionTime, TextsReadByFoldedNameAndWriteInTableCase)
+{
+    Util::PropertySerializer serializer;
+    RegisterControlsPropertyTypes();
+    Private::GlobalPropertyData::RegisterAllTypes(serializer);
+    const String type("Enum: ButtonInteractionTime");
+    const struct {
+        std::string text;
+        int value; // -1: refused
+    } cases[] = {
+        {"MouseDown", 0}, {"mousedown", 0}, {"MOUSEDOWN", 0}, {"MouseUp", 1}, {"mouseup", 1}, {"MOUSEUP", 1},
+        {"mOuSeUp", 1},   {" MouseUp", -1}, {"MouseUp ", -1}, {"Mouse Up", -1}, {"MouseUpx", -1}, {"Mouse", -1},
+        {"", -1},         {"\xC0ouseUp", -1}, {"MouseUp\xC0", -1}, {std::string("MouseUp\0", 8), -1}, {"0", -1},
+        {"1", -1},
+    };
+    for (const auto& c : cases) {
+        const auto read = serializer.Deserialize(type, String(c.text));
+        ASSERT_EQ(read.has_value(), c.value >= 0) << c.text;
+        if (!read)
+            continue;
+        EXPECT_TRUE(read->scratchSpace.empty()) << c.text;
+        EXPECT_EQ(static_cast<int>(boost::any_cast<ButtonInteractionTime>(read->value)), c.value) << c.text;
+    }
+    EXPECT_EQ(serializer.GetEnumValueNames(type), (std::vector<String>{String("MouseDown"), String("MouseUp")}));
+    EXPECT_EQ(serializer.SerializeValue(type, boost::any(ButtonInteractionTime::MouseDown)).value, String("MouseDown"));
+    EXPECT_EQ(serializer.SerializeValue(type, boost::any(ButtonInteractionTime::MouseUp)).value, String("MouseUp"));
+    // The Interaction's empty text, for the record.
+    EXPECT_EQ(serializer.SerializeValue(String("Optional: Glass::ButtonInteraction"),
+                                        boost::any(std::optional<ButtonInteraction>()))
+                  .value,
+              String("nullopt"));
+}
+
+// Each type binds to reporters of exactly its value type, found as a tree object or a direct
+// pointer; the connection writes the reporter's value into the property at once and on changes.
+TEST(ButtonInteractionTime, EachTypeBindsOnlyToReportersOfItsOwnValue)
+{
+    Util::PropertySerializer serializer;
+    RegisterControlsPropertyTypes();
+    Private::GlobalPropertyData::RegisterAllTypes(serializer);
+    const String timeType("Enum: ButtonInteractionTime");
+    const String interactionType("Optional: Glass::ButtonInteraction");
+    using Controller::ValueReporter_detail::SettableValueReporter;
+    SettableValueReporter<ButtonInteractionTime> time(ButtonInteractionTime::MouseDown);
+    SettableValueReporter<int> number(1);
+    Controller::BoolParamMemory flag(false);
+    class Interactions : public Controller::ValueReporter<std::optional<ButtonInteraction>> {
+    public:
+        Interactions() : ValueReporter("interactions") {}
+        Connectable<const std::optional<ButtonInteraction>&>& GetValueChangedSignal() override { return changed; }
+        std::optional<ButtonInteraction> GetValue() const override { return std::nullopt; }
+        Signal<const std::optional<ButtonInteraction>&> changed;
+    } interactions;
+
+    const struct {
+        KVCAny value;
+        bool time;
+        bool interaction;
+        const char* what;
+    } cases[] = {
+        {KVCAny(static_cast<KVCObject*>(&time)), true, false, "time, tree object"},
+        {KVCAny(static_cast<Controller::ValueReporter<ButtonInteractionTime>*>(&time)), true, false, "time, pointer"},
+        {KVCAny(static_cast<KVCObject*>(&interactions)), false, true, "interaction, tree object"},
+        {KVCAny(static_cast<Controller::ValueReporter<std::optional<ButtonInteraction>>*>(&interactions)), false, true,
+         "interaction, pointer"},
+        {KVCAny(&time), false, false, "pointer of the derived type"},
+        {KVCAny(static_cast<KVCObject*>(&number)), false, false, "a reporter of another type"},
+        {KVCAny(static_cast<KVCObject*>(&flag)), false, false, "a parameter of another type"},
+        {KVCAny(static_cast<KVCObject*>(nullptr)), false, false, "a null object"},
+        {KVCAny(), false, false, "nothing"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serializer.AcceptsValueReporter(timeType, c.value), c.time) << c.what;
+        EXPECT_EQ(serializer.AcceptsValueReporter(interactionType, c.value), c.interaction) << c.what;
+    }
+
+    Controller::KeyValueCodingMap root;
+    root.emplace("time", KVCAny(static_cast<KVCObject*>(&time)));
+    root.emplace("interactions", KVCAny(static_cast<KVCObject*>(&interactions)));
+    serializer.SetContext<Controller::KeyValueCoding*>(&root);
+    Util::PropertyHolder holder;
+    holder.AddProperty<ButtonInteractionTime>("Interaction Time", timeType, ButtonInteractionTime::MouseUp);
+    EXPECT_FALSE(serializer.DeserializeProperty(holder, "Interaction Time", timeType, "$react(interactions)").IsValid());
+    {
+        auto bound = serializer.DeserializeProperty(holder, "Interaction Time", timeType, "$react(time)");
+        EXPECT_TRUE(bound.IsValid());
+    }
+    EXPECT_EQ(holder.GetValue<ButtonInteractionTime>("Interaction Time").value, ButtonInteractionTime::MouseDown);
+    time.Set(ButtonInteractionTime::MouseUp);
+    EXPECT_EQ(holder.GetValue<ButtonInteractionTime>("Interaction Time").value, ButtonInteractionTime::MouseUp);
 }
 
 } // namespace
