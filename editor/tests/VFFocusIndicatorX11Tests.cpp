@@ -6,20 +6,16 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/tests/WindowFixture.h"
 #include "canvas/native/PlatformSupport.h"
-#include "canvas/x11/HostWindowX11.h"
-#include "canvas/x11/PlatformSupportX11.h"
+#include "canvas/x11/tests/X11OwnerFixture.h"
 #include "editor/CanvasServices.h"
 #include "tools/testsupport/NumpyOracle.h"
-#include "tools/testsupport/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace VFFocusIndicatorX11Tests {
@@ -49,61 +45,35 @@ values = [int(float(v)) for v in sys.stdin.read().split()]
 print(' '.join(str(image.getpixel((values[i], values[i + 1]))[2]) for i in range(0, len(values), 2)))
 )";
 
-// The editor's canvas on a window of a virtual X server of the test's own at 96 or 192 DPI: two
+// The editor's canvas on a window of a virtual X server of the suite's own at 96 or 192 DPI: two
 // focusable controls over a dark root, keyboard focus moved with Tab through xdotool.
-class FocusIndicatorX11 : public ::testing::TestWithParam<int> {
+template <int Dpi> class FocusIndicatorX11 : public X11Test::OwnerWindowTest {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(Dpi, "800x600x24", Dpi == 96); }
+
+    UI::Rect OwnerRect() const override { return {0, 199, 0, 79}; }
+    void PopulateOwner(UI::Frame* frame) override
     {
-        server = std::make_unique<X11Test::XvfbServer>(GetParam(), "800x600x24", GetParam() == 96);
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start; the focus marks on screen are not tested";
-        if (!server->Xdotool("getmouselocation"))
-            GTEST_SKIP() << "xdotool is not available";
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
         UI::Native::SetDpiScalingEnabled(true);
         UI::InstallCanvasServices();
         XqPluginCore::PluginFactory::Instance()->SetCanvasTheme(&canvas);
-        auto made = platform->CreateHostWindow(&canvas, String("Focus"), nullptr, nullptr);
-        host.reset(static_cast<UI::Native::HostWindowX11*>(made.release()));
-        UI::Frame* frame = host->GetFrame();
         root = new CanvasTest::TestWindow(frame, nullptr, "root", {0, 199, 0, 79}, 0xff303030u);
         frame->SetRootWindow(root);
         a = new Control(frame, root, "a", {20, 79, 20, 43});
         b = new Control(frame, root, "b", {120, 179, 20, 43});
         frame->SetTabOrder({a, b});
-        host->Create(nullptr, nullptr, String("Focus"), {0, 199, 0, 79}, true, {}, false);
-        ASSERT_TRUE(DispatchUntil([&] { return host->HasFocus(); }));
     }
     void TearDown() override
     {
-        host.reset();
-        if (platform) {
-            UI::Native::SetDpiScalingEnabled(false);
-            UI::Native::SetPlatformSupport(nullptr);
-        }
+        OwnerWindowTest::TearDown();
+        UI::Native::SetDpiScalingEnabled(false);
     }
 
-    bool DispatchUntil(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            platform->WaitAndDispatch(20);
-        }
-        return true;
-    }
     bool PressTab(UI::Window* expected)
     {
-        std::thread user([&] { (void)server->Xdotool("key Tab"); });
-        const bool moved = DispatchUntil([&] { return host->GetFrame()->GetFocusWindow() == expected; });
-        user.join();
+        const bool moved = DriveUntil("key Tab", [&] { return owner->GetFrame()->GetFocusWindow() == expected; });
         if (!moved) {
-            UI::Window* f = host->GetFrame()->GetFocusWindow();
+            UI::Window* f = owner->GetFrame()->GetFocusWindow();
             std::cout << "focus: " << (f ? f->GetName().StdString() : std::string("none")) << "\n";
         }
         // Until the repaint has reached the server.
@@ -115,7 +85,7 @@ protected:
     // Grey values at logical points, from a screenshot saved as `name`.
     std::vector<int> Grab(const std::string& name, const std::vector<UI::Point>& points)
     {
-        const int s = GetParam() / 96;
+        const int s = Dpi / 96;
         std::vector<double> physical;
         for (const UI::Point& p : points) {
             physical.push_back(p.x * s);
@@ -129,18 +99,16 @@ protected:
         return {values.begin(), values.end()};
     }
 
-    std::unique_ptr<X11Test::XvfbServer> server;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
-    UI::Canvas canvas;
-    std::unique_ptr<UI::Native::HostWindowX11> host;
+    void TabMovesTheCornerMarks();
+
     CanvasTest::TestWindow* root = nullptr;
     Control* a = nullptr;
     Control* b = nullptr;
 };
 
-TEST_P(FocusIndicatorX11, TabMovesTheCornerMarksToTheNextControl)
+template <int Dpi> void FocusIndicatorX11<Dpi>::TabMovesTheCornerMarks()
 {
-    EXPECT_EQ(host->GetScaleFactor(), static_cast<float>(GetParam() / 96));
+    EXPECT_EQ(owner->GetScaleFactor(), static_cast<float>(Dpi / 96));
     // The corners 2 pixels out of each control, and the middle of a top side (never marked).
     auto spots = [](const Rect& r) {
         return std::vector<UI::Point>{{r.left - 2, r.top - 2},   {r.right + 2, r.top - 2},
@@ -150,7 +118,7 @@ TEST_P(FocusIndicatorX11, TabMovesTheCornerMarksToTheNextControl)
     std::vector<UI::Point> points = spots(a->GetRect());
     for (const UI::Point& p : spots(b->GetRect()))
         points.push_back(p);
-    const std::string scale = std::to_string(GetParam() / 96);
+    const std::string scale = std::to_string(Dpi / 96);
     // A mark over the dark root is white at alpha 200: (255 * 200 + 48 * 55) / 255 = 210; a corner,
     // where two marks meet, gets it twice: 245.
     auto marked = [](int v, int i) { return i % 6 == 4 ? v >= 206 && v <= 214 : v >= 241 && v <= 249; };
@@ -174,7 +142,18 @@ TEST_P(FocusIndicatorX11, TabMovesTheCornerMarksToTheNextControl)
     EXPECT_EQ(second[11], 48);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, FocusIndicatorX11, ::testing::Values(96, 192));
+using FocusIndicatorX11AtScaleOne = FocusIndicatorX11<96>;
+using FocusIndicatorX11AtScaleTwo = FocusIndicatorX11<192>;
+
+TEST_F(FocusIndicatorX11AtScaleOne, TabMovesTheCornerMarksToTheNextControl)
+{
+    TabMovesTheCornerMarks();
+}
+
+TEST_F(FocusIndicatorX11AtScaleTwo, TabMovesTheCornerMarksToTheNextControl)
+{
+    TabMovesTheCornerMarks();
+}
 
 } // namespace
 
