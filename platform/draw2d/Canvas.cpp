@@ -445,6 +445,41 @@ void Path::Close()
     m_verbs.push_back(Verb::Close);
 }
 
+void Path::AddArc(const Rect& oval, float startDegrees, float sweepDegrees)
+{
+    if (!std::isfinite(startDegrees) || !std::isfinite(sweepDegrees) || sweepDegrees == 0.0f ||
+        !(oval.right > oval.left) || !(oval.bottom > oval.top))
+        return;
+    constexpr double kPi = 3.14159265358979323846;
+    const double cx = (static_cast<double>(oval.left) + oval.right) / 2;
+    const double cy = (static_cast<double>(oval.top) + oval.bottom) / 2;
+    const double rx = (static_cast<double>(oval.right) - oval.left) / 2;
+    const double ry = (static_cast<double>(oval.bottom) - oval.top) / 2;
+    const bool fullTurn = std::fabs(sweepDegrees) >= 360.0f;
+    const bool closes = fullTurn && std::fmod(static_cast<double>(startDegrees), 90.0) == 0.0;
+    const double sweep = std::clamp(static_cast<double>(sweepDegrees), -360.0, 360.0) * kPi / 180;
+    const double start = static_cast<double>(startDegrees) * kPi / 180;
+    // Quarter turns at most: a cubic with handles 4/3 tan(angle / 4) long follows each closely.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+    const double step = sweep / pieces;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    auto at = [&](double a) {
+        return Point{static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))};
+    };
+    MoveTo(at(start));
+    for (int i = 0; i < pieces; ++i) {
+        const double a0 = start + step * i;
+        const double a1 = a0 + step;
+        const Point p0 = at(a0);
+        const Point p1 = at(a1);
+        const Point c0{static_cast<float>(p0.x - k * rx * std::sin(a0)), static_cast<float>(p0.y + k * ry * std::cos(a0))};
+        const Point c1{static_cast<float>(p1.x + k * rx * std::sin(a1)), static_cast<float>(p1.y - k * ry * std::cos(a1))};
+        CubicTo(c0, c1, p1);
+    }
+    if (closes)
+        Close();
+}
+
 std::array<std::uint8_t, 256> GammaTable(float gamma)
 {
     std::array<std::uint8_t, 256> table{};

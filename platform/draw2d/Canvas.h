@@ -76,6 +76,11 @@ public:
     void LineTo(Point p);
     void CubicTo(Point c1, Point c2, Point end);
     void Close();
+    // A new contour along the ellipse inscribed in `oval`, from `startDegrees` for `sweepDegrees`
+    // (degrees from the positive x axis, clockwise on screen; the sweep is clamped to one turn).
+    // Nothing for a zero or non-finite sweep or an oval without area; the whole closed ellipse for
+    // a full turn that starts at a multiple of 90 degrees.
+    void AddArc(const Rect& oval, float startDegrees, float sweepDegrees);
     bool IsEmpty() const { return m_verbs.empty(); }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -479,6 +480,59 @@ TEST(Draw2DCanvas, DegenerateInputDrawsNothingAndDrawingGoesOn)
         EXPECT_EQ(px.Count(0xFF336699u), 400) << name;
         EXPECT_FALSE(canvas->HasFailed()) << name;
     }
+}
+
+// Arcs run clockwise on screen from their start angle; a stroked arc covers its share of the ring
+// (stroke width x radius x swept angle) and nothing else.
+TEST(Canvas, ArcsCoverTheirShareOfTheRingClockwiseFromTheirStart)
+{
+    const Rect oval{2, 2, 38, 38}; // radius 18 round (20, 20)
+    struct Case {
+        float start;
+        float sweep;
+        double turns; // of the ring drawn
+        // Which quadrants may hold ink: top-left, top-right, bottom-right, bottom-left.
+        std::array<bool, 4> quadrants;
+    };
+    const Case cases[] = {
+        {-90, 90, 0.25, {false, true, false, false}},
+        {-90, 180, 0.5, {false, true, true, false}},
+        {-90, -90, 0.25, {true, false, false, false}},
+        {0, 270, 0.75, {true, false, true, true}},
+        {-90, 360, 1.0, {true, true, true, true}},
+        {-90, 500, 1.0, {true, true, true, true}},
+        {-45, 360, 1.0, {true, true, true, true}},
+        {-90, 0, 0.0, {false, false, false, false}},
+        {-90, std::nanf(""), 0.0, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        Pixels px(40, 40);
+        auto canvas = px.MakeCanvas();
+        Draw2D::Path path;
+        path.AddArc(oval, c.start, c.sweep);
+        Paint paint = Fill(0xFFFFFFFFu, true);
+        paint.stroke = true;
+        paint.strokeWidth = 3.3f;
+        canvas->DrawPath(path, paint);
+        double total = 0;
+        std::array<double, 4> inQuadrant{};
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const double a = px.Alpha(x, y) / 255.0;
+                total += a;
+                inQuadrant[static_cast<std::size_t>(y < 20 ? (x < 20 ? 0 : 1) : (x < 20 ? 3 : 2))] += a;
+            }
+        const double expected = 3.3 * 18 * 2 * 3.14159265358979 * c.turns;
+        EXPECT_NEAR(total, expected, 0.01 * expected + 0.5) << c.start << " " << c.sweep;
+        for (std::size_t q = 0; q < 4; ++q)
+            if (!c.quadrants[q])
+                EXPECT_LT(inQuadrant[q], 2.0) << c.start << " " << c.sweep << " quadrant " << q;
+            else
+                EXPECT_GT(inQuadrant[q], 10.0) << c.start << " " << c.sweep << " quadrant " << q;
+    }
+    Draw2D::Path flat;
+    flat.AddArc(Rect{10, 10, 10, 30}, -90, 90);
+    EXPECT_TRUE(flat.IsEmpty());
 }
 
 } // namespace
