@@ -1,4 +1,5 @@
 #include "editor/targetlist/HeaderAndBodyPane.h"
+#include "editor/targetlist/detail/ViewParts.h"
 
 #include "glass/core/Flex.h"
 #include "glass/core/HasProperties.h"
@@ -12,21 +13,15 @@ namespace RodedoUI {
 
 namespace {
 
+using Detail::kPlaceholder;
+using Detail::Points;
 namespace Flex = Glass::FlexItemProperties;
 namespace Container = Glass::FlexContainerProperties;
 namespace PaneLook = Glass::PaneProperties;
 namespace LabelLook = Glass::LabelProperties;
 
-// Replaced by the flex layout before anything is drawn.
-const Glass::View::Rect kPlaceholder(0, 0, 100, 100);
-
 const Glass::Color kFrameColour = Glass::Color::FromRGB(0x313A42, 1.0f);
 const Glass::Color kTitleColour = Glass::Color::FromRGB(0xEBEBEB, 1.0f);
-
-Glass::FlexFloat Points(float value)
-{
-    return Glass::FlexFloat{value, Glass::FlexUnit::Point};
-}
 
 Glass::Typeface TitleTypeface(std::string path, float size)
 {

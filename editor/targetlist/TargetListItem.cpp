@@ -1,4 +1,5 @@
 #include "editor/targetlist/TargetListItem.h"
+#include "editor/targetlist/detail/ViewParts.h"
 
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
@@ -18,27 +19,17 @@ namespace RodedoUI::TargetList {
 
 namespace {
 
+using Detail::kPlaceholder;
+using Detail::Points;
+using Detail::TrackerOf;
 namespace BP = Glass::ButtonProperties;
 using M = Glass::Primitive::Button::Mode;
 using S = Glass::Primitive::Button::State;
 using Selection = Controller::Param<Identifier>;
 
-const Glass::View::Rect kPlaceholder(0, 0, 100, 100);
-
-Glass::FlexFloat Points(float value)
-{
-    return Glass::FlexFloat{value, Glass::FlexUnit::Point};
-}
-
 std::optional<Glass::Image> Load(const char* path)
 {
     return Glass::Image::MakeOptional(Glass::Resource::Path(path), Glass::ImageLoadMode{});
-}
-
-// A view's bindings end with it: its backing window is its tracker.
-const Trackable& TrackerOf(const Glass::View& view)
-{
-    return *view.GetBackingView();
 }
 
 void ShowEnabled(Glass::View& view, bool on)

@@ -1,0 +1,293 @@
+#include "editor/targetlist/TargetListBuilder.h"
+#include "editor/targetlist/detail/ViewParts.h"
+
+#include "controller/AppliedFunctionValueReporter.h"
+#include "controller/SettableValueReporter.h"
+#include "editor/targetlist/HeaderAndBodyPane.h"
+#include "editor/targetlist/JoinValueReporter.h"
+#include "editor/targetlist/ListOfThingsPane.h"
+#include "editor/targetlist/ProgressArc.h"
+#include "editor/targetlist/TargetListItem.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/ButtonProperties.h"
+#include "glass/controls/ImageButton.h"
+#include "glass/controls/ScrollView.h"
+#include "glass/core/Flex.h"
+#include "glass/core/ViewProperties.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace RodedoUI::TargetList {
+
+namespace {
+
+using Detail::kPlaceholder;
+using Detail::Points;
+using Detail::TrackerOf;
+namespace BP = Glass::ButtonProperties;
+using M = Glass::Primitive::Button::Mode;
+using S = Glass::Primitive::Button::State;
+using BoolReporter = Controller::ValueReporter<bool>;
+
+// The index of the first identifier equal to `selected`.
+std::optional<std::size_t> Find(const IdentifierList& items, const Identifier& selected)
+{
+    if (!items)
+        return std::nullopt;
+    const auto it = std::find(items->begin(), items->end(), selected);
+    return it == items->end() ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(it - items->begin()));
+}
+
+// A button of the header: the images of a base name, or the built-in image over the palette.
+std::shared_ptr<Glass::Button> HeaderButton(const std::optional<std::string>& baseName, bool hasActive, bool hasHover,
+                                            const char* builtIn, const Glass::Color& activeColour)
+{
+    if (!baseName)
+        return Glass::CreateImageButton(activeColour, builtIn);
+    auto button = Glass::View::Make<Glass::Button>(kPlaceholder);
+    Glass::ImageButtonStateImages(*button, *baseName, !hasHover, !hasActive);
+    Glass::SetProperty<BP::Image<M::HoverPressed, S::Inactive>>(
+        *button, Glass::Image::MakeOptional(Glass::Resource::Path(fmt::format("{}-active.png", *baseName)),
+                                            Glass::ImageLoadMode{}));
+    return button;
+}
+
+void Push(Glass::Button& button, std::function<void()> action)
+{
+    Glass::SetProperty<BP::Interaction>(button,
+                                        Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{std::move(action)}));
+}
+
+void Describe(Glass::Button& button, const char* toolTip, const char* name)
+{
+    Glass::SetProperty<Glass::ToolTipProperties::ToolTip>(button, std::string(toolTip));
+    Glass::SetProperty<Glass::AccessibilityProperties::Name>(button, std::string(name));
+}
+
+void FillParent(Glass::View& view)
+{
+    Glass::Flex& flex = view.GetFlex();
+    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
+    for (const auto edge : {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right, Glass::FlexEdge::Bottom})
+        flex.SetPosition(edge, 0.0f);
+}
+
+// Scrolls so that the row at `index` is in view, moving as little as it can.
+void ScrollIntoView(Glass::ScrollView& scroll, std::size_t index, float itemHeight)
+{
+    scroll.LayoutIfNeeded();
+    if (const auto content = scroll.GetContentView())
+        content->LayoutIfNeeded();
+    const float top = static_cast<float>(index) * itemHeight;
+    const float bottom = top + itemHeight;
+    const float offset = scroll.GetScrollPosition();
+    const float extent = scroll.GetBounds().size.height;
+    if (itemHeight > extent || offset > top)
+        scroll.SetScrollPosition(top);
+    else if (bottom > offset + extent)
+        scroll.SetScrollPosition(bottom - extent);
+}
+
+struct OwningPointer {
+    std::shared_ptr<Controller::ValueReporter<IdentifierList>> items;
+    std::shared_ptr<BoolReporter> deleteReporter;
+    std::shared_ptr<HeaderAndBodyPane> panel;
+    std::shared_ptr<Controller::ValueReporter<std::string>> title;
+};
+
+} // namespace
+
+std::shared_ptr<Glass::Pane> CreateTargetList(UI::Canvas& canvas, TargetListDefinition definition)
+{
+    const TargetListDefinition d = std::move(definition);
+
+    auto panel = Glass::View::Make<HeaderAndBodyPane>(kPlaceholder);
+    panel->SetHeaderBackground(d.headerBackground);
+    panel->SetBodyBorderColor(d.borderColor);
+    panel->SetTitleFont(d.titleFontPath, d.titleFontSize);
+    {
+        const std::weak_ptr<HeaderAndBodyPane> weak = panel;
+        auto setTitle = [weak](const std::string& title) {
+            if (const auto p = weak.lock())
+                p->SetTitle(title);
+        };
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*panel), setTitle, d.title.get());
+        setTitle(d.title->GetValue());
+    }
+
+    // Whether the selected row may be deleted: re-read whenever the selection or the list changes.
+    auto getter = d.itemDefinitionGetter;
+    auto selectedCanDelete = std::make_shared<Controller::ValueReporter_detail::AppliedFunctionValueReporter<
+        std::function<std::shared_ptr<BoolReporter>(const Identifier&, const IdentifierList&)>, Identifier,
+        IdentifierList>>(
+        std::function<std::shared_ptr<BoolReporter>(const Identifier&, const IdentifierList&)>(
+            [getter](const Identifier& selected, const IdentifierList& items) -> std::shared_ptr<BoolReporter> {
+                if (!Find(items, selected))
+                    return std::make_shared<Controller::ValueReporter_detail::SettableValueReporter<bool>>(false);
+                return getter(selected).canDelete;
+            }),
+        d.selection.get(), d.items.get());
+    const std::shared_ptr<BoolReporter> deleteReporter = joinValueReporter<bool>(selectedCanDelete, false);
+
+    auto list = Glass::View::Make<ListOfThingsPane>(kPlaceholder);
+    list->SetViewMaker([&canvas, d](const Identifier& identifier) -> std::shared_ptr<Glass::View> {
+        const TargetListItemDefinition item = d.itemDefinitionGetter(identifier);
+        return createMatchTargetItem(canvas, item, identifier, d.selection, d.isLoading, d.canReset, d.onReset,
+                                     d.onRename, d.buttonActiveColor, d.itemHoverBackground, d.itemBorderColor,
+                                     d.itemFontPath, d.itemFontSize, d.itemHeight, d.itemBackground,
+                                     d.itemSelectedBackground);
+    });
+    Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*list, Glass::FlexDirection::Column);
+    Glass::SetProperty<Glass::FlexContainerProperties::AlignItems>(*list, Glass::FlexAlignment::Stretch);
+    Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*list, 1.0f);
+    {
+        const std::weak_ptr<ListOfThingsPane> weak = list;
+        auto setThings = [weak](const IdentifierList& items) {
+            const auto pane = weak.lock();
+            if (!pane)
+                return;
+            if (items)
+                pane->SetThings(*items);
+            else
+                pane->SetThings(nullptr, 0);
+        };
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*list), setThings, d.items.get());
+        setThings(d.items->GetValue());
+    }
+
+    const std::shared_ptr<Glass::LayoutContainer> accessories = panel->GetHeaderAccessoryContainer();
+    Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*accessories, Glass::FlexDirection::RowReverse);
+    Glass::SetProperty<Glass::FlexItemProperties::FlexShrink>(*accessories, 0.0f);
+
+    if (d.onAdd) {
+        auto box = Glass::View::Make<Glass::LayoutContainer>(kPlaceholder);
+        Glass::SetProperty<Glass::FlexItemProperties::Width>(*box, Points(d.addButtonWidth.value_or(30.0f)));
+        Glass::SetProperty<Glass::FlexItemProperties::Height>(*box, Points(d.addButtonHeight.value_or(30.0f)));
+        box->GetFlex().SetMargin(Glass::FlexEdge::Right, d.addButtonRightMargin);
+        auto add = HeaderButton(d.addButtonImage, d.addButtonHasActiveImage, d.addButtonHasHoverImage,
+                                "UI/png/targetlist/add-target.png", d.buttonActiveColor);
+        add->SetIdentifier("load_reference_button");
+        Push(*add, d.onAdd);
+        Glass::SetProperty<BP::CornerRadius>(*add, Glass::Private::Float4Dim(15.0f));
+        Describe(*add, "Add your own audio, like samples or stems, to the custom target library.", "Add Target");
+        auto arc = Glass::View::Make<Rodedo::ProgressArc>(kPlaceholder);
+        arc->SetStrokeWidth(3.3f);
+        arc->SetVisible(false);
+        FillParent(*arc);
+        box->AddChild(add);
+        box->AddChild(arc);
+        if (d.addButtonPlacement == 1 && d.middleView)
+            d.middleView->AddChild(box);
+        else
+            accessories->AddChild(box);
+        if (d.isAdding && d.addProgress) {
+            Glass::View* button = add.get();
+            Rodedo::ProgressArc* progress = arc.get();
+            // Both views belong to the box, so its bindings never outlive them.
+            auto adding = [button, progress](bool on) {
+                progress->SetVisible(on);
+                button->GetBackingView()->SetEnabled(!on);
+            };
+            Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*box), adding, d.isAdding.get());
+            adding(d.isAdding->GetValue());
+            auto advance = [progress](float value) { progress->SetProgress(value); };
+            Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*box), advance,
+                                                                            d.addProgress.get());
+            advance(d.addProgress->GetValue());
+        }
+    }
+
+    {
+        auto remove = HeaderButton(d.deleteButtonImage, d.deleteButtonHasActiveImage, d.deleteButtonHasHoverImage,
+                                   "UI/png/targetlist/delete-target.png", d.buttonActiveColor);
+        Glass::Button& b = *remove;
+        b.SetIdentifier("delete_reference_button");
+        Glass::SetProperty<BP::CornerRadius>(b, Glass::Private::Float4Dim(15.0f));
+        Glass::SetProperty<Glass::FlexItemProperties::Width>(b, Points(30.0f));
+        Glass::SetProperty<Glass::FlexItemProperties::Height>(b, Points(30.0f));
+        const auto colour = [](const Glass::Color& c) { return std::optional<Glass::ColorOrGradient>(c); };
+        const Glass::Color base = Glass::Color::FromRGB(0x566068, 1.0f);
+        Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(b, std::nullopt);
+        Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(b, colour(base));
+        Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Inactive>>(b, colour(d.buttonActiveColor));
+        Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(b, colour(base));
+        Glass::FlexEdgeValues margin;
+        margin[Glass::FlexEdge::Left] = Points(0.0f);
+        margin[Glass::FlexEdge::Top] = Points(0.0f);
+        margin[Glass::FlexEdge::Right] = Points(5.0f);
+        margin[Glass::FlexEdge::Bottom] = Points(0.0f);
+        Glass::SetProperty<Glass::FlexItemProperties::Margin>(b, margin);
+        const std::weak_ptr<BoolReporter> weakDelete = deleteReporter;
+        Push(b, [weakDelete, onDelete = d.onDelete] {
+            const auto can = weakDelete.lock();
+            if (can && can->GetValue() && onDelete)
+                onDelete();
+        });
+        Describe(b, "Permanently removes Target from Target Library", "Delete Target");
+        Glass::View* view = remove.get();
+        auto show = [view](bool on) { view->SetVisible(on); };
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(b), show, deleteReporter.get());
+        show(deleteReporter->GetValue());
+        accessories->AddChild(remove);
+    }
+
+    if (d.headerImage)
+        panel->SetIcon(d.headerImage);
+
+    const std::shared_ptr<Glass::Pane> body = panel->GetBody();
+    if (d.middleView) {
+        Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*body, Glass::FlexDirection::Column);
+        body->AddChild(d.middleView);
+    }
+    auto content = Glass::View::Make<Glass::LayoutContainer>(kPlaceholder);
+    Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*content, 1.0f);
+    body->AddChild(content);
+    if (d.leadingView) {
+        content->AddChild(d.leadingView);
+        Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*content, d.leadingViewDirection);
+    }
+    auto column = Glass::View::Make<Glass::LayoutContainer>(kPlaceholder);
+    Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*column, 1.0f);
+    Glass::SetProperty<Glass::FlexContainerProperties::FlexDirection>(*column, Glass::FlexDirection::Column);
+    if (d.listHeaderView)
+        column->AddChild(d.listHeaderView);
+    auto scroll = Glass::View::Make<Glass::ScrollView>(kPlaceholder);
+    scroll->SetContentView(list);
+    Glass::SetProperty<Glass::FlexItemProperties::FlexGrow>(*scroll, 1.0f);
+    Glass::SetProperty<Glass::ScrollViewProperties::HandleWidth>(*scroll, 4.0f);
+    Glass::SetProperty<Glass::ScrollViewProperties::HandleMargin>(*scroll, 3.0f);
+    Glass::SetProperty<Glass::ScrollViewProperties::HandleColor>(*scroll, d.scrollHandleColor);
+    column->AddChild(scroll);
+    content->AddChild(column);
+
+    {
+        const std::weak_ptr<Glass::ScrollView> weak = scroll;
+        auto follow = [weak, items = d.items, itemHeight = d.itemHeight](const Identifier& selected) {
+            const auto view = weak.lock();
+            if (!view)
+                return;
+            if (const auto index = Find(items->GetValue(), selected))
+                ScrollIntoView(*view, *index, itemHeight);
+        };
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*scroll), follow, d.selection.get());
+    }
+
+    if (d.emptyListView) {
+        body->AddChild(d.emptyListView);
+        FillParent(*d.emptyListView);
+        Glass::View* overlay = d.emptyListView.get();
+        auto show = [overlay](const IdentifierList& items) { overlay->SetVisible(!items || items->empty()); };
+        // Tracked by the overlay itself: the panel's tree owns it.
+        Controller::ValueReporter_detail::hookUpValueReportersTrackable(TrackerOf(*overlay), show, d.items.get());
+        show(d.items->GetValue());
+    }
+
+    auto owning = std::make_shared<OwningPointer>(OwningPointer{d.items, deleteReporter, panel, d.title});
+    Glass::Pane* pane = owning->panel.get();
+    return std::shared_ptr<Glass::Pane>(std::move(owning), pane);
+}
+
+} // namespace RodedoUI::TargetList
