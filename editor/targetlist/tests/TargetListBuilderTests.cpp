@@ -1,6 +1,12 @@
 #include "editor/targetlist/TargetListBuilder.h"
 
 #include "XqBase/Util/ResourceManager.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/widgets/audio/AnimationPlayer.h"
+#include "glass/core/HostingView.h"
 #include "controller/ParamMemoryStorage.h"
 #include "controller/SettableValueReporter.h"
 #include "editor/targetlist/HeaderAndBodyPane.h"
@@ -14,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -315,6 +323,92 @@ TEST(TargetListBuilder, TheReturnedPanelKeepsTheReportersItWasBoundTo)
     }
     EXPECT_TRUE(title.expired());
     EXPECT_TRUE(items.expired());
+}
+
+// Lays the first frame of every shown animation over the target, as the frame's layer compositing
+// does on screen (premultiplied over).
+void CompositeAnimations(const std::shared_ptr<Glass::View>& view, UI::BaseMemoryDrawContext& target, float scale)
+{
+    if (auto* player = dynamic_cast<Vuzizi::View<UI::AnimationPlayer>*>(view.get())) {
+        UI::AnimationPlayer& window = player->GetHostedWindow();
+        if (!window.IsShownInTree())
+            return;
+        const UI::Rect r = window.GetFrameRect();
+        UI::OffscreenMemoryDrawContext layer{XqCore::Private::String("layer")};
+        layer.Resize({r.Width(), r.Height()}, scale);
+        window.DrawAnimationFrame(layer, 0.0f, UI::SmoothAnimationWindow::DontSkip);
+        const auto& from = *layer.GetBuffer();
+        auto& to = *target.GetBuffer();
+        const int x0 = static_cast<int>(static_cast<float>(r.left) * scale);
+        const int y0 = static_cast<int>(static_cast<float>(r.top) * scale);
+        for (int y = 0; y < from.size.height; ++y)
+            for (int x = 0; x < from.size.width; ++x) {
+                const int tx = x0 + x, ty = y0 + y;
+                if (tx < 0 || ty < 0 || tx >= to.size.width || ty >= to.size.height)
+                    continue;
+                const std::uint32_t src = from.bits[y * from.stride + x];
+                std::uint32_t& dst = to.bits[ty * to.stride + tx];
+                const std::uint32_t a = src >> 24;
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t s = (src >> shift) & 255u, d = (dst >> shift) & 255u;
+                    out |= std::min(255u, s + (d * (255u - a) + 127u) / 255u) << shift;
+                }
+                dst = out;
+            }
+        return;
+    }
+    for (const auto& child : view->GetChildren())
+        CompositeAnimations(child, target, scale);
+}
+
+// The panel in four states, each at scale 1 and 2 (scripts/regen-glass-goldens writes them afresh):
+// an empty list, a selected custom row showing its editable name, the selected row loading, and
+// an addition in progress with its arc over the add button.
+TEST(TargetListBuilder, MatchesItsGoldensAtScaleOneAndTwo)
+{
+    const struct {
+        const char* name;
+        std::function<void(Model&)> state;
+    } states[] = {
+        {"target-list-empty", [](Model&) {}},
+        {"target-list-renamable",
+         [](Model& m) {
+             m.items->Set(List({Factory(0), Factory(1), Custom("My Mix"), Custom("A very long reference name")}));
+             m.selection->SetValue(Custom("My Mix"));
+         }},
+        {"target-list-loading",
+         [](Model& m) {
+             m.items->Set(List({Factory(0), Factory(1), Custom("My Mix")}));
+             m.selection->SetValue(Factory(1));
+             m.loading->Set(true);
+         }},
+        {"target-list-adding",
+         [](Model& m) {
+             m.items->Set(List({Factory(0), Custom("My Mix")}));
+             m.adding->Set(true);
+             m.progress->Set(0.4f);
+         }},
+    };
+    for (const auto& state : states) {
+        auto s = ModelPanel::Make(
+            [](TargetListDefinition& d) {
+                d.itemSelectedBackground = Glass::ColorOrGradient(Glass::Color::FromRGB(0x0D4A54, 1.0f));
+                d.itemHoverBackground = Glass::ColorOrGradient(Glass::Color::FromRGB(0x1E252F, 1.0f));
+            },
+            220);
+        state.state(s->M());
+        s->panel->SetFrame(GlassTest::R(0, 0, 260, 220));
+        s->LayOut();
+        for (const float scale : {1.0f, 2.0f}) {
+            UI::BaseMemoryDrawContext target{XqCore::Private::String("panel")};
+            target.Resize({260, 220}, scale);
+            target.FillRect({0, 259, 0, 219}, UI::DrawContext::DrawMode::Fill, 0xFF1B2126u, 255);
+            UI::DrawWindow(target, s->panel->GetBackingView());
+            CompositeAnimations(s->panel, target, scale);
+            XqTest::CompareWithGolden(std::string(state.name) + (scale == 1.0f ? "@1x.png" : "@2x.png"), target, 24);
+        }
+    }
 }
 
 } // namespace
