@@ -28,18 +28,23 @@ namespace {
 using XqCore::Private::String;
 using Player = Vuzizi::View<UI::AnimationPlayer>;
 
+std::vector<std::uint32_t> Pixels(const UI::OffscreenMemoryDrawContext& context)
+{
+    const auto& b = *context.GetBuffer();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < b.size.height; ++y)
+        for (int x = 0; x < b.size.width; ++x)
+            pixels.push_back(b.bits[y * b.stride + x]);
+    return pixels;
+}
+
 // The player's picture after a step of `seconds` (drawn before it advances).
 std::vector<std::uint32_t> Frame(UI::AnimationPlayer& player, float seconds)
 {
     UI::OffscreenMemoryDrawContext context{String("spinner")};
     context.Resize({30, 15}, 1.0f);
     player.DrawAnimationFrame(context, seconds, UI::SmoothAnimationWindow::DontSkip);
-    const auto& b = *context.GetBuffer();
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < 30; ++x)
-            pixels.push_back(b.bits[y * b.stride + x]);
-    return pixels;
+    return Pixels(context);
 }
 
 TEST(Spinner, PlaysTheShippedAnimationAndRestartsAtItsFirstFrame)
@@ -72,12 +77,7 @@ TEST(Spinner, PlaysTheShippedAnimationAndRestartsAtItsFirstFrame)
         UI::OffscreenMemoryDrawContext context{String("library")};
         context.Resize({30, 15}, 1.0f);
         animation->Draw(*context.GetBuffer(), {0, 29, 0, 14}, seconds, 255);
-        const auto& b = *context.GetBuffer();
-        std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < 15; ++y)
-            for (int x = 0; x < 30; ++x)
-                pixels.push_back(b.bits[y * b.stride + x]);
-        return pixels;
+        return Pixels(context);
     };
     const auto first = library(0.0);
     EXPECT_NE(first, library(0.3));

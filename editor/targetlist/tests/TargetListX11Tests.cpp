@@ -11,13 +11,10 @@
 #include "targets/TargetMetadata.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace TargetListX11Tests {
@@ -33,14 +30,6 @@ Box Target(bool custom, const std::string& name)
     if (custom)
         return Box(Plumbline::TargetMetadata(Plumbline::ReferenceTargetMetadata{name, name}));
     return Box(Plumbline::TargetMetadata(Plumbline::FactoryTargetMetadata{0, name}));
-}
-
-std::uint32_t FocusedWindow(xcb_connection_t* peer)
-{
-    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
-    const std::uint32_t focus = r ? r->focus : 0;
-    std::free(r);
-    return focus;
 }
 
 // The panel in a window of a virtual X server: a user clicks the third row with the pointer, then
@@ -94,33 +83,6 @@ protected:
         return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) +
                                " " + std::to_string(y) + " click 1");
     }
-    // Clicks, and once the platform's entry holds the keyboard types from a thread of its own
-    // (the entry's loop runs on this one).
-    bool ClickAndType(int x, int y, const std::vector<std::string>& keys)
-    {
-        const std::uint32_t owner = host->GetWindowId();
-        std::atomic<bool> typed{false};
-        std::thread user([&] {
-            xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < end) {
-                const std::uint32_t focus = FocusedWindow(own);
-                if (focus > 1 && focus != owner)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            for (const std::string& k : keys)
-                server->Xdotool(k);
-            xcb_disconnect(own);
-            typed = true;
-        });
-        const bool clicked = ClickAt(x, y);
-        const bool done = DispatchUntil([&] { return typed.load(); });
-        user.join();
-        DispatchUntil([&] { return true; });
-        return clicked && done;
-    }
-
     std::shared_ptr<Controller::Param<Box>> selection = std::make_shared<Controller::Param<Box>>(
         std::make_unique<Controller::ParamMemoryStorage<Box>>(Box()));
     std::vector<Box> ids;
@@ -141,7 +103,7 @@ TEST_F(TargetListOnX11, AClickSelectsTheThirdRowAndATypedNameArrives)
         platform->WaitAndDispatch(20);
     SaveForReview(Screenshot(host->GetWindowId(), 300, 240), 300, 240, 1, "target-list-selected");
     // Away from the first click, so that the second one is not taken for a double click.
-    ASSERT_TRUE(ClickAndType(160, 147, {"key ctrl+a BackSpace", "type Renamed", "key Return"}));
+    ASSERT_TRUE(ClickAndType(host->GetWindowId(), 160, 147, {"key ctrl+a BackSpace", "type Renamed", "key Return"}));
     EXPECT_EQ(renames, std::vector<std::string>{"Renamed"});
 }
 

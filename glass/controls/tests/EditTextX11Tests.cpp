@@ -23,14 +23,6 @@ namespace {
 
 using namespace Glass;
 
-std::uint32_t FocusedWindow(xcb_connection_t* peer)
-{
-    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
-    const std::uint32_t focus = r ? r->focus : 0;
-    std::free(r);
-    return focus;
-}
-
 // A user clicks an edit text on a real X server, types into the platform's entry and presses
 // Return or Escape.
 class EditTextOnX11 : public GlassTest::GlassOnX11 {
@@ -61,40 +53,13 @@ protected:
         std::free(r);
         return viewable;
     }
-    // Clicks the label, and once the entry holds the keyboard sends the keys from a thread of
-    // its own (the entry's loop runs on this one).
+    // Clicks the label's middle and types once the entry holds the keyboard.
     bool ClickAndType(const std::vector<std::string>& keys)
     {
-        const std::uint32_t owner = host->GetWindowId();
-        // An entry of an earlier edit may hold the keyboard until its window has gone: the keys
-        // must wait for the new one.
-        const std::uint32_t earlier = FocusedWindow(peer);
-        std::atomic<bool> typed{false};
-        std::thread user([&] {
-            xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < end) {
-                const std::uint32_t focus = FocusedWindow(own);
-                if (focus > 1 && focus != owner && focus != earlier)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            for (const std::string& k : keys)
-                server->Xdotool(k);
-            xcb_disconnect(own);
-            typed = true;
-        });
         const View::Point at = edit->GetOriginInWindow();
         const View::Rect bounds = edit->GetBounds();
-        const bool clicked = server->Xdotool("mousemove --window " + std::to_string(owner) + " " +
-                                             std::to_string(static_cast<int>(at.x + bounds.size.width / 2)) + " " +
-                                             std::to_string(static_cast<int>(at.y + bounds.size.height / 2)) +
-                                             " click 1");
-        const bool done = DispatchUntil([&] { return typed.load(); });
-        user.join();
-        // Whatever the entry's loop left queued.
-        DispatchUntil([&] { return true; });
-        return clicked && done;
+        return GlassOnX11::ClickAndType(host->GetWindowId(), static_cast<int>(at.x + bounds.size.width / 2),
+                                        static_cast<int>(at.y + bounds.size.height / 2), keys);
     }
 
     std::shared_ptr<Primitive::EditText> edit;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace GlassTest {
@@ -97,6 +99,47 @@ protected:
             for (int x = 0; x < width; ++x)
                 s.bits[y * s.stride + x] = shot.empty() ? 0 : shot[y * width + x];
         SaveForReview(s, name, scale);
+    }
+
+    // The window that holds the keyboard, as the server sees it.
+    static std::uint32_t FocusedWindow(xcb_connection_t* connection)
+    {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const std::uint32_t focus = r ? r->focus : 0;
+        std::free(r);
+        return focus;
+    }
+    // Clicks at (x, y) in the host window `owner` and, once another window (the platform's entry)
+    // holds the keyboard, sends the xdotool commands from a thread of its own while this one
+    // dispatches (the entry's loop runs here). True when the click and the keys were sent.
+    bool ClickAndType(std::uint32_t owner, int x, int y, const std::vector<std::string>& keys)
+    {
+        // An entry of an earlier edit may hold the keyboard until its window has gone: the keys
+        // must wait for the new one.
+        const std::uint32_t earlier = FocusedWindow(peer);
+        std::atomic<bool> typed{false};
+        std::thread user([&] {
+            xcb_connection_t* own = xcb_connect(server->Display().c_str(), nullptr);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < end) {
+                const std::uint32_t focus = FocusedWindow(own);
+                if (focus > 1 && focus != owner && focus != earlier)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (const std::string& k : keys)
+                server->Xdotool(k);
+            xcb_disconnect(own);
+            typed = true;
+        });
+        const bool clicked = server->Xdotool("mousemove --window " + std::to_string(owner) + " " +
+                                             std::to_string(x) + " " + std::to_string(y) + " click 1");
+        const bool done = DispatchUntil([&] { return typed.load(); });
+        user.join();
+        // Whatever the entry's loop left queued.
+        DispatchUntil([&] { return true; });
+        return clicked && done;
     }
 
     // The server a test gets, set before SetUp: without RandR every window takes the screen's DPI,
