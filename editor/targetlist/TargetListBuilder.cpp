@@ -27,6 +27,7 @@ namespace {
 using Detail::kPlaceholder;
 using Detail::Points;
 using Detail::TrackerOf;
+using Detail::Describe;
 namespace BP = Glass::ButtonProperties;
 using M = Glass::Primitive::Button::Mode;
 using S = Glass::Primitive::Button::State;
@@ -50,8 +51,7 @@ std::shared_ptr<Glass::Button> HeaderButton(const std::optional<std::string>& ba
     auto button = Glass::View::Make<Glass::Button>(kPlaceholder);
     Glass::ImageButtonStateImages(*button, *baseName, !hasHover, !hasActive);
     Glass::SetProperty<BP::Image<M::HoverPressed, S::Inactive>>(
-        *button, Glass::Image::MakeOptional(Glass::Resource::Path(fmt::format("{}-active.png", *baseName)),
-                                            Glass::ImageLoadMode{}));
+        *button, Detail::LoadImage(fmt::format("{}-active.png", *baseName)));
     return button;
 }
 
@@ -59,12 +59,6 @@ void Push(Glass::Button& button, std::function<void()> action)
 {
     Glass::SetProperty<BP::Interaction>(button,
                                         Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{std::move(action)}));
-}
-
-void Describe(Glass::Button& button, const char* toolTip, const char* name)
-{
-    Glass::SetProperty<Glass::ToolTipProperties::ToolTip>(button, std::string(toolTip));
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(button, std::string(name));
 }
 
 void FillParent(Glass::View& view)

@@ -22,15 +22,11 @@ namespace {
 using Detail::kPlaceholder;
 using Detail::Points;
 using Detail::TrackerOf;
+using Detail::Describe;
 namespace BP = Glass::ButtonProperties;
 using M = Glass::Primitive::Button::Mode;
 using S = Glass::Primitive::Button::State;
 using Selection = Controller::Param<Identifier>;
-
-std::optional<Glass::Image> Load(const char* path)
-{
-    return Glass::Image::MakeOptional(Glass::Resource::Path(path), Glass::ImageLoadMode{});
-}
 
 void ShowEnabled(Glass::View& view, bool on)
 {
@@ -63,7 +59,7 @@ std::shared_ptr<Glass::Button> MakeResetButton(const Glass::Color& buttonActiveC
     auto button = Glass::View::Make<Glass::Button>(kPlaceholder);
     Glass::Button& b = *button;
     BP::SetFamily<BP::TextColor>(b, Glass::Color::FromRGB(0xEBEBEB, 1.0f));
-    BP::SetFamily<BP::Image>(b, Load("UI/png/targetlist/reset-16.png"));
+    BP::SetFamily<BP::Image>(b, Detail::LoadImage("UI/png/targetlist/reset-16.png"));
     Glass::SetButtonBackgroundFrom<M::Normal, S::Active>(b, buttonActiveColor);
     const auto colour = [](std::uint32_t rgb) { return std::optional<Glass::ColorOrGradient>(Glass::Color::FromRGB(rgb, 1.0f)); };
     Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(b, colour(0x3786E8));
@@ -72,8 +68,7 @@ std::shared_ptr<Glass::Button> MakeResetButton(const Glass::Color& buttonActiveC
     Glass::SetProperty<BP::Interaction>(b, Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{onReset}));
     Glass::SetProperty<BP::CornerRadius>(b, Glass::Private::Float4Dim(12.0f));
     Glass::SetProperty<Glass::FlexItemProperties::Width>(b, Points(24.0f));
-    Glass::SetProperty<Glass::ToolTipProperties::ToolTip>(b, std::string("Resets to initial target settings."));
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(b, std::string("Reset Target"));
+    Describe(b, "Resets to initial target settings.", "Reset Target");
     Glass::Flex& flex = b.GetFlex();
     flex.SetFlexPosition(Glass::FlexPosition::Absolute);
     flex.SetPosition(Glass::FlexEdge::Top, 4.0f);
@@ -112,7 +107,7 @@ std::shared_ptr<Glass::Button> MakeFavouriteButton(Controller::BoolParam& favori
          "UI/png/targetlist/favorite-target-active-pressed.png"},
     };
     for (const auto& image : images)
-        image.set(b, Load(image.path));
+        image.set(b, Detail::LoadImage(image.path));
     b.SetIdentifier("favorite_reference_button");
     Glass::SetProperty<BP::CornerRadius>(b, Glass::Private::Float4Dim(15.0f));
     b.GetFlex().SetFlexShrink(0.0f);
@@ -126,8 +121,7 @@ std::shared_ptr<Glass::Button> MakeFavouriteButton(Controller::BoolParam& favori
     Glass::SetProperty<Glass::FlexItemProperties::Margin>(b, margin);
     BP::SetFamily<BP::BackgroundColor>(b, std::nullopt);
     Glass::SetProperty<BP::Interaction>(b, Glass::ButtonInteraction(Glass::ButtonInteraction::Toggle{&favorite}));
-    Glass::SetProperty<Glass::ToolTipProperties::ToolTip>(b, std::string("Favorites Target from Target Library"));
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(b, std::string("favorite Target"));
+    Describe(b, "Favorites Target from Target Library", "favorite Target");
     return button;
 }
 

@@ -2,8 +2,14 @@
 
 #include "canvas/core/Window.h"
 #include "controller/Trackable.h"
+#include "glass/core/HasProperties.h"
 #include "glass/core/View.h"
+#include "glass/core/ViewProperties.h"
+#include "glass/draw/Image.h"
 #include "glass/style/FlexValues.h"
+
+#include <optional>
+#include <string>
 
 // Small pieces the target list's views share.
 namespace RodedoUI::Detail {
@@ -20,6 +26,19 @@ inline Glass::FlexFloat Points(float value)
 inline const Trackable& TrackerOf(const Glass::View& view)
 {
     return *view.GetBackingView();
+}
+
+// An image of the embedded archive; empty when it does not load.
+inline std::optional<Glass::Image> LoadImage(const std::string& path)
+{
+    return Glass::Image::MakeOptional(Glass::Resource::Path(path), Glass::ImageLoadMode{});
+}
+
+// A control's tool tip and accessible name.
+inline void Describe(Glass::HasPropertiesBase& control, const char* toolTip, const char* name)
+{
+    Glass::SetProperty<Glass::ToolTipProperties::ToolTip>(control, std::string(toolTip));
+    Glass::SetProperty<Glass::AccessibilityProperties::Name>(control, std::string(name));
 }
 
 } // namespace RodedoUI::Detail
