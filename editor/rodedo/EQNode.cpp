@@ -216,6 +216,15 @@ EQNode::Rect EQNode::GetHitRect() const
     return Inset(GetVisibleNodeRect(), -m_metrics.hitMargin);
 }
 
+EQNode::Rect EQNode::GetFocusRect()
+{
+    Rect rect = GetHitRect();
+    const Point origin = GetOriginInWindow();
+    rect.origin.x += origin.x;
+    rect.origin.y += origin.y;
+    return rect;
+}
+
 EQNode::Rect EQNode::GetLeftQHandleRect() const
 {
     const Rect b = GetBounds();

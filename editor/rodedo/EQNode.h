@@ -149,6 +149,9 @@ public:
     const std::array<std::shared_ptr<Glass::View>, 4>& GetToolTipAreas() const { return m_toolTipAreas; }
 
     void Draw(const Rect& rect, Glass::DrawContext& context) override;
+    // The hit box in root-view coordinates: the ring hugs the body, not the frame that makes room
+    // for the Q handles and arrows.
+    Rect GetFocusRect() override;
     bool HitTest(const Glass::Geometry::PointType<float>& point) override;
     void MouseDown(Glass::Event& event) override;
     void MouseUp(Glass::Event& event) override;

@@ -1,8 +1,10 @@
+#include "canvas/core/Frame.h"
 #include "controller/ParamMemory.h"
 #include "editor/rodedo/AddNodeButton.h"
 #include "editor/rodedo/EQBandController.h"
 #include "editor/rodedo/EQNode.h"
 #include "editor/rodedo/EQNodeViewDelegate.h"
+#include "glass/core/BackingView.h"
 #include "glass/core/Event.h"
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/CurveView.h"
@@ -29,9 +31,9 @@ struct BandParams {
 };
 
 // Three bands (`used` of them shown) on a 400 x 300 node view at (20, 10), a flat composite curve
-// along y = 150 and the button over the node view.
+// along y = 150 and the button over the node view: its child, or its sibling laid on top of it.
 struct Fixture {
-    explicit Fixture(int used = 1)
+    explicit Fixture(int used = 1, bool sibling = false)
     {
         std::vector<Rodedo::EQBandControllerOptions> options(3);
         for (int i = 0; i < 3; ++i) {
@@ -53,7 +55,12 @@ struct Fixture {
         root->AddChild(view);
         view->SetDelegate(delegate);
         view->AddChild(curve);
-        view->AddChild(button);
+        if (sibling) {
+            button->SetFrame(view->GetFrame());
+            root->AddChild(button);
+        } else {
+            view->AddChild(button);
+        }
         curve->SetPoints({{0.0f, 150.0f}, {400.0f, 150.0f}});
         button->SetNodeView(view);
         button->SetNodeViewDelegate(delegate);
@@ -185,6 +192,49 @@ TEST(AddNodeButton, ReturnAndKeypadEnterAddInTheMiddle)
     Fixture f;
     Key other(Glass::KeyboardEvent{32}, Glass::ModifierEvent{});
     EXPECT_EQ(f.button->KeyUp(other), 0);
+}
+
+// Through the frame, as the keyboard reaches them: the focused node moves with the arrows and draws
+// its ring around its body, and Tab goes on from the node to the button, inside the node view or
+// laid over it.
+TEST(AddNodeButton, KeyboardFocusMovesTheNodeAndReachesTheButton)
+{
+    for (const bool sibling : {false, true}) {
+        SCOPED_TRACE(sibling ? "button over the node view" : "button inside the node view");
+        Fixture f(1, sibling);
+        UI::Frame& frame = f.scene.frame;
+        const auto key = [&](unsigned code) {
+            const bool down = frame.handleKeyboardMessage(UI::KeyDown, code, "", 0, false);
+            const bool up = frame.handleKeyboardMessage(UI::KeyUp, code, "", 0, false);
+            return down || up;
+        };
+        const std::shared_ptr<Rodedo::EQNode> node = f.delegate->GetBandNode(0);
+        f.view->SelectOnlyNode(*node);
+        ASSERT_EQ(frame.GetFocusWindow(), node->GetBackingView());
+
+        const Glass::View::Rect hit = node->GetHitRect();
+        const Point origin = node->GetOriginInWindow();
+        EXPECT_EQ(frame.GetFocusWindow()->GetFocusRect(),
+                  Vuzizi::CoveringRect(
+                      Glass::View::Rect(hit.X() + origin.x, hit.Y() + origin.y, hit.Width(), hit.Height())));
+
+        const auto x = [&] { return f.freq->HzToPixel(0, f.params[0].frequency.GetValue()).first; };
+        const auto y = [&] { return f.mag->DbToPixel(f.params[0].gain.GetValue(), false); };
+        const double x0 = x(), y0 = y();
+        EXPECT_TRUE(key(39));
+        EXPECT_NEAR(x(), x0 + Glass::Node::kNudgeStep, 0.05);
+        EXPECT_TRUE(key(38));
+        EXPECT_NEAR(y(), y0 - Glass::Node::kNudgeStep, 0.05);
+        EXPECT_TRUE(key(37));
+        EXPECT_NEAR(x(), x0, 0.05);
+
+        UI::Window* const target = f.button->GetBackingView();
+        for (int i = 0; i < 8 && frame.GetFocusWindow() != target; ++i)
+            frame.handleKeyboardMessage(UI::KeyDown, 9, "", 0, false);
+        ASSERT_EQ(frame.GetFocusWindow(), target);
+        EXPECT_TRUE(key(13));
+        EXPECT_EQ(f.Shown(), 2);
+    }
 }
 
 } // namespace AddButtonTest
