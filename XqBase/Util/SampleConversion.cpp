@@ -156,6 +156,7 @@ namespace {
 typedef double D4 __attribute__((vector_size(32)));
 typedef float F4 __attribute__((vector_size(16)));
 typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 typedef int64_t L4 __attribute__((vector_size(32)));
 typedef uint64_t UL4 __attribute__((vector_size(32)));
@@ -172,20 +173,17 @@ __attribute__((always_inline)) inline bool Draws(double x)
 
 // NextFloat of four raw draws: the halves convert exactly and their sum rounds once, as the
 // conversion of the whole does; the power-of-two scale is exact.
-__attribute__((always_inline)) inline D4 DrawsToDouble(const uint32_t* raw)
+__attribute__((always_inline)) inline D4 DrawsToDouble(U4 u)
 {
-    U4 u;
-    std::memcpy(&u, raw, sizeof(u));
     const F4 hi = __builtin_convertvector(reinterpret_cast<I4>(u >> 16), F4) * 65536.0f;
     const F4 lo = __builtin_convertvector(reinterpret_cast<I4>(u & 0xFFFFu), F4);
     return __builtin_convertvector((hi + lo) * 2.3283064365386963e-10f, D4);
 }
 
-// DitheredNarrow's arithmetic on four values with their two draws each, the same operations in
+// DitheredNarrow's arithmetic on four values with their two draws each (interleaved), the same operations in
 // the same order (this file is built without fused multiply-adds). Clears `all` unless every value
 // draws.
-__attribute__((always_inline)) inline F4 Narrow4(const double* source, const uint32_t* raw1, const uint32_t* raw2,
-                                                 L4& all)
+__attribute__((always_inline)) inline F4 Narrow4(const double* source, const uint32_t* draws, L4& all)
 {
     D4 x;
     std::memcpy(&x, source, sizeof(x));
@@ -200,8 +198,121 @@ __attribute__((always_inline)) inline F4 Narrow4(const double* source, const uin
     const D4 d = reinterpret_cast<D4>(reinterpret_cast<L4>(diff) & 0x7FFFFFFFFFFFFFFFll);
     const D4 amplitude = 0.56 + 23000000.0 * d;
     const D4 step = reinterpret_cast<D4>(reinterpret_cast<UL4>(1023 + e - 24) << 52);
+    U8 pairs;
+    std::memcpy(&pairs, draws, sizeof(pairs));
+    const U4 raw1 = __builtin_shufflevector(pairs, pairs, 0, 2, 4, 6);
+    const U4 raw2 = __builtin_shufflevector(pairs, pairs, 1, 3, 5, 7);
     const D4 du = DrawsToDouble(raw2) - DrawsToDouble(raw1);
     return __builtin_convertvector(x + du * step * amplitude, F4);
+}
+
+// The generator's step is linear over GF(2) (shifts, rotations and exclusive ors of the state), so
+// jumping ahead is a 128 x 128 bit matrix; kept as the jumps of each nibble of the state, one
+// exclusive or per nibble.
+constexpr uint32_t kLaneDraws = 64;
+
+struct JumpTable {
+    U4 entry[32][16];
+};
+
+constexpr JumpTable MakeJumpTable(uint32_t steps)
+{
+    JumpTable table{};
+    for (uint32_t nibble = 0; nibble < 32; ++nibble) {
+        for (uint32_t value = 0; value < 16; ++value) {
+            uint32_t words[4] = {0, 0, 0, 0};
+            words[nibble / 8] = value << (4 * (nibble % 8));
+            Xoshiro128PlusState s{words[0], words[1], words[2], words[3]};
+            for (uint32_t k = 0; k < steps; ++k) {
+                NextUInt32(s);
+            }
+            table.entry[nibble][value] = U4{s.s0, s.s1, s.s2, s.s3};
+        }
+    }
+    return table;
+}
+
+constexpr JumpTable kJump = MakeJumpTable(kLaneDraws);
+
+// The state kLaneDraws steps on.
+__attribute__((always_inline)) inline U4 JumpAhead(U4 state)
+{
+    U4 a = {0, 0, 0, 0};
+    U4 b = {0, 0, 0, 0};
+    for (uint32_t word = 0; word < 4; ++word) {
+        const uint32_t w = state[word];
+        for (uint32_t n = 0; n < 8; n += 2) {
+            a ^= kJump.entry[8 * word + n][(w >> (4 * n)) & 15u];
+            b ^= kJump.entry[8 * word + n + 1][(w >> (4 * n + 4)) & 15u];
+        }
+    }
+    return a ^ b;
+}
+
+// Columns of eight rows of eight: out[l][i] = rows[i][l].
+__attribute__((always_inline)) inline void Transpose8(const U8* rows, U8* out)
+{
+    U8 t[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(rows[i], rows[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(rows[i], rows[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    U8 u[8];
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int l = 0; l < 4; ++l) {
+        out[l] = __builtin_shufflevector(u[l], u[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        out[l + 4] = __builtin_shufflevector(u[l], u[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The next 2 * pairs draws in order, as NextUInt32 gives them one after another: up to eight lanes,
+// each kLaneDraws on from the one before, step side by side, and the rest follows one at a time.
+__attribute__((always_inline)) inline void DrawPairs(Xoshiro128PlusState& state, uint32_t* draws, uint32_t pairs)
+{
+    constexpr uint32_t kLanes = 8;
+    constexpr uint32_t kLanePairs = kLaneDraws / 2;
+    const uint32_t lanes = pairs / kLanePairs < kLanes ? pairs / kLanePairs : kLanes;
+    if (lanes >= 2) {
+        U8 s0, s1, s2, s3;
+        U4 lane = {state.s0, state.s1, state.s2, state.s3};
+        for (uint32_t l = 0; l < kLanes; ++l) {
+            s0[l] = lane[0];
+            s1[l] = lane[1];
+            s2[l] = lane[2];
+            s3[l] = lane[3];
+            if (l + 1 < lanes) {
+                lane = JumpAhead(lane);
+            }
+        }
+        for (uint32_t block = 0; block < kLaneDraws; block += kLanes) {
+            U8 rows[kLanes];
+            for (uint32_t k = 0; k < kLanes; ++k) {
+                rows[k] = s0 + s3;
+                const U8 t = s1 << 9;
+                s2 ^= s0;
+                s3 ^= s1;
+                s1 ^= s2;
+                s0 ^= s3;
+                s2 ^= t;
+                s3 = (s3 << 11) | (s3 >> 21);
+            }
+            U8 columns[kLanes];
+            Transpose8(rows, columns);
+            for (uint32_t l = 0; l < lanes; ++l) {
+                std::memcpy(draws + l * kLaneDraws + block, &columns[l], sizeof(U8));
+            }
+        }
+        state = Xoshiro128PlusState{s0[lanes - 1], s1[lanes - 1], s2[lanes - 1], s3[lanes - 1]};
+    }
+    for (uint32_t k = lanes >= 2 ? lanes * kLanePairs : 0; k < pairs; ++k) {
+        draws[2 * k] = NextUInt32(state);
+        draws[2 * k + 1] = NextUInt32(state);
+    }
 }
 
 } // namespace
@@ -214,34 +325,30 @@ __attribute__((always_inline)) inline F4 Narrow4(const double* source, const uin
 #define XQ_NARROW_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 
-// The generator is serial: a chunk's draws come first, as if every value drew, then the arithmetic
-// runs four wide. A chunk with a value that draws nothing is redone one value at a time.
+// A chunk's draws come first, as if every value drew, lanes of the generator side by side; then the
+// arithmetic runs four wide. A chunk with a value that draws nothing is redone one value at a time.
 XQ_NARROW_CLONES void DitheredNarrowBlock(Xoshiro128PlusState& state, const double* source, float* destination,
                                           uint32_t count)
 {
     constexpr uint32_t kChunk = 256;
-    uint32_t raw1[kChunk];
-    uint32_t raw2[kChunk];
+    uint32_t draws[2 * kChunk];
     for (uint32_t start = 0; start < count; start += kChunk) {
         const uint32_t n = count - start < kChunk ? count - start : kChunk;
         const double* x = source + start;
         float* y = destination + start;
         const Xoshiro128PlusState before = state;
-        for (uint32_t k = 0; k < n; ++k) {
-            raw1[k] = NextUInt32(state);
-            raw2[k] = NextUInt32(state);
-        }
+        DrawPairs(state, draws, n);
         L4 all = {-1, -1, -1, -1};
         uint32_t j = 0;
         for (; j + 4 <= n; j += 4) {
-            const F4 r = Narrow4(x + j, raw1 + j, raw2 + j, all);
+            const F4 r = Narrow4(x + j, draws + 2 * j, all);
             std::memcpy(y + j, &r, sizeof(r));
         }
         bool drawn = (all[0] & all[1] & all[2] & all[3]) != 0;
         for (; j < n && drawn; ++j) {
             drawn = Draws(x[j]);
-            y[j] = !drawn ? 0.0f : NarrowWithDraws(x[j], static_cast<float>(raw1[j]) * 2.3283064365386963e-10f,
-                                   static_cast<float>(raw2[j]) * 2.3283064365386963e-10f);
+            y[j] = !drawn ? 0.0f : NarrowWithDraws(x[j], static_cast<float>(draws[2 * j]) * 2.3283064365386963e-10f,
+                                   static_cast<float>(draws[2 * j + 1]) * 2.3283064365386963e-10f);
         }
         if (!drawn) {
             state = before;

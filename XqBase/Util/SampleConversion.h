@@ -38,7 +38,7 @@ struct Xoshiro128PlusState {
     uint32_t s0, s1, s2, s3;
 };
 // s0 + s3 before the step.
-inline uint32_t NextUInt32(Xoshiro128PlusState& s)
+constexpr uint32_t NextUInt32(Xoshiro128PlusState& s)
 {
     const uint32_t result = s.s0 + s.s3;
     const uint32_t t = s.s1 << 9;

@@ -213,13 +213,13 @@ TEST(DitheredNarrow, SameAsFrexpAndLdexp)
 
 // The block form against the per-sample one: the same bits and the same state afterwards, for runs
 // that all draw, runs broken by values that draw nothing (zero, tiny, NaN, beyond float range) and
-// lengths around the block form's chunk.
+// lengths around the block form's chunk and its generator lanes of 32 values.
 TEST(DitheredNarrow, BlockSameAsPerSample)
 {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> dist(-2.0, 2.0);
     const double breaks[] = {0.0, 1e-31, -1e-30, NAN, 1e300, -INFINITY};
-    for (const std::uint32_t count : {0u, 3u, 255u, 256u, 257u, 1030u}) {
+    for (const std::uint32_t count : {0u, 3u, 32u, 64u, 65u, 95u, 255u, 256u, 257u, 1030u}) {
         for (const int every : {0, 1, 97}) {
             std::vector<double> x(count);
             for (std::uint32_t i = 0; i < count; ++i) {
