@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace UI {
@@ -186,7 +187,7 @@ void SmoothMultiSpectrumUI::RebuildCalculators()
 
 void SmoothMultiSpectrumUI::SetSampleRate(float rate)
 {
-    if (rate == m_impl->sampleRate)
+    if (!std::isfinite(rate) || rate <= 0.0f || rate == m_impl->sampleRate)
         return;
     m_impl->sampleRate = rate;
     m_impl->renderer->SetSampleRate(rate);
@@ -198,12 +199,13 @@ float SmoothMultiSpectrumUI::GetSampleRate() const { return m_impl->sampleRate; 
 
 void SmoothMultiSpectrumUI::SetChannelCount(int count)
 {
-    if (count == m_impl->channelCount)
+    if (count < 1 || count == m_impl->channelCount)
         return;
     m_impl->channelCount = count;
     RebuildCalculators();
 }
 int SmoothMultiSpectrumUI::GetChannelCount() const { return m_impl->channelCount; }
+int SmoothMultiSpectrumUI::GetSpectrumCount() const { return m_impl->spectrumCount; }
 
 void SmoothMultiSpectrumUI::SetFreqScale(FreqScale* scale)
 {
@@ -347,6 +349,7 @@ void SmoothMultiSpectrumUI::EnableDifferenceSpectrum()
     m_impl->differenceSpectrum = true;
 }
 void SmoothMultiSpectrumUI::DisableDifferenceSpectrum() { m_impl->differenceSpectrum = false; }
+bool SmoothMultiSpectrumUI::IsDifferenceSpectrumEnabled() const { return m_impl->differenceSpectrum; }
 
 void SmoothMultiSpectrumUI::EnableDifferenceCurve(int, int, MagScale* scale)
 {
@@ -367,6 +370,17 @@ void SmoothMultiSpectrumUI::DisableDifferenceCurve()
     m_impl->clearRequest = true;
     m_impl->forceRedraw = true;
     m_impl->curve.reset();
+}
+
+bool SmoothMultiSpectrumUI::HasDifferenceCurve() const { return m_impl->curve.has_value(); }
+const SpectrumCurveRenderer* SmoothMultiSpectrumUI::GetDifferenceCurveRenderer() const
+{
+    return m_impl->curve ? m_impl->curve->renderer.get() : nullptr;
+}
+
+void SmoothMultiSpectrumUI::DisconnectDataStream()
+{
+    GetDataStreamUI().GetMeterUI().resetResultProviders({nullptr});
 }
 
 void SmoothMultiSpectrumUI::ProcessOnly(const StreamViewMap& streams)

@@ -62,10 +62,13 @@ public:
                           std::vector<String> streamNames);
     ~SmoothMultiSpectrumUI() override;
 
+    // A new rate or count rebuilds every calculator with its settings; the same one, a rate that
+    // is not positive and finite, or a count below 1 changes nothing.
     void SetSampleRate(float rate);
     float GetSampleRate() const;
     void SetChannelCount(int count);
     int GetChannelCount() const;
+    int GetSpectrumCount() const;
     void SetFreqScale(FreqScale* scale);
     FreqScale* GetFreqScale() const;
     void SetMagScale(MagScale* scale);
@@ -93,8 +96,15 @@ public:
     void SetSpectrumVisible(bool visible);
     void EnableDifferenceSpectrum();
     void DisableDifferenceSpectrum();
+    bool IsDifferenceSpectrumEnabled() const;
     void EnableDifferenceCurve(int, int, MagScale* scale);
     void DisableDifferenceCurve();
+    bool HasDifferenceCurve() const;
+    // The curve renderer of the difference curve; null without one.
+    const SpectrumCurveRenderer* GetDifferenceCurveRenderer() const;
+    // Drops every stream provider and the queued frames: the window shows no stream until its
+    // delegate key path names one again.
+    void DisconnectDataStream();
 
     // The names the spectrum views use for the four frame operations.
     FrameUpdate ProcessAndDraw(DrawContext& dc, StreamViewMap streams);

@@ -23,20 +23,20 @@
 namespace Glass {
 
 struct FloatControllerPropertyType {
-    using ValueType = Controller::FloatParam*;
+    using ValueType = ::Controller::FloatParam*;
 
     struct scratch_type {
         // The whole text read, the literal's trailing text included; what the value prints as.
         std::string text;
         // The literal's parameter; empty for a key path.
-        std::shared_ptr<Controller::FloatParam> ownedParam;
+        std::shared_ptr<::Controller::FloatParam> ownedParam;
     };
 
     static std::string TypeName() { return "FloatController"; }
     // `keyValueCoding` is the address of the key-value root pointer, or null. Empty when the text
     // names no float parameter; never throws.
     static std::optional<ScratchSpaceAndValue<scratch_type, ValueType>>
-    deserialize(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding) noexcept;
+    deserialize(const std::string& text, const ::Controller::KeyValueCoding* const* keyValueCoding) noexcept;
     static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
 };
 
@@ -47,14 +47,14 @@ struct EnumOrFloatControllerPropertyType {
         std::string text;
         // The literal's parameter in the float alternative; a key path leaves the alternative of
         // the parameter found, empty.
-        boost::variant<std::shared_ptr<Controller::FloatParam>, std::shared_ptr<Controller::EnumParam>> ownedParam;
+        boost::variant<std::shared_ptr<::Controller::FloatParam>, std::shared_ptr<::Controller::EnumParam>> ownedParam;
     };
 
     static std::string TypeName() { return "EnumOrFloatController"; }
     // As the float reader, then a key path that gives no float parameter is looked up again for an
     // enumeration parameter.
     static std::optional<ScratchSpaceAndValue<scratch_type, ValueType>>
-    deserialize(const std::string& text, const Controller::KeyValueCoding* const* keyValueCoding) noexcept;
+    deserialize(const std::string& text, const ::Controller::KeyValueCoding* const* keyValueCoding) noexcept;
     static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
 };
 

@@ -20,7 +20,7 @@ namespace Glass {
 
 // The parameter a control edits. The pointer of either alternative is never null in a value that
 // a reader produced; a null one reads as 0, formats as an empty text and takes no command.
-using EnumOrFloatController = boost::variant<Controller::FloatParam*, Controller::EnumParam*>;
+using EnumOrFloatController = boost::variant<::Controller::FloatParam*, ::Controller::EnumParam*>;
 
 struct ReadoutOptions {
     // (value, units text with its leading blank when asked for, decimals) to text.
@@ -39,7 +39,7 @@ struct ReadoutOptions {
 // The readout of `value` (the parameter's current value or one being previewed). "-Inf" (with
 // the unit after a blank) while the parameter's minus-infinity flag is set and its current value
 // is at or below its minimum.
-std::string ReadoutFormatter(const ReadoutOptions& options, float value, const Controller::FloatParam& param);
+std::string ReadoutFormatter(const ReadoutOptions& options, float value, const ::Controller::FloatParam& param);
 
 // A float parameter's readout, or an enumeration parameter's text for the truncated value (empty
 // for a value that names no index: negative or not finite).

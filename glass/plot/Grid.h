@@ -86,7 +86,7 @@ public:
     // is rounded.
     Point MapPoint(Point value) const;
     // The zoom parameter now followed: the property's, until that parameter is destroyed.
-    Controller::FloatParam* GetZoomParameter() const { return m_zoomParam; }
+    ::Controller::FloatParam* GetZoomParameter() const { return m_zoomParam; }
 
     using FlexView::didSet;
     // Follows the new zoom parameter, ending the former subscription, then asks for layout.
@@ -105,7 +105,7 @@ private:
     void strokeOrFill(DrawContext& context, const std::vector<Line>& lines, const ColorOrGradient& colour,
                       float width, bool vertical) const;
 
-    Controller::FloatParam* m_zoomParam = nullptr;
+    ::Controller::FloatParam* m_zoomParam = nullptr;
     Connection m_zoomChanged;
     Connection m_zoomDestroyed;
     Trackable m_zoomTracker;

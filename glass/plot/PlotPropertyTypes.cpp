@@ -8,6 +8,8 @@
 #include "glass/core/ViewEnumerationTypes.h"
 #include "glass/plot/DirectionalFloatInterval.h"
 #include "glass/plot/EQCurveView.h"
+#include "glass/plot/FloatInterval.h"
+#include "glass/plot/SpectrumView.h"
 
 namespace Glass {
 
@@ -44,6 +46,16 @@ void AddAll()
     Add<PropertyType<AverageWindowSize>>();
     // The EQ curve view's palette list; only its empty text reads back.
     Add<EQCurveViewProperties::Palette>();
+
+    // The spectrum view's; its "Enum: OverlappingDiffCalculation" comes with the view enumerations.
+    Add<FloatIntervalPropertyType>();
+    Add<OptionalProperty<Float4DimPropertyType>>();
+    Add<VectorProperty<ColorPropertyType>>();
+    Add<PropertyType<ProcessingMethod>>();
+    Add<PropertyType<FFTWindow>>();
+    Add<PropertyType<FFTSize>>();
+    Add<ColorOrGradientPropertyType>();
+    Add<FreqRulerPositionPropertyType>();
 }
 
 } // namespace

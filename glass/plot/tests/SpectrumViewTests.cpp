@@ -1,0 +1,624 @@
+#include "canvas/meters/SmoothMultiSpectrumUI.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "controller/Properties/PropertySerializer.h"
+#include "dsp/meters/MeterResultDelegate.h"
+#include "glass/core/PropertyTypeData.h"
+#include "glass/core/tests/GlassScene.h"
+#include "glass/plot/Grid.h"
+#include "glass/plot/PlotPropertyTypes.h"
+#include "glass/plot/RulerView.h"
+#include "glass/plot/SpectrumView.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SpectrumViewTest {
+namespace {
+
+using namespace Glass;
+namespace SP = SpectrumProperties;
+namespace GP = GridProperties;
+namespace RP = RulerViewProperties;
+namespace SSC = DSP::SmoothSpectrumCalculatorConstants;
+using XqCore::Private::String;
+using Direction = DirectionalFloatInterval::Direction;
+
+struct Scales {
+    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>(String("f"));
+    std::shared_ptr<UI::MagScale> spectrum = std::make_shared<UI::MagScale>(String("s"));
+    std::shared_ptr<UI::MagScale> grid = std::make_shared<UI::MagScale>(String("g"));
+    Scales()
+    {
+        freq->SetLimits({0.0f, 20000.0f});
+        freq->SetRange({20.0f, 20000.0f}, true);
+        freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_100);
+        spectrum->SetRange({-100.0f, 0.0f}, true);
+        grid->SetRange({-24.0f, 24.0f}, true);
+    }
+};
+
+std::shared_ptr<SpectrumView> MakeView()
+{
+    RegisterPlotPropertyTypes();
+    return View::Make<SpectrumView>(View::Rect(0, 0, 100, 100));
+}
+
+struct Fixture {
+    Scales scales;
+    std::shared_ptr<SpectrumView> view = MakeView();
+
+    explicit Fixture(std::vector<String> names = {}, const std::function<void(SpectrumView&)>& before = {})
+    {
+        if (before)
+            before(*view);
+        view->Initialize(nullptr, scales.freq, scales.spectrum, scales.grid, std::move(names));
+    }
+    UI::SmoothMultiSpectrumUI& Window() const { return *view->GetRendererWindow(); }
+    Grid& GridView() const { return *view->GetGrid(); }
+    template <class T> T Renderer(const std::string& name) const
+    {
+        return Window().GetValue<T>(String(name)).ValueOr(T{});
+    }
+};
+
+std::uint32_t Argb(const Color& c) { return c.ToARGB(); }
+
+Util::PropertySerializer& Serializer()
+{
+    static Util::PropertySerializer serializer;
+    static const bool registered = (RegisterPlotPropertyTypes(),
+                                    Private::GlobalPropertyData::RegisterAllTypes(serializer), true);
+    (void)registered;
+    return serializer;
+}
+
+// The table of names, types, default texts and layout marks, kept as its own fixture file.
+TEST(SpectrumView, DefaultsTypesAndOrderMatchTheTable)
+{
+    std::ifstream in(std::string(XqTest::ConfiguredPath("XQ_TEST_DIR")) + "/spectrum-view-defaults.json");
+    ASSERT_TRUE(in) << "spectrum-view-defaults.json";
+    const nlohmann::json table = nlohmann::json::parse(in);
+    ASSERT_EQ(table.size(), 44u);
+
+    auto view = MakeView();
+    const auto definitions = HasProperties<SpectrumView, SP::List>::MakeDefinitions(view.get());
+    ASSERT_EQ(definitions.size(), 44u);
+    for (std::size_t i = 0; i < 44; ++i) {
+        const nlohmann::json& row = table[43 - i]; // registered last tag first
+        const auto& d = *definitions[i];
+        SCOPED_TRACE(row["name"].get<std::string>());
+        EXPECT_EQ(d.GetName(), row["name"].get<std::string>());
+        EXPECT_EQ(d.GetTypeName(), row["type"].get<std::string>());
+        ASSERT_TRUE(Serializer().IsTypeRegistered(String(d.GetTypeName())));
+        const auto text = Serializer().SerializeValue(String(d.GetTypeName()), d.GetDefaultValue().value);
+        ASSERT_TRUE(text.valid);
+        EXPECT_EQ(text.value.StdString(), row["text"].get<std::string>());
+        EXPECT_TRUE(view->GetPropertyHolder()->FindProperty(String(d.GetName())));
+        EXPECT_EQ(row["layout"].get<bool>(), d.GetTypeName() != "Float" || (d.GetName() != "Grid Line Width (float)" &&
+                                                                            d.GetName() != "Tilt Slope Db Octave"));
+    }
+}
+
+TEST(SpectrumView, TextFormsOfItsTypes)
+{
+    Util::PropertySerializer& s = Serializer();
+    const auto interval = [&](const char* text) -> std::optional<value_range<float>> {
+        const auto r = s.Deserialize(String("FloatInterval"), String(text));
+        if (!r)
+            return std::nullopt;
+        return boost::any_cast<value_range<float>>(r->value);
+    };
+    EXPECT_EQ(interval("1 20"), (value_range<float>{1, 20}));
+    EXPECT_EQ(interval(" #1 20 "), (value_range<float>{1, 20}));
+    EXPECT_EQ(interval("-12 0"), (value_range<float>{-12, 0}));
+    for (const char* bad : {"5 5", "20 1", "1", "1 20 30", "1  20", "1,20", "a 20", "nan 1"})
+        EXPECT_FALSE(interval(bad)) << bad;
+    EXPECT_EQ(FloatIntervalPropertyType::serialize({0.123456f, 1}), "0.12346 1");
+
+    using Dim = std::optional<Private::Float4Dim>;
+    const auto dim = [&](const char* text) -> std::optional<Dim> {
+        const auto r = s.Deserialize(String("Optional: Float4Dim"), String(text));
+        if (!r)
+            return std::nullopt;
+        return boost::any_cast<Dim>(r->value);
+    };
+    const Dim four = Private::Float4Dim(std::array<float, 4>{1, 2, 3, 4});
+    EXPECT_TRUE(dim("1,2,3,4") == four);
+    EXPECT_TRUE(dim("1 2 3 4") == four);
+    EXPECT_TRUE(dim("x") == Dim(Private::Float4Dim(0.0f)));
+    const std::optional<Dim> none = dim("nullopt");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+    EXPECT_FALSE(dim("1 2 3"));
+
+    const auto colours = s.Deserialize(String("vector<Glass::Color>"), String("vector(313a42 0.3, 566068)"));
+    ASSERT_TRUE(colours);
+    EXPECT_EQ(boost::any_cast<std::vector<Color>>(colours->value), SP::DefaultLineColors());
+    EXPECT_FALSE(s.Deserialize(String("vector<Glass::Color>"), String("vector(313a42 0.3, nocolour)")));
+
+    const String position("Enum: FreqRulerPositionType");
+    for (const char* text : {"Top", "top", "TOP"}) {
+        const auto r = s.Deserialize(position, String(text));
+        ASSERT_TRUE(r) << text;
+        EXPECT_EQ(boost::any_cast<FreqRulerPositionType>(r->value), FreqRulerPositionType::Top);
+    }
+    for (const char* bad : {"Middle", "Top ", ""})
+        EXPECT_FALSE(s.Deserialize(position, String(bad))) << bad;
+    EXPECT_EQ(FreqRulerPositionPropertyType::serialize(FreqRulerPositionType(2)), "");
+    const auto size = s.Deserialize(String("Enum: FFTSize"), String("size_4096"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(boost::any_cast<SSC::FFTSize>(size->value), SSC::FFTSize::SIZE_4096);
+}
+
+// The scaling places f where the scale type's warp log(f + c) puts it over the full range.
+TEST(SpectrumView, FrequencyScalingByScaleType)
+{
+    const value_range<float> full{0, 20000};
+    for (const auto& [type, offset] : std::vector<std::pair<int, double>>{{1, 700}, {3, 100}, {4, 20}}) {
+        const FloatScale scale = Private::MakeFrequencyScale(type, 0, 20000);
+        const double exponent = std::log((20000 + offset) / offset);
+        EXPECT_EQ(scale.GetName(), FloatScale::ExpScale(static_cast<float>(exponent)).GetName()) << type;
+        for (const double f : {50.0, 1000.0, 15000.0})
+            EXPECT_NEAR(scale.ToNormalized(static_cast<float>(f), full), std::log((f + offset) / offset) / exponent,
+                        1e-5)
+                << type << " at " << f;
+    }
+    EXPECT_NEAR(std::log(20700.0 / 700.0), 3.3868, 1e-4);
+    EXPECT_NEAR(std::log(20020.0 / 20.0), 6.9088, 1e-4);
+    // A plain logarithm from 0 Hz starts at 20 Hz.
+    EXPECT_EQ(Private::MakeFrequencyScale(5, 0, 20000).GetName(), FloatScale::ExpScale(std::log(1000.0f)).GetName());
+    for (const int linear : {0, 2, 6, -1})
+        EXPECT_EQ(Private::MakeFrequencyScale(linear, 0, 20000).GetName(), "linear") << linear;
+}
+
+TEST(SpectrumView, GridLineGradientFadesItsEnds)
+{
+    const Color c{0.2f, 0.4f, 0.6f, 0.8f};
+    const auto alphas = [&](float a, float b) {
+        std::vector<float> out;
+        const LinearGradient g = Private::MakeGridLineGradient(270, c, a, b);
+        EXPECT_EQ(g.angle, 270.0f);
+        for (const auto& stop : g.stops) {
+            EXPECT_EQ(stop.color.red, c.red);
+            out.push_back(stop.color.alpha / c.alpha);
+        }
+        return out;
+    };
+    const std::vector<float> faded = alphas(0.2f, 0.8f);
+    const std::vector<float> expected{0, 0.5f, 1, 1, 1, 1, 1, 1, 1, 0.5f, 0};
+    ASSERT_EQ(faded.size(), 11u);
+    for (std::size_t k = 0; k < 11; ++k)
+        EXPECT_NEAR(faded[k], expected[k], 1e-5f) << k;
+    for (const float a : alphas(0, 1))
+        EXPECT_EQ(a, 1.0f);
+    // A first value above the second fades in only up to the second.
+    EXPECT_NEAR(alphas(0.9f, 0.5f)[2], 0.4f, 1e-5f);
+}
+
+TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
+{
+    for (const std::size_t count : {0u, 1u, 3u}) {
+        SCOPED_TRACE(count);
+        std::vector<String> names;
+        for (std::size_t i = 0; i < count; ++i)
+            names.emplace_back(fmt::format("stream {}", i));
+        Fixture fx(names);
+        SpectrumView& v = *fx.view;
+        const std::size_t spectra = count == 0 ? 2 : count;
+        ASSERT_EQ(v.GetStreamNames().size(), spectra);
+        if (count == 0) {
+            EXPECT_EQ(v.GetStreamNames()[1], String("SmoothNDimAudioDataStream 1"));
+        }
+        EXPECT_EQ(fx.Window().GetSpectrumCount(), static_cast<int>(spectra));
+
+        EXPECT_EQ(v.GetChildren(), (std::vector<std::shared_ptr<View>>{v.GetGrid(), v.GetRenderer()}));
+        EXPECT_EQ(v.GetRenderer()->GetChildren(), (std::vector<std::shared_ptr<View>>{v.GetOverlay()}));
+        EXPECT_EQ(v.GetOverlay()->GetChildren(),
+                  (std::vector<std::shared_ptr<View>>{v.GetMagRuler(), v.GetFreqRuler()}));
+
+        const Grid& grid = fx.GridView();
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisValues>(), SP::DefaultFrequencyTicks());
+        EXPECT_EQ(grid.GetPropertyValue<GP::YAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, -24, 24}));
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, 20, 20000}));
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(), Private::MakeFrequencyScale(3, 0, 20000).GetName());
+        EXPECT_EQ(std::get<Color>(grid.GetPropertyValue<GP::VerticalLineColor>()), SP::GridLineColor::DefaultValue());
+
+        // Peak holds of the first two spectra; every spectrum's line and fill, the last colour lent on.
+        const auto& lines = SP::DefaultLineColors();
+        const auto& fills = SP::DefaultFillColors();
+        for (std::size_t i = 0; i < spectra; ++i) {
+            const std::string n = std::to_string(i);
+            const std::size_t c = std::min<std::size_t>(i, 1);
+            EXPECT_EQ(fx.Renderer<std::uint32_t>("Line Color " + n), Argb(lines[c])) << i;
+            EXPECT_EQ(fx.Renderer<std::uint32_t>("Fill Color " + n), Argb(fills[c])) << i;
+            EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color " + n), i < 2 ? Argb(lines[c]) : 0xFFFFFFFFu) << i;
+            EXPECT_EQ(fx.Window().GetAverageWindowSize(static_cast<int>(i)), SSC::AverageWindowSize::SIZE_1);
+        }
+        EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Length (Octaves)"), 1.0f);
+        EXPECT_EQ(fx.Renderer<std::uint32_t>("Difference Curve Line Color"),
+                  Argb(SP::DifferenceCurveLineColor::DefaultValue()));
+        EXPECT_FALSE(fx.Window().IsDifferenceSpectrumEnabled());
+        EXPECT_FALSE(fx.Window().HasDifferenceCurve());
+        // Untouched: the window's own FFT size.
+        EXPECT_EQ(fx.Window().GetFFTSize(), SSC::FFTSize::SIZE_2048);
+        EXPECT_EQ(fx.Window().GetFreqScale(), fx.scales.freq.get());
+        EXPECT_EQ(fx.Window().GetMagScale(), fx.scales.spectrum.get());
+
+        // A second call changes nothing.
+        const auto renderer = v.GetRenderer();
+        v.Initialize(nullptr, fx.scales.freq, fx.scales.spectrum, fx.scales.grid, {});
+        EXPECT_EQ(v.GetRenderer(), renderer);
+        EXPECT_EQ(v.GetChildren().size(), 2u);
+    }
+}
+
+TEST(SpectrumView, StoredSettingsReachTheRendererItBuilds)
+{
+    Fixture plain;
+    Fixture styled({}, [](SpectrumView& v) {
+        (void)SetProperty<SP::AverageWindowSize>(v, SSC::AverageWindowSize::SIZE_5);
+        (void)SetProperty<SP::FFTSize>(v, SSC::FFTSize::SIZE_8192);
+        (void)SetProperty<SP::PeakHoldTime>(v, 1500);
+        (void)SetProperty<SP::SpectrumViewSpectra>(v, SpectrumViewSpectraType::Difference);
+        (void)SetProperty<SP::DifferenceCurveView>(v, DifferenceCurveViewType::ShowCurve);
+        (void)SetProperty<SP::BackgroundColor>(v, Color{1, 0, 0, 1});
+        (void)SetProperty<SP::SamplingRate>(v, 48000.0f);
+    });
+    EXPECT_EQ(plain.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_1);
+    EXPECT_EQ(styled.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_5);
+    EXPECT_EQ(styled.Window().GetFFTSize(), SSC::FFTSize::SIZE_8192);
+    EXPECT_EQ(styled.Window().GetPeakHoldTime(), 1500);
+    EXPECT_TRUE(styled.Window().IsDifferenceSpectrumEnabled());
+    EXPECT_EQ(styled.Renderer<std::uint32_t>("Difference Color 1"), 0x4DF8A529u);
+    EXPECT_TRUE(styled.Window().HasDifferenceCurve());
+    EXPECT_EQ(styled.Window().GetSampleRate(), 48000.0f);
+    EXPECT_EQ(styled.GridView().GetPropertyValue<GP::BackgroundColor>(), (Color{1, 0, 0, 1}));
+}
+
+// Each write and what it reaches, on an initialised view with two spectra.
+TEST(SpectrumView, WritesReachTheirChild)
+{
+    Fixture fx;
+    SpectrumView& v = *fx.view;
+    UI::SmoothMultiSpectrumUI& w = fx.Window();
+    const Color red{1, 0, 0, 1};
+
+    (void)SetProperty<SP::DiffSpectrumColor>(v, red);
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Difference Color 1"), 0xFFFF0000u);
+    (void)SetProperty<SP::NegativeDiffSpectrumColor>(v, Color{0, 0, 1, 0.5f});
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Negative Difference Color 1"), 0x800000FFu);
+    (void)SetProperty<SP::DiffSpectrumRange>(v, value_range<float>{2, 9});
+    EXPECT_EQ(fx.Renderer<value_range<float>>("Difference Range 1"), (value_range<float>{2, 9}));
+    (void)SetProperty<SP::NegativeDiffSpectrumRange>(v, value_range<float>{-6, -1});
+    EXPECT_EQ(fx.Renderer<value_range<float>>("Negative Difference Range 1"), (value_range<float>{-6, -1}));
+    (void)SetProperty<SP::OverlappingDiffCalc>(v, UI::OverlappingDiffCalculation::Mean);
+    EXPECT_EQ(w.GetOverlappingDiffCalculation(1), UI::OverlappingDiffCalculation::Mean);
+    EXPECT_EQ(w.GetOverlappingDiffCalculation(0), UI::OverlappingDiffCalculation::Max);
+
+    (void)SetProperty<SP::GridLineVignette>(v, Private::Float4Dim(std::array<float, 4>{0.1f, 0.9f, 0.2f, 0.8f}));
+    const ColorOrGradient vertical = fx.GridView().GetPropertyValue<GP::VerticalLineColor>();
+    ASSERT_TRUE(std::holds_alternative<LinearGradient>(vertical));
+    EXPECT_EQ(std::get<LinearGradient>(vertical).angle, 0.0f);
+    EXPECT_EQ(std::get<LinearGradient>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()).angle, 270.0f);
+    (void)SetProperty<SP::GridLineVignette>(v, std::nullopt);
+    (void)SetProperty<SP::GridLineColor>(v, red);
+    EXPECT_EQ(std::get<Color>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()), red);
+
+    (void)SetProperty<SP::SpectraLineColors>(v, std::vector<Color>{red, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}});
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Line Color 1"), 0xFF00FF00u);
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color 1"), 0xFF00FF00u);
+    (void)SetProperty<SP::SpectraFillColors>(v, std::vector<Color>{red});
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Fill Color 1"), 0xFFFF0000u);
+    (void)SetProperty<SP::DifferenceCurveFillColorAtZero>(v, red);
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Difference Curve Fill Color At Zero"), 0xFFFF0000u);
+    (void)SetProperty<SP::DiffSpectrumSmoothingLength>(v, 0.5f);
+    EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Length (Octaves)"), 0.5f);
+    (void)SetProperty<SP::DiffSpectrumSmoothingSlope>(v, 2.0f);
+    EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"), 2.0f);
+
+    // Both rulers take the text colour and the font at once.
+    (void)SetProperty<SP::TextColor>(v, red);
+    EXPECT_EQ(v.GetMagRuler()->GetPropertyValue<RP::TextColor>(), red);
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::TextColor>(), red);
+    const Typeface big(FontType::SansSerif, 20.0f);
+    (void)SetProperty<SP::RulerFont>(v, big);
+    EXPECT_EQ(v.GetMagRuler()->GetPropertyValue<RP::Font>(), big);
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::Font>(), big);
+
+    (void)SetProperty<SP::FrequencyTicks>(v, std::vector<float>{});
+    EXPECT_TRUE(fx.GridView().GetPropertyValue<GP::XAxisValues>().empty());
+    (void)SetProperty<SP::FrequencyTicksLabels>(v, std::vector<float>{100});
+    EXPECT_EQ(v.GetFreqRuler()->GetLabelValues(), (RulerView::LabelValues{{0.0f, {100}}}));
+    (void)SetProperty<SP::SpectrumMagnitudeTicks>(v, std::vector<float>{-6});
+    EXPECT_EQ(v.GetMagRuler()->GetLabelValues(), (RulerView::LabelValues{{0.0f, {-6}}}));
+    (void)SetProperty<SP::GridMagnitudeTicks>(v, std::vector<float>{-12, 12});
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::YAxisValues>(), (std::vector<float>{-12, 12}));
+    (void)SetProperty<SP::GridLineWidth>(v, 2.0f);
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::HorizontalLineWidth>(), 2.0f);
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::VerticalLineWidth>(), 2.0f);
+    (void)SetProperty<SP::BackgroundColor>(v, red);
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::BackgroundColor>(), red);
+
+    (void)SetProperty<SP::ShowRulerBackground>(v, false);
+    EXPECT_FALSE(v.GetMagRuler()->GetPropertyValue<RP::ShowRulerBackground>());
+    EXPECT_FALSE(v.GetFreqRuler()->GetPropertyValue<RP::ShowRulerBackground>());
+    (void)SetProperty<SP::ShowMagRuler>(v, false);
+    EXPECT_FALSE(v.GetMagRuler()->GetBackingView()->IsVisible());
+    (void)SetProperty<SP::ShowMagRuler>(v, true);
+    EXPECT_TRUE(v.GetMagRuler()->GetBackingView()->IsVisible());
+
+    (void)SetProperty<SP::FreqRulerUnitBackDropColor>(v, red);
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::UnitBackdropColor>(), red);
+    (void)SetProperty<SP::MagRulerBackgroundColorOrGradient>(v, ColorOrGradient(red));
+    EXPECT_EQ(v.GetMagRuler()->GetPropertyValue<RP::Background>(), RulerViewBackgroundMode::Solid);
+    EXPECT_EQ(v.GetMagRuler()->GetPropertyValue<RP::BackgroundColor>(), red);
+    const LinearGradient fade = Private::MakeGridLineGradient(90, red, 0.5f, 0.5f);
+    (void)SetProperty<SP::FreqRulerBackgroundColorOrGradient>(v, ColorOrGradient(fade));
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::Background>(), RulerViewBackgroundMode::Gradient);
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::BackgroundGradientColor>().ToString(), fade.ToString());
+    (void)SetProperty<SP::FreqRulerPosition>(v, FreqRulerPositionType::Top);
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::Orientation>(), RulerViewOrientation::Top);
+    (void)SetProperty<SP::FreqRulerPosition>(v, FreqRulerPositionType(7));
+    EXPECT_EQ(v.GetFreqRuler()->GetPropertyValue<RP::Orientation>(), RulerViewOrientation::Bottom);
+
+    (void)SetProperty<SP::SpectrumViewSpectra>(v, SpectrumViewSpectraType::Difference);
+    EXPECT_TRUE(w.IsDifferenceSpectrumEnabled());
+    (void)SetProperty<SP::SpectrumViewSpectra>(v, SpectrumViewSpectraType::PreAndPost);
+    EXPECT_FALSE(w.IsDifferenceSpectrumEnabled());
+    (void)SetProperty<SP::DifferenceCurveView>(v, DifferenceCurveViewType::ShowCurve);
+    EXPECT_TRUE(w.HasDifferenceCurve());
+    (void)SetProperty<SP::DifferenceCurveView>(v, DifferenceCurveViewType::HideCurve);
+    EXPECT_FALSE(w.HasDifferenceCurve());
+
+    (void)SetProperty<SP::SpectrumType>(v, SSC::SpectrumType::CRITICAL);
+    EXPECT_EQ(w.GetCalculator(1).GetSpectrumType(), SSC::SpectrumType::CRITICAL);
+    EXPECT_EQ(w.GetSpectrumType(), SSC::SpectrumType::CRITICAL);
+    (void)SetProperty<SP::AverageWindowSize>(v, SSC::AverageWindowSize::SIZE_10);
+    EXPECT_EQ(w.GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_10);
+    (void)SetProperty<SP::ProcessingMethod>(v, SSC::ProcessingMethod::Side);
+    EXPECT_EQ(w.GetProcessingMethod(1), SSC::ProcessingMethod::Side);
+    (void)SetProperty<SP::ShowPostSpectrumPeakHold>(v, true);
+    EXPECT_TRUE(w.GetPeakHoldVisible(1));
+    EXPECT_FALSE(w.GetPeakHoldVisible(0));
+    (void)SetProperty<SP::ShowPreSpectrumPeakHold>(v, true);
+    EXPECT_TRUE(w.GetPeakHoldVisible(0));
+    (void)SetProperty<SP::FFTWindowType>(v, SSC::FFTWindow::BLACKMAN);
+    EXPECT_EQ(w.GetCalculator(0).GetFFTWindow(), SSC::FFTWindow::BLACKMAN);
+    (void)SetProperty<SP::TiltSlopeDbOctave>(v, 3.0f);
+    EXPECT_EQ(w.GetSettings(1).slope, 3.0f);
+
+    // The mid line takes its colour whatever it was.
+    (void)w.SetValue<std::uint32_t>(String("Mid Line Color 0"), 0x12345678u);
+    (void)SetProperty<SP::DrawMirroredSpectrum>(v, true);
+    EXPECT_TRUE(fx.Renderer<bool>("Draw Mirrored Spectrum 1"));
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Mid Line Color 0"), 0xFF74828Cu);
+}
+
+TEST(SpectrumView, PeakHoldsAndFFTSizeReachTheCalculators)
+{
+    Fixture fx;
+    UI::SmoothMultiSpectrumUI& w = fx.Window();
+    (void)SetProperty<SP::PeakHoldTime>(*fx.view, 0);
+    const auto infinite = w.GetCalculator(0).GetPeakHold();
+    ASSERT_TRUE(infinite);
+    EXPECT_TRUE(boost::get<DSP::SmoothSpectrumCalculator::InfinitePeakHold>(&*infinite));
+    (void)SetProperty<SP::PeakHoldTime>(*fx.view, 1500);
+    const auto timed = w.GetCalculator(1).GetPeakHold();
+    ASSERT_TRUE(timed);
+    const auto* hold = boost::get<std::chrono::duration<float>>(&*timed);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(hold->count(), 1.5f);
+
+    // At LINEAR the size applies at once; at THIRD_OCTAVE it waits for the next re-initialisation.
+    (void)SetProperty<SP::FFTSize>(*fx.view, SSC::FFTSize::SIZE_1024);
+    EXPECT_EQ(w.GetCalculator(0).GetEffectiveFFTLength(), 1024u);
+    (void)SetProperty<SP::SpectrumType>(*fx.view, SSC::SpectrumType::THIRD_OCTAVE);
+    const unsigned banded = w.GetCalculator(0).GetEffectiveFFTLength();
+    (void)SetProperty<SP::FFTSize>(*fx.view, SSC::FFTSize::SIZE_512);
+    EXPECT_EQ(w.GetCalculator(0).GetEffectiveFFTLength(), banded);
+    (void)SetProperty<SP::SpectrumType>(*fx.view, SSC::SpectrumType::LINEAR);
+    EXPECT_EQ(w.GetCalculator(0).GetEffectiveFFTLength(), 512u);
+}
+
+TEST(SpectrumView, RateAndChannelChangesRebuildOnlyWhenReal)
+{
+    Fixture fx;
+    UI::SmoothMultiSpectrumUI& w = fx.Window();
+    const auto* first = &w.GetCalculator(0);
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { (void)SetProperty<SP::SamplingRate>(*fx.view, 44100.0f); },
+             [&] { (void)SetProperty<SP::ChannelCount>(*fx.view, 2); },
+             [&] { (void)SetProperty<SP::SamplingRate>(*fx.view, std::nanf("")); },
+             [&] { (void)SetProperty<SP::SamplingRate>(*fx.view, -1.0f); },
+             [&] { (void)SetProperty<SP::ChannelCount>(*fx.view, 0); }}) {
+        write();
+        EXPECT_EQ(&w.GetCalculator(0), first);
+    }
+    EXPECT_EQ(w.GetSampleRate(), 44100.0f);
+    EXPECT_EQ(w.GetChannelCount(), 2);
+    (void)SetProperty<SP::SamplingRate>(*fx.view, 48000.0f);
+    EXPECT_NE(&w.GetCalculator(0), first);
+    EXPECT_EQ(w.GetSampleRate(), 48000.0f);
+    EXPECT_EQ(w.GetRenderer().GetSampleRate(), 48000.0f);
+    const auto* second = &w.GetCalculator(0);
+    (void)SetProperty<SP::ChannelCount>(*fx.view, 1);
+    EXPECT_NE(&w.GetCalculator(0), second);
+    EXPECT_EQ(w.GetChannelCount(), 1);
+}
+
+TEST(SpectrumView, OpacityScalesLinesAndFillsOnly)
+{
+    Fixture fx;
+    fx.view->SetSpectraOpacity(0.0f);
+    for (const char* name : {"Line Color 0", "Line Color 1", "Fill Color 0", "Fill Color 1"})
+        EXPECT_EQ(fx.Renderer<std::uint32_t>(name) >> 24, 0u) << name;
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color 1"), Argb(SP::DefaultLineColors()[1]));
+    fx.view->SetSpectraOpacity(1.0f);
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Fill Color 1"), Argb(SP::DefaultFillColors()[1]));
+    // Above 1 the alpha stays opaque instead of wrapping.
+    fx.view->SetSpectraOpacity(10.0f);
+    EXPECT_EQ(fx.Renderer<std::uint32_t>("Line Color 0") >> 24, 0xFFu);
+}
+
+TEST(SpectrumView, WritesBeforeInitializeTouchOnlyTheRulers)
+{
+    auto view = MakeView();
+    const Color red{1, 0, 0, 1};
+    (void)SetProperty<SP::BackgroundColor>(*view, red);
+    (void)SetProperty<SP::TextColor>(*view, red);
+    (void)SetProperty<SP::SamplingRate>(*view, 48000.0f);
+    view->SetSpectraOpacity(0.5f);
+    view->LayoutIfNeeded();
+    EXPECT_EQ(view->GetMagRuler()->GetPropertyValue<RP::TextColor>(), red);
+    EXPECT_FALSE(view->GetGrid());
+    EXPECT_FALSE(view->GetRendererWindow());
+    EXPECT_TRUE(view->GetChildren().empty());
+    // A refused type changes nothing.
+    EXPECT_FALSE(view->GetPropertyHolder()->SetValue(String("Sampling Rate"), 48000));
+    EXPECT_FALSE(view->GetPropertyHolder()->SetValue(String("Channel Count"), 2.0f));
+}
+
+TEST(SpectrumView, ForeignChildrenGoIntoTheOverlay)
+{
+    Fixture fx;
+    auto label = View::Make<View>(View::Rect(0, 0, 10, 10));
+    fx.view->AddChild(label);
+    const auto overlay = fx.view->GetOverlay()->GetChildren();
+    ASSERT_EQ(overlay.size(), 3u);
+    EXPECT_EQ(overlay.back(), label);
+    EXPECT_EQ(fx.view->GetChildren().size(), 2u);
+    fx.view->AddChild(fx.view->GetGrid());
+    EXPECT_EQ(fx.view->GetGrid()->GetParent().lock(), fx.view);
+    EXPECT_EQ(fx.view->GetOverlay()->GetChildren().size(), 3u);
+}
+
+TEST(SpectrumView, LayoutHandsItsSizeToTheScales)
+{
+    Fixture fx;
+    fx.view->SetFrame(View::Rect(0, 0, 640, 300));
+    fx.view->LayoutIfNeeded();
+    EXPECT_EQ(fx.scales.freq->GetPixelExtent(), 640);
+    EXPECT_EQ(fx.scales.spectrum->GetPixelExtent(), 300);
+    EXPECT_EQ(fx.scales.grid->GetPixelExtent(), 300);
+    EXPECT_EQ(fx.view->GetGrid()->GetFrame().Width(), 640.0f);
+    EXPECT_EQ(fx.view->GetRenderer()->GetFrame().Height(), 300.0f);
+    fx.view->SetFrame(View::Rect(0, 0, 0, 0));
+    fx.view->LayoutIfNeeded();
+    EXPECT_EQ(fx.scales.freq->GetPixelExtent(), 640);
+    EXPECT_EQ(fx.scales.grid->GetPixelExtent(), 300);
+}
+
+TEST(SpectrumView, ScaleChangesReachTheGridAndTheRulers)
+{
+    Fixture fx;
+    fx.scales.grid->SetRange({-60.0f, 6.0f}, true);
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::YAxisScaleRange>(),
+              (DirectionalFloatInterval{Direction::Increasing, -60, 6}));
+    fx.scales.freq->SetScaleType(UI::FREQ_SCALE_MEL);
+    const std::string mel = Private::MakeFrequencyScale(1, 0, 20000).GetName();
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScale>().GetName(), mel);
+    EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::FloatScale>().GetName(), mel);
+    fx.scales.freq->SetRange({100.0f, 10000.0f});
+    const DirectionalFloatInterval range{Direction::Increasing, 100, 10000};
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScaleRange>(), range);
+    EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::DirectionalFloatInterval>(), range);
+}
+
+// A data-stream provider the test drives.
+class StreamProvider : public DSP::Meter::MeterResultProvider<DSP::Meter::DataStreamResult> {
+public:
+    ~StreamProvider() override { destroyedSignal.Emit(); }
+    void AddSubscriber() override { ++subscribers; }
+    void RemoveSubscriber() override { --subscribers; }
+    String GetName() const override { return String("SmoothNDimAudioDataStream"); }
+    DSP::ChannelConfig GetChannelConfig() const override { return DSP::kConfigStereo; }
+    float GetSamplingRate() const override { return 48000.0f; }
+    std::uint32_t GetDecimation() const override { return 1; }
+    int subscribers = 0;
+};
+
+TEST(SpectrumView, AttachmentSetsUpTheRulersAndConnectsTheStream)
+{
+    GlassTest::Scene scene;
+    StreamProvider local, remote;
+    ::Controller::KeyValueCodingMap meter, remotes;
+    meter.emplace(String("SmoothNDimAudioDataStream"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&local)));
+    scene.frame.emplace(String("EQ Meter"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&meter)));
+    remotes.emplace(String("Other"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&remote)));
+    scene.frame.emplace(String("remote"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&remotes)));
+
+    Fixture fx({}, [](SpectrumView& v) {
+        (void)SetProperty<SP::DelegateKeyPath>(v, std::string("EQ Meter"));
+        (void)SetProperty<SP::MagRulerBackgroundColorOrGradient>(v, ColorOrGradient(Color{0, 0, 1, 1}));
+        (void)SetProperty<SP::ShowFreqRuler>(v, false);
+        (void)SetProperty<SP::TiltSlopeDbOctave>(v, 4.5f);
+    });
+    const String delegate("Meter Data Stream Result Delegate");
+    EXPECT_EQ(local.subscribers, 0);
+    scene.window->GetRootView()->AddChild(fx.view);
+    EXPECT_EQ(fx.Window().GetValue<String>(delegate).ValueOr(String()), String("EQ Meter.SmoothNDimAudioDataStream"));
+    EXPECT_EQ(local.subscribers, 1);
+    EXPECT_EQ(fx.Window().GetSettings(0).slope, 4.5f);
+
+    RulerView& mag = *fx.view->GetMagRuler();
+    RulerView& freq = *fx.view->GetFreqRuler();
+    EXPECT_EQ(mag.GetPropertyValue<RP::Units>(), std::optional<std::string>("dB"));
+    EXPECT_EQ(freq.GetPropertyValue<RP::Units>(), std::optional<std::string>("Hz"));
+    EXPECT_EQ(mag.GetPropertyValue<RP::DirectionalFloatInterval>(),
+              (DirectionalFloatInterval{Direction::Increasing, -100, 0}));
+    EXPECT_EQ(mag.GetLabelValues(), (RulerView::LabelValues{{0.0f, SP::DefaultSpectrumMagnitudeTicks()}}));
+    EXPECT_EQ(freq.GetPropertyValue<RP::Orientation>(), RulerViewOrientation::Bottom);
+    EXPECT_EQ(freq.GetPropertyValue<RP::UnitBackdropColor>(), SP::FreqRulerUnitBackDropColor::DefaultValue());
+    // The stored solid colour survives the attachment's gradient mode.
+    EXPECT_EQ(mag.GetPropertyValue<RP::Background>(), RulerViewBackgroundMode::Solid);
+    EXPECT_FALSE(freq.GetBackingView()->IsVisible());
+
+    // "remote..." unchanged, case counts; an empty path disconnects.
+    (void)SetProperty<SP::DelegateKeyPath>(*fx.view, std::string("remote.Other"));
+    EXPECT_EQ(fx.Window().GetValue<String>(delegate).ValueOr(String()), String("remote.Other"));
+    EXPECT_EQ(remote.subscribers, 1);
+    EXPECT_EQ(local.subscribers, 0);
+    for (const char* path : {"Remote.Other", "EQ"}) {
+        (void)SetProperty<SP::DelegateKeyPath>(*fx.view, std::string(path));
+        EXPECT_EQ(fx.Window().GetValue<String>(delegate).ValueOr(String()),
+                  String(std::string(path) + ".SmoothNDimAudioDataStream"));
+    }
+    (void)SetProperty<SP::DelegateKeyPath>(*fx.view, std::string());
+    EXPECT_EQ(remote.subscribers, 0);
+    EXPECT_EQ(local.subscribers, 0);
+    fx.view->RemoveFromParent();
+}
+
+// Every write asks for a redraw; all but the two display-only ones also mark the parent for layout.
+TEST(SpectrumView, WritesRedrawAndAskForLayout)
+{
+    Fixture fx;
+    auto parent = View::Make<View>(View::Rect(0, 0, 200, 200));
+    parent->AddChild(fx.view);
+    parent->LayoutIfNeeded();
+    fx.view->LayoutIfNeeded();
+    ASSERT_FALSE(parent->NeedsLayout());
+    ASSERT_FALSE(fx.view->NeedsLayout());
+    (void)SetProperty<SP::GridLineWidth>(*fx.view, 3.0f);
+    EXPECT_FALSE(parent->NeedsLayout());
+    EXPECT_FALSE(fx.view->NeedsLayout());
+    (void)SetProperty<SP::TiltSlopeDbOctave>(*fx.view, 1.0f);
+    EXPECT_FALSE(parent->NeedsLayout());
+    // The same value again runs the hook again.
+    (void)SetProperty<SP::FrequencyTicks>(*fx.view, SP::DefaultFrequencyTicks());
+    EXPECT_TRUE(parent->NeedsLayout());
+    EXPECT_TRUE(fx.view->NeedsLayout());
+}
+
+} // namespace
+} // namespace SpectrumViewTest
