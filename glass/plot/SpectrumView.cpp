@@ -285,9 +285,11 @@ void SpectrumView::applyGridLineColors()
 
 void SpectrumView::applyFrequencyScale()
 {
+    // Over the visible range, which the grid's and the ruler's intervals span too: over the full
+    // range the labels would drift from the spectra whenever the two differ.
     const UI::FreqScale& scale = *m_impl->freqScale;
-    const std::pair<float, float> full = scale.GetLimits();
-    const FloatScale s = Private::MakeFrequencyScale(scale.GetScaleType(), full.first, full.second);
+    const std::pair<float, float> range = scale.GetRange();
+    const FloatScale s = Private::MakeFrequencyScale(scale.GetScaleType(), range.first, range.second);
     (void)SetProperty<RP::FloatScale>(*m_impl->freqRuler, s);
     if (m_impl->grid)
         (void)SetProperty<GP::XAxisScale>(*m_impl->grid, s);
@@ -295,6 +297,7 @@ void SpectrumView::applyFrequencyScale()
 
 void SpectrumView::applyFrequencyRange()
 {
+    applyFrequencyScale();
     const DirectionalFloatInterval range = Ascending(m_impl->freqScale->GetRange());
     if (m_impl->grid)
         (void)SetProperty<GP::XAxisScaleRange>(*m_impl->grid, range);

@@ -281,7 +281,8 @@ private:
 };
 
 namespace Private {
-// The frequency ruler's and grid's scaling for a frequency scale type over its full range.
+// The frequency ruler's and grid's scaling for a frequency scale type over the range it spans:
+// for the logarithmic types the scale's own warp, log(f + c).
 FloatScale MakeFrequencyScale(int scaleType, float lowest, float highest);
 // Eleven stops of the colour at 0, 0.1, ... 1 that fade in over [0, min(a, b)] and out over
 // [b, 1].

@@ -42,6 +42,7 @@ struct Scales {
         freq->SetLimits({0.0f, 20000.0f});
         freq->SetRange({20.0f, 20000.0f}, true);
         freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_100);
+        freq->SetLaneCount(1);
         spectrum->SetRange({-100.0f, 0.0f}, true);
         grid->SetRange({-24.0f, 24.0f}, true);
     }
@@ -230,7 +231,7 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
         EXPECT_EQ(grid.GetPropertyValue<GP::XAxisValues>(), SP::DefaultFrequencyTicks());
         EXPECT_EQ(grid.GetPropertyValue<GP::YAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, -24, 24}));
         EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, 20, 20000}));
-        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(), Private::MakeFrequencyScale(3, 0, 20000).GetName());
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(), Private::MakeFrequencyScale(3, 20, 20000).GetName());
         EXPECT_EQ(std::get<Color>(grid.GetPropertyValue<GP::VerticalLineColor>()), SP::GridLineColor::DefaultValue());
 
         // Peak holds of the first two spectra; every spectrum's line and fill, the last colour lent on.
@@ -512,6 +513,13 @@ TEST(SpectrumView, LayoutHandsItsSizeToTheScales)
     EXPECT_EQ(fx.scales.grid->GetPixelExtent(), 300);
     EXPECT_EQ(fx.view->GetGrid()->GetFrame().Width(), 640.0f);
     EXPECT_EQ(fx.view->GetRenderer()->GetFrame().Height(), 300.0f);
+    // The grid's lines fall within a pixel of where the spectra place their frequencies.
+    for (const int type : {1, 3, 4, 5}) {
+        fx.scales.freq->SetScaleType(type);
+        for (const float hz : {60.0f, 1000.0f, 10000.0f})
+            EXPECT_NEAR(fx.view->GetGrid()->MapPoint({hz, 0}).x, fx.scales.freq->HzToLocalPixel(hz), 1.0)
+                << type << " at " << hz;
+    }
     fx.view->SetFrame(View::Rect(0, 0, 0, 0));
     fx.view->LayoutIfNeeded();
     EXPECT_EQ(fx.scales.freq->GetPixelExtent(), 640);
@@ -525,13 +533,16 @@ TEST(SpectrumView, ScaleChangesReachTheGridAndTheRulers)
     EXPECT_EQ(fx.GridView().GetPropertyValue<GP::YAxisScaleRange>(),
               (DirectionalFloatInterval{Direction::Increasing, -60, 6}));
     fx.scales.freq->SetScaleType(UI::FREQ_SCALE_MEL);
-    const std::string mel = Private::MakeFrequencyScale(1, 0, 20000).GetName();
+    const std::string mel = Private::MakeFrequencyScale(1, 20, 20000).GetName();
     EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScale>().GetName(), mel);
     EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::FloatScale>().GetName(), mel);
+    // New bounds move both intervals and rescale both.
     fx.scales.freq->SetRange({100.0f, 10000.0f});
     const DirectionalFloatInterval range{Direction::Increasing, 100, 10000};
     EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScaleRange>(), range);
     EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::DirectionalFloatInterval>(), range);
+    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScale>().GetName(),
+              Private::MakeFrequencyScale(1, 100, 10000).GetName());
 }
 
 // A data-stream provider the test drives.
