@@ -78,6 +78,9 @@ void Window::Impl::Build(const Rect& contentRect, const Options& options)
             parent = parentFrame->GetHostWindowHandle();
 
     hostWindow->SetSmoothAnimationMode(options.smoothAnimationMode);
+    // The mode also chooses the animation renderer the host makes when it is created; both
+    // enumerations number OpenGL, none and software alike.
+    hostWindow->SetRendererMode(static_cast<int>(options.smoothAnimationMode));
 
     const int left = static_cast<int>(contentRect.origin.x);
     const int top = static_cast<int>(contentRect.origin.y);

@@ -1,0 +1,86 @@
+#include "canvas/core/Frame.h"
+#include "canvas/meters/SmoothMultiSpectrumUI.h"
+#include "canvas/widgets/audio/FreqScale.h"
+#include "canvas/widgets/audio/MagScale.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "dsp/chain/tests/StreamedSignal.h"
+#include "glass/core/Pane.h"
+#include "glass/core/tests/GlassOnX11.h"
+#include "glass/plot/PlotPropertyTypes.h"
+#include "glass/plot/SpectrumView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace SpectrumViewX11Test {
+namespace {
+
+using namespace Glass;
+namespace SP = SpectrumProperties;
+namespace SSC = DSP::SmoothSpectrumCalculatorConstants;
+using XqCore::Private::String;
+
+class SpectrumViewOnX11 : public GlassTest::GlassOnX11 {};
+
+// The plug-in's chain streams its comb into a spectrum view in a real host window: the window on
+// the server shows the spectrum over the grid, with both rulers.
+TEST_F(SpectrumViewOnX11, AHostWindowShowsTheStreamedSpectrum)
+{
+    constexpr int kWidth = 480, kHeight = 220;
+    ChainTest::StreamingChain chain;
+    RegisterPlotPropertyTypes();
+    // The spectra are an animation layer: the window composites them in software.
+    Glass::Window::Options options;
+    options.smoothAnimationMode = UI::Native::SmoothAnimationMode::Software;
+    window = std::make_shared<Glass::Window>(View::Rect(40, 30, kWidth, kHeight), canvas, nullptr, options);
+    window->GetFrame()->emplace(String("meter"), chain.MeterNode());
+    auto root = View::Make<Pane>(View::Rect(0, 0, kWidth, kHeight));
+    root->SetFlexEnabled(false);
+
+    auto freq = std::make_shared<UI::FreqScale>(String("f"));
+    freq->SetLimits({0.0f, 20000.0f});
+    freq->SetRange({20.0f, 20000.0f}, true);
+    freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    freq->SetLaneCount(1);
+    auto mag = std::make_shared<UI::MagScale>(String("m"));
+    mag->SetScaleType(UI::MagScaleDecibel);
+    mag->SetRange({-100.0f, 0.0f}, true);
+    auto gridMag = std::make_shared<UI::MagScale>(String("g"));
+    gridMag->SetRange({-24.0f, 24.0f}, true);
+    auto view = View::Make<SpectrumView>(View::Rect(0, 0, kWidth, kHeight));
+    (void)SetProperty<SP::SamplingRate>(*view, 48000.0f);
+    (void)SetProperty<SP::DelegateKeyPath>(*view, std::string("meter.EQ"));
+    (void)SetProperty<SP::SpectraLineColors>(*view, std::vector<Color>{{1.0f, 0.75f, 0.3f, 1.0f}});
+    (void)SetProperty<SP::SpectraFillColors>(*view, std::vector<Color>{{1.0f, 0.75f, 0.3f, 0.25f}});
+    view->Initialize(nullptr, freq, mag, gridMag, {String("SmoothAudioDataStream")});
+    root->AddChild(view);
+    view->SetFrame(View::Rect(0, 0, kWidth, kHeight));
+    window->SetRootView(root);
+    window->Show();
+    auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
+
+    const std::vector<float> comb = ChainTest::PeriodicComb();
+    ChainTest::StreamBlocks(chain, comb, 512, 200, [&] { platform->WaitAndDispatch(5); });
+    // The spectrum's colour shows above the grid's background somewhere in the upper half.
+    const auto orange = [](std::uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r > 150 && g > 100 && b < 120 && r > b + 60;
+    };
+    std::vector<std::uint32_t> shot;
+    const bool shown = DispatchUntil([&] {
+        ChainTest::StreamBlocks(chain, comb, 512, 4, [&] { platform->WaitAndDispatch(5); });
+        shot = Screenshot(host->GetWindowId(), kWidth, kHeight);
+        int lit = 0;
+        for (const std::uint32_t p : shot)
+            lit += orange(p);
+        return lit > 200;
+    });
+    SaveForReview(shot, kWidth, kHeight, 1, "spectrum-view-host-window");
+    EXPECT_TRUE(shown) << "no spectrum reached the window";
+    view->RemoveFromParent();
+}
+
+} // namespace
+} // namespace SpectrumViewX11Test
