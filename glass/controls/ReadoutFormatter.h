@@ -84,8 +84,8 @@ void SetControllerTypedValue(const EnumOrFloatController& controller, float valu
 void ResetController(const EnumOrFloatController& controller);
 
 // The open gesture of a press: a grab of the parameter of either kind, or none.
-using GrabbedController = std::variant<std::monostate, std::shared_ptr<Controller::GrabbedParamHandle<float>>,
-                                       std::shared_ptr<Controller::GrabbedParamHandle<unsigned int>>>;
+using GrabbedController = std::variant<std::monostate, std::shared_ptr<::Controller::GrabbedParamHandle<float>>,
+                                       std::shared_ptr<::Controller::GrabbedParamHandle<unsigned int>>>;
 GrabbedController GrabController(const EnumOrFloatController& controller);
 
 } // namespace Glass
