@@ -12,10 +12,10 @@
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/RulerView.h"
 #include "glass/plot/SpectrumView.h"
+#include "glass/plot/tests/SpectrumScales.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include "bench/PeerFace.h"
-
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -57,21 +57,13 @@ std::vector<float> Signal(double gain, std::uint32_t seed)
     return x;
 }
 
-struct Scene {
-    Scene()
+struct Scene : PlotTest::SpectrumScales {
+    Scene() : SpectrumScales(UI::FREQ_SCALE_LOG_PLUS_20)
     {
         UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
         RegisterPlotPropertyTypes();
         window = std::make_shared<Glass::Window>(View::Rect(0, 0, kWidth, kHeight), canvas, nullptr,
                                                  Glass::Window::Options{});
-        freq->SetLimits({0.0f, 20000.0f});
-        freq->SetRange({20.0f, 20000.0f}, true);
-        freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
-        freq->SetLaneCount(1);
-        mag->SetScaleType(UI::MagScaleDecibel);
-        mag->SetRange({-100.0f, 0.0f}, true);
-        gridMag->SetScaleType(UI::MagScaleDecibel);
-        gridMag->SetRange({-24.0f, 24.0f}, true);
         view = View::Make<SpectrumView>(View::Rect(0, 0, kWidth, kHeight));
         (void)SetProperty<SP::SamplingRate>(*view, 48000.0f);
         (void)SetProperty<SP::ChannelCount>(*view, 1);
@@ -108,9 +100,6 @@ struct Scene {
 
     std::shared_ptr<UI::Canvas> canvas = std::make_shared<UI::Canvas>();
     std::shared_ptr<Glass::Window> window;
-    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>(String("f"));
-    std::shared_ptr<UI::MagScale> mag = std::make_shared<UI::MagScale>(String("m"));
-    std::shared_ptr<UI::MagScale> gridMag = std::make_shared<UI::MagScale>(String("g"));
     std::shared_ptr<SpectrumView> view;
     UI::BaseMemoryDrawContext target{String("frame")};
     UI::OffscreenMemoryDrawContext layer{String("spectra")};
@@ -130,7 +119,8 @@ void BM_SpectrumViewFrame(benchmark::State& state)
         scene.Frame();
         allocations += counter.Count();
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
 }
 
@@ -173,7 +163,8 @@ void BM_CairoAndHarfBuzzSpectrumFrame(benchmark::State& state)
     std::vector<std::string> labels;
     std::vector<std::pair<double, double>> at;
     for (const float hz : SP::DefaultFrequencyTicksLabels()) {
-        labels.push_back(hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k" : std::to_string(static_cast<int>(hz)));
+        labels.push_back(hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k"
+                                    : std::to_string(static_cast<int>(hz)));
         at.emplace_back(scene.freq->HzToLocalPixel(hz) + 5, kHeight - 8.0);
     }
     for (const float dB : SP::DefaultSpectrumMagnitudeTicks()) {

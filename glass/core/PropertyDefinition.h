@@ -94,3 +94,14 @@ template <class... Tags> struct PropertyList {
         static constexpr std::string_view kName = PropertyName;                                              \
         static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
     }
+// The same for a property whose change asks the view's parent and the view for layout, then for a
+// redraw.
+#define XQ_GLASS_UI_PROPERTY(Tag, PT, PropertyName, ...)                                                     \
+    struct Tag : ::Glass::PropertyDefinition<Tag, PT>,                                                       \
+                 ::Glass::DisplayProperty,                                                                   \
+                 ::Glass::LayoutProperty,                                                                    \
+                 ::Glass::UIProperty {                                                                       \
+        using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
+        static constexpr std::string_view kName = PropertyName;                                              \
+        static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
+    }

@@ -18,50 +18,32 @@
 // zooms the Y values of the horizontal lines. Nothing is kept between paints. UI thread only.
 namespace Glass {
 
-// A grid property whose change redraws the grid and, for the placement ones, asks for layout.
-#define XQ_GLASS_GRID_PROPERTY(Tag, PT, PropertyName, ...)                                                   \
-    struct Tag : ::Glass::PropertyDefinition<Tag, PT>, ::Glass::DisplayProperty {                            \
-        using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
-        static constexpr std::string_view kName = PropertyName;                                              \
-        static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
-    }
-#define XQ_GLASS_GRID_LAYOUT_PROPERTY(Tag, PT, PropertyName, ...)                                            \
-    struct Tag : ::Glass::PropertyDefinition<Tag, PT>,                                                       \
-                 ::Glass::DisplayProperty,                                                                   \
-                 ::Glass::LayoutProperty,                                                                    \
-                 ::Glass::UIProperty {                                                                       \
-        using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
-        static constexpr std::string_view kName = PropertyName;                                              \
-        static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
-    }
-
+// Every grid property redraws the grid; the placement ones also ask for layout.
 namespace GridProperties {
 using Interval = ::Glass::DirectionalFloatInterval;
-XQ_GLASS_GRID_LAYOUT_PROPERTY(Margins, Float4DimPropertyType, "Margins", 0.0f);
-XQ_GLASS_GRID_PROPERTY(BackgroundColor, ColorPropertyType, "Background (color)", 0.0f, 0.0f, 0.0f, 0.0f);
-XQ_GLASS_GRID_PROPERTY(HorizontalLineWidth, FloatPropertyType, "Horizontal Line Width (float)", 1.0f);
-XQ_GLASS_GRID_PROPERTY(HorizontalLineColor, ColorOrGradientPropertyType, "Horizontal Line (color)",
-                       Color{1.0f, 1.0f, 1.0f, 0.5f});
-XQ_GLASS_GRID_PROPERTY(VerticalLineWidth, FloatPropertyType, "Vertical Line Width (float)", 1.0f);
-XQ_GLASS_GRID_PROPERTY(VerticalLineColor, ColorOrGradientPropertyType, "Vertical Line (color)",
-                       Color{1.0f, 1.0f, 1.0f, 0.5f});
-XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisScale, FloatScalePropertyType, "X-Axis Scale (scaling function)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisValues, VectorProperty<FloatPropertyType>,
-                              "X-Axis Values (list of floats)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisScaleRange, DirectionalFloatIntervalPropertyType,
-                              "X-Axis Scale Range (directional float range)",
-                              Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
-XQ_GLASS_GRID_LAYOUT_PROPERTY(XAxisBounds, OptionalProperty<DirectionalFloatIntervalPropertyType>,
-                              "X-Axis Range (directional float range)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisScale, FloatScalePropertyType, "Y-Axis Scale (scaling function)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisValues, VectorProperty<FloatPropertyType>,
-                              "Y-Axis Values (list of floats)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisScaleRange, DirectionalFloatIntervalPropertyType,
-                              "Y-Axis Scaled Range (directional float range)",
-                              Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YAxisBounds, OptionalProperty<DirectionalFloatIntervalPropertyType>,
-                              "Y-Axis Range (directional float range)");
-XQ_GLASS_GRID_LAYOUT_PROPERTY(YZoomController, FloatControllerPropertyType, "Y-Zoom Controller", nullptr);
+XQ_GLASS_UI_PROPERTY(Margins, Float4DimPropertyType, "Margins", 0.0f);
+XQ_GLASS_DISPLAY_PROPERTY(BackgroundColor, ColorPropertyType, "Background (color)", 0.0f, 0.0f, 0.0f, 0.0f);
+XQ_GLASS_DISPLAY_PROPERTY(HorizontalLineWidth, FloatPropertyType, "Horizontal Line Width (float)", 1.0f);
+XQ_GLASS_DISPLAY_PROPERTY(HorizontalLineColor, ColorOrGradientPropertyType, "Horizontal Line (color)",
+                          Color{1.0f, 1.0f, 1.0f, 0.5f});
+XQ_GLASS_DISPLAY_PROPERTY(VerticalLineWidth, FloatPropertyType, "Vertical Line Width (float)", 1.0f);
+XQ_GLASS_DISPLAY_PROPERTY(VerticalLineColor, ColorOrGradientPropertyType, "Vertical Line (color)",
+                          Color{1.0f, 1.0f, 1.0f, 0.5f});
+XQ_GLASS_UI_PROPERTY(XAxisScale, FloatScalePropertyType, "X-Axis Scale (scaling function)");
+XQ_GLASS_UI_PROPERTY(XAxisValues, VectorProperty<FloatPropertyType>, "X-Axis Values (list of floats)");
+XQ_GLASS_UI_PROPERTY(XAxisScaleRange, DirectionalFloatIntervalPropertyType,
+                     "X-Axis Scale Range (directional float range)",
+                     Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
+XQ_GLASS_UI_PROPERTY(XAxisBounds, OptionalProperty<DirectionalFloatIntervalPropertyType>,
+                     "X-Axis Range (directional float range)");
+XQ_GLASS_UI_PROPERTY(YAxisScale, FloatScalePropertyType, "Y-Axis Scale (scaling function)");
+XQ_GLASS_UI_PROPERTY(YAxisValues, VectorProperty<FloatPropertyType>, "Y-Axis Values (list of floats)");
+XQ_GLASS_UI_PROPERTY(YAxisScaleRange, DirectionalFloatIntervalPropertyType,
+                     "Y-Axis Scaled Range (directional float range)",
+                     Interval{Interval::Direction::Increasing, 0.0f, 1000.0f});
+XQ_GLASS_UI_PROPERTY(YAxisBounds, OptionalProperty<DirectionalFloatIntervalPropertyType>,
+                     "Y-Axis Range (directional float range)");
+XQ_GLASS_UI_PROPERTY(YZoomController, FloatControllerPropertyType, "Y-Zoom Controller", nullptr);
 
 // Registered last tag first: "Y-Zoom Controller" first, "Margins" last.
 using List =
@@ -69,9 +51,6 @@ using List =
                  VerticalLineColor, XAxisScale, XAxisValues, XAxisScaleRange, XAxisBounds, YAxisScale,
                  YAxisValues, YAxisScaleRange, YAxisBounds, YZoomController>;
 } // namespace GridProperties
-
-#undef XQ_GLASS_GRID_PROPERTY
-#undef XQ_GLASS_GRID_LAYOUT_PROPERTY
 
 class Grid : public FlexView, public HasProperties<Grid, GridProperties::List> {
 public:

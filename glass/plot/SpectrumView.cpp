@@ -36,7 +36,9 @@ constexpr std::string_view kFreqRulerPositionNames[] = {"Bottom", "Top"};
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -62,11 +64,17 @@ void PlaceAbsolute(View& view)
         flex.SetPosition(edge, 0.0f);
 }
 
-String SpectrumIndexed(const char* base, int i) { return String(fmt::format("{} {}", base, i)); }
+String SpectrumIndexed(const char* base, int i)
+{
+    return String(fmt::format("{} {}", base, i));
+}
 
 } // namespace
 
-std::string FreqRulerPositionPropertyType::TypeName() { return fmt::format("Enum: {}", "FreqRulerPositionType"); }
+std::string FreqRulerPositionPropertyType::TypeName()
+{
+    return fmt::format("Enum: {}", "FreqRulerPositionType");
+}
 
 std::string FreqRulerPositionPropertyType::serialize(const FreqRulerPositionType& value)
 {
@@ -83,10 +91,22 @@ std::optional<FreqRulerPositionType> FreqRulerPositionPropertyType::deserialize(
 }
 
 namespace SpectrumProperties {
-const std::vector<float>& DefaultFrequencyTicks() { return PluginCore::kSpectrumFrequencyTicks; }
-const std::vector<float>& DefaultFrequencyTicksLabels() { return PluginCore::kSpectrumFrequencyTicksLabels; }
-const std::vector<float>& DefaultGridMagnitudeTicks() { return PluginCore::kSpectrumGridMagnitudeTicks; }
-const std::vector<float>& DefaultSpectrumMagnitudeTicks() { return PluginCore::kSpectrumMagnitudeTicks; }
+const std::vector<float>& DefaultFrequencyTicks()
+{
+    return PluginCore::kSpectrumFrequencyTicks;
+}
+const std::vector<float>& DefaultFrequencyTicksLabels()
+{
+    return PluginCore::kSpectrumFrequencyTicksLabels;
+}
+const std::vector<float>& DefaultGridMagnitudeTicks()
+{
+    return PluginCore::kSpectrumGridMagnitudeTicks;
+}
+const std::vector<float>& DefaultSpectrumMagnitudeTicks()
+{
+    return PluginCore::kSpectrumMagnitudeTicks;
+}
 } // namespace SpectrumProperties
 
 namespace Private {
@@ -171,7 +191,10 @@ SpectrumView::SpectrumView(MVTag tag, const Rect& frame)
 
 SpectrumView::~SpectrumView() = default;
 
-bool SpectrumView::IsInitialized() const { return m_impl->renderer != nullptr; }
+bool SpectrumView::IsInitialized() const
+{
+    return m_impl->renderer != nullptr;
+}
 
 void SpectrumView::Initialize(UI::Frame*, std::shared_ptr<UI::FreqScale> freqScale,
                               std::shared_ptr<UI::MagScale> spectrumMagScale,
@@ -209,9 +232,11 @@ void SpectrumView::Initialize(UI::Frame*, std::shared_ptr<UI::FreqScale> freqSca
     (void)m.freqScale->RangeChanged().Connect(m.tracker, [this] { applyFrequencyRange(); });
 
     // The renderer: R1 to R9.
-    auto* window = new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), GetPropertyValue<SP::SamplingRate>(),
-                                                 GetPropertyValue<SP::ChannelCount>(), m.streamNames);
-    const Rect rendererFrame(0.0f, 0.0f, static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    auto* window =
+        new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), GetPropertyValue<SP::SamplingRate>(),
+                                      GetPropertyValue<SP::ChannelCount>(), m.streamNames);
+    const Rect rendererFrame(0.0f, 0.0f, static_cast<float>(window->Width()),
+                             static_cast<float>(window->Height()));
     m.renderer = View::Make<SpectrumRendererView>(window, rendererFrame);
     window->SetFreqScale(m.freqScale.get());
     window->SetMagScale(m.spectrumMagScale.get());
@@ -278,9 +303,10 @@ void SpectrumView::applyGridLineColors()
         e.fill(*one);
     else
         e = boost::get<std::array<float, 4>>(*vignette);
-    (void)SetProperty<GP::VerticalLineColor>(*grid, ColorOrGradient(Private::MakeGridLineGradient(0.0f, colour, e[0], e[1])));
-    (void)SetProperty<GP::HorizontalLineColor>(*grid,
-                                               ColorOrGradient(Private::MakeGridLineGradient(270.0f, colour, e[2], e[3])));
+    (void)SetProperty<GP::VerticalLineColor>(
+        *grid, ColorOrGradient(Private::MakeGridLineGradient(0.0f, colour, e[0], e[1])));
+    (void)SetProperty<GP::HorizontalLineColor>(
+        *grid, ColorOrGradient(Private::MakeGridLineGradient(270.0f, colour, e[2], e[3])));
 }
 
 void SpectrumView::applyFrequencyScale()
@@ -482,13 +508,34 @@ void SpectrumView::layoutChildren()
     View::layoutChildren();
 }
 
-std::shared_ptr<Grid> SpectrumView::GetGrid() const { return m_impl->grid; }
-std::shared_ptr<SpectrumRendererView> SpectrumView::GetRenderer() const { return m_impl->renderer; }
-UI::SmoothMultiSpectrumUI* SpectrumView::GetRendererWindow() const { return m_impl->Window(); }
-std::shared_ptr<View> SpectrumView::GetOverlay() const { return m_impl->overlay; }
-std::shared_ptr<RulerView> SpectrumView::GetMagRuler() const { return m_impl->magRuler; }
-std::shared_ptr<RulerView> SpectrumView::GetFreqRuler() const { return m_impl->freqRuler; }
-const std::vector<SpectrumView::String>& SpectrumView::GetStreamNames() const { return m_impl->streamNames; }
+std::shared_ptr<Grid> SpectrumView::GetGrid() const
+{
+    return m_impl->grid;
+}
+std::shared_ptr<SpectrumRendererView> SpectrumView::GetRenderer() const
+{
+    return m_impl->renderer;
+}
+UI::SmoothMultiSpectrumUI* SpectrumView::GetRendererWindow() const
+{
+    return m_impl->Window();
+}
+std::shared_ptr<View> SpectrumView::GetOverlay() const
+{
+    return m_impl->overlay;
+}
+std::shared_ptr<RulerView> SpectrumView::GetMagRuler() const
+{
+    return m_impl->magRuler;
+}
+std::shared_ptr<RulerView> SpectrumView::GetFreqRuler() const
+{
+    return m_impl->freqRuler;
+}
+const std::vector<SpectrumView::String>& SpectrumView::GetStreamNames() const
+{
+    return m_impl->streamNames;
+}
 
 // The hooks.
 
@@ -501,7 +548,8 @@ void SpectrumView::apply(const SP::BackgroundColor&)
 void SpectrumView::apply(const SP::DiffSpectrumColor&)
 {
     if (UI::SmoothMultiSpectrumUI* w = m_impl->Window())
-        (void)w->SetValue<std::uint32_t>(String("Difference Color 1"), GetPropertyValue<SP::DiffSpectrumColor>().ToARGB());
+        (void)w->SetValue<std::uint32_t>(String("Difference Color 1"),
+                                         GetPropertyValue<SP::DiffSpectrumColor>().ToARGB());
 }
 
 void SpectrumView::apply(const SP::NegativeDiffSpectrumColor&)
@@ -514,7 +562,8 @@ void SpectrumView::apply(const SP::NegativeDiffSpectrumColor&)
 void SpectrumView::apply(const SP::DiffSpectrumRange&)
 {
     if (UI::SmoothMultiSpectrumUI* w = m_impl->Window())
-        (void)w->SetValue<value_range<float>>(String("Difference Range 1"), GetPropertyValue<SP::DiffSpectrumRange>());
+        (void)w->SetValue<value_range<float>>(String("Difference Range 1"),
+                                              GetPropertyValue<SP::DiffSpectrumRange>());
 }
 
 void SpectrumView::apply(const SP::NegativeDiffSpectrumRange&)
@@ -530,10 +579,22 @@ void SpectrumView::apply(const SP::OverlappingDiffCalc&)
         w->SetOverlappingDiffCalculation(GetPropertyValue<SP::OverlappingDiffCalc>());
 }
 
-void SpectrumView::apply(const SP::GridLineColor&) { applyGridLineColors(); }
-void SpectrumView::apply(const SP::GridLineVignette&) { applyGridLineColors(); }
-void SpectrumView::apply(const SP::SpectraLineColors&) { setLineColors(1.0f, true); }
-void SpectrumView::apply(const SP::SpectraFillColors&) { setFillColors(1.0f); }
+void SpectrumView::apply(const SP::GridLineColor&)
+{
+    applyGridLineColors();
+}
+void SpectrumView::apply(const SP::GridLineVignette&)
+{
+    applyGridLineColors();
+}
+void SpectrumView::apply(const SP::SpectraLineColors&)
+{
+    setLineColors(1.0f, true);
+}
+void SpectrumView::apply(const SP::SpectraFillColors&)
+{
+    setFillColors(1.0f);
+}
 
 void SpectrumView::apply(const SP::DifferenceCurveLineColor&)
 {
@@ -566,8 +627,9 @@ void SpectrumView::apply(const SP::DiffSpectrumSmoothingLength&)
 void SpectrumView::apply(const SP::DiffSpectrumSmoothingSlope&)
 {
     if (UI::SmoothMultiSpectrumUI* w = m_impl->Window())
-        (void)w->SetValue<float>(String("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"),
-                                 GetPropertyValue<SP::DiffSpectrumSmoothingSlope>());
+        (void)w->SetValue<float>(
+            String("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"),
+            GetPropertyValue<SP::DiffSpectrumSmoothingSlope>());
 }
 
 void SpectrumView::apply(const SP::TextColor&)
@@ -584,7 +646,10 @@ void SpectrumView::apply(const SP::ChannelCount&)
         w->SetChannelCount(GetPropertyValue<SP::ChannelCount>());
 }
 
-void SpectrumView::apply(const SP::DelegateKeyPath&) { connectDataStream(); }
+void SpectrumView::apply(const SP::DelegateKeyPath&)
+{
+    connectDataStream();
+}
 
 void SpectrumView::apply(const SP::FrequencyTicks&)
 {
@@ -746,7 +811,8 @@ void SpectrumView::apply(const SP::TiltSlopeDbOctave&)
 
 void SpectrumView::apply(const SP::FreqRulerUnitBackDropColor&)
 {
-    (void)SetProperty<RP::UnitBackdropColor>(*m_impl->freqRuler, GetPropertyValue<SP::FreqRulerUnitBackDropColor>());
+    (void)SetProperty<RP::UnitBackdropColor>(*m_impl->freqRuler,
+                                             GetPropertyValue<SP::FreqRulerUnitBackDropColor>());
 }
 
 void SpectrumView::apply(const SP::FreqRulerBackgroundColorOrGradient&)
@@ -754,7 +820,10 @@ void SpectrumView::apply(const SP::FreqRulerBackgroundColorOrGradient&)
     applyRulerBackground(*m_impl->freqRuler, GetPropertyValue<SP::FreqRulerBackgroundColorOrGradient>());
 }
 
-void SpectrumView::apply(const SP::FreqRulerPosition&) { applyFreqRulerPosition(); }
+void SpectrumView::apply(const SP::FreqRulerPosition&)
+{
+    applyFreqRulerPosition();
+}
 
 void SpectrumView::apply(const SP::MagRulerBackgroundColorOrGradient&)
 {

@@ -49,26 +49,14 @@ struct FreqRulerPositionPropertyType {
     static std::vector<std::string> EnumValueNames() { return {"Bottom", "Top"}; }
 };
 
-// A spectrum view property whose change pushes the value into a child, then asks for layout of
-// the parent and the view and for a redraw.
-#define XQ_GLASS_SPECTRUM_PROPERTY(Tag, PT, PropertyName, ...)                                               \
-    struct Tag : ::Glass::PropertyDefinition<Tag, PT>,                                                       \
-                 ::Glass::DisplayProperty,                                                                   \
-                 ::Glass::LayoutProperty,                                                                    \
-                 ::Glass::UIProperty {                                                                       \
-        using ::Glass::PropertyDefinition<Tag, PT>::PropertyDefinition;                                      \
-        static constexpr std::string_view kName = PropertyName;                                              \
-        static ValueType DefaultValue() { return ValueType(__VA_ARGS__); }                                   \
-    }
-
 namespace SpectrumProperties {
 namespace SSC = DSP::SmoothSpectrumCalculatorConstants;
 using ColorList = VectorProperty<ColorPropertyType>;
 using FloatList = VectorProperty<FloatPropertyType>;
 constexpr Color Rgb(int r, int g, int b, float alpha)
 {
-    return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
-                 alpha};
+    return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                 static_cast<float>(b) / 255.0f, alpha};
 }
 inline const std::vector<Color>& DefaultLineColors()
 {
@@ -85,86 +73,85 @@ const std::vector<float>& DefaultFrequencyTicksLabels();
 const std::vector<float>& DefaultGridMagnitudeTicks();
 const std::vector<float>& DefaultSpectrumMagnitudeTicks();
 
-XQ_GLASS_SPECTRUM_PROPERTY(BackgroundColor, ColorPropertyType, "Background", Rgb(0x13, 0x16, 0x1A, 1.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(DiffSpectrumColor, ColorPropertyType, "Diff Spectrum", Rgb(0xF8, 0xA5, 0x29, 0.3f));
-XQ_GLASS_SPECTRUM_PROPERTY(NegativeDiffSpectrumColor, ColorPropertyType, "Negative Diff Spectrum",
-                           Color{0.0f, 0.0f, 0.0f, 0.0f});
-XQ_GLASS_SPECTRUM_PROPERTY(DiffSpectrumRange, FloatIntervalPropertyType, "Diff Spectrum Range",
-                           value_range<float>{1.0f, 20.0f});
-XQ_GLASS_SPECTRUM_PROPERTY(NegativeDiffSpectrumRange, FloatIntervalPropertyType, "Negative Diff Spectrum Range",
-                           value_range<float>{-12.0f, 0.0f});
-XQ_GLASS_SPECTRUM_PROPERTY(OverlappingDiffCalc, PropertyType<UI::OverlappingDiffCalculation>,
-                           "Overlapping Diff Calc", UI::OverlappingDiffCalculation::Max);
-XQ_GLASS_SPECTRUM_PROPERTY(GridLineColor, ColorPropertyType, "Grid Line", Rgb(0x31, 0x3A, 0x42, 1.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(GridLineVignette, OptionalProperty<Float4DimPropertyType>, "Grid Line Vignette",
-                           std::nullopt);
-XQ_GLASS_SPECTRUM_PROPERTY(SpectraLineColors, ColorList, "Spectra Line Colors", DefaultLineColors());
-XQ_GLASS_SPECTRUM_PROPERTY(SpectraFillColors, ColorList, "Spectra Fill Colors", DefaultFillColors());
-XQ_GLASS_SPECTRUM_PROPERTY(DifferenceCurveLineColor, ColorPropertyType, "Difference Curve Line Color",
-                           Rgb(0x56, 0x60, 0x68, 0.15f));
-XQ_GLASS_SPECTRUM_PROPERTY(DifferenceCurveFillColorAtCurve, ColorPropertyType,
-                           "Difference Curve Fill Color At Curve", Rgb(0xF8, 0xA5, 0x29, 0.3f));
-XQ_GLASS_SPECTRUM_PROPERTY(DifferenceCurveFillColorAtZero, ColorPropertyType, "Difference Curve Fill Color At Zero",
-                           Rgb(0xF8, 0xA5, 0x29, 0.3f));
-XQ_GLASS_SPECTRUM_PROPERTY(DiffSpectrumSmoothingLength, FloatPropertyType, "Diff Spectrum Smoothing Length", 1.0f);
-XQ_GLASS_SPECTRUM_PROPERTY(DiffSpectrumSmoothingSlope, FloatPropertyType,
-                           "Diff Spectrum Smoothing Slope (high values smooth high frequencies more)", 0.0f);
-XQ_GLASS_SPECTRUM_PROPERTY(TextColor, ColorPropertyType, "Text", Rgb(0x74, 0x82, 0x8C, 1.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(ChannelCount, IntPropertyType, "Channel Count", 2);
-XQ_GLASS_SPECTRUM_PROPERTY(DelegateKeyPath, StringPropertyType, "Delegate Key Path", std::string());
-XQ_GLASS_SPECTRUM_PROPERTY(FrequencyTicks, FloatList, "Frequency Ticks", DefaultFrequencyTicks());
-XQ_GLASS_SPECTRUM_PROPERTY(FrequencyTicksLabels, FloatList, "Frequency Ticks Labels",
-                           DefaultFrequencyTicksLabels());
-XQ_GLASS_SPECTRUM_PROPERTY(GridMagnitudeTicks, FloatList, "Grid Magnitude Ticks", DefaultGridMagnitudeTicks());
-XQ_GLASS_SPECTRUM_PROPERTY(RulerFont, FontPropertyType, "Ruler Font", Typeface(FontType::SansSerif, 12.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(SamplingRate, FloatPropertyType, "Sampling Rate", 44100.0f);
-XQ_GLASS_SPECTRUM_PROPERTY(ShowFreqRuler, BoolPropertyType, "Show Freq Ruler", true);
-XQ_GLASS_SPECTRUM_PROPERTY(ShowMagRuler, BoolPropertyType, "Show Mag Ruler", true);
-XQ_GLASS_SPECTRUM_PROPERTY(ShowRulerBackground, BoolPropertyType, "Show Ruler Background", true);
-XQ_GLASS_SPECTRUM_PROPERTY(SpectrumMagnitudeTicks, FloatList, "Spectrum Magnitude Ticks",
-                           DefaultSpectrumMagnitudeTicks());
-XQ_GLASS_SPECTRUM_PROPERTY(SpectrumViewSpectra, PropertyType<SpectrumViewSpectraType>, "Spectrum View Spectra",
-                           SpectrumViewSpectraType::PreAndPost);
-XQ_GLASS_SPECTRUM_PROPERTY(DifferenceCurveView, PropertyType<DifferenceCurveViewType>, "Difference Curve View",
-                           DifferenceCurveViewType::HideCurve);
-XQ_GLASS_SPECTRUM_PROPERTY(SpectrumType, PropertyType<SSC::SpectrumType>, "Spectrum Type", SSC::SpectrumType::LINEAR);
-XQ_GLASS_SPECTRUM_PROPERTY(AverageWindowSize, PropertyType<SSC::AverageWindowSize>, "Average Time",
-                           SSC::AverageWindowSize::SIZE_REALTIME);
-XQ_GLASS_SPECTRUM_PROPERTY(ShowPreSpectrumPeakHold, BoolPropertyType, "Show Pre Spectrum Peak Hold", false);
-XQ_GLASS_SPECTRUM_PROPERTY(ShowPostSpectrumPeakHold, BoolPropertyType, "Show Post Spectrum Peak Hold", false);
-XQ_GLASS_SPECTRUM_PROPERTY(PeakHoldTime, IntPropertyType, "Peak Hold Time", 0);
-XQ_GLASS_SPECTRUM_PROPERTY(ProcessingMethod, PropertyType<SSC::ProcessingMethod>, "Processing Method",
-                           SSC::ProcessingMethod::MidOrSum);
-XQ_GLASS_SPECTRUM_PROPERTY(DrawMirroredSpectrum, BoolPropertyType, "Draw Mirrored Spectrum", false);
-XQ_GLASS_SPECTRUM_PROPERTY(FFTWindowType, PropertyType<SSC::FFTWindow>, "FFT Window Type", SSC::FFTWindow::HANN);
-XQ_GLASS_SPECTRUM_PROPERTY(FFTSize, PropertyType<SSC::FFTSize>, "FFT Size", SSC::FFTSize::SIZE_4096);
+XQ_GLASS_UI_PROPERTY(BackgroundColor, ColorPropertyType, "Background", Rgb(0x13, 0x16, 0x1A, 1.0f));
+XQ_GLASS_UI_PROPERTY(DiffSpectrumColor, ColorPropertyType, "Diff Spectrum", Rgb(0xF8, 0xA5, 0x29, 0.3f));
+XQ_GLASS_UI_PROPERTY(NegativeDiffSpectrumColor, ColorPropertyType, "Negative Diff Spectrum",
+                     Color{0.0f, 0.0f, 0.0f, 0.0f});
+XQ_GLASS_UI_PROPERTY(DiffSpectrumRange, FloatIntervalPropertyType, "Diff Spectrum Range",
+                     value_range<float>{1.0f, 20.0f});
+XQ_GLASS_UI_PROPERTY(NegativeDiffSpectrumRange, FloatIntervalPropertyType, "Negative Diff Spectrum Range",
+                     value_range<float>{-12.0f, 0.0f});
+XQ_GLASS_UI_PROPERTY(OverlappingDiffCalc, PropertyType<UI::OverlappingDiffCalculation>,
+                     "Overlapping Diff Calc", UI::OverlappingDiffCalculation::Max);
+XQ_GLASS_UI_PROPERTY(GridLineColor, ColorPropertyType, "Grid Line", Rgb(0x31, 0x3A, 0x42, 1.0f));
+XQ_GLASS_UI_PROPERTY(GridLineVignette, OptionalProperty<Float4DimPropertyType>, "Grid Line Vignette",
+                     std::nullopt);
+XQ_GLASS_UI_PROPERTY(SpectraLineColors, ColorList, "Spectra Line Colors", DefaultLineColors());
+XQ_GLASS_UI_PROPERTY(SpectraFillColors, ColorList, "Spectra Fill Colors", DefaultFillColors());
+XQ_GLASS_UI_PROPERTY(DifferenceCurveLineColor, ColorPropertyType, "Difference Curve Line Color",
+                     Rgb(0x56, 0x60, 0x68, 0.15f));
+XQ_GLASS_UI_PROPERTY(DifferenceCurveFillColorAtCurve, ColorPropertyType,
+                     "Difference Curve Fill Color At Curve", Rgb(0xF8, 0xA5, 0x29, 0.3f));
+XQ_GLASS_UI_PROPERTY(DifferenceCurveFillColorAtZero, ColorPropertyType, "Difference Curve Fill Color At Zero",
+                     Rgb(0xF8, 0xA5, 0x29, 0.3f));
+XQ_GLASS_UI_PROPERTY(DiffSpectrumSmoothingLength, FloatPropertyType, "Diff Spectrum Smoothing Length", 1.0f);
+XQ_GLASS_UI_PROPERTY(DiffSpectrumSmoothingSlope, FloatPropertyType,
+                     "Diff Spectrum Smoothing Slope (high values smooth high frequencies more)", 0.0f);
+XQ_GLASS_UI_PROPERTY(TextColor, ColorPropertyType, "Text", Rgb(0x74, 0x82, 0x8C, 1.0f));
+XQ_GLASS_UI_PROPERTY(ChannelCount, IntPropertyType, "Channel Count", 2);
+XQ_GLASS_UI_PROPERTY(DelegateKeyPath, StringPropertyType, "Delegate Key Path", std::string());
+XQ_GLASS_UI_PROPERTY(FrequencyTicks, FloatList, "Frequency Ticks", DefaultFrequencyTicks());
+XQ_GLASS_UI_PROPERTY(FrequencyTicksLabels, FloatList, "Frequency Ticks Labels",
+                     DefaultFrequencyTicksLabels());
+XQ_GLASS_UI_PROPERTY(GridMagnitudeTicks, FloatList, "Grid Magnitude Ticks", DefaultGridMagnitudeTicks());
+XQ_GLASS_UI_PROPERTY(RulerFont, FontPropertyType, "Ruler Font", Typeface(FontType::SansSerif, 12.0f));
+XQ_GLASS_UI_PROPERTY(SamplingRate, FloatPropertyType, "Sampling Rate", 44100.0f);
+XQ_GLASS_UI_PROPERTY(ShowFreqRuler, BoolPropertyType, "Show Freq Ruler", true);
+XQ_GLASS_UI_PROPERTY(ShowMagRuler, BoolPropertyType, "Show Mag Ruler", true);
+XQ_GLASS_UI_PROPERTY(ShowRulerBackground, BoolPropertyType, "Show Ruler Background", true);
+XQ_GLASS_UI_PROPERTY(SpectrumMagnitudeTicks, FloatList, "Spectrum Magnitude Ticks",
+                     DefaultSpectrumMagnitudeTicks());
+XQ_GLASS_UI_PROPERTY(SpectrumViewSpectra, PropertyType<SpectrumViewSpectraType>, "Spectrum View Spectra",
+                     SpectrumViewSpectraType::PreAndPost);
+XQ_GLASS_UI_PROPERTY(DifferenceCurveView, PropertyType<DifferenceCurveViewType>, "Difference Curve View",
+                     DifferenceCurveViewType::HideCurve);
+XQ_GLASS_UI_PROPERTY(SpectrumType, PropertyType<SSC::SpectrumType>, "Spectrum Type",
+                     SSC::SpectrumType::LINEAR);
+XQ_GLASS_UI_PROPERTY(AverageWindowSize, PropertyType<SSC::AverageWindowSize>, "Average Time",
+                     SSC::AverageWindowSize::SIZE_REALTIME);
+XQ_GLASS_UI_PROPERTY(ShowPreSpectrumPeakHold, BoolPropertyType, "Show Pre Spectrum Peak Hold", false);
+XQ_GLASS_UI_PROPERTY(ShowPostSpectrumPeakHold, BoolPropertyType, "Show Post Spectrum Peak Hold", false);
+XQ_GLASS_UI_PROPERTY(PeakHoldTime, IntPropertyType, "Peak Hold Time", 0);
+XQ_GLASS_UI_PROPERTY(ProcessingMethod, PropertyType<SSC::ProcessingMethod>, "Processing Method",
+                     SSC::ProcessingMethod::MidOrSum);
+XQ_GLASS_UI_PROPERTY(DrawMirroredSpectrum, BoolPropertyType, "Draw Mirrored Spectrum", false);
+XQ_GLASS_UI_PROPERTY(FFTWindowType, PropertyType<SSC::FFTWindow>, "FFT Window Type", SSC::FFTWindow::HANN);
+XQ_GLASS_UI_PROPERTY(FFTSize, PropertyType<SSC::FFTSize>, "FFT Size", SSC::FFTSize::SIZE_4096);
 XQ_GLASS_DISPLAY_PROPERTY(GridLineWidth, FloatPropertyType, "Grid Line Width (float)", 1.0f);
 XQ_GLASS_DISPLAY_PROPERTY(TiltSlopeDbOctave, FloatPropertyType, "Tilt Slope Db Octave", 0.0f);
-XQ_GLASS_SPECTRUM_PROPERTY(FreqRulerUnitBackDropColor, ColorPropertyType, "Freq Ruler Unit Backdrop Color",
-                           Rgb(0x13, 0x16, 0x1A, 1.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(FreqRulerBackgroundColorOrGradient, ColorOrGradientPropertyType,
-                           "Freq Ruler Background Color Or Gradient", Rgb(0x13, 0x16, 0x1A, 0.0f));
-XQ_GLASS_SPECTRUM_PROPERTY(FreqRulerPosition, FreqRulerPositionPropertyType, "Freq Ruler Position",
-                           FreqRulerPositionType::Bottom);
-XQ_GLASS_SPECTRUM_PROPERTY(MagRulerBackgroundColorOrGradient, ColorOrGradientPropertyType,
-                           "Mag Ruler Background Color Or Gradient", Rgb(0x13, 0x16, 0x1A, 0.0f));
+XQ_GLASS_UI_PROPERTY(FreqRulerUnitBackDropColor, ColorPropertyType, "Freq Ruler Unit Backdrop Color",
+                     Rgb(0x13, 0x16, 0x1A, 1.0f));
+XQ_GLASS_UI_PROPERTY(FreqRulerBackgroundColorOrGradient, ColorOrGradientPropertyType,
+                     "Freq Ruler Background Color Or Gradient", Rgb(0x13, 0x16, 0x1A, 0.0f));
+XQ_GLASS_UI_PROPERTY(FreqRulerPosition, FreqRulerPositionPropertyType, "Freq Ruler Position",
+                     FreqRulerPositionType::Bottom);
+XQ_GLASS_UI_PROPERTY(MagRulerBackgroundColorOrGradient, ColorOrGradientPropertyType,
+                     "Mag Ruler Background Color Or Gradient", Rgb(0x13, 0x16, 0x1A, 0.0f));
 
 // Registered last tag first: "Mag Ruler Background Color Or Gradient" first, "Background" last.
-using List = PropertyList<BackgroundColor, DiffSpectrumColor, NegativeDiffSpectrumColor, DiffSpectrumRange,
-                          NegativeDiffSpectrumRange, OverlappingDiffCalc, GridLineColor, GridLineVignette,
-                          SpectraLineColors, SpectraFillColors, DifferenceCurveLineColor,
-                          DifferenceCurveFillColorAtCurve, DifferenceCurveFillColorAtZero,
-                          DiffSpectrumSmoothingLength, DiffSpectrumSmoothingSlope, TextColor, ChannelCount,
-                          DelegateKeyPath, FrequencyTicks, FrequencyTicksLabels, GridMagnitudeTicks, RulerFont,
-                          SamplingRate, ShowFreqRuler, ShowMagRuler, ShowRulerBackground, SpectrumMagnitudeTicks,
-                          SpectrumViewSpectra, DifferenceCurveView, SpectrumType, AverageWindowSize,
-                          ShowPreSpectrumPeakHold, ShowPostSpectrumPeakHold, PeakHoldTime, ProcessingMethod,
-                          DrawMirroredSpectrum, FFTWindowType, FFTSize, GridLineWidth, TiltSlopeDbOctave,
-                          FreqRulerUnitBackDropColor, FreqRulerBackgroundColorOrGradient, FreqRulerPosition,
-                          MagRulerBackgroundColorOrGradient>;
+using List =
+    PropertyList<BackgroundColor, DiffSpectrumColor, NegativeDiffSpectrumColor, DiffSpectrumRange,
+                 NegativeDiffSpectrumRange, OverlappingDiffCalc, GridLineColor, GridLineVignette,
+                 SpectraLineColors, SpectraFillColors, DifferenceCurveLineColor,
+                 DifferenceCurveFillColorAtCurve, DifferenceCurveFillColorAtZero, DiffSpectrumSmoothingLength,
+                 DiffSpectrumSmoothingSlope, TextColor, ChannelCount, DelegateKeyPath, FrequencyTicks,
+                 FrequencyTicksLabels, GridMagnitudeTicks, RulerFont, SamplingRate, ShowFreqRuler,
+                 ShowMagRuler, ShowRulerBackground, SpectrumMagnitudeTicks, SpectrumViewSpectra,
+                 DifferenceCurveView, SpectrumType, AverageWindowSize, ShowPreSpectrumPeakHold,
+                 ShowPostSpectrumPeakHold, PeakHoldTime, ProcessingMethod, DrawMirroredSpectrum,
+                 FFTWindowType, FFTSize, GridLineWidth, TiltSlopeDbOctave, FreqRulerUnitBackDropColor,
+                 FreqRulerBackgroundColorOrGradient, FreqRulerPosition, MagRulerBackgroundColorOrGradient>;
 } // namespace SpectrumProperties
-
-#undef XQ_GLASS_SPECTRUM_PROPERTY
 
 using SpectrumRendererView = Vuzizi::View<UI::SmoothMultiSpectrumUI>;
 
@@ -182,8 +169,8 @@ public:
     // a later call, or one with a null scale, changes nothing. An empty name list stands for the
     // two default stream names. Throws std::bad_weak_ptr when no shared pointer holds the view.
     void Initialize(UI::Frame* frame, std::shared_ptr<UI::FreqScale> freqScale,
-                    std::shared_ptr<UI::MagScale> spectrumMagScale, std::shared_ptr<UI::MagScale> gridMagScale,
-                    std::vector<String> streamNames);
+                    std::shared_ptr<UI::MagScale> spectrumMagScale,
+                    std::shared_ptr<UI::MagScale> gridMagScale, std::vector<String> streamNames);
     bool IsInitialized() const;
 
     // Line and fill colours of every spectrum with their alpha times the factor, clamped to

@@ -9,6 +9,7 @@
 #include "canvas/widgets/audio/MagScale.h"
 #include "dsp/chain/tests/ChainFixture.h"
 #include "dsp/chain/tests/StreamedSignal.h"
+#include "dsp/meters/tests/SpectrumOracle.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
@@ -200,24 +201,7 @@ TEST_F(SpectrumView, NewSampleRateKeepsEveryCalculatorSetting)
     EXPECT_EQ(view->GetAverageWindowSize(7), AverageWindowSize());
 }
 
-// The numpy model of the smoothed spectrum, for one frame of N samples.
-std::vector<double> NumpySpectrum(const std::vector<float>& frame)
-{
-    std::ostringstream in;
-    in.precision(9);
-    for (float v : frame)
-        in << v << ' ';
-    in << '\n';
-    const XqTest::PythonResult r = XqTest::RunPythonFile(
-        std::string(XqTest::SourceDir()) + "/dsp/meters/tests/spectrum_oracle.py",
-        {"hann", std::to_string(frame.size()), "48000", "infinite", "60", "linear"}, in.str());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream out(r.out);
-    std::vector<double> s;
-    for (double v = 0; out >> v;)
-        s.push_back(v);
-    return s;
-}
+using MeterTest::NumpySpectrum;
 
 // The plug-in chain streams the comb, the view pulls it once per animation frame, and every drawn
 // curve point lies within a pixel of numpy's spectrum of one period, placed on the same two scales.

@@ -4,23 +4,25 @@
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
 #include "dsp/chain/tests/StreamedSignal.h"
+#include "dsp/meters/tests/SpectrumOracle.h"
 #include "glass/core/tests/GlassScene.h"
 #include "glass/plot/Grid.h"
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/RulerView.h"
 #include "glass/plot/SpectrumView.h"
+#include "glass/plot/tests/SpectrumScales.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <utility>
-#include <fmt/format.h>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SpectrumViewStreamTest {
@@ -50,24 +52,7 @@ std::vector<float> TwoTones()
     return x;
 }
 
-// numpy's Hann-windowed rfft of one period, as amplitudes per bin.
-std::vector<double> NumpySpectrum(const std::vector<float>& frame)
-{
-    std::ostringstream in;
-    in.precision(9);
-    for (const float v : frame)
-        in << v << ' ';
-    in << '\n';
-    const XqTest::PythonResult r =
-        XqTest::RunPythonFile(std::string(XqTest::SourceDir()) + "/dsp/meters/tests/spectrum_oracle.py",
-                              {"hann", std::to_string(frame.size()), "48000", "infinite", "60", "linear"}, in.str());
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream out(r.out);
-    std::vector<double> s;
-    for (double v = 0; out >> v;)
-        s.push_back(v);
-    return s;
-}
+using MeterTest::NumpySpectrum;
 
 // The plug-in's chain processes the tones block by block; the view, attached to a window whose
 // value tree holds the chain's meters, reads the equalizer's stream through its key path. Each
@@ -78,15 +63,10 @@ TEST(SpectrumViewStream, TonesOfTheChainPeakWhereNumpyPutsThem)
     GlassTest::Scene scene;
     scene.frame.emplace(String("meter"), chain.MeterNode());
 
-    auto freq = std::make_shared<UI::FreqScale>(String("f"));
-    freq->SetLimits({0.0f, 20000.0f});
-    freq->SetRange({20.0f, 20000.0f}, true);
-    freq->SetScaleType(UI::FREQ_SCALE_LOG);
-    freq->SetLaneCount(1);
-    auto mag = std::make_shared<UI::MagScale>(String("m"));
-    mag->SetScaleType(UI::MagScaleDecibel);
-    mag->SetRange({-120.0f, 0.0f}, true);
-    auto gridMag = std::make_shared<UI::MagScale>(String("g"));
+    const PlotTest::SpectrumScales scales(UI::FREQ_SCALE_LOG, {-120.0f, 0.0f});
+    const auto& freq = scales.freq;
+    const auto& mag = scales.mag;
+    const auto& gridMag = scales.gridMag;
 
     RegisterPlotPropertyTypes();
     auto view = View::Make<SpectrumView>(View::Rect(0, 0, kWidth, kHeight));
@@ -111,7 +91,8 @@ TEST(SpectrumViewStream, TonesOfTheChainPeakWhereNumpyPutsThem)
     const std::vector<float> tones = TwoTones();
     int drawn = 0;
     ChainTest::StreamBlocks(chain, tones, 512, 160, [&] {
-        drawn += window.DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip).layerOrigin.has_value();
+        drawn += window.DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip)
+                     .layerOrigin.has_value();
     });
     ASSERT_GT(drawn, 10);
 
@@ -150,30 +131,22 @@ TEST(SpectrumViewStream, TonesOfTheChainPeakWhereNumpyPutsThem)
 }
 
 // A spectrum view alone in a window, with streams "pre" and "post" fed by hand.
-struct Drawn {
+struct Drawn : PlotTest::SpectrumScales {
     GlassTest::Scene scene;
-    std::shared_ptr<UI::FreqScale> freq = std::make_shared<UI::FreqScale>(String("f"));
-    std::shared_ptr<UI::MagScale> mag = std::make_shared<UI::MagScale>(String("m"));
-    std::shared_ptr<UI::MagScale> gridMag = std::make_shared<UI::MagScale>(String("g"));
     std::shared_ptr<SpectrumView> view;
 
     explicit Drawn(const std::function<void(SpectrumView&)>& configure)
+        : SpectrumScales(UI::FREQ_SCALE_LOG_PLUS_20)
     {
-        freq->SetLimits({0.0f, 20000.0f});
-        freq->SetRange({20.0f, 20000.0f}, true);
-        freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
-        freq->SetLaneCount(1);
-        mag->SetScaleType(UI::MagScaleDecibel);
-        mag->SetRange({-100.0f, 0.0f}, true);
-        gridMag->SetScaleType(UI::MagScaleDecibel);
-        gridMag->SetRange({-24.0f, 24.0f}, true);
         RegisterPlotPropertyTypes();
         view = View::Make<SpectrumView>(View::Rect(0, 0, kWidth, kHeight));
         (void)SetProperty<SP::SamplingRate>(*view, 48000.0f);
         (void)SetProperty<SP::ChannelCount>(*view, 1);
         (void)SetProperty<SP::GridMagnitudeTicks>(*view, std::vector<float>{-12, 0, 12});
-        (void)SetProperty<SP::SpectraLineColors>(*view, std::vector<Color>{{0.45f, 0.7f, 1.0f, 1.0f}, {1.0f, 0.75f, 0.3f, 1.0f}});
-        (void)SetProperty<SP::SpectraFillColors>(*view, std::vector<Color>{{0.45f, 0.7f, 1.0f, 0.25f}, {1.0f, 0.75f, 0.3f, 0.2f}});
+        (void)SetProperty<SP::SpectraLineColors>(
+            *view, std::vector<Color>{{0.45f, 0.7f, 1.0f, 1.0f}, {1.0f, 0.75f, 0.3f, 1.0f}});
+        (void)SetProperty<SP::SpectraFillColors>(
+            *view, std::vector<Color>{{0.45f, 0.7f, 1.0f, 0.25f}, {1.0f, 0.75f, 0.3f, 0.2f}});
         view->Initialize(nullptr, freq, mag, gridMag, {String("pre"), String("post")});
         (void)SetProperty<SP::FFTSize>(*view, SSC::FFTSize::SIZE_2048);
         (void)SetProperty<SP::AverageWindowSize>(*view, SSC::AverageWindowSize::SIZE_INFINITE);
@@ -187,8 +160,8 @@ struct Drawn {
     ~Drawn() { view->RemoveFromParent(); }
 
     // The grid, the spectra of both signals and the rulers above them, at the scale.
-    void Draw(UI::BaseMemoryDrawContext& target, const std::vector<float>& pre, const std::vector<float>& post,
-              float scale)
+    void Draw(UI::BaseMemoryDrawContext& target, const std::vector<float>& pre,
+              const std::vector<float>& post, float scale)
     {
         target.Resize({kWidth, kHeight}, scale);
         UI::DrawWindow(target, view->GetGrid()->GetBackingView());
@@ -196,8 +169,10 @@ struct Drawn {
         layer.Resize({kWidth, kHeight}, scale);
         const float* pointers[2] = {pre.data(), post.data()};
         UI::StreamViewMap streams;
-        streams.emplace(String("pre"), DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(pre.size()), &pointers[0]));
-        streams.emplace(String("post"), DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(post.size()), &pointers[1]));
+        streams.emplace(String("pre"), DSP::MultichannelBufferView<const float>(
+                                           1, static_cast<std::uint32_t>(pre.size()), &pointers[0]));
+        streams.emplace(String("post"), DSP::MultichannelBufferView<const float>(
+                                            1, static_cast<std::uint32_t>(post.size()), &pointers[1]));
         UI::SmoothMultiSpectrumUI& window = *view->GetRendererWindow();
         for (int i = 0; i < 4; ++i)
             window.ProcessAndDraw(layer, streams);
@@ -218,7 +193,8 @@ std::pair<std::vector<float>, std::vector<float>> PreAndPost()
         seed = seed * 1664525u + 1013904223u;
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(seed >> 8) / 16777216.0;
         const double hz = 3.0 * m * 48000.0 / 2048.0;
-        const double dB = 9.0 * std::exp(-std::pow(std::log2(hz / 1000.0), 2) * 2.0) - (hz > 6000 ? 12.0 : 0.0);
+        const double dB =
+            9.0 * std::exp(-std::pow(std::log2(hz / 1000.0), 2) * 2.0) - (hz > 6000 ? 12.0 : 0.0);
         for (std::size_t i = 0; i < bent.size(); ++i)
             bent[i] += std::pow(10.0, dB / 20.0) *
                        std::sin(2.0 * std::numbers::pi * 3.0 * m * static_cast<double>(i) / 2048.0 + phase) /
@@ -281,7 +257,8 @@ TEST(SpectrumViewStream, TiltMovesTheDrawnCurveAboutOneKilohertz)
         const float* pointer = comb.data();
         UI::StreamViewMap streams;
         for (const char* n : {"pre", "post"})
-            streams.emplace(String(n), DSP::MultichannelBufferView<const float>(1, static_cast<std::uint32_t>(comb.size()), &pointer));
+            streams.emplace(String(n), DSP::MultichannelBufferView<const float>(
+                                           1, static_cast<std::uint32_t>(comb.size()), &pointer));
         for (int i = 0; i < 4; ++i)
             d->view->GetRendererWindow()->ProcessAndDraw(layer, streams);
         const auto b = layer.GetBuffer();
@@ -292,7 +269,8 @@ TEST(SpectrumViewStream, TiltMovesTheDrawnCurveAboutOneKilohertz)
         input += '\n';
     }
     const double at500 = flat.freq->HzToLocalPixel(500.0), at2000 = flat.freq->HzToLocalPixel(2000.0);
-    const std::string script = fmt::format(R"(
+    const std::string script =
+        fmt::format(R"(
 import sys, numpy as np
 rows = [np.array(l.split()[1:], dtype=float).reshape({1}, {0}) for l in sys.stdin.read().splitlines()]
 def top(a, c):
@@ -301,7 +279,7 @@ def top(a, c):
 for c in ({2}, {3}):
     print('R', top(rows[0], c), top(rows[1], c))
 )",
-                                           kWidth, kHeight, static_cast<int>(at500), static_cast<int>(at2000));
+                    kWidth, kHeight, static_cast<int>(at500), static_cast<int>(at2000));
     const XqTest::PythonResult r = XqTest::RunPython(script, {}, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream out(r.out);
@@ -311,7 +289,7 @@ for c in ({2}, {3}):
     ASSERT_GE(flat500, 0);
     ASSERT_GE(flat2000, 0);
     const double threeDb = flat.mag->DbToPixel(-3.0, false) - flat.mag->DbToPixel(0.0, false);
-    EXPECT_NEAR(tilt500 - flat500, threeDb, 1.0);   // lower on the screen
+    EXPECT_NEAR(tilt500 - flat500, threeDb, 1.0);    // lower on the screen
     EXPECT_NEAR(tilt2000 - flat2000, -threeDb, 1.0); // higher
 }
 

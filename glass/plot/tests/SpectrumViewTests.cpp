@@ -72,13 +72,16 @@ struct Fixture {
     }
 };
 
-std::uint32_t Argb(const Color& c) { return c.ToARGB(); }
+std::uint32_t Argb(const Color& c)
+{
+    return c.ToARGB();
+}
 
 Util::PropertySerializer& Serializer()
 {
     static Util::PropertySerializer serializer;
-    static const bool registered = (RegisterPlotPropertyTypes(),
-                                    Private::GlobalPropertyData::RegisterAllTypes(serializer), true);
+    static const bool registered =
+        (RegisterPlotPropertyTypes(), Private::GlobalPropertyData::RegisterAllTypes(serializer), true);
     (void)registered;
     return serializer;
 }
@@ -105,8 +108,9 @@ TEST(SpectrumView, DefaultsTypesAndOrderMatchTheTable)
         ASSERT_TRUE(text.valid);
         EXPECT_EQ(text.value.StdString(), row["text"].get<std::string>());
         EXPECT_TRUE(view->GetPropertyHolder()->FindProperty(String(d.GetName())));
-        EXPECT_EQ(row["layout"].get<bool>(), d.GetTypeName() != "Float" || (d.GetName() != "Grid Line Width (float)" &&
-                                                                            d.GetName() != "Tilt Slope Db Octave"));
+        EXPECT_EQ(row["layout"].get<bool>(),
+                  d.GetTypeName() != "Float" ||
+                      (d.GetName() != "Grid Line Width (float)" && d.GetName() != "Tilt Slope Db Octave"));
     }
 }
 
@@ -170,14 +174,15 @@ TEST(SpectrumView, FrequencyScalingByScaleType)
         const double exponent = std::log((20000 + offset) / offset);
         EXPECT_EQ(scale.GetName(), FloatScale::ExpScale(static_cast<float>(exponent)).GetName()) << type;
         for (const double f : {50.0, 1000.0, 15000.0})
-            EXPECT_NEAR(scale.ToNormalized(static_cast<float>(f), full), std::log((f + offset) / offset) / exponent,
-                        1e-5)
+            EXPECT_NEAR(scale.ToNormalized(static_cast<float>(f), full),
+                        std::log((f + offset) / offset) / exponent, 1e-5)
                 << type << " at " << f;
     }
     EXPECT_NEAR(std::log(20700.0 / 700.0), 3.3868, 1e-4);
     EXPECT_NEAR(std::log(20020.0 / 20.0), 6.9088, 1e-4);
     // A plain logarithm from 0 Hz starts at 20 Hz.
-    EXPECT_EQ(Private::MakeFrequencyScale(5, 0, 20000).GetName(), FloatScale::ExpScale(std::log(1000.0f)).GetName());
+    EXPECT_EQ(Private::MakeFrequencyScale(5, 0, 20000).GetName(),
+              FloatScale::ExpScale(std::log(1000.0f)).GetName());
     for (const int linear : {0, 2, 6, -1})
         EXPECT_EQ(Private::MakeFrequencyScale(linear, 0, 20000).GetName(), "linear") << linear;
 }
@@ -229,10 +234,14 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
 
         const Grid& grid = fx.GridView();
         EXPECT_EQ(grid.GetPropertyValue<GP::XAxisValues>(), SP::DefaultFrequencyTicks());
-        EXPECT_EQ(grid.GetPropertyValue<GP::YAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, -24, 24}));
-        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScaleRange>(), (DirectionalFloatInterval{Direction::Increasing, 20, 20000}));
-        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(), Private::MakeFrequencyScale(3, 20, 20000).GetName());
-        EXPECT_EQ(std::get<Color>(grid.GetPropertyValue<GP::VerticalLineColor>()), SP::GridLineColor::DefaultValue());
+        EXPECT_EQ(grid.GetPropertyValue<GP::YAxisScaleRange>(),
+                  (DirectionalFloatInterval{Direction::Increasing, -24, 24}));
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScaleRange>(),
+                  (DirectionalFloatInterval{Direction::Increasing, 20, 20000}));
+        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(),
+                  Private::MakeFrequencyScale(3, 20, 20000).GetName());
+        EXPECT_EQ(std::get<Color>(grid.GetPropertyValue<GP::VerticalLineColor>()),
+                  SP::GridLineColor::DefaultValue());
 
         // Peak holds of the first two spectra; every spectrum's line and fill, the last colour lent on.
         const auto& lines = SP::DefaultLineColors();
@@ -242,7 +251,9 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
             const std::size_t c = std::min<std::size_t>(i, 1);
             EXPECT_EQ(fx.Renderer<std::uint32_t>("Line Color " + n), Argb(lines[c])) << i;
             EXPECT_EQ(fx.Renderer<std::uint32_t>("Fill Color " + n), Argb(fills[c])) << i;
-            EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color " + n), i < 2 ? Argb(lines[c]) : 0xFFFFFFFFu) << i;
+            EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color " + n),
+                      i < 2 ? Argb(lines[c]) : 0xFFFFFFFFu)
+                << i;
             EXPECT_EQ(fx.Window().GetAverageWindowSize(static_cast<int>(i)), SSC::AverageWindowSize::SIZE_1);
         }
         EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Length (Octaves)"), 1.0f);
@@ -306,16 +317,19 @@ TEST(SpectrumView, WritesReachTheirChild)
     EXPECT_EQ(w.GetOverlappingDiffCalculation(1), UI::OverlappingDiffCalculation::Mean);
     EXPECT_EQ(w.GetOverlappingDiffCalculation(0), UI::OverlappingDiffCalculation::Max);
 
-    (void)SetProperty<SP::GridLineVignette>(v, Private::Float4Dim(std::array<float, 4>{0.1f, 0.9f, 0.2f, 0.8f}));
+    (void)SetProperty<SP::GridLineVignette>(v,
+                                            Private::Float4Dim(std::array<float, 4>{0.1f, 0.9f, 0.2f, 0.8f}));
     const ColorOrGradient vertical = fx.GridView().GetPropertyValue<GP::VerticalLineColor>();
     ASSERT_TRUE(std::holds_alternative<LinearGradient>(vertical));
     EXPECT_EQ(std::get<LinearGradient>(vertical).angle, 0.0f);
-    EXPECT_EQ(std::get<LinearGradient>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()).angle, 270.0f);
+    EXPECT_EQ(std::get<LinearGradient>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()).angle,
+              270.0f);
     (void)SetProperty<SP::GridLineVignette>(v, std::nullopt);
     (void)SetProperty<SP::GridLineColor>(v, red);
     EXPECT_EQ(std::get<Color>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()), red);
 
-    (void)SetProperty<SP::SpectraLineColors>(v, std::vector<Color>{red, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}});
+    (void)SetProperty<SP::SpectraLineColors>(v,
+                                             std::vector<Color>{red, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}});
     EXPECT_EQ(fx.Renderer<std::uint32_t>("Line Color 1"), 0xFF00FF00u);
     EXPECT_EQ(fx.Renderer<std::uint32_t>("Peak Hold Color 1"), 0xFF00FF00u);
     (void)SetProperty<SP::SpectraFillColors>(v, std::vector<Color>{red});
@@ -325,7 +339,9 @@ TEST(SpectrumView, WritesReachTheirChild)
     (void)SetProperty<SP::DiffSpectrumSmoothingLength>(v, 0.5f);
     EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Length (Octaves)"), 0.5f);
     (void)SetProperty<SP::DiffSpectrumSmoothingSlope>(v, 2.0f);
-    EXPECT_EQ(fx.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"), 2.0f);
+    EXPECT_EQ(
+        fx.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"),
+        2.0f);
 
     // Both rulers take the text colour and the font at once.
     (void)SetProperty<SP::TextColor>(v, red);
@@ -563,10 +579,13 @@ TEST(SpectrumView, AttachmentSetsUpTheRulersAndConnectsTheStream)
     GlassTest::Scene scene;
     StreamProvider local, remote;
     ::Controller::KeyValueCodingMap meter, remotes;
-    meter.emplace(String("SmoothNDimAudioDataStream"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&local)));
-    scene.frame.emplace(String("EQ Meter"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&meter)));
+    meter.emplace(String("SmoothNDimAudioDataStream"),
+                  ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&local)));
+    scene.frame.emplace(String("EQ Meter"),
+                        ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&meter)));
     remotes.emplace(String("Other"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&remote)));
-    scene.frame.emplace(String("remote"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&remotes)));
+    scene.frame.emplace(String("remote"),
+                        ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&remotes)));
 
     Fixture fx({}, [](SpectrumView& v) {
         (void)SetProperty<SP::DelegateKeyPath>(v, std::string("EQ Meter"));
@@ -577,7 +596,8 @@ TEST(SpectrumView, AttachmentSetsUpTheRulersAndConnectsTheStream)
     const String delegate("Meter Data Stream Result Delegate");
     EXPECT_EQ(local.subscribers, 0);
     scene.window->GetRootView()->AddChild(fx.view);
-    EXPECT_EQ(fx.Window().GetValue<String>(delegate).ValueOr(String()), String("EQ Meter.SmoothNDimAudioDataStream"));
+    EXPECT_EQ(fx.Window().GetValue<String>(delegate).ValueOr(String()),
+              String("EQ Meter.SmoothNDimAudioDataStream"));
     EXPECT_EQ(local.subscribers, 1);
     EXPECT_EQ(fx.Window().GetSettings(0).slope, 4.5f);
 

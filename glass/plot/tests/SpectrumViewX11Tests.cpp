@@ -1,13 +1,12 @@
 #include "canvas/core/Frame.h"
 #include "canvas/meters/SmoothMultiSpectrumUI.h"
-#include "canvas/widgets/audio/FreqScale.h"
-#include "canvas/widgets/audio/MagScale.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "dsp/chain/tests/StreamedSignal.h"
 #include "glass/core/Pane.h"
 #include "glass/core/tests/GlassOnX11.h"
 #include "glass/plot/PlotPropertyTypes.h"
 #include "glass/plot/SpectrumView.h"
+#include "glass/plot/tests/SpectrumScales.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +38,13 @@ TEST_F(SpectrumViewOnX11, AHostWindowShowsTheStreamedSpectrum)
     auto root = View::Make<Pane>(View::Rect(0, 0, kWidth, kHeight));
     root->SetFlexEnabled(false);
 
-    auto freq = std::make_shared<UI::FreqScale>(String("f"));
-    freq->SetLimits({0.0f, 20000.0f});
-    freq->SetRange({20.0f, 20000.0f}, true);
-    freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
-    freq->SetLaneCount(1);
-    auto mag = std::make_shared<UI::MagScale>(String("m"));
-    mag->SetScaleType(UI::MagScaleDecibel);
-    mag->SetRange({-100.0f, 0.0f}, true);
-    auto gridMag = std::make_shared<UI::MagScale>(String("g"));
-    gridMag->SetRange({-24.0f, 24.0f}, true);
+    const PlotTest::SpectrumScales scales(UI::FREQ_SCALE_LOG_PLUS_20);
     auto view = View::Make<SpectrumView>(View::Rect(0, 0, kWidth, kHeight));
     (void)SetProperty<SP::SamplingRate>(*view, 48000.0f);
     (void)SetProperty<SP::DelegateKeyPath>(*view, std::string("meter.EQ"));
     (void)SetProperty<SP::SpectraLineColors>(*view, std::vector<Color>{{1.0f, 0.75f, 0.3f, 1.0f}});
     (void)SetProperty<SP::SpectraFillColors>(*view, std::vector<Color>{{1.0f, 0.75f, 0.3f, 0.25f}});
-    view->Initialize(nullptr, freq, mag, gridMag, {String("SmoothAudioDataStream")});
+    view->Initialize(nullptr, scales.freq, scales.mag, scales.gridMag, {String("SmoothAudioDataStream")});
     root->AddChild(view);
     view->SetFrame(View::Rect(0, 0, kWidth, kHeight));
     window->SetRootView(root);
