@@ -64,6 +64,8 @@ void PlaceAbsolute(View& view)
         flex.SetPosition(edge, 0.0f);
 }
 
+bool IsValidRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
+
 String SpectrumIndexed(const char* base, int i)
 {
     return String(fmt::format("{} {}", base, i));
@@ -176,6 +178,9 @@ struct SpectrumView::Impl {
     std::shared_ptr<RulerView> magRuler = View::Make<RulerView>(Rect(0, 0, 100, 100));
     std::shared_ptr<RulerView> freqRuler = View::Make<RulerView>(Rect(0, 0, 100, 100));
     bool streamConnected = false;
+    // The last rate and count accepted; a refused write restores them.
+    float samplingRate = SP::SamplingRate::DefaultValue();
+    int channelCount = SP::ChannelCount::DefaultValue();
     // Ends the scale connections with the private state.
     Trackable tracker;
 
@@ -187,6 +192,11 @@ SpectrumView::SpectrumView(MVTag tag, const Rect& frame)
 {
     RegisterPlotPropertyTypes();
     m_impl->overlay = View::Make<View>(Rect(0, 0, 100, 100));
+    // A style sheet's rate and count count only when they are usable.
+    if (IsValidRate(GetPropertyValue<SP::SamplingRate>()))
+        m_impl->samplingRate = GetPropertyValue<SP::SamplingRate>();
+    if (GetPropertyValue<SP::ChannelCount>() >= 1)
+        m_impl->channelCount = GetPropertyValue<SP::ChannelCount>();
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -233,8 +243,7 @@ void SpectrumView::Initialize(UI::Frame*, std::shared_ptr<UI::FreqScale> freqSca
 
     // The renderer: R1 to R9.
     auto* window =
-        new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), GetPropertyValue<SP::SamplingRate>(),
-                                      GetPropertyValue<SP::ChannelCount>(), m.streamNames);
+        new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), m.samplingRate, m.channelCount, m.streamNames);
     const Rect rendererFrame(0.0f, 0.0f, static_cast<float>(window->Width()),
                              static_cast<float>(window->Height()));
     m.renderer = View::Make<SpectrumRendererView>(window, rendererFrame);
@@ -641,9 +650,16 @@ void SpectrumView::apply(const SP::TextColor&)
 
 void SpectrumView::apply(const SP::ChannelCount&)
 {
-    // The window refuses a count below 1 and rebuilds only on a new count.
+    const int count = GetPropertyValue<SP::ChannelCount>();
+    if (count < 1) {
+        // Refused: the property takes back the count it had.
+        (void)SetProperty<SP::ChannelCount>(*this, m_impl->channelCount);
+        return;
+    }
+    m_impl->channelCount = count;
+    // The window rebuilds only on a new count.
     if (UI::SmoothMultiSpectrumUI* w = m_impl->Window())
-        w->SetChannelCount(GetPropertyValue<SP::ChannelCount>());
+        w->SetChannelCount(count);
 }
 
 void SpectrumView::apply(const SP::DelegateKeyPath&)
@@ -680,9 +696,16 @@ void SpectrumView::apply(const SP::RulerFont&)
 
 void SpectrumView::apply(const SP::SamplingRate&)
 {
-    // The window refuses a rate that is not positive and finite, and rebuilds only on a new one.
+    const float rate = GetPropertyValue<SP::SamplingRate>();
+    if (!IsValidRate(rate)) {
+        // Refused: the property takes back the rate it had.
+        (void)SetProperty<SP::SamplingRate>(*this, m_impl->samplingRate);
+        return;
+    }
+    m_impl->samplingRate = rate;
+    // The window rebuilds only on a new rate.
     if (UI::SmoothMultiSpectrumUI* w = m_impl->Window())
-        w->SetSampleRate(GetPropertyValue<SP::SamplingRate>());
+        w->SetSampleRate(rate);
 }
 
 void SpectrumView::apply(const SP::ShowFreqRuler&)

@@ -463,6 +463,9 @@ TEST(SpectrumView, RateAndChannelChangesRebuildOnlyWhenReal)
     }
     EXPECT_EQ(w.GetSampleRate(), 44100.0f);
     EXPECT_EQ(w.GetChannelCount(), 2);
+    // The refused writes leave the properties as they were.
+    EXPECT_EQ(fx.view->GetPropertyValue<SP::SamplingRate>(), 44100.0f);
+    EXPECT_EQ(fx.view->GetPropertyValue<SP::ChannelCount>(), 2);
     (void)SetProperty<SP::SamplingRate>(*fx.view, 48000.0f);
     EXPECT_NE(&w.GetCalculator(0), first);
     EXPECT_EQ(w.GetSampleRate(), 48000.0f);
