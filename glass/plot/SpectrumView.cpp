@@ -64,7 +64,10 @@ void PlaceAbsolute(View& view)
         flex.SetPosition(edge, 0.0f);
 }
 
-bool IsValidRate(float rate) { return std::isfinite(rate) && rate > 0.0f; }
+bool IsValidRate(float rate)
+{
+    return std::isfinite(rate) && rate > 0.0f;
+}
 
 String SpectrumIndexed(const char* base, int i)
 {
@@ -242,8 +245,8 @@ void SpectrumView::Initialize(UI::Frame*, std::shared_ptr<UI::FreqScale> freqSca
     (void)m.freqScale->RangeChanged().Connect(m.tracker, [this] { applyFrequencyRange(); });
 
     // The renderer: R1 to R9.
-    auto* window =
-        new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), m.samplingRate, m.channelCount, m.streamNames);
+    auto* window = new UI::SmoothMultiSpectrumUI(nullptr, nullptr, String(), m.samplingRate, m.channelCount,
+                                                 m.streamNames);
     const Rect rendererFrame(0.0f, 0.0f, static_cast<float>(window->Width()),
                              static_cast<float>(window->Height()));
     m.renderer = View::Make<SpectrumRendererView>(window, rendererFrame);

@@ -1,6 +1,7 @@
 #include "canvas/meters/SmoothMultiSpectrumUI.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
+#include "controller/ParamMemoryStorage.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "dsp/meters/MeterResultDelegate.h"
 #include "glass/core/PropertyTypeData.h"
@@ -163,6 +164,40 @@ TEST(SpectrumView, TextFormsOfItsTypes)
     const auto size = s.Deserialize(String("Enum: FFTSize"), String("size_4096"));
     ASSERT_TRUE(size);
     EXPECT_EQ(boost::any_cast<SSC::FFTSize>(size->value), SSC::FFTSize::SIZE_4096);
+}
+
+// A "$react(" text binds a property to a reporter of its value type: each new value runs the hook.
+TEST(SpectrumView, PropertiesFollowReportersOfTheirType)
+{
+    Fixture fx;
+    using Range = value_range<float>;
+    ::Controller::Param<SSC::FFTSize> size(
+        std::make_unique<::Controller::ParamMemoryStorage<SSC::FFTSize>>(SSC::FFTSize::SIZE_1024));
+    ::Controller::Param<Range> range(std::make_unique<::Controller::ParamMemoryStorage<Range>>(Range{3, 9}));
+    ::Controller::KeyValueCodingMap root;
+    root.emplace(String("size"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&size)));
+    root.emplace(String("range"), ::Controller::KVCAny(static_cast<::Controller::KVCObject*>(&range)));
+    Util::PropertySerializer local;
+    Private::GlobalPropertyData::RegisterAllTypes(local);
+    local.SetContext<::Controller::KeyValueCoding*>(&root);
+    Util::PropertyHolder& holder = *fx.view->GetPropertyHolder();
+    EXPECT_TRUE(
+        local.DeserializeProperty(holder, String("FFT Size"), String("Enum: FFTSize"), String("$react(size)"))
+            .IsValid());
+    EXPECT_TRUE(local
+                    .DeserializeProperty(holder, String("Diff Spectrum Range"), String("FloatInterval"),
+                                         String("$react(range)"))
+                    .IsValid());
+    // A reporter of another type is refused.
+    EXPECT_FALSE(
+        local.DeserializeProperty(holder, String("Sampling Rate"), String("Float"), String("$react(range)"))
+            .IsValid());
+    EXPECT_EQ(fx.Window().GetFFTSize(), SSC::FFTSize::SIZE_1024);
+    EXPECT_EQ(fx.Renderer<Range>("Difference Range 1"), (Range{3, 9}));
+    size.SetValue(SSC::FFTSize::SIZE_8192);
+    range.SetValue(Range{1, 2});
+    EXPECT_EQ(fx.Window().GetCalculator(1).GetFFTSize(), SSC::FFTSize::SIZE_8192);
+    EXPECT_EQ(fx.Renderer<Range>("Difference Range 1"), (Range{1, 2}));
 }
 
 // The scaling places f where the scale type's warp log(f + c) puts it over the full range.
