@@ -1,6 +1,7 @@
 #include "canvas/controls/ComboBox.h"
 
 #include "canvas/controls/ComboBoxPopup.h"
+#include "canvas/core/AccessibilityInterface.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Font.h"
 #include "canvas/core/Frame.h"
@@ -473,8 +474,11 @@ void ComboBox::OpenPopup(const Point& p, bool byMouse)
         host->SetWindowRect(r.left, r.top, r.Width(), r.Height());
     } else {
         Native::PlatformSupport::PreparePopupHostWindow(host);
+        // Titled as accessibility clients name the list.
+        AccessibilityInterface* ax = GetAccessibilityInterface();
         host->Create(frame ? static_cast<Native::NativeWindow>(frame->GetHostWindowHandle()) : nullptr, nullptr,
-                     String("%1 Popup").Arg(GetName()), r, false, Native::PopupHostWindowStyle(), false);
+                     String("%1 Popup").Arg(ax ? ax->GetAccessibleName() : GetName()), r, false,
+                     Native::PopupHostWindowStyle(), false);
         if (Frame* popupFrame = host->GetFrame(); popupFrame && frame) {
             popupFrame->SetDesignEnabled(frame->IsDesignEnabled());
             if (FrameDesignObserver* design = popupFrame->GetDesignObserver())

@@ -47,6 +47,8 @@ public:
     virtual std::optional<AccessibilityValue> GetAccessibleValue() = 0;
     // Action 0 is a button's default action.
     virtual void PerformAccessibleAction(int action) = 0;
+    // A list's "select child": chooses item `index` (from 0). Other windows ignore it.
+    virtual void PerformAccessibleSelectChild(unsigned) {}
 };
 
 namespace Native {

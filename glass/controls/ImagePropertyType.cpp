@@ -5,6 +5,7 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/LabelView.h"
+#include "glass/controls/PopUpButton.h"
 #include "glass/controls/ScrubText.h"
 #include "glass/controls/SliderPropertyTypes.h"
 #include "glass/core/PropertyTypeData.h"
@@ -231,6 +232,7 @@ void RegisterControlsPropertyTypes()
         Private::AddLabelPropertyTypes();
         Private::AddScrubTextPropertyTypes();
         Private::AddKnobPropertyTypes();
+        Private::AddPopUpButtonPropertyTypes();
     });
 }
 
