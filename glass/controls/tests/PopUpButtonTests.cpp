@@ -83,10 +83,12 @@ TEST(PopUpButton, TheComboBoxIsMadeOnceOnTheFirstAttachmentAndCoversTheButton)
     EXPECT_EQ(s.button->GetChildren(), (std::vector<std::shared_ptr<View>>{view}));
     EXPECT_EQ(made->GetParent(), s.button->GetBackingView());
     EXPECT_EQ(std::get<CanFocus*>(s.button->FocusTargetForDirection(0)), dynamic_cast<CanFocus*>(view.get()));
-    s.button->LayoutIfNeeded();
+    // The frame's layout pass before painting.
+    s.scene.frame.LayoutGlassViewsIfNeeded();
     EXPECT_EQ(view->GetFrame(), R(0, 0, 120, 20));
+    EXPECT_EQ(made->Width(), 120);
     s.button->SetFrame(R(100, 50, 200, 30));
-    s.button->LayoutIfNeeded();
+    s.scene.frame.LayoutGlassViewsIfNeeded();
     EXPECT_EQ(view->GetFrame(), R(0, 0, 200, 30));
     EXPECT_EQ(made->Width(), 200);
 
