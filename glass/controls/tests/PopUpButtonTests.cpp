@@ -103,22 +103,29 @@ TEST(PopUpButton, TheComboBoxIsMadeOnceOnTheFirstAttachmentAndCoversTheButton)
 }
 
 // Unset, the button gives its box 8, 15, 8 and 5, the border and no select-on-hover, and leaves
-// the colours and the name as the box has them; "nullopt" later keeps a margin or a colour and
-// switches the border on.
+// the colours and the name as the box has them; a "nullopt" before the box exists sends nothing,
+// later it keeps a margin or a colour and switches the border on.
 TEST(PopUpButton, StylingReachesTheComboBoxOnlyFromPropertiesThatHoldAValue)
 {
+    {
+        PopUpScene unset;
+        ASSERT_TRUE(unset.Set<PBP::ImageTextMargin>(std::nullopt));
+        ASSERT_TRUE(unset.Set<PBP::DrawButtonBorder>(std::nullopt));
+        unset.Attach();
+        EXPECT_EQ(unset.box().GetImageTextMargin(), 6) << "left as the box has it";
+        EXPECT_TRUE(unset.box().GetDrawButtonBorder());
+    }
     PopUpScene s;
-    ASSERT_TRUE(s.Set<PBP::DrawButtonBorder>(std::nullopt));
-    ASSERT_TRUE(s.Set<PBP::ImageTextMargin>(std::nullopt));
     const Color orange{1.0f, 0.5f, 0.0f, 1.0f};
     ASSERT_TRUE(s.Set<PBP::PopUpHighlightColor>(orange));
+    ASSERT_TRUE(s.Set<PBP::TextRightMargin>(11));
     s.Attach();
     Vuzizi::ComboBox& box = s.box();
     EXPECT_EQ(box.GetValue<int>("Left Margin").value, 8);
     EXPECT_EQ(box.textMargin, 8);
-    EXPECT_EQ(box.GetRightMargin(), 15);
+    EXPECT_EQ(box.GetRightMargin(), 11) << "a value stored before the box existed";
     EXPECT_EQ(box.GetArrowXPadding(), 8);
-    EXPECT_EQ(box.GetImageTextMargin(), 6) << "left as the box has it";
+    EXPECT_EQ(box.GetImageTextMargin(), 5);
     EXPECT_TRUE(box.GetDrawButtonBorder());
     EXPECT_FALSE(box.GetValue<bool>("Select On Hover").value);
     EXPECT_EQ(box.GetValue<unsigned>("Border Color").value, 0xFF888888u);
