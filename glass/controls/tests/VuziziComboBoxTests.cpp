@@ -333,6 +333,15 @@ TEST_F(VuziziComboTest, FlagsSelectionAndTheDisabledLook)
     box->SetController(nullptr);
     EXPECT_EQ(box->GetItemFlagCount(), box->items.size());
 
+    // Bound by a key path through the frame at construction.
+    (*frame())[String("mode")] = Controller::KVCAny(static_cast<Controller::KVCObject*>(&param));
+    auto* byPath = new Vuzizi::ComboBox(frame(), root, String("Mode"), String(), String("mode"));
+    EXPECT_EQ(byPath->items, Texts({"Low", "Mid", "High", "Air"}));
+    EXPECT_EQ(byPath->selection, checked_value<unsigned>(1u));
+    EXPECT_EQ(byPath->GetItemFlagCount(), 4u);
+    EXPECT_NE(byPath->GetPopup(), nullptr);
+    delete byPath;
+
     auto* child = new CanvasTest::TestWindow(frame(), box, "child", UI::Rect{2, 5, 2, 5}, 0xFFFFFFFFu);
     box->SetItems(Texts({"Bell"}));
     box->SetSelection(0u);
