@@ -224,6 +224,26 @@ void Menu::SetMinimumWidth(int width)
     UpdateLayout();
 }
 
+void Menu::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    UpdateLayout();
+}
+
+void Menu::SetVerticalMargin(int margin)
+{
+    m_verticalMargin = margin;
+    UpdateLayout();
+}
+
+void Menu::SetMenuColors(std::uint32_t frame, std::uint32_t unselected, std::uint32_t selected)
+{
+    m_frameColor = frame;
+    m_unselectedColor = unselected;
+    m_selectedColor = selected;
+    Invalidate();
+}
+
 void Menu::SetArrowBitmaps(std::shared_ptr<DIBits> highlighted, std::shared_ptr<DIBits> normal)
 {
     m_highlightedArrow = std::move(highlighted);

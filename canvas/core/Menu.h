@@ -87,6 +87,14 @@ public:
     bool OnRightMouseUp(Point p, int modifiers) override;
 
 protected:
+    // For derived menus with rows and colours of their own; set once, at construction (a palette
+    // change later brings the palette's colours back).
+    void SetItemHeight(int height);
+    void SetVerticalMargin(int margin);
+    void SetMenuColors(std::uint32_t frame, std::uint32_t unselected, std::uint32_t selected);
+    // A derived layout places the rows and sub-menus itself.
+    std::vector<Item>& GetMutableItems() { return m_items; }
+
     // What a derived menu's own drawing reads: the palette's menu colours and the two disabled
     // colours of the properties.
     struct Colors {
