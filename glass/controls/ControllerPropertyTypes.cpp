@@ -2,6 +2,7 @@
 
 #include "controller/ParamMemoryStorage.h"
 #include "controller/Properties/PropertySerializer.h"
+#include "glass/core/PropertyTypes.h"
 #include "glass/style/StyleSyntax.h"
 
 #include <boost/variant/get.hpp>
@@ -178,6 +179,79 @@ template <class PT> RegistrationInfo Registration()
 }
 
 } // namespace
+
+namespace {
+
+template <class Param> struct OptionalControllerOf;
+template <> struct OptionalControllerOf<Controller::EnumParam> {
+    using Scratch = EnumControllerPropertyType::scratch_type;
+};
+template <> struct OptionalControllerOf<Controller::FloatParam> {
+    using Scratch = FloatControllerPropertyType::scratch_type;
+};
+
+template <class Param> RegistrationInfo OptionalRegistration()
+{
+    using Value = std::optional<Param*>;
+    using Scratch = typename OptionalControllerOf<Param>::Scratch;
+    RegistrationInfo info;
+    info.SetToTextFunction([](const boost::any& value, const boost::any& scratch) -> boost::optional<std::string> {
+        const Value* held = boost::any_cast<Value>(&value);
+        if (!held)
+            return boost::none;
+        if (!*held)
+            return std::string("nullopt");
+        if (const auto* kept = boost::any_cast<Scratch>(&scratch))
+            return kept->text;
+        return boost::none;
+    });
+    info.SetFromTextFunction([](const std::string& text,
+                                const boost::any& context) -> boost::optional<Util::PropertyDeserializationResult> {
+        if (text == "nullopt")
+            return Util::PropertyDeserializationResult{boost::any(), boost::any(Value())};
+        const auto* root = boost::any_cast<Controller::KeyValueCoding*>(&context);
+        if (!root || !*root)
+            return boost::none;
+        try {
+            Param* param = LookUp<Param>(**root, text);
+            if (!param)
+                return boost::none;
+            Scratch scratch;
+            scratch.text = text;
+            return Util::PropertyDeserializationResult{boost::any(std::move(scratch)), boost::any(Value(param))};
+        } catch (...) {
+            return boost::none;
+        }
+    });
+    info.SetContextType<Controller::KeyValueCoding*>();
+    info.SetTypeForValueReporterConnection<Value>();
+    info.designAidInfo = Util::PropertySerializer::DesignAidKVCPathInfo{
+        [](const Controller::KVCAny& value) { return value.GetAs<Param>() != nullptr; }};
+    return info;
+}
+
+} // namespace
+
+RegistrationInfo Private::OptionalControllerRegistration(EnumControllerPropertyType*)
+{
+    return OptionalRegistration<Controller::EnumParam>();
+}
+
+RegistrationInfo Private::OptionalControllerRegistration(FloatControllerPropertyType*)
+{
+    return OptionalRegistration<Controller::FloatParam>();
+}
+
+void Private::AddOptionalControllerPropertyTypes()
+{
+    auto& table = GlobalPropertyData::GetPropertyTypeDataMap();
+    (void)GlobalPropertyData::detail::AddEntry(table, OptionalProperty<EnumControllerPropertyType>::TypeName(), [] {
+        return OptionalControllerRegistration(static_cast<EnumControllerPropertyType*>(nullptr));
+    });
+    (void)GlobalPropertyData::detail::AddEntry(table, OptionalProperty<FloatControllerPropertyType>::TypeName(), [] {
+        return OptionalControllerRegistration(static_cast<FloatControllerPropertyType*>(nullptr));
+    });
+}
 
 RegistrationInfo Private::ControllerRegistration(FloatControllerPropertyType*)
 {

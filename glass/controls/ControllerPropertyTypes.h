@@ -58,7 +58,26 @@ struct EnumOrFloatControllerPropertyType {
     static std::string serialize(const std::optional<scratch_type>& scratch) { return scratch ? scratch->text : ""; }
 };
 
+// An enumeration parameter named by a key path; the value of "Optional: EnumController".
+struct EnumControllerPropertyType {
+    using ValueType = Controller::EnumParam*;
+    struct scratch_type {
+        // The key path read; what the value prints as.
+        std::string text;
+    };
+    static std::string TypeName() { return "EnumController"; }
+};
+
 namespace Private {
+
+// The records of "Optional: EnumController" and "Optional: FloatController": "nullopt" is no
+// value, any other text a key path under the serializer's Controller::KeyValueCoding* root that
+// names a parameter of the kind, printed back as read (a parameter set in code has no text); they
+// follow reporters of their optional value type and offer the key paths of their kind.
+GlobalPropertyData::RegistrationInfo OptionalControllerRegistration(EnumControllerPropertyType*);
+GlobalPropertyData::RegistrationInfo OptionalControllerRegistration(FloatControllerPropertyType*);
+// Enters both; part of RegisterControlsPropertyTypes.
+void AddOptionalControllerPropertyTypes();
 
 // The registration records of the two types. Each reads with the serializer's
 // Controller::KeyValueCoding* context as its root (the range form needs none), refuses a range

@@ -4,6 +4,7 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "glass/controls/ButtonProperties.h"
+#include "glass/controls/ControllerPropertyTypes.h"
 #include "glass/controls/LabelView.h"
 #include "glass/controls/PopUpButton.h"
 #include "glass/controls/ScrubText.h"
@@ -233,6 +234,7 @@ void RegisterControlsPropertyTypes()
         Private::AddScrubTextPropertyTypes();
         Private::AddKnobPropertyTypes();
         Private::AddPopUpButtonPropertyTypes();
+        Private::AddOptionalControllerPropertyTypes();
     });
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace MultiLevelMenuTests {
+
 namespace {
 
 using Rodedo::Private::MenuButton;
@@ -231,3 +233,5 @@ TEST(MenuButton, FocusGoesOnFromTheButtonOrWhereTheFaceSendsIt)
 }
 
 } // namespace
+
+} // namespace MultiLevelMenuTests

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace ShapeMenuBuilderTests {
+
 namespace {
 
 using namespace Rodedo;
@@ -151,3 +153,5 @@ TEST(ShapeMenuBuilder, GroupsBecomeRowsAndSubMenusThatReachTheDispatcher)
 }
 
 } // namespace
+
+} // namespace ShapeMenuBuilderTests
