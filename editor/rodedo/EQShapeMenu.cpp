@@ -92,8 +92,10 @@ void EQShapeMenu::ViewDidMoveToWindow()
 
 Private::MultiLevelMenuColorOptions EQShapeMenu::ReadColours() const
 {
-    return {GetPropertyValue<P::BorderColor>(), GetPropertyValue<P::PopUpHighlightColor>(),
-            GetPropertyValue<P::PopUpFillColor>()};
+    // By role: the border frames the menu, the fill is an unselected row, the highlight the
+    // selected one.
+    return {GetPropertyValue<P::BorderColor>(), GetPropertyValue<P::PopUpFillColor>(),
+            GetPropertyValue<P::PopUpHighlightColor>()};
 }
 
 void EQShapeMenu::MakeMenu(UI::Canvas* canvas)

@@ -45,6 +45,13 @@ public:
     int made = 0;
 };
 
+// The colours a menu draws with.
+struct MenuColours : Private::MultiLevelMenu {
+    using Looks = Colors;
+    static Looks Of(const Private::MultiLevelMenu& menu) { return (menu.*(&MenuColours::GetColors))(); }
+};
+MenuColours::Looks Looked(MenuView& view) { return MenuColours::Of(view.GetHostedWindow()); }
+
 // The shape menu three levels below the root view of a Glass window, so the root hosts its menu.
 struct ShapeMenuScene {
     GlassTest::Scene scene;
@@ -159,7 +166,13 @@ TEST(EQShapeMenu, TheCanvasMenuIsBuiltInTheWindowAndRebuiltForItsColours)
     EXPECT_NE(second, first);
     EXPECT_EQ(s.menu->made, made + 1);
     EXPECT_FALSE(first->GetParent().lock()) << "the old menu left the anchor";
+    ASSERT_TRUE(s.Set<P::PopUpFillColor>(Glass::Color{0, 0, 1, 1}));
+    ASSERT_TRUE(s.Set<P::PopUpHighlightColor>(Glass::Color{0, 1, 0, 1}));
+    EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).frame, 0xFFFF8000u);
+    EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).unselected, 0xFF0000FFu);
+    EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).selected, 0xFF00FF00u);
 
+    const std::shared_ptr<MenuView> current = s.menu->GetCanvasMenu();
     Vuzizi::ComboBox* box = s.popUp().GetComboBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->GetItemImage(4));
@@ -167,7 +180,7 @@ TEST(EQShapeMenu, TheCanvasMenuIsBuiltInTheWindowAndRebuiltForItsColours)
     for (unsigned value : {0u, 4u, 5u})
         EXPECT_TRUE(box->GetItemImage(value)) << value;
     EXPECT_FALSE(box->GetItemImage(1));
-    EXPECT_EQ(s.menu->GetCanvasMenu(), second);
+    EXPECT_EQ(s.menu->GetCanvasMenu(), current) << "no rebuild for the icons";
     ASSERT_TRUE(s.Set<P::DrawShapeIconInPopUpButton>(false));
     EXPECT_FALSE(box->GetItemImage(4));
 
