@@ -1,6 +1,10 @@
 #include "editor/eq/VltEQShapeMenu.h"
 
 #include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "glass/core/Flex.h"
 #include "glass/core/tests/GlassScene.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +72,46 @@ TEST(VltEQShapeMenu, OffersTheShapesOfItsOwnSetInTheProductTable)
     first->Rebuild();
     EXPECT_EQ(Table(first->GetItems()).size(), 3u);
     EXPECT_EQ(UI::VltEQShapeMenu::GetProcessAvailableShapes(), std::optional<std::set<int>>(all));
+}
+
+// The open menu with the "Low Shelf" sub-menu, in a window where the menu sits three levels below
+// the root, against images kept beside the tests (scripts/regen-canvas-goldens).
+TEST(VltEQShapeMenu, TheOpenTwoLevelMenuMatchesItsGoldenAtScaleOneAndTwo)
+{
+    GlassTest::Scene scene(R(0, 0, 320, 260));
+    const auto menu = Menu();
+    menu->SetFrame(R(10, 10, 127, 20));
+    auto outer = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
+    auto inner = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
+    // The root lays out the anchor it hosts over itself; the rest is placed by hand.
+    outer->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
+    for (const auto edge : {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right, Glass::FlexEdge::Bottom})
+        outer->GetFlex().SetPosition(edge, 0.0f);
+    outer->SetFlexEnabled(false);
+    inner->SetFlexEnabled(false);
+    inner->AddChild(menu);
+    outer->AddChild(inner);
+    scene.window->GetRootView()->AddChild(outer);
+    std::set<int> all;
+    for (int v = 0; v <= 22; ++v)
+        all.insert(v);
+    menu->SetAvailableShapes(all);
+    scene.frame.LayoutGlassViewsIfNeeded();
+    scene.frame.HandleMouseMessage(UI::LeftMouseDown, {20, 20}, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(menu->GetMenuOpenFlag().GetValue());
+    Rodedo::Private::MultiLevelMenu& top = menu->GetCanvasMenu()->GetHostedWindow();
+    ASSERT_EQ(top.GetFramePosition(), (UI::Point{10, 30}));
+    top.SetHighlight(1u);
+    ASSERT_NE(top.GetOpenSubmenu(), nullptr);
+    EXPECT_EQ(top.GetOpenSubmenu()->GetFramePosition(), (UI::Point{10 + 127, 30 + 30}));
+    scene.frame.LayoutGlassViewsIfNeeded();
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("shape menu")};
+        target.Resize({320, 260}, scale);
+        target.FillRect({0, 319, 0, 259}, UI::DrawContext::DrawMode::Fill, 0xFF202020u, 255);
+        UI::DrawWindow(target, scene.window->GetRootView()->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "shape-menu@1x.png" : "shape-menu@2x.png", target, 24);
+    }
 }
 
 } // namespace
