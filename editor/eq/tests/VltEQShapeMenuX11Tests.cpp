@@ -1,0 +1,90 @@
+#include "editor/eq/VltEQShapeMenu.h"
+
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Frame.h"
+#include "canvas/x11/HostWindowX11.h"
+#include "controller/ParamMemory.h"
+#include "glass/core/Flex.h"
+#include "glass/core/Window.h"
+
+#include "glass/core/tests/GlassOnX11.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using GlassTest::R;
+using XqCore::Private::String;
+
+// The product's shape menu bound to a band's shape parameter, three levels below the root of a
+// Glass window whose client area is at screen (40, 30); the menu at (10, 10) of it.
+class ShapeMenuOnX11 : public GlassTest::GlassOnX11 {
+protected:
+    void SetUp() override
+    {
+        GlassOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!Util::ResourceManager::Instance().IsLoaded())
+            Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 260), canvas, nullptr,
+                                                 Glass::Window::Options{});
+        menu = Glass::View::Make<UI::VltEQShapeMenu>(R(10, 10, 127, 20));
+        auto outer = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
+        auto inner = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
+        outer->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
+        for (const auto edge :
+             {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right, Glass::FlexEdge::Bottom})
+            outer->GetFlex().SetPosition(edge, 0.0f);
+        outer->SetFlexEnabled(false);
+        inner->SetFlexEnabled(false);
+        inner->AddChild(menu);
+        outer->AddChild(inner);
+        window->GetRootView()->AddChild(outer);
+        std::set<int> all;
+        for (int v = 0; v <= 22; ++v)
+            all.insert(v);
+        menu->SetAvailableShapes(all);
+        ASSERT_TRUE(Glass::SetProperty<Rodedo::EQShapeMenuProperties::ShapeController>(*menu, &shape));
+        window->Show();
+        host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        GlassOnX11::TearDown();
+    }
+
+    Controller::EnumParamMemory shape{0, {0, 22}, std::vector<String>(23, String("shape"))};
+    std::shared_ptr<UI::VltEQShapeMenu> menu;
+    UI::Native::HostWindowX11* host = nullptr;
+};
+
+// A click opens the menu below the face and the frame grabs the pointer; over "Low Shelf" its
+// sub-menu opens beside it; a click on "Resonant" writes shape 5 and the menu closes.
+TEST_F(ShapeMenuOnX11, PickingResonantUnderLowShelfWritesTheShapeAndClosesTheMenu)
+{
+    ASSERT_TRUE(DispatchUntil([&] { return host->IsVisible() && menu->GetMenuButton()->GetFrame().size.height == 20; }));
+    const std::string owner = std::to_string(host->GetWindowId());
+    if (!server->Xdotool("mousemove --window " + owner + " 20 20 click 1"))
+        GTEST_SKIP() << "xdotool is not available";
+    ASSERT_TRUE(DispatchUntil([&] { return menu->GetMenuOpenFlag().GetValue(); }));
+    Rodedo::Private::MultiLevelMenu& top = menu->GetCanvasMenu()->GetHostedWindow();
+    EXPECT_EQ(top.GetFramePosition(), (UI::Point{10, 30}));
+    ASSERT_TRUE(DispatchUntil([&] { return host->GetFrame()->GetCaptureWindow() == &top; }));
+    // The "Low Shelf" row at y 30 + 30 .. 89 of the window, then "Resonant", the second row of
+    // its sub-menu at x 137.
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + owner + " 60 75"));
+    ASSERT_TRUE(DispatchUntil([&] { return top.GetOpenSubmenu() != nullptr; }));
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + owner + " 180 75 mousemove --window " + owner +
+                                " 180 105 click 1"));
+    ASSERT_TRUE(DispatchUntil([&] { return shape.GetValue() == 5u && !menu->GetMenuOpenFlag().GetValue(); }));
+    EXPECT_FALSE(top.IsVisible());
+}
+
+} // namespace
