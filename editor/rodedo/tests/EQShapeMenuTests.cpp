@@ -245,9 +245,9 @@ TEST(EQShapeMenu, TheControllerTypesReadKeyPathsAndFollowReporters)
     ASSERT_TRUE(s.Set<P::ShapeController>(&shape));
     EXPECT_EQ(written("ShapeController"), "<none>") << "set in code";
 
-    const auto& floatAid = std::get<Util::PropertySerializer::DesignAidKVCPathInfo>(
-        Glass::Private::OptionalControllerRegistration(static_cast<Glass::FloatControllerPropertyType*>(nullptr))
-            .designAidInfo);
+    const auto floatRecord =
+        Glass::Private::OptionalControllerRegistration(static_cast<Glass::FloatControllerPropertyType*>(nullptr));
+    const auto& floatAid = std::get<Util::PropertySerializer::DesignAidKVCPathInfo>(floatRecord.designAidInfo);
     EXPECT_TRUE(floatAid.acceptsValue(root.at(String("q"))));
     EXPECT_FALSE(floatAid.acceptsValue(root.at(String("shape"))));
 

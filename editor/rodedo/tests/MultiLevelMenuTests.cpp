@@ -32,9 +32,13 @@ struct MenuScene {
     GlassTest::Scene scene{R(0, 0, 400, 300)};
     UI::Window* parent = scene.window->GetRootView()->GetBackingView();
 
+    // A parent only lets go of a menu; the scene deletes its menus first.
+    std::vector<std::unique_ptr<MultiLevelMenu>> menus;
+
     MultiLevelMenu* Menu(int rows, int width = 100, MultiLevelMenuColorOptions colours = {})
     {
         auto* menu = new LookedAtMenu(&scene.frame, String(), width, colours);
+        menus.emplace_back(menu);
         menu->SetParent(parent);
         for (int i = 0; i < rows; ++i)
             menu->AddTextItem(String(std::to_string(i)));
