@@ -8,9 +8,9 @@
 
 namespace Rodedo {
 
-namespace P = EQShapeMenuProperties;
-namespace PBP = Glass::PopUpButtonProperties;
-namespace UIP = Glass::UIControlProperties;
+namespace ShapeProps = EQShapeMenuProperties;
+namespace PopUpProps = Glass::PopUpButtonProperties;
+namespace ControlProps = Glass::UIControlProperties;
 
 struct EQShapeMenu::Impl {
     SelectionDispatcher dispatcher;
@@ -38,8 +38,8 @@ void FillShapeMenu(Glass::View& view)
 } // namespace
 
 EQShapeMenu::EQShapeMenu(MVTag tag, const Rect& frame)
-    : Glass::View(tag, frame), HasProperties<EQShapeMenu, P::List>(this), HasAccessibilityProperties<EQShapeMenu>(this),
-      HasProperties<EQShapeMenu, UIP::List>(this), m_impl(std::make_unique<Impl>())
+    : Glass::View(tag, frame), HasProperties<EQShapeMenu, ShapeProps::List>(this), HasAccessibilityProperties<EQShapeMenu>(this),
+      HasProperties<EQShapeMenu, ControlProps::List>(this), m_impl(std::make_unique<Impl>())
 {
 }
 
@@ -94,8 +94,8 @@ Private::MultiLevelMenuColorOptions EQShapeMenu::ReadColours() const
 {
     // By role: the border frames the menu, the fill is an unselected row, the highlight the
     // selected one.
-    return {GetPropertyValue<P::BorderColor>(), GetPropertyValue<P::PopUpFillColor>(),
-            GetPropertyValue<P::PopUpHighlightColor>()};
+    return {GetPropertyValue<ShapeProps::BorderColor>(), GetPropertyValue<ShapeProps::PopUpFillColor>(),
+            GetPropertyValue<ShapeProps::PopUpHighlightColor>()};
 }
 
 void EQShapeMenu::MakeMenu(UI::Canvas* canvas)
@@ -120,7 +120,7 @@ void EQShapeMenu::UpdateItemImages()
 {
     if (!m_impl->popUp)
         return;
-    const bool draw = GetPropertyValue<P::DrawShapeIconInPopUpButton>();
+    const bool draw = GetPropertyValue<ShapeProps::DrawShapeIconInPopUpButton>();
     for (const ShapeGroup& group : m_impl->items)
         for (const std::shared_ptr<FilterShapeItem>& shape : group.second)
             if (shape->GetShape() >= 0)
@@ -145,48 +145,48 @@ template <class Tag, class PopUpTag> void EQShapeMenu::Forward()
         (void)Glass::SetProperty<PopUpTag>(*m_impl->popUp, GetPropertyValue<Tag>());
 }
 
-void EQShapeMenu::didSet(P::ShapeController)
+void EQShapeMenu::didSet(ShapeProps::ShapeController)
 {
-    const std::optional<Controller::EnumParam*> shape = GetPropertyValue<P::ShapeController>();
+    const std::optional<Controller::EnumParam*> shape = GetPropertyValue<ShapeProps::ShapeController>();
     m_impl->dispatcher.SetShapeParam(shape.value_or(nullptr));
     if (!m_impl->popUp)
         return;
     std::optional<Glass::PopUpButtonController> controller;
     if (shape && *shape)
         controller = Glass::PopUpButtonController(*shape);
-    (void)Glass::SetProperty<PBP::Controller>(*m_impl->popUp, std::move(controller));
+    (void)Glass::SetProperty<PopUpProps::Controller>(*m_impl->popUp, std::move(controller));
 }
 
-void EQShapeMenu::didSet(P::QController)
+void EQShapeMenu::didSet(ShapeProps::QController)
 {
-    m_impl->dispatcher.SetQParam(GetPropertyValue<P::QController>().value_or(nullptr));
+    m_impl->dispatcher.SetQParam(GetPropertyValue<ShapeProps::QController>().value_or(nullptr));
 }
 
-void EQShapeMenu::didSet(P::DrawButtonBorder) { Forward<P::DrawButtonBorder, PBP::DrawButtonBorder>(); }
-void EQShapeMenu::didSet(P::LeftMargin) { Forward<P::LeftMargin, PBP::LeftMargin>(); }
-void EQShapeMenu::didSet(P::ArrowXPadding) { Forward<P::ArrowXPadding, PBP::ArrowXPadding>(); }
-void EQShapeMenu::didSet(P::ImageTextMargin) { Forward<P::ImageTextMargin, PBP::ImageTextMargin>(); }
-void EQShapeMenu::didSet(P::PopUpTextColor) { Forward<P::PopUpTextColor, PBP::PopUpTextColor>(); }
+void EQShapeMenu::didSet(ShapeProps::DrawButtonBorder) { Forward<ShapeProps::DrawButtonBorder, PopUpProps::DrawButtonBorder>(); }
+void EQShapeMenu::didSet(ShapeProps::LeftMargin) { Forward<ShapeProps::LeftMargin, PopUpProps::LeftMargin>(); }
+void EQShapeMenu::didSet(ShapeProps::ArrowXPadding) { Forward<ShapeProps::ArrowXPadding, PopUpProps::ArrowXPadding>(); }
+void EQShapeMenu::didSet(ShapeProps::ImageTextMargin) { Forward<ShapeProps::ImageTextMargin, PopUpProps::ImageTextMargin>(); }
+void EQShapeMenu::didSet(ShapeProps::PopUpTextColor) { Forward<ShapeProps::PopUpTextColor, PopUpProps::PopUpTextColor>(); }
 
-void EQShapeMenu::didSet(P::BorderColor)
+void EQShapeMenu::didSet(ShapeProps::BorderColor)
 {
-    Forward<P::BorderColor, PBP::BorderColor>();
+    Forward<ShapeProps::BorderColor, PopUpProps::BorderColor>();
     Rebuild();
 }
 
-void EQShapeMenu::didSet(P::PopUpFillColor)
+void EQShapeMenu::didSet(ShapeProps::PopUpFillColor)
 {
-    Forward<P::PopUpFillColor, PBP::PopUpFillColor>();
+    Forward<ShapeProps::PopUpFillColor, PopUpProps::PopUpFillColor>();
     Rebuild();
 }
 
-void EQShapeMenu::didSet(P::PopUpHighlightColor)
+void EQShapeMenu::didSet(ShapeProps::PopUpHighlightColor)
 {
-    Forward<P::PopUpHighlightColor, PBP::PopUpHighlightColor>();
+    Forward<ShapeProps::PopUpHighlightColor, PopUpProps::PopUpHighlightColor>();
     Rebuild();
 }
 
-void EQShapeMenu::didSet(P::DrawShapeIconInPopUpButton) { UpdateItemImages(); }
+void EQShapeMenu::didSet(ShapeProps::DrawShapeIconInPopUpButton) { UpdateItemImages(); }
 
 void EQShapeMenu::didSet(Glass::AccessibilityProperties::Name)
 {
@@ -195,27 +195,27 @@ void EQShapeMenu::didSet(Glass::AccessibilityProperties::Name)
 
 void EQShapeMenu::WrapInteraction()
 {
-    const std::function<void(const std::string&)> report = GetPropertyValue<UIP::InteractionFinishedWithDesc>();
+    const std::function<void(const std::string&)> report = GetPropertyValue<ControlProps::InteractionFinishedWithDesc>();
     if (!report) {
         m_impl->dispatcher.SetInteractionCallback({});
         return;
     }
     m_impl->dispatcher.SetInteractionCallback([this, report](const std::string& description) {
-        const std::string name = GetPropertyValue<UIP::InteractionName>();
+        const std::string name = GetPropertyValue<ControlProps::InteractionName>();
         report(name.empty() ? description : fmt::format("{} : {}", name, description));
     });
 }
 
-void EQShapeMenu::didSet(UIP::InteractionName)
+void EQShapeMenu::didSet(ControlProps::InteractionName)
 {
-    Forward<UIP::InteractionName, UIP::InteractionName>();
-    if (GetPropertyValue<UIP::InteractionFinishedWithDesc>())
+    Forward<ControlProps::InteractionName, ControlProps::InteractionName>();
+    if (GetPropertyValue<ControlProps::InteractionFinishedWithDesc>())
         WrapInteraction();
 }
 
-void EQShapeMenu::didSet(UIP::InteractionFinishedWithDesc)
+void EQShapeMenu::didSet(ControlProps::InteractionFinishedWithDesc)
 {
-    Forward<UIP::InteractionFinishedWithDesc, UIP::InteractionFinishedWithDesc>();
+    Forward<ControlProps::InteractionFinishedWithDesc, ControlProps::InteractionFinishedWithDesc>();
     WrapInteraction();
 }
 

@@ -60,7 +60,7 @@ struct EnumOrFloatControllerPropertyType {
 
 // An enumeration parameter named by a key path; the value of "Optional: EnumController".
 struct EnumControllerPropertyType {
-    using ValueType = Controller::EnumParam*;
+    using ValueType = ::Controller::EnumParam*;
     struct scratch_type {
         // The key path read; what the value prints as.
         std::string text;
@@ -71,7 +71,7 @@ struct EnumControllerPropertyType {
 namespace Private {
 
 // The records of "Optional: EnumController" and "Optional: FloatController": "nullopt" is no
-// value, any other text a key path under the serializer's Controller::KeyValueCoding* root that
+// value, any other text a key path under the serializer's ::Controller::KeyValueCoding* root that
 // names a parameter of the kind, printed back as read (a parameter set in code has no text); they
 // follow reporters of their optional value type and offer the key paths of their kind.
 GlobalPropertyData::RegistrationInfo OptionalControllerRegistration(EnumControllerPropertyType*);
@@ -80,7 +80,7 @@ GlobalPropertyData::RegistrationInfo OptionalControllerRegistration(FloatControl
 void AddOptionalControllerPropertyTypes();
 
 // The registration records of the two types. Each reads with the serializer's
-// Controller::KeyValueCoding* context as its root (the range form needs none), refuses a range
+// ::Controller::KeyValueCoding* context as its root (the range form needs none), refuses a range
 // whose maximum lies below its minimum, prints the value back as the text it was read from (a
 // controller set in code has no text), follows reporters of its value type and offers the design
 // tools the key paths whose value it can hold.

@@ -35,7 +35,7 @@ namespace Glass {
 // item index or none) and `selectIndex` receives the index the user chose; a controller missing
 // either is bound without that part.
 struct CustomPopUpButtonController {
-    std::shared_ptr<Controller::ValueReporter<std::optional<int>>> selectedIndex;
+    std::shared_ptr<::Controller::ValueReporter<std::optional<int>>> selectedIndex;
     std::function<void(int)> selectIndex;
     std::string placeholder;
     boost::container::small_vector<std::string, 20> items;
@@ -45,10 +45,10 @@ struct CustomPopUpButtonController {
 
 // The enumeration parameter belongs to the controller tree; the button lets go of it when it is
 // destroyed.
-using PopUpButtonController = boost::variant<CustomPopUpButtonController, Controller::EnumParam*>;
+using PopUpButtonController = boost::variant<CustomPopUpButtonController, ::Controller::EnumParam*>;
 
 // Read from "nullopt" or a key path naming an enumeration parameter (through the serializer's
-// Controller::KeyValueCoding* context), written back as the text read; a controller set in code
+// ::Controller::KeyValueCoding* context), written back as the text read; a controller set in code
 // has no text.
 struct PopUpButtonControllerPropertyType {
     using ValueType = PopUpButtonController;

@@ -24,8 +24,8 @@ namespace {
 using namespace Rodedo;
 using GlassTest::R;
 using XqCore::Private::String;
-namespace P = EQShapeMenuProperties;
-namespace PBP = Glass::PopUpButtonProperties;
+namespace ShapeProps = EQShapeMenuProperties;
+namespace PopUpProps = Glass::PopUpButtonProperties;
 
 constexpr const char* kIcon = "UI/png/modules/eq/dropdown-level.png";
 
@@ -87,16 +87,16 @@ struct ShapeMenuScene {
 TEST(EQShapeMenu, DefaultsAreForwardedToThePopUpButtonAndTheBaseOffersNoShapes)
 {
     ShapeMenuScene s(false);
-    EXPECT_EQ(s.menu->GetPropertyValue<P::LeftMargin>(), std::optional<int>(8));
-    EXPECT_EQ(s.menu->GetPropertyValue<P::ArrowXPadding>(), std::optional<int>(8));
-    EXPECT_EQ(s.menu->GetPropertyValue<P::ImageTextMargin>(), std::optional<int>(5));
-    EXPECT_EQ(s.menu->GetPropertyValue<P::DrawButtonBorder>(), std::optional<bool>(true));
-    EXPECT_FALSE(s.menu->GetPropertyValue<P::DrawShapeIconInPopUpButton>());
-    EXPECT_FALSE(s.menu->GetPropertyValue<P::ShapeController>());
-    ASSERT_TRUE(s.Set<P::LeftMargin>(3));
-    EXPECT_EQ(s.popUp().GetPropertyValue<PBP::LeftMargin>(), std::optional<int>(3));
-    ASSERT_TRUE(s.Set<P::LeftMargin>(std::nullopt));
-    EXPECT_FALSE(s.popUp().GetPropertyValue<PBP::LeftMargin>());
+    EXPECT_EQ(s.menu->GetPropertyValue<ShapeProps::LeftMargin>(), std::optional<int>(8));
+    EXPECT_EQ(s.menu->GetPropertyValue<ShapeProps::ArrowXPadding>(), std::optional<int>(8));
+    EXPECT_EQ(s.menu->GetPropertyValue<ShapeProps::ImageTextMargin>(), std::optional<int>(5));
+    EXPECT_EQ(s.menu->GetPropertyValue<ShapeProps::DrawButtonBorder>(), std::optional<bool>(true));
+    EXPECT_FALSE(s.menu->GetPropertyValue<ShapeProps::DrawShapeIconInPopUpButton>());
+    EXPECT_FALSE(s.menu->GetPropertyValue<ShapeProps::ShapeController>());
+    ASSERT_TRUE(s.Set<ShapeProps::LeftMargin>(3));
+    EXPECT_EQ(s.popUp().GetPropertyValue<PopUpProps::LeftMargin>(), std::optional<int>(3));
+    ASSERT_TRUE(s.Set<ShapeProps::LeftMargin>(std::nullopt));
+    EXPECT_FALSE(s.popUp().GetPropertyValue<PopUpProps::LeftMargin>());
     ASSERT_TRUE(s.Set<Glass::AccessibilityProperties::Name>(std::string("Shape")));
     EXPECT_EQ(s.popUp().GetPropertyValue<Glass::AccessibilityProperties::Name>(), std::optional<std::string>("Shape"));
 
@@ -114,8 +114,8 @@ TEST(EQShapeMenu, ChoicesWriteTheShapeResetQAndReportTheValue)
     Controller::FloatParam q(std::make_unique<Controller::ParamMemoryStorage<float>>(3.0f));
     q.SetValueRange({0.1f, 10.0f});
     q.SetDefaultValue(0.7f);
-    ASSERT_TRUE(s.Set<P::ShapeController>(&shape));
-    ASSERT_TRUE(s.Set<P::QController>(&q));
+    ASSERT_TRUE(s.Set<ShapeProps::ShapeController>(&shape));
+    ASSERT_TRUE(s.Set<ShapeProps::QController>(&q));
     s.Name("Shape");
     s.Report();
     s.menu->GetDispatcher().Select(3);
@@ -131,11 +131,11 @@ TEST(EQShapeMenu, ChoicesWriteTheShapeResetQAndReportTheValue)
     s.menu->GetDispatcher().Select(4);
     EXPECT_EQ(s.reports.size(), 3u);
 
-    const auto bound = s.popUp().GetPropertyValue<PBP::Controller>();
+    const auto bound = s.popUp().GetPropertyValue<PopUpProps::Controller>();
     ASSERT_TRUE(bound);
     EXPECT_EQ(boost::get<Controller::EnumParam*>(*bound), &shape);
-    ASSERT_TRUE(s.Set<P::ShapeController>(std::nullopt));
-    EXPECT_FALSE(s.popUp().GetPropertyValue<PBP::Controller>());
+    ASSERT_TRUE(s.Set<ShapeProps::ShapeController>(std::nullopt));
+    EXPECT_FALSE(s.popUp().GetPropertyValue<PopUpProps::Controller>());
     q.SetValue(5.0f);
     s.menu->GetDispatcher().Select(5);
     EXPECT_EQ(shape.GetValue(), 4u);
@@ -159,15 +159,15 @@ TEST(EQShapeMenu, TheCanvasMenuIsBuiltInTheWindowAndRebuiltForItsColours)
     EXPECT_FALSE(s.menu->GetMenuOpenFlag().GetValue());
 
     const int made = s.menu->made;
-    ASSERT_TRUE(s.Set<P::PopUpTextColor>(Glass::Color{1, 0, 0, 1}));
+    ASSERT_TRUE(s.Set<ShapeProps::PopUpTextColor>(Glass::Color{1, 0, 0, 1}));
     EXPECT_EQ(s.menu->GetCanvasMenu(), first);
-    ASSERT_TRUE(s.Set<P::BorderColor>(Glass::Color{1, 0.5f, 0, 1}));
+    ASSERT_TRUE(s.Set<ShapeProps::BorderColor>(Glass::Color{1, 0.5f, 0, 1}));
     const std::shared_ptr<MenuView> second = s.menu->GetCanvasMenu();
     EXPECT_NE(second, first);
     EXPECT_EQ(s.menu->made, made + 1);
     EXPECT_FALSE(first->GetParent().lock()) << "the old menu left the anchor";
-    ASSERT_TRUE(s.Set<P::PopUpFillColor>(Glass::Color{0, 0, 1, 1}));
-    ASSERT_TRUE(s.Set<P::PopUpHighlightColor>(Glass::Color{0, 1, 0, 1}));
+    ASSERT_TRUE(s.Set<ShapeProps::PopUpFillColor>(Glass::Color{0, 0, 1, 1}));
+    ASSERT_TRUE(s.Set<ShapeProps::PopUpHighlightColor>(Glass::Color{0, 1, 0, 1}));
     EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).frame, 0xFFFF8000u);
     EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).unselected, 0xFF0000FFu);
     EXPECT_EQ(Looked(*s.menu->GetCanvasMenu()).selected, 0xFF00FF00u);
@@ -176,12 +176,12 @@ TEST(EQShapeMenu, TheCanvasMenuIsBuiltInTheWindowAndRebuiltForItsColours)
     Vuzizi::ComboBox* box = s.popUp().GetComboBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->GetItemImage(4));
-    ASSERT_TRUE(s.Set<P::DrawShapeIconInPopUpButton>(true));
+    ASSERT_TRUE(s.Set<ShapeProps::DrawShapeIconInPopUpButton>(true));
     for (unsigned value : {0u, 4u, 5u})
         EXPECT_TRUE(box->GetItemImage(value)) << value;
     EXPECT_FALSE(box->GetItemImage(1));
     EXPECT_EQ(s.menu->GetCanvasMenu(), current) << "no rebuild for the icons";
-    ASSERT_TRUE(s.Set<P::DrawShapeIconInPopUpButton>(false));
+    ASSERT_TRUE(s.Set<ShapeProps::DrawShapeIconInPopUpButton>(false));
     EXPECT_FALSE(box->GetItemImage(4));
 
     // Without three ancestors and no host set, there is nowhere to open a menu.
@@ -242,7 +242,7 @@ TEST(EQShapeMenu, TheControllerTypesReadKeyPathsAndFollowReporters)
     EXPECT_TRUE(read("QController", floatType, "q"));
     EXPECT_EQ(s.menu->GetDispatcher().GetQParam(), &q);
     EXPECT_FALSE(read("QController", floatType, "shape"));
-    ASSERT_TRUE(s.Set<P::ShapeController>(&shape));
+    ASSERT_TRUE(s.Set<ShapeProps::ShapeController>(&shape));
     EXPECT_EQ(written("ShapeController"), "<none>") << "set in code";
 
     const auto floatRecord =
