@@ -4,8 +4,9 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
-#include "glass/core/Flex.h"
 #include "glass/core/tests/GlassScene.h"
+
+#include "ShapeMenuPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -81,21 +82,7 @@ TEST(VltEQShapeMenu, TheOpenTwoLevelMenuMatchesItsGoldenAtScaleOneAndTwo)
     GlassTest::Scene scene(R(0, 0, 320, 260));
     const auto menu = Menu();
     menu->SetFrame(R(10, 10, 127, 20));
-    auto outer = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
-    auto inner = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
-    // The root lays out the anchor it hosts over itself; the rest is placed by hand.
-    outer->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
-    for (const auto edge : {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right, Glass::FlexEdge::Bottom})
-        outer->GetFlex().SetPosition(edge, 0.0f);
-    outer->SetFlexEnabled(false);
-    inner->SetFlexEnabled(false);
-    inner->AddChild(menu);
-    outer->AddChild(inner);
-    scene.window->GetRootView()->AddChild(outer);
-    std::set<int> all;
-    for (int v = 0; v <= 22; ++v)
-        all.insert(v);
-    menu->SetAvailableShapes(all);
+    EQTest::PlaceShapeMenu(scene.window->GetRootView(), menu);
     scene.frame.LayoutGlassViewsIfNeeded();
     scene.frame.HandleMouseMessage(UI::LeftMouseDown, {20, 20}, 0, 0.0f, 0.0f);
     ASSERT_TRUE(menu->GetMenuOpenFlag().GetValue());

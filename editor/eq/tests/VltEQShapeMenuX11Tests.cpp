@@ -4,10 +4,11 @@
 #include "canvas/core/Frame.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "controller/ParamMemory.h"
-#include "glass/core/Flex.h"
 #include "glass/core/Window.h"
 
 #include "glass/core/tests/GlassOnX11.h"
+
+#include "ShapeMenuPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,7 @@ protected:
         window = std::make_shared<Glass::Window>(Glass::View::Rect(40, 30, 320, 260), canvas, nullptr,
                                                  Glass::Window::Options{});
         menu = Glass::View::Make<UI::VltEQShapeMenu>(R(10, 10, 127, 20));
-        auto outer = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
-        auto inner = Glass::View::Make<Glass::View>(R(0, 0, 320, 260));
-        outer->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
-        for (const auto edge :
-             {Glass::FlexEdge::Left, Glass::FlexEdge::Top, Glass::FlexEdge::Right, Glass::FlexEdge::Bottom})
-            outer->GetFlex().SetPosition(edge, 0.0f);
-        outer->SetFlexEnabled(false);
-        inner->SetFlexEnabled(false);
-        inner->AddChild(menu);
-        outer->AddChild(inner);
-        window->GetRootView()->AddChild(outer);
-        std::set<int> all;
-        for (int v = 0; v <= 22; ++v)
-            all.insert(v);
-        menu->SetAvailableShapes(all);
+        EQTest::PlaceShapeMenu(window->GetRootView(), menu);
         ASSERT_TRUE(Glass::SetProperty<Rodedo::EQShapeMenuProperties::ShapeController>(*menu, &shape));
         window->Show();
         host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
