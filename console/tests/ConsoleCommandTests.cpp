@@ -429,7 +429,9 @@ TEST_F(Console, BugOpensOneAddressWithTheFieldsInKeyOrder)
     const std::string record = temp.Join("opened");
     {
         std::ofstream script(temp.Join("xdg-open"));
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << "'\n";
+        // Written aside and renamed, so the test never reads a record the script is still writing.
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record << ".part' && mv '"
+               << record << ".part' '" << record << "'\n";
     }
     std::filesystem::permissions(temp.Join("xdg-open"), std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
