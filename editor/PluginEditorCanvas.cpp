@@ -4,6 +4,7 @@
 #include "canvas/meters/MeterWindowClasses.h"
 #include "editor/screens/BramblecapPalette.h"
 #include "editor/screens/BramblecapWindowClasses.h"
+#include "glass/controls/ViewFactory.h"
 
 #include <memory>
 
@@ -38,6 +39,8 @@ void PluginEditorCanvas::RegisterWindowClasses()
 {
     Bramblecap::RegisterWindowClasses(m_canvas.GetWindowFactory());
     RegisterMeterWindowClasses(m_canvas.GetWindowFactory());
+    // The window factory keeps what the Glass factory registers; the object itself can go.
+    Glass::ViewFactory glassViews(&m_canvas.GetWindowFactory());
 }
 
 void PluginEditorCanvas::AddValue(const String& key, const Controller::KVCAny& value)
