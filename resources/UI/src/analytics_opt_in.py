@@ -1,0 +1,103 @@
+"""The analytics opt-in card: its background panel and the external-link icon beside its link.
+
+The panel is the whole card, 400 by 387: a rounded dark panel whose top holds a small picture of
+rising bars under a trend line (the title starts at 142, below it), and a hairline above the
+58-point button row at the bottom. The icon is drawn in the link colour, since the link button
+shows it untinted.
+"""
+
+import math
+
+import cairo
+
+PANEL = (0x1E / 255.0, 0x21 / 255.0, 0x27 / 255.0)
+GLOW = (0x26 / 255.0, 0x2B / 255.0, 0x33 / 255.0)
+EDGE = (0x31 / 255.0, 0x3A / 255.0, 0x42 / 255.0)
+ACCENT = (0x09 / 255.0, 0xB2 / 255.0, 0xDE / 255.0)
+MUTED = (0x56 / 255.0, 0x60 / 255.0, 0x68 / 255.0)
+
+WIDTH, HEIGHT = 400, 387
+RADIUS = 12
+BUTTON_ROW = 58
+
+
+def _rounded(ctx, x, y, w, h, r):
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def _background(ctx):
+    _rounded(ctx, 0, 0, WIDTH, HEIGHT, RADIUS)
+    ctx.set_source_rgb(*PANEL)
+    ctx.fill_preserve()
+    ctx.save()
+    ctx.clip()
+    # A soft lighter band behind the picture.
+    glow = cairo.LinearGradient(0, 0, 0, 130)
+    glow.add_color_stop_rgb(0, *GLOW)
+    glow.add_color_stop_rgb(1, *PANEL)
+    ctx.set_source(glow)
+    ctx.rectangle(0, 0, WIDTH, 130)
+    ctx.fill()
+    # Five rising bars on a base line, centred on the card.
+    base, bar, gap = 108, 14, 8
+    heights = (18, 28, 24, 40, 52)
+    left = (WIDTH - (len(heights) * bar + (len(heights) - 1) * gap)) / 2
+    for i, h in enumerate(heights):
+        ctx.rectangle(left + i * (bar + gap), base - h, bar, h)
+        ctx.set_source_rgb(*(ACCENT if i == len(heights) - 1 else MUTED))
+        ctx.fill()
+    ctx.set_source_rgb(*MUTED)
+    ctx.rectangle(left - 10, base, len(heights) * (bar + gap) - gap + 20, 1)
+    ctx.fill()
+    # The trend line over the bars' tops, ending in a dot.
+    ctx.set_source_rgb(*ACCENT)
+    ctx.set_line_width(2.0)
+    ctx.set_line_cap(1)
+    ctx.set_line_join(1)
+    points = [(left + i * (bar + gap) + bar / 2, base - h - 10) for i, h in enumerate(heights)]
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.stroke()
+    ctx.arc(points[-1][0], points[-1][1], 3.5, 0, 2 * math.pi)
+    ctx.fill()
+    # The hairline above the button row.
+    ctx.set_source_rgb(*EDGE)
+    ctx.rectangle(0, HEIGHT - BUTTON_ROW - 1, WIDTH, 1)
+    ctx.fill()
+    ctx.restore()
+    _rounded(ctx, 0.5, 0.5, WIDTH - 1, HEIGHT - 1, RADIUS - 0.5)
+    ctx.set_source_rgb(*EDGE)
+    ctx.set_line_width(1.0)
+    ctx.stroke()
+
+
+def _external_link(ctx):
+    # An open box with an arrow leaving it towards the top right.
+    ctx.set_source_rgb(*ACCENT)
+    ctx.set_line_width(1.0)
+    ctx.set_line_cap(0)
+    ctx.move_to(4.0, 1.5)
+    ctx.line_to(1.5, 1.5)
+    ctx.line_to(1.5, 7.5)
+    ctx.line_to(7.5, 7.5)
+    ctx.line_to(7.5, 5.0)
+    ctx.stroke()
+    ctx.move_to(4.0, 5.0)
+    ctx.line_to(8.0, 1.0)
+    ctx.stroke()
+    ctx.move_to(5.0, 0.5)
+    ctx.line_to(8.5, 0.5)
+    ctx.line_to(8.5, 4.0)
+    ctx.stroke()
+
+
+IMAGES = [
+    ("UI/png/dialogs/analytics-opt-in-bg.png", WIDTH, HEIGHT, _background),
+    ("UI/png/dialogs/external-link.png", 9, 9, _external_link),
+]
