@@ -52,7 +52,11 @@ struct Dialog {
             buttons = card->GetChildren().at(1);
         }
     }
-    void Note(const char* what) { order.push_back(std::string(what) + (scene.window->GetTopModal() ? " open" : " closed")); }
+    void Note(const char* what)
+    {
+        const bool open = scene.window && scene.window->GetTopModal();
+        order.push_back(std::string(what) + (open ? " open" : " closed"));
+    }
 
     Button& DontShare() const { return dynamic_cast<Button&>(*buttons->GetChildren().at(0)); }
     Button& Share() const { return dynamic_cast<Button&>(*buttons->GetChildren().at(1)); }
