@@ -1,6 +1,7 @@
 #include "glass/controls/ScrubText.h"
 
 #include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "controller/Properties/PropertySerializer.h"
