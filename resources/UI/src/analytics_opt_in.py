@@ -10,6 +10,8 @@ import math
 
 import cairo
 
+from shapes import rounded_rect
+
 PANEL = (0x1E / 255.0, 0x21 / 255.0, 0x27 / 255.0)
 GLOW = (0x26 / 255.0, 0x2B / 255.0, 0x33 / 255.0)
 EDGE = (0x31 / 255.0, 0x3A / 255.0, 0x42 / 255.0)
@@ -21,17 +23,9 @@ RADIUS = 12
 BUTTON_ROW = 58
 
 
-def _rounded(ctx, x, y, w, h, r):
-    ctx.new_sub_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
-
 
 def _background(ctx):
-    _rounded(ctx, 0, 0, WIDTH, HEIGHT, RADIUS)
+    rounded_rect(ctx, 0, 0, WIDTH, HEIGHT, RADIUS)
     ctx.set_source_rgb(*PANEL)
     ctx.fill_preserve()
     ctx.save()
@@ -71,7 +65,7 @@ def _background(ctx):
     ctx.rectangle(0, HEIGHT - BUTTON_ROW - 1, WIDTH, 1)
     ctx.fill()
     ctx.restore()
-    _rounded(ctx, 0.5, 0.5, WIDTH - 1, HEIGHT - 1, RADIUS - 0.5)
+    rounded_rect(ctx, 0.5, 0.5, WIDTH - 1, HEIGHT - 1, RADIUS - 0.5)
     ctx.set_source_rgb(*EDGE)
     ctx.set_line_width(1.0)
     ctx.stroke()

@@ -8,6 +8,8 @@ overlays tint them.
 
 import math
 
+from shapes import rounded_rect
+
 PANEL = (0x1E / 255.0, 0x21 / 255.0, 0x27 / 255.0)
 HEADER = (0x16 / 255.0, 0x19 / 255.0, 0x1D / 255.0)
 EDGE = (0x56 / 255.0, 0x60 / 255.0, 0x68 / 255.0)
@@ -15,14 +17,6 @@ TEXT = (0xEB / 255.0, 0xEB / 255.0, 0xEB / 255.0)
 ACCENT = (0x1B / 255.0, 0xAE / 255.0, 0xD8 / 255.0)
 BUTTON = (0x2A / 255.0, 0x2F / 255.0, 0x36 / 255.0)
 
-
-def _rounded(ctx, x, y, w, h, r):
-    ctx.new_sub_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
 
 
 def _background(ctx):
@@ -46,7 +40,7 @@ def _background(ctx):
 
 def _button(fill, edge):
     def draw(ctx, w, h):
-        _rounded(ctx, 0.5, 0.5, w - 1, h - 1, 3)
+        rounded_rect(ctx, 0.5, 0.5, w - 1, h - 1, 3)
         ctx.set_source_rgb(*fill)
         ctx.fill_preserve()
         ctx.set_source_rgb(*edge)
@@ -93,7 +87,7 @@ def _tab(active):
 
 def _checkbox(on):
     def draw(ctx):
-        _rounded(ctx, 0.5, 0.5, 14, 14, 2)
+        rounded_rect(ctx, 0.5, 0.5, 14, 14, 2)
         ctx.set_source_rgba(1, 1, 1, 1)
         ctx.set_line_width(1.0)
         ctx.stroke()
@@ -114,7 +108,7 @@ def _divider(ctx):
 
 
 def _track(ctx):
-    _rounded(ctx, 0.5, 0.5, 300, 6, 3)
+    rounded_rect(ctx, 0.5, 0.5, 300, 6, 3)
     ctx.set_source_rgba(1, 1, 1, 0.35)
     ctx.fill_preserve()
     ctx.set_source_rgba(1, 1, 1, 0.6)
