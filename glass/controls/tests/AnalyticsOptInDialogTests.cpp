@@ -255,14 +255,28 @@ TEST(AnalyticsOptInDialog, ButtonsShowTheirFillInEveryMode)
     }
 }
 
-TEST(AnalyticsOptInDialog, TheCardMatchesItsGoldenAtBothScales)
+// At rest, then with the pointer over "Share" while "Don't Share" is pressed under it, then the
+// other way round.
+TEST(AnalyticsOptInDialog, TheCardMatchesItsGoldensAtBothScales)
 {
-    Dialog d(440, 427);
-    for (const float scale : {1.0f, 2.0f}) {
-        UI::BaseMemoryDrawContext target{String("dialog")};
-        d.Render(target, scale);
-        XqTest::CompareWithGolden(scale == 1.0f ? "analytics-opt-in@1x.png" : "analytics-opt-in@2x.png", target,
-                                  24);
+    using Mode = Primitive::Button::Mode;
+    const struct {
+        const char* name;
+        std::optional<Mode> dontShare, share;
+    } looks[] = {{"analytics-opt-in", std::nullopt, std::nullopt},
+                 {"analytics-opt-in-share-hover", Mode::HoverPressed{}, Mode::Hover{}},
+                 {"analytics-opt-in-share-pressed", Mode::Hover{}, Mode::HoverPressed{}}};
+    for (const auto& look : looks) {
+        Dialog d(440, 427);
+        if (look.dontShare)
+            d.DontShare().GetPrimitive()->SetMode(*look.dontShare);
+        if (look.share)
+            d.Share().GetPrimitive()->SetMode(*look.share);
+        for (const float scale : {1.0f, 2.0f}) {
+            UI::BaseMemoryDrawContext target{String("dialog")};
+            d.Render(target, scale);
+            XqTest::CompareWithGolden(std::string(look.name) + (scale == 1.0f ? "@1x.png" : "@2x.png"), target, 24);
+        }
     }
 }
 
