@@ -142,6 +142,15 @@ protected:
         return clicked && done;
     }
 
+    // Before SetUp: a server large enough for the tests' windows on which every one of them takes
+    // scale 1 or 2.
+    void ServeAtScale(int scale)
+    {
+        serverDpi = 96 * scale;
+        serverRandr = scale == 1;
+        serverScreen = "1600x1200x24";
+    }
+
     // The server a test gets, set before SetUp: without RandR every window takes the screen's DPI,
     // so 192 puts every window at scale 2.
     int serverDpi = 96;

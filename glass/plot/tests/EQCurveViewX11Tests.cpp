@@ -74,13 +74,7 @@ private:
 // window as a host does; the next paint is the view at its new size, whole, in one pass.
 class EQCurveViewOnX11 : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
 protected:
-    EQCurveViewOnX11()
-    {
-        // Without RandR every window takes the server's DPI: 192 is scale 2.
-        serverDpi = 96 * GetParam();
-        serverRandr = GetParam() == 1;
-        serverScreen = "1600x1200x24";
-    }
+    EQCurveViewOnX11() { ServeAtScale(GetParam()); }
 };
 
 TEST_P(EQCurveViewOnX11, AResizedWindowRedrawsTheCurvesAtTheNewSizeInOnePass)

@@ -24,13 +24,7 @@ using XqCore::Private::String;
 // At scale 1 or 2.
 class SpectrumViewOnX11 : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
 protected:
-    SpectrumViewOnX11()
-    {
-        // Without RandR every window takes the server's DPI: 192 is scale 2.
-        serverDpi = 96 * GetParam();
-        serverRandr = GetParam() == 1;
-        serverScreen = "1600x1200x24";
-    }
+    SpectrumViewOnX11() { ServeAtScale(GetParam()); }
 };
 
 // The plug-in's chain streams its comb into a spectrum view in a real host window: the window on
