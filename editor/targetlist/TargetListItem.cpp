@@ -230,6 +230,9 @@ std::shared_ptr<Glass::View> createMatchTargetItem(
     Controller::BoolParam* rowParam = rowSelected.get();
     Glass::SetProperty<BP::Interaction>(
         b, Glass::ButtonInteraction::Watched(Glass::ButtonInteraction::Radio{rowParam, std::move(rowSelected), nullptr, nullptr}));
+    // A focused row is selected from the keyboard as a list row is: by Space or Return.
+    using Keys = Glass::Primitive::Button;
+    b.GetPrimitive()->SetActivationKeys({Keys::kSpaceKey, Keys::kReturnKey, Keys::kEnterKey});
 
     Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(b, itemBackground);
     Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(b, itemBackground);

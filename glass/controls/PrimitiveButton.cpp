@@ -69,6 +69,8 @@ struct Button::Impl {
     bool active = false;
     std::optional<Handlers> handlers;
     std::optional<PressSource> pressSource;
+    std::vector<std::int32_t> activationKeys{kEnterKey};
+    std::int32_t pressKey = 0;
     std::string accessibilityName;
     std::uint32_t accessibilityRole = 2;
 
@@ -317,6 +319,11 @@ void Button::SetHandlers(std::optional<Handlers> handlers)
     m_impl->handlers = std::move(handlers);
 }
 
+void Button::SetActivationKeys(std::vector<std::int32_t> keys)
+{
+    m_impl->activationKeys = std::move(keys);
+}
+
 void Button::SetAccessibilityRole(std::uint32_t role)
 {
     m_impl->accessibilityRole = role;
@@ -475,9 +482,11 @@ void Button::ViewWillMoveToWindow(std::shared_ptr<Window>)
 std::int32_t Button::KeyDown(Event& event)
 {
     const auto* key = dynamic_cast<const KeyboardEvent*>(&event);
-    if (m_impl->pressSource || !key || key->keyCode != kEnterKey)
+    const std::vector<std::int32_t>& keys = m_impl->activationKeys;
+    if (m_impl->pressSource || !key || std::find(keys.begin(), keys.end(), key->keyCode) == keys.end())
         return 0;
     m_impl->pressSource = PressSource::Keyboard;
+    m_impl->pressKey = key->keyCode;
     beginPress();
     return 1;
 }
@@ -486,7 +495,7 @@ std::int32_t Button::KeyUp(Event& event)
 {
     const auto* key = dynamic_cast<const KeyboardEvent*>(&event);
     if (m_impl->pressSource != PressSource::Keyboard || !key ||
-        (key->keyCode != kEnterKey && key->keyCode != kReturnKey))
+        (key->keyCode != kEnterKey && key->keyCode != kReturnKey && key->keyCode != m_impl->pressKey))
         return 0;
     std::optional<Point> location;
     if (const auto* mouse = dynamic_cast<const MouseEvent*>(&event))

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace Glass::Primitive {
 
@@ -66,9 +67,10 @@ public:
         std::function<void()> onRelease = [] {};
     };
 
-    // The keypad Enter key; Return (13) alone presses nothing, but may end a keypad press.
+    // The keypad Enter key; Return (13) alone presses nothing by default, but may end a keypad press.
     static constexpr std::int32_t kEnterKey = 0x1000;
     static constexpr std::int32_t kReturnKey = 13;
+    static constexpr std::int32_t kSpaceKey = 32;
 
     Button(MVTag tag, const Rect& frame);
     ~Button() override;
@@ -117,6 +119,9 @@ public:
     State GetState() const;
 
     void SetHandlers(std::optional<Handlers> handlers);
+    // The key codes whose key-down presses the focused button; the keypad Enter key by default.
+    // The press ends on the release of that key, of Enter or of Return.
+    void SetActivationKeys(std::vector<std::int32_t> keys);
     void SetAccessibilityRole(std::uint32_t role);
     void SetAccessibilityName(std::string name);
 

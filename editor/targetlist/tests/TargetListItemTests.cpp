@@ -155,6 +155,32 @@ TEST(TargetListItem, AClickSelectsTheRowAndOnlyARenamableSelectedRowShowsTheEdit
     EXPECT_FALSE(s.Text(2));
 }
 
+TEST(TargetListItem, AFocusedRowIsSelectedBySpaceReturnOrKeypadEnter)
+{
+    RowScene s;
+    const auto key = [&s](UI::KeyboardMessage message, unsigned code) {
+        return s.scene.frame.handleKeyboardMessage(message, code, "", 0, message == UI::KeyDown);
+    };
+    const struct {
+        std::size_t row;
+        unsigned key;
+    } cases[] = {{1, 32}, {2, 13}, {0, 4096}, {1, 13}};
+    for (const auto& c : cases) {
+        const auto& primitive = s.RowButton(c.row).GetPrimitive();
+        primitive->RequestFocus();
+        ASSERT_TRUE(primitive->HasFocus());
+        EXPECT_TRUE(key(UI::KeyDown, c.key)) << c.key;
+        EXPECT_TRUE(key(UI::KeyUp, c.key)) << c.key;
+        EXPECT_EQ(s.selection->GetValue(), s.ids[c.row]) << "row " << c.row << ", key " << c.key;
+        EXPECT_TRUE(primitive->IsActive());
+    }
+    // Other keys leave the selection alone.
+    s.RowButton(2).GetPrimitive()->RequestFocus();
+    EXPECT_FALSE(key(UI::KeyDown, 'A'));
+    key(UI::KeyUp, 'A');
+    EXPECT_EQ(s.selection->GetValue(), s.ids[1]);
+}
+
 TEST(TargetListItem, SpinnerAndResetShowOnTheSelectedRowByLoadingAndResettability)
 {
     RowScene s;

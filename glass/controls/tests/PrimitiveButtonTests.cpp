@@ -124,6 +124,27 @@ TEST(PrimitiveButton, KeypadEnterPressesWhereverThePointerIs)
     EXPECT_EQ(b.Take(), (Log{"press", "click", "release"}));
 }
 
+TEST(PrimitiveButton, ChosenActivationKeysPressAndTheirOwnReleaseEndsThePress)
+{
+    ButtonBridge b;
+    b.button->SetActivationKeys({Button::kSpaceKey, Button::kReturnKey});
+    b.button->RequestFocus();
+    ASSERT_TRUE(b.button->HasFocus());
+    for (const unsigned key : {32u, 13u}) {
+        EXPECT_TRUE(b.Key(UI::KeyDown, key));
+        EXPECT_TRUE(b.button->IsPressed());
+        EXPECT_TRUE(b.Key(UI::KeyUp, key));
+        EXPECT_EQ(b.Take(), (Log{"press", "click", "release"})) << key;
+    }
+    // The keypad Enter key is no longer among them; another key's release leaves a Space press on.
+    EXPECT_FALSE(b.Key(UI::KeyDown, 4096));
+    EXPECT_TRUE(b.Key(UI::KeyDown, 32));
+    EXPECT_FALSE(b.Key(UI::KeyUp, 65));
+    EXPECT_TRUE(b.button->IsPressed());
+    EXPECT_TRUE(b.Key(UI::KeyUp, 32));
+    EXPECT_EQ(b.Take(), (Log{"press", "click", "release"}));
+}
+
 TEST(PrimitiveButton, AccessibilityDefaultActionClicksAndWindowChangesClearHoverOnly)
 {
     ButtonBridge b;
