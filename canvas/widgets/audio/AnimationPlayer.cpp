@@ -6,6 +6,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,26 @@ struct Geometry {
     float scale = 1.0f;
     friend bool operator==(const Geometry&, const Geometry&) = default;
 };
+
+// Players of one resource share one parse while any of them holds it: resources do not change
+// and an animation is drawn from its frame number alone, so a list of spinners parses its file
+// once. Keyed by the bytes' place and length: the resource manager never frees or reuses the
+// bytes it hands out, and a changed override file comes back at a new place.
+std::shared_ptr<LottieAnimation> SharedAnimation(std::span<const std::byte> bytes)
+{
+    using Key = std::pair<const std::byte*, std::size_t>;
+    static std::map<Key, std::weak_ptr<LottieAnimation>> parsed;
+    const Key key{bytes.data(), bytes.size()};
+    if (const auto found = parsed.find(key); found != parsed.end()) {
+        if (auto animation = found->second.lock())
+            return animation;
+    }
+    std::erase_if(parsed, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<LottieAnimation> animation = LottieAnimation::Load(bytes);
+    if (animation)
+        parsed[key] = animation;
+    return animation;
+}
 
 } // namespace
 
@@ -70,7 +91,7 @@ void AnimationPlayer::OnAnimationFileChanged()
     }
     const std::span<const std::byte> bytes = Util::ResourceManager::Instance().Find(path);
     // A missing or unreadable file leaves no animation; the playhead and speed carry on.
-    s.animation = bytes.empty() ? nullptr : LottieAnimation::Load(bytes);
+    s.animation = bytes.empty() ? nullptr : SharedAnimation(bytes);
 }
 
 void AnimationPlayer::LoadNextQueuedFile()
