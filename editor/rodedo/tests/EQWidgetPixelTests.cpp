@@ -20,7 +20,7 @@ namespace WidgetPixelTest {
 
 using Mouse = Glass::CompositeEvent<Glass::MouseEvent, Glass::ModifierEvent>;
 
-// pycairo draws the Part's circle and plus sign: the disc of radius 10 about (20, 20) filled and
+// pycairo draws the add-node circle and plus sign: the disc of radius 10 about (20, 20) filled and
 // stroked at 1.5, then the two arms of 5; colours as given, premultiplied BGRA bytes out.
 constexpr const char* kCairo = R"PY(
 import sys, cairo
