@@ -5,7 +5,7 @@
 #   --fortran stores every array of two or more dimensions in Fortran order.
 import sys
 import numpy as np
-from scipy.signal import convolve2d
+from numpy.lib.stride_tricks import sliding_window_view
 
 kind, path = sys.argv[1], sys.argv[2]
 fortran = "--fortran" in sys.argv[3:]
@@ -18,9 +18,12 @@ def normal(shape, scale):
 
 
 def conv(x, w):
-    # x (C, H, W), w (F, C, kh, kw): true convolution, summed over the input channels.
-    return np.stack([sum(convolve2d(x[c], w[f, c], mode="valid") for c in range(x.shape[0]))
-                     for f in range(w.shape[0])])
+    # x (C, H, W), w (F, C, kh, kw): true convolution, summed over the input channels. The windows
+    # of every channel against the flipped kernels in one product: per-channel convolve2d calls
+    # took seconds for the genre network's thousands of channel pairs.
+    kh, kw = w.shape[2:]
+    windows = sliding_window_view(x, (kh, kw), axis=(1, 2))
+    return np.tensordot(w[:, :, ::-1, ::-1], windows, axes=([1, 2, 3], [0, 3, 4]))
 
 
 def pool(x, ph, pw):
