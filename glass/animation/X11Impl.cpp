@@ -196,7 +196,7 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
     // The child follows the host's client area, and presenting its mapping, at each size poll of
     // the UI tick.
     auto viewSize = [raw] {
-        raw->presenting.store(raw->context->IsViewable(), std::memory_order_relaxed);
+        raw->presenting.store(raw->context->IsViewable(raw->host.connection), std::memory_order_relaxed);
         const PixelSize<int> size = raw->host.clientSize();
         if (size != raw->childSize) {
             raw->childSize = size;

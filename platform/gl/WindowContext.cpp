@@ -179,10 +179,11 @@ void WindowContext::Release()
     m_egl->Release();
 }
 
-bool WindowContext::IsViewable() const
+bool WindowContext::IsViewable(xcb_connection_t* through) const
 {
+    xcb_connection_t* connection = through != nullptr ? through : m_connection;
     xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr);
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_window), nullptr);
     const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
     return viewable;

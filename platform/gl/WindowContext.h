@@ -33,8 +33,10 @@ public:
 
     // UI thread: the child covers the parent's client area of this size.
     void Resize(int width, int height);
-    // Any thread, one round trip: whether the child and all its ancestors are mapped.
-    bool IsViewable() const;
+    // One round trip: whether the child and all its ancestors are mapped. A thread other than the
+    // render thread asks through its own connection to the same server, so that no reply of its
+    // is read off the socket by the render thread's driver calls.
+    bool IsViewable(xcb_connection_t* through = nullptr) const;
     std::uint32_t Window() const { return m_window; }
     // The CRTC mode's refresh rate of the screen, 60 when unknown or below 2.
     double RefreshRate() const { return m_refreshRate; }
