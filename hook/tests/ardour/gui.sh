@@ -34,13 +34,15 @@ for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; echo "SKIPPED: Xvfb did not start"; exit 77; }
 export DISPLAY=:$(head -n 1 "$tmp/display")
 
-# The first visible window whose name matches, within SECONDS.
+# The first visible window whose name matches, within SECONDS (sooner nothing once process PID,
+# when given, has ended).
 await_window() {
-  local pattern=$1 seconds=$2
+  local pattern=$1 seconds=$2 pid=${3:-}
   for _ in $(seq $((seconds * 5))); do
     local id
     id=$(xdotool search --onlyvisible --name "$pattern" 2> /dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -n "$pid" ] && ! kill -0 "$pid" 2> /dev/null && return 1
     sleep 0.2
   done
   return 1
@@ -51,10 +53,20 @@ geometry() {
 }
 
 start_host() {
-  env "$@" ardour -n -a "$tmp/session/tracks.ardour" > "$tmp/host.log" 2>&1 &
-  host=$!
-
-  setup=$(await_window "^Audio/MIDI Setup$" 60) || { tail -n 30 "$tmp/host.log"; fail "no audio set-up dialog"; }
+  # The host now and then fails to open its X connection at start-up, before it loads anything of
+  # ours: one that ends before its set-up dialog shows is started once more.
+  local attempt
+  for attempt in 1 2; do
+    env "$@" ardour -n -a "$tmp/session/tracks.ardour" > "$tmp/host.log" 2>&1 &
+    host=$!
+    setup=$(await_window "^Audio/MIDI Setup$" 60 "$host") && break
+    if kill -0 "$host" 2> /dev/null || [ "$attempt" = 2 ]; then
+      tail -n 30 "$tmp/host.log"
+      fail "no audio set-up dialog"
+    fi
+    echo "the host ended before its set-up dialog; starting it again after:" >&2
+    tail -n 3 "$tmp/host.log" >&2
+  done
   read -r x y w h <<< "$(geometry "$setup")"
   # The audio system's menu, then the dummy backend (third after ALSA and JACK), then Start.
   xdotool mousemove $((x + 278)) $((y + 50)) click 1
