@@ -143,6 +143,8 @@ Typeface Label::GetFont() const
 void Label::SetAlignment(const Alignment& alignment)
 {
     m_impl->alignment = alignment;
+    // Where the lines sit decides how much room their ink needs.
+    InvalidateIntrinsicSize();
     SetNeedsDisplay();
 }
 
@@ -192,22 +194,36 @@ Geometry::SizeType<float> Label::GetIntrinsicSize() const
 {
     const Shaping& s = m_impl->Shaped();
     bool anyRun = false;
-    float left = 0.0f;
-    float right = 0.0f;
-    bool anyInk = false;
+    float width = 0.0f;
     for (const ShapedLine& line : s.lines) {
         if (line.run.glyphs.empty())
             continue;
         anyRun = true;
         if (line.ink.right <= line.ink.left)
             continue;
-        left = anyInk ? std::min(left, line.ink.left) : line.ink.left;
-        right = anyInk ? std::max(right, line.ink.right) : line.ink.right;
-        anyInk = true;
+        // Lines are placed by their advance, so the ink width alone is not enough room: a centred
+        // line needs twice its larger half about the advance's middle (the anchor sits a quarter
+        // point left of the view's middle), a left one room up to its ink's right, a right one
+        // room back to its ink's left. Never less than the ink, which the truncation measures.
+        const float advance = line.run.advance;
+        const Draw2D::Rect& ink = line.ink;
+        float needed = 0.0f;
+        switch (m_impl->alignment) {
+        case Alignment::LEFT:
+            needed = ink.right;
+            break;
+        case Alignment::RIGHT:
+            needed = advance - ink.left;
+            break;
+        default:
+            needed = std::max(advance - 2.0f * ink.left + 0.5f, 2.0f * ink.right - advance - 0.5f);
+            break;
+        }
+        width = std::max({width, needed, ink.right - ink.left});
     }
     if (!anyRun)
         return {0.0f, 0.0f};
-    return {std::ceil(right - left), static_cast<float>(s.lines.size()) * s.lineHeight};
+    return {std::ceil(width), static_cast<float>(s.lines.size()) * s.lineHeight};
 }
 
 float Label::GetBaseline(float, float height) const

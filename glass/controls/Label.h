@@ -38,6 +38,7 @@ public:
     // With a parent the layout is invalidated; without one the frame takes the intrinsic size.
     void SetFont(const Typeface& font);
     Typeface GetFont() const;
+    // Invalidates the intrinsic size: the room the ink needs depends on where the lines sit.
     void SetAlignment(const Alignment& alignment);
     Alignment GetAlignment() const;
     void SetTextColor(const Color& colour);
@@ -48,8 +49,9 @@ public:
     void SetVerticalPlacement(VerticalPlacement placement);
     VerticalPlacement GetVerticalPlacement() const;
 
-    // The ceiling of the ink width of all lines at x = 0, by the line count times the line
-    // height; 0 x 0 when no line has glyphs. The offered space plays no part.
+    // The narrowest whole width in which the ink of every line stays inside the view where the
+    // alignment places the line, by the line count times the line height; 0 x 0 when no line has
+    // glyphs. The offered space plays no part.
     Geometry::SizeType<float> GetIntrinsicSize() const;
     Geometry::SizeType<float> GetIntrinsicSize(float, MeasureMode, float, MeasureMode) const
     {

@@ -1,5 +1,6 @@
 #include "glass/controls/Label.h"
 
+#include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
@@ -9,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,40 +43,117 @@ std::shared_ptr<Label> MakeLabel(const std::string& text, float size = 13.0f, Vi
     return label;
 }
 
-// Ink width of each text as HarfBuzz places the glyphs and the glyph table bounds them, and the
-// face's bounding-box height, at the size.
-std::vector<double> Oracle(const std::vector<std::string>& texts, float size)
+constexpr const char* kRobotoFile = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
+
+// The editor's own face, from the resource archive.
+Typeface Roboto(float size)
+{
+    if (!Util::ResourceManager::Instance().IsLoaded())
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    return Typeface(FontResource{"UI/fonts/Roboto-Regular.ttf"}, size);
+}
+
+// A line as HarfBuzz shapes it and the glyph table bounds its glyphs, from the line's pen start.
+struct OracleLine {
+    double advance = 0;
+    std::vector<std::pair<double, double>> inks; // left and right of each glyph with outlines
+};
+struct OracleText {
+    std::vector<OracleLine> lines; // the lines with glyphs
+    double lineHeight = 0;         // the face's bounding-box height
+};
+
+OracleText Oracle(const std::string& text, const char* fontFile, float size)
 {
     std::string script =
         "import sys, json, subprocess\nfrom fontTools.ttLib import TTFont\n"
-        "path, size = sys.argv[1], float(sys.argv[2])\nf = TTFont(path)\nupem = f['head'].unitsPerEm\n"
-        "glyf = f['glyf']\nout = []\n"
-        "for text in sys.argv[3:]:\n"
-        "    lo, hi = None, None\n"
-        "    for line in text.split('\\n'):\n"
-        "        if not line: continue\n"
-        "        run = json.loads(subprocess.check_output(['hb-shape', '--output-format=json', '--no-glyph-names', path, '--', line]))\n"
-        "        pen = 0\n"
-        "        for g in run:\n"
-        "            gl = glyf[f.getGlyphName(g['g'])]\n"
-        "            if getattr(gl, 'numberOfContours', 0) != 0 and hasattr(gl, 'xMin'):\n"
-        "                a, b = pen + g['dx'] + gl.xMin, pen + g['dx'] + gl.xMax\n"
-        "                lo = a if lo is None else min(lo, a)\n"
-        "                hi = b if hi is None else max(hi, b)\n"
-        "            pen += g['ax']\n"
-        "    out.append(0 if lo is None else (hi - lo) * size / upem)\n"
-        "out.append((f['head'].yMax - f['head'].yMin) * size / upem)\n"
-        "print(' '.join(repr(v) for v in out))\n";
-    std::vector<std::string> args{kSansFile, std::to_string(size)};
-    args.insert(args.end(), texts.begin(), texts.end());
-    const XqTest::PythonResult r = XqTest::RunPython(script, args);
+        "path, size, text = sys.argv[1], float(sys.argv[2]), sys.argv[3]\nf = TTFont(path)\n"
+        "k = size / f['head'].unitsPerEm\nglyf = f['glyf']\n"
+        "print(repr((f['head'].yMax - f['head'].yMin) * k))\n"
+        "for line in text.split('\\n'):\n"
+        "    if not line: continue\n"
+        "    run = json.loads(subprocess.check_output(['hb-shape', '--output-format=json', '--no-glyph-names', path, '--', line]))\n"
+        "    pen, inks = 0, []\n"
+        "    for g in run:\n"
+        "        gl = glyf[f.getGlyphName(g['g'])]\n"
+        "        if getattr(gl, 'numberOfContours', 0) != 0 and hasattr(gl, 'xMin'):\n"
+        "            inks += [(pen + g['dx'] + gl.xMin) * k, (pen + g['dx'] + gl.xMax) * k]\n"
+        "        pen += g['ax']\n"
+        "    print(' '.join(repr(v) for v in [pen * k] + inks))\n";
+    const XqTest::PythonResult r = XqTest::RunPython(script, {fontFile, std::to_string(size), text});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream in(r.out);
-    std::vector<double> values;
-    for (double v; in >> v;)
-        values.push_back(v);
-    return values;
+    OracleText out;
+    const std::vector<std::string> rows = XqTest::OutputLines(r.out);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::istringstream in(rows[i]);
+        if (i == 0) {
+            in >> out.lineHeight;
+            continue;
+        }
+        OracleLine line;
+        in >> line.advance;
+        for (double left, right; in >> left >> right;)
+            line.inks.emplace_back(left, right);
+        out.lines.push_back(line);
+    }
+    return out;
 }
+
+// Where a line's pen starts in a view `width` wide: the anchor rule, measured by the advance.
+double PenStart(Alignment alignment, double width, double advance)
+{
+    switch (alignment) {
+    case Alignment::LEFT:
+        return 0;
+    case Alignment::RIGHT:
+        return width - advance;
+    default:
+        return (width - 0.5) * 0.5 - advance * 0.5;
+    }
+}
+
+// Whether every glyph's ink lies inside a view of that width on the sides the width can move:
+// a left line starts at 0 and a right one ends at the width whatever the width, so a glyph that
+// reaches past its own pen start or advance there is no matter of the width. A thousandth of a
+// point of slack for the float arithmetic.
+bool InkInside(const OracleText& text, Alignment alignment, double width)
+{
+    for (const OracleLine& line : text.lines) {
+        const double x = PenStart(alignment, width, line.advance);
+        for (const auto& [left, right] : line.inks) {
+            if (alignment != Alignment::LEFT && x + left < -1e-3)
+                return false;
+            if (alignment != Alignment::RIGHT && x + right > width + 1e-3)
+                return false;
+        }
+    }
+    return true;
+}
+
+double InkWidth(const OracleText& text)
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const OracleLine& line : text.lines)
+        for (const auto& [left, right] : line.inks) {
+            lo = any ? std::min(lo, left) : left;
+            hi = any ? std::max(hi, right) : right;
+            any = true;
+        }
+    return any ? hi - lo : 0;
+}
+
+const Alignment kAlignments[] = {Alignment::LEFT, Alignment::CENTER, Alignment::RIGHT};
+
+// Texts whose first and last glyphs have unequal side bearings ("1" has a wide right one, "j" and
+// "f" reach past their advance), in the faces the editor draws with.
+const struct {
+    const char* text;
+    bool roboto;
+} kBearingTexts[] = {
+    {"Genre 1", true}, {"Genre 0", true}, {"My Mix", true}, {"11", true},         {"jazz", true},
+    {"Hello", false},  {"AVAWA\nj", false}, {"jam", false}, {"Gain -3.5 dB", false}, {"Wide first line\nx\n\nlast", false},
+};
 
 TEST(Label, SplitsAtLineFeedsKeepingEmptyLinesTheirSlot)
 {
@@ -97,20 +177,96 @@ TEST(Label, SplitsAtLineFeedsKeepingEmptyLinesTheirSlot)
     EXPECT_EQ(MakeLabel("")->GetIntrinsicSize(), (Geometry::SizeType<float>{0, 0}));
 }
 
-TEST(Label, IntrinsicSizeIsTheCeiledInkWidthByTheLineHeights)
+// The natural width is the narrowest whole width that keeps every glyph's ink inside the label
+// where the alignment puts the line, and never less than the ink; the height is the lines' heights.
+TEST(Label, IntrinsicSizeKeepsTheInkOfEveryGlyphInsideTheLabel)
 {
-    const std::vector<std::string> texts{"Hello", "Gain -3.5 dB", "AVAWA\nj", "Wide first line\nx\n\nlast"};
-    const std::vector<double> oracle = Oracle(texts, 13.0f);
-    ASSERT_EQ(oracle.size(), texts.size() + 1);
-    const double lineHeight = oracle.back();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto label = MakeLabel(texts[i]);
-        ASSERT_EQ(Private::ResolveTypeface(label->GetFont())->FamilyName(), "Liberation Sans");
-        const auto size = label->GetIntrinsicSize();
-        EXPECT_EQ(size.width, std::ceil(oracle[i] - 1e-4)) << texts[i] << " ink " << oracle[i];
-        EXPECT_NEAR(size.height, label->GetLines().size() * lineHeight, 1e-3) << texts[i];
-        // Kept shaping answers as a fresh label does.
-        EXPECT_EQ(label->GetIntrinsicSize(), size);
+    for (const auto& c : kBearingTexts) {
+        const OracleText oracle = Oracle(c.text, c.roboto ? kRobotoFile : kSansFile, 13.0f);
+        auto label = MakeLabel(c.text);
+        if (c.roboto)
+            label->SetFont(Roboto(13));
+        ASSERT_EQ(Private::ResolveTypeface(label->GetFont())->FamilyName(), c.roboto ? "Roboto" : "Liberation Sans");
+        for (const Alignment alignment : kAlignments) {
+            label->SetAlignment(alignment);
+            const auto size = label->GetIntrinsicSize();
+            const std::string what = std::string(c.text) + " alignment " + std::to_string(static_cast<int>(alignment));
+            EXPECT_EQ(size.width, std::round(size.width)) << what;
+            EXPECT_GE(size.width, InkWidth(oracle) - 1e-3) << what;
+            EXPECT_TRUE(InkInside(oracle, alignment, size.width)) << what << " width " << size.width;
+            // One point less clips some ink, or is narrower than the ink.
+            EXPECT_TRUE(!InkInside(oracle, alignment, size.width - 1) || size.width - 1 < InkWidth(oracle) - 1e-3)
+                << what << " width " << size.width;
+            EXPECT_NEAR(size.height, label->GetLines().size() * oracle.lineHeight, 1e-3) << what;
+            // Kept shaping answers as a fresh label does.
+            EXPECT_EQ(label->GetIntrinsicSize(), size);
+        }
+    }
+}
+
+// Drawn at scale 2 in a box of its natural width, a label's ink reaches the device columns where
+// the outlines put the first and last glyph: none is cut off at the box's edges.
+TEST(Label, NaturalWidthLabelsDrawEveryInkColumn)
+{
+    constexpr float kScale = 2.0f;
+    constexpr float kLeft = 10.0f;
+    for (const auto& c : kBearingTexts) {
+        const OracleText oracle = Oracle(c.text, c.roboto ? kRobotoFile : kSansFile, 13.0f);
+        for (const Alignment alignment : kAlignments) {
+            auto probe = MakeLabel(c.text);
+            if (c.roboto)
+                probe->SetFont(Roboto(13));
+            probe->SetAlignment(alignment);
+            const auto size = probe->GetIntrinsicSize();
+            const float paneWidth = size.width + 2 * kLeft;
+            const float paneHeight = std::ceil(size.height) + 8;
+            auto root = View::Make<Pane>(View::Rect(0, 0, paneWidth, paneHeight));
+            root->SetFlexEnabled(false);
+            SetProperty<PaneProperties::BackgroundColor>(*root, ColorOrGradient(Color(0, 0, 0, 1)));
+            SetProperty<PaneProperties::CornerRadius>(*root, Float4Dim(0.0f));
+            const View::Rect frame{kLeft, 4, size.width, size.height};
+            auto label = View::Make<Label>(frame);
+            root->AddChild(label);
+            label->SetFrame(frame);
+            label->SetFont(c.roboto ? Roboto(13) : Sans(13));
+            label->SetText(c.text);
+            label->SetAlignment(alignment);
+            label->SetTextColor({1, 1, 1, 1});
+            UI::BaseMemoryDrawContext target{XqCore::Private::String("label")};
+            target.Resize({static_cast<int>(paneWidth), static_cast<int>(paneHeight)}, kScale);
+            UI::DrawWindow(target, root->GetBackingView());
+            const auto surface = target.GetBuffer();
+            ASSERT_NE(surface, nullptr);
+
+            int first = surface->size.width, last = -1;
+            for (int y = 0; y < surface->size.height; ++y)
+                for (int x = 0; x < surface->size.width; ++x)
+                    if ((surface->bits[y * surface->stride + x] & 0xFFu) != 0) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            double lo = 1e9, hi = -1e9;
+            for (const OracleLine& line : oracle.lines) {
+                const double x = kLeft + PenStart(alignment, size.width, line.advance);
+                for (const auto& [left, right] : line.inks) {
+                    lo = std::min(lo, (x + left) * kScale);
+                    hi = std::max(hi, (x + right) * kScale);
+                }
+            }
+            // Ink before a left line's pen start or past a right line's advance is cut whatever
+            // the width.
+            if (alignment == Alignment::LEFT)
+                lo = std::max(lo, double(kLeft * kScale));
+            if (alignment == Alignment::RIGHT)
+                hi = std::min(hi, double((kLeft + size.width) * kScale));
+            const std::string what = std::string(c.text) + " alignment " + std::to_string(static_cast<int>(alignment));
+            // The drawing puts each glyph at a whole device pixel, so either end may move by a
+            // column; a clipped glyph loses more.
+            const int firstExpected = static_cast<int>(std::floor(lo + 1e-3));
+            const int lastExpected = static_cast<int>(std::ceil(hi - 1e-3)) - 1;
+            EXPECT_NEAR(first, firstExpected, 1) << what;
+            EXPECT_NEAR(last, lastExpected, 1) << what;
+        }
     }
 }
 
@@ -232,6 +388,11 @@ TEST(Label, TextAndFontChangesReachTheLayout)
     EXPECT_TRUE(parent->NeedsLayout());
     parent->LayoutIfNeeded();
     EXPECT_GT(label->GetFrame().size.width, before);
+    EXPECT_EQ(label->GetFrame().size.width, label->GetIntrinsicSize().width);
+    // The room the ink needs follows the alignment.
+    label->SetAlignment(Alignment::LEFT);
+    EXPECT_TRUE(parent->NeedsLayout());
+    parent->LayoutIfNeeded();
     EXPECT_EQ(label->GetFrame().size.width, label->GetIntrinsicSize().width);
 
     // Without a parent the frame takes the size at once, its origin kept.
