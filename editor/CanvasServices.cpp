@@ -1,6 +1,7 @@
 #include "editor/CanvasServices.h"
 
 #include "editor/PluginEditorCanvas.h"
+#include "editor/ValueTreeTool.h"
 #include "editor/VFFocusIndicator.h"
 
 #include "PluginCore/Plugin/PluginFactory.h"
@@ -14,6 +15,7 @@
 #include "canvas/native/ToolTipHostWindow.h"
 #include "canvas/widgets/StandardWidgets.h"
 #include "canvas/widgets/audio/AudioWidgetClasses.h"
+#include "editor/devtools/HierarchyBrowser.h"
 #include "glass/draw/Font.h"
 #include "glass/plot/PlotPropertyTypes.h"
 
@@ -37,6 +39,8 @@ void InstallCanvasServices()
         // The canvases' standard fonts draw through the Glass text path.
         Vuzizi::Font::InstallAsCanvasFonts();
         InstallPluginEditorCanvas();
+        InstallValueTreeTool();
+        GlassAudio::RegisterDevToolsPropertyTypes();
         // The plug-in's canvases draw keyboard focus with the product's own marks.
         XqPluginCore::PluginFactory::SetCanvasThemeHook([](Canvas& canvas) { InstallVFFocusIndicator(canvas); });
         return true;
