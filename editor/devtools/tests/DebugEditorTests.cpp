@@ -57,6 +57,13 @@ void SetValue(DebugEditor& editor, KVCAny value)
     ASSERT_TRUE(Glass::SetProperty<GlassAudio::DebugEditorProperties::Value>(editor, std::move(value)));
 }
 
+void LayOut(const std::shared_ptr<View>& view)
+{
+    view->LayoutIfNeeded();
+    for (const auto& child : view->GetChildren())
+        LayOut(child);
+}
+
 std::string ShownText(const DebugEditor& editor)
 {
     auto* label = dynamic_cast<Glass::Primitive::Label*>(editor.GetEditorView().get());
@@ -222,16 +229,15 @@ TEST(DebugEditor, TheKnobMatchesItsGoldensAtThreeValues)
     Controller::FloatParam value(Memory(0.0f));
     value.SetValueRange({0.0f, 1.0f});
     SetValue(*editor, Object(value));
-    View& knob = *editor->GetEditorView();
-    knob.SetFrame(View::Rect(0, 0, 60, 60));
-    knob.LayoutIfNeeded();
+    editor->SetFrame(View::Rect(0, 0, 60, 60));
+    LayOut(editor);
     for (const float v : {0.0f, 0.5f, 1.0f}) {
         value.SetValue(v);
         for (const float scale : {1.0f, 2.0f}) {
             UI::BaseMemoryDrawContext target{XqCore::Private::String("knob")};
             target.Resize({60, 60}, scale);
             target.FillRect({0, 59, 0, 59}, UI::DrawContext::DrawMode::Fill, 0xFF1E2127u, 255);
-            UI::DrawWindow(target, knob.GetBackingView());
+            UI::DrawWindow(target, editor->GetBackingView());
             XqTest::CompareWithGolden(fmt::format("knob-{}@{}x.png", static_cast<int>(v * 128), static_cast<int>(scale)),
                                       target, 24);
         }
