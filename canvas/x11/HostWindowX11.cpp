@@ -19,6 +19,25 @@ namespace UI::Native {
 
 namespace {
 
+// The top-level window that holds the window (itself when it is one). Window managers read
+// WM_TRANSIENT_FOR of top levels only, so an owner inside another window (an editor embedded in
+// its host's window) stands for the top level around it, as an owner does on other platforms.
+std::uint32_t TopLevelOf(xcb_connection_t* c, std::uint32_t window)
+{
+    for (int depth = 0; depth < 64 && window; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree)
+            break;
+        const bool top = tree->parent == tree->root || tree->parent == 0;
+        const std::uint32_t parent = tree->parent;
+        std::free(tree);
+        if (top)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
 constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -138,6 +157,8 @@ void HostWindowX11::SetProperties(std::uint32_t owner, const String& title)
     const std::uint32_t protocols[] = {m_platform.InternAtom("WM_DELETE_WINDOW")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, m_platform.InternAtom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
                         protocols);
+    if (owner)
+        owner = TopLevelOf(c, owner);
     if (owner)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
     const HostWindowStyle& style = GetStyle();

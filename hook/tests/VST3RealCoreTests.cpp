@@ -17,10 +17,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -818,6 +820,237 @@ TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsK
     ASSERT_EQ(again->removed(), Vst3::kResultOk);
     again->release();
     Vst3TestHost::Destroy(second);
+}
+
+// The value-tree tool as a developer opens it: the console gesture in the editor's top-left corner
+// (a double click with Ctrl, Shift and Alt), the line "kvctool" typed into the prompt.
+class VST3RealCoreValueTreeTool : public VST3RealCoreEditorGrip {
+protected:
+    std::vector<std::uint32_t> TopLevels()
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        return Children(screen->root);
+    }
+    std::vector<std::uint32_t> Words(std::uint32_t window, const char* name, xcb_atom_t type)
+    {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            peer, xcb_intern_atom(peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        std::vector<std::uint32_t> words;
+        if (atom) {
+            xcb_get_property_reply_t* r =
+                xcb_get_property_reply(peer, xcb_get_property(peer, 0, window, atom->atom, type, 0, 16), nullptr);
+            if (r && r->format == 32) {
+                const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+                words.assign(data, data + xcb_get_property_value_length(r) / 4);
+            }
+            std::free(r);
+        }
+        std::free(atom);
+        return words;
+    }
+    xcb_atom_t Atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            peer, xcb_intern_atom(peer, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = atom ? atom->atom : 0;
+        std::free(atom);
+        return value;
+    }
+    bool Viewable(std::uint32_t window)
+    {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return viewable;
+    }
+    // The shown top-level windows that are transient for the owner.
+    std::vector<std::uint32_t> OwnedBy(std::uint32_t owner)
+    {
+        std::vector<std::uint32_t> owned;
+        for (const std::uint32_t window : TopLevels())
+            if (Viewable(window) && Words(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW) == std::vector<std::uint32_t>{owner})
+                owned.push_back(window);
+        return owned;
+    }
+    std::pair<int, int> Origin(std::uint32_t window)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            peer, xcb_translate_coordinates(peer, window, screen->root, 0, 0), nullptr);
+        std::pair<int, int> origin{0, 0};
+        if (r)
+            origin = {r->dst_x, r->dst_y};
+        std::free(r);
+        return origin;
+    }
+    // The right edge of the browser's grey pane border on the tool's middle row of pixels.
+    int PaneEdgeAt(std::uint32_t window, int width, int height)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
+        if (pixels.empty())
+            return -1;
+        const int y = height / 2;
+        int edge = -1;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            if (r == g && g == b && r >= 0x70 && r <= 0x90)
+                edge = x;
+        }
+        return edge;
+    }
+    // Whether the window's pixels differ from those kept under the name (kept at the first call).
+    bool Changed(std::uint32_t window, const std::string& name)
+    {
+        std::vector<std::uint32_t> now = Pixels(window, 300, 500);
+        auto [kept, fresh] = m_kept.try_emplace(name, now);
+        return !fresh && !now.empty() && now != kept->second;
+    }
+    // The centre of the knob's ring (its grey or blue pixels) right of the browser.
+    std::optional<std::pair<int, int>> KnobCentre(std::uint32_t window, int width, int height)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height && !pixels.empty(); ++y)
+            for (int x = width / 2; x < width; ++x) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+                const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                          b = static_cast<int>(p & 0xFF);
+                const bool ring = (std::abs(r - 0x59) < 12 && std::abs(g - 0x5E) < 12 && std::abs(b - 0x66) < 12) ||
+                                  (b > 0xB0 && g > 0x90 && r < 0x40);
+                if (!ring)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (right - left < 30 || bottom - top < 25)
+            return std::nullopt;
+        return std::make_pair((left + right) / 2, (top + bottom) / 2);
+    }
+    std::map<std::string, std::vector<std::uint32_t>> m_kept;
+    // The gesture, then the line once the prompt has opened, typed from a thread of its own while
+    // the host's loop runs the prompt.
+    void TypeConsoleLine(const std::string& line)
+    {
+        const std::size_t before = TopLevels().size();
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            (void)Xdotool("mousemove 5 5 keydown ctrl keydown shift keydown alt click --repeat 2 --delay 80 1 keyup alt "
+                          "keyup shift keyup ctrl");
+            xcb_connection_t* watcher = xcb_connect(server->Display().c_str(), nullptr);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(watcher)).data;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < end) {
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(watcher, xcb_query_tree(watcher, screen->root), nullptr);
+                const std::size_t count = tree ? static_cast<std::size_t>(xcb_query_tree_children_length(tree)) : 0;
+                std::free(tree);
+                if (count > before)
+                    break;
+                std::this_thread::yield();
+            }
+            xcb_disconnect(watcher);
+            (void)Xdotool("type --delay 30 " + line);
+            (void)Xdotool("key Return");
+            done = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < end)
+            frame->RunOnce(20);
+        user.join();
+    }
+};
+
+TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the console gesture is not made";
+    const std::uint32_t parent = MakeParent(0, 0, 800, 600);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+
+    // A utility window over the editor's top level (the test's parent), 300 x 500.
+    TypeConsoleLine("kvctool");
+    std::uint32_t tool = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> owned = OwnedBy(parent);
+        tool = owned.size() == 1 ? owned[0] : 0;
+        return tool && Size(tool) == std::make_pair(300, 500);
+    })) << OwnedBy(parent).size() << " windows owned by the editor's top level";
+    EXPECT_EQ(Words(tool, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM),
+              std::vector<std::uint32_t>{Atom("_NET_WM_WINDOW_TYPE_UTILITY")});
+    ASSERT_EQ(Origin(tool), std::make_pair(0, 0));
+
+    // The browser's bordered pane ends at the middle, also once the window is 600 wide.
+    EXPECT_TRUE(RunUntil([&] { return PaneEdgeAt(tool, 300, 500) == 149; })) << PaneEdgeAt(tool, 300, 500);
+    std::printf("The value-tree tool: %s\n", Screenshot("kvctool-root.png", 300, 500).c_str());
+    const std::uint32_t wider[] = {600, 500};
+    xcb_configure_window(peer, tool, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, wider);
+    xcb_flush(peer);
+    EXPECT_TRUE(RunUntil([&] { return PaneEdgeAt(tool, 600, 500) == 299; })) << PaneEdgeAt(tool, 600, 500);
+    std::printf("The value-tree tool at 600 wide: %s\n", Screenshot("kvctool-600.png", 600, 500).c_str());
+    const std::uint32_t back[] = {300, 500};
+    xcb_configure_window(peer, tool, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, back);
+    xcb_flush(peer);
+    ASSERT_TRUE(RunUntil([&] { return PaneEdgeAt(tool, 300, 500) == 149; }));
+
+    // Rows are 18 high below the header; "dsp" is the root's fifth entry, "EQ" the fifth in "dsp",
+    // "Band 0 Gain" the fourth in "EQ" (the keys in byte order, as the screenshots show).
+    const auto row = [](int index) { return std::to_string(42 + 18 * index); };
+    ASSERT_EQ(Xdotool("mousemove 40 " + row(4) + " click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Changed(tool, "kvctool-root"); }));
+    ASSERT_EQ(Xdotool("mousemove 40 " + row(4) + " click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Changed(tool, "kvctool-dsp"); }));
+    std::printf("The EQ element: %s\n", Screenshot("kvctool-eq.png", 300, 500).c_str());
+    ASSERT_EQ(Xdotool("mousemove 40 " + row(3) + " click 1"), 0);
+
+    // The knob shows in the right half; dragging it up raises the gain the host reads.
+    std::optional<std::pair<int, int>> knob;
+    ASSERT_TRUE(RunUntil([&] { return (knob = KnobCentre(tool, 300, 500)).has_value(); }))
+        << "no knob in " << Screenshot("kvctool-noknob.png", 300, 500);
+    std::printf("The knob of Band 0 Gain: %s\n", Screenshot("kvctool-knob.png", 300, 500).c_str());
+    EXPECT_GE(knob->first, 150);
+    Vst3::ParamID gain = 0;
+    bool found = false;
+    for (Vst3::int32 i = 0; i < m_first.controller->getParameterCount(); ++i) {
+        Vst3::ParameterInfo info{};
+        if (m_first.controller->getParameterInfo(i, info) == Vst3::kResultOk && Ascii(info.title) == "EQ B1 Gain") {
+            gain = info.id;
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    const double before = m_first.controller->getParamNormalized(gain);
+    const std::string at = std::to_string(knob->first) + " " + std::to_string(knob->second);
+    ASSERT_EQ(Xdotool("mousemove " + at + " mousedown 1"), 0);
+    for (int step = 1; step <= 4; ++step) {
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(knob->first) + " " + std::to_string(knob->second - 10 * step)), 0);
+        for (int i = 0; i < 3; ++i)
+            frame->RunOnce(10);
+    }
+    ASSERT_EQ(Xdotool("mouseup 1"), 0);
+    EXPECT_TRUE(RunUntil([&] { return m_first.controller->getParamNormalized(gain) > before; }))
+        << before << " -> " << m_first.controller->getParamNormalized(gain);
+    std::printf("The knob turned up: %s\n", Screenshot("kvctool-turned.png", 300, 500).c_str());
+
+    // Opened again (the first moved off the editor's corner): a new window, and only one.
+    const std::uint32_t aside[] = {450, 50};
+    xcb_configure_window(peer, tool, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, aside);
+    xcb_flush(peer);
+    ASSERT_TRUE(RunUntil([&] { return Origin(tool) == std::make_pair(450, 50); }));
+    TypeConsoleLine("kvctool");
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> owned = OwnedBy(parent);
+        return owned.size() == 1 && owned[0] != tool;
+    })) << OwnedBy(parent).size() << " windows owned by the editor's top level";
+
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
 }
 
 // At twice the pixels: a 192 DPI screen (whose DPI every window takes without RandR) and a host

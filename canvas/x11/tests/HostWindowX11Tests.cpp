@@ -249,6 +249,19 @@ TEST_F(X11HostWindowTest, TopLevelWindowCarriesWhatWindowManagersRead)
     EXPECT_EQ(Words(w, "WM_PROTOCOLS"), std::vector<std::uint32_t>{Atom("WM_DELETE_WINDOW")});
     EXPECT_EQ(Words(w, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{owner});
     EXPECT_EQ(Words(w, "_NET_WM_WINDOW_TYPE"), std::vector<std::uint32_t>{Atom("_NET_WM_WINDOW_TYPE_UTILITY")});
+    // An owner inside another window (an embedded editor) stands for its top level.
+    {
+        const std::uint32_t inner = xcb_generate_id(peer);
+        xcb_create_window(peer, XCB_COPY_FROM_PARENT, inner, owner, 0, 0, 20, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        auto owned = Make();
+        owned->Create(reinterpret_cast<void*>(static_cast<std::uintptr_t>(inner)), nullptr, String("Owned"),
+                      {40, 239, 30, 179}, false, style, false);
+        ASSERT_TRUE(owned->GetHandle());
+        platform->Sync();
+        EXPECT_EQ(Words(owned->GetWindowId(), "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{owner});
+    }
     EXPECT_EQ(Words(w, "_NET_WM_STATE"), std::vector<std::uint32_t>{Atom("_NET_WM_STATE_ABOVE")});
     // Not resizable: the minimum and maximum sizes are the window's size (flags, then x, y, w, h,
     // min w, min h, max w, max h).
