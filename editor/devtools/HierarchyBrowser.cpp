@@ -57,20 +57,6 @@ Glass::Image LoadImage(const char* path, std::optional<Color> tint)
     return image;
 }
 
-// The same text colour for all eight looks of a button.
-void SetAllTextColors(Glass::Button& button, const Color& colour)
-{
-    const std::optional<Color> c = colour;
-    Glass::SetProperty<BP::TextColor<M::Normal, S::Inactive>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::Hover, S::Inactive>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::Pressed, S::Inactive>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::HoverPressed, S::Inactive>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::Normal, S::Active>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::Hover, S::Active>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::Pressed, S::Active>>(button, c);
-    Glass::SetProperty<BP::TextColor<M::HoverPressed, S::Active>>(button, c);
-}
-
 std::vector<M> AllModes()
 {
     return {M::Normal{}, M::Hover{}, M::Pressed{}, M::HoverPressed{}};
@@ -256,7 +242,7 @@ void HierarchyBrowser::refreshHeader()
         Glass::SetProperty<BP::TextTruncation>(button, Glass::TextTruncationMode::EllipsizeEnd);
         BP::SetFamily<BP::BackgroundColor>(button, std::nullopt);
         if (isSelected) {
-            SetAllTextColors(button, selected);
+            BP::SetFamily<BP::TextColor>(button, selected);
             return;
         }
         Glass::SetProperty<BP::TextColor<M::Normal, S::Inactive>>(button, unselected);
