@@ -349,6 +349,9 @@ void PlumblineContextBase::OnEditorOpened()
 void PlumblineContextBase::OnEditorClosed()
 {
     m_editorOpen = false;
+    // The value-tree tool is owned by the editor's window and goes with it, as owned windows do;
+    // kept, it would hold the display connection of an editor that has closed.
+    m_kvcToolWindow.reset();
     if (m_ipc->GetInterestedViewCount() > 0)
         m_ipc->RemoveInterestedView();
     m_editorWindow.reset();

@@ -1049,7 +1049,10 @@ TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor
         return owned.size() == 1 && owned[0] != tool;
     })) << OwnedBy(parent).size() << " windows owned by the editor's top level";
 
+    // The tool goes with the editor.
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+    EXPECT_TRUE(OwnedBy(parent).empty());
     view->release();
 }
 

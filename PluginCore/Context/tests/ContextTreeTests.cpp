@@ -300,6 +300,9 @@ TEST_F(ContextTree, TheValueTreeToolOpensOnlyWithAnEditor)
     EXPECT_EQ(subsystems.ipc->views, 2);
     context->OnEditorClosed();
     EXPECT_EQ(subsystems.ipc->views, 1);
+    // The tool window goes with the editor that owns it.
+    EXPECT_EQ(context->GetKVCToolWindow(), nullptr);
+    EXPECT_EQ(made[1].use_count(), 1);
     context->OnEditorClosed();
     EXPECT_EQ(subsystems.ipc->views, 0);
     EXPECT_TRUE(published.empty());
