@@ -1,8 +1,8 @@
 #include "editor/devtools/DebugEditor.h"
 #include "editor/devtools/detail/Placeholder.h"
 
-#include "controller/AppliedFunctionValueReporter.h"
 #include "canvas/core/Window.h"
+#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
 #include "controller/EnumParam.h"
 #include "controller/FloatParam.h"
