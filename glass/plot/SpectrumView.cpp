@@ -32,6 +32,7 @@ const String kStreamChildName("SmoothNDimAudioDataStream");
 // The mid line of a mirrored spectrum: 74828C, opaque.
 constexpr std::uint32_t kMidLineColor = 0xFF74828Cu;
 constexpr std::string_view kFreqRulerPositionNames[] = {"Bottom", "Top"};
+constexpr float kFreqRulerHeight = 25.0f;
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
@@ -373,6 +374,16 @@ void SpectrumView::applyFreqRulerPosition()
         flex.SetPosition(FlexEdge::Top, none);
         flex.SetPosition(FlexEdge::Bottom, 0.0f);
     }
+    applyMagRulerExclusion();
+}
+
+void SpectrumView::applyMagRulerExclusion()
+{
+    // The magnitude ruler spans the whole height, so its lowest labels would land in the row of
+    // a frequency ruler at the bottom and read as frequencies.
+    const bool sharesBottom = GetPropertyValue<SP::ShowFreqRuler>() &&
+                              GetPropertyValue<SP::FreqRulerPosition>() != FreqRulerPositionType::Top;
+    (void)SetProperty<RP::YBottomExclusionMargin>(*m_impl->magRuler, sharesBottom ? kFreqRulerHeight : 0.0f);
 }
 
 void SpectrumView::enableDifferenceCurve()
@@ -473,7 +484,7 @@ void SpectrumView::ViewDidMoveToWindow()
     freqFlex.SetPosition(FlexEdge::Left, 0.0f);
     freqFlex.SetPosition(FlexEdge::Right, 0.0f);
     applyFreqRulerPosition();
-    freqFlex.SetHeight(25.0f);
+    freqFlex.SetHeight(kFreqRulerHeight);
     (void)SetProperty<RP::LabelOffset>(freq, Point(5.0f, -5.0f));
     (void)SetProperty<RP::UnitOffset>(freq, Point(-5.0f, -5.0f));
     freq.SetLabelValues({{0.0f, GetPropertyValue<SP::FrequencyTicksLabels>()}});
@@ -715,6 +726,7 @@ void SpectrumView::apply(const SP::ShowFreqRuler&)
 {
     UI::Window* window = m_impl->freqRuler->GetBackingView();
     GetPropertyValue<SP::ShowFreqRuler>() ? window->Show() : window->Hide();
+    applyMagRulerExclusion();
 }
 
 void SpectrumView::apply(const SP::ShowMagRuler&)

@@ -259,6 +259,8 @@ private:
     void applyGridMagnitudeRange();
     void applyRulerBackground(RulerView& ruler, const ColorOrGradient& value);
     void applyFreqRulerPosition();
+    // Keeps the magnitude labels out of a frequency ruler's row at the bottom.
+    void applyMagRulerExclusion();
     void enableDifferenceCurve();
     void connectDataStream();
     void setLineColors(float factor, bool peakHolds);

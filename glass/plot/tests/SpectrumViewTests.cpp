@@ -1,3 +1,5 @@
+#include "canvas/core/Window.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/meters/SmoothMultiSpectrumUI.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
@@ -665,6 +667,61 @@ TEST(SpectrumView, AttachmentSetsUpTheRulersAndConnectsTheStream)
     (void)SetProperty<SP::DelegateKeyPath>(*fx.view, std::string());
     EXPECT_EQ(remote.subscribers, 0);
     EXPECT_EQ(local.subscribers, 0);
+    fx.view->RemoveFromParent();
+}
+
+// The magnitude ruler runs the whole height, so its lowest label (-100 at the bottom edge) would
+// sit in a bottom frequency ruler's row; it is left out there, and drawn when that row is free.
+TEST(SpectrumView, MagnitudeLabelsStayOutOfABottomFrequencyRulersRow)
+{
+    GlassTest::Scene scene;
+    Fixture fx({}, [](SpectrumView& v) { (void)SetProperty<SP::ShowRulerBackground>(v, false); });
+    auto root = scene.window->GetRootView();
+    root->SetFlexEnabled(false);
+    root->AddChild(fx.view);
+    fx.view->SetFrame(View::Rect(0, 0, 200, 160));
+    scene.frame.LayoutGlassViewsIfNeeded();
+    RulerView& mag = *fx.view->GetMagRuler();
+    ASSERT_EQ(mag.GetFrame().size.height, 160.0f);
+    ASSERT_EQ(fx.view->GetFreqRuler()->GetFrame().size.height, 25.0f);
+
+    // Text pixels the magnitude ruler alone draws in the view's bottom 25 rows.
+    const auto inkInBottomRow = [&] {
+        UI::BaseMemoryDrawContext target{String("mag ruler")};
+        target.Resize({200, 160}, 1.0f);
+        UI::DrawWindow(target, mag.GetBackingView());
+        const auto surface = target.GetBuffer();
+        int ink = 0;
+        for (int y = 135; y < 160; ++y)
+            for (int x = 0; x < 45; ++x)
+                ink += (surface->bits[y * surface->stride + x] >> 24) != 0;
+        return ink;
+    };
+    const struct {
+        FreqRulerPositionType position;
+        bool shown;
+        float margin;
+    } cases[] = {
+        {FreqRulerPositionType::Bottom, true, 25.0f},
+        {FreqRulerPositionType::Top, true, 0.0f},
+        {FreqRulerPositionType::Bottom, false, 0.0f},
+        {FreqRulerPositionType::Bottom, true, 25.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.position)) + (c.shown ? " shown" : " hidden"));
+        (void)SetProperty<SP::FreqRulerPosition>(*fx.view, c.position);
+        (void)SetProperty<SP::ShowFreqRuler>(*fx.view, c.shown);
+        scene.frame.LayoutGlassViewsIfNeeded();
+        EXPECT_EQ(mag.GetPropertyValue<RP::YBottomExclusionMargin>(), c.margin);
+        if (c.margin > 0)
+            EXPECT_EQ(inkInBottomRow(), 0);
+        else
+            EXPECT_GT(inkInBottomRow(), 20);
+    }
+    // A new attachment keeps it.
+    fx.view->RemoveFromParent();
+    root->AddChild(fx.view);
+    EXPECT_EQ(mag.GetPropertyValue<RP::YBottomExclusionMargin>(), 25.0f);
     fx.view->RemoveFromParent();
 }
 
