@@ -191,7 +191,14 @@ void ShowAnalyticsOptInDialog(const std::shared_ptr<Window>& window, const std::
 {
     std::shared_ptr<View> root = MakeCenteringFillView();
 
-    // Drawn at its natural size in the middle of the root, so it lies exactly behind the card.
+    std::shared_ptr<View> card = View::Make<View>(View::Rect(0, 0, 100, 100));
+    card->GetFlex().SetFlexDirection(FlexDirection::Column);
+    card->GetFlex().SetWidth(400);
+    card->GetFlex().SetHeight(387);
+
+    // Stretched over the card, whose size the picture has, so it lies exactly behind it: centred
+    // in the root instead, it would sit at the floor of half the spare room while the layout rounds
+    // the card's place up, a point apart whenever the room is odd.
     std::shared_ptr<ImageView> background = View::Make<ImageView>(View::Rect(0, 0, 100, 100));
     (void)SetProperty<ImageViewProperties::Image>(
         *background, std::optional<Image>(Image(Resource::Path{kBackgroundPath}, ImageLoadMode::Raster)));
@@ -199,12 +206,7 @@ void ShowAnalyticsOptInDialog(const std::shared_ptr<Window>& window, const std::
     backgroundFlex.SetFlexPosition(FlexPosition::Absolute);
     for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Right, FlexEdge::Top, FlexEdge::Bottom})
         backgroundFlex.SetPosition(edge, 0);
-    root->AddChild(background);
-
-    std::shared_ptr<View> card = View::Make<View>(View::Rect(0, 0, 100, 100));
-    card->GetFlex().SetFlexDirection(FlexDirection::Column);
-    card->GetFlex().SetWidth(400);
-    card->GetFlex().SetHeight(387);
+    card->AddChild(background);
     card->AddChild(Private::makeOptInText());
 
     std::shared_ptr<View> buttons = View::Make<View>(View::Rect(0, 0, 100, 100));

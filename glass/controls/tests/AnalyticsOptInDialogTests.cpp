@@ -26,8 +26,8 @@ using XqCore::Private::String;
 namespace BP = ButtonProperties;
 
 // The card shown over a headless window of the given size, with its parts found by their place
-// in the tree: the root holds the background and the card; the card the text block and the
-// button row.
+// in the tree: the root holds the card; the card the background, the text block and the button
+// row.
 struct Dialog {
     GlassTest::Scene scene;
     int shares = 0, refusals = 0;
@@ -43,13 +43,13 @@ struct Dialog {
             scene.window, [this] { Note("share"); ++shares; }, [this] { Note("dont"); ++refusals; }, 0.8f, host);
         scene.frame.LayoutGlassViewsIfNeeded();
         VisitHierarchy(scene.window->GetTopModal(), [this](const std::shared_ptr<View>& v) {
-            if (!root && dynamic_cast<ImageView*>(v.get()))
-                root = v->GetParent().lock();
+            if (!card && dynamic_cast<ImageView*>(v.get()))
+                card = v->GetParent().lock();
         });
-        if (root && root->GetChildren().size() == 2) {
-            card = root->GetChildren()[1];
-            text = card->GetChildren().at(0);
-            buttons = card->GetChildren().at(1);
+        if (card && card->GetChildren().size() == 3) {
+            root = card->GetParent().lock();
+            text = card->GetChildren().at(1);
+            buttons = card->GetChildren().at(2);
         }
     }
     void Note(const char* what)
@@ -98,9 +98,10 @@ TEST(AnalyticsOptInDialog, TheCardIsCentredWithItsPartsInPlaceAtEveryWindowSize)
         EXPECT_NEAR(corner.x, (w - 400) / 2, 0.5);
         EXPECT_NEAR(corner.y, (h - 387) / 2, 0.5);
 
-        // The picture fills the root and is drawn centred at its natural size: behind the card.
-        auto& background = dynamic_cast<ImageView&>(*d.root->GetChildren()[0]);
-        EXPECT_EQ(background.GetFrame(), R(0, 0, w, h));
+        // The picture is drawn at its natural size over the whole card: behind it.
+        ASSERT_EQ(d.root->GetChildren().size(), 1u);
+        auto& background = dynamic_cast<ImageView&>(*d.card->GetChildren()[0]);
+        EXPECT_EQ(background.GetFrame(), R(0, 0, 400, 387));
         ASSERT_TRUE(background.GetImage());
         EXPECT_EQ(background.GetImage()->size, (Geometry::SizeType<float>{400, 387}));
 
@@ -252,6 +253,26 @@ TEST(AnalyticsOptInDialog, ButtonsShowTheirFillInEveryMode)
         const std::uint32_t p = buffer.bits[static_cast<int>(at.y) * buffer.stride + static_cast<int>(at.x)];
         EXPECT_EQ(p >> 24, 0xFFu);
         EXPECT_EQ(fmt::format("{:06x}", p & 0xFFFFFF), fmt::format("{:06x}", look.rgb));
+    }
+}
+
+// An image view draws its picture at the whole point left of and above its middle (the floor of
+// half the spare room); the card must start exactly there, odd spare room included, or the
+// picture shows a point beside the card's buttons.
+TEST(AnalyticsOptInDialog, ThePictureLiesExactlyBehindTheCardWhateverTheSpareRoom)
+{
+    for (const auto& [w, h] : {std::pair{800.0f, 600.0f}, std::pair{801.0f, 601.0f}, std::pair{440.0f, 427.0f},
+                               std::pair{441.0f, 428.0f}, std::pair{1001.0f, 700.0f}}) {
+        SCOPED_TRACE(std::to_string(int(w)) + " x " + std::to_string(int(h)));
+        Dialog d(w, h);
+        ASSERT_TRUE(d.card) << "no card";
+        auto& background = dynamic_cast<ImageView&>(*d.card->GetChildren()[0]);
+        const View::Point at = background.GetOriginInWindow();
+        const Geometry::SizeType<float> room = background.GetFrame().size;
+        const View::Point picture{at.x + std::floor((room.width - 400) * 0.5f),
+                                  at.y + std::floor((room.height - 387) * 0.5f)};
+        EXPECT_EQ(d.card->GetOriginInWindow().x, picture.x);
+        EXPECT_EQ(d.card->GetOriginInWindow().y, picture.y);
     }
 }
 
