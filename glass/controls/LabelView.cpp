@@ -17,6 +17,9 @@ Label::Label(MVTag tag, const Rect& frame)
     SetNeedsDisplay();
     SetFont(GetPropertyValue<LabelProperties::Font>());
     SetAlignment(GetPropertyValue<LabelProperties::TextAlignment>());
+    // A label not yet in a tree takes the size of its text when its font is set, but one being
+    // made keeps the frame it is made with (a factory's placeholder) until its first layout.
+    ModifyFrame([frame](Rect& current) { current = frame; });
 }
 
 Label::~Label() = default;

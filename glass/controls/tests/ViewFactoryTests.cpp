@@ -89,15 +89,10 @@ TEST(ViewFactory, ASecondFactoryRegistersNothingAndTheFirstClassesOutliveTheirFa
             EXPECT_TRUE(windows.IsRegistered(String(name))) << name;
             EXPECT_EQ(first.GetRegistered().count(name), 1u) << name;
         }
-        // Each recorded maker makes its class at 100 by 100; a label without a parent takes the
-        // size of its text as it is made.
-        for (const auto& [name, make] : first.GetRegistered()) {
-            const auto made = make();
-            if (auto* label = dynamic_cast<Glass::Label*>(made.get()))
-                EXPECT_EQ(made->GetFrame(), R(0, 0, label->GetIntrinsicSize().width, label->GetIntrinsicSize().height));
-            else
-                EXPECT_EQ(made->GetFrame(), R(0, 0, 100, 100)) << name;
-        }
+        // Each recorded maker makes its class at 100 by 100, the label too, whose text would
+        // otherwise give it another size before any layout.
+        for (const auto& [name, make] : first.GetRegistered())
+            EXPECT_EQ(make()->GetFrame(), R(0, 0, 100, 100)) << name;
         EXPECT_NE(dynamic_cast<Glass::Slider*>(first.GetRegistered().at("Glass::Slider")().get()), nullptr);
     }
     Glass::ViewFactory second(&windows);
@@ -139,7 +134,7 @@ TEST(ViewFactory, LayoutElementsBecomeNamedViewsAppendedInOrderOnlyUnderGlassPar
     auto* label = dynamic_cast<Glass::Label*>(children[1].get());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetIdentifier(), "Title");
-    EXPECT_EQ(label->GetFrame().origin, Glass::View::Point(0, 0));
+    EXPECT_EQ(label->GetFrame(), R(0, 0, 100, 100));
     EXPECT_EQ(label->GetText(), "Gain");
     EXPECT_EQ(label->GetWindow().lock(), s.window);
     ASSERT_NE(dynamic_cast<Glass::Knob*>(children[2].get()), nullptr);
@@ -147,6 +142,7 @@ TEST(ViewFactory, LayoutElementsBecomeNamedViewsAppendedInOrderOnlyUnderGlassPar
     EXPECT_EQ(children[2]->GetFrame(), R(0, 0, 100, 100));
     s.frame.LayoutGlassViewsIfNeeded();
     EXPECT_NE(children[2]->GetFrame(), R(0, 0, 100, 100));
+    EXPECT_EQ(label->GetFrame().size.width, label->GetIntrinsicSize().width);
 
     // Under a canvas window the Glass classes make nothing.
     auto* plain = new Vuzizi::PlainWindow(&s.frame, nullptr, "plain");
