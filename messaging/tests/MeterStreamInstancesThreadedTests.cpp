@@ -1,33 +1,17 @@
 // Two plug-in instances of one process, made and driven through the core entry as a host does,
 // find each other and exchange meter streams: B reads A's meters through its context's interface.
-#include "PluginCore/Context/PlumblineContextBase.h"
-#include "PluginCore/Plugin/Plugin.h"
-#include "PluginCore/Plugin/PluginCore.h"
-#include "PluginCore/Plugin/PluginCoreCallback.h"
 #include "PluginCore/ProductConstants.h"
-#include "PluginCore/Protocol/CoreProtocol.h"
-#include "PluginCore/Protocol/CoreRecords.h"
-#include "PluginCore/Protocol/HookRecords.h"
-#include "XqBase/common/ConfigFileImpl.h"
 #include "dsp/meters/DataStreamResult.h"
 #include "dsp/meters/MeterSubscriberSentry.h"
 #include "messaging/IPCInterfaceImpl.h"
-#include "tools/testsupport/ConfiguredPaths.h"
-#include "tools/testsupport/IsolatedRegistry.h"
+#include "messaging/tests/CoreInstances.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace MeterStreamInstancesThreadedTests {
@@ -35,18 +19,8 @@ namespace MeterStreamInstancesThreadedTests {
 namespace {
 
 using XqCore::Private::String;
-using XqPluginCore::PluginCoreCallbackImpl;
 
-constexpr std::uint32_t kVersion = kPluginCoreInterfaceVersion;
-constexpr std::uint32_t kUIThread = 1;
-constexpr std::uint32_t kProcessingThread = 0;
-constexpr std::uint32_t kBlock = 512;
 const String kLoudnessPath = "meter.Loudness Meter.Loudness";
-
-CoreRetval Call(PluginCoreInstance* instance, CoreCallbackSelector selector, std::uint32_t thread, void* data)
-{
-    return PluginCoreCallbackImpl(kVersion, static_cast<std::uint32_t>(selector), thread, instance, data);
-}
 
 // What a reader keeps of one delivered single-value or data-stream result.
 struct Copy {
@@ -104,154 +78,11 @@ private:
     std::shared_ptr<DSP::Meter::MeterSubscriberSentry> m_sentry;
 };
 
-class MeterStreamInstancesThreaded : public ::testing::Test {
-protected:
-    struct Instance {
-        PluginCoreInstance* core = nullptr;
-        std::function<void()> tick;
+using InstanceTest::Call;
+using InstanceTest::Instance;
+using InstanceTest::kUIThread;
 
-        Plugin& GetPlugin() const { return *static_cast<Plugin*>(FromCoreInstance(core)); }
-        Context::PlumblineContextBase& GetContext() const
-        {
-            return dynamic_cast<Context::PlumblineContextBase&>(*GetPlugin().GetContext());
-        }
-        Context::IPCInterfaceImpl& GetIPC() const
-        {
-            return dynamic_cast<Context::IPCInterfaceImpl&>(*GetContext().GetIPC());
-        }
-        template <class R> DSP::Meter::MeterResultProvider<R>* Local(const String& path) const
-        {
-            return GetContext()
-                .GetValueTree()
-                ->LookupKeyPath(path.View())
-                .GetAs<DSP::Meter::MeterResultProvider<R>>();
-        }
-    };
-
-    static void SetUpTestSuite()
-    {
-        XqTest::IsolatedRegistryRoots();
-        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/SharedDataMux3")
-            .SetString("SharedLibraryPath", XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY"));
-    }
-
-    void SetUp() override
-    {
-        Context::InstallIPCInterface();
-        Plugin::SetIdleTimerFactory([this](std::uint32_t, std::function<void()> tick) {
-            m_ticks.push_back(std::move(tick));
-            return std::make_unique<PluginIdleTimer>();
-        });
-    }
-    void TearDown() override
-    {
-        for (Instance& instance : m_instances)
-            Destroy(instance);
-        Plugin::SetIdleTimerFactory(nullptr);
-        Context::InstallContextSubsystems({});
-    }
-
-    // A module that answers only the track-name request, with the name its instance was given.
-    static std::int32_t TrackNameHook(std::uint32_t, std::uint32_t selector, std::uint32_t,
-                                      PluginHookInstance* instance, void* data)
-    {
-        if (selector != static_cast<std::uint32_t>(HookCallbackSelector::GetTrackName) || !instance)
-            return -1;
-        const std::string& name = *reinterpret_cast<const std::string*>(instance);
-        auto* out = static_cast<TrackNameData*>(data);
-        out->present = 1;
-        out->length = static_cast<std::uint32_t>(name.size());
-        out->text = name.data();
-        return 0;
-    }
-
-    Instance& Create(const std::string* trackName = nullptr)
-    {
-        auto params = std::make_unique<CreateInstanceParams>();
-        std::memset(params.get(), 0, sizeof(CreateInstanceParams));
-        std::strcpy(params->corePath, "/opt/test/libVeltraneCore.so");
-        if (trackName) {
-            params->hookCallback = &TrackNameHook;
-            params->hookInstance = reinterpret_cast<PluginHookInstance*>(const_cast<std::string*>(trackName));
-        }
-        Instance& instance = m_instances.emplace_back();
-        params->instanceOut = &instance.core;
-        params->sampleRate = 48000.0f;
-        params->channelConfig = 1;
-        EXPECT_EQ(Call(nullptr, CoreCallbackSelector::CreateInstance, kUIThread, params.get()),
-                  CoreRetval::Success);
-        instance.tick = m_ticks.empty() ? std::function<void()>() : m_ticks.back();
-        AudioConfigurationData config{48000.0f, 1};
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config),
-                  CoreRetval::Success);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr),
-                  CoreRetval::Success);
-        ActivationData active{1, 0};
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &active),
-                  CoreRetval::Success);
-        return instance;
-    }
-
-    static void Destroy(Instance& instance)
-    {
-        if (!instance.core)
-            return;
-        ActivationData inactive{0, 0};
-        Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &inactive);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr),
-                  CoreRetval::Success);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr),
-                  CoreRetval::Success);
-        instance.core = nullptr;
-    }
-
-    // Processes `blocks` blocks of a sine on A's processing thread while the UI thread services
-    // both instances, then services them until everything posted has been delivered.
-    void Run(Instance& a, int blocks)
-    {
-        std::atomic<bool> done{false};
-        std::thread processing([&] {
-            std::vector<float> left(kBlock), right(kBlock);
-            float* channels[2] = {left.data(), right.data()};
-            HookMusicalContext musical{};
-            musical.tempo = 120.0;
-            musical.playbackState = 2;
-            musical.timeSigNumerator = 4;
-            musical.timeSigDenominator = 4;
-            musical.samplePositionValid = 1;
-            for (int b = 0; b < blocks; ++b) {
-                for (std::uint32_t i = 0; i < kBlock; ++i) {
-                    const double t = static_cast<double>(b * kBlock + i) / 48000.0;
-                    left[i] = right[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 997.0 * t));
-                }
-                musical.samplePosition = static_cast<double>(b * kBlock);
-                ProcessBlockData block{};
-                block.frameCount = kBlock;
-                block.channels = channels;
-                block.musicalContext = &musical;
-                EXPECT_EQ(Call(a.core, CoreCallbackSelector::ProcessBlock, kProcessingThread, &block),
-                          CoreRetval::Success);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            done = true;
-        });
-        while (!done)
-            ServiceAll();
-        processing.join();
-        for (int i = 0; i < 4; ++i)
-            ServiceAll();
-    }
-
-    void ServiceAll()
-    {
-        for (Instance& instance : m_instances)
-            if (instance.core && instance.tick)
-                instance.tick();
-    }
-
-    std::vector<std::function<void()>> m_ticks;
-    std::deque<Instance> m_instances;
-};
+class MeterStreamInstancesThreaded : public InstanceTest::CoreInstances {};
 
 TEST_F(MeterStreamInstancesThreaded, BatchesOfOneInstanceReachTheOtherAsTheSameEmissions)
 {
