@@ -11,6 +11,7 @@
 #include <agg_path_storage.h>
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -156,7 +157,9 @@ void FitDashes(double length, float& dash, float& gap)
 
 } // namespace
 
-void BlendStraightOver(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s)
+namespace {
+
+inline void BlendOne(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s)
 {
     const int d = p[agg::order_bgra::A];
     if (d == 0 || s == 255) {
@@ -177,6 +180,101 @@ void BlendStraightOver(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uin
     p[agg::order_bgra::B] = static_cast<std::uint8_t>((p[agg::order_bgra::B] * wd + b * ws + 128) >> 8);
     p[agg::order_bgra::A] =
         static_cast<std::uint8_t>(RoundEven(255.0f - static_cast<float>((255 - d) * (255 - s)) * kInv255));
+}
+
+} // namespace
+
+void BlendStraightOver(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s)
+{
+    BlendOne(p, r, g, b, s);
+}
+
+namespace {
+
+// Four pixels of BlendOne at once, by its steps: every product of bytes is exact in single
+// precision, and conversion rounds to nearest even as RoundEven does. `rgb` holds the colours
+// without alpha, `argbAlpha` their alphas (0 to 255) and `covers` the coverages, one a lane.
+inline void BlendFour(std::uint32_t* pixels, __m128i rgb, __m128i argbAlpha, __m128i covers)
+{
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 inv255 = _mm_set1_ps(kInv255);
+    // (alpha x cover + 127) / 255; for x below 65536, x / 255 is (x + 1 + (x >> 8)) >> 8.
+    const __m128i x = _mm_add_epi32(_mm_mullo_epi16(argbAlpha, covers), _mm_set1_epi32(127));
+    const __m128i si = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+    const __m128i keep = _mm_cmpeq_epi32(si, zero);
+    if (_mm_movemask_epi8(keep) == 0xFFFF)
+        return;
+    __m128i* at = reinterpret_cast<__m128i*>(pixels);
+    const __m128i p = _mm_loadu_si128(at);
+    const __m128i di = _mm_srli_epi32(p, 24);
+    const __m128 sf = _mm_cvtepi32_ps(si), df = _mm_cvtepi32_ps(di);
+    const __m128 restS = _mm_sub_ps(k255, sf);
+    const __m128 mf = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(df, restS), inv255)));
+    const __m128 k = _mm_div_ps(k255, _mm_add_ps(sf, mf));
+    const __m128i wd = _mm_and_si128(_mm_cvtps_epi32(_mm_mul_ps(mf, k)), lowByte);
+    const __m128i ws = _mm_and_si128(_mm_cvtps_epi32(_mm_mul_ps(sf, k)), lowByte);
+    const auto channel = [&](int shift) {
+        const __m128i pc = _mm_and_si128(_mm_srli_epi32(p, shift), lowByte);
+        const __m128i cc = _mm_and_si128(_mm_srli_epi32(rgb, shift), lowByte);
+        const __m128i sum =
+            _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(pc, wd), _mm_mullo_epi16(cc, ws)), _mm_set1_epi32(128));
+        return _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sum, 8), lowByte), shift);
+    };
+    const __m128i alpha = _mm_and_si128(
+        _mm_cvtps_epi32(_mm_sub_ps(k255, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(k255, df), restS), inv255))), lowByte);
+    const __m128i mixed =
+        _mm_or_si128(_mm_or_si128(channel(0), channel(8)), _mm_or_si128(channel(16), _mm_slli_epi32(alpha, 24)));
+    // A transparent pixel or an opaque source takes the colour; nothing of the source keeps the pixel.
+    const __m128i replaced = _mm_or_si128(rgb, _mm_slli_epi32(si, 24));
+    const __m128i replace = _mm_or_si128(_mm_cmpeq_epi32(di, zero), _mm_cmpeq_epi32(si, _mm_set1_epi32(255)));
+    __m128i out = _mm_or_si128(_mm_and_si128(replace, replaced), _mm_andnot_si128(replace, mixed));
+    out = _mm_or_si128(_mm_and_si128(keep, p), _mm_andnot_si128(keep, out));
+    _mm_storeu_si128(at, out);
+}
+
+inline __m128i FourCovers(const std::uint8_t* covers)
+{
+    std::uint32_t four;
+    std::memcpy(&four, covers, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero), zero);
+}
+
+inline void BlendOneCovered(std::uint32_t* pixel, std::uint32_t argb, std::uint8_t cover)
+{
+    const int s = (static_cast<int>(argb >> 24) * cover + 127) / 255;
+    if (s != 0)
+        BlendOne(reinterpret_cast<std::uint8_t*>(pixel), static_cast<std::uint8_t>(argb >> 16),
+                 static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb), s);
+}
+
+} // namespace
+
+void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, std::uint32_t argb)
+{
+    if ((argb >> 24) == 0)
+        return;
+    const __m128i rgb = _mm_set1_epi32(static_cast<int>(argb & 0xFFFFFFu));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(argb >> 24));
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        BlendFour(pixels + i, rgb, alpha, FourCovers(covers + i));
+    for (; i < count; ++i)
+        BlendOneCovered(pixels + i, argb, covers[i]);
+}
+
+void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, const std::uint32_t* argb)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(argb + i));
+        BlendFour(pixels + i, _mm_and_si128(colours, _mm_set1_epi32(0xFFFFFF)), _mm_srli_epi32(colours, 24),
+                  FourCovers(covers + i));
+    }
+    for (; i < count; ++i)
+        BlendOneCovered(pixels + i, argb[i], covers[i]);
 }
 
 float EdgeShade(float distance, bool darken)

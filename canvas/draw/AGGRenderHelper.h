@@ -39,15 +39,25 @@ inline agg::rgba8 ToAGGColour(std::uint32_t argb)
 // One step below 1/255 in single precision: the divisor of the straight-alpha blends.
 constexpr float kInv255 = 0.0039215684f;
 
-// Single precision to the nearest integer, ties to even.
+// Single precision to the nearest integer, ties to even. Below 2^22 in magnitude, adding and
+// taking away 1.5 x 2^23 rounds as nearbyint does in the default rounding mode, without its call
+// and its saving of the floating-point environment; larger and non-finite values take nearbyint.
 inline int RoundEven(float v)
 {
+    constexpr float kShift = 12582912.0f;
+    if (std::fabs(v) < 4194304.0f)
+        return static_cast<int>((v + kShift) - kShift);
     return static_cast<int>(std::nearbyint(v));
 }
 
 // Source over destination for straight colour at source alpha s (bytes B, G, R, A): a transparent
 // pixel or an opaque source takes the colour with alpha s.
 void BlendStraightOver(std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b, int s);
+// The same for `count` pixels in a row of one colour 0xAARRGGBB, pixel i at source alpha
+// alpha x covers[i] / 255 rounded to nearest; pixels it leaves at alpha 0 stay as they are.
+void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, std::uint32_t argb);
+// The same with colour argb[i] for pixel i.
+void BlendStraightOverSpan(std::uint32_t* pixels, const std::uint8_t* covers, int count, const std::uint32_t* argb);
 
 // Shading factors of bevelled widget edges.
 float EdgeShade(float distance, bool darken);

@@ -22,16 +22,116 @@ PointF Cubic(PointF a, PointF b, PointF c, PointF d, float t)
     return {w0 * a.x + w1 * b.x + w2 * c.x + w3 * d.x, w0 * a.y + w1 * b.y + w2 * c.y + w3 * d.y};
 }
 
+// Halves away from zero, as lround gives them, without its call: a float below 2^29 plus one half
+// is exact in double precision.
+int RoundHalfAway(float v)
+{
+    const double d = v;
+    return d >= 0.0 ? static_cast<int>(d + 0.5) : -static_cast<int>(0.5 - d);
+}
+
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t)
 {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const float ca = static_cast<float>((a >> shift) & 0xFF);
         const float cb = static_cast<float>((b >> shift) & 0xFF);
-        out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+        out |= static_cast<std::uint32_t>(RoundHalfAway(ca + (cb - ca) * t)) << shift;
     }
     return out;
 }
+
+// Where a point lies along a gradient, clamped to [0, 1].
+float GradientPosition(const SpectrumPaint& paint, PointF p)
+{
+    const float dx = paint.to.x - paint.from.x, dy = paint.to.y - paint.from.y;
+    const float length2 = dx * dx + dy * dy;
+    const float t = length2 > 0.0f ? ((p.x - paint.from.x) * dx + (p.y - paint.from.y) * dy) / length2 : 0.0f;
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+// The colour at position t of the first n stops: the first stop at or after t, mixed with the one
+// before it. Ascending stops may be bisected, which finds the same stop.
+std::uint32_t StopColour(const SpectrumPaint& paint, std::size_t n, float t, bool ascending)
+{
+    const std::vector<float>& stops = paint.stops;
+    const std::vector<std::uint32_t>& colours = paint.colours;
+    if (t <= stops[0])
+        return colours[0];
+    std::size_t i = 1;
+    if (ascending && !std::isnan(t)) {
+        i = static_cast<std::size_t>(std::lower_bound(stops.begin() + 1, stops.begin() + static_cast<std::ptrdiff_t>(n), t) -
+                                     stops.begin());
+    } else {
+        while (i < n && !(t <= stops[i]))
+            ++i;
+    }
+    if (i >= n)
+        return colours[n - 1];
+    const float span = stops[i] - stops[i - 1];
+    return span > 0.0f ? Mix(colours[i - 1], colours[i], (t - stops[i - 1]) / span) : colours[i];
+}
+
+// A paint made ready for one fill of a clip `width` device columns wide from column `left`. A
+// gradient along y has one colour per device row; one along x has one per device column, found
+// once for the fill; ascending stops are bisected.
+class SpanPaint {
+public:
+    SpanPaint(const SpectrumPaint& paint, std::vector<std::uint32_t>& colours, int left, int width, float scale,
+              Point offset)
+        : m_paint(paint), m_colours(colours), m_count(std::min(paint.colours.size(), paint.stops.size())),
+          m_left(left), m_scale(scale), m_offset(offset)
+    {
+        const auto first = paint.stops.begin(), last = first + static_cast<std::ptrdiff_t>(m_count);
+        m_ascending = std::none_of(first, last, [](float s) { return std::isnan(s); }) && std::is_sorted(first, last);
+        m_rowConstant = !paint.gradient || m_count == 0 || paint.to.x - paint.from.x == 0.0f;
+        m_columnConstant = !m_rowConstant && paint.to.y - paint.from.y == 0.0f;
+        if (m_rowConstant)
+            return;
+        m_colours.resize(static_cast<std::size_t>(std::max(width, 0)));
+        // Along x the row does not matter: any finite y gives the same position.
+        if (m_columnConstant)
+            for (int x = 0; x < width; ++x)
+                m_colours[static_cast<std::size_t>(x)] = At({LogicalX(left + x), paint.from.y});
+    }
+
+    bool RowConstant() const { return m_rowConstant; }
+
+    float LogicalX(int x) const { return (static_cast<float>(x) + 0.5f) / m_scale - static_cast<float>(m_offset.x); }
+    float LogicalY(int y) const { return (static_cast<float>(y) + 0.5f) / m_scale - static_cast<float>(m_offset.y); }
+
+    std::uint32_t At(PointF p) const
+    {
+        if (!m_paint.gradient)
+            return m_paint.colour;
+        if (m_count == 0)
+            return 0;
+        return StopColour(m_paint, m_count, GradientPosition(m_paint, p), m_ascending);
+    }
+
+    // The colours of `length` pixels of device row y from column x, within the clip.
+    const std::uint32_t* Colours(int x, int y, int length)
+    {
+        std::uint32_t* out = m_colours.data() + (x - m_left);
+        if (!m_columnConstant) {
+            const float logicalY = LogicalY(y);
+            for (int i = 0; i < length; ++i)
+                out[i] = At({LogicalX(x + i), logicalY});
+        }
+        return out;
+    }
+
+private:
+    const SpectrumPaint& m_paint;
+    std::vector<std::uint32_t>& m_colours;
+    std::size_t m_count;
+    int m_left;
+    float m_scale;
+    Point m_offset;
+    bool m_ascending = false;
+    bool m_rowConstant = true;
+    bool m_columnConstant = false;
+};
 
 } // namespace
 
@@ -99,19 +199,7 @@ std::uint32_t SpectrumPaint::At(PointF p) const
     const std::size_t n = std::min(colours.size(), stops.size());
     if (n == 0)
         return 0;
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const float length2 = dx * dx + dy * dy;
-    float t = length2 > 0.0f ? ((p.x - from.x) * dx + (p.y - from.y) * dy) / length2 : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    if (t <= stops[0])
-        return colours[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        if (t <= stops[i]) {
-            const float span = stops[i] - stops[i - 1];
-            return span > 0.0f ? Mix(colours[i - 1], colours[i], (t - stops[i - 1]) / span) : colours[i];
-        }
-    }
-    return colours[n - 1];
+    return StopColour(*this, n, GradientPosition(*this, p), false);
 }
 
 SpectrumCanvas::SpectrumCanvas(std::uint32_t* pixels, Size size, int stride, float scale, Point offset, Rect clip)
@@ -133,20 +221,17 @@ template <class Source> void SpectrumCanvas::Render(Source& source, const Spectr
     if (!ras.rewind_scanlines())
         return;
     sl.reset(ras.min_x(), ras.max_x());
+    SpanPaint colours(paint, m_spanColours, m_clip.left, m_clip.right - m_clip.left + 1, m_scale, m_offset);
     while (ras.sweep_scanline(sl)) {
         const int y = sl.y();
+        std::uint32_t* row = m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride;
         unsigned spans = sl.num_spans();
         for (auto span = sl.begin(); spans != 0; --spans, ++span) {
-            for (int i = 0; i < span->len; ++i) {
-                const int x = span->x + i;
-                const PointF logical{(static_cast<float>(x) + 0.5f) / m_scale - static_cast<float>(m_offset.x),
-                                     (static_cast<float>(y) + 0.5f) / m_scale - static_cast<float>(m_offset.y)};
-                const std::uint32_t c = paint.At(logical);
-                const int alpha = static_cast<int>((c >> 24) * span->covers[i] + 127) / 255;
-                if (alpha == 0)
-                    continue;
-                auto* pixel = reinterpret_cast<std::uint8_t*>(m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride + x);
-                BlendStraightOver(pixel, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha);
+            if (colours.RowConstant()) {
+                const std::uint32_t c = colours.At({colours.LogicalX(span->x), colours.LogicalY(y)});
+                BlendStraightOverSpan(row + span->x, span->covers, span->len, c);
+            } else {
+                BlendStraightOverSpan(row + span->x, span->covers, span->len, colours.Colours(span->x, y, span->len));
             }
         }
     }

@@ -50,7 +50,7 @@ struct SpectrumPaint {
 // Anti-aliased fills and strokes of the spectrum drawing into a 32-bit BGRA pixel buffer (straight
 // alpha, blended source over). Coordinates are the window's logical ones: device = (p + offset) x
 // scale, clipped to `clip` (device pixels, inclusive). UI thread; each call allocates only the
-// rasteriser's cells.
+// rasteriser's cells, and the first gradient across x one colour per column of the clip.
 class SpectrumCanvas {
 public:
     SpectrumCanvas(std::uint32_t* pixels, Size size, int stride, float scale, Point offset, Rect clip);
@@ -72,6 +72,7 @@ private:
     float m_scale;
     Point m_offset;
     Rect m_clip;
+    std::vector<std::uint32_t> m_spanColours;
 };
 
 } // namespace UI

@@ -1,3 +1,4 @@
+#include "canvas/draw/AGGRenderHelper.h"
 #include "canvas/draw/Blit.h"
 #include "canvas/draw/PixelBlend.h"
 #include "canvas/draw/PixelShapes.h"
@@ -6,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +62,66 @@ TEST(PixelBlend, BlendPixelMatchesNumpyAtEveryAlpha)
     }
     // Opaque white at 254 over opaque black.
     EXPECT_EQ(UI::BlendPixel(0xFF000000u, 0xFFFFFFFFu, 254), 0xFFFDFDFDu);
+}
+
+// The blends' rounding without nearbyint rounds as it does: every float about the first halves and
+// at the top of the byte range, every half up to 2^22 and the edge where nearbyint takes over.
+TEST(PixelBlend, RoundEvenRoundsAsNearbyint)
+{
+    int wrong = 0;
+    const auto check = [&wrong](float v) {
+        wrong += UI::RoundEven(v) != static_cast<int>(std::nearbyint(v));
+        wrong += UI::RoundEven(-v) != static_cast<int>(std::nearbyint(-v));
+    };
+    for (const auto& [from, to] : {std::pair{0.5f, 2.0f}, std::pair{128.0f, 512.0f}})
+        for (float v = from; v < to; v = std::nextafter(v, to))
+            check(v);
+    for (int k = 0; k < (1 << 22); ++k)
+        check(static_cast<float>(k) + 0.5f);
+    for (float v = 4194300.0f; v <= 4194320.0f; v = std::nextafter(v, 1e7f))
+        check(v);
+    check(0.0f);
+    check(123456789.0f);
+    EXPECT_EQ(wrong, 0);
+}
+
+// Every destination alpha under every coverage, of one colour at several alphas and of a colour
+// per pixel; spans of odd lengths take their last pixels one at a time.
+TEST(PixelBlend, StraightOverSpansMatchNumpyAtEveryAlphaAndCoverage)
+{
+    Words dst = RandomPixels(65536, 3);
+    std::vector<std::uint8_t> covers(dst.size());
+    for (std::size_t i = 0; i < dst.size(); ++i) {
+        dst[i] = (dst[i] & 0x00FFFFFFu) | static_cast<std::uint32_t>(i >> 8) << 24;
+        covers[i] = static_cast<std::uint8_t>(i);
+    }
+    const auto oracle = [&](const Words& colours) {
+        Words coverWords(covers.begin(), covers.end());
+        return CanvasTest::RunWordOracle("straight_over_oracle.py", {},
+                                         CanvasTest::WordLine(dst) + CanvasTest::WordLine(colours) +
+                                             CanvasTest::WordLine(coverWords));
+    };
+    for (const std::uint32_t colour : {0xFF3A7BC4u, 0xC8F01080u, 0x80FFFFFFu, 0x01000000u, 0x00FFFFFFu}) {
+        SCOPED_TRACE(colour);
+        Words out = dst;
+        for (std::size_t at = 0, length = 1; at < out.size(); at += length, length = length % 37 + 3)
+            UI::BlendStraightOverSpan(&out[at], &covers[at], static_cast<int>(std::min(length, out.size() - at)),
+                                      colour);
+        EXPECT_EQ(out, oracle(Words(dst.size(), colour)));
+        // The one-pixel blend agrees wherever the source shows.
+        Words one = dst;
+        for (std::size_t i = 0; i < one.size(); ++i)
+            if (const int alpha = static_cast<int>((colour >> 24) * covers[i] + 127) / 255; alpha != 0)
+                UI::BlendStraightOver(reinterpret_cast<std::uint8_t*>(&one[i]), static_cast<std::uint8_t>(colour >> 16),
+                                      static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour), alpha);
+        EXPECT_EQ(one, out);
+    }
+    const Words colours = RandomPixels(dst.size(), 4);
+    Words out = dst;
+    for (std::size_t at = 0, length = 2; at < out.size(); at += length, length = length % 41 + 5)
+        UI::BlendStraightOverSpan(&out[at], &covers[at], static_cast<int>(std::min(length, out.size() - at)),
+                                  &colours[at]);
+    EXPECT_EQ(out, oracle(colours));
 }
 
 TEST(PixelBlend, FillRectMatchesNumpyAtEveryAlpha)
