@@ -41,10 +41,11 @@ constexpr std::uint32_t kProcessingThread = 0;
 constexpr std::uint32_t kBlock = 512;
 constexpr float kRate = 48000.0f;
 
-inline CoreRetval Call(PluginCoreInstance* instance, CoreCallbackSelector selector, std::uint32_t thread, void* data)
+inline CoreRetval Call(PluginCoreInstance* instance, CoreCallbackSelector selector, std::uint32_t thread,
+                       void* data)
 {
-    return XqPluginCore::PluginCoreCallbackImpl(kVersion, static_cast<std::uint32_t>(selector), thread, instance,
-                                                data);
+    return XqPluginCore::PluginCoreCallbackImpl(kVersion, static_cast<std::uint32_t>(selector), thread,
+                                                instance, data);
 }
 
 struct Instance {
@@ -141,7 +142,8 @@ protected:
         AudioConfigurationData config{kRate, 1};
         EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetAudioConfiguration, kUIThread, &config),
                   CoreRetval::Success);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::PostInit, kUIThread, nullptr),
+                  CoreRetval::Success);
         ActivationData active{1, 0};
         EXPECT_EQ(Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &active),
                   CoreRetval::Success);
@@ -154,7 +156,8 @@ protected:
             return;
         ActivationData inactive{0, 0};
         Call(instance.core, CoreCallbackSelector::SetProcessingActive, kUIThread, &inactive);
-        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr), CoreRetval::Success);
+        EXPECT_EQ(Call(instance.core, CoreCallbackSelector::Uninitialize, kUIThread, nullptr),
+                  CoreRetval::Success);
         EXPECT_EQ(Call(instance.core, CoreCallbackSelector::DestroyInstance, kUIThread, nullptr),
                   CoreRetval::Success);
         instance.core = nullptr;

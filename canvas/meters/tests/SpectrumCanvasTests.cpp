@@ -79,13 +79,15 @@ void PlainFill(std::vector<std::uint32_t>& pixels, const UI::SpectrumPath& path,
         for (auto span = sl.begin(); spans != 0; --spans, ++span)
             for (int i = 0; i < span->len; ++i) {
                 const int x = span->x + i;
-                const std::uint32_t c = PlainColour(paint, {(static_cast<float>(x) + 0.5f) / scale - offset.x,
-                                                            (static_cast<float>(y) + 0.5f) / scale - offset.y});
+                const std::uint32_t c =
+                    PlainColour(paint, {(static_cast<float>(x) + 0.5f) / scale - offset.x,
+                                        (static_cast<float>(y) + 0.5f) / scale - offset.y});
                 const int alpha = static_cast<int>((c >> 24) * span->covers[i] + 127) / 255;
                 if (alpha != 0)
                     UI::BlendStraightOver(reinterpret_cast<std::uint8_t*>(&pixels[y * kWidth + x]),
-                                          static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                          static_cast<std::uint8_t>(c), alpha);
+                                          static_cast<std::uint8_t>(c >> 16),
+                                          static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c),
+                                          alpha);
             }
     }
 }
@@ -110,7 +112,10 @@ std::vector<std::uint32_t> Background()
     for (std::uint32_t& p : pixels) {
         seed = seed * 1664525u + 1013904223u;
         // Transparent, opaque and in between, as layers hold.
-        p = (seed % 3 == 0 ? 0u : seed % 3 == 1 ? 0xFF000000u : (seed & 0xFF000000u)) | (seed >> 8 & 0xFFFFFFu);
+        p = (seed % 3 == 0   ? 0u
+             : seed % 3 == 1 ? 0xFF000000u
+                             : (seed & 0xFF000000u)) |
+            (seed >> 8 & 0xFFFFFFu);
     }
     return pixels;
 }
@@ -123,7 +128,8 @@ TEST(SpectrumCanvas, FillsGiveThePixelsOfThePlainPerPixelFill)
     std::vector<std::uint32_t> many;
     std::vector<float> manyStops;
     for (int i = 0; i < 300; ++i) {
-        many.push_back(static_cast<std::uint32_t>((i * 37 % 256) << 24 | (i * 53 % 256) << 16 | (i * 91 % 256) << 8 | i % 256));
+        many.push_back(static_cast<std::uint32_t>((i * 37 % 256) << 24 | (i * 53 % 256) << 16 |
+                                                  (i * 91 % 256) << 8 | i % 256));
         // Runs of equal stops, as a tint's forward clamp leaves them.
         manyStops.push_back(static_cast<float>(i / 3 * 3) / 300.0f);
     }
@@ -158,8 +164,8 @@ TEST(SpectrumCanvas, FillsGiveThePixelsOfThePlainPerPixelFill)
             canvas.Fill(path, c.paint);
             // The second fill of the same canvas starts from its own colours, not the first one's.
             canvas.Fill(path, SpectrumPaint::Linear({0.0f, 0.0f}, {kWidth, 0.0f}, three, threeStops));
-            PlainFill(expected, path, SpectrumPaint::Linear({0.0f, 0.0f}, {kWidth, 0.0f}, three, threeStops), scale,
-                      offset, clip);
+            PlainFill(expected, path, SpectrumPaint::Linear({0.0f, 0.0f}, {kWidth, 0.0f}, three, threeStops),
+                      scale, offset, clip);
             int differing = 0;
             for (std::size_t i = 0; i < drawn.size(); ++i)
                 differing += drawn[i] != expected[i];

@@ -44,13 +44,14 @@ constexpr int kToneViewHeight = 160;
 
 // A spectrum view alone in the scene's window, at 48 kHz averaging without end, drawing the
 // equalizer's stream from the meter the key path names; its renderer analyses 4096 points.
-inline std::shared_ptr<Glass::SpectrumView> MakeToneView(GlassTest::Scene& scene, const SpectrumScales& scales,
-                                                         const std::string& keyPath)
+inline std::shared_ptr<Glass::SpectrumView>
+MakeToneView(GlassTest::Scene& scene, const SpectrumScales& scales, const std::string& keyPath)
 {
     namespace SP = Glass::SpectrumProperties;
     namespace SSC = DSP::SmoothSpectrumCalculatorConstants;
     Glass::RegisterPlotPropertyTypes();
-    auto view = Glass::View::Make<Glass::SpectrumView>(Glass::View::Rect(0, 0, kToneViewWidth, kToneViewHeight));
+    auto view =
+        Glass::View::Make<Glass::SpectrumView>(Glass::View::Rect(0, 0, kToneViewWidth, kToneViewHeight));
     (void)Glass::SetProperty<SP::SamplingRate>(*view, 48000.0f);
     (void)Glass::SetProperty<SP::AverageWindowSize>(*view, SSC::AverageWindowSize::SIZE_INFINITE);
     (void)Glass::SetProperty<SP::DelegateKeyPath>(*view, keyPath);

@@ -88,17 +88,18 @@ TEST_F(SpectrumViewRemoteStream, SecondInstanceDrawsTheFirstOnesTonesUntilThePat
     // A goes on with a loud tone elsewhere, which still arrives at B; the view's curve stays as it was.
     int delivered = 0;
     Trackable lifetime;
-    remote->resultsSignal.Connect(lifetime,
-                                  [&](boost::any*, const std::vector<DSP::Meter::DataStreamResult*>& results) {
-                                      delivered += static_cast<int>(results.size());
-                                  });
+    remote->resultsSignal.Connect(
+        lifetime, [&](boost::any*, const std::vector<DSP::Meter::DataStreamResult*>& results) {
+            delivered += static_cast<int>(results.size());
+        });
     const auto reader = DSP::Meter::MeterSubscriberSentry::Make(remote);
     const std::vector<UI::PointF> before = window.GetRenderer().GetCurvePoints();
     const BlockSignal other = [](std::span<float> block, std::int64_t first) {
         for (std::size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<float>(
-                0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 *
-                               static_cast<double>(first + static_cast<std::int64_t>(i)) / PlotTest::kToneFFT));
+            block[i] =
+                static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 *
+                                                  static_cast<double>(first + static_cast<std::int64_t>(i)) /
+                                                  PlotTest::kToneFFT));
     };
     Run(a, 40, other, draw);
     EXPECT_GT(delivered, 0);
