@@ -81,15 +81,40 @@ start_host() {
   sleep 2
 }
 
+# The middle row of the instance's entry in the strip's column at screen X, found in a grab of the
+# screen: the strip's rows move with the host's fonts, so no fixed offset finds it. The host draws
+# plug-ins red and the fader entry below them blue (the track's colour bar above can be red too).
+# Prints nothing when no such row shows.
+instance_row() {
+  local grab=$tmp/strip.png
+  ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$grab" 2> /dev/null || return 0
+  /usr/bin/python3 - "$grab" "$1" "$2" << 'PY'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+column, top = int(sys.argv[2]), int(sys.argv[3])
+pixels = [image.getpixel((column, y)) for y in range(image.height)]
+red = lambda r, g, b: r > 80 and r > g + 40 and r > b + 40
+blue = lambda r, g, b: b > 100 and b > r + 30
+fader = next((y for y in range(top + 60, min(top + 400, image.height)) if blue(*pixels[y])), None)
+if fader is not None:
+    rows = [y for y in range(fader - 40, fader) if red(*pixels[y])]
+    if rows:
+        print((rows[0] + rows[-1]) // 2)
+PY
+}
+
 # Opens the editor of TRACK's instance (Bass is the first strip) by a double click and moves its
 # window to X Y, off the strips; prints the window's id.
 open_editor() {
-  local track=$1 column=0 editor=""
+  local track=$1 column=0 editor="" row
   [ "$track" = Drums ] && column=1
+  row=$(instance_row $((x + 330 + 100 * column)) "$y")
+  [ -n "$row" ] || row=$((y + 219))
   # A loaded machine can take a double click for two single ones: it is given again while the
   # editor does not show.
   for _ in 1 2 3; do
-    xdotool mousemove $((x + 330 + 100 * column)) $((y + 219)) click --repeat 2 --delay 80 1
+    xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
     editor=$(await_window "^$track: Veltrane 3" 30) && break
   done
   [ -n "$editor" ] || { tail -n 30 "$tmp/host.log" >&2; fail "the editor of $track did not open"; }
