@@ -471,12 +471,16 @@ protected:
         std::free(r);
         return pixels;
     }
-    // The parent's pixels: how many are the background, how many white.
+    // The parent's pixels: how many are the editor's (its background, or anything painted in the
+    // target pane's column at its left), how many white.
     std::pair<int, int> Count(std::uint32_t window, int width, int height)
     {
         int background = 0, white = 0;
-        for (const std::uint32_t p : Pixels(window, width, height)) {
-            background += p == kBackground;
+        const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint32_t p = pixels[i];
+            const bool inPane = static_cast<int>(i % static_cast<std::size_t>(width)) < paneColumn;
+            background += p == kBackground || (inPane && p != 0xFFFFFFu);
             white += p == 0xFFFFFFu;
         }
         return {background, white};
@@ -589,6 +593,9 @@ protected:
     }
 
     static X11Test::XvfbServer* server;
+    // Pixels at the editor's left that the target pane and its margins take (210 + 2 x 10 units,
+    // with room for rounding), at the fixture's scale.
+    int paneColumn = 240;
     std::optional<XqTest::EnvScope> m_display;
     xcb_connection_t* peer = nullptr;
     HookTest::TestPlugFrame* frame = nullptr;
@@ -683,7 +690,7 @@ protected:
             return {0, -1};
         int inGrip = 0, outside = 0;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+            for (int x = paneColumn; x < width; ++x)
                 if (pixels[static_cast<std::size_t>(y * width + x)] != kBackground)
                     ++((x >= width - grip && y >= height - grip) ? inGrip : outside);
         return {inGrip, outside};
@@ -1065,6 +1072,7 @@ protected:
 
 TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
 {
+    paneColumn = 480;
     Vst3::IPlugView* view = m_first.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     view->setFrame(frame);
@@ -1104,6 +1112,7 @@ protected:
 
 TEST_F(VST3RealCoreEditorAt144Dpi, TheWholeEditorShowsWithItsGripInTheCorner)
 {
+    paneColumn = 360;
     const std::uint32_t parent = MakeParent(0, 0, 1280, 960);
     Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
     ASSERT_NE(view, nullptr);
