@@ -1149,3 +1149,113 @@ TEST_F(VST3RealCore, WithoutADisplayAnEditorOpensNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The target pane in the product's editor with the real core, its custom targets in a folder of
+// the test's own, driven with the pointer as a user drives it.
+class VST3RealCoreTargetPane : public VST3RealCoreEditorGrip {
+protected:
+    // Where the pane puts things at scale 1: its rows' centres (43 points apart below the filters),
+    // the header's buttons and the favourites filter.
+    static constexpr int kRowX = 60;
+    static constexpr int kFirstRowY = 148;
+    static constexpr int kRowPitch = 43;
+    // The middle grows by this much while the blender shows.
+    static constexpr int kBlenderHeight = 159 - 78;
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_folder.Join("docs"));
+        m_documents.emplace("XDG_DOCUMENTS_DIR", m_folder.Join("docs"));
+        VST3RealCoreEditorGrip::SetUp();
+    }
+    std::uint32_t Pixel(std::uint32_t window, int x, int y)
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            peer, xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                                static_cast<std::int16_t>(y), 1, 1, ~0u),
+            nullptr);
+        std::uint32_t p = 0;
+        if (r)
+            p = *reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r)) & 0xFFFFFFu;
+        std::free(r);
+        return p;
+    }
+    // The selected row's teal, not the list's grey-blue.
+    static bool Teal(std::uint32_t p)
+    {
+        const int r = static_cast<int>(p >> 16 & 255), g = static_cast<int>(p >> 8 & 255);
+        return g - r > 30;
+    }
+    bool RowSelected(std::uint32_t parent, int row, int shift = 0)
+    {
+        return Teal(Pixel(parent, 30, kFirstRowY + row * kRowPitch + shift));
+    }
+    bool Click(int x, int y)
+    {
+        return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+    }
+    std::optional<XqTest::EnvScope> m_documents;
+};
+
+TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoANewInstance)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    // The first factory target is the current one when nothing was saved.
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); })) << std::hex << Pixel(parent, 30, kFirstRowY);
+    std::printf("The target pane: %s\n", Screenshot("target-pane.png", 820, 620).c_str());
+
+    // A click selects the fourth target: its row is highlighted instead of the first.
+    ASSERT_TRUE(Click(kRowX, kFirstRowY + 3 * kRowPitch));
+    EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3) && !RowSelected(parent, 0); }));
+
+    // The header's toggle shows the blender: the rows move down by its height.
+    ASSERT_TRUE(Click(158, 30));
+    EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3, kBlenderHeight) && !RowSelected(parent, 3); }));
+    std::printf("The blender shown: %s\n", Screenshot("target-pane-blender.png", 820, 620).c_str());
+
+    // The second target's star marks it a favourite; the filter then keeps only it.
+    ASSERT_TRUE(Click(193, kFirstRowY + kRowPitch + kBlenderHeight));
+    ASSERT_TRUE(Click(192, 70));
+    EXPECT_TRUE(RunUntil([&] { return !RowSelected(parent, 3, kBlenderHeight); }));
+    std::printf("Favourites only: %s\n", Screenshot("target-pane-favourites.png", 820, 620).c_str());
+    ASSERT_TRUE(Click(192, 70));
+    EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3, kBlenderHeight); }));
+
+    // Away from the editor, so nothing shows a hover look; then what the editor shows now.
+    ASSERT_EQ(Xdotool("mousemove 950 680"), 0);
+    std::vector<std::uint32_t> before;
+    EXPECT_TRUE(RunUntil([&] {
+        const std::vector<std::uint32_t> now = Pixels(parent, 800, 600);
+        const bool settled = !before.empty() && now == before;
+        before = now;
+        return settled;
+    }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+
+    // A new instance given the state opens the same editor.
+    const std::vector<std::uint8_t> state = State(m_first);
+    Vst3TestHost::Instance second;
+    ASSERT_TRUE(m_host->Create(second));
+    auto* stream = new HookTest::MemoryStream(state);
+    EXPECT_EQ(second.component->setState(stream), Vst3::kResultOk);
+    stream->position = 0;
+    EXPECT_EQ(second.controller->setComponentState(stream), Vst3::kResultOk);
+    stream->release();
+    Vst3::IPlugView* again = Attach(second, parent, 800, 600);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == before; }))
+        << "restored: " << Screenshot("target-pane-restored.png", 820, 620);
+    std::printf("Restored in a new instance: %s\n", Screenshot("target-pane-restored.png", 820, 620).c_str());
+    ASSERT_EQ(again->removed(), Vst3::kResultOk);
+    again->release();
+    Vst3TestHost::Destroy(second);
+}
+
+} // namespace
