@@ -1258,4 +1258,82 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
     Vst3TestHost::Destroy(second);
 }
 
+// While the editor's loop runs a modal pop-up (a menu, an in-place editor), another thread waits
+// for the pop-up to take the keyboard and plays the user's keys.
+class ModalAnswer {
+public:
+    ModalAnswer(const std::string& display, std::vector<std::string> commands)
+        : m_thread([display, commands = std::move(commands)] {
+              xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+              const auto focus = [c] {
+                  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+                  const std::uint32_t f = r ? r->focus : 0;
+                  std::free(r);
+                  return f;
+              };
+              const std::uint32_t before = focus();
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              while (focus() == before && std::chrono::steady_clock::now() < end)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              for (const std::string& command : commands)
+                  std::system(("DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1").c_str());
+              xcb_disconnect(c);
+          })
+    {
+    }
+    ~ModalAnswer() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
+    const std::string folder = m_folder.Join("docs") + "/Korvane/Reference Targets";
+    const auto stored = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
+
+    // The blender's save button opens the name box; Return there keeps the blend as "Kick".
+    ASSERT_TRUE(Click(158, 30));
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0, kBlenderHeight); }));
+    ASSERT_TRUE(Click(191, 150));
+    // The name box's light border at the left of the strip that opened above the list.
+    EXPECT_TRUE(RunUntil([&] { return (Pixel(parent, 11, 147) >> 16 & 255) > 100; }));
+    std::printf("The pending target: %s\n", Screenshot("target-pane-pending.png", 820, 620).c_str());
+    {
+        ModalAnswer answer(server->Display(), {"key ctrl+a", "type Kick", "key Return"});
+        ASSERT_TRUE(Click(110, 147));
+        EXPECT_TRUE(RunUntil([&] { return stored() == std::vector<std::string>{"Kick.xqoref"}; }));
+    }
+    std::printf("Kick stored: %s\n", Screenshot("target-pane-kick.png", 820, 620).c_str());
+
+    // Renamed in place on its selected row (scrolled to the bottom of the list) to a name that
+    // differs only in case.
+    {
+        ASSERT_TRUE(RunUntil([&] { return Teal(Pixel(parent, 14, 569)); }));
+        ModalAnswer answer(server->Display(), {"key ctrl+a", "type kick", "key Return"});
+        ASSERT_TRUE(Click(80, 569));
+        EXPECT_TRUE(RunUntil([&] { return stored() == std::vector<std::string>{"kick.xqoref"}; }));
+    }
+    std::printf("Renamed: %s\n", Screenshot("target-pane-renamed.png", 820, 620).c_str());
+
+    // The trash button removes the selected custom target's file without asking.
+    ASSERT_TRUE(Click(125, 30));
+    EXPECT_TRUE(RunUntil([&] { return stored().empty(); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 } // namespace
