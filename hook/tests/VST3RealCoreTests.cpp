@@ -715,6 +715,15 @@ protected:
                                     std::to_string(height) + ")).save('" + path + "')\" >/dev/null 2>&1";
         return std::system(command.c_str()) == 0 ? path : std::string();
     }
+    // As a host restores a project: the component's state, then the controller's copy of it.
+    static void GiveState(Vst3TestHost::Instance& instance, const std::vector<std::uint8_t>& state)
+    {
+        auto* stream = new HookTest::MemoryStream(state);
+        EXPECT_EQ(instance.component->setState(stream), Vst3::kResultOk);
+        stream->position = 0;
+        EXPECT_EQ(instance.controller->setComponentState(stream), Vst3::kResultOk);
+        stream->release();
+    }
     static std::vector<std::uint8_t> State(Vst3TestHost::Instance& instance)
     {
         auto* stream = new HookTest::MemoryStream;
@@ -810,14 +819,9 @@ TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsK
     view->release();
 
     // The state keeps it: a fresh instance given the state opens its editor at that size.
-    const std::vector<std::uint8_t> state = State(m_first);
     Vst3TestHost::Instance second;
     ASSERT_TRUE(m_host->Create(second));
-    auto* stream = new HookTest::MemoryStream(state);
-    EXPECT_EQ(second.component->setState(stream), Vst3::kResultOk);
-    stream->position = 0;
-    EXPECT_EQ(second.controller->setComponentState(stream), Vst3::kResultOk);
-    stream->release();
+    GiveState(second, State(m_first));
     const std::uint32_t other = MakeParent(0, 0, 1200, 900);
     Vst3::IPlugView* again = Attach(second, other, 800, 600);
     ASSERT_NE(again, nullptr);
@@ -1240,14 +1244,9 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
     view->release();
 
     // A new instance given the state opens the same editor.
-    const std::vector<std::uint8_t> state = State(m_first);
     Vst3TestHost::Instance second;
     ASSERT_TRUE(m_host->Create(second));
-    auto* stream = new HookTest::MemoryStream(state);
-    EXPECT_EQ(second.component->setState(stream), Vst3::kResultOk);
-    stream->position = 0;
-    EXPECT_EQ(second.controller->setComponentState(stream), Vst3::kResultOk);
-    stream->release();
+    GiveState(second, State(m_first));
     Vst3::IPlugView* again = Attach(second, parent, 800, 600);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == before; }))
