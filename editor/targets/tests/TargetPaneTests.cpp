@@ -476,8 +476,19 @@ struct PendingScene {
     GlassTest::Scene scene{GlassTest::R(0, 0, 300, 200)};
     ScriptedUser* user = new ScriptedUser;
     UI::Native::PlatformSupportFactoryImpl* previousPlatform = user;
-    Controller::Param<Plumbline::PendingReference> pending{
-        std::make_unique<Controller::ParamMemoryStorage<Plumbline::PendingReference>>(Plumbline::PendingReference{})};
+    // Announces every value it is given, also one equal to the last.
+    struct Announcer : Controller::ValueReporter<Plumbline::PendingReference> {
+        Announcer() : Controller::ValueReporter<Plumbline::PendingReference>(String("ValueReporter")) {}
+        Connectable<const Plumbline::PendingReference&>& GetValueChangedSignal() override { return changed; }
+        Plumbline::PendingReference GetValue() const override { return value; }
+        void SetValue(Plumbline::PendingReference v)
+        {
+            value = std::move(v);
+            changed.Emit(value);
+        }
+        Plumbline::PendingReference value;
+        Signal<const Plumbline::PendingReference&> changed;
+    } pending;
     Controller::Param<std::string> name{std::make_unique<Controller::ParamMemoryStorage<std::string>>("New Reference")};
     std::vector<std::string> log;
     std::shared_ptr<Glass::View> container;
