@@ -7,6 +7,8 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/layout/LayoutFileLoader.h"
 #include "canvas/native/NativeMenu.h"
 #include "canvas/native/NativeTextEntry.h"
@@ -468,6 +470,37 @@ TEST(TargetPane, TheFolderIsReadAgainEveryTwoSecondsOnlyWhileThePaneIsInAWindow)
     fs::remove(folder + "/Other.xqoref");
     s.timers.Advance(4000);
     EXPECT_EQ(s.References().GetCollection()->GetValue(), (std::vector<std::string>{"Kick", "Other"}));
+}
+
+// The pane at scale 1 and 2 (scripts/regen-glass-goldens writes them afresh): the "Custom"
+// category with no custom target, a blend waiting for its name, and the blender shown.
+TEST(TargetPane, MatchesItsGoldensAtScaleOneAndTwo)
+{
+    const struct {
+        const char* name;
+        std::function<void(PaneScene&)> state;
+    } states[] = {
+        {"target-pane-custom-empty", [](PaneScene& s) { s.Model().GetCategoryParam()->SetValue(2); }},
+        {"target-pane-pending",
+         [](PaneScene& s) {
+             s.References().SetPendingReference(Plumbline::PendingReference::BlendedCurve{
+                 std::make_shared<Referencing::ReferenceData>()});
+         }},
+        {"target-pane-blender", [](PaneScene& s) { s.ShowBlender().SetValue(true); }},
+    };
+    for (const auto& state : states) {
+        PaneScene s;
+        state.state(s);
+        LayOut(s.scene->window->GetRootView());
+        LayOut(s.scene->window->GetRootView());
+        for (const float scale : {1.0f, 2.0f}) {
+            UI::BaseMemoryDrawContext target{String("pane")};
+            target.Resize({230, 420}, scale);
+            target.FillRect({0, 229, 0, 419}, UI::DrawContext::DrawMode::Fill, 0xFF1E2127u, 255);
+            UI::DrawWindow(target, s.scene->window->GetRootView()->GetBackingView());
+            XqTest::CompareWithGolden(std::string(state.name) + (scale == 1.0f ? "@1x.png" : "@2x.png"), target, 24);
+        }
+    }
 }
 
 // ---- The pending reference pane on its own.
