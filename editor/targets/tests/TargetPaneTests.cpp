@@ -9,6 +9,7 @@
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/layout/LayoutFile.h"
 #include "canvas/layout/LayoutFileLoader.h"
 #include "canvas/native/NativeMenu.h"
 #include "canvas/native/NativeTextEntry.h"
@@ -500,6 +501,32 @@ TEST(TargetPane, MatchesItsGoldensAtScaleOneAndTwo)
             UI::DrawWindow(target, s.scene->window->GetRootView()->GetBackingView());
             XqTest::CompareWithGolden(std::string(state.name) + (scale == 1.0f ? "@1x.png" : "@2x.png"), target, 24);
         }
+    }
+}
+
+// Every property of the four layouts is one the views know, of the type it is written with, and
+// reads without a note; each layout's views all arrive.
+TEST(TargetPane, ItsLayoutsReadWithoutANote)
+{
+    PaneScene s;
+    const struct {
+        const char* file;
+        std::size_t views;
+    } layouts[] = {{"Layout_TargetListMiddle", 6}, {"TargetListSearch", 3}, {"Layout_TargetBlender", 8},
+                   {"PendingReferencePane", 5}};
+    for (const auto& layout : layouts) {
+        auto root = Glass::View::Make<Glass::Pane>(GlassTest::R(0, 0, 210, 400));
+        s.scene->window->GetRootView()->AddChild(root);
+        const std::string path = std::string(XqTest::TestDir()) + "/../../../resources/UI/Layout/" + layout.file + ".layout";
+        UI::LayoutFile::Diagnostics notes;
+        ASSERT_TRUE(UI::LayoutFile::ReadFile(path.c_str(), &s.scene->frame,
+                                             root->GetBackingView()->GetDesignInterface(), &notes))
+            << path;
+        EXPECT_TRUE(notes.empty()) << layout.file << ": " << (notes.empty() ? "" : notes.front().StdString());
+        std::size_t views = 0;
+        Glass::VisitHierarchy(root, [&](const std::shared_ptr<Glass::View>& v) { views += !v->GetIdentifier().empty(); });
+        EXPECT_EQ(views, layout.views) << layout.file;
+        root->RemoveFromParent();
     }
 }
 
