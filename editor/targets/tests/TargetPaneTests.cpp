@@ -1,3 +1,4 @@
+#include "editor/targets/CanvasReferenceDialogs.h"
 #include "editor/targets/PendingReferencePane.h"
 #include "editor/targets/TargetPane.h"
 
@@ -29,6 +30,7 @@
 #include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
 #include "targets/ReferenceFiles.h"
+#include "platform/portal/tests/FakePortal.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/NumpyOracle.h"
 #include "tools/testsupport/Python.h"
@@ -528,6 +530,44 @@ TEST(TargetPane, ItsLayoutsReadWithoutANote)
         EXPECT_EQ(views, layout.views) << layout.file;
         root->RemoveFromParent();
     }
+}
+
+// The first item's prompt over the canvas's dialogs: the file chooser (a stand-in portal on a
+// private bus) answers with a WAV made here, the load starts, and the new target is stored.
+TEST(TargetPane, AnAudioFileChosenInThePlatformsDialogBecomesACustomTarget)
+{
+    PaneScene s;
+    const std::string wav = s.folder.Join("Groove.wav");
+    const XqTest::PythonResult made = XqTest::RunPython(
+        "import sys, wave, math, random\n"
+        "random.seed(1)\n"
+        "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
+        "frames = bytearray()\n"
+        "for i in range(44100 * 3):\n"
+        "    v = int(8000 * math.sin(2 * math.pi * 110 * i / 44100) + 3000 * (random.random() - 0.5))\n"
+        "    frames += v.to_bytes(2, 'little', signed=True) * 2\n"
+        "w.writeframes(bytes(frames)); w.close()\n",
+        {wav});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    PortalTest::PrivateBus bus(s.folder.Path());
+    if (bus.Address().empty())
+        GTEST_SKIP() << "dbus-daemon is not available or did not start; the file chooser is not answered";
+    const XqTest::EnvScope session("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    PortalTest::FakePortal portal(bus.Address(), {0, {"file://" + wav}, ""});
+    ASSERT_TRUE(portal.Ready());
+    int started = 0;
+    s.References().LoadingStarted().Connect(*s.context, [&] { ++started; });
+    Plumbline::CanvasReferenceDialogs dialogs(s.scene->canvas);
+    s.References().PromptOpenSingleFile(dialogs);
+    EXPECT_EQ(portal.Calls().size(), 1u);
+    EXPECT_EQ(started, 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (s.References().GetCollection()->GetValue().empty() && std::chrono::steady_clock::now() < end) {
+        s.context->OnIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(s.References().GetCollection()->GetValue(), std::vector<std::string>{"Groove"})
+        << (s.References().GetStatusMessage() ? s.References().GetStatusMessage()->StdString() : "");
 }
 
 // ---- The pending reference pane on its own.
