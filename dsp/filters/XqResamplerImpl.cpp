@@ -15,6 +15,12 @@ namespace {
 constexpr Util::Xoshiro128PlusState kDitherSeed{955374649u, 3756266530u, 817902952u, 1042887429u};
 // Frame counts and table sizes stay well inside the engine's 32-bit counters.
 constexpr std::uint64_t kMaxCount = 1ull << 31;
+// FixedOutput upsampling doubles first only where the ratio's period of calls is short: the set-up
+// walks it to align the second stage.
+constexpr std::uint64_t kMaxDoublingPeriod = 1024;
+// A fed stage holds back at most this many frames for its windows to fit every call.
+constexpr std::uint32_t kMaxFedLookAhead = 16;
+constexpr std::uint32_t kFedLength = 12;
 
 std::uint32_t Gcd(std::uint32_t a, std::uint32_t b)
 {
@@ -50,10 +56,12 @@ struct StagePlan {
     float decimation = 1.0f;
     std::uint64_t finalTaps = 4; // T * L' after the design
     bool twoStage = false;
+    bool doubling = false;
 };
 
+// `single`: a stage of another engine, which never splits further.
 StagePlan PlanStage(std::uint32_t inputRate, std::uint32_t outputRate, bool fixedInput,
-                    const FilterParams& params)
+                    const FilterParams& params, bool single)
 {
     StagePlan p;
     const std::uint32_t g = Gcd(inputRate, outputRate);
@@ -66,8 +74,13 @@ StagePlan PlanStage(std::uint32_t inputRate, std::uint32_t outputRate, bool fixe
         p.f = 2 * static_cast<std::uint64_t>(std::min(half, 4.0e15f)) + 4;
     }
     p.T = (p.f + 3) / 4 * 4;
-    p.twoStage = params.length >= 32 && fixedInput && !equal;
-    if (p.twoStage || equal) {
+    p.twoStage = !single && params.length >= 32 && fixedInput && !equal;
+    // Upsampling by more than two: the long filter runs at twice the input rate on half-band
+    // phases (one of them a single tap), and a short one makes the rest of the ratio, in place of
+    // one long filter per output.
+    p.doubling = !single && params.length >= 32 && !fixedInput && !equal && p.L > 2ull * p.M &&
+                 p.L <= kMaxDoublingPeriod;
+    if (p.twoStage || p.doubling || equal) {
         p.phaseCount = equal ? 1 : p.L;
         p.finalTaps = p.T * p.phaseCount;
         return p;
@@ -138,6 +151,13 @@ FilterParams SecondStageParams(std::uint32_t L, std::uint32_t M, const FilterPar
     return FilterParams{16, params.maxCoefficients, cutoff, 200.0f, 1.0f};
 }
 
+// Behind a doubling stage the signal ends at a quarter of the doubled rate and its first image starts
+// at three quarters; this filter's transition fills the gap between them.
+FilterParams FedStageParams(const FilterParams& params)
+{
+    return FilterParams{kFedLength, params.maxCoefficients, 1.0f, 200.0f, 1.0f};
+}
+
 } // namespace
 
 void XqResamplerImpl::Frames::Setup(std::uint32_t channels, std::uint32_t frames)
@@ -157,10 +177,18 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
                                                             std::uint32_t channels, std::uint32_t blockSize,
                                                             bool fixedInput, const FilterParams& params)
 {
+    return EstimateStageBytes(inputRate, outputRate, channels, blockSize, fixedInput, params, Stage::Any);
+}
+
+std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t inputRate, std::uint32_t outputRate,
+                                                                 std::uint32_t channels, std::uint32_t blockSize,
+                                                                 bool fixedInput, const FilterParams& params,
+                                                                 Stage stage)
+{
     if (inputRate == 0 || outputRate == 0 || !AreParamsAccepted(params)) {
         return std::nullopt;
     }
-    const StagePlan p = PlanStage(inputRate, outputRate, fixedInput, params);
+    const StagePlan p = PlanStage(inputRate, outputRate, fixedInput, params, stage != Stage::Any);
     const std::uint64_t block = blockSize;
     const std::uint64_t ch = channels;
     if (p.L == 1 && p.M == 1) {
@@ -184,6 +212,19 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateBytes(std::uint32_t inputR
             return std::nullopt;
         }
         bytes += *second + 8 * ch * (2 * block * p.L / (2 * p.M) + 2);
+    } else if (p.doubling) {
+        // Input frames of one call at most; the fed stage's history takes twice that.
+        const std::uint64_t most = CeilDiv(block * p.M, p.L) + 1;
+        const std::uint32_t g = Gcd(2 * p.M, p.L);
+        const std::optional<std::uint64_t> first =
+            EstimateStageBytes(1, 2, channels, static_cast<std::uint32_t>(most), true, params, Stage::Single);
+        const std::optional<std::uint64_t> second =
+            EstimateStageBytes(2 * p.M / g, p.L / g, channels, blockSize, false, FedStageParams(params),
+                               Stage::Fed);
+        if (!first || !second) {
+            return std::nullopt;
+        }
+        bytes += *first + *second + 8 * ch * (2 * most + kMaxFedLookAhead + block) + 4 * (4 * p.L + 1);
     } else {
         if (p.T * p.phaseCount > kMaxCount || p.finalTaps > kMaxCount) {
             return std::nullopt;
@@ -221,13 +262,21 @@ XqResamplerImpl::XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRa
 {
 }
 
+XqResamplerImpl::XqResamplerImpl(SingleStage, std::uint32_t inputRate, std::uint32_t outputRate,
+                                 std::uint32_t channels, std::uint32_t blockSize, BufferingMode mode,
+                                 const FilterParams& params)
+    : XqResamplerImpl(inputRate, outputRate, channels, blockSize, mode == FixedInput, params, 0.0f, Stage::Single)
+{
+}
+
 XqResamplerImpl::XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
                                  std::uint32_t blockSize, bool fixedInput, const FilterParams& params,
-                                 float preDelay)
+                                 float preDelay, Stage stage, std::vector<std::uint32_t> feed)
     : m_inputRate(inputRate), m_outputRate(outputRate), m_channels(channels), m_blockSize(blockSize),
-      m_fixedInput(fixedInput), m_preDelay(preDelay), m_dither(kDitherSeed)
+      m_fixedInput(fixedInput), m_preDelay(preDelay), m_stage(stage), m_feed(std::move(feed)),
+      m_dither(kDitherSeed)
 {
-    if (!EstimateBytes(inputRate, outputRate, channels, blockSize, fixedInput, params)) {
+    if (!EstimateStageBytes(inputRate, outputRate, channels, blockSize, fixedInput, params, stage)) {
         throw std::invalid_argument("resampler settings out of range");
     }
     m_d = Build(params);
@@ -238,7 +287,7 @@ XqResamplerImpl::~XqResamplerImpl() = default;
 
 void XqResamplerImpl::Initialize(const FilterParams& params)
 {
-    if (EstimateBytes(m_inputRate, m_outputRate, m_channels, m_blockSize, m_fixedInput, params)) {
+    if (EstimateStageBytes(m_inputRate, m_outputRate, m_channels, m_blockSize, m_fixedInput, params, m_stage)) {
         try {
             m_d = Build(params);
         } catch (const std::bad_alloc&) {
@@ -252,7 +301,7 @@ XqResamplerImpl::Design XqResamplerImpl::Build(const FilterParams& params) const
 {
     Design d;
     d.params = params;
-    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, params);
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, params, m_stage != Stage::Any);
     d.L = p.L;
     d.M = p.M;
     d.T = static_cast<std::uint32_t>(p.T);
@@ -264,6 +313,8 @@ XqResamplerImpl::Design XqResamplerImpl::Build(const FilterParams& params) const
     }
     if (d.twoStage) {
         BuildTwoStage(d);
+    } else if (p.doubling) {
+        BuildDoubling(d);
     } else {
         BuildSingleStage(d);
     }
@@ -272,7 +323,7 @@ XqResamplerImpl::Design XqResamplerImpl::Build(const FilterParams& params) const
 
 void XqResamplerImpl::BuildTwoStage(Design& d) const
 {
-    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params);
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params, m_stage != Stage::Any);
     std::vector<double> response(2 * static_cast<std::size_t>(d.T), 0.0);
     const float decimation = 2.0f * static_cast<float>(m_inputRate) / static_cast<float>(m_outputRate);
     DesignPrototypeFilter(response, static_cast<std::uint32_t>(2 * p.f), d.params, 2, decimation, 4);
@@ -323,9 +374,64 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
     }
 }
 
+void XqResamplerImpl::BuildDoubling(Design& d) const
+{
+    d.doubling = true;
+    // The calls' input frame counts repeat every L calls, as a single stage's would, from phase 0.
+    d.initialPhase = 0;
+    d.initialPosition = 0;
+    BuildBlockTable(d);
+    const std::uint32_t most = *std::max_element(d.blockFrames.begin(), d.blockFrames.end());
+    d.doubler = std::unique_ptr<XqResamplerImpl>(
+        new XqResamplerImpl(1, 2, m_channels, most, true, d.params, 0.0f, Stage::Single));
+    // The doubler's first I input frames make max(0, 2 I - K) outputs, K being its first output's
+    // position in half frames; the second stage is aligned to what that gives call by call.
+    const Design& first = d.doubler->m_d;
+    const std::int64_t K = first.initialPosition * 2 + first.initialPhase;
+    std::vector<std::uint32_t> feed;
+    std::int64_t frames = 0;
+    std::int64_t made = 0;
+    for (std::uint32_t k = 0; k <= 2 * d.L; ++k) {
+        frames += d.blockFrames[k % d.L];
+        const std::int64_t total = std::max<std::int64_t>(0, 2 * frames - K);
+        feed.push_back(static_cast<std::uint32_t>(total - made));
+        made = total;
+    }
+    const std::uint32_t g = Gcd(2 * d.M, d.L);
+    d.secondStage = std::unique_ptr<XqResamplerImpl>(
+        new XqResamplerImpl(2 * d.M / g, d.L / g, m_channels, m_blockSize, false, FedStageParams(d.params),
+                            static_cast<float>(first.latency), Stage::Fed, std::move(feed)));
+    d.latency = d.secondStage->m_d.latency;
+    d.doublerOutputs.resize(m_channels);
+    d.outputScratch.Setup(m_channels, m_blockSize);
+    d.outputPointers.resize(m_channels);
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        d.outputPointers[c] = d.outputScratch.Channel(c);
+    }
+}
+
+bool XqResamplerImpl::FeedFits(const Design& d) const
+{
+    const std::int64_t L = d.L;
+    const std::int64_t M = d.M;
+    const std::int64_t block = m_blockSize;
+    std::int64_t K = d.initialPosition * L + d.initialPhase;
+    std::int64_t start = 0;
+    std::int64_t fill = d.historyLength;
+    for (const std::uint32_t frames : m_feed) {
+        fill += frames;
+        if (K / L < start || (K + (block - 1) * M) / L + d.T > fill) {
+            return false;
+        }
+        K += block * M;
+        start += frames;
+    }
+    return true;
+}
+
 void XqResamplerImpl::BuildSingleStage(Design& d) const
 {
-    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params);
+    const StagePlan p = PlanStage(m_inputRate, m_outputRate, m_fixedInput, d.params, m_stage != Stage::Any);
     const auto phases = static_cast<std::uint32_t>(p.phaseCount);
     d.phaseCount = phases;
     std::vector<double> h(static_cast<std::size_t>(p.T) * phases, 0.0);
@@ -378,15 +484,26 @@ void XqResamplerImpl::BuildSingleStage(Design& d) const
 
     // FixedOutput: when a call's last window would need the first frame of the next call, the
     // engine holds one frame back (one input frame more delay, counted in the latency).
+    // A fed stage holds back as many frames as its feed needs.
     Align(d, 0);
     BuildBlockTable(d);
-    if (!m_fixedInput && ReadsPastInput(d)) {
+    if (m_stage == Stage::Fed) {
+        for (std::uint32_t lookAhead = 1; !FeedFits(d); ++lookAhead) {
+            if (lookAhead > kMaxFedLookAhead) {
+                throw std::invalid_argument("resampler stages do not align");
+            }
+            Align(d, lookAhead);
+        }
+    } else if (!m_fixedInput && ReadsPastInput(d)) {
         Align(d, 1);
         BuildBlockTable(d);
     }
 
     const std::uint64_t block = m_blockSize;
-    const std::uint64_t capacity = m_fixedInput ? block : CeilDiv(block * d.M, d.L) + 1;
+    std::uint64_t capacity = m_fixedInput ? block : CeilDiv(block * d.M, d.L) + 1;
+    if (m_stage == Stage::Fed) {
+        capacity = *std::max_element(m_feed.begin(), m_feed.end());
+    }
     const std::uint64_t outputs = m_fixedInput ? CeilDiv(block * d.L, d.M) + 1 : block;
     std::uint32_t margin = 0;
     if (!d.ratioApproximated) {
@@ -493,6 +610,9 @@ bool XqResamplerImpl::ReadsPastInput(const Design& d) const
 
 bool XqResamplerImpl::IsRatioApproximated()
 {
+    if (m_d.doubling) {
+        return m_d.doubler->IsRatioApproximated() || m_d.secondStage->IsRatioApproximated();
+    }
     if (m_d.twoStage && m_d.secondStage) {
         return m_d.secondStage->IsRatioApproximated();
     }
@@ -511,6 +631,10 @@ void XqResamplerImpl::Reset()
         m_d.firstStage->SetChannels(m_channels);
         m_d.secondStage->Reset();
     }
+    if (m_d.doubling) {
+        m_d.doubler->Reset();
+        m_d.secondStage->Reset();
+    }
 }
 
 std::uint32_t XqResamplerImpl::GetLatency()
@@ -518,7 +642,7 @@ std::uint32_t XqResamplerImpl::GetLatency()
     if (EqualRates()) {
         return m_d.latency;
     }
-    if (m_d.twoStage) {
+    if (m_d.twoStage || m_d.doubling) {
         return m_d.secondStage->GetLatency();
     }
     return m_d.latency;
@@ -548,8 +672,8 @@ std::uint32_t XqResamplerImpl::GetBlockFrameCount(std::uint32_t callsAhead)
     return m_d.blockFrames[(static_cast<std::uint64_t>(m_blockCounter) + callsAhead) % period];
 }
 
-void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* const* outputs,
-                                         std::uint32_t inputFrames, std::uint32_t outputFrames)
+std::uint32_t XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* const* outputs,
+                                                  std::uint32_t inputFrames, std::uint32_t outputFrames)
 {
     const std::size_t stride = m_d.history.stride;
     double* history = m_d.history.data.data();
@@ -576,11 +700,10 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
                                    m_d.pairWidth != 0 ? m_d.pairTable.data() : nullptr,
                                    m_d.pairWidth,
                                    m_d.pairShifts};
-    if (m_d.transformed) {
-        m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
-    } else {
-        detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
-    }
+    const std::uint32_t made =
+        m_d.transformed
+            ? m_d.transformed->Run(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase)
+            : detail::RunPolyphase(run, outputs, outputFrames, m_fixedInput, m_historyFill, m_position, m_phase);
 
     const std::uint32_t keep = m_historyFill - inputFrames;
     for (std::uint32_t c = 0; c < m_channels && inputFrames != 0; ++c) {
@@ -589,6 +712,7 @@ void XqResamplerImpl::ProcessSingleStage(const double* const* inputs, double* co
     }
     m_historyFill = keep;
     m_position -= inputFrames;
+    return made;
 }
 
 void XqResamplerImpl::Process(const double* const* inputs, double* const* outputs)
@@ -617,7 +741,23 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
         m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
         return;
     }
+    if (m_d.doubling) {
+        RunDoubling(inputs, outputs);
+        return;
+    }
     RunSingleStage(inputs, outputs);
+}
+
+void XqResamplerImpl::RunDoubling(const double* const* inputs, double* const* outputs)
+{
+    const std::uint32_t n = GetBlockFrameCount(0);
+    XqResamplerImpl& second = *m_d.secondStage;
+    for (std::uint32_t c = 0; c < m_channels; ++c) {
+        m_d.doublerOutputs[c] = second.m_d.history.Channel(c) + second.m_historyFill;
+    }
+    const std::uint32_t made = m_d.doubler->ProcessSingleStage(inputs, m_d.doublerOutputs.data(), n, 2 * n + 1);
+    second.ProcessSingleStage(nullptr, outputs, made, m_blockSize);
+    m_blockCounter = (m_blockCounter + 1) % m_d.L;
 }
 
 void XqResamplerImpl::RunSingleStage(const double* const* inputs, double* const* outputs)
@@ -644,10 +784,12 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     const std::uint32_t n = GetBlockFrameCount(0);
     const std::uint32_t inputFrames = m_fixedInput ? m_blockSize : n;
     const std::uint32_t outputFrames = m_fixedInput ? n : m_blockSize;
-    // A single stage widens the input straight into its history.
-    const bool single = !m_d.twoStage;
+    // A single stage widens the input straight into its history, a doubling one into its doubler's.
+    const bool single = !m_d.twoStage && !m_d.doubling;
+    XqResamplerImpl& widened = m_d.doubling ? *m_d.doubler : *this;
     for (std::uint32_t c = 0; c < m_channels; ++c) {
-        double* dst = single ? m_d.history.Channel(c) + m_historyFill : m_d.inputScratch.Channel(c);
+        double* dst = m_d.twoStage ? m_d.inputScratch.Channel(c)
+                                   : widened.m_d.history.Channel(c) + widened.m_historyFill;
         const float* src = inputs[c];
         for (std::uint32_t j = 0; j < inputFrames; ++j) {
             dst[j] = src[j];
@@ -655,6 +797,8 @@ void XqResamplerImpl::Process(const float* const* inputs, float* const* outputs)
     }
     if (single) {
         RunSingleStage(nullptr, m_d.outputPointers.data());
+    } else if (m_d.doubling) {
+        RunDoubling(nullptr, m_d.outputPointers.data());
     } else {
         Process(m_d.inputPointers.data(), m_d.outputPointers.data());
     }

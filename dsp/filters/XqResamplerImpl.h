@@ -14,7 +14,9 @@
 namespace XqResampler {
 
 // Rational polyphase converter between two integer rates, in double precision, with an FFT-doubling
-// first stage for long filters in FixedInput mode; small L and M sum by transforms. One thread at a time; Process, Reset and the
+// first stage for long filters in FixedInput mode; in FixedOutput mode, upsampling by more than two
+// with a long filter doubles the rate by a half-band polyphase stage and converts the rest with a
+// short filter. Small L and M sum by transforms. One thread at a time; Process, Reset and the
 // queries never allocate or lock (audio-thread safe); construction and Initialize allocate.
 class XqResamplerImpl : public ResamplerEngine {
 public:
@@ -24,6 +26,11 @@ public:
     // Second stage: always FixedInput, behind a stage that delays by `preDelay` input frames.
     XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
                     std::uint32_t blockSize, const FilterParams& params, float preDelay);
+    // One polyphase stage whatever the settings and mode: the computation the split paths stand in
+    // for, kept for comparing them with it.
+    struct SingleStage {};
+    XqResamplerImpl(SingleStage, std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
+                    std::uint32_t blockSize, BufferingMode mode, const FilterParams& params);
     ~XqResamplerImpl() override;
 
     // Settings out of range or beyond kMaxEngineBytes keep the previous filters (and reset).
@@ -45,6 +52,10 @@ public:
                                                       bool fixedInput, const FilterParams& params);
 
 private:
+    // What a stage may be: any path (a top-level engine), a single stage only, or a single
+    // FixedOutput stage fed by a doubling stage, call by call, the frame counts of `feed`.
+    enum class Stage : std::uint8_t { Any, Single, Fed };
+
     // Planar double frames, one run of `stride` values per channel.
     struct Frames {
         void Setup(std::uint32_t channels, std::uint32_t frames);
@@ -88,20 +99,36 @@ private:
         std::vector<double*> firstStagePointers;
         Frames firstStagePhases; // the even outputs of every channel, then the odd ones
         std::vector<double*> firstStagePhasePointers;
+        // FixedOutput upsampling: a single stage to twice the input rate writes straight into the
+        // history of the second stage (secondStage), which makes the block.
+        bool doubling = false;
+        std::unique_ptr<XqResamplerImpl> doubler;
+        std::vector<double*> doublerOutputs;
     };
 
     XqResamplerImpl(std::uint32_t inputRate, std::uint32_t outputRate, std::uint32_t channels,
-                    std::uint32_t blockSize, bool fixedInput, const FilterParams& params, float preDelay);
+                    std::uint32_t blockSize, bool fixedInput, const FilterParams& params, float preDelay,
+                    Stage stage = Stage::Any, std::vector<std::uint32_t> feed = {});
+    static std::optional<std::uint64_t> EstimateStageBytes(std::uint32_t inputRate, std::uint32_t outputRate,
+                                                           std::uint32_t channels, std::uint32_t blockSize,
+                                                           bool fixedInput, const FilterParams& params,
+                                                           Stage stage);
     Design Build(const FilterParams& params) const;
     void BuildTwoStage(Design& d) const;
+    void BuildDoubling(Design& d) const;
+    // A fed stage: whether every window of every call lies inside the history its feed fills.
+    bool FeedFits(const Design& d) const;
     void BuildSingleStage(Design& d) const;
     void Align(Design& d, std::uint32_t lookAhead) const;
     void BuildBlockTable(Design& d) const;
     bool ReadsPastInput(const Design& d) const;
     // Null inputs: the frames are already in the history, from m_historyFill on.
     void RunSingleStage(const double* const* inputs, double* const* outputs);
-    void ProcessSingleStage(const double* const* inputs, double* const* outputs, std::uint32_t inputFrames,
-                            std::uint32_t outputFrames);
+    // Returns the outputs made (all of outputFrames in FixedOutput).
+    std::uint32_t ProcessSingleStage(const double* const* inputs, double* const* outputs,
+                                     std::uint32_t inputFrames, std::uint32_t outputFrames);
+    // Null inputs: the frames are already in the doubler's history, from its fill on.
+    void RunDoubling(const double* const* inputs, double* const* outputs);
     bool EqualRates() const { return m_d.L == 1 && m_d.M == 1; }
 
     std::uint32_t m_inputRate;
@@ -110,6 +137,8 @@ private:
     std::uint32_t m_blockSize;
     bool m_fixedInput;
     float m_preDelay;
+    Stage m_stage;
+    std::vector<std::uint32_t> m_feed; // a fed stage's input frames per call, over its period and one more
     Design m_d;
     std::uint32_t m_phase = 0;
     std::int64_t m_position = 0;

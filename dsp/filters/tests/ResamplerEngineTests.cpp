@@ -419,6 +419,48 @@ TEST(ResamplerEngine, SineArrivesAlignedByTheReportedLatency)
     }
 }
 
+// FixedOutput upsampling by more than two doubles the rate on half-band phases and makes the rest
+// with a short filter, in place of one long polyphase filter per output: on tones across the pass
+// band its output stays within -150 dB of the single stage's, aligned by the two latencies.
+TEST(ResamplerEngine, DoublingStageMatchesTheSingleStage)
+{
+    struct Row {
+        std::uint32_t in, out, block;
+    };
+    for (const Row& r : {Row{44100, 96000, 1024}, Row{8000, 44100, 100}, Row{48000, 192000, 512}}) {
+        EnginePtr split = Make(r.in, r.out, 2, FixedOutput, r.block);
+        ASSERT_TRUE(split);
+        XqResamplerImpl single(XqResamplerImpl::SingleStage{}, r.in, r.out, 2, r.block, FixedOutput,
+                               GetDefaultFilterParams());
+        const double nyquist = 0.5 * std::min(r.in, r.out);
+        const auto signal = [&](std::uint64_t t) {
+            double v = 0.0;
+            for (const double f : {0.011, 0.13, 0.37, 0.61, 0.8}) {
+                v += 0.15 * std::sin(2.0 * std::numbers::pi * f * nyquist / r.in * static_cast<double>(t) + f);
+            }
+            return v;
+        };
+        const std::uint64_t frames = std::max<std::uint64_t>(30000, 40ull * r.block);
+        const auto a = Stream<double>(*split, 2, FixedOutput, r.block, frames, signal);
+        const auto b = Stream<double>(single, 2, FixedOutput, r.block, frames, signal);
+        const std::size_t la = split->GetLatency();
+        const std::size_t lb = single.GetLatency();
+        double err = 0.0;
+        double ref = 0.0;
+        for (std::size_t k = 4000; k + std::max(la, lb) + 10 < std::min(a[1].size(), b[1].size()); ++k) {
+            const double d = a[1][k + la] - b[1][k + lb];
+            err += d * d;
+            ref += b[1][k + lb] * b[1][k + lb];
+        }
+        ASSERT_GT(ref, 0.0);
+        const double db = 10.0 * std::log10(err / ref);
+        EXPECT_LT(db, -150.0) << r.in << " -> " << r.out;
+        if (std::getenv("XQ_VERBOSE") != nullptr) {
+            std::printf("%u -> %u: %.1f dB, latency %zu (single stage %zu)\n", r.in, r.out, db, la, lb);
+        }
+    }
+}
+
 TEST(ResamplerEngine, ImpulseArrivesAtRatioTimesTimePlusLatency)
 {
     for (const Conversion& c : Conversions()) {

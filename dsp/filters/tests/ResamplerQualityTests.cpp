@@ -185,7 +185,7 @@ TEST(ResamplerQuality, AgainstLibsoxrAndLibsamplerate)
         manifest += item.str();
     };
 
-    const std::vector<Case> cases = {{44100, 48000}, {48000, 32000}, {96000, 44100}, {96000, 48000}};
+    const std::vector<Case> cases = {{44100, 48000}, {48000, 32000}, {96000, 44100}, {96000, 48000}, {44100, 96000}};
     for (const Case& c : cases) {
         const double lowNyquist = std::min(c.in, c.out) / 2.0;
         std::vector<double> pass;
