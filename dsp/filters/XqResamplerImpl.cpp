@@ -292,6 +292,8 @@ void XqResamplerImpl::Initialize(const FilterParams& params)
             m_d = Build(params);
         } catch (const std::bad_alloc&) {
             // The previous design stays.
+        } catch (const std::invalid_argument&) {
+            // Stages that found no alignment: the previous design stays.
         }
     }
     Reset();
