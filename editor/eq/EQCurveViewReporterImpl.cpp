@@ -69,4 +69,20 @@ EQCurveViewReporterImpl::BandDesigner MakeBandDesigner(std::weak_ptr<Controller:
     };
 }
 
+EQCurveViewReporterImpl::BandDesigner MakeAuxBandDesigner(
+    std::weak_ptr<Controller::EqualizerViewControllerBase> controller, int channel)
+{
+    return [controller = std::move(controller), channel](int band, double gain, double frequency,
+                                                          DSP::IIRDesign* design) -> DSP::Filter::Coefficients {
+        const std::shared_ptr<Controller::EqualizerViewControllerBase> live = controller.lock();
+        if (!live)
+            return {};
+        const auto g = static_cast<float>(gain);
+        const auto f = static_cast<float>(frequency);
+        std::optional<DSP::Filter::Coefficients> c = channel == 0 ? live->GetFirstChannelAuxCoefficients(band, g, f, design)
+                                                                  : live->GetSecondChannelAuxCoefficients(band, g, f, design);
+        return c ? std::move(*c) : DSP::Filter::Coefficients{};
+    };
+}
+
 } // namespace Pellmar

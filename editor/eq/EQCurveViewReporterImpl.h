@@ -57,5 +57,8 @@ private:
 // controller has gone it gives empty coefficients.
 EQCurveViewReporterImpl::BandDesigner MakeBandDesigner(std::weak_ptr<Controller::EqualizerViewControllerBase> controller,
                                                        int channel);
+// The same over the controller's auxiliary curve; a band the controller gives none for has none.
+EQCurveViewReporterImpl::BandDesigner MakeAuxBandDesigner(
+    std::weak_ptr<Controller::EqualizerViewControllerBase> controller, int channel);
 
 } // namespace Pellmar

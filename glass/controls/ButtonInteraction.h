@@ -40,23 +40,23 @@ private:
 namespace ButtonInteractionKinds {
 // The parameter belongs to the tree; the owner handle stays empty.
 struct Toggle {
-    Controller::BoolParam* param = nullptr;
+    ::Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
     std::shared_ptr<const ButtonInteractionParamWatch> watch;
 };
 // True while pressed, false on release.
 struct Momentary {
-    Controller::BoolParam* param = nullptr;
+    ::Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
     std::shared_ptr<const ButtonInteractionParamWatch> watch;
 };
 // `param` is a view of the enumeration `source` that reads true while it holds this button's
 // value; the owner handle owns that view.
 struct Radio {
-    Controller::BoolParam* param = nullptr;
+    ::Controller::BoolParam* param = nullptr;
     std::shared_ptr<void> owner;
     std::shared_ptr<const ButtonInteractionParamWatch> watch;
-    Controller::EnumParam* source = nullptr;
+    ::Controller::EnumParam* source = nullptr;
 };
 struct PushButton {
     std::function<void()> action;
@@ -74,9 +74,9 @@ struct ButtonInteraction
     using variant::variant;
 
     // The boolean parameter it drives (the enumeration's view for a radio); null for a push.
-    Controller::BoolParam* Param() const;
+    ::Controller::BoolParam* Param() const;
     // The radio view of `source` for `value`, owned by the result.
-    static ButtonInteraction MakeRadio(Controller::EnumParam& source, std::uint32_t value);
+    static ButtonInteraction MakeRadio(::Controller::EnumParam& source, std::uint32_t value);
     // The interaction with the end of its parameters watched from now on, unless it was already.
     static ButtonInteraction Watched(ButtonInteraction interaction);
     // Null for a push, and for an interaction made in code that was never watched.
@@ -97,7 +97,7 @@ struct ButtonInteractionPropertyType {
     // path is the rest of the text. Empty without a root, for a text in no form, and when the key
     // path holds nothing of the form's kind (a push's function pointer must not be null).
     static std::optional<ScratchSpaceAndValue<scratch_type, ButtonInteraction>>
-    deserialize(const std::string& text, Controller::KeyValueCoding* const* root);
+    deserialize(const std::string& text, ::Controller::KeyValueCoding* const* root);
     // No text without a scratch (made in code), or for a radio whose scratch has no value.
     static std::optional<std::string> serialize(const ButtonInteraction& value,
                                                 const std::optional<scratch_type>& scratch);

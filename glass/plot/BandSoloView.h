@@ -16,10 +16,10 @@ namespace Glass {
 
 // The band-solo parameters of an equalizer's view controller, which outlive the view's use.
 struct BandSoloControllers {
-    Controller::Param<bool>* enable = nullptr;
-    Controller::Param<std::int32_t>* bandIndex = nullptr;
-    Controller::Param<float>* cutoffLow = nullptr;
-    Controller::Param<float>* cutoffHigh = nullptr;
+    ::Controller::Param<bool>* enable = nullptr;
+    ::Controller::Param<std::int32_t>* bandIndex = nullptr;
+    ::Controller::Param<float>* cutoffLow = nullptr;
+    ::Controller::Param<float>* cutoffHigh = nullptr;
 };
 
 class BandSoloView : public View {
