@@ -14,6 +14,8 @@
 #include "glass/plot/Node.h"
 #include "glass/plot/NodeView.h"
 
+#include "GestureHost.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -28,15 +30,7 @@ namespace DisplayReporterTest {
 
 using XqCore::Private::String;
 
-// An element host that counts the gestures the elements open and close, by parameter.
-class GestureHost : public DSP::PluginElementHost {
-public:
-    void BeginParamGesture(DSP::Element*, const String& id) override { ++begun[id.StdString()]; }
-    void EndParamGesture(DSP::Element*, const String& id) override { ++ended[id.StdString()]; }
-    std::map<std::string, int> begun, ended;
-};
-
-using Instance = EqControlTest::BasicBuiltInEqualizer<GestureHost>;
+using Instance = EqControlTest::BasicBuiltInEqualizer<EQDisplayTest::GestureHost>;
 
 Controller::EnumParamMemory Resolution(unsigned int value)
 {

@@ -1,0 +1,267 @@
+#include "editor/eq/EqualizerView.h"
+
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "dsp/filters/IIRDesign.h"
+#include "editor/eq/EQCurveViewReporterImpl.h"
+#include "editor/eq/EqualizerViewDelegate.h"
+#include "editor/rodedo/EQNode.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/Label.h"
+#include "glass/plot/CurveView.h"
+#include "glass/plot/EQCurveView.h"
+#include "glass/plot/NodeView.h"
+#include "glass/plot/RulerView.h"
+#include "glass/plot/SpectrumView.h"
+#include "glass/plot/SpectrumViewServices.h"
+#include "tools/testsupport/Python.h"
+
+#include "EQDisplayScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace EqualizerViewTest {
+
+using namespace EQDisplayTest;
+using Glass::Color;
+using XqCore::Private::String;
+namespace EP = Glass::EQCurveViewProperties;
+namespace SP = Glass::SpectrumProperties;
+namespace EVP = UI::EqualizerViewProperties;
+
+// Colours without blue, so that no mixture of the bands' fills is a bright neutral grey like the
+// composite curve.
+Color Saturated(int band)
+{
+    static const Color colours[] = {{1, 0, 0, 1},    {0, 1, 0, 1},    {1, 1, 0, 1},  {1, 0.5f, 0, 1},
+                                    {0.5f, 1, 0, 1}, {1, 0, 0.0f, 1}, {0, 0.6f, 0, 1}, {0.8f, 0.8f, 0, 1}};
+    return colours[band % 8];
+}
+
+std::string Line(const std::vector<double>& values)
+{
+    std::string text = "L";
+    for (const double v : values)
+        text += fmt::format(" {:.17g}", v);
+    return text + "\n";
+}
+
+std::vector<std::vector<double>> Rows(const std::string& script, const std::string& input,
+                                      const std::vector<std::string>& args = {})
+{
+    const XqTest::PythonResult r = XqTest::RunPython(script, args, input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::vector<double>> rows;
+    for (const std::string& line : XqTest::OutputLines(r.out)) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        rows.emplace_back();
+        for (std::string v; in >> v;)
+            rows.back().push_back(v == "nan" ? std::nan("") : std::stod(v));
+    }
+    return rows;
+}
+
+// Input: the frequencies of columns 0 .. width, then per band one line of its second-order
+// sections. Output per band (composite last): magnitude (dB), unwrapped phase (degrees) and group
+// delay (seconds) at those frequencies; then, with a pixel file, per column the centre of the
+// bright neutral stroke (nan where there is none).
+const char* const kOracle = R"(
+import sys, numpy as np
+from scipy.signal import sosfreqz, group_delay
+lines = sys.stdin.read().splitlines()
+fs = float(sys.argv[1])
+f = np.array([float(x) for x in lines[0].split()[1:]])
+w = 2 * np.pi * f / fs
+bands = [np.array([float(x) for x in l.split()[1:]]).reshape(-1, 6) for l in lines[1:]]
+for sos in bands + [np.vstack(bands)]:
+    _, h = sosfreqz(sos, worN=w)
+    phase = sum(np.unwrap(np.angle(sosfreqz(s.reshape(1, 6), worN=w)[1])) for s in sos)
+    gd = sum(group_delay((s[:3], s[3:]), w=w)[1] for s in sos) / fs
+    for v in (20 * np.log10(np.abs(h)), np.degrees(phase), gd):
+        print('L', ' '.join(repr(float(x)) for x in v))
+if len(sys.argv) > 2:
+    width, height, bottom = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+    px = np.fromfile(sys.argv[2], dtype=np.uint32).reshape(height, width)
+    r, g, b = (px >> 16) & 255, (px >> 8) & 255, px & 255
+    weight = np.clip(np.minimum(np.minimum(r, g), b).astype(float) - 70.0, 0, None)
+    weight[bottom:, :] = 0
+    rows = np.arange(height)[:, None] + 0.5
+    total = weight.sum(axis=0)
+    centre = np.where(total > 0, (weight * rows).sum(axis=0) / np.maximum(total, 1e-9), np.nan)
+    print('L', ' '.join(repr(float(x)) for x in centre))
+)";
+
+struct Oracle {
+    std::vector<std::vector<double>> magnitude, phase, delay;
+    std::vector<double> centres;
+};
+
+// The oracle's responses of the bands shown, from the coefficients the controller gives for them.
+Oracle Evaluate(Display& d, const std::vector<int>& bands, const std::vector<std::uint32_t>* pixels = nullptr,
+                int bottom = 0)
+{
+    const int width = static_cast<int>(d.view->GetFrame().Width());
+    const int height = static_cast<int>(d.view->GetFrame().Height());
+    std::vector<double> f;
+    for (int x = 0; x <= width; ++x)
+        f.push_back(d.view->GetFreqScale()->PixelToHz(0, x, false));
+    std::string input = Line(f);
+    DSP::IIRDesign design(d.instance.rate);
+    for (const int i : bands) {
+        const Rodedo::EQBandController& b = *d.Bands().GetBand(i);
+        const DSP::FilterResponse::Filter filter = Glass::ToResponseFilter(
+            d.instance.controller->GetFirstChannelBandCoefficients(i, b.GetGain(), b.GetFrequency(), &design));
+        EXPECT_FALSE(filter.sections.empty()) << "band " << i;
+        input += Line(filter.sections);
+    }
+    std::vector<std::string> args{fmt::format("{}", d.instance.rate)};
+    const std::string path = testing::TempDir() + "/eq-display-pixels.raw";
+    if (pixels) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pixels->data()), static_cast<std::streamsize>(pixels->size() * 4));
+        for (const int v : {width, height, bottom})
+            args.push_back(std::to_string(v));
+        args.insert(args.begin() + 1, path);
+    }
+    const auto rows = Rows(kOracle, input, args);
+    Oracle o;
+    const std::size_t curves = bands.size() + 1;
+    if (rows.size() < 3 * curves + (pixels ? 1 : 0)) {
+        ADD_FAILURE() << "the oracle gave " << rows.size() << " rows";
+        return o;
+    }
+    for (std::size_t k = 0; k < curves; ++k) {
+        o.magnitude.push_back(rows[3 * k]);
+        o.phase.push_back(rows[3 * k + 1]);
+        o.delay.push_back(rows[3 * k + 2]);
+    }
+    if (pixels)
+        o.centres = rows[3 * curves];
+    std::remove(path.c_str());
+    return o;
+}
+
+std::vector<std::uint32_t> Pixels(Glass::View& view, float scale)
+{
+    UI::BaseMemoryDrawContext target{String("eq display")};
+    const int w = static_cast<int>(view.GetBounds().Width()), h = static_cast<int>(view.GetBounds().Height());
+    target.Resize({w, h}, scale);
+    UI::DrawWindow(target, view.GetBackingView());
+    const UI::Native::DIBSection& b = *target.GetBuffer();
+    if (const char* dump = std::getenv("XQ_EQ_DISPLAY_DUMP"))
+        XqTest::WritePNG(dump, b);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < b.size.height; ++y)
+        for (int x = 0; x < b.size.width; ++x)
+            pixels.push_back(b.bits[y * b.stride + x]);
+    return pixels;
+}
+
+class Rates : public testing::TestWithParam<float> {};
+
+// The built-in equalizer's bells, shelves, passes and Baxandall shapes drawn at 1000 x 400: in
+// every column where the composite curve is on screen, the centre of its stroke in the pixels lies
+// within a pixel of where the oracle's magnitude of the controller's own coefficients puts it
+// between that column's two ends; each band's curve follows its own response likewise.
+TEST_P(Rates, CurvesLieOnTheOraclesResponseOfTheControllersCoefficients)
+{
+    Display d(GetParam(), false, {}, Rect(0, 0, 1000, 400), false);
+    Configure(d.Bands(), SeveralShapes());
+    d.view->SetBandColorFunction(&Saturated);
+    d.Bind();
+    // The nodes, drawn over the curve, are not under test.
+    d.Set(0).nodeView->SetVisible(false);
+    const std::vector<std::uint32_t> pixels = Pixels(*d.view, 1.0f);
+    // The frequency ruler's labels share the bottom rows.
+    const int bottom = 400 - 24;
+    const Oracle o = Evaluate(d, {0, 1, 2, 3, 4, 5, 6, 7}, &pixels, bottom);
+    ASSERT_EQ(o.centres.size(), 1000u);
+    const UI::MagScale& mag = *d.view->GetCurveMagScale();
+    const auto y = [&](double dB) { return mag.DbToPixel(dB, false); };
+
+    int tested = 0;
+    const std::vector<double>& composite = o.magnitude.back();
+    for (int x = 0; x < 1000; ++x) {
+        const double a = y(composite[x]), b = y(composite[x + 1]);
+        if (std::min(a, b) < 3.0 || std::max(a, b) > bottom - 3)
+            continue;
+        ++tested;
+        ASSERT_FALSE(std::isnan(o.centres[x])) << "no stroke in column " << x;
+        EXPECT_GE(o.centres[x], std::min(a, b) - 1.0) << "column " << x;
+        EXPECT_LE(o.centres[x], std::max(a, b) + 1.0) << "column " << x;
+    }
+    EXPECT_GT(tested, 600);
+
+    for (int band = 0; band < 8; ++band) {
+        const std::shared_ptr<Glass::CurveView> curve = d.Set(0).mainCurveView->GetFilterCurve(band);
+        ASSERT_TRUE(curve);
+        int on = 0;
+        for (const auto& p : curve->GetPoints()) {
+            const auto column = static_cast<std::size_t>(p.x);
+            if (p.x != static_cast<float>(column) || column > 1000 || p.y < 0.0f || p.y > 400.0f)
+                continue;
+            ++on;
+            EXPECT_NEAR(p.y, y(o.magnitude[static_cast<std::size_t>(band)][column]), 1.0)
+                << "band " << band << " column " << column;
+        }
+        EXPECT_GT(on, 100) << "band " << band;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EqualizerView, Rates, testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+// With the extra curves offered and shown, the main curve view draws the composite's phase and
+// group delay where the display's phase and delay scales put the oracle's values.
+TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
+{
+    Display d(48000.0f, true, [](FeaturedEqualizer& c) {
+        c.extraSwitch = c.showPhase = c.showGroupDelay = true;
+        c.extraCurves.SetValue(true);
+        c.phase.SetValue(true);
+        c.groupDelay.SetValue(true);
+        // ±180 degrees and ±10 ms over the view's height.
+        c.phaseZoom = MakeZoom({0.4375f, 0.5625f});
+        c.delayZoom = MakeZoom({0.5f - 10.0f / 30000.0f, 0.5f + 10.0f / 30000.0f});
+    });
+    Configure(d.Bands(), {{0, 1000.0f, 9.0f, 2.0f}, {4, 150.0f, 6.0f, 0.7f}, {10, 12000.0f, 0.0f, 0.7f}});
+    d.Bind();
+    EXPECT_EQ(d.view->GetPhaseScale()->GetRange(), (std::pair<float, float>{-180.0f, 180.0f}));
+    const Oracle o = Evaluate(d, {0, 1, 2});
+    Glass::EQCurveView& curves = *d.Set(0).mainCurveView;
+    ASSERT_TRUE(curves.GetPhaseResponseCurve() && curves.GetGroupDelayCurve());
+    const UI::MagScale& phase = *d.view->GetPhaseScale();
+    const UI::MagScale& delay = *d.view->GetDelayScale();
+    struct Case {
+        const char* what;
+        std::shared_ptr<Glass::CurveView> curve;
+        std::function<double(std::size_t)> want;
+    };
+    const Case cases[] = {
+        {"phase", curves.GetPhaseResponseCurve(), [&](std::size_t c) { return phase.DbToPixel(o.phase.back()[c], true); }},
+        {"group delay", curves.GetGroupDelayCurve(),
+         [&](std::size_t c) { return delay.DbToPixel(o.delay.back()[c] * 1000.0, true); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.curve->IsVisible()) << c.what;
+        int on = 0;
+        for (const auto& p : c.curve->GetPoints()) {
+            const auto column = static_cast<std::size_t>(p.x);
+            if (p.x != static_cast<float>(column) || column >= 1000 || p.y < 1.0f || p.y > 398.0f)
+                continue;
+            ++on;
+            EXPECT_NEAR(p.y, c.want(column), 1.0) << c.what << " column " << column;
+        }
+        EXPECT_GT(on, 20) << c.what;
+    }
+    EXPECT_FALSE(curves.GetPhaseDelayCurve()->IsVisible());
+}
+
+} // namespace EqualizerViewTest
