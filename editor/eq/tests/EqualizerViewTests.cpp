@@ -264,4 +264,179 @@ TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
     EXPECT_FALSE(curves.GetPhaseDelayCurve()->IsVisible());
 }
 
+// Without zoom parameters the constructor ranges stay; each zoom interval maps onto its scale,
+// now and at every change; a view narrower than a pixel keeps the frequency scale's width.
+TEST(EqualizerView, ScalesFollowTheZoomIntervals)
+{
+    using Range = std::pair<float, float>;
+    {
+        Display d(48000.0f, true, [](FeaturedEqualizer& c) { c.noZoom = true; });
+        d.Bind();
+        EXPECT_EQ(d.view->GetCurveMagScale()->GetRange(), (Range{-30.0f, 15.0f}));
+        EXPECT_EQ(d.view->GetPhaseScale()->GetRange(), (Range{-1440.0f, 1440.0f}));
+        EXPECT_EQ(d.view->GetDelayScale()->GetRange(), (Range{-15000.0f, 15000.0f}));
+        EXPECT_EQ(d.view->GetSpectrumMagScale()->GetRange(), (Range{-90.0f, 0.0f}));
+        EXPECT_EQ(d.view->GetFreqScale()->GetRange(), (Range{1.0f, 22050.0f}));
+        EXPECT_EQ(d.view->GetFreqScale()->GetScaleType(), UI::FREQ_SCALE_LOG_PLUS_20);
+        EXPECT_EQ(d.view->GetPhaseScale()->GetScaleType(), UI::MagScaleLinear);
+        EXPECT_FALSE(d.Set(0).magnitudeRuler->GetVisibleIntervalController());
+    }
+    std::shared_ptr<Zoom> phase = MakeZoom(), delay = MakeZoom();
+    Display d(48000.0f, true, [&](FeaturedEqualizer& c) {
+        c.phaseZoom = phase;
+        c.delayZoom = delay;
+    });
+    d.Bind();
+    std::shared_ptr<Zoom> magnitude = d.instance.controller->GetIntervalController();
+    ASSERT_TRUE(magnitude);
+    for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(d.Set(set).magnitudeRuler->GetVisibleIntervalController(), magnitude);
+        EXPECT_EQ(d.Set(set).phaseRuler->GetVisibleIntervalController(), phase);
+        EXPECT_EQ(d.Set(set).delayRuler->GetVisibleIntervalController(), delay);
+    }
+    struct Case {
+        Zoom* zoom;
+        value_range<float> interval;
+        UI::MagScale* scale;
+        Range want;
+    };
+    const Case cases[] = {
+        {magnitude.get(), {0.0f, 1.0f}, d.view->GetCurveMagScale().get(), {-30.0f, 15.0f}},
+        {magnitude.get(), {0.5f, 1.0f}, d.view->GetCurveMagScale().get(), {-7.5f, 15.0f}},
+        {magnitude.get(), {0.25f, 0.75f}, d.view->GetCurveMagScale().get(), {-18.75f, 3.75f}},
+        {phase.get(), {0.0f, 1.0f}, d.view->GetPhaseScale().get(), {-1440.0f, 1440.0f}},
+        {phase.get(), {0.5f, 0.75f}, d.view->GetPhaseScale().get(), {0.0f, 720.0f}},
+        {delay.get(), {0.0f, 1.0f}, d.view->GetDelayScale().get(), {-15000.0f, 15000.0f}},
+        {delay.get(), {0.25f, 0.5f}, d.view->GetDelayScale().get(), {-7500.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        c.zoom->SetValue(c.interval);
+        EXPECT_EQ(c.scale->GetRange(), c.want) << c.interval.min << " " << c.interval.max;
+    }
+
+    // The view's own step, without the spectrum's renderer (a canvas window is a pixel wide at
+    // least, and sets its width too).
+    Display bare;
+    bare.view->SetController(bare.ViewController());
+    bare.Layout();
+    EXPECT_EQ(bare.view->GetFreqScale()->GetPixelExtent(), 1000);
+    bare.view->SetFrame(Rect(0, 0, 0.5f, 300.0f));
+    bare.Layout();
+    EXPECT_EQ(bare.view->GetFreqScale()->GetPixelExtent(), 1000);
+    for (const auto* scale : {bare.view->GetCurveMagScale().get(), bare.view->GetSpectrumMagScale().get(),
+                              bare.view->GetPhaseScale().get(), bare.view->GetDelayScale().get()})
+        EXPECT_EQ(scale->GetPixelExtent(), 300);
+}
+
+// Channel mode by edited channel: which set shows, the label and the spectrum's channel; mode 0
+// ignores the edited channel.
+TEST(EqualizerView, ChannelModeAndEditedChannelChooseTheSetLabelAndSpectrum)
+{
+    Display d(48000.0f, true);
+    d.Bind();
+    using PM = DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod;
+    struct Case {
+        unsigned int mode, channel;
+        bool firstShown;
+        const char* label;
+        PM method;
+    };
+    const Case cases[] = {
+        {0, 0, true, "", PM::MidOrSum},   {0, 1, true, "", PM::MidOrSum},      {1, 0, true, "MID", PM::MidOrSum},
+        {1, 1, false, "SIDE", PM::Side},  {2, 0, true, "LEFT", PM::Left},      {2, 1, false, "RIGHT", PM::Right},
+        {0, 1, true, "", PM::MidOrSum},
+    };
+    for (const Case& c : cases) {
+        d.featured->channelMode.SetValue(c.mode);
+        d.featured->editedChannel.SetValue(c.channel);
+        const std::string at = fmt::format("mode {} channel {}", c.mode, c.channel);
+        EXPECT_EQ(d.Set(0).mainCurveView->IsVisible(), c.firstShown) << at;
+        EXPECT_EQ(d.Set(0).nodeView->IsVisible(), c.firstShown) << at;
+        EXPECT_EQ(d.Set(1).mainCurveView->IsVisible(), !c.firstShown) << at;
+        EXPECT_EQ(d.Set(1).nodeView->IsVisible(), !c.firstShown) << at;
+        EXPECT_EQ(d.view->GetChannelLabel()->IsVisible(), c.mode != 0) << at;
+        EXPECT_EQ(d.view->GetChannelLabel()->GetText(), c.label) << at;
+        EXPECT_EQ(d.view->GetSpectrumView()->GetPropertyValue<SP::ProcessingMethod>(), c.method) << at;
+    }
+}
+
+// The visibility rule of the extra curves over both sets, and the selector's buttons.
+TEST(EqualizerView, ExtraCurvesFollowTheSwitchAndTheShowParameters)
+{
+    struct Case {
+        bool offerPhase, offerPhaseDelay, offerGroupDelay;
+        bool on, phase, phaseDelay, groupDelay;
+        bool phaseRuler, delayRuler;
+        float delayRight;
+        int buttons;
+    };
+    const Case cases[] = {
+        // Switch off: nothing, whatever the show values.
+        {true, true, true, false, true, true, true, false, false, 25.0f, 3},
+        {true, true, true, true, false, false, true, false, true, 25.0f, 3},
+        {true, true, true, true, true, true, false, true, true, 70.0f, 3},
+        {true, true, true, true, true, false, false, true, false, 70.0f, 3},
+        {false, false, true, true, false, false, true, false, true, 25.0f, 1},
+    };
+    for (const Case& c : cases) {
+        Display d(48000.0f, true, [&](FeaturedEqualizer& e) {
+            e.extraSwitch = true;
+            e.showPhase = c.offerPhase;
+            e.showPhaseDelay = c.offerPhaseDelay;
+            e.showGroupDelay = c.offerGroupDelay;
+            e.extraCurves.SetValue(c.on);
+            e.phase.SetValue(c.phase);
+            e.phaseDelay.SetValue(c.phaseDelay);
+            e.groupDelay.SetValue(c.groupDelay);
+        });
+        d.Bind();
+        const std::string at = fmt::format("on {} shows {} {} {}", c.on, c.phase, c.phaseDelay, c.groupDelay);
+        for (int set = 0; set < 2; ++set) {
+            EQControls& s = d.Set(set);
+            EXPECT_EQ(s.phaseRuler->IsVisible(), c.phaseRuler) << at;
+            EXPECT_EQ(s.delayRuler->IsVisible(), c.delayRuler) << at;
+            EXPECT_EQ(s.extraCurveSelector->IsVisible(), c.on) << at;
+            EXPECT_EQ(s.extraCurveSelector->GetParent().lock(), s.addNodeButton) << at;
+            Glass::EQCurveView& v = *s.mainCurveView;
+            EXPECT_EQ(v.GetPropertyValue<EP::DisplayPhaseResponse>(), c.on && c.phase) << at;
+            EXPECT_EQ(v.GetPropertyValue<EP::DisplayPhaseDelay>(), c.on && c.phaseDelay) << at;
+            EXPECT_EQ(v.GetPropertyValue<EP::DisplayGroupDelay>(), c.on && c.groupDelay) << at;
+            // The row holds the background image, then one button per offered parameter.
+            EXPECT_EQ(static_cast<int>(s.extraCurveRow->GetChildren().size()), 1 + c.buttons) << at;
+        }
+        d.Layout();
+        const Glass::View::Rect node = d.Set(0).nodeView->GetFrame();
+        const Glass::View::Rect delay = d.Set(0).delayRuler->GetFrame();
+        EXPECT_FLOAT_EQ(node.Width() - (delay.X() + delay.Width()), c.delayRight) << at;
+        EXPECT_FLOAT_EQ(delay.Width(), 45.0f) << at;
+        if (c.phaseRuler) {
+            const Glass::View::Rect phase = d.Set(0).phaseRuler->GetFrame();
+            EXPECT_FLOAT_EQ(node.Width() - (phase.X() + phase.Width()), 25.0f) << at;
+        }
+    }
+
+    // The product's controllers offer none: no selector content, no extra curve.
+    Display plain;
+    plain.Bind();
+    EXPECT_TRUE(plain.Set(0).extraCurveSelector->GetChildren().empty());
+    EXPECT_FALSE(plain.Set(0).extraCurveSelector->IsVisible());
+    EXPECT_FALSE(plain.Set(0).phaseRuler->IsVisible());
+    EXPECT_FALSE(plain.Set(0).delayRuler->IsVisible());
+
+    // A toggle writes its show parameter and the curves follow.
+    Display live(48000.0f, true, [](FeaturedEqualizer& e) {
+        e.extraSwitch = e.showGroupDelay = true;
+        e.extraCurves.SetValue(true);
+    });
+    live.Bind();
+    const std::shared_ptr<Glass::Button> toggle = live.Set(0).extraCurveButtons[2];
+    ASSERT_EQ(toggle->GetParent().lock(), live.Set(0).extraCurveRow);
+    EXPECT_EQ(toggle->GetPropertyValue<Glass::ButtonProperties::Text>(), std::optional<std::string>("Group Delay"));
+    live.featured->groupDelay.SetValue(true);
+    EXPECT_TRUE(live.Set(0).mainCurveView->GetPropertyValue<EP::DisplayGroupDelay>());
+    EXPECT_TRUE(live.Set(1).delayRuler->IsVisible());
+    live.featured->extraCurves.SetValue(false);
+    EXPECT_FALSE(live.Set(1).mainCurveView->GetPropertyValue<EP::DisplayGroupDelay>());
+}
+
 } // namespace EqualizerViewTest
