@@ -47,6 +47,7 @@ public:
     Controller::FloatParamMemory soloLow{500.0f, {20.0f, 20000.0f}};
     Controller::FloatParamMemory soloHigh{2000.0f, {20.0f, 20000.0f}};
     Controller::BoolParamMemory keepSolo{false};
+    Controller::EnumParamMemory latency{0, value_range<unsigned int>{0, 4}, std::vector<XqCore::Private::String>{}};
     int auxCoefficientCalls = 0;
 
     Controller::BuiltInEqualizerViewController& Inner() { return *m_inner; }
@@ -87,6 +88,7 @@ public:
     Controller::BoolParam* GetReservedBoolControllerA() override { return nullptr; }
     Controller::BoolParam* GetReservedBoolControllerB() override { return nullptr; }
     Controller::BoolParam* GetReservedBoolControllerC() override { return nullptr; }
+    Controller::EnumParam* GetLatencyModeController() override { return &latency; }
     Controller::BoolParam* GetShowExtraCurvesController() override { return extraSwitch ? &extraCurves : nullptr; }
     float GetSamplingRate() override { return m_inner->GetSamplingRate(); }
     std::function<float(float, unsigned int)> GetAppliedGainFunction() const override
