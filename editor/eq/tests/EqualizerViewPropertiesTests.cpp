@@ -202,3 +202,27 @@ TEST(EqualizerViewProperties, TheHoverEffectDimsTheContentWhileThePointerIsOutsi
 }
 
 } // namespace EqualizerViewPropertiesTest
+
+#include "editor/eq/EQDisplayEnumerations.h"
+
+namespace EqualizerViewPropertiesTest {
+
+template <class E> std::string Names()
+{
+    std::string text;
+    for (const char* name : XqCore::EnumNames<E>())
+        text += std::string(name) + ",";
+    return text;
+}
+
+TEST(EQDisplayEnumerations, TheThreeNameTables)
+{
+    EXPECT_EQ(Names<Rodedo::EQNodeButtonState>(), "Up,UpDisabled,Down,DownDisabled,Hidden,");
+    EXPECT_EQ(Names<Rodedo::EQNodeAction>(), "BandSolo,SetToDefault,");
+    EXPECT_EQ(Names<Rodedo::ShowHideState>(), "Show,Hide,");
+    EXPECT_EQ(static_cast<int>(Rodedo::EQNodeButtonState::Hidden), 4);
+    EXPECT_EQ(static_cast<int>(Rodedo::EQNodeAction::SetToDefault), 1);
+    EXPECT_EQ(static_cast<int>(Rodedo::ShowHideState::Hide), 1);
+}
+
+} // namespace EqualizerViewPropertiesTest

@@ -439,4 +439,28 @@ TEST(EqualizerView, ExtraCurvesFollowTheSwitchAndTheShowParameters)
     EXPECT_FALSE(live.Set(1).mainCurveView->GetPropertyValue<EP::DisplayGroupDelay>());
 }
 
+// Four bands, the third selected, on the built-in equalizer: spectrum grid and rulers, fills, the
+// composite, the selected band's stroke and the nodes, against images kept beside the tests
+// (scripts/regen-canvas-goldens).
+TEST(EqualizerView, FourBandsMatchTheGoldenAtScaleOneAndTwo)
+{
+    Display d(48000.0f, false, {}, Rect(0, 0, 600, 260));
+    Configure(d.Bands(), {{4, 90.0f, 5.0f, 0.7f}, {0, 500.0f, -6.0f, 1.5f}, {0, 2500.0f, 4.0f, 2.0f},
+                          {7, 9000.0f, -4.0f, 0.7f}});
+    d.view->SetBandColorFunction([](int band) {
+        static const Color colours[] = {{0.97f, 0.65f, 0.16f, 1}, {0.11f, 0.68f, 0.85f, 1}, {0.55f, 0.8f, 0.25f, 1},
+                                        {0.9f, 0.35f, 0.6f, 1}};
+        return colours[band % 4];
+    });
+    d.Bind();
+    d.Set(0).nodeView->SelectOnlyNode(*d.Set(0).nodeView->GetNode(2));
+    d.Layout();
+    for (const float scale : {1.0f, 2.0f}) {
+        UI::BaseMemoryDrawContext target{String("eq display")};
+        target.Resize({600, 260}, scale);
+        UI::DrawWindow(target, d.view->GetBackingView());
+        XqTest::CompareWithGolden(scale == 1.0f ? "eq-display@1x.png" : "eq-display@2x.png", target, 24);
+    }
+}
+
 } // namespace EqualizerViewTest
