@@ -262,6 +262,8 @@ TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
         EXPECT_GT(on, 20) << c.what;
     }
     EXPECT_FALSE(curves.GetPhaseDelayCurve()->IsVisible());
+    if (std::getenv("XQ_EQ_DISPLAY_DUMP"))
+        (void)Pixels(*d.view, 2.0f);
 }
 
 // Without zoom parameters the constructor ranges stay; each zoom interval maps onto its scale,
