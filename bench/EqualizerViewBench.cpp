@@ -1,4 +1,5 @@
 #include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
