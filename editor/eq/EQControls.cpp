@@ -65,14 +65,6 @@ constexpr ExtraCurve kExtraCurves[3] = {
     {"Group Delay", {0.6471f, 0.6745f, 0.6980f, 1.0f}, "gray", "Shows or hides the group delay curve."},
 };
 
-void PlaceAbsolute(View& view)
-{
-    Glass::Flex& flex = view.GetFlex();
-    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
-    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
-        flex.SetPosition(edge, 0.0f);
-}
-
 // Absolute along the right edge, full height.
 void PlaceOnTheRight(View& view, float right, float width)
 {
@@ -177,6 +169,14 @@ EQControls::EQControls()
 }
 
 EQControls::~EQControls() = default;
+
+void EQControls::PlaceAbsolute(View& view)
+{
+    Glass::Flex& flex = view.GetFlex();
+    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
+    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
+        flex.SetPosition(edge, 0.0f);
+}
 
 void EQControls::SetHUD(std::shared_ptr<UI::EqualizerHUDBase> display)
 {

@@ -70,6 +70,9 @@ public:
     EQControls(const EQControls&) = delete;
     EQControls& operator=(const EQControls&) = delete;
 
+    // Absolute, all four edges 0: the view covers its parent.
+    static void PlaceAbsolute(Glass::View& view);
+
     // Once; a later call changes nothing. `main` picks the equalizer's first band set (else its
     // second) and leaves the announcement without "Aux ".
     void Initialize(bool main, const std::shared_ptr<Controller::EqualizerViewControllerBase>& controller,

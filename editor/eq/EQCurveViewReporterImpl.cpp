@@ -54,35 +54,44 @@ float EQCurveViewReporterImpl::GetResponseResolution()
     return static_cast<float>(Controller::EqualizerLatencySamples(m_resolution, m_samplingRate));
 }
 
-EQCurveViewReporterImpl::BandDesigner MakeBandDesigner(std::weak_ptr<Controller::EqualizerViewControllerBase> controller,
-                                                       int channel)
+namespace {
+
+// A designer over the controller held weakly: `design` asks the live controller for the band's
+// coefficients at the gain and frequency given; empty ones once it has gone.
+template <class Design>
+EQCurveViewReporterImpl::BandDesigner WeakDesigner(std::weak_ptr<Controller::EqualizerViewControllerBase> controller,
+                                                   Design design)
 {
-    return [controller = std::move(controller), channel](int band, double gain, double frequency,
-                                                          DSP::IIRDesign* design) -> DSP::Filter::Coefficients {
+    return [controller = std::move(controller), design](int band, double gain, double frequency,
+                                                         DSP::IIRDesign* iir) -> DSP::Filter::Coefficients {
         const std::shared_ptr<Controller::EqualizerViewControllerBase> live = controller.lock();
         if (!live)
             return {};
-        const auto g = static_cast<float>(gain);
-        const auto f = static_cast<float>(frequency);
-        return channel == 0 ? live->GetFirstChannelBandCoefficients(band, g, f, design)
-                            : live->GetSecondChannelBandCoefficients(band, g, f, design);
+        return design(*live, band, static_cast<float>(gain), static_cast<float>(frequency), iir);
     };
+}
+
+} // namespace
+
+EQCurveViewReporterImpl::BandDesigner MakeBandDesigner(std::weak_ptr<Controller::EqualizerViewControllerBase> controller,
+                                                       int channel)
+{
+    return WeakDesigner(std::move(controller), [channel](Controller::EqualizerViewControllerBase& c, int band, float g,
+                                                         float f, DSP::IIRDesign* iir) {
+        return channel == 0 ? c.GetFirstChannelBandCoefficients(band, g, f, iir)
+                            : c.GetSecondChannelBandCoefficients(band, g, f, iir);
+    });
 }
 
 EQCurveViewReporterImpl::BandDesigner MakeAuxBandDesigner(
     std::weak_ptr<Controller::EqualizerViewControllerBase> controller, int channel)
 {
-    return [controller = std::move(controller), channel](int band, double gain, double frequency,
-                                                          DSP::IIRDesign* design) -> DSP::Filter::Coefficients {
-        const std::shared_ptr<Controller::EqualizerViewControllerBase> live = controller.lock();
-        if (!live)
-            return {};
-        const auto g = static_cast<float>(gain);
-        const auto f = static_cast<float>(frequency);
-        std::optional<DSP::Filter::Coefficients> c = channel == 0 ? live->GetFirstChannelAuxCoefficients(band, g, f, design)
-                                                                  : live->GetSecondChannelAuxCoefficients(band, g, f, design);
-        return c ? std::move(*c) : DSP::Filter::Coefficients{};
-    };
+    return WeakDesigner(std::move(controller), [channel](Controller::EqualizerViewControllerBase& c, int band, float g,
+                                                         float f, DSP::IIRDesign* iir) {
+        std::optional<DSP::Filter::Coefficients> aux = channel == 0 ? c.GetFirstChannelAuxCoefficients(band, g, f, iir)
+                                                                    : c.GetSecondChannelAuxCoefficients(band, g, f, iir);
+        return aux ? std::move(*aux) : DSP::Filter::Coefficients{};
+    });
 }
 
 } // namespace Pellmar

@@ -46,14 +46,6 @@ Color DefaultBandColor(int)
     return kDefaultBandColor;
 }
 
-void PlaceAbsolute(View& view)
-{
-    Glass::Flex& flex = view.GetFlex();
-    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
-    for (const FlexEdge::Value edge : {FlexEdge::Left, FlexEdge::Top, FlexEdge::Right, FlexEdge::Bottom})
-        flex.SetPosition(edge, 0.0f);
-}
-
 void SetUpLinearScale(MagScale& scale, float lowest, float highest)
 {
     scale.SetScaleType(MagScaleLinear);
@@ -377,7 +369,7 @@ void EqualizerView::SetupSpectrum(const std::vector<String>& streamNames)
         s, {Color{0.3373f, 0.3765f, 0.4078f, 1.0f}, Color{0.6471f, 0.6745f, 0.6980f, 1.0f}});
     (void)Glass::SetProperty<SP::SpectraFillColors>(
         s, {Color{0.3373f, 0.3765f, 0.4078f, 0.2f}, Color{0.6471f, 0.6745f, 0.6980f, 0.0f}});
-    PlaceAbsolute(s);
+    EQControls::PlaceAbsolute(s);
     std::vector<float> ticks;
     for (const float decade : {10.0f, 100.0f, 1000.0f})
         for (int k = decade == 10.0f ? 2 : 1; k <= 9; ++k)

@@ -14,6 +14,7 @@
 #include "glass/plot/RulerView.h"
 #include "glass/plot/SpectrumView.h"
 #include "glass/plot/SpectrumViewServices.h"
+#include "glass/plot/tests/PlotTestSupport.h"
 #include "tools/testsupport/Python.h"
 
 #include "EQDisplayScene.h"
@@ -44,35 +45,12 @@ Color Saturated(int band)
     return colours[band % 8];
 }
 
-std::string Line(const std::vector<double>& values)
-{
-    std::string text = "L";
-    for (const double v : values)
-        text += fmt::format(" {:.17g}", v);
-    return text + "\n";
-}
-
-std::vector<std::vector<double>> Rows(const std::string& script, const std::string& input,
-                                      const std::vector<std::string>& args = {})
-{
-    const XqTest::PythonResult r = XqTest::RunPython(script, args, input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::vector<double>> rows;
-    for (const std::string& line : XqTest::OutputLines(r.out)) {
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        rows.emplace_back();
-        for (std::string v; in >> v;)
-            rows.back().push_back(v == "nan" ? std::nan("") : std::stod(v));
-    }
-    return rows;
-}
+using PlotTest::Line;
 
 // Input: the frequencies of columns 0 .. width, then per band one line of its second-order
 // sections. Output per band (composite last): magnitude (dB), unwrapped phase (degrees) and group
 // delay (seconds) at those frequencies; then, with a pixel file, per column the centre of the
-// bright neutral stroke (nan where there is none).
+// bright neutral stroke (-1 where there is none).
 const char* const kOracle = R"(
 import sys, numpy as np
 from scipy.signal import sosfreqz, group_delay
@@ -95,7 +73,7 @@ if len(sys.argv) > 2:
     weight[bottom:, :] = 0
     rows = np.arange(height)[:, None] + 0.5
     total = weight.sum(axis=0)
-    centre = np.where(total > 0, (weight * rows).sum(axis=0) / np.maximum(total, 1e-9), np.nan)
+    centre = np.where(total > 0, (weight * rows).sum(axis=0) / np.maximum(total, 1e-9), -1.0)
     print('L', ' '.join(repr(float(x)) for x in centre))
 )";
 
@@ -131,7 +109,7 @@ Oracle Evaluate(Display& d, const std::vector<int>& bands, const std::vector<std
             args.push_back(std::to_string(v));
         args.insert(args.begin() + 1, path);
     }
-    const auto rows = Rows(kOracle, input, args);
+    const auto rows = PlotTest::NumberRows(kOracle, input, args);
     Oracle o;
     const std::size_t curves = bands.size() + 1;
     if (rows.size() < 3 * curves + (pixels ? 1 : 0)) {
@@ -149,21 +127,7 @@ Oracle Evaluate(Display& d, const std::vector<int>& bands, const std::vector<std
     return o;
 }
 
-std::vector<std::uint32_t> Pixels(Glass::View& view, float scale)
-{
-    UI::BaseMemoryDrawContext target{String("eq display")};
-    const int w = static_cast<int>(view.GetBounds().Width()), h = static_cast<int>(view.GetBounds().Height());
-    target.Resize({w, h}, scale);
-    UI::DrawWindow(target, view.GetBackingView());
-    const UI::Native::DIBSection& b = *target.GetBuffer();
-    if (const char* dump = std::getenv("XQ_EQ_DISPLAY_DUMP"))
-        XqTest::WritePNG(dump, b);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < b.size.height; ++y)
-        for (int x = 0; x < b.size.width; ++x)
-            pixels.push_back(b.bits[y * b.stride + x]);
-    return pixels;
-}
+using PlotTest::Pixels;
 
 class Rates : public testing::TestWithParam<float> {};
 
@@ -194,7 +158,7 @@ TEST_P(Rates, CurvesLieOnTheOraclesResponseOfTheControllersCoefficients)
         if (std::min(a, b) < 3.0 || std::max(a, b) > bottom - 3)
             continue;
         ++tested;
-        ASSERT_FALSE(std::isnan(o.centres[x])) << "no stroke in column " << x;
+        ASSERT_GE(o.centres[x], 0.0) << "no stroke in column " << x;
         EXPECT_GE(o.centres[x], std::min(a, b) - 1.0) << "column " << x;
         EXPECT_LE(o.centres[x], std::max(a, b) + 1.0) << "column " << x;
     }
@@ -262,8 +226,6 @@ TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
         EXPECT_GT(on, 20) << c.what;
     }
     EXPECT_FALSE(curves.GetPhaseDelayCurve()->IsVisible());
-    if (std::getenv("XQ_EQ_DISPLAY_DUMP"))
-        (void)Pixels(*d.view, 2.0f);
 }
 
 // Without zoom parameters the constructor ranges stay; each zoom interval maps onto its scale,
