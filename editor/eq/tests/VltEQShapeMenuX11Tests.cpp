@@ -7,6 +7,7 @@
 #include "glass/core/Window.h"
 
 #include "glass/core/tests/GlassOnX11.h"
+#include "glass/core/tests/GlassScene.h"
 
 #include "ShapeMenuPlacement.h"
 

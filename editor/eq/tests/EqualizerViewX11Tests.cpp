@@ -1,0 +1,89 @@
+#include "canvas/x11/HostWindowX11.h"
+#include "editor/eq/EQControls.h"
+#include "editor/eq/EqualizerView.h"
+#include "editor/eqcontrol/tests/BuiltInEqualizerFixture.h"
+#include "editor/rodedo/EQBandController.h"
+#include "editor/rodedo/EQNode.h"
+#include "glass/core/tests/GlassOnX11.h"
+#include "glass/plot/NodeView.h"
+
+#include "EQDisplayScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace EqualizerViewOnX11Test {
+
+using EQDisplayTest::Rect;
+using XqCore::Private::String;
+
+// The display over the built-in equalizer in a real host window at scale 1 or 2: a drag of a
+// band's node with the pointer moves the band up and to the right and announces it once; a
+// screenshot of the window is kept for review.
+class EqualizerViewOnX11 : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        ServeAtScale(GetParam());
+        GlassOnX11::SetUp();
+    }
+};
+
+TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
+{
+    if (!Util::ResourceManager::Instance().IsLoaded())
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    const int scale = GetParam();
+    EqControlTest::BuiltInEqualizer instance;
+    Rodedo::EQController& bands = *instance.controller->GetFirstEQController();
+    EQDisplayTest::Configure(bands, {{4, 100.0f, 3.0f, 0.7f}, {0, 1000.0f, -3.0f, 1.0f}, {7, 8000.0f, 2.0f, 0.7f}});
+    window = std::make_shared<Glass::Window>(Rect(40, 30, 640, 300), canvas, nullptr, Glass::Window::Options{});
+    auto view = Glass::View::Make<UI::EqualizerView>(Rect(0, 0, 640, 300));
+    window->GetRootView()->SetFlexEnabled(false);
+    window->GetRootView()->AddChild(view);
+    // The band is announced only while a heads-up display shows it.
+    view->CreateHUDs([] { return Glass::View::Make<EQDisplayTest::RecordingHUD>(Rect(0, 0, 100, 100), nullptr); });
+    view->SetupSpectrum({});
+    view->SetController(instance.controller);
+    std::vector<std::string> heard;
+    Trackable token;
+    (void)view->Announcement.Connect(token, [&](const String& text) { heard.push_back(text.StdString()); });
+    window->Show();
+    auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
+    const int w = 640 * scale, h = 300 * scale;
+    ASSERT_TRUE(DispatchUntil([&] { return !Screenshot(host->GetWindowId(), w, h).empty(); }));
+    ASSERT_TRUE(DispatchUntil([&] { return view->GetControls(0).nodeView->GetNodes().size() == 3; }));
+
+    EQControls& set = view->GetControls(0);
+    const auto node = std::dynamic_pointer_cast<Rodedo::EQNode>(set.nodeView->GetNode(1));
+    ASSERT_TRUE(node);
+    const Glass::View::Point origin = EQDisplayTest::WindowOrigin(*node);
+    const Glass::View::Rect body = node->GetVisibleNodeRect();
+    const int x = static_cast<int>(std::lround(origin.x + body.X() + body.Width() / 2)) * scale;
+    const int y = static_cast<int>(std::lround(origin.y + body.Y() + body.Height() / 2)) * scale;
+    const std::string id = std::to_string(host->GetWindowId());
+    const auto at = [&id](int px, int py) {
+        return "mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py);
+    };
+    const float hz = bands.GetBand(1)->GetFrequency(), db = bands.GetBand(1)->GetGain();
+    if (!server->Xdotool(at(x, y)))
+        GTEST_SKIP() << "xdotool is not available";
+    ASSERT_TRUE(server->Xdotool("mousedown 1"));
+    ASSERT_TRUE(server->Xdotool(at(x + 20 * scale, y - 10 * scale) + " " + at(x + 60 * scale, y - 30 * scale) +
+                                " mouseup 1"));
+    ASSERT_TRUE(DispatchUntil([&] { return !heard.empty(); }));
+    EXPECT_GT(bands.GetBand(1)->GetFrequency(), hz * 1.2f);
+    EXPECT_GT(bands.GetBand(1)->GetGain(), db + 1.0f);
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find(" Band 2 "), std::string::npos) << heard[0];
+    GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, scale, "eq-display-drag");
+    window.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, EqualizerViewOnX11, testing::Values(1, 2));
+
+} // namespace EqualizerViewOnX11Test
