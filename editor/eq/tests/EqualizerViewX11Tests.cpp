@@ -21,6 +21,12 @@ namespace EqualizerViewOnX11Test {
 using EQDisplayTest::Rect;
 using XqCore::Private::String;
 
+std::string WindowOriginText(const Glass::View& view)
+{
+    const Glass::View::Point p = EQDisplayTest::WindowOrigin(view);
+    return std::to_string(p.x) + "," + std::to_string(p.y) + " size " + std::to_string(view.GetFrame().Width());
+}
+
 // The display over the built-in equalizer in a real host window at scale 1 or 2: a drag of a
 // band's node with the pointer moves the band up and to the right and announces it once; a
 // screenshot of the window is kept for review.
@@ -57,6 +63,13 @@ TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
     const int w = 640 * scale, h = 300 * scale;
     ASSERT_TRUE(DispatchUntil([&] { return !Screenshot(host->GetWindowId(), w, h).empty(); }));
     ASSERT_TRUE(DispatchUntil([&] { return view->GetControls(0).nodeView->GetNodes().size() == 3; }));
+    // Settled: the node view spans the display and the node sits where its band puts it.
+    const auto settled = [&] {
+        const auto n = view->GetControls(0).nodeView->GetNode(1);
+        return n && !view->NeedsLayout() && view->GetControls(0).nodeView->GetFrame().Width() == 640.0f &&
+               n->GetFrame().X() > 0.0f;
+    };
+    ASSERT_TRUE(DispatchUntil(settled));
 
     EQControls& set = view->GetControls(0);
     const auto node = std::dynamic_pointer_cast<Rodedo::EQNode>(set.nodeView->GetNode(1));
@@ -70,11 +83,19 @@ TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
         return "mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py);
     };
     const float hz = bands.GetBand(1)->GetFrequency(), db = bands.GetBand(1)->GetGain();
-    if (!server->Xdotool(at(x, y)))
+    if (!server->Xdotool(at(x - 3 * scale, y)))
         GTEST_SKIP() << "xdotool is not available";
+    // Each step waits for the window to have seen the one before.
+    ASSERT_TRUE(server->Xdotool(at(x, y)));
+    ASSERT_TRUE(DispatchUntil([&] { return view->IsPointerInside(); }));
     ASSERT_TRUE(server->Xdotool("mousedown 1"));
-    ASSERT_TRUE(server->Xdotool(at(x + 20 * scale, y - 10 * scale) + " " + at(x + 60 * scale, y - 30 * scale) +
-                                " mouseup 1"));
+    ASSERT_TRUE(DispatchUntil([&] { return set.nodeView->GetSelectedNodeIndices() == std::vector<int>{1}; }))
+        << "pressed at " << x << "," << y << "; node at " << WindowOriginText(*node);
+    ASSERT_TRUE(server->Xdotool(at(x + 20 * scale, y - 10 * scale)));
+    ASSERT_TRUE(DispatchUntil([&] { return bands.GetBand(1)->GetFrequency() > hz; }));
+    ASSERT_TRUE(server->Xdotool(at(x + 60 * scale, y - 30 * scale)));
+    ASSERT_TRUE(DispatchUntil([&] { return bands.GetBand(1)->GetFrequency() > hz * 1.2f; }));
+    ASSERT_TRUE(server->Xdotool("mouseup 1"));
     ASSERT_TRUE(DispatchUntil([&] { return !heard.empty(); }));
     EXPECT_GT(bands.GetBand(1)->GetFrequency(), hz * 1.2f);
     EXPECT_GT(bands.GetBand(1)->GetGain(), db + 1.0f);
