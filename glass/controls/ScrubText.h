@@ -91,7 +91,7 @@ public:
     void RefreshReadout();
     float GetNormalizedPosition() const;
     // The bound parameter; null once it has been destroyed.
-    Controller::FloatParam* GetController() const;
+    ::Controller::FloatParam* GetController() const;
 
     // The inline editor's start text, and what it accepted: a value that reads and differs from
     // the start text (blanks aside) is set and reported.
