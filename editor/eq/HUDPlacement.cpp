@@ -40,7 +40,7 @@ std::pair<float, float> ComputeHUDGaps(const Rodedo::EQBandController* band, con
         const value_range<float> range = band->GetQRange();
         const float q = range.max > range.min
                             ? std::clamp(Glass::FloatScale::ExpScale(10.0f).ToNormalized(band->GetQ(), range), 0.0f, 1.0f)
-                            : 1.0f;
+                            : 0.0f;
         const float span = s[13] < s[12] ? 0.0f : s[13] - s[12];
         const float w = s[12] + (1.0f - q) * span + s[14] + s[9];
         gapX = std::max(gapX, w);

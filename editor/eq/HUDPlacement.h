@@ -42,7 +42,7 @@ struct HUDPlacement {
 // 1 to 6 for codes 1 to 12; any other value is its own base.
 unsigned int HUDPlacementBase(unsigned int code);
 // (gapX, gapY) for the band: the base gaps, and sideways further for a low Q unless the band's Q
-// is disabled. A Q range of equal ends counts as Q at its top (no gap added by it).
+// is disabled. A Q range of equal ends counts as q = 0.
 std::pair<float, float> ComputeHUDGaps(const Rodedo::EQBandController* band, const HUDPlacement::Style& style);
 // The code the record's anchor calls for, from its current code.
 unsigned int ChooseHUDPlacement(const HUDPlacement& record);
