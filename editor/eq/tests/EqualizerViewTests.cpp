@@ -16,6 +16,7 @@
 #include "glass/plot/SpectrumViewServices.h"
 #include "glass/plot/tests/PlotTestSupport.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include "EQDisplayScene.h"
 
@@ -101,7 +102,9 @@ Oracle Evaluate(Display& d, const std::vector<int>& bands, const std::vector<std
         input += Line(filter.sections);
     }
     std::vector<std::string> args{fmt::format("{}", d.instance.rate)};
-    const std::string path = testing::TempDir() + "/eq-display-pixels.raw";
+    // A folder of its own: the rates run as separate processes at the same time.
+    const XqTest::TempFolder folder;
+    const std::string path = folder.Join("eq-display-pixels.raw");
     if (pixels) {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(pixels->data()), static_cast<std::streamsize>(pixels->size() * 4));
@@ -123,7 +126,6 @@ Oracle Evaluate(Display& d, const std::vector<int>& bands, const std::vector<std
     }
     if (pixels)
         o.centres = rows[3 * curves];
-    std::remove(path.c_str());
     return o;
 }
 
