@@ -52,4 +52,18 @@ void HasPropertiesBase::registerProperties(std::vector<std::unique_ptr<PropertyD
     }
 }
 
+void HasPropertiesBase::registerProperties(const Private::PropertyTableEntry* entries, std::size_t count, void* view)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const Private::PropertyTableEntry& entry = entries[i];
+        Util::PropertyDeserializationResult defaultValue = entry.makeDefault();
+        const Util::PropertyHolder::PropertyHandle handle = m_holder->AddProperty(
+            entry.name, entry.typeName, std::move(defaultValue.value), std::move(defaultValue.scratchSpace));
+        if (!handle || !entry.didSet)
+            continue;
+        // Two plain pointers: the slot needs no allocation of its own.
+        handle.record->changed.Connect(m_trackable, [didSet = entry.didSet, view] { didSet(view); });
+    }
+}
+
 } // namespace Glass

@@ -5,6 +5,7 @@
 #include "controller/Trackable.h"
 #include "glass/core/PropertyDefinition.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,6 +17,10 @@
 
 namespace Util {
 class StyleSheet;
+}
+
+namespace Glass::Private {
+struct PropertyTableEntry;
 }
 
 // Where a Glass view meets the property system. Every view with named properties derives, in this
@@ -32,6 +37,13 @@ class StyleSheet;
 // Layout files, style sheets, bindings and code all write the holder; the holder's change signal
 // then runs the tag's did-set handler. UI thread only.
 namespace Glass {
+
+// A tag's name as the holder's key, made once.
+template <class Tag> const XqCore::Private::String& PropertyKeyOf()
+{
+    static const XqCore::Private::String key(PropertyNameOf<Tag>());
+    return key;
+}
 
 class HasPropertiesBase {
 public:
@@ -57,7 +69,7 @@ public:
     {
         using T = typename Tag::ValueType;
         const XqCore::Private::checked_value<T> value =
-            m_holder->GetValue<T>(XqCore::Private::String(PropertyNameOf<Tag>()));
+            m_holder->GetValue<T>(PropertyKeyOf<Tag>());
         if (!value.valid)
             return std::nullopt;
         return value.value;
@@ -73,6 +85,8 @@ public:
     // default) and connects its did-set function with the trackable; runs none of them. A name
     // already present keeps its property and connects nothing. Called by the mixins.
     void registerProperties(std::vector<std::unique_ptr<PropertyDefinitionBase>> definitions);
+    // The same from a class's shared table; each did-set function receives `view`.
+    void registerProperties(const Private::PropertyTableEntry* entries, std::size_t count, void* view);
 
 protected:
     // A new holder of its own ("Class" only).
@@ -89,25 +103,42 @@ private:
 
 namespace Private {
 
-// The did-set function of one tag for one view; it keeps only the plain pointer. A tag that the
-// view has a `didSet` overload for calls it with a fresh tag; a display property then (or only)
-// redraws the view; any other tag gets an empty function.
+// The did-set function of one tag for views of class V, over the view's address: a tag that V has
+// a `didSet` overload for calls it with a fresh tag; a display property then (or only) redraws the
+// view; any other tag has none (kFunction is null).
+template <class V, class Tag> struct DidSetOf {
+    static constexpr bool kHandled = requires(V & v) { v.didSet(Tag{}); };
+    static constexpr bool kDisplay = std::is_base_of_v<DisplayProperty, Tag>;
+    static void Run(void* address)
+    {
+        V* view = static_cast<V*>(address);
+        if constexpr (kHandled)
+            view->didSet(Tag{});
+        if constexpr (kDisplay)
+            view->SetNeedsDisplay();
+    }
+    static constexpr void (*kFunction)(void*) = (kHandled || kDisplay) ? &Run : nullptr;
+};
+
+// The same as a function object that keeps only the plain pointer; empty for a tag without one.
 template <class V, class Tag, class F = std::function<void()>> struct DidSetFactory {
     static F Create(V* view)
     {
-        constexpr bool handled = requires(V & v) { v.didSet(Tag{}); };
-        if constexpr (std::is_base_of_v<DisplayProperty, Tag> && handled)
-            return F([view] {
-                view->didSet(Tag{});
-                view->SetNeedsDisplay();
-            });
-        else if constexpr (std::is_base_of_v<DisplayProperty, Tag>)
-            return F([view] { view->SetNeedsDisplay(); });
-        else if constexpr (handled)
-            return F([view] { view->didSet(Tag{}); });
+        if constexpr (DidSetOf<V, Tag>::kFunction != nullptr)
+            return F([view] { DidSetOf<V, Tag>::Run(view); });
         else
             return F();
     }
+};
+
+// One property of a group as every view of one class registers it, made once per class and
+// shared by all its views: the holder's name and type name, the maker of a fresh default (called
+// for each view, as defaults may own state of their own) and the did-set function, if any.
+struct PropertyTableEntry {
+    XqCore::Private::String name;
+    XqCore::Private::String typeName;
+    Util::PropertyDeserializationResult (*makeDefault)() = nullptr;
+    void (*didSet)(void* view) = nullptr;
 };
 
 } // namespace Private
@@ -119,6 +150,7 @@ template <class V, class List> class HasProperties;
 template <class V, class... Tags> class HasProperties<V, PropertyList<Tags...>> {
 public:
     using Definitions = std::vector<std::unique_ptr<PropertyDefinitionBase>>;
+    using Table = std::array<Private::PropertyTableEntry, sizeof...(Tags)>;
 
     // One definition per tag, last tag first (registration runs in that order), each holding the
     // did-set function made for `view`.
@@ -133,12 +165,25 @@ public:
         return definitions;
     }
 
+    // What MakeDefinitions says, once for the class: the entries in registration order.
+    static const Table& GetTable()
+    {
+        static const Table table = [] {
+            Table made;
+            std::size_t next = sizeof...(Tags);
+            ((made[--next] = makeEntry<Tags>()), ...);
+            return made;
+        }();
+        return table;
+    }
+
 protected:
     // `view` is the object under construction; only its HasPropertiesBase part is used now.
     explicit HasProperties(V* view)
     {
         HasPropertiesBase* base = view;
-        base->registerProperties(MakeDefinitions(view));
+        const Table& table = GetTable();
+        base->registerProperties(table.data(), table.size(), static_cast<void*>(view));
     }
 
 private:
@@ -146,13 +191,19 @@ private:
     {
         return std::make_unique<Tag>(Private::DidSetFactory<V, Tag>::Create(view));
     }
+    template <class Tag> static Private::PropertyTableEntry makeEntry()
+    {
+        const Tag definition;
+        return {XqCore::Private::String(definition.GetName()), XqCore::Private::String(definition.GetTypeName()),
+                [] { return Tag().GetDefaultValue(); }, Private::DidSetOf<V, Tag>::kFunction};
+    }
 };
 
 // Writes a tag's property; the holder's change signal then runs its did-set function. False when
 // the holder lacks the property or holds another type.
 template <class Tag> bool SetProperty(Util::PropertyHolder& holder, typename Tag::ValueType value)
 {
-    return holder.SetValue<typename Tag::ValueType>(XqCore::Private::String(PropertyNameOf<Tag>()), std::move(value));
+    return holder.SetValue<typename Tag::ValueType>(PropertyKeyOf<Tag>(), std::move(value));
 }
 template <class Tag> bool SetProperty(HasPropertiesBase& view, typename Tag::ValueType value)
 {

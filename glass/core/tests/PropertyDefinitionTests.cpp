@@ -1,7 +1,9 @@
 #include "controller/Properties/PropertyHolder.h"
 #include "controller/Properties/PropertySerializer.h"
 #include "controller/Properties/StyleSheet.h"
+#include "glass/core/FlexItemView.h"
 #include "glass/core/HasProperties.h"
+#include "glass/core/Pane.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/ViewProperties.h"
 
@@ -219,6 +221,38 @@ TEST(HasProperties, ListsRegisterLastTagFirstAndANameTakenKeepsItsProperty)
     EXPECT_EQ(holder.GetProperties().size(), 4u);
     EXPECT_TRUE(SetProperty<ProbeProperties::Level>(*probe, 2.0f));
     EXPECT_EQ(Probe::levelRuns, 2);
+}
+
+// A view registers its groups from its classes' shared tables exactly as from the groups'
+// definitions: the same names, type names, value and default types, order and did-set connections.
+TEST(HasProperties, SharedTablesRegisterWhatTheDefinitionsRegister)
+{
+    auto pane = View::Make<Pane>(R(0, 0, 10, 10));
+    struct Bare : HasPropertiesBase {
+    } bare;
+    Pane* view = pane.get();
+    bare.registerProperties(HasProperties<FlexItemView, FlexItemProperties::List>::MakeDefinitions(view));
+    bare.registerProperties(HasProperties<FlexView, FlexContainerProperties::List>::MakeDefinitions(view));
+    bare.registerProperties(HasProperties<LayoutContainer, LayoutContainerProperties::List>::MakeDefinitions(view));
+    bare.registerProperties(HasProperties<Pane, PaneProperties::List>::MakeDefinitions(view));
+    bare.registerProperties(HasProperties<Pane, AccessibilityProperties::List>::MakeDefinitions(view));
+
+    const Util::PropertyHolder& made = *pane->GetPropertyHolder();
+    const Util::PropertyHolder::PropertyMap& expected = bare.GetPropertyHolder()->GetProperties();
+    ASSERT_EQ(made.GetProperties().size(), expected.size());
+    int connected = 0;
+    for (const auto& [name, record] : expected) {
+        const Util::PropertyHolder::PropertyEntry* entry = made.FindProperty(name);
+        ASSERT_NE(entry, nullptr) << name.StdString();
+        const Util::PropertyRecord& got = entry->second;
+        EXPECT_EQ(got.typeName.value, record.typeName.value) << name.StdString();
+        EXPECT_EQ(got.value.type(), record.value.type()) << name.StdString();
+        EXPECT_EQ(got.defaultValue.type(), record.defaultValue.type()) << name.StdString();
+        EXPECT_EQ(got.ordinal, record.ordinal) << name.StdString();
+        EXPECT_EQ(got.changed.RecordCount(), record.changed.RecordCount()) << name.StdString();
+        connected += static_cast<int>(record.changed.RecordCount());
+    }
+    EXPECT_GT(connected, 20) << "the flex and pane properties have did-set functions";
 }
 
 TEST(HasProperties, ADisplayPropertyRedrawsTheWholeViewAndNothingElseDoes)
