@@ -230,6 +230,13 @@ private:
 
 template <class... Args> class Signal;
 
+// Selects a signal whose state is made by its first connection, for the many signals that are
+// seldom connected (a property holder's records): it costs nothing until then, and that first
+// connection allocates.
+struct DeferredSignalState {
+    explicit DeferredSignalState() = default;
+};
+
 // The face handed out to listeners: connect only, no emitting.
 template <class... Args> class Connectable {
 public:
@@ -242,7 +249,7 @@ public:
     // Raw form: a weak lifetime token and the slot.
     Connection Connect(std::weak_ptr<void> tracker, Slot slot)
     {
-        const std::uint64_t id = m_state->Connect(std::move(tracker), std::move(slot));
+        const std::uint64_t id = State().Connect(std::move(tracker), std::move(slot));
         return Connection(std::weak_ptr<xq_signal_detail::SignalInternalsInterface>(m_state), id);
     }
 
@@ -288,7 +295,7 @@ public:
     // without arguments is emitted without this signal's.
     template <class... Other> Connection Connect(Connectable<Other...>& other)
     {
-        auto* target = other.m_state.get();
+        auto* target = &other.State();
         if constexpr (sizeof...(Other) == 0)
             return Connect(std::weak_ptr<void>(other.m_state), Slot([target](Args...) { target->Emit(); }));
         else
@@ -300,7 +307,7 @@ public:
     template <class... Other, class V, class... More>
     Connection Connect(Connectable<Other...>& other, V&& value, More&&... more)
     {
-        auto* target = other.m_state.get();
+        auto* target = &other.State();
         return Connect(
             std::weak_ptr<void>(other.m_state),
             Slot([target, bound = std::make_tuple(std::forward<V>(value), std::forward<More>(more)...)](
@@ -308,12 +315,21 @@ public:
     }
 
     // Diagnostics and tests.
-    bool IsEmitting() const { return m_state->IsEmitting(); }
-    std::size_t RecordCount() const { return m_state->RecordCount(); }
+    bool IsEmitting() const { return m_state && m_state->IsEmitting(); }
+    std::size_t RecordCount() const { return m_state ? m_state->RecordCount() : 0; }
 
 protected:
     Connectable() : m_state(Internals::Create()) {}
+    explicit Connectable(DeferredSignalState) {}
     ~Connectable() = default;
+
+    // Null until the first connection for a deferred signal.
+    Internals& State()
+    {
+        if (!m_state)
+            m_state = Internals::Create();
+        return *m_state;
+    }
 
     std::shared_ptr<Internals> m_state;
 
@@ -324,9 +340,14 @@ private:
 template <class... Args> class Signal : public Connectable<Args...> {
 public:
     Signal() = default;
+    explicit Signal(DeferredSignalState deferred) : Connectable<Args...>(deferred) {}
 
     // Delivers to every live, unblocked slot in order of connection; a nested emission of the same
     // signal is queued and delivered after the running one. A throwing slot ends the emission,
     // drops the queue and propagates; the signal stays usable.
-    void Emit(Args... args) { this->m_state->Emit(args...); }
+    void Emit(Args... args)
+    {
+        if (this->m_state)
+            this->m_state->Emit(args...);
+    }
 };

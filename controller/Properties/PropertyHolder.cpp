@@ -84,6 +84,9 @@ std::vector<PropertyHolder::PropertyEntry*> PropertyHolder::Snapshot()
 PropertyHolder::PropertyHandle PropertyHolder::AddProperty(const String& name, const String& typeName,
                                                            boost::any defaultValue, boost::any scratchSpace)
 {
+    // Without a sheet there is nothing to look up: one hash of the name is enough.
+    if (!m_styleSheet)
+        return InsertProperty(name, typeName, std::move(defaultValue), std::move(scratchSpace));
     if (FindRecord(name))
         return {};
     if (auto style = LookUpStyleSheetValue(name)) {

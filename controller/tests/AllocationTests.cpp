@@ -28,4 +28,32 @@ TEST(Allocation, EmissionAndScalarSetsAllocateNothing)
     EXPECT_EQ(45 + 20, sum);
 }
 
+// A deferred signal costs nothing until its first connection and then behaves as any other: it
+// delivers, forwards and takes forwarded emissions.
+TEST(Allocation, ADeferredSignalAllocatesOnlyWhenFirstConnected)
+{
+    Trackable t;
+    int calls = 0;
+    {
+        XqTest::AllocationCounter counter;
+        Signal<> deferred{DeferredSignalState{}};
+        deferred.Emit();
+        EXPECT_EQ(deferred.RecordCount(), 0u);
+        EXPECT_FALSE(deferred.IsEmitting());
+        EXPECT_EQ(0u, counter.Count());
+    }
+    Signal<> deferred{DeferredSignalState{}};
+    deferred.Connect(t, [&calls] { ++calls; });
+    deferred.Emit();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(deferred.RecordCount(), 1u);
+
+    Signal<> source;
+    Signal<> target{DeferredSignalState{}};
+    source.Connect(target);
+    target.Connect(t, [&calls] { calls += 10; });
+    source.Emit();
+    EXPECT_EQ(calls, 11);
+}
+
 } // namespace

@@ -60,7 +60,9 @@ struct Button::Impl {
     Table<ColorOrGradient> background;
     Table<Color> borderColour;
     Table<Color> textColour;
-    Table<Image> image;
+    // Made when the first image is set: most buttons have none, and without the table the state
+    // stays below the allocator's large-block size, whose requests make it sort every freed block.
+    std::unique_ptr<Table<Image>> image;
     std::optional<std::string> text;
     ButtonTextPosition textPosition = ButtonTextPosition::Left;
     float textImageSpacing = 5.0f;
@@ -144,7 +146,10 @@ void Button::SetTextColor(std::optional<Color> value, const Mode& mode, const St
 
 void Button::SetImage(std::optional<Image> value, const Mode& mode, const State& state)
 {
-    m_impl->image[state.index()][mode.index()] = std::move(value);
+    if (value && !m_impl->image)
+        m_impl->image = std::make_unique<Table<Image>>();
+    if (m_impl->image)
+        (*m_impl->image)[state.index()][mode.index()] = std::move(value);
     UpdateLabel();
 }
 
@@ -165,7 +170,9 @@ std::optional<Color> Button::GetTextColor(const Mode& mode, const State& state) 
 
 std::optional<Image> Button::GetImage(const Mode& mode, const State& state) const
 {
-    return Resolve(m_impl->image, mode.index(), state.index());
+    if (!m_impl->image)
+        return std::nullopt;
+    return Resolve(*m_impl->image, mode.index(), state.index());
 }
 
 void Button::SetText(std::optional<std::string> text)
@@ -341,7 +348,7 @@ void Button::UpdateLabel()
     m_label->SetText(m_impl->text.value_or(std::string()));
     m_label->SetTextColor(Resolve(m_impl->textColour, mode, state).value_or(Color{1.0f, 1.0f, 1.0f, 1.0f}));
     m_label->SetNeedsDisplay();
-    const std::optional<Image> image = Resolve(m_impl->image, mode, state);
+    const std::optional<Image> image = m_impl->image ? Resolve(*m_impl->image, mode, state) : std::nullopt;
     m_image->SetImage(image);
     GetFlex().SetAlignItems(FlexAlignment::Center);
 

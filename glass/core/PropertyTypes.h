@@ -138,7 +138,13 @@ template <class PT> struct OptionalProperty {
     using ValueType = std::optional<typename PT::ValueType>;
     static constexpr std::string_view kEmptyText = "nullopt";
 
-    static std::string TypeName() { return "Optional: " + PT::TypeName(); }
+    // Appended rather than "Optional: " + ...: g++ 12 warns falsely about the inlined concatenation.
+    static std::string TypeName()
+    {
+        std::string name = "Optional: ";
+        name += PT::TypeName();
+        return name;
+    }
     static std::string serialize(const ValueType& value)
     {
         return value ? PT::serialize(*value) : std::string(kEmptyText);

@@ -11,8 +11,6 @@
 #include "platform/flexlayout/FlexLayout.h"
 #include "platform/sysinfo/SystemInfo.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -61,11 +59,16 @@ struct View::Impl {
 
     static std::string UuidText(const Uuid& b)
     {
-        return fmt::format(
-            "{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}"
-            "{:02X}",
-            b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-            b[15]);
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string text;
+        text.reserve(36);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                text.push_back('-');
+            text.push_back(kDigits[b[i] >> 4]);
+            text.push_back(kDigits[b[i] & 0x0F]);
+        }
+        return text;
     }
 
     View& owner;

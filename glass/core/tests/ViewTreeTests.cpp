@@ -386,6 +386,10 @@ TEST(ViewTree, UuidNamesTheBackingView)
     EXPECT_EQ(text[13], '-');
     EXPECT_EQ(text[18], '-');
     EXPECT_EQ(text[23], '-');
+    char whole[37];
+    std::snprintf(whole, sizeof whole, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", u[0], u[1],
+                  u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]);
+    EXPECT_EQ(text, whole);
 }
 
 } // namespace
