@@ -1,13 +1,10 @@
 #include "editor/ValueTreeTool.h"
 
-#include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Context/PluginHost.h"
 #include "PluginCore/Plugin/PluginEditorWindow.h"
 #include "canvas/core/Canvas.h"
 #include "editor/MainPluginWindow.h"
-#include "editor/devtools/KVCToolView.h"
 
-#include <memory>
 #include <utility>
 
 namespace UI {
@@ -25,6 +22,19 @@ private:
 
 } // namespace
 
+std::shared_ptr<Context::ToolWindow> MakeValueTreeToolWindow(Canvas& canvas,
+                                                             std::shared_ptr<XqCore::Private::ConfigFileImpl> settings,
+                                                             GlassAudio::ToolWindowOwner owner)
+{
+    // The tool keeps the canvas while it lives.
+    std::shared_ptr<Canvas> shared = canvas.weak_from_this().lock();
+    if (!shared)
+        return nullptr;
+    auto window = GlassAudio::MakeKVCToolView(Glass::Geometry::RectType<float>(0.0f, 0.0f, 300.0f, 500.0f),
+                                              std::move(shared), std::move(settings), std::move(owner), {});
+    return std::make_shared<ValueTreeToolWindow>(std::move(window));
+}
+
 void InstallValueTreeTool()
 {
     Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
@@ -32,14 +42,7 @@ void InstallValueTreeTool()
         auto* editor = dynamic_cast<MainPluginWindow*>(static_cast<PluginEditorWindow*>(host.GetOpenEditorWindow()));
         if (!canvas || !editor || !editor->GetHostWindow())
             return nullptr;
-        // The canvas is shared by the instance; the tool keeps it while it lives.
-        std::shared_ptr<Canvas> shared = canvas->weak_from_this().lock();
-        if (!shared)
-            return nullptr;
-        auto window = GlassAudio::MakeKVCToolView(Glass::Geometry::RectType<float>(0.0f, 0.0f, 300.0f, 500.0f),
-                                                  std::move(shared), host.GetConfigFile(),
-                                                  editor->GetHostWindow()->GetHandle(), {});
-        return std::make_shared<ValueTreeToolWindow>(std::move(window));
+        return MakeValueTreeToolWindow(*canvas, host.GetConfigFile(), editor->GetHostWindow()->GetHandle());
     };
     Context::InstallContextSubsystems(std::move(subsystems));
 }
