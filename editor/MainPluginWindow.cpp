@@ -389,18 +389,12 @@ void MainPluginWindow::postProcessingActiveChanged(bool active)
 void MainPluginWindow::promptConsoleCommand()
 {
     DSPFrame* frame = GetDSPFrame();
-    Native::PlatformSupportFactoryImpl* platform = Native::GetPlatformSupport();
-    if (!frame || !platform || !m_host)
+    if (!frame || !m_host)
         return;
-    Native::NativeTextEntry entry;
-    entry.parentWindow = m_host->GetHandle();
-    const Point origin = Native::PlatformSupport::GetFrameScreenOrigin(*frame);
-    entry.width = 150;
     // The entry is placed by its centre.
-    entry.position = {origin.x + 100 + 75, origin.y + 10 + 9};
-    const unsigned result = platform->RunNativeTextEntry(entry);
-    if (result != Native::TextEntryCancelled)
-        executeConsoleCommand(entry.text);
+    String line;
+    if (Native::EditTextInPlace(*frame, Point{100 + 75, 10 + 9}, line, 150, {}, 0) != Native::TextEntryCancelled)
+        executeConsoleCommand(line);
 }
 
 std::intptr_t MainPluginWindow::HandleCustomMessage(std::uint32_t code, std::intptr_t value)
