@@ -156,15 +156,8 @@ void AppContext::StartTrackingAnalytics()
     GetStore()->AddHandler([analytics](const boost::any& event, XqBase::State state) { analytics->OnEvent(event, state); });
 
     m_analyticsEnabled = std::make_unique<Controller::BoolParamMemory>(m_analyticsManager->IsEnabled());
-    const std::weak_ptr<XqBase::Store> store = GetStore();
-    m_analyticsEnabled->GetValueChangedSignal().Connect(m_trackableToken.GetToken(), [store](const bool& enabled) {
-        const std::shared_ptr<XqBase::Store> target = store.lock();
-        if (!target)
-            return;
-        if (enabled)
-            target->Dispatch(Analytics::EnableAnalytics{});
-        else
-            target->Dispatch(Analytics::DisableAnalytics{});
+    m_analyticsEnabled->GetValueChangedSignal().Connect(m_trackableToken.GetToken(), [this](const bool& enabled) {
+        PostAnalyticsChoice(enabled);
     });
     if (Controller::KeyValueCodingMap* options = GetOptions())
         options->emplace("analyticsEnabled", ChildOf(m_analyticsEnabled.get()));

@@ -62,15 +62,9 @@ void PlumblineContext::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::Conf
     const PluginHost* host = GetPluginHost();
     const bool analyticsOn = host && host->IsAnalyticsEnabled();
     m_analyticsSwitch = std::make_unique<Controller::BoolParamMemory>(analyticsOn);
-    const std::weak_ptr<XqBase::Store> store = GetStore();
-    m_analyticsSwitch->GetValueChangedSignal().Connect(*this, [this, store](const bool& enabled) {
-        const std::shared_ptr<XqBase::Store> target = store.lock();
-        if (!target || m_followingChoice)
-            return;
-        if (enabled)
-            target->Dispatch(Analytics::EnableAnalytics{});
-        else
-            target->Dispatch(Analytics::DisableAnalytics{});
+    m_analyticsSwitch->GetValueChangedSignal().Connect(*this, [this](const bool& enabled) {
+        if (!m_followingChoice)
+            PostAnalyticsChoice(enabled);
     });
     if (Controller::KeyValueCodingMap* options = GetOptions())
         options->emplace("analyticsEnabled",

@@ -114,6 +114,14 @@ void PlumblineContextBase::PostAction(boost::any action) const
     m_store->DispatchAny(action);
 }
 
+void PlumblineContextBase::PostAnalyticsChoice(bool enabled) const
+{
+    if (enabled)
+        PostAction(Analytics::EnableAnalytics{});
+    else
+        PostAction(Analytics::DisableAnalytics{});
+}
+
 void PlumblineContextBase::OnHostTrackInfoChanged()
 {
     PluginHost* host = GetPluginHost();

@@ -141,6 +141,8 @@ protected:
                          std::shared_ptr<Controller::KeyValueCodingMap> valueMap);
 
     void SetupExtraMetersProcessingEnabled(DSP::DSPSetBase* dspSet);
+    // The user's analytics choice, made on the value tree's switch, to the action store.
+    void PostAnalyticsChoice(bool enabled) const;
     void SetKVCTool(std::function<void()> tool) { m_kvcTool = std::move(tool); }
     void SetKVCToolWindow(std::shared_ptr<ToolWindow> window) { m_kvcToolWindow = std::move(window); }
     // Stops every background task; safe to call again. The product class calls it first thing in

@@ -5,20 +5,13 @@ background."""
 
 import math
 
+from shapes import rounded_rect
+
 TEAL = (9 / 255, 208 / 255, 222 / 255)
 LIGHT = (0.86, 0.88, 0.90)
 MID = (0.55, 0.58, 0.62)
 ROW = (0.16, 0.18, 0.21)
 RED = (0.91, 0.30, 0.27)
-
-
-def _rounded_rect(ctx, x, y, w, h, r):
-    ctx.new_sub_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
 
 
 def _allow_audio_recording(ctx):
@@ -49,13 +42,13 @@ def _allow_audio_recording(ctx):
 
 def _permission_toggle(ctx):
     # A settings row: an app tile, its name as a bar, the switch on at the right.
-    _rounded_rect(ctx, 0.5, 0.5, 279, 47, 8)
+    rounded_rect(ctx, 0.5, 0.5, 279, 47, 8)
     ctx.set_source_rgb(*ROW)
     ctx.fill_preserve()
     ctx.set_source_rgb(*MID)
     ctx.set_line_width(1)
     ctx.stroke()
-    _rounded_rect(ctx, 12, 10, 28, 28, 6)
+    rounded_rect(ctx, 12, 10, 28, 28, 6)
     ctx.set_source_rgb(*TEAL)
     ctx.fill()
     ctx.set_source_rgb(*ROW)
@@ -65,10 +58,10 @@ def _permission_toggle(ctx):
         ctx.move_to(18 + i * 4, 24 - h / 2)
         ctx.line_to(18 + i * 4, 24 + h / 2)
     ctx.stroke()
-    _rounded_rect(ctx, 52, 18, 110, 12, 6)
+    rounded_rect(ctx, 52, 18, 110, 12, 6)
     ctx.set_source_rgb(*MID)
     ctx.fill()
-    _rounded_rect(ctx, 220, 12, 46, 24, 12)
+    rounded_rect(ctx, 220, 12, 46, 24, 12)
     ctx.set_source_rgb(*TEAL)
     ctx.fill()
     ctx.set_source_rgb(1, 1, 1)
@@ -88,7 +81,7 @@ def _error(ctx):
     ctx.fill_preserve()
     ctx.stroke()
     ctx.set_source_rgb(1, 1, 1)
-    _rounded_rect(ctx, 22, 15, 4, 15, 2)
+    rounded_rect(ctx, 22, 15, 4, 15, 2)
     ctx.fill()
     ctx.arc(24, 35, 2.5, 0, 2 * math.pi)
     ctx.fill()
