@@ -394,6 +394,8 @@ void HierarchyBrowser::refreshItemList()
             styleRow(b, menuFont, false, false);
             b.SetImage(impl.folder, M::Normal{}, S::Inactive{});
             b.GetFlex().SetPadding(Glass::FlexEdge::Left, 10.0f);
+            // Room for the chevron, so a long name is truncated before it instead of running under it.
+            b.GetFlex().SetPadding(Glass::FlexEdge::Right, 12.0f + impl.chevron.size.width + 4.0f);
             b.SetTextImageSpacing(5.0f);
             b.UpdateLabel();
             b.SetText(name);

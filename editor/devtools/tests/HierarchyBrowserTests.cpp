@@ -318,6 +318,31 @@ TEST(HierarchyBrowser, FollowsTheDelegatesSelectionAndMarksAModifiedLeaf)
     EXPECT_EQ(List(b), (std::vector<std::string>{"A/", "top"}));
 }
 
+// A long directory name stops short of its chevron, at 1x and in a narrow browser alike.
+TEST(HierarchyBrowser, ALongDirectoryNameEndsBeforeItsChevron)
+{
+    Fixture f;
+    f.provider.directories[""] = Items({"A directory name far too long for the browser's width/", "top"});
+    f.provider.changed.Emit();
+    for (const float width : {150.0f, 300.0f}) {
+        f.browser->SetFrame(View::Rect(0, 0, width, 200));
+        LayOut(f.browser);
+        Glass::Primitive::Button* row = Rows(*f.browser)[0];
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->GetLabel());
+        std::shared_ptr<View> chevron;
+        for (const auto& child : row->GetChildren())
+            if (child != row->GetImageView() && dynamic_cast<Glass::Primitive::ImageView*>(child.get()))
+                chevron = child;
+        ASSERT_TRUE(chevron);
+        const View::Rect label = row->GetLabel()->GetFrame();
+        EXPECT_LE(label.X() + label.Width(), chevron->GetFrame().X()) << "at " << width << " wide";
+        EXPECT_GT(label.Width(), 40.0f);
+        const View::Rect mark = chevron->GetFrame();
+        EXPECT_FLOAT_EQ(mark.X() + mark.Width(), row->GetFrame().Width() - 12.0f) << "at " << width << " wide";
+    }
+}
+
 TEST(HierarchyBrowser, PathsDeeperThanFiveAndFoldersLargerThanTwentyWork)
 {
     Fixture f;
