@@ -973,6 +973,18 @@ protected:
             frame->RunOnce(20);
         user.join();
     }
+    // The line typed, the one tool window transient for the owner once it has the size (0 if not).
+    std::uint32_t OpenTool(std::uint32_t owner, int width, int height)
+    {
+        TypeConsoleLine("kvctool");
+        std::uint32_t tool = 0;
+        EXPECT_TRUE(RunUntil([&] {
+            const std::vector<std::uint32_t> owned = OwnedBy(owner);
+            tool = owned.size() == 1 ? owned[0] : 0;
+            return tool && Size(tool) == std::make_pair(width, height);
+        })) << OwnedBy(owner).size() << " windows owned by the editor's top level";
+        return tool;
+    }
 };
 
 TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor)
@@ -986,13 +998,8 @@ TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor
     ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
 
     // A utility window over the editor's top level (the test's parent), 300 x 500.
-    TypeConsoleLine("kvctool");
-    std::uint32_t tool = 0;
-    ASSERT_TRUE(RunUntil([&] {
-        const std::vector<std::uint32_t> owned = OwnedBy(parent);
-        tool = owned.size() == 1 ? owned[0] : 0;
-        return tool && Size(tool) == std::make_pair(300, 500);
-    })) << OwnedBy(parent).size() << " windows owned by the editor's top level";
+    const std::uint32_t tool = OpenTool(parent, 300, 500);
+    ASSERT_NE(tool, 0u);
     EXPECT_EQ(Words(tool, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM),
               std::vector<std::uint32_t>{Atom("_NET_WM_WINDOW_TYPE_UTILITY")});
     ASSERT_EQ(Origin(tool), std::make_pair(0, 0));
@@ -1064,6 +1071,42 @@ TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
     EXPECT_TRUE(OwnedBy(parent).empty());
+    view->release();
+}
+
+// On a 192 DPI screen the tool is twice the pixels, its halves and rows with it.
+class VST3RealCoreValueTreeToolAt192Dpi : public VST3RealCoreValueTreeTool {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+};
+
+TEST_F(VST3RealCoreValueTreeToolAt192Dpi, TheToolIsDrawnAtTwiceThePixels)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the console gesture is not made";
+    const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] {
+        return Size(editor) == std::make_pair(1600, 1200) && Foreign(parent, 1600, 1200, 32).first > 0;
+    })) << Size(editor).first << " x " << Size(editor).second;
+
+    const std::uint32_t tool = OpenTool(parent, 600, 1000);
+    ASSERT_NE(tool, 0u);
+    EXPECT_TRUE(RunUntil([&] { return PaneEdgeAt(tool, 600, 1000) == 299; })) << PaneEdgeAt(tool, 600, 1000);
+    std::printf("The value-tree tool at scale 2: %s\n", Screenshot("kvctool-root@2x.png", 600, 1000).c_str());
+
+    // "dsp", then "EQ": rows of 36 pixels below a header of 66.
+    const std::vector<std::uint32_t> root = Pixels(tool, 600, 1000);
+    ASSERT_EQ(Xdotool("mousemove 80 " + std::to_string(2 * (42 + 18 * 4)) + " click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Pixels(tool, 600, 1000) != root; }));
+    const std::vector<std::uint32_t> dsp = Pixels(tool, 600, 1000);
+    ASSERT_EQ(Xdotool("mousemove 80 " + std::to_string(2 * (42 + 18 * 4)) + " click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Pixels(tool, 600, 1000) != dsp; }));
+    std::printf("The EQ element at scale 2: %s\n", Screenshot("kvctool-eq@2x.png", 600, 1000).c_str());
+
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
 }
 
