@@ -28,6 +28,10 @@ HierarchySelectionDelegate::~HierarchySelectionDelegate() = default;
 
 namespace {
 
+// The list's scroll handle: its width and its distance from the pane's right edge.
+constexpr float kHandleWidth = 4.0f;
+constexpr float kHandleMargin = 3.0f;
+
 namespace HBP = HierarchyBrowserProperties;
 namespace BP = Glass::ButtonProperties;
 using Glass::Color;
@@ -158,10 +162,10 @@ void HierarchyBrowser::Init()
     impl.scrollView = Glass::View::Make<Glass::ScrollView>(Detail::kPlaceholder);
     impl.scrollView->SetContentView(impl.content);
     impl.scrollView->GetFlex().SetFlexGrow(1.0f);
-    Glass::SetProperty<Glass::ScrollViewProperties::HandleWidth>(*impl.scrollView, 4.0f);
+    Glass::SetProperty<Glass::ScrollViewProperties::HandleWidth>(*impl.scrollView, kHandleWidth);
     Glass::SetProperty<Glass::ScrollViewProperties::HandleColor>(*impl.scrollView,
                                                                 GetPropertyValue<HBP::ScrollBarColor>());
-    Glass::SetProperty<Glass::ScrollViewProperties::HandleMargin>(*impl.scrollView, 3.0f);
+    Glass::SetProperty<Glass::ScrollViewProperties::HandleMargin>(*impl.scrollView, kHandleMargin);
     // A new directory is shown from its start.
     (void)impl.currentPath.GetValueChangedSignal().Connect(tracker, [this](const DirectoryPath&) {
         Glass::ScrollView& scroll = *m_impl->scrollView;
@@ -378,6 +382,8 @@ void HierarchyBrowser::refreshItemList()
             b.SetToolTip(fmt::format("Selects {}.", text));
             styleRow(b, font, isSelected, showModified);
             b.GetFlex().SetPadding(Glass::FlexEdge::Left, impl.folder.size.width + 10.0f + 5.0f);
+            // A long folder shows the scroll handle over the rows' right end; names stop before it.
+            b.GetFlex().SetPadding(Glass::FlexEdge::Right, kHandleWidth + kHandleMargin + 2.0f);
             if (!isSelected || modified) {
                 PrimitiveButton::Handlers handlers;
                 handlers.onClick = [this, leafPath = std::move(leafPath)] {

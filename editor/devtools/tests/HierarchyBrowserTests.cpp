@@ -343,6 +343,26 @@ TEST(HierarchyBrowser, ALongDirectoryNameEndsBeforeItsChevron)
     }
 }
 
+// In a folder longer than the pane, a long leaf name stops short of the scroll handle (4 wide, 3
+// from the edge).
+TEST(HierarchyBrowser, ALongLeafNameEndsBeforeTheScrollHandle)
+{
+    Fixture f;
+    ItemList many = Items({"A leaf name far too long for the browser's width"});
+    for (int i = 0; i < 30; ++i)
+        many.emplace_back(Leaf{"item " + std::to_string(i)});
+    f.provider.directories[""] = many;
+    f.provider.changed.Emit();
+    f.browser->SetFrame(View::Rect(0, 0, 150, 200));
+    LayOut(f.browser);
+    Glass::Primitive::Button* row = Rows(*f.browser)[0];
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->GetLabel());
+    const View::Rect label = row->GetLabel()->GetFrame();
+    EXPECT_LE(label.X() + label.Width(), f.browser->GetScrollView()->GetFrame().Width() - 4.0f - 3.0f);
+    EXPECT_GT(label.Width(), 40.0f);
+}
+
 TEST(HierarchyBrowser, PathsDeeperThanFiveAndFoldersLargerThanTwentyWork)
 {
     Fixture f;
