@@ -350,6 +350,8 @@ void HierarchyBrowser::refreshItemList()
         flex.SetAlignItems(Glass::FlexAlignment::Baseline);
         row.SetFont(font);
         row.SetTextTruncation(Glass::TextTruncationMode::EllipsizeEnd);
+        // A truncated name is narrower than its label; centred, it would start right of the others.
+        row.GetLabel()->SetAlignment(Glass::Alignment::LEFT);
         flex.SetHeight(itemHeight);
         row.SetCornerRadius(Glass::Private::Float4Dim(0.0f));
         for (const M& mode : AllModes())

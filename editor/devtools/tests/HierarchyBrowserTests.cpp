@@ -363,6 +363,44 @@ TEST(HierarchyBrowser, ALongLeafNameEndsBeforeTheScrollHandle)
     EXPECT_GT(label.Width(), 40.0f);
 }
 
+// A truncated name starts where the names above and below it start: drawn, each row's first lit
+// column is the same (the names all begin with "A").
+TEST(HierarchyBrowser, ATruncatedNameStartsInLineWithTheOthers)
+{
+    Fixture f;
+    f.provider.directories[""] = Items({"A", "A leaf name far too long for the browser's width", "A"});
+    f.provider.changed.Emit();
+    f.browser->SetFrame(View::Rect(0, 0, 150, 200));
+    LayOut(f.browser);
+    UI::BaseMemoryDrawContext target{XqCore::Private::String("browser")};
+    target.Resize({150, 200}, 1.0f);
+    target.FillRect({0, 149, 0, 199}, UI::DrawContext::DrawMode::Fill, 0xFF000000u, 255);
+    UI::DrawWindow(target, f.browser->GetBackingView());
+    const auto& pixels = *target.GetBuffer();
+    const auto lit = [&](int x, int y) {
+        const std::uint32_t p = pixels.bits[static_cast<std::size_t>(y) * pixels.stride + static_cast<std::size_t>(x)];
+        return (p & 0xFF) > 0x80;
+    };
+    // The list's first ink below the header, then one row every 18 points.
+    int top = -1;
+    for (int y = 34; y < 200 && top < 0; ++y)
+        for (int x = 2; x < 140 && top < 0; ++x)
+            if (lit(x, y))
+                top = y;
+    ASSERT_GE(top, 0);
+    std::vector<int> starts;
+    for (int row = 0; row < 3; ++row) {
+        int start = -1;
+        for (int x = 2; x < 140 && start < 0; ++x)
+            for (int y = top - 2 + 18 * row; y < top + 14 + 18 * row && start < 0; ++y)
+                if (lit(x, y))
+                    start = x;
+        starts.push_back(start);
+    }
+    EXPECT_EQ(starts[1], starts[0]);
+    EXPECT_EQ(starts[2], starts[0]);
+}
+
 TEST(HierarchyBrowser, PathsDeeperThanFiveAndFoldersLargerThanTwentyWork)
 {
     Fixture f;
