@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor in the host's plug-in window is painted wherever it shows: the window, partly off the
 # screen, is grown so that more of it lies off the screen, then moved wholly onto it; every pixel
-# of the editor must then show its background, but for its resize grip in the bottom-right corner.
+# of the editor must then show its background, but for its resize grip in the bottom-right corner
+# and the target pane along its left.
 # At 100 DPI, between the window scale of 1 and 2.
 # Usage: editor.sh BUILD_DIR. Exits 77 (skipped) without the host's GUI, Xvfb or xdotool.
 set -uo pipefail
@@ -28,6 +29,7 @@ display, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
 pixels = np.asarray(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB"))
 outside = np.ones((h, w), dtype=bool)
 outside[-40:, -40:] = False  # the grip, 16 units square, at any scale up to 2.5
+outside[:, :260] = False  # the target pane and its margins, 230 units, at this scale with rounding
 print(int((np.all(pixels == (0x1E, 0x21, 0x27), axis=2) & outside).sum()), int(outside.sum()))
 PY
 }
