@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XqBase/common/Enum.h"
+#include "dsp/eq/EQViewGrid.h"
 
 // Named enumerations of the views (rulers, curves, spectra, equalizer display, keys), read by
 // property editors, style sheets and value trees.
@@ -33,5 +34,5 @@ XQ_ENUM(EQShapeMenuShape, int, Bell, Proportional_Q, Vintage_Bell, Band_Shelf, A
 XQ_ENUM(PhaseHandling, int, UsePhase, IgnorePhase);
 XQ_ENUM(EQViewVisibility, int, Show, Hide);
 XQ_ENUM(EQNodeClickAction, int, BandSolo, SetToDefault);
-XQ_ENUM(EQNodeArrowState, int, Up, UpDisabled, Down, DownDisabled, Hidden);
+// EQNodeArrowState is the engines' own (dsp/eq/EQViewGrid.h): one enumeration of that name.
 XQ_ENUM(HUDEdge, int, Bottom, Left, Right, Top);

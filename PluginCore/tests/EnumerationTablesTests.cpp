@@ -63,7 +63,7 @@ TEST(EnumerationTablesTest, TablesHoldTheMembersInOrder)
         {Joined<PhaseHandling>(), "UsePhase,IgnorePhase,"},
         {Joined<EQViewVisibility>(), "Show,Hide,"},
         {Joined<EQNodeClickAction>(), "BandSolo,SetToDefault,"},
-        {Joined<EQNodeArrowState>(), "Up,UpDisabled,Down,DownDisabled,Hidden,"},
+        {Joined<EQNodeArrowState::_enumerated>(), "Up,UpDisabled,Down,DownDisabled,Hidden,"},
         {Joined<HUDEdge>(), "Bottom,Left,Right,Top,"},
         {Joined<TaskProgress>(), "FUTURE,WORKING,DONE,"},
         {Joined<CaptureResetMode>(), "PreserveLearnedState,ClearLearnedState,"},
