@@ -191,12 +191,139 @@ struct Band {
 constexpr int kMaskRows = 4;
 constexpr int kMaskColumns = 2;
 
+// Device pixels of a shape's box that its outline can reach, as tiles of kTileWidth pixels per row.
+// A stroke reaches only tiles near its segments; a fill's coverage in a row lies between the
+// leftmost and rightmost segment that crosses the row, so that span is marked whole. Mask rows are
+// cleared, averaged and mapped only in marked tiles; the rest of the box has no coverage.
+constexpr int kTileShift = 4;
+
+struct TouchedTiles {
+    int width = 0, height = 0, words = 0;
+    std::vector<std::uint64_t> bits;
+
+    bool Test(int y, int tile) const
+    {
+        return (bits[static_cast<std::size_t>(y * words + (tile >> 6))] >> (tile & 63)) & 1u;
+    }
+    void Mark(int y, int t1, int t2) // tiles t1..t2 inclusive
+    {
+        std::uint64_t* row = bits.data() + static_cast<std::ptrdiff_t>(y) * words;
+        for (int t = t1; t <= t2; ++t)
+            row[t >> 6] |= std::uint64_t{1} << (t & 63);
+    }
+    // Runs of marked tiles of row y as device pixel ranges [from, to) within the box.
+    template <class F> void ForEachRun(int y, F f) const
+    {
+        const int tiles = (width + (1 << kTileShift) - 1) >> kTileShift;
+        int t = 0;
+        while (t < tiles) {
+            while (t < tiles && !Test(y, t))
+                ++t;
+            const int start = t;
+            while (t < tiles && Test(y, t))
+                ++t;
+            if (t > start)
+                f(start << kTileShift, std::min(width, t << kTileShift));
+        }
+    }
+};
+
+// Marks the tiles within `pad` device pixels of every segment of the flattened path (user space,
+// mapped by `toDevice` into the box). False when the path cannot be read; nothing is then known.
+bool MarkTouched(cairo_t* cr, const Matrix& toDevice, double pad, bool fill, TouchedTiles& touched)
+{
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    if (!path || path->status != CAIRO_STATUS_SUCCESS) {
+        cairo_path_destroy(path);
+        return false;
+    }
+    const int tiles = (touched.width + (1 << kTileShift) - 1) >> kTileShift;
+    touched.words = (tiles + 63) / 64;
+    touched.bits.assign(static_cast<std::size_t>(touched.words) * static_cast<std::size_t>(touched.height), 0);
+    bool finite = true;
+    const auto segment = [&](Point a, Point b) {
+        if (!Finite(a) || !Finite(b)) {
+            finite = false;
+            return;
+        }
+        const double x1 = std::min(a.x, b.x) - pad, x2 = std::max(a.x, b.x) + pad;
+        const double y1 = std::min(a.y, b.y) - pad, y2 = std::max(a.y, b.y) + pad;
+        if (x2 < 0.0 || y2 < 0.0 || x1 >= touched.width || y1 >= touched.height)
+            return;
+        const int tx1 = static_cast<int>(std::max(0.0, std::floor(x1))) >> kTileShift;
+        const int tx2 = static_cast<int>(std::min<double>(touched.width - 1, std::floor(x2))) >> kTileShift;
+        const int ty1 = static_cast<int>(std::max(0.0, std::floor(y1)));
+        const int ty2 = static_cast<int>(std::min<double>(touched.height - 1, std::floor(y2)));
+        for (int y = ty1; y <= ty2; ++y)
+            touched.Mark(y, tx1, tx2);
+    };
+    Point start{}, last{};
+    bool open = false;
+    const auto closeFigure = [&] {
+        if (open && fill)
+            segment(last, start);
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& d = path->data[i];
+        switch (d.header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            closeFigure();
+            start = last = toDevice.Map({float(path->data[i + 1].point.x), float(path->data[i + 1].point.y)});
+            segment(start, start);
+            open = true;
+            break;
+        case CAIRO_PATH_LINE_TO: {
+            const Point p = toDevice.Map({float(path->data[i + 1].point.x), float(path->data[i + 1].point.y)});
+            segment(last, p);
+            last = p;
+            break;
+        }
+        case CAIRO_PATH_CLOSE_PATH:
+            segment(last, start);
+            last = start;
+            break;
+        default: // no curves in a flattened path
+            finite = false;
+            break;
+        }
+    }
+    closeFigure();
+    cairo_path_destroy(path);
+    if (!finite)
+        return false;
+    if (fill)
+        for (int y = 0; y < touched.height; ++y) {
+            int first = -1, lastTile = -1;
+            for (int t = 0; t < tiles; ++t)
+                if (touched.Test(y, t)) {
+                    if (first < 0)
+                        first = t;
+                    lastTile = t;
+                }
+            if (first >= 0)
+                touched.Mark(y, first, lastTile);
+        }
+    return true;
+}
+
 // The coverage of the bands, each device pixel averaged from rows × columns samples of Cairo's
 // coverage and mapped through the table, into `data` (A8, `stride` bytes a row).
 void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Matrix& toMask, int width, int height,
                    int stride, int rows, int columns, const std::array<Band, 4>& bands, bool split,
-                   const std::array<std::uint8_t, 256>& table, unsigned char* data)
+                   const std::array<std::uint8_t, 256>& table, const TouchedTiles* touched, unsigned char* data)
 {
+    // The device pixel ranges of row y within band n that may hold coverage.
+    const auto forEachRange = [touched](const Band& n, int y, auto f) {
+        if (!touched) {
+            f(n.u1, n.u2);
+            return;
+        }
+        touched->ForEachRun(y, [&](int from, int to) {
+            from = std::max(from, n.u1), to = std::min(to, n.u2);
+            if (to > from)
+                f(from, to);
+        });
+    };
     // Reused from shape to shape: fresh surfaces cost a page-faulted, cleared allocation each. The
     // fine mask is left uninitialised so that pages of a settled middle are never touched.
     thread_local std::unique_ptr<unsigned char[]> tallData;
@@ -211,9 +338,12 @@ void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Ma
     unsigned char* tallPixels = tallData.get();
     for (const Band& n : bands)
         if (n.u2 > n.u1)
-            for (int y = n.v1 * rows; y < n.v2 * rows; ++y)
-                std::memset(tallPixels + static_cast<std::ptrdiff_t>(y) * tallStride + n.u1 * columns, 0,
-                            static_cast<std::size_t>((n.u2 - n.u1) * columns));
+            for (int y = n.v1; y < n.v2; ++y)
+                forEachRange(n, y, [&](int from, int to) {
+                    for (int k = 0; k < rows; ++k)
+                        std::memset(tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + from * columns,
+                                    0, static_cast<std::size_t>((to - from) * columns));
+                });
     cairo_surface_t* tall =
         cairo_image_surface_create_for_data(tallPixels, CAIRO_FORMAT_A8, width * columns, height * rows, tallStride);
     cairo_t* mcr = cairo_create(tall);
@@ -239,27 +369,33 @@ void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Ma
         if (bw <= 0)
             continue;
         sums.resize(static_cast<std::size_t>(bw));
+        std::uint16_t* sum = sums.data();
         for (int y = n.v1; y < n.v2; ++y) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int k = 0; k < rows; ++k) {
-                const unsigned char* row = tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + n.u1 * columns;
-                if (columns == kMaskColumns)
-                    for (int x = 0; x < bw; ++x)
-                        sums[static_cast<std::size_t>(x)] =
-                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[2 * x] + row[2 * x + 1]);
+            unsigned char* outRow = data + static_cast<std::ptrdiff_t>(y) * stride;
+            if (touched)
+                std::memset(outRow + n.u1, table[0], static_cast<std::size_t>(bw));
+            forEachRange(n, y, [&](int from, int to) {
+                const int count = to - from;
+                std::fill_n(sum, count, std::uint16_t{0});
+                for (int k = 0; k < rows; ++k) {
+                    const unsigned char* row =
+                        tallPixels + static_cast<std::ptrdiff_t>(y * rows + k) * tallStride + from * columns;
+                    if (columns == kMaskColumns)
+                        for (int x = 0; x < count; ++x)
+                            sum[x] = static_cast<std::uint16_t>(sum[x] + row[2 * x] + row[2 * x + 1]);
+                    else
+                        for (int x = 0; x < count; ++x)
+                            sum[x] = static_cast<std::uint16_t>(sum[x] + row[x]);
+                }
+                unsigned char* out = outRow + from;
+                if (rows == kMaskRows)
+                    for (int x = 0; x < count; ++x)
+                        out[x] = table[static_cast<std::size_t>((sum[x] + kMaskRows * kMaskColumns / 2) /
+                                                                (kMaskRows * kMaskColumns))];
                 else
-                    for (int x = 0; x < bw; ++x)
-                        sums[static_cast<std::size_t>(x)] =
-                            static_cast<std::uint16_t>(sums[static_cast<std::size_t>(x)] + row[x]);
-            }
-            unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride + n.u1;
-            if (rows == kMaskRows)
-                for (int x = 0; x < bw; ++x)
-                    out[x] = table[static_cast<std::size_t>(
-                        (sums[static_cast<std::size_t>(x)] + kMaskRows * kMaskColumns / 2) / (kMaskRows * kMaskColumns))];
-            else
-                for (int x = 0; x < bw; ++x)
-                    out[x] = table[sums[static_cast<std::size_t>(x)]];
+                    for (int x = 0; x < count; ++x)
+                        out[x] = table[sum[x]];
+            });
         }
     }
 }
@@ -741,8 +877,19 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
     const unsigned char* data = cached;
     if (!data) {
         maskData.resize(maskSize);
+        // A shape whose middle is not settled is cleared and averaged only where its outline reaches.
+        thread_local TouchedTiles touched;
+        touched.width = width;
+        touched.height = height;
+        bool known = false;
+        if (!split) {
+            cairo_new_path(cr);
+            build(cr);
+            known = MarkTouched(cr, Matrix::Translate(-bx, -by).Concat(m_matrix), pad, fill, touched);
+            cairo_new_path(cr);
+        }
         RasteriseMask(paint, build, fill, toMask, width, height, stride, rows, columns, bands, split, table,
-                      maskData.data());
+                      known ? &touched : nullptr, maskData.data());
         // The middle is read where the whole mask is laid (a small or a gradient fill), and may be
         // read later from a kept mask.
         const bool keep = cacheable && cache.Keeps(maskSize);
