@@ -206,6 +206,145 @@ TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
     }
 }
 
+// Paths are cleared and averaged only where their outline reaches: the coverage must be that of
+// the whole box, here pycairo's 2 × 4 finer mask of the entire canvas averaged back, byte for byte.
+// The cases reach far from their points (miter spikes, square caps, hairlines, dashes) or cover
+// wide spans far from any edge (a star, a U-shaped fill, a curved fill).
+TEST(Draw2DCanvas, AntiAliasedPathsGiveTheWholeBoxCoverage)
+{
+    struct Case {
+        bool stroke;
+        float width;
+        int cap; // Butt, Round, Square
+        float dashOn, dashOff;
+        float scale, tx, ty;
+        Draw2D::Path path;
+        std::vector<float> verbs; // 0 move, 1 line, 2 cubic, 3 close, each with its points
+    };
+    std::vector<Case> cases;
+    const auto add = [&](bool stroke, float width, int cap, float on, float off, float scale, float tx, float ty,
+                         const std::function<void(Case&)>& build) {
+        Case c{stroke, width, cap, on, off, scale, tx, ty, {}, {}};
+        build(c);
+        cases.push_back(std::move(c));
+    };
+    const auto move = [](Case& c, Point p) { c.path.MoveTo(p), c.verbs.insert(c.verbs.end(), {0, p.x, p.y}); };
+    const auto line = [](Case& c, Point p) { c.path.LineTo(p), c.verbs.insert(c.verbs.end(), {1, p.x, p.y}); };
+    const auto wave = [&](Case& c, float amplitude, float period) {
+        for (int i = 0; i <= 400; ++i) {
+            const float x = 4.0f + i * 0.73f;
+            const Point p{x, 60.0f + amplitude * std::sin(x / period) * std::cos(x / 71.0f)};
+            i == 0 ? move(c, p) : line(c, p);
+        }
+    };
+    add(true, 1.5f, 0, 0, 0, 1, 0, 0, [&](Case& c) { wave(c, 45, 9); });
+    add(true, 1.5f, 0, 0, 0, 0.5f, 13.25f, 7.5f, [&](Case& c) { wave(c, 80, 5); });
+    add(true, 1.5f, 0, 2, 2, 1, 0.5f, 0, [&](Case& c) { wave(c, 40, 13); });
+    add(true, 0.0f, 0, 0, 0, 2, -150, -30, [&](Case& c) { wave(c, 30, 6); });
+    add(true, 6.0f, 0, 0, 0, 1, 0, 0, [&](Case& c) { // miter spikes out to the limit
+        for (int i = 0; i < 12; ++i)
+            i == 0 ? move(c, {20.0f, 30.0f}) : line(c, {20.0f + i * 22.0f, i % 2 ? 95.0f : 30.0f - i});
+    });
+    add(true, 8.0f, 2, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {40, 20}), line(c, {42.5f, 100}); });
+    add(true, 8.0f, 1, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {250, 60}), line(c, {250, 60}); });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // a self-crossing star
+        for (int i = 0; i < 32; ++i) {
+            const double a = i * 2 * M_PI / 32 * 13;
+            const Point p{static_cast<float>(150 + 110 * std::cos(a)), static_cast<float>(60 + 55 * std::sin(a))};
+            i == 0 ? move(c, p) : line(c, p);
+        }
+        c.path.Close(), c.verbs.push_back(3);
+    });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // U-shaped: rows cross the outline four times
+        for (const Point p : {Point{10.3f, 5.5f}, Point{30.7f, 5.5f}, Point{30.7f, 90.2f}, Point{270.1f, 90.2f},
+                              Point{270.1f, 5.5f}, Point{290.6f, 5.5f}, Point{290.6f, 114.5f}, Point{10.3f, 114.5f}})
+            p.x == 10.3f && p.y == 5.5f ? move(c, p) : line(c, p);
+    });
+    add(false, 0, 0, 0, 0, 1.5f, 0, 0, [&](Case& c) { // curved, open (closed by the fill)
+        move(c, {5, 70});
+        c.path.CubicTo({60, -40}, {140, 160}, {195, 10});
+        c.verbs.insert(c.verbs.end(), {2, 60, -40, 140, 160, 195, 10});
+        line(c, {195, 75});
+    });
+
+    constexpr int W = 300, H = 120;
+    std::ostringstream input;
+    std::vector<std::vector<std::uint32_t>> drawn;
+    for (const Case& c : cases) {
+        Pixels px(W, H);
+        auto canvas = px.MakeCanvas();
+        canvas->Translate(c.tx, c.ty);
+        canvas->Scale(c.scale, c.scale);
+        Paint p = c.stroke ? Stroke(0xFFFFFFFFu, c.width) : Fill(0xFFFFFFFFu, true);
+        p.cap = static_cast<Draw2D::Cap>(c.cap);
+        if (c.dashOn > 0)
+            p.dashes = {c.dashOn, c.dashOff};
+        canvas->DrawPath(c.path, p);
+        EXPECT_GT(px.NonZero(), 40);
+        drawn.push_back(px.data);
+        char header[160];
+        std::snprintf(header, sizeof header, "%d %.9g %d %.9g %.9g %.9g %.9g %.9g", c.stroke ? 1 : 0, c.width, c.cap,
+                      c.dashOn, c.dashOff, c.scale, c.tx, c.ty);
+        input << header;
+        for (float v : c.verbs) {
+            std::snprintf(header, sizeof header, " %.9g", v);
+            input << header;
+        }
+        input << "\n";
+    }
+    const std::string script = std::string(XqTest::kNumpyPrelude) +
+                               "import cairo\n"
+                               "W, H = " + std::to_string(W) + ", " + std::to_string(H) + "\n"
+                               "for c in L:\n"
+                               "    c = [float(np.float32(x)) for x in c]  # the kit's points are single precision\n"
+                               "    def lay(cr):\n"
+                               "        v = list(c[8:]); i = 0\n"
+                               "        while i < len(v):\n"
+                               "            k = int(v[i])\n"
+                               "            if k == 0: cr.move_to(v[i+1], v[i+2]); i += 3\n"
+                               "            elif k == 1: cr.line_to(v[i+1], v[i+2]); i += 3\n"
+                               "            elif k == 2: cr.curve_to(*v[i+1:i+7]); i += 7\n"
+                               "            else: cr.close_path(); i += 1\n"
+                               // The mask's box as the kit places it: its fine grid starts on a device pixel of the box.
+                               "    probe = cairo.Context(cairo.ImageSurface(cairo.FORMAT_A8, 1, 1)); probe.set_tolerance(0.02)\n"
+                               "    probe.translate(c[6], c[7]); probe.scale(c[5], c[5]); lay(probe)\n"
+                               "    x1, y1, x2, y2 = probe.path_extents()\n"
+                               "    pad = 2.0 + ((c[1] * c[5] if c[1] > 0 else 1.0) * 2 + 2 if c[0] else 0)\n"
+                               "    bx = max(0, int(np.floor(float(np.float32(x1 * c[5] + c[6])) - pad)))\n"
+                               "    by = max(0, int(np.floor(float(np.float32(y1 * c[5] + c[7])) - pad)))\n"
+                               "    s = cairo.ImageSurface(cairo.FORMAT_A8, W * 2, H * 4)\n"
+                               "    cr = cairo.Context(s); cr.set_tolerance(0.02)\n"
+                               "    cr.set_antialias(cairo.ANTIALIAS_GRAY)\n"
+                               "    cr.scale(2, 4); cr.translate(-bx, -by); cr.translate(c[6], c[7]); cr.scale(c[5], c[5])\n"
+                               "    lay(cr)\n"
+                               "    if c[0]:\n"
+                               "        cr.set_line_cap([cairo.LINE_CAP_BUTT, cairo.LINE_CAP_ROUND, cairo.LINE_CAP_SQUARE][int(c[2])])\n"
+                               "        cr.set_line_join(cairo.LINE_JOIN_MITER); cr.set_miter_limit(4)\n"
+                               "        if c[3] > 0: cr.set_dash([c[3], c[4]], 0)\n"
+                               "        if c[1] > 0: cr.set_line_width(c[1])\n"
+                               "        else: cr.set_matrix(cairo.Matrix(2, 0, 0, 4, 0, 0)); cr.set_line_width(1)\n"
+                               "        cr.stroke()\n"
+                               "    else:\n"
+                               "        cr.set_fill_rule(cairo.FILL_RULE_WINDING); cr.fill()\n"
+                               "    s.flush()\n"
+                               "    a = np.frombuffer(s.get_data(), np.uint8).reshape(H * 4, s.get_stride())[:, :W * 2]\n"
+                               "    a = a.astype(int).reshape(H, 4, W, 2).sum(axis=(1, 3))\n"
+                               "    full = np.zeros((H, W), int); full[by:, bx:] = ((a + 4) // 8)[:H - by, :W - bx]\n"
+                               "    out(full)\n";
+    const std::vector<std::vector<double>> want = XqTest::RunNumberOracleLines(script, input.str());
+    ASSERT_EQ(want.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        ASSERT_EQ(want[k].size(), static_cast<std::size_t>(W * H)) << k;
+        int differing = 0, worst = 0;
+        for (int i = 0; i < W * H; ++i) {
+            const int d = std::abs(static_cast<int>(drawn[k][i] >> 24) - static_cast<int>(want[k][i]));
+            differing += d != 0;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(differing, 0) << "case " << k << ", worst " << worst;
+    }
+}
+
 TEST(Draw2DCanvas, CoverageGammaMapsThePlainCoverage)
 {
     // The gamma table against Python's own rounding of 255 (i/255)^g.
