@@ -370,6 +370,9 @@ void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Ma
             continue;
         sums.resize(static_cast<std::size_t>(bw));
         std::uint16_t* sum = sums.data();
+        // Without a gamma the table is the identity: the averages are stored as they are.
+        static const std::array<std::uint8_t, 256> identity = GammaTable(1.0f);
+        const bool plain = table == identity;
         for (int y = n.v1; y < n.v2; ++y) {
             unsigned char* outRow = data + static_cast<std::ptrdiff_t>(y) * stride;
             if (touched)
@@ -388,7 +391,11 @@ void RasteriseMask(const Paint& paint, const Builder& build, bool fill, const Ma
                             sum[x] = static_cast<std::uint16_t>(sum[x] + row[x]);
                 }
                 unsigned char* out = outRow + from;
-                if (rows == kMaskRows)
+                if (rows == kMaskRows && plain)
+                    for (int x = 0; x < count; ++x)
+                        out[x] = static_cast<unsigned char>((sum[x] + kMaskRows * kMaskColumns / 2) /
+                                                            (kMaskRows * kMaskColumns));
+                else if (rows == kMaskRows)
                     for (int x = 0; x < count; ++x)
                         out[x] = table[static_cast<std::size_t>((sum[x] + kMaskRows * kMaskColumns / 2) /
                                                                 (kMaskRows * kMaskColumns))];
