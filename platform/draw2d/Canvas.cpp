@@ -191,7 +191,7 @@ struct Band {
 constexpr int kMaskRows = 4;
 constexpr int kMaskColumns = 2;
 
-// Device pixels of a shape's box that its outline can reach, as tiles of kTileWidth pixels per row.
+// Device pixels of a shape's box that its outline can reach, as tiles of 16 pixels per row.
 // A stroke reaches only tiles near its segments; a fill's coverage in a row lies between the
 // leftmost and rightmost segment that crosses the row, so that span is marked whole. Mask rows are
 // cleared, averaged and mapped only in marked tiles; the rest of the box has no coverage.
@@ -248,10 +248,13 @@ bool MarkTouched(cairo_t* cr, const Matrix& toDevice, double pad, bool fill, Tou
         }
         const double x1 = std::min(a.x, b.x) - pad, x2 = std::max(a.x, b.x) + pad;
         const double y1 = std::min(a.y, b.y) - pad, y2 = std::max(a.y, b.y) + pad;
-        if (x2 < 0.0 || y2 < 0.0 || x1 >= touched.width || y1 >= touched.height)
+        // A fill's edge beside the box still bounds the covered span of its rows: it marks the
+        // nearest tile.
+        if (y2 < 0.0 || y1 >= touched.height || (!fill && (x2 < 0.0 || x1 >= touched.width)))
             return;
-        const int tx1 = static_cast<int>(std::max(0.0, std::floor(x1))) >> kTileShift;
-        const int tx2 = static_cast<int>(std::min<double>(touched.width - 1, std::floor(x2))) >> kTileShift;
+        const double right = touched.width - 1;
+        const int tx1 = static_cast<int>(std::clamp(std::floor(x1), 0.0, right)) >> kTileShift;
+        const int tx2 = static_cast<int>(std::clamp(std::floor(x2), 0.0, right)) >> kTileShift;
         const int ty1 = static_cast<int>(std::max(0.0, std::floor(y1)));
         const int ty2 = static_cast<int>(std::min<double>(touched.height - 1, std::floor(y2)));
         for (int y = ty1; y <= ty2; ++y)

@@ -260,6 +260,12 @@ TEST(Draw2DCanvas, AntiAliasedPathsGiveTheWholeBoxCoverage)
                               Point{270.1f, 5.5f}, Point{290.6f, 5.5f}, Point{290.6f, 114.5f}, Point{10.3f, 114.5f}})
             p.x == 10.3f && p.y == 5.5f ? move(c, p) : line(c, p);
     });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // wider than the canvas on both sides
+        move(c, {-40, 110});
+        for (int i = 0; i <= 40; ++i)
+            line(c, {-40.0f + i * 9.5f, 50.0f + 30.0f * std::sin(i * 0.7f)});
+        line(c, {340, 110});
+    });
     add(false, 0, 0, 0, 0, 1.5f, 0, 0, [&](Case& c) { // curved, open (closed by the fill)
         move(c, {5, 70});
         c.path.CubicTo({60, -40}, {140, 160}, {195, 10});
