@@ -2,7 +2,9 @@
 
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Plugin/Plugin.h"
+#include "PluginCore/Plugin/PluginIdleTimer.h"
 #include "analytics/InstanceAnalytics.h"
+#include "canvas/core/SimpleTimer.h"
 #include "analytics/WebViewEvent.h"
 #include "assistant/CaptureContext.h"
 #include "assistant/OqAgentController.h"
@@ -16,9 +18,51 @@
 #include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
 
+#include <optional>
+#include <vector>
+
 namespace XqPluginCore {
 
 namespace {
+
+// An instance's idle work on the canvas's timers; the instance enters its own code token. The
+// timers tick from the display's loop, which exists only once an editor has opened: a timer made
+// before that starts with the first editor.
+class CanvasIdleTimer : public PluginIdleTimer {
+public:
+    CanvasIdleTimer(std::uint32_t intervalMs, std::function<void()> tick)
+        : m_interval(intervalMs), m_tick(std::move(tick))
+    {
+        if (!Start())
+            Waiting().push_back(this);
+    }
+    ~CanvasIdleTimer() override { std::erase(Waiting(), this); }
+
+    // The host's UI thread, after an editor was made.
+    static void StartWaiting()
+    {
+        std::erase_if(Waiting(), [](CanvasIdleTimer* timer) { return timer->Start(); });
+    }
+
+private:
+    bool Start()
+    {
+        m_timer.emplace(m_tick, m_interval, nullptr, 0);
+        if (!m_timer->IsStarted())
+            m_timer.reset();
+        return m_timer.has_value();
+    }
+    // Timers and editors are made on the host's UI thread only.
+    static std::vector<CanvasIdleTimer*>& Waiting()
+    {
+        static std::vector<CanvasIdleTimer*> waiting;
+        return waiting;
+    }
+
+    std::uint32_t m_interval;
+    std::function<void()> m_tick;
+    std::optional<UI::SimpleTimer> m_timer;
+};
 
 void InstallSubsystems()
 {
@@ -42,7 +86,14 @@ void InstallSubsystems()
     // Editors are canvas windows inside the host's window; the display is reached only when the
     // first editor opens.
     UI::InstallCanvasServices();
-    Plugin::SetEditorFactory(&UI::MakePluginEditor);
+    Plugin::SetEditorFactory([](Plugin& plugin, const PluginEditorPlacement& placement) {
+        std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(plugin, placement);
+        CanvasIdleTimer::StartWaiting();
+        return editor;
+    });
+    Plugin::SetIdleTimerFactory([](std::uint32_t intervalMs, std::function<void()> tick) {
+        return std::make_unique<CanvasIdleTimer>(intervalMs, std::move(tick));
+    });
     // Only a flag: the first FFT set-up starts the background measuring.
     XqPlatform::Vector::FftEnableMeasuredPlans(true);
     // The canvas draws through Cairo, whose pixman keeps tables made at load time.

@@ -4,6 +4,8 @@
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/Python.h"
+#include "platform/portal/tests/FakePortal.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <fftw3.h>
@@ -1374,6 +1376,61 @@ TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
     // The trash button removes the selected custom target's file without asking.
     ASSERT_TRUE(Click(125, 30));
     EXPECT_TRUE(RunUntil([&] { return stored().empty(); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// The add menu's first item asks the platform's file chooser (a stand-in portal on a private bus)
+// and the chosen WAV becomes a custom target while the list shows that it loads.
+TEST_F(VST3RealCoreTargetPane, AnAudioFileChosenFromTheAddMenuBecomesACustomTarget)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
+    const std::string wav = m_folder.Join("Groove.wav");
+    const XqTest::PythonResult made = XqTest::RunPython(
+        "import sys, wave, math, random\n"
+        "random.seed(1)\n"
+        "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
+        "frames = bytearray()\n"
+        "for i in range(44100 * 3):\n"
+        "    v = int(8000 * math.sin(2 * math.pi * 110 * i / 44100) + 3000 * (random.random() - 0.5))\n"
+        "    frames += v.to_bytes(2, 'little', signed=True) * 2\n"
+        "w.writeframes(bytes(frames)); w.close()\n",
+        {wav});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    PortalTest::PrivateBus bus(m_folder.Path());
+    if (bus.Address().empty())
+        GTEST_SKIP() << "dbus-daemon is not available or did not start; the file chooser is not answered";
+    const XqTest::EnvScope session("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    PortalTest::FakePortal portal(bus.Address(), {0, {"file://" + wav}, ""});
+    ASSERT_TRUE(portal.Ready());
+    const std::string folder = m_folder.Join("docs") + "/Korvane/Reference Targets";
+    const auto stored = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
+    // The loading arc runs round the add button, brighter than the button's grey.
+    const auto arc = [&] { return (Pixel(parent, 202, 17) >> 16 & 255) > 140; };
+    ASSERT_FALSE(arc());
+    bool arcSeen = false;
+    {
+        ModalAnswer answer(server->Display(), {"key Return"});
+        ASSERT_TRUE(Click(195, 30));
+        EXPECT_TRUE(RunUntil([&] { return portal.Calls().size() == 1; }));
+    }
+    EXPECT_TRUE(RunUntil([&] {
+        arcSeen = arcSeen || arc();
+        return stored() == std::vector<std::string>{"Groove.xqoref"};
+    }, 60)) << Screenshot("target-pane-imported.png", 820, 620);
+    EXPECT_TRUE(arcSeen);
+    std::printf("Imported: %s\n", Screenshot("target-pane-imported.png", 820, 620).c_str());
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
 }
