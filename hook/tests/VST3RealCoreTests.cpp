@@ -1373,6 +1373,22 @@ TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
     }
     std::printf("Renamed: %s\n", Screenshot("target-pane-renamed.png", 820, 620).c_str());
 
+    // A second rename on the same row: the characters a file name cannot hold become dashes, and
+    // the row stays selected under the stored name.
+    {
+        ASSERT_TRUE(RunUntil([&] { return Teal(Pixel(parent, 14, 569)); }));
+        // The last click on this row may be less than the double-click time (500 ms) ago, and a
+        // click that close to it is its second click, which does not start an edit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ModalAnswer answer(server->Display(), {"key ctrl+a", "type a/b:c", "key Return"});
+        ASSERT_TRUE(Click(80, 569));
+        EXPECT_TRUE(RunUntil([&] { return stored() == std::vector<std::string>{"a-b-c.xqoref"}; }))
+            << (stored().empty() ? std::string("nothing") : stored().front()) << " stored; "
+            << Screenshot("target-pane-renamed-failed.png", 820, 620);
+    }
+    EXPECT_TRUE(RunUntil([&] { return Teal(Pixel(parent, 14, 569)); }));
+    std::printf("Renamed twice: %s\n", Screenshot("target-pane-renamed-twice.png", 820, 620).c_str());
+
     // The trash button removes the selected custom target's file without asking.
     ASSERT_TRUE(Click(125, 30));
     EXPECT_TRUE(RunUntil([&] { return stored().empty(); }));
