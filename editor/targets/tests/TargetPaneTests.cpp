@@ -676,6 +676,21 @@ TEST(PendingReferencePane, ShowsWhilePendingAndEndsAnEditAsTheKeySays)
     }
     EXPECT_EQ(s.log, (std::vector<std::string>{"cancel ", "save "}));
 
+    // Typing and then clicking save: the press outside the entry commits the typed name first (as
+    // the platform's entry does), so the save keeps that name.
+    s.log.clear();
+    s.Edit("Typed Then Saved", UI::Native::TextEntryCommitted);
+    EXPECT_TRUE(s.log.empty());
+    {
+        const auto button = Find(s.container, "Save Button");
+        ASSERT_NE(button, nullptr);
+        const Glass::View::Point origin = button->GetOriginInWindow();
+        const UI::Point at{static_cast<int>(origin.x + 5), static_cast<int>(origin.y + 5)};
+        s.scene.frame.HandleMouseMessage(UI::LeftMouseDown, at, 0, 0.0f, 0.0f);
+        s.scene.frame.HandleMouseMessage(UI::LeftMouseUp, at, 0, 0.0f, 0.0f);
+    }
+    EXPECT_EQ(s.log, (std::vector<std::string>{"save Typed Then Saved"}));
+
     // The same value again keeps the pane; a new one replaces it; clearing removes every child.
     const auto shown = s.container->GetChildren()[0];
     s.pending.SetValue(s.pending.GetValue());
