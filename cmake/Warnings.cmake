@@ -5,9 +5,10 @@ option(XQ_WERROR "Treat warnings as errors" ON)
 if(XQ_WERROR)
   list(APPEND XQ_WARNING_FLAGS -Werror)
 endif()
-# The thread sanitizer's instrumentation changes what g++'s flow analysis sees and gives false
-# uninitialised-use and overflow reports in code the other trees check cleanly with these on.
-if(XQ_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# The sanitizers' instrumentation changes what g++'s flow analysis sees and gives false
+# uninitialised-use and overflow reports (a moved-from gradient's vector in a property default under
+# the address sanitizer at -O1, say) in code the Release tree checks cleanly with these on.
+if(XQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND XQ_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-restrict
        -Wno-array-bounds)
 endif()
