@@ -7,11 +7,8 @@
 
 namespace Util {
 
-namespace {
-constexpr const char* kSourceFile = "XqBase/Util/ByteStream";
-}
-
-#define XQ_THROW_STREAM(message) detail::ThrowDataStreamIO((message), kSourceFile, __LINE__)
+// Undefined at the end: the file may share a translation unit with the other streams.
+#define XQ_THROW_STREAM(message) detail::ThrowDataStreamIO((message), "XqBase/Util/ByteStream", __LINE__)
 
 ByteStream::ByteStream(uint32_t capacity)
 {
@@ -159,3 +156,5 @@ void ByteStream::WriteBytes(uint32_t count, const void* source)
 template class TypedDataStream<ByteStream>;
 
 } // namespace Util
+
+#undef XQ_THROW_STREAM

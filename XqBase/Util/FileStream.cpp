@@ -7,11 +7,8 @@
 
 namespace Util {
 
-namespace {
-constexpr const char* kSourceFile = "XqBase/Util/FileStream";
-}
-
-#define XQ_THROW_STREAM(message) detail::ThrowDataStreamIO((message), kSourceFile, __LINE__)
+// Undefined at the end: the file may share a translation unit with the other streams.
+#define XQ_THROW_STREAM(message) detail::ThrowDataStreamIO((message), "XqBase/Util/FileStream", __LINE__)
 
 FileStream::FileStream(const FilePath& path, int32_t mode) : m_file(std::make_unique<File>(path))
 {
@@ -181,3 +178,5 @@ void FileStream::Seek(uint64_t position)
 template class TypedDataStream<FileStream>;
 
 } // namespace Util
+
+#undef XQ_THROW_STREAM

@@ -10,6 +10,7 @@
 #include "canvas/draw/DrawContext.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupport.h"
+#include "canvas/widgets/detail/ClipboardLimits.h"
 #include "controller/Clipboard.h"
 #include "controller/Properties/PropertySerializer.h"
 
@@ -29,8 +30,6 @@ using XqCore::Private::checked_value;
 using String = XqCore::Private::String;
 
 constexpr int kKeyF2 = 113;
-constexpr std::uint32_t kClipboardTextLimit = 1000;
-constexpr std::uint32_t kClipboardDataLimit = 10000;
 const char* const kJustificationNames[3] = {"Left", "Center", "Right"};
 
 float ClampToRange(float v, value_range<float> r)
@@ -627,7 +626,7 @@ bool ScrubText::OnRightMouseDown(Point p, int)
     menu->AddTextItem(String("Copy")).Connect(self, [this] { OnContextMenuItem(ITEM_COPY); });
     bool canPaste = Util::IsClipboardFormatAvailable(m_clipboardFormat);
     if (!canPaste) {
-        const String text = Util::GetClipboardText(frame->GetHostWindowHandle(), kClipboardTextLimit);
+        const String text = Util::GetClipboardText(frame->GetHostWindowHandle(), ClipboardLimits::kText);
         canPaste = !text.IsEmpty() && text.ToDouble().valid;
     }
     if (canPaste)
@@ -660,7 +659,7 @@ void ScrubText::OnContextMenuItem(unsigned item)
     double pasted = 0.0;
     if (Util::IsClipboardFormatAvailable(m_clipboardFormat)) {
         std::vector<std::uint8_t> data;
-        Util::GetClipboardData(owner, m_clipboardFormat, data, kClipboardDataLimit);
+        Util::GetClipboardData(owner, m_clipboardFormat, data, ClipboardLimits::kData);
         if (data.size() < 4)
             return;
         const std::uint32_t bits = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
@@ -668,7 +667,7 @@ void ScrubText::OnContextMenuItem(unsigned item)
                                    (static_cast<std::uint32_t>(data[3]) << 24);
         pasted = std::bit_cast<float>(bits);
     } else {
-        const String text = Util::GetClipboardText(owner, kClipboardTextLimit);
+        const String text = Util::GetClipboardText(owner, ClipboardLimits::kText);
         const checked_value<double> parsed = text.IsEmpty() ? checked_value<double>() : text.ToDouble();
         if (!parsed.valid)
             return;

@@ -5,6 +5,7 @@
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/Slider.h"
 #include "canvas/widgets/Text.h"
+#include "canvas/widgets/detail/ClipboardLimits.h"
 #include "canvas/widgets/detail/SliderGroupDetail.h"
 #include "controller/Clipboard.h"
 
@@ -19,13 +20,6 @@ namespace UI {
 
 using SliderGroupDetail::kFixedKeyDelta;
 using SliderGroupDetail::ToPosition;
-
-namespace {
-
-constexpr std::uint32_t kClipboardDataLimit = 10000;
-constexpr std::uint32_t kClipboardTextLimit = 1000;
-
-} // namespace
 
 void SliderGroup::ConnectSlider()
 {
@@ -330,7 +324,7 @@ bool SliderGroup::CanPaste() const
     if (Util::IsClipboardFormatAvailable(clipboardFormat))
         return true;
     void* owner = GetFrame() ? GetFrame()->GetHostWindowHandle() : nullptr;
-    return ParseClipboardText(Util::GetClipboardText(owner, kClipboardTextLimit)).valid;
+    return ParseClipboardText(Util::GetClipboardText(owner, ClipboardLimits::kText)).valid;
 }
 
 void SliderGroup::Copy()
@@ -348,14 +342,14 @@ void SliderGroup::Paste()
     checked_value<double> value;
     if (Util::IsClipboardFormatAvailable(clipboardFormat)) {
         std::vector<std::uint8_t> bytes;
-        Util::GetClipboardData(owner, clipboardFormat, bytes, kClipboardDataLimit);
+        Util::GetClipboardData(owner, clipboardFormat, bytes, ClipboardLimits::kData);
         if (bytes.size() < 4)
             return;
         float v = 0.0f;
         std::memcpy(&v, bytes.data(), sizeof v);
         value = static_cast<double>(v);
     } else {
-        value = ParseClipboardText(Util::GetClipboardText(owner, kClipboardTextLimit));
+        value = ParseClipboardText(Util::GetClipboardText(owner, ClipboardLimits::kText));
     }
     // Clipboard bytes come from other programs: what is not a finite number changes nothing, and
     // the rest stays inside the range.

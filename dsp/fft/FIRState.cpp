@@ -5,10 +5,6 @@
 namespace IPP {
 namespace V = XqPlatform::Vector;
 
-namespace {
-constexpr Status kInvalid = static_cast<Status>(V::Status::BadArgumentError);
-}
-
 template <typename T>
 FIRState<T>::FIRState(const T* taps, std::uint32_t tapsLength, const T* initialDelay)
     : m_tapsLength(tapsLength)
@@ -29,7 +25,7 @@ FIRState<T>::FIRState(const T* taps, std::uint32_t tapsLength, const T* initialD
 template <typename T> Status FIRState<T>::SetTaps(const T* taps)
 {
     if (m_specification.empty()) {
-        return kInvalid;
+        return detail::kInvalidState;
     }
     V::FirSpec<T>* fftSpec = nullptr;
     const V::Status status = V::FirSRInit<T>(
@@ -55,7 +51,7 @@ template <typename T> void FIRState<T>::GetDelayLine(T* out) const
 template <typename T> Status FIRState<T>::Filter(std::uint32_t length, const T* src, T* dst)
 {
     if (m_spec == nullptr) {
-        return kInvalid;
+        return detail::kInvalidState;
     }
     const Status status = static_cast<Status>(
         V::FirSR(length == 0 ? nullptr : src, length == 0 ? nullptr : dst, static_cast<int>(length), m_spec,
@@ -139,7 +135,7 @@ FIRMRState<T>& FIRMRState<T>::Recreate(std::unique_ptr<FIRMRState>& slot, std::u
 template <typename T> Status FIRMRState<T>::Filter(const T* src, T* dst, std::uint32_t iterations)
 {
     if (m_spec == nullptr) {
-        return kInvalid;
+        return detail::kInvalidState;
     }
     const Status status = static_cast<Status>(
         V::FirMR(iterations * m_downFactor == 0 ? nullptr : src, iterations * m_upFactor == 0 ? nullptr : dst,

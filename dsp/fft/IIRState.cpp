@@ -8,7 +8,6 @@ V::IirForm ToForm(std::int32_t form)
 {
     return form == 1 ? V::IirForm::Direct : V::IirForm::BiQuad;
 }
-constexpr Status kInvalid = static_cast<Status>(V::Status::BadArgumentError);
 } // namespace
 
 template <typename T>
@@ -25,7 +24,7 @@ IIRState<T>::IIRState(std::int32_t form, const T* taps, std::int32_t order) : m_
 template <typename T> Status IIRState<T>::SetTaps(const T* taps)
 {
     if (m_memory.empty()) {
-        return kInvalid;
+        return detail::kInvalidState;
     }
     V::IirState<T>* state = nullptr;
     const V::Status status = V::IirInit<T>(ToForm(m_form), &state, taps, m_order, nullptr, m_memory.data());
@@ -35,12 +34,12 @@ template <typename T> Status IIRState<T>::SetTaps(const T* taps)
 
 template <typename T> Status IIRState<T>::SetDelayLine(const T* delayLine)
 {
-    return m_state ? static_cast<Status>(V::IirSetDelayLine(m_state, delayLine)) : kInvalid;
+    return m_state ? static_cast<Status>(V::IirSetDelayLine(m_state, delayLine)) : detail::kInvalidState;
 }
 
 template <typename T> Status IIRState<T>::GetDelayLine(T* delayLine) const
 {
-    return m_state ? static_cast<Status>(V::IirGetDelayLine<T>(m_state, delayLine)) : kInvalid;
+    return m_state ? static_cast<Status>(V::IirGetDelayLine<T>(m_state, delayLine)) : detail::kInvalidState;
 }
 
 template <typename T> T IIRState<T>::Filter(T value)
@@ -54,7 +53,8 @@ template <typename T> T IIRState<T>::Filter(T value)
 
 template <typename T> Status IIRState<T>::Filter(std::uint32_t length, const T* src, T* dst)
 {
-    return m_state ? static_cast<Status>(V::Iir(src, dst, static_cast<int>(length), m_state)) : kInvalid;
+    return m_state ? static_cast<Status>(V::Iir(src, dst, static_cast<int>(length), m_state))
+                   : detail::kInvalidState;
 }
 
 template <typename T> Status IIRState<T>::Filter(std::uint32_t length, T* srcDst)

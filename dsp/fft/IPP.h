@@ -26,6 +26,8 @@ inline Status ToStatus(XqPlatform::Vector::Status s)
 {
     return static_cast<Status>(s);
 }
+// What a filter state without its library state answers.
+inline constexpr Status kInvalidState = static_cast<Status>(XqPlatform::Vector::Status::BadArgumentError);
 inline int Len(std::uint32_t length)
 {
     return static_cast<int>(length);

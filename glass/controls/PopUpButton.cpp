@@ -292,7 +292,7 @@ namespace {
 using RegistrationInfo = Private::GlobalPropertyData::RegistrationInfo;
 using ControllerScratch = PopUpButtonControllerPropertyType::scratch_type;
 
-boost::optional<std::string> WriteController(const boost::any& value, const boost::any& scratch)
+boost::optional<std::string> WritePopUpController(const boost::any& value, const boost::any& scratch)
 {
     const auto* held = boost::any_cast<OptionalController>(&value);
     if (!held)
@@ -304,7 +304,8 @@ boost::optional<std::string> WriteController(const boost::any& value, const boos
     return boost::none;
 }
 
-boost::optional<Util::PropertyDeserializationResult> ReadController(const std::string& text, const boost::any& context)
+boost::optional<Util::PropertyDeserializationResult> ReadPopUpController(const std::string& text,
+                                                                         const boost::any& context)
 {
     try {
         if (text == OptionalProperty<PopUpButtonControllerPropertyType>::kEmptyText)
@@ -328,8 +329,8 @@ boost::optional<Util::PropertyDeserializationResult> ReadController(const std::s
 RegistrationInfo Private::PopUpButtonControllerRegistration()
 {
     RegistrationInfo info;
-    info.SetToTextFunction(WriteController);
-    info.SetFromTextFunction(ReadController);
+    info.SetToTextFunction(WritePopUpController);
+    info.SetFromTextFunction(ReadPopUpController);
     info.SetContextType<::Controller::KeyValueCoding*>();
     info.SetTypeForValueReporterConnection<OptionalController>();
     info.designAidInfo = Util::PropertySerializer::DesignAidKVCPathInfo{

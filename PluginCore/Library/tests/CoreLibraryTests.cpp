@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -39,9 +38,13 @@ TEST(CoreLibrary, CallbackRecordsAndExportsSeenFromOutside)
 // reaches it in the shipped library.
 TEST(CoreLibrary, ReadsNoOpenerOverrideFromTheEnvironment)
 {
-    std::ifstream in(XqTest::ConfiguredPath("XQ_CORE_LIBRARY"), std::ios::binary);
+    // Read in one call: the sanitized library is hundreds of megabytes, which an unoptimised
+    // character-by-character copy takes most of a minute over.
+    std::ifstream in(XqTest::ConfiguredPath("XQ_CORE_LIBRARY"), std::ios::binary | std::ios::ate);
     ASSERT_TRUE(in);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
     ASSERT_GT(bytes.size(), 1u << 20);
     EXPECT_EQ(bytes.find("XQ_OPEN_COMMAND"), std::string::npos);
 }

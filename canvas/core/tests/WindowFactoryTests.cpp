@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WindowFactoryTests {
+
 namespace {
 
 using namespace CanvasTest;
@@ -90,3 +92,5 @@ TEST(WindowFactory, NamesOnlyTheExactRegisteredClass)
 }
 
 } // namespace
+
+} // namespace WindowFactoryTests

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace PulseOverlayTimerTests {
+
 namespace {
 
 using UI::PulseOverlayTimer;
@@ -125,3 +127,5 @@ TEST(PulseOverlayTimer, DestroyingTheTimerEndsItsAnimations)
 }
 
 } // namespace
+
+} // namespace PulseOverlayTimerTests

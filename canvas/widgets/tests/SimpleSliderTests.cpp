@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace SimpleSliderTests {
+
 namespace {
 
 using UI::SimpleSlider;
@@ -272,3 +274,5 @@ TEST(SimpleSlider, LayoutsMakeTheHorizontalOne)
     EXPECT_EQ(slider->GetName(), String("made"));
     delete made;
 }
+
+} // namespace SimpleSliderTests

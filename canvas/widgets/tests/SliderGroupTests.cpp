@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace SliderGroupTests {
+
 namespace {
 
 using UI::SliderGroup;
@@ -650,3 +652,5 @@ TEST(SliderGroup, RightClickOffersCopyPasteAndEditThroughThePopUpMenu)
     s.group->OnRightMouseDown({20, 5}, 0);
     EXPECT_EQ(edits, 1);
 }
+
+} // namespace SliderGroupTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ImageButtonTests {
+
 namespace {
 
 using Glass::Color;
@@ -192,3 +194,5 @@ TEST(ImageButton, CascadesWriteLaterModesAndBothHoverPressedPairs)
 }
 
 } // namespace
+
+} // namespace ImageButtonTests

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace PrimitiveButtonTests {
+
 namespace {
 
 using Glass::Color;
@@ -426,3 +428,5 @@ TEST(PrimitiveButton, PixelsPerModeAndStateMatchRoundedRectangleMasks)
 }
 
 } // namespace
+
+} // namespace PrimitiveButtonTests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace PrimitiveKnobTests {
+
 namespace {
 
 using Glass::Primitive::Knob;
@@ -208,3 +210,5 @@ TEST(SpriteSheetText, BracketsGiveFrameSizeAndCount)
 }
 
 } // namespace
+
+} // namespace PrimitiveKnobTests

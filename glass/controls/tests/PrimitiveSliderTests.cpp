@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace PrimitiveSliderTests {
+
 namespace {
 
 using Glass::Primitive::Slider;
@@ -350,3 +352,5 @@ TEST(PrimitiveSlider, ImageTracksTurnWithTheAngleAndClipToTheFill)
 }
 
 } // namespace
+
+} // namespace PrimitiveSliderTests
