@@ -15,6 +15,7 @@
 #include "canvas/native/NativeMenu.h"
 #include "canvas/native/NativeTextEntry.h"
 #include "canvas/native/PlatformSupportHeadless.h"
+#include "PluginCore/Context/tests/ContextFixture.h"
 #include "controller/CanvasUICodeToken.h"
 #include "controller/ParamMemoryStorage.h"
 #include "editor/targetlist/HeaderAndBodyPane.h"
@@ -56,22 +57,6 @@ using Plumbline::FactoryTargetMetadata;
 using Plumbline::ReferenceTargetMetadata;
 using Plumbline::TargetMetadata;
 namespace fs = std::filesystem;
-
-class Token : public UI::CanvasUICodeToken {
-public:
-    explicit Token(const std::shared_ptr<Util::PausableRecursiveMutex>& mutex)
-        : UI::CanvasUICodeToken(
-              [mutex]() -> LockHolder {
-                  mutex->lock();
-                  return std::shared_ptr<void>(nullptr, [mutex](void*) { mutex->unlock(); });
-              },
-              [mutex]() -> LockHolder {
-                  const int count = mutex->pause();
-                  return std::shared_ptr<void>(nullptr, [mutex, count](void*) { mutex->resume(count); });
-              })
-    {
-    }
-};
 
 // Plays the user: the in-place editor commits `typed` with `end` (0 Escape, 1 Return, 2 Tab), and
 // the pop-up menu records what it showed and chooses nothing.
@@ -135,8 +120,7 @@ struct PaneScene {
     UI::ManualTimerTickSource timers;
     UI::TimerTickSource* previousTimers = UI::GetTimerTickSource();
     Context::ContextSubsystems previousSubsystems = Context::GetContextSubsystems();
-    std::shared_ptr<UI::CanvasUICodeToken> token =
-        std::make_shared<Token>(std::make_shared<Util::PausableRecursiveMutex>());
+    std::shared_ptr<UI::CanvasUICodeToken> token = ContextTest::MakeToken();
     XqCore::Private::ConfigFileImpl settings{"SOFTWARE/Korvane/TargetPaneTest"};
     std::unique_ptr<Context::PlumblineContextBase> context;
     std::unique_ptr<GlassTest::Scene> scene;
