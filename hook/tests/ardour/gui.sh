@@ -109,15 +109,28 @@ PY
 open_editor() {
   local track=$1 column=0 editor="" row
   [ "$track" = Drums ] && column=1
-  row=$(instance_row $((x + 330 + 100 * column)) "$y")
-  [ -n "$row" ] || row=$((y + 219))
-  # A loaded machine can take a double click for two single ones: it is given again while the
-  # editor does not show.
+  # A loaded machine can take a double click for two single ones, or draw the strip late: the
+  # entry is looked for again and the double click given again while the editor does not show.
   for _ in 1 2 3; do
+    row=
+    for poll in $(seq 20); do
+      row=$(instance_row $((x + 330 + 100 * column)) "$y")
+      [ -n "$row" ] && break
+      # A loaded host can miss the key that shows its mixer: no strip shows, so it is given again.
+      [ "$poll" = 8 ] && xdotool mousemove $((x + w / 2)) $((y + h / 2)) key alt+m
+      sleep 0.5
+    done
+    [ -n "$row" ] || row=$((y + 219))
     xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
     editor=$(await_window "^$track: Veltrane 3" 30) && break
   done
-  [ -n "$editor" ] || { tail -n 30 "$tmp/host.log" >&2; fail "the editor of $track did not open"; }
+  if [ -z "$editor" ]; then
+    # What the screen showed, beside the test's other output in the build tree.
+    cp "$tmp/strip.png" "$build/hook/ardour-$track-editor-not-open.png" 2> /dev/null &&
+      echo "the screen when the entry was last looked for: $build/hook/ardour-$track-editor-not-open.png" >&2
+    tail -n 30 "$tmp/host.log" >&2
+    fail "the editor of $track did not open"
+  fi
   xdotool windowmove "$editor" "$2" "$3"
   echo "$editor"
 }
