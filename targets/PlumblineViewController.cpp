@@ -290,6 +290,15 @@ void PlumblineViewController::TickBlendSmoothing()
     UpdateEffectiveTarget();
 }
 
+void PlumblineViewController::FinishBlendSmoothing()
+{
+    if (!m_blendSmoothingActive)
+        return;
+    m_blendSmoothingActive = false;
+    m_smoothedBlendAmount = m_blendAmountParam->GetValue();
+    UpdateEffectiveTarget();
+}
+
 Util::Dictionary PlumblineViewController::GetViewControllerState() const
 {
     Util::Dictionary state;

@@ -94,6 +94,8 @@ public:
 
     void UpdateEffectiveTarget();
     void TickBlendSmoothing();
+    // Ends a running glide at the amount set, so what is kept is the blend the field shows.
+    void FinishBlendSmoothing();
     // "Primary Curve Path", "Secondary Curve Path" (when set) and "Target Blend Amount".
     Util::Dictionary GetViewControllerState() const;
     void SetViewControllerState(Util::Dictionary state);

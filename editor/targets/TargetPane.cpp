@@ -274,6 +274,8 @@ void saveBlend(ViewController* model, Controller::ReferenceController* controlle
     Plumbline::TargetCurveParam* blended = model->GetCurrentTargetParam();
     if (!blended || !controller)
         return;
+    // A save right after the amount changed keeps the blend at that amount, not one mid-glide.
+    model->FinishBlendSmoothing();
     std::optional<Plumbline::TargetCurve> curve = blended->GetValue();
     // Without a primary target there is nothing to keep.
     if (!curve)

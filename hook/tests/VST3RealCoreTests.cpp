@@ -1307,7 +1307,7 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
 class ModalAnswer {
 public:
     ModalAnswer(const std::string& display, std::vector<std::string> commands)
-        : m_thread([display, commands = std::move(commands)] {
+        : m_thread([this, display, commands = std::move(commands)] {
               xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
               const auto focus = [c] {
                   xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -1322,12 +1322,16 @@ public:
               for (const std::string& command : commands)
                   std::system(("DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1").c_str());
               xcb_disconnect(c);
+              m_done = true;
           })
     {
     }
     ~ModalAnswer() { m_thread.join(); }
+    // The keys were played; the editor's loop has yet to read them.
+    bool Done() const { return m_done; }
 
 private:
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 
@@ -1392,6 +1396,70 @@ TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
     // The trash button removes the selected custom target's file without asking.
     ASSERT_TRUE(Click(125, 30));
     EXPECT_TRUE(RunUntil([&] { return stored().empty(); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// The blender as a user sets it: the second target picked in the secondary pop-up menu and 30 %
+// typed into the amount field; the blend saved at once holds the curve at the end of the glide,
+// numpy's mix of the two factory curves, not one the glide passes through.
+TEST_F(VST3RealCoreTargetPane, ASecondaryTargetAndAnAmountTypedInBlendTheTwoCurves)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
+    const std::string folder = m_folder.Join("docs") + "/Korvane/Reference Targets";
+    const std::string saved = folder + "/Mix.xqoref";
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
+    ASSERT_TRUE(Click(158, 30));
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0, kBlenderHeight); }));
+
+    // The secondary pop-up opens on its current item, the first target; one down is the second.
+    {
+        ModalAnswer answer(server->Display(), {"key Down", "key Return"});
+        ASSERT_TRUE(Click(115, 186));
+        EXPECT_TRUE(RunUntil([&] { return answer.Done(); }));
+    }
+    // A double click in the amount field edits it in place.
+    {
+        ModalAnswer answer(server->Display(), {"key ctrl+a", "type 30", "key Return"});
+        ASSERT_EQ(Xdotool("mousemove 144 150 click --repeat 2 --delay 80 1"), 0);
+        EXPECT_TRUE(RunUntil([&] { return answer.Done(); }));
+    }
+    std::printf("Blended at 30 %%: %s\n", Screenshot("target-pane-blend-30.png", 820, 620).c_str());
+
+    // Kept as "Mix" through the save button and its name box.
+    ASSERT_TRUE(Click(191, 150));
+    EXPECT_TRUE(RunUntil([&] { return (Pixel(parent, 11, 147) >> 16 & 255) > 100; }));
+    {
+        ModalAnswer answer(server->Display(), {"key ctrl+a", "type Mix", "key Return"});
+        ASSERT_TRUE(Click(110, 147));
+        EXPECT_TRUE(RunUntil([&] { return std::filesystem::exists(saved); }))
+            << Screenshot("target-pane-mix-failed.png", 820, 620);
+    }
+    const std::string curves = std::string(XqTest::ConfiguredPath("XQ_RESOURCES")) + "/DSP/Target Curves/";
+    const XqTest::PythonResult compared = XqTest::RunPython(
+        "import sys, msgpack, numpy as np\n"
+        "def curve(path):\n"
+        "    r = msgpack.unpackb(open(path, 'rb').read(), raw=False, strict_map_key=False)\n"
+        "    return np.array(r['targetCurve']['magnitudesSmoothed'], float)\n"
+        "got, p, q = (curve(a) for a in sys.argv[1:4])\n"
+        "want = 0.7 * p + 0.3 * q\n"
+        "print(len(got), len(want), float(np.max(np.abs(got - want))) if len(got) == len(want) else -1)\n"
+        "d = q - p\n"
+        "x = float(np.dot(got - p, d) / np.dot(d, d))\n"
+        "print('as a blend at', x, 'off by', float(np.max(np.abs(got - p - x * d))))\n",
+        {saved, curves + "AllPurpose.msgpack", curves + "AltRock.msgpack"});
+    ASSERT_EQ(compared.exitCode, 0) << compared.err;
+    int n = 0, m = 0;
+    double error = -1;
+    ASSERT_EQ(std::sscanf(compared.out.c_str(), "%d %d %lf", &n, &m, &error), 3) << compared.out;
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(n, m);
+    EXPECT_GE(error, 0.0);
+    EXPECT_LT(error, 1e-4) << compared.out;
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
 }
