@@ -58,9 +58,9 @@ function(_xq_library_sources target sources)
       set_source_files_properties("${file}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
-  _xq_batches(sources ${target} ${XQ_LIBRARY_BATCH} ${sources})
+  _xq_batches(sources ${target} ${XQ_LIBRARY_BATCH_SIZE} ${sources})
   target_sources(${target} PRIVATE ${sources})
-  _xq_batch_options(${target} ${XQ_LIBRARY_BATCH})
+  _xq_batch_options(${target} ${XQ_LIBRARY_BATCH_SIZE})
 endfunction()
 
 # XQ_ONLY_TESTS_MATCHING=<word>: a tree that runs only the tests whose names hold <word> (the
@@ -86,12 +86,18 @@ endfunction()
 # which a batch parses and instantiates once. A source's file-scope names stay apart from its batch
 # mates' only by being different, so two sources of one folder must not define the same name at
 # file scope: helpers of one name are shared from a header or renamed, and a test source that
-# shares such names keeps its code in a namespace named after the file. A source with compile
-# options or definitions of its own is compiled alone, as is one whose headers cannot meet
-# another's (a library's global names against the project's namespaces): set its source property
-# XQ_ALONE.
-set(XQ_LIBRARY_BATCH 8 CACHE STRING "Library sources compiled as one translation unit (1: each alone)")
-set(XQ_TEST_BATCH 8 CACHE STRING "Test sources compiled as one translation unit (1: each alone)")
+# shares such names keeps its code in a namespace named after the file (so do its using-declarations,
+# which would make a batch mate's names ambiguous); a macro a source defines for itself is undefined
+# at its end. A source with compile options or definitions of its own is compiled alone, as is one
+# whose headers cannot meet another's (a library's global names against the project's namespaces):
+# set its source property XQ_ALONE. Sixteen to a unit compile in a fifth less time than two units of
+# eight, for about a tenth more memory (the largest units peak near 2.7 GB in the sanitized tree:
+# eight at a time fit in 24 GB). The sizes have names of their own so that a tree configured when
+# eight was the size takes the new one.
+unset(XQ_LIBRARY_BATCH CACHE)
+unset(XQ_TEST_BATCH CACHE)
+set(XQ_LIBRARY_BATCH_SIZE 16 CACHE STRING "Library sources compiled as one translation unit (1: each alone)")
+set(XQ_TEST_BATCH_SIZE 16 CACHE STRING "Test sources compiled as one translation unit (1: each alone)")
 
 # _xq_batches(<out> <target> <size> <sources>...): the sources, batched. Each batch includes its
 # sources by their path from the project root, so its text (and the compiler cache's hash of it)
@@ -279,9 +285,9 @@ function(xq_tests)
     endforeach()
     set(ARG_SOURCES ${kept})
   endif()
-  _xq_batches(ARG_SOURCES ${ARG_NAME} ${XQ_TEST_BATCH} ${ARG_SOURCES})
+  _xq_batches(ARG_SOURCES ${ARG_NAME} ${XQ_TEST_BATCH_SIZE} ${ARG_SOURCES})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  _xq_batch_options(${ARG_NAME} ${XQ_TEST_BATCH})
+  _xq_batch_options(${ARG_NAME} ${XQ_TEST_BATCH_SIZE})
   _xq_test_code_options(${ARG_NAME})
   _xq_test_precompiled(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} xq_testsupport GTest::gtest GTest::gtest_main)
