@@ -283,6 +283,9 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
         if (m_selectedEQ.GetValue().IsEmpty())
             m_selectedEQ.SetValue("__builtin__");
     }
+    // The list was first made before the built-in equalizer existed; without this its entry would
+    // wait for the next change of the publishers.
+    RefreshConnectionList();
 
     m_eqConnection->TargetWillChange().Connect(*this, [this] { DisconnectRemoteEQ(); });
     m_eqConnection->TargetChanged().Connect(*this, [this] { UpdateLinkMode(); });

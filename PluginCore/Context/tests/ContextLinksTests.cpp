@@ -64,6 +64,8 @@ TEST_F(ContextLinks, ListFiltersHostsOfListedModulesAndSortsFoldingCase)
     // Once the built-in equalizer exists it is second, whatever the names.
     ModuleSet modules;
     context.OnPostInit(&modules.set, &settings);
+    EXPECT_EQ(Names(context), (std::vector<std::string>{"None/", "Built-in Equalizer/eq", "Alpha/spectrum",
+                                                        "alpha2/spectrum", "beta/eq"}));
     ipc.Publish(UuidOf(5), "AAA");
     EXPECT_EQ(Names(context), (std::vector<std::string>{"None/", "Built-in Equalizer/eq", "AAA/spectrum",
                                                         "Alpha/spectrum", "alpha2/spectrum", "beta/eq"}));
