@@ -70,8 +70,11 @@ void PluginFooterView::Initialize(UI::Canvas* canvas, Context::PlumblineContextB
         showEQ->GetValueChangedSignal().Connect(*this, [this](const bool&) { showEQChanged.Emit(); });
 
     auto host = View::Make<View>(std::string_view("Footer_plugin"), Rect(0.0f, 0.0f, 100.0f, 100.0f));
-    // The host is the footer's child: the footer outlives the callback, which the host drops once run.
-    host->SetInitializer([this, canvas](View& loaded) { onLayoutLoaded(loaded, canvas); });
+    const std::weak_ptr<PluginFooterView> self = std::static_pointer_cast<PluginFooterView>(shared_from_this());
+    host->SetInitializer([self, canvas](View& loaded) {
+        if (const std::shared_ptr<PluginFooterView> footer = self.lock())
+            footer->onLayoutLoaded(loaded, canvas);
+    });
     host->SetDebugName("Footer_plugin");
     Flex& flex = host->GetFlex();
     flex.SetFlexPosition(FlexPosition::Absolute);
