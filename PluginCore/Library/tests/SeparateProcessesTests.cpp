@@ -85,13 +85,15 @@ TEST(CoreLibrary, TwoHostProcessesEachFindOnlyTheirOwnInstance)
 
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(second.exitCode, 0) << second.output;
-    // Both instances were up at once; each probe only ever found its own, which offered no other.
+    // Both instances were up at once; each probe only ever found its own, which offered no other
+    // instance, only its own built-in equalizer.
     EXPECT_TRUE(together);
     EXPECT_EQ(most[0], 1u);
     EXPECT_EQ(most[1], 1u);
     for (const std::string& id : seen[0])
         EXPECT_EQ(seen[1].count(id), 0u) << id;
-    EXPECT_EQ(offered, std::set<std::string>{R"({"connections":[]})"});
+    EXPECT_EQ(offered, std::set<std::string>{
+                           R"({"connections":[{"mothershipUUID":"","name":"Built-in Equalizer","type":"eq","uuid":"__builtin__"}]})"});
 }
 
 } // namespace
