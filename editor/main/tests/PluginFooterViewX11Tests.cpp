@@ -93,6 +93,13 @@ template <int Scale> void FooterOnX11<Scale>::AClickBypassesTheBuiltInEqualizer(
     ASSERT_TRUE(ClickCentre(button));
     EXPECT_TRUE(DispatchUntil([&] { return !bypass->GetValue(); }));
     EXPECT_FALSE(main.GetValue());
+
+    // Changed without the button, as the host's automation does: the button shows it.
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " 5 5"));
+    EXPECT_EQ(AwaitPixel(button, 3, 12, kRunning), kRunning);
+    bypass->SetValue(true);
+    EXPECT_TRUE(main.GetValue());
+    EXPECT_EQ(AwaitPixel(button, 3, 12, kBypassed), kBypassed);
 }
 
 using FooterOnX11AtScaleOne = FooterOnX11<1>;
