@@ -339,6 +339,11 @@ void SmoothMultiSpectrumUI::SetSpectrumVisible(bool visible)
     m_impl->forceRedraw = true;
 }
 
+bool SmoothMultiSpectrumUI::IsSpectrumVisible(int index) const
+{
+    return index >= 0 && index < m_impl->spectrumCount && m_impl->visible[static_cast<std::size_t>(index)];
+}
+
 void SmoothMultiSpectrumUI::EnableDifferenceSpectrum()
 {
     if (m_impl->spectrumCount < 2)

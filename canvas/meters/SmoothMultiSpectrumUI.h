@@ -93,7 +93,10 @@ public:
     // which 0: the gradient colours of one spectrum; which 1: its gradient stops.
     void SetFillGradient(int index, int which, const std::vector<std::uint32_t>& colours);
     void SetFillGradient(int index, int which, const std::vector<float>& stops);
+    // The first spectrum only; nothing without one.
     void SetSpectrumVisible(bool visible);
+    // False for an index the window does not have.
+    bool IsSpectrumVisible(int index) const;
     void EnableDifferenceSpectrum();
     void DisableDifferenceSpectrum();
     bool IsDifferenceSpectrumEnabled() const;
