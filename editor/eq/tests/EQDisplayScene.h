@@ -164,6 +164,18 @@ struct Display {
     std::vector<std::shared_ptr<RecordingHUD>> huds;
 };
 
+// The frequency scale the main window shares with its EQ pane, as its spectrum pane sets it up.
+inline std::shared_ptr<UI::FreqScale> MainWindowFreqScale()
+{
+    auto scale = std::make_shared<UI::FreqScale>(XqCore::Private::String("Freq Scale"), false);
+    scale->SetLaneCount(1);
+    scale->SetLimits({20.0f, 20000.0f});
+    scale->SetDefaultRange({20.0f, 20000.0f});
+    scale->SetRange({20.0f, 20000.0f}, false);
+    scale->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_100);
+    return scale;
+}
+
 // A view's origin in its window: the sum of its and its ancestors' frame origins.
 inline Glass::View::Point WindowOrigin(const Glass::View& view)
 {

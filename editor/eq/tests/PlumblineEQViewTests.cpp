@@ -56,7 +56,7 @@ struct PaneScene {
     ContextTest::ModuleSet modules;
     std::unique_ptr<Context::PlumblineContextBase> context;
     GlassTest::Scene scene{GlassTest::R(0, 0, 900, 400)};
-    std::shared_ptr<UI::FreqScale> freqScale = std::make_shared<UI::FreqScale>(String("Freq Scale"));
+    std::shared_ptr<UI::FreqScale> freqScale = EQDisplayTest::MainWindowFreqScale();
     std::shared_ptr<UI::PlumblineEQView> pane;
     std::vector<std::shared_ptr<EQDisplayTest::RecordingHUD>> huds;
     std::vector<std::string> hudLog;
