@@ -288,3 +288,52 @@ TEST(PlumblineEQView, AnAddedNodeIsShapedAndReportedOnce)
 }
 
 } // namespace PlumblineEQViewTests
+
+namespace PlumblineEQViewTests {
+
+// A sibling's equalizer reached as remote values, its controller of a kind the EQ screen cannot
+// drive: the display shows the remote stream at the peer's rate, passively, without heads-up
+// displays, delegate or hover effect.
+TEST(PlumblineEQView, ARemoteEqualizerWithoutAScreenControllerIsShownPassively)
+{
+    XqTest::IsolatedRegistryRoots();
+    ContextTest::Subsystems fakes;
+    fakes.Install();
+    const std::string peer = Util::UuidToString(ContextTest::UuidOf(3)).StdString();
+    fakes.ipc->floats[{peer, "veltrane2.samplingRate"}] = 96000.0f;
+    fakes.ipc->resolvable[peer] = {Controller::KVCAny(), Controller::KVCAny(), Controller::KVCAny()};
+    fakes.ipc->Publish(ContextTest::UuidOf(3), "Other");
+    ContextTest::ModuleSet modules;
+    XqCore::Private::ConfigFileImpl settings{"SOFTWARE/Korvane/PlumblineEQViewTest"};
+    auto context = std::make_unique<Context::PlumblineContextBase>(ContextTest::MakeToken());
+    context->OnPostInit(&modules.set, &settings);
+    GlassTest::Scene scene(GlassTest::R(0, 0, 600, 300));
+    auto pane = Glass::View::Make<UI::PlumblineEQView>(GlassTest::R(0, 0, 600, 300));
+    int made = 0;
+    pane->SetHUDFactory([&made](Context::PlumblineContextBase&) {
+        ++made;
+        return nullptr;
+    });
+    pane->Initialize(context.get(), EQDisplayTest::MainWindowFreqScale(), &scene.canvas, &scene.frame);
+
+    context->ApplySelection(String(peer), "");
+    context->OnEditorOpened();
+    ASSERT_EQ(context->GetConnectionInfo().mode, 1);
+    const std::shared_ptr<UI::EqualizerView> eq = pane->GetEQView();
+    ASSERT_TRUE(eq);
+    EXPECT_EQ(eq->GetPropertyValue<EVP::SpectrumDelegateKeyPath>(),
+              std::optional<std::string>("remote." + peer + ".veltrane2.audio"));
+    EXPECT_FLOAT_EQ(eq->GetPropertyValue<EVP::SamplingRate>(), 96000.0f);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(eq->GetControls(0).hud);
+    EXPECT_FALSE(eq->GetPropertyValue<EVP::EnableHoverEffect>());
+    EXPECT_FALSE(eq->GetPropertyValue<EVP::NodeSelectedTextColor>());
+    EXPECT_EQ(pane->GetChildren().back(), pane->GetAltSoloView());
+
+    context->OnEditorClosed();
+    EXPECT_FALSE(pane->GetEQView());
+    pane.reset();
+    context.reset();
+}
+
+} // namespace PlumblineEQViewTests
