@@ -60,7 +60,8 @@ bool FamilyTaken(const Rodedo::EQController& eq, int bandIndex, std::initializer
 
 } // namespace
 
-void EqualizerViewDelegateImpl::NodeAdded(const std::shared_ptr<Rodedo::EQController>& equalizer, int bandIndex)
+void EqualizerViewDelegateImpl::NodeAdded(const std::shared_ptr<Rodedo::EQController>& equalizer,
+                                          int bandIndex)
 {
     Rodedo::EQBandController* band = equalizer ? equalizer->GetBand(bandIndex) : nullptr;
     if (band) {

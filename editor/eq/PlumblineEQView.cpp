@@ -33,8 +33,8 @@ namespace AP = Glass::AltSoloViewProperties;
 const Glass::View::Rect kInitialFrame(0, 0, 100, 100);
 constexpr Color Rgba(int r, int g, int b, int a)
 {
-    return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
-                 static_cast<float>(a) / 255.0f};
+    return Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                 static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f};
 }
 constexpr Color kBackground = Rgba(49, 58, 66, 255);
 constexpr Color kNodeColor = Rgba(9, 208, 222, 255);
@@ -55,7 +55,8 @@ void CoverParent(Glass::View& view)
 std::shared_ptr<Glass::AltSoloController> FindAltSoloController(const Context::PlumblineContextBase& context)
 {
     const std::shared_ptr<Controller::KeyValueCodingMap>& tree = context.GetValueTree();
-    const Controller::KeyValueCoding* node = tree ? Controller::FindKeyValueCoding(*tree, "dsp.Alt Solo") : nullptr;
+    const Controller::KeyValueCoding* node =
+        tree ? Controller::FindKeyValueCoding(*tree, "dsp.Alt Solo") : nullptr;
     return node ? Glass::AltSoloController::Create(*node) : nullptr;
 }
 
@@ -67,16 +68,18 @@ float ProcessingRate(const Context::PlumblineContextBase& context)
 
 } // namespace
 
-PlumblineEQView::PlumblineEQView(MVTag tag, const Rect& frame) : Pane(tag, frame), m_hudFactory(&MakePlumblineHUD)
+PlumblineEQView::PlumblineEQView(MVTag tag, const Rect& frame)
+    : Pane(tag, frame), m_hudFactory(&MakePlumblineHUD)
 {
 }
 
 PlumblineEQView::~PlumblineEQView()
 {
-    // The children go with the members, not after them with the base.
-    for (const std::shared_ptr<Glass::View>& child : {std::shared_ptr<Glass::View>(m_eqView), std::shared_ptr<Glass::View>(m_altSoloView)})
-        if (child)
-            child->RemoveFromParent();
+    // The children go with the members, before the solo scale, not later with the base.
+    if (m_eqView)
+        m_eqView->RemoveFromParent();
+    if (m_altSoloView)
+        m_altSoloView->RemoveFromParent();
 }
 
 void PlumblineEQView::SetHUDFactory(HUDFactory factory)
@@ -92,13 +95,14 @@ void PlumblineEQView::Initialize(Context::PlumblineContextBase* context, std::sh
     m_context = context;
     m_canvas = canvas;
     m_frame = frame;
-    (void)Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*this, Glass::ColorOrGradient(kBackground));
+    (void)Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*this,
+                                                                     Glass::ColorOrGradient(kBackground));
 
     std::shared_ptr<Glass::AltSoloController> altSolo = FindAltSoloController(*context);
     m_altSoloMagScale = std::make_unique<MagScale>(String("Alt Solo Mag Scale"));
     m_altSoloMagScale->SetRange({kAltSoloMinDb, kAltSoloMaxDb}, true, false);
-    auto services =
-        std::make_shared<Glass::SpectrumViewServices>(freqScale.get(), m_altSoloMagScale.get(), ProcessingRate(*context));
+    auto services = std::make_shared<Glass::SpectrumViewServices>(freqScale.get(), m_altSoloMagScale.get(),
+                                                                  ProcessingRate(*context));
 
     m_altSoloView = View::Make<Glass::AltSoloView>(kInitialFrame);
     Glass::AltSoloView& solo = *m_altSoloView;
@@ -111,7 +115,8 @@ void PlumblineEQView::Initialize(Context::PlumblineContextBase* context, std::sh
     solo.Initialize(std::move(services), std::move(altSolo));
 
     (void)context->ConnectionChanged().Connect(
-        m_tracker, [this, freqScale](const Context::ConnectionInfo& info) { onConnectionChanged(info, freqScale); });
+        m_tracker,
+        [this, freqScale](const Context::ConnectionInfo& info) { onConnectionChanged(info, freqScale); });
     onConnectionChanged(context->GetConnectionInfo(), freqScale);
 }
 
@@ -145,11 +150,13 @@ void PlumblineEQView::onConnectionChanged(const Context::ConnectionInfo& info,
     AddChild(m_eqView);
     AddChild(m_altSoloView);
 
-    (void)Glass::SetProperty<EVP::SpectrumDelegateKeyPath>(eq, std::optional<std::string>(info.meterKeyPath.StdString()));
+    (void)Glass::SetProperty<EVP::SpectrumDelegateKeyPath>(
+        eq, std::optional<std::string>(info.meterKeyPath.StdString()));
     (void)Glass::SetProperty<EVP::SamplingRate>(eq, info.samplingRate);
 
     // A controller of another kind than the EQ screen's leaves the display passive, as none does.
-    const auto controller = std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(info.controller);
+    const auto controller =
+        std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(info.controller);
     if (controller) {
         Context::PlumblineContextBase* context = m_context;
         if (m_hudFactory)
@@ -173,7 +180,8 @@ void PlumblineEQView::onConnectionChanged(const Context::ConnectionInfo& info,
         state ? Controller::GetParam<Controller::BoolParam>(*state, String("Show Spectrum")) : nullptr;
     if (!show)
         return;
-    (void)show->GetValueChangedSignal().Connect(*m_eqTracker, [this](const bool& value) { showSpectrum(value); });
+    (void)show->GetValueChangedSignal().Connect(*m_eqTracker,
+                                                [this](const bool& value) { showSpectrum(value); });
     showSpectrum(show->GetValue());
 }
 

@@ -42,8 +42,8 @@ public:
     ~PlumblineEQView() override;
 
     // Once, after construction; a second call changes nothing.
-    void Initialize(Context::PlumblineContextBase* context, std::shared_ptr<FreqScale> freqScale, Canvas* canvas,
-                    Frame* frame);
+    void Initialize(Context::PlumblineContextBase* context, std::shared_ptr<FreqScale> freqScale,
+                    Canvas* canvas, Frame* frame);
     // Before Initialize; the product's heads-up display unless replaced.
     void SetHUDFactory(HUDFactory factory);
 
@@ -56,7 +56,8 @@ protected:
     void layoutChildren() override;
 
 private:
-    void onConnectionChanged(const Context::ConnectionInfo& info, const std::shared_ptr<FreqScale>& freqScale);
+    void onConnectionChanged(const Context::ConnectionInfo& info,
+                             const std::shared_ptr<FreqScale>& freqScale);
     void showSpectrum(bool show);
 
     Context::PlumblineContextBase* m_context = nullptr;

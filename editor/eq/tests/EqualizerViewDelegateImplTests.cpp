@@ -1,6 +1,5 @@
-#include "editor/eq/EqualizerViewDelegateImpl.h"
-
 #include "controller/ParamMemory.h"
+#include "editor/eq/EqualizerViewDelegateImpl.h"
 #include "editor/rodedo/EQBandController.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +16,15 @@ using XqCore::Private::String;
 
 // One band's parameters, with a log of the writes in the order they reach the parameters.
 struct Band {
-    Band(unsigned int shape, float q, bool visible, value_range<unsigned int> shapes, value_range<float> qRange,
-         std::vector<std::string>& log)
+    Band(unsigned int shape, float q, bool visible, value_range<unsigned int> shapes,
+         value_range<float> qRange, std::vector<std::string>& log)
         : shape(shape, shapes, std::vector<String>{}), q(q, qRange), visible(visible)
     {
-        (void)this->shape.GetValueChangedSignal().Connect(tracker, [&log](const unsigned int&) { log.push_back("shape"); });
+        (void)this->shape.GetValueChangedSignal().Connect(
+            tracker, [&log](const unsigned int&) { log.push_back("shape"); });
         (void)this->q.GetValueChangedSignal().Connect(tracker, [&log](const float&) { log.push_back("q"); });
-        (void)isStatic.GetValueChangedSignal().Connect(tracker, [&log](const bool&) { log.push_back("static"); });
+        (void)isStatic.GetValueChangedSignal().Connect(tracker,
+                                                       [&log](const bool&) { log.push_back("static"); });
     }
     Rodedo::EQBandControllerOptions Options()
     {
@@ -86,12 +87,13 @@ TEST(EqualizerViewDelegateImpl, NewNodesTakeAShapeByFrequencyAndTheOtherShownShe
         SCOPED_TRACE(c.what);
         std::vector<std::string> log, ignored;
         // Values other than the expected ones, so that every write shows in the log.
-        Band added(c.shape == c.shapes.max ? c.shapes.min : c.shapes.max, c.q == c.qRange.max ? c.qRange.min : c.qRange.max,
-                   false, c.shapes, c.qRange, log);
+        Band added(c.shape == c.shapes.max ? c.shapes.min : c.shapes.max,
+                   c.q == c.qRange.max ? c.qRange.min : c.qRange.max, false, c.shapes, c.qRange, log);
         std::vector<std::unique_ptr<Band>> others;
         std::vector<Rodedo::EQBandControllerOptions> options{added.Options()};
         for (const Other& o : c.others) {
-            others.push_back(std::make_unique<Band>(o.shape, 1.0f, o.visible, value_range<unsigned int>{0, 22},
+            others.push_back(std::make_unique<Band>(o.shape, 1.0f, o.visible,
+                                                    value_range<unsigned int>{0, 22},
                                                     value_range<float>{0.1f, 40.0f}, ignored));
             options.push_back(others.back()->Options());
         }

@@ -1,8 +1,7 @@
-#include "editor/eq/HUDTransparencyController.h"
-
 #include "PluginCore/Context/tests/ContextFixture.h"
 #include "canvas/core/SimpleTimer.h"
 #include "canvas/core/Window.h"
+#include "editor/eq/HUDTransparencyController.h"
 #include "glass/core/tests/GlassScene.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,9 @@ using Rodedo::HUDTransparencyController;
 
 class HostWindow : public UI::Window {
 public:
-    HostWindow(UI::Frame* frame, UI::Window* parent) : Window(frame, parent, XqCore::Private::String("HUD")) {}
+    HostWindow(UI::Frame* frame, UI::Window* parent) : Window(frame, parent, XqCore::Private::String("HUD"))
+    {
+    }
 };
 
 // A heads-up display's canvas window, starting translucent as a new display does, the canvas's
@@ -137,7 +138,8 @@ TEST(HUDTransparency, ConditionsAndSettings)
     f.Update(true);
     f.Update(false);
     int later = 0;
-    f.controller.Update(f.settings, false, false, false, [&later] { return ++later > 0; }, *f.window, f.token);
+    f.controller.Update(
+        f.settings, false, false, false, [&later] { return ++later > 0; }, *f.window, f.token);
     EXPECT_EQ(f.controller.GetConditionCount(), 1u);
     EXPECT_EQ(later, 0);
     EXPECT_TRUE(f.controller.IsWaiting()) << "the first condition answered false";

@@ -1,5 +1,3 @@
-#include "editor/eq/PlumblineEQView.h"
-
 #include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Context/tests/ContextFixture.h"
 #include "XqBase/Util/ResourceManager.h"
@@ -11,6 +9,7 @@
 #include "canvas/widgets/audio/MagScale.h"
 #include "editor/eq/EQControls.h"
 #include "editor/eq/EqualizerView.h"
+#include "editor/eq/PlumblineEQView.h"
 #include "editor/eqcontrol/BandShapeRules.h"
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
@@ -61,7 +60,8 @@ struct PaneScene {
     std::vector<std::shared_ptr<EQDisplayTest::RecordingHUD>> huds;
     std::vector<std::string> hudLog;
     ContextTest::ActionLog actions;
-    std::vector<Analytics::EventTracker> trackers = AnalyticsTest::MakeTrackers(Plumbline::MakeEventTrackers());
+    std::vector<Analytics::EventTracker> trackers =
+        AnalyticsTest::MakeTrackers(Plumbline::MakeEventTrackers());
     AnalyticsTest::Recorder analytics;
 
     explicit PaneScene(bool builtInFirst = true)
@@ -113,7 +113,8 @@ struct PaneScene {
     }
     Controller::BoolParam& ShowSpectrum() const
     {
-        return *Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(), "Plumb Line UI.Show Spectrum");
+        return *Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(),
+                                                            "Plumb Line UI.Show Spectrum");
     }
     bool SpectrumShown() const
     {
@@ -122,8 +123,8 @@ struct PaneScene {
     std::vector<std::shared_ptr<Glass::View>> Children() const { return pane->GetChildren(); }
     Rodedo::EQController& Bands() const
     {
-        const auto controller =
-            std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(context->GetConnectionInfo().controller);
+        const auto controller = std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(
+            context->GetConnectionInfo().controller);
         return *controller->GetFirstEQController();
     }
 };
@@ -190,10 +191,12 @@ TEST(PlumblineEQView, TheBuiltInEqualizerIsShownInTheProductsStyle)
     EXPECT_FALSE(eq->GetPropertyValue<EVP::ShowRulerBackground>());
     EXPECT_TRUE(eq->GetPropertyValue<EVP::EnableHoverEffect>());
     EXPECT_EQ(eq->GetPropertyValue<EVP::RulerFont>().size, 11.0f);
-    EXPECT_EQ(eq->GetPropertyValue<EVP::NodeSelectedTextColor>(), std::optional<Color>(Rgba(16, 20, 26, 255)));
+    EXPECT_EQ(eq->GetPropertyValue<EVP::NodeSelectedTextColor>(),
+              std::optional<Color>(Rgba(16, 20, 26, 255)));
     const Glass::SpectrumView& spectrum = *eq->GetSpectrumView();
     EXPECT_EQ(spectrum.GetStreamNames(), std::vector<String>{String("SmoothAudioDataStream")});
-    EXPECT_EQ(spectrum.GetPropertyValue<SP::FrequencyTicks>(), (std::vector<float>{250.0f, 2000.0f, 8000.0f}));
+    EXPECT_EQ(spectrum.GetPropertyValue<SP::FrequencyTicks>(),
+              (std::vector<float>{250.0f, 2000.0f, 8000.0f}));
     EXPECT_EQ(spectrum.GetPropertyValue<SP::GridMagnitudeTicks>(), std::vector<float>{0.0f});
     EXPECT_EQ(spectrum.GetPropertyValue<SP::BackgroundColor>(), Rgba(16, 20, 26, 255));
     EXPECT_FALSE(spectrum.GetPropertyValue<SP::ShowMagRuler>());

@@ -1,5 +1,3 @@
-#include "editor/eq/PlumblineEQView.h"
-
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Context/ProductActions.h"
 #include "XqBase/Util/ResourceManager.h"
@@ -9,6 +7,7 @@
 #include "controller/BoolParam.h"
 #include "editor/eq/EQControls.h"
 #include "editor/eq/EqualizerView.h"
+#include "editor/eq/PlumblineEQView.h"
 #include "editor/eqcontrol/BandShapeRules.h"
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
@@ -20,7 +19,6 @@
 #include "messaging/tests/CoreInstances.h"
 
 #include "../EQDisplayScene.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,12 +97,11 @@ TEST_P(PlumblineEQViewOnX11, AUserAddsALowNodeAndAuditionsWithAlt)
     InstanceTest::Instance& a = instances.Create();
     Context::PlumblineContextBase& context = a.GetContext();
     ASSERT_EQ(context.GetConnectionInfo().mode, 2) << "the built-in equalizer is connected";
-    const auto controller =
-        std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(context.GetConnectionInfo().controller);
+    const auto controller = std::dynamic_pointer_cast<Controller::EqualizerViewControllerBase>(
+        context.GetConnectionInfo().controller);
     ASSERT_TRUE(controller);
     Rodedo::EQController& bands = *controller->GetFirstEQController();
-    for (int i = 0; i < bands.GetNumBands(); ++i)
-    {
+    for (int i = 0; i < bands.GetNumBands(); ++i) {
         bands.GetBand(i)->SetVisible(i < 2);
         bands.GetBand(i)->SetEnabled(i < 2);
     }
@@ -156,7 +153,8 @@ TEST_P(PlumblineEQViewOnX11, AUserAddsALowNodeAndAuditionsWithAlt)
         return "mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y);
     };
     const int x60 = static_cast<int>(std::lround(freqScale->HzToPixel(0, 60.0).first));
-    const int row = static_cast<int>(std::lround(pane->GetEQView()->GetCurveMagScale()->DbToPixel(0.0, false)));
+    const int row =
+        static_cast<int>(std::lround(pane->GetEQView()->GetCurveMagScale()->DbToPixel(0.0, false)));
     if (!server->Xdotool(at((x60 - 4) * scale, row * scale)))
         GTEST_SKIP() << "xdotool is not available";
     ASSERT_TRUE(server->Xdotool(at(x60 * scale, row * scale)));
