@@ -130,6 +130,11 @@ Publisher::~Publisher()
     m_subscriptions.clear();
 }
 
+void Publisher::EndSubscriptions()
+{
+    m_subscriptions.clear();
+}
+
 void Publisher::SetPublishDelegate(const std::string& typeName, std::shared_ptr<PublishDelegate> delegate)
 {
     if (delegate)

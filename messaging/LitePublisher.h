@@ -39,6 +39,9 @@ public:
     // removes the name.
     void SetPublishDelegate(const std::string& typeName, std::shared_ptr<PublishDelegate> delegate);
 
+    // Ends every subscription, as before another page takes the bridge over; the delegates stay.
+    void EndSubscriptions();
+
     // Handles one packet; one that is not a request is dropped without a reply. Never throws: a
     // delegate or mutation that fails is answered like one that refused.
     void ReceiveMessageFromSubscriber(array_ref<char> packet);

@@ -46,6 +46,8 @@ VocalsLUFSDetector::VocalsLUFSDetector(DSP::ElementHost* host, float samplingRat
     m_state = std::make_unique<State>(samplingRate, config, host, factory);
     m_state->resultDelegate =
         std::make_unique<DSP::Meter::MeterResultDelegate<Result>>(this, "Vocal Balance");
+    // Reachable by key path ("meter.<module>.Vocal Balance"), as the other meters' results are.
+    MeterResultProviders()[m_state->resultDelegate->GetName()] = m_state->resultDelegate.get();
     // Either way the detector starts over and the host recomputes the processing latency.
     AddParam<bool>(0, "ProcessingEnabled", false, &m_processingEnabled, [this](bool) {
         DSP::ElementImpl::Reset();
@@ -58,6 +60,7 @@ VocalsLUFSDetector::VocalsLUFSDetector(DSP::ElementHost* host, float samplingRat
 
 VocalsLUFSDetector::~VocalsLUFSDetector()
 {
+    MeterResultProviders().erase(m_state->resultDelegate->GetName());
     m_state->resultDelegate.reset();
 }
 
