@@ -384,6 +384,53 @@ TEST(TargetPane, TheBlenderShowsWithItsToggleAndItsSaveStartsANamedBlend)
               model.GetAllTargets()[model.GetSecondaryTargetChooser()->GetValue()]);
 }
 
+// The pane's discard and keep buttons: a target made from captured audio also tells the capture
+// (looked up in the value tree when pressed), one made from a folder of files leaves it alone.
+TEST(TargetPane, PendingTargetButtonsTellTheCaptureOnlyForCapturedAudio)
+{
+    PaneScene s;
+    std::vector<std::string> capture;
+    std::function<void()> cancel = [&] { capture.push_back("cancel"); };
+    std::function<void()> save = [&] { capture.push_back("save"); };
+    Controller::KeyValueCodingMap captureNode;
+    captureNode.emplace("cancel", Controller::KVCAny(&cancel));
+    captureNode.emplace("save", Controller::KVCAny(&save));
+    s.context->GetValueTree()->emplace("capture", Controller::KVCAny(static_cast<Controller::KVCObject*>(&captureNode)));
+    const auto record = [&] {
+        Referencing::ReferenceData data;
+        data.targetCurve = *s.Model().GetCurrentTargetParam()->GetValue();
+        return Referencing::MakeSharedReferenceData(data);
+    };
+    struct Case {
+        const char* what;
+        bool captured;
+        const char* button;
+        std::vector<std::string> capture;
+        bool saved;
+    };
+    const Case cases[] = {{"folder, discarded", false, "Cancel Button", {}, false},
+                          {"captured, discarded", true, "Cancel Button", {"cancel"}, false},
+                          {"folder, kept", false, "Save Button", {}, true},
+                          {"captured, kept", true, "Save Button", {"save"}, true}};
+    for (const Case& c : cases) {
+        capture.clear();
+        const std::size_t before = s.References().GetCollection()->GetValue().size();
+        if (c.captured)
+            s.References().SetPendingReference(Plumbline::PendingReference::CapturedAudio{record()});
+        else
+            s.References().SetPendingReference(Plumbline::PendingReference::AudioFilesFolder{record()});
+        LayOut(s.scene->window->GetRootView());
+        const auto pane = s.Find("PendingReferencePane");
+        ASSERT_NE(pane, nullptr) << c.what;
+        s.Click(*TargetPaneTests::Find(pane, c.button));
+        EXPECT_EQ(capture, c.capture) << c.what;
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(s.References().GetPendingReference()->GetValue())) << c.what;
+        EXPECT_EQ(s.References().GetCollection()->GetValue().size(), before + (c.saved ? 1 : 0)) << c.what;
+        EXPECT_EQ(s.Find("PendingReferencePane"), nullptr) << c.what;
+    }
+    s.context->GetValueTree()->erase("capture");
+}
+
 TEST(TargetPane, RenamingFollowsTheStoredNameAndTrashRemovesOnlyCustomTargets)
 {
     PaneScene s;
