@@ -2,6 +2,7 @@
 
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/OnnxRuntimeLocation.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -165,6 +168,23 @@ TEST(MetersTray, TheLayoutBuildsTheThreeMetersAsConfigured)
         ASSERT_TRUE(pane);
         EXPECT_EQ(cover->GetFrame().size.width, pane->GetFrame().size.width);
         EXPECT_EQ(cover->GetFrame().size.height, pane->GetFrame().size.height);
+    }
+}
+
+// Before any result: each dot light at 70, each band the current target's, the labels and end
+// marks in their places.
+TEST(MetersTray, MatchesItsGoldensAtBothScales)
+{
+    TrayScene s;
+    s.UISwitch("Show Extra Meters Tray").SetValue(true);
+    auto tray = MakeTray(s);
+    for (float scale : {1.0f, 2.0f}) {
+        UI::OffscreenMemoryDrawContext dc(String("tray"));
+        s.scene->frame.LayoutGlassViewsIfNeeded();
+        dc.Resize({800, 600}, scale);
+        UI::DrawWindow(dc, s.scene->frame.GetRootWindow());
+        // Text is shaped by the pinned fonts; a few levels spare for its anti-aliasing.
+        XqTest::CompareWithGolden("meters-tray@" + std::to_string(static_cast<int>(scale)) + "x.png", dc, 8);
     }
 }
 
@@ -343,6 +363,19 @@ TEST_F(CoreMeters, IdenticalChannelsPutTheWidthDotAtItsMonoEndAndTheDotsSitAtThe
     ExtendedSingleValueMeterUI& vocalMeter = *tray->GetMeter(ExtraMeter::VocalBalance);
     EXPECT_FALSE(vocalMeter.IsActive());
     EXPECT_EQ(DotColour(vocalMeter), ExtendedSingleValueMeterUI::kInactiveDotColor);
+
+    // The editor's bottom with the tray, at both scales, for a reviewer.
+    for (float scale : {1.0f, 2.0f}) {
+        UI::OffscreenMemoryDrawContext dc(String("tray"));
+        scene->scene->frame.LayoutGlassViewsIfNeeded();
+        dc.Resize({800, 600}, scale);
+        UI::DrawWindow(dc, scene->scene->frame.GetRootWindow());
+        const std::string file = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                  ("meters-tray@" + std::to_string(static_cast<int>(scale)) + "x.png"))
+                                     .string();
+        XqTest::WritePNG(file, *dc.GetBuffer());
+        std::printf("screenshot: %s\n", file.c_str());
+    }
 }
 
 TEST_F(CoreMeters, IndependentNoisePublishesNumpysCorrelationAndTheDotFollowsIt)

@@ -104,6 +104,7 @@ struct TrayScene {
         container = Glass::View::Make<Glass::Pane>(GlassTest::R(0, 0, 100, 100));
         container->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
         container->GetFlex().SetFlexGrow(1.0f);
+        Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*container, Glass::Color::FromRGB(0x10141A, 1.0f));
         auto header = Glass::View::Make<Glass::View>(GlassTest::R(0, 0, 100, 100));
         header->SetIdentifier("Header");
         header->GetFlex().SetFlexGrow(1.0f);
