@@ -138,6 +138,19 @@ TEST_F(LitePublisherTest, SubscriptionsSendEventsUntilEndedOrReplaced)
     EXPECT_TRUE(Changes([&] { tree.name.SetValue(String("third")); }).empty());
 }
 
+// Before another page takes the bridge over, every subscription ends; the delegates stay, so the
+// next page subscribes as the first did.
+TEST_F(LitePublisherTest, EndingSubscriptionsSilencesThemAndKeepsTheBridgeUsable)
+{
+    Only<Out::SubscribeResult>(In::Subscribe{"Gain", "float"});
+    Only<Out::SubscribeResult>(In::Subscribe{"name", "string"});
+    publisher->EndSubscriptions();
+    EXPECT_TRUE(Changes([&] { tree.gain.SetValue(0.5f); }).empty());
+    EXPECT_TRUE(Changes([&] { tree.name.SetValue(String("other")); }).empty());
+    EXPECT_TRUE(Only<Out::SubscribeResult>(In::Subscribe{"Gain", "float"}).subscriptionMetaData.has_value());
+    EXPECT_EQ(Changes([&] { tree.gain.SetValue(0.25f); }).size(), 1u);
+}
+
 TEST_F(LitePublisherTest, FailedLookupsAreAnsweredNotDropped)
 {
     struct Case {
