@@ -2,7 +2,7 @@
 
 #include "PluginCore/Context/ContextSubsystems.h"
 #include "PluginCore/Context/PlumblineContext.h"
-#include "XqBase/Util/PausableRecursiveMutex.h"
+#include "PluginCore/Context/tests/ContextFixture.h"
 #include "XqBase/Util/ResourceManager.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/SimpleTimer.h"
@@ -31,23 +31,6 @@ namespace TrayTest {
 
 using XqCore::Private::String;
 
-// A token over a pausable recursive mutex, as the plug-in object builds it.
-class MutexToken : public UI::CanvasUICodeToken {
-public:
-    explicit MutexToken(const std::shared_ptr<Util::PausableRecursiveMutex>& mutex)
-        : UI::CanvasUICodeToken(
-              [mutex]() -> LockHolder {
-                  mutex->lock();
-                  return std::shared_ptr<void>(nullptr, [mutex](void*) { mutex->unlock(); });
-              },
-              [mutex]() -> LockHolder {
-                  const int count = mutex->pause();
-                  return std::shared_ptr<void>(nullptr, [mutex, count](void*) { mutex->resume(count); });
-              })
-    {
-    }
-};
-
 inline std::string TestSettingsKey()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -62,8 +45,7 @@ struct TrayScene {
     UI::ManualTimerTickSource timers;
     UI::TimerTickSource* previousTimers = UI::GetTimerTickSource();
     Context::ContextSubsystems previousSubsystems = Context::GetContextSubsystems();
-    std::shared_ptr<UI::CanvasUICodeToken> token =
-        std::make_shared<MutexToken>(std::make_shared<Util::PausableRecursiveMutex>());
+    std::shared_ptr<UI::CanvasUICodeToken> token = ContextTest::MakeToken();
     XqCore::Private::ConfigFileImpl settings{(XqTest::IsolatedRegistryRoots(), TestSettingsKey())};
     std::unique_ptr<Context::PlumblineContext> context;
     std::unique_ptr<GlassTest::Scene> scene;
