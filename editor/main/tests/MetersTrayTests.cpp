@@ -3,6 +3,7 @@
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/layout/LayoutFile.h"
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/OnnxRuntimeLocation.h"
@@ -119,6 +120,25 @@ TEST(MetersTray, OpeningWithTheTrayShownAttachesItAndAsksForNoResize)
     s.UISwitch("Show Extra Meters Tray").SetValue(false);
     EXPECT_EQ(s.ContainerChildren(), (std::vector<std::string>{"Header", "Footer"}));
     EXPECT_EQ(s.requests.size(), 1u);
+}
+
+TEST(MetersTray, ItsLayoutReadsWithoutANote)
+{
+    TrayScene s;
+    auto root = Glass::View::Make<Glass::Pane>(GlassTest::R(0, 0, 800, 75));
+    s.scene->window->GetRootView()->AddChild(root);
+    const std::string path = std::string(XqTest::TestDir()) + "/../../../resources/UI/Layout/MetersTray.layout";
+    UI::LayoutFile::Diagnostics notes;
+    ASSERT_TRUE(UI::LayoutFile::ReadFile(path.c_str(), &s.scene->frame, root->GetBackingView()->GetDesignInterface(),
+                                         &notes))
+        << path;
+    EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front().StdString());
+    std::size_t views = 0;
+    Glass::VisitHierarchy(root, [&](const std::shared_ptr<Glass::View>& v) { views += !v->GetIdentifier().empty(); });
+    // The container, the border pane, and per meter its pane, its two rows, the title icon and
+    // label, the meter's container and its two end marks.
+    EXPECT_EQ(views, 2u + 3u * 8u);
+    root->RemoveFromParent();
 }
 
 TEST(MetersTray, TheLayoutBuildsTheThreeMetersAsConfigured)
