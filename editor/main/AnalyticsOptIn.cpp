@@ -26,8 +26,9 @@ template <class Action> void post(Context::PlumblineContextBase* context, Action
         context->GetStore()->Dispatch(std::move(action));
 }
 
-template <class Choice> std::function<void()> answer(Controller::BoolParam* analyticsEnabled,
-                                                     Context::PlumblineContextBase* context, bool enabled)
+template <class Choice>
+std::function<void()> answer(Controller::BoolParam* analyticsEnabled, Context::PlumblineContextBase* context,
+                             bool enabled)
 {
     return [analyticsEnabled, context, enabled] {
         if (analyticsEnabled)
@@ -57,10 +58,12 @@ bool ShouldAskAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product,
     return !decided && !enabled && since >= kDaysBeforeAskingAgain;
 }
 
-void DecideAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product, const XqCore::Private::ConfigFileImpl* maker,
-                          std::function<void()> show, std::function<void()> seen, std::int32_t today)
+void DecideAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product,
+                          const XqCore::Private::ConfigFileImpl* maker, std::function<void()> show,
+                          std::function<void()> seen, std::int32_t today)
 {
-    std::function<void()> chosen = ShouldAskAnalyticsOptIn(product, maker, today) ? std::move(show) : std::move(seen);
+    std::function<void()> chosen =
+        ShouldAskAnalyticsOptIn(product, maker, today) ? std::move(show) : std::move(seen);
     show = nullptr;
     seen = nullptr;
     if (chosen)
@@ -76,10 +79,9 @@ AnalyticsOptInFunctions MakeAnalyticsOptInFunctions(std::shared_ptr<Glass::Windo
         if (!window)
             return;
         try {
-            Glass::ShowAnalyticsOptInDialog(window,
-                                            answer<Analytics::EnableAnalytics>(analyticsEnabled, context, true),
-                                            answer<Analytics::DisableAnalytics>(analyticsEnabled, context, false),
-                                            kOptInOverlayOpacity);
+            Glass::ShowAnalyticsOptInDialog(
+                window, answer<Analytics::EnableAnalytics>(analyticsEnabled, context, true),
+                answer<Analytics::DisableAnalytics>(analyticsEnabled, context, false), kOptInOverlayOpacity);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "Analytics opt-in: %s\n", error.what());
         }

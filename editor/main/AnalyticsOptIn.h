@@ -32,9 +32,9 @@ bool ShouldAskAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product,
                              const XqCore::Private::ConfigFileImpl* maker, std::int32_t today);
 
 // Runs `show` when the question is to be asked, else `seen`; both are released before it returns.
-void DecideAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product, const XqCore::Private::ConfigFileImpl* maker,
-                          std::function<void()> show, std::function<void()> seen,
-                          std::int32_t today = DaysSinceEpochToday());
+void DecideAnalyticsOptIn(const XqCore::Private::ConfigFileImpl* product,
+                          const XqCore::Private::ConfigFileImpl* maker, std::function<void()> show,
+                          std::function<void()> seen, std::int32_t today = DaysSinceEpochToday());
 
 struct AnalyticsOptInFunctions {
     std::function<void()> show;

@@ -64,7 +64,8 @@ const char* settingFor(unsigned source)
 
 Controller::BoolParam* featureFlagOf(Controller::KeyValueCoding* tree)
 {
-    return tree ? Controller::GetParam<Controller::BoolParam>(*tree, String(fmt::format("feature.{}", "OqAgentFeatureFlag")))
+    return tree ? Controller::GetParam<Controller::BoolParam>(
+                      *tree, String(fmt::format("feature.{}", "OqAgentFeatureFlag")))
                 : nullptr;
 }
 
@@ -104,7 +105,8 @@ ChatTray::ChatTray(Inputs inputs) : m_inputs(std::move(inputs))
 
     m_agentView = Glass::View::Make<Glass::Pane>(kInitialFrame);
     m_agentView->SetDebugName("Oq Agent View");
-    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*m_agentView, Glass::Color::FromRGB(0x10141A, 1.0f));
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*m_agentView,
+                                                               Glass::Color::FromRGB(0x10141A, 1.0f));
     Glass::Flex& pane = m_agentView->GetFlex();
     pane.SetFlexDirection(Glass::FlexDirection::Column);
     pane.SetHeightPercent(100.0f);
@@ -128,10 +130,11 @@ ChatTray::ChatTray(Inputs inputs) : m_inputs(std::move(inputs))
     m_container->AddChild(m_agentView);
 
     Controller::EnumParam* source =
-        m_inputs.valueTree ? Controller::GetParam<Controller::EnumParam>(
-                                 *m_inputs.valueTree, String(fmt::format("Plumb Line UI.{}",
-                                                                         Context::PlumblineUIState::kWebViewSourceKey)))
-                           : nullptr;
+        m_inputs.valueTree
+            ? Controller::GetParam<Controller::EnumParam>(
+                  *m_inputs.valueTree,
+                  String(fmt::format("Plumb Line UI.{}", Context::PlumblineUIState::kWebViewSourceKey)))
+            : nullptr;
     if (source) {
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(
             *this, [this](unsigned value) { applySource(value); },

@@ -20,7 +20,7 @@ class LayoutContainer;
 class Pane;
 class View;
 class WebView;
-}
+} // namespace Glass
 namespace RKVCLite {
 class Publisher;
 }

@@ -40,6 +40,7 @@ struct MeterSpec {
     const char* toolTip;
 };
 
+// clang-format off
 const MeterSpec kMeters[] = {
     {ExtraMeter::VocalBalance, "VocalMeter", "Vocal Tooltip Overlay", "Vocal Meter Container",
      "Vocals LUFS Meter Canvas", "Vocals LUFS Meter", "Vocal Balance", "Vocals LUFS Detector", {-14.75f, 8.25f},
@@ -58,6 +59,7 @@ const MeterSpec kMeters[] = {
      "Displays broadband phase correlation. The left side indicates a focused, mono-compatible image. The "
      "right side indicates a wider, less correlated stereo image."},
 };
+// clang-format on
 
 std::shared_ptr<Vuzizi::View<Window>> makeHostingView(Canvas* canvas, const char* name)
 {
@@ -80,7 +82,8 @@ MetersTray::MetersTray(Inputs inputs) : m_inputs(std::move(inputs))
     });
     Controller::BoolParam* show = m_inputs.trays.showExtraMeters;
     Controller::ValueReporter_detail::hookUpValueReportersTrackable(
-        *this, [this](bool shown) { applyShown(shown, false); }, static_cast<Controller::ValueReporter<bool>*>(show));
+        *this, [this](bool shown) { applyShown(shown, false); },
+        static_cast<Controller::ValueReporter<bool>*>(show));
     applyShown(show->GetValue(), true);
 }
 

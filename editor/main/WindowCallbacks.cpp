@@ -21,7 +21,8 @@ std::optional<value_range<float>> toRange(const std::optional<Plumbline::MeterRa
 TargetRangeFunction MakeTargetRangeFunction(Context::PlumblineContextBase* context, ExtraMeter meter)
 {
     return [context, meter]() -> std::optional<value_range<float>> {
-        auto* list = context ? dynamic_cast<Controller::PlumblineTargetList*>(context->GetViewController()) : nullptr;
+        auto* list =
+            context ? dynamic_cast<Controller::PlumblineTargetList*>(context->GetViewController()) : nullptr;
         if (!list)
             return std::nullopt;
         const Plumbline::ExtraMeterRanges& ranges = list->GetViewController().GetEffectiveRanges();

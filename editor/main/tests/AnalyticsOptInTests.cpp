@@ -1,11 +1,10 @@
-#include "TrayScene.h"
-
 #include "PluginCore/Context/ProductActions.h"
 #include "editor/main/AnalyticsOptIn.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ImageView.h"
 #include "tools/testsupport/Python.h"
 
+#include "TrayScene.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,14 +46,16 @@ TEST(AnalyticsOptIn, AsksOnlyWhenUndecidedNotSharingAndLastChangedFiveDaysAgoOrM
         {"decided false and old", false, false, 400, true},
     };
     for (const Case& c : cases) {
-        XqCore::Private::ConfigFileImpl product{(XqTest::IsolatedRegistryRoots(), TrayTest::TestSettingsKey() + "/" + c.what)};
+        XqCore::Private::ConfigFileImpl product{
+            (XqTest::IsolatedRegistryRoots(), TrayTest::TestSettingsKey() + "/" + c.what)};
         XqCore::Private::ConfigFileImpl maker{TrayTest::TestSettingsKey() + "/maker/" + c.what};
         if (c.decided)
             product.SetBool(String("AnalyticsDecisionMade"), *c.decided);
         if (c.enabled)
             maker.SetBool(String("EnableAnalytics"), *c.enabled);
         if (c.daysAgo)
-            maker.SetUInt(String("LastChangedOptInDaysSinceEpoch"), static_cast<std::uint32_t>(today - *c.daysAgo));
+            maker.SetUInt(String("LastChangedOptInDaysSinceEpoch"),
+                          static_cast<std::uint32_t>(today - *c.daysAgo));
         std::vector<std::string> ran;
         UI::DecideAnalyticsOptIn(
             &product, &maker, [&] { ran.push_back("show"); }, [&] { ran.push_back("seen"); }, today);
@@ -100,7 +101,8 @@ struct OptInScene {
         });
         if (!card || card->GetChildren().size() != 3)
             return nullptr;
-        return dynamic_cast<Glass::Button*>(card->GetChildren().at(2)->GetChildren().at(static_cast<std::size_t>(index)).get());
+        return dynamic_cast<Glass::Button*>(
+            card->GetChildren().at(2)->GetChildren().at(static_cast<std::size_t>(index)).get());
     }
     void Click(const Glass::View& v)
     {

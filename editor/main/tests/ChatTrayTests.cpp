@@ -1,11 +1,10 @@
-#include "TrayScene.h"
-
 #include "PluginCore/Context/ProductActions.h"
 #include "controller/EnumParam.h"
 #include "editor/main/ChatTray.h"
 #include "glass/web/WebView.h"
 #include "platform/webview/FakeWebRuntime.h"
 
+#include "TrayScene.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,12 +57,13 @@ struct ChatScene {
     }
     Controller::BoolParam& Flag()
     {
-        return *Controller::GetParam<Controller::BoolParam>(*s.context->GetValueTree(), String("feature.OqAgentFeatureFlag"));
+        return *Controller::GetParam<Controller::BoolParam>(*s.context->GetValueTree(),
+                                                            String("feature.OqAgentFeatureFlag"));
     }
     Controller::EnumParam& Source()
     {
         return *Controller::GetParam<Controller::EnumParam>(*s.context->GetValueTree(),
-                                                             String("Plumb Line UI.oq-agent-webview-source"));
+                                                            String("Plumb Line UI.oq-agent-webview-source"));
     }
     bool Rightmost() const
     {
@@ -124,7 +124,8 @@ TEST(ChatTray, EachOpenOrClosePostsOneToggleAndMovesTheWidthBy350)
     EXPECT_EQ(pane[0]->GetChildren()[0], c.tray->GetWebView());
     c.s.LayOut();
     EXPECT_EQ(c.tray->GetContainer()->GetFrame().size.width, 350.0f);
-    EXPECT_EQ(c.tray->GetWebView()->GetFrame().size.height, c.tray->GetContainer()->GetFrame().size.height - 10.0f);
+    EXPECT_EQ(c.tray->GetWebView()->GetFrame().size.height,
+              c.tray->GetContainer()->GetFrame().size.height - 10.0f);
 }
 
 TEST(ChatTray, OpeningWithTheTrayShownAttachesItWithoutAResize)
@@ -147,10 +148,12 @@ TEST(ChatTray, WithTheDeveloperSettingSwitchingTheSourceNavigatesTheVisiblePage)
     ASSERT_EQ(c.runtime->creations.size(), 1u);
     // Only the configured deployments' pages may use the bridge.
     EXPECT_EQ(c.runtime->creations[0].settings.allowedOrigins,
-              (std::vector<std::string>{"http://127.0.0.1:4201", "http://127.0.0.2:4202", "https://assistant.test"}));
+              (std::vector<std::string>{"http://127.0.0.1:4201", "http://127.0.0.2:4202",
+                                        "https://assistant.test"}));
     const std::shared_ptr<FakeWebController> control = c.runtime->Complete(0);
     ASSERT_TRUE(control);
-    EXPECT_EQ(control->navigations, std::vector<std::string>{kDevelopment}) << "the stored address loads on creation";
+    EXPECT_EQ(control->navigations, std::vector<std::string>{kDevelopment})
+        << "the stored address loads on creation";
     c.Source().SetValue(UI::ChatTray::Local);
     c.Source().SetValue(UI::ChatTray::Production);
     EXPECT_EQ(control->navigations, (std::vector<std::string>{kDevelopment, kLocal, kProduction}));
@@ -170,7 +173,8 @@ TEST(ChatTray, WithoutTheDeveloperSettingOnlyTheProductionAddressIsUsed)
     EXPECT_NE(production, kProduction) << "the stored address counts only for a developer";
     const std::shared_ptr<FakeWebController> control = c.runtime->Complete(0);
     ASSERT_TRUE(control);
-    EXPECT_EQ(control->navigations, std::vector<std::string>{production.empty() ? "about:blank" : production});
+    EXPECT_EQ(control->navigations,
+              std::vector<std::string>{production.empty() ? "about:blank" : production});
     for (const std::string& origin : c.runtime->creations[0].settings.allowedOrigins)
         EXPECT_TRUE(production.rfind(origin, 0) == 0) << origin;
 }

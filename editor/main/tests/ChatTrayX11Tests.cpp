@@ -18,16 +18,17 @@ namespace {
 using XqCore::Private::String;
 
 // Each path is a page titled after it: "/local" and "/dev".
-constexpr const char* kServer = "import http.server\n"
-                                "class H(http.server.BaseHTTPRequestHandler):\n"
-                                "    def do_GET(self):\n"
-                                "        page = ('<!doctype html><title>%s page</title>' % self.path.strip('/')).encode()\n"
-                                "        self.send_response(200); self.send_header('Content-Type', 'text/html')\n"
-                                "        self.end_headers(); self.wfile.write(page)\n"
-                                "    def log_message(self, *a): pass\n"
-                                "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-                                "print(s.server_address[1], flush=True)\n"
-                                "s.serve_forever()\n";
+constexpr const char* kServer =
+    "import http.server\n"
+    "class H(http.server.BaseHTTPRequestHandler):\n"
+    "    def do_GET(self):\n"
+    "        page = ('<!doctype html><title>%s page</title>' % self.path.strip('/')).encode()\n"
+    "        self.send_response(200); self.send_header('Content-Type', 'text/html')\n"
+    "        self.end_headers(); self.wfile.write(page)\n"
+    "    def log_message(self, *a): pass\n"
+    "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+    "print(s.server_address[1], flush=True)\n"
+    "s.serve_forever()\n";
 
 class ChatTrayOnX11 : public WebTest::WebViewOnX11 {};
 
@@ -40,7 +41,8 @@ TEST_F(ChatTrayOnX11, SwitchingTheSourceWhileOpenNavigatesTheVisiblePage)
     XqTest::PythonServer pages(script, {});
     ASSERT_TRUE(pages.IsRunning());
 
-    XqCore::Private::ConfigFileImpl settings{(XqTest::IsolatedRegistryRoots(), "SOFTWARE/Korvane/ChatTrayOnX11")};
+    XqCore::Private::ConfigFileImpl settings{
+        (XqTest::IsolatedRegistryRoots(), "SOFTWARE/Korvane/ChatTrayOnX11")};
     settings.SetBool(String("EnableDebugTransport"), true);
     settings.SetString(String(UI::ChatTray::kLocalAddressKey), String(pages.BaseUrl() + "/local"));
     settings.SetString(String(UI::ChatTray::kDevelopmentAddressKey), String(pages.BaseUrl() + "/dev"));
@@ -88,7 +90,9 @@ TEST_F(ChatTrayOnX11, SwitchingTheSourceWhileOpenNavigatesTheVisiblePage)
     const auto handle = static_cast<std::uint32_t>(
         reinterpret_cast<std::uintptr_t>(window->GetFrame()->GetHostWindowHandle()));
     std::vector<std::uint32_t> shot;
-    const auto white = [&](int x, int y) { return (shot[static_cast<std::size_t>(y) * 500 + x] & 0xFFFFFFu) == 0xFFFFFFu; };
+    const auto white = [&](int x, int y) {
+        return (shot[static_cast<std::size_t>(y) * 500 + x] & 0xFFFFFFu) == 0xFFFFFFu;
+    };
     ASSERT_TRUE(DispatchFor(
         [&] {
             shot = Screenshot(handle, 500, 300);

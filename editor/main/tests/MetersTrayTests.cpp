@@ -1,5 +1,3 @@
-#include "TrayScene.h"
-
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
@@ -16,6 +14,7 @@
 #include "glass/core/HostingView.h"
 #include "tools/testsupport/NumpyOracle.h"
 
+#include "TrayScene.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,8 +84,9 @@ TEST(MetersTray, FollowsItsSwitchDirectlyBelowTheFooterAndAsksFor75MorePixels)
         show.SetValue(step.shown);
         ASSERT_FALSE(s.requests.empty());
         EXPECT_EQ(s.requests.back(), step.request) << step.shown;
-        EXPECT_EQ(s.ContainerChildren(), step.shown ? (std::vector<std::string>{"Header", "Footer", "MetersTray"})
-                                                    : (std::vector<std::string>{"Header", "Footer"}));
+        EXPECT_EQ(s.ContainerChildren(), step.shown
+                                             ? (std::vector<std::string>{"Header", "Footer", "MetersTray"})
+                                             : (std::vector<std::string>{"Header", "Footer"}));
     }
     EXPECT_EQ(s.requests.size(), 5u);
     EXPECT_EQ(s.size, (UI::Size{800, 600}));
@@ -98,7 +98,8 @@ TEST(MetersTray, FollowsItsSwitchDirectlyBelowTheFooterAndAsksFor75MorePixels)
     s.container->AddChild(late);
     show.SetValue(false);
     show.SetValue(true);
-    EXPECT_EQ(s.ContainerChildren(), (std::vector<std::string>{"Header", "Footer", "MetersTray", "Capture Status"}));
+    EXPECT_EQ(s.ContainerChildren(),
+              (std::vector<std::string>{"Header", "Footer", "MetersTray", "Capture Status"}));
 }
 
 TEST(MetersTray, OpeningWithTheTrayShownAttachesItAndAsksForNoResize)
@@ -127,14 +128,16 @@ TEST(MetersTray, ItsLayoutReadsWithoutANote)
     TrayScene s;
     auto root = Glass::View::Make<Glass::Pane>(GlassTest::R(0, 0, 800, 75));
     s.scene->window->GetRootView()->AddChild(root);
-    const std::string path = std::string(XqTest::TestDir()) + "/../../../resources/UI/Layout/MetersTray.layout";
+    const std::string path =
+        std::string(XqTest::TestDir()) + "/../../../resources/UI/Layout/MetersTray.layout";
     UI::LayoutFile::Diagnostics notes;
-    ASSERT_TRUE(UI::LayoutFile::ReadFile(path.c_str(), &s.scene->frame, root->GetBackingView()->GetDesignInterface(),
-                                         &notes))
+    ASSERT_TRUE(UI::LayoutFile::ReadFile(path.c_str(), &s.scene->frame,
+                                         root->GetBackingView()->GetDesignInterface(), &notes))
         << path;
     EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front().StdString());
     std::size_t views = 0;
-    Glass::VisitHierarchy(root, [&](const std::shared_ptr<Glass::View>& v) { views += !v->GetIdentifier().empty(); });
+    Glass::VisitHierarchy(
+        root, [&](const std::shared_ptr<Glass::View>& v) { views += !v->GetIdentifier().empty(); });
     // The container, the border pane, and per meter its pane, its two rows, the title icon and
     // label, the meter's container and its two end marks.
     EXPECT_EQ(views, 2u + 3u * 8u);
@@ -163,8 +166,8 @@ TEST(MetersTray, TheLayoutBuildsTheThreeMetersAsConfigured)
          "meter.Vocals LUFS Detector.Vocal Balance", "Vocal Tooltip Overlay", false, false, 0.015f, 0x2F2A5B},
         {ExtraMeter::Loudness, "Loudness Meter", "Loudness Result Delegate", "meter.Loudness Meter.Loudness",
          "Loudness Tooltip Overlay", true, false, 0.05f, 0x7B5728},
-        {ExtraMeter::Width, "Correlation Meter", "Correlation Result Delegate", "meter.Phase Meter.Correlation",
-         "Width Tooltip Overlay", true, true, 0.015f, 0x18818B},
+        {ExtraMeter::Width, "Correlation Meter", "Correlation Result Delegate",
+         "meter.Phase Meter.Correlation", "Width Tooltip Overlay", true, true, 0.015f, 0x18818B},
     };
     for (const Expected& e : table) {
         ExtendedSingleValueMeterUI* meter = tray->GetMeter(e.meter);
@@ -181,7 +184,8 @@ TEST(MetersTray, TheLayoutBuildsTheThreeMetersAsConfigured)
         EXPECT_FLOAT_EQ(c.smoothingFactor, e.smoothing);
         EXPECT_EQ(c.bandCentreColor, e.centre);
         // The cover over the meter's pane carries its tool tip and lies over the meter.
-        auto* cover = Glass::FindDescendantWithIdentifier<Vuzizi::View<UI::Window>>(tray->GetView(), e.overlay);
+        auto* cover =
+            Glass::FindDescendantWithIdentifier<Vuzizi::View<UI::Window>>(tray->GetView(), e.overlay);
         ASSERT_NE(cover, nullptr) << e.overlay;
         EXPECT_FALSE(cover->GetHostedWindow().GetToolTip().IsEmpty());
         const auto pane = cover->GetParent().lock();
@@ -228,9 +232,10 @@ TEST(MetersTray, BandsFollowTheSelectedTargetAndTheBlend)
         double from, to;
         bool perceptual;
     };
-    const Band bands[] = {{ExtraMeter::VocalBalance, &Plumbline::ExtraMeterRanges::vocalBalance, -14.75, 8.25, false},
-                          {ExtraMeter::Loudness, &Plumbline::ExtraMeterRanges::loudnessPSR, 18.0, 0.0, false},
-                          {ExtraMeter::Width, &Plumbline::ExtraMeterRanges::correlation, 1.0, 0.3, true}};
+    const Band bands[] = {
+        {ExtraMeter::VocalBalance, &Plumbline::ExtraMeterRanges::vocalBalance, -14.75, 8.25, false},
+        {ExtraMeter::Loudness, &Plumbline::ExtraMeterRanges::loudnessPSR, 18.0, 0.0, false},
+        {ExtraMeter::Width, &Plumbline::ExtraMeterRanges::correlation, 1.0, 0.3, true}};
     const auto pixels = [](const Band& b, double low, double high) {
         const int a = static_cast<int>(std::floor(DotPosition(low, b.from, b.to, b.perceptual, 150) + 0.5));
         const int c = static_cast<int>(std::floor(DotPosition(high, b.from, b.to, b.perceptual, 150) + 0.5));
@@ -415,8 +420,9 @@ TEST_F(CoreMeters, IndependentNoisePublishesNumpysCorrelationAndTheDotFollowsIt)
     const std::size_t tail = 48000;
     const std::vector<double> left(playedLeft.end() - tail, playedLeft.end());
     const std::vector<double> right(playedRight.end() - tail, playedRight.end());
-    const std::vector<double> oracle = XqTest::RunNumberOracle(
-        std::string(XqTest::kNumpyPrelude) + "out([np.corrcoef(L[0], L[1])[0, 1]])\n", XqTest::NumberLines({left, right}));
+    const std::vector<double> oracle =
+        XqTest::RunNumberOracle(std::string(XqTest::kNumpyPrelude) + "out([np.corrcoef(L[0], L[1])[0, 1]])\n",
+                                XqTest::NumberLines({left, right}));
     ASSERT_EQ(oracle.size(), 1u);
     EXPECT_NEAR(*seen.value, oracle[0], 0.08);
     ExtendedSingleValueMeterUI& meter = *tray->GetMeter(ExtraMeter::Width);

@@ -86,7 +86,8 @@ struct TrayScene {
         container = Glass::View::Make<Glass::Pane>(GlassTest::R(0, 0, 100, 100));
         container->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
         container->GetFlex().SetFlexGrow(1.0f);
-        Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*container, Glass::Color::FromRGB(0x10141A, 1.0f));
+        Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*container,
+                                                                   Glass::Color::FromRGB(0x10141A, 1.0f));
         auto header = Glass::View::Make<Glass::View>(GlassTest::R(0, 0, 100, 100));
         header->SetIdentifier("Header");
         header->GetFlex().SetFlexGrow(1.0f);
@@ -111,7 +112,8 @@ struct TrayScene {
 
     Controller::BoolParam& UISwitch(const char* name)
     {
-        return *Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(), String("Plumb Line UI.") + name);
+        return *Controller::GetParam<Controller::BoolParam>(*context->GetValueTree(),
+                                                            String("Plumb Line UI.") + name);
     }
     UI::TrayVisibility Trays()
     {
@@ -130,7 +132,8 @@ struct TrayScene {
     }
     Controller::PlumblineViewController& Model()
     {
-        return dynamic_cast<Controller::PlumblineTargetList&>(*context->GetViewController()).GetViewController();
+        return dynamic_cast<Controller::PlumblineTargetList&>(*context->GetViewController())
+            .GetViewController();
     }
     static void LayOut(const std::shared_ptr<Glass::View>& view)
     {

@@ -1,5 +1,4 @@
 #include "editor/main/WindowCallbacks.h"
-
 #include "glass/core/HostingView.h"
 #include "glass/core/tests/GlassScene.h"
 
