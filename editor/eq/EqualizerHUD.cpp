@@ -469,7 +469,10 @@ void EqualizerHUD::Impl::updateShapeAndDynamics()
         q->GetLabel()->SetText("Slope");
         Glass::SetProperty<STP::ReadoutDecimalPlaces>(qValue, 0);
         qValue.SetReadoutFormatter([](float value, const std::string& units, std::int32_t) {
-            return fmt::format("{} {}", slopeClass(value), units);
+            // The readout hands the units with their leading blank.
+            const std::size_t start = units.find_first_not_of(' ');
+            return fmt::format("{} {}", slopeClass(value),
+                               start == std::string::npos ? std::string() : units.substr(start));
         });
         qValue.SetInlineEditFormatter([](int value) { return fmt::format("{}", slopeClass(static_cast<float>(value))); });
         Glass::SetProperty<STP::Scale>(qValue, Glass::FloatScale::PowerScale(2.0f));

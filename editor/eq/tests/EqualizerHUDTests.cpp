@@ -1,0 +1,494 @@
+#include "editor/eq/EqualizerHUD.h"
+
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
+#include "canvas/meters/SingleValueMeter.h"
+#include "canvas/meters/SingleValueReadout.h"
+#include "controller/ContextBase.h"
+#include "editor/eq/BuiltInEQOnlyControlsAndMeters.h"
+#include "editor/eq/HUDScrubText.h"
+#include "editor/eq/LegacyRemoteQParams.h"
+#include "editor/eq/VltEQShapeMenu.h"
+#include "editor/eqcontrol/BandShapeRules.h"
+#include "editor/eqcontrol/tests/BuiltInEqualizerFixture.h"
+#include "editor/rodedo/EQBandController.h"
+#include "editor/rodedo/SelectedBandsController.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/ImagePropertyType.h"
+#include "glass/controls/Label.h"
+#include "glass/controls/Slider.h"
+#include "glass/core/Flex.h"
+#include "glass/core/Pane.h"
+#include "glass/core/tests/GlassScene.h"
+#include "glass/style/FloatScale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace EqualizerHUDTest {
+
+using Glass::View;
+using GlassTest::R;
+using Rect = View::Rect;
+using XqCore::Private::String;
+namespace BP = Glass::ButtonProperties;
+namespace STP = Glass::ScrubTextProperties;
+using M = Glass::Primitive::Button::Mode;
+using S = Glass::Primitive::Button::State;
+
+constexpr unsigned int kBell = 0, kAnalogLowShelf = 4, kFlatLowpass = 10, kFlatHighpass = 12;
+
+// A heads-up display over a real instance's built-in equalizer, in an 800 x 400 container of a
+// headless window, told the equalizer's kind and controller by a source the test can change.
+struct HUDScene {
+    explicit HUDScene(int kind = 2) : kind(kind)
+    {
+        if (!Util::ResourceManager::Instance().IsLoaded())
+            Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+        Glass::RegisterControlsPropertyTypes();
+        scene.window->GetRootView()->SetFlexEnabled(false);
+        container = View::Make<Glass::LayoutContainer>(R(0, 0, 800, 400));
+        scene.window->GetRootView()->AddChild(container);
+        hud = View::Make<UI::EqualizerHUD>(R(0, 0, 100, 100));
+        container->AddChild(hud);
+        hud->SetEqualizerSource([this] {
+            Context::ConnectionInfo info;
+            info.mode = this->kind;
+            info.controller = eq.controller;
+            return info;
+        });
+        Layout();
+    }
+
+    Rodedo::EQController& Bands() const { return *eq.controller->GetFirstEQController(); }
+    Rodedo::EQBandController& Band(int i) const { return *Bands().GetBand(i); }
+    UI::EqualizerHUD::Parts Parts() const { return hud->GetParts(); }
+
+    // Band i selected, shown with the shape, and laid out.
+    void Select(int i, unsigned int shape = kBell, std::optional<int> index = std::nullopt)
+    {
+        Band(i).GetOptions().shape->SetValue(shape);
+        eq.controller->GetFirstSelectedBandsController()->SetSelectedBands({i});
+        hud->SetEQBandController(&Band(i), index ? index : std::optional<int>(i));
+        Layout();
+    }
+    void Layout() { scene.frame.LayoutGlassViewsIfNeeded(); }
+    void Mouse(UI::MouseMessage message, Glass::View& view, bool held)
+    {
+        const View::Point at = view.GetOriginInWindow();
+        const Rect bounds = view.GetBounds();
+        scene.frame.HandleMouseMessage(message,
+                                       {static_cast<int>(at.x + bounds.Width() / 2), static_cast<int>(at.y + bounds.Height() / 2)},
+                                       held ? UI::LeftButtonModifier : 0u, 0.0f, 0.0f);
+    }
+    void Click(Glass::View& view)
+    {
+        Mouse(UI::LeftMouseDown, view, true);
+        Mouse(UI::LeftMouseUp, view, false);
+        Layout();
+    }
+    View::Point Position() const
+    {
+        return {hud->GetFlex().GetPosition(Glass::FlexEdge::Left), hud->GetFlex().GetPosition(Glass::FlexEdge::Top)};
+    }
+    // Dynamic mode on or off for band i, through the band's static switch.
+    void SetDynamic(int i, bool on)
+    {
+        Band(i).GetOptions().isStatic->SetValue(!on);
+        Layout();
+    }
+
+    int kind;
+    EqControlTest::BuiltInEqualizer eq;
+    GlassTest::Scene scene{R(0, 0, 800, 400)};
+    std::shared_ptr<Glass::LayoutContainer> container;
+    std::shared_ptr<UI::EqualizerHUD> hud;
+};
+
+Rect FrameOf(const Glass::View& view)
+{
+    return view.GetFrame();
+}
+
+std::string Readout(const UI::LabeledScrubText& field)
+{
+    return field.GetValue()->GetText();
+}
+
+// The three forms of the value fields after layout, and the slope classes at their edges.
+TEST(EqualizerHUD, ValueFieldsFollowTheBandsShape)
+{
+    HUDScene s;
+    struct Form {
+        unsigned int shape;
+        bool gainShown;
+        float freqWidth, gainWidth, qWidth;
+        const char* qLabel;
+        int decimals;
+        float sensitivity;
+    };
+    for (const Form f : {Form{kFlatLowpass, false, 73, 0, 56, "Slope", 0, 0.8f},
+                         Form{kBell, true, 53, 49, 33, "Q", 1, 0.4f},
+                         Form{kFlatHighpass, false, 73, 0, 56, "Slope", 0, 0.8f},
+                         Form{kAnalogLowShelf, true, 53, 49, 33, "Q", 1, 0.4f}}) {
+        s.Select(2, f.shape);
+        const UI::EqualizerHUD::Parts p = s.Parts();
+        SCOPED_TRACE(f.shape);
+        EXPECT_EQ(p.gain->IsVisible(), f.gainShown);
+        EXPECT_EQ(FrameOf(*p.frequency).Width(), f.freqWidth);
+        EXPECT_EQ(FrameOf(*p.q).Width(), f.qWidth);
+        if (f.gainShown) {
+            EXPECT_EQ(FrameOf(*p.gain).Width(), f.gainWidth);
+        }
+        EXPECT_EQ(p.gain->GetFlex().GetWidth(), f.gainWidth);
+        EXPECT_EQ(p.q->GetLabel()->GetText(), f.qLabel);
+        EXPECT_EQ(p.q->GetValue()->GetPropertyValue<STP::ReadoutDecimalPlaces>(), f.decimals);
+        EXPECT_EQ(p.q->GetValue()->GetPropertyValue<STP::Sensitivity>(), f.sensitivity);
+        EXPECT_EQ(p.q->GetValue()->GetPropertyValue<STP::Scale>().GetName(),
+                  (f.decimals == 0 ? Glass::FloatScale::PowerScale(2.0f) : Glass::FloatScale()).GetName());
+        // The passes have no gain: the gain field, the dynamic toggle and the threshold are off.
+        EXPECT_EQ(p.gain->GetValue()->IsEnabled(), f.gainShown);
+        EXPECT_EQ(p.dynamicToggle->IsEnabled(), f.gainShown);
+        EXPECT_FALSE(p.threshold->GetValue()->IsEnabled());
+        EXPECT_EQ(p.frequency->GetValue()->GetController(), s.Band(2).GetOptions().frequency);
+        EXPECT_EQ(p.q->GetValue()->GetController(), s.eq.controller->GetDisplayQController(2));
+    }
+
+    // The slope shown by its class: 20 dB/oct reads as 24, each class edge belongs to the next.
+    s.Select(2, kFlatLowpass);
+    Controller::FloatParam& slope = *s.eq.controller->GetDisplayQController(2);
+    const UI::LabeledScrubText& q = *s.Parts().q;
+    struct Edge {
+        float value;
+        const char* text;
+    };
+    for (const Edge e : {Edge{20.0f, "24 dB/oct"}, Edge{8.9f, "6 dB/oct"}, Edge{9.0f, "12 dB/oct"},
+                         Edge{17.9f, "12 dB/oct"}, Edge{18.0f, "24 dB/oct"}, Edge{35.9f, "24 dB/oct"},
+                         Edge{36.0f, "48 dB/oct"}}) {
+        slope.SetValue(e.value);
+        EXPECT_EQ(Readout(q), e.text) << e.value;
+    }
+    EXPECT_EQ(s.Parts().q->GetValue()->InlineEditText(), "48");
+
+    // Back to a bell: Q with one decimal and the plain readout.
+    s.Select(2, kBell);
+    s.Band(2).SetQ(0.7f);
+    EXPECT_EQ(Readout(*s.Parts().q), "0.7");
+}
+
+// The frames of the panel's parts, collapsed and expanded.
+TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
+{
+    HUDScene s;
+    s.Select(0);
+    const UI::EqualizerHUD::Parts p = s.Parts();
+    struct Case {
+        const char* name;
+        const Glass::View* view;
+        Rect frame;
+    };
+    const auto check = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases)
+            EXPECT_EQ(FrameOf(*c.view), c.frame) << c.name;
+    };
+    EXPECT_FALSE(s.hud->IsExpanded());
+    EXPECT_EQ(s.hud->GetFrame().size, (Glass::Geometry::SizeType<float>{233, 100}));
+    check({{"inner pane", p.innerPane, R(10, 8, 213, 80)},
+           {"left column", p.leftColumn, R(10, 8, 29, 80)},
+           {"shape row", p.shapeRow, R(39, 8, 164, 92)},
+           {"shape menu", p.shapeMenu, R(0, 0, 164, 32)},
+           {"value row", p.valueRow, R(39, 40, 164, 50)},
+           {"expand tab", p.expandTab, R(203, 8, 20, 80)}});
+    EXPECT_TRUE(p.expandTab->IsVisible());
+    EXPECT_FALSE(p.dynamicsColumn->IsVisible());
+    EXPECT_EQ(p.expandTab->GetIdentifier(), "Show Advanced Controls");
+
+    // Dynamic mode on: expanded, the threshold label turns from disabled grey to label grey and
+    // the expand tab shows its active image in normal and hover state.
+    EXPECT_EQ(p.threshold->GetLabel()->GetTextColor(), Glass::Color::FromRGB(0x808080, 1.0f));
+    s.SetDynamic(0, true);
+    EXPECT_TRUE(s.hud->IsExpanded());
+    EXPECT_EQ(s.hud->GetFrame().size, (Glass::Geometry::SizeType<float>{343, 100}));
+    EXPECT_EQ(p.threshold->GetLabel()->GetTextColor(), Glass::Color::FromRGB(0x74828C, 1.0f));
+    const auto active = Glass::Image::MakeOptional(Glass::Resource::Path("UI/png/Equalizer/hud/expand-active.png"),
+                                                   Glass::ImageLoadMode{});
+    ASSERT_TRUE(active);
+    for (const auto& image : {p.expandTab->GetPropertyValue<BP::Image<M::Normal, S::Inactive>>(),
+                              p.expandTab->GetPropertyValue<BP::Image<M::Hover, S::Inactive>>()}) {
+        ASSERT_TRUE(image);
+        const Draw2D::Image a = image->ImageForScale(1.0f), b = active->ImageForScale(1.0f);
+        ASSERT_EQ(a.Width() * a.Height(), b.Width() * b.Height());
+        EXPECT_TRUE(std::equal(a.Pixels(), a.Pixels() + a.Width() * a.Height(), b.Pixels()));
+    }
+    check({{"inner pane", p.innerPane, R(10, 8, 323, 80)},
+           {"dynamics column", p.dynamicsColumn, R(203, 8, 128, 80)},
+           {"collapse tab", p.collapseTab, R(109, 0, 19, 80)}});
+    EXPECT_FALSE(p.expandTab->IsVisible());
+    EXPECT_TRUE(p.dynamicsColumn->IsVisible());
+    EXPECT_TRUE(p.threshold->GetValue()->IsEnabled());
+    EXPECT_EQ(p.dynamicToggle->GetPropertyValue<BP::Text>(), std::optional<std::string>("Dynamic"));
+
+    // Switching it off again leaves the column open.
+    s.SetDynamic(0, false);
+    EXPECT_TRUE(s.hud->IsExpanded());
+    EXPECT_FALSE(p.threshold->GetValue()->IsEnabled());
+}
+
+// The tabs hand keyboard focus to each other, as a user pressing them sees it.
+TEST(EqualizerHUD, ExpandAndCollapseMoveTheFocusToTheOtherTab)
+{
+    HUDScene s;
+    s.Select(1);
+    const UI::EqualizerHUD::Parts p = s.Parts();
+    ASSERT_TRUE(p.expandTab->IsEnabled());
+    s.Click(*p.expandTab);
+    EXPECT_TRUE(s.hud->IsExpanded());
+    EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.collapseTab->GetBackingView());
+    s.Click(*p.collapseTab);
+    EXPECT_FALSE(s.hud->IsExpanded());
+    EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.expandTab->GetBackingView());
+}
+
+// While a value is scrubbed the panel holds its place; the release moves it once.
+TEST(EqualizerHUD, HoldsStillWhileAValueIsScrubbed)
+{
+    HUDScene s;
+    s.Select(3);
+    s.hud->SetViewGeometry({0.0f, 400.0f, 200.0f});
+    s.hud->SetNodeGeometry({0.0f, 300.0f, 250.0f});
+    s.Layout();
+    const View::Point first = s.Position();
+    EXPECT_FALSE(std::isnan(first.x));
+
+    // Only the first value changed: nothing moves.
+    s.hud->SetNodeGeometry({7.0f, 300.0f, 250.0f});
+    EXPECT_EQ(s.Position(), first);
+
+    Glass::View& field = *s.Parts().frequency->GetValue();
+    s.Mouse(UI::LeftMouseDown, field, true);
+    s.hud->SetNodeGeometry({0.0f, 500.0f, 250.0f});
+    EXPECT_EQ(s.Position(), first) << "moved while scrubbed";
+    s.Mouse(UI::LeftMouseUp, field, false);
+    const View::Point after = s.Position();
+    EXPECT_NE(after, first);
+
+    // The same place as a panel that was never held.
+    HUDScene fresh;
+    fresh.Select(3);
+    fresh.hud->SetViewGeometry({0.0f, 400.0f, 200.0f});
+    fresh.hud->SetNodeGeometry({0.0f, 500.0f, 250.0f});
+    EXPECT_EQ(fresh.Position(), after);
+}
+
+// Selections of none or several bands leave the controls alone; the band number in the names
+// counts from 1.
+TEST(EqualizerHUD, RefreshesOnlyForExactlyOneSelectedBand)
+{
+    HUDScene s;
+    s.Select(0);
+    const UI::EqualizerHUD::Parts p = s.Parts();
+    EXPECT_EQ(p.enable->GetPropertyValue<Glass::UIControlProperties::InteractionName>(), "EQ: Band 1 Enable");
+    EXPECT_EQ(p.remove->GetPropertyValue<Glass::UIControlProperties::InteractionName>(), "EQ: Band 1 Remove");
+    Controller::FloatParam* frequency = s.Band(0).GetOptions().frequency;
+    ASSERT_EQ(p.frequency->GetValue()->GetController(), frequency);
+
+    Rodedo::SelectedBandsController& selection = *s.eq.controller->GetFirstSelectedBandsController();
+    for (const std::vector<int>& bands : {std::vector<int>{1, 2}, std::vector<int>{}}) {
+        selection.SetSelectedBands(bands);
+        s.hud->RefreshSelectedBand();
+        EXPECT_EQ(p.frequency->GetValue()->GetController(), frequency);
+    }
+    // One band again: the selection change itself rebinds.
+    selection.SetSelectedBands({4});
+    EXPECT_EQ(p.frequency->GetValue()->GetController(), s.Band(4).GetOptions().frequency);
+    EXPECT_EQ(p.gain->GetValue()->GetController(), s.Band(4).GetOptions().gain);
+
+    // The shape menu offers what the equalizer supports.
+    const std::set<int> offered = UI::ParseSupportedShapes(
+        s.eq.controller->GetSupportedBandShapesController()->GetValue().StdString());
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(UI::VltEQShapeMenu::GetProcessAvailableShapes(), std::optional<std::set<int>>(offered));
+}
+
+TEST(EqualizerHUD, SupportedShapesAreReadUpToTheFirstItemThatIsNoInteger)
+{
+    struct Case {
+        const char* text;
+        std::set<int> shapes;
+    };
+    for (const Case& c : {Case{"0,4,10", {0, 4, 10}}, Case{"3", {3}}, Case{"", {}}, Case{"1,x,3", {1}},
+                          Case{"5,", {5}}, Case{"2, 3", {2}}, Case{"7,7,-1", {-1, 7}}, Case{"4.5,6", {}}})
+        EXPECT_EQ(UI::ParseSupportedShapes(c.text), c.shapes) << c.text;
+}
+
+// Another instance's equalizer: the Q field shows a remote display Q whose units follow the shape.
+TEST(EqualizerHUD, ARemoteEqualizersQShowsItsUnitsByShape)
+{
+    HUDScene s(1);
+    s.Select(5, kFlatHighpass);
+    auto* q = dynamic_cast<UI::RemoteDisplayQ*>(s.Parts().q->GetValue()->GetController());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->GetUnit(), "dB/oct");
+    s.Band(5).GetOptions().shape->SetValue(kBell);
+    EXPECT_EQ(s.Parts().q->GetValue()->GetController(), q) << "a shape change alone keeps the parameter";
+    EXPECT_EQ(q->GetUnit(), "");
+}
+
+// What the fade is told: each input change, with the shape menu's open state as the condition.
+TEST(EqualizerHUD, HandsTheFadeItsInputs)
+{
+    HUDScene s;
+    std::vector<UI::HUDFadeInputs> told;
+    s.hud->SetFadeHandler([&](const UI::HUDFadeInputs& in) { told.push_back(in); });
+    s.Select(0);
+    Glass::CompositeEvent<Glass::MouseEvent> event{Glass::MouseEvent{}};
+    s.hud->MouseEntered(event);
+    s.hud->SetIgnoreKeepVisibleConditions(true);
+    s.hud->SetIgnoreKeepVisibleConditions(true);
+    s.hud->MouseExited(event);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_TRUE(told[0].mouseInside);
+    EXPECT_FALSE(told[0].ignoreConditions);
+    EXPECT_TRUE(told[1].ignoreConditions);
+    EXPECT_FALSE(told[2].mouseInside);
+    for (const UI::HUDFadeInputs& in : told) {
+        EXPECT_EQ(in.idleAlpha, 153);
+        EXPECT_EQ(in.activeAlpha, 255);
+        EXPECT_EQ(in.fadeDelayMs, 250);
+        EXPECT_EQ(in.window, s.hud->GetBackingView());
+    }
+    EXPECT_FALSE(told[2].keepVisible());
+    s.Parts().shapeMenu->GetMenuOpenFlag().SetValue(true);
+    EXPECT_TRUE(told[2].keepVisible());
+
+    // Without a handler of its own the panel's alpha follows at once; it starts translucent.
+    HUDScene plain;
+    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 153);
+    plain.hud->MouseEntered(event);
+    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 255);
+    plain.hud->MouseExited(event);
+    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 153);
+}
+
+// The built-in equalizer's dynamics group over a real instance, fed a generated signal.
+TEST(EqualizerHUD, DynamicsMetersReadTheBandsDynamicEQMeters)
+{
+    HUDScene s;
+    Context::ContextBase context{nullptr};
+    s.hud->SetMeterContext(context, s.scene.frame);
+    ASSERT_NE(s.Parts().meters, nullptr);
+    const int band = 2;
+    s.Band(band).SetFrequency(1000.0f);
+    s.Band(band).SetGain(-12.0f);
+    s.Band(band).SetEnabled(true);
+    s.Band(band).GetOptions().threshold->SetValue(-40.0f);
+    s.Select(band);
+    UI::BuiltInEQOnlyControlsAndMeters& meters = *s.Parts().meters;
+    using Providers = std::vector<Controller::BuiltInEqualizerViewController::MeterProvider*>;
+    EXPECT_EQ(meters.GetGainMeter()->GetHostedWindow().GetResultProviders(),
+              Providers{s.eq.controller->GetDynamicLevelMeter(band)});
+    EXPECT_EQ(meters.GetGainReductionMeter()->GetHostedWindow().GetResultProviders(),
+              Providers{s.eq.controller->GetDynamicGainMeter(band)});
+    EXPECT_EQ(meters.GetGainAdditionMeter()->GetHostedWindow().GetResultProviders(),
+              Providers{s.eq.controller->GetDynamicGainMeter(band)});
+    EXPECT_EQ(meters.GetGainReadout()->GetHostedWindow().GetResultProviders(),
+              Providers{s.eq.controller->GetDynamicGainPeakHoldMeter(band)});
+    EXPECT_NE(s.eq.controller->GetDynamicGainMeter(band), nullptr);
+    EXPECT_EQ(meters.GetThresholdSlider()->GetPropertyValue<Glass::SliderProperties::Controller>(),
+              Glass::SliderProperties::Controller::ValueType(s.Band(band).GetOptions().threshold));
+    EXPECT_EQ(meters.GetGainMeter()->GetHostedWindow().GetValue(), -80.0f);
+    EXPECT_EQ(meters.GetGainReductionMeter()->GetHostedWindow().GetValue(), 0.0f);
+
+    // Static: the disabled look.
+    EXPECT_FALSE(meters.GetThresholdSlider()->IsEnabled());
+    EXPECT_FALSE(meters.GetGainMeter()->GetHostedWindow().IsMeterEnabled());
+    EXPECT_EQ(meters.GetDirectionLabel()->GetTextColor(), Glass::Color::FromRGB(0x808080, 1.0f));
+
+    // Mode 0 reads "Down", 1 "Up", at once.
+    Controller::EnumParam& mode = *s.Band(band).GetOptions().dynamicsMode;
+    mode.SetValue(1u);
+    EXPECT_EQ(meters.GetDirectionLabel()->GetText(), "Up");
+    mode.SetValue(0u);
+    EXPECT_EQ(meters.GetDirectionLabel()->GetText(), "Down");
+
+    s.SetDynamic(band, true);
+    EXPECT_TRUE(meters.GetThresholdSlider()->IsEnabled());
+    EXPECT_TRUE(meters.GetGainMeter()->GetHostedWindow().IsMeterEnabled());
+    EXPECT_EQ(meters.GetDirectionLabel()->GetTextColor(), Glass::Color::FromRGB(0x74828C, 1.0f));
+
+    // A loud 1 kHz tone through the element: the band reduces, and both gain meters show it.
+    // Block by block, the UI side serving the queues after each, as a host runs it.
+    std::vector<float> block(EqControlTest::BuiltInEqualizer::kBlock);
+    std::size_t at = 0;
+    for (int b = 0; b < 100; ++b) {
+        for (float& v : block)
+            v = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(at++) / 48000.0));
+        s.eq.Process(block);
+        s.eq.set.ServiceCommandQueues();
+    }
+    const float reduction = meters.GetGainReductionMeter()->GetHostedWindow().GetValue();
+    EXPECT_LT(reduction, -1.0f);
+    EXPECT_EQ(meters.GetGainAdditionMeter()->GetHostedWindow().GetValue(), reduction);
+    EXPECT_GT(meters.GetGainMeter()->GetHostedWindow().GetValue(), -80.0f);
+}
+
+// A band given without an index while the meters exist binds everything but the meters.
+TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
+{
+    HUDScene s;
+    Context::ContextBase context{nullptr};
+    s.hud->SetMeterContext(context, s.scene.frame);
+    s.eq.controller->GetFirstSelectedBandsController()->SetSelectedBands({1});
+    s.hud->SetEQBandController(&s.Band(1), std::nullopt);
+    EXPECT_EQ(s.hud->GetBand(), &s.Band(1));
+    EXPECT_TRUE(s.Parts().meters->GetGainMeter()->GetHostedWindow().GetResultProviders().empty());
+    EXPECT_EQ(s.Parts().frequency->GetValue()->GetController(), s.Band(1).GetOptions().frequency);
+    EXPECT_EQ(s.Parts().enable->GetPropertyValue<Glass::UIControlProperties::InteractionName>(), "EQ: Band 2 Enable");
+
+    // Another equalizer than the built-in one gets no meters.
+    HUDScene remote(1);
+    remote.hud->SetMeterContext(context, remote.scene.frame);
+    EXPECT_EQ(remote.Parts().meters, nullptr);
+}
+
+// Both forms against images kept beside the tests (scripts/regen-canvas-goldens).
+TEST(EqualizerHUD, BothFormsMatchTheirGoldensAtScaleOneAndTwo)
+{
+    HUDScene s;
+    Context::ContextBase context{nullptr};
+    s.hud->SetMeterContext(context, s.scene.frame);
+    s.Band(0).SetFrequency(1250.0f);
+    s.Band(0).SetGain(-4.5f);
+    s.Band(0).SetQ(1.4f);
+    s.Band(0).SetEnabled(true);
+    s.Select(0);
+    s.hud->GetBackingView()->SetOwnAlpha(255);
+    for (const bool expanded : {false, true}) {
+        if (expanded) {
+            s.Band(0).GetOptions().threshold->SetValue(-24.0f);
+            s.SetDynamic(0, true);
+        }
+        s.hud->GetFlex().SetPosition(Glass::FlexEdge::Left, 5.0f);
+        s.hud->GetFlex().SetPosition(Glass::FlexEdge::Top, 5.0f);
+        s.Layout();
+        for (const float scale : {1.0f, 2.0f}) {
+            UI::BaseMemoryDrawContext target{String("hud")};
+            target.Resize({360, 110}, scale);
+            target.FillRect({0, 359, 0, 109}, UI::DrawContext::DrawMode::Fill, 0xFF1E2127u, 255);
+            UI::DrawWindow(target, s.scene.window->GetRootView()->GetBackingView());
+            XqTest::CompareWithGolden(std::string(expanded ? "hud-expanded" : "hud-collapsed") +
+                                          (scale == 1.0f ? "@1x.png" : "@2x.png"),
+                                      target, 24);
+        }
+    }
+}
+
+} // namespace EqualizerHUDTest
