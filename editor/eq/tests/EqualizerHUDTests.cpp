@@ -446,10 +446,13 @@ TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
     HUDScene s;
     Context::ContextBase context{nullptr};
     s.hud->SetMeterContext(context, s.scene.frame);
+    s.Select(3);
+    const auto bound = s.Parts().meters->GetGainMeter()->GetHostedWindow().GetResultProviders();
+    ASSERT_EQ(bound.size(), 1u);
     s.eq.controller->GetFirstSelectedBandsController()->SetSelectedBands({1});
     s.hud->SetEQBandController(&s.Band(1), std::nullopt);
     EXPECT_EQ(s.hud->GetBand(), &s.Band(1));
-    EXPECT_TRUE(s.Parts().meters->GetGainMeter()->GetHostedWindow().GetResultProviders().empty());
+    EXPECT_EQ(s.Parts().meters->GetGainMeter()->GetHostedWindow().GetResultProviders(), bound);
     EXPECT_EQ(s.Parts().frequency->GetValue()->GetController(), s.Band(1).GetOptions().frequency);
     EXPECT_EQ(s.Parts().enable->GetPropertyValue<Glass::UIControlProperties::InteractionName>(), "EQ: Band 2 Enable");
 
