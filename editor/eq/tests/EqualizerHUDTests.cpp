@@ -24,6 +24,8 @@
 #include "glass/core/tests/GlassScene.h"
 #include "glass/style/FloatScale.h"
 
+#include "FeaturedEqualizer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,8 @@ struct HUDScene {
             Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
         Glass::RegisterControlsPropertyTypes();
         scene.window->GetRootView()->SetFlexEnabled(false);
+        // Hover news only while the pointer is inside the host window.
+        scene.frame.MouseEnteredHost();
         container = View::Make<Glass::LayoutContainer>(R(0, 0, 800, 400));
         scene.window->GetRootView()->AddChild(container);
         hud = View::Make<UI::EqualizerHUD>(R(0, 0, 100, 100));
@@ -62,7 +66,7 @@ struct HUDScene {
         hud->SetEqualizerSource([this] {
             Context::ConnectionInfo info;
             info.mode = this->kind;
-            info.controller = eq.controller;
+            info.controller = other ? other : eq.controller;
             return info;
         });
         Layout();
@@ -91,6 +95,7 @@ struct HUDScene {
     }
     void Click(Glass::View& view)
     {
+        Mouse(UI::MouseMove, view, false);
         Mouse(UI::LeftMouseDown, view, true);
         Mouse(UI::LeftMouseUp, view, false);
         Layout();
@@ -108,6 +113,8 @@ struct HUDScene {
 
     int kind;
     EqControlTest::BuiltInEqualizer eq;
+    // Stands in for the built-in controller when set.
+    std::shared_ptr<Controller::EqualizerViewControllerBase> other;
     GlassTest::Scene scene{R(0, 0, 800, 400)};
     std::shared_ptr<Glass::LayoutContainer> container;
     std::shared_ptr<UI::EqualizerHUD> hud;
@@ -246,15 +253,21 @@ TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
 TEST(EqualizerHUD, ExpandAndCollapseMoveTheFocusToTheOtherTab)
 {
     HUDScene s;
+    std::vector<bool> inside;
+    s.hud->SetFadeHandler([&](const UI::HUDFadeInputs& in) { inside.push_back(in.mouseInside); });
     s.Select(1);
     const UI::EqualizerHUD::Parts p = s.Parts();
     ASSERT_TRUE(p.expandTab->IsEnabled());
     s.Click(*p.expandTab);
     EXPECT_TRUE(s.hud->IsExpanded());
     EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.collapseTab->GetBackingView());
+    ASSERT_FALSE(inside.empty());
+    EXPECT_TRUE(inside.back());
     s.Click(*p.collapseTab);
     EXPECT_FALSE(s.hud->IsExpanded());
     EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.expandTab->GetBackingView());
+    // The pointer, still where the collapse tab was, is now outside the collapsed panel.
+    EXPECT_FALSE(inside.back());
 }
 
 // While a value is scrubbed the panel holds its place; the release moves it once.
@@ -340,6 +353,24 @@ TEST(EqualizerHUD, ARemoteEqualizersQShowsItsUnitsByShape)
     s.Band(5).GetOptions().shape->SetValue(kBell);
     EXPECT_EQ(s.Parts().q->GetValue()->GetController(), q) << "a shape change alone keeps the parameter";
     EXPECT_EQ(q->GetUnit(), "");
+}
+
+// An equalizer without display Q parameters: the band's own Q, read in the legacy encoding, shows
+// in the shape's units; no shapes are offered and there are no dynamics.
+TEST(EqualizerHUD, WithoutADisplayQTheBandsQIsShownInTheShapesUnits)
+{
+    HUDScene s;
+    s.other = std::make_shared<EQDisplayTest::FeaturedEqualizer>(s.eq.controller);
+    s.Select(6, kFlatLowpass);
+    auto* q = dynamic_cast<UI::LegacyRemoteQParam*>(s.Parts().q->GetValue()->GetController());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->GetUnit(), "dB/oct");
+    const float bandQ = s.Band(6).GetQ();
+    EXPECT_FLOAT_EQ(q->GetValue(), (bandQ - 0.1f) / 39.9f * 42.0f + 6.0f);
+    EXPECT_FALSE(s.Parts().expandTab->IsEnabled());
+    s.Band(6).GetOptions().shape->SetValue(kBell);
+    EXPECT_EQ(s.Parts().q->GetLabel()->GetText(), "Q");
+    EXPECT_FLOAT_EQ(q->GetValue(), bandQ);
 }
 
 // What the fade is told: each input change, with the shape menu's open state as the condition.
