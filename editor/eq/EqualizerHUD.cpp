@@ -93,18 +93,6 @@ void setSize(Glass::View& view, std::optional<float> width, std::optional<float>
         view.GetFlex().SetHeight(*height);
 }
 
-void clearBackgrounds(Glass::Button& button)
-{
-    Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Active>>(button, std::nullopt);
-}
-
 // The plain image for normal, "-hover" for hover, "-active" while on; the delete button also
 // shows "-active" while pressed.
 void setImages(Glass::Button& button, const std::string& base, bool pressedImage)
@@ -284,6 +272,14 @@ struct EqualizerHUD::Impl {
     void applyDynamicState();
     void setDynamicsExpanded(bool expand);
     void updatePlacement();
+    // Placement reads only the second and third values; a NaN counts as a change.
+    void storeGeometry(Geometry3& stored, const Geometry3& geometry)
+    {
+        if (geometry[1] == stored[1] && geometry[2] == stored[2])
+            return;
+        stored = geometry;
+        updatePlacement();
+    }
     void expandAction();
     void collapseAction();
     bool hitTest(const Point& point) const;
@@ -292,7 +288,7 @@ struct EqualizerHUD::Impl {
 void EqualizerHUD::Impl::setupButton(Glass::Button& button)
 {
     Glass::SetProperty<BP::Padding>(button, 0.0f);
-    clearBackgrounds(button);
+    Glass::ClearBackgroundColors(button);
     Glass::SetProperty<BP::Font>(button, hudFont());
 }
 
@@ -655,20 +651,12 @@ void EqualizerHUD::SetEQBandController(Rodedo::EQBandController* band, std::opti
 
 void EqualizerHUD::SetNodeGeometry(const Geometry3& geometry)
 {
-    Geometry3& stored = m_impl->nodeGeometry;
-    if (geometry[1] == stored[1] && geometry[2] == stored[2])
-        return;
-    stored = geometry;
-    m_impl->updatePlacement();
+    m_impl->storeGeometry(m_impl->nodeGeometry, geometry);
 }
 
 void EqualizerHUD::SetViewGeometry(const Geometry3& geometry)
 {
-    Geometry3& stored = m_impl->viewGeometry;
-    if (geometry[1] == stored[1] && geometry[2] == stored[2])
-        return;
-    stored = geometry;
-    m_impl->updatePlacement();
+    m_impl->storeGeometry(m_impl->viewGeometry, geometry);
 }
 
 void EqualizerHUD::SetIgnoreKeepVisibleConditions(bool ignore)

@@ -86,18 +86,6 @@ void setEdges(Glass::HasPropertiesBase& view, float left, float top, float right
     Glass::SetProperty<Flex::Margin>(view, margin);
 }
 
-void clearBackgrounds(Glass::Button& button)
-{
-    Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::Pressed, S::Active>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Inactive>>(button, std::nullopt);
-    Glass::SetProperty<BP::BackgroundColor<M::HoverPressed, S::Active>>(button, std::nullopt);
-}
-
 // The blender's toggle and save button: the plain image, "-hover" while the pointer is over the
 // inactive button, "-active" whenever it is on or pressed under the pointer.
 void setRoundButtonImages(Glass::Button& button, const std::string& base)
@@ -373,7 +361,7 @@ std::shared_ptr<Glass::Button> makeFavoriteFilter(ViewController* model)
     setEdges(*button, 5.0f, 0.0f, 5.0f, 0.0f);
     Glass::SetProperty<BP::Interaction>(
         *button, Glass::ButtonInteraction(Glass::ButtonInteraction::Toggle{model->GetFavoritesOnlyParam()}));
-    clearBackgrounds(*button);
+    Glass::ClearBackgroundColors(*button);
     button->SetToolTip("Filters your target list on your favorites.");
     Glass::SetProperty<Glass::AccessibilityProperties::Name>(*button, std::string("Filter favorite targets"));
     return button;

@@ -175,4 +175,19 @@ void Button::setInteraction(std::optional<ButtonInteraction> interaction, Button
     updateAccessibleName();
 }
 
+void ClearBackgroundColors(ButtonBase& button)
+{
+    namespace BP = ButtonProperties;
+    using M = Primitive::Button::Mode;
+    using S = Primitive::Button::State;
+    SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::Hover, S::Active>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::Pressed, S::Inactive>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::Pressed, S::Active>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::HoverPressed, S::Inactive>>(button, std::nullopt);
+    SetProperty<BP::BackgroundColor<M::HoverPressed, S::Active>>(button, std::nullopt);
+}
+
 } // namespace Glass

@@ -106,4 +106,7 @@ private:
     std::unique_ptr<Trackable> m_interactionTracker = std::make_unique<Trackable>();
 };
 
+// Every mode and state without a background colour, so only the images and texts show.
+void ClearBackgroundColors(ButtonBase& button);
+
 } // namespace Glass

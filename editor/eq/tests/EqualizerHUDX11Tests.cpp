@@ -11,6 +11,7 @@
 #include "glass/core/tests/GlassOnX11.h"
 #include "glass/plot/NodeView.h"
 
+#include "EQDisplayOnX11.h"
 #include "EQDisplayScene.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,7 @@ using EQDisplayTest::Rect;
 // display beside it, its expand tab opens the dynamics column, its "Dynamic" toggle switches the
 // band's dynamic mode, and a frequency typed into its field reaches the band. A screenshot of the
 // window is kept for review.
-class EqualizerHUDOnX11 : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        ServeAtScale(GetParam());
-        GlassOnX11::SetUp();
-    }
-};
+using EqualizerHUDOnX11 = EQDisplayTest::ScaledGlassOnX11;
 
 TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
 {

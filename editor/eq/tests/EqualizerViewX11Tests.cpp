@@ -7,6 +7,7 @@
 #include "glass/core/tests/GlassOnX11.h"
 #include "glass/plot/NodeView.h"
 
+#include "EQDisplayOnX11.h"
 #include "EQDisplayScene.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,7 @@ std::string WindowOriginText(const Glass::View& view)
 // The display over the built-in equalizer in a real host window at scale 1 or 2: a drag of a
 // band's node with the pointer moves the band up and to the right and announces it once; a
 // screenshot of the window is kept for review.
-class EqualizerViewOnX11 : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        ServeAtScale(GetParam());
-        GlassOnX11::SetUp();
-    }
-};
+using EqualizerViewOnX11 = EQDisplayTest::ScaledGlassOnX11;
 
 TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
 {
