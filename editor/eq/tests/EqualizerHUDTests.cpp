@@ -25,6 +25,7 @@
 #include "glass/style/FloatScale.h"
 
 #include "FeaturedEqualizer.h"
+#include "PluginCore/Context/tests/ContextFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,46 @@ TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
     HUDScene remote(1);
     remote.hud->SetMeterContext(context, remote.scene.frame);
     EXPECT_EQ(remote.Parts().meters, nullptr);
+}
+
+// A post-initialised context that follows its built-in equalizer: the display takes that
+// equalizer's bands and its meters.
+TEST(EqualizerHUD, FollowsTheBuiltInEqualizerOfItsPluginContext)
+{
+    if (!Util::ResourceManager::Instance().IsLoaded())
+        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    Glass::RegisterControlsPropertyTypes();
+    ContextTest::IsolatedSettings();
+    Controller::InstallEqualizerViewControllers();
+    const auto builtIn = Context::GetContextSubsystems().makeBuiltInEqualizerController;
+    ASSERT_TRUE(builtIn);
+    ContextTest::Subsystems fakes;
+    fakes.Install();
+    Context::ContextSubsystems subsystems = Context::GetContextSubsystems();
+    subsystems.makeBuiltInEqualizerController = builtIn;
+    Context::InstallContextSubsystems(subsystems);
+    XqCore::Private::ConfigFileImpl settings{"SOFTWARE/Korvane/EqualizerHUDTest"};
+    ContextTest::ModuleSet modules;
+    Context::PlumblineContextBase context(ContextTest::MakeToken());
+    context.OnPostInit(&modules.set, &settings);
+    context.ApplySelection("__builtin__", "");
+    const auto equalizer =
+        std::dynamic_pointer_cast<Controller::BuiltInEqualizerViewController>(context.GetConnectionInfo().controller);
+    ASSERT_NE(equalizer, nullptr);
+
+    GlassTest::Scene scene(R(0, 0, 800, 400));
+    const auto hud = View::Make<UI::EqualizerHUD>(R(0, 0, 100, 100));
+    scene.window->GetRootView()->AddChild(hud);
+    hud->SetPluginContext(&context);
+    hud->SetMeterContext(context, scene.frame);
+    ASSERT_NE(hud->GetParts().meters, nullptr);
+    Rodedo::EQBandController& band = *equalizer->GetFirstEQController()->GetBand(3);
+    equalizer->GetFirstSelectedBandsController()->SetSelectedBands({3});
+    hud->SetEQBandController(&band, 3);
+    EXPECT_EQ(hud->GetParts().frequency->GetValue()->GetController(), band.GetOptions().frequency);
+    EXPECT_EQ(hud->GetParts().meters->GetGainReductionMeter()->GetHostedWindow().GetResultProviders(),
+              std::vector<Controller::BuiltInEqualizerViewController::MeterProvider*>{equalizer->GetDynamicGainMeter(3)});
+    EXPECT_TRUE(hud->GetParts().expandTab->IsEnabled()) << "the built-in equalizer has dynamics";
 }
 
 // Both forms against images kept beside the tests (scripts/regen-canvas-goldens).
