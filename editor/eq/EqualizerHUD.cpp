@@ -10,6 +10,7 @@
 #include "editor/eq/DefaultTypeface.h"
 #include "editor/eq/HUDPlacement.h"
 #include "editor/eq/HUDScrubText.h"
+#include "editor/eq/HUDTransparencyController.h"
 #include "editor/eq/LegacyRemoteQParams.h"
 #include "editor/eq/VltEQShapeMenu.h"
 #include "editor/eqcontrol/BandShapeRules.h"
@@ -41,7 +42,7 @@ namespace SMP = Rodedo::EQShapeMenuProperties;
 using M = Glass::Primitive::Button::Mode;
 using S = Glass::Primitive::Button::State;
 
-const Glass::View::Rect kInitialFrame(0.0f, 0.0f, 100.0f, 100.0f);
+const Glass::View::Rect kHUDPartFrame(0.0f, 0.0f, 100.0f, 100.0f);
 constexpr const char* kExpandTip = "Shows/hides the dynamic mode controls for the selected band";
 constexpr const char* kPower = "UI/png/common/power/power";
 constexpr const char* kDelete = "UI/png/common/delete/delete";
@@ -129,15 +130,6 @@ void giveFocus(const Glass::View& view)
             frame->SetFocusWindow(window, 1);
 }
 
-// The fade without a controller of its own: the window's own alpha follows the inputs at once.
-void applyAlphaAtOnce(const HUDFadeInputs& in)
-{
-    if (!in.window)
-        return;
-    const bool inUse = in.mouseInside || in.hasFocus || (!in.ignoreConditions && in.keepVisible && in.keepVisible());
-    in.window->SetOwnAlpha(inUse ? in.activeAlpha : in.idleAlpha);
-}
-
 } // namespace
 
 std::set<int> ParseSupportedShapes(std::string_view text)
@@ -161,8 +153,8 @@ std::set<int> ParseSupportedShapes(std::string_view text)
 // ---- LabeledScrubText
 
 LabeledScrubText::LabeledScrubText(MVTag tag, const Rect& frame)
-    : View(tag, frame), m_value(View::Make<Rodedo::HUDScrubText>(kInitialFrame)),
-      m_label(View::Make<Glass::Primitive::Label>(kInitialFrame))
+    : View(tag, frame), m_value(View::Make<Rodedo::HUDScrubText>(kHUDPartFrame)),
+      m_label(View::Make<Glass::Primitive::Label>(kHUDPartFrame))
 {
 }
 
@@ -199,23 +191,23 @@ struct EqualizerHUD::Impl {
     std::optional<Glass::Image> collapsedImage = loadImage("UI/png/Equalizer/hud/bg.png");
     std::optional<Glass::Image> expandedImage = loadImage("UI/png/Equalizer/hud/bg-dynamic.png");
     Rodedo::EQBandController* band = nullptr;
-    std::shared_ptr<Glass::Pane> innerPane = View::Make<Glass::Pane>(kInitialFrame);
+    std::shared_ptr<Glass::Pane> innerPane = View::Make<Glass::Pane>(kHUDPartFrame);
     std::optional<Glass::Image> background;
-    std::shared_ptr<Glass::Button> enable = View::Make<Glass::Button>(kInitialFrame);
-    std::shared_ptr<Glass::Button> remove = View::Make<Glass::Button>(kInitialFrame);
-    std::shared_ptr<LabeledScrubText> frequency = View::Make<LabeledScrubText>(kInitialFrame);
-    std::shared_ptr<LabeledScrubText> gain = View::Make<LabeledScrubText>(kInitialFrame);
-    std::shared_ptr<LabeledScrubText> q = View::Make<LabeledScrubText>(kInitialFrame);
-    std::shared_ptr<VltEQShapeMenu> shapeMenu = View::Make<VltEQShapeMenu>(kInitialFrame);
-    std::shared_ptr<Glass::View> shapeRow = View::Make<Glass::LayoutContainer>(kInitialFrame);
-    std::shared_ptr<Glass::LayoutContainer> leftColumn = View::Make<Glass::LayoutContainer>(kInitialFrame);
-    std::shared_ptr<Glass::LayoutContainer> valueRow = View::Make<Glass::LayoutContainer>(kInitialFrame);
+    std::shared_ptr<Glass::Button> enable = View::Make<Glass::Button>(kHUDPartFrame);
+    std::shared_ptr<Glass::Button> remove = View::Make<Glass::Button>(kHUDPartFrame);
+    std::shared_ptr<LabeledScrubText> frequency = View::Make<LabeledScrubText>(kHUDPartFrame);
+    std::shared_ptr<LabeledScrubText> gain = View::Make<LabeledScrubText>(kHUDPartFrame);
+    std::shared_ptr<LabeledScrubText> q = View::Make<LabeledScrubText>(kHUDPartFrame);
+    std::shared_ptr<VltEQShapeMenu> shapeMenu = View::Make<VltEQShapeMenu>(kHUDPartFrame);
+    std::shared_ptr<Glass::View> shapeRow = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
+    std::shared_ptr<Glass::LayoutContainer> leftColumn = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
+    std::shared_ptr<Glass::LayoutContainer> valueRow = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
     bool dynamicsSupported = false;
-    std::shared_ptr<Glass::LayoutContainer> dynamicsColumn = View::Make<Glass::LayoutContainer>(kInitialFrame);
-    std::shared_ptr<Glass::Button> dynamicToggle = View::Make<Glass::Button>(kInitialFrame);
-    std::shared_ptr<Glass::Button> expandTab = View::Make<Glass::Button>(kInitialFrame);
-    std::shared_ptr<Glass::Button> collapseTab = View::Make<Glass::Button>(kInitialFrame);
-    std::shared_ptr<LabeledScrubText> threshold = View::Make<LabeledScrubText>(kInitialFrame);
+    std::shared_ptr<Glass::LayoutContainer> dynamicsColumn = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
+    std::shared_ptr<Glass::Button> dynamicToggle = View::Make<Glass::Button>(kHUDPartFrame);
+    std::shared_ptr<Glass::Button> expandTab = View::Make<Glass::Button>(kHUDPartFrame);
+    std::shared_ptr<Glass::Button> collapseTab = View::Make<Glass::Button>(kHUDPartFrame);
+    std::shared_ptr<LabeledScrubText> threshold = View::Make<LabeledScrubText>(kHUDPartFrame);
     std::optional<BuiltInEQOnlyControlsAndMeters> meters;
     Geometry3 nodeGeometry{0.0f, 0.0f, 0.0f};
     Geometry3 viewGeometry{0.0f, 0.0f, 0.0f};
@@ -226,7 +218,7 @@ struct EqualizerHUD::Impl {
     bool scrubbing = false;
     bool expandedForm = false;
     HUDMetrics metrics;
-    std::function<void(const HUDFadeInputs&)> fade = applyAlphaAtOnce;
+    Rodedo::HUDTransparencyController fade;
     std::unique_ptr<Trackable> bandOwner = std::make_unique<Trackable>();
     Trackable scrubOwner;
     std::shared_ptr<UI::CanvasUICodeToken> token;
@@ -742,29 +734,23 @@ void EqualizerHUD::RefreshSelectedBand()
     m.updateShapeAndDynamics();
 }
 
-void EqualizerHUD::SetFadeHandler(std::function<void(const HUDFadeInputs&)> handler)
-{
-    m_impl->fade = handler ? std::move(handler) : applyAlphaAtOnce;
-}
-
 void EqualizerHUD::handleTransparency()
 {
     Impl& m = *m_impl;
-    HUDFadeInputs in;
-    in.idleAlpha = m.metrics.idleAlpha;
-    in.activeAlpha = m.metrics.activeAlpha;
-    in.fadeDelayMs = m.metrics.fadeDelayMs;
-    in.mouseInside = m.pointerInside;
-    in.hasFocus = m.hasFocus;
-    in.ignoreConditions = m.ignoreKeepVisible;
+    UI::Window* window = GetBackingView();
+    if (!window)
+        return;
+    const Rodedo::HUDTransparencyController::Settings settings{m.metrics.idleAlpha, m.metrics.activeAlpha,
+                                                                m.metrics.fadeDelayMs};
+    // The shape menu's open state: true from the press that pops it up until it closes.
     const std::weak_ptr<VltEQShapeMenu> menu = m.shapeMenu;
-    in.keepVisible = [menu] {
-        const auto shown = menu.lock();
-        return shown && shown->GetMenuOpenFlag().GetValue();
-    };
-    in.window = GetBackingView();
-    in.token = m.token;
-    m.fade(in);
+    m.fade.Update(
+        settings, m.pointerInside, m.hasFocus, m.ignoreKeepVisible,
+        [menu] {
+            const auto shown = menu.lock();
+            return shown && shown->GetMenuOpenFlag().GetValue();
+        },
+        *window, m.token);
 }
 
 bool EqualizerHUD::HitTest(const Point& point)
@@ -822,6 +808,11 @@ EqualizerHUD::Parts EqualizerHUD::GetParts() const
     parts.dynamicsColumn = m.dynamicsColumn.get();
     parts.meters = m.meters ? const_cast<BuiltInEQOnlyControlsAndMeters*>(&*m.meters) : nullptr;
     return parts;
+}
+
+bool EqualizerHUD::IsPointerInside() const
+{
+    return m_impl->pointerInside;
 }
 
 bool EqualizerHUD::IsExpanded() const

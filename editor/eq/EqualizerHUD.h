@@ -38,7 +38,7 @@ class Window;
 // and, where the equalizer has them, its dynamics (a "Dynamic" toggle, the threshold and, for the
 // built-in equalizer, the threshold slider with gain meters). Collapsed it is 233 x 100, expanded
 // 343 x 100; it places itself beside the node, holding still while one of its values is scrubbed,
-// and fades when left alone. UI thread only.
+// and fades when left alone (while its shape menu is open it stays). UI thread only.
 namespace UI {
 
 // The display's fixed numbers: the inner pane's insets (left, right, top, bottom), the placement's
@@ -70,20 +70,6 @@ public:
 private:
     std::shared_ptr<Rodedo::HUDScrubText> m_value;
     std::shared_ptr<Glass::Primitive::Label> m_label;
-};
-
-// What the fade decides from at each change of its inputs.
-struct HUDFadeInputs {
-    std::uint8_t idleAlpha = 153;
-    std::uint8_t activeAlpha = 255;
-    std::int64_t fadeDelayMs = 250;
-    bool mouseInside = false;
-    bool hasFocus = false;
-    bool ignoreConditions = false;
-    // True while the shape menu is open.
-    std::function<bool()> keepVisible;
-    UI::Window* window = nullptr;
-    std::shared_ptr<UI::CanvasUICodeToken> token;
 };
 
 // The current equalizer: its kind (1 another instance's, 2 the built-in one) and controller.
@@ -126,10 +112,6 @@ public:
     // With exactly one band selected: rebinds every control to it; otherwise nothing.
     void RefreshSelectedBand();
 
-    // Replaces the fade: it is told every change of its inputs. By default the window's own alpha
-    // follows them at once.
-    void SetFadeHandler(std::function<void(const HUDFadeInputs&)> handler);
-
     // Only the inner pane belongs to the display.
     bool HitTest(const Point& point) override;
     void MouseMoved(Glass::Event& event) override;
@@ -160,12 +142,14 @@ public:
     };
     Parts GetParts() const;
     bool IsExpanded() const;
+    // The fade's pointer input: between MouseEntered and MouseExited.
+    bool IsPointerInside() const;
     // The band whose parameters the controls edit.
     Rodedo::EQBandController* GetBand() const;
     const HUDMetrics& GetMetrics() const;
 
 protected:
-    // Hands the fade its inputs.
+    // Hands the fading controller its settings, inputs and keep-visible condition.
     void handleTransparency();
 
 private:

@@ -7,7 +7,7 @@
 #include "canvas/widgets/audio/MagScale.h"
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"
-#include "editor/eq/EqualizerHUDBase.h"
+#include "editor/eq/EqualizerHUD.h"
 #include "editor/eq/EqualizerView.h"
 #include "editor/eq/EqualizerViewDelegateImpl.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
@@ -205,11 +205,11 @@ void PlumblineEQView::layoutChildren()
     Pane::layoutChildren();
 }
 
-std::shared_ptr<EqualizerHUDBase> MakePlumblineHUD(Context::PlumblineContextBase&)
+std::shared_ptr<EqualizerHUDBase> MakePlumblineHUD(Context::PlumblineContextBase& context)
 {
-    // The product's heads-up display is made here once it is built; until then the display
-    // shows its nodes without one.
-    return nullptr;
+    auto hud = View::Make<EqualizerHUD>(kInitialFrame);
+    hud->SetPluginContext(&context);
+    return hud;
 }
 
 } // namespace UI

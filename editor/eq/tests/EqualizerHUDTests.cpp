@@ -2,6 +2,7 @@
 
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/meters/SingleValueMeter.h"
@@ -254,21 +255,18 @@ TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
 TEST(EqualizerHUD, ExpandAndCollapseMoveTheFocusToTheOtherTab)
 {
     HUDScene s;
-    std::vector<bool> inside;
-    s.hud->SetFadeHandler([&](const UI::HUDFadeInputs& in) { inside.push_back(in.mouseInside); });
     s.Select(1);
     const UI::EqualizerHUD::Parts p = s.Parts();
     ASSERT_TRUE(p.expandTab->IsEnabled());
     s.Click(*p.expandTab);
     EXPECT_TRUE(s.hud->IsExpanded());
     EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.collapseTab->GetBackingView());
-    ASSERT_FALSE(inside.empty());
-    EXPECT_TRUE(inside.back());
+    EXPECT_TRUE(s.hud->IsPointerInside());
     s.Click(*p.collapseTab);
     EXPECT_FALSE(s.hud->IsExpanded());
     EXPECT_EQ(s.scene.frame.GetFocusWindow(), p.expandTab->GetBackingView());
     // The pointer, still where the collapse tab was, is now outside the collapsed panel.
-    EXPECT_FALSE(inside.back());
+    EXPECT_FALSE(s.hud->IsPointerInside());
 }
 
 // While a value is scrubbed the panel holds its place; the release moves it once.
@@ -374,40 +372,48 @@ TEST(EqualizerHUD, WithoutADisplayQTheBandsQIsShownInTheShapesUnits)
     EXPECT_FLOAT_EQ(q->GetValue(), bandQ);
 }
 
-// What the fade is told: each input change, with the shape menu's open state as the condition.
-TEST(EqualizerHUD, HandsTheFadeItsInputs)
+// The fade on the canvas's clock: a new display is translucent, the pointer makes it opaque at
+// once, and it fades at the first tick of the 250 ms delay after the pointer has left, unless its
+// shape menu is open; while a node is dragged the menu does not hold it.
+TEST(EqualizerHUD, FadesWhenLeftAloneUnlessItsShapeMenuIsOpen)
 {
-    HUDScene s;
-    std::vector<UI::HUDFadeInputs> told;
-    s.hud->SetFadeHandler([&](const UI::HUDFadeInputs& in) { told.push_back(in); });
-    s.Select(0);
-    Glass::CompositeEvent<Glass::MouseEvent> event{Glass::MouseEvent{}};
-    s.hud->MouseEntered(event);
-    s.hud->SetIgnoreKeepVisibleConditions(true);
-    s.hud->SetIgnoreKeepVisibleConditions(true);
-    s.hud->MouseExited(event);
-    ASSERT_EQ(told.size(), 3u);
-    EXPECT_TRUE(told[0].mouseInside);
-    EXPECT_FALSE(told[0].ignoreConditions);
-    EXPECT_TRUE(told[1].ignoreConditions);
-    EXPECT_FALSE(told[2].mouseInside);
-    for (const UI::HUDFadeInputs& in : told) {
-        EXPECT_EQ(in.idleAlpha, 153);
-        EXPECT_EQ(in.activeAlpha, 255);
-        EXPECT_EQ(in.fadeDelayMs, 250);
-        EXPECT_EQ(in.window, s.hud->GetBackingView());
-    }
-    EXPECT_FALSE(told[2].keepVisible());
-    s.Parts().shapeMenu->GetMenuOpenFlag().SetValue(true);
-    EXPECT_TRUE(told[2].keepVisible());
+    UI::ManualTimerTickSource clock;
+    UI::TimerTickSource* previous = UI::GetTimerTickSource();
+    UI::SetTimerTickSource(&clock);
+    {
+        HUDScene s;
+        s.Select(0);
+        const auto alpha = [&] { return s.hud->GetBackingView()->GetOwnAlpha(); };
+        EXPECT_EQ(alpha(), 153);
+        Glass::CompositeEvent<Glass::MouseEvent> event{Glass::MouseEvent{}};
+        s.hud->MouseEntered(event);
+        EXPECT_EQ(alpha(), 255);
+        s.hud->MouseExited(event);
+        clock.Advance(249);
+        EXPECT_EQ(alpha(), 255);
+        clock.Advance(1);
+        EXPECT_EQ(alpha(), 153);
 
-    // Without a handler of its own the panel's alpha follows at once; it starts translucent.
-    HUDScene plain;
-    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 153);
-    plain.hud->MouseEntered(event);
-    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 255);
-    plain.hud->MouseExited(event);
-    EXPECT_EQ(plain.hud->GetBackingView()->GetOwnAlpha(), 153);
+        s.hud->MouseEntered(event);
+        Controller::BoolParam& menuOpen = s.Parts().shapeMenu->GetMenuOpenFlag();
+        menuOpen.SetValue(true);
+        s.hud->MouseExited(event);
+        clock.Advance(1000);
+        EXPECT_EQ(alpha(), 255) << "held by the open menu";
+        s.hud->SetIgnoreKeepVisibleConditions(true);
+        clock.Advance(250);
+        EXPECT_EQ(alpha(), 153) << "a drag ignores the menu";
+        s.hud->SetIgnoreKeepVisibleConditions(false);
+        EXPECT_EQ(alpha(), 255);
+        // Closing the menu changes nothing by itself; the next input change fades again.
+        menuOpen.SetValue(false);
+        clock.Advance(250);
+        EXPECT_EQ(alpha(), 255);
+        s.hud->MouseExited(event);
+        clock.Advance(250);
+        EXPECT_EQ(alpha(), 153);
+    }
+    UI::SetTimerTickSource(previous);
 }
 
 // The built-in equalizer's dynamics group over a real instance, fed a generated signal.
