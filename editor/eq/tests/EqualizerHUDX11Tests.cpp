@@ -34,20 +34,12 @@ using EqualizerHUDOnX11 = EQDisplayTest::ScaledGlassOnX11;
 
 TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
 {
-    if (!Util::ResourceManager::Instance().IsLoaded())
-        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
-    const int scale = GetParam();
-    EqControlTest::BuiltInEqualizer instance;
     Rodedo::EQController& bands = *instance.controller->GetFirstEQController();
-    EQDisplayTest::Configure(bands, {{4, 100.0f, 3.0f, 0.7f}, {0, 1000.0f, -3.0f, 1.0f}, {7, 8000.0f, 2.0f, 0.7f}});
-    window = std::make_shared<Glass::Window>(Rect(40, 30, 700, 320), canvas, nullptr, Glass::Window::Options{});
-    auto view = Glass::View::Make<UI::EqualizerView>(Rect(0, 0, 700, 320));
-    window->GetRootView()->SetFlexEnabled(false);
-    window->GetRootView()->AddChild(view);
+    auto view = MakeDisplay(700, 320);
     std::vector<std::shared_ptr<UI::EqualizerHUD>> huds;
     view->CreateHUDs([&] {
         auto hud = Glass::View::Make<UI::EqualizerHUD>(Rect(0, 0, 100, 100));
-        hud->SetEqualizerSource([&instance] {
+        hud->SetEqualizerSource([this] {
             Context::ConnectionInfo info;
             info.mode = 2;
             info.controller = instance.controller;
@@ -60,25 +52,12 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
     view->SetHUDContext(context, *window->GetFrame());
     view->SetupSpectrum({});
     view->SetController(instance.controller);
-    window->Show();
-    auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
-    const int w = 700 * scale, h = 320 * scale;
-    ASSERT_TRUE(DispatchUntil([&] { return !Screenshot(host->GetWindowId(), w, h).empty(); }));
-    ASSERT_TRUE(DispatchUntil([&] {
-        const auto n = view->GetControls(0).nodeView->GetNode(1);
-        return n && !view->NeedsLayout() && view->GetControls(0).nodeView->GetFrame().Width() == 700.0f &&
-               n->GetFrame().X() > 0.0f;
-    }));
+    ASSERT_TRUE(ShowAndSettle(*view));
     ASSERT_EQ(huds.size(), 2u);
     UI::EqualizerHUD& hud = *huds[0];
     ASSERT_NE(hud.GetParts().meters, nullptr);
 
     const std::string id = std::to_string(host->GetWindowId());
-    const auto centre = [&](const Glass::View& v, Rect body) {
-        const Glass::View::Point origin = EQDisplayTest::WindowOrigin(v);
-        return std::pair<int, int>(static_cast<int>(std::lround(origin.x + body.X() + body.Width() / 2)) * scale,
-                                   static_cast<int>(std::lround(origin.y + body.Y() + body.Height() / 2)) * scale);
-    };
     const auto clickAt = [&](std::pair<int, int> p) {
         return server->Xdotool("mousemove --window " + id + " " + std::to_string(p.first) + " " +
                                std::to_string(p.second) + " click 1");
@@ -87,7 +66,7 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
     // A click on band 2's node shows its display beside it, inside the EQ display.
     const auto node = std::dynamic_pointer_cast<Rodedo::EQNode>(view->GetControls(0).nodeView->GetNode(1));
     ASSERT_TRUE(node);
-    const auto nodeAt = centre(*node, node->GetVisibleNodeRect());
+    const auto nodeAt = PixelCentre(*node, node->GetVisibleNodeRect());
     if (!clickAt(nodeAt))
         GTEST_SKIP() << "xdotool is not available";
     ASSERT_TRUE(DispatchUntil([&] { return hud.GetBand() == bands.GetBand(1) && hud.IsVisible() && !view->NeedsLayout(); }));
@@ -105,19 +84,19 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
 
     // The expand tab opens the dynamics column; the pointer over the display keeps it opaque.
     const UI::EqualizerHUD::Parts parts = hud.GetParts();
-    ASSERT_TRUE(clickAt(centre(*parts.expandTab, parts.expandTab->GetBounds())));
+    ASSERT_TRUE(clickAt(PixelCentre(*parts.expandTab, parts.expandTab->GetBounds())));
     ASSERT_TRUE(DispatchUntil([&] { return hud.IsExpanded() && hud.GetFrame().Width() == 343.0f; }));
     EXPECT_EQ(hud.GetBackingView()->GetOwnAlpha(), 255);
 
     // "Dynamic" switches the band's dynamic mode on.
     ASSERT_TRUE(bands.GetBand(1)->IsStatic());
     ASSERT_TRUE(DispatchUntil([&] { return !view->NeedsLayout() && parts.dynamicToggle->GetFrame().Width() > 0.0f; }));
-    ASSERT_TRUE(clickAt(centre(*parts.dynamicToggle, parts.dynamicToggle->GetBounds())));
+    ASSERT_TRUE(clickAt(PixelCentre(*parts.dynamicToggle, parts.dynamicToggle->GetBounds())));
     ASSERT_TRUE(DispatchUntil([&] { return !bands.GetBand(1)->IsStatic(); }));
     EXPECT_TRUE(parts.meters->GetThresholdSlider()->IsEnabled());
 
     // A double click on the frequency opens its editor; 2000 typed there becomes the band's.
-    const auto field = centre(*parts.frequency->GetValue(), parts.frequency->GetValue()->GetBounds());
+    const auto field = PixelCentre(*parts.frequency->GetValue(), parts.frequency->GetValue()->GetBounds());
     ASSERT_TRUE(clickAt(field));
     ASSERT_TRUE(ClickAndType(host->GetWindowId(), field.first, field.second,
                              {"key ctrl+a", "type 2000", "key Return"}));
@@ -125,7 +104,7 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
         << bands.GetBand(1)->GetFrequency();
     ASSERT_TRUE(DispatchUntil([&] { return parts.frequency->GetValue()->GetText().find("2000") != std::string::npos; }));
 
-    GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, scale, "eq-hud");
+    GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), width, height), width, height, scale, "eq-hud");
     window.reset();
 }
 

@@ -35,16 +35,8 @@ using EqualizerViewOnX11 = EQDisplayTest::ScaledGlassOnX11;
 
 TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
 {
-    if (!Util::ResourceManager::Instance().IsLoaded())
-        Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
-    const int scale = GetParam();
-    EqControlTest::BuiltInEqualizer instance;
     Rodedo::EQController& bands = *instance.controller->GetFirstEQController();
-    EQDisplayTest::Configure(bands, {{4, 100.0f, 3.0f, 0.7f}, {0, 1000.0f, -3.0f, 1.0f}, {7, 8000.0f, 2.0f, 0.7f}});
-    window = std::make_shared<Glass::Window>(Rect(40, 30, 640, 300), canvas, nullptr, Glass::Window::Options{});
-    auto view = Glass::View::Make<UI::EqualizerView>(Rect(0, 0, 640, 300));
-    window->GetRootView()->SetFlexEnabled(false);
-    window->GetRootView()->AddChild(view);
+    auto view = MakeDisplay(640, 300);
     // The band is announced only while a heads-up display shows it.
     view->CreateHUDs([] { return Glass::View::Make<EQDisplayTest::RecordingHUD>(Rect(0, 0, 100, 100), nullptr); });
     view->SetupSpectrum({});
@@ -52,26 +44,13 @@ TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
     std::vector<std::string> heard;
     Trackable token;
     (void)view->Announcement.Connect(token, [&](const String& text) { heard.push_back(text.StdString()); });
-    window->Show();
-    auto* host = static_cast<UI::Native::HostWindowX11*>(window->GetHostWindow());
-    const int w = 640 * scale, h = 300 * scale;
-    ASSERT_TRUE(DispatchUntil([&] { return !Screenshot(host->GetWindowId(), w, h).empty(); }));
-    ASSERT_TRUE(DispatchUntil([&] { return view->GetControls(0).nodeView->GetNodes().size() == 3; }));
-    // Settled: the node view spans the display and the node sits where its band puts it.
-    const auto settled = [&] {
-        const auto n = view->GetControls(0).nodeView->GetNode(1);
-        return n && !view->NeedsLayout() && view->GetControls(0).nodeView->GetFrame().Width() == 640.0f &&
-               n->GetFrame().X() > 0.0f;
-    };
-    ASSERT_TRUE(DispatchUntil(settled));
+    ASSERT_TRUE(ShowAndSettle(*view));
+    ASSERT_EQ(view->GetControls(0).nodeView->GetNodes().size(), 3u);
 
     EQControls& set = view->GetControls(0);
     const auto node = std::dynamic_pointer_cast<Rodedo::EQNode>(set.nodeView->GetNode(1));
     ASSERT_TRUE(node);
-    const Glass::View::Point origin = EQDisplayTest::WindowOrigin(*node);
-    const Glass::View::Rect body = node->GetVisibleNodeRect();
-    const int x = static_cast<int>(std::lround(origin.x + body.X() + body.Width() / 2)) * scale;
-    const int y = static_cast<int>(std::lround(origin.y + body.Y() + body.Height() / 2)) * scale;
+    const auto [x, y] = PixelCentre(*node, node->GetVisibleNodeRect());
     const std::string id = std::to_string(host->GetWindowId());
     const auto at = [&id](int px, int py) {
         return "mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py);
@@ -95,7 +74,8 @@ TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
     EXPECT_GT(bands.GetBand(1)->GetGain(), db + 1.0f);
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_NE(heard[0].find(" Band 2 "), std::string::npos) << heard[0];
-    GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, scale, "eq-display-drag");
+    GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), width, height), width, height, scale,
+                              "eq-display-drag");
     window.reset();
 }
 
