@@ -52,7 +52,8 @@ constexpr const char* kThresholdToolTip =
 // Meter windows are made for a frame and adopted by their view; the view then places them.
 template <class T> std::shared_ptr<Vuzizi::View<T>> hostWindow(T* window)
 {
-    const Glass::View::Rect rect(0.0f, 0.0f, static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    const Glass::View::Rect rect(0.0f, 0.0f, static_cast<float>(window->Width()),
+                                 static_cast<float>(window->Height()));
     auto view = Glass::View::Make<Vuzizi::View<T>>(window, rect);
     const String& name = window->GetName();
     view->SetIdentifier(std::string(name.c_str(), name.size()));
@@ -88,8 +89,8 @@ void bindOnly(MeterUI<DSP::Meter::SingleValueResult>& meter, Provider* provider)
 
 } // namespace
 
-std::shared_ptr<Vuzizi::View<SingleValueMeter>> MakeSingleValueMeterView(Context::ContextBase&, Frame& frame,
-                                                                        const SingleValueMeterOptions& options)
+std::shared_ptr<Vuzizi::View<SingleValueMeter>>
+MakeSingleValueMeterView(Context::ContextBase&, Frame& frame, const SingleValueMeterOptions& options)
 {
     auto* window = new SingleValueMeter(&frame, options.name);
     if (window->GetFrame() != &frame)
@@ -137,17 +138,36 @@ BuiltInEQOnlyControlsAndMeters::BuiltInEQOnlyControlsAndMeters(Context::ContextB
     m_labelRow->AddChild(m_label);
     parent->AddChild(m_labelRow);
 
-    m_gainMeter = MakeSingleValueMeterView(
-        context, frame,
-        {String("Gain Meter"), kMeterTickGrey, SliderScaleType::MirroredLog, {-80.0f, 0.0f}, -80.0f, 91.0f, 11.0f,
-         true, true});
-    m_reductionMeter = MakeSingleValueMeterView(
-        context, frame,
-        {String("Gain Reduction Meter"), kOrange, SliderScaleType::MirroredLog, {-80.0f, 0.0f}, 0.0f, 98.0f, 11.0f,
-         true, true});
+    m_gainMeter = MakeSingleValueMeterView(context, frame,
+                                           {String("Gain Meter"),
+                                            kMeterTickGrey,
+                                            SliderScaleType::MirroredLog,
+                                            {-80.0f, 0.0f},
+                                            -80.0f,
+                                            91.0f,
+                                            11.0f,
+                                            true,
+                                            true});
+    m_reductionMeter = MakeSingleValueMeterView(context, frame,
+                                                {String("Gain Reduction Meter"),
+                                                 kOrange,
+                                                 SliderScaleType::MirroredLog,
+                                                 {-80.0f, 0.0f},
+                                                 0.0f,
+                                                 98.0f,
+                                                 11.0f,
+                                                 true,
+                                                 true});
     m_additionMeter = MakeSingleValueMeterView(context, frame,
-                                               {String("Gain Addition Meter"), kOrange, SliderScaleType::Log,
-                                                {0.0f, 80.0f}, std::nullopt, std::nullopt, std::nullopt, false, false});
+                                               {String("Gain Addition Meter"),
+                                                kOrange,
+                                                SliderScaleType::Log,
+                                                {0.0f, 80.0f},
+                                                std::nullopt,
+                                                std::nullopt,
+                                                std::nullopt,
+                                                false,
+                                                false});
     parent->AddChild(m_gainMeter);
     parent->AddChild(m_reductionMeter);
     // Both gain meters share one strip: the reduction down from 0 dB, the addition up from it.
@@ -194,10 +214,11 @@ BuiltInEQOnlyControlsAndMeters::~BuiltInEQOnlyControlsAndMeters()
     release();
 }
 
-BuiltInEQOnlyControlsAndMeters::BuiltInEQOnlyControlsAndMeters(BuiltInEQOnlyControlsAndMeters&& other) noexcept =
-    default;
+BuiltInEQOnlyControlsAndMeters::BuiltInEQOnlyControlsAndMeters(
+    BuiltInEQOnlyControlsAndMeters&& other) noexcept = default;
 
-BuiltInEQOnlyControlsAndMeters& BuiltInEQOnlyControlsAndMeters::operator=(BuiltInEQOnlyControlsAndMeters&& other) noexcept
+BuiltInEQOnlyControlsAndMeters&
+BuiltInEQOnlyControlsAndMeters::operator=(BuiltInEQOnlyControlsAndMeters&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -216,10 +237,10 @@ BuiltInEQOnlyControlsAndMeters& BuiltInEQOnlyControlsAndMeters::operator=(BuiltI
 void BuiltInEQOnlyControlsAndMeters::release()
 {
     m_labelConnection.Disconnect();
-    for (const std::shared_ptr<Glass::View>& view : {std::static_pointer_cast<Glass::View>(m_slider),
-                                                     std::static_pointer_cast<Glass::View>(m_gainMeter),
-                                                     std::static_pointer_cast<Glass::View>(m_reductionMeter),
-                                                     std::static_pointer_cast<Glass::View>(m_labelRow)})
+    for (const std::shared_ptr<Glass::View>& view :
+         {std::static_pointer_cast<Glass::View>(m_slider), std::static_pointer_cast<Glass::View>(m_gainMeter),
+          std::static_pointer_cast<Glass::View>(m_reductionMeter),
+          std::static_pointer_cast<Glass::View>(m_labelRow)})
         if (view)
             view->RemoveFromParent();
 }
@@ -256,7 +277,8 @@ void BuiltInEQOnlyControlsAndMeters::SetActive(bool active)
     m_label->SetNeedsDisplay();
 }
 
-void BuiltInEQOnlyControlsAndMeters::SetUpCompExpLabelConnection(const Trackable& owner, Controller::BoolParam& down)
+void BuiltInEQOnlyControlsAndMeters::SetUpCompExpLabelConnection(const Trackable& owner,
+                                                                 Controller::BoolParam& down)
 {
     m_labelConnection.Disconnect();
     Glass::Primitive::Label* label = m_label.get();
@@ -264,7 +286,8 @@ void BuiltInEQOnlyControlsAndMeters::SetUpCompExpLabelConnection(const Trackable
         label->SetText(isDown ? "Down" : "Up");
         label->SetNeedsDisplay();
     };
-    m_labelConnection = down.GetValueChangedSignal().Connect(owner, [apply](const bool& value) { apply(value); });
+    m_labelConnection =
+        down.GetValueChangedSignal().Connect(owner, [apply](const bool& value) { apply(value); });
     apply(down.GetValue());
 }
 

@@ -2,8 +2,8 @@
 
 #include "XqBase/common/String.h"
 #include "controller/BoolParam.h"
-#include "controller/Signal.h"
 #include "controller/FloatParam.h"
+#include "controller/Signal.h"
 #include "controller/SliderScale.h"
 #include "controller/Trackable.h"
 #include "controller/ValueRange.h"
@@ -53,9 +53,8 @@ struct SingleValueMeterOptions {
 };
 
 // A 4 x 61 meter window in `frame`, hosted as a view, named and styled by the options.
-std::shared_ptr<Vuzizi::View<SingleValueMeter>> MakeSingleValueMeterView(Context::ContextBase& context,
-                                                                        Frame& frame,
-                                                                        const SingleValueMeterOptions& options);
+std::shared_ptr<Vuzizi::View<SingleValueMeter>>
+MakeSingleValueMeterView(Context::ContextBase& context, Frame& frame, const SingleValueMeterOptions& options);
 
 class BuiltInEQOnlyControlsAndMeters {
 public:
@@ -68,7 +67,8 @@ public:
 
     // The slider to `threshold`, the meters reset and fed by band `bandIndex` (from 0); meters whose
     // provider the equalizer lacks stay at their start values.
-    void Bind(int bandIndex, Controller::EqualizerViewControllerBase& equalizer, Controller::FloatParam* threshold);
+    void Bind(int bandIndex, Controller::EqualizerViewControllerBase& equalizer,
+              Controller::FloatParam* threshold);
     // Enabled with the band's dynamic mode, disabled and greyed without it.
     void SetActive(bool active);
     // "Down" while `down` reads true, "Up" otherwise, from now on; the connection ends with `owner`.
@@ -76,8 +76,14 @@ public:
 
     const std::shared_ptr<Glass::Slider>& GetThresholdSlider() const { return m_slider; }
     const std::shared_ptr<Vuzizi::View<SingleValueMeter>>& GetGainMeter() const { return m_gainMeter; }
-    const std::shared_ptr<Vuzizi::View<SingleValueMeter>>& GetGainReductionMeter() const { return m_reductionMeter; }
-    const std::shared_ptr<Vuzizi::View<SingleValueMeter>>& GetGainAdditionMeter() const { return m_additionMeter; }
+    const std::shared_ptr<Vuzizi::View<SingleValueMeter>>& GetGainReductionMeter() const
+    {
+        return m_reductionMeter;
+    }
+    const std::shared_ptr<Vuzizi::View<SingleValueMeter>>& GetGainAdditionMeter() const
+    {
+        return m_additionMeter;
+    }
     const std::shared_ptr<Vuzizi::View<SingleValueReadout>>& GetGainReadout() const { return m_readout; }
     const std::shared_ptr<Glass::Primitive::Label>& GetDirectionLabel() const { return m_label; }
 

@@ -107,7 +107,8 @@ void setImages(Glass::Button& button, const std::string& base, bool pressedImage
 
 void setToggle(Glass::Button& button, Controller::BoolParam* param)
 {
-    Glass::SetProperty<BP::Interaction>(button, Glass::ButtonInteraction(Glass::ButtonInteraction::Toggle{param}));
+    Glass::SetProperty<BP::Interaction>(button,
+                                        Glass::ButtonInteraction(Glass::ButtonInteraction::Toggle{param}));
 }
 
 void setPush(Glass::Button& button, std::function<void()> action)
@@ -203,7 +204,8 @@ struct EqualizerHUD::Impl {
     std::shared_ptr<Glass::LayoutContainer> leftColumn = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
     std::shared_ptr<Glass::LayoutContainer> valueRow = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
     bool dynamicsSupported = false;
-    std::shared_ptr<Glass::LayoutContainer> dynamicsColumn = View::Make<Glass::LayoutContainer>(kHUDPartFrame);
+    std::shared_ptr<Glass::LayoutContainer> dynamicsColumn =
+        View::Make<Glass::LayoutContainer>(kHUDPartFrame);
     std::shared_ptr<Glass::Button> dynamicToggle = View::Make<Glass::Button>(kHUDPartFrame);
     std::shared_ptr<Glass::Button> expandTab = View::Make<Glass::Button>(kHUDPartFrame);
     std::shared_ptr<Glass::Button> collapseTab = View::Make<Glass::Button>(kHUDPartFrame);
@@ -299,7 +301,8 @@ void EqualizerHUD::Impl::build()
     setAbsolute(*innerPane, metrics.insetLeft, metrics.insetTop, metrics.insetRight, metrics.insetBottom);
     hud.AddChild(innerPane);
 
-    for (Glass::Button* button : {enable.get(), remove.get(), dynamicToggle.get(), expandTab.get(), collapseTab.get()})
+    for (Glass::Button* button :
+         {enable.get(), remove.get(), dynamicToggle.get(), expandTab.get(), collapseTab.get()})
         setupButton(*button);
     setImages(*enable, kPower, false);
     enable->SetToolTip("Enables/disables processing of the selected band");
@@ -378,7 +381,8 @@ void EqualizerHUD::Impl::build()
 
     setAbsolute(*expandTab, 203.0f, 8.0f);
     setSize(*expandTab, 20.0f, 80.0f);
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*expandTab, std::string("Show Advanced Controls"));
+    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*expandTab,
+                                                             std::string("Show Advanced Controls"));
     expandTab->SetIdentifier("Show Advanced Controls");
     hud.AddChild(expandTab);
 
@@ -409,12 +413,14 @@ void EqualizerHUD::Impl::build()
     Glass::SetProperty<STP::ReadoutDecimalPlaces>(*threshold->GetValue(), 1);
     Glass::SetProperty<STP::ShowUnits>(*threshold->GetValue(), false);
     Glass::SetProperty<STP::Font>(*threshold->GetValue(), hudFont());
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*threshold->GetValue(), std::string("Threshold"));
+    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*threshold->GetValue(),
+                                                             std::string("Threshold"));
     dynamicsColumn->AddChild(threshold);
 
     setAbsolute(*collapseTab, std::nullopt, 0.0f, 0.0f);
     setSize(*collapseTab, 19.0f, 80.0f);
-    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*collapseTab, std::string("Hide Advanced Controls"));
+    Glass::SetProperty<Glass::AccessibilityProperties::Name>(*collapseTab,
+                                                             std::string("Hide Advanced Controls"));
     dynamicsColumn->AddChild(collapseTab);
 
     setDynamicsExpanded(false);
@@ -462,7 +468,8 @@ void EqualizerHUD::Impl::updateShapeAndDynamics()
             return fmt::format("{} {}", slopeClass(value),
                                start == std::string::npos ? std::string() : units.substr(start));
         });
-        qValue.SetInlineEditFormatter([](int value) { return fmt::format("{}", slopeClass(static_cast<float>(value))); });
+        qValue.SetInlineEditFormatter(
+            [](int value) { return fmt::format("{}", slopeClass(static_cast<float>(value))); });
         Glass::SetProperty<STP::Scale>(qValue, Glass::FloatScale::PowerScale(2.0f));
         Glass::SetProperty<STP::Sensitivity>(qValue, 0.8f);
     } else {
@@ -595,10 +602,10 @@ void EqualizerHUD::SetEQBandController(Rodedo::EQBandController* band, std::opti
     m.bandOwner = std::make_unique<Trackable>();
     m.placementSide = 0;
     const int number = (bandIndex ? *bandIndex : band->GetBandIndex()) + 1;
-    Glass::SetProperty<Glass::UIControlProperties::InteractionName>(*m.enable,
-                                                                    fmt::format("{} Band {} {}", "EQ:", number, "Enable"));
-    Glass::SetProperty<Glass::UIControlProperties::InteractionName>(*m.remove,
-                                                                    fmt::format("{} Band {} {}", "EQ:", number, "Remove"));
+    Glass::SetProperty<Glass::UIControlProperties::InteractionName>(
+        *m.enable, fmt::format("{} Band {} {}", "EQ:", number, "Enable"));
+    Glass::SetProperty<Glass::UIControlProperties::InteractionName>(
+        *m.remove, fmt::format("{} Band {} {}", "EQ:", number, "Remove"));
     if (UI::Window* window = GetBackingView())
         window->VisibilityChangedSignal().Connect(*m.bandOwner, [this](bool visible) {
             if (visible)
@@ -609,7 +616,8 @@ void EqualizerHUD::SetEQBandController(Rodedo::EQBandController* band, std::opti
     m.setupDynamicsControls(bandIndex);
     if (e.product)
         if (auto* shapes = e.product->GetSupportedBandShapesController())
-            shapes->GetValueChangedSignal().Connect(*m.bandOwner, [this](const String&) { RefreshSelectedBand(); });
+            shapes->GetValueChangedSignal().Connect(*m.bandOwner,
+                                                    [this](const String&) { RefreshSelectedBand(); });
     if (e.controller)
         if (const auto selection = e.controller->GetFirstSelectedBandsController())
             selection->SelectionChanged.Connect(*m.bandOwner, [this] { RefreshSelectedBand(); });
@@ -629,11 +637,12 @@ void EqualizerHUD::SetEQBandController(Rodedo::EQBandController* band, std::opti
     const Rodedo::EQBandControllerOptions& options = band->GetOptions();
     setToggle(*m.enable, options.enable);
     if (options.shape)
-        options.shape->GetValueChangedSignal().Connect(*m.bandOwner,
-                                                       [this](const unsigned int&) { m_impl->updateShapeAndDynamics(); });
+        options.shape->GetValueChangedSignal().Connect(
+            *m.bandOwner, [this](const unsigned int&) { m_impl->updateShapeAndDynamics(); });
     m.updateShapeAndDynamics();
     if (options.q)
-        options.q->GetValueChangedSignal().Connect(*m.bandOwner, [this](const float&) { m_impl->updatePlacement(); });
+        options.q->GetValueChangedSignal().Connect(*m.bandOwner,
+                                                   [this](const float&) { m_impl->updatePlacement(); });
     Glass::SetProperty<STP::Controller>(*m.threshold->GetValue(), options.threshold);
     // Without an index there is no band to read the meters of.
     if (m.meters && bandIndex && e.controller)
@@ -741,7 +750,7 @@ void EqualizerHUD::handleTransparency()
     if (!window)
         return;
     const Rodedo::HUDTransparencyController::Settings settings{m.metrics.idleAlpha, m.metrics.activeAlpha,
-                                                                m.metrics.fadeDelayMs};
+                                                               m.metrics.fadeDelayMs};
     // The shape menu's open state: true from the press that pops it up until it closes.
     const std::weak_ptr<VltEQShapeMenu> menu = m.shapeMenu;
     m.fade.Update(

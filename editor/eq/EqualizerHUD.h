@@ -48,7 +48,7 @@ struct HUDMetrics {
     float insetRight = 10.0f;
     float insetTop = 8.0f;
     float insetBottom = 12.0f;
-    std::array<float, 13> placement{10.0f, 5.0f, 25.0f, 15.0f, 20.0f, 8.0f, 27.0f,
+    std::array<float, 13> placement{10.0f, 5.0f,   25.0f, 15.0f, 20.0f, 8.0f, 27.0f,
                                     27.0f, 18.25f, 50.0f, 15.0f, 30.0f, 3.0f};
     std::uint8_t idleAlpha = 153;
     std::uint8_t activeAlpha = 255;
@@ -100,7 +100,10 @@ public:
     void SetNodePosition(const Point& position) override { SetNodeGeometry({0.0f, position.x, position.y}); }
     void SetReferencePoint(const Point& point) override { SetViewGeometry({0.0f, point.x, point.y}); }
     void SetDragging(bool dragging) override { SetIgnoreKeepVisibleConditions(dragging); }
-    void SetRemoveBandCallback(std::function<void()> callback) override { SetDeleteAction(std::move(callback)); }
+    void SetRemoveBandCallback(std::function<void()> callback) override
+    {
+        SetDeleteAction(std::move(callback));
+    }
     void SetHUDMode(bool) override {}
     void SetContext(Context::ContextBase& context, Frame& frame) override { SetMeterContext(context, frame); }
     void SetBandSoloControllers(Glass::BandSoloControllers) override {}

@@ -9,7 +9,6 @@
 #include "glass/plot/NodeView.h"
 
 #include "EQDisplayScene.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,7 +36,8 @@ protected:
     {
         Configure(*instance.controller->GetFirstEQController(),
                   {{4, 100.0f, 3.0f, 0.7f}, {0, 1000.0f, -3.0f, 1.0f}, {7, 8000.0f, 2.0f, 0.7f}});
-        window = std::make_shared<Glass::Window>(Rect(40, 30, width, height), canvas, nullptr, Glass::Window::Options{});
+        window = std::make_shared<Glass::Window>(Rect(40, 30, width, height), canvas, nullptr,
+                                                 Glass::Window::Options{});
         auto view = Glass::View::Make<UI::EqualizerView>(Rect(0, 0, width, height));
         window->GetRootView()->SetFlexEnabled(false);
         window->GetRootView()->AddChild(view);

@@ -1,5 +1,4 @@
-#include "editor/eq/EqualizerHUD.h"
-
+#include "PluginCore/Context/tests/ContextFixture.h"
 #include "XqBase/Util/ResourceManager.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/SimpleTimer.h"
@@ -9,6 +8,7 @@
 #include "canvas/meters/SingleValueReadout.h"
 #include "controller/ContextBase.h"
 #include "editor/eq/BuiltInEQOnlyControlsAndMeters.h"
+#include "editor/eq/EqualizerHUD.h"
 #include "editor/eq/HUDScrubText.h"
 #include "editor/eq/LegacyRemoteQParams.h"
 #include "editor/eq/VltEQShapeMenu.h"
@@ -26,8 +26,6 @@
 #include "glass/style/FloatScale.h"
 
 #include "FeaturedEqualizer.h"
-#include "PluginCore/Context/tests/ContextFixture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,9 +89,10 @@ struct HUDScene {
     {
         const View::Point at = view.GetOriginInWindow();
         const Rect bounds = view.GetBounds();
-        scene.frame.HandleMouseMessage(message,
-                                       {static_cast<int>(at.x + bounds.Width() / 2), static_cast<int>(at.y + bounds.Height() / 2)},
-                                       held ? UI::LeftButtonModifier : 0u, 0.0f, 0.0f);
+        scene.frame.HandleMouseMessage(
+            message,
+            {static_cast<int>(at.x + bounds.Width() / 2), static_cast<int>(at.y + bounds.Height() / 2)},
+            held ? UI::LeftButtonModifier : 0u, 0.0f, 0.0f);
     }
     void Click(Glass::View& view)
     {
@@ -104,7 +103,8 @@ struct HUDScene {
     }
     View::Point Position() const
     {
-        return {hud->GetFlex().GetPosition(Glass::FlexEdge::Left), hud->GetFlex().GetPosition(Glass::FlexEdge::Top)};
+        return {hud->GetFlex().GetPosition(Glass::FlexEdge::Left),
+                hud->GetFlex().GetPosition(Glass::FlexEdge::Top)};
     }
     // Dynamic mode on or off for band i, through the band's static switch.
     void SetDynamic(int i, bool on)
@@ -144,10 +144,10 @@ TEST(EqualizerHUD, ValueFieldsFollowTheBandsShape)
         int decimals;
         float sensitivity;
     };
-    for (const Form f : {Form{kFlatLowpass, false, 73, 0, 56, "Slope", 0, 0.8f},
-                         Form{kBell, true, 53, 49, 33, "Q", 1, 0.4f},
-                         Form{kFlatHighpass, false, 73, 0, 56, "Slope", 0, 0.8f},
-                         Form{kAnalogLowShelf, true, 53, 49, 33, "Q", 1, 0.4f}}) {
+    for (const Form f :
+         {Form{kFlatLowpass, false, 73, 0, 56, "Slope", 0, 0.8f}, Form{kBell, true, 53, 49, 33, "Q", 1, 0.4f},
+          Form{kFlatHighpass, false, 73, 0, 56, "Slope", 0, 0.8f},
+          Form{kAnalogLowShelf, true, 53, 49, 33, "Q", 1, 0.4f}}) {
         s.Select(2, f.shape);
         const UI::EqualizerHUD::Parts p = s.Parts();
         SCOPED_TRACE(f.shape);
@@ -179,9 +179,9 @@ TEST(EqualizerHUD, ValueFieldsFollowTheBandsShape)
         float value;
         const char* text;
     };
-    for (const Edge e : {Edge{20.0f, "24 dB/oct"}, Edge{8.9f, "6 dB/oct"}, Edge{9.0f, "12 dB/oct"},
-                         Edge{17.9f, "12 dB/oct"}, Edge{18.0f, "24 dB/oct"}, Edge{35.9f, "24 dB/oct"},
-                         Edge{36.0f, "48 dB/oct"}}) {
+    for (const Edge e :
+         {Edge{20.0f, "24 dB/oct"}, Edge{8.9f, "6 dB/oct"}, Edge{9.0f, "12 dB/oct"}, Edge{17.9f, "12 dB/oct"},
+          Edge{18.0f, "24 dB/oct"}, Edge{35.9f, "24 dB/oct"}, Edge{36.0f, "48 dB/oct"}}) {
         slope.SetValue(e.value);
         EXPECT_EQ(Readout(q), e.text) << e.value;
     }
@@ -227,8 +227,8 @@ TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
     EXPECT_TRUE(s.hud->IsExpanded());
     EXPECT_EQ(s.hud->GetFrame().size, (Glass::Geometry::SizeType<float>{343, 100}));
     EXPECT_EQ(p.threshold->GetLabel()->GetTextColor(), Glass::Color::FromRGB(0x74828C, 1.0f));
-    const auto active = Glass::Image::MakeOptional(Glass::Resource::Path("UI/png/Equalizer/hud/expand-active.png"),
-                                                   Glass::ImageLoadMode{});
+    const auto active = Glass::Image::MakeOptional(
+        Glass::Resource::Path("UI/png/Equalizer/hud/expand-active.png"), Glass::ImageLoadMode{});
     ASSERT_TRUE(active);
     for (const auto& image : {p.expandTab->GetPropertyValue<BP::Image<M::Normal, S::Inactive>>(),
                               p.expandTab->GetPropertyValue<BP::Image<M::Hover, S::Inactive>>()}) {
@@ -324,8 +324,8 @@ TEST(EqualizerHUD, RefreshesOnlyForExactlyOneSelectedBand)
     EXPECT_EQ(p.gain->GetValue()->GetController(), s.Band(4).GetOptions().gain);
 
     // The shape menu offers what the equalizer supports.
-    const std::set<int> offered = UI::ParseSupportedShapes(
-        s.eq.controller->GetSupportedBandShapesController()->GetValue().StdString());
+    const std::set<int> offered =
+        UI::ParseSupportedShapes(s.eq.controller->GetSupportedBandShapesController()->GetValue().StdString());
     EXPECT_FALSE(offered.empty());
     EXPECT_EQ(UI::VltEQShapeMenu::GetProcessAvailableShapes(), std::optional<std::set<int>>(offered));
 }
@@ -468,7 +468,8 @@ TEST(EqualizerHUD, DynamicsMetersReadTheBandsDynamicEQMeters)
     std::size_t at = 0;
     for (int b = 0; b < 100; ++b) {
         for (float& v : block)
-            v = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(at++) / 48000.0));
+            v = 0.5f * static_cast<float>(
+                           std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(at++) / 48000.0));
         s.eq.Process(block);
         s.eq.set.ServiceCommandQueues();
     }
@@ -492,7 +493,8 @@ TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
     EXPECT_EQ(s.hud->GetBand(), &s.Band(1));
     EXPECT_EQ(s.Parts().meters->GetGainMeter()->GetHostedWindow().GetResultProviders(), bound);
     EXPECT_EQ(s.Parts().frequency->GetValue()->GetController(), s.Band(1).GetOptions().frequency);
-    EXPECT_EQ(s.Parts().enable->GetPropertyValue<Glass::UIControlProperties::InteractionName>(), "EQ: Band 2 Enable");
+    EXPECT_EQ(s.Parts().enable->GetPropertyValue<Glass::UIControlProperties::InteractionName>(),
+              "EQ: Band 2 Enable");
 
     // Another equalizer than the built-in one gets no meters.
     HUDScene remote(1);
@@ -521,8 +523,8 @@ TEST(EqualizerHUD, FollowsTheBuiltInEqualizerOfItsPluginContext)
     Context::PlumblineContextBase context(ContextTest::MakeToken());
     context.OnPostInit(&modules.set, &settings);
     context.ApplySelection("__builtin__", "");
-    const auto equalizer =
-        std::dynamic_pointer_cast<Controller::BuiltInEqualizerViewController>(context.GetConnectionInfo().controller);
+    const auto equalizer = std::dynamic_pointer_cast<Controller::BuiltInEqualizerViewController>(
+        context.GetConnectionInfo().controller);
     ASSERT_NE(equalizer, nullptr);
 
     GlassTest::Scene scene(R(0, 0, 800, 400));
@@ -536,7 +538,8 @@ TEST(EqualizerHUD, FollowsTheBuiltInEqualizerOfItsPluginContext)
     hud->SetEQBandController(&band, 3);
     EXPECT_EQ(hud->GetParts().frequency->GetValue()->GetController(), band.GetOptions().frequency);
     EXPECT_EQ(hud->GetParts().meters->GetGainReductionMeter()->GetHostedWindow().GetResultProviders(),
-              std::vector<Controller::BuiltInEqualizerViewController::MeterProvider*>{equalizer->GetDynamicGainMeter(3)});
+              std::vector<Controller::BuiltInEqualizerViewController::MeterProvider*>{
+                  equalizer->GetDynamicGainMeter(3)});
     EXPECT_TRUE(hud->GetParts().expandTab->IsEnabled()) << "the built-in equalizer has dynamics";
 }
 

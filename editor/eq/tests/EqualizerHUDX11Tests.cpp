@@ -13,7 +13,6 @@
 
 #include "EQDisplayOnX11.h"
 #include "EQDisplayScene.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,8 +68,10 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
     const auto nodeAt = PixelCentre(*node, node->GetVisibleNodeRect());
     if (!clickAt(nodeAt))
         GTEST_SKIP() << "xdotool is not available";
-    ASSERT_TRUE(DispatchUntil([&] { return hud.GetBand() == bands.GetBand(1) && hud.IsVisible() && !view->NeedsLayout(); }));
-    ASSERT_TRUE(DispatchUntil([&] { return !std::isnan(hud.GetFrame().X()) && hud.GetFrame().Width() == 233.0f; }));
+    ASSERT_TRUE(DispatchUntil(
+        [&] { return hud.GetBand() == bands.GetBand(1) && hud.IsVisible() && !view->NeedsLayout(); }));
+    ASSERT_TRUE(
+        DispatchUntil([&] { return !std::isnan(hud.GetFrame().X()) && hud.GetFrame().Width() == 233.0f; }));
     const Glass::View::Point at = EQDisplayTest::WindowOrigin(hud);
     EXPECT_GE(at.x, 0.0f);
     EXPECT_LE(at.x + 233.0f, 700.0f);
@@ -78,8 +79,10 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
     EXPECT_LE(at.y + 100.0f, 320.0f);
     const Glass::View::Point nodeOrigin = EQDisplayTest::WindowOrigin(*node);
     const Rect nodeRect = node->GetVisibleNodeRect();
-    const bool overlaps = nodeOrigin.x + (nodeRect.X() + nodeRect.Width()) > at.x + 10 && nodeOrigin.x + nodeRect.X() < at.x + 223 &&
-                          nodeOrigin.y + (nodeRect.Y() + nodeRect.Height()) > at.y + 8 && nodeOrigin.y + nodeRect.Y() < at.y + 88;
+    const bool overlaps = nodeOrigin.x + (nodeRect.X() + nodeRect.Width()) > at.x + 10 &&
+                          nodeOrigin.x + nodeRect.X() < at.x + 223 &&
+                          nodeOrigin.y + (nodeRect.Y() + nodeRect.Height()) > at.y + 8 &&
+                          nodeOrigin.y + nodeRect.Y() < at.y + 88;
     EXPECT_FALSE(overlaps) << "the display covers its node";
 
     // The expand tab opens the dynamics column; the pointer over the display keeps it opaque.
@@ -90,7 +93,8 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
 
     // "Dynamic" switches the band's dynamic mode on.
     ASSERT_TRUE(bands.GetBand(1)->IsStatic());
-    ASSERT_TRUE(DispatchUntil([&] { return !view->NeedsLayout() && parts.dynamicToggle->GetFrame().Width() > 0.0f; }));
+    ASSERT_TRUE(DispatchUntil(
+        [&] { return !view->NeedsLayout() && parts.dynamicToggle->GetFrame().Width() > 0.0f; }));
     ASSERT_TRUE(clickAt(PixelCentre(*parts.dynamicToggle, parts.dynamicToggle->GetBounds())));
     ASSERT_TRUE(DispatchUntil([&] { return !bands.GetBand(1)->IsStatic(); }));
     EXPECT_TRUE(parts.meters->GetThresholdSlider()->IsEnabled());
@@ -102,7 +106,8 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
                              {"key ctrl+a", "type 2000", "key Return"}));
     ASSERT_TRUE(DispatchUntil([&] { return std::abs(bands.GetBand(1)->GetFrequency() - 2000.0f) < 1.0f; }))
         << bands.GetBand(1)->GetFrequency();
-    ASSERT_TRUE(DispatchUntil([&] { return parts.frequency->GetValue()->GetText().find("2000") != std::string::npos; }));
+    ASSERT_TRUE(DispatchUntil(
+        [&] { return parts.frequency->GetValue()->GetText().find("2000") != std::string::npos; }));
 
     GlassOnX11::SaveForReview(Screenshot(host->GetWindowId(), width, height), width, height, scale, "eq-hud");
     window.reset();

@@ -9,7 +9,6 @@
 
 #include "EQDisplayOnX11.h"
 #include "EQDisplayScene.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
