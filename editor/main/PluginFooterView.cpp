@@ -64,7 +64,13 @@ void PluginFooterView::Initialize(UI::Canvas* canvas, Context::PlumblineContextB
     context = newContext;
     if (!context)
         return;
-    context->ConnectionChanged().Connect(*this, [this](const Context::ConnectionInfo&) { UpdateGainControl(); });
+    context->ConnectionChanged().Connect(*this, [this](const Context::ConnectionInfo&) {
+        UpdateGainControl();
+        // A link made again under the same choice brings a new equalizer, and with another
+        // instance's a new bypass: the old one's binding would be dead.
+        if (bypassButton)
+            updateBypassButton();
+    });
     UpdateGainControl();
     if (::Controller::BoolParam* showEQ = UIStateBool(context, "Show EQ"))
         showEQ->GetValueChangedSignal().Connect(*this, [this](const bool&) { showEQChanged.Emit(); });

@@ -138,6 +138,36 @@ TEST(PluginFooterView, AfterTenSwitchesBetweenTwoEqualizersOnlyTheCurrentOneMove
     EXPECT_EQ(mainChanges, 1);
 }
 
+// A link that is made again without a new choice (the processing was reconfigured) brings the
+// other instance's equalizer back with a bypass of its own, as its messaging mirrors remote values
+// for as long as they are subscribed: the button and "Main Bypass" follow the new one.
+TEST(PluginFooterView, ALinkMadeAgainRebindsTheBypassToTheNewEqualizer)
+{
+    FooterScene s;
+    s.Open();
+    s.Choose(2);
+    ASSERT_EQ(BypassOf(s.context->GetConnectionInfo()), &s.ipc->Bypass());
+
+    std::unique_ptr<Controller::KVCObject> old = std::move(s.ipc->peer.params.at("Bypass"));
+    auto* fresh = new Controller::BoolParamMemory(false);
+    s.ipc->peer.params.at("Bypass").reset(fresh);
+    s.ipc->peer.eq.erase(String("Bypass"));
+    s.ipc->peer.eq.emplace("Bypass", Controller::KVCAny(static_cast<Controller::KVCObject*>(fresh)));
+    s.context->ReconnectLinks();
+    old.reset();
+    ASSERT_EQ(s.context->GetConnectionInfo().mode, 1);
+    ASSERT_EQ(BypassOf(s.context->GetConnectionInfo()), fresh);
+
+    auto* button = s.Find<Glass::Button>("Bypass Button");
+    ASSERT_TRUE(button->GetAppliedInteraction());
+    EXPECT_EQ(button->GetAppliedInteraction()->Param(), fresh);
+    Click(s, *button);
+    EXPECT_TRUE(fresh->GetValue());
+    EXPECT_TRUE(s.UIBool("Main Bypass").GetValue());
+    fresh->SetValue(false);
+    EXPECT_FALSE(s.UIBool("Main Bypass").GetValue());
+}
+
 TEST(PluginFooterView, ShowEQChangedIsEmittedOncePerChangeOfShowEQ)
 {
     FooterScene s;
