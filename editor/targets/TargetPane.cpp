@@ -86,18 +86,6 @@ void setEdges(Glass::HasPropertiesBase& view, float left, float top, float right
     Glass::SetProperty<Flex::Margin>(view, margin);
 }
 
-// The blender's toggle and save button: the plain image, "-hover" while the pointer is over the
-// inactive button, "-active" whenever it is on or pressed under the pointer.
-void setRoundButtonImages(Glass::Button& button, const std::string& base)
-{
-    Glass::SetProperty<BP::Image<M::Normal, S::Inactive>>(button, LoadImage(base + ".png"));
-    Glass::SetProperty<BP::Image<M::Normal, S::Active>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::Hover, S::Inactive>>(button, LoadImage(base + "-hover.png"));
-    Glass::SetProperty<BP::Image<M::Hover, S::Active>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::HoverPressed, S::Inactive>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::HoverPressed, S::Active>>(button, LoadImage(base + "-active.png"));
-}
-
 // The search text as stored: at most 50 bytes, never ending inside a UTF-8 character.
 std::string cutSearchText(const std::string& text)
 {
@@ -297,7 +285,7 @@ void wireBlender(Glass::View& loaded, ViewController* model, Controller::Referen
             *scrub, static_cast<Controller::FloatParam*>(model->GetBlendAmountParam()));
     if (auto* save = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "Save Blended Target Button")) {
         SetPushAction(*save, [model, controller] { saveBlend(model, controller); });
-        setRoundButtonImages(*save, "UI/png/TargetList/blender-save");
+        SetButtonStateImages(*save, "UI/png/TargetList/blender-save");
         Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(*save, std::nullopt);
         Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(*save, std::nullopt);
         Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(*save, std::nullopt);
@@ -521,7 +509,7 @@ void addBlenderToggle(Glass::Pane& pane, Context::PlumblineContextBase* context)
     Glass::SetProperty<Flex::Width>(*toggle, Points(30.0f));
     Glass::SetProperty<Flex::Height>(*toggle, Points(30.0f));
     setEdges(*toggle, 0.0f, 0.0f, 5.0f, 0.0f);
-    setRoundButtonImages(*toggle, "UI/png/TargetList/target-blender");
+    SetButtonStateImages(*toggle, "UI/png/TargetList/target-blender");
     toggle->SetToolTip("Shows/hides the target curve blender controls.");
     Glass::SetProperty<Glass::AccessibilityProperties::Name>(*toggle, std::string("Toggle Target Blender"));
     std::shared_ptr<Glass::View> before;

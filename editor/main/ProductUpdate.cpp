@@ -1,0 +1,252 @@
+#include "editor/main/ProductUpdate.h"
+
+#include "XqBase/common/ConfigFileImpl.h"
+#include "canvas/core/SimpleTimer.h"
+#include "editor/targets/detail/PaneParts.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/ImageView.h"
+#include "glass/core/Flex.h"
+#include "glass/core/FlexItemView.h"
+#include "glass/core/Pane.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace UI {
+
+namespace {
+
+using XqCore::Private::String;
+
+bool hasScheme(const std::string& text, std::string_view scheme)
+{
+    if (text.size() <= scheme.size() + 3)
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i])
+            return false;
+    }
+    return text.compare(scheme.size(), 3, "://") == 0;
+}
+
+// Null or all zero for a text that is not one.
+Util::Uuid productOf(const std::string& identifier)
+{
+    return Util::ParseUuid(identifier);
+}
+
+void check(const ProductUpdateServiceOpener& openService, const std::string& identifier,
+           const ProductUpdateCheckRecords& records)
+{
+    try {
+        if (std::unique_ptr<ProductUpdateService> service = openService ? openService() : nullptr) {
+            const Util::Uuid product = productOf(identifier);
+            if (!product.is_nil() && service->IsUpdateAvailable(product))
+                *records.result = {true, identifier};
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Update check: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "Update check: failed\n");
+    }
+    records.finished->store(true, std::memory_order_release);
+}
+
+} // namespace
+
+bool IsWebAddress(const std::string& address)
+{
+    if (!hasScheme(address, "http") && !hasScheme(address, "https"))
+        return false;
+    for (const char c : address)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+DownloadPageUpdateService::DownloadPageUpdateService(std::string downloadPage, AddressOpener open)
+    : m_downloadPage(std::move(downloadPage)), m_open(std::move(open))
+{
+}
+
+void DownloadPageUpdateService::OpenUpdateView()
+{
+    if (!IsWebAddress(m_downloadPage)) {
+        std::fprintf(stderr, "Product update: the download page \"%s\" is not a web address\n", m_downloadPage.c_str());
+        return;
+    }
+    if (m_open)
+        (void)m_open(String(m_downloadPage));
+}
+
+ProductUpdateSettings ProductUpdateSettings::Read(const XqCore::Private::ConfigFileImpl* settings)
+{
+    ProductUpdateSettings read;
+    if (settings) {
+        read.productIdentifier =
+            settings->GetString(String(kProductIdentifierKey), String(kDefaultProductIdentifier)).StdString();
+        read.downloadPage = settings->GetString(String(kDownloadPageKey), String(kDefaultDownloadPage)).StdString();
+    }
+    return read;
+}
+
+ProductUpdateServiceOpener ProductUpdateSettings::MakeOpener(AddressOpener open) const
+{
+    return [page = downloadPage, open = std::move(open)]() -> std::unique_ptr<ProductUpdateService> {
+        return std::make_unique<DownloadPageUpdateService>(page, open);
+    };
+}
+
+UpdateCheckThreads& UpdateCheckThreads::Instance()
+{
+    // Destroyed when the module unloads (or the program ends), after every editor has gone.
+    static UpdateCheckThreads threads;
+    return threads;
+}
+
+UpdateCheckThreads::~UpdateCheckThreads()
+{
+    JoinAll();
+}
+
+bool UpdateCheckThreads::Start(std::function<void()> work)
+{
+    std::vector<std::thread> ended;
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if (it->done->load(std::memory_order_acquire)) {
+                ended.push_back(std::move(it->thread));
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread thread([work = std::move(work), done] {
+                work();
+                done->store(true, std::memory_order_release);
+            });
+            m_threads.push_back(Entry{std::move(thread), std::move(done)});
+            started = true;
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "Update check: no thread: %s\n", error.what());
+        }
+    }
+    for (std::thread& thread : ended)
+        thread.join();
+    return started;
+}
+
+void UpdateCheckThreads::JoinAll()
+{
+    std::vector<Entry> all;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        all.swap(m_threads);
+    }
+    for (Entry& entry : all)
+        if (entry.thread.joinable())
+            entry.thread.join();
+}
+
+std::size_t UpdateCheckThreads::GetRunningCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t running = 0;
+    for (const Entry& entry : m_threads)
+        running += !entry.done->load(std::memory_order_acquire);
+    return running;
+}
+
+ProductUpdateCheck::ProductUpdateCheck(Inputs inputs) : m_inputs(std::move(inputs)) {}
+
+ProductUpdateCheck::~ProductUpdateCheck() = default;
+
+void ProductUpdateCheck::StartPolling()
+{
+    m_timer.reset();
+    m_timer = std::make_unique<SimpleTimer>([this] { Poll(); }, kPollPeriodMs, m_inputs.token, 0);
+    Start();
+}
+
+void ProductUpdateCheck::Start()
+{
+    ProductUpdateCheckRecords records{std::make_shared<std::atomic<bool>>(false),
+                                      std::make_shared<std::pair<bool, std::string>>(false, std::string())};
+    m_records = records;
+    // The thread holds the records itself: the editor may go first.
+    const bool started = m_inputs.threads && m_inputs.threads->Start([open = m_inputs.openService,
+                                                                      identifier = m_inputs.productIdentifier, records] {
+        check(open, identifier, records);
+    });
+    if (!started)
+        records.finished->store(true, std::memory_order_release);
+}
+
+void ProductUpdateCheck::Poll()
+{
+    if (!m_records.finished || !m_records.finished->load(std::memory_order_acquire))
+        return;
+    if (m_records.result && m_records.result->first)
+        showUpdateButton(m_records.result->second);
+    m_records = {};
+    // Deleting the timer inside its own callback is allowed: it stops and ticks no more.
+    m_timer.reset();
+}
+
+void ProductUpdateCheck::showUpdateButton(const std::string& productIdentifier)
+{
+    const std::shared_ptr<Glass::View> container = m_inputs.headerAndBody.lock();
+    if (!container)
+        return;
+    auto* logoContainer = Glass::FindDescendantWithIdentifier<Glass::Pane>(container, "Company Logo Container");
+    auto* logo = Glass::FindDescendantWithIdentifier<Glass::ImageView>(container, "Company Logo View");
+    auto* targetButton = Glass::FindDescendantWithIdentifier<Glass::Pane>(container, "targetMenuPane");
+    if (!logoContainer)
+        return;
+    logoContainer->AddChild(CreateUpdateButton(productIdentifier, m_inputs.openService));
+    logoContainer->GetFlex().SetWidth(65.0f);
+    if (targetButton)
+        targetButton->GetFlex().SetMinWidth(200.0f);
+    if (logo)
+        logo->SetVisible(false);
+}
+
+std::shared_ptr<Glass::View> CreateUpdateButton(const std::string& productIdentifier, ProductUpdateServiceOpener openService)
+{
+    auto container = Glass::View::Make<Glass::LayoutContainer>(std::string_view("ProductUpdateButton"),
+                                                               Plumbline::Detail::kDefaultFrame);
+    container->SetInitializer([productIdentifier, openService = std::move(openService)](Glass::View& loaded) {
+        const std::shared_ptr<Glass::View> view = loaded.shared_from_this();
+        if (auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(view, "UpdateButton"))
+            Plumbline::Detail::SetPushAction(*button, [productIdentifier, openService] {
+                RunProductUpdate(productIdentifier, openService);
+            });
+    });
+    Glass::Flex& flex = container->GetFlex();
+    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
+    flex.SetWidthPercent(100.0f);
+    flex.SetHeightPercent(100.0f);
+    return container;
+}
+
+void RunProductUpdate(const std::string& productIdentifier, const ProductUpdateServiceOpener& openService)
+{
+    std::unique_ptr<ProductUpdateService> service = openService ? openService() : nullptr;
+    if (!service)
+        return;
+    const Util::Uuid product = productOf(productIdentifier);
+    if (!product.is_nil())
+        service->UpdateProduct(product);
+    else
+        service->OpenUpdateView();
+}
+
+} // namespace UI
