@@ -1,5 +1,6 @@
 #include "glass/controls/Button.h"
 
+#include "canvas/core/Window.h"
 #include "dsp/element/ElementDispatcherControllerSet.h"
 #include "glass/core/Flex.h"
 
@@ -48,6 +49,8 @@ std::variant<CanFocus*, int> ButtonBase::FocusTargetForDirection(int)
 
 void ButtonBase::OnEnabledChanged()
 {
+    // The primitive and its image draw the button: they take the disabled alpha of the control.
+    m_primitive->GetBackingView()->SetSubtreeAlpha(IsEnabled() ? 255 : 135);
     if (IsEnabled())
         return;
     m_primitive->SetHover(false);

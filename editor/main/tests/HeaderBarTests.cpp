@@ -408,3 +408,56 @@ TEST(HeaderLayouts, ReadWithoutANote)
 } // namespace
 
 } // namespace HeaderBarTests
+
+namespace HeaderBarGoldens {
+
+using HeaderTest::HeaderScene;
+using XqCore::Private::String;
+
+// The capture's analysis answers with an empty record as soon as it is asked.
+Plumbline::CaptureContext::Analysis Immediate()
+{
+    return [](const Tavi::AudioCache&, Util::TaskQueue&) -> Referencing::ReferenceAnalysisPoll {
+        return [] {
+            return Referencing::ReferenceAnalysisStatus(
+                Referencing::ReferenceAnalysisResult(Referencing::MakeSharedReferenceData(Referencing::ReferenceData{})));
+        };
+    };
+}
+
+// The header in its three capture looks at scale 1 and 2, the target menu closed (scripts/
+// regen-glass-goldens writes them afresh).
+TEST(HeaderBar, MatchesItsGoldensAtScaleOneAndTwo)
+{
+    constexpr int kWidth = 860;
+    constexpr int kHeight = 38;
+    const struct {
+        const char* name;
+        std::size_t state;
+    } looks[] = {{"header-idle", 0}, {"header-capturing", 2}, {"header-awaiting-save", 4}};
+    for (const auto& look : looks) {
+        HeaderScene s(Immediate(), kWidth, kHeight);
+        s.Model().GetPrimaryTargetParam()->SetValue(Plumbline::FactoryTargetMetadata{0, "Acoustic"});
+        if (look.state >= 2) {
+            s.Click(s.Button("Capture Button"));
+            s.Play(2);
+        }
+        if (look.state == 4) {
+            s.Click(s.Button("Capture Button"));
+            for (int i = 0; i < 8 && s.State() != 4u; ++i)
+                s.Play(1, true);
+            s.ShowTargetMenu().SetValue(false);
+        }
+        ASSERT_EQ(s.State(), look.state) << look.name;
+        s.Settle();
+        for (const float scale : {1.0f, 2.0f}) {
+            UI::BaseMemoryDrawContext target{String("header")};
+            target.Resize({kWidth, kHeight}, scale);
+            target.FillRect({0, kWidth - 1, 0, kHeight - 1}, UI::DrawContext::DrawMode::Fill, 0xFF10141Au, 255);
+            UI::DrawWindow(target, s.scene->window->GetRootView()->GetBackingView());
+            XqTest::CompareWithGolden(std::string(look.name) + (scale == 1.0f ? "@1x.png" : "@2x.png"), target, 24);
+        }
+    }
+}
+
+} // namespace HeaderBarGoldens

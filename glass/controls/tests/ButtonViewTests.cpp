@@ -205,7 +205,12 @@ TEST(ButtonView, DisablingClearsTheHoverAndPressedLooksAndFocusGoesToThePrimitiv
     s.button->SetEnabled(false);
     EXPECT_FALSE(s.primitive().IsPressed());
     EXPECT_FALSE(s.primitive().IsHover());
+    // What draws the button, its image among it, is drawn at the disabled alpha.
+    EXPECT_EQ(s.primitive().GetBackingView()->GetEffectiveAlpha(), 135);
+    for (const auto& child : s.primitive().GetChildren())
+        EXPECT_EQ(child->GetBackingView()->GetEffectiveAlpha(), 135);
     s.button->SetEnabled(true);
+    EXPECT_EQ(s.primitive().GetBackingView()->GetEffectiveAlpha(), 255);
     EXPECT_FALSE(s.primitive().IsPressed());
     EXPECT_EQ(std::get<CanFocus*>(s.button->FocusTargetForDirection(0)), static_cast<CanFocus*>(&s.primitive()));
     s.scene.frame.handleKeyboardMessage(UI::KeyDown, 9, "", 0, true);

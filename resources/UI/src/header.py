@@ -117,7 +117,7 @@ def _company_logo(ctx):
     draw_word(ctx, "KORVANE", 1, 7, 6, 1.2, 1.0)
 
 
-# ---- View modes (20 x 14, drawn light on the buttons' own backgrounds)
+# ---- View modes (20 x 14, drawn light on the buttons' own backgrounds; Delta beside its word)
 
 def _fine_icon(ctx):
     # A range band around a curve across the whole spectrum.
@@ -136,12 +136,13 @@ def _fine_icon(ctx):
 
 
 def _delta_icon(ctx):
+    # 10 x 14: a small triangle beside the button's word.
     ctx.set_source_rgb(*LIGHT)
-    ctx.set_line_width(1.5)
+    ctx.set_line_width(1.3)
     ctx.set_line_join(1)
-    ctx.move_to(10, 2)
-    ctx.line_to(17, 12.5)
-    ctx.line_to(3, 12.5)
+    ctx.move_to(5, 3.5)
+    ctx.line_to(9, 10.5)
+    ctx.line_to(1, 10.5)
     ctx.close_path()
     ctx.stroke()
 
@@ -316,7 +317,7 @@ IMAGES = [
     ("UI/png/branding/Branding_Veltrane_Title.png", 104, 14, _product_name),
     (H + "brand-logo.png", 40, 20, _company_logo),
     (H + "fine-icon.png", 20, 14, _fine_icon),
-    (H + "delta-icon.png", 20, 14, _delta_icon),
+    (H + "delta-icon.png", 10, 14, _delta_icon),
     (H + "broad-icon.png", 20, 14, _broad_icon),
     (H + "settings-active.png", 30, 30, _settings),
     (H + "help.png", 30, 30, _round(_question, "")),
