@@ -67,6 +67,18 @@ bool OpenURLOrFile(const String& target)
     return Open(path.ToNativeString().StdString());
 }
 
+bool IsWebAddress(const String& address)
+{
+    const std::string& text = address.StdString();
+    const std::size_t schemeEnd = HasScheme(text, "http") ? 4 : HasScheme(text, "https") ? 5 : 0;
+    if (schemeEnd == 0 || text.compare(schemeEnd, 3, "://") != 0 || text.size() <= schemeEnd + 3)
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 void RevealInFileBrowser(const String& path)
 {
     std::string target = path.StdString();

@@ -12,6 +12,10 @@ using XqCore::Private::String;
 // does not wait for the opened program.
 bool OpenURLOrFile(const String& target);
 
+// True for an absolute http or https address ("scheme://" in either letter case) without blanks
+// or control characters: what a setting may name as a page to open. Any thread.
+bool IsWebAddress(const String& address);
+
 // Shows a folder, or the folder of a file, in the file browser. UI thread.
 void RevealInFileBrowser(const String& path);
 

@@ -71,7 +71,7 @@ String HeaderBar::GetHelpAddress() const
 bool HeaderBar::OpenHelp() const
 {
     const String address = GetHelpAddress();
-    if (!IsWebAddress(address.StdString())) {
+    if (!Util::IsWebAddress(address)) {
         std::fprintf(stderr, "Help: \"%s\" is not a web address\n", address.StdString().c_str());
         return false;
     }

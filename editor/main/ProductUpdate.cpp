@@ -1,5 +1,6 @@
 #include "editor/main/ProductUpdate.h"
 
+#include "XqBase/Util/Shell.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/SimpleTimer.h"
 #include "editor/targets/detail/PaneParts.h"
@@ -18,20 +19,6 @@ namespace UI {
 namespace {
 
 using XqCore::Private::String;
-
-bool hasScheme(const std::string& text, std::string_view scheme)
-{
-    if (text.size() <= scheme.size() + 3)
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i])
-            return false;
-    }
-    return text.compare(scheme.size(), 3, "://") == 0;
-}
 
 // Null or all zero for a text that is not one.
 Util::Uuid productOf(const std::string& identifier)
@@ -58,16 +45,6 @@ void check(const ProductUpdateServiceOpener& openService, const std::string& ide
 
 } // namespace
 
-bool IsWebAddress(const std::string& address)
-{
-    if (!hasScheme(address, "http") && !hasScheme(address, "https"))
-        return false;
-    for (const char c : address)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
-            return false;
-    return true;
-}
-
 DownloadPageUpdateService::DownloadPageUpdateService(std::string downloadPage, AddressOpener open)
     : m_downloadPage(std::move(downloadPage)), m_open(std::move(open))
 {
@@ -75,7 +52,7 @@ DownloadPageUpdateService::DownloadPageUpdateService(std::string downloadPage, A
 
 void DownloadPageUpdateService::OpenUpdateView()
 {
-    if (!IsWebAddress(m_downloadPage)) {
+    if (!Util::IsWebAddress(String(m_downloadPage))) {
         std::fprintf(stderr, "Product update: the download page \"%s\" is not a web address\n", m_downloadPage.c_str());
         return;
     }

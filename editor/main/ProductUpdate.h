@@ -44,10 +44,6 @@ using ProductUpdateServiceOpener = std::function<std::unique_ptr<ProductUpdateSe
 // Opens an address; true when the opener was started.
 using AddressOpener = std::function<bool(const XqCore::Private::String&)>;
 
-// True for an absolute http or https address without spaces or control characters: what the
-// header opens from a setting.
-bool IsWebAddress(const std::string& address);
-
 // The service on Linux: no update is ever offered, nothing is downloaded or run; updating and the
 // update view open the download page (a web address only, else nothing).
 class DownloadPageUpdateService : public ProductUpdateService {

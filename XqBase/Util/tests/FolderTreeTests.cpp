@@ -107,6 +107,20 @@ TEST_F(Tree, LaunchProcessUsesAnArgumentVector)
     EXPECT_FALSE(Util::LaunchProcess(String(temp.Join("no-such-program")), String()));
 }
 
+TEST(WebAddress, OnlyAbsoluteHttpAndHttpsAddressesWithoutBlanks)
+{
+    const struct {
+        const char* text;
+        bool web;
+    } cases[] = {{"https://example.org/help", true}, {"HTTP://EXAMPLE.ORG", true}, {"http://a/b?c=d#e", true},
+                 {"https://", false}, {"https:/example.org", false}, {"httpx://example.org", false},
+                 {"file:///etc/passwd", false}, {"mailto:a@example.org", false}, {"javascript:alert(1)", false},
+                 {"https://example.org/a b", false}, {"https://example.org/\tb", false}, {"/usr/bin/x", false},
+                 {"-https://example.org", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Util::IsWebAddress(String(c.text)), c.web) << c.text;
+}
+
 TEST_F(Tree, OpenAcceptsOnlySafeTargets)
 {
     // A stand-in opener that records its argument.
