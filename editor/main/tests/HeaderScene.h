@@ -66,14 +66,17 @@ struct HeaderScene {
     // The capture's analysis: the real one unless a test answers itself.
     using Analysis = Plumbline::CaptureContext::Analysis;
 
-    explicit HeaderScene(Analysis analysis = {}, float width = 1020.0f, float height = 120.0f)
-        : m_analysis(analysis ? std::move(analysis) : Analysis([](const Tavi::AudioCache& audio, Util::TaskQueue& queue) {
+    // `ownPlatform` false: the window opens on the platform the test installed (a real X server).
+    explicit HeaderScene(Analysis analysis = {}, float width = 1020.0f, float height = 120.0f, bool ownPlatform = true)
+        : m_ownPlatform(ownPlatform), m_analysis(analysis ? std::move(analysis) : Analysis([](const Tavi::AudioCache& audio, Util::TaskQueue& queue) {
               return Referencing::AnalyzeReferenceInBackground(audio, queue);
           }))
     {
         std::filesystem::create_directories(folder.Join("docs"));
-        UI::Native::SwapPlatformSupport(previousPlatform);
-        UI::SetTimerTickSource(&timers);
+        if (m_ownPlatform) {
+            UI::Native::SwapPlatformSupport(previousPlatform);
+            UI::SetTimerTickSource(&timers);
+        }
         Context::ContextSubsystems subsystems;
         subsystems.makeReferenceController = &Controller::MakeReferenceController;
         subsystems.makeTargetList = &Controller::MakeTargetList;
@@ -105,8 +108,10 @@ struct HeaderScene {
         scene.reset();
         context.reset();
         Context::InstallContextSubsystems(previousSubsystems);
-        UI::SetTimerTickSource(previousTimers);
-        UI::Native::SwapPlatformSupport(previousPlatform);
+        if (m_ownPlatform) {
+            UI::SetTimerTickSource(previousTimers);
+            UI::Native::SwapPlatformSupport(previousPlatform);
+        }
         delete previousPlatform;
     }
 
@@ -257,6 +262,7 @@ struct HeaderScene {
     std::vector<std::string> opened;
 
 private:
+    bool m_ownPlatform;
     Analysis m_analysis;
 };
 
