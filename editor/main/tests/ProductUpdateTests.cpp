@@ -2,6 +2,8 @@
 #include "editor/main/tests/HeaderScene.h"
 
 #include "glass/controls/ImageView.h"
+#include "platform/module/DynamicLibrary.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -186,6 +188,42 @@ TEST(ProductUpdate, ASlowCheckIsWaitedForAndMayOutliveTheEditor)
     release.join();
     EXPECT_TRUE(finished->load()) << "joined before the owner went";
     EXPECT_EQ(service.Calls(), std::vector<std::string>{std::string("available? ") + kProduct});
+}
+
+// The owner inside a loaded module joins a check still running when the module unloads, so the
+// thread never returns into unmapped code.
+TEST(ProductUpdate, UnloadingTheModuleJoinsACheckStillRunning)
+{
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool released = false;
+    static std::atomic<bool> finished{false};
+    void (*wait)() = [] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [] { return released; });
+    };
+    void (*release)() = [] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    void (*done)() = [] { finished = true; };
+
+    XqPlatform::Module::DynamicLibrary module;
+    ASSERT_TRUE(module.Open(XqTest::ConfiguredPath("XQ_UPDATE_MODULE"))) << module.LastError();
+    using Start = bool (*)(void (*)(), void (*)(), void (*)());
+    auto start = reinterpret_cast<Start>(module.Symbol("StartBlockedCheck"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start(wait, release, done));
+    EXPECT_FALSE(finished.load()) << "the check waits for the unload";
+    module.Close();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(released);
+    }
+    EXPECT_TRUE(finished.load()) << "joined before the module went";
 }
 
 // The click asks for the product's update, or the update view without a valid identifier; the
