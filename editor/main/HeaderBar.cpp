@@ -13,8 +13,8 @@
 #include "controller/ParamMemory.h"
 #include "editor/OptionsDialog.h"
 #include "editor/main/HeaderCaptureButton.h"
+#include "editor/main/detail/HeaderViews.h"
 #include "editor/screens/VeltraneMeter.h"
-#include "editor/targets/detail/PaneParts.h"
 #include "glass/controls/Button.h"
 #include "glass/core/FlexItemView.h"
 #include "glass/core/Pane.h"
@@ -29,8 +29,8 @@ namespace UI {
 namespace {
 
 using XqCore::Private::String;
-using Plumbline::Detail::kDefaultFrame;
-using Plumbline::Detail::SetPushAction;
+using Detail::kDefaultFrame;
+using Detail::SetPushAction;
 
 String capturePath(const char* name)
 {

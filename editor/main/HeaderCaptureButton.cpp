@@ -1,7 +1,7 @@
 #include "editor/main/HeaderCaptureButton.h"
 
 #include "controller/BoolParam.h"
-#include "editor/targets/detail/PaneParts.h"
+#include "editor/main/detail/HeaderViews.h"
 #include "glass/controls/Button.h"
 #include "glass/core/ViewProperties.h"
 
@@ -24,7 +24,7 @@ void setName(Glass::Button& button, const char* name)
 // binding changes what the next click runs. A missing action makes the click do nothing.
 void setClick(Glass::Button& button, std::function<void()>* action)
 {
-    Plumbline::Detail::SetPushAction(button, [action] {
+    Detail::SetPushAction(button, [action] {
         if (action && *action)
             (*action)();
     });
@@ -34,7 +34,7 @@ void setClick(Glass::Button& button, std::function<void()>* action)
 
 void SetCaptureButtonImages(Glass::Button& button, const std::string& base)
 {
-    Plumbline::Detail::SetButtonStateImages(button, base);
+    Glass::SetButtonStateImages(button, base);
 }
 
 void ApplyCaptureState(Glass::Button& button, const Plumbline::CaptureState::Value& state,

@@ -3,7 +3,7 @@
 #include "XqBase/Util/Shell.h"
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/SimpleTimer.h"
-#include "editor/targets/detail/PaneParts.h"
+#include "editor/main/detail/HeaderViews.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ImageView.h"
 #include "glass/core/Flex.h"
@@ -134,11 +134,11 @@ void ProductUpdateCheck::showUpdateButton(const std::string& productIdentifier)
 std::shared_ptr<Glass::View> CreateUpdateButton(const std::string& productIdentifier, ProductUpdateServiceOpener openService)
 {
     auto container = Glass::View::Make<Glass::LayoutContainer>(std::string_view("ProductUpdateButton"),
-                                                               Plumbline::Detail::kDefaultFrame);
+                                                               Detail::kDefaultFrame);
     container->SetInitializer([productIdentifier, openService = std::move(openService)](Glass::View& loaded) {
         const std::shared_ptr<Glass::View> view = loaded.shared_from_this();
         if (auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(view, "UpdateButton"))
-            Plumbline::Detail::SetPushAction(*button, [productIdentifier, openService] {
+            Detail::SetPushAction(*button, [productIdentifier, openService] {
                 RunProductUpdate(productIdentifier, openService);
             });
     });

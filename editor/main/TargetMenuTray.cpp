@@ -5,8 +5,8 @@
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
+#include "editor/main/detail/HeaderViews.h"
 #include "editor/targets/TargetPane.h"
-#include "editor/targets/detail/PaneParts.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ImageView.h"
 #include "glass/controls/LabelView.h"
@@ -24,8 +24,7 @@ namespace UI {
 
 namespace {
 
-using Plumbline::Detail::kDefaultFrame;
-using Plumbline::Detail::LoadImage;
+using Detail::kDefaultFrame;
 const Glass::Color kTrayBackground = Glass::Color::FromRGB(0x10141A, 1.0f);
 const Glass::Color kPaneBorder = Glass::Color::FromRGB(0x2F3941, 1.0f);
 
@@ -98,7 +97,9 @@ void TargetMenuTray::bindHeaderButton(Glass::View& loaded)
     if (icon && showBlender) {
         auto show = [icon](bool blended) {
             Glass::SetProperty<Glass::ImageViewProperties::Image>(
-                *icon, LoadImage(blended ? "UI/png/header/blended_target.png" : "UI/png/header/target.png"));
+                *icon, Glass::Image::MakeOptional(
+                Glass::Resource::Path{blended ? "UI/png/header/blended_target.png" : "UI/png/header/target.png"},
+                Glass::ImageLoadMode{}));
         };
         Controller::ValueReporter_detail::hookUpValueReportersTrackable(
             owner, show, static_cast<Controller::ValueReporter<bool>*>(showBlender));

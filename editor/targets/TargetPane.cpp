@@ -285,7 +285,7 @@ void wireBlender(Glass::View& loaded, ViewController* model, Controller::Referen
             *scrub, static_cast<Controller::FloatParam*>(model->GetBlendAmountParam()));
     if (auto* save = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "Save Blended Target Button")) {
         SetPushAction(*save, [model, controller] { saveBlend(model, controller); });
-        SetButtonStateImages(*save, "UI/png/TargetList/blender-save");
+        Glass::SetButtonStateImages(*save, "UI/png/TargetList/blender-save");
         Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Inactive>>(*save, std::nullopt);
         Glass::SetProperty<BP::BackgroundColor<M::Normal, S::Active>>(*save, std::nullopt);
         Glass::SetProperty<BP::BackgroundColor<M::Hover, S::Inactive>>(*save, std::nullopt);
@@ -509,7 +509,7 @@ void addBlenderToggle(Glass::Pane& pane, Context::PlumblineContextBase* context)
     Glass::SetProperty<Flex::Width>(*toggle, Points(30.0f));
     Glass::SetProperty<Flex::Height>(*toggle, Points(30.0f));
     setEdges(*toggle, 0.0f, 0.0f, 5.0f, 0.0f);
-    SetButtonStateImages(*toggle, "UI/png/TargetList/target-blender");
+    Glass::SetButtonStateImages(*toggle, "UI/png/TargetList/target-blender");
     toggle->SetToolTip("Shows/hides the target curve blender controls.");
     Glass::SetProperty<Glass::AccessibilityProperties::Name>(*toggle, std::string("Toggle Target Blender"));
     std::shared_ptr<Glass::View> before;

@@ -193,4 +193,20 @@ void ClearBackgroundColors(ButtonBase& button)
     SetProperty<BP::BackgroundColor<M::HoverPressed, S::Active>>(button, std::nullopt);
 }
 
+void SetButtonStateImages(ButtonBase& button, const std::string& base)
+{
+    namespace BP = ButtonProperties;
+    using M = Primitive::Button::Mode;
+    using S = Primitive::Button::State;
+    const auto image = [&base](const char* suffix) {
+        return Image::MakeOptional(Resource::Path{base + suffix}, ImageLoadMode{});
+    };
+    SetProperty<BP::Image<M::Normal, S::Inactive>>(button, image(".png"));
+    SetProperty<BP::Image<M::Normal, S::Active>>(button, image("-active.png"));
+    SetProperty<BP::Image<M::Hover, S::Inactive>>(button, image("-hover.png"));
+    SetProperty<BP::Image<M::Hover, S::Active>>(button, image("-active.png"));
+    SetProperty<BP::Image<M::HoverPressed, S::Inactive>>(button, image("-active.png"));
+    SetProperty<BP::Image<M::HoverPressed, S::Active>>(button, image("-active.png"));
+}
+
 } // namespace Glass

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 // The styled button views. A button holds its look as named properties (layouts, style sheets and
@@ -108,5 +109,10 @@ private:
 
 // Every mode and state without a background colour, so only the images and texts show.
 void ClearBackgroundColors(ButtonBase& button);
+
+// The six state images of an image button from one archive base path: base + ".png" when plain,
+// "-hover.png" under the pointer while inactive, "-active.png" when on or pressed under the
+// pointer. An image that does not load leaves its state without one.
+void SetButtonStateImages(ButtonBase& button, const std::string& base);
 
 } // namespace Glass

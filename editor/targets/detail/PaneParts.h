@@ -41,21 +41,6 @@ inline std::optional<Glass::Image> LoadImage(const std::string& path)
     return Glass::Image::MakeOptional(Glass::Resource::Path(path), Glass::ImageLoadMode{});
 }
 
-// A button's six state images from one base path: the plain image, "-hover" while the pointer is
-// over the inactive button, "-active" whenever it is on or pressed under the pointer.
-inline void SetButtonStateImages(Glass::Button& button, const std::string& base)
-{
-    namespace BP = Glass::ButtonProperties;
-    using M = Glass::Primitive::Button::Mode;
-    using S = Glass::Primitive::Button::State;
-    Glass::SetProperty<BP::Image<M::Normal, S::Inactive>>(button, LoadImage(base + ".png"));
-    Glass::SetProperty<BP::Image<M::Normal, S::Active>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::Hover, S::Inactive>>(button, LoadImage(base + "-hover.png"));
-    Glass::SetProperty<BP::Image<M::Hover, S::Active>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::HoverPressed, S::Inactive>>(button, LoadImage(base + "-active.png"));
-    Glass::SetProperty<BP::Image<M::HoverPressed, S::Active>>(button, LoadImage(base + "-active.png"));
-}
-
 inline void SetPushAction(Glass::Button& button, std::function<void()> action)
 {
     Glass::SetProperty<Glass::ButtonProperties::Interaction>(
