@@ -6,6 +6,7 @@
 #include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/meters/SingleValueMeter.h"
 #include "canvas/meters/SingleValueReadout.h"
+#include "canvas/widgets/Text.h"
 #include "controller/ContextBase.h"
 #include "editor/eq/BuiltInEQOnlyControlsAndMeters.h"
 #include "editor/eq/EqualizerHUD.h"
@@ -477,6 +478,152 @@ TEST(EqualizerHUD, DynamicsMetersReadTheBandsDynamicEQMeters)
     EXPECT_LT(reduction, -1.0f);
     EXPECT_EQ(meters.GetGainAdditionMeter()->GetHostedWindow().GetValue(), reduction);
     EXPECT_GT(meters.GetGainMeter()->GetHostedWindow().GetValue(), -80.0f);
+}
+
+// The group's three meters, readout and slider as the column lays them out and styles them, and
+// the readout's grey while the band is static.
+TEST(EqualizerHUD, DynamicsGroupIsStyledAndPlacedInTheColumn)
+{
+    HUDScene s;
+    Context::ContextBase context{nullptr};
+    s.hud->SetMeterContext(context, s.scene.frame);
+    s.Select(1);
+    UI::BuiltInEQOnlyControlsAndMeters& group = *s.Parts().meters;
+    Glass::View* column = s.Parts().dynamicsColumn;
+
+    struct Meter {
+        const std::shared_ptr<Vuzizi::View<UI::SingleValueMeter>>& view;
+        const char* name;
+        std::uint32_t tick;
+        UI::SliderScaleType scale;
+        value_range<float> range;
+        float start;
+        std::optional<float> left, top;
+        bool centreLine, track;
+        Glass::View* parent;
+    };
+    const Meter table[] = {
+        {group.GetGainMeter(),
+         "Gain Meter",
+         0xFFA5ACB2u,
+         UI::SliderScaleType::MirroredLog,
+         {-80.0f, 0.0f},
+         -80.0f,
+         91.0f,
+         11.0f,
+         true,
+         true,
+         column},
+        {group.GetGainReductionMeter(),
+         "Gain Reduction Meter",
+         0xFFFF601Cu,
+         UI::SliderScaleType::MirroredLog,
+         {-80.0f, 0.0f},
+         0.0f,
+         98.0f,
+         11.0f,
+         true,
+         true,
+         column},
+        // No start value of its own; it shares the reduction meter's strip.
+        {group.GetGainAdditionMeter(),
+         "Gain Addition Meter",
+         0xFFFF601Cu,
+         UI::SliderScaleType::Log,
+         {0.0f, 80.0f},
+         0.0f,
+         std::nullopt,
+         std::nullopt,
+         false,
+         false,
+         group.GetGainReductionMeter().get()},
+    };
+    for (const Meter& m : table) {
+        SCOPED_TRACE(m.name);
+        UI::SingleValueMeter& w = m.view->GetHostedWindow();
+        EXPECT_EQ(w.GetName().StdString(), m.name);
+        EXPECT_EQ(m.view->GetIdentifier(), m.name);
+        EXPECT_EQ(w.GetFrame(), &s.scene.frame);
+        EXPECT_EQ(w.PropertyHolder::GetValue<bool>(String("Draw Center Line")).ValueOr(!m.centreLine),
+                  m.centreLine);
+        EXPECT_TRUE(w.PropertyHolder::GetValue<bool>(String("Convert result to dB")).ValueOr(false));
+        EXPECT_EQ(w.PropertyHolder::GetValue<std::uint32_t>(String("Track Border Thickness")).ValueOr(9u),
+                  0u);
+        EXPECT_EQ(w.PropertyHolder::GetValue<bool>(String("Draw Track")).ValueOr(!m.track), m.track);
+        EXPECT_EQ(w.PropertyHolder::GetValue<UI::SliderScaleType>(String("Meter Scale"))
+                      .ValueOr(UI::SliderScaleType::Linear),
+                  m.scale);
+        const value_range<float> range =
+            w.PropertyHolder::GetValue<value_range<float>>(String("Range")).ValueOr({});
+        EXPECT_EQ(range.min, m.range.min);
+        EXPECT_EQ(range.max, m.range.max);
+        EXPECT_EQ(w.PropertyHolder::GetValue<std::uint32_t>(String("Track Alpha Disabled")).ValueOr(0u),
+                  120u);
+        EXPECT_EQ(w.PropertyHolder::GetValue<std::uint32_t>(String("Track Color")).ValueOr(0u), 0xFF434C54u);
+        EXPECT_EQ(w.PropertyHolder::GetValue<std::uint32_t>(String("Tick Color")).ValueOr(0u), m.tick);
+        EXPECT_EQ(w.PropertyHolder::GetValue<float>(String("Start Value")).ValueOr(1.0f), m.start);
+        const Glass::Flex& flex = m.view->GetFlex();
+        EXPECT_EQ(flex.GetFlexPosition() == Glass::FlexPosition::Absolute, m.left.has_value());
+        if (m.left) {
+            EXPECT_EQ(flex.GetPosition(Glass::FlexEdge::Left), *m.left);
+            EXPECT_EQ(flex.GetPosition(Glass::FlexEdge::Top), *m.top);
+        }
+        EXPECT_EQ(flex.GetWidth(), 4.0f);
+        EXPECT_EQ(flex.GetHeight(), 61.0f);
+        EXPECT_EQ(m.view->GetParent().lock().get(), m.parent);
+    }
+
+    // The readout stands right of the word, in the word's row.
+    UI::SingleValueReadout& readout = group.GetGainReadout()->GetHostedWindow();
+    EXPECT_EQ(group.GetGainReadout()->GetIdentifier(), "Gain Readout");
+    EXPECT_TRUE(readout.PropertyHolder::GetValue<bool>(String("Convert result to dB")).ValueOr(false));
+    EXPECT_EQ(readout.PropertyHolder::GetValue<String>(String("Suffix")).ValueOr(String("?")).StdString(),
+              "");
+    EXPECT_EQ(readout.PropertyHolder::GetValue<UI::HAlignment>(String("Horizontal Alignment"))
+                  .ValueOr(UI::HAlignment::Left),
+              UI::HAlignment::Right);
+    const Glass::Flex& readoutFlex = group.GetGainReadout()->GetFlex();
+    EXPECT_EQ(readoutFlex.GetWidth(), 28.0f);
+    EXPECT_EQ(readoutFlex.GetHeight(), 15.0f);
+    EXPECT_EQ(readoutFlex.GetPosition(Glass::FlexEdge::Top), 2.0f);
+    const auto row = group.GetDirectionLabel()->GetParent().lock();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(group.GetGainReadout()->GetParent().lock(), row);
+    EXPECT_EQ(row->GetParent().lock().get(), column);
+    EXPECT_EQ(row->GetFlex().GetWidth(), 67.0f);
+    EXPECT_EQ(row->GetFlex().GetJustifyContent(), Glass::JustifyContent::SpaceBetween);
+    EXPECT_EQ(row->GetFlex().GetPosition(Glass::FlexEdge::Bottom), 3.0f);
+    s.Layout();
+    EXPECT_GE(group.GetGainReadout()->GetFrame().X(),
+              group.GetDirectionLabel()->GetFrame().X() + group.GetDirectionLabel()->GetFrame().Width());
+
+    // The threshold slider: vertical, no readout, tall enough for its handle to reach both meter ends.
+    Glass::Slider& slider = *group.GetThresholdSlider();
+    namespace SP = Glass::SliderProperties;
+    EXPECT_EQ(slider.GetPropertyValue<SP::Orientation>(), Glass::Orientation::vertical);
+    EXPECT_EQ(slider.GetPropertyValue<SP::DisplayMode>(), SP::LabelAndReadoutDisplayMode::Hidden);
+    EXPECT_EQ(slider.GetPropertyValue<SP::TextImageSpacing>(), 0.0f);
+    EXPECT_EQ(slider.GetPropertyValue<Glass::AccessibilityProperties::Name>(), "Threshold");
+    EXPECT_EQ(slider.GetToolTip(),
+              "Determines the signal level at which dynamic processing is triggered for the selected band");
+    EXPECT_EQ(slider.GetFlex().GetFlexPosition(), Glass::FlexPosition::Absolute);
+    EXPECT_EQ(slider.GetFlex().GetPosition(Glass::FlexEdge::Left), 80.0f);
+    EXPECT_EQ(slider.GetFlex().GetPosition(Glass::FlexEdge::Top), 6.0f);
+    const auto handle = Glass::Image::MakeOptional(
+        Glass::Resource::Path("UI/png/Equalizer/hud/thresh-handle.png"), Glass::ImageLoadMode{});
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(slider.GetFlex().GetHeight(), handle->size.height + 61.0f);
+    EXPECT_EQ(slider.GetParent().lock().get(), column);
+
+    // Static: the readout greys with the word; dynamic: light again.
+    const auto textColor = [&readout] {
+        return readout.PropertyHolder::GetValue<std::uint32_t>(String("Text Color")).ValueOr(0u);
+    };
+    EXPECT_EQ(textColor(), 0xFF808080u);
+    EXPECT_FALSE(readout.IsEnabled());
+    s.SetDynamic(1, true);
+    EXPECT_EQ(textColor(), 0xFFEBEBEBu);
+    EXPECT_TRUE(readout.IsEnabled());
 }
 
 // A band given without an index while the meters exist binds everything but the meters.
