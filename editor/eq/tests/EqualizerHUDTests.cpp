@@ -195,6 +195,92 @@ TEST(EqualizerHUD, ValueFieldsFollowTheBandsShape)
 }
 
 // The frames of the panel's parts, collapsed and expanded.
+// Whether an image property holds the archive's image at `path` (none for an empty path).
+bool HoldsImage(const std::optional<Glass::Image>& image, const std::string& path)
+{
+    if (path.empty())
+        return !image;
+    const auto expected = Glass::Image::MakeOptional(Glass::Resource::Path(path), Glass::ImageLoadMode{});
+    if (!image || !expected)
+        return false;
+    const Draw2D::Image a = image->ImageForScale(1.0f), b = expected->ImageForScale(1.0f);
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Pixels(), a.Pixels() + a.Width() * a.Height(), b.Pixels());
+}
+
+// The five buttons' images, tool tips and names, the fields' tips and names, and the dynamic
+// toggle's text beside its image in light, dim while on.
+TEST(EqualizerHUD, ControlsCarryTheirImagesToolTipsAndNames)
+{
+    HUDScene s;
+    s.Select(0);
+    const UI::EqualizerHUD::Parts p = s.Parts();
+    const std::string power = "UI/png/common/power/power", del = "UI/png/common/delete/delete",
+                      expand = "UI/png/Equalizer/hud/expand", collapse = "UI/png/Equalizer/hud/collapse";
+    const std::string expandTip = "Shows/hides the dynamic mode controls for the selected band";
+    struct Row {
+        const char* what;
+        Glass::Button* button;
+        std::string base, pressed, tip, name;
+    };
+    const Row rows[] = {
+        {"enable", p.enable, power, "", "Enables/disables processing of the selected band", ""},
+        {"delete", p.remove, del, del + "-active.png", "Removes the selected band", "Delete Band"},
+        {"dynamic toggle", p.dynamicToggle, power, "",
+         "Enables/disables dynamic processing mode for the selected band", ""},
+        {"expand tab", p.expandTab, expand, "", expandTip, "Show Advanced Controls"},
+        {"collapse tab", p.collapseTab, collapse, "", expandTip, "Hide Advanced Controls"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Glass::Button& b = *r.button;
+        EXPECT_TRUE(HoldsImage(b.GetPropertyValue<BP::Image<M::Normal, S::Inactive>>(), r.base + ".png"));
+        EXPECT_TRUE(
+            HoldsImage(b.GetPropertyValue<BP::Image<M::Hover, S::Inactive>>(), r.base + "-hover.png"));
+        EXPECT_TRUE(
+            HoldsImage(b.GetPropertyValue<BP::Image<M::Normal, S::Active>>(), r.base + "-active.png"));
+        EXPECT_TRUE(HoldsImage(b.GetPropertyValue<BP::Image<M::Pressed, S::Inactive>>(), r.pressed));
+        EXPECT_EQ(b.GetToolTip(), r.tip);
+        EXPECT_EQ(b.GetPropertyValue<Glass::AccessibilityProperties::Name>().value_or(""), r.name);
+        EXPECT_EQ(b.GetPropertyValue<BP::Padding>(), 0.0f);
+    }
+
+    struct Field {
+        UI::LabeledScrubText* field;
+        const char* label;
+        const char* tip;
+        const char* name;
+    };
+    const Field fields[] = {
+        {p.frequency, "Freq", "Adjusts the frequency value of the selected band", "Frequency"},
+        {p.gain, "Gain", "Adjusts the gain value of the selected band", "Gain"},
+        {p.q, "Q", "Adjusts the Q or slope value of the selected band", "Q"},
+        {p.threshold, "Thresh", "", "Threshold"},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.label);
+        EXPECT_EQ(f.field->GetLabel()->GetText(), f.label);
+        EXPECT_EQ(f.field->GetToolTip(), f.tip);
+        EXPECT_EQ(f.field->GetValue()->GetPropertyValue<Glass::AccessibilityProperties::Name>(), f.name);
+    }
+    EXPECT_EQ(p.shapeMenu->GetToolTip(), "Determines the filter shape of the selected band");
+    EXPECT_EQ(p.shapeMenu->GetPropertyValue<Glass::AccessibilityProperties::Name>(), "Filter shape");
+
+    Glass::Button& toggle = *p.dynamicToggle;
+    EXPECT_EQ(toggle.GetPropertyValue<BP::Text>(), std::optional<std::string>("Dynamic"));
+    EXPECT_EQ(toggle.GetPropertyValue<BP::TextPosition>(), Glass::Primitive::ButtonTextPosition::Left);
+    const Glass::Color light = Glass::Color::FromRGB(0xEBEBEB, 1.0f),
+                       dim = Glass::Color::FromRGB(0xA5ACB2, 1.0f);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Normal, S::Active>>()), dim);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Pressed, S::Active>>()), dim);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Hover, S::Active>>()), light);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::HoverPressed, S::Active>>()), light);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Normal, S::Inactive>>()), light);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Hover, S::Inactive>>()), light);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::Pressed, S::Inactive>>()), light);
+    EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::HoverPressed, S::Inactive>>()), light);
+}
+
 TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
 {
     HUDScene s;
