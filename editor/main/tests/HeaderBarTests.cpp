@@ -186,6 +186,47 @@ TEST(HeaderCaptureButton, FollowsARealCaptureThroughEveryState)
     EXPECT_TRUE(s.ShowTargetMenu().GetValue());
 }
 
+// Whatever the pointer does (pressing and dragging off the button too), the capture button draws
+// only the images of its current look, never those of an earlier one.
+TEST(HeaderCaptureButton, EveryModeDrawsTheImagesOfTheCurrentLook)
+{
+    HeaderScene s;
+    Glass::Button& capture = s.Button("Capture Button");
+    using P = Glass::Primitive::Button;
+    const struct {
+        Plumbline::CaptureState::Value state;
+        const char* base;
+    } looks[] = {
+        {Plumbline::CaptureState::CapturingAudio{}, kCapturing.base},
+        {Plumbline::CaptureState::WaitingForAudio{}, kWaiting.base},
+        {Plumbline::CaptureState::AnalyzingAudio{}, kAnalysing.base},
+        {Plumbline::CaptureState::AwaitingSave{}, kAwaitingSave.base},
+        {Plumbline::CaptureState::Idle{}, kIdle.base},
+    };
+    const struct {
+        P::Mode mode;
+        const char* name;
+    } modes[] = {{P::ModeNormal{}, "Normal"},
+                 {P::ModeHover{}, "Hover"},
+                 {P::ModePressed{}, "Pressed"},
+                 {P::ModeHoverPressed{}, "HoverPressed"}};
+    const struct {
+        P::State state;
+        const char* name;
+    } states[] = {{P::StateInactive{}, "Inactive"}, {P::StateActive{}, "Active"}};
+    for (const auto& look : looks) {
+        UI::ApplyCaptureState(capture, look.state, {}, nullptr);
+        for (const auto& mode : modes)
+            for (const auto& state : states) {
+                const std::optional<Glass::Image> drawn = capture.GetPrimitive()->GetImage(mode.mode, state.state);
+                const std::string base = look.base;
+                EXPECT_TRUE(IsImage(drawn, base + ".png") || IsImage(drawn, base + "-hover.png") ||
+                            IsImage(drawn, base + "-active.png"))
+                    << look.state.index() << " " << mode.name << " " << state.name;
+            }
+    }
+}
+
 // The view modes: exactly one radio lit, following the mode however it changes.
 TEST(HeaderModes, ExactlyOneRadioFollowsThePlumbLineMode)
 {
