@@ -76,6 +76,13 @@ HostWindowX11::HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas
 {
     m_platform.HostObjectMade();
     UseMemoryBackBuffer(name);
+    // Limits set after the window exists reach the window manager too.
+    SizeLimitsChangedSignal.Connect(*this, [this] {
+        if (!GetHandle())
+            return;
+        SetSizeHints();
+        xcb_flush(m_platform.GetConnection());
+    });
 }
 
 HostWindowX11::~HostWindowX11()
@@ -147,13 +154,22 @@ void HostWindowX11::SetProperties(std::uint32_t owner, const String& title)
     const std::uint32_t window = GetWindowId();
     SetStringProperty("WM_NAME", "STRING", title.StdString());
     SetStringProperty("_NET_WM_NAME", "UTF8_STRING", title.StdString());
-    // Instance and class, each ended by a zero byte.
-    std::string wmClass = GetName().StdString();
+    // Instance and class, each ended by a zero byte. A program that names its class is known by it
+    // (its desktop entry matches it); an unnamed window takes the class as its instance.
+    const std::string& programClass = PlatformSupportFactoryX11::GetProgramClass();
+    const std::string className = !programClass.empty() ? programClass
+                                  : GetCanvas() && !GetCanvas()->GetName().StdString().empty()
+                                      ? GetCanvas()->GetName().StdString()
+                                      : GetName().StdString();
+    std::string wmClass = GetName().StdString().empty() && !programClass.empty() ? className : GetName().StdString();
     wmClass.push_back('\0');
-    wmClass += GetCanvas() && !GetCanvas()->GetName().StdString().empty() ? GetCanvas()->GetName().StdString()
-                                                                           : GetName().StdString();
+    wmClass += className;
     wmClass.push_back('\0');
     SetStringProperty("WM_CLASS", "STRING", wmClass);
+    if (const std::vector<std::uint32_t>& icon = PlatformSupportFactoryX11::GetProgramIcon();
+        !icon.empty() && !m_overrideRedirect)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, m_platform.InternAtom("_NET_WM_ICON"), XCB_ATOM_CARDINAL,
+                            32, static_cast<std::uint32_t>(icon.size()), icon.data());
     const std::uint32_t protocols[] = {m_platform.InternAtom("WM_DELETE_WINDOW")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, m_platform.InternAtom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
                         protocols);

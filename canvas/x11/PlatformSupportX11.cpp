@@ -56,7 +56,38 @@ LoopTimerTickSource& SharedTickSource()
     return source;
 }
 
+struct ProgramIdentity {
+    std::string windowClass;
+    std::vector<std::uint32_t> icon;
+};
+
+ProgramIdentity& Identity()
+{
+    static ProgramIdentity identity;
+    return identity;
+}
+
 } // namespace
+
+void PlatformSupportFactoryX11::SetProgramIdentity(std::string windowClass, std::vector<std::uint32_t> icon)
+{
+    Identity() = {std::move(windowClass), std::move(icon)};
+}
+
+const std::string& PlatformSupportFactoryX11::GetProgramClass()
+{
+    return Identity().windowClass;
+}
+
+const std::vector<std::uint32_t>& PlatformSupportFactoryX11::GetProgramIcon()
+{
+    return Identity().icon;
+}
+
+bool PlatformSupportFactoryX11::IsConnectionBroken() const
+{
+    return xcb_connection_has_error(m_connection) != 0;
+}
 
 bool PlatformSupportFactoryX11::HasCompositingManager()
 {

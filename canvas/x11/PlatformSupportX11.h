@@ -106,6 +106,16 @@ public:
     std::size_t GetImageRequestLimit() const;
     void SetImageRequestLimit(std::size_t bytes) { m_requestLimitOverride = bytes; }
 
+    // What top-level windows made from now on tell the window manager about the program: the
+    // class part of WM_CLASS (a desktop entry's StartupWMClass; empty: the canvas's name) and the
+    // images of _NET_WM_ICON (per image its width, its height, then its ARGB pixels; empty: none).
+    // Process-wide, UI thread.
+    static void SetProgramIdentity(std::string windowClass, std::vector<std::uint32_t> icon);
+    static const std::string& GetProgramClass();
+    static const std::vector<std::uint32_t>& GetProgramIcon();
+    // The server has gone or the connection failed; nothing will arrive on it again.
+    bool IsConnectionBroken() const;
+
     std::uint32_t InternAtom(const char* name);
     // A depth-32 visual with alpha for layered windows, and a colormap for it; 0 when the server
     // has none.
@@ -172,6 +182,11 @@ public:
     int GetMonitorDpi(const DeviceRect& rect);
     // The screen's size in pixels over its size in millimetres; 0 when it gives none.
     int GetScreenDpi() const;
+    // The desktop's DPI setting: "Xft.dpi" of the root window's resources when it is a positive
+    // number, else the screen's DPI.
+    int GetSystemDpi();
+    // The root window's size in pixels.
+    DeviceRect GetScreenRect() const;
     void PostQuitMessage(int code) override;
     // Waits for and dispatches events and posted messages until a quit request.
     int RunMessageLoop() override;

@@ -4,8 +4,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Monitors, their work areas and DPI from RandR, and one pixel of the screen.
@@ -117,6 +120,40 @@ int PlatformSupportFactoryX11::GetMonitorDpi(const DeviceRect& rect)
 int PlatformSupportFactoryX11::GetScreenDpi() const
 {
     return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
+}
+
+int PlatformSupportFactoryX11::GetSystemDpi()
+{
+    // The resource database is text of "name:\tvalue" lines; at most 64 KiB of it is read.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 16384),
+        nullptr);
+    int dpi = 0;
+    if (reply && reply->format == 8) {
+        const std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::size_t at = 0;
+        while (at < text.size() && dpi == 0) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            constexpr std::string_view key = "Xft.dpi:";
+            if (line.compare(0, key.size(), key) != 0)
+                continue;
+            const double value = std::strtod(line.c_str() + key.size(), nullptr);
+            if (std::isfinite(value) && value >= 1.0 && value <= 10000.0)
+                dpi = static_cast<int>(std::lround(value));
+        }
+    }
+    std::free(reply);
+    return dpi > 0 ? dpi : GetScreenDpi();
+}
+
+DeviceRect PlatformSupportFactoryX11::GetScreenRect() const
+{
+    return {0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
 }
 
 std::optional<DeviceRect> PlatformSupportFactoryX11::GetMonitorWorkArea(const DeviceRect& rect)

@@ -63,7 +63,13 @@ std::optional<std::string> GetCrashHandlerPath()
     const auto slash = program->rfind('/');
     if (slash == std::string::npos)
         return std::nullopt;
-    return program->substr(0, slash + 1) + kCrashHandlerProgram;
+    const std::string folder = program->substr(0, slash + 1);
+    const std::string beside = folder + kCrashHandlerProgram;
+    // Installed, the program sits in bin/ and the handler in libexec/veltrane/ of the same prefix.
+    const std::string installed = folder + "../libexec/veltrane/" + kCrashHandlerProgram;
+    if (!XqPlatform::StatPath(beside) && XqPlatform::StatPath(installed))
+        return installed;
+    return beside;
 }
 
 void EnsureCrashDatabaseFolder(const std::string& path)

@@ -48,8 +48,9 @@ bool CrashReportConsent(const std::string& product);
 
 // <state folder>/Korvane/<product>/Crash Reporter/db; nothing without a state folder.
 std::optional<std::string> GetCrashDatabasePath(const std::string& product);
-// The handler program beside the running program's file; nothing when the program's file is
-// unknown. Whether it exists is not tested here.
+// The handler program beside the running program's file, or where the install step puts it
+// (libexec/veltrane/ beside the program's bin/) when only that exists; nothing when the program's
+// file is unknown.
 std::optional<std::string> GetCrashHandlerPath();
 // Makes the folder and its parents (mode 0700); failures are ignored.
 void EnsureCrashDatabaseFolder(const std::string& path);

@@ -1,0 +1,271 @@
+#include "standalone/Application.h"
+
+#include "PluginCore/Library/CoreSubsystems.h"
+#include "PluginCore/Plugin/FloatingPointMode.h"
+#include "XqBase/Util/ResourceManager.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/draw/DIBits.h"
+#include "canvas/draw/PNGDecoder.h"
+#include "canvas/x11/PlatformSupportX11.h"
+#include "controller/EnumParam.h"
+#include "controller/KeyValueCoding.h"
+#include "dsp/chain/DSPSet.h"
+#include "dsp/host/StandaloneElementHost.h"
+#include "glass/core/PropertyTypeData.h"
+#include "glass/core/View.h"
+#include "standalone/MainWindow.h"
+#include "standalone/ProductInfo.h"
+#include "standalone/crashhandler/CrashReporter.h"
+
+#include <boost/any.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Plumbline {
+
+namespace {
+
+using XqCore::Private::String;
+
+// The program's icon as _NET_WM_ICON wants it (width, height, ARGB rows per image), from the
+// archive's drawings; images that are missing or do not decode are left out.
+std::vector<std::uint32_t> LoadWindowIcon()
+{
+    std::vector<std::uint32_t> icon;
+    for (const char* path : {"UI/png/AppIcon/VeltraneApp-48.png", "UI/png/AppIcon/VeltraneApp-128.png",
+                             "UI/png/AppIcon/VeltraneApp-128@2x.png"}) {
+        const std::span<const std::byte> bytes = Util::ResourceManager::Instance().Find(String(path));
+        if (bytes.empty())
+            continue;
+        const std::shared_ptr<UI::DIBits> image =
+            UI::DecodePNG(static_cast<std::uint32_t>(bytes.size()), bytes.data(), 0.0f);
+        if (!image || image->Width() <= 0 || image->Height() <= 0)
+            continue;
+        icon.push_back(static_cast<std::uint32_t>(image->Width()));
+        icon.push_back(static_cast<std::uint32_t>(image->Height()));
+        for (int y = 0; y < image->Height(); ++y)
+            icon.insert(icon.end(), image->Row(y), image->Row(y) + image->Width());
+    }
+    return icon;
+}
+
+// Rounds half away from zero, as the placement rule wants.
+int RoundHalfAway(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+// The context's view of whether the window can be seen.
+class Application::WindowVisibility : public ::Context::EditorView {
+public:
+    explicit WindowVisibility(std::weak_ptr<Glass::Window> window) : m_window(std::move(window)) {}
+    bool IsMinimised() const override
+    {
+        const std::shared_ptr<Glass::Window> window = m_window.lock();
+        return !window || window->IsMinimized();
+    }
+    bool IsObscured() const override
+    {
+        const std::shared_ptr<Glass::Window> window = m_window.lock();
+        return !window || window->IsOccluded();
+    }
+
+private:
+    std::weak_ptr<Glass::Window> m_window;
+};
+
+Application::Application()
+    : ::Application(ApplicationDescription(GetProductInfo().applicationDescription)),
+      m_elementHost(std::make_unique<DSP::StandaloneElementHost>())
+{
+    SetConfigFile(std::make_shared<XqCore::Private::ConfigFileImpl>(GetProductInfo().settingsKey));
+    m_elementHost->SetReconfiguring(false);
+}
+
+Application::~Application()
+{
+    // The load-status link goes first; then the capture stops, so no block arrives while the
+    // window, its content and the context that use the modules go; only then the modules.
+    m_connections.reset();
+    m_audioDevice.reset();
+    if (m_content)
+        m_content->RemoveFromParent();
+    m_content.reset();
+    m_mainWindow.reset();
+    m_windowVisibility.reset();
+    if (UI::Canvas* canvas = GetCanvas())
+        canvas->SetMasterUpdateCallback(nullptr);
+    // The context writes the program's switches to its settings as it goes.
+    m_appContext.reset();
+    m_captureOrder.clear();
+    m_dspSet.reset();
+    m_crashReporter.reset();
+    m_elementHost.reset();
+}
+
+bool Application::IsCrashReporterActive() const
+{
+    return m_crashReporter && m_crashReporter->IsActive();
+}
+
+Glass::Window::Point Application::CentredOrigin(int screenWidth, int screenHeight, int dpi)
+{
+    const double scale = dpi > 0 ? static_cast<double>(dpi) / 96.0 : 1.0;
+    const int width = std::max(0, RoundHalfAway(static_cast<double>(screenWidth) / scale));
+    const int height = std::max(0, RoundHalfAway(static_cast<double>(screenHeight) / scale));
+    const int x = std::max(0, RoundHalfAway(width * 0.5 - 400.0));
+    const int y = std::max(0, RoundHalfAway(height * 0.5 - 300.0));
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+std::shared_ptr<XqCore::Private::ConfigFileImpl> Application::GetSharedSettingsStore() const
+{
+    return GetConfigFileShared();
+}
+
+Glass::Window::NativeWindow Application::GetMainWindowHandle() const
+{
+    return ::Application::GetMainWindowHandle();
+}
+
+void Application::onApplicationDidFinishLaunching()
+{
+    // The subsystems the shared editor content reaches through its factories, as the core has them.
+    XqPluginCore::StartCoreSubsystems();
+    StartCrashReporter();
+
+    UI::Canvas* canvas = GetCanvas();
+    m_appContext = std::make_unique<::Context::AppContext>(canvas->GetUICodeToken());
+    m_appContext->SetHost(boost::any(static_cast<::Context::AppContextOwner*>(this)));
+
+    m_dspSet = std::make_unique<DSP::DSPSet>(m_elementHost.get(), 1);
+    m_dspSet->CreateModules(static_cast<float>(kSamplingRate), DSP::kConfigStereo);
+    for (const char* name : {DSP::DSPSet::kCrestFactorMeter, DSP::DSPSet::kSmoothAudioStreamer,
+                             DSP::DSPSet::kAnalysisCircularAudioRecorder, DSP::DSPSet::kSystemAudioRecorder,
+                             DSP::DSPSet::kVocalsLUFSDetector, DSP::DSPSet::kLoudnessMeter, DSP::DSPSet::kPhaseMeter}) {
+        const auto found = m_dspSet->GetElements().find(String(name));
+        if (found != m_dspSet->GetElements().end() && found->second)
+            m_captureOrder.push_back(found->second.get());
+    }
+    {
+        const std::shared_ptr<XqCore::Private::ConfigFileImpl> settings = GetConfigFileShared();
+        m_appContext->OnPostInit(m_dspSet.get(), settings.get());
+    }
+    m_appContext->SetupPalette(canvas);
+    SetUpCanvas();
+    MakeMainWindow();
+
+    m_content = Glass::View::Make<MainWindow>(Glass::View::Rect(0.0f, 0.0f, 100.0f, 100.0f));
+    m_mainWindow->SetRootView(m_content);
+    m_content->Initialize(*m_appContext);
+    m_content->SetAudioFormat(static_cast<float>(kSamplingRate));
+
+    m_audioDevice = std::make_unique<SystemAudioDevice>(
+        [this](DSP::MultichannelBufferRef<float> block) { ProcessCapturedBlock(std::move(block)); },
+        kMaxFramesPerPacket, static_cast<std::uint32_t>(kSamplingRate));
+    LinkLoadStatus();
+}
+
+void Application::StartCrashReporter()
+{
+    if (m_crashReporter)
+        return;
+    const ProductInfo& info = GetProductInfo();
+    CrashReporterProductInfo record;
+    record.product = info.applicationId.StdString();
+    record.version = info.versionNumber.StdString();
+    record.build = fmt::format("{}", info.buildNumber);
+    record.productDisplay = info.productName.StdString();
+    record.refcon = fmt::format("{}", info.referenceNumber);
+    record.throttleUploads = GetConfigFile() ? GetConfigFile()->GetBool("ThrottleCrashReportUpload", true) : true;
+    m_crashReporter = Plumbline::StartCrashReporter(record);
+}
+
+void Application::SetUpCanvas()
+{
+    UI::Canvas* canvas = GetCanvas();
+    canvas->GetWindowFactory().RegisterStandardClasses();
+    Glass::Private::GlobalPropertyData::RegisterAllTypes(canvas->GetPropertySerializer());
+    canvas->SetMasterUpdateInterval(33);
+    canvas->SetMasterUpdateCallback([this] { OnMasterUpdate(); });
+}
+
+void Application::MakeMainWindow()
+{
+    UI::Canvas* canvas = GetCanvas();
+    Glass::Window::Point origin{0.0f, 0.0f};
+    if (auto* x11 = dynamic_cast<UI::Native::PlatformSupportFactoryX11*>(UI::Native::GetPlatformSupport())) {
+        const UI::Native::DeviceRect screen = x11->GetScreenRect();
+        origin = CentredOrigin(screen.right - screen.left, screen.bottom - screen.top, x11->GetSystemDpi());
+        UI::Native::PlatformSupportFactoryX11::SetProgramIdentity(kWindowClass, LoadWindowIcon());
+    }
+    Glass::Window::Options options;
+    options.serializationMode = Glass::WindowSerializationMode::Restore;
+    m_mainWindow = std::make_shared<Glass::Window>(Glass::Window::Rect(origin.x, origin.y, 800.0f, 600.0f),
+                                                   canvas->shared_from_this(), GetConfigFileShared(), options);
+    m_mainWindow->SetTitle(GetProductInfo().windowTitle);
+    m_mainWindow->SetMinimumContentSize(Glass::Window::Size{800.0f, 600.0f});
+    m_mainWindow->SetContentSize(Glass::Window::Size{800.0f, 600.0f});
+    if (UI::Native::HostWindow* host = m_mainWindow->GetHostWindow())
+        host->Show(true);
+    m_mainWindow->MakeMainWindow();
+    m_windowVisibility = std::make_shared<WindowVisibility>(m_mainWindow);
+    m_appContext->SetEditorWindow(m_windowVisibility);
+}
+
+void Application::LinkLoadStatus()
+{
+    Controller::EnumParam* override = Controller::GetParam<Controller::EnumParam>(
+        *GetCanvas(), String(::Context::AppContext::kLoadStatusOverrideKey));
+    // The context registers the override in its value tree; should the canvas not list it, the
+    // context's own parameter still serves.
+    if (!override)
+        override = &m_appContext->GetLoadStatusOverride();
+    Controller::ValueReporter<SystemAudioDeviceLoadStatus>* status = &m_audioDevice->getLoadStatus();
+    auto link = [content = m_content](SystemAudioDeviceLoadStatus deviceStatus, unsigned overrideValue) {
+        const SystemAudioDeviceLoadStatus shown = overrideValue != ::Context::AppContext::kLoadStatusUnspecified
+                                                      ? static_cast<SystemAudioDeviceLoadStatus>(overrideValue)
+                                                      : deviceStatus;
+        content->ShowLoadStatus(shown);
+    };
+    Controller::ValueReporter_detail::hookUpValueReportersTrackable(
+        *m_connections, link, status, static_cast<Controller::ValueReporter<unsigned>*>(override));
+    link(status->GetValue(), override->GetValue());
+}
+
+void Application::ProcessCapturedBlock(DSP::MultichannelBufferRef<float> block)
+{
+    const ScopedProcessingFloatMode floatMode;
+    constexpr std::uint32_t kMaxChannels = 8;
+    float* channels[kMaxChannels] = {};
+    const std::uint32_t count = std::min(block.ChannelCount(), kMaxChannels);
+    std::copy_n(block.ChannelPointers(), count, channels);
+    float** table = count > 0 ? channels : nullptr;
+    struct ProcessingScope {
+        DSP::StandaloneElementHost& host;
+        explicit ProcessingScope(DSP::StandaloneElementHost& h) : host(h) { host.BeginProcessing(); }
+        ~ProcessingScope() { host.EndProcessing(); }
+    } scope(*m_elementHost);
+    for (DSP::Element* module : m_captureOrder)
+        module->ProcessInPlace(block.frames, table);
+    if (m_blockProbe)
+        m_blockProbe(block);
+}
+
+void Application::OnMasterUpdate()
+{
+    if (m_dspSet)
+        for (const auto& [name, element] : m_dspSet->GetElements())
+            if (element)
+                element->ServiceCommandQueues();
+    if (m_audioDevice)
+        m_audioDevice->UpdateLoadStatus();
+    if (m_appContext)
+        m_appContext->OnIdle();
+}
+
+} // namespace Plumbline

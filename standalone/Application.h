@@ -1,0 +1,94 @@
+#pragma once
+
+#include "canvas/core/Application.h"
+#include "dsp/blocks/MultichannelBuffer.h"
+#include "glass/core/Window.h"
+#include "standalone/AppContext.h"
+#include "standalone/SystemAudioDevice.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace DSP {
+class DSPSet;
+class Element;
+class StandaloneElementHost;
+}
+
+namespace Plumbline {
+
+class CrashReporter;
+class MainWindow;
+
+// The standalone program's application object: it owns the element host, the crash reporter, the
+// program's context, an analysis-only DSP set at 48000 Hz stereo, the top-level window with its
+// content and the loopback capture, and wires them together: every captured block runs through
+// the seven analysis modules on the capture thread, and every master update (33 ms) services the
+// modules' command queues, the context's periodic work and the capture's load status on the UI
+// thread.
+//
+// Threads: construction, Launch, the master update, the load-status link and destruction on the
+// UI thread. ProcessCapturedBlock runs on the capture thread: no allocation, no lock of its own.
+class Application : public ::Application, public ::Context::AppContextOwner {
+public:
+    // What the window manager is told the program is called (the desktop entry's StartupWMClass).
+    static constexpr const char* kWindowClass = "VeltraneApp";
+    static constexpr int kSamplingRate = 48000;
+    static constexpr std::uint32_t kMaxFramesPerPacket = 8192;
+
+    Application();
+    ~Application() override;
+
+    // Capture thread: one block through the analysis modules, in the program's fixed order, with
+    // flush-to-zero and denormals-are-zero set for the block only and the element host's
+    // processing scope held, so that UI-side element changes wait for the block to end.
+    void ProcessCapturedBlock(DSP::MultichannelBufferRef<float> block);
+    // UI thread, every master update tick.
+    void OnMasterUpdate();
+
+    const std::shared_ptr<Glass::Window>& GetMainWindow() const { return m_mainWindow; }
+    const std::shared_ptr<MainWindow>& GetMainWindowContent() const { return m_content; }
+    ::Context::AppContext* GetAppContext() const { return m_appContext.get(); }
+    DSP::DSPSet* GetDSPSet() const { return m_dspSet.get(); }
+    DSP::StandaloneElementHost& GetElementHost() const { return *m_elementHost; }
+    SystemAudioDevice* GetAudioDevice() const { return m_audioDevice.get(); }
+    bool IsCrashReporterActive() const;
+
+    // Where the window is placed on a screen of `screenWidth` x `screenHeight` pixels at `dpi`
+    // (0 counts as 96): centred in logical units, never at negative coordinates.
+    static Glass::Window::Point CentredOrigin(int screenWidth, int screenHeight, int dpi);
+
+    // AppContextOwner.
+    std::shared_ptr<XqCore::Private::ConfigFileImpl> GetSharedSettingsStore() const override;
+    Glass::Window::NativeWindow GetMainWindowHandle() const override;
+
+    // Before launching: a block sink run after the modules on the capture thread (tests probe
+    // the floating-point mode and the blocks with it). Not for the product.
+    using BlockProbe = std::function<void(const DSP::MultichannelBufferRef<float>&)>;
+    void SetBlockProbe(BlockProbe probe) { m_blockProbe = std::move(probe); }
+
+private:
+    void onApplicationDidFinishLaunching() override;
+    void StartCrashReporter();
+    void SetUpCanvas();
+    void MakeMainWindow();
+    void LinkLoadStatus();
+
+    class WindowVisibility;
+
+    std::shared_ptr<Glass::Window> m_mainWindow;
+    std::unique_ptr<DSP::StandaloneElementHost> m_elementHost;
+    std::unique_ptr<CrashReporter> m_crashReporter;
+    std::unique_ptr<DSP::DSPSet> m_dspSet;
+    std::unique_ptr<SystemAudioDevice> m_audioDevice;
+    // The lifetime of the connections the application makes; released first at teardown.
+    std::unique_ptr<Trackable> m_connections = std::make_unique<Trackable>();
+    std::unique_ptr<::Context::AppContext> m_appContext;
+    std::shared_ptr<MainWindow> m_content;
+    std::shared_ptr<WindowVisibility> m_windowVisibility;
+    // The modules in the order each block runs through them; fixed once the set is built.
+    std::vector<DSP::Element*> m_captureOrder;
+    BlockProbe m_blockProbe;
+};
+
+} // namespace Plumbline

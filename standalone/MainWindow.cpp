@@ -1,0 +1,271 @@
+#include "standalone/MainWindow.h"
+
+#include "PluginCore/Plugin/PluginEvents.h"
+#include "canvas/core/Application.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/Window.h"
+#include "canvas/widgets/audio/AudioCanvas.h"
+#include "controller/BoolParam.h"
+#include "controller/KeyValueCoding.h"
+#include "glass/controls/Button.h"
+#include "glass/core/Flex.h"
+#include "standalone/AppContext.h"
+#include "standalone/CaptureStatusNotices.h"
+#include "standalone/ProductInfo.h"
+#include "standalone/ProgramConsole.h"
+
+#include <fmt/format.h>
+
+namespace Plumbline {
+
+namespace {
+
+using XqCore::Private::String;
+
+std::shared_ptr<Glass::View> MakeNotice(SystemAudioDeviceLoadStatus status)
+{
+    switch (status) {
+    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUserPermissionNeeded:
+        return MakeScreenCaptureUserPermissionInstructionsView();
+    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure: return MakeCaptureFailureView();
+    default: return nullptr;
+    }
+}
+
+void ShowButton(Glass::View& root, std::string_view identifier, bool shown)
+{
+    // Views of a layout belong to the view that loaded it; a shared owner is its tree.
+    const std::shared_ptr<Glass::View> self = root.shared_from_this();
+    if (auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(self, identifier))
+        if (UI::Window* backing = button->GetBackingView()) {
+            if (shown)
+                backing->Show();
+            else
+                backing->Hide();
+        }
+}
+
+} // namespace
+
+struct MainWindow::Impl {
+    Impl()
+        : consoleView(Glass::View::Make<SneakyConsoleView>(Rect(0.0f, 0.0f, 100.0f, 100.0f))),
+          sharedContent(MakeMainWindowContent())
+    {
+    }
+    ~Impl()
+    {
+        if (statusOverlay)
+            if (const std::shared_ptr<Glass::Window> window = statusWindow.lock())
+                window->DismissModal(*statusOverlay);
+        statusOverlay.reset();
+        sharedContent.reset();
+        consoleDelegate.reset();
+        consoleView.reset();
+        consoleManager.reset();
+        audioCanvas.reset();
+    }
+
+    std::optional<float> sampleRate;
+    std::optional<std::int64_t> channelCount;
+    UI::Frame* frame = nullptr;
+    UI::Canvas* canvas = nullptr;
+    std::unique_ptr<UI::AudioCanvas> audioCanvas;
+    std::shared_ptr<ConsoleCommand::Manager> consoleManager;
+    Context::AppContext* context = nullptr;
+    std::shared_ptr<SneakyConsoleView> consoleView;
+    std::unique_ptr<MainWindowConsoleCommandDelegate> consoleDelegate;
+    std::shared_ptr<MainWindowContent> sharedContent;
+    std::shared_ptr<Glass::View> footer;
+    std::optional<Glass::ModalToken> statusOverlay;
+    std::weak_ptr<Glass::Window> statusWindow;
+};
+
+MainWindow::MainWindow(MVTag tag, const Rect& frame) : Glass::View(tag, frame), m_impl(std::make_unique<Impl>())
+{
+    GetFlex().SetAlignItems(Glass::FlexAlignment::Stretch);
+    GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
+}
+
+MainWindow::~MainWindow()
+{
+    if (Context::AppContext* context = m_impl->context) {
+        context->OnUIClosed();
+        context->GetStore()->Dispatch(Analytics::NotifyUIClosed{});
+        context->GetStore()->Dispatch(Analytics::NotifyStopped{});
+    }
+    m_impl.reset();
+}
+
+void MainWindow::Initialize(Context::AppContext& context)
+{
+    if (m_impl->context)
+        return;
+    SetDebugName("App MainWindow");
+    if (UI::Window* backing = GetBackingView())
+        m_impl->frame = backing->GetFrame();
+    m_impl->canvas = m_impl->frame ? m_impl->frame->GetCanvas() : nullptr;
+    if (m_impl->canvas)
+        m_impl->canvas->SetupDefaultFonts(UI::FontSet::Archive);
+
+    m_impl->context = &context;
+    context.OnUIOpened();
+
+    ::Application* application = ::Application::GetInstance();
+    const std::shared_ptr<XqCore::Private::ConfigFileImpl> settings =
+        application ? application->GetConfigFileShared() : nullptr;
+    m_impl->consoleDelegate =
+        std::make_unique<MainWindowConsoleCommandDelegate>(m_impl->frame, context.GetDSPSet(), settings.get());
+    m_impl->consoleManager = std::make_shared<ConsoleCommand::Manager>(m_impl->consoleDelegate.get());
+    m_impl->consoleView->SetConsole(m_impl->frame, m_impl->consoleManager);
+    AddChild(m_impl->consoleView);
+    Glass::Flex& strip = m_impl->consoleView->GetFlex();
+    strip.SetFlexPosition(Glass::FlexPosition::Absolute);
+    strip.SetPosition(Glass::FlexEdge::Left, 0.0f);
+    strip.SetPosition(Glass::FlexEdge::Top, 0.0f);
+    strip.SetHeight(10.0f);
+    strip.SetWidth(100.0f);
+
+    context.GetStore()->Dispatch(Analytics::NotifyStarted{});
+    context.GetStore()->Dispatch(Analytics::NotifyUIOpened{});
+
+    m_impl->audioCanvas = std::make_unique<UI::AudioCanvas>(48000.0f);
+
+    MainWindowContent& content = *m_impl->sharedContent;
+    AddChild(content.GetView());
+
+    m_impl->footer = Glass::View::Make<Glass::View>(std::string_view("Footer_app"), Rect(0.0f, 0.0f, 100.0f, 100.0f));
+    m_impl->footer->SetInitializer([](Glass::View& footer) { ConfigureFooter(footer); });
+    m_impl->footer->SetDebugName("Footer_app");
+    m_impl->footer->GetFlex().SetFlexShrink(0.0f);
+    m_impl->footer->GetFlex().SetHeight(kFooterHeight);
+
+    MainWindowContent::Setup setup;
+    setup.canvas = m_impl->canvas;
+    setup.frame = m_impl->frame;
+    setup.context = &context;
+    setup.audioCanvas = m_impl->audioCanvas.get();
+    setup.settings = settings;
+    setup.versionText = GetProductInfo().versionText;
+    setup.footer = m_impl->footer;
+    setup.window = GetWindow();
+    setup.analyticsSwitch = context.GetAnalyticsSwitch();
+    content.Initialize(setup);
+    content.SetWebViewHostMode(0);
+
+    const std::weak_ptr<View> self = weak_from_this();
+    auto call = [self](void (MainWindow::*member)(const WindowResizeState&)) {
+        return [self, member](const WindowResizeState& state) {
+            if (const std::shared_ptr<View> view = self.lock())
+                (static_cast<MainWindow*>(view.get())->*member)(state);
+        };
+    };
+    content.SetResizeCallbacks(call(&MainWindow::resizeKeepingLeftEdge), call(&MainWindow::resizeKeepingLeftEdge),
+                               call(&MainWindow::resizeKeepingRightEdge));
+    content.InitMetersTray();
+    content.InitErrorView();
+
+    if (const std::shared_ptr<Glass::Window> window = GetWindow().lock()) {
+        const Glass::Window::Rect frame = window->GetContentRect();
+        WindowResizeState state;
+        state.width = static_cast<int>(frame.size.width);
+        state.height = static_cast<int>(frame.size.height);
+        state.targetMenu = content.IsTargetMenuShown() ? WindowResizeState::kTargetMenuWidth : 0;
+        state.chatTray = content.IsChatTrayShown() ? WindowResizeState::kChatTrayWidth : 0;
+        state.metersTray = content.IsMetersTrayShown() ? WindowResizeState::kMetersTrayHeight : 0;
+        updateMinimumSize(state);
+    }
+}
+
+void MainWindow::SetAudioFormat(float sampleRate)
+{
+    m_impl->sampleRate = sampleRate;
+    m_impl->channelCount = 2;
+}
+
+std::optional<float> MainWindow::GetSampleRate() const
+{
+    return m_impl->sampleRate;
+}
+
+void MainWindow::ConfigureFooter(Glass::View& footer)
+{
+    ShowButton(footer, "MetersTray Button", true);
+    bool agent = false;
+    if (UI::Window* backing = footer.GetBackingView())
+        if (UI::Frame* frame = backing->GetFrame())
+            if (UI::Canvas* canvas = frame->GetCanvas())
+                if (auto* flag = Controller::GetParam<Controller::BoolParam>(
+                        *canvas, String(fmt::format("feature.{}", "OqAgentFeatureFlag"))))
+                    agent = flag->GetValue();
+    ShowButton(footer, "Oq Agent Toggle Button", agent);
+}
+
+Glass::Window::Size MainWindow::MinimumSizeFor(const WindowResizeState& state)
+{
+    return {kMinimumWidth + static_cast<float>(state.targetMenu + state.chatTray),
+            kMinimumHeight + static_cast<float>(state.metersTray)};
+}
+
+void MainWindow::updateMinimumSize(const WindowResizeState& state)
+{
+    if (const std::shared_ptr<Glass::Window> window = GetWindow().lock())
+        window->SetMinimumContentSize(MinimumSizeFor(state));
+}
+
+void MainWindow::resizeKeepingLeftEdge(const WindowResizeState& state)
+{
+    const std::shared_ptr<Glass::Window> window = GetWindow().lock();
+    if (!window)
+        return;
+    const Glass::Window::Rect frame = window->GetContentRect();
+    updateMinimumSize(state);
+    window->SetContentRect(Glass::Window::Rect(frame.origin.x, frame.origin.y, static_cast<float>(state.width),
+                                               static_cast<float>(state.height)));
+}
+
+void MainWindow::resizeKeepingRightEdge(const WindowResizeState& state)
+{
+    const std::shared_ptr<Glass::Window> window = GetWindow().lock();
+    if (!window)
+        return;
+    const Glass::Window::Rect frame = window->GetContentRect();
+    updateMinimumSize(state);
+    const float x = frame.origin.x - (static_cast<float>(state.width) - frame.size.width);
+    window->SetContentRect(
+        Glass::Window::Rect(x, frame.origin.y, static_cast<float>(state.width), static_cast<float>(state.height)));
+}
+
+void MainWindow::ShowLoadStatus(SystemAudioDeviceLoadStatus status)
+{
+    std::shared_ptr<Glass::View> notice = MakeNotice(status);
+    const std::shared_ptr<Glass::Window> window = GetWindow().lock();
+    if (!window)
+        return;
+    if (m_impl->statusOverlay) {
+        window->DismissModal(*m_impl->statusOverlay);
+        m_impl->statusOverlay.reset();
+    }
+    if (notice) {
+        m_impl->statusOverlay = window->PresentModal(std::move(notice), std::nullopt);
+        m_impl->statusWindow = window;
+    }
+}
+
+bool MainWindow::IsShowingLoadStatusNotice() const
+{
+    return m_impl->statusOverlay && !m_impl->statusOverlay->overlay.expired();
+}
+
+MainWindowContent* MainWindow::GetContent() const
+{
+    return m_impl->sharedContent.get();
+}
+
+std::shared_ptr<Glass::View> MainWindow::GetFooter() const
+{
+    return m_impl->footer;
+}
+
+} // namespace Plumbline

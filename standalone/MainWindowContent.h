@@ -1,0 +1,81 @@
+#pragma once
+
+#include "XqBase/common/ConfigFileImpl.h"
+#include "XqBase/common/String.h"
+#include "glass/core/View.h"
+#include "glass/core/Window.h"
+
+#include <functional>
+#include <memory>
+
+namespace UI {
+class AudioCanvas;
+class Canvas;
+class Frame;
+}
+
+namespace Controller {
+class BoolParam;
+}
+
+namespace Context {
+class PlumblineContextBase;
+}
+
+namespace Plumbline {
+
+// The content size of the window after a tray opened or closed, and the size each tray takes
+// while shown (the target menu and the chat widen the window, the meters tray heightens it).
+struct WindowResizeState {
+    static constexpr int kTargetMenuWidth = 220;
+    static constexpr int kChatTrayWidth = 350;
+    static constexpr int kMetersTrayHeight = 75;
+
+    int width = 0;
+    int height = 0;
+    int targetMenu = 0;
+    int chatTray = 0;
+    int metersTray = 0;
+};
+
+// What the program's main window needs of the editor content it shares with the plug-in: the
+// view, its set-up, the assistant web view's host mode, the three tray callbacks and the trays'
+// switches. UI thread only.
+class MainWindowContent {
+public:
+    using String = XqCore::Private::String;
+    using ResizeCallback = std::function<void(const WindowResizeState&)>;
+
+    struct Setup {
+        UI::Canvas* canvas = nullptr;
+        UI::Frame* frame = nullptr;
+        Context::PlumblineContextBase* context = nullptr;
+        UI::AudioCanvas* audioCanvas = nullptr;
+        std::shared_ptr<XqCore::Private::ConfigFileImpl> settings;
+        String versionText;
+        // Placed at the end of the content's column.
+        std::shared_ptr<Glass::View> footer;
+        std::weak_ptr<Glass::Window> window;
+        Controller::BoolParam* analyticsSwitch = nullptr;
+    };
+
+    virtual ~MainWindowContent() = default;
+
+    virtual std::shared_ptr<Glass::View> GetView() const = 0;
+    // Once, after the view joined the window.
+    virtual void Initialize(const Setup& setup) = 0;
+    // 0: the standalone program.
+    virtual void SetWebViewHostMode(int mode) = 0;
+    virtual void SetResizeCallbacks(ResizeCallback chatTray, ResizeCallback metersTray, ResizeCallback targetMenu) = 0;
+    virtual void InitMetersTray() = 0;
+    virtual void InitErrorView() = 0;
+    virtual bool IsTargetMenuShown() const = 0;
+    virtual bool IsChatTrayShown() const = 0;
+    virtual bool IsMetersTrayShown() const = 0;
+};
+
+// The shared editor content of the program's main window. The one place that chooses it: the
+// shared main window of the editor takes this place once it exists.
+std::shared_ptr<MainWindowContent> MakeMainWindowContent();
+
+} // namespace Plumbline
