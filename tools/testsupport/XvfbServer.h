@@ -72,6 +72,15 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& Display() const { return m_display; }
+    // Ends the server at once, as a crash would; its clients lose their connection.
+    void Kill()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
 
     // Runs xdotool on this display; false when it fails or is missing.
     bool Xdotool(const std::string& arguments) const

@@ -1,0 +1,415 @@
+#include "XqBase/common/ConfigFileImpl.h"
+#include "tools/testsupport/ConfiguredPaths.h"
+#include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/PulseServer.h"
+#include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace VeltraneAppProgramTests {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The program installed once per test program into a prefix of its own, the way the install
+// step puts it anywhere: the prefix is moved after installing, so what runs is the relocated tree.
+const std::string& InstalledPrefix()
+{
+    static XqTest::TempFolder folder;
+    static const std::string prefix = [] {
+        const std::string staged = folder.Join("staged");
+        const XqTest::PythonResult install =
+            XqTest::RunProgram({XqTest::ConfiguredPath("XQ_CMAKE_COMMAND"), "--install",
+                                XqTest::ConfiguredPath("XQ_BUILD_ROOT"), "--component", "VeltraneApp", "--prefix", staged});
+        if (install.exitCode != 0) {
+            ADD_FAILURE() << "cmake --install failed: " << install.out << install.err;
+            return std::string();
+        }
+        const std::string moved = folder.Join("moved");
+        fs::rename(staged, moved);
+        return moved;
+    }();
+    return prefix;
+}
+
+// One run of the installed program with its own HOME, settings and XDG folders and the given
+// extra environment; standard output and error go to files.
+class ProgramRun {
+public:
+    ProgramRun(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
+               const std::vector<std::string>& unset = {})
+    {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos)
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        for (const std::string& name : unset)
+            env.erase(name);
+        const std::string home = m_folder.Join("home");
+        fs::create_directories(home);
+        env["HOME"] = home;
+        for (const auto& [variable, name] : std::map<std::string, std::string>{
+                 {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},
+                 {"XDG_CACHE_HOME", "cache"}}) {
+            fs::create_directories(home + "/" + name);
+            env[variable] = home + "/" + name;
+        }
+        env["XQ_REGISTRY_USER_ROOT"] = SettingsRoot();
+        env["XQ_REGISTRY_MACHINE_ROOT"] = m_folder.Join("machine");
+        for (auto& [name, value] : environment)
+            env[name] = value;
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : env)
+            entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        const std::string program = InstalledPrefix() + "/bin/VeltraneApp";
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, args.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ProgramRun()
+    {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return m_pid; }
+    // The exit status once the program ended within the time, else nothing.
+    std::optional<int> Wait(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!m_status && m_pid > 0 && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return m_status;
+    }
+    bool IsRunning()
+    {
+        if (m_status || m_pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = status;
+            return false;
+        }
+        return true;
+    }
+    std::string Out() const { return ReadFile(OutPath()); }
+    std::string Err() const { return ReadFile(ErrPath()); }
+    std::string SettingsRoot() const { return m_folder.Join("settings"); }
+    // A value of the program's settings as another reader finds them now.
+    bool ReadProgramBool(const char* name) const
+    {
+        XqTest::EnvScope root("XQ_REGISTRY_USER_ROOT", SettingsRoot());
+        return XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
+            .GetBool(XqCore::Private::String(name), false);
+    }
+
+private:
+    std::string OutPath() const { return m_folder.Join("out.txt"); }
+    std::string ErrPath() const { return m_folder.Join("err.txt"); }
+
+    XqTest::TempFolder m_folder;
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+int ExitCode(const std::optional<int>& status)
+{
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1000;
+}
+
+// The options answer without a display; without one the program says so and ends with 1.
+TEST(VeltraneAppCommandLine, AnswersItsOptionsAndSaysWhenThereIsNoDisplay)
+{
+    ASSERT_FALSE(InstalledPrefix().empty());
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;  // a part of standard output
+        std::string err;  // a part of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Usage: VeltraneApp", ""},
+        {{"-h"}, 0, "--version", ""},
+        {{"--version"}, 0, "Korvane Veltrane 3 v3.0.0.886.LINUX64\n", ""},
+        {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+        {{"--version", "extra"}, 0, "v3.0.0.886.LINUX64", ""},
+        {{}, 1, "", "DISPLAY is not set"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run(c.arguments, {}, {"DISPLAY"});
+        const std::string what = c.arguments.empty() ? "(no arguments)" : c.arguments.front();
+        EXPECT_EQ(ExitCode(run.Wait()), c.code) << what << ": " << run.Err();
+        EXPECT_NE(run.Out().find(c.out), std::string::npos) << what << ": " << run.Out();
+        EXPECT_NE(run.Err().find(c.err), std::string::npos) << what << ": " << run.Err();
+    }
+    EXPECT_EQ(ProgramRun({"--version"}, {}).Wait().has_value(), true);
+    ProgramRun version({"--version"}, {});
+    version.Wait();
+    EXPECT_EQ(version.Out(), "Korvane Veltrane 3 v3.0.0.886.LINUX64\n");
+}
+
+// The installed tree: the entry passes the freedesktop validator and names the program's window
+// class and icon; every icon has its declared size; the handler sits in libexec.
+TEST(VeltraneAppInstall, TheDesktopEntryValidatesAndTheIconsHaveTheirSizes)
+{
+    const std::string prefix = InstalledPrefix();
+    ASSERT_FALSE(prefix.empty());
+    const std::string entry = prefix + "/share/applications/com.korvane.VeltraneApp.desktop";
+    ASSERT_TRUE(fs::is_regular_file(entry));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/libexec/veltrane/veltrane-crash-handler"));
+    const XqTest::PythonResult validate = XqTest::RunProgram({"/usr/bin/desktop-file-validate", entry});
+    EXPECT_EQ(validate.exitCode, 0) << validate.out << validate.err;
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("\nStartupWMClass=VeltraneApp\n"), std::string::npos);
+    EXPECT_NE(text.find("\nIcon=com.korvane.VeltraneApp\n"), std::string::npos);
+    EXPECT_NE(text.find("\nExec=VeltraneApp\n"), std::string::npos);
+
+    const XqTest::PythonResult sizes = XqTest::RunPython(R"PY(
+import subprocess, sys
+from PIL import Image
+from lxml import etree
+root = sys.argv[1] + '/share/icons/hicolor'
+for n in (48, 128, 256):
+    path = '%s/%dx%d/apps/com.korvane.VeltraneApp.png' % (root, n, n)
+    if subprocess.run(['pngcheck', '-q', path], capture_output=True).returncode != 0:
+        print('pngcheck refuses', path)
+    image = Image.open(path)
+    if image.size != (n, n) or image.mode != 'RGBA':
+        print(path, image.size, image.mode)
+    # Drawn, not empty: the tile covers most of the square.
+    alpha = image.getchannel('A')
+    covered = sum(1 for a in alpha.getdata() if a > 200) / float(n * n)
+    if covered < 0.7:
+        print(path, 'covers', covered)
+svg = etree.parse(root + '/scalable/apps/com.korvane.VeltraneApp.svg', etree.XMLParser(resolve_entities=False)).getroot()
+if svg.get('viewBox') != '0 0 128 128':
+    print('viewBox', svg.get('viewBox'))
+)PY",
+                                                         {prefix});
+    ASSERT_EQ(sizes.exitCode, 0) << sizes.err;
+    EXPECT_EQ(sizes.out, "");
+}
+
+// The program on a display and a sound server of the test's own, as a user meets it.
+class VeltraneAppOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(InstalledPrefix().empty());
+        server = std::make_unique<X11Test::XvfbServer>(dpi, "1920x1080x24", randr);
+        if (server->Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start";
+        pulse = std::make_unique<PulseTest::PulseServer>();
+        XQ_SKIP_WITHOUT_PULSE(*pulse);
+        display = std::make_unique<XqTest::EnvScope>("DISPLAY", server->Display());
+    }
+
+    std::unique_ptr<ProgramRun> Start()
+    {
+        return std::make_unique<ProgramRun>(std::vector<std::string>{},
+                                            std::map<std::string, std::string>{{"DISPLAY", server->Display()},
+                                                                               {"PULSE_SERVER", pulse->Address()}});
+    }
+    // The program's top-level window, once it is mapped.
+    std::string FindWindow()
+    {
+        const XqTest::PythonResult found = XqTest::RunProgram(
+            {"/usr/bin/timeout", "20", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--class", "VeltraneApp"});
+        const std::vector<std::string> lines = XqTest::OutputLines(found.out);
+        return lines.empty() ? std::string() : lines.front();
+    }
+    struct Geometry {
+        int x = -1, y = -1, width = -1, height = -1;
+    };
+    Geometry GeometryOf(const std::string& window)
+    {
+        const XqTest::PythonResult shell =
+            XqTest::RunProgram({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
+        Geometry g;
+        for (const std::string& line : XqTest::OutputLines(shell.out)) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X")
+                g.x = value;
+            else if (key == "Y")
+                g.y = value;
+            else if (key == "WIDTH")
+                g.width = value;
+            else if (key == "HEIGHT")
+                g.height = value;
+        }
+        return g;
+    }
+    std::string Xprop(const std::string& window, const std::string& property)
+    {
+        return XqTest::RunProgram({"/usr/bin/xprop", "-id", window, property}).out;
+    }
+    // Waits until the window's geometry is the one asked for; the last one seen.
+    Geometry WaitForGeometry(const std::string& window, int width, int height)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Geometry g = GeometryOf(window);
+        while ((g.width != width || g.height != height) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            g = GeometryOf(window);
+        }
+        return g;
+    }
+
+    int dpi = 96;
+    bool randr = true;
+    std::unique_ptr<X11Test::XvfbServer> server;
+    std::unique_ptr<PulseTest::PulseServer> pulse;
+    std::unique_ptr<XqTest::EnvScope> display;
+};
+
+// Centred on a 1920 x 1080 screen at 96 DPI, with its class, icons and minimum size for the window
+// manager; the footer's extra-meters button heightens it by the tray and raises the minimum; closing
+// the window ends it with 0 and the switch is in the program's settings.
+TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitchSaved)
+{
+    std::unique_ptr<ProgramRun> app = Start();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << app->Err();
+    const Geometry g = GeometryOf(window);
+    EXPECT_EQ(g.x, 560);
+    EXPECT_EQ(g.y, 240);
+    EXPECT_EQ(g.width, 800);
+    EXPECT_EQ(g.height, 600);
+    EXPECT_NE(Xprop(window, "WM_CLASS").find("= \"VeltraneApp\", \"VeltraneApp\""), std::string::npos);
+    EXPECT_NE(Xprop(window, "WM_NAME").find("\"Korvane Veltrane 3\""), std::string::npos);
+    EXPECT_NE(Xprop(window, "WM_NORMAL_HINTS").find("minimum size: 800 by 600"), std::string::npos);
+    // xprop shows a long property only in part unless told its length.
+    const std::string icon = XqTest::RunProgram({"/usr/bin/xprop", "-len", "2000000", "-id", window, "_NET_WM_ICON"}).out;
+    for (const char* size : {"Icon (48 x 48):", "Icon (128 x 128):", "Icon (256 x 256):"})
+        EXPECT_NE(icon.find(size), std::string::npos) << size;
+
+    // "Extra Meters" sits 10 points from the left in the 44-point footer.
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
+    const Geometry taller = WaitForGeometry(window, 800, 675);
+    EXPECT_EQ(taller.x, 560);
+    EXPECT_EQ(taller.y, 240);
+    EXPECT_EQ(taller.height, 675);
+    EXPECT_NE(Xprop(window, "WM_NORMAL_HINTS").find("minimum size: 800 by 675"), std::string::npos);
+
+    ASSERT_TRUE(server->Xdotool("windowclose " + window));
+    EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
+    EXPECT_TRUE(app->ReadProgramBool("Show Extra Meters Tray"));
+}
+
+// SIGTERM and SIGINT close the window as its close button does: the settings are written and the
+// program ends with 0.
+TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::unique_ptr<ProgramRun> app = Start();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
+        WaitForGeometry(window, 800, 675);
+        ASSERT_EQ(kill(app->Pid(), signal), 0);
+        EXPECT_EQ(ExitCode(app->Wait()), 0) << signal << ": " << app->Err();
+        EXPECT_TRUE(app->ReadProgramBool("Show Extra Meters Tray")) << signal;
+    }
+}
+
+// A display that goes away ends the program with 1 at once rather than leaving it spinning.
+TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOne)
+{
+    std::unique_ptr<ProgramRun> app = Start();
+    ASSERT_FALSE(FindWindow().empty()) << app->Err();
+    server->Kill();
+    EXPECT_EQ(ExitCode(app->Wait(std::chrono::seconds(20))), 1) << app->Err();
+}
+
+class VeltraneAppOnX11AtScale2 : public VeltraneAppOnX11 {
+protected:
+    VeltraneAppOnX11AtScale2()
+    {
+        // Without RandR every window takes the screen's DPI; the desktop's setting says the same.
+        dpi = 192;
+        randr = false;
+    }
+};
+
+// With Xft.dpi 192 the screen is 960 x 540 logical units: the window sits at logical (80, 0) and
+// is 1600 x 1200 pixels.
+TEST_F(VeltraneAppOnX11AtScale2, TheDesktopDpiScalesThePlacementAndTheWindow)
+{
+    const XqTest::PythonResult set = XqTest::RunProgram(
+        {"/usr/bin/xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", "Xft.dpi:\t192\n"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    std::unique_ptr<ProgramRun> app = Start();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << app->Err();
+    const Geometry g = GeometryOf(window);
+    EXPECT_EQ(g.x, 160);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 1600);
+    EXPECT_EQ(g.height, 1200);
+    ASSERT_TRUE(server->Xdotool("windowclose " + window));
+    EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
+}
+
+} // namespace
+
+} // namespace VeltraneAppProgramTests
