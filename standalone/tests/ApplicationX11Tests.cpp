@@ -7,22 +7,29 @@
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"
+#include "dsp/meters/CorrelationMeter.h"
+#include "dsp/meters/LoudnessMeter.h"
 #include "glass/controls/Button.h"
 #include "standalone/Application.h"
 #include "standalone/MainWindow.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/PulseServer.h"
+#include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
 #include "tools/testsupport/XvfbServer.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <algorithm>
 
 namespace ApplicationX11Tests {
 
@@ -242,6 +249,173 @@ TEST_F(ApplicationOnX11, TheFooterShowsTheAssistantButtonOnlyWithItsFeatureFlag)
     flag->SetValue(true);
     Plumbline::MainWindow::ConfigureFooter(*footer);
     EXPECT_TRUE(agent->GetBackingView()->IsVisible());
+}
+
+
+// What the capture hands the modules, kept on the capture thread in memory reserved before it
+// starts, with the results the UI side receives tagged by how many frames had arrived then.
+struct CaptureRecording {
+    static constexpr std::size_t kCapacity = 48000 * 40;
+    std::vector<float> left = std::vector<float>(kCapacity), right = std::vector<float>(kCapacity);
+    std::atomic<std::size_t> frames{0};
+
+    void Add(const DSP::MultichannelBufferRef<float>& block)
+    {
+        const std::size_t at = frames.load(std::memory_order_relaxed);
+        if (block.ChannelCount() < 2 || at + block.frames > kCapacity)
+            return;
+        std::copy_n(block.ChannelPointers()[0], block.frames, left.data() + at);
+        std::copy_n(block.ChannelPointers()[1], block.frames, right.data() + at);
+        frames.store(at + block.frames, std::memory_order_release);
+    }
+};
+
+struct TaggedResult {
+    float value;
+    bool valid;
+    std::size_t arrived; // frames captured when the UI received it
+};
+
+// A generated file played to the default output reaches the analysis: a 1 kHz sine at -20 dBFS,
+// then pink noise, then the same noise with the right channel inverted, 4 s each. The captured
+// samples are the file's (its first second compared exactly); the loudness meter's reading over the sine agrees with libebur128 on
+// those samples within 0.2 LU; the correlation reads +1 over the noise and -1 over the inverted
+// noise.
+TEST_F(ApplicationOnX11, PlayedAudioReachesTheMetersAsTheOraclesMeasureIt)
+{
+    auto recording = std::make_unique<CaptureRecording>();
+    application->SetBlockProbe([&recording](const DSP::MultichannelBufferRef<float>& block) { recording->Add(block); });
+    Launch();
+    const std::string file = folder.Join("played.wav");
+    const XqTest::PythonResult made = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+import soundfile
+rate, seconds = 48000, 4
+n = rate * seconds
+t = np.arange(n) / rate
+sine = 0.1 * np.sin(2 * np.pi * 1000 * t)
+rng = np.random.default_rng(7)
+spectrum = np.fft.rfft(rng.standard_normal(n))
+f = np.fft.rfftfreq(n, 1 / rate)
+spectrum[1:] /= np.sqrt(f[1:])
+spectrum[0] = 0
+pink = np.fft.irfft(spectrum, n)
+pink *= 0.1 / np.sqrt(np.mean(pink ** 2))
+left = np.concatenate([sine, pink, pink])
+right = np.concatenate([sine, pink, -pink])
+soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32), rate, subtype='FLOAT')
+)PY",
+                                                        {file});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    std::vector<TaggedResult> loudness, correlation;
+    Trackable tracker;
+    auto collect = [&](DSP::Meter::MeterResultDelegate<Plumbline::ExtendedSingleValueResult>& delegate,
+                       std::vector<TaggedResult>& into) {
+        delegate.resultsSignal.Connect(tracker, [&recording, &into](boost::any*,
+                                                                    const std::vector<Plumbline::ExtendedSingleValueResult*>& batch) {
+            for (const Plumbline::ExtendedSingleValueResult* r : batch)
+                into.push_back({r->fValue, r->isValid, recording->frames.load(std::memory_order_acquire)});
+        });
+        delegate.AddSubscriber();
+    };
+    DSP::DSPSet& set = *application->GetDSPSet();
+    collect(set.GetLoudnessMeter()->GetResultDelegate(), loudness);
+    collect(set.GetPhaseMeter()->GetResultDelegate(), correlation);
+
+    ASSERT_TRUE(DispatchUntil([&] {
+        return application->GetAudioDevice()->getLoadStatus().GetValue() == Plumbline::SystemAudioDeviceLoadStatus::Success;
+    }));
+    pulse->Wake("s48");
+    const std::size_t before = recording->frames.load();
+    {
+        PulseTest::PulseServer::Playback playback(pulse->Address(), file, "s48");
+        ASSERT_TRUE(playback.Started());
+        ASSERT_TRUE(DispatchUntil([&] { return recording->frames.load() >= before + 48000 * 14; },
+                                  std::chrono::seconds(40)));
+    }
+    set.GetLoudnessMeter()->GetResultDelegate().RemoveSubscriber();
+    set.GetPhaseMeter()->GetResultDelegate().RemoveSubscriber();
+
+    const std::size_t captured = recording->frames.load();
+    std::size_t onset = before;
+    while (onset < captured && std::fabs(recording->left[onset]) < 0.01f)
+        ++onset;
+    ASSERT_LT(onset + 48000 * 12, captured);
+
+    // The captured audio is the file's, once aligned.
+    const std::string raw = folder.Join("captured.f32");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (std::size_t i = onset - std::min<std::size_t>(onset, 4800); i < onset + 48000 * 12; ++i) {
+            out.write(reinterpret_cast<const char*>(&recording->left[i]), 4);
+            out.write(reinterpret_cast<const char*>(&recording->right[i]), 4);
+        }
+    }
+    const XqTest::PythonResult fidelity = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+import soundfile
+played, _ = soundfile.read(sys.argv[1], dtype='float32')
+captured = np.fromfile(sys.argv[2], dtype=np.float32).reshape(-1, 2)
+head = played[:4800, 0]
+lags = [int(np.argmax(np.correlate(captured[:9600, 0], head, mode='valid')))]
+lag = lags[0]
+# The first second, sample for sample (a loaded machine may drop a fragment later on).
+span = min(48000, len(played), len(captured) - lag)
+error = np.max(np.abs(captured[lag:lag + span] - played[:span]))
+print('%d %.3g' % (span, error))
+)PY",
+                                                            {file, raw});
+    ASSERT_EQ(fidelity.exitCode, 0) << fidelity.err;
+    std::istringstream answer(fidelity.out);
+    std::size_t span = 0;
+    double error = 1.0;
+    answer >> span >> error;
+    EXPECT_EQ(span, 48000u);
+    EXPECT_LT(error, 1e-6);
+
+    // Over the sine, once the meter's 3 s windows lie inside it.
+    ebur128_state* oracle = ebur128_init(2, 48000, EBUR128_MODE_M | EBUR128_MODE_S);
+    std::vector<float> interleaved;
+    const std::size_t from = onset + 48000 / 2, to = onset + 48000 * 7 / 2;
+    float peak = 0.0f;
+    for (std::size_t i = from; i < to; ++i) {
+        interleaved.push_back(recording->left[i]);
+        interleaved.push_back(recording->right[i]);
+        peak = std::max({peak, std::fabs(recording->left[i]), std::fabs(recording->right[i])});
+    }
+    ebur128_add_frames_float(oracle, interleaved.data(), to - from);
+    double momentary = 0.0, shortTerm = 0.0;
+    ebur128_loudness_momentary(oracle, &momentary);
+    ebur128_loudness_shortterm(oracle, &shortTerm);
+    ebur128_destroy(&oracle);
+    const double expected = 20.0 * std::log10(peak) - std::max(momentary, shortTerm);
+    int checked = 0;
+    for (const TaggedResult& r : loudness)
+        if (r.arrived >= onset + 48000 * 33 / 10 && r.arrived <= onset + 48000 * 39 / 10) {
+            EXPECT_TRUE(r.valid);
+            EXPECT_NEAR(r.value, expected, 0.2) << "at " << (static_cast<double>(r.arrived) - onset) / 48000.0 << " s";
+            ++checked;
+        }
+    EXPECT_GT(checked, 3);
+
+    struct Span {
+        double from, to, expected;
+    };
+    // The meter's window takes about 2.5 s to turn from +1 to -1 within 0.02.
+    for (const Span& s : {Span{1.0, 7.9, 1.0}, Span{10.8, 11.9, -1.0}}) {
+        int seen = 0;
+        for (const TaggedResult& r : correlation) {
+            const double at = (static_cast<double>(r.arrived) - static_cast<double>(onset)) / 48000.0;
+            if (at >= s.from && at <= s.to) {
+                EXPECT_NEAR(r.value, s.expected, 0.02) << "at " << at << " s";
+                ++seen;
+            }
+        }
+        EXPECT_GT(seen, 5) << s.expected;
+    }
 }
 
 } // namespace
