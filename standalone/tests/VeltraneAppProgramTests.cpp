@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -151,6 +153,7 @@ public:
     std::string Out() const { return ReadFile(OutPath()); }
     std::string Err() const { return ReadFile(ErrPath()); }
     std::string SettingsRoot() const { return m_folder.Join("settings"); }
+    std::string StateFolder() const { return m_folder.Join("home") + "/state"; }
     // A value of the program's settings as another reader finds them now.
     bool ReadProgramBool(const char* name) const
     {
@@ -379,6 +382,88 @@ TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOne)
     ASSERT_FALSE(FindWindow().empty()) << app->Err();
     server->Kill();
     EXPECT_EQ(ExitCode(app->Wait(std::chrono::seconds(20))), 1) << app->Err();
+}
+
+// Types a console line: Shift, Control and Alt held over a click in the window's corner open the
+// entry; the line and Return go in once another window holds the keyboard.
+void TypeConsoleLine(const X11Test::XvfbServer& server, const std::string& window, const std::string& line)
+{
+    ASSERT_TRUE(server.Xdotool("mousemove --window " + window +
+                               " 20 5 keydown shift keydown ctrl keydown alt click 1 keyup alt keyup ctrl keyup shift"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string focus;
+    while (std::chrono::steady_clock::now() < end) {
+        focus = XqTest::RunProgram({"/usr/bin/xdotool", "getwindowfocus"}).out;
+        if (!focus.empty() && focus.find(window) != 0 && std::atoi(focus.c_str()) > 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(server.Xdotool("type --delay 20 " + line));
+    ASSERT_TRUE(server.Xdotool("key Return"));
+}
+
+// "kvctool" in the program's console opens the value browser, a window of the program that names
+// the main window as the one it is transient for.
+TEST_F(VeltraneAppOnX11, TheConsoleOpensTheValueBrowserOverTheWindow)
+{
+    std::unique_ptr<ProgramRun> app = Start();
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << app->Err();
+    TypeConsoleLine(*server, window, "kvctool");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool transient = false;
+    while (!transient && std::chrono::steady_clock::now() < end) {
+        for (const std::string& other :
+             XqTest::OutputLines(XqTest::RunProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "VeltraneApp"}).out)) {
+            if (other == window)
+                continue;
+            const std::string owner = Xprop(other, "WM_TRANSIENT_FOR");
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%lx", std::strtoul(window.c_str(), nullptr, 10));
+            if (owner.find(hex) != std::string::npos)
+                transient = true;
+        }
+        if (!transient)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(transient);
+    ASSERT_EQ(kill(app->Pid(), SIGTERM), 0);
+    EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
+}
+
+// With the user's consent the crash handler runs: "crash2001" leaves a report in the program's
+// report folder and the program ends by signal 11.
+TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
+{
+    // Consent is written where the program reads its settings before it starts.
+    XqTest::TempFolder settingsFolder;
+    const std::string root = settingsFolder.Join("settings");
+    {
+        XqTest::EnvScope settings("XQ_REGISTRY_USER_ROOT", root);
+        XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
+            .SetBool(XqCore::Private::String("EnableAnalytics"), true);
+    }
+    ProgramRun crashing({}, {{"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()},
+                             {"XQ_REGISTRY_USER_ROOT", root}});
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << crashing.Err();
+    TypeConsoleLine(*server, window, "crash2001");
+    const std::optional<int> status = crashing.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFSIGNALED(*status)) << *status << crashing.Err();
+    EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
+    const std::string db = crashing.StateFolder() + "/Korvane/VLT3APP/Crash Reporter/db";
+    std::size_t reports = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reports == 0 && std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(db, error))
+            if (entry.path().extension() == ".report")
+                ++reports;
+        if (reports == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(reports, 1u) << db;
 }
 
 class VeltraneAppOnX11AtScale2 : public VeltraneAppOnX11 {
