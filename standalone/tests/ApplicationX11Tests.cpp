@@ -1,6 +1,8 @@
 #include "PluginCore/Plugin/FloatingPointMode.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Window.h"
+#include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/PlatformSupportX11.h"
@@ -20,6 +22,7 @@
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -175,6 +178,69 @@ TEST_F(ApplicationOnX11, TheLoadStatusOverrideShowsItsNotice)
     }
     override.SetValue(4u);
     EXPECT_FALSE(Main().IsShowingLoadStatusNotice());
+}
+
+// The window's pixels as the server holds them (opaque), 800 x 600 at scale 1.
+std::vector<std::uint32_t> Screenshot(xcb_connection_t* peer, std::uint32_t id, int width, int height)
+{
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        peer,
+        xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    std::vector<std::uint32_t> pixels;
+    if (r) {
+        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
+        pixels.assign(data, data + width * height);
+        for (auto& p : pixels)
+            p |= 0xFF000000u;
+    }
+    std::free(r);
+    return pixels;
+}
+
+// Status 2 and 3 show their notice over the whole window as the screen shows it (goldens; text
+// drawn with the archive's fonts, so a looser tolerance); 4 shows the program's content again.
+TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
+{
+    Launch();
+    xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    const std::uint32_t id =
+        static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow())->GetWindowId();
+    Controller::EnumParamMemory& override = application->GetAppContext()->GetLoadStatusOverride();
+    // Drawn once it stays the same over a few dispatches.
+    auto settled = [&](const std::vector<std::uint32_t>& unlike) {
+        std::vector<std::uint32_t> last;
+        int same = 0;
+        DispatchUntil([&] {
+            std::vector<std::uint32_t> shot = Screenshot(peer, id, 800, 600);
+            same = shot == last && shot != unlike ? same + 1 : 0;
+            last = std::move(shot);
+            return same >= 5;
+        });
+        return last;
+    };
+    const std::vector<std::uint32_t> content = settled({});
+    struct Case {
+        unsigned status;
+        const char* golden;
+    };
+    for (const Case& c : {Case{2, "program-capture-permission@1x.png"}, Case{3, "program-capture-failure@1x.png"}}) {
+        override.SetValue(c.status);
+        const std::vector<std::uint32_t> shot = settled(content);
+        ASSERT_EQ(shot.size(), 800u * 600u);
+        UI::BaseMemoryDrawContext image{String("shot")};
+        image.Resize({800, 600}, 1.0f);
+        UI::Native::DIBSection& pixels = *image.GetBuffer();
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                pixels.bits[y * pixels.stride + x] = shot[static_cast<std::size_t>(y) * 800 + x];
+        XqTest::CompareWithGolden(c.golden, image, 24);
+    }
+    override.SetValue(4u);
+    EXPECT_EQ(settled({}), content);
+    xcb_disconnect(peer);
 }
 
 // Without a sound server the failure notice comes up, and it goes once the server is back.
