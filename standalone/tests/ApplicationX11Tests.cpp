@@ -484,6 +484,56 @@ print('%d %.3g' % (span, error))
     }
 }
 
+class ApplicationOnX11Threaded : public ApplicationOnX11 {};
+
+// 30 s of capture of played noise while the UI thread opens and closes the trays, switches the
+// notices and changes a module's parameter at every master update (a race test under TSan).
+TEST_F(ApplicationOnX11Threaded, CaptureRunsWhileTheUIWorks)
+{
+    std::atomic<std::uint64_t> blocks{0};
+    application->SetBlockProbe([&](const DSP::MultichannelBufferRef<float>&) { blocks.fetch_add(1); });
+    Launch();
+    const std::string file = folder.Join("noise.wav");
+    const XqTest::PythonResult made = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+import soundfile
+rng = np.random.default_rng(3)
+soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 40, 2))).astype(np.float32), 48000, subtype='FLOAT')
+)PY",
+                                                        {file});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_TRUE(DispatchUntil([&] {
+        return application->GetAudioDevice()->getLoadStatus().GetValue() == Plumbline::SystemAudioDeviceLoadStatus::Success;
+    }));
+    pulse->Wake("s48");
+    PulseTest::PulseServer::Playback playback(pulse->Address(), file, "s48");
+    Controller::BoolParam* meters = Switch("Plumb Line UI.Show Extra Meters Tray");
+    Controller::BoolParam* chat = Switch("oqagent.show-oqagent");
+    ASSERT_TRUE(meters && chat);
+    Controller::EnumParamMemory& override = application->GetAppContext()->GetLoadStatusOverride();
+    DSP::DSPSet& set = *application->GetDSPSet();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int step = 0;
+    DispatchUntil(
+        [&] {
+            ++step;
+            if (step % 7 == 0)
+                meters->SetValue(!meters->GetValue());
+            if (step % 11 == 0)
+                chat->SetValue(!chat->GetValue());
+            if (step % 13 == 0)
+                override.SetValue(override.GetValue() == 4u ? 3u : 4u);
+            set.GetCrestFactorMeter()->SetParamValueByID(DSP::UIThread, String("Crossover Frequency"),
+                                                         DSP::ParamValue(100.0f + static_cast<float>(step % 50)));
+            return std::chrono::steady_clock::now() >= end;
+        },
+        std::chrono::seconds(40));
+    // About 47 fragments a second arrive at the null sink's default latency; a loaded machine has
+    // fewer, none would mean the capture stopped.
+    EXPECT_GT(blocks.load(), 300u);
+}
+
 } // namespace
 
 } // namespace ApplicationX11Tests
