@@ -15,11 +15,14 @@ import sys
 import cairo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DRAWING = os.path.join(HERE, "..", "..", "resources", "UI", "src", "app_icon.py")
+UI = os.path.join(HERE, "..", "..", "resources", "UI")
+DRAWING = os.path.join(UI, "src", "app_icon.py")
 SIZES = (48, 128, 256)
 
 
 def load_drawing():
+    # The drawing takes its outlines from the UI images' shared shapes.
+    sys.path.insert(0, UI)
     spec = importlib.util.spec_from_file_location("app_icon", DRAWING)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

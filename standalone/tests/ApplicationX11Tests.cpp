@@ -1,9 +1,7 @@
 #include "PluginCore/Plugin/FloatingPointMode.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Window.h"
-#include "canvas/draw/BaseMemoryDrawContext.h"
-#include "canvas/draw/tests/GoldenImage.h"
-#include "canvas/native/PlatformSupportHeadless.h"
+#include "glass/core/tests/GlassOnX11.h"
 #include "canvas/x11/HostWindowX11.h"
 #include "canvas/x11/PlatformSupportX11.h"
 #include "controller/BoolParam.h"
@@ -18,11 +16,9 @@
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
-#include "tools/testsupport/XvfbServer.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,23 +36,20 @@ namespace {
 
 using XqCore::Private::String;
 
-// The application object of the program in the test process, on a display and a sound server of
-// the test's own, with settings of its own (no saved window geometry).
-class ApplicationOnX11 : public ::testing::Test {
+// The application object of the program in the test process, on a display (1920 x 1080 at 96
+// DPI) and a sound server of the test's own, with settings of its own (no saved window geometry).
+class ApplicationOnX11 : public GlassTest::GlassOnX11 {
 protected:
+    ApplicationOnX11() { serverScreen = "1920x1080x24"; }
     void SetUp() override
     {
-        server = std::make_unique<X11Test::XvfbServer>(96, "1920x1080x24");
-        if (server->Display().empty())
-            GTEST_SKIP() << "Xvfb is not available or did not start";
+        GlassOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         pulse = std::make_unique<PulseTest::PulseServer>();
         XQ_SKIP_WITHOUT_PULSE(*pulse);
         pulseAddress = std::make_unique<XqTest::EnvScope>("PULSE_SERVER", pulse->Address());
         settings = std::make_unique<XqTest::EnvScope>("XQ_REGISTRY_USER_ROOT", folder.Join("settings"));
-        auto x11 = UI::Native::PlatformSupportFactoryX11::Connect(server->Display().c_str());
-        ASSERT_TRUE(x11);
-        platform = x11.get();
-        UI::Native::SetPlatformSupport(std::move(x11));
         application = std::make_unique<Plumbline::Application>();
     }
     void Launch()
@@ -69,10 +62,9 @@ protected:
     void TearDown() override
     {
         application.reset();
-        if (platform)
-            UI::Native::SetPlatformSupport(std::make_unique<UI::Native::PlatformSupportFactoryHeadless>());
+        GlassOnX11::TearDown();
     }
-    bool DispatchUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10))
+    bool DispatchFor(const std::function<bool()>& done, std::chrono::seconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
@@ -90,11 +82,9 @@ protected:
     Plumbline::MainWindow& Main() const { return *application->GetMainWindowContent(); }
 
     XqTest::TempFolder folder;
-    std::unique_ptr<X11Test::XvfbServer> server;
     std::unique_ptr<PulseTest::PulseServer> pulse;
     std::unique_ptr<XqTest::EnvScope> pulseAddress;
     std::unique_ptr<XqTest::EnvScope> settings;
-    UI::Native::PlatformSupportFactoryX11* platform = nullptr;
     std::unique_ptr<Plumbline::Application> application;
 };
 
@@ -180,32 +170,11 @@ TEST_F(ApplicationOnX11, TheLoadStatusOverrideShowsItsNotice)
     EXPECT_FALSE(Main().IsShowingLoadStatusNotice());
 }
 
-// The window's pixels as the server holds them (opaque), 800 x 600 at scale 1.
-std::vector<std::uint32_t> Screenshot(xcb_connection_t* peer, std::uint32_t id, int width, int height)
-{
-    xcb_get_image_reply_t* r = xcb_get_image_reply(
-        peer,
-        xcb_get_image(peer, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), ~0u),
-        nullptr);
-    std::vector<std::uint32_t> pixels;
-    if (r) {
-        const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r));
-        pixels.assign(data, data + width * height);
-        for (auto& p : pixels)
-            p |= 0xFF000000u;
-    }
-    std::free(r);
-    return pixels;
-}
-
 // Status 2 and 3 show their notice over the whole window as the screen shows it (goldens; text
 // drawn with the archive's fonts, so a looser tolerance); 4 shows the program's content again.
 TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
 {
     Launch();
-    xcb_connection_t* peer = xcb_connect(server->Display().c_str(), nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(peer));
     const std::uint32_t id =
         static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow())->GetWindowId();
     Controller::EnumParamMemory& override = application->GetAppContext()->GetLoadStatusOverride();
@@ -214,7 +183,7 @@ TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
         std::vector<std::uint32_t> last;
         int same = 0;
         DispatchUntil([&] {
-            std::vector<std::uint32_t> shot = Screenshot(peer, id, 800, 600);
+            std::vector<std::uint32_t> shot = Screenshot(id, 800, 600);
             same = shot == last && shot != unlike ? same + 1 : 0;
             last = std::move(shot);
             return same >= 5;
@@ -240,7 +209,6 @@ TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
     }
     override.SetValue(4u);
     EXPECT_EQ(settled({}), content);
-    xcb_disconnect(peer);
 }
 
 // Without a sound server the failure notice comes up, and it goes once the server is back.
@@ -252,9 +220,9 @@ TEST_F(ApplicationOnX11, TheFailureNoticeFollowsTheSoundServer)
     }));
     EXPECT_FALSE(Main().IsShowingLoadStatusNotice());
     pulse->Stop();
-    EXPECT_TRUE(DispatchUntil([&] { return Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(DispatchFor([&] { return Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(pulse->Start());
-    EXPECT_TRUE(DispatchUntil([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(DispatchFor([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
 }
 
 // The target menu grows the window to its left (the right edge stays), the chat tray and the
@@ -398,7 +366,7 @@ soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32),
     {
         PulseTest::PulseServer::Playback playback(pulse->Address(), file, "s48");
         ASSERT_TRUE(playback.Started());
-        ASSERT_TRUE(DispatchUntil([&] { return recording->frames.load() >= before + 48000 * 14; },
+        ASSERT_TRUE(DispatchFor([&] { return recording->frames.load() >= before + 48000 * 14; },
                                   std::chrono::seconds(40)));
     }
     set.GetLoudnessMeter()->GetResultDelegate().RemoveSubscriber();
@@ -515,7 +483,7 @@ soundfile.write(sys.argv[1], (0.1 * rng.standard_normal((48000 * 40, 2))).astype
     DSP::DSPSet& set = *application->GetDSPSet();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int step = 0;
-    DispatchUntil(
+    DispatchFor(
         [&] {
             ++step;
             if (step % 7 == 0)

@@ -6,18 +6,23 @@ import math
 
 import cairo
 
+from shapes import rounded_rect
+
+
+def _hill(ctx):
+    ctx.move_to(18, 96)
+    ctx.curve_to(34, 94, 40, 52, 58, 50)
+    ctx.curve_to(74, 48, 80, 74, 92, 72)
+    ctx.curve_to(102, 70, 106, 84, 110, 92)
+
 
 def draw_icon(ctx, size):
     ctx.save()
     ctx.scale(size / 128.0, size / 128.0)
     # Tile: a rounded square, deep blue at the top fading to near black.
-    r, x, y, w, h = 22.0, 6.0, 6.0, 116.0, 116.0
+    y, h = 6.0, 116.0
     ctx.new_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
+    rounded_rect(ctx, 6.0, y, 116.0, h, 22.0)
     tile = cairo.LinearGradient(0, y, 0, y + h)
     tile.add_color_stop_rgb(0.0, 0.11, 0.20, 0.36)
     tile.add_color_stop_rgb(1.0, 0.05, 0.07, 0.10)
@@ -27,12 +32,9 @@ def draw_icon(ctx, size):
     ctx.set_line_width(2.0)
     ctx.stroke()
 
-    # Spectrum: a smooth hill over the baseline, filled with a translucent teal.
+    # Spectrum: a smooth hill over the baseline, filled with a translucent teal under a bright edge.
     ctx.new_path()
-    ctx.move_to(18, 96)
-    ctx.curve_to(34, 94, 40, 52, 58, 50)
-    ctx.curve_to(74, 48, 80, 74, 92, 72)
-    ctx.curve_to(102, 70, 106, 84, 110, 92)
+    _hill(ctx)
     ctx.line_to(110, 98)
     ctx.line_to(18, 98)
     ctx.close_path()
@@ -42,10 +44,7 @@ def draw_icon(ctx, size):
     ctx.set_source(fill)
     ctx.fill()
     ctx.new_path()
-    ctx.move_to(18, 96)
-    ctx.curve_to(34, 94, 40, 52, 58, 50)
-    ctx.curve_to(74, 48, 80, 74, 92, 72)
-    ctx.curve_to(102, 70, 106, 84, 110, 92)
+    _hill(ctx)
     ctx.set_source_rgb(0.55, 0.98, 0.92)
     ctx.set_line_width(3.5)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
