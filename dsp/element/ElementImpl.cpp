@@ -171,6 +171,11 @@ ElementImpl::ElementImpl(ElementHost* host, XqCore::Private::String name, float 
 
 ElementImpl::~ElementImpl()
 {
+    DiscardPendingCommands();
+}
+
+void ElementImpl::DiscardPendingCommands()
+{
     DSPCommand* command = nullptr;
     while (m_toDSPQueue->try_dequeue(command))
         Finish(command);

@@ -157,6 +157,11 @@ public:
     bool WritesAudio() const { return ModifiesAudio(); }
 
 protected:
+    // Destruction, outside processing: finishes every command still queued in either direction.
+    // An element whose commands use its own members calls it from its destructor, while those
+    // members still exist; the base's destructor finds the queues empty then.
+    void DiscardPendingCommands();
+
     virtual std::uint32_t GetLatencyInternal(ElementThreadID) const { return 0; }
     virtual std::uint32_t GetMaxLatencyInternal() const { return 0; }
     virtual void ResetInternal() {}

@@ -85,7 +85,11 @@ CrossOver::CrossOver(ElementHost* host, float samplingRate, ChannelConfig config
     NotifyLatencyChanged();
 }
 
-CrossOver::~CrossOver() = default;
+CrossOver::~CrossOver()
+{
+    // Queued parameter commands count themselves out of the in-flight marks as they go.
+    DiscardPendingCommands();
+}
 
 void CrossOver::Init()
 {

@@ -1,11 +1,13 @@
 #include "XqBase/Util/ChannelConfig.h"
 #include "dsp/filters/CrossOver.h"
 #include "dsp/host/PluginElementHost.h"
+#include "dsp/host/StandaloneElementHost.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -80,6 +82,23 @@ TEST(CrossOverElement, BandCountChangeSortsCutoffsInOneCommand)
     EXPECT_EQ(cutoffs[0], 500.0f);
     EXPECT_EQ(cutoffs[2], 8000.0f);
     EXPECT_EQ(f.element.GetParamsInFlight(CrossOver::kBandCount), 0);
+}
+
+// An element that goes with parameter commands still queued (a program closing while its capture
+// has stopped) finishes them while it is whole: the sanitizer tree sees no call into a part of the
+// element that is already gone.
+TEST(CrossOverElement, GoesCleanlyWithCommandsStillQueued)
+{
+    DSP::StandaloneElementHost host;
+    auto element = std::make_unique<CrossOver>(&host, 48000.0f, DSP::kConfigStereo, CrossOver::Options{});
+    host.ReserveProcessingMemory(element->GetTotalMemoryRequirement());
+    element->MarkReady();
+    // Processing counts as active for a while after a scope: commands wait for the next block.
+    host.BeginProcessing();
+    host.EndProcessing();
+    element->SetParamValueOnThread<float>(DSP::UIThread, CrossOver::kCutoff1, 300.0f);
+    EXPECT_EQ(element->GetParamsInFlight(CrossOver::kCutoff1), 1);
+    element.reset();
 }
 
 TEST(CrossOverElement, HybridBandOutputsSumToDelayedInput)
