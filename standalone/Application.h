@@ -62,8 +62,9 @@ public:
     std::shared_ptr<XqCore::Private::ConfigFileImpl> GetSharedSettingsStore() const override;
     Glass::Window::NativeWindow GetMainWindowHandle() const override;
 
-    // Before launching: a block sink run after the modules on the capture thread (tests probe
-    // the floating-point mode and the blocks with it). Not for the product.
+    // Before launching only (the capture thread calls it without a lock): a block sink run after
+    // the modules (tests probe the floating-point mode and the blocks with it); what it uses must
+    // outlive the application. Not for the product.
     using BlockProbe = std::function<void(const DSP::MultichannelBufferRef<float>&)>;
     void SetBlockProbe(BlockProbe probe) { m_blockProbe = std::move(probe); }
 

@@ -62,5 +62,8 @@ int main(int argc, char** argv)
                 ::Application::Quit();
         });
     }
+    // The connection goes now, while the clipboard and the other process-wide services it
+    // unregisters from still exist; at exit their order of destruction is not ours to choose.
+    UI::Native::SetPlatformSupport(nullptr);
     return code;
 }

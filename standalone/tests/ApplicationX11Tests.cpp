@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <algorithm>
 
@@ -64,6 +65,12 @@ protected:
         application.reset();
         GlassOnX11::TearDown();
     }
+    // Declared after what a block probe uses: the capture stops before that goes, also when an
+    // assertion ends the test early.
+    struct StopsCaptureFirst {
+        std::unique_ptr<Plumbline::Application>& application;
+        ~StopsCaptureFirst() { application.reset(); }
+    };
     bool DispatchFor(const std::function<bool()>& done, std::chrono::seconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -100,6 +107,7 @@ TEST_F(ApplicationOnX11, TheLaunchBuildsTheAnalysisSetAndCapturedBlocksRunInProc
             blocks.fetch_add(1);
         }
     });
+    const StopsCaptureFirst stop{application};
     Launch();
     const auto& elements = application->GetDSPSet()->GetElements();
     for (const char* name : {"Analysis Circular Audio Recorder", "System Audio Recorder", "Smooth Audio Streamer",
@@ -129,13 +137,18 @@ TEST_F(ApplicationOnX11, TheLaunchBuildsTheAnalysisSetAndCapturedBlocksRunInProc
 // also for a block without channels (the modules get no channel table).
 TEST_F(ApplicationOnX11, ABlockLeavesTheCallersFloatingPointModeAsItWas)
 {
-    Launch();
-    std::uint32_t inside = 0;
-    std::uint32_t channelCount = 99;
+    // Only the blocks of this thread; the capture thread's run through the same probe.
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<std::uint32_t> inside{0};
+    std::atomic<std::uint32_t> channelCount{99};
     application->SetBlockProbe([&](const DSP::MultichannelBufferRef<float>& block) {
+        if (std::this_thread::get_id() != self)
+            return;
         inside = FloatingPointMode::Read();
         channelCount = block.ChannelCount();
     });
+    const StopsCaptureFirst stop{application};
+    Launch();
     const std::uint32_t before = FloatingPointMode::Read();
     FloatingPointMode::Write(before & ~(FloatingPointMode::kFlushToZero | FloatingPointMode::kDenormalsAreZero));
     const std::uint32_t plain = FloatingPointMode::Read();
@@ -145,7 +158,7 @@ TEST_F(ApplicationOnX11, ABlockLeavesTheCallersFloatingPointModeAsItWas)
     EXPECT_EQ(FloatingPointMode::Read(), plain);
     EXPECT_EQ(inside & FloatingPointMode::kProcessingBits, FloatingPointMode::kProcessingBits);
     application->ProcessCapturedBlock(DSP::MultichannelBufferRef<float>(0, 256, channels));
-    EXPECT_EQ(channelCount, 0u);
+    EXPECT_EQ(channelCount.load(), 0u);
     EXPECT_EQ(FloatingPointMode::Read(), plain);
     FloatingPointMode::Write(before);
 }
@@ -319,6 +332,7 @@ TEST_F(ApplicationOnX11, PlayedAudioReachesTheMetersAsTheOraclesMeasureIt)
 {
     auto recording = std::make_unique<CaptureRecording>();
     application->SetBlockProbe([&recording](const DSP::MultichannelBufferRef<float>& block) { recording->Add(block); });
+    const StopsCaptureFirst stop{application};
     Launch();
     const std::string file = folder.Join("played.wav");
     const XqTest::PythonResult made = XqTest::RunPython(R"PY(
@@ -460,6 +474,7 @@ TEST_F(ApplicationOnX11Threaded, CaptureRunsWhileTheUIWorks)
 {
     std::atomic<std::uint64_t> blocks{0};
     application->SetBlockProbe([&](const DSP::MultichannelBufferRef<float>&) { blocks.fetch_add(1); });
+    const StopsCaptureFirst stop{application};
     Launch();
     const std::string file = folder.Join("noise.wav");
     const XqTest::PythonResult made = XqTest::RunPython(R"PY(

@@ -306,6 +306,34 @@ protected:
     {
         return XqTest::RunProgram({"/usr/bin/xprop", "-id", window, property}).out;
     }
+    // Waits until the pixel at (x, y) of the screen has the colour (each channel within 8): the
+    // view there is drawn, so a click reaches what it shows.
+    bool WaitForPixel(int x, int y, int red, int green, int blue)
+    {
+        const XqTest::PythonResult r = XqTest::RunPython(R"PY(
+import sys, time
+from PIL import ImageGrab
+display, x, y, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+end = time.monotonic() + 30
+while time.monotonic() < end:
+    p = ImageGrab.grab(xdisplay=display).getpixel((x, y))
+    if all(abs(a - e) <= 8 for a, e in zip(p, (r, g, b))):
+        sys.exit(0)
+    time.sleep(0.05)
+print(p)
+sys.exit(1)
+)PY",
+                                                         {server->Display(), std::to_string(x), std::to_string(y),
+                                                          std::to_string(red), std::to_string(green), std::to_string(blue)});
+        return r.exitCode == 0;
+    }
+    // Clicks the footer's extra-meters button (10 points from the left of the 44-point footer)
+    // once it is drawn.
+    void ClickExtraMeters(const std::string& window, const Geometry& at)
+    {
+        ASSERT_TRUE(WaitForPixel(at.x + 20, at.y + 578, 0x25, 0x2c, 0x36));
+        ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
+    }
     // Waits until the window's geometry is the one asked for; the last one seen.
     Geometry WaitForGeometry(const std::string& window, int width, int height)
     {
@@ -346,8 +374,7 @@ TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitc
     for (const char* size : {"Icon (48 x 48):", "Icon (128 x 128):", "Icon (256 x 256):"})
         EXPECT_NE(icon.find(size), std::string::npos) << size;
 
-    // "Extra Meters" sits 10 points from the left in the 44-point footer.
-    ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
+    ClickExtraMeters(window, g);
     const Geometry taller = WaitForGeometry(window, 800, 675);
     EXPECT_EQ(taller.x, 560);
     EXPECT_EQ(taller.y, 240);
@@ -367,7 +394,7 @@ TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
         std::unique_ptr<ProgramRun> app = Start();
         const std::string window = FindWindow();
         ASSERT_FALSE(window.empty()) << app->Err();
-        ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
+        ClickExtraMeters(window, GeometryOf(window));
         WaitForGeometry(window, 800, 675);
         ASSERT_EQ(kill(app->Pid(), signal), 0);
         EXPECT_EQ(ExitCode(app->Wait()), 0) << signal << ": " << app->Err();
