@@ -155,8 +155,8 @@ void MainWindow::Initialize(Context::AppContext& context)
     content.SetWebViewHostMode(0);
 
     const std::weak_ptr<View> self = weak_from_this();
-    auto call = [self](void (MainWindow::*member)(const WindowResizeState&)) {
-        return [self, member](const WindowResizeState& state) {
+    auto call = [self](void (MainWindow::*member)(const UI::WindowResizeState&)) {
+        return [self, member](const UI::WindowResizeState& state) {
             if (const std::shared_ptr<View> view = self.lock())
                 (static_cast<MainWindow*>(view.get())->*member)(state);
         };
@@ -168,12 +168,12 @@ void MainWindow::Initialize(Context::AppContext& context)
 
     if (const std::shared_ptr<Glass::Window> window = GetWindow().lock()) {
         const Glass::Window::Rect frame = window->GetContentRect();
-        WindowResizeState state;
-        state.width = static_cast<int>(frame.size.width);
-        state.height = static_cast<int>(frame.size.height);
-        state.targetMenu = content.IsTargetMenuShown() ? WindowResizeState::kTargetMenuWidth : 0;
-        state.chatTray = content.IsChatTrayShown() ? WindowResizeState::kChatTrayWidth : 0;
-        state.metersTray = content.IsMetersTrayShown() ? WindowResizeState::kMetersTrayHeight : 0;
+        UI::WindowResizeState state;
+        state.requestedWidth = static_cast<int>(frame.size.width);
+        state.requestedHeight = static_cast<int>(frame.size.height);
+        state.targetMenuWidth = content.IsTargetMenuShown() ? UI::kTargetMenuTrayWidth : 0;
+        state.assistantWidth = content.IsChatTrayShown() ? UI::kAssistantTrayWidth : 0;
+        state.extraMetersHeight = content.IsMetersTrayShown() ? UI::kExtraMetersTrayHeight : 0;
         updateMinimumSize(state);
     }
 }
@@ -202,39 +202,39 @@ void MainWindow::ConfigureFooter(Glass::View& footer)
     ShowButton(footer, "Oq Agent Toggle Button", agent);
 }
 
-Glass::Window::Size MainWindow::MinimumSizeFor(const WindowResizeState& state)
+Glass::Window::Size MainWindow::MinimumSizeFor(const UI::WindowResizeState& state)
 {
-    return {kMinimumWidth + static_cast<float>(state.targetMenu + state.chatTray),
-            kMinimumHeight + static_cast<float>(state.metersTray)};
+    return {kMinimumWidth + static_cast<float>(state.targetMenuWidth + state.assistantWidth),
+            kMinimumHeight + static_cast<float>(state.extraMetersHeight)};
 }
 
-void MainWindow::updateMinimumSize(const WindowResizeState& state)
+void MainWindow::updateMinimumSize(const UI::WindowResizeState& state)
 {
     if (const std::shared_ptr<Glass::Window> window = GetWindow().lock())
         window->SetMinimumContentSize(MinimumSizeFor(state));
 }
 
-void MainWindow::resizeKeepingLeftEdge(const WindowResizeState& state)
+void MainWindow::resizeKeepingLeftEdge(const UI::WindowResizeState& state)
 {
     const std::shared_ptr<Glass::Window> window = GetWindow().lock();
     if (!window)
         return;
     const Glass::Window::Rect frame = window->GetContentRect();
     updateMinimumSize(state);
-    window->SetContentRect(Glass::Window::Rect(frame.origin.x, frame.origin.y, static_cast<float>(state.width),
-                                               static_cast<float>(state.height)));
+    window->SetContentRect(Glass::Window::Rect(frame.origin.x, frame.origin.y, static_cast<float>(state.requestedWidth),
+                                               static_cast<float>(state.requestedHeight)));
 }
 
-void MainWindow::resizeKeepingRightEdge(const WindowResizeState& state)
+void MainWindow::resizeKeepingRightEdge(const UI::WindowResizeState& state)
 {
     const std::shared_ptr<Glass::Window> window = GetWindow().lock();
     if (!window)
         return;
     const Glass::Window::Rect frame = window->GetContentRect();
     updateMinimumSize(state);
-    const float x = frame.origin.x - (static_cast<float>(state.width) - frame.size.width);
+    const float x = frame.origin.x - (static_cast<float>(state.requestedWidth) - frame.size.width);
     window->SetContentRect(
-        Glass::Window::Rect(x, frame.origin.y, static_cast<float>(state.width), static_cast<float>(state.height)));
+        Glass::Window::Rect(x, frame.origin.y, static_cast<float>(state.requestedWidth), static_cast<float>(state.requestedHeight)));
 }
 
 void MainWindow::ShowLoadStatus(SystemAudioDeviceLoadStatus status)

@@ -43,15 +43,15 @@ public:
     // the feature flag "feature.OqAgentFeatureFlag" on.
     static void ConfigureFooter(Glass::View& footer);
     // Minimum content size for the trays a state shows.
-    static Glass::Window::Size MinimumSizeFor(const WindowResizeState& state);
+    static Glass::Window::Size MinimumSizeFor(const UI::WindowResizeState& state);
 
     MainWindowContent* GetContent() const;
     std::shared_ptr<Glass::View> GetFooter() const;
 
 private:
-    void updateMinimumSize(const WindowResizeState& state);
-    void resizeKeepingLeftEdge(const WindowResizeState& state);
-    void resizeKeepingRightEdge(const WindowResizeState& state);
+    void updateMinimumSize(const UI::WindowResizeState& state);
+    void resizeKeepingLeftEdge(const UI::WindowResizeState& state);
+    void resizeKeepingRightEdge(const UI::WindowResizeState& state);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -73,6 +73,7 @@ private:
         "Plumb Line UI.Show Target Menu", "oqagent.show-oqagent", "Plumb Line UI.Show Extra Meters Tray"};
 
     bool IsOn(std::size_t tray) const { return m_switches[tray] && m_switches[tray]->GetValue(); }
+    UI::TrayVisibility Trays() const { return {m_switches[kTargetMenu], m_switches[kChatTray], m_switches[kMetersTray]}; }
 
     void Toggled(std::size_t tray, bool shown)
     {
@@ -80,19 +81,16 @@ private:
         if (!window || !m_callbacks[tray])
             return;
         const Glass::Window::Rect content = window->GetContentRect();
-        WindowResizeState state;
-        state.width = static_cast<int>(content.size.width);
-        state.height = static_cast<int>(content.size.height);
+        int width = static_cast<int>(content.size.width);
+        int height = static_cast<int>(content.size.height);
         const int sign = shown ? 1 : -1;
         if (tray == kTargetMenu)
-            state.width += sign * WindowResizeState::kTargetMenuWidth;
+            width += sign * UI::kTargetMenuTrayWidth;
         else if (tray == kChatTray)
-            state.width += sign * WindowResizeState::kChatTrayWidth;
+            width += sign * UI::kAssistantTrayWidth;
         else
-            state.height += sign * WindowResizeState::kMetersTrayHeight;
-        state.targetMenu = IsOn(kTargetMenu) ? WindowResizeState::kTargetMenuWidth : 0;
-        state.chatTray = IsOn(kChatTray) ? WindowResizeState::kChatTrayWidth : 0;
-        state.metersTray = IsOn(kMetersTray) ? WindowResizeState::kMetersTrayHeight : 0;
+            height += sign * UI::kExtraMetersTrayHeight;
+        const UI::WindowResizeState state = UI::MakeWindowResizeState(Trays(), width, height);
         m_callbacks[tray](state);
     }
 

@@ -2,6 +2,7 @@
 
 #include "XqBase/common/ConfigFileImpl.h"
 #include "XqBase/common/String.h"
+#include "editor/main/WindowResizeState.h"
 #include "glass/core/View.h"
 #include "glass/core/Window.h"
 
@@ -24,27 +25,13 @@ class PlumblineContextBase;
 
 namespace Plumbline {
 
-// The content size of the window after a tray opened or closed, and the size each tray takes
-// while shown (the target menu and the chat widen the window, the meters tray heightens it).
-struct WindowResizeState {
-    static constexpr int kTargetMenuWidth = 220;
-    static constexpr int kChatTrayWidth = 350;
-    static constexpr int kMetersTrayHeight = 75;
-
-    int width = 0;
-    int height = 0;
-    int targetMenu = 0;
-    int chatTray = 0;
-    int metersTray = 0;
-};
-
 // What the program's main window needs of the editor content it shares with the plug-in: the
 // view, its set-up, the assistant web view's host mode, the three tray callbacks and the trays'
 // switches. UI thread only.
 class MainWindowContent {
 public:
     using String = XqCore::Private::String;
-    using ResizeCallback = std::function<void(const WindowResizeState&)>;
+    using ResizeCallback = std::function<void(const UI::WindowResizeState&)>;
 
     struct Setup {
         UI::Canvas* canvas = nullptr;

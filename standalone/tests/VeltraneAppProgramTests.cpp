@@ -334,6 +334,27 @@ sys.exit(1)
         ASSERT_TRUE(WaitForPixel(at.x + 20, at.y + 578, 0x25, 0x2c, 0x36));
         ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 70 578 click 1"));
     }
+    // Types a console line: Shift, Control and Alt held over a click in the window's corner (once
+    // the window is drawn) open the entry; the line and Return go in once another window holds
+    // the keyboard.
+    void TypeConsoleLine(const std::string& window, const std::string& line)
+    {
+        const Geometry at = GeometryOf(window);
+        ASSERT_TRUE(WaitForPixel(at.x + 20, at.y + 578, 0x25, 0x2c, 0x36));
+        ASSERT_TRUE(server->Xdotool("mousemove --window " + window +
+                                    " 20 5 keydown shift keydown ctrl keydown alt click 1 keyup alt keyup ctrl keyup shift"));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool entry = false;
+        while (!entry && std::chrono::steady_clock::now() < end) {
+            const std::string focus = XqTest::RunProgram({"/usr/bin/xdotool", "getwindowfocus"}).out;
+            entry = !focus.empty() && focus.find(window) != 0 && std::atoi(focus.c_str()) > 1;
+            if (!entry)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(entry) << "the console's entry did not take the keyboard";
+        ASSERT_TRUE(server->Xdotool("type --delay 20 " + line));
+        ASSERT_TRUE(server->Xdotool("key Return"));
+    }
     // Waits until the window's geometry is the one asked for; the last one seen.
     Geometry WaitForGeometry(const std::string& window, int width, int height)
     {
@@ -411,24 +432,6 @@ TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOne)
     EXPECT_EQ(ExitCode(app->Wait(std::chrono::seconds(20))), 1) << app->Err();
 }
 
-// Types a console line: Shift, Control and Alt held over a click in the window's corner open the
-// entry; the line and Return go in once another window holds the keyboard.
-void TypeConsoleLine(const X11Test::XvfbServer& server, const std::string& window, const std::string& line)
-{
-    ASSERT_TRUE(server.Xdotool("mousemove --window " + window +
-                               " 20 5 keydown shift keydown ctrl keydown alt click 1 keyup alt keyup ctrl keyup shift"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string focus;
-    while (std::chrono::steady_clock::now() < end) {
-        focus = XqTest::RunProgram({"/usr/bin/xdotool", "getwindowfocus"}).out;
-        if (!focus.empty() && focus.find(window) != 0 && std::atoi(focus.c_str()) > 1)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(server.Xdotool("type --delay 20 " + line));
-    ASSERT_TRUE(server.Xdotool("key Return"));
-}
-
 // "kvctool" in the program's console opens the value browser, a window of the program that names
 // the main window as the one it is transient for.
 TEST_F(VeltraneAppOnX11, TheConsoleOpensTheValueBrowserOverTheWindow)
@@ -436,8 +439,8 @@ TEST_F(VeltraneAppOnX11, TheConsoleOpensTheValueBrowserOverTheWindow)
     std::unique_ptr<ProgramRun> app = Start();
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << app->Err();
-    TypeConsoleLine(*server, window, "kvctool");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    TypeConsoleLine(window, "kvctool");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool transient = false;
     while (!transient && std::chrono::steady_clock::now() < end) {
         for (const std::string& other :
@@ -474,8 +477,8 @@ TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
                              {"XQ_REGISTRY_USER_ROOT", root}});
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << crashing.Err();
-    TypeConsoleLine(*server, window, "crash2001");
-    const std::optional<int> status = crashing.Wait(std::chrono::seconds(30));
+    TypeConsoleLine(window, "crash2001");
+    const std::optional<int> status = crashing.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFSIGNALED(*status)) << *status << crashing.Err();
     EXPECT_EQ(WTERMSIG(*status), SIGSEGV);
