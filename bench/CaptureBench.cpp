@@ -7,6 +7,7 @@
 // second of audio: our capture (the sink's rate, our converter) beside a stream that asks the
 // server for 48 kHz and lets it resample. Each counts the capturing thread and the server process.
 #include "BenchSignals.h"
+#include "ProcessCpu.h"
 #include "standalone/SystemAudioPacketPath.h"
 
 #include "tools/testsupport/PulseServer.h"
@@ -93,23 +94,6 @@ double ThreadCpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// User and system time of a process, from procfs.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15)
-            system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct CpuPerSecond {
     double client = -1.0;
     double server = -1.0;
@@ -149,7 +133,7 @@ CpuPerSecond MeasureCapture(bool serverResamples, int seconds)
     if (open) {
         server.Wake("s44");
         std::vector<float> chunk(480 * 2);
-        const double serverStart = ProcessCpuSeconds(server.Pid());
+        const double serverStart = Bench::ProcessCpuSeconds(server.Pid());
         const double clientStart = ThreadCpuSeconds();
         const std::uint64_t target = 48000ull * static_cast<std::uint64_t>(seconds);
         while (delivered < target) {
@@ -168,7 +152,7 @@ CpuPerSecond MeasureCapture(bool serverResamples, int seconds)
             }
         }
         result.client = (ThreadCpuSeconds() - clientStart) / seconds;
-        result.server = (ProcessCpuSeconds(server.Pid()) - serverStart) / seconds;
+        result.server = (Bench::ProcessCpuSeconds(server.Pid()) - serverStart) / seconds;
     }
     if (simple != nullptr)
         pa_simple_free(simple);

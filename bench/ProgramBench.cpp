@@ -3,6 +3,7 @@
 // recording the same monitor to nowhere (the least a capturing program can do). Figures: CPU
 // seconds per second of captured audio of each process (the program: capture, the seven modules,
 // its window's master updates), their ratio, and the program's peak resident memory over the run.
+#include "ProcessCpu.h"
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/XvfbServer.h"
 
@@ -24,24 +25,6 @@
 extern char** environ;
 
 namespace {
-
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (text.empty())
-        return -1.0;
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15)
-            system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 long PeakKiB(pid_t pid)
 {
@@ -118,10 +101,10 @@ void ProgramCpu(benchmark::State& state, std::uint32_t rate, int seconds)
         server.Wake("sink");
         PulseTest::PulseServer::Playback playback(server.Address(), noise, "sink");
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double appStart = ProcessCpuSeconds(app), recorderStart = ProcessCpuSeconds(recorder);
+        const double appStart = Bench::ProcessCpuSeconds(app), recorderStart = Bench::ProcessCpuSeconds(recorder);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        ours = (ProcessCpuSeconds(app) - appStart) / seconds;
-        peer = (ProcessCpuSeconds(recorder) - recorderStart) / seconds;
+        ours = (Bench::ProcessCpuSeconds(app) - appStart) / seconds;
+        peer = (Bench::ProcessCpuSeconds(recorder) - recorderStart) / seconds;
         peak = PeakKiB(app);
         Stop(recorder);
         Stop(app);

@@ -52,6 +52,7 @@ private:
     void updateMinimumSize(const UI::WindowResizeState& state);
     void resizeKeepingLeftEdge(const UI::WindowResizeState& state);
     void resizeKeepingRightEdge(const UI::WindowResizeState& state);
+    void resizeKeeping(const UI::WindowResizeState& state, bool rightEdge);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
