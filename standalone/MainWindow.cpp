@@ -216,25 +216,25 @@ void MainWindow::updateMinimumSize(const UI::WindowResizeState& state)
 
 void MainWindow::resizeKeepingLeftEdge(const UI::WindowResizeState& state)
 {
-    const std::shared_ptr<Glass::Window> window = GetWindow().lock();
-    if (!window)
-        return;
-    const Glass::Window::Rect frame = window->GetContentRect();
-    updateMinimumSize(state);
-    window->SetContentRect(Glass::Window::Rect(frame.origin.x, frame.origin.y, static_cast<float>(state.requestedWidth),
-                                               static_cast<float>(state.requestedHeight)));
+    resizeKeeping(state, false);
 }
 
 void MainWindow::resizeKeepingRightEdge(const UI::WindowResizeState& state)
+{
+    resizeKeeping(state, true);
+}
+
+void MainWindow::resizeKeeping(const UI::WindowResizeState& state, bool rightEdge)
 {
     const std::shared_ptr<Glass::Window> window = GetWindow().lock();
     if (!window)
         return;
     const Glass::Window::Rect frame = window->GetContentRect();
     updateMinimumSize(state);
-    const float x = frame.origin.x - (static_cast<float>(state.requestedWidth) - frame.size.width);
-    window->SetContentRect(
-        Glass::Window::Rect(x, frame.origin.y, static_cast<float>(state.requestedWidth), static_cast<float>(state.requestedHeight)));
+    const float width = static_cast<float>(state.requestedWidth);
+    // Kept right, the window grows or shrinks on its left side; y never changes.
+    const float x = rightEdge ? frame.origin.x - (width - frame.size.width) : frame.origin.x;
+    window->SetContentRect(Glass::Window::Rect(x, frame.origin.y, width, static_cast<float>(state.requestedHeight)));
 }
 
 void MainWindow::ShowLoadStatus(SystemAudioDeviceLoadStatus status)
