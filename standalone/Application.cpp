@@ -11,6 +11,7 @@
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/host/StandaloneElementHost.h"
+#include "glass/animation/OpenGLRendererFactory.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/View.h"
 #include "standalone/MainWindow.h"
@@ -190,6 +191,8 @@ void Application::SetUpCanvas()
     UI::Canvas* canvas = GetCanvas();
     canvas->GetWindowFactory().RegisterStandardClasses();
     Glass::Private::GlobalPropertyData::RegisterAllTypes(canvas->GetPropertySerializer());
+    // Host windows that ask for OpenGL animation get the X11 renderer, as the editor's do.
+    VeruzorAruzov::InstallOpenGLRendererFactory();
     canvas->SetMasterUpdateInterval(33);
     canvas->SetMasterUpdateCallback([this] { OnMasterUpdate(); });
 }
