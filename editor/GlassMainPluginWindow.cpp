@@ -1,6 +1,5 @@
 #include "editor/GlassMainPluginWindow.h"
 
-#include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Plugin/Plugin.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
@@ -9,7 +8,6 @@
 #include "controller/ContextBase.h"
 #include "controller/FloatParam.h"
 #include "controller/KeyValueCoding.h"
-#include "editor/targets/TargetPane.h"
 #include "glass/core/Pane.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/Window.h"
@@ -65,11 +63,6 @@ MainPluginWindow::MainPluginWindow(std::shared_ptr<UI::Canvas> canvas, void* par
     std::shared_ptr<UI::Native::HostWindow> host(state, state->GetHostWindow());
     glassWindow = std::shared_ptr<Window>(
         new Window(Window::Rect(0.0f, 0.0f, client.width, client.height), canvas, std::move(host)));
-
-    // Until the main window has its target menu tray, the target pane is the editor's content.
-    if (auto* plumbline = dynamic_cast<Context::PlumblineContextBase*>(plugin->GetContext()))
-        if (std::shared_ptr<Pane> pane = Plumbline::MakeTargetPaneForContext(frame, plumbline))
-            glassWindow->GetRootView()->AddChild(std::move(pane));
 
     resizeOverlay = new UI::OverlayWindow(frame, nullptr, String("Resize Overlay"),
                                           UI::OverlayWindow::LayeredWhenAvailable);

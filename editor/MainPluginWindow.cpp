@@ -512,9 +512,14 @@ std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const P
         return nullptr;
     std::shared_ptr<Canvas> canvas = InstanceCanvas(plugin);
     auto state = std::static_pointer_cast<MainPluginWindowNativeState>(placement.nativeState);
-    auto window = std::make_unique<Glass::MainPluginWindow>(canvas, placement.parentWindow, Point{0, 0}, &plugin,
-                                                            state, Native::SmoothAnimationMode::OpenGL,
-                                                            Size{placement.width, placement.height});
+    const Size size{placement.width, placement.height};
+    // The product's window when its layer is installed; the bare Glass window otherwise (this
+    // layer's own tests).
+    std::unique_ptr<MainPluginWindow> window(XqPluginCore::PluginFactory::Instance()->CreateMainWindow(
+        canvas.get(), placement.parentWindow, Point{0, 0}, &plugin, state, size));
+    if (!window)
+        window = std::make_unique<Glass::MainPluginWindow>(canvas, placement.parentWindow, Point{0, 0}, &plugin, state,
+                                                           Native::SmoothAnimationMode::OpenGL, size);
     if (!window->GetHostWindow() || !window->GetHostWindow()->GetHandle())
         return nullptr;
     window->FinishCreation();

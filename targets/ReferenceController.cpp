@@ -32,6 +32,7 @@ ReferenceController::~ReferenceController()
 void ReferenceController::SetStatus(std::optional<String> message)
 {
     m_statusMessage = std::move(message);
+    m_statusDismissed = false;
     m_statusChanged.Emit();
 }
 

@@ -111,6 +111,10 @@ public:
     const std::shared_ptr<Referencing::ReferenceCollection>& GetCollection() const { return m_collection; }
     Referencing::ReferenceCollection* GetCollectionPointer() const { return m_collection.get(); }
     std::optional<String> GetStatusMessage() const { return m_statusMessage; }
+    // The user has seen and dismissed the current message: editors opened later do not show it
+    // again. Every new message (the same text set again among them) is shown once more.
+    void DismissStatusMessage() { m_statusDismissed = m_statusMessage.has_value(); }
+    bool IsStatusMessageDismissed() const { return m_statusDismissed; }
     bool IsIdle() const { return m_idle; }
     const std::shared_ptr<Controller::Param<PendingValue>>& GetPendingReference() const
     {
@@ -162,6 +166,7 @@ private:
     std::shared_ptr<Util::TaskQueue> m_taskQueue;
     Tasks::TaskMaster* m_taskMaster;
     std::optional<String> m_statusMessage;
+    bool m_statusDismissed = false;
     bool m_idle = true;
     // Set by the destructor: cancelled tasks that finish now report to nobody.
     bool m_shuttingDown = false;

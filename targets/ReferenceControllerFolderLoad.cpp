@@ -52,6 +52,7 @@ void ReferenceController::PromptOpenAndLoadReferenceFolder(Referencing::Referenc
 
     m_loadingSourceChanged.Emit(String("Folder"));
     m_statusMessage = String("Creating custom target curve...");
+    m_statusDismissed = false;
     m_idle = false;
     m_folderLoad = std::make_shared<ReferenceControllerDetail::FolderLoad>();
 

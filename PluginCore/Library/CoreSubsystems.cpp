@@ -11,6 +11,7 @@
 #include "editor/CanvasServices.h"
 #include "editor/MainPluginWindow.h"
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
+#include "editor/main/MainWindow.h"
 #include "messaging/IPCInterfaceImpl.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "platform/draw2d/Canvas.h"
@@ -86,6 +87,8 @@ void InstallSubsystems()
     // Editors are canvas windows inside the host's window; the display is reached only when the
     // first editor opens.
     UI::InstallCanvasServices();
+    // The plug-in factory makes the product's editor window.
+    UI::InstallMainWindow();
     Plugin::SetEditorFactory([](Plugin& plugin, const PluginEditorPlacement& placement) {
         std::unique_ptr<PluginEditorWindow> editor = UI::MakePluginEditor(plugin, placement);
         CanvasIdleTimer::StartWaiting();

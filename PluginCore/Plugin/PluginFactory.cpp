@@ -24,6 +24,12 @@ PluginFactory::CanvasThemeHook& ThemeHook()
     return hook;
 }
 
+PluginFactory::MainWindowHook& WindowHook()
+{
+    static PluginFactory::MainWindowHook hook;
+    return hook;
+}
+
 } // namespace
 
 PluginFactory::~PluginFactory() = default;
@@ -59,14 +65,20 @@ void PluginFactoryImpl::SetCanvasTheme(UI::Canvas* canvas)
         ThemeHook()(*canvas);
 }
 
-UI::MainWindow* PluginFactoryImpl::CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
-                                                                    void*, void*, void*, void*)
+void PluginFactory::SetMainWindowHook(MainWindowHook hook)
 {
-    // An expired owner is a caller error, as for any weak reference turned into an owner.
-    if (owner.expired())
-        throw std::bad_weak_ptr();
-    // The main window comes with the window layer; without it there is no window to build.
-    return nullptr;
+    WindowHook() = std::move(hook);
+}
+
+UI::MainPluginWindow* PluginFactoryImpl::CreateMainWindow(UI::Canvas* canvas, void* parentWindow,
+                                                          const UI::Point& position, Plugin* plugin,
+                                                          const std::shared_ptr<UI::MainPluginWindowNativeState>& state,
+                                                          const UI::Size& size)
+{
+    // The canvas layers are above this one: the maker turns the canvas into its shared owner.
+    if (!WindowHook())
+        return nullptr;
+    return WindowHook()(canvas, parentWindow, position, plugin, state, size);
 }
 
 PluginCoreInstance* PluginFactoryImpl::CreatePlugin(PluginHookCallbackFn hookCallback,

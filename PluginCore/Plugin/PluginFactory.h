@@ -19,9 +19,12 @@ class TransformOwner;
 namespace UI {
 class Canvas;
 class CanvasUICodeToken;
-class MainWindow;
-class CanvasOwner;
+class MainPluginWindow;
+class MainPluginWindowNativeState;
+struct Point;
+struct Size;
 } // namespace UI
+class Plugin;
 
 namespace XqPluginCore {
 
@@ -40,10 +43,20 @@ public:
     // once at start-up, before any canvas exists. UI thread.
     using CanvasThemeHook = std::function<void(UI::Canvas&)>;
     static void SetCanvasThemeHook(CanvasThemeHook hook);
-    // A new main window for the canvas owner (the caller owns it); null until the window layer exists.
-    virtual UI::MainWindow* CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
-                                                             void* editorArgA, void* editorArgB,
-                                                             void* argC, void* argD) = 0;
+    // The product's editor window over the instance's canvas inside the host's parent window (the
+    // caller owns it); null until the editor's layer has installed its maker. Throws
+    // std::bad_weak_ptr when no shared pointer holds the canvas. `size` is the host's (none: the
+    // size rule's). UI thread.
+    virtual UI::MainPluginWindow* CreateMainWindow(UI::Canvas* canvas, void* parentWindow, const UI::Point& position,
+                                                   Plugin* plugin,
+                                                   const std::shared_ptr<UI::MainPluginWindowNativeState>& state,
+                                                   const UI::Size& size) = 0;
+    // The editor's layer sits above this one: it registers how the product's window is made, once
+    // at start-up.
+    using MainWindowHook = std::function<UI::MainPluginWindow*(
+        UI::Canvas*, void*, const UI::Point&, Plugin*,
+        const std::shared_ptr<UI::MainPluginWindowNativeState>&, const UI::Size&)>;
+    static void SetMainWindowHook(MainWindowHook hook);
     // A new instance for CreateInstance; the module owns it until DestroyInstance.
     virtual PluginCoreInstance* CreatePlugin(PluginHookCallbackFn hookCallback,
                                              PluginHookInstance* hookInstance, const String& corePath,
@@ -66,9 +79,9 @@ public:
     const PluginDefinition& GetDefinition() const override { return m_definition; }
     std::unique_ptr<DSP::TransformBase> CreateTransform(DSP::TransformOwner* owner) override;
     void SetCanvasTheme(UI::Canvas* canvas) override;
-    UI::MainWindow* CreateMainWindow(const std::weak_ptr<UI::CanvasOwner>& owner,
-                                                     void* editorArgA, void* editorArgB, void* argC,
-                                                     void* argD) override;
+    UI::MainPluginWindow* CreateMainWindow(UI::Canvas* canvas, void* parentWindow, const UI::Point& position,
+                                           Plugin* plugin, const std::shared_ptr<UI::MainPluginWindowNativeState>& state,
+                                           const UI::Size& size) override;
     PluginCoreInstance* CreatePlugin(PluginHookCallbackFn hookCallback, PluginHookInstance* hookInstance,
                                      const String& corePath, const CoreStaticInfoParams& staticInfo,
                                      float sampleRate, DSP::ChannelConfig channelConfig, bool flag1,

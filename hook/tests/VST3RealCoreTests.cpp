@@ -414,7 +414,10 @@ TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
 // core's window is a child of the parent, runs on the host's run loop and draws its background.
 class VST3RealCoreEditor : public VST3RealCore {
 protected:
-    static constexpr std::uint32_t kBackground = 0x1E2127;
+    // The editor's content background, which also lies under the resize grip.
+    static constexpr std::uint32_t kBackground = 0x10141A;
+    // The parent window's own colour, which the editor never draws: what shows of it is unpainted.
+    static constexpr std::uint32_t kParentColour = 0xFF00FE;
 
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
     static void TearDownTestSuite()
@@ -446,11 +449,11 @@ protected:
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
         const std::uint32_t id = xcb_generate_id(peer);
-        const std::uint32_t white = 0xFFFFFF;
+        const std::uint32_t colour = kParentColour;
         xcb_create_window(peer, XCB_COPY_FROM_PARENT, id, screen->root, static_cast<std::int16_t>(x),
                           static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                           static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &white);
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &colour);
         xcb_map_window(peer, id);
         std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
         return id;
@@ -473,19 +476,16 @@ protected:
         std::free(r);
         return pixels;
     }
-    // The parent's pixels: how many are the editor's (its background, or anything painted in the
-    // target pane's column at its left), how many white.
+    // The parent's pixels: how many are the editor's (painted, not the parent's own colour), how
+    // many the parent's.
     std::pair<int, int> Count(std::uint32_t window, int width, int height)
     {
-        int background = 0, white = 0;
-        const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
-        for (std::size_t i = 0; i < pixels.size(); ++i) {
-            const std::uint32_t p = pixels[i];
-            const bool inPane = static_cast<int>(i % static_cast<std::size_t>(width)) < paneColumn;
-            background += p == kBackground || (inPane && p != 0xFFFFFFu);
-            white += p == 0xFFFFFFu;
+        int painted = 0, parent = 0;
+        for (const std::uint32_t p : Pixels(window, width, height)) {
+            painted += p != kParentColour;
+            parent += p == kParentColour;
         }
-        return {background, white};
+        return {painted, parent};
     }
     std::vector<std::uint32_t> Children(std::uint32_t window)
     {
@@ -595,9 +595,6 @@ protected:
     }
 
     static X11Test::XvfbServer* server;
-    // Pixels at the editor's left that the target pane and its margins take (210 + 2 x 10 units,
-    // with room for rounding), at the fixture's scale.
-    int paneColumn = 240;
     std::optional<XqTest::EnvScope> m_display;
     xcb_connection_t* peer = nullptr;
     HookTest::TestPlugFrame* frame = nullptr;
@@ -683,8 +680,8 @@ class VST3RealCoreEditorGrip : public VST3RealCoreEditor {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "1280x960x24"); }
 
-    // Pixels of the editor (its parent at the screen's origin) that are not the background inside
-    // and outside its bottom-right grip square of `grip` pixels.
+    // Pixels of the editor (its parent at the screen's origin) inside its bottom-right grip square
+    // of `grip` pixels that are not the background, and pixels outside it left unpainted.
     std::pair<int, int> Foreign(std::uint32_t window, int width, int height, int grip = 16)
     {
         const std::vector<std::uint32_t> pixels = Pixels(window, width, height);
@@ -692,12 +689,16 @@ protected:
             return {0, -1};
         int inGrip = 0, outside = 0;
         for (int y = 0; y < height; ++y)
-            for (int x = paneColumn; x < width; ++x)
-                if (pixels[static_cast<std::size_t>(y * width + x)] != kBackground)
-                    ++((x >= width - grip && y >= height - grip) ? inGrip : outside);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+                if (x >= width - grip && y >= height - grip)
+                    inGrip += p != kBackground;
+                else
+                    outside += p == kParentColour;
+            }
         return {inGrip, outside};
     }
-    // The editor at the size, painted: its background everywhere but the grip, which shows.
+    // The editor at the size, painted everywhere, with its grip showing.
     bool ShowsAt(std::uint32_t parent, std::uint32_t editor, int width, int height)
     {
         if (Size(editor) != std::make_pair(width, height))
@@ -1121,7 +1122,6 @@ protected:
 
 TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
 {
-    paneColumn = 480;
     Vst3::IPlugView* view = m_first.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     view->setFrame(frame);
@@ -1161,7 +1161,6 @@ protected:
 
 TEST_F(VST3RealCoreEditorAt144Dpi, TheWholeEditorShowsWithItsGripInTheCorner)
 {
-    paneColumn = 360;
     const std::uint32_t parent = MakeParent(0, 0, 1280, 960);
     Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
     ASSERT_NE(view, nullptr);
@@ -1212,6 +1211,8 @@ protected:
     static constexpr int kRowPitch = 43;
     // The middle grows by this much while the blender shows.
     static constexpr int kBlenderHeight = 159 - 78;
+    // The pane and its margins (210 + 2 x 10 units, with room for rounding).
+    static constexpr int kPaneColumn = 240;
 
     void SetUp() override
     {
@@ -1276,11 +1277,12 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
     ASSERT_TRUE(Click(192, 70));
     EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3, kBlenderHeight); }));
 
-    // Away from the editor, so nothing shows a hover look; then what the editor shows now.
+    // Away from the editor, so nothing shows a hover look; then what the target pane's column
+    // shows now (the spectrum beside it moves with the audio of each instance).
     ASSERT_EQ(Xdotool("mousemove 950 680"), 0);
     std::vector<std::uint32_t> before;
     EXPECT_TRUE(RunUntil([&] {
-        const std::vector<std::uint32_t> now = Pixels(parent, 800, 600);
+        const std::vector<std::uint32_t> now = Pixels(parent, kPaneColumn, 600);
         const bool settled = !before.empty() && now == before;
         before = now;
         return settled;
@@ -1294,7 +1296,7 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
     GiveState(second, State(m_first));
     Vst3::IPlugView* again = Attach(second, parent, 800, 600);
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == before; }))
+    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, kPaneColumn, 600) == before; }))
         << "restored: " << Screenshot("target-pane-restored.png", 820, 620);
     std::printf("Restored in a new instance: %s\n", Screenshot("target-pane-restored.png", 820, 620).c_str());
     ASSERT_EQ(again->removed(), Vst3::kResultOk);

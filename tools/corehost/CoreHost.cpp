@@ -112,6 +112,9 @@ std::int32_t CoreHost::HookCallback(std::uint32_t version, std::uint32_t selecto
 // What a host without an editor, tracks or transport answers.
 std::int32_t CoreHost::Answer(std::uint32_t selector, std::uint32_t, void* data)
 {
+    if (answerFirst)
+        if (const std::optional<std::int32_t> answer = answerFirst(selector, data))
+            return *answer;
     constexpr auto done = static_cast<std::int32_t>(HookRetval::Done);
     constexpr auto refused = static_cast<std::int32_t>(HookRetval::Refused);
     switch (static_cast<HookCallbackSelector>(selector)) {

@@ -6,7 +6,9 @@
 #include "platform/module/DynamicLibrary.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ public:
     CoreHost& operator=(const CoreHost&) = delete;
 
     const PluginInfo& Describe();
+
+    // Answers a test gives before the plain host's (by hook selector), as an editor host would;
+    // empty, or no answer, leaves the request to the plain host.
+    std::function<std::optional<std::int32_t>(std::uint32_t selector, void* data)> answerFirst;
 
     // One plug-in instance of the loaded core; destroyed (Uninitialize, DestroyInstance) with it.
     class Instance {

@@ -192,8 +192,6 @@ TEST(PluginFactoryThreaded, OneFactoryForConcurrentFirstCalls)
     ASSERT_NE(seen[0], nullptr);
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(&XqPluginCore::PluginFactory::DefinitionInstance(), &seen[0]->GetDefinition());
-    // An expired owner is refused before anything is built.
-    EXPECT_THROW(seen[0]->CreateMainWindow({}, nullptr, nullptr, nullptr, nullptr), std::bad_weak_ptr);
 }
 
 } // namespace

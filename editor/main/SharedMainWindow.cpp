@@ -1,0 +1,307 @@
+#include "editor/main/SharedMainWindow.h"
+#include "editor/main/detail/MainViews.h"
+
+#include "PluginCore/Context/PlumblineContextBase.h"
+#include "assistant/CaptureContext.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/OverlayWindow.h"
+#include "canvas/widgets/audio/MarigalToolTip.h"
+#include "controller/BoolParam.h"
+#include "controller/KeyValueCoding.h"
+#include "editor/CaptureHeader.h"
+#include "editor/screens/PlumblineSpectrumView.h"
+#include "editor/targets/TargetPane.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/ButtonProperties.h"
+#include "glass/controls/LabelView.h"
+#include "glass/core/Flex.h"
+#include "glass/core/Pane.h"
+#include "glass/core/ViewProperties.h"
+#include "glass/core/Window.h"
+#include "targets/ReferenceController.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <utility>
+
+namespace UI {
+
+namespace {
+
+using XqCore::Private::String;
+using namespace MainDetail;
+
+const Glass::Color kBackground = Glass::Color::FromRGB(0x10141A, 1.0f);
+const Glass::Color kPaneBorder = Glass::Color::FromRGB(0x2F3941, 1.0f);
+
+// Whole units that cover the frame: a negative extent first moves the origin to the other
+// corner, then the left and top edges round down and the right and bottom edges up.
+Glass::View::Rect RoundedOut(Glass::View::Rect frame)
+{
+    if (frame.size.width < 0.0f) {
+        frame.origin.x += frame.size.width;
+        frame.size.width = -frame.size.width;
+    }
+    if (frame.size.height < 0.0f) {
+        frame.origin.y += frame.size.height;
+        frame.size.height = -frame.size.height;
+    }
+    const float left = std::floor(frame.origin.x);
+    const float top = std::floor(frame.origin.y);
+    const float right = std::ceil(frame.origin.x + frame.size.width);
+    const float bottom = std::ceil(frame.origin.y + frame.size.height);
+    return Glass::View::Rect(left, top, right - left, bottom - top);
+}
+
+void SetAllEdges(Glass::Flex& flex, float points)
+{
+    flex.SetPosition(Glass::FlexEdge::All, points);
+}
+
+} // namespace
+
+SharedMainWindow::SharedMainWindow(MVTag tag, const Rect& frame) : Glass::LayoutContainer(tag, RoundedOut(frame)) {}
+
+SharedMainWindow::~SharedMainWindow()
+{
+    // In reverse order of building; the connections end with the Trackable base after them.
+    errorDetailLabel.reset();
+    errorTitleLabel.reset();
+    errorOverlay.reset();
+    chatTrayContainer.reset();
+    toolTip.reset();
+    headerAndBodyContainer.reset();
+    footerView.reset();
+    metersTray.reset();
+    targetMenuTray.reset();
+    captureStatusView.reset();
+    spectrumView.reset();
+}
+
+void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::PlumblineContextBase* contextIn,
+                                  AudioCanvas* audioCanvas, XqCore::Private::ConfigFileImpl* settings,
+                                  const String& versionText, std::shared_ptr<Glass::View> footer,
+                                  std::shared_ptr<Glass::Window> window, Controller::BoolParam* analyticsEnabled)
+{
+    canvas = canvasIn;
+    frame = frameIn;
+    context = contextIn;
+    glassWindow = window;
+    SetDebugName("SharedMainWindow");
+
+    const Controller::KeyValueCoding& ui = *context->GetUIStateHolder();
+    showTargetMenu = BoolAt(ui, String("Show Target Menu"));
+    showExtraMetersTray = BoolAt(ui, String("Show Extra Meters Tray"));
+    showAssistant = BoolAt(*canvas, String(fmt::format("{}.{}", "oqagent", "show-oqagent")));
+
+    Glass::Flex& flex = GetFlex();
+    flex.SetFlexPosition(Glass::FlexPosition::Absolute);
+    SetAllEdges(flex, 0.0f);
+    flex.SetFlexDirection(Glass::FlexDirection::Row);
+
+    headerAndBodyContainer = Glass::View::Make<Glass::Pane>(kInitialFrame);
+    headerAndBodyContainer->SetDebugName("Header and Body Container");
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*headerAndBodyContainer,
+                                                               Glass::ColorOrGradient(kBackground));
+    headerAndBodyContainer->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
+    headerAndBodyContainer->GetFlex().SetFlexGrow(1.0f);
+    AddChild(headerAndBodyContainer);
+
+    initHeader(settings, versionText);
+    initSpectrumPane(audioCanvas);
+    initChatTray();
+    setupToolTips();
+    initTargetMenu();
+
+    footerView = std::move(footer);
+    if (footerView)
+        headerAndBodyContainer->AddChild(footerView);
+
+    connectTargetMeters();
+
+    if (showTargetMenu && showTargetMenu->GetValue() && targetMenuTray && !targetMenuTray->GetParent().lock())
+        AddChild(targetMenuTray, 0);
+
+    Controller::BoolParam* assistantFeature =
+        BoolAt(*canvas, String(fmt::format("feature.{}", "OqAgentFeatureFlag")));
+    if (assistantFeature && assistantFeature->GetValue() && showAssistant && showAssistant->GetValue() &&
+        chatTrayContainer)
+        AddChild(chatTrayContainer);
+
+    initAnalyticsOptIn(settings, analyticsEnabled);
+    startUpdateCheck();
+}
+
+WindowResizeState SharedMainWindow::MakeResizeState(int widthChange, int heightChange) const
+{
+    WindowResizeState state;
+    if (const std::shared_ptr<Glass::Window> window = glassWindow.lock()) {
+        const Glass::Window::Rect content = window->GetContentRect();
+        state.requestedWidth = static_cast<std::int32_t>(std::lround(content.size.width)) + widthChange;
+        state.requestedHeight = static_cast<std::int32_t>(std::lround(content.size.height)) + heightChange;
+    }
+    state.targetMenuWidth = IsOn(showTargetMenu) ? kTargetMenuWidth : 0;
+    state.assistantWidth = IsOn(showAssistant) ? kAssistantWidth : 0;
+    state.extraMetersHeight = IsOn(showExtraMetersTray) ? kExtraMetersHeight : 0;
+    return state;
+}
+
+void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl*, const String&) {}
+
+void SharedMainWindow::initSpectrumPane(AudioCanvas* audioCanvas)
+{
+    auto* display = new PlumblineSpectrumView(canvas->GetDetachedFrame(), nullptr, String("Plumb Line Spectrum View"),
+                                              context, audioCanvas);
+    if (display->GetFrame())
+        display->SetParent(nullptr, nullptr);
+    spectrumView = Glass::View::Make<SpectrumView>(
+        display, Rect(0.0f, 0.0f, static_cast<float>(display->Width()), static_cast<float>(display->Height())));
+    spectrumView->SetIdentifier("Plumb Line Spectrum View");
+    spectrumView->SetDebugName("Plumb Line Spectrum View");
+    spectrumView->GetFlex().SetWidthPercent(100.0f);
+    spectrumView->GetFlex().SetHeightPercent(100.0f);
+
+    auto border = Glass::View::Make<Glass::Pane>(kInitialFrame);
+    border->SetDebugName("Meter Border Pane");
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*border, Glass::ColorOrGradient(kBackground));
+    Glass::SetProperty<Glass::PaneProperties::BorderColor>(*border, kPaneBorder);
+    Glass::SetProperty<Glass::PaneProperties::BorderWidth>(*border, 1.0f);
+    Glass::SetProperty<Glass::PaneProperties::CornerRadius>(*border, Glass::Private::Float4Dim(10.0f));
+    Glass::Flex& flex = border->GetFlex();
+    flex.SetFlexGrow(1.0f);
+    flex.SetAlignSelf(Glass::FlexAlignment::Center);
+    flex.SetMargin(Glass::FlexEdge::Top, 0.0f);
+    flex.SetMargin(Glass::FlexEdge::Right, 10.0f);
+    flex.SetMargin(Glass::FlexEdge::Bottom, 0.0f);
+    flex.SetMargin(Glass::FlexEdge::Left, 10.0f);
+    flex.SetPadding(Glass::FlexEdge::Top, 5.0f);
+    flex.SetPadding(Glass::FlexEdge::Right, 1.0f);
+    flex.SetPadding(Glass::FlexEdge::Bottom, 0.0f);
+    flex.SetPadding(Glass::FlexEdge::Left, 1.0f);
+    border->AddChild(spectrumView);
+    headerAndBodyContainer->AddChild(border);
+
+    // The display builds its meter and rulers itself; its layout file only places them.
+    display->SetLayoutKey(String("Layout_PlumblineSpectrumView"));
+    display->LoadOwnLayout();
+
+    auto* state = dynamic_cast<Controller::ValueReporter<Plumbline::CaptureState::Value>*>(
+        Controller::GetParam<Controller::KVCObject>(*canvas, String(fmt::format("capture.{}", "state"))));
+    if (state && showExtraMetersTray)
+        captureStatusView =
+            Plumbline::CreateCaptureHeaderAndConnectState(*canvas, headerAndBodyContainer, *state, *showExtraMetersTray);
+}
+
+void SharedMainWindow::initChatTray() {}
+
+void SharedMainWindow::setupToolTips()
+{
+    toolTip.reset();
+    Frame* tips = canvas->GetToolTipFrame();
+    if (!tips)
+        return;
+    toolTip = std::make_unique<MarigalToolTip>(tips);
+    toolTip->SetMaximumWidth(400);
+    toolTip->SetWrap(true);
+    Controller::BoolParam* enabled = BoolAt(*context->GetUIStateHolder(), String("Tooltips Enabled"));
+    if (!enabled)
+        return;
+    auto apply = [this](bool on) { canvas->SetToolTipWindow(on ? toolTip.get() : nullptr); };
+    enabled->GetValueChangedSignal().Connect(*this, [apply](const bool& on) { apply(on); });
+    apply(enabled->GetValue());
+}
+
+// Until the target menu tray is built, the target pane stands in its place at the left at all
+// times, so the target list stays in reach.
+void SharedMainWindow::initTargetMenu()
+{
+    targetMenuTray = Plumbline::MakeTargetPaneForContext(frame, context);
+    if (targetMenuTray)
+        AddChild(targetMenuTray, 0);
+}
+
+// The extra meters follow the current target's ranges; they come with the meters tray.
+void SharedMainWindow::connectTargetMeters() {}
+
+void SharedMainWindow::initAnalyticsOptIn(XqCore::Private::ConfigFileImpl*, Controller::BoolParam*) {}
+
+void SharedMainWindow::startUpdateCheck() {}
+
+void SharedMainWindow::initMetersTray() {}
+
+void SharedMainWindow::initErrorView()
+{
+    errorOverlay = Vuzizi::MakeView<OverlayWindow>(canvas, String("Error Overlay"));
+    errorOverlay->SetDebugName("Error Overlay");
+    errorOverlay->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
+    SetAllEdges(errorOverlay->GetFlex(), 0.0f);
+    // Above the bypass overlay (100 as well, added before it) and below the resize grip.
+    errorOverlay->GetHostedWindow().SetLayerZOrder(100.0f);
+    spectrumView->AddChild(errorOverlay);
+
+    auto backdrop = Glass::View::Make<Glass::Pane>(kInitialFrame);
+    backdrop->SetDebugName("Error Backdrop");
+    SetAllEdges(backdrop->GetFlex(), 0.0f);
+    backdrop->GetFlex().SetFlexGrow(1.0f);
+    backdrop->GetFlex().SetJustifyContent(Glass::JustifyContent::Center);
+    backdrop->GetFlex().SetAlignItems(Glass::FlexAlignment::Center);
+    errorOverlay->AddChild(backdrop);
+
+    auto errorView = Glass::View::Make<Glass::Pane>(std::string_view("Layout_ErrorView"), kInitialFrame);
+    errorView->SetDebugName("Layout_ErrorView");
+    errorView->SetInitializer([this](Glass::View& loaded) { bindErrorViewControls(loaded); });
+    errorView->GetFlex().SetWidth(500.0f);
+    errorView->GetFlex().SetHeight(300.0f);
+    backdrop->AddChild(errorView);
+
+    errorOverlay->GetHostedWindow().Hide();
+
+    if (Controller::ReferenceController* references = referenceController())
+        references->StatusChanged().Connect(*this, [this] { updateErrorView(); });
+    updateErrorView();
+}
+
+void SharedMainWindow::bindErrorViewControls(Glass::View& errorView)
+{
+    const std::shared_ptr<Glass::View> root = errorView.shared_from_this();
+    const auto shared = [](Glass::View* view) {
+        return view ? std::static_pointer_cast<Glass::Label>(view->shared_from_this()) : nullptr;
+    };
+    errorTitleLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Title"));
+    errorDetailLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Detail"));
+    if (auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "OK Button"))
+        Glass::SetProperty<Glass::ButtonProperties::Interaction>(
+            *ok, Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{[this] { dismissError(); }}));
+    // The message may have come before the layout.
+    updateErrorView();
+}
+
+void SharedMainWindow::updateErrorView()
+{
+    Controller::ReferenceController* references = referenceController();
+    if (!references || !errorOverlay)
+        return;
+    const std::optional<String> message = references->GetStatusMessage();
+    if (!message || *message == String(kProgressMessage) || references->IsStatusMessageDismissed())
+        return;
+    errorOverlay->GetHostedWindow().Show();
+    if (errorTitleLabel)
+        Glass::SetProperty<Glass::LabelProperties::LabelText>(*errorTitleLabel, message->StdString());
+}
+
+void SharedMainWindow::dismissError()
+{
+    if (errorOverlay)
+        errorOverlay->GetHostedWindow().Hide();
+    if (Controller::ReferenceController* references = referenceController())
+        references->DismissStatusMessage();
+}
+
+Controller::ReferenceController* SharedMainWindow::referenceController() const
+{
+    return context ? dynamic_cast<Controller::ReferenceController*>(context->GetReferenceController()) : nullptr;
+}
+
+} // namespace UI

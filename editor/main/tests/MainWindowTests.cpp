@@ -1,0 +1,409 @@
+#include "editor/main/MainWindow.h"
+
+#include "PluginCore/Context/PlumblineContextBase.h"
+#include "PluginCore/Plugin/Plugin.h"
+#include "PluginCore/Protocol/HookRecords.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/core/OverlayWindow.h"
+#include "canvas/core/SimpleTimer.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "controller/BoolParam.h"
+#include "controller/KeyValueCoding.h"
+#include "editor/MainPluginWindow.h"
+#include "editor/eqcontrol/EqualizerViewControllerBase.h"
+#include "editor/main/SharedMainWindow.h"
+#include "glass/controls/Button.h"
+#include "glass/controls/ButtonProperties.h"
+#include "glass/controls/LabelView.h"
+#include "glass/core/Pane.h"
+#include "glass/core/ViewProperties.h"
+#include "glass/core/Window.h"
+#include "targets/ReferenceController.h"
+#include "targets/ReferenceError.h"
+#include "tools/corehost/CoreHost.h"
+#include "tools/testsupport/IsolatedRegistry.h"
+
+#include <boost/core/demangle.hpp>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t selector, std::uint32_t thread,
+                                           PluginCoreInstance* instance, void* data);
+
+namespace MainWindowTests {
+
+namespace {
+
+using XqCore::Private::String;
+using Size = std::pair<int, int>;
+
+// An instance made through the core's entry, as a host makes it, whose editor opens on headless
+// services; the host answers whether it can resize the editor and records (and applies) every
+// new size the editor asks for.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        XqTest::IsolatedRegistryRoots();
+        platform = new UI::Native::PlatformSupportFactoryHeadless;
+        previous = platform;
+        UI::Native::SwapPlatformSupport(previous);
+        timersBefore = UI::GetTimerTickSource();
+        UI::SetTimerTickSource(&timers);
+        host = std::make_unique<CoreHost>(&PluginCoreCallback, "/opt/test/libVeltraneCore.so", log);
+        host->answerFirst = [this](std::uint32_t selector, void* data) -> std::optional<std::int32_t> {
+            switch (static_cast<HookCallbackSelector>(selector)) {
+            case HookCallbackSelector::CanResizeEditor:
+                static_cast<CanResizeEditorData*>(data)->canResize = canResize ? 1 : 0;
+                return 0;
+            case HookCallbackSelector::ResizeEditor: {
+                const auto& asked = *static_cast<const ResizeEditorData*>(data);
+                // As the module does: a size the editor has already is not passed on.
+                if (editor) {
+                    const UI::Size now = editor->GetFrame()->GetSize();
+                    if (now.width == asked.width && now.height == asked.height)
+                        return 0;
+                }
+                requests.emplace_back(asked.width, asked.height);
+                if (editor)
+                    editor->SetSize(asked.width, asked.height);
+                return 0;
+            }
+            default:
+                return std::nullopt;
+            }
+        };
+        instance = std::make_unique<CoreHost::Instance>(*host, 48000.0f, 2);
+        plugin = dynamic_cast<Plugin*>(FromCoreInstance(instance->Handle()));
+        ASSERT_NE(plugin, nullptr);
+        context = dynamic_cast<Context::PlumblineContextBase*>(plugin->GetContext());
+        ASSERT_NE(context, nullptr);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        // The host window it keeps belongs to the headless services.
+        nativeState.reset();
+        instance.reset();
+        host.reset();
+        UI::SetTimerTickSource(timersBefore);
+        UI::Native::SwapPlatformSupport(previous);
+        delete previous;
+    }
+    UI::MainWindow& Open(int width = 800, int height = 600)
+    {
+        PluginEditorPlacement placement;
+        placement.parentWindow = reinterpret_cast<void*>(std::uintptr_t{0x2001});
+        placement.width = width;
+        placement.height = height;
+        placement.nativeState = nativeState;
+        editor = UI::CreateMainPluginWindow(*plugin, placement);
+        auto* window = dynamic_cast<UI::MainWindow*>(editor.get());
+        EXPECT_NE(window, nullptr) << "the plug-in factory did not make the product's window";
+        nativeState = editor->GetNativeState();
+        LayOut();
+        return *window;
+    }
+    void Close() { editor.reset(); }
+    UI::MainWindow& Window() const { return dynamic_cast<UI::MainWindow&>(*editor); }
+    UI::SharedMainWindow& Shared() const { return *Window().GetSharedMainWindow(); }
+    void LayOut()
+    {
+        const std::function<void(const std::shared_ptr<Glass::View>&)> layOut = [&](const auto& view) {
+            view->LayoutIfNeeded();
+            for (const auto& child : view->GetChildren())
+                layOut(child);
+        };
+        layOut(Window().GetGlassWindow()->GetRootView());
+    }
+    Controller::BoolParam& UIState(const char* name) const
+    {
+        auto* param = dynamic_cast<Controller::BoolParam*>(
+            Controller::GetParam<Controller::KVCObject>(*context->GetUIStateHolder(), String(name)));
+        EXPECT_NE(param, nullptr) << name;
+        return *param;
+    }
+    Controller::BoolParam& Tree(const char* path) const
+    {
+        auto* param = dynamic_cast<Controller::BoolParam*>(
+            Controller::GetParam<Controller::KVCObject>(*context->GetValueTree(), String(path)));
+        EXPECT_NE(param, nullptr) << path;
+        return *param;
+    }
+    Controller::BoolParam* BuiltInBypass() const
+    {
+        const Context::ConnectionInfo connection = context->GetConnectionInfo();
+        auto* equalizer = dynamic_cast<Controller::EqualizerViewControllerBase*>(connection.controller.get());
+        return equalizer ? equalizer->GetBypassController() : nullptr;
+    }
+    void Select(const char* id) { context->ApplySelection(String(id), String()); }
+    Controller::ReferenceController& References() const
+    {
+        return dynamic_cast<Controller::ReferenceController&>(*context->GetReferenceController());
+    }
+    void Fail(const char* file)
+    {
+        References().ApplyImportOutcome(
+            Referencing::ReferenceError(FileLoadError::LoadError, Util::String(file)));
+    }
+    bool ErrorShown() const { return Shared().GetErrorOverlay()->GetHostedWindow().IsVisible(); }
+    // The editor's UI timer: one period of the master update.
+    void Tick()
+    {
+        timers.Advance(40);
+        timers.RunPosted();
+    }
+
+    std::ostringstream log;
+    UI::Native::PlatformSupportFactoryImpl* platform = nullptr;
+    UI::Native::PlatformSupportFactoryImpl* previous = nullptr;
+    UI::ManualTimerTickSource timers;
+    UI::TimerTickSource* timersBefore = nullptr;
+    bool canResize = true;
+    std::vector<Size> requests;
+    std::unique_ptr<CoreHost> host;
+    std::unique_ptr<CoreHost::Instance> instance;
+    Plugin* plugin = nullptr;
+    Context::PlumblineContextBase* context = nullptr;
+    std::shared_ptr<void> nativeState;
+    std::unique_ptr<UI::MainPluginWindow> editor;
+};
+
+// One line per view, indented by depth: class, view name, identifier and whether it is hidden.
+// The target pane and the spectrum display are their own components: only their roots show.
+std::string Dump(const std::shared_ptr<Glass::View>& view, const Glass::View* stop, int depth = 0)
+{
+    std::string name = boost::core::demangle(typeid(*view).name());
+    for (const char* prefix : {"Glass::", "UI::", "Vuzizi::"})
+        for (std::size_t at; (at = name.find(prefix)) != std::string::npos;)
+            name.erase(at, std::string_view(prefix).size());
+    std::string line = std::string(static_cast<std::size_t>(depth) * 2, ' ') + name;
+    if (!view->GetDebugName().empty())
+        line += " \"" + view->GetDebugName() + "\"";
+    if (!view->GetIdentifier().empty())
+        line += " #" + view->GetIdentifier();
+    if (!view->GetBackingView()->IsVisible())
+        line += " hidden";
+    line += "\n";
+    if (view.get() != stop)
+        for (const auto& child : view->GetChildren())
+            line += Dump(child, stop, depth + 1);
+    return line;
+}
+
+} // namespace
+
+TEST(MainWindowHostMode, FollowsTheFormatAndTheHost)
+{
+    struct Case {
+        std::uint32_t format;
+        int host;
+        int mode;
+    };
+    // Formats: 11 VST3, 6 and 7 the two AAX forms, 9 AU. Hosts: 29, 11, 14, 15, 36 and two others.
+    const Case cases[] = {{11, 29, 2}, {11, 11, 4}, {11, 14, 6}, {11, 15, 6}, {11, 36, 5}, {11, 20, 1}, {11, 39, 1},
+                          {6, 29, 3},  {7, 39, 3},  {9, 29, 1},  {2, 11, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(UI::MainWindow::HostModeFor(c.format, c.host), c.mode) << c.format << " " << c.host;
+}
+
+TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
+{
+    Select("__builtin__");
+    UI::MainWindow& window = Open();
+    const Glass::View* targetPane = Shared().GetTargetMenuTray().get();
+    const std::string builtIn = Dump(window.GetRootView(), targetPane);
+    EXPECT_EQ(builtIn, R"(View<Window>
+  SharedMainWindow "SharedMainWindow"
+    RodedoHeaderAndBodyPane
+    Pane "Header and Body Container"
+      Pane "Meter Border Pane"
+        View<PlumblineSpectrumView> "Plumb Line Spectrum View" #Plumb Line Spectrum View
+          View<OverlayWindow> "Bypass Overlay" #Bypass Overlay
+            Pane "Bypass Pane" hidden
+          Pane "EQ View"
+          View<OverlayWindow> "Error Overlay" #Error Overlay hidden
+            Pane "Error Backdrop"
+              Pane "Layout_ErrorView"
+                Pane #Error Dialog
+                  ImageView #Background Image
+                  ImageView #Error Icon
+                  Label #Error Title
+                  Label #Error Detail
+                  Label #Error Detail
+                  Label #Error Detail
+                  Button #OK Button
+                    Primitive::Button
+                      Primitive::Label
+      Pane "Footer"
+)");
+    // None: the EQ view goes; the bypass pane stays hidden.
+    Select("");
+    const std::string none = Dump(window.GetRootView(), targetPane);
+    EXPECT_NE(none.find("      Pane \"EQ View\" hidden\n"), std::string::npos) << none;
+    EXPECT_EQ(none.size(), builtIn.size() + std::string_view(" hidden").size());
+    Select("__builtin__");
+    EXPECT_EQ(Dump(window.GetRootView(), targetPane), builtIn);
+    EXPECT_EQ(Shared().GetHeaderAndBodyContainer()->GetParent().lock().get(), &Shared());
+}
+
+TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
+{
+    Open();
+    // The first tick asks for the kept size (800 x 600 in a fresh instance).
+    Tick();
+    requests.clear();
+    struct Case {
+        bool targetMenu, assistant, meters;
+        Size minimum;
+    };
+    const Case cases[] = {
+        {false, false, false, {800, 600}},
+        {true, false, false, {1020, 600}},
+        {true, true, false, {1370, 600}},
+        {true, true, true, {1370, 675}},
+        {false, false, true, {800, 675}},
+    };
+    for (const Case& c : cases) {
+        UIState("Show Target Menu").SetValue(c.targetMenu);
+        Tree("oqagent.show-oqagent").SetValue(c.assistant);
+        UIState("Show Extra Meters Tray").SetValue(c.meters);
+        Tick();
+        EXPECT_EQ(Window().GetMinimumEditorSize(), c.minimum) << c.targetMenu << c.assistant << c.meters;
+        const UI::WindowResizeState state = Shared().MakeResizeState(0, 0);
+        EXPECT_EQ(state.targetMenuWidth, c.targetMenu ? 220 : 0);
+        EXPECT_EQ(state.assistantWidth, c.assistant ? 350 : 0);
+        EXPECT_EQ(state.extraMetersHeight, c.meters ? 75 : 0);
+    }
+    // Each larger minimum grew the editor to it once; a smaller one asks for nothing.
+    EXPECT_EQ(requests, (std::vector<Size>{{1020, 600}, {1370, 600}, {1370, 675}}));
+}
+
+TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
+{
+    Open(900, 650);
+    Tick();
+    requests.clear();
+    // As the target menu's handler sends it when its tray opens.
+    Window().OnTraysResized({1120, 650, 220, 0, 0});
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(1020, 600));
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), Size(1120, 650));
+    // Below the new minimum, the editor grows to it first.
+    requests.clear();
+    Window().OnTraysResized({1370, 700, 220, 350, 75});
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(1370, 675));
+    EXPECT_EQ(requests, (std::vector<Size>{{1370, 675}, {1370, 700}}));
+    // While the grip is hidden only the minimum changes.
+    Window().SetResizeHandleVisible(false);
+    requests.clear();
+    Window().OnTraysResized({800, 600, 0, 0, 0});
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(800, 600));
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(MainWindowTest, NothingIsAskedOfAHostThatCannotResize)
+{
+    canResize = false;
+    Open(800, 600);
+    UIState("Show Target Menu").SetValue(true);
+    UIState("Show Extra Meters Tray").SetValue(true);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    Window().OnTraysResized({1020, 675, 220, 0, 75});
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(0, 0));
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(MainWindowTest, TheBypassPaneShowsExactlyWhileTheConnectedEqualizerIsBypassed)
+{
+    Select("__builtin__");
+    UI::MainWindow& window = Open();
+    Controller::BoolParam* bypass = BuiltInBypass();
+    ASSERT_NE(bypass, nullptr);
+    Controller::BoolParam& mainBypass = UIState("Main Bypass");
+    const auto shown = [&] { return window.GetBypassPane()->GetBackingView()->IsVisible(); };
+    struct Case {
+        const char* connection;
+        bool bypassed;
+        bool pane;
+    };
+    const Case cases[] = {{"__builtin__", true, true}, {"__builtin__", false, false}, {"", true, false},
+                          {"", false, false}};
+    for (const Case& c : cases) {
+        Select("__builtin__");
+        bypass->SetValue(c.bypassed);
+        Select(c.connection);
+        // The footer mirrors the equalizer's bypass into "Main Bypass": the trigger, not the test.
+        mainBypass.SetValue(!c.bypassed);
+        mainBypass.SetValue(c.bypassed);
+        EXPECT_EQ(shown(), c.pane) << "\"" << c.connection << "\" " << c.bypassed;
+    }
+    // A connection change alone re-reads the new equalizer's bypass.
+    Select("__builtin__");
+    bypass->SetValue(true);
+    Select("");
+    EXPECT_FALSE(shown());
+    Select("__builtin__");
+    EXPECT_TRUE(shown());
+    // The pane's look.
+    const auto colour = window.GetBypassPane()->GetPropertyValue<Glass::PaneProperties::BackgroundColor>();
+    ASSERT_TRUE(colour.has_value());
+    ASSERT_TRUE(std::holds_alternative<Glass::Color>(*colour));
+    EXPECT_EQ(std::get<Glass::Color>(*colour).ToARGB(), 0x9913161Au);
+}
+
+TEST_F(MainWindowTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowEQIsOn)
+{
+    Select("__builtin__");
+    UI::MainWindow& window = Open();
+    const auto shown = [&] { return window.GetEQView()->GetBackingView()->IsVisible(); };
+    EXPECT_TRUE(shown());
+    UIState("Show EQ").SetValue(false);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(window.GetBypassPane()->GetBackingView()->IsVisible());
+    UIState("Show EQ").SetValue(true);
+    EXPECT_TRUE(shown());
+    Select("");
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(MainWindowTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOneStaysDismissed)
+{
+    Open();
+    EXPECT_FALSE(ErrorShown());
+    Fail("kick.wav");
+    ASSERT_TRUE(ErrorShown());
+    Fail("snare.wav");
+    ASSERT_NE(Shared().GetErrorTitleLabel(), nullptr);
+    const std::string title = Shared().GetErrorTitleLabel()->GetPropertyValue<Glass::LabelProperties::LabelText>();
+    EXPECT_NE(title.find("snare.wav"), std::string::npos) << title;
+    EXPECT_EQ(*References().GetStatusMessage(), String(title));
+
+    // "OK", as a click on the button does.
+    auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(Window().GetRootView(), "OK Button");
+    ASSERT_NE(ok, nullptr);
+    const auto interaction = ok->GetPropertyValue<Glass::ButtonProperties::Interaction>();
+    ASSERT_TRUE(interaction.has_value());
+    const auto* push = std::get_if<Glass::ButtonInteraction::PushButton>(&*interaction);
+    ASSERT_NE(push, nullptr);
+    push->action();
+    EXPECT_FALSE(ErrorShown());
+    // The message stays the controller's; the instance remembers it was dismissed.
+    EXPECT_TRUE(References().GetStatusMessage().has_value());
+
+    Close();
+    Open();
+    EXPECT_FALSE(ErrorShown());
+    Fail("snare.wav");
+    EXPECT_TRUE(ErrorShown());
+}
+
+} // namespace MainWindowTests
