@@ -1521,4 +1521,197 @@ TEST_F(VST3RealCoreTargetPane, AnAudioFileChosenFromTheAddMenuBecomesACustomTarg
     view->release();
 }
 
+// The product's editor window as a host shows it: against golden screenshots a person has looked
+// at (XQ_REGENERATE_GOLDENS=1 writes them afresh), following the host's sizes, and dimming the
+// spectrum while the connected equalizer is bypassed.
+class VST3RealCoreMainWindow : public VST3RealCoreEditorGrip {
+protected:
+    // The pixels once ten reads in a row, a loop turn apart, agree (the target curve comes a few
+    // frames after the editor opens).
+    std::vector<std::uint32_t> Settled(std::uint32_t window, int width, int height)
+    {
+        std::vector<std::uint32_t> before, now;
+        int same = 0;
+        RunUntil([&] {
+            now = Pixels(window, width, height);
+            same = !before.empty() && now == before && Count(window, width, height).second == 0 ? same + 1 : 0;
+            before = now;
+            return same >= 10;
+        });
+        return now;
+    }
+    // The screenshot against the golden image: at most `tolerance` levels per channel, except on
+    // a few pixels (anti-aliased text may differ by more between machines' libraries).
+    void ExpectGolden(const std::string& shot, const std::string& name, double textShare = 0.01)
+    {
+        ASSERT_FALSE(shot.empty()) << "no screenshot";
+        const std::string golden = std::string(XqTest::TestDir()) + "/golden/" + name;
+        if (std::getenv("XQ_REGENERATE_GOLDENS")) {
+            std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+            std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+            return;
+        }
+        const std::string script =
+            "import sys\nfrom PIL import Image, ImageChops\n"
+            "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
+            "if a.size != b.size: print('size', a.size, b.size); sys.exit(0)\n"
+            "print(sum(1 for p in ImageChops.difference(a, b).getdata() if max(p) > 2), a.size[0] * a.size[1])\n";
+        const XqTest::PythonResult result = XqTest::RunPython(script, {shot, golden});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        int bad = -1, total = 0;
+        ASSERT_EQ(std::sscanf(result.out.c_str(), "%d %d", &bad, &total), 2) << name << ": " << result.out;
+        EXPECT_LE(bad, static_cast<int>(textShare * total)) << name << ": " << bad << " pixels differ; see " << shot;
+    }
+    Vst3::ParamID ParameterNamed(const std::string& title)
+    {
+        for (Vst3::int32 i = 0; i < m_first.controller->getParameterCount(); ++i) {
+            Vst3::ParameterInfo info{};
+            if (m_first.controller->getParameterInfo(i, info) == Vst3::kResultOk && Ascii(info.title) == title)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter " << title;
+        return 0;
+    }
+    // As a host automates a parameter: the controller's value and one processed block carrying it.
+    void Automate(Vst3::ParamID id, double value)
+    {
+        m_first.controller->setParamNormalized(id, value);
+        auto* changes = new HookTest::ParameterChanges;
+        changes->Add(id, 0, value);
+        const std::size_t frames = 512;
+        std::vector<Vst3TestHost::Bus> in = {{std::vector<float>(frames), std::vector<float>(frames)}};
+        std::vector<Vst3TestHost::Bus> out = {{std::vector<float>(frames), std::vector<float>(frames)}};
+        EXPECT_EQ(Vst3TestHost::Process(m_first.processor, in, out, static_cast<Vst3::int32>(frames), changes),
+                  Vst3::kResultOk);
+        changes->release();
+    }
+    void StartProcessing()
+    {
+        Vst3::SpeakerArrangement stereo[1] = {Vst3::SpeakerArr::kStereo};
+        EXPECT_EQ(m_first.processor->setBusArrangements(stereo, 1, stereo, 1), Vst3::kResultTrue);
+        Vst3::ProcessSetup setup{Vst3::kRealtime, Vst3::kSample32, 512, 48000.0};
+        ASSERT_EQ(m_first.processor->setupProcessing(setup), Vst3::kResultOk);
+        ASSERT_EQ(m_first.component->setActive(1), Vst3::kResultOk);
+    }
+};
+
+// The shared main window's frame: the spectrum pane's border 10 units in from the editor's right
+// edge, at half its height.
+bool BorderAt(const std::vector<std::uint32_t>& pixels, int width, int x, int y)
+{
+    const std::uint32_t p = pixels[static_cast<std::size_t>(y * width + x)];
+    const int r = static_cast<int>(p >> 16 & 255), g = static_cast<int>(p >> 8 & 255), b = static_cast<int>(p & 255);
+    return std::abs(r - 0x2F) <= 8 && std::abs(g - 0x39) <= 8 && std::abs(b - 0x41) <= 8;
+}
+
+TEST_F(VST3RealCoreMainWindow, TheEditorMatchesItsGoldenAndRelaysOutAtEachOfThreeHostSizes)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    const std::vector<std::uint32_t> first = Settled(parent, 800, 600);
+    ASSERT_TRUE(BorderAt(first, 800, 800 - 11, 300));
+    const std::string shot = Screenshot("main-window.png", 800, 600);
+    std::printf("The editor: %s\n", shot.c_str());
+    ExpectGolden(shot, "main-window.png");
+
+    const std::pair<int, int> steps[] = {{900, 650}, {1020, 700}, {1150, 820}};
+    for (const auto& [width, height] : steps) {
+        Vst3::ViewRect rect{0, 0, width, height};
+        ASSERT_EQ(view->onSize(&rect), Vst3::kResultOk);
+        // Painted to its new edges and not beyond; the pane's border follows the right edge.
+        EXPECT_TRUE(RunUntil([&, w = width, h = height] {
+            if (!ShowsAt(parent, editor, w, h) || Count(parent, 1200, 900).second != 1200 * 900 - w * h)
+                return false;
+            const std::vector<std::uint32_t> now = Pixels(parent, w, h);
+            return BorderAt(now, w, w - 11, h / 2) && !BorderAt(now, w, 800 - 11, h / 2);
+        })) << width << " x " << height << ": " << Screenshot("main-window-step.png", 1200, 900);
+    }
+    std::printf("The editor at 1150 x 820: %s\n", Screenshot("main-window-1150x820.png", 1200, 900).c_str());
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// The bypass pane over the spectrum, read from the pixels: with the built-in equalizer bypassed
+// every pixel of the spectrum display is (19, 22, 26) at 60 % over what it shows otherwise.
+TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassPane)
+{
+    StartProcessing();
+    const Vst3::ParamID bypass = ParameterNamed("EQ Bypass");
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    // Inside the spectrum display: right of the target pane, below the pane's top, above its rulers.
+    const int left = 260, top = 20, width = 500, height = 460;
+    std::vector<std::vector<std::uint32_t>> seen;
+    for (const double value : {0.0, 1.0, 0.0}) {
+        Automate(bypass, value);
+        Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], 800, 600); }));
+        const std::vector<std::uint32_t> all = Settled(parent, 800, 600);
+        std::vector<std::uint32_t> area;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x)
+                area.push_back(all[static_cast<std::size_t>(y * 800 + x)]);
+        seen.push_back(area);
+        std::printf("Bypass %g: %s\n", value,
+                    Screenshot(value > 0.5 ? "main-window-bypassed.png" : "main-window-active.png", 800, 600).c_str());
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+    }
+    EXPECT_EQ(seen[0], seen[2]) << "the pane stayed after the bypass ended";
+    // Per channel, bypassed = alpha x pane + (1 - alpha) x unbypassed: a straight line whose slope
+    // gives the pane's alpha and whose intercept its colour.
+    const int pane[3] = {19, 22, 26};
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < seen[0].size(); ++i) {
+            const double x = static_cast<double>(seen[0][i] >> shift & 255), y = static_cast<double>(seen[1][i] >> shift & 255);
+            n += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        ASSERT_GT(n * sxx - sx * sx, 0.0) << "nothing but the background under the pane";
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        const double intercept = (sy - slope * sx) / n;
+        EXPECT_NEAR(1.0 - slope, 0.6, 0.02) << "channel " << c;
+        std::printf("Channel %d: alpha %.3f, pane colour %.1f (set %d)\n", c, 1.0 - slope, intercept / (1.0 - slope),
+                    pane[c]);
+    }
+}
+
+class VST3RealCoreMainWindowAtScale2 : public VST3RealCoreMainWindow {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
+};
+
+TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorAtContentScale2MatchesItsGolden)
+{
+    Vst3::IPlugView* view = m_first.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(frame);
+    void* obj = nullptr;
+    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+    const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
+    Vst3::ViewRect rect{0, 0, 1600, 1200};
+    view->onSize(&rect);
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    const std::vector<std::uint32_t> pixels = Settled(parent, 1600, 1200);
+    EXPECT_TRUE(BorderAt(pixels, 1600, 1600 - 21, 600));
+    const std::string shot = Screenshot("main-window@2x.png", 1600, 1200);
+    std::printf("The editor at scale 2: %s\n", shot.c_str());
+    ExpectGolden(shot, "main-window@2x.png");
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
+}
+
 } // namespace
