@@ -6,6 +6,7 @@
 #include "canvas/draw/BaseMemoryDrawContext.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/LottieAnimation.h"
+#include "canvas/draw/tests/GoldenImage.h"
 #include "canvas/widgets/audio/AnimationPlayer.h"
 #include "controller/SettableValueReporter.h"
 #include "dsp/chain/AudioRecorder.h"
@@ -269,6 +270,13 @@ TEST(CaptureHeader, TheProcessingAnimationIsShippedAndPlays)
     const auto first = frame(0.0), later = frame(0.75);
     EXPECT_NE(first, later);
     EXPECT_GT(std::count_if(later.begin(), later.end(), [](std::uint32_t p) { return (p >> 24) > 128; }), 200);
+    // Halfway through the loop, as kept beside the tests, at both scales.
+    for (const int side : {85, 170}) {
+        UI::BaseMemoryDrawContext target{XqCore::Private::String("frame")};
+        target.Resize({side, side}, 1.0f);
+        animation->Draw(*target.GetBuffer(), UI::Rect{0, side - 1, 0, side - 1}, 0.5, 255);
+        XqTest::CompareWithGolden(side == 85 ? "processing-frame.png" : "processing-frame@2x.png", target, 1);
+    }
 }
 
 } // namespace CaptureHeaderTests

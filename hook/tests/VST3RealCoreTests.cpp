@@ -706,6 +706,25 @@ protected:
         const auto [inGrip, outside] = Foreign(parent, width, height);
         return outside == 0 && inGrip > 0;
     }
+    // The editor at content scale 2: 1600 x 1200 pixels, 800 x 600 in the core's units. Null when
+    // the view or its scale interface is missing or attaching fails.
+    Vst3::IPlugView* AttachAtScale2(std::uint32_t parent, Vst3::IPlugViewContentScaleSupport*& scale)
+    {
+        Vst3::IPlugView* view = m_first.controller->createView("editor");
+        if (!view)
+            return nullptr;
+        view->setFrame(frame);
+        void* obj = nullptr;
+        if (view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj) != Vst3::kResultOk)
+            return nullptr;
+        scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+        EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
+        Vst3::ViewRect rect{0, 0, 1600, 1200};
+        view->onSize(&rect);
+        if (view->attached(AsParent(parent), "X11EmbedWindowID") != Vst3::kResultOk)
+            return nullptr;
+        return view;
+    }
     int Xdotool(const std::string& arguments)
     {
         return std::system(("DISPLAY=" + server->Display() + " xdotool " + arguments + " >/dev/null 2>&1").c_str());
@@ -1122,17 +1141,10 @@ protected:
 
 TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
 {
-    Vst3::IPlugView* view = m_first.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    view->setFrame(frame);
-    void* obj = nullptr;
-    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
-    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
-    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
     const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
-    Vst3::ViewRect rect{0, 0, 1600, 1200};
-    view->onSize(&rect);
-    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
     ASSERT_EQ(Children(parent).size(), 1u);
     const std::uint32_t editor = Children(parent)[0];
     // 800 x 600 in the core's units, the grip's 16 x 16 from its double-size image.
@@ -1691,17 +1703,10 @@ protected:
 
 TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorAtContentScale2MatchesItsGolden)
 {
-    Vst3::IPlugView* view = m_first.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    view->setFrame(frame);
-    void* obj = nullptr;
-    ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
-    auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
-    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Vst3::kResultOk);
     const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
-    Vst3::ViewRect rect{0, 0, 1600, 1200};
-    view->onSize(&rect);
-    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
     const std::uint32_t editor = Children(parent)[0];
     ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
     const std::vector<std::uint32_t> pixels = Settled(parent, 1600, 1200);
