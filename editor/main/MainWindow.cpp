@@ -12,6 +12,7 @@
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
+#include "editor/main/PluginFooterView.h"
 #include "editor/main/SharedMainWindow.h"
 #include "editor/main/detail/MainViews.h"
 #include "editor/screens/BramblecapMenu.h"
@@ -118,7 +119,7 @@ void MainWindow::onInit()
     audioCanvas = std::make_unique<AudioCanvas>(GetPlugin()->GetSamplingRate());
     rootView->AddChild(sharedMainWindow);
 
-    footerView = makeFooterView();
+    footerView = Glass::View::Make<Glass::PluginFooterView>(kInitialFrame);
     footerView->SetDebugName("Footer");
     Glass::Flex& footerFlex = footerView->GetFlex();
     footerFlex.SetFlexShrink(0.0f);
@@ -155,13 +156,13 @@ void MainWindow::onInit()
     eqFlex.SetFlexDirection(Glass::FlexDirection::Column);
     sharedMainWindow->GetSpectrumView()->AddChild(eqView);
 
-    initializeFooterView();
+    footerView->Initialize(canvas.get(), context);
 
     context->ConnectionChanged().Connect(*tracking, [this](const Context::ConnectionInfo&) {
         updateContentVisibility();
         updateBypassOverlay();
     });
-    connectFooterShowEQ();
+    footerView->showEQChanged.Connect(*tracking, [this] { updateContentVisibility(); });
     updateContentVisibility();
 }
 
@@ -177,10 +178,9 @@ void MainWindow::onTimerTick()
 {
     if (hostCanResize) {
         const Controller::BoolParam* targetMenu = sharedMainWindow->GetShowTargetMenu();
-        const int width = (IsOn(targetMenu) ? kBaseWidth + SharedMainWindow::kTargetMenuWidth : kBaseWidth) +
-                          (IsOn(sharedMainWindow->GetShowAssistant()) ? SharedMainWindow::kAssistantWidth : 0);
-        const int height =
-            kBaseHeight + (IsOn(sharedMainWindow->GetShowExtraMetersTray()) ? SharedMainWindow::kExtraMetersHeight : 0);
+        const int width = (IsOn(targetMenu) ? kBaseWidth + kTargetMenuTrayWidth : kBaseWidth) +
+                          (IsOn(sharedMainWindow->GetShowAssistant()) ? kAssistantTrayWidth : 0);
+        const int height = kBaseHeight + (IsOn(sharedMainWindow->GetShowExtraMetersTray()) ? kExtraMetersTrayHeight : 0);
         SetMinimumSize(width, height);
     }
     if (pendingRestore) {
@@ -192,8 +192,9 @@ void MainWindow::onTimerTick()
 void MainWindow::OnTraysResized(const WindowResizeState& state)
 {
     SetMinimumSize(kBaseWidth + state.targetMenuWidth + state.assistantWidth, kBaseHeight + state.extraMetersHeight);
-    // A host that cannot resize the editor is asked nothing.
-    if (hostCanResize && resizeOverlay && resizeOverlay->IsVisible() && !resizing)
+    // A host that cannot resize the editor is asked nothing; until the kept size has been asked
+    // for (at the first tick) a tray that applies its switch at opening changes only the minimum.
+    if (hostCanResize && !pendingRestore && resizeOverlay && resizeOverlay->IsVisible() && !resizing)
         ResizeTo(SizeF{static_cast<float>(state.requestedWidth), static_cast<float>(state.requestedHeight)});
 }
 
@@ -246,34 +247,11 @@ void MainWindow::updateBypassOverlay()
 void MainWindow::updateContentVisibility()
 {
     sharedMainWindow->GetSpectrumView()->GetHostedWindow().Show();
-    if (footerShouldShowEQ())
+    footerView->UpdateGainControl();
+    if (footerView->ShouldShowEQ())
         eqView->GetBackingView()->Show();
     else
         eqView->GetBackingView()->Hide();
-}
-
-// The footer bar comes with its own component; until then an empty bar of the same place.
-std::shared_ptr<Glass::View> MainWindow::makeFooterView()
-{
-    return Glass::View::Make<Glass::Pane>(kInitialFrame);
-}
-
-void MainWindow::initializeFooterView() {}
-
-// What the footer answers: an equalizer is connected and "Show EQ" is on (on when missing).
-bool MainWindow::footerShouldShowEQ() const
-{
-    if (context->GetConnectionInfo().mode == 0)
-        return false;
-    const Controller::BoolParam* showEQ = BoolAt(*context->GetUIStateHolder(), String("Show EQ"));
-    return !showEQ || showEQ->GetValue();
-}
-
-// The footer's "Show EQ" change, through the parameter the footer binds.
-void MainWindow::connectFooterShowEQ()
-{
-    if (Controller::BoolParam* showEQ = BoolAt(*context->GetUIStateHolder(), String("Show EQ")))
-        showEQ->GetValueChangedSignal().Connect(*tracking, [this](const bool&) { updateContentVisibility(); });
 }
 
 // The EQ pane over the spectrum comes with its own component; until then an empty pane in its

@@ -17,6 +17,7 @@ class BoolParam;
 }
 namespace Glass {
 class Pane;
+class PluginFooterView;
 class View;
 } // namespace Glass
 
@@ -42,7 +43,7 @@ public:
     const std::shared_ptr<SharedMainWindow>& GetSharedMainWindow() const { return sharedMainWindow; }
     const std::shared_ptr<Vuzizi::View<Window>>& GetRootView() const { return rootView; }
     const std::shared_ptr<Glass::Pane>& GetBypassPane() const { return bypassPane; }
-    const std::shared_ptr<Glass::View>& GetFooterView() const { return footerView; }
+    const std::shared_ptr<Glass::PluginFooterView>& GetFooterView() const { return footerView; }
     const std::shared_ptr<Glass::Pane>& GetEQView() const { return eqView; }
     AudioCanvas* GetAudioCanvas() const { return audioCanvas.get(); }
     // The web view's host mode for a plug-in format and host application code.
@@ -63,18 +64,13 @@ private:
     void setupBypassOverlay();
     void updateBypassOverlay();
     void updateContentVisibility();
-    // The footer and EQ view of their own components, one function each so that they are replaced
-    // in one place.
-    std::shared_ptr<Glass::View> makeFooterView();
-    void initializeFooterView();
-    bool footerShouldShowEQ() const;
-    void connectFooterShowEQ();
+    // The EQ view is its own component, made in one place.
     std::shared_ptr<Glass::Pane> makeEQView();
 
     Context::PlumblineContextBase* context = nullptr;
     std::shared_ptr<Canvas> canvas;
     std::unique_ptr<AudioCanvas> audioCanvas;
-    std::shared_ptr<Glass::View> footerView;
+    std::shared_ptr<Glass::PluginFooterView> footerView;
     std::shared_ptr<Glass::Pane> eqView;
     std::shared_ptr<Vuzizi::View<Window>> rootView;
     std::shared_ptr<Glass::Pane> bypassPane;

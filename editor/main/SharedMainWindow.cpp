@@ -1,4 +1,5 @@
 #include "editor/main/SharedMainWindow.h"
+#include "editor/main/WindowCallbacks.h"
 #include "editor/main/detail/MainViews.h"
 
 #include "PluginCore/Context/PlumblineContextBase.h"
@@ -19,6 +20,7 @@
 #include "glass/core/Pane.h"
 #include "glass/core/ViewProperties.h"
 #include "glass/core/Window.h"
+#include "targets/PlumblineTargetList.h"
 #include "targets/ReferenceController.h"
 
 #include <fmt/format.h>
@@ -70,6 +72,7 @@ SharedMainWindow::~SharedMainWindow()
     errorDetailLabel.reset();
     errorTitleLabel.reset();
     errorOverlay.reset();
+    currentTargetReaction.reset();
     chatTrayContainer.reset();
     toolTip.reset();
     headerAndBodyContainer.reset();
@@ -136,16 +139,22 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
 
 WindowResizeState SharedMainWindow::MakeResizeState(int widthChange, int heightChange) const
 {
-    WindowResizeState state;
-    if (const std::shared_ptr<Glass::Window> window = glassWindow.lock()) {
-        const Glass::Window::Rect content = window->GetContentRect();
-        state.requestedWidth = static_cast<std::int32_t>(std::lround(content.size.width)) + widthChange;
-        state.requestedHeight = static_cast<std::int32_t>(std::lround(content.size.height)) + heightChange;
-    }
-    state.targetMenuWidth = IsOn(showTargetMenu) ? kTargetMenuWidth : 0;
-    state.assistantWidth = IsOn(showAssistant) ? kAssistantWidth : 0;
-    state.extraMetersHeight = IsOn(showExtraMetersTray) ? kExtraMetersHeight : 0;
-    return state;
+    const Size size = currentSize();
+    return MakeWindowResizeState(trays(), size.width + widthChange, size.height + heightChange);
+}
+
+TrayVisibility SharedMainWindow::trays() const
+{
+    return TrayVisibility{showTargetMenu, showAssistant, showExtraMetersTray};
+}
+
+Size SharedMainWindow::currentSize() const
+{
+    const std::shared_ptr<Glass::Window> window = glassWindow.lock();
+    if (!window)
+        return {0, 0};
+    const Glass::Window::Rect content = window->GetContentRect();
+    return {static_cast<int>(std::lround(content.size.width)), static_cast<int>(std::lround(content.size.height))};
 }
 
 void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl*, const String&) {}
@@ -222,14 +231,43 @@ void SharedMainWindow::initTargetMenu()
         AddChild(targetMenuTray, 0);
 }
 
-// The extra meters follow the current target's ranges; they come with the meters tray.
-void SharedMainWindow::connectTargetMeters() {}
+// The extra meters draw the current target's bands: a new target repaints them.
+void SharedMainWindow::connectTargetMeters()
+{
+    auto* list = context ? dynamic_cast<Controller::PlumblineTargetList*>(context->GetViewController()) : nullptr;
+    Plumbline::TargetCurveParam* current = list ? list->GetViewController().GetCurrentTargetParam() : nullptr;
+    if (!current)
+        return;
+    currentTargetReaction.emplace();
+    auto repaint = [this](const std::optional<Plumbline::TargetCurve>&) {
+        if (metersTray)
+            metersTray->Repaint();
+    };
+    current->GetValueChangedSignal().Connect(*currentTargetReaction, repaint);
+    repaint(current->GetValue());
+}
 
 void SharedMainWindow::initAnalyticsOptIn(XqCore::Private::ConfigFileImpl*, Controller::BoolParam*) {}
 
 void SharedMainWindow::startUpdateCheck() {}
 
-void SharedMainWindow::initMetersTray() {}
+void SharedMainWindow::initMetersTray()
+{
+    if (!showExtraMetersTray)
+        return;
+    MetersTray::Inputs inputs;
+    inputs.canvas = canvas;
+    inputs.context = context;
+    inputs.container = headerAndBodyContainer;
+    inputs.footer = footerView;
+    inputs.trays = trays();
+    inputs.currentSize = [this] { return currentSize(); };
+    inputs.resize = [this](const WindowResizeState& state) {
+        if (metersTrayResizeCallback)
+            metersTrayResizeCallback(state);
+    };
+    metersTray = std::make_unique<MetersTray>(std::move(inputs));
+}
 
 void SharedMainWindow::initErrorView()
 {
@@ -271,9 +309,17 @@ void SharedMainWindow::bindErrorViewControls(Glass::View& errorView)
     };
     errorTitleLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Title"));
     errorDetailLabel = shared(Glass::FindDescendantWithIdentifier<Glass::Label>(root, "Error Detail"));
-    if (auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "OK Button"))
+    if (auto* ok = Glass::FindDescendantWithIdentifier<Glass::Button>(root, "OK Button")) {
+        // The instance remembers the dismissed message, so an editor opened later does not show
+        // it again.
+        auto dismiss = [hide = MakeErrorDismissFunction(errorOverlay), this] {
+            hide();
+            if (Controller::ReferenceController* references = referenceController())
+                references->DismissStatusMessage();
+        };
         Glass::SetProperty<Glass::ButtonProperties::Interaction>(
-            *ok, Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{[this] { dismissError(); }}));
+            *ok, Glass::ButtonInteraction(Glass::ButtonInteraction::PushButton{std::move(dismiss)}));
+    }
     // The message may have come before the layout.
     updateErrorView();
 }
@@ -289,14 +335,6 @@ void SharedMainWindow::updateErrorView()
     errorOverlay->GetHostedWindow().Show();
     if (errorTitleLabel)
         Glass::SetProperty<Glass::LabelProperties::LabelText>(*errorTitleLabel, message->StdString());
-}
-
-void SharedMainWindow::dismissError()
-{
-    if (errorOverlay)
-        errorOverlay->GetHostedWindow().Hide();
-    if (Controller::ReferenceController* references = referenceController())
-        references->DismissStatusMessage();
 }
 
 Controller::ReferenceController* SharedMainWindow::referenceController() const

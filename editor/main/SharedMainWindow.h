@@ -2,12 +2,14 @@
 
 #include "XqBase/common/String.h"
 #include "controller/Trackable.h"
+#include "editor/main/MetersTray.h"
 #include "editor/main/WindowResizeState.h"
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "glass/core/FlexItemView.h"
 #include "glass/core/HostingView.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace Context {
@@ -45,9 +47,6 @@ public:
     using ResizeCallback = std::function<void(const WindowResizeState&)>;
     using SpectrumView = Vuzizi::View<PlumblineSpectrumView>;
 
-    static constexpr int kTargetMenuWidth = 220;
-    static constexpr int kAssistantWidth = 350;
-    static constexpr int kExtraMetersHeight = 75;
     static constexpr const char* kProgressMessage = "Creating custom target curve...";
 
     // The frame is rounded outward to whole units first.
@@ -76,6 +75,7 @@ public:
     const std::shared_ptr<Glass::View>& GetCaptureStatusView() const { return captureStatusView; }
     const std::shared_ptr<Glass::Pane>& GetHeaderAndBodyContainer() const { return headerAndBodyContainer; }
     const std::shared_ptr<Glass::Pane>& GetTargetMenuTray() const { return targetMenuTray; }
+    MetersTray* GetMetersTray() const { return metersTray.get(); }
     const std::shared_ptr<Glass::View>& GetFooterView() const { return footerView; }
     const std::shared_ptr<Vuzizi::View<OverlayWindow>>& GetErrorOverlay() const { return errorOverlay; }
     const std::shared_ptr<Glass::Label>& GetErrorTitleLabel() const { return errorTitleLabel; }
@@ -99,7 +99,8 @@ private:
 
     void bindErrorViewControls(Glass::View& errorView);
     void updateErrorView();
-    void dismissError();
+    TrayVisibility trays() const;
+    Size currentSize() const;
     Controller::ReferenceController* referenceController() const;
 
     Canvas* canvas = nullptr;
@@ -110,7 +111,7 @@ private:
     std::shared_ptr<SpectrumView> spectrumView;
     std::shared_ptr<Glass::View> captureStatusView;
     std::shared_ptr<Glass::Pane> targetMenuTray;
-    std::shared_ptr<Glass::View> metersTray;
+    std::unique_ptr<MetersTray> metersTray;
     std::shared_ptr<Glass::View> footerView;
     std::shared_ptr<Glass::Pane> headerAndBodyContainer;
     std::unique_ptr<MarigalToolTip> toolTip;
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<Vuzizi::View<OverlayWindow>> errorOverlay;
     std::shared_ptr<Glass::Label> errorTitleLabel;
     std::shared_ptr<Glass::Label> errorDetailLabel;
+    std::optional<Trackable> currentTargetReaction;
     Controller::BoolParam* showTargetMenu = nullptr;
     Controller::BoolParam* showAssistant = nullptr;
     Controller::BoolParam* showExtraMetersTray = nullptr;

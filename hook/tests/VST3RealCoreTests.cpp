@@ -1673,6 +1673,27 @@ TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassP
         view->release();
     }
     EXPECT_EQ(seen[0], seen[2]) << "the pane stayed after the bypass ended";
+    // Host automation while the editor is open: the footer mirrors the equalizer's bypass into
+    // "Main Bypass", which shows the pane.
+    {
+        Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+        ASSERT_NE(view, nullptr);
+        const auto area = [&] {
+            const std::vector<std::uint32_t> all = Pixels(parent, 800, 600);
+            std::vector<std::uint32_t> part;
+            for (int y = top; y < top + height && !all.empty(); ++y)
+                for (int x = left; x < left + width; ++x)
+                    part.push_back(all[static_cast<std::size_t>(y * 800 + x)]);
+            return part;
+        };
+        EXPECT_TRUE(RunUntil([&] { return area() == seen[0]; }));
+        Automate(bypass, 1.0);
+        EXPECT_TRUE(RunUntil([&] { return area() == seen[1]; }))
+            << Screenshot("main-window-automated.png", 800, 600);
+        Automate(bypass, 0.0);
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+    }
     // Per channel, bypassed = alpha x pane + (1 - alpha) x unbypassed: a straight line whose slope
     // gives the pane's alpha and whose intercept its colour.
     const int pane[3] = {19, 22, 26};

@@ -12,6 +12,7 @@
 #include "controller/KeyValueCoding.h"
 #include "editor/MainPluginWindow.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
+#include "editor/main/PluginFooterView.h"
 #include "editor/main/SharedMainWindow.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ButtonProperties.h"
@@ -27,6 +28,7 @@
 #include <boost/core/demangle.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -177,8 +179,8 @@ protected:
 };
 
 // One line per view, indented by depth: class, view name, identifier and whether it is hidden.
-// The target pane and the spectrum display are their own components: only their roots show.
-std::string Dump(const std::shared_ptr<Glass::View>& view, const Glass::View* stop, int depth = 0)
+// The target pane and the footer are their own components: only their roots show.
+std::string Dump(const std::shared_ptr<Glass::View>& view, const std::vector<const Glass::View*>& stops, int depth = 0)
 {
     std::string name = boost::core::demangle(typeid(*view).name());
     for (const char* prefix : {"Glass::", "UI::", "Vuzizi::"})
@@ -192,9 +194,9 @@ std::string Dump(const std::shared_ptr<Glass::View>& view, const Glass::View* st
     if (!view->GetBackingView()->IsVisible())
         line += " hidden";
     line += "\n";
-    if (view.get() != stop)
+    if (std::find(stops.begin(), stops.end(), view.get()) == stops.end())
         for (const auto& child : view->GetChildren())
-            line += Dump(child, stop, depth + 1);
+            line += Dump(child, stops, depth + 1);
     return line;
 }
 
@@ -218,8 +220,8 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
 {
     Select("__builtin__");
     UI::MainWindow& window = Open();
-    const Glass::View* targetPane = Shared().GetTargetMenuTray().get();
-    const std::string builtIn = Dump(window.GetRootView(), targetPane);
+    const std::vector<const Glass::View*> stops{Shared().GetTargetMenuTray().get(), window.GetFooterView().get()};
+    const std::string builtIn = Dump(window.GetRootView(), stops);
     EXPECT_EQ(builtIn, R"(View<Window>
   SharedMainWindow "SharedMainWindow"
     RodedoHeaderAndBodyPane
@@ -242,15 +244,15 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
                   Button #OK Button
                     Primitive::Button
                       Primitive::Label
-      Pane "Footer"
+      PluginFooterView "Footer"
 )");
     // None: the EQ view goes; the bypass pane stays hidden.
     Select("");
-    const std::string none = Dump(window.GetRootView(), targetPane);
+    const std::string none = Dump(window.GetRootView(), stops);
     EXPECT_NE(none.find("      Pane \"EQ View\" hidden\n"), std::string::npos) << none;
     EXPECT_EQ(none.size(), builtIn.size() + std::string_view(" hidden").size());
     Select("__builtin__");
-    EXPECT_EQ(Dump(window.GetRootView(), targetPane), builtIn);
+    EXPECT_EQ(Dump(window.GetRootView(), stops), builtIn);
     EXPECT_EQ(Shared().GetHeaderAndBodyContainer()->GetParent().lock().get(), &Shared());
 }
 
