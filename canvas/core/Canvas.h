@@ -293,6 +293,9 @@ public:
     static void SetToolTipHostFactory(ToolTipHostFactory factory);
     Frame* GetToolTipFrame();
     ToolTipHost* GetToolTipHost() const { return m_toolTipHost.get(); }
+    // Lets the tool-tip host window go with the tool-tip window shown in it (so that an editor that
+    // closes leaves no native window behind); the next GetToolTipFrame makes a new one.
+    void ReleaseToolTipHost();
     // The window that shows the text inside the host (a ToolTip for text to appear).
     void SetToolTipWindow(Window* window);
     Window* GetToolTipWindow() const { return m_toolTipWindow; }

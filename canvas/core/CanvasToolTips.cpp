@@ -81,6 +81,14 @@ Frame* Canvas::GetToolTipFrame()
     return m_toolTipHost->GetFrame();
 }
 
+void Canvas::ReleaseToolTipHost()
+{
+    if (!m_toolTipHost)
+        return;
+    SetToolTipWindow(nullptr);
+    m_toolTipHost.reset();
+}
+
 void Canvas::SetToolTipWindow(Window* window)
 {
     if (!m_toolTipHost)

@@ -75,6 +75,9 @@ SharedMainWindow::~SharedMainWindow()
     currentTargetReaction.reset();
     chatTrayContainer.reset();
     toolTip.reset();
+    // The tool tip's host window goes with the editor, so that the display can be let go.
+    if (canvas)
+        canvas->ReleaseToolTipHost();
     headerAndBodyContainer.reset();
     footerView.reset();
     metersTray.reset();
