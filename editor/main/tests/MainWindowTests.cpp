@@ -7,6 +7,7 @@
 #include "canvas/core/Frame.h"
 #include "canvas/core/OverlayWindow.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/widgets/audio/MarigalToolTip.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
@@ -406,6 +407,25 @@ TEST_F(MainWindowTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOne
     EXPECT_FALSE(ErrorShown());
     Fail("snare.wav");
     EXPECT_TRUE(ErrorShown());
+}
+
+// The product tool tip follows "Tooltips Enabled", and its host window goes with the editor.
+TEST_F(MainWindowTest, TheToolTipFollowsItsSwitchAndItsHostWindowGoesWithTheEditor)
+{
+    Open();
+    UI::Canvas* canvas = Window().GetCanvas();
+    ASSERT_NE(canvas->GetToolTipHost(), nullptr);
+    ASSERT_NE(Shared().GetToolTip(), nullptr);
+    EXPECT_EQ(Shared().GetToolTip()->GetMaximumWidth(), 400);
+    EXPECT_TRUE(Shared().GetToolTip()->GetWrap());
+    EXPECT_EQ(canvas->GetToolTipWindow(), Shared().GetToolTip());
+    UIState("Tooltips Enabled").SetValue(false);
+    EXPECT_EQ(canvas->GetToolTipWindow(), nullptr);
+    UIState("Tooltips Enabled").SetValue(true);
+    EXPECT_EQ(canvas->GetToolTipWindow(), Shared().GetToolTip());
+    Close();
+    EXPECT_EQ(canvas->GetToolTipHost(), nullptr);
+    EXPECT_EQ(canvas->GetToolTipWindow(), nullptr);
 }
 
 } // namespace MainWindowTests
