@@ -35,12 +35,12 @@ namespace {
 using XqCore::Private::String;
 using namespace MainDetail;
 
-const Glass::Color kBackground = Glass::Color::FromRGB(0x10141A, 1.0f);
-const Glass::Color kPaneBorder = Glass::Color::FromRGB(0x2F3941, 1.0f);
+const Glass::Color kContentBackground = Glass::Color::FromRGB(0x10141A, 1.0f);
+const Glass::Color kMeterBorderColour = Glass::Color::FromRGB(0x2F3941, 1.0f);
 
 // Whole units that cover the frame: a negative extent first moves the origin to the other
 // corner, then the left and top edges round down and the right and bottom edges up.
-Glass::View::Rect RoundedOut(Glass::View::Rect frame)
+Glass::View::Rect RoundedOutFrame(Glass::View::Rect frame)
 {
     if (frame.size.width < 0.0f) {
         frame.origin.x += frame.size.width;
@@ -57,14 +57,14 @@ Glass::View::Rect RoundedOut(Glass::View::Rect frame)
     return Glass::View::Rect(left, top, right - left, bottom - top);
 }
 
-void SetAllEdges(Glass::Flex& flex, float points)
+void SetEdgesTo(Glass::Flex& flex, float points)
 {
     flex.SetPosition(Glass::FlexEdge::All, points);
 }
 
 } // namespace
 
-SharedMainWindow::SharedMainWindow(MVTag tag, const Rect& frame) : Glass::LayoutContainer(tag, RoundedOut(frame)) {}
+SharedMainWindow::SharedMainWindow(MVTag tag, const Rect& frame) : Glass::LayoutContainer(tag, RoundedOutFrame(frame)) {}
 
 SharedMainWindow::~SharedMainWindow()
 {
@@ -104,13 +104,13 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
 
     Glass::Flex& flex = GetFlex();
     flex.SetFlexPosition(Glass::FlexPosition::Absolute);
-    SetAllEdges(flex, 0.0f);
+    SetEdgesTo(flex, 0.0f);
     flex.SetFlexDirection(Glass::FlexDirection::Row);
 
     headerAndBodyContainer = Glass::View::Make<Glass::Pane>(kInitialFrame);
     headerAndBodyContainer->SetDebugName("Header and Body Container");
     Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*headerAndBodyContainer,
-                                                               Glass::ColorOrGradient(kBackground));
+                                                               Glass::ColorOrGradient(kContentBackground));
     headerAndBodyContainer->GetFlex().SetFlexDirection(Glass::FlexDirection::Column);
     headerAndBodyContainer->GetFlex().SetFlexGrow(1.0f);
     AddChild(headerAndBodyContainer);
@@ -177,8 +177,8 @@ void SharedMainWindow::initSpectrumPane(AudioCanvas* audioCanvas)
 
     auto border = Glass::View::Make<Glass::Pane>(kInitialFrame);
     border->SetDebugName("Meter Border Pane");
-    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*border, Glass::ColorOrGradient(kBackground));
-    Glass::SetProperty<Glass::PaneProperties::BorderColor>(*border, kPaneBorder);
+    Glass::SetProperty<Glass::PaneProperties::BackgroundColor>(*border, Glass::ColorOrGradient(kContentBackground));
+    Glass::SetProperty<Glass::PaneProperties::BorderColor>(*border, kMeterBorderColour);
     Glass::SetProperty<Glass::PaneProperties::BorderWidth>(*border, 1.0f);
     Glass::SetProperty<Glass::PaneProperties::CornerRadius>(*border, Glass::Private::Float4Dim(10.0f));
     Glass::Flex& flex = border->GetFlex();
@@ -277,14 +277,14 @@ void SharedMainWindow::initErrorView()
     errorOverlay = Vuzizi::MakeView<OverlayWindow>(canvas, String("Error Overlay"));
     errorOverlay->SetDebugName("Error Overlay");
     errorOverlay->GetFlex().SetFlexPosition(Glass::FlexPosition::Absolute);
-    SetAllEdges(errorOverlay->GetFlex(), 0.0f);
+    SetEdgesTo(errorOverlay->GetFlex(), 0.0f);
     // Above the bypass overlay (100 as well, added before it) and below the resize grip.
     errorOverlay->GetHostedWindow().SetLayerZOrder(100.0f);
     spectrumView->AddChild(errorOverlay);
 
     auto backdrop = Glass::View::Make<Glass::Pane>(kInitialFrame);
     backdrop->SetDebugName("Error Backdrop");
-    SetAllEdges(backdrop->GetFlex(), 0.0f);
+    SetEdgesTo(backdrop->GetFlex(), 0.0f);
     backdrop->GetFlex().SetFlexGrow(1.0f);
     backdrop->GetFlex().SetJustifyContent(Glass::JustifyContent::Center);
     backdrop->GetFlex().SetAlignItems(Glass::FlexAlignment::Center);
