@@ -11,6 +11,7 @@
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
+#include "editor/eq/PlumblineEQView.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
 #include "editor/main/PluginFooterView.h"
 #include "editor/main/SharedMainWindow.h"
@@ -258,8 +259,13 @@ void MainWindow::updateContentVisibility()
 // place.
 std::shared_ptr<Glass::Pane> MainWindow::makeEQView()
 {
-    auto view = Glass::View::Make<Glass::Pane>(kInitialFrame);
+    auto view = Glass::View::Make<PlumblineEQView>(kInitialFrame);
     view->SetDebugName("EQ View");
+    // The curve lies over the spectrum, so both share one frequency axis.
+    std::shared_ptr<FreqScale> freqScale;
+    if (const auto& spectrum = sharedMainWindow->GetSpectrumView())
+        freqScale = spectrum->GetHostedWindow().GetSharedFreqScale();
+    view->Initialize(context, std::move(freqScale), canvas.get(), GetFrame());
     return view;
 }
 

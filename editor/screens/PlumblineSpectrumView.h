@@ -71,6 +71,8 @@ public:
 
     Veltrane::Meter* GetMeter() const { return m_meter; }
     FreqScale& GetFreqScale() const { return *m_freqScale; }
+    // For views drawn over the spectrum that must keep its frequency axis.
+    const std::shared_ptr<FreqScale>& GetSharedFreqScale() const { return m_freqScale; }
     MarigalFreqRuler* GetFreqRuler() const { return m_freqRuler; }
     PianoRollFreqRuler* GetPianoRollRuler() const { return m_pianoRollRuler; }
     // The ruler menu, as a right click on either ruler opens it.

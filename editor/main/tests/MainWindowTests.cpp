@@ -1,4 +1,7 @@
 #include "editor/main/MainWindow.h"
+#include "editor/eq/EqualizerView.h"
+#include "editor/eq/PlumblineEQView.h"
+#include "glass/plot/AltSoloView.h"
 
 #include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Plugin/Plugin.h"
@@ -221,8 +224,21 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
 {
     Select("__builtin__");
     UI::MainWindow& window = Open();
-    const std::vector<const Glass::View*> stops{Shared().GetTargetMenuTray().get(), window.GetFooterView().get()};
-    const std::string builtIn = Dump(window.GetRootView(), stops);
+    // The EQ pane's display is rebuilt at every change and has tests of its own: only its roots show.
+    const auto stops = [&] {
+        const auto eq = std::dynamic_pointer_cast<UI::PlumblineEQView>(window.GetEQView());
+        std::vector<const Glass::View*> views{Shared().GetTargetMenuTray().get(), window.GetFooterView().get()};
+        if (eq && eq->GetEQView())
+            views.push_back(eq->GetEQView().get());
+        if (eq && eq->GetAltSoloView())
+            views.push_back(eq->GetAltSoloView().get());
+        return views;
+    };
+    const std::string builtIn = Dump(window.GetRootView(), stops());
+    const std::string eqLines = R"(          PlumblineEQView "EQ View"
+            EqualizerView
+            AltSoloView
+)";
     EXPECT_EQ(builtIn, R"(View<Window>
   SharedMainWindow "SharedMainWindow"
     RodedoHeaderAndBodyPane
@@ -231,8 +247,7 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
         View<PlumblineSpectrumView> "Plumb Line Spectrum View" #Plumb Line Spectrum View
           View<OverlayWindow> "Bypass Overlay" #Bypass Overlay
             Pane "Bypass Pane" hidden
-          Pane "EQ View"
-          View<OverlayWindow> "Error Overlay" #Error Overlay hidden
+)" + eqLines + R"(          View<OverlayWindow> "Error Overlay" #Error Overlay hidden
             Pane "Error Backdrop"
               Pane "Layout_ErrorView"
                 Pane #Error Dialog
@@ -247,13 +262,15 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
                       Primitive::Label
       PluginFooterView "Footer"
 )");
-    // None: the EQ view goes; the bypass pane stays hidden.
+    // None: the EQ view is hidden and its display goes (the alt-solo view stays); the bypass pane stays
+    // hidden.
     Select("");
-    const std::string none = Dump(window.GetRootView(), stops);
-    EXPECT_NE(none.find("      Pane \"EQ View\" hidden\n"), std::string::npos) << none;
-    EXPECT_EQ(none.size(), builtIn.size() + std::string_view(" hidden").size());
+    std::string expectedNone = builtIn;
+    if (const auto at = expectedNone.find(eqLines); at != std::string::npos)
+        expectedNone.replace(at, eqLines.size(), "          PlumblineEQView \"EQ View\" hidden\n            AltSoloView\n");
+    EXPECT_EQ(Dump(window.GetRootView(), stops()), expectedNone);
     Select("__builtin__");
-    EXPECT_EQ(Dump(window.GetRootView(), stops), builtIn);
+    EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
     EXPECT_EQ(Shared().GetHeaderAndBodyContainer()->GetParent().lock().get(), &Shared());
 }
 
