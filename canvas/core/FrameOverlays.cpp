@@ -44,7 +44,8 @@ Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
     return overlay ? &overlay->EffectiveVisibilitySignal() : nullptr;
 }
 
-// A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it).
+// A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it):
+// straight colours are multiplied by alpha, those the Glass kit drew are copied as they are.
 PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height)
 {
     const int x0 = std::clamp(x, 0, std::max(s.size.width, 0));
@@ -52,7 +53,12 @@ PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int
     const int w = std::clamp(width, 0, std::max(s.size.width - x0, 0));
     const int h = std::clamp(height, 0, std::max(s.size.height - y0, 0));
     auto memory = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    if (s.bits)
+    if (s.bits && s.premultiplied)
+        for (int row = 0; row < h; ++row)
+            std::memcpy(memory->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w),
+                        s.bits + static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0,
+                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    else if (s.bits)
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
                 const std::uint32_t p = s.bits[static_cast<std::ptrdiff_t>(y0 + row) * s.stride + x0 + col];

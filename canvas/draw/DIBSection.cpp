@@ -60,7 +60,8 @@ void DIBSection::Release()
     bits = nullptr;
 }
 
-DIBSection::DIBSection(const DIBSection& other) : size(other.size), scale(other.scale)
+DIBSection::DIBSection(const DIBSection& other)
+    : size(other.size), scale(other.scale), premultiplied(other.premultiplied)
 {
     Create();
     if (bits && other.bits)
@@ -74,6 +75,7 @@ DIBSection& DIBSection::operator=(const DIBSection& other)
     Release();
     size = other.size;
     scale = other.scale;
+    premultiplied = other.premultiplied;
     Create();
     if (bits && other.bits)
         std::memcpy(bits, other.bits, static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height) * 4u);
@@ -82,7 +84,7 @@ DIBSection& DIBSection::operator=(const DIBSection& other)
 
 DIBSection::DIBSection(DIBSection&& other) noexcept
     : size(other.size), scale(other.scale), bitmap(other.bitmap), bits(other.bits), stride(other.stride),
-      m_memory(std::move(other.m_memory))
+      premultiplied(other.premultiplied), m_memory(std::move(other.m_memory))
 {
     other.bitmap = nullptr;
     other.bits = nullptr;
@@ -95,6 +97,7 @@ DIBSection& DIBSection::operator=(DIBSection&& other) noexcept
     Release();
     size = other.size;
     scale = other.scale;
+    premultiplied = other.premultiplied;
     bitmap = other.bitmap;
     bits = other.bits;
     stride = other.stride;
@@ -115,6 +118,7 @@ std::shared_ptr<DIBSection> DIBSection::CopyRect(const Rect& rect) const
     if (r.IsEmpty() || !bits)
         return std::make_shared<DIBSection>(Size{0, 0}, scale);
     auto copy = std::make_shared<DIBSection>(Size{r.Width(), r.Height()}, scale);
+    copy->premultiplied = premultiplied;
     if (copy->bits)
         for (int y = 0; y < r.Height(); ++y)
             std::memcpy(copy->bits + static_cast<std::ptrdiff_t>(y) * copy->stride,

@@ -38,6 +38,9 @@ public:
     void* bitmap = nullptr;
     std::uint32_t* bits = nullptr;
     int stride = 0;
+    // Colours already multiplied by alpha, as the Glass drawing kit writes them; the canvas's own
+    // drawing keeps them straight. Only pixels that are not opaque tell the two apart.
+    bool premultiplied = false;
 
     // A copy of one rectangle (clamped to the section) as a new section of the same scale.
     std::shared_ptr<DIBSection> CopyRect(const Rect& rect) const;

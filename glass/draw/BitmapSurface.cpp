@@ -23,6 +23,8 @@ BitmapSurface MakeBitmapSurface(const SurfaceOptions& options, const std::shared
     }
     if (options.offset)
         surface.canvas->Translate(options.offset->x, options.offset->y);
+    // What Cairo draws is premultiplied; whoever hands the pixels on must not multiply again.
+    buffer->premultiplied = true;
     surface.buffer = buffer;
     return surface;
 }
