@@ -71,7 +71,7 @@ TEST(GlassOverlayLayer, BlendsItsStraightColourOverTheFrameOnce)
         frame.ProcessUpdate(true);
 
         const UI::Native::DIBSection& b = *back.GetBuffer();
-        const std::string raw = ::testing::TempDir() + "glass-overlay.raw";
+        const std::string raw = ::testing::TempDir() + "glass-overlay-" + std::to_string(c.r) + ".raw";
         {
             std::ofstream out(raw, std::ios::binary);
             for (int y = 0; y < 40; ++y)
