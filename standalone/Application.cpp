@@ -60,25 +60,6 @@ int RoundHalfAway(double value)
 
 } // namespace
 
-// The context's view of whether the window can be seen.
-class Application::WindowVisibility : public ::Context::EditorView {
-public:
-    explicit WindowVisibility(std::weak_ptr<Glass::Window> window) : m_window(std::move(window)) {}
-    bool IsMinimised() const override
-    {
-        const std::shared_ptr<Glass::Window> window = m_window.lock();
-        return !window || window->IsMinimized();
-    }
-    bool IsObscured() const override
-    {
-        const std::shared_ptr<Glass::Window> window = m_window.lock();
-        return !window || window->IsOccluded();
-    }
-
-private:
-    std::weak_ptr<Glass::Window> m_window;
-};
-
 Application::Application()
     : ::Application(ApplicationDescription(GetProductInfo().applicationDescription)),
       m_elementHost(std::make_unique<DSP::StandaloneElementHost>())
@@ -216,7 +197,7 @@ void Application::MakeMainWindow()
     if (UI::Native::HostWindow* host = m_mainWindow->GetHostWindow())
         host->Show(true);
     m_mainWindow->MakeMainWindow();
-    m_windowVisibility = std::make_shared<WindowVisibility>(m_mainWindow);
+    m_windowVisibility = std::make_shared<UI::GlassEditorView>(m_mainWindow);
     m_appContext->SetEditorWindow(m_windowVisibility);
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/core/Application.h"
 #include "dsp/blocks/MultichannelBuffer.h"
+#include "editor/GlassEditorView.h"
 #include "glass/core/Window.h"
 #include "standalone/AppContext.h"
 #include "standalone/SystemAudioDevice.h"
@@ -75,8 +76,6 @@ private:
     void MakeMainWindow();
     void LinkLoadStatus();
 
-    class WindowVisibility;
-
     std::shared_ptr<Glass::Window> m_mainWindow;
     std::unique_ptr<DSP::StandaloneElementHost> m_elementHost;
     std::unique_ptr<CrashReporter> m_crashReporter;
@@ -86,7 +85,7 @@ private:
     std::unique_ptr<Trackable> m_connections = std::make_unique<Trackable>();
     std::unique_ptr<::Context::AppContext> m_appContext;
     std::shared_ptr<MainWindow> m_content;
-    std::shared_ptr<WindowVisibility> m_windowVisibility;
+    std::shared_ptr<UI::GlassEditorView> m_windowVisibility;
     // The modules in the order each block runs through them; fixed once the set is built.
     std::vector<DSP::Element*> m_captureOrder;
     BlockProbe m_blockProbe;

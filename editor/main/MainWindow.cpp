@@ -11,6 +11,7 @@
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
+#include "editor/GlassEditorView.h"
 #include "editor/eq/PlumblineEQView.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
 #include "editor/main/PluginFooterView.h"
@@ -34,27 +35,6 @@ namespace {
 
 using XqCore::Private::String;
 using namespace MainDetail;
-
-
-// The context's view of the editor's Glass window: visible while its host window is neither
-// minimised nor covered.
-class GlassEditorView : public Context::EditorView {
-public:
-    explicit GlassEditorView(std::weak_ptr<Glass::Window> window) : m_window(std::move(window)) {}
-    bool IsMinimised() const override
-    {
-        const std::shared_ptr<Glass::Window> window = m_window.lock();
-        return !window || window->IsMinimized();
-    }
-    bool IsObscured() const override
-    {
-        const std::shared_ptr<Glass::Window> window = m_window.lock();
-        return !window || window->IsOccluded();
-    }
-
-private:
-    std::weak_ptr<Glass::Window> m_window;
-};
 
 } // namespace
 
