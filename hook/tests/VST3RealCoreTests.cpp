@@ -1712,6 +1712,8 @@ TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassP
         const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
         const double intercept = (sy - slope * sx) / n;
         EXPECT_NEAR(1.0 - slope, 0.6, 0.02) << "channel " << c;
+        // A layer premultiplied twice shows the right alpha but too dark a colour (11 for 19).
+        EXPECT_NEAR(intercept / (1.0 - slope), pane[c], 3.0) << "channel " << c;
         std::printf("Channel %d: alpha %.3f, pane colour %.1f (set %d)\n", c, 1.0 - slope, intercept / (1.0 - slope),
                     pane[c]);
     }
