@@ -22,7 +22,7 @@ constexpr int kMeterWidth = 150;
 constexpr int kMeterHeight = 14;
 constexpr std::uint32_t kMeterLineColor = 0x10141A;
 
-struct MeterSpec {
+struct MeterRow {
     ExtraMeter meter;
     const char* pane;
     const char* overlay;
@@ -41,7 +41,7 @@ struct MeterSpec {
 };
 
 // clang-format off
-const MeterSpec kMeters[] = {
+const MeterRow kMeters[] = {
     {ExtraMeter::VocalBalance, "VocalMeter", "Vocal Tooltip Overlay", "Vocal Meter Container",
      "Vocals LUFS Meter Canvas", "Vocals LUFS Meter", "Vocal Balance", "Vocals LUFS Detector", {-14.75f, 8.25f},
      {-7.85f, 1.2f}, 0x2F2A5B, 0x2E324B, 0x6C47DF, false, true, true, 0.015f, false,
@@ -132,46 +132,46 @@ void MetersTray::applyShown(bool shown, bool opening)
 void MetersTray::createMeters(Glass::View& tray)
 {
     const std::shared_ptr<Glass::View> root = tray.shared_from_this();
-    for (const MeterSpec& spec : kMeters) {
-        auto* pane = Glass::FindDescendantWithIdentifier<Glass::LayoutContainer>(root, spec.pane);
-        auto* container = Glass::FindDescendantWithIdentifier<Glass::LayoutContainer>(root, spec.container);
+    for (const MeterRow& row : kMeters) {
+        auto* pane = Glass::FindDescendantWithIdentifier<Glass::LayoutContainer>(root, row.pane);
+        auto* container = Glass::FindDescendantWithIdentifier<Glass::LayoutContainer>(root, row.container);
         if (!pane || !container)
             continue;
 
         // A transparent cover over the whole pane that carries the meter's tool tip.
-        auto overlay = makeHostingView(m_inputs.canvas, spec.overlay);
+        auto overlay = makeHostingView(m_inputs.canvas, row.overlay);
         Glass::Flex& cover = overlay->GetFlex();
         cover.SetFlexPosition(Glass::FlexPosition::Absolute);
         cover.SetPosition(Glass::FlexEdge::All, 0.0f);
-        overlay->GetHostedWindow().SetValue<String>(String("ToolTip"), String(spec.toolTip));
+        overlay->GetHostedWindow().SetValue<String>(String("ToolTip"), String(row.toolTip));
         pane->AddChild(overlay);
 
-        auto host = makeHostingView(m_inputs.canvas, spec.canvasView);
+        auto host = makeHostingView(m_inputs.canvas, row.canvasView);
         host->GetFlex().SetWidth(static_cast<float>(kMeterWidth));
         host->GetFlex().SetHeight(static_cast<float>(kMeterHeight));
         container->AddChild(host);
 
         ExtendedSingleValueMeterUI::Config config;
-        config.resultName = String(spec.result);
-        config.displayRange = spec.displayRange;
-        config.targetRange = spec.defaultBand;
-        config.targetRangeProvider = MakeTargetRangeFunction(m_inputs.context, spec.meter);
-        config.bandCentreColor = spec.centre;
-        config.bandEdgeColor = spec.edge;
-        config.bandLineColor = spec.line;
-        config.invertDirection = spec.invert;
-        config.showTargetRange = spec.showBand;
-        config.smoothValues = spec.smooth;
-        config.smoothingFactor = spec.smoothing;
-        config.perceptualCurve = spec.perceptual;
+        config.resultName = String(row.result);
+        config.displayRange = row.displayRange;
+        config.targetRange = row.defaultBand;
+        config.targetRangeProvider = MakeTargetRangeFunction(m_inputs.context, row.meter);
+        config.bandCentreColor = row.centre;
+        config.bandEdgeColor = row.edge;
+        config.bandLineColor = row.line;
+        config.invertDirection = row.invert;
+        config.showTargetRange = row.showBand;
+        config.smoothValues = row.smooth;
+        config.smoothingFactor = row.smoothing;
+        config.perceptualCurve = row.perceptual;
         Window& hosted = host->GetHostedWindow();
-        auto* meter = new ExtendedSingleValueMeterUI(hosted.GetFrame(), &hosted, String(spec.window), config);
+        auto* meter = new ExtendedSingleValueMeterUI(hosted.GetFrame(), &hosted, String(row.window), config);
         meter->SetGeometry(0, 0, kMeterWidth, kMeterHeight);
         meter->SetDynamicLayout(0);
-        meter->SetValue<String>(String(std::string(spec.result) + " Result Delegate"),
-                                String(std::string("meter.") + spec.module + "." + spec.result));
+        meter->SetValue<String>(String(std::string(row.result) + " Result Delegate"),
+                                String(std::string("meter.") + row.module + "." + row.result));
         meter->SetValue<std::uint32_t>(String("Line Color"), kMeterLineColor);
-        m_meters[static_cast<int>(spec.meter)] = meter;
+        m_meters[static_cast<int>(row.meter)] = meter;
     }
 }
 

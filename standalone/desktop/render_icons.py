@@ -23,9 +23,9 @@ SIZES = (48, 128, 256)
 def load_drawing():
     # The drawing takes its outlines from the UI images' shared shapes.
     sys.path.insert(0, UI)
-    spec = importlib.util.spec_from_file_location("app_icon", DRAWING)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("app_icon", DRAWING)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.draw_icon
 
 
