@@ -1,8 +1,15 @@
 #include "editor/main/SharedMainWindow.h"
+#include "editor/main/AnalyticsOptIn.h"
+#include "editor/main/ChatTray.h"
+#include "editor/main/HeaderBar.h"
+#include "editor/main/ProductUpdate.h"
+#include "editor/main/TargetMenuTray.h"
 #include "editor/main/WindowCallbacks.h"
 #include "editor/main/detail/MainViews.h"
 
 #include "PluginCore/Context/PlumblineContextBase.h"
+#include "XqBase/Util/Shell.h"
+#include "XqBase/common/ConfigFileImpl.h"
 #include "assistant/CaptureContext.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
@@ -12,7 +19,6 @@
 #include "controller/KeyValueCoding.h"
 #include "editor/CaptureHeader.h"
 #include "editor/screens/PlumblineSpectrumView.h"
-#include "editor/targets/TargetPane.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/LabelView.h"
@@ -72,6 +78,10 @@ SharedMainWindow::~SharedMainWindow()
     errorDetailLabel.reset();
     errorTitleLabel.reset();
     errorOverlay.reset();
+    updateCheck.reset();
+    chatTray.reset();
+    header.reset();
+    targetMenu.reset();
     currentTargetReaction.reset();
     chatTrayContainer.reset();
     toolTip.reset();
@@ -94,6 +104,7 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
     canvas = canvasIn;
     frame = frameIn;
     context = contextIn;
+    settingsStore = settings;
     glassWindow = window;
     SetDebugName("SharedMainWindow");
 
@@ -115,6 +126,8 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
     headerAndBodyContainer->GetFlex().SetFlexGrow(1.0f);
     AddChild(headerAndBodyContainer);
 
+    // The header's target button is the tray's, so the tray's component comes first.
+    makeTargetMenu();
     initHeader(settings, versionText);
     initSpectrumPane(audioCanvas);
     initChatTray();
@@ -130,11 +143,9 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
     if (showTargetMenu && showTargetMenu->GetValue() && targetMenuTray && !targetMenuTray->GetParent().lock())
         AddChild(targetMenuTray, 0);
 
-    Controller::BoolParam* assistantFeature =
-        BoolAt(*canvas, String(fmt::format("feature.{}", "OqAgentFeatureFlag")));
-    if (assistantFeature && assistantFeature->GetValue() && showAssistant && showAssistant->GetValue() &&
-        chatTrayContainer)
-        AddChild(chatTrayContainer);
+    // Only while the assistant's feature flag is on.
+    if (chatTray)
+        chatTray->AttachIfShown();
 
     initAnalyticsOptIn(settings, analyticsEnabled);
     startUpdateCheck();
@@ -160,7 +171,35 @@ Size SharedMainWindow::currentSize() const
     return {static_cast<int>(std::lround(content.size.width)), static_cast<int>(std::lround(content.size.height))};
 }
 
-void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl*, const String&) {}
+void SharedMainWindow::makeTargetMenu()
+{
+    targetMenu = std::make_unique<TargetMenuTray>(TargetMenuTray::Inputs{
+        .frame = frame,
+        .canvas = canvas,
+        .context = context,
+        .root = weak_from_this(),
+        .showTargetMenu = showTargetMenu,
+        .showAssistant = showAssistant,
+        .showExtraMeters = showExtraMetersTray,
+        .resize = [this](const WindowResizeState& state) {
+            if (targetMenuResizeCallback)
+                targetMenuResizeCallback(state);
+        }});
+}
+
+void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl* settings, const String& versionText)
+{
+    header = std::make_unique<HeaderBar>(HeaderBar::Inputs{
+        .canvas = canvas,
+        .frame = frame,
+        .context = context,
+        .settings = settings,
+        .versionText = versionText,
+        .showTargetMenu = showTargetMenu,
+        .makeTargetButton = [this] { return targetMenu->MakeHeaderButton(); },
+        .bandMeter = [this] { return spectrumView ? spectrumView->GetHostedWindow().GetMeter() : nullptr; }});
+    header->Build(*headerAndBodyContainer);
+}
 
 void SharedMainWindow::initSpectrumPane(AudioCanvas* audioCanvas)
 {
@@ -206,7 +245,21 @@ void SharedMainWindow::initSpectrumPane(AudioCanvas* audioCanvas)
             Plumbline::CreateCaptureHeaderAndConnectState(*canvas, headerAndBodyContainer, *state, *showExtraMetersTray);
 }
 
-void SharedMainWindow::initChatTray() {}
+void SharedMainWindow::initChatTray()
+{
+    chatTray = std::make_unique<ChatTray>(ChatTray::Inputs{
+        .valueTree = canvas,
+        .context = context,
+        .root = weak_from_this(),
+        .trays = trays(),
+        .currentSize = [this] { return currentSize(); },
+        .resize = [this](const WindowResizeState& state) {
+            if (assistantResizeCallback)
+                assistantResizeCallback(state);
+        },
+        .settings = settingsStore});
+    chatTrayContainer = chatTray->GetContainer();
+}
 
 void SharedMainWindow::setupToolTips()
 {
@@ -225,13 +278,9 @@ void SharedMainWindow::setupToolTips()
     apply(enabled->GetValue());
 }
 
-// Until the target menu tray is built, the target pane stands in its place at the left at all
-// times, so the target list stays in reach.
 void SharedMainWindow::initTargetMenu()
 {
-    targetMenuTray = Plumbline::MakeTargetPaneForContext(frame, context);
-    if (targetMenuTray)
-        AddChild(targetMenuTray, 0);
+    targetMenuTray = targetMenu->Build();
 }
 
 // The extra meters draw the current target's bands: a new target repaints them.
@@ -250,9 +299,24 @@ void SharedMainWindow::connectTargetMeters()
     repaint(current->GetValue());
 }
 
-void SharedMainWindow::initAnalyticsOptIn(XqCore::Private::ConfigFileImpl*, Controller::BoolParam*) {}
+void SharedMainWindow::initAnalyticsOptIn(XqCore::Private::ConfigFileImpl* settings,
+                                          Controller::BoolParam* analyticsEnabled)
+{
+    const std::unique_ptr<XqCore::Private::ConfigFileImpl> maker = XqCore::CreateMakerConfigFile();
+    AnalyticsOptInFunctions answers = MakeAnalyticsOptInFunctions(glassWindow.lock(), analyticsEnabled, context);
+    DecideAnalyticsOptIn(settings, maker.get(), std::move(answers.show), std::move(answers.seen));
+}
 
-void SharedMainWindow::startUpdateCheck() {}
+void SharedMainWindow::startUpdateCheck()
+{
+    const ProductUpdateSettings update = ProductUpdateSettings::Read(settingsStore);
+    updateCheck = std::make_unique<ProductUpdateCheck>(ProductUpdateCheck::Inputs{
+        .openService = update.MakeOpener([](const String& address) { return Util::OpenURLOrFile(address); }),
+        .productIdentifier = update.productIdentifier,
+        .headerAndBody = headerAndBodyContainer,
+        .token = canvas->GetUICodeToken()});
+    updateCheck->StartPolling();
+}
 
 void SharedMainWindow::initMetersTray()
 {

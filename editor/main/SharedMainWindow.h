@@ -31,15 +31,19 @@ namespace UI {
 
 class AudioCanvas;
 class Canvas;
+class ChatTray;
 class Frame;
+class HeaderBar;
 class MarigalToolTip;
+class ProductUpdateCheck;
+class TargetMenuTray;
 
 // The root of the editor's content: a row of the target menu tray (when shown), the "Header and
 // Body Container" (header, spectrum pane, footer, the extra meters tray when shown) and the
 // assistant's chat tray (when shown). It owns the trays, keeps their three visibility switches,
 // asks the editor window for a new size through the resize callbacks whenever a tray opens or
-// closes, installs the product tool tip and shows the reference controller's errors over the
-// spectrum. Made with Glass::View::Make; `Initialize` once, then `initMetersTray` and
+// closes, installs the product tool tip, shows the reference controller's errors over the
+// spectrum, asks once whether usage data may be shared and checks for a product update. Made with Glass::View::Make; `Initialize` once, then `initMetersTray` and
 // `initErrorView` once the editor has opened. UI thread only.
 class SharedMainWindow : public Glass::LayoutContainer, public Trackable {
 public:
@@ -75,6 +79,9 @@ public:
     const std::shared_ptr<Glass::View>& GetCaptureStatusView() const { return captureStatusView; }
     const std::shared_ptr<Glass::Pane>& GetHeaderAndBodyContainer() const { return headerAndBodyContainer; }
     const std::shared_ptr<Glass::Pane>& GetTargetMenuTray() const { return targetMenuTray; }
+    HeaderBar* GetHeader() const { return header.get(); }
+    ChatTray* GetChatTray() const { return chatTray.get(); }
+    ProductUpdateCheck* GetUpdateCheck() const { return updateCheck.get(); }
     MetersTray* GetMetersTray() const { return metersTray.get(); }
     const std::shared_ptr<Glass::View>& GetFooterView() const { return footerView; }
     const std::shared_ptr<Vuzizi::View<OverlayWindow>>& GetErrorOverlay() const { return errorOverlay; }
@@ -86,8 +93,9 @@ public:
     Controller::BoolParam* GetShowExtraMetersTray() const { return showExtraMetersTray; }
 
 private:
-    // The header bar, the trays, the opt-in and the update check are built by their own
-    // components; until each is here its step builds nothing.
+    // The header bar, the trays, the opt-in and the update check are their own components; each
+    // step here only hands them what they need from the window.
+    void makeTargetMenu();
     void initHeader(XqCore::Private::ConfigFileImpl* settings, const String& versionText);
     void initSpectrumPane(AudioCanvas* audioCanvas);
     void initChatTray();
@@ -104,6 +112,7 @@ private:
     Controller::ReferenceController* referenceController() const;
 
     Canvas* canvas = nullptr;
+    const XqCore::Private::ConfigFileImpl* settingsStore = nullptr;
     Frame* frame = nullptr;
     Context::PlumblineContextBase* context = nullptr;
     // The Glass window holds this view through its root: a strong reference would keep both.
@@ -120,6 +129,11 @@ private:
     std::shared_ptr<Glass::Label> errorTitleLabel;
     std::shared_ptr<Glass::Label> errorDetailLabel;
     std::optional<Trackable> currentTargetReaction;
+    // Their connections end with them, before the views they reach.
+    std::unique_ptr<TargetMenuTray> targetMenu;
+    std::unique_ptr<HeaderBar> header;
+    std::unique_ptr<ChatTray> chatTray;
+    std::unique_ptr<ProductUpdateCheck> updateCheck;
     Controller::BoolParam* showTargetMenu = nullptr;
     Controller::BoolParam* showAssistant = nullptr;
     Controller::BoolParam* showExtraMetersTray = nullptr;

@@ -101,6 +101,8 @@ protected:
         m_user.emplace("XQ_REGISTRY_USER_ROOT", m_folder.Join("user"));
         m_machine.emplace("XQ_REGISTRY_MACHINE_ROOT", m_folder.Join("machine"));
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
+        // The user has answered the usage-data question, so its card does not cover the editor.
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/VLT3").SetBool("AnalyticsDecisionMade", true);
         const std::string bundle = m_folder.Join("Veltrane 3.so");
         std::filesystem::copy_file(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), bundle);
         m_host.emplace(bundle);
@@ -1216,15 +1218,19 @@ namespace {
 // the test's own, driven with the pointer as a user drives it.
 class VST3RealCoreTargetPane : public VST3RealCoreEditorGrip {
 protected:
-    // Where the pane puts things at scale 1: its rows' centres (43 points apart below the filters),
-    // the header's buttons and the favourites filter.
+    // Where the pane puts things at scale 1: its rows (43 points apart below the filters; the
+    // first row's centre is measured once the tray shows), the header's buttons and the
+    // favourites filter.
     static constexpr int kRowX = 60;
-    static constexpr int kFirstRowY = 148;
     static constexpr int kRowPitch = 43;
     // The middle grows by this much while the blender shows.
     static constexpr int kBlenderHeight = 159 - 78;
-    // The pane and its margins (210 + 2 x 10 units, with room for rounding).
-    static constexpr int kPaneColumn = 240;
+    // The tray's column.
+    static constexpr int kTrayWidth = 220;
+    static constexpr int kPaneColumn = kTrayWidth;
+    // The header's target button in an 800-unit editor.
+    static constexpr int kTargetButtonX = 445;
+    static constexpr int kTargetButtonY = 19;
 
     void SetUp() override
     {
@@ -1252,28 +1258,59 @@ protected:
     }
     bool RowSelected(std::uint32_t parent, int row, int shift = 0)
     {
-        return Teal(Pixel(parent, 30, kFirstRowY + row * kRowPitch + shift));
+        return Teal(Pixel(parent, 30, m_firstRowY + row * kRowPitch + shift));
     }
     bool Click(int x, int y)
     {
         return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
     }
+    // Opens the editor at 800 x 600 and its target menu tray through the header's target button:
+    // the host widens the editor by the tray, which then stands at its left edge.
+    Vst3::IPlugView* AttachWithTray(Vst3TestHost::Instance& instance, std::uint32_t parent)
+    {
+        Vst3::IPlugView* view = Attach(instance, parent, 800, 600);
+        if (!view)
+            return nullptr;
+        const std::uint32_t editor = Children(parent)[0];
+        if (!RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }) || !Click(kTargetButtonX, kTargetButtonY) ||
+            !RunUntil([&] { return Size(editor) == std::make_pair(800 + kTrayWidth, 600); }))
+            ADD_FAILURE() << "the tray did not open: " << Screenshot("target-tray-failed.png", 1000, 700);
+        // The current target's row is the first one, selected: its teal band down the tray's left.
+        int top = -1, bottom = -1;
+        RunUntil([&] {
+            top = bottom = -1;
+            for (int y = 40; y < 400; ++y)
+                if (Teal(Pixel(parent, 30, y))) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                } else if (top >= 0) {
+                    break;
+                }
+            return bottom - top > kRowPitch / 2;
+        });
+        EXPECT_GT(bottom - top, kRowPitch / 2) << "no selected row in the tray";
+        m_firstRowY = (top + bottom) / 2;
+        return view;
+    }
     std::optional<XqTest::EnvScope> m_documents;
+    int m_firstRowY = 148;
 };
 
 TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoANewInstance)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
-    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
-    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    const std::uint32_t parent = MakeParent(0, 0, 1100, 700);
+    Vst3::IPlugView* view = AttachWithTray(m_first, parent);
     ASSERT_NE(view, nullptr);
+    std::printf("The tray: %s\n", Screenshot("target-tray.png", 1100, 620).c_str());
     // The first factory target is the current one when nothing was saved.
-    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); })) << std::hex << Pixel(parent, 30, kFirstRowY);
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); })) << std::hex << Pixel(parent, 30, m_firstRowY);
     std::printf("The target pane: %s\n", Screenshot("target-pane.png", 820, 620).c_str());
 
     // A click selects the fourth target: its row is highlighted instead of the first.
-    ASSERT_TRUE(Click(kRowX, kFirstRowY + 3 * kRowPitch));
+    ASSERT_TRUE(Click(kRowX, m_firstRowY + 3 * kRowPitch));
     EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3) && !RowSelected(parent, 0); }));
 
     // The header's toggle shows the blender: the rows move down by its height.
@@ -1282,7 +1319,7 @@ TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoA
     std::printf("The blender shown: %s\n", Screenshot("target-pane-blender.png", 820, 620).c_str());
 
     // The second target's star marks it a favourite; the filter then keeps only it.
-    ASSERT_TRUE(Click(193, kFirstRowY + kRowPitch + kBlenderHeight));
+    ASSERT_TRUE(Click(193, m_firstRowY + kRowPitch + kBlenderHeight));
     ASSERT_TRUE(Click(192, 70));
     EXPECT_TRUE(RunUntil([&] { return !RowSelected(parent, 3, kBlenderHeight); }));
     std::printf("Favourites only: %s\n", Screenshot("target-pane-favourites.png", 820, 620).c_str());
@@ -1362,8 +1399,8 @@ TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
         std::sort(names.begin(), names.end());
         return names;
     };
-    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
-    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    const std::uint32_t parent = MakeParent(0, 0, 1100, 700);
+    Vst3::IPlugView* view = AttachWithTray(m_first, parent);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
 
@@ -1423,8 +1460,8 @@ TEST_F(VST3RealCoreTargetPane, ASecondaryTargetAndAnAmountTypedInBlendTheTwoCurv
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
     const std::string folder = m_folder.Join("docs") + "/Korvane/Reference Targets";
     const std::string saved = folder + "/Mix.xqoref";
-    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
-    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    const std::uint32_t parent = MakeParent(0, 0, 1100, 700);
+    Vst3::IPlugView* view = AttachWithTray(m_first, parent);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
     ASSERT_TRUE(Click(158, 30));
@@ -1508,8 +1545,8 @@ TEST_F(VST3RealCoreTargetPane, AnAudioFileChosenFromTheAddMenuBecomesACustomTarg
             names.push_back(entry.path().filename().string());
         return names;
     };
-    const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
-    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    const std::uint32_t parent = MakeParent(0, 0, 1100, 700);
+    Vst3::IPlugView* view = AttachWithTray(m_first, parent);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); }));
     // The loading arc runs round the add button, brighter than the button's grey.
@@ -1653,8 +1690,8 @@ TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassP
     StartProcessing();
     const Vst3::ParamID bypass = ParameterNamed("EQ Bypass");
     const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
-    // Inside the spectrum display: right of the target pane, below the pane's top, above its rulers.
-    const int left = 260, top = 20, width = 500, height = 460;
+    // Inside the spectrum display: below the header and the pane's top, above its rulers.
+    const int left = 30, top = 60, width = 740, height = 460;
     std::vector<std::vector<std::uint32_t>> seen;
     for (const double value : {0.0, 1.0, 0.0}) {
         Automate(bypass, value);
@@ -1719,6 +1756,37 @@ TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassP
     }
 }
 
+// Both trays a user can open, opened as a user does: the header's target button widens the editor
+// by the target menu tray at its left, then the footer's "Extra Meters" button makes it taller by
+// the meters tray under the footer.
+TEST_F(VST3RealCoreMainWindow, TheEditorWithBothTraysOpenMatchesItsGolden)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the trays are not opened";
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    // The target button in the header, then (with the body moved right by the tray) the footer's
+    // first button.
+    ASSERT_EQ(Xdotool("mousemove 445 19 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 1020, 600); }))
+        << Screenshot("main-window-trays-failed.png", 1200, 900);
+    ASSERT_EQ(Xdotool("mousemove 290 577 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 1020, 675); }))
+        << Screenshot("main-window-trays-failed.png", 1200, 900);
+    ASSERT_EQ(Xdotool("mousemove 1150 880"), 0);
+    const std::vector<std::uint32_t> pixels = Settled(parent, 1020, 675);
+    // The spectrum pane's border stays 10 units in from the right edge, above the meters tray.
+    EXPECT_TRUE(BorderAt(pixels, 1020, 1020 - 11, 300));
+    const std::string shot = Screenshot("main-window-trays.png", 1020, 675);
+    std::printf("The editor with both trays: %s\n", shot.c_str());
+    ExpectGolden(shot, "main-window-trays.png");
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 class VST3RealCoreMainWindowAtScale2 : public VST3RealCoreMainWindow {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
@@ -1737,6 +1805,34 @@ TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorAtContentScale2MatchesItsGolden)
     const std::string shot = Screenshot("main-window@2x.png", 1600, 1200);
     std::printf("The editor at scale 2: %s\n", shot.c_str());
     ExpectGolden(shot, "main-window@2x.png");
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
+}
+
+TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorWithBothTraysOpenAtContentScale2MatchesItsGolden)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the trays are not opened";
+    const std::uint32_t parent = MakeParent(0, 0, 2400, 1600);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    Settled(parent, 1600, 1200);
+    ASSERT_EQ(Xdotool("mousemove 890 38 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(2040, 1200); }))
+        << Screenshot("main-window-trays-failed@2x.png", 2400, 1600);
+    ASSERT_EQ(Xdotool("mousemove 580 1154 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(2040, 1350); }))
+        << Screenshot("main-window-trays-failed@2x.png", 2400, 1600);
+    ASSERT_EQ(Xdotool("mousemove 2300 1550"), 0);
+    const std::vector<std::uint32_t> pixels = Settled(parent, 2040, 1350);
+    EXPECT_TRUE(BorderAt(pixels, 2040, 2040 - 21, 600));
+    const std::string shot = Screenshot("main-window-trays@2x.png", 2040, 1350);
+    std::printf("The editor with both trays at scale 2: %s\n", shot.c_str());
+    ExpectGolden(shot, "main-window-trays@2x.png");
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     scale->release();
     view->release();

@@ -183,7 +183,7 @@ protected:
 };
 
 // One line per view, indented by depth: class, view name, identifier and whether it is hidden.
-// The target pane and the footer are their own components: only their roots show.
+// The target menu tray, the header and the footer are their own components: only their roots show.
 std::string Dump(const std::shared_ptr<Glass::View>& view, const std::vector<const Glass::View*>& stops, int depth = 0)
 {
     std::string name = boost::core::demangle(typeid(*view).name());
@@ -227,7 +227,8 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
     // The EQ pane's display is rebuilt at every change and has tests of its own: only its roots show.
     const auto stops = [&] {
         const auto eq = std::dynamic_pointer_cast<UI::PlumblineEQView>(window.GetEQView());
-        std::vector<const Glass::View*> views{Shared().GetTargetMenuTray().get(), window.GetFooterView().get()};
+        std::vector<const Glass::View*> views{Shared().GetTargetMenuTray().get(), Shared().GetHeader()->GetHeader().get(),
+                                              window.GetFooterView().get()};
         if (eq && eq->GetEQView())
             views.push_back(eq->GetEQView().get());
         if (eq && eq->GetAltSoloView())
@@ -241,8 +242,8 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
 )";
     EXPECT_EQ(builtIn, R"(View<Window>
   SharedMainWindow "SharedMainWindow"
-    RodedoHeaderAndBodyPane
     Pane "Header and Body Container"
+      LayoutContainer
       Pane "Meter Border Pane"
         View<PlumblineSpectrumView> "Plumb Line Spectrum View" #Plumb Line Spectrum View
           View<OverlayWindow> "Bypass Overlay" #Bypass Overlay
@@ -272,6 +273,14 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
     Select("__builtin__");
     EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
     EXPECT_EQ(Shared().GetHeaderAndBodyContainer()->GetParent().lock().get(), &Shared());
+    // The target menu tray enters at the left only while shown.
+    ASSERT_TRUE(Shared().GetTargetMenuTray());
+    UIState("Show Target Menu").SetValue(true);
+    ASSERT_EQ(Shared().GetChildren().size(), 2u);
+    EXPECT_EQ(Shared().GetChildren()[0], Shared().GetTargetMenuTray());
+    EXPECT_EQ(Shared().GetTargetMenuTray()->GetDebugName(), "Target Menu Tray");
+    UIState("Show Target Menu").SetValue(false);
+    EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
 }
 
 TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
@@ -302,8 +311,9 @@ TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
         EXPECT_EQ(state.assistantWidth, c.assistant ? 350 : 0);
         EXPECT_EQ(state.extraMetersHeight, c.meters ? 75 : 0);
     }
-    // Each larger minimum grew the editor to it once; a smaller one asks for nothing.
-    EXPECT_EQ(requests, (std::vector<Size>{{1020, 600}, {1370, 600}, {1370, 675}}));
+    // Each larger minimum grew the editor to it once; the target menu closing narrowed it by its
+    // tray, and a smaller minimum alone asks for nothing.
+    EXPECT_EQ(requests, (std::vector<Size>{{1020, 600}, {1370, 600}, {1370, 675}, {1150, 675}}));
 }
 
 TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
