@@ -314,7 +314,7 @@ void Frame::WindowRemoved(Window* window)
     if (tab != m_tabOrder.end())
         m_tabOrder.erase(tab);
     m_hovered.erase(window);
-    m_overlayLayers.erase(window);
+    UnregisterOverlayWindow(window);
     auto inside = [window](Window* w) { return w && window->IsAncestorOf(w, true); };
     if (inside(m_focus))
         m_focus = nullptr;

@@ -107,7 +107,7 @@ void Frame::RegisterOverlayWindow(Window* overlay)
     overlay->GeometryChangedSignal().Connect(layer, update);
     overlay->FramePositionChangedSignal().Connect(layer, update);
     UpdateOverlayLayer(overlay, layer, GetScaleFactor());
-    auto visibility = [overlay, &layer](bool visible) {
+    auto visibility = [this, overlay, &layer](bool visible) {
         if (!layer.overlay)
             return;
         if (visible) {
@@ -118,6 +118,7 @@ void Frame::RegisterOverlayWindow(Window* overlay)
             hide.visible = false;
             layer.overlay->Update(std::move(hide));
             layer.showPending = false;
+            InvalidateRect(nullptr, overlay->GetFrameRect(), true);
         }
     };
     if (Signal<bool>* signal = EffectiveVisibilitySignalOf(overlay))
@@ -127,7 +128,10 @@ void Frame::RegisterOverlayWindow(Window* overlay)
 
 void Frame::UnregisterOverlayWindow(Window* overlay)
 {
-    m_overlayLayers.erase(overlay);
+    if (m_overlayLayers.erase(overlay) == 0)
+        return;
+    // What the layer covered is shown from the frame's own drawing again.
+    InvalidateRect(nullptr, overlay->GetFrameRect(), true);
 }
 
 void Frame::ClearOverlayRecords()

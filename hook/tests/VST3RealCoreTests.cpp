@@ -1838,4 +1838,209 @@ TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorWithBothTraysOpenAtContentScale2
     view->release();
 }
 
+// The footer's bypass button clicked in the host: one gesture on the equalizer's bypass parameter
+// (begin, perform, end), as the host's component handler sees it, each way.
+TEST_F(VST3RealCoreMainWindow, TheFooterBypassButtonIsOneGestureForTheHost)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the footer is not clicked";
+    StartProcessing();
+    const Vst3::ParamID bypass = ParameterNamed("EQ Bypass");
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], 800, 600); }));
+    Settled(parent, 800, 600);
+    const std::string id = std::to_string(bypass);
+    for (const char* value : {"1.0000", "0.0000"}) {
+        m_first.handler->calls.clear();
+        ASSERT_EQ(Xdotool("mousemove 236 577 click 1 mousemove 1150 880"), 0);
+        EXPECT_TRUE(RunUntil([&] {
+            const auto& calls = m_first.handler->calls;
+            return std::find(calls.begin(), calls.end(), "end " + id) != calls.end();
+        })) << Screenshot("footer-bypass-click.png", 800, 600);
+        std::vector<std::string> gesture;
+        for (const std::string& call : m_first.handler->calls) {
+            const std::size_t space = call.find(' ');
+            const std::string rest = call.substr(space + 1);
+            if (call.rfind("restart", 0) != 0 && rest.substr(0, rest.find(' ')) == id)
+                gesture.push_back(call);
+        }
+        EXPECT_EQ(gesture, (std::vector<std::string>{"begin " + id, "perform " + id + " " + value, "end " + id}));
+        EXPECT_EQ(m_first.controller->getParamNormalized(bypass), std::atof(value));
+    }
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+// A fresh instance whose user has not answered the usage-data question: its editor opens with the
+// question's card over it; "Don't Share" takes the card away, the instance records the answer in
+// its settings, and the next editor opens without the card.
+TEST_F(VST3RealCoreMainWindow, TheUsageDataQuestionIsAskedOnceOverTheEditor)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the question is not answered";
+    const XqCore::Private::ConfigFileImpl settings("SOFTWARE/Korvane/VLT3");
+    settings.DeleteValue("AnalyticsDecisionMade");
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    const auto open = [&] {
+        Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+        EXPECT_TRUE(view && RunUntil([&] { return ShowsAt(parent, Children(parent)[0], 800, 600); }));
+        return view;
+    };
+    Vst3::IPlugView* view = open();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::uint32_t> asked = Settled(parent, 800, 600);
+    std::printf("The question: %s\n", Screenshot("main-window-opt-in.png", 800, 600).c_str());
+    // The card's face is lighter than the dimmed spectrum around it.
+    const auto grey = [](std::uint32_t p) { return static_cast<int>(p >> 16 & 255); };
+    EXPECT_GT(grey(asked[static_cast<std::size_t>(160 * 800 + 400)]), grey(asked[static_cast<std::size_t>(160 * 800 + 100)]) + 8);
+    EXPECT_FALSE(settings.GetBool("AnalyticsDecisionMade", false));
+
+    ASSERT_EQ(Xdotool("mousemove 308 456 click 1"), 0);
+    ASSERT_EQ(Xdotool("mousemove 1150 880"), 0);
+    EXPECT_TRUE(RunUntil([&] { return settings.GetBool("AnalyticsDecisionMade", false); }));
+    const std::vector<std::uint32_t> answered = Settled(parent, 800, 600);
+    EXPECT_NE(answered, asked);
+    std::printf("Answered: %s\n", Screenshot("main-window-opt-in-answered.png", 800, 600).c_str());
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+
+    // Asked no more: the editor opens as it was left.
+    view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == answered; }))
+        << Screenshot("main-window-opt-in-again.png", 800, 600);
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+} // namespace
+
+
+namespace {
+
+// The editor's header driven with the pointer in the host: the view radios change the mode the
+// instance keeps (read back from its state), the capture button follows a capture it starts and
+// cancels, the target button opens and closes the tray, and Help hands the help page to the
+// desktop's opener (a recording stand-in first on PATH).
+class VST3RealCoreHeader : public VST3RealCoreMainWindow {
+protected:
+    // Where the header puts its controls in an 800-unit editor.
+    static constexpr int kHeaderY = 19;
+    static constexpr int kFineX = 229, kDeltaX = 270, kBroadX = 314, kTargetX = 445, kCaptureX = 610, kHelpX = 705;
+
+    void SetUp() override
+    {
+        m_opened = m_folder.Join("opened.txt");
+        const std::string bin = m_folder.Join("bin");
+        std::filesystem::create_directories(bin);
+        const std::string opener = bin + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << m_opened << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_path.emplace("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+        VST3RealCoreMainWindow::SetUp();
+    }
+    // A value of the "Plumb Line UI" node in the instance's saved state; -1 when not found.
+    int UIValue(const std::string& name)
+    {
+        const std::string file = m_folder.Join("state.bin");
+        const std::vector<std::uint8_t> bytes = State(m_first);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const XqTest::PythonResult read = XqTest::RunPython(
+            "import sys, re, zlib\n"
+            "b = open(sys.argv[1], 'rb').read()\n"
+            "for i in range(len(b)):\n"
+            "    if b[i] == 0x78:\n"
+            "        try:\n"
+            "            t = zlib.decompressobj().decompress(b[i:]).decode('utf-8', 'replace'); break\n"
+            "        except zlib.error: pass\n"
+            "m = re.search('\"' + re.escape(sys.argv[2]) + '\"\\\\s*:\\\\s*\\\\{[^}]*\"Value\"\\\\s*:\\\\s*(\\\\w+)', t)\n"
+            "v = m.group(1) if m else '-1'\n"
+            "print({'true': 1, 'false': 0}.get(v, v))\n",
+            {file, name});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        return read.exitCode == 0 ? std::atoi(read.out.c_str()) : -1;
+    }
+    bool Click(int x, int y)
+    {
+        return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0 &&
+               Xdotool("mousemove 1150 880") == 0;
+    }
+    std::vector<std::uint32_t> Area(std::uint32_t window, int x, int y, int width, int height)
+    {
+        const std::vector<std::uint32_t> all = Pixels(window, x + width, y + height);
+        std::vector<std::uint32_t> part;
+        for (int row = y; row < y + height && !all.empty(); ++row)
+            for (int column = x; column < x + width; ++column)
+                part.push_back(all[static_cast<std::size_t>(row * (x + width) + column)]);
+        return part;
+    }
+    std::string Opened() const
+    {
+        std::ifstream in(m_opened);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::string m_opened;
+    std::optional<XqTest::EnvScope> m_path;
+};
+
+TEST_F(VST3RealCoreHeader, TheModesCaptureTargetButtonAndHelpWorkInsideTheHost)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the header is not driven";
+    XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/VLT3").SetString("HelpPageURL", "https://help.example.test/veltrane");
+    StartProcessing();
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    Settled(parent, 800, 600);
+    ASSERT_EQ(UIValue("Plumb Line Mode"), 0);
+
+    // Broad, Delta, Fine: the instance keeps the mode each one selects; the lit one changes.
+    const std::vector<std::uint32_t> fineLit = Area(parent, kFineX - 20, 6, 130, 26);
+    const struct {
+        int x, mode;
+    } radios[] = {{kBroadX, 1}, {kDeltaX, 2}, {kFineX, 0}, {kFineX, 0}};
+    for (const auto& radio : radios) {
+        ASSERT_TRUE(Click(radio.x, kHeaderY));
+        EXPECT_TRUE(RunUntil([&] { return UIValue("Plumb Line Mode") == radio.mode; })) << radio.x;
+        EXPECT_TRUE(RunUntil([&] { return (Area(parent, kFineX - 20, 6, 130, 26) == fineLit) == (radio.mode == 0); }))
+            << radio.x << ": " << Screenshot("header-modes.png", 800, 600);
+    }
+
+    // The capture button starts a capture (it then shows Cancel) and cancels it again.
+    const std::vector<std::uint32_t> idle = Area(parent, kCaptureX - 40, 6, 80, 26);
+    ASSERT_TRUE(Click(kCaptureX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return Area(parent, kCaptureX - 40, 6, 80, 26) != idle; }));
+    std::printf("Capturing: %s\n", Screenshot("header-capture-started.png", 800, 600).c_str());
+    ASSERT_TRUE(Click(kCaptureX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return Area(parent, kCaptureX - 40, 6, 80, 26) == idle; }))
+        << Screenshot("header-capture-cancelled.png", 800, 600);
+
+    // The target button opens the tray, asking the host for 220 units more, and closes it.
+    frame->resizeRequests.clear();
+    ASSERT_TRUE(Click(kTargetX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 1020, 600); }));
+    ASSERT_FALSE(frame->resizeRequests.empty());
+    EXPECT_EQ(frame->resizeRequests.back().right - frame->resizeRequests.back().left, 1020);
+    EXPECT_EQ(UIValue("Show Target Menu"), 1);
+    // The body moved right by the tray's width.
+    ASSERT_TRUE(Click(kTargetX + 220, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    EXPECT_EQ(frame->resizeRequests.back().right - frame->resizeRequests.back().left, 800);
+    EXPECT_EQ(UIValue("Show Target Menu"), 0);
+
+    // Help opens the page the settings name, through the desktop's opener.
+    ASSERT_TRUE(Click(kHelpX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return Opened() == "https://help.example.test/veltrane\n"; })) << Opened();
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 } // namespace

@@ -188,6 +188,28 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
     EXPECT_EQ(s.renderer.live, 0);
 }
 
+// The screen under a layer shows the frame's own drawing once the layer hides or goes, so that part
+// is drawn again (here it holds red in place of what the screen showed under the layer).
+TEST(FrameOverlay, ALayerThatHidesOrGoesHasWhatItCoveredDrawnAgain)
+{
+    RenderedScene s;
+    for (const bool removed : {false, true}) {
+        auto* layer = new Layer(&s.frame, s.root, {10, 29, 20, 29});
+        s.frame.ProcessUpdate(true);
+        s.dc.SetClipState(XqCore::Private::checked_value<UI::Rect>());
+        s.dc.FillRect({10, 29, 20, 29}, UI::DrawContext::DrawMode::Fill, 0xFFFF0000u, 255);
+        if (removed)
+            delete layer;
+        else
+            layer->Hide();
+        s.frame.ProcessUpdate(true);
+        const auto bits = s.dc.GetTarget();
+        EXPECT_EQ(bits->bits[25 * bits->stride + 15] & 0xFFFFFFu, 0u) << (removed ? "removed" : "hidden");
+        if (!removed)
+            delete layer;
+    }
+}
+
 TEST(FrameOverlay, ScaledPositionsAndPartialUploads)
 {
     RenderedScene s(2.0f);
