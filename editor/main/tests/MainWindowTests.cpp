@@ -18,6 +18,7 @@
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
 #include "editor/main/PluginFooterView.h"
 #include "editor/main/SharedMainWindow.h"
+#include "editor/main/tests/FooterScene.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/LabelView.h"
@@ -388,6 +389,45 @@ TEST_F(MainWindowTest, TheBypassPaneShowsExactlyWhileTheConnectedEqualizerIsBypa
     ASSERT_TRUE(colour.has_value());
     ASSERT_TRUE(std::holds_alternative<Glass::Color>(*colour));
     EXPECT_EQ(std::get<Glass::Color>(*colour).ToARGB(), 0x9913161Au);
+}
+
+// Another instance's equalizer connected: the pane follows that equalizer's bypass, whichever
+// side changes it, and leaves with the connection.
+TEST_F(MainWindowTest, TheBypassPaneFollowsAnotherInstancesEqualizer)
+{
+    // This instance sees one other that publishes an equalizer.
+    const auto peer = std::make_shared<FooterTest::PeerIPC>();
+    const Context::ContextSubsystems before = Context::GetContextSubsystems();
+    Context::ContextSubsystems subsystems = before;
+    subsystems.makeIPCInterface = [peer](auto, auto, auto, auto) { return peer; };
+    Context::InstallContextSubsystems(subsystems);
+    struct Restore {
+        Context::ContextSubsystems subsystems;
+        ~Restore() { Context::InstallContextSubsystems(subsystems); }
+    } restore{before};
+    instance = std::make_unique<CoreHost::Instance>(*host, 48000.0f, 2);
+    plugin = dynamic_cast<Plugin*>(FromCoreInstance(instance->Handle()));
+    ASSERT_NE(plugin, nullptr);
+    context = dynamic_cast<Context::PlumblineContextBase*>(plugin->GetContext());
+    ASSERT_NE(context, nullptr);
+
+    UI::MainWindow& window = Open();
+    const auto shown = [&] { return window.GetBypassPane()->GetBackingView()->IsVisible(); };
+    context->ApplySelection(Util::UuidToString(peer->id), String());
+    ASSERT_EQ(context->GetConnectionInfo().mode, 1);
+    EXPECT_FALSE(shown());
+    for (const bool bypassed : {true, false, true}) {
+        peer->Bypass().SetValue(bypassed);
+        EXPECT_EQ(shown(), bypassed) << "the other instance's bypass " << bypassed;
+    }
+    // Back to the built-in equalizer, not bypassed: the pane goes; to the other one again: back.
+    Select("__builtin__");
+    ASSERT_NE(BuiltInBypass(), nullptr);
+    EXPECT_FALSE(BuiltInBypass()->GetValue());
+    EXPECT_FALSE(shown());
+    context->ApplySelection(Util::UuidToString(peer->id), String());
+    EXPECT_TRUE(shown());
+    Close();
 }
 
 TEST_F(MainWindowTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowEQIsOn)
