@@ -6,7 +6,6 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/PlatformSupport.h"
-#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/EnumParam.h"
 #include "controller/FloatParam.h"
 #include "controller/KeyValueCoding.h"
@@ -94,17 +93,13 @@ void HeaderBar::bindControls(Glass::View& loaded)
     // The capture button follows the capture's state from now on, and shows the current one at once.
     Canvas* canvas = m_inputs.canvas;
     auto* state = lookUp<Controller::ValueReporter<Plumbline::CaptureState::Value>>(canvas, capturePath("state"));
-    if (capture && state) {
-        const CaptureButtonActions actions{lookUp<std::function<void()>>(canvas, capturePath("capture")),
-                                           lookUp<std::function<void()>>(canvas, capturePath("stop")),
-                                           lookUp<std::function<void()>>(canvas, capturePath("cancel"))};
-        Controller::BoolParam* showTargetMenu = m_inputs.showTargetMenu;
-        auto apply = [capture, actions, showTargetMenu](const Plumbline::CaptureState::Value& value) {
-            ApplyCaptureState(*capture, value, actions, showTargetMenu);
-        };
-        Controller::ValueReporter_detail::hookUpValueReportersTrackable(m_tracker, apply, state);
-        apply(state->GetValue());
-    }
+    if (capture && state)
+        BindCaptureButton(m_tracker,
+                          CaptureButtonBinding{m_inputs.showTargetMenu, capture,
+                                               {lookUp<std::function<void()>>(canvas, capturePath("capture")),
+                                                lookUp<std::function<void()>>(canvas, capturePath("stop")),
+                                                lookUp<std::function<void()>>(canvas, capturePath("cancel"))}},
+                          *state);
 
     // Exactly one of the three is lit: each selects its mode and has no "off" value.
     Context::PlumblineUIState* ui = m_inputs.context ? m_inputs.context->GetUIStateHolder() : nullptr;

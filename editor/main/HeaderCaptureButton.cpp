@@ -1,7 +1,9 @@
 #include "editor/main/HeaderCaptureButton.h"
 
+#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
 #include "editor/main/detail/HeaderViews.h"
+#include "editor/main/detail/LogOnce.h"
 #include "glass/controls/Button.h"
 #include "glass/core/ViewProperties.h"
 
@@ -21,12 +23,17 @@ void setName(Glass::Button& button, const char* name)
 }
 
 // The action is followed through its pointer when clicked, so replacing the tree's function after
-// binding changes what the next click runs. A missing action makes the click do nothing.
+// binding changes what the next click runs. A missing action makes the click do nothing: the click
+// comes from the host's event, which must not see an exception.
 void setClick(Glass::Button& button, std::function<void()>* action)
 {
     Detail::SetPushAction(button, [action] {
-        if (action && *action)
+        if (action && *action) {
             (*action)();
+            return;
+        }
+        static Detail::LogOnce missing;
+        missing("Capture button: the capture has no action for this click; it does nothing");
     });
 }
 
@@ -41,6 +48,11 @@ void ApplyCaptureState(Glass::Button& button, const Plumbline::CaptureState::Val
                        const CaptureButtonActions& actions, Controller::BoolParam* showTargetMenu)
 {
     using S = Plumbline::CaptureState;
+    if (state.valueless_by_exception()) {
+        static Detail::LogOnce invalid;
+        invalid("Capture button: a capture state without a value is ignored");
+        return;
+    }
     if (std::holds_alternative<S::Idle>(state)) {
         SetCaptureButtonImages(button, kCaptureImages);
         setName(button, "Capture");
@@ -53,6 +65,7 @@ void ApplyCaptureState(Glass::Button& button, const Plumbline::CaptureState::Val
         button.SetToolTip("Cancels capture.");
         setName(button, "Cancel");
         setClick(button, actions.cancel);
+        button.SetEnabled(true);
     } else if (std::holds_alternative<S::CapturingAudio>(state)) {
         SetCaptureButtonImages(button, kStopImages);
         setName(button, "Stop");
@@ -73,6 +86,20 @@ void ApplyCaptureState(Glass::Button& button, const Plumbline::CaptureState::Val
         if (showTargetMenu)
             showTargetMenu->SetValue(true);
     }
+}
+
+void CaptureButtonBinding::updateCaptureButtonText(const Plumbline::CaptureState::Value& state) const
+{
+    if (button)
+        ApplyCaptureState(*button, state, actions, showTargetMenu);
+}
+
+void BindCaptureButton(const Trackable& owner, const CaptureButtonBinding& binding,
+                       Controller::ValueReporter<Plumbline::CaptureState::Value>& state)
+{
+    auto apply = [binding](const Plumbline::CaptureState::Value& value) { binding.updateCaptureButtonText(value); };
+    Controller::ValueReporter_detail::hookUpValueReportersTrackable(owner, apply, &state);
+    apply(state.GetValue());
 }
 
 } // namespace UI

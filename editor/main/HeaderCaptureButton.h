@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/CaptureContext.h"
+#include "controller/Trackable.h"
 
 #include <functional>
 #include <string>
@@ -29,8 +30,27 @@ struct CaptureButtonActions {
 void SetCaptureButtonImages(Glass::Button& button, const std::string& base);
 
 // Applies one capture state to the button. Awaiting Save disables it, keeps its click and shows
-// the target menu (`showTargetMenu`, when there is one) so that the new target can be saved.
+// the target menu (`showTargetMenu`, when there is one) so that the new target can be saved. A
+// state without a value changes nothing. The steps of each state come in a fixed order, so the
+// button's change notifications do too.
 void ApplyCaptureState(Glass::Button& button, const Plumbline::CaptureState::Value& state,
                        const CaptureButtonActions& actions, Controller::BoolParam* showTargetMenu);
+
+// The capture button and what it needs of the window and the capture, as pointers: nothing here
+// owns them, so they must outlive every connection made with it.
+struct CaptureButtonBinding {
+    // The window's "Show Target Menu"; may be null.
+    Controller::BoolParam* showTargetMenu = nullptr;
+    Glass::Button* button = nullptr;
+    CaptureButtonActions actions;
+
+    // The capture-state handler.
+    void updateCaptureButtonText(const Plumbline::CaptureState::Value& state) const;
+};
+
+// Keeps the button in step with the capture's state for as long as `owner` lives, and shows the
+// current state at once; a change after the owner ended reaches nothing.
+void BindCaptureButton(const Trackable& owner, const CaptureButtonBinding& binding,
+                       Controller::ValueReporter<Plumbline::CaptureState::Value>& state);
 
 } // namespace UI

@@ -6,6 +6,7 @@
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
 #include "editor/main/detail/HeaderViews.h"
+#include "editor/main/detail/LogOnce.h"
 #include "editor/targets/TargetPane.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ImageView.h"
@@ -122,23 +123,28 @@ void TargetMenuTray::OnShownChanged(bool shown)
     const std::shared_ptr<Glass::View> root = m_inputs.root.lock();
     if (!root || !m_tray)
         return;
-    const Glass::View::Rect frame = root->GetFrame();
-    int width = static_cast<int>(frame.size.width);
-    const int height = static_cast<int>(frame.size.height);
+    // The width changes only when the tray really comes or goes: a switch that repeats its value
+    // must not widen or narrow the editor again.
     const bool inside = m_tray->GetParent().lock() == root;
+    if (shown == inside)
+        return;
+    const Glass::View::Rect frame = root->GetFrame();
+    const int width = static_cast<int>(frame.size.width);
+    const int height = static_cast<int>(frame.size.height);
     if (shown) {
-        if (!inside) {
-            m_tray->RemoveFromParent();
-            root->AddChild(m_tray, 0);
-        }
-        width += kTargetMenuTrayWidth;
+        m_tray->RemoveFromParent();
+        root->AddChild(m_tray, 0);
     } else {
         m_tray->RemoveFromParent();
-        width -= kTargetMenuTrayWidth;
     }
-    if (m_inputs.resize)
-        m_inputs.resize(MakeWindowResizeState(
-            TrayVisibility{m_inputs.showTargetMenu, m_inputs.showAssistant, m_inputs.showExtraMeters}, width, height));
+    if (!m_inputs.resize) {
+        static Detail::LogOnce missing;
+        missing("Target menu: the editor has no size request; the tray moved without a resize");
+        return;
+    }
+    m_inputs.resize(MakeWindowResizeState(TrayVisibility{m_inputs.showTargetMenu, m_inputs.showAssistant,
+                                                         m_inputs.showExtraMeters},
+                                          width + (shown ? kTargetMenuTrayWidth : -kTargetMenuTrayWidth), height));
 }
 
 } // namespace UI

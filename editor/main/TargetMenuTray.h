@@ -55,7 +55,8 @@ public:
     std::shared_ptr<Glass::Pane> MakeHeaderButton();
 
     // Inserts the tray at index 0 of the root (shown) or takes it out, then asks for the width
-    // changed by the tray's.
+    // changed by the tray's, with the trays' extents as the switches stand now. A value that
+    // leaves the tray where it is asks for nothing.
     void OnShownChanged(bool shown);
 
 private:

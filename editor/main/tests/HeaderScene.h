@@ -141,6 +141,7 @@ struct HeaderScene {
         trayInputs.context = context.get();
         trayInputs.root = root;
         trayInputs.showTargetMenu = &ShowTargetMenu();
+        trayInputs.showExtraMeters = &UIBool("Show Extra Meters Tray");
         trayInputs.resize = [this](const UI::WindowResizeState& state) { resizes.push_back(state); };
         tray = std::make_unique<UI::TargetMenuTray>(trayInputs);
 
