@@ -81,19 +81,7 @@ protected:
         std::vector<std::uint32_t> shot;
         const auto differing = [&] {
             shot = Screenshot(WindowId(s), fullW, fullH);
-            if (shot.size() != static_cast<std::size_t>(fullW * fullH))
-                return w * h;
-            int count = 0;
-            for (int y = y0; y < y0 + h; ++y)
-                for (int x = x0; x < x0 + w; ++x) {
-                    const std::uint32_t a = shot[static_cast<std::size_t>(y * fullW + x)], b = e.bits[y * e.stride + x];
-                    for (int shift : {0, 8, 16})
-                        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
-                            ++count;
-                            break;
-                        }
-                }
-            return count;
+            return HeaderTest::PixelsApart(shot, fullW, fullH, e, x0, y0, w, h);
         };
         EXPECT_TRUE(DispatchUntil([&] { return differing() == 0; })) << look << ": " << differing() << " pixels differ";
 

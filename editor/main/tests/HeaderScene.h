@@ -11,6 +11,7 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "assistant/CaptureContext.h"
 #include "canvas/core/SimpleTimer.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/layout/LayoutFileLoader.h"
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "controller/EnumParam.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,6 +53,26 @@ inline void LayOut(const std::shared_ptr<Glass::View>& view)
     view->LayoutIfNeeded();
     for (const auto& child : view->GetChildren())
         LayOut(child);
+}
+
+// The pixels of a region (device pixels) where a screenshot of shotWidth by shotHeight and the
+// offscreen drawing are more than two levels apart in a channel; the whole region without a shot.
+inline int PixelsApart(const std::vector<std::uint32_t>& shot, int shotWidth, int shotHeight,
+                       const UI::Native::DIBSection& drawn, int x0, int y0, int width, int height)
+{
+    if (shot.size() != static_cast<std::size_t>(shotWidth * shotHeight))
+        return width * height;
+    int count = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) {
+            const std::uint32_t a = shot[static_cast<std::size_t>(y * shotWidth + x)], b = drawn.bits[y * drawn.stride + x];
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
 }
 
 template <class T = Glass::View> T* Find(const std::shared_ptr<Glass::View>& root, const std::string& id)

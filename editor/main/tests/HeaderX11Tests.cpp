@@ -58,21 +58,8 @@ TEST_P(HeaderOnX11, ShowsTheOffscreenPixelsAndTakesClicks)
     UI::DrawWindow(expected, s.scene->window->GetRootView()->GetBackingView());
     const UI::Native::DIBSection& e = *expected.GetBuffer();
     const int w = kWidth * scale, h = kHeight * scale;
-    // Pixels more than two levels apart in a channel.
     const auto differing = [&](const std::vector<std::uint32_t>& shot) {
-        if (shot.size() != static_cast<std::size_t>(w * h))
-            return w * h;
-        int count = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t a = shot[static_cast<std::size_t>(y * w + x)], b = e.bits[y * e.stride + x];
-                for (int shift : {0, 8, 16})
-                    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
-                        ++count;
-                        break;
-                    }
-            }
-        return count;
+        return HeaderTest::PixelsApart(shot, w, h, e, 0, 0, w, h);
     };
     const bool same = DispatchUntil([&] { return differing(Screenshot(host->GetWindowId(), w, h)) == 0; });
     SaveForReview(Screenshot(host->GetWindowId(), w, h), w, h, scale, "header-x11");

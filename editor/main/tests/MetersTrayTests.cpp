@@ -264,6 +264,42 @@ TEST(MetersTray, BandsFollowTheSelectedTargetAndTheBlend)
     }
 }
 
+// The meters tray's initialiser: 75 high whatever height the view had before it joined, its three
+// meters built once, kept across hiding and showing.
+TEST(MetersTray, ItsInitialiserMakesIt75HighWhateverItsFirstHeightAndBuildsTheMetersOnce)
+{
+    for (const float first : {300.0f, 10.0f}) {
+        TrayScene s;
+        auto tray = MakeTray(s);
+        tray->GetView()->GetFlex().SetHeight(first);
+        Controller::BoolParam& show = s.UISwitch("Show Extra Meters Tray");
+        show.SetValue(true);
+        s.LayOut();
+        EXPECT_EQ(tray->GetView()->GetFrame().size.height, 75.0f) << first;
+        const std::array<ExtendedSingleValueMeterUI*, 3> meters{tray->GetMeter(ExtraMeter::VocalBalance),
+                                                                   tray->GetMeter(ExtraMeter::Loudness),
+                                                                   tray->GetMeter(ExtraMeter::Width)};
+        for (auto* meter : meters)
+            ASSERT_NE(meter, nullptr) << first;
+        for (int round = 0; round < 2; ++round) {
+            show.SetValue(false);
+            show.SetValue(true);
+        }
+        s.LayOut();
+        EXPECT_EQ(tray->GetView()->GetFrame().size.height, 75.0f) << first;
+        EXPECT_EQ(tray->GetMeter(ExtraMeter::VocalBalance), meters[0]);
+        EXPECT_EQ(tray->GetMeter(ExtraMeter::Loudness), meters[1]);
+        EXPECT_EQ(tray->GetMeter(ExtraMeter::Width), meters[2]);
+        int covers = 0;
+        Glass::VisitHierarchy(tray->GetView(), [&](const std::shared_ptr<Glass::View>& v) {
+            covers += v->GetDebugName().ends_with("Tooltip Overlay");
+            return Glass::VisitHierarchyControl::Continue;
+        });
+        EXPECT_EQ(covers, 3) << first;
+    }
+}
+
+
 // The plug-in's DSP chain as a host drives it, with the product's context over it, the editor's
 // content around the tray and the meters bound to the chain's results by key path.
 struct CoreMeters : ::testing::Test {

@@ -1,10 +1,8 @@
 #include "editor/main/tests/HeaderScene.h"
-#include "editor/main/tests/TrayScene.h"
 
 #include "controller/ParamMemory.h"
 #include "editor/OptionsDialog.h"
 #include "editor/main/HeaderCaptureButton.h"
-#include "editor/main/MetersTray.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/ImageView.h"
 #include "glass/core/ViewProperties.h"
@@ -350,58 +348,6 @@ TEST(OptionsHandlers, TheSwitchStaysOffAfterClosingThroughTheButtonWhenTheDialog
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.front(), true);
     EXPECT_EQ(changes.back(), false);
-}
-
-namespace {
-
-std::unique_ptr<UI::MetersTray> MakeTray(TrayTest::TrayScene& s)
-{
-    UI::MetersTray::Inputs inputs;
-    inputs.canvas = &s.scene->canvas;
-    inputs.context = s.context.get();
-    inputs.container = s.container;
-    inputs.footer = s.footer;
-    inputs.trays = s.Trays();
-    inputs.currentSize = s.CurrentSize();
-    inputs.resize = s.Resize();
-    return std::make_unique<UI::MetersTray>(inputs);
-}
-
-} // namespace
-
-// The meters tray's initialiser: 75 high whatever height the view had before it joined, its three
-// meters built once, kept across hiding and showing.
-TEST(OneShotInitialisers, TheMetersTrayIs75HighWhateverItsFirstHeightAndBuildsItsMetersOnce)
-{
-    for (const float first : {300.0f, 10.0f}) {
-        TrayTest::TrayScene s;
-        auto tray = MakeTray(s);
-        tray->GetView()->GetFlex().SetHeight(first);
-        Controller::BoolParam& show = s.UISwitch("Show Extra Meters Tray");
-        show.SetValue(true);
-        s.LayOut();
-        EXPECT_EQ(tray->GetView()->GetFrame().size.height, 75.0f) << first;
-        const std::array<UI::ExtendedSingleValueMeterUI*, 3> meters{tray->GetMeter(UI::ExtraMeter::VocalBalance),
-                                                                   tray->GetMeter(UI::ExtraMeter::Loudness),
-                                                                   tray->GetMeter(UI::ExtraMeter::Width)};
-        for (auto* meter : meters)
-            ASSERT_NE(meter, nullptr) << first;
-        for (int round = 0; round < 2; ++round) {
-            show.SetValue(false);
-            show.SetValue(true);
-        }
-        s.LayOut();
-        EXPECT_EQ(tray->GetView()->GetFrame().size.height, 75.0f) << first;
-        EXPECT_EQ(tray->GetMeter(UI::ExtraMeter::VocalBalance), meters[0]);
-        EXPECT_EQ(tray->GetMeter(UI::ExtraMeter::Loudness), meters[1]);
-        EXPECT_EQ(tray->GetMeter(UI::ExtraMeter::Width), meters[2]);
-        int covers = 0;
-        Glass::VisitHierarchy(tray->GetView(), [&](const std::shared_ptr<Glass::View>& v) {
-            covers += v->GetDebugName().ends_with("Tooltip Overlay");
-            return Glass::VisitHierarchyControl::Continue;
-        });
-        EXPECT_EQ(covers, 3) << first;
-    }
 }
 
 } // namespace WindowHandlersTests
