@@ -6,7 +6,6 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
-#include "editor/main/detail/LogOnce.h"
 #include "controller/EnumParam.h"
 #include "controller/KeyValueCoding.h"
 #include "glass/core/Flex.h"
@@ -201,11 +200,8 @@ void ChatTray::applyShown(bool shown)
         m_container->RemoveFromParent();
         delta = -kAssistantTrayWidth;
     }
-    if (!m_inputs.resize) {
-        static Detail::LogOnce missing;
-        missing("Chat tray: the editor has no size request; the tray moved without a resize");
+    if (!m_inputs.resize)
         return;
-    }
     const Size current = m_inputs.currentSize ? m_inputs.currentSize() : Size{};
     m_inputs.resize(MakeWindowResizeState(m_inputs.trays, current.width + delta, current.height));
 }

@@ -4,7 +4,6 @@
 #include "canvas/meters/ExtendedSingleValueMeterUI.h"
 #include "controller/AppliedFunctionValueReporter.h"
 #include "controller/BoolParam.h"
-#include "editor/main/detail/LogOnce.h"
 #include "glass/core/Flex.h"
 #include "glass/core/FlexItemView.h"
 #include "glass/core/HostingView.h"
@@ -124,11 +123,8 @@ void MetersTray::applyShown(bool shown, bool opening)
     // At opening the editor already has its saved size: only the minimum follows the tray.
     if (opening)
         delta = 0;
-    if (!m_inputs.resize) {
-        static Detail::LogOnce missing;
-        missing("Meters tray: the editor has no size request; the tray moved without a resize");
+    if (!m_inputs.resize)
         return;
-    }
     const Size current = m_inputs.currentSize ? m_inputs.currentSize() : Size{};
     m_inputs.resize(MakeWindowResizeState(m_inputs.trays, current.width, current.height + delta));
 }

@@ -181,10 +181,7 @@ void SharedMainWindow::makeTargetMenu()
         .showTargetMenu = showTargetMenu,
         .showAssistant = showAssistant,
         .showExtraMeters = showExtraMetersTray,
-        .resize = [this](const WindowResizeState& state) {
-            if (targetMenuResizeCallback)
-                targetMenuResizeCallback(state);
-        }});
+        .resize = ForwardResizeRequests(targetMenuResizeCallback, "Target menu")});
 }
 
 void SharedMainWindow::initHeader(XqCore::Private::ConfigFileImpl* settings, const String& versionText)
@@ -253,10 +250,7 @@ void SharedMainWindow::initChatTray()
         .root = weak_from_this(),
         .trays = trays(),
         .currentSize = [this] { return currentSize(); },
-        .resize = [this](const WindowResizeState& state) {
-            if (assistantResizeCallback)
-                assistantResizeCallback(state);
-        },
+        .resize = ForwardResizeRequests(assistantResizeCallback, "Chat tray"),
         .settings = settingsStore});
     chatTrayContainer = chatTray->GetContainer();
 }
@@ -329,10 +323,7 @@ void SharedMainWindow::initMetersTray()
     inputs.footer = footerView;
     inputs.trays = trays();
     inputs.currentSize = [this] { return currentSize(); };
-    inputs.resize = [this](const WindowResizeState& state) {
-        if (metersTrayResizeCallback)
-            metersTrayResizeCallback(state);
-    };
+    inputs.resize = ForwardResizeRequests(metersTrayResizeCallback, "Meters tray");
     metersTray = std::make_unique<MetersTray>(std::move(inputs));
 }
 

@@ -6,7 +6,6 @@
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
 #include "editor/main/detail/HeaderViews.h"
-#include "editor/main/detail/LogOnce.h"
 #include "editor/targets/TargetPane.h"
 #include "glass/controls/Button.h"
 #include "glass/controls/ImageView.h"
@@ -137,11 +136,8 @@ void TargetMenuTray::OnShownChanged(bool shown)
     } else {
         m_tray->RemoveFromParent();
     }
-    if (!m_inputs.resize) {
-        static Detail::LogOnce missing;
-        missing("Target menu: the editor has no size request; the tray moved without a resize");
+    if (!m_inputs.resize)
         return;
-    }
     m_inputs.resize(MakeWindowResizeState(TrayVisibility{m_inputs.showTargetMenu, m_inputs.showAssistant,
                                                          m_inputs.showExtraMeters},
                                           width + (shown ? kTargetMenuTrayWidth : -kTargetMenuTrayWidth), height));

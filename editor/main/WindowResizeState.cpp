@@ -1,6 +1,10 @@
 #include "editor/main/WindowResizeState.h"
 
 #include "controller/BoolParam.h"
+#include "editor/main/detail/LogOnce.h"
+
+#include <memory>
+#include <string>
 
 namespace UI {
 
@@ -22,6 +26,18 @@ WindowResizeState MakeWindowResizeState(const TrayVisibility& trays, std::int32_
     state.assistantWidth = isOn(trays.showAssistant) ? kAssistantTrayWidth : 0;
     state.extraMetersHeight = isOn(trays.showExtraMeters) ? kExtraMetersTrayHeight : 0;
     return state;
+}
+
+ResizeRequest ForwardResizeRequests(const ResizeRequest& callback, const char* tray)
+{
+    auto missing = std::make_shared<Detail::LogOnce>();
+    std::string line = std::string(tray) + ": the editor has no size request; the tray moved without a resize";
+    return [&callback, missing, line = std::move(line)](const WindowResizeState& state) {
+        if (callback)
+            callback(state);
+        else
+            (*missing)(line.c_str());
+    };
 }
 
 } // namespace UI

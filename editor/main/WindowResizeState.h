@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace Controller {
 class BoolParam;
@@ -33,5 +34,12 @@ struct TrayVisibility {
 // The request for that size, the trays' extents read from the switches as they are now.
 // UI thread.
 WindowResizeState MakeWindowResizeState(const TrayVisibility& trays, std::int32_t width, std::int32_t height);
+
+using ResizeRequest = std::function<void(const WindowResizeState&)>;
+
+// A tray's way to the window's size request: each request goes to `callback` as it stands at that
+// moment (the editor window may set it after the tray was built). While it is empty a request
+// changes nothing and this is logged, once per tray. `callback` must outlive what this returns.
+ResizeRequest ForwardResizeRequests(const ResizeRequest& callback, const char* tray);
 
 } // namespace UI

@@ -17,6 +17,7 @@
 #include "editor/MainPluginWindow.h"
 #include "editor/eqcontrol/EqualizerViewControllerBase.h"
 #include "editor/main/PluginFooterView.h"
+#include "editor/main/HeaderBar.h"
 #include "editor/main/SharedMainWindow.h"
 #include "editor/main/tests/FooterScene.h"
 #include "glass/controls/Button.h"
@@ -26,6 +27,8 @@
 #include "glass/core/ViewProperties.h"
 #include "glass/core/Window.h"
 #include "targets/ReferenceController.h"
+#include "targets/PlumblineTargetList.h"
+#include "targets/PlumblineViewController.h"
 #include "targets/ReferenceError.h"
 #include "tools/corehost/CoreHost.h"
 #include "tools/testsupport/IsolatedRegistry.h"
@@ -493,6 +496,70 @@ TEST_F(MainWindowTest, TheToolTipFollowsItsSwitchAndItsHostWindowGoesWithTheEdit
     Close();
     EXPECT_EQ(canvas->GetToolTipHost(), nullptr);
     EXPECT_EQ(canvas->GetToolTipWindow(), nullptr);
+}
+
+// The window's one-run initialisers (header, target button, meters tray, error view) ran when their
+// views first joined the editor and do not run again when the content leaves the editor's window
+// and comes back; once the editor has closed, no change of a value its handlers followed reaches
+// them (nothing is asked of the host, and nothing touches what the editor freed).
+TEST_F(MainWindowTest, ItsInitialisersRunOnceAndNothingReachesItsHandlersAfterItClosed)
+{
+    UIState("Show Extra Meters Tray").SetValue(true);
+    Open();
+    const auto views = [&] {
+        std::vector<int> counts(4, 0);
+        Glass::VisitHierarchy(Window().GetRootView(), [&](const std::shared_ptr<Glass::View>& v) {
+            counts[0] += v->GetIdentifier() == "targetMenuPane";
+            counts[1] += v->GetIdentifier() == "Capture Button";
+            counts[2] += v->GetDebugName() == "Vocal Tooltip Overlay";
+            counts[3] += v->GetIdentifier() == "OK Button";
+        });
+        return counts;
+    };
+    ASSERT_EQ(views(), (std::vector<int>{1, 1, 1, 1}));
+    const std::shared_ptr<Glass::Label> title = Shared().GetErrorTitleLabel();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(Shared().GetHeader(), nullptr);
+    UI::Dialog::OptionsDialog* dialog = Shared().GetHeader()->GetOptionsDialog();
+    UI::ExtendedSingleValueMeterUI* vocal = Shared().GetMetersTray()->GetMeter(UI::ExtraMeter::VocalBalance);
+    ASSERT_NE(vocal, nullptr);
+
+    {
+        const std::shared_ptr<Glass::View> content = Shared().shared_from_this();
+        const std::shared_ptr<Glass::View> parent = content->GetParent().lock();
+        ASSERT_NE(parent, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            content->RemoveFromParent();
+            parent->AddChild(content);
+            LayOut();
+        }
+    }
+    EXPECT_EQ(views(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(Shared().GetErrorTitleLabel(), title);
+    EXPECT_EQ(Shared().GetHeader()->GetOptionsDialog(), dialog);
+    EXPECT_EQ(Shared().GetMetersTray()->GetMeter(UI::ExtraMeter::VocalBalance), vocal);
+
+    const std::weak_ptr<UI::SharedMainWindow> content = Window().GetSharedMainWindow();
+    Close();
+    EXPECT_TRUE(content.expired());
+    requests.clear();
+    for (const bool on : {true, false, true}) {
+        UIState("Show Target Menu").SetValue(on);
+        UIState("Show Blender").SetValue(on);
+        UIState("Show Extra Meters Tray").SetValue(!on);
+        UIState("Tooltips Enabled").SetValue(!on);
+        Tree("oqagent.show-oqagent").SetValue(on);
+    }
+    for (const char* action : {"capture", "cancel"}) {
+        auto* run = Controller::GetParam<std::function<void()>>(*context->GetValueTree(), String(std::string("capture.") + action));
+        ASSERT_NE(run, nullptr) << action;
+        (*run)();
+    }
+    auto& targets = dynamic_cast<Controller::PlumblineTargetList&>(*context->GetViewController()).GetViewController();
+    targets.GetPrimaryTargetParam()->SetValue(Plumbline::FactoryTargetMetadata{1, "Acoustic"});
+    Fail("after.wav");
+    Tick();
+    EXPECT_TRUE(requests.empty());
 }
 
 } // namespace MainWindowTests

@@ -3,6 +3,7 @@
 #include "controller/ParamMemory.h"
 #include "editor/OptionsDialog.h"
 #include "editor/main/HeaderCaptureButton.h"
+#include "editor/main/WindowResizeState.h"
 #include "glass/controls/ButtonProperties.h"
 #include "glass/controls/ImageView.h"
 #include "glass/core/ViewProperties.h"
@@ -348,6 +349,23 @@ TEST(OptionsHandlers, TheSwitchStaysOffAfterClosingThroughTheButtonWhenTheDialog
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.front(), true);
     EXPECT_EQ(changes.back(), false);
+}
+
+// A tray's size request goes to the window's callback as it is at the time of the request; while
+// the window has none the request changes nothing and is logged once.
+TEST(SizeRequest, FollowsTheWindowsCallbackAndAnEmptyOneIsLoggedOnce)
+{
+    UI::ResizeRequest callback;
+    const UI::ResizeRequest request = UI::ForwardResizeRequests(callback, "Target menu");
+    testing::internal::CaptureStderr();
+    request({1020, 600, 220, 0, 0});
+    request({800, 600, 0, 0, 0});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Target menu: the editor has no size request; the tray moved without a resize\n");
+    std::vector<UI::WindowResizeState> asked;
+    callback = [&](const UI::WindowResizeState& state) { asked.push_back(state); };
+    request({1020, 600, 220, 0, 0});
+    EXPECT_EQ(asked, (std::vector<UI::WindowResizeState>{{1020, 600, 220, 0, 0}}));
 }
 
 } // namespace WindowHandlersTests
