@@ -230,6 +230,25 @@ TEST(PluginFooterView, TheControlsAreBoundWhenTheFooterJoinsAWindowAfterItsIniti
     EXPECT_EQ(s.footer->GetFrame().size.height, 44.0f);
 }
 
+// Narrower than the editor's 800 units (a host that does not widen the editor for a tray): the
+// bypass button keeps its place beside the selector instead of sliding under it.
+TEST(PluginFooterView, ANarrowFooterKeepsTheBypassButtonBesideTheSelector)
+{
+    for (const float width : {800.0f, 570.0f, 500.0f}) {
+        FooterScene s([width](std::shared_ptr<UI::Canvas> canvas) {
+            return std::make_shared<Glass::Window>(R(0, 0, width, 44), canvas, nullptr, Glass::Window::Options{});
+        });
+        s.Open();
+        const Glass::View* bypass = s.Find<Glass::View>("Bypass Button");
+        const Glass::View* selector = s.Find<Glass::View>("Plugin Selector Button");
+        ASSERT_TRUE(bypass && selector);
+        const float bypassRight = bypass->GetOriginInWindow().x + bypass->GetFrame().size.width;
+        EXPECT_GE(bypass->GetFrame().size.width, 24.0f) << width;
+        // At full width the button reaches 2 units into the selector's rounded end.
+        EXPECT_LE(bypassRight, selector->GetOriginInWindow().x + 2.0f) << width;
+    }
+}
+
 TEST(PluginFooterView, TheAssistantToggleShowsTheFeatureFlagAsItWasWhenTheLayoutLoaded)
 {
     for (const bool flag : {false, true}) {
