@@ -8,10 +8,15 @@
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/meters/CorrelationMeter.h"
+#include "dsp/meters/CrestFactorMeter.h"
+#include "dsp/meters/DataStreamResult.h"
 #include "dsp/meters/LoudnessMeter.h"
+#include "dsp/meters/SmoothAudioStreamer.h"
+#include "dsp/meters/SmoothSpectrumCalculator.h"
 #include "glass/controls/Button.h"
 #include "standalone/Application.h"
 #include "standalone/MainWindow.h"
+#include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
@@ -323,11 +328,132 @@ struct TaggedResult {
     std::size_t arrived; // frames captured when the UI received it
 };
 
+void WriteFloats(const std::string& path, const std::vector<float>& values)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * 4));
+}
+
+// The crest factor values the UI received (value, frames captured then) and the smooth audio
+// stream (interleaved) against numpy on the captured samples: each crest value is one that numpy
+// computes for an analysis block of the second before it arrived, within 0.01 dB (single-precision
+// smoothing over a 0.6 s time constant strays by less than that), and over the sine it reads
+// 0 dB. The program's spectrum calculator, fed the stream's blocks as the spectrum views are,
+// averaging without end, has numpy's peak bin over the sine (bin 43 of 2048 points), the noise
+// and the inverted noise's side signal, and every bin within 40 dB of the peak agrees within
+// 0.01 dB; the inverted noise has no mid signal.
+void CheckCrestFactorAndSpectrum(const CaptureRecording& recording, std::size_t captured, std::size_t onset,
+                                 const std::vector<std::pair<float, std::size_t>>& crest,
+                                 const std::vector<float>& stream)
+{
+    using Method = DSP::SmoothSpectrumCalculatorConstants::ProcessingMethod;
+    XqTest::TempFolder work;
+    {
+        std::vector<float> interleaved;
+        interleaved.reserve(captured * 2);
+        for (std::size_t i = 0; i < captured; ++i)
+            interleaved.insert(interleaved.end(), {recording.left[i], recording.right[i]});
+        WriteFloats(work.Join("recorded.f32"), interleaved);
+        WriteFloats(work.Join("stream.f32"), stream);
+        std::ofstream out(work.Join("crest.txt"));
+        out.precision(9);
+        for (const auto& [value, arrived] : crest)
+            out << value << ' ' << arrived << '\n';
+    }
+
+    constexpr std::size_t kBlock = 1024, kSpanBlocks = 140; // three seconds
+    const std::size_t streamFrames = stream.size() / 2;
+    std::size_t streamOnset = 0;
+    while (streamOnset < streamFrames && std::fabs(stream[2 * streamOnset]) < 0.01f)
+        ++streamOnset;
+    struct Span {
+        const char* name;
+        Method method;
+        double from; // seconds after the onset
+    };
+    const Span spans[] = {{"sine", Method::MidOrSum, 0.5}, {"noise", Method::MidOrSum, 4.5}, {"inverted", Method::Side, 8.5}};
+    std::ofstream list(work.Join("spans.txt"));
+    for (const Span& span : spans) {
+        const std::size_t first = streamOnset / kBlock + static_cast<std::size_t>(std::ceil(span.from * 48000.0 / kBlock));
+        ASSERT_LE(first + kSpanBlocks, streamFrames / kBlock) << span.name;
+        std::vector<Method> methods{span.method};
+        if (span.method == Method::Side)
+            methods.push_back(Method::MidOrSum);
+        for (const Method method : methods) {
+            DSP::SmoothSpectrumCalculator calculator(48000.0f, 2);
+            calculator.SetAverageWindowSize(DSP::SmoothSpectrumCalculatorConstants::AverageWindowSize::SIZE_INFINITE);
+            calculator.SetProcessingMethod(method);
+            std::vector<float> left(kBlock), right(kBlock);
+            for (std::size_t b = first; b < first + kSpanBlocks; ++b) {
+                for (std::size_t i = 0; i < kBlock; ++i) {
+                    left[i] = stream[2 * (b * kBlock + i)];
+                    right[i] = stream[2 * (b * kBlock + i) + 1];
+                }
+                const float* channels[] = {left.data(), right.data()};
+                calculator.Process(DSP::MultichannelBufferView<const float>(2, kBlock, channels));
+            }
+            const std::vector<float>& spectrum = calculator.GetSpectrum();
+            if (method != span.method) {
+                // Left minus left: nothing but the calculator's dither.
+                EXPECT_LT(*std::max_element(spectrum.begin(), spectrum.end()), 1e-6f) << span.name;
+                continue;
+            }
+            WriteFloats(work.Join(std::string("spectrum-") + span.name + ".f32"), spectrum);
+            list << span.name << ' ' << (method == Method::Side ? "side" : "mid") << ' ' << first << ' ' << kSpanBlocks
+                 << ' ' << calculator.GetEffectiveFFTLength() << '\n';
+        }
+    }
+    list.close();
+
+    const XqTest::PythonResult oracle =
+        XqTest::RunPythonFile(std::string(XqTest::SourceDir()) + "/standalone/tests/played_meters_oracle.py",
+                              {work.Path(), std::to_string(onset)});
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
+    std::size_t spansSeen = 0;
+    for (const std::string& line : XqTest::OutputLines(oracle.out)) {
+        std::istringstream in(line);
+        std::string kind, name;
+        in >> kind;
+        if (kind == "crest") {
+            std::size_t checked = 0;
+            double worst = 1e9, sineLow = 1e9, sineHigh = -1e9;
+            in >> checked >> worst >> sineLow >> sineHigh;
+            EXPECT_GT(checked, 200u);
+            EXPECT_LT(worst, 0.01) << line;
+            EXPECT_NEAR(sineLow, 0.0, 0.1) << line;
+            EXPECT_NEAR(sineHigh, 0.0, 0.1) << line;
+        } else if (kind == "span") {
+            std::size_t located = 0;
+            double seconds = 0.0, margin = 0.0, worst = 1e9;
+            int programPeak = -1, numpyPeak = -2;
+            in >> name >> located >> seconds >> programPeak >> numpyPeak >> margin >> worst;
+            const Span* span = nullptr;
+            for (const Span& s : spans)
+                if (name == s.name)
+                    span = &s;
+            ASSERT_TRUE(span) << line;
+            ++spansSeen;
+            // Every block of the span is the captured audio, inside its part of the file.
+            EXPECT_EQ(located, kSpanBlocks) << line;
+            EXPECT_GE(seconds, span->from - 0.03) << line;
+            EXPECT_LE(seconds, span->from + 0.5) << line;
+            if (margin > 0.01) {
+                EXPECT_EQ(programPeak, numpyPeak) << line;
+            }
+            if (std::string(span->name) == "sine") {
+                EXPECT_EQ(numpyPeak, 43) << line;
+            }
+            EXPECT_LT(worst, 0.01) << line;
+        }
+    }
+    EXPECT_EQ(spansSeen, std::size(spans)) << oracle.out;
+}
+
 // A generated file played to the default output reaches the analysis: a 1 kHz sine at -20 dBFS,
 // then pink noise, then the same noise with the right channel inverted, 4 s each. The captured
-// samples are the file's (its first second compared exactly); the loudness meter's reading over the sine agrees with libebur128 on
-// those samples within 0.2 LU; the correlation reads +1 over the noise and -1 over the inverted
-// noise.
+// samples are the file's (its first second compared exactly); the loudness meter's reading over
+// the sine agrees with libebur128 on those samples within 0.2 LU; the correlation reads +1 over the
+// noise and -1 over the inverted noise; the crest factor and the spectrum agree with numpy.
 TEST_F(ApplicationOnX11, PlayedAudioReachesTheMetersAsTheOraclesMeasureIt)
 {
     auto recording = std::make_unique<CaptureRecording>();
@@ -371,6 +497,26 @@ soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32),
     DSP::DSPSet& set = *application->GetDSPSet();
     collect(set.GetLoudnessMeter()->GetResultDelegate(), loudness);
     collect(set.GetPhaseMeter()->GetResultDelegate(), correlation);
+    // The crest factor of the full band, which numpy can follow without the crossover's filters.
+    ASSERT_TRUE(set.GetCrestFactorMeter()->SetParamValueByID(DSP::UIThread, String("Use Crossover"), DSP::ParamValue(false)));
+    std::vector<std::pair<float, std::size_t>> crest;
+    set.GetCrestFactorMeter()->GetResultDelegate().resultsSignal.Connect(
+        tracker, [&recording, &crest](boost::any*, const std::vector<DSP::Meter::SingleValueResult*>& batch) {
+            for (const DSP::Meter::SingleValueResult* r : batch)
+                crest.emplace_back(r->fValue, recording->frames.load(std::memory_order_acquire));
+        });
+    set.GetCrestFactorMeter()->GetResultDelegate().AddSubscriber();
+    std::vector<float> stream; // interleaved, as the spectrum views receive it
+    set.GetSmoothAudioStreamer()->GetResultDelegate()->resultsSignal.Connect(
+        tracker, [&stream](boost::any*, const std::vector<DSP::Meter::DataStreamResult*>& batch) {
+            for (DSP::Meter::DataStreamResult* r : batch) {
+                const DSP::MultichannelBufferView<float> v = r->GetStreamView(String("SmoothAudioDataStream"));
+                if (v.ChannelCount() == 2)
+                    for (std::uint32_t i = 0; i < v.frames; ++i)
+                        stream.insert(stream.end(), {v.ChannelPointers()[0][i], v.ChannelPointers()[1][i]});
+            }
+        });
+    set.GetSmoothAudioStreamer()->GetResultDelegate()->AddSubscriber();
 
     ASSERT_TRUE(DispatchUntil([&] {
         return application->GetAudioDevice()->getLoadStatus().GetValue() == Plumbline::SystemAudioDeviceLoadStatus::Success;
@@ -385,6 +531,8 @@ soundfile.write(sys.argv[1], np.stack([left, right], axis=1).astype(np.float32),
     }
     set.GetLoudnessMeter()->GetResultDelegate().RemoveSubscriber();
     set.GetPhaseMeter()->GetResultDelegate().RemoveSubscriber();
+    set.GetCrestFactorMeter()->GetResultDelegate().RemoveSubscriber();
+    set.GetSmoothAudioStreamer()->GetResultDelegate()->RemoveSubscriber();
 
     const std::size_t captured = recording->frames.load();
     std::size_t onset = before;
@@ -464,6 +612,8 @@ print('%d %.3g' % (span, error))
         }
         EXPECT_GT(seen, 5) << s.expected;
     }
+
+    CheckCrestFactorAndSpectrum(*recording, captured, onset, crest, stream);
 }
 
 class ApplicationOnX11Threaded : public ApplicationOnX11 {};
