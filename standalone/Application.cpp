@@ -141,6 +141,8 @@ void Application::onApplicationDidFinishLaunching()
     SetUpCanvas();
     MakeMainWindow();
 
+    if (m_contextProbe)
+        m_contextProbe(*m_appContext);
     m_content = Glass::View::Make<MainWindow>(Glass::View::Rect(0.0f, 0.0f, 100.0f, 100.0f));
     m_mainWindow->SetRootView(m_content);
     m_content->Initialize(*m_appContext);
@@ -189,6 +191,8 @@ void Application::MakeMainWindow()
     }
     Glass::Window::Options options;
     options.serializationMode = Glass::WindowSerializationMode::Restore;
+    // The meters and the spectrum draw their frames through the window's animation.
+    options.smoothAnimationMode = UI::Native::SmoothAnimationMode::OpenGL;
     m_mainWindow = std::make_shared<Glass::Window>(Glass::Window::Rect(origin.x, origin.y, 800.0f, 600.0f),
                                                    canvas->shared_from_this(), GetConfigFileShared(), options);
     m_mainWindow->SetTitle(GetProductInfo().windowTitle);

@@ -68,6 +68,11 @@ public:
     // outlive the application. Not for the product.
     using BlockProbe = std::function<void(const DSP::MultichannelBufferRef<float>&)>;
     void SetBlockProbe(BlockProbe probe) { m_blockProbe = std::move(probe); }
+    // Before launching only: called with the context once it is set up, before the window's
+    // content is built (tests turn on what the content reads once, such as feature flags). Not
+    // for the product.
+    using ContextProbe = std::function<void(::Context::AppContext&)>;
+    void SetContextProbe(ContextProbe probe) { m_contextProbe = std::move(probe); }
 
 private:
     void onApplicationDidFinishLaunching() override;
@@ -89,6 +94,7 @@ private:
     // The modules in the order each block runs through them; fixed once the set is built.
     std::vector<DSP::Element*> m_captureOrder;
     BlockProbe m_blockProbe;
+    ContextProbe m_contextProbe;
 };
 
 } // namespace Plumbline

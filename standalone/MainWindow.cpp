@@ -119,7 +119,6 @@ void MainWindow::Initialize(Context::AppContext& context)
         std::make_unique<MainWindowConsoleCommandDelegate>(m_impl->frame, context.GetDSPSet(), settings.get());
     m_impl->consoleManager = std::make_shared<ConsoleCommand::Manager>(m_impl->consoleDelegate.get());
     m_impl->consoleView->SetConsole(m_impl->frame, m_impl->consoleManager);
-    AddChild(m_impl->consoleView);
     Glass::Flex& strip = m_impl->consoleView->GetFlex();
     strip.SetFlexPosition(Glass::FlexPosition::Absolute);
     strip.SetPosition(Glass::FlexEdge::Left, 0.0f);
@@ -134,6 +133,8 @@ void MainWindow::Initialize(Context::AppContext& context)
 
     MainWindowContent& content = *m_impl->sharedContent;
     AddChild(content.GetView());
+    // Over the shared content, which fills the window and would take the corner's clicks first.
+    AddChild(m_impl->consoleView);
 
     m_impl->footer = Glass::View::Make<Glass::View>(std::string_view("Footer_app"), Rect(0.0f, 0.0f, 100.0f, 100.0f));
     m_impl->footer->SetInitializer([](Glass::View& footer) { ConfigureFooter(footer); });

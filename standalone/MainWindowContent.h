@@ -53,6 +53,7 @@ public:
     virtual void Initialize(const Setup& setup) = 0;
     // 0: the standalone program.
     virtual void SetWebViewHostMode(int mode) = 0;
+    virtual int GetWebViewHostMode() const = 0;
     virtual void SetResizeCallbacks(ResizeCallback chatTray, ResizeCallback metersTray, ResizeCallback targetMenu) = 0;
     virtual void InitMetersTray() = 0;
     virtual void InitErrorView() = 0;
@@ -61,8 +62,7 @@ public:
     virtual bool IsMetersTrayShown() const = 0;
 };
 
-// The shared editor content of the program's main window. The one place that chooses it: the
-// shared main window of the editor takes this place once it exists.
+// The shared editor content of the program's main window: the editor's shared main window.
 std::shared_ptr<MainWindowContent> MakeMainWindowContent();
 
 } // namespace Plumbline

@@ -68,9 +68,12 @@ const std::string& InstalledPrefix()
 // extra environment; standard output and error go to files.
 class ProgramRun {
 public:
+    // Unless firstRun, the user has answered the usage-data question in an earlier run.
     ProgramRun(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
-               const std::vector<std::string>& unset = {})
+               const std::vector<std::string>& unset = {}, bool firstRun = false)
     {
+        if (!firstRun)
+            AnswerUsageQuestion(SettingsRoot());
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
@@ -160,6 +163,14 @@ public:
         XqTest::EnvScope root("XQ_REGISTRY_USER_ROOT", SettingsRoot());
         return XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
             .GetBool(XqCore::Private::String(name), false);
+    }
+    // The program's settings under a root as a run that answered the usage-data question leaves
+    // them.
+    static void AnswerUsageQuestion(const std::string& settingsRoot)
+    {
+        XqTest::EnvScope root("XQ_REGISTRY_USER_ROOT", settingsRoot);
+        XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
+            .SetBool(XqCore::Private::String("AnalyticsDecisionMade"), true);
     }
 
 private:
@@ -263,11 +274,12 @@ protected:
         display = std::make_unique<XqTest::EnvScope>("DISPLAY", server->Display());
     }
 
-    std::unique_ptr<ProgramRun> Start()
+    std::unique_ptr<ProgramRun> Start(bool firstRun = false)
     {
         return std::make_unique<ProgramRun>(std::vector<std::string>{},
                                             std::map<std::string, std::string>{{"DISPLAY", server->Display()},
-                                                                               {"PULSE_SERVER", pulse->Address()}});
+                                                                               {"PULSE_SERVER", pulse->Address()}},
+                                            std::vector<std::string>{}, firstRun);
     }
     // The program's top-level window, once it is mapped.
     std::string FindWindow()
@@ -375,11 +387,12 @@ sys.exit(1)
 };
 
 // Centred on a 1920 x 1080 screen at 96 DPI, with its class, icons and minimum size for the window
-// manager; the footer's extra-meters button heightens it by the tray and raises the minimum; closing
-// the window ends it with 0 and the switch is in the program's settings.
+// manager; the first run asks about usage data ("Don't Share" answers); the footer's extra-meters
+// button heightens it by the tray and raises the minimum; closing the window ends it with 0, the
+// switch and the answer in the program's settings.
 TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitchSaved)
 {
-    std::unique_ptr<ProgramRun> app = Start();
+    std::unique_ptr<ProgramRun> app = Start(true);
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << app->Err();
     const Geometry g = GeometryOf(window);
@@ -395,6 +408,9 @@ TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitc
     for (const char* size : {"Icon (48 x 48):", "Icon (128 x 128):", "Icon (256 x 256):"})
         EXPECT_NE(icon.find(size), std::string::npos) << size;
 
+    // The question's card, centred over the window: "Share" at its right, "Don't Share" beside it.
+    ASSERT_TRUE(WaitForPixel(g.x + 540, g.y + 445, 0x31, 0x3a, 0x42));
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 309 457 click 1"));
     ClickExtraMeters(window, g);
     const Geometry taller = WaitForGeometry(window, 800, 675);
     EXPECT_EQ(taller.x, 560);
@@ -405,6 +421,8 @@ TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitc
     ASSERT_TRUE(server->Xdotool("windowclose " + window));
     EXPECT_EQ(ExitCode(app->Wait()), 0) << app->Err();
     EXPECT_TRUE(app->ReadProgramBool("Show Extra Meters Tray"));
+    EXPECT_TRUE(app->ReadProgramBool("AnalyticsDecisionMade"));
+    EXPECT_FALSE(app->ReadProgramBool("EnableAnalytics"));
 }
 
 // SIGTERM and SIGINT close the window as its close button does: the settings are written and the
@@ -473,6 +491,7 @@ TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
         XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
             .SetBool(XqCore::Private::String("EnableAnalytics"), true);
     }
+    ProgramRun::AnswerUsageQuestion(root);
     ProgramRun crashing({}, {{"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()},
                              {"XQ_REGISTRY_USER_ROOT", root}});
     const std::string window = FindWindow();
