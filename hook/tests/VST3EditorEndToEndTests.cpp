@@ -1,0 +1,437 @@
+#include "VST3RealCoreFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <algorithm>
+#include <optional>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+// The whole editor of the real core in the test host at 1370 x 675 while audio plays: what it
+// shows against a golden screenshot and against the meter results the core publishes, and each
+// kind of control driven with the pointer as a user drives it, read back through the core.
+namespace {
+
+using HookTest::Vst3TestHost;
+
+// Pink noise (Voss-McCartney, eight rows) and a 1 kHz tone, identical in both channels, fed in
+// 512-frame blocks paced to the sample rate from a processing thread of its own, with the host's
+// automation in the block after it was asked for.
+class RealTimeFeed {
+public:
+    static constexpr int kFrames = 512;
+    static constexpr double kRate = 48000.0;
+
+    explicit RealTimeFeed(Vst3::IAudioProcessor* processor) : m_processor(processor)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~RealTimeFeed()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    RealTimeFeed(const RealTimeFeed&) = delete;
+    RealTimeFeed& operator=(const RealTimeFeed&) = delete;
+
+    long Blocks() const { return m_blocks.load(); }
+    // The change goes out with the next block; true once a block has carried it.
+    bool Automate(Vst3::ParamID id, double value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.emplace_back(id, value);
+        }
+        const long asked = ++m_asked;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_carried.load() < asked)
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            else
+                std::this_thread::yield();
+        return true;
+    }
+
+private:
+    void Run()
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        float rows[8] = {};
+        std::uint32_t counter = 0;
+        std::vector<Vst3TestHost::Bus> in = {{std::vector<float>(kFrames), std::vector<float>(kFrames)}};
+        std::vector<Vst3TestHost::Bus> out = in;
+        Vst3::ProcessContext context{};
+        context.state = Vst3::ProcessContext::kPlaying;
+        context.sampleRate = kRate;
+        m_processor->setProcessing(1);
+        auto next = std::chrono::steady_clock::now();
+        const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * kFrames / kRate));
+        while (!m_stop) {
+            for (int k = 0; k < kFrames; ++k) {
+                ++counter;
+                rows[__builtin_ctz(counter) & 7] = uniform(random);
+                float pink = 0.0f;
+                for (const float r : rows)
+                    pink += r;
+                const double t = double(context.projectTimeSamples + k) / kRate;
+                in[0][0][k] = in[0][1][k] = 0.02f * pink + static_cast<float>(0.1 * std::sin(2.0 * M_PI * 1000.0 * t));
+            }
+            HookTest::ParameterChanges* changes = nullptr;
+            long carried = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_pending.empty()) {
+                    changes = new HookTest::ParameterChanges;
+                    for (const auto& [id, value] : m_pending)
+                        changes->Add(id, 0, value);
+                    carried = static_cast<long>(m_pending.size());
+                    m_pending.clear();
+                }
+            }
+            Vst3TestHost::Process(m_processor, in, out, kFrames, changes, nullptr, &context);
+            if (changes)
+                changes->release();
+            m_carried += carried;
+            context.projectTimeSamples += kFrames;
+            m_blocks.fetch_add(1);
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+        m_processor->setProcessing(0);
+    }
+
+    Vst3::IAudioProcessor* m_processor;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_blocks{0};
+    std::atomic<long> m_asked{0}, m_carried{0};
+    std::mutex m_mutex;
+    std::vector<std::pair<Vst3::ParamID, double>> m_pending;
+    std::thread m_thread;
+};
+
+// Colours as the screen shows them.
+struct Rgb {
+    int r, g, b;
+    explicit Rgb(std::uint32_t p) : r(static_cast<int>(p >> 16 & 255)), g(static_cast<int>(p >> 8 & 255)), b(static_cast<int>(p & 255)) {}
+    int Distance(std::uint32_t other) const
+    {
+        const Rgb o(other);
+        return std::max({std::abs(r - o.r), std::abs(g - o.g), std::abs(b - o.b)});
+    }
+};
+
+// Where the extra meters draw a value: six pixels in from either end of a 150-pixel meter, the
+// correlation meter with its perceptual curve (the tray's own tests hold the same rule).
+double MeterDot(double v, double from, double to, bool perceptual)
+{
+    const double last = 150 - 1 - 5;
+    const double t = from == to ? 0.0 : (v - from) / (to - from);
+    const double position = 6 + (perceptual ? std::pow(std::max(t, 0.0), 0.67) : t) * (last - 6);
+    return std::clamp(position, 6.0, last);
+}
+
+class VST3EditorEndToEnd : public HookTest::VST3RealCoreMainWindow {
+protected:
+    static constexpr int kWidth = 1370;
+    static constexpr int kHeight = 675;
+    // The editor's content background.
+    static constexpr std::uint32_t kContent = 0x10141A;
+    // The extra meters' track outside the target band.
+    static constexpr std::uint32_t kTrack = 0x27333B;
+    // Where things are at 1370 x 675 with the extra meters shown: the footer's row and controls,
+    // the meters' row, the spectrum display's area and its 0 dB line.
+    static constexpr int kFooterY = 578;
+    static constexpr int kExtraMetersX = 300, kBypassX = 636, kSelectorX = 712, kGainX = 877;
+    static constexpr int kShowSpectrumX = 930, kShowEQX = 964;
+    static constexpr int kMetersY = 643;
+    static constexpr int kDisplayLeft = 242, kDisplayRight = 1357, kDisplayTop = 2, kDisplayBottom = 530;
+    static constexpr int kZeroDbY = 225;
+
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "1400x720x24"); }
+
+    void SetUp() override
+    {
+        VST3RealCoreMainWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (Xdotool("version") != 0)
+            GTEST_SKIP() << "xdotool is not available; the editor is not driven";
+    }
+
+    // The editor at 1370 x 675 in a parent window at the screen's origin while audio plays, the
+    // extra meters shown (the footer's button, as a user shows them).
+    Vst3::IPlugView* Open(std::uint32_t& parent)
+    {
+        parent = MakeParent(0, 0, kWidth, kHeight);
+        Vst3::IPlugView* view = Attach(m_first, parent, kWidth, kHeight);
+        if (!view)
+            return nullptr;
+        const std::uint32_t editor = Children(parent)[0];
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, kWidth, kHeight); }))
+            << Size(editor).first << " x " << Size(editor).second;
+        if (UI("Show Extra Meters Tray") != "true") {
+            // The footer sits at the bottom until the tray comes below it.
+            EXPECT_TRUE(Step(At(kExtraMetersX, kFooterY + 75) + " click 1"));
+            EXPECT_TRUE(RunUntil([&] { return MeterTracks(parent).size() == 3; }))
+                << "no extra meters: " << Screenshot("editor-no-meters.png", kWidth, kHeight);
+        }
+        return view;
+    }
+    void Close(Vst3::IPlugView* view)
+    {
+        EXPECT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+    }
+
+    // One pointer action, then the host's loop for a few turns so the editor has seen it.
+    bool Step(const std::string& action)
+    {
+        const bool done = Xdotool(action) == 0;
+        for (int i = 0; i < 4; ++i)
+            frame->RunOnce(20);
+        return done;
+    }
+    static std::string At(int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); }
+    bool Click(int x, int y) { return Step(At(x, y)) && Step("click 1"); }
+    // Pressed at (x, y), moved by (dx, dy) in four steps, released; each step seen before the next.
+    bool Drag(int x, int y, int dx, int dy)
+    {
+        bool done = Step(At(x, y)) && Step("mousedown 1");
+        for (int i = 1; i <= 4; ++i)
+            done = Step(At(x + dx * i / 4, y + dy * i / 4)) && done;
+        return Step("mouseup 1") && done;
+    }
+
+    // The instance's state as the core writes it, flattened to "Dictionary/Key" -> value text.
+    std::map<std::string, std::string> CoreState()
+    {
+        const std::vector<std::uint8_t> bytes = State(m_first);
+        const std::string path = m_folder.Join("state.bin");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return {};
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        // The component's header (eight bytes and the chunk's size), the text's size, one zlib stream.
+        const XqTest::PythonResult read = XqTest::RunPython(
+            "import sys, zlib, json\n"
+            "b = open(sys.argv[1], 'rb').read()\n"
+            "tree = json.loads(zlib.decompress(b[16:]).decode())\n"
+            "def walk(d, at):\n"
+            "    for k, v in d.items():\n"
+            "        if v['Type'] == 'Dictionary': walk(v['Value'], at + k + '/')\n"
+            "        else: print(at + k + '\\t' + json.dumps(v['Value']))\n"
+            "walk(tree, '')\n",
+            {path});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        std::map<std::string, std::string> values;
+        std::size_t begin = 0;
+        while (begin < read.out.size()) {
+            const std::size_t end = std::min(read.out.find('\n', begin), read.out.size());
+            const std::string line = read.out.substr(begin, end - begin);
+            if (const std::size_t tab = line.find('\t'); tab != std::string::npos)
+                values[line.substr(0, tab)] = line.substr(tab + 1);
+            begin = end + 1;
+        }
+        return values;
+    }
+    std::string UI(const std::string& key) { return CoreState()["Context State/Plumb Line UI/" + key]; }
+    double OutputGain() { return std::atof(CoreState()["DSP State/DSP Elements/Simple Gain/Gain(dB)"].c_str()); }
+    double Plain(const std::string& title)
+    {
+        const Vst3::ParamID id = ParameterNamed(title);
+        return m_first.controller->normalizedParamToPlain(id, m_first.controller->getParamNormalized(id));
+    }
+    // As a host automates: the controller told on the UI thread, the change in the next block.
+    void Automate(RealTimeFeed& feed, const std::string& title, double plain)
+    {
+        const Vst3::ParamID id = ParameterNamed(title);
+        const double normal = m_first.controller->plainParamToNormalized(id, plain);
+        m_first.controller->setParamNormalized(id, normal);
+        ASSERT_TRUE(feed.Automate(id, normal)) << title;
+    }
+
+    // The runs of the meters' row that are meters (150 pixels, the dot inside), left to right.
+    std::vector<std::pair<int, int>> MeterTracks(std::uint32_t parent)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        std::vector<std::pair<int, int>> tracks;
+        if (pixels.empty())
+            return tracks;
+        int start = -1;
+        for (int x = kDisplayLeft; x <= kDisplayRight + 1; ++x) {
+            const bool on = x <= kDisplayRight && Rgb(pixels[static_cast<std::size_t>(kMetersY * kWidth + x)]).Distance(kContent) > 6;
+            if (on && start < 0)
+                start = x;
+            if (!on && start >= 0) {
+                if (x - start >= 140)
+                    tracks.emplace_back(start, x - 1);
+                start = -1;
+            }
+        }
+        return tracks;
+    }
+    // The centre of the meter's dot (its near-white pixels on the row), or -1.
+    static double DotCentre(const std::vector<std::uint32_t>& pixels, int from, int to, std::uint32_t colour, int tolerance)
+    {
+        double sum = 0;
+        int n = 0;
+        for (int x = from; x <= to; ++x)
+            if (Rgb(pixels[static_cast<std::size_t>(kMetersY * kWidth + x)]).Distance(colour) <= tolerance) {
+                sum += x;
+                ++n;
+            }
+        return n ? sum / n : -1.0;
+    }
+
+    // The centre of the selected node: the largest patch of the nodes' cyan in the display.
+    std::optional<std::pair<double, double>> Node(const std::vector<std::uint32_t>& pixels)
+    {
+        const int w = kDisplayRight - kDisplayLeft + 1, h = kDisplayBottom - kDisplayTop + 1;
+        std::vector<int> mark(static_cast<std::size_t>(w * h), 0);
+        const auto cyan = [&](int x, int y) {
+            return Rgb(pixels[static_cast<std::size_t>((y + kDisplayTop) * kWidth + x + kDisplayLeft)]).Distance(0x09D0DE) <= 24;
+        };
+        std::size_t best = 0;
+        std::pair<double, double> centre{};
+        for (int y0 = 0; y0 < h; ++y0)
+            for (int x0 = 0; x0 < w; ++x0) {
+                if (mark[static_cast<std::size_t>(y0 * w + x0)] || !cyan(x0, y0))
+                    continue;
+                std::vector<std::pair<int, int>> patch, todo{{x0, y0}};
+                mark[static_cast<std::size_t>(y0 * w + x0)] = 1;
+                while (!todo.empty()) {
+                    const auto [x, y] = todo.back();
+                    todo.pop_back();
+                    patch.emplace_back(x, y);
+                    const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                    for (const auto& [nx, ny] : next)
+                        if (nx >= 0 && ny >= 0 && nx < w && ny < h && !mark[static_cast<std::size_t>(ny * w + nx)] && cyan(nx, ny)) {
+                            mark[static_cast<std::size_t>(ny * w + nx)] = 1;
+                            todo.emplace_back(nx, ny);
+                        }
+                }
+                if (patch.size() > best) {
+                    best = patch.size();
+                    double sx = 0, sy = 0;
+                    for (const auto& [x, y] : patch) {
+                        sx += x;
+                        sy += y;
+                    }
+                    centre = {sx / patch.size() + kDisplayLeft, sy / patch.size() + kDisplayTop};
+                }
+            }
+        if (best < 40)
+            return std::nullopt;
+        return centre;
+    }
+    // The footer's buttons: on, their teal; off, grey.
+    bool Teal(std::uint32_t parent, int x, int y = kFooterY)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        if (pixels.empty())
+            return false;
+        // The brightest pixel of the icon's middle.
+        int best = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const Rgb c(pixels[static_cast<std::size_t>((y + dy) * kWidth + x + dx)]);
+                best = std::max(best, c.b - c.r);
+            }
+        return best > 120;
+    }
+    // Light pixels (text) in a box of the screen.
+    std::vector<bool> TextMask(const std::vector<std::uint32_t>& pixels, int left, int top, int width, int height)
+    {
+        std::vector<bool> mask;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) {
+                const bool inside = x >= 0 && y >= 0 && x < kWidth && y < kHeight;
+                mask.push_back(inside && Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r > 0x80);
+            }
+        return mask;
+    }
+};
+
+// What the whole editor shows while audio plays: the golden screenshot, and the extra meters'
+// dots and target bands where their values put them. Both channels carry the same samples, so the
+// correlation is 1 and its dot sits at the meter's mono end; without the separation model the
+// vocal dot stays grey; each band spans the first factory target's range.
+TEST_F(VST3EditorEndToEnd, TheWholeEditorMatchesItsGoldenAndItsMetersTheirValues)
+{
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
+    // Two seconds of audio, so the meters have a short-term window to show.
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > 200; }));
+
+    const XqTest::PythonResult ranges = XqTest::RunPython(
+        "import sys, msgpack\n"
+        "r = msgpack.unpackb(open(sys.argv[1], 'rb').read(), raw=False, strict_map_key=False)\n"
+        "print(r['vocalBalanceRange']['min'], r['vocalBalanceRange']['max'], r['loudnessPSRRange']['min'],\n"
+        "      r['loudnessPSRRange']['max'], r['correlationProfile']['correlationLow'], r['correlationProfile']['correlationHigh'])\n",
+        {std::string(XqTest::ConfiguredPath("XQ_RESOURCES")) + "/DSP/Target Curves/AllPurpose.msgpack"});
+    ASSERT_EQ(ranges.exitCode, 0) << ranges.err;
+    double band[6] = {};
+    ASSERT_EQ(std::sscanf(ranges.out.c_str(), "%lf %lf %lf %lf %lf %lf", &band[0], &band[1], &band[2], &band[3], &band[4],
+                          &band[5]),
+              6)
+        << ranges.out;
+
+    const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
+    ASSERT_EQ(tracks.size(), 3u) << Screenshot("editor-meters.png", kWidth, kHeight);
+    const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+    struct Meter {
+        const char* name;
+        double from, to;
+        bool perceptual;
+    };
+    // Ranges of the vocal, loudness and correlation meters.
+    const Meter meters[3] = {{"vocal", -14.75, 8.25, false}, {"dynamics", 0.0, 18.0, false}, {"width", 1.0, 0.3, true}};
+    for (int m = 0; m < 3; ++m) {
+        const int left = tracks[static_cast<std::size_t>(m)].first;
+        const double a = left + MeterDot(band[2 * m], meters[m].from, meters[m].to, meters[m].perceptual);
+        const double b = left + MeterDot(band[2 * m + 1], meters[m].from, meters[m].to, meters[m].perceptual);
+        // The band: the longest run of pixels that are neither track nor background on a row above
+        // the dot's middle (the dot's rim may show beside it).
+        int first = -1, last = -1;
+        for (int x = left, start = -1; x <= tracks[static_cast<std::size_t>(m)].second + 1; ++x) {
+            const Rgb c(pixels[static_cast<std::size_t>((kMetersY - 7) * kWidth + x)]);
+            const bool inBand = c.Distance(kTrack) > 12 && c.Distance(kContent) > 12;
+            if (inBand && start < 0)
+                start = x;
+            if (!inBand && start >= 0) {
+                if (x - 1 - start > last - first)
+                    std::tie(first, last) = std::make_pair(start, x - 1);
+                start = -1;
+            }
+        }
+        EXPECT_NEAR(first, std::min(a, b), 1.0) << meters[m].name << " band";
+        EXPECT_NEAR(last, std::max(a, b), 1.0) << meters[m].name << " band";
+    }
+    const double widthDot = DotCentre(pixels, tracks[2].first, tracks[2].second, 0xEBEBEB, 8);
+    EXPECT_NEAR(widthDot, tracks[2].first + MeterDot(1.0, 1.0, 0.3, true), 1.0);
+    EXPECT_LT(DotCentre(pixels, tracks[0].first, tracks[0].second, 0xEBEBEB, 8), 0.0) << "the vocal dot is lit";
+    EXPECT_GT(DotCentre(pixels, tracks[1].first, tracks[1].second, 0xEBEBEB, 8), 0.0) << "no dynamics dot";
+
+    const std::string shot = Screenshot("editor-1370x675.png", kWidth, kHeight);
+    std::printf("The whole editor while audio plays: %s\n", shot.c_str());
+    // The spectrum and the meters move with the audio: a few more pixels than text may differ.
+    ExpectGolden(shot, "editor-1370x675.png", 0.03);
+    Close(view);
+}
+
+} // namespace
