@@ -168,22 +168,27 @@ protected:
     }
 
     // The editor at 1370 x 675 in a parent window at the screen's origin while audio plays, the
-    // extra meters shown (the footer's button, as a user shows them).
+    // extra meters shown (the footer's button, as a user shows them), then closed and opened again
+    // as a host does, so the editor also opens with the tray already shown.
     Vst3::IPlugView* Open(std::uint32_t& parent)
     {
         parent = MakeParent(0, 0, kWidth, kHeight);
         Vst3::IPlugView* view = Attach(m_first, parent, kWidth, kHeight);
         if (!view)
             return nullptr;
-        const std::uint32_t editor = Children(parent)[0];
-        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, kWidth, kHeight); }))
-            << Size(editor).first << " x " << Size(editor).second;
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], kWidth, kHeight); }))
+            << Size(Children(parent)[0]).first << " x " << Size(Children(parent)[0]).second;
         if (UI("Show Extra Meters Tray") != "true") {
             // The footer sits at the bottom until the tray comes below it.
             EXPECT_TRUE(Step(At(kExtraMetersX, kFooterY + 75) + " click 1"));
             EXPECT_TRUE(RunUntil([&] { return MeterTracks(parent).size() == 3; }))
                 << "no extra meters: " << Screenshot("editor-no-meters.png", kWidth, kHeight);
+            std::printf("The tray just shown: %s\n", Screenshot("editor-tray-shown.png", kWidth, kHeight).c_str());
+            EXPECT_EQ(view->removed(), Vst3::kResultOk);
+            EXPECT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+            EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], kWidth, kHeight); }));
         }
+        EXPECT_TRUE(RunUntil([&] { return MeterTracks(parent).size() == 3; }));
         return view;
     }
     void Close(Vst3::IPlugView* view)
@@ -348,7 +353,7 @@ protected:
                 const Rgb c(pixels[static_cast<std::size_t>((y + dy) * kWidth + x + dx)]);
                 best = std::max(best, c.b - c.r);
             }
-        return best > 120;
+        return best > 60;
     }
     // Light pixels (text) in a box of the screen.
     std::vector<bool> TextMask(const std::vector<std::uint32_t>& pixels, int left, int top, int width, int height)
@@ -431,6 +436,76 @@ TEST_F(VST3EditorEndToEnd, TheWholeEditorMatchesItsGoldenAndItsMetersTheirValues
     std::printf("The whole editor while audio plays: %s\n", shot.c_str());
     // The spectrum and the meters move with the audio: a few more pixels than text may differ.
     ExpectGolden(shot, "editor-1370x675.png", 0.03);
+    Close(view);
+}
+
+// Each kind of control in the footer and the EQ display, driven with the pointer, changes what
+// the instance holds: its parameters as the host reads them and its state as the core writes it.
+TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
+{
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+
+    // The equalizer's bypass, a host parameter that the footer mirrors into the UI state.
+    ASSERT_TRUE(Teal(parent, kBypassX));
+    ASSERT_TRUE(Click(kBypassX, kFooterY));
+    EXPECT_TRUE(RunUntil([&] { return Plain("EQ Bypass") == 1.0 && !Teal(parent, kBypassX); }));
+    EXPECT_EQ(UI("Main Bypass"), "true");
+    ASSERT_TRUE(Click(kBypassX, kFooterY));
+    EXPECT_TRUE(RunUntil([&] { return Plain("EQ Bypass") == 0.0 && Teal(parent, kBypassX); }));
+
+    // The two toggles: each click flips its switch in the UI state, and its look.
+    for (const auto& [x, key] : {std::pair{kShowSpectrumX, "Show Spectrum"}, std::pair{kShowEQX, "Show EQ"}}) {
+        const std::string before = UI(key);
+        const bool lit = Teal(parent, x);
+        ASSERT_TRUE(Click(x, kFooterY));
+        EXPECT_TRUE(RunUntil([&, x = x, key = key] { return UI(key) != before && Teal(parent, x) != lit; }))
+            << key << ": " << before << " -> " << UI(key) << ", lit " << lit << " "
+            << Screenshot("editor-toggle.png", kWidth, kHeight);
+        ASSERT_TRUE(Click(x, kFooterY));
+        EXPECT_TRUE(RunUntil([&, key = key] { return UI(key) == before; })) << key;
+    }
+
+    // The output gain, scrubbed up by dragging its field.
+    ASSERT_EQ(OutputGain(), 0.0);
+    ASSERT_TRUE(Drag(kGainX, kFooterY, 0, -40));
+    EXPECT_TRUE(RunUntil([&] { return OutputGain() > 1.0; })) << OutputGain();
+
+    // The plug-in selector: "None", then the built-in equalizer again, from its menu.
+    const std::string selected = "Context State/SelectedPluginUUID";
+    ASSERT_TRUE(Click(kSelectorX, kFooterY));
+    ASSERT_TRUE(Click(667, 604));
+    EXPECT_TRUE(RunUntil([&] { return CoreState()[selected] == "\"\""; })) << CoreState()[selected];
+    ASSERT_TRUE(Click(kSelectorX, kFooterY));
+    ASSERT_TRUE(Click(695, 634));
+    EXPECT_TRUE(RunUntil([&] { return CoreState()[selected] == "\"__builtin__\""; }))
+        << Screenshot("editor-selector.png", kWidth, kHeight);
+
+    // A click on the composite curve at 63 Hz adds the first band there, a static low shelf.
+    ASSERT_TRUE(Click(373, kZeroDbY));
+    ASSERT_TRUE(RunUntil([&] { return Plain("EQ B1 Enable") == 1.0; })) << Screenshot("editor-no-node.png", kWidth, kHeight);
+    EXPECT_NEAR(Plain("EQ B1 Freq"), 63.0, 3.0);
+    EXPECT_EQ(Plain("EQ B1 Shape"), 3.0);
+    std::optional<std::pair<double, double>> node;
+    ASSERT_TRUE(RunUntil([&] { return (node = Node(Pixels(parent, kWidth, kHeight))).has_value(); }));
+    EXPECT_NEAR(node->first, 373, 2.0);
+    EXPECT_NEAR(node->second, kZeroDbY, 2.0);
+    std::printf("A band added: %s\n", Screenshot("editor-node.png", kWidth, kHeight).c_str());
+
+    // Its heads-up display's gain field (left of and above the node), scrubbed up.
+    ASSERT_TRUE(Drag(static_cast<int>(node->first) + 14, static_cast<int>(node->second) - 53, 0, -20));
+    EXPECT_TRUE(RunUntil([&] { return Plain("EQ B1 Gain") > 1.0; })) << Plain("EQ B1 Gain");
+
+    // The node dragged right and down: a higher frequency and a lower gain.
+    const double hz = Plain("EQ B1 Freq"), db = Plain("EQ B1 Gain");
+    ASSERT_TRUE(RunUntil([&] { return (node = Node(Pixels(parent, kWidth, kHeight))).has_value(); }));
+    ASSERT_TRUE(Drag(static_cast<int>(node->first), static_cast<int>(node->second), 120, 40));
+    EXPECT_TRUE(RunUntil([&] { return Plain("EQ B1 Freq") > 1.5 * hz && Plain("EQ B1 Gain") < db - 0.5; }))
+        << Plain("EQ B1 Freq") << " Hz, " << Plain("EQ B1 Gain") << " dB";
+    std::printf("The band dragged: %s\n", Screenshot("editor-node-dragged.png", kWidth, kHeight).c_str());
     Close(view);
 }
 
