@@ -299,26 +299,35 @@ protected:
         return n ? sum / n : -1.0;
     }
 
-    // The centre of the selected node: the largest patch of the nodes' cyan in the display.
-    std::optional<std::pair<double, double>> Node(const std::vector<std::uint32_t>& pixels)
+    // The centres of the patches of the nodes' cyan in the display, largest first. With the pointer
+    // in the display away from both, the selected node is drawn bright and whole, its faded
+    // heads-up display's enable button in pieces, the largest its bar.
+    std::vector<std::pair<double, double>> CyanPatches(const std::vector<std::uint32_t>& pixels)
     {
         const int w = kDisplayRight - kDisplayLeft + 1, h = kDisplayBottom - kDisplayTop + 1;
+        std::vector<std::pair<double, std::pair<double, double>>> found;
+        if (pixels.empty())
+            return {};
         std::vector<int> mark(static_cast<std::size_t>(w * h), 0);
+        // Bright or faded (while the pointer is away), brighter than the target curve's teal.
         const auto cyan = [&](int x, int y) {
-            return Rgb(pixels[static_cast<std::size_t>((y + kDisplayTop) * kWidth + x + kDisplayLeft)]).Distance(0x09D0DE) <= 24;
+            const Rgb c(pixels[static_cast<std::size_t>((y + kDisplayTop) * kWidth + x + kDisplayLeft)]);
+            return c.r < 0x3A && c.g >= 0x88 && c.b >= 0x98;
         };
-        std::size_t best = 0;
-        std::pair<double, double> centre{};
         for (int y0 = 0; y0 < h; ++y0)
             for (int x0 = 0; x0 < w; ++x0) {
                 if (mark[static_cast<std::size_t>(y0 * w + x0)] || !cyan(x0, y0))
                     continue;
-                std::vector<std::pair<int, int>> patch, todo{{x0, y0}};
+                std::vector<std::pair<int, int>> todo{{x0, y0}};
                 mark[static_cast<std::size_t>(y0 * w + x0)] = 1;
+                double sx = 0, sy = 0;
+                std::size_t n = 0;
                 while (!todo.empty()) {
                     const auto [x, y] = todo.back();
                     todo.pop_back();
-                    patch.emplace_back(x, y);
+                    sx += x;
+                    sy += y;
+                    ++n;
                     const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
                     for (const auto& [nx, ny] : next)
                         if (nx >= 0 && ny >= 0 && nx < w && ny < h && !mark[static_cast<std::size_t>(ny * w + nx)] && cyan(nx, ny)) {
@@ -326,19 +335,21 @@ protected:
                             todo.emplace_back(nx, ny);
                         }
                 }
-                if (patch.size() > best) {
-                    best = patch.size();
-                    double sx = 0, sy = 0;
-                    for (const auto& [x, y] : patch) {
-                        sx += x;
-                        sy += y;
-                    }
-                    centre = {sx / patch.size() + kDisplayLeft, sy / patch.size() + kDisplayTop};
-                }
+                if (n >= 12)
+                    found.push_back({double(n), {sx / n + kDisplayLeft, sy / n + kDisplayTop}});
             }
-        if (best < 40)
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::pair<double, double>> centres;
+        for (const auto& f : found)
+            centres.push_back(f.second);
+        return centres;
+    }
+    std::optional<std::pair<double, double>> Node(const std::vector<std::uint32_t>& pixels)
+    {
+        const std::vector<std::pair<double, double>> patches = CyanPatches(pixels);
+        if (patches.empty())
             return std::nullopt;
-        return centre;
+        return patches[0];
     }
     // The footer's buttons: on, their teal; off, grey.
     bool Teal(std::uint32_t parent, int x, int y = kFooterY)
@@ -506,6 +517,142 @@ TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
     EXPECT_TRUE(RunUntil([&] { return Plain("EQ B1 Freq") > 1.5 * hz && Plain("EQ B1 Gain") < db - 0.5; }))
         << Plain("EQ B1 Freq") << " Hz, " << Plain("EQ B1 Gain") << " dB";
     std::printf("The band dragged: %s\n", Screenshot("editor-node-dragged.png", kWidth, kHeight).c_str());
+    Close(view);
+}
+
+// The host's automation of a band's gain and frequency and of the equalizer's bypass shows at the
+// next frame: the node where the new values put it, the heads-up display's field of the value that
+// changed, the bypass button's look. A state the host restores moves the switches it holds.
+TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMovesTheSwitches)
+{
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::uint8_t> opened = State(m_first);
+
+    // Turns of the host's loop (each runs the editor's timers once) until the condition holds. The
+    // change reaches the view tree at the first, is laid out and drawn at the next and presented:
+    // three turns at most, one frame of the editor's.
+    constexpr int kFrameTurns = 3;
+    const auto turnsUntil = [&](const std::function<bool()>& done) {
+        for (int turn = 1; turn <= 50; ++turn) {
+            frame->RunOnce(20);
+            if (done())
+                return turn;
+        }
+        return 1000;
+    };
+    // The node once it has stopped moving (it glides to a new place over a few frames): the same
+    // for ten turns of the loop.
+    const auto settledNode = [&] {
+        std::optional<std::pair<double, double>> before, now;
+        int same = 0;
+        RunUntil([&] {
+            now = Node(Pixels(parent, kWidth, kHeight));
+            same = before && now && std::abs(before->first - now->first) < 0.01 &&
+                           std::abs(before->second - now->second) < 0.01
+                       ? same + 1
+                       : 0;
+            before = now;
+            return same >= 10;
+        });
+        return now;
+    };
+    const auto movedFrom = [&](const std::pair<double, double>& was) {
+        return [&, was] {
+            const auto now = Node(Pixels(parent, kWidth, kHeight));
+            return now && (std::abs(now->first - was.first) > 0.5 || std::abs(now->second - was.second) > 0.5);
+        };
+    };
+
+    // The first band, added with a click on the composite curve (which selects it, so its heads-up
+    // display shows), then made a bell by the host (a shelf's node leans with its gain) and taken
+    // to 100 Hz. (A band the host only switches on stays hidden: the display shows the bands a user
+    // has added.)
+    ASSERT_TRUE(Click(373, kZeroDbY));
+    ASSERT_TRUE(RunUntil([&] { return Plain("EQ B1 Enable") == 1.0; }));
+    // The pointer rests in the display's bottom-right corner, away from the node and its display.
+    ASSERT_TRUE(Step(At(kDisplayRight - 20, kDisplayBottom - 10)));
+    Automate(feed, "EQ B1 Shape", 0.0);
+    Automate(feed, "EQ B1 Freq", 100.0);
+    std::optional<std::pair<double, double>> at100;
+    ASSERT_TRUE(RunUntil([&] { return CyanPatches(Pixels(parent, kWidth, kHeight)).size() >= 2; }))
+        << "no heads-up display: " << Screenshot("editor-no-hud.png", kWidth, kHeight);
+    at100 = settledNode();
+    ASSERT_TRUE(at100);
+    // The display's frequency and gain values, right of and below its enable button.
+    const auto fields = [&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        const std::vector<std::pair<double, double>> patches = CyanPatches(pixels);
+        if (patches.size() < 2)
+            return std::make_pair(std::vector<bool>(), std::vector<bool>());
+        const int x = static_cast<int>(patches[1].first), y = static_cast<int>(patches[1].second);
+        return std::make_pair(TextMask(pixels, x + 24, y + 28, 48, 20), TextMask(pixels, x + 80, y + 28, 50, 20));
+    };
+    const auto [freq100, gain100] = fields();
+
+    // A decade up: the node moves at the next frame and the frequency field changes, not the gain's.
+    Automate(feed, "EQ B1 Freq", 1000.0);
+    int turns = turnsUntil(movedFrom(*at100));
+    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the node moved";
+    std::printf("Frequency automation shown after %d turn(s) of the host's loop\n", turns);
+    const std::optional<std::pair<double, double>> at1000 = settledNode();
+    ASSERT_TRUE(at1000);
+    EXPECT_GT(at1000->first, at100->first + 300);
+    EXPECT_NEAR(at1000->second, at100->second, 1.0);
+    const auto [freq1000, gain1000] = fields();
+    EXPECT_NE(freq1000, freq100) << "the heads-up frequency did not follow";
+    EXPECT_EQ(gain1000, gain100) << "the heads-up gain changed with the frequency";
+    // Between the two, between them.
+    Automate(feed, "EQ B1 Freq", std::sqrt(100.0 * 1000.0));
+    EXPECT_LE(turnsUntil(movedFrom(*at1000)), kFrameTurns);
+    const std::optional<std::pair<double, double>> between = settledNode();
+    ASSERT_TRUE(between);
+    EXPECT_GT(between->first, at100->first + 100);
+    EXPECT_LT(between->first, at1000->first - 100);
+    Automate(feed, "EQ B1 Freq", 1000.0);
+    EXPECT_LE(turnsUntil(movedFrom(*between)), kFrameTurns);
+    ASSERT_TRUE(settledNode());
+
+    // The gain up 4 dB, then down 4 dB: the scale is linear in dB about the 0 dB line, and the
+    // node keeps its frequency.
+    Automate(feed, "EQ B1 Gain", 4.0);
+    turns = turnsUntil(movedFrom(*at1000));
+    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the node moved";
+    std::printf("Gain automation shown after %d turn(s) of the host's loop\n", turns);
+    const std::optional<std::pair<double, double>> up = settledNode();
+    ASSERT_TRUE(up);
+    EXPECT_LT(up->second, at1000->second - 40);
+    EXPECT_NEAR(up->first, at1000->first, 1.0);
+    const auto [freqUp, gainUp] = fields();
+    EXPECT_NE(gainUp, gain1000) << "the heads-up gain did not follow";
+    Automate(feed, "EQ B1 Gain", -4.0);
+    EXPECT_LE(turnsUntil(movedFrom(*up)), kFrameTurns);
+    const std::optional<std::pair<double, double>> down = settledNode();
+    ASSERT_TRUE(down);
+    EXPECT_NEAR(down->first, at1000->first, 1.0);
+    EXPECT_NEAR((down->second + up->second) / 2, kZeroDbY, 1.5);
+    std::printf("Automated: %s\n", Screenshot("editor-automated.png", kWidth, kHeight).c_str());
+
+    // The equalizer's bypass: the footer's button goes grey at the next frame, and back.
+    ASSERT_TRUE(Teal(parent, kBypassX));
+    Automate(feed, "EQ Bypass", 1.0);
+    turns = turnsUntil([&] { return !Teal(parent, kBypassX); });
+    EXPECT_LE(turns, kFrameTurns) << "turns of the loop until the bypass button showed it";
+    Automate(feed, "EQ Bypass", 0.0);
+    EXPECT_LE(turnsUntil([&] { return Teal(parent, kBypassX); }), kFrameTurns);
+
+    // Switches changed by the user, then the state the host kept restored: they move back.
+    ASSERT_TRUE(Click(kShowEQX, kFooterY));
+    ASSERT_TRUE(RunUntil([&] { return UI("Show EQ") == "false" && !Teal(parent, kShowEQX); }));
+    ASSERT_TRUE(Click(kExtraMetersX, kFooterY));
+    ASSERT_TRUE(RunUntil([&] { return UI("Show Extra Meters Tray") == "false" && MeterTracks(parent).size() != 3; }));
+    GiveState(m_first, opened);
+    EXPECT_TRUE(RunUntil([&] { return Teal(parent, kShowEQX) && MeterTracks(parent).size() == 3; }))
+        << Screenshot("editor-restored.png", kWidth, kHeight);
+    EXPECT_EQ(Plain("EQ B1 Enable"), 0.0);
     Close(view);
 }
 
