@@ -147,14 +147,23 @@ protected:
     static constexpr std::uint32_t kContent = 0x10141A;
     // The extra meters' track outside the target band.
     static constexpr std::uint32_t kTrack = 0x27333B;
-    // Where things are at 1370 x 675 with the extra meters shown: the footer's row and controls,
-    // the meters' row, the spectrum display's area and its 0 dB line.
+    // Where things are at 1370 x 675 with the target menu and the extra meters shown: the header's
+    // row and buttons, the footer's row and controls, the meters' row, the spectrum display's area
+    // and its 0 dB line, the target list's rows.
+    static constexpr int kHeaderY = 19;
+    static constexpr int kModeX[3] = {777, 820, 865};
+    static constexpr int kTargetButtonX = 1001, kCaptureX = 1173, kOptionsX = 1242;
     static constexpr int kFooterY = 578;
-    static constexpr int kExtraMetersX = 300, kBypassX = 636, kSelectorX = 712, kGainX = 877;
-    static constexpr int kShowSpectrumX = 930, kShowEQX = 964;
+    static constexpr int kExtraMetersX = 289, kBypassX = 631, kSelectorX = 708, kGainX = 872;
+    static constexpr int kShowSpectrumX = 925, kShowEQX = 959;
     static constexpr int kMetersY = 643;
-    static constexpr int kDisplayLeft = 242, kDisplayRight = 1357, kDisplayTop = 2, kDisplayBottom = 530;
-    static constexpr int kZeroDbY = 225;
+    static constexpr int kDisplayLeft = 232, kDisplayRight = 1357, kDisplayTop = 40, kDisplayBottom = 530;
+    static constexpr int kZeroDbY = 248;
+    // 63 Hz on the display's axis.
+    static constexpr int k63HzX = 363;
+    static constexpr int kRowX = 60, kFirstRowY = 150, kRowPitch = 43;
+    // Before the trays: the footer's button at the window's bottom-left.
+    static constexpr int kBareExtraMetersX = 69, kBareFooterY = 652;
 
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(96, "1400x720x24"); }
 
@@ -168,22 +177,30 @@ protected:
     }
 
     // The editor at 1370 x 675 in a parent window at the screen's origin while audio plays, the
-    // extra meters shown (the footer's button, as a user shows them), then closed and opened again
-    // as a host does, so the editor also opens with the tray already shown.
+    // extra meters and the target menu shown (the footer's and the header's buttons, as a user
+    // shows them), then closed and opened again as a host does, so the editor also opens with the
+    // trays already shown.
     Vst3::IPlugView* Open(std::uint32_t& parent)
     {
         parent = MakeParent(0, 0, kWidth, kHeight);
+        // The host keeps the editor at its size when a tray asks for more (as hosts with a fixed
+        // editor area do); the trays then share the 1370 x 675.
+        frame->applyResize = false;
         Vst3::IPlugView* view = Attach(m_first, parent, kWidth, kHeight);
         if (!view)
             return nullptr;
         EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], kWidth, kHeight); }))
             << Size(Children(parent)[0]).first << " x " << Size(Children(parent)[0]).second;
         if (UI("Show Extra Meters Tray") != "true") {
-            // The footer sits at the bottom until the tray comes below it.
-            EXPECT_TRUE(Step(At(kExtraMetersX, kFooterY + 75) + " click 1"));
-            EXPECT_TRUE(RunUntil([&] { return MeterTracks(parent).size() == 3; }))
+            EXPECT_TRUE(Click(kBareExtraMetersX, kBareFooterY));
+            EXPECT_TRUE(RunUntil([&] { return MeterTracks(parent, 0).size() == 3; }))
                 << "no extra meters: " << Screenshot("editor-no-meters.png", kWidth, kHeight);
-            std::printf("The tray just shown: %s\n", Screenshot("editor-tray-shown.png", kWidth, kHeight).c_str());
+        }
+        if (UI("Show Target Menu") != "true") {
+            EXPECT_TRUE(Click(kTargetButtonX, kHeaderY));
+            EXPECT_TRUE(RunUntil([&] { return UI("Show Target Menu") == "true" && RowSelected(parent, 0); }))
+                << "no target menu: " << Screenshot("editor-no-target-menu.png", kWidth, kHeight);
+            std::printf("The trays just shown: %s\n", Screenshot("editor-trays-shown.png", kWidth, kHeight).c_str());
             EXPECT_EQ(view->removed(), Vst3::kResultOk);
             EXPECT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
             EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, Children(parent)[0], kWidth, kHeight); }));
@@ -266,15 +283,16 @@ protected:
         ASSERT_TRUE(feed.Automate(id, normal)) << title;
     }
 
-    // The runs of the meters' row that are meters (150 pixels, the dot inside), left to right.
-    std::vector<std::pair<int, int>> MeterTracks(std::uint32_t parent)
+    // The runs of the meters' row that are meters (150 pixels, the dot inside), left to right, right
+    // of the target menu (from the window's left edge while it is hidden).
+    std::vector<std::pair<int, int>> MeterTracks(std::uint32_t parent, int from = kDisplayLeft - 10)
     {
         const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
         std::vector<std::pair<int, int>> tracks;
         if (pixels.empty())
             return tracks;
         int start = -1;
-        for (int x = kDisplayLeft; x <= kDisplayRight + 1; ++x) {
+        for (int x = from; x <= kDisplayRight + 1; ++x) {
             const bool on = x <= kDisplayRight && Rgb(pixels[static_cast<std::size_t>(kMetersY * kWidth + x)]).Distance(kContent) > 6;
             if (on && start < 0)
                 start = x;
@@ -365,6 +383,15 @@ protected:
                 best = std::max(best, c.b - c.r);
             }
         return best > 60;
+    }
+    // The target list's row with the selected row's teal at its left.
+    bool RowSelected(std::uint32_t parent, int row)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        if (pixels.empty())
+            return false;
+        const Rgb c(pixels[static_cast<std::size_t>((kFirstRowY + row * kRowPitch) * kWidth + 30)]);
+        return c.g - c.r > 30;
     }
     // Light pixels (text) in a box of the screen.
     std::vector<bool> TextMask(const std::vector<std::uint32_t>& pixels, int left, int top, int width, int height)
@@ -488,21 +515,21 @@ TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
     // The plug-in selector: "None", then the built-in equalizer again, from its menu.
     const std::string selected = "Context State/SelectedPluginUUID";
     ASSERT_TRUE(Click(kSelectorX, kFooterY));
-    ASSERT_TRUE(Click(667, 604));
+    ASSERT_TRUE(Click(kSelectorX - 46, kFooterY + 26));
     EXPECT_TRUE(RunUntil([&] { return CoreState()[selected] == "\"\""; })) << CoreState()[selected];
     ASSERT_TRUE(Click(kSelectorX, kFooterY));
-    ASSERT_TRUE(Click(695, 634));
+    ASSERT_TRUE(Click(kSelectorX - 18, kFooterY + 56));
     EXPECT_TRUE(RunUntil([&] { return CoreState()[selected] == "\"__builtin__\""; }))
         << Screenshot("editor-selector.png", kWidth, kHeight);
 
     // A click on the composite curve at 63 Hz adds the first band there, a static low shelf.
-    ASSERT_TRUE(Click(373, kZeroDbY));
+    ASSERT_TRUE(Click(k63HzX, kZeroDbY));
     ASSERT_TRUE(RunUntil([&] { return Plain("EQ B1 Enable") == 1.0; })) << Screenshot("editor-no-node.png", kWidth, kHeight);
     EXPECT_NEAR(Plain("EQ B1 Freq"), 63.0, 3.0);
     EXPECT_EQ(Plain("EQ B1 Shape"), 3.0);
     std::optional<std::pair<double, double>> node;
     ASSERT_TRUE(RunUntil([&] { return (node = Node(Pixels(parent, kWidth, kHeight))).has_value(); }));
-    EXPECT_NEAR(node->first, 373, 2.0);
+    EXPECT_NEAR(node->first, k63HzX, 2.0);
     EXPECT_NEAR(node->second, kZeroDbY, 2.0);
     std::printf("A band added: %s\n", Screenshot("editor-node.png", kWidth, kHeight).c_str());
 
@@ -571,7 +598,7 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     // display shows), then made a bell by the host (a shelf's node leans with its gain) and taken
     // to 100 Hz. (A band the host only switches on stays hidden: the display shows the bands a user
     // has added.)
-    ASSERT_TRUE(Click(373, kZeroDbY));
+    ASSERT_TRUE(Click(k63HzX, kZeroDbY));
     ASSERT_TRUE(RunUntil([&] { return Plain("EQ B1 Enable") == 1.0; }));
     // The pointer rests in the display's bottom-right corner, away from the node and its display.
     ASSERT_TRUE(Step(At(kDisplayRight - 20, kDisplayBottom - 10)));
