@@ -10,6 +10,7 @@
 #include <optional>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -384,23 +385,33 @@ protected:
             }
         return best > 60;
     }
+    // A mode radio is lit: its face's teal (the curve icon of an unlit one is teal too).
+    bool RadioLit(std::uint32_t parent, int i)
+    {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        if (pixels.empty())
+            return false;
+        const Rgb c(pixels[static_cast<std::size_t>(7 * kWidth + kModeX[i])]);
+        return c.b - c.r > 50;
+    }
     // The target list's row with the selected row's teal at its left.
     bool RowSelected(std::uint32_t parent, int row)
     {
         const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
         if (pixels.empty())
             return false;
-        const Rgb c(pixels[static_cast<std::size_t>((kFirstRowY + row * kRowPitch) * kWidth + 30)]);
+        const Rgb c(pixels[static_cast<std::size_t>((kFirstRowY + row * kRowPitch) * kWidth + 14)]);
         return c.g - c.r > 30;
     }
     // Light pixels (text) in a box of the screen.
-    std::vector<bool> TextMask(const std::vector<std::uint32_t>& pixels, int left, int top, int width, int height)
+    std::vector<bool> TextMask(const std::vector<std::uint32_t>& pixels, int left, int top, int width, int height,
+                               int threshold = 0x80)
     {
         std::vector<bool> mask;
         for (int y = top; y < top + height; ++y)
             for (int x = left; x < left + width; ++x) {
                 const bool inside = x >= 0 && y >= 0 && x < kWidth && y < kHeight;
-                mask.push_back(inside && Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r > 0x80);
+                mask.push_back(inside && Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r > threshold);
             }
         return mask;
     }
@@ -671,15 +682,105 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     Automate(feed, "EQ Bypass", 0.0);
     EXPECT_LE(turnsUntil([&] { return Teal(parent, kBypassX); }), kFrameTurns);
 
-    // Switches changed by the user, then the state the host kept restored: they move back.
+    // Switches changed by the user, then the state the host kept restored: they move back, the
+    // mode radios among them.
+    ASSERT_TRUE(RadioLit(parent, 0));
+    ASSERT_TRUE(Click(kModeX[2], kHeaderY));
+    ASSERT_TRUE(RunUntil([&] { return RadioLit(parent, 2) && !RadioLit(parent, 0); }));
     ASSERT_TRUE(Click(kShowEQX, kFooterY));
     ASSERT_TRUE(RunUntil([&] { return UI("Show EQ") == "false" && !Teal(parent, kShowEQX); }));
     ASSERT_TRUE(Click(kExtraMetersX, kFooterY));
     ASSERT_TRUE(RunUntil([&] { return UI("Show Extra Meters Tray") == "false" && MeterTracks(parent).size() != 3; }));
     GiveState(m_first, opened);
-    EXPECT_TRUE(RunUntil([&] { return Teal(parent, kShowEQX) && MeterTracks(parent).size() == 3; }))
-        << Screenshot("editor-restored.png", kWidth, kHeight);
+    EXPECT_TRUE(RunUntil([&] {
+        return Teal(parent, kShowEQX) && MeterTracks(parent).size() == 3 && RadioLit(parent, 0) && !RadioLit(parent, 2);
+    })) << Screenshot("editor-restored.png", kWidth, kHeight);
     EXPECT_EQ(Plain("EQ B1 Enable"), 0.0);
+    Close(view);
+}
+
+// The header's controls and the target menu, driven with the pointer: each mode radio selects its
+// mode alone, a target list item becomes the current target, the capture button starts a capture
+// and cancels it, and the options toggle opens and closes the options window.
+TEST_F(VST3EditorEndToEnd, TheHeaderAndTheTargetMenuDriveTheInstance)
+{
+    StartProcessing();
+    RealTimeFeed feed(m_first.processor);
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+
+    std::set<std::string> modes;
+    for (int i : {1, 2, 0}) {
+        ASSERT_TRUE(Click(kModeX[i], kHeaderY));
+        EXPECT_TRUE(RunUntil([&] {
+            return RadioLit(parent, i) && !RadioLit(parent, (i + 1) % 3) && !RadioLit(parent, (i + 2) % 3);
+        })) << "radio " << i << ": " << Screenshot("editor-radio-" + std::to_string(i) + ".png", kWidth, kHeight);
+        modes.insert(UI("Plumb Line Mode"));
+    }
+    EXPECT_EQ(modes, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(UI("Plumb Line Mode"), "0");
+
+    // The second row, "Alt Rock", becomes the current target and the header's button names it.
+    const std::string primary = "Context State/ViewControllerState/Primary Curve Path";
+    ASSERT_EQ(CoreState()[primary], "\"factory::AllPurpose\"");
+    ASSERT_TRUE(Click(kRowX, kFirstRowY + kRowPitch));
+    EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 1) && !RowSelected(parent, 0); }))
+        << Screenshot("editor-row.png", kWidth, kHeight);
+    EXPECT_TRUE(RunUntil([&] { return CoreState()[primary] == "\"factory::AltRock\""; })) << CoreState()[primary];
+
+    // The capture button: a capture starts (the button offers to cancel it), then is cancelled and
+    // the button reads as before (dimmed while the pending target it made waits in the list).
+    // The label's shape, whatever its brightness: pixels brighter than halfway between the box's
+    // darkest and brightest.
+    const auto captureLabel = [&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        int low = 255, high = 0;
+        for (int y = kHeaderY - 8; y < kHeaderY + 8 && !pixels.empty(); ++y)
+            for (int x = kCaptureX - 20; x < kCaptureX + 45; ++x) {
+                low = std::min(low, Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r);
+                high = std::max(high, Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r);
+            }
+        return TextMask(pixels, kCaptureX - 20, kHeaderY - 8, 65, 16, (low + high) / 2);
+    };
+    const auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    const std::vector<bool> idle = captureLabel();
+    ASSERT_TRUE(Click(kCaptureX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) > 100; })) << Screenshot("editor-capture.png", kWidth, kHeight);
+    std::printf("Capturing: %s\n", Screenshot("editor-capturing.png", kWidth, kHeight).c_str());
+    ASSERT_TRUE(Click(kCaptureX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) < 40; }))
+        << differing(captureLabel(), idle) << " " << Screenshot("editor-cancelled.png", kWidth, kHeight);
+
+    // The options toggle: a window of its own on the screen, gone at the second click.
+    const auto optionsShown = [&] {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        bool shown = false;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            shown = shown || (a && a->map_state == XCB_MAP_STATE_VIEWABLE && title.find("Options") != std::string::npos);
+            std::free(name);
+            std::free(a);
+        }
+        return shown;
+    };
+    ASSERT_FALSE(optionsShown());
+    ASSERT_TRUE(Click(kOptionsX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return optionsShown(); }));
+    std::printf("The options: %s\n", Screenshot("editor-options.png", 1400, 720).c_str());
+    ASSERT_TRUE(Click(kOptionsX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return !optionsShown(); }));
     Close(view);
 }
 
