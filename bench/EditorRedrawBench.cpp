@@ -1,0 +1,226 @@
+#include "PluginCore/Context/PlumblineContextBase.h"
+#include "PluginCore/Plugin/Plugin.h"
+#include "canvas/core/Canvas.h"
+#include "canvas/core/Frame.h"
+#include "canvas/draw/DIBSection.h"
+#include "canvas/draw/DrawContext.h"
+#include "canvas/native/PlatformSupportHeadless.h"
+#include "editor/MainPluginWindow.h"
+#include "editor/main/MainWindow.h"
+#include "tools/corehost/CoreHost.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern "C" std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t selector, std::uint32_t thread,
+                                           PluginCoreInstance* instance, void* data);
+
+// One item is one frame of the whole product editor at 60 frames per second while audio plays: the
+// audio of one frame (800 samples at 48 kHz of pink noise and a 1 kHz tone) goes through the
+// instance untimed at the frame's time, then the timed part, as the editor's timer runs it: the canvas's master update
+// (meters and timers, due by the clock, which invalidate what changed), the frame's layout, the drawing of every
+// dirty view and presenting to the (headless) window. The editor is 1370 x 675 units with the
+// extra meters shown, at scale 1 and 2 (a 192 DPI window). Reported: mean and 99th percentile of
+// the frame's time and the dirty share, against the 16.7 ms budget. The peer composites, with
+// Cairo, the same frame's dirty rectangles of the editor's own back buffer into a surface of the
+// same size: the cost of presenting those pixels without drawing them. The tree has no recording
+// draw context, so the frame's draw list itself cannot be replayed.
+namespace {
+
+constexpr int kWidth = 1370, kHeight = 675;
+constexpr double kRate = 48000.0;
+constexpr int kFrameSamples = 800;
+constexpr double kBudgetMs = 1000.0 / 60.0;
+
+struct Editor {
+    explicit Editor(int dpi)
+    {
+        headless->SetNewWindowDpi(dpi);
+        UI::Native::SwapPlatformSupport(previous);
+        UI::InstallMainWindow();
+        PluginEditorPlacement placement;
+        placement.parentWindow = reinterpret_cast<void*>(std::uintptr_t{0x2001});
+        placement.width = kWidth;
+        placement.height = kHeight;
+        window = UI::CreateMainPluginWindow(*plugin, placement);
+        if (!window)
+            return;
+        // The extra meters shown, as the footer's button shows them.
+        auto* ui = dynamic_cast<Context::PlumblineContextBase*>(plugin->GetContext());
+        if (ui)
+            if (auto* show = Controller::GetParam<Controller::BoolParam>(*ui->GetUIStateHolder(), "Show Extra Meters Tray"))
+                show->SetValue(true);
+        for (int i = 0; i < 60; ++i)
+            Frame(false, nullptr);
+    }
+    ~Editor()
+    {
+        window.reset();
+        instance.reset();
+        UI::Native::SwapPlatformSupport(previous);
+        delete previous;
+    }
+    // Waits for the next frame's time (the editor's timers are due by the clock), then the audio.
+    void Audio()
+    {
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+        for (int k = 0; k < kFrameSamples; ++k) {
+            ++counter;
+            rows[__builtin_ctz(counter) & 7] = uniform(random);
+            float pink = 0.0f;
+            for (const float r : rows)
+                pink += r;
+            const double t = double(position + k) / kRate;
+            left[k] = right[k] = 0.02f * pink + static_cast<float>(0.1 * std::sin(2.0 * M_PI * 1000.0 * t));
+        }
+        float* channels[2] = {left.data(), right.data()};
+        instance->ProcessBlock(channels, kFrameSamples, static_cast<double>(position));
+        position += kFrameSamples;
+    }
+    // The timed part of one frame; the dirty rectangles it drew (in the frame's units) when asked.
+    // `everything` marks the whole frame dirty first.
+    void Redraw(bool everything, std::vector<UI::Rect>* dirty)
+    {
+        UI::Frame* frame = window->GetFrame();
+        window->GetCanvas()->MasterUpdate();
+        if (everything)
+            frame->InvalidateRect(nullptr, UI::Rect{0, 1 << 20, 0, 1 << 20}, false);
+        frame->LayoutGlassViewsIfNeeded();
+        if (dirty)
+            *dirty = frame->GetDirtyRects();
+        frame->Update();
+    }
+    void Frame(bool everything, std::vector<UI::Rect>* dirty)
+    {
+        Audio();
+        Redraw(everything, dirty);
+    }
+
+    UI::Native::PlatformSupportFactoryHeadless* headless = new UI::Native::PlatformSupportFactoryHeadless;
+    UI::Native::PlatformSupportFactoryImpl* previous = headless;
+    std::ostringstream log;
+    CoreHost host{&PluginCoreCallback, "/opt/bench/libVeltraneCore.so", log};
+    std::unique_ptr<CoreHost::Instance> instance = std::make_unique<CoreHost::Instance>(host, 48000.0f, 2);
+    Plugin* plugin = dynamic_cast<Plugin*>(FromCoreInstance(instance->Handle()));
+    std::unique_ptr<UI::MainPluginWindow> window;
+    std::mt19937 random{7};
+    std::uniform_real_distribution<float> uniform{-1.0f, 1.0f};
+    float rows[8] = {};
+    std::uint32_t counter = 0;
+    long position = 0;
+    std::chrono::steady_clock::time_point next = std::chrono::steady_clock::now();
+    std::vector<float> left = std::vector<float>(kFrameSamples), right = std::vector<float>(kFrameSamples);
+};
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(p * values.size())) - 1)];
+}
+
+double Area(const std::vector<UI::Rect>& rects)
+{
+    double area = 0;
+    for (const UI::Rect& r : rects)
+        area += double(r.Width()) * r.Height();
+    return area;
+}
+
+void BM_EditorFrame(benchmark::State& state)
+{
+    const int scale = static_cast<int>(state.range(0));
+    const bool everything = state.range(1) != 0;
+    Editor editor(96 * scale);
+    if (!editor.plugin || !editor.window) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    std::vector<double> ms;
+    double dirty = 0;
+    std::vector<UI::Rect> rects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.Audio();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        editor.Redraw(everything, &rects);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        dirty += std::min(1.0, Area(rects) / (double(kWidth) * kHeight));
+    }
+    double sum = 0;
+    for (const double m : ms)
+        sum += m;
+    state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["budget_ms"] = kBudgetMs;
+    state.counters["dirty_share"] = ms.empty() ? 0.0 : dirty / ms.size();
+}
+
+// The same frames' dirty rectangles of the editor's back buffer composited with Cairo into a
+// surface of the back buffer's size.
+void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
+{
+    const int scale = static_cast<int>(state.range(0));
+    const bool everything = state.range(1) != 0;
+    Editor editor(96 * scale);
+    UI::DrawContext* back = editor.window ? editor.window->GetFrame()->GetBackBuffer() : nullptr;
+    std::shared_ptr<UI::Native::DIBSection> pixels = back ? back->GetPixelBuffer() : nullptr;
+    if (!pixels || !pixels->bits) {
+        state.SkipWithError("no back buffer");
+        return;
+    }
+    const int w = static_cast<int>(pixels->size.width), h = static_cast<int>(pixels->size.height);
+    cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels->bits),
+                                                                  CAIRO_FORMAT_ARGB32, w, h, pixels->stride * 4);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(w) * h);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.data()),
+                                                                   CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<double> ms;
+    std::vector<UI::Rect> rects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.Frame(everything, &rects);
+        cairo_surface_mark_dirty(source);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        cairo_save(cr);
+        for (const UI::Rect& r : rects)
+            cairo_rectangle(cr, r.left * scale, r.top * scale, r.Width() * scale, r.Height() * scale);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(target.data());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    cairo_surface_destroy(source);
+    double sum = 0;
+    for (const double m : ms)
+        sum += m;
+    state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["budget_ms"] = kBudgetMs;
+}
+
+} // namespace
+
+// Arguments: the scale; 0 draws what the frame's own invalidations marked, 1 the whole frame.
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoCompositeSameDirtyRects)->ArgsProduct({{1, 2}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);
