@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -131,6 +130,17 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(p * values.size())) - 1)];
 }
 
+// The frames' mean and 99th percentile beside the frame's budget.
+void Report(benchmark::State& state, const std::vector<double>& ms)
+{
+    double sum = 0;
+    for (const double m : ms)
+        sum += m;
+    state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["budget_ms"] = kBudgetMs;
+}
+
 double Area(const std::vector<UI::Rect>& rects)
 {
     double area = 0;
@@ -160,12 +170,7 @@ void BM_EditorFrame(benchmark::State& state)
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         dirty += std::min(1.0, Area(rects) / (double(kWidth) * kHeight));
     }
-    double sum = 0;
-    for (const double m : ms)
-        sum += m;
-    state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
-    state.counters["p99_ms"] = Percentile(ms, 0.99);
-    state.counters["budget_ms"] = kBudgetMs;
+    Report(state, ms);
     state.counters["dirty_share"] = ms.empty() ? 0.0 : dirty / ms.size();
 }
 
@@ -211,12 +216,7 @@ void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     cairo_surface_destroy(source);
-    double sum = 0;
-    for (const double m : ms)
-        sum += m;
-    state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
-    state.counters["p99_ms"] = Percentile(ms, 0.99);
-    state.counters["budget_ms"] = kBudgetMs;
+    Report(state, ms);
 }
 
 } // namespace
