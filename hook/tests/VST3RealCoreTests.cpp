@@ -1534,7 +1534,8 @@ class VST3RealCoreHeader : public VST3RealCoreMainWindow {
 protected:
     // Where the header puts its controls in an 800-unit editor.
     static constexpr int kHeaderY = 19;
-    static constexpr int kFineX = 229, kDeltaX = 270, kBroadX = 314, kTargetX = 445, kCaptureX = 610, kHelpX = 705;
+    static constexpr int kFineX = 229, kDeltaX = 270, kBroadX = 314, kTargetX = 445, kCaptureX = 610, kOptionsX = 676,
+                         kHelpX = 705;
 
     void SetUp() override
     {
@@ -1645,6 +1646,69 @@ TEST_F(VST3RealCoreHeader, TheModesCaptureTargetButtonAndHelpWorkInsideTheHost)
     // Help opens the page the settings name, through the desktop's opener.
     ASSERT_TRUE(Click(kHelpX, kHeaderY));
     EXPECT_TRUE(RunUntil([&] { return Opened() == "https://help.example.test/veltrane\n"; })) << Opened();
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
+} // namespace
+
+namespace {
+
+// The trays and the options dialog as a user opens and closes them: the editor grows by each tray
+// and shrinks back by it, and the options button shows and hides the "Options" window.
+TEST_F(VST3RealCoreHeader, TraysAndOptionsOpenAndCloseAsTheUserClicks)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the editor is not driven";
+    const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, 800, 600); }));
+    // The pointer through the EQ pane and out once, so its curve shows the dimmed look it keeps
+    // from then on.
+    ASSERT_EQ(Xdotool("mousemove 400 300"), 0);
+    Settled(parent, 800, 600);
+    ASSERT_EQ(Xdotool("mousemove 1150 880"), 0);
+    Settled(parent, 800, 600);
+    const std::vector<std::uint32_t> closed = Settled(parent, 800, 600);
+    // The target button (it moves right with the body while the tray shows), then Extra Meters.
+    const struct {
+        int x, y, width, height;
+    } steps[] = {{kTargetX, kHeaderY, 1020, 600}, {290, 577, 1020, 675}, {kTargetX + 220, kHeaderY, 800, 675},
+                 {70, 577, 800, 600}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Click(step.x, step.y));
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, step.width, step.height); }))
+            << step.width << " x " << step.height << ": " << Screenshot("trays-step.png", 1200, 900);
+    }
+    // As it was before the trays opened.
+    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, 800, 600) == closed; }))
+        << Screenshot("trays-closed-again.png", 1200, 900);
+
+    const auto optionsShown = [&] {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            std::free(name);
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (title == "Options" && viewable)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(optionsShown());
+    ASSERT_TRUE(Click(kOptionsX, kHeaderY));
+    EXPECT_TRUE(RunUntil(optionsShown)) << Screenshot("options-shown.png", 1200, 900);
+    ASSERT_TRUE(Click(kOptionsX, kHeaderY));
+    EXPECT_TRUE(RunUntil([&] { return !optionsShown(); })) << Screenshot("options-hidden.png", 1200, 900);
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
 }
