@@ -3,7 +3,9 @@
 #include "canvas/native/PlatformSupportHeadless.h"
 #include "editor/MainPluginWindow.h"
 #include "editor/main/MainWindow.h"
+#include "XqBase/common/ConfigFileImpl.h"
 #include "tools/corehost/CoreHost.h"
+#include "tools/testsupport/IsolatedRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +34,16 @@ double ResidentMB()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Settings of the run's own, in which the user has answered the usage-data question: the editor
+// opens without its card, as it does every time after the first.
+bool AnsweredSettings()
+{
+    XqTest::IsolatedRegistryRoots();
+    return XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/VLT3").SetBool("AnalyticsDecisionMade", true);
+}
+
 struct Scene {
+    bool answered = AnsweredSettings();
     UI::Native::PlatformSupportFactoryImpl* previous = new UI::Native::PlatformSupportFactoryHeadless;
     std::ostringstream log;
     CoreHost host{&PluginCoreCallback, "/opt/bench/libVeltraneCore.so", log};
