@@ -181,6 +181,7 @@ void SharedMainWindow::makeTargetMenu()
         .showTargetMenu = showTargetMenu,
         .showAssistant = showAssistant,
         .showExtraMeters = showExtraMetersTray,
+        .currentSize = [this] { return currentSize(); },
         .resize = ForwardResizeRequests(targetMenuResizeCallback, "Target menu")});
 }
 

@@ -127,9 +127,6 @@ void TargetMenuTray::OnShownChanged(bool shown)
     const bool inside = m_tray->GetParent().lock() == root;
     if (shown == inside)
         return;
-    const Glass::View::Rect frame = root->GetFrame();
-    const int width = static_cast<int>(frame.size.width);
-    const int height = static_cast<int>(frame.size.height);
     if (shown) {
         m_tray->RemoveFromParent();
         root->AddChild(m_tray, 0);
@@ -138,9 +135,11 @@ void TargetMenuTray::OnShownChanged(bool shown)
     }
     if (!m_inputs.resize)
         return;
+    const Size current = m_inputs.currentSize ? m_inputs.currentSize() : Size{};
     m_inputs.resize(MakeWindowResizeState(TrayVisibility{m_inputs.showTargetMenu, m_inputs.showAssistant,
                                                          m_inputs.showExtraMeters},
-                                          width + (shown ? kTargetMenuTrayWidth : -kTargetMenuTrayWidth), height));
+                                          current.width + (shown ? kTargetMenuTrayWidth : -kTargetMenuTrayWidth),
+                                          current.height));
 }
 
 } // namespace UI

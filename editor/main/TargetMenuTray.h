@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/draw/Geometry.h"
 #include "controller/Trackable.h"
 #include "editor/main/WindowResizeState.h"
 
@@ -33,12 +34,15 @@ public:
         // The key-value root in which "Plumb Line UI.Show Blender" is looked up.
         Canvas* canvas = nullptr;
         Context::PlumblineContextBase* context = nullptr;
-        // The view the tray enters at index 0; its frame is the editor's current size.
+        // The view the tray enters at index 0.
         std::weak_ptr<Glass::View> root;
         // The three tray switches; "Show Target Menu" drives this tray.
         Controller::BoolParam* showTargetMenu = nullptr;
         Controller::BoolParam* showAssistant = nullptr;
         Controller::BoolParam* showExtraMeters = nullptr;
+        // The editor's current size (the window's content, which a resize sets before the views
+        // are laid out again), and where the tray asks for a new one.
+        std::function<Size()> currentSize;
         std::function<void(const WindowResizeState&)> resize;
     };
 

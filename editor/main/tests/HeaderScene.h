@@ -164,6 +164,10 @@ struct HeaderScene {
         trayInputs.root = root;
         trayInputs.showTargetMenu = &ShowTargetMenu();
         trayInputs.showExtraMeters = &UIBool("Show Extra Meters Tray");
+        trayInputs.currentSize = [this] {
+            const Glass::Window::Rect content = scene->window->GetContentRect();
+            return UI::Size{static_cast<int>(std::lround(content.size.width)), static_cast<int>(std::lround(content.size.height))};
+        };
         trayInputs.resize = [this](const UI::WindowResizeState& state) { resizes.push_back(state); };
         tray = std::make_unique<UI::TargetMenuTray>(trayInputs);
 

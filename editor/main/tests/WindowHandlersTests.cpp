@@ -321,6 +321,14 @@ TEST(TargetMenuVisibility, AsksFor220OncePerRealChangeWithTheTraysAsTheyStandNow
             trays += child == s.tray->GetTray();
         EXPECT_EQ(trays, step.shown ? 1 : 0);
     }
+
+    // Right after a host resizes the editor and before its views are laid out again, the width
+    // grows from the window's new size, not from the views' old frames.
+    menu.SetValue(false);
+    s.Settle();
+    s.scene->window->SetContentRect(Glass::Window::Rect(0.0f, 0.0f, 1370.0f, 675.0f));
+    menu.SetValue(true);
+    EXPECT_EQ(s.resizes.back(), (UI::WindowResizeState{1590, 675, 220, 0, 75}));
 }
 
 // The options toggle over the dialog: closed through the Options button, the options switch stays
