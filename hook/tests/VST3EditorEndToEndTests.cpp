@@ -163,6 +163,8 @@ protected:
     // 63 Hz on the display's axis.
     static constexpr int k63HzX = 363;
     static constexpr int kRowX = 60, kFirstRowY = 150, kRowPitch = 43;
+    // The pending row's cancel, while a new target waits in the target menu.
+    static constexpr int kPendingCancelX = 33, kPendingCancelY = 189;
     // Before the trays: the footer's button at the window's bottom-left.
     static constexpr int kBareExtraMetersX = 69, kBareFooterY = 652;
 
@@ -729,8 +731,10 @@ TEST_F(VST3EditorEndToEnd, TheHeaderAndTheTargetMenuDriveTheInstance)
         << Screenshot("editor-row.png", kWidth, kHeight);
     EXPECT_TRUE(RunUntil([&] { return CoreState()[primary] == "\"factory::AltRock\""; })) << CoreState()[primary];
 
-    // The capture button: a capture starts (the button offers to cancel it), then is cancelled and
-    // the button reads as before (dimmed while the pending target it made waits in the list).
+    // The capture button: a capture starts (the button offers to cancel it), the fed audio starts
+    // the recording (the button offers to stop it) and a click stops it. The analysis leaves the
+    // new target waiting in the list with the button dimmed; discarding it with the pending row's
+    // cancel brings the button back as it was and the list as before.
     // The label's shape, whatever its brightness: pixels brighter than halfway between the box's
     // darkest and brightest.
     const auto captureLabel = [&] {
@@ -749,13 +753,30 @@ TEST_F(VST3EditorEndToEnd, TheHeaderAndTheTargetMenuDriveTheInstance)
             n += a[i] != b[i];
         return n;
     };
+    const auto brightest = [&] {
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        int high = 0;
+        for (int y = kHeaderY - 8; y < kHeaderY + 8 && !pixels.empty(); ++y)
+            for (int x = kCaptureX - 20; x < kCaptureX + 45; ++x)
+                high = std::max(high, Rgb(pixels[static_cast<std::size_t>(y * kWidth + x)]).r);
+        return high;
+    };
     const std::vector<bool> idle = captureLabel();
+    const int idleBrightest = brightest();
     ASSERT_TRUE(Click(kCaptureX, kHeaderY));
     EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) > 100; })) << Screenshot("editor-capture.png", kWidth, kHeight);
+    const std::vector<bool> waiting = captureLabel();
+    ASSERT_TRUE(RunUntil([&] { return differing(captureLabel(), waiting) > 100 && differing(captureLabel(), idle) > 100; }))
+        << "the recording did not start: " << Screenshot("editor-waiting.png", kWidth, kHeight);
     std::printf("Capturing: %s\n", Screenshot("editor-capturing.png", kWidth, kHeight).c_str());
     ASSERT_TRUE(Click(kCaptureX, kHeaderY));
-    EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) < 40; }))
-        << differing(captureLabel(), idle) << " " << Screenshot("editor-cancelled.png", kWidth, kHeight);
+    EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) < 40 && brightest() < idleBrightest - 40; }))
+        << differing(captureLabel(), idle) << " " << brightest() << " " << Screenshot("editor-awaiting-save.png", kWidth, kHeight);
+    EXPECT_FALSE(RowSelected(parent, 1)) << "the pending row moves the list down";
+    ASSERT_TRUE(Click(kPendingCancelX, kPendingCancelY));
+    EXPECT_TRUE(RunUntil([&] {
+        return differing(captureLabel(), idle) < 40 && brightest() >= idleBrightest - 10 && RowSelected(parent, 1);
+    })) << brightest() << " " << Screenshot("editor-discarded.png", kWidth, kHeight);
 
     // The options toggle: a window of its own on the screen, gone at the second click.
     const auto optionsShown = [&] {
