@@ -19,13 +19,17 @@ if(XQ_SANITIZE)
   add_link_options(-fsanitize=${xq_sanitizers})
   add_compile_definitions(XQ_SANITIZED=1)
   # Line tables are all a sanitizer report needs; full debug info costs a fifth more compile time.
-  # -O1 is what the sanitizers are tuned for: instrumented code compiles 40% faster than at -O2,
-  # and fewer accesses are optimised away before the checks see them.
+  # Unoptimised, instrumented code compiles in 40% less time than at -O1 (AddressSanitizer; a
+  # tenth less under ThreadSanitizer), and no access is optimised away before the checks see it.
+  # The hot folders' numeric code keeps -O1 (xq_library), where the tests' run time lies.
+  # (The fuzzers' tree sets its own level.)
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
            "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
-    string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
-           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    if(NOT XQ_SANITIZE MATCHES "fuzzer")
+      string(REGEX REPLACE "(^| )-O[12]( |$)" "\\1-O0\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+             "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    endif()
   endforeach()
   # Compressed debug sections: the sanitized trees are most of the build's disk use, and the
   # sanitizers' symbolizer reads compressed line tables.

@@ -9,8 +9,8 @@ endif()
 #   One static library per folder: every .cpp of the folder (and of its detail/ sub-folder)
 #   is compiled in unless SOURCES lists them. Headers are included from the project root,
 #   e.g. #include "XqBase/common/String.h". HOT marks numeric code that is built at -O3 in
-#   optimised trees; the sanitized trees keep their -O1 for it too. OPTIONS are the folder's own
-#   code options.
+#   optimised trees and at -O1 in the sanitized ones (whose other code is unoptimised). OPTIONS are
+#   the folder's own code options.
 function(xq_library)
   cmake_parse_arguments(ARG "HOT" "NAME" "SOURCES;LINKS;PRIVATE_LINKS;OPTIONS" ${ARGN})
   # LINKS names every project library the folder's code uses; nothing is linked only when present.
@@ -38,12 +38,15 @@ function(xq_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   if(ARG_HOT AND NOT XQ_SANITIZE)
     target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  elseif(ARG_HOT AND NOT XQ_SANITIZE MATCHES "fuzzer")
+    # The sanitized trees' own level is -O0; the fuzzers' tree chooses its level for every folder.
+    target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()
   target_compile_options(${ARG_NAME} PRIVATE ${ARG_OPTIONS})
   xq_warnings(${ARG_NAME})
   # The precompiled header is built with the libraries' common options: a folder's own options, or
-  # a hot folder's -O3 in a RelWithDebInfo tree (Release is -O3 throughout), would not match it.
-  if(NOT ARG_OPTIONS AND (NOT ARG_HOT OR XQ_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Release"))
+  # a hot folder's level in a RelWithDebInfo tree (Release is -O3 throughout), would not match it.
+  if(NOT ARG_OPTIONS AND (NOT ARG_HOT OR CMAKE_BUILD_TYPE STREQUAL "Release"))
     _xq_library_precompiled(${ARG_NAME})
   endif()
 endfunction()
