@@ -295,7 +295,7 @@ function(xq_tests)
   _xq_test_precompiled(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} xq_testsupport GTest::gtest GTest::gtest_main)
   xq_test_paths(${ARG_NAME} "XQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "XQ_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests"
-                "XQ_FONTCONFIG_FILE=${XQ_TEST_FONTCONFIG_FILE}")
+                "XQ_FONTCONFIG_FILE=${XQ_TEST_FONTCONFIG_FILE}" "XQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # Deferred so that the folder's later xq_test_paths calls are in the table too.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _xq_test_paths_source [[${ARG_NAME}]])")
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
