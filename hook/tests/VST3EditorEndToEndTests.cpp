@@ -284,6 +284,14 @@ protected:
         const double normal = m_first.controller->plainParamToNormalized(id, plain);
         m_first.controller->setParamNormalized(id, normal);
         ASSERT_TRUE(feed.Automate(id, normal)) << title;
+        // The frame is counted from the block after the one that carried the change, so a processing
+        // thread that a loaded machine delays does not count against the editor.
+        // The editor's loop does not run meanwhile.
+        const long carried = feed.Blocks();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (feed.Blocks() <= carried + 1 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_GT(feed.Blocks(), carried + 1) << title;
     }
 
     // The runs of the meters' row that are meters (150 pixels, the dot inside), left to right, right
