@@ -113,17 +113,15 @@ void MenuButton::MouseDown(Glass::Event& event)
     const std::shared_ptr<MenuView> view = m_menu.lock();
     if (!view)
         return;
-    const std::shared_ptr<Glass::View> anchor = view->GetParent().lock();
-    const Point offset = anchor ? anchor->GetOriginInWindow() : Point{};
     m_open.SetValue(true);
     MultiLevelMenu& menu = view->GetHostedWindow();
+    // The position is from this button's own window: below it, or above it where the menu's
+    // holder has no room below.
     UI::Window* backing = GetBackingView();
-    menu.PopupAt(backing, UI::Point{RoundHalfAway(-offset.x), RoundHalfAway(GetFrame().size.height - offset.y)});
+    menu.PopupAt(backing, UI::Point{0, RoundHalfAway(GetFrame().size.height)});
     UI::Window* holder = menu.GetParent();
-    if (holder && menu.GetRect().bottom > holder->Height()) {
-        const float height = static_cast<float>(menu.Height());
-        menu.PopupAt(backing, UI::Point{RoundHalfAway(-offset.x), RoundHalfAway(-offset.y - height)});
-    }
+    if (holder && menu.GetRect().bottom > holder->Height())
+        menu.PopupAt(backing, UI::Point{0, -menu.Height()});
 }
 
 void MenuButton::MouseUp(Glass::Event& event)

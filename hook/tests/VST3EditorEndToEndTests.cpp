@@ -554,6 +554,29 @@ TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
     EXPECT_NEAR(node->second, kZeroDbY, 2.0);
     std::printf("A band added: %s\n", Screenshot("editor-node.png", kWidth, kHeight).c_str());
 
+    // Its shape, through the heads-up display's menu: a click on the shape's face opens the menu
+    // below it, the pointer over "Bell" opens that group beside it, a click on the plain "Bell"
+    // makes the band a bell and closes the menu.
+    const int nodeX = static_cast<int>(node->first), nodeY = static_cast<int>(node->second);
+    const auto menuShown = [&] {
+        // The "High Shelf" row's text, left of the node where the display has none of its own.
+        const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+        if (pixels.empty())
+            return false;
+        const std::vector<bool> text = TextMask(pixels, nodeX - 38, nodeY - 16, 26, 15);
+        return std::count(text.begin(), text.end(), true) > 20;
+    };
+    ASSERT_FALSE(menuShown());
+    ASSERT_TRUE(Click(nodeX - 23, nodeY - 97));
+    ASSERT_TRUE(RunUntil(menuShown)) << "no shape menu: " << Screenshot("editor-no-shape-menu.png", kWidth, kHeight);
+    ASSERT_TRUE(Step(At(nodeX - 23, nodeY - 67)));
+    ASSERT_TRUE(Step(At(nodeX + 60, nodeY - 67)));
+    std::printf("The shape menu: %s\n", Screenshot("editor-shape-menu.png", kWidth, kHeight).c_str());
+    ASSERT_TRUE(Step(At(nodeX + 117, nodeY - 67)));
+    ASSERT_TRUE(Step("click 1"));
+    EXPECT_TRUE(RunUntil([&] { return Plain("EQ B1 Shape") == 0.0 && !menuShown(); }))
+        << Plain("EQ B1 Shape") << " " << Screenshot("editor-shape-chosen.png", kWidth, kHeight);
+
     // Its heads-up display's gain field (left of and above the node), scrubbed up.
     ASSERT_TRUE(Drag(static_cast<int>(node->first) + 14, static_cast<int>(node->second) - 53, 0, -20));
     EXPECT_TRUE(RunUntil([&] { return Plain("EQ B1 Gain") > 1.0; })) << Plain("EQ B1 Gain");

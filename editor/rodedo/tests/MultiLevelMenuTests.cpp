@@ -171,10 +171,14 @@ TEST(MenuButton, ThePrimaryButtonOpensTheMenuBelowTheButtonOrAboveIt)
     above.Press(0, 10, 275);
     EXPECT_EQ(above.menu->GetFramePosition(), (UI::Point{0, 270 - 61}));
 
-    // An anchor at 2.5: the point's 17.5 rounds to 18.
-    ButtonScene half(R(0, 2.5f, 400, 300), R(0, 0, 100, 20));
-    half.Press(0, 10, 10);
-    EXPECT_EQ(half.menu->GetFramePosition().y, 2 + 18);
+    // An anchor inside the window, off the frame's origin (as the heads-up display's host is):
+    // the menu still opens right under the button's own window.
+    ButtonScene inside(R(30, 40.5f, 400, 300), R(10, 0, 100, 20));
+    inside.Press(0, 45, 50);
+    ASSERT_TRUE(inside.Open());
+    const UI::Point at = inside.button->GetBackingView()->GetFramePosition();
+    EXPECT_EQ(at.x, 40);
+    EXPECT_EQ(inside.menu->GetFramePosition(), (UI::Point{at.x, at.y + 20}));
 }
 
 // The flag follows the menu's closing and its leaving its frame; a second menu drops the first
