@@ -167,6 +167,16 @@ void Frame::UpdateOverlayLayer(Window* overlay, OverlayLayer& layer, float scale
         layer.overlayContext.Resize(logical, scale);
         layer.overlayContext.Clear();
         layer.uploaded = false;
+        // A layer that shrank: the renderer would otherwise composite the old content at its old
+        // size until the layer is drawn again, leaving it on the screen where the layer no longer
+        // reaches.
+        const std::shared_ptr<Native::DIBSection> resized = layer.overlayContext.GetTarget();
+        const bool shrank = surface && (scaled.width < surface->size.width || scaled.height < surface->size.height);
+        if (shrank && layer.overlay && resized && resized->size.width > 0 && resized->size.height > 0) {
+            Renderer::LayerUpdate cleared;
+            cleared.content = CopyAll(*resized);
+            layer.overlay->Update(std::move(cleared));
+        }
     }
     if (layer.smooth) {
         layer.animationContext.Resize(logical, scale);

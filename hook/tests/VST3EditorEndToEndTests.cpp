@@ -491,6 +491,12 @@ TEST_F(VST3EditorEndToEnd, TheWholeEditorMatchesItsGoldenAndItsMetersTheirValues
     EXPECT_LT(DotCentre(pixels, tracks[0].first, tracks[0].second, 0xEBEBEB, 8), 0.0) << "the vocal dot is lit";
     EXPECT_GT(DotCentre(pixels, tracks[1].first, tracks[1].second, 0xEBEBEB, 8), 0.0) << "no dynamics dot";
 
+    // The meters tray's row left of its first meter's label holds no text: nothing of the
+    // frequency ruler that sat there before the tray took the space (the golden's tolerance would
+    // let a row of labels pass).
+    const std::vector<bool> trayText = TextMask(pixels, kDisplayLeft + 2, 607, 120, 20, 0x60);
+    EXPECT_EQ(std::count(trayText.begin(), trayText.end(), true), 0) << "text in the meters tray's empty corner";
+
     const std::string shot = Screenshot("editor-1370x675.png", kWidth, kHeight);
     std::printf("The whole editor while audio plays: %s\n", shot.c_str());
     // The spectrum and the meters move with the audio: a few more pixels than text may differ.

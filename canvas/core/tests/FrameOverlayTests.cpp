@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <variant>
@@ -186,6 +187,27 @@ TEST(FrameOverlay, RegistrationMovesAndUploadsLayer)
 
     delete layer;
     EXPECT_EQ(s.renderer.live, 0);
+}
+
+// A layer that shrinks has the renderer drop its old, larger content at once: composited before
+// the layer is drawn again, that content would stay on the screen where the layer no longer
+// reaches (what it covered is drawn by the frame and never again by the layer).
+TEST(FrameOverlay, AShrunkLayerLeavesNoOldContentWithTheRenderer)
+{
+    RenderedScene s;
+    auto* layer = new Layer(&s.frame, s.root, {10, 29, 20, 59});
+    s.frame.ProcessUpdate(true);
+    s.renderer.Take();
+    layer->SetGeometry(10, 20, 20, 10);
+    std::vector<std::string> log = s.renderer.Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "o1 full 20x10"), log.end()) << ::testing::PrintToString(log);
+    ASSERT_EQ(s.renderer.lastOverlay->last.size(), 200u);
+    EXPECT_EQ(std::count(s.renderer.lastOverlay->last.begin(), s.renderer.lastOverlay->last.end(), 0u), 200);
+    // The next update draws it at its new size.
+    s.frame.ProcessUpdate(true);
+    EXPECT_EQ(s.renderer.Take(), (std::vector<std::string>{"o1 full 20x10"}));
+    EXPECT_EQ(s.renderer.lastOverlay->last[5 * 20 + 5], 0xFF00FF00u);
+    delete layer;
 }
 
 // The screen under a layer shows the frame's own drawing once the layer hides or goes, so that part
