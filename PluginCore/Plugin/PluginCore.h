@@ -196,6 +196,10 @@ public:
     std::uint32_t GetPluginFormat() const { return m_pluginFormat; }
     PluginHookInstance* GetHookInstance() const { return m_hookInstance; }
     bool HasHookCall() const { return static_cast<bool>(m_hookCall); }
+    // Set by the factory once the most derived object exists: another instance's message thread can
+    // enter the UI token while the constructors still run, and must not call through the object then.
+    void MarkConstructed() noexcept { m_constructed.store(true, std::memory_order_release); }
+    bool IsConstructed() const noexcept { return m_constructed.load(std::memory_order_acquire); }
 
     // Any thread.
     bool IsStateDirty() const { return m_stateDirty.load(std::memory_order_relaxed) != 0; }
@@ -259,6 +263,7 @@ private:
     std::optional<InterfaceLanguage> m_language;
     const PluginDefinition* m_definition = nullptr;
     std::atomic<std::uint8_t> m_stateDirty{1};
+    std::atomic<bool> m_constructed{false};
 
 protected:
     // Owned for `Plugin`; empty at construction.

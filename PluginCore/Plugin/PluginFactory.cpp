@@ -88,6 +88,7 @@ PluginCoreInstance* PluginFactoryImpl::CreatePlugin(PluginHookCallbackFn hookCal
 {
     PluginCore* plugin =
         new PlumblinePlugin(hookCallback, hookInstance, corePath, staticInfo, sampleRate, channelConfig, flag1, flag2);
+    plugin->MarkConstructed();
     return ToCoreInstance(plugin);
 }
 

@@ -41,8 +41,9 @@ PluginUICodeToken::~PluginUICodeToken()
 
 void PluginUICodeToken::OnEntered()
 {
-    // Without a module there is nobody to tell (and nothing may throw out of UI code entry).
-    if (m_plugin && m_plugin->HasHookCall())
+    // Without a module there is nobody to tell (and nothing may throw out of UI code entry); while
+    // the instance is still being built, the module has not been handed it yet.
+    if (m_plugin && m_plugin->IsConstructed() && m_plugin->HasHookCall())
         m_plugin->NotifyUICodeTokenB();
     // Entered again without a leave: go back to the mode before the first entry first.
     if (m_modeSaved)
@@ -57,7 +58,7 @@ void PluginUICodeToken::OnLeaving()
         FloatingPointMode::Write(m_savedMode);
         m_modeSaved = false;
     }
-    if (m_plugin && m_plugin->HasHookCall())
+    if (m_plugin && m_plugin->IsConstructed() && m_plugin->HasHookCall())
         m_plugin->NotifyUICodeTokenA();
 }
 

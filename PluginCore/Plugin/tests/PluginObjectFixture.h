@@ -206,8 +206,10 @@ protected:
             probe = transform.get();
             return transform;
         };
-        return std::make_unique<Plugin>(&FakeHook, reinterpret_cast<PluginHookInstance*>(&hook), "core.so", info,
-                                        48000.0f, channelConfig, false, false, parts);
+        auto plugin = std::make_unique<Plugin>(&FakeHook, reinterpret_cast<PluginHookInstance*>(&hook), "core.so",
+                                               info, 48000.0f, channelConfig, false, false, parts);
+        plugin->MarkConstructed(); // as the factory does
+        return plugin;
     }
 
     std::shared_ptr<RecordingAnalytics> InstallAnalytics()

@@ -507,6 +507,31 @@ TEST_F(PluginObject, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
     FloatingPointMode::Write(hostMode);
 }
 
+// UI code that another instance's message thread runs while this instance is still being built
+// tells the module nothing: the module has not been handed the instance, and the object's most
+// derived part does not exist yet.
+TEST_F(PluginObjectThreaded, TheTokenTellsTheHookNothingUntilTheInstanceIsBuilt)
+{
+    std::vector<std::uint32_t> duringConstruction;
+    std::unique_ptr<Plugin> plugin = Make([&](Plugin& owner, std::shared_ptr<UI::CanvasUICodeToken> token) {
+        hook.Clear();
+        auto* ours = static_cast<PluginUICodeToken*>(token.get());
+        std::thread other([ours] {
+            ours->OnEntered();
+            ours->OnLeaving();
+        });
+        other.join();
+        duringConstruction = hook.Selectors();
+        EXPECT_FALSE(owner.IsConstructed());
+        return std::unique_ptr<Context::ContextBase>();
+    });
+    EXPECT_TRUE(duringConstruction.empty());
+    hook.Clear();
+    plugin->GetContextToken()->OnEntered();
+    plugin->GetContextToken()->OnLeaving();
+    EXPECT_EQ(hook.Selectors(), (std::vector<std::uint32_t>{5, 4}));
+}
+
 struct TeardownRecord {
     bool contextDestroyed = false;
     bool transformAliveAtContextDeath = false;
