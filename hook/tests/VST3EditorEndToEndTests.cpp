@@ -802,9 +802,18 @@ TEST_F(VST3EditorEndToEnd, TheHeaderAndTheTargetMenuDriveTheInstance)
     const int idleBrightest = brightest();
     ASSERT_TRUE(Click(kCaptureX, kHeaderY));
     EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) > 100; })) << Screenshot("editor-capture.png", kWidth, kHeight);
-    const std::vector<bool> waiting = captureLabel();
-    ASSERT_TRUE(RunUntil([&] { return differing(captureLabel(), waiting) > 100 && differing(captureLabel(), idle) > 100; }))
-        << "the recording did not start: " << Screenshot("editor-waiting.png", kWidth, kHeight);
+    // Audio flows, so the capture leaves waiting within a few blocks (on a slow machine it may have
+    // before the first look above): the label is then the stop look, steady for ten turns.
+    const long clicked = feed.Blocks();
+    ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > clicked + 20; }));
+    std::vector<bool> before;
+    int steady = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        const std::vector<bool> now = captureLabel();
+        steady = differing(now, before) == 0 && differing(now, idle) > 100 ? steady + 1 : 0;
+        before = now;
+        return steady >= 10;
+    })) << "the recording did not start: " << Screenshot("editor-waiting.png", kWidth, kHeight);
     std::printf("Capturing: %s\n", Screenshot("editor-capturing.png", kWidth, kHeight).c_str());
     ASSERT_TRUE(Click(kCaptureX, kHeaderY));
     EXPECT_TRUE(RunUntil([&] { return differing(captureLabel(), idle) < 40 && brightest() < idleBrightest - 40; }))
