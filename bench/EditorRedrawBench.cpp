@@ -2,6 +2,7 @@
 #include "PluginCore/Plugin/Plugin.h"
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
+#include "canvas/core/SimpleTimer.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/native/PlatformSupportHeadless.h"
@@ -26,9 +27,11 @@ extern "C" std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t 
 
 // One item is one frame of the whole product editor at 60 frames per second while audio plays: the
 // audio of one frame (800 samples at 48 kHz of pink noise and a 1 kHz tone) goes through the
-// instance untimed at the frame's time, then the timed part, as the editor's timer runs it: the canvas's master update
-// (meters and timers, due by the clock, which invalidate what changed), the frame's layout, the drawing of every
-// dirty view and presenting to the (headless) window. The editor is 1370 x 675 units with the
+// instance untimed at the frame's time, then the timed part, as the host's loop runs it: the timers
+// that fall due in the frame's 16.667 ms (the instance's idle work, which hands the meters their
+// results; the canvas's master update; the animation layers' frames, the spectrum's among them),
+// each invalidating what changed, then the frame's layout, the drawing of every dirty view and
+// presenting to the (headless) window. The editor is 1370 x 675 units with the
 // extra meters shown, at scale 1 and 2 (a 192 DPI window). Reported: mean and 99th percentile of
 // the frame's time and the dirty share, against the 16.7 ms budget. The peer composites, with
 // Cairo, the same frame's dirty rectangles of the editor's own back buffer into a surface of the
@@ -40,6 +43,15 @@ constexpr int kWidth = 1370, kHeight = 675;
 constexpr double kRate = 48000.0;
 constexpr int kFrameSamples = 800;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+
+// The headless platform has no event loop: its timers tick on a clock the benchmark moves, as
+// the host's loop would at each frame. Installed before the instance, whose idle timer (which
+// delivers the meters' results to the editor) starts at its creation.
+struct TickClock {
+    TickClock() { UI::SetTimerTickSource(&ticks); }
+    ~TickClock() { UI::SetTimerTickSource(nullptr); }
+    UI::ManualTimerTickSource ticks;
+};
 
 struct Editor {
     explicit Editor(int dpi)
@@ -92,7 +104,9 @@ struct Editor {
     void Redraw(bool everything, std::vector<UI::Rect>* dirty)
     {
         UI::Frame* frame = window->GetFrame();
-        window->GetCanvas()->MasterUpdate();
+        // 16.667 ms a frame on a millisecond clock: two of 17 ms for each one of 16.
+        clock.ticks.Advance(++frames % 3 == 0 ? 16 : 17);
+        clock.ticks.RunPosted();
         if (everything)
             frame->InvalidateRect(nullptr, UI::Rect{0, 1 << 20, 0, 1 << 20}, false);
         frame->LayoutGlassViewsIfNeeded();
@@ -108,6 +122,8 @@ struct Editor {
 
     UI::Native::PlatformSupportFactoryHeadless* headless = new UI::Native::PlatformSupportFactoryHeadless;
     UI::Native::PlatformSupportFactoryImpl* previous = headless;
+    TickClock clock;
+    long frames = 0;
     std::ostringstream log;
     CoreHost host{&PluginCoreCallback, "/opt/bench/libVeltraneCore.so", log};
     std::unique_ptr<CoreHost::Instance> instance = std::make_unique<CoreHost::Instance>(host, 48000.0f, 2);
