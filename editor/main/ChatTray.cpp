@@ -157,10 +157,15 @@ ChatTray::~ChatTray()
         m_container->RemoveFromParent();
 }
 
+bool IsAssistantFeatureOn(Controller::KeyValueCoding* tree)
+{
+    Controller::BoolParam* flag = featureFlagOf(tree);
+    return flag && flag->GetValue();
+}
+
 bool ChatTray::IsFeatureOn() const
 {
-    Controller::BoolParam* flag = featureFlagOf(m_inputs.valueTree);
-    return flag && flag->GetValue();
+    return IsAssistantFeatureOn(m_inputs.valueTree);
 }
 
 bool ChatTray::IsAttached() const

@@ -98,4 +98,7 @@ private:
     std::shared_ptr<RKVCLite::Publisher> m_publisher;
 };
 
+// The assistant's feature flag in `tree` ("feature.OqAgentFeatureFlag"); off when it is missing.
+bool IsAssistantFeatureOn(Controller::KeyValueCoding* tree);
+
 } // namespace UI

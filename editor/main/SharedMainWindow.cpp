@@ -112,6 +112,10 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
     showTargetMenu = BoolAt(ui, String("Show Target Menu"));
     showExtraMetersTray = BoolAt(ui, String("Show Extra Meters Tray"));
     showAssistant = BoolAt(*canvas, String(fmt::format("{}.{}", "oqagent", "show-oqagent")));
+    // With the feature flag off the assistant's tray never opens, so its switch must not widen the
+    // editor either (it may be on from a session that had the flag).
+    if (!IsAssistantFeatureOn(canvas))
+        showAssistant = nullptr;
 
     Glass::Flex& flex = GetFlex();
     flex.SetFlexPosition(Glass::FlexPosition::Absolute);

@@ -289,6 +289,7 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
 
 TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
 {
+    Tree("feature.OqAgentFeatureFlag").SetValue(true);
     Open();
     // The first tick asks for the kept size (800 x 600 in a fresh instance).
     Tick();
@@ -315,9 +316,25 @@ TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
         EXPECT_EQ(state.assistantWidth, c.assistant ? 350 : 0);
         EXPECT_EQ(state.extraMetersHeight, c.meters ? 75 : 0);
     }
-    // Each larger minimum grew the editor to it once; the target menu closing narrowed it by its
-    // tray, and a smaller minimum alone asks for nothing.
-    EXPECT_EQ(requests, (std::vector<Size>{{1020, 600}, {1370, 600}, {1370, 675}, {1150, 675}}));
+    // Each larger minimum grew the editor to it once; the target menu and the assistant closing
+    // narrowed it by their trays.
+    EXPECT_EQ(requests, (std::vector<Size>{{1020, 600}, {1370, 600}, {1370, 675}, {1150, 675}, {800, 675}}));
+
+    // With the feature flag off the assistant's switch, still on from a session that had it, takes
+    // no room: its tray never opens.
+    Close();
+    Tree("feature.OqAgentFeatureFlag").SetValue(false);
+    Tree("oqagent.show-oqagent").SetValue(true);
+    UIState("Show Extra Meters Tray").SetValue(false);
+    Open();
+    Tick();
+    Tick();
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(800, 600));
+    EXPECT_EQ(Shared().MakeResizeState(0, 0).assistantWidth, 0);
+    UIState("Show Target Menu").SetValue(true);
+    Tick();
+    EXPECT_EQ(Window().GetMinimumEditorSize(), Size(1020, 600));
+    EXPECT_EQ(Shared().MakeResizeState(0, 0).assistantWidth, 0);
 }
 
 TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
