@@ -77,6 +77,9 @@ struct EQCurveView::Impl {
     std::vector<FilterCurve> filters;
     std::shared_ptr<CurveView> composite, phaseResponse, phaseDelay, groupDelay;
     Rect lastBounds;
+    // The fade last asked for; filter curves restyled later (a band enabled, selected or added)
+    // keep it instead of coming back at full strength.
+    float opacity = 1.0f;
     // Scratch of the dynamic evaluation and the sums, kept so that a steady update reuses them.
     std::vector<float> dynMagnitude, dynPhase, dynPhaseDelay, dynGroupDelay;
     std::vector<float> sumMagnitude, sumPhase, sumPhaseDelay, sumGroupDelay;
@@ -329,10 +332,12 @@ void EQCurveView::UpdateFilterCurveStyle(int index)
                                                        : palette[static_cast<std::size_t>(index) % palette.size()];
     const auto s = static_cast<std::size_t>(Private::EQCurveStateIndex(f.enabled, f.selected));
     CurveView& curve = *f.curve;
+    // The fade applies to the palette the view was given, as SetOpacity does.
+    const float fade = palette.empty() ? 1.0f : m.opacity;
     SetIfDifferent<ECP::DrawCurve>(curve, entry.strokeWidths[s] > 0.0f && GetPropertyValue<EQP::DrawFilterCurves>());
-    SetIfDifferent<ECP::LineColor>(curve, entry.lineColors[s]);
-    SetIfDifferent<ECP::FillColor>(curve, entry.fillColors[s]);
-    SetIfDifferent<ECP::GradientColor>(curve, entry.gradientColors[s]);
+    SetIfDifferent<ECP::LineColor>(curve, WithAlpha(entry.lineColors[s], fade));
+    SetIfDifferent<ECP::FillColor>(curve, WithAlpha(entry.fillColors[s], fade));
+    SetIfDifferent<ECP::GradientColor>(curve, WithAlpha(entry.gradientColors[s], fade));
     SetIfDifferent<ECP::GradientMode>(curve, entry.gradientModes[s]);
     SetIfDifferent<ECP::StrokeWidth>(curve, entry.strokeWidths[s]);
 }
@@ -342,6 +347,7 @@ void EQCurveView::SetOpacity(float factor)
     Impl& m = *m_impl;
     if (!m.composite)
         return;
+    m.opacity = factor;
     const Color c = WithAlpha(GetPropertyValue<EQP::CompositeCurveLineColor>(), factor);
     for (CurveView* curve : {m.composite.get(), m.phaseDelay.get(), m.groupDelay.get(), m.phaseResponse.get()})
         (void)SetProperty<ECP::LineColor>(*curve, c);

@@ -246,6 +246,12 @@ TEST(EQCurveView, PaletteByStateIndexAndOpacity)
     EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::LineColor>().alpha, 0.4f);
     EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::FillColor>().alpha, 0.3f);
     EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::GradientColor>().alpha, 0.2f);
+    // A filter restyled while faded (selected, then deselected) keeps the fade.
+    fx.reporter->FilterSelectionChanged.Emit(1, false);
+    EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::LineColor>().alpha,
+                    palette[1].lineColors[0].alpha * 0.5f);
+    fx.reporter->FilterSelectionChanged.Emit(1, true);
+    EXPECT_FLOAT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::FillColor>().alpha, 0.3f);
     fx.view->SetOpacity(1.0f);
     EXPECT_EQ(fx.view->GetFilterCurve(1)->GetPropertyValue<C::LineColor>(), palette[1].lineColors[1]);
     EXPECT_EQ(fx.view->GetCompositeCurve()->GetPropertyValue<C::LineColor>(), (Color{1, 1, 1, 1}));
