@@ -51,15 +51,21 @@ std::shared_ptr<Glass::Node> EqualizerNodeViewDelegate::GetNode(Glass::NodeView&
     return node;
 }
 
+void EqualizerNodeViewDelegate::ApplyColors(Rodedo::EQNode& node) const
+{
+    Glass::Color enabled = m_bandColor ? m_bandColor(node.GetBandIndex()) : NP::kLight;
+    enabled.alpha *= m_fade;
+    (void)Glass::SetProperty<NP::EnabledColor>(node, enabled);
+    (void)Glass::SetProperty<NP::DisabledColor>(node, Glass::Color{kDisabled.red, kDisabled.green, kDisabled.blue, m_fade});
+}
+
 void EqualizerNodeViewDelegate::restyle(Rodedo::EQNode& node) const
 {
     // The display's nodes keep their frequency on a reset.
     node.DisableFrequencyReset();
     if (m_bandSoloSupported)
         node.SetBandSoloParameters(Rodedo::EQNodeBandSoloParameters{m_bandSolo.enable, m_bandSolo.bandIndex});
-    const int band = node.GetBandIndex();
-    (void)Glass::SetProperty<NP::EnabledColor>(node, m_bandColor ? m_bandColor(band) : NP::kLight);
-    (void)Glass::SetProperty<NP::DisabledColor>(node, kDisabled);
+    ApplyColors(node);
     (void)Glass::SetProperty<NP::InactiveColor>(node, kInactive);
     (void)Glass::SetProperty<NP::SelectedTextColor>(node, m_selectedTextColor);
     node.SetNodeSize(kNodeSize);

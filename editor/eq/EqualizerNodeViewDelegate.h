@@ -32,6 +32,11 @@ public:
     std::shared_ptr<Glass::Node> GetNode(Glass::NodeView& view, unsigned index) override;
     void NodeWasAdded(Rodedo::EQNode& node) override;
 
+    // The display's fade (1 = full strength), kept by every node fetched or added from now on.
+    void SetFade(float factor) { m_fade = factor; }
+    // The node's colours at the current fade.
+    void ApplyColors(Rodedo::EQNode& node) const;
+
 private:
     void restyle(Rodedo::EQNode& node) const;
 
@@ -41,4 +46,5 @@ private:
     bool m_bandSoloSupported;
     BandColorFunction m_bandColor;
     std::optional<Glass::Color> m_selectedTextColor;
+    float m_fade = 1.0f;
 };

@@ -33,7 +33,6 @@ const View::Rect kPlaceholder(0, 0, 100, 100);
 constexpr Color kDefaultBandColor{0.92157f, 0.92157f, 0.92157f, 1.0f};
 constexpr Color kSecondLineColor{0.3373f, 0.3765f, 0.4078f, 1.0f};
 constexpr Color kSecondFillColor{0.3373f, 0.3765f, 0.4078f, 0.15f};
-constexpr Color kDimmedDisabled{165.0f / 255.0f, 172.0f / 255.0f, 178.0f / 255.0f, 1.0f};
 
 // The magnitude ruler's zoom: the logical interval over -30..15 dB; the phase ruler's over
 // ±1440 degrees; the delay ruler's over ±15 ms in thousandths.
@@ -431,20 +430,14 @@ void EqualizerView::SetContentOpacity(float factor)
     for (EQControls* set : {&m.first, &m.second})
         if (set->mainCurveView)
             set->mainCurveView->SetOpacity(factor);
-    namespace NP = Rodedo::EQNodeProperties;
+    // The nodes are restyled whenever they are fetched again, so the fade goes to their delegate.
     for (EQControls* set : {&m.first, &m.second}) {
-        if (!set->nodeView)
+        if (!set->nodeView || !set->nodeDelegate)
             continue;
-        for (const std::shared_ptr<View>& view : set->nodeView->GetNodes()) {
-            auto* node = dynamic_cast<Rodedo::EQNode*>(view.get());
-            if (!node)
-                continue;
-            Color enabled = m.bandColor(node->GetBandIndex());
-            enabled.alpha *= factor;
-            (void)Glass::SetProperty<NP::EnabledColor>(*node, enabled);
-            (void)Glass::SetProperty<NP::DisabledColor>(
-                *node, Color{kDimmedDisabled.red, kDimmedDisabled.green, kDimmedDisabled.blue, factor});
-        }
+        set->nodeDelegate->SetFade(factor);
+        for (const std::shared_ptr<View>& view : set->nodeView->GetNodes())
+            if (auto* node = dynamic_cast<Rodedo::EQNode*>(view.get()))
+                set->nodeDelegate->ApplyColors(*node);
     }
     if (m.spectrum)
         m.spectrum->SetSpectraOpacity(factor);

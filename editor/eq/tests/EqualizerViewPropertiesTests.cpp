@@ -179,8 +179,7 @@ TEST(EqualizerViewProperties, TheHoverEffectDimsTheContentWhileThePointerIsOutsi
     for (const auto& view : d.Set(0).nodeView->GetNodes()) {
         auto* node = dynamic_cast<Rodedo::EQNode*>(view.get());
         EXPECT_FLOAT_EQ(node->GetPropertyValue<NP::EnabledColor>().alpha, 0.8f * 0.3f);
-        EXPECT_EQ(node->GetPropertyValue<NP::DisabledColor>(),
-                  (Color{165.0f / 255.0f, 172.0f / 255.0f, 178.0f / 255.0f, 0.3f}));
+        EXPECT_EQ(node->GetPropertyValue<NP::DisabledColor>(), (Color{0.6471f, 0.6745f, 0.6980f, 0.3f}));
     }
     // A second entry applies nothing more; an exit without an entry nothing at all.
     v.MouseEntered(event);

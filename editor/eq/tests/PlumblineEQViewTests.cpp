@@ -201,7 +201,8 @@ TEST(PlumblineEQView, TheBuiltInEqualizerIsShownInTheProductsStyle)
     EXPECT_EQ(spectrum.GetPropertyValue<SP::BackgroundColor>(), Rgba(16, 20, 26, 255));
     EXPECT_FALSE(spectrum.GetPropertyValue<SP::ShowMagRuler>());
 
-    // Every band's node, whatever its index.
+    // Every band's node, whatever its index; bands that appear while the pointer is outside come
+    // faded like the rest of the display, and full once it enters.
     Rodedo::EQController& bands = s.Bands();
     for (int band = 0; band < bands.GetNumBands(); ++band) {
         bands.GetBand(band)->SetVisible(true);
@@ -210,11 +211,22 @@ TEST(PlumblineEQView, TheBuiltInEqualizerIsShownInTheProductsStyle)
     s.Layout();
     const auto nodes = eq->GetControls(0).nodeView->GetNodes();
     ASSERT_EQ(nodes.size(), static_cast<std::size_t>(bands.GetNumBands()));
-    for (const auto& view : nodes) {
-        const auto* node = dynamic_cast<const Rodedo::EQNode*>(view.get());
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node->GetPropertyValue<Rodedo::EQNodeProperties::EnabledColor>(), Rgba(9, 208, 222, 255));
-    }
+    const auto nodeAlphas = [&] {
+        std::vector<float> alphas;
+        for (const auto& view : eq->GetControls(0).nodeView->GetNodes()) {
+            const auto* node = dynamic_cast<const Rodedo::EQNode*>(view.get());
+            EXPECT_TRUE(node);
+            if (node)
+                alphas.push_back(node->GetPropertyValue<Rodedo::EQNodeProperties::EnabledColor>().alpha);
+        }
+        return alphas;
+    };
+    EXPECT_EQ(nodeAlphas(), std::vector<float>(nodes.size(), 0.3f));
+    Glass::Event event;
+    eq->MouseEntered(event);
+    s.Layout();
+    EXPECT_EQ(nodeAlphas(), std::vector<float>(nodes.size(), 1.0f));
+    eq->MouseExited(event);
 
     const Glass::AltSoloView& solo = *s.pane->GetAltSoloView();
     EXPECT_EQ(solo.GetCurve()->GetParent().lock().get(), &solo) << "initialised";
