@@ -1,8 +1,9 @@
 """The analytics opt-in card: its background panel and the external-link icon beside its link.
 
-The panel is the whole card, 400 by 387: a rounded dark panel whose top holds a small picture of
-rising bars under a trend line (the title starts at 142, below it), and a hairline above the
-58-point button row at the bottom. The icon is drawn in the link colour, since the link button
+The picture is the whole card, 400 by 387. Its visible panel is as wide as the two 182-point buttons
+and ends at their bottom edge (17 points in on each side, 18 above the card's bottom), so the
+buttons close it; the margin holds a soft shadow. The panel's top holds a small picture of rising
+bars under a trend line (the title starts at 142, below it), and a hairline above the button row. The icon is drawn in the link colour, since the link button
 shows it untinted.
 """
 
@@ -21,11 +22,19 @@ MUTED = (0x56 / 255.0, 0x60 / 255.0, 0x68 / 255.0)
 WIDTH, HEIGHT = 400, 387
 RADIUS = 12
 BUTTON_ROW = 58
+# The button row's side padding and the space under its 40-point buttons.
+SIDE, BOTTOM = 17, BUTTON_ROW - 40
+PANEL_W, PANEL_H = WIDTH - 2 * SIDE, HEIGHT - BOTTOM
 
 
 
 def _background(ctx):
-    rounded_rect(ctx, 0, 0, WIDTH, HEIGHT, RADIUS)
+    # A soft shadow in the margin: stacked, fading outlines of the panel.
+    for i in range(SIDE, 0, -1):
+        ctx.set_source_rgba(0, 0, 0, 0.22 * (1.0 - i / SIDE) ** 2)
+        rounded_rect(ctx, SIDE - i, 2 - i / 3, PANEL_W + 2 * i, PANEL_H + i, RADIUS + i)
+        ctx.fill()
+    rounded_rect(ctx, SIDE, 0, PANEL_W, PANEL_H, RADIUS)
     ctx.set_source_rgb(*PANEL)
     ctx.fill_preserve()
     ctx.save()
@@ -35,7 +44,7 @@ def _background(ctx):
     glow.add_color_stop_rgb(0, *GLOW)
     glow.add_color_stop_rgb(1, *PANEL)
     ctx.set_source(glow)
-    ctx.rectangle(0, 0, WIDTH, 130)
+    ctx.rectangle(SIDE, 0, PANEL_W, 130)
     ctx.fill()
     # Five rising bars on a base line, centred on the card.
     base, bar, gap = 108, 14, 8
@@ -62,10 +71,10 @@ def _background(ctx):
     ctx.fill()
     # The hairline above the button row.
     ctx.set_source_rgb(*EDGE)
-    ctx.rectangle(0, HEIGHT - BUTTON_ROW - 1, WIDTH, 1)
+    ctx.rectangle(SIDE, HEIGHT - BUTTON_ROW - 1, PANEL_W, 1)
     ctx.fill()
     ctx.restore()
-    rounded_rect(ctx, 0.5, 0.5, WIDTH - 1, HEIGHT - 1, RADIUS - 0.5)
+    rounded_rect(ctx, SIDE + 0.5, 0.5, PANEL_W - 1, PANEL_H - 1, RADIUS - 0.5)
     ctx.set_source_rgb(*EDGE)
     ctx.set_line_width(1.0)
     ctx.stroke()
