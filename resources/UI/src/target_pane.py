@@ -151,20 +151,59 @@ def _cancel(look):
     return draw
 
 
+def _word_save(ctx, x, y):
+    """The word SAVE in strokes, 10 units tall from (x, y): letters drawn as paths, so the image
+    needs no font and is the same on every machine."""
+    # S
+    ctx.move_to(x + 5.2, y + 1.7)
+    ctx.curve_to(x + 4.5, y + 0.5, x + 3.5, y, x + 2.7, y)
+    ctx.curve_to(x + 1.3, y, x + 0.4, y + 0.9, x + 0.4, y + 2.5)
+    ctx.curve_to(x + 0.4, y + 5.3, x + 5.6, y + 4.6, x + 5.6, y + 7.5)
+    ctx.curve_to(x + 5.6, y + 9.1, x + 4.5, y + 10, x + 2.9, y + 10)
+    ctx.curve_to(x + 1.8, y + 10, x + 0.8, y + 9.4, x + 0.2, y + 8.4)
+    x += 8.0
+    # A
+    ctx.move_to(x, y + 10)
+    ctx.line_to(x + 3.2, y)
+    ctx.line_to(x + 6.4, y + 10)
+    ctx.move_to(x + 1.2, y + 6.6)
+    ctx.line_to(x + 5.2, y + 6.6)
+    x += 8.6
+    # V
+    ctx.move_to(x, y)
+    ctx.line_to(x + 3.2, y + 10)
+    ctx.line_to(x + 6.4, y)
+    x += 8.8
+    # E
+    ctx.move_to(x + 5.2, y)
+    ctx.line_to(x, y)
+    ctx.line_to(x, y + 10)
+    ctx.line_to(x + 5.2, y + 10)
+    ctx.move_to(x, y + 5)
+    ctx.line_to(x + 4.4, y + 5)
+    ctx.stroke()
+
+
+SAVE_WORD_WIDTH = 30.6
+
+
 def _save(look):
     levels = {"": 1.0, "hover": 1.3, "hover-pressed": 0.75}
 
     def draw(ctx):
         _pill(ctx, 112, tuple(min(1.0, c * levels[look]) for c in ACTIVE_FILL), ACCENT)
-        # A check mark and a bar standing for the word, so no font enters the image.
+        # A check mark, then the word, centred together.
+        left = (112 - (11.5 + 7 + SAVE_WORD_WIDTH)) / 2
         ctx.set_source_rgb(*LIGHT)
         ctx.set_line_width(2.0)
-        ctx.move_to(34, 15)
-        ctx.line_to(38.5, 19.5)
-        ctx.line_to(46, 10.5)
+        ctx.set_line_cap(1)  # round
+        ctx.set_line_join(1)
+        ctx.move_to(left, 15)
+        ctx.line_to(left + 4.5, 19.5)
+        ctx.line_to(left + 11.5, 10.5)
         ctx.stroke()
-        ctx.rectangle(54, 13.5, 26, 3)
-        ctx.fill()
+        ctx.set_line_width(1.6)
+        _word_save(ctx, left + 11.5 + 7, 10)
     return draw
 
 
