@@ -173,8 +173,13 @@ void MainPluginWindow::SetMinimumSize(int width, int height)
     if (savedWidth >= width && savedHeight >= height)
         return;
     const SizeF grown{static_cast<float>(std::max(savedWidth, width)), static_cast<float>(std::max(savedHeight, height))};
-    if (resizeOverlay && resizeOverlay->IsVisible() && !resizing)
+    if (m_minimumGrowth && m_minimumGrowth->from == savedSize && m_minimumGrowth->to == grown)
+        return;
+    if (resizeOverlay && resizeOverlay->IsVisible() && !resizing) {
+        const SizeF from = savedSize;
         ResizeTo(grown);
+        m_minimumGrowth = MinimumGrowth{from, grown};
+    }
 }
 
 void MainPluginWindow::SaveEditorSize(int width, int height)

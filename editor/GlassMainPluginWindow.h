@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace UI {
 class OverlayWindow;
@@ -73,6 +74,14 @@ private:
     void PlaceOverlay();
     void OnFrameResized();
     void OnDragged(const UI::Point& offset);
+
+    // The growth the minimum last asked for, and the size the editor had then: a host that takes
+    // the request but keeps the size is not asked again until either changes.
+    struct MinimumGrowth {
+        SizeF from{0.0f, 0.0f};
+        SizeF to{0.0f, 0.0f};
+    };
+    std::optional<MinimumGrowth> m_minimumGrowth;
 
     // Slots that the frame or the grip may still call while the base window goes check it first.
     std::shared_ptr<char> m_life = std::make_shared<char>();

@@ -82,7 +82,7 @@ protected:
                         return 0;
                 }
                 requests.emplace_back(asked.width, asked.height);
-                if (editor)
+                if (editor && hostApplies)
                     editor->SetSize(asked.width, asked.height);
                 return 0;
             }
@@ -177,6 +177,7 @@ protected:
     UI::ManualTimerTickSource timers;
     UI::TimerTickSource* timersBefore = nullptr;
     bool canResize = true;
+    bool hostApplies = true; // a host may take a resize request and keep its size
     std::vector<Size> requests;
     std::unique_ptr<CoreHost> host;
     std::unique_ptr<CoreHost::Instance> instance;
@@ -335,6 +336,27 @@ TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
     Tick();
     EXPECT_EQ(Window().GetMinimumEditorSize(), Size(1020, 600));
     EXPECT_EQ(Shared().MakeResizeState(0, 0).assistantWidth, 0);
+}
+
+// A host that takes the request but keeps the editor's size is asked once, not on every tick;
+// once the editor's size changes the minimum is asked for again.
+TEST_F(MainWindowTest, AHostThatKeepsItsSizeIsNotAskedAgainOnEveryTick)
+{
+    Open();
+    Tick();
+    requests.clear();
+    hostApplies = false;
+    UIState("Show Extra Meters Tray").SetValue(true);
+    Tick();
+    const std::size_t asked = requests.size();
+    EXPECT_GE(asked, 1u);
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_EQ(requests.size(), asked);
+    hostApplies = true;
+    editor->SetSize(810, 600);
+    Tick();
+    EXPECT_EQ(requests.back(), Size(810, 675));
 }
 
 TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
