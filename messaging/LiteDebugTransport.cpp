@@ -2,6 +2,7 @@
 
 #include "PluginCore/Context/PlumblineContextBase.h"
 #include "PluginCore/Plugin/Plugin.h"
+#include "messaging/MeterStreamRegistration.h"
 
 namespace RKVCLite {
 
@@ -12,6 +13,9 @@ LiteDebugTransport::LiteDebugTransport(std::shared_ptr<Controller::KeyValueCodin
               send(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
       }))
 {
+    // A developer's tool follows the meters too, under the names other instances use.
+    for (auto& [name, delegate] : MeterResults::MakeMeterPublishDelegates())
+        m_publisher->SetPublishDelegate(name, std::move(delegate));
 }
 
 void LiteDebugTransport::Receive(std::span<const std::uint8_t> message)

@@ -7,8 +7,9 @@
 #include <memory>
 
 // The instance's side of the debug transport: a lite publisher over the instance's value tree,
-// fed with the packets that the hook passes in and answering through the plug-in's sink. The
-// plug-in creates it only while the developer setting "EnableDebugTransport" is on.
+// values and meter streams, fed with the packets that the hook passes in and answering through
+// the plug-in's sink. The plug-in creates it only while the developer setting
+// "EnableDebugTransport" is on.
 // Threads: the host's UI thread; events leave from the thread that changes a subscribed value.
 namespace RKVCLite {
 

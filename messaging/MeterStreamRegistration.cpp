@@ -33,20 +33,27 @@ template <class F> void ForEachType(F&& f)
 
 } // namespace
 
-void RegisterMeterPublishers(RemoteKVC::Publisher& publisher)
+std::vector<std::pair<std::string, std::shared_ptr<RKVCLite::PublishDelegate>>> MakeMeterPublishDelegates()
 {
+    std::vector<std::pair<std::string, std::shared_ptr<RKVCLite::PublishDelegate>>> delegates;
     ForEachType([&]<class T>(const std::string& name) {
         const auto encoder = [](const T& result) { return EncodeResult(result); };
         if constexpr (std::is_same_v<T, DSP::Meter::SingleValueResult>) {
             // The single-value meters (loudness, correlation) provide the extended result; it
             // travels as its single-value part.
-            publisher.RegisterDelegate(
-                name,
-                std::make_shared<RKVCLite::MeterPublish<T, Plumbline::ExtendedSingleValueResult>>(encoder));
+            delegates.emplace_back(
+                name, std::make_shared<RKVCLite::MeterPublish<T, Plumbline::ExtendedSingleValueResult>>(encoder));
         } else {
-            publisher.RegisterDelegate(name, std::make_shared<RKVCLite::MeterPublish<T>>(encoder));
+            delegates.emplace_back(name, std::make_shared<RKVCLite::MeterPublish<T>>(encoder));
         }
     });
+    return delegates;
+}
+
+void RegisterMeterPublishers(RemoteKVC::Publisher& publisher)
+{
+    for (auto& [name, delegate] : MakeMeterPublishDelegates())
+        publisher.RegisterDelegate(name, std::move(delegate));
 }
 
 void RegisterMeterSubscribers(RemoteKVC::Subscriber& subscriber)

@@ -13,6 +13,7 @@
 #include "editor/eqcontrol/BuiltInEqualizerViewController.h"
 #include "editor/main/MainWindow.h"
 #include "messaging/IPCInterfaceImpl.h"
+#include "messaging/LiteDebugTransport.h"
 #include "ml/BackgroundVocalSeparator.h"
 #include "platform/draw2d/Canvas.h"
 #include "platform/vector/Fft.h"
@@ -80,6 +81,9 @@ void InstallSubsystems()
     Controller::InstallEqualizerViewControllers();
     // The interface to the other instances, over the messaging layer.
     Context::InstallIPCInterface();
+    // With the developer setting on, an instance serves its values and meters to a developer's tool
+    // over the host's debug transport.
+    Plugin::SetDebugTransportFactory(RKVCLite::MakeLiteDebugTransportFactory());
     // Every instance gets its usage analytics at post-initialisation.
     Analytics::InstallPluginAnalytics();
     // The vocals loudness meter separates whenever the runtime and the model are present.
