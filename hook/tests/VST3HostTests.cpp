@@ -49,6 +49,10 @@ struct CoreModel {
     bool gestureOnLoad = false;
     bool gestureOnLoadFromThread = false;
     std::uint32_t postInits = 0;
+    // The debug transport: the sink the module installed and the packets it passed in, a null
+    // packet as "null".
+    DebugTransportSinkData debugSink{};
+    std::vector<std::string> debugPackets;
 
     void Gesture(std::uint32_t kind, std::uint32_t index, float value)
     {
@@ -218,6 +222,16 @@ struct ModelCore {
         case CoreCallbackSelector::LoadLegacyChunk:
             static_cast<LegacyChunkData*>(data)->failure = 1;
             return 0;
+        case CoreCallbackSelector::SetDebugTransportSink:
+            model->debugSink = *static_cast<DebugTransportSinkData*>(data);
+            return 0;
+        case CoreCallbackSelector::DebugTransportReceive: {
+            const auto& span = *static_cast<ByteSpanData*>(data);
+            model->debugPackets.push_back(span.data ? std::string(reinterpret_cast<const char*>(span.data),
+                                                                  static_cast<std::size_t>(span.byteCount))
+                                                    : "null");
+            return 0;
+        }
         default:
             return 0;
         }
@@ -821,6 +835,41 @@ TEST_F(VST3HostTest, ForgedControllerAddressesLeaveTheLinkAlone)
     a.controllerPoint->disconnect(a.componentPoint);
     EXPECT_EQ(presets->LoadPreset(bytes, 3, 1), 1); // no component linked
     presets->release();
+    Vst3TestHost::Destroy(a);
+}
+
+void CollectDebugBytes(void* context, const std::uint8_t* data, std::size_t size)
+{
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+}
+
+// The developer's debug transport goes through the link both ways: the sink the tool gives is
+// the one the core calls, its packets reach the core as they are; without a link it answers 1.
+TEST_F(VST3HostTest, TheDebugTransportGoesThroughTheLink)
+{
+    Vst3TestHost::Instance a;
+    ASSERT_TRUE(m_host->Create(a));
+    void* obj = nullptr;
+    ASSERT_EQ(a.controller->queryInterface(Hook::PluginHooks::IXqDebugTransport::iid.data(), &obj), Vst3::kResultOk);
+    auto* transport = static_cast<Hook::PluginHooks::IXqDebugTransport*>(obj);
+    std::string heard;
+    EXPECT_EQ(transport->SetSink(&CollectDebugBytes, &heard), 0);
+    CoreModel& model = Core();
+    ASSERT_EQ(model.debugSink.receive, &CollectDebugBytes);
+    model.debugSink.receive(model.debugSink.context, reinterpret_cast<const std::uint8_t*>("reply"), 5);
+    EXPECT_EQ(heard, "reply");
+    EXPECT_EQ(transport->Send("ask", 3), 0);
+    EXPECT_EQ(transport->Send("ignored", 0), 0);
+    EXPECT_EQ(model.debugPackets, (std::vector<std::string>{"ask", "null"}));
+    EXPECT_EQ(transport->SetSink(nullptr, nullptr), 0);
+    EXPECT_EQ(model.debugSink.receive, nullptr);
+
+    a.componentPoint->disconnect(a.controllerPoint);
+    a.controllerPoint->disconnect(a.componentPoint);
+    EXPECT_EQ(transport->SetSink(&CollectDebugBytes, &heard), 1);
+    EXPECT_EQ(transport->Send("ask", 3), 1);
+    EXPECT_EQ(model.debugPackets.size(), 2u);
+    transport->release();
     Vst3TestHost::Destroy(a);
 }
 
