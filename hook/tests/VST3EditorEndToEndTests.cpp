@@ -1,9 +1,15 @@
 #include "VST3RealCoreFixtures.h"
 
-#include <gtest/gtest.h>
+#include "hook/VST3EditController.h"
 
+#include <gtest/gtest.h>
+#include <msgpack.hpp>
+
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <algorithm>
@@ -23,27 +29,60 @@ namespace {
 
 using HookTest::Vst3TestHost;
 
-// Pink noise (Voss-McCartney, eight rows) and a 1 kHz tone, identical in both channels, fed in
-// 512-frame blocks paced to the sample rate from a processing thread of its own, with the host's
-// automation in the block after it was asked for.
+// Audio fed in 512-frame blocks paced to the sample rate from a processing thread of its own,
+// with the host's automation in the block after it was asked for. The source fills each block;
+// by default pink noise (Voss-McCartney, eight rows) and a 1 kHz tone, identical in both channels.
 class RealTimeFeed {
 public:
     static constexpr int kFrames = 512;
     static constexpr double kRate = 48000.0;
+    // Fills both channels of the block that starts at frame `first`.
+    using Source = std::function<void(long first, float* left, float* right)>;
 
-    explicit RealTimeFeed(Vst3::IAudioProcessor* processor) : m_processor(processor)
+    static Source PinkNoiseAndTone()
+    {
+        return [random = std::mt19937(7), rows = std::array<float, 8>{}, counter = std::uint32_t(0)](
+                   long first, float* left, float* right) mutable {
+            std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+            for (int k = 0; k < kFrames; ++k) {
+                ++counter;
+                rows[__builtin_ctz(counter) & 7] = uniform(random);
+                float pink = 0.0f;
+                for (const float r : rows)
+                    pink += r;
+                const double t = double(first + k) / kRate;
+                left[k] = right[k] = 0.02f * pink + static_cast<float>(0.1 * std::sin(2.0 * M_PI * 1000.0 * t));
+            }
+        };
+    }
+
+    explicit RealTimeFeed(Vst3::IAudioProcessor* processor, Source source = PinkNoiseAndTone())
+        : m_processor(processor), m_source(std::move(source))
     {
         m_thread = std::thread([this] { Run(); });
     }
     ~RealTimeFeed()
     {
-        m_stop = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
         m_thread.join();
     }
     RealTimeFeed(const RealTimeFeed&) = delete;
     RealTimeFeed& operator=(const RealTimeFeed&) = delete;
 
     long Blocks() const { return m_blocks.load(); }
+    // Paused, the thread processes nothing until resumed; returns once a block under way is done.
+    void Pause(bool paused)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_paused = paused;
+        m_wake.notify_all();
+        if (paused)
+            m_wake.wait(lock, [this] { return m_idle || m_stop; });
+    }
     // The change goes out with the next block; true once a block has carried it.
     bool Automate(Vst3::ParamID id, double value)
     {
@@ -64,10 +103,6 @@ public:
 private:
     void Run()
     {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-        float rows[8] = {};
-        std::uint32_t counter = 0;
         std::vector<Vst3TestHost::Bus> in = {{std::vector<float>(kFrames), std::vector<float>(kFrames)}};
         std::vector<Vst3TestHost::Bus> out = in;
         Vst3::ProcessContext context{};
@@ -76,20 +111,20 @@ private:
         m_processor->setProcessing(1);
         auto next = std::chrono::steady_clock::now();
         const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 * kFrames / kRate));
-        while (!m_stop) {
-            for (int k = 0; k < kFrames; ++k) {
-                ++counter;
-                rows[__builtin_ctz(counter) & 7] = uniform(random);
-                float pink = 0.0f;
-                for (const float r : rows)
-                    pink += r;
-                const double t = double(context.projectTimeSamples + k) / kRate;
-                in[0][0][k] = in[0][1][k] = 0.02f * pink + static_cast<float>(0.1 * std::sin(2.0 * M_PI * 1000.0 * t));
-            }
+        for (;;) {
             HookTest::ParameterChanges* changes = nullptr;
             long carried = 0;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_paused) {
+                    m_idle = true;
+                    m_wake.notify_all();
+                    m_wake.wait(lock, [this] { return !m_paused || m_stop; });
+                    m_idle = false;
+                    next = std::chrono::steady_clock::now();
+                }
+                if (m_stop)
+                    break;
                 if (!m_pending.empty()) {
                     changes = new HookTest::ParameterChanges;
                     for (const auto& [id, value] : m_pending)
@@ -98,6 +133,7 @@ private:
                     m_pending.clear();
                 }
             }
+            m_source(static_cast<long>(context.projectTimeSamples), in[0][0].data(), in[0][1].data());
             Vst3TestHost::Process(m_processor, in, out, kFrames, changes, nullptr, &context);
             if (changes)
                 changes->release();
@@ -111,10 +147,12 @@ private:
     }
 
     Vst3::IAudioProcessor* m_processor;
-    std::atomic<bool> m_stop{false};
+    Source m_source;
     std::atomic<long> m_blocks{0};
     std::atomic<long> m_asked{0}, m_carried{0};
     std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false, m_paused = false, m_idle = false;
     std::vector<std::pair<Vst3::ParamID, double>> m_pending;
     std::thread m_thread;
 };
@@ -848,6 +886,227 @@ TEST_F(VST3EditorEndToEnd, TheHeaderAndTheTargetMenuDriveTheInstance)
     std::printf("The options: %s\n", Screenshot("editor-options.png", 1400, 720).c_str());
     ASSERT_TRUE(Click(kOptionsX, kHeaderY));
     EXPECT_TRUE(RunUntil([&] { return !optionsShown(); }));
+    Close(view);
+}
+
+// Five harmonics of 200 Hz in both channels, each a fixed phase later in the right one: the
+// channels' correlation is the phase's cosine, and every 3-second window has the same peak and
+// loudness, so the meters settle on values of their own and stay there.
+RealTimeFeed::Source Harmonics(double phase)
+{
+    return [phase](long first, float* left, float* right) {
+        for (int k = 0; k < RealTimeFeed::kFrames; ++k) {
+            const double w = 2.0 * M_PI * 200.0 * double(first + k) / RealTimeFeed::kRate;
+            double l = 0.0, r = 0.0;
+            for (int h = 1; h <= 5; ++h) {
+                l += 0.1 * std::sin(h * w);
+                r += 0.1 * std::sin(h * w + phase);
+            }
+            left[k] = static_cast<float>(l);
+            right[k] = static_cast<float>(r);
+        }
+    };
+}
+
+// A developer's tool on the controller's debug transport. It subscribes to meter results with lite
+// requests ([0, {kvcPath, type}]) and keeps, for each path, the last result's value of every batch
+// the core sends ([1, {kvcPath, eventData}], the batch an array of records as bin).
+class DebugTool {
+public:
+    explicit DebugTool(Vst3::IEditController* controller)
+    {
+        void* obj = nullptr;
+        if (controller->queryInterface(Hook::PluginHooks::IXqDebugTransport::iid.data(), &obj) != Vst3::kResultOk)
+            return;
+        m_transport = static_cast<Hook::PluginHooks::IXqDebugTransport*>(obj);
+        m_transport->SetSink(&DebugTool::Receive, this);
+    }
+    ~DebugTool()
+    {
+        if (!m_transport)
+            return;
+        m_transport->SetSink(nullptr, nullptr);
+        m_transport->release();
+    }
+    DebugTool(const DebugTool&) = delete;
+    DebugTool& operator=(const DebugTool&) = delete;
+
+    // True when the core answered with a subscription (its metadata present).
+    bool Subscribe(const std::string& path, const std::string& type)
+    {
+        if (!m_transport)
+            return false;
+        msgpack::sbuffer buffer;
+        msgpack::packer<msgpack::sbuffer> out(buffer);
+        out.pack_array(2);
+        out.pack(0);
+        out.pack_map(2);
+        out.pack(std::string("kvcPath"));
+        out.pack(path);
+        out.pack(std::string("type"));
+        out.pack(type);
+        m_transport->Send(buffer.data(), static_cast<Vst3::int32>(buffer.size()));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_subscribed.count(path) > 0;
+    }
+    // The last value of every batch so far.
+    std::vector<float> Batches(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_batches[path];
+    }
+    // The latest value, when the last `count` batches all lay within `tolerance` of it.
+    std::optional<float> Steady(const std::string& path, std::size_t count, float tolerance)
+    {
+        const std::vector<float> batches = Batches(path);
+        if (batches.size() < count)
+            return std::nullopt;
+        for (std::size_t i = batches.size() - count; i < batches.size(); ++i)
+            if (std::fabs(batches[i] - batches.back()) > tolerance)
+                return std::nullopt;
+        return batches.back();
+    }
+
+private:
+    static void Receive(void* context, const std::uint8_t* data, std::size_t size)
+    {
+        auto* self = static_cast<DebugTool*>(context);
+        try {
+            const msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(data), size);
+            const msgpack::object& message = handle.get();
+            if (message.type != msgpack::type::ARRAY || message.via.array.size != 2)
+                return;
+            const int kind = message.via.array.ptr[0].as<int>();
+            std::map<std::string, msgpack::object> record;
+            message.via.array.ptr[1].convert(record);
+            const std::string path = record["kvcPath"].as<std::string>();
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (kind == 0 && !record["subscriptionMetaData"].is_nil())
+                self->m_subscribed.insert(path);
+            if (kind != 1)
+                return;
+            const msgpack::object& bytes = record["eventData"];
+            const msgpack::object_handle batch = msgpack::unpack(bytes.via.bin.ptr, bytes.via.bin.size);
+            const msgpack::object_array& results = batch.get().via.array;
+            if (results.size == 0)
+                return;
+            const msgpack::object& last = results.ptr[results.size - 1];
+            const msgpack::object_handle result = msgpack::unpack(last.via.bin.ptr, last.via.bin.size);
+            std::map<std::string, msgpack::object> fields;
+            result.get().convert(fields);
+            self->m_batches[path].push_back(fields["fValue"].as<float>());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a message the tool cannot read: " << e.what();
+        }
+    }
+
+    Hook::PluginHooks::IXqDebugTransport* m_transport = nullptr;
+    std::mutex m_mutex;
+    std::set<std::string> m_subscribed;
+    std::map<std::string, std::vector<float>> m_batches;
+};
+
+// The whole editor of an instance with the developer setting on, for a tool on the debug transport.
+class VST3EditorEndToEndDeveloper : public VST3EditorEndToEnd {
+protected:
+    void WriteSettings() override
+    {
+        XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/VLT3").SetBool("EnableDebugTransport", true);
+    }
+};
+
+// The dynamics and width dots sit where the values their meters publish put them, read over the
+// debug transport as a developer's tool reads them. The audio's values settle, the smoothing dots
+// follow, then the audio pauses: at the frame drawn after that, each dot lies within a pixel of the
+// position that the meter's range and the tray's 150-pixel meter give the last published value.
+TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
+{
+    StartProcessing();
+    // cos(phase) = 0.6, inside the width meter's range.
+    RealTimeFeed feed(m_first.processor, Harmonics(std::acos(0.6)));
+    std::uint32_t parent = 0;
+    Vst3::IPlugView* view = Open(parent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
+    DebugTool tool(m_first.controller);
+    struct Meter {
+        const char* name;
+        std::string path;
+        int track;
+        double from, to;
+        bool perceptual;
+        float steady;
+    };
+    // The loudness meter's peak-to-loudness ratio, 18 dB at the left; the correlation, 1 at the
+    // left and through the perceptual curve. Steady: within a fifth of a pixel's worth (the
+    // correlation ripples a little from block to block).
+    const Meter meters[2] = {{"dynamics", "meter.Loudness Meter.Loudness", 1, 18.0, 0.0, false, 0.02f},
+                             {"width", "meter.Phase Meter.Correlation", 2, 1.0, 0.3, true, 0.001f}};
+    for (const Meter& m : meters)
+        ASSERT_TRUE(tool.Subscribe(m.path, "SingleValueResult")) << m.path;
+
+    // Where the dot's pixels centre for the value: the dot spans 6 pixels left of its rounded
+    // position and 6 from it.
+    const auto expected = [&](const Meter& m, const std::vector<std::pair<int, int>>& tracks, float value) {
+        return tracks[static_cast<std::size_t>(m.track)].first +
+               std::floor(MeterDot(value, m.from, m.to, m.perceptual) + 0.5) - 0.5;
+    };
+    const auto measured = [&](const Meter& m, const std::vector<std::pair<int, int>>& tracks,
+                              const std::vector<std::uint32_t>& pixels) {
+        const auto& [left, right] = tracks[static_cast<std::size_t>(m.track)];
+        return DotCentre(pixels, left, right, 0xEBEBEB, 8);
+    };
+    // The values settle once the short-term window holds only the steady audio; the dots follow
+    // within their smoothing.
+    const bool settled = RunUntil(
+        [&] {
+            std::optional<float> values[2];
+            for (int i = 0; i < 2; ++i)
+                if (!(values[i] = tool.Steady(meters[i].path, 30, meters[i].steady)))
+                    return false;
+            const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
+            const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+            if (tracks.size() != 3 || pixels.empty())
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (std::fabs(measured(meters[i], tracks, pixels) - expected(meters[i], tracks, *values[i])) > 1.0)
+                    return false;
+            return true;
+        },
+        40);
+    EXPECT_TRUE(settled) << "the dots did not settle at the published values";
+
+    feed.Pause(true);
+    // Results posted before the pause are delivered and drawn; then the published values stay.
+    std::size_t batches[2] = {};
+    ASSERT_TRUE(RunUntil([&] {
+        bool same = true;
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t n = tool.Batches(meters[i].path).size();
+            same = same && n == batches[i];
+            batches[i] = n;
+        }
+        for (int turn = 0; turn < 4; ++turn)
+            frame->RunOnce(20);
+        return same;
+    }));
+    const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
+    ASSERT_EQ(tracks.size(), 3u) << Screenshot("editor-meters-paused.png", kWidth, kHeight);
+    const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
+    for (const Meter& m : meters) {
+        const std::vector<float> published = tool.Batches(m.path);
+        ASSERT_GE(published.size(), 2u) << m.name;
+        const float value = published.back();
+        EXPECT_NEAR(value, published[published.size() - 2], m.steady) << m.name << ": the published value still moves";
+        const double at = measured(m, tracks, pixels);
+        std::printf("%s: published %.4f, dot at %.1f, expected %.1f (%zu batches)\n", m.name, value, at,
+                    expected(m, tracks, value), published.size());
+        EXPECT_NEAR(at, expected(m, tracks, value), 1.0)
+            << m.name << " at " << value << ": " << Screenshot("editor-meters-paused.png", kWidth, kHeight);
+    }
+    // The width meter reads the channels' correlation.
+    EXPECT_NEAR(tool.Batches(meters[1].path).back(), 0.6, 0.01);
+    feed.Pause(false);
     Close(view);
 }
 

@@ -66,6 +66,7 @@ protected:
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/Veltrane 3").SetString("CorePath", core);
         // The user has answered the usage-data question, so its card does not cover the editor.
         XqCore::Private::ConfigFileImpl("SOFTWARE/Korvane/VLT3").SetBool("AnalyticsDecisionMade", true);
+        WriteSettings();
         const std::string bundle = m_folder.Join("Veltrane 3.so");
         std::filesystem::copy_file(XqTest::ConfiguredPath("XQ_HOOK_BUNDLE"), bundle);
         m_host.emplace(bundle);
@@ -73,6 +74,8 @@ protected:
         ASSERT_TRUE(m_host->Create(m_first));
     }
     void TearDown() override { Vst3TestHost::Destroy(m_first); }
+    // The test's own settings, written before the instance is made.
+    virtual void WriteSettings() {}
 
     XqTest::TempFolder m_folder;
     std::optional<XqTest::EnvScope> m_user, m_machine;
