@@ -168,11 +168,12 @@ struct Rgb {
     }
 };
 
-// Where the extra meters draw a value: six pixels in from either end of a 150-pixel meter, the
-// correlation meter with its perceptual curve (the tray's own tests hold the same rule).
-double MeterDot(double v, double from, double to, bool perceptual)
+// Where the dot meters draw a value: six pixels in from either end of a meter 150 pixels wide (the
+// extra meters) or 138 (the spectrum's crest-factor read-out), the correlation meter with its
+// perceptual curve (the meters' own tests hold the same rule).
+double MeterDot(double v, double from, double to, bool perceptual, int width = 150)
 {
-    const double last = 150 - 1 - 5;
+    const double last = width - 1 - 5;
     const double t = from == to ? 0.0 : (v - from) / (to - from);
     const double position = 6 + (perceptual ? std::pow(std::max(t, 0.0), 0.67) : t) * (last - 6);
     return std::clamp(position, 6.0, last);
@@ -354,12 +355,13 @@ protected:
         return tracks;
     }
     // The centre of the meter's dot (its near-white pixels on the row), or -1.
-    static double DotCentre(const std::vector<std::uint32_t>& pixels, int from, int to, std::uint32_t colour, int tolerance)
+    static double DotCentre(const std::vector<std::uint32_t>& pixels, int from, int to, std::uint32_t colour, int tolerance,
+                            int row = kMetersY)
     {
         double sum = 0;
         int n = 0;
         for (int x = from; x <= to; ++x)
-            if (Rgb(pixels[static_cast<std::size_t>(kMetersY * kWidth + x)]).Distance(colour) <= tolerance) {
+            if (Rgb(pixels[static_cast<std::size_t>(row * kWidth + x)]).Distance(colour) <= tolerance) {
                 sum += x;
                 ++n;
             }
@@ -1015,10 +1017,11 @@ protected:
     }
 };
 
-// The dynamics and width dots sit where the values their meters publish put them, read over the
-// debug transport as a developer's tool reads them. The audio's values settle, the smoothing dots
-// follow, then the audio pauses: at the frame drawn after that, each dot lies within a pixel of the
-// position that the meter's range and the tray's 150-pixel meter give the last published value.
+// The dynamics and width dots, and the spectrum's crest-factor dot, sit where the values their
+// meters publish put them, read over the debug transport as a developer's tool reads them. The
+// audio's values settle and the smoothing dots follow, then the audio pauses: at the frame drawn
+// after that, each dot lies within a pixel of the position that the meter's range and width give
+// the last published value.
 TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
 {
     StartProcessing();
@@ -1032,45 +1035,74 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
     struct Meter {
         const char* name;
         std::string path;
-        int track;
         double from, to;
         bool perceptual;
+        int width;
+        // Steady: within a fifth of a pixel's worth (the correlation ripples a little from block
+        // to block).
         float steady;
     };
     // The loudness meter's peak-to-loudness ratio, 18 dB at the left; the correlation, 1 at the
-    // left and through the perceptual curve. Steady: within a fifth of a pixel's worth (the
-    // correlation ripples a little from block to block).
-    const Meter meters[2] = {{"dynamics", "meter.Loudness Meter.Loudness", 1, 18.0, 0.0, false, 0.02f},
-                             {"width", "meter.Phase Meter.Correlation", 2, 1.0, 0.3, true, 0.001f}};
+    // left and through the perceptual curve; the crest factor, 14 at the left.
+    const Meter meters[3] = {{"dynamics", "meter.Loudness Meter.Loudness", 18.0, 0.0, false, 150, 0.02f},
+                             {"width", "meter.Phase Meter.Correlation", 1.0, 0.3, true, 150, 0.001f},
+                             {"crest factor", "meter.Crest Factor Meter.Crest Factor Stream", 14.0, -1.0, false, 138, 0.02f}};
     for (const Meter& m : meters)
         ASSERT_TRUE(tool.Subscribe(m.path, "SingleValueResult")) << m.path;
 
+    // The row through the dots' middles and the meter's left edge, or nothing. The extra meters
+    // are the second and third tracks of the tray's row; the crest-factor read-out is the run of
+    // its track's colour on its row in the spectrum display's top left (its end pixels blend
+    // with the display).
+    constexpr int kCrestY = 82;
+    const auto locate = [&](int i, const std::vector<std::uint32_t>& pixels) -> std::optional<std::pair<int, int>> {
+        if (i < 2) {
+            const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
+            if (tracks.size() != 3)
+                return std::nullopt;
+            return std::pair{kMetersY, tracks[static_cast<std::size_t>(i) + 1].first};
+        }
+        int first = -1, last = -1;
+        for (int x = kDisplayLeft; x < kDisplayLeft + 300; ++x)
+            if (pixels[static_cast<std::size_t>(kCrestY * kWidth + x)] == 0x27333B) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first < 0 || last - first != meters[i].width - 3)
+            return std::nullopt;
+        return std::pair{kCrestY, first - 1};
+    };
     // Where the dot's pixels centre for the value: the dot spans 6 pixels left of its rounded
     // position and 6 from it.
-    const auto expected = [&](const Meter& m, const std::vector<std::pair<int, int>>& tracks, float value) {
-        return tracks[static_cast<std::size_t>(m.track)].first +
-               std::floor(MeterDot(value, m.from, m.to, m.perceptual) + 0.5) - 0.5;
+    const auto expected = [&](int i, int left, float value) {
+        const Meter& m = meters[i];
+        return left + std::floor(MeterDot(value, m.from, m.to, m.perceptual, m.width) + 0.5) - 0.5;
     };
-    const auto measured = [&](const Meter& m, const std::vector<std::pair<int, int>>& tracks,
-                              const std::vector<std::uint32_t>& pixels) {
-        const auto& [left, right] = tracks[static_cast<std::size_t>(m.track)];
-        return DotCentre(pixels, left, right, 0xEBEBEB, 8);
+    // The dot's centre and where the published value puts it, or nothing.
+    const auto compare = [&](int i, const std::vector<std::uint32_t>& pixels,
+                             float value) -> std::optional<std::pair<double, double>> {
+        const std::optional<std::pair<int, int>> at = locate(i, pixels);
+        if (!at)
+            return std::nullopt;
+        const auto [row, left] = *at;
+        return std::pair{DotCentre(pixels, left, left + meters[i].width - 1, 0xEBEBEB, 8, row), expected(i, left, value)};
     };
     // The values settle once the short-term window holds only the steady audio; the dots follow
     // within their smoothing.
     const bool settled = RunUntil(
         [&] {
-            std::optional<float> values[2];
-            for (int i = 0; i < 2; ++i)
+            std::optional<float> values[3];
+            for (int i = 0; i < 3; ++i)
                 if (!(values[i] = tool.Steady(meters[i].path, 30, meters[i].steady)))
                     return false;
-            const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
             const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
-            if (tracks.size() != 3 || pixels.empty())
+            if (pixels.empty())
                 return false;
-            for (int i = 0; i < 2; ++i)
-                if (std::fabs(measured(meters[i], tracks, pixels) - expected(meters[i], tracks, *values[i])) > 1.0)
+            for (int i = 0; i < 3; ++i) {
+                const auto dot = compare(i, pixels, *values[i]);
+                if (!dot || std::fabs(dot->first - dot->second) > 1.0)
                     return false;
+            }
             return true;
         },
         40);
@@ -1078,10 +1110,10 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
 
     feed.Pause(true);
     // Results posted before the pause are delivered and drawn; then the published values stay.
-    std::size_t batches[2] = {};
+    std::size_t batches[3] = {};
     ASSERT_TRUE(RunUntil([&] {
         bool same = true;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             const std::size_t n = tool.Batches(meters[i].path).size();
             same = same && n == batches[i];
             batches[i] = n;
@@ -1090,19 +1122,20 @@ TEST_F(VST3EditorEndToEndDeveloper, TheMeterDotsSitAtTheValuesTheCorePublishes)
             frame->RunOnce(20);
         return same;
     }));
-    const std::vector<std::pair<int, int>> tracks = MeterTracks(parent);
-    ASSERT_EQ(tracks.size(), 3u) << Screenshot("editor-meters-paused.png", kWidth, kHeight);
     const std::vector<std::uint32_t> pixels = Pixels(parent, kWidth, kHeight);
-    for (const Meter& m : meters) {
+    ASSERT_FALSE(pixels.empty());
+    std::printf("The meters with the audio paused: %s\n", Screenshot("editor-meters-paused.png", kWidth, kHeight).c_str());
+    for (int i = 0; i < 3; ++i) {
+        const Meter& m = meters[i];
         const std::vector<float> published = tool.Batches(m.path);
         ASSERT_GE(published.size(), 2u) << m.name;
         const float value = published.back();
         EXPECT_NEAR(value, published[published.size() - 2], m.steady) << m.name << ": the published value still moves";
-        const double at = measured(m, tracks, pixels);
-        std::printf("%s: published %.4f, dot at %.1f, expected %.1f (%zu batches)\n", m.name, value, at,
-                    expected(m, tracks, value), published.size());
-        EXPECT_NEAR(at, expected(m, tracks, value), 1.0)
-            << m.name << " at " << value << ": " << Screenshot("editor-meters-paused.png", kWidth, kHeight);
+        const auto dot = compare(i, pixels, value);
+        ASSERT_TRUE(dot) << m.name << ": no meter found";
+        std::printf("%s: published %.4f, dot at %.1f, expected %.1f (%zu batches)\n", m.name, value, dot->first,
+                    dot->second, published.size());
+        EXPECT_NEAR(dot->first, dot->second, 1.0) << m.name << " at " << value;
     }
     // The width meter reads the channels' correlation.
     EXPECT_NEAR(tool.Batches(meters[1].path).back(), 0.6, 0.01);

@@ -214,6 +214,14 @@ TEST_F(SpectrumPane, TheShippedLayoutConfiguresTheChildren)
     UI::Window* crest = child(meter, "Crest Factor Meter");
     ASSERT_NE(crest, nullptr);
     EXPECT_EQ(crest->GetRect(), (UI::Rect{54, 54 + 137, 33, 44}));
+    // Its bindings are key paths: a property of another type would be dropped, and the dot would
+    // never move.
+    const std::pair<const char*, const char*> bindings[] = {
+        {"Crest Factor Result Delegate", "meter.Crest Factor Meter.Crest Factor Stream"},
+        {"Crossover Enable Controller", "dsp.Crest Factor Meter.Use Crossover"},
+        {"Crossover Frequency Controller", "dsp.Crest Factor Meter.Crossover Frequency"}};
+    for (const auto& [property, path] : bindings)
+        EXPECT_EQ(crest->GetValue<String>(String(property)).ValueOr(String()), String(path)) << property;
     auto* dynamic = dynamic_cast<UI::Bitmap*>(child(meter, "Crest Dynamic"));
     ASSERT_NE(dynamic, nullptr);
     EXPECT_EQ(dynamic->GetValue<String>(String("Image")).value, String("UI/png/VeltraneGauge/crest-dynamic.png"));
