@@ -933,7 +933,8 @@ public:
     DebugTool(const DebugTool&) = delete;
     DebugTool& operator=(const DebugTool&) = delete;
 
-    // True when the core answered with a subscription (its metadata present).
+    // True when the core answered with a subscription (its metadata present); the answer comes back
+    // through the sink before Send returns.
     bool Subscribe(const std::string& path, const std::string& type)
     {
         if (!m_transport)
