@@ -111,6 +111,38 @@ EmissionCase Cases[] = {
          s.Emit(5);
      },
      {"a5"}},
+    {"ConnectionMadeDuringPassCanBeDisconnectedBeforeTheQueuedEmission",
+     [](Signal<int>& s, Log& log) {
+         static Trackable t;
+         s.Connect(t, [&log, &s](int v) {
+             log.push_back("a" + std::to_string(v));
+             if (v == 1) {
+                 Connection late = s.Connect(t, [&log](int w) { log.push_back("late" + std::to_string(w)); });
+                 s.Emit(2);
+                 late.Disconnect();
+             }
+         });
+         s.Emit(1);
+     },
+     {"a1", "a2"}},
+    {"ConnectionMadeDuringPassCanBeBlockedForTheQueuedEmission",
+     [](Signal<int>& s, Log& log) {
+         static Trackable t;
+         static Connection late;
+         static std::unique_ptr<ConnectionBlock> block;
+         s.Connect(t, [&log, &s](int v) {
+             log.push_back("a" + std::to_string(v));
+             if (v == 1) {
+                 late = s.Connect(t, [&log](int w) { log.push_back("late" + std::to_string(w)); });
+                 block = std::make_unique<ConnectionBlock>(&late, true);
+                 s.Emit(2);
+                 block.reset();
+                 s.Emit(3);
+             }
+         });
+         s.Emit(1);
+     },
+     {"a1", "a2", "a3", "late3"}},
     {"MemberForms",
      [](Signal<int>& s, Log& log) {
          static Listener l;
@@ -143,6 +175,51 @@ TEST(Signal, QueuedConstReferenceArgumentIsCopiedWhenQueued)
     });
     s.Emit(variable);
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), seen);
+}
+
+// Slots of one pass share the emitted objects: a reference argument is the emitter's own object,
+// and a queued emission's copy is shared by the slots of its pass.
+TEST(Signal, SlotsOfAPassShareTheReferencedObject)
+{
+    Signal<int&> s;
+    Trackable t;
+    std::vector<int> seen;
+    s.Connect(t, [&](int& v) {
+        seen.push_back(v);
+        v += 10;
+        if (v == 11) {
+            int queued = 100;
+            s.Emit(queued);
+            queued = -1;
+        }
+    });
+    s.Connect(t, [&](int& v) { seen.push_back(v); });
+    int value = 1;
+    s.Emit(value);
+    EXPECT_EQ(11, value) << "the queued pass works on its own copy";
+    EXPECT_EQ((std::vector<int>{1, 11, 100, 110}), seen);
+}
+
+// A slot that ends its own connection finishes its call with its captures intact, and is not
+// called again; its function object goes once the pass is over.
+TEST(Signal, SlotDisconnectingItselfFinishesItsCall)
+{
+    Signal<int> s;
+    Trackable t;
+    std::vector<std::string> seen;
+    auto witness = std::make_shared<std::string>("a slot's captured text, long enough for the heap");
+    std::weak_ptr<std::string> watch = witness;
+    Connection self;
+    self = s.Connect(t, [&, witness](int v) {
+        self.Disconnect();
+        s.Emit(v + 1);
+        seen.push_back(*witness + std::to_string(v));
+    });
+    witness.reset();
+    s.Emit(1);
+    EXPECT_EQ((std::vector<std::string>{"a slot's captured text, long enough for the heap1"}), seen);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(0u, s.RecordCount());
 }
 
 TEST(Signal, DestroyedInsideItsOwnSlotFinishesPassAndQueue)
