@@ -5,7 +5,7 @@ void Connection::Disconnect()
     const auto state = m_state.lock();
     if (!state)
         return;
-    xq_signal_detail::SlotRecordState* record = state->FindRecord(m_id);
+    xq_signal_detail::SlotRecordState* record = xq_signal_detail::FindRecord(*state, m_id);
     if (!record)
         return;
     record->tracker.reset();
@@ -18,7 +18,7 @@ bool Connection::IsConnected() const
     const auto state = m_state.lock();
     if (!state)
         return false;
-    const xq_signal_detail::SlotRecordState* record = std::as_const(*state).FindRecord(m_id);
+    const xq_signal_detail::SlotRecordState* record = xq_signal_detail::FindRecord(std::as_const(*state), m_id);
     return record && !record->tracker.expired();
 }
 
@@ -27,7 +27,7 @@ ConnectionBlock::ConnectionBlock(Connection* connection, bool block)
     if (!connection)
         return;
     const auto state = connection->m_state.lock();
-    xq_signal_detail::SlotRecordState* record = state ? state->FindRecord(connection->m_id) : nullptr;
+    xq_signal_detail::SlotRecordState* record = state ? xq_signal_detail::FindRecord(*state, connection->m_id) : nullptr;
     if (record && !record->tracker.expired() && record->blocked)
         return;
     if (!block)
@@ -46,6 +46,6 @@ ConnectionBlock::~ConnectionBlock()
     const auto state = m_state.lock();
     if (!state)
         return;
-    if (xq_signal_detail::SlotRecordState* record = state->FindRecord(m_id))
+    if (xq_signal_detail::SlotRecordState* record = xq_signal_detail::FindRecord(*state, m_id))
         record->blocked = false;
 }

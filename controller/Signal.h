@@ -2,13 +2,13 @@
 
 #include "controller/Trackable.h"
 
-#include <boost/container/small_vector.hpp>
-#include <boost/function.hpp>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -17,177 +17,173 @@
 
 // The signal/slot template. A signal, its connections and its trackers belong to one thread at a
 // time (the thread of the emitting object); nothing here locks. Only reference counts are atomic.
+//
+// The connection list, blocking and the emission's bookkeeping are compiled once (Signal.cpp) and
+// see slots and arguments only as untyped addresses; a signature adds no more than how its slots
+// are called and how a queued emission keeps copies of its arguments. Every translation unit that
+// declares a signal therefore instantiates little.
 
 namespace xq_signal_detail {
 
-// The part of a connection record that connections and blocks reach without the signature.
+// The part of a connection record that connections and blocks reach.
 struct SlotRecordState {
     std::uint64_t id = 0;
     std::weak_ptr<void> tracker;
     bool blocked = false;
 };
 
-class SignalInternalsInterface {
-public:
-    virtual ~SignalInternalsInterface() = default;
-    virtual SlotRecordState* FindRecord(std::uint64_t id) = 0;
-    virtual const SlotRecordState* FindRecord(std::uint64_t id) const = 0;
+// Defined in Signal.cpp; shared by the signal and weakly referenced by its connections.
+class SignalCore;
+
+// How the core calls, moves and destroys a slot's function object without knowing its type.
+struct SlotOperations {
+    // The arguments are the addresses of the emitted objects, in the signature's order.
+    void (*call)(void* function, void* const* arguments);
+    // Moves the object at from into the raw storage at to, and destroys the one at from.
+    void (*relocate)(void* from, void* to) noexcept;
+    void (*destroy)(void* function) noexcept;
 };
 
-template <class... Args> class SignalInternals final : public SignalInternalsInterface {
+// Calls as a boost::function of the signature would: value arguments are copied for each slot,
+// references are passed on, whatever the function returns is dropped.
+template <class... Args, class F, std::size_t... I>
+void CallSlot(F& function, [[maybe_unused]] void* const* arguments, std::index_sequence<I...>)
+{
+    if constexpr (std::is_member_pointer_v<F>)
+        (void)std::invoke(function, static_cast<Args>(*static_cast<std::remove_reference_t<Args>*>(arguments[I]))...);
+    else
+        (void)function(static_cast<Args>(*static_cast<std::remove_reference_t<Args>*>(arguments[I]))...);
+}
+
+template <class F, class... Args>
+inline constexpr SlotOperations InlineSlotOperations{
+    [](void* function, void* const* arguments) {
+        CallSlot<Args...>(*std::launder(static_cast<F*>(function)), arguments, std::index_sequence_for<Args...>{});
+    },
+    [](void* from, void* to) noexcept {
+        F* source = std::launder(static_cast<F*>(from));
+        ::new (to) F(std::move(*source));
+        source->~F();
+    },
+    [](void* function) noexcept { std::launder(static_cast<F*>(function))->~F(); }};
+
+template <class F, class... Args>
+inline constexpr SlotOperations HeapSlotOperations{
+    [](void* function, void* const* arguments) {
+        CallSlot<Args...>(**std::launder(static_cast<F**>(function)), arguments, std::index_sequence_for<Args...>{});
+    },
+    [](void* from, void* to) noexcept { ::new (to) F*(*std::launder(static_cast<F**>(from))); },
+    [](void* function) noexcept { delete *std::launder(static_cast<F**>(function)); }};
+
+// A slot's function object. Small ones (up to four pointers) live inside the record, so that
+// connecting one to a signal whose records have room allocates nothing; larger ones on the heap.
+class ErasedSlot {
 public:
-    using Slot = boost::function<void(Args...)>;
+    static constexpr std::size_t InlineSize = 4 * sizeof(void*);
+    template <class F>
+    static constexpr bool FitsInline =
+        sizeof(F) <= InlineSize && alignof(F) <= alignof(void*) && std::is_nothrow_move_constructible_v<F>;
 
-    static std::shared_ptr<SignalInternals> Create()
+    ErasedSlot() = default;
+    ErasedSlot(ErasedSlot&& other) noexcept;
+    ErasedSlot& operator=(ErasedSlot&& other) noexcept;
+    ~ErasedSlot()
     {
-        auto state = std::make_shared<SignalInternals>(Token{});
-        state->m_self = state;
-        return state;
+        if (m_operations)
+            Reset();
     }
 
-    struct Token {};
-    explicit SignalInternals(Token) {}
-    SignalInternals(const SignalInternals&) = delete;
-    SignalInternals& operator=(const SignalInternals&) = delete;
-
-    std::uint64_t Connect(std::weak_ptr<void> tracker, Slot slot)
+    // Takes the function object; the slot must be empty.
+    template <class... Args, class F> void Emplace(F&& function)
     {
-        // The counter never wraps: at its last value every further id is 0.
-        const std::uint64_t id = m_nextId == ~std::uint64_t(0) ? 0 : m_nextId++;
-        if (m_emitting) {
-            // A running pass indexes m_slots; growing it would move the slot being called.
-            m_incoming.emplace_back(id, std::move(tracker), std::move(slot));
-            return id;
-        }
-        if (m_slots.capacity() <= m_slots.size() + 1)
-            RemoveDead();
-        m_slots.emplace_back(id, std::move(tracker), std::move(slot));
-        return id;
-    }
-
-    void Emit(Args... args)
-    {
-        if (m_emitting) {
-            if (!m_pending)
-                m_pending.emplace();
-            m_pending->push_back(Pending{std::tuple<std::decay_t<Args>...>(args...), CollectBlocked()});
-            return;
-        }
-        // Keeps the state alive when a slot destroys the owning signal; released after the guard.
-        std::shared_ptr<SignalInternals> keepAlive(m_self);
-        EmissionGuard guard{this};
-        m_emitting = true;
-        const BlockedIds blocked = CollectBlocked();
-        InvokeSlots(blocked, args...);
-        while (m_pending && !m_pending->empty()) {
-            Pending& next = m_pending->front();
-            std::apply([&](auto&... stored) { InvokeSlots(next.blocked, stored...); }, next.args);
-            m_pending->pop_front();
+        using Function = std::decay_t<F>;
+        if constexpr (FitsInline<Function>) {
+            ::new (static_cast<void*>(m_storage)) Function(std::forward<F>(function));
+            m_operations = &InlineSlotOperations<Function, Args...>;
+        } else {
+            ::new (static_cast<void*>(m_storage)) Function*(new Function(std::forward<F>(function)));
+            m_operations = &HeapSlotOperations<Function, Args...>;
         }
     }
 
-    SlotRecordState* FindRecord(std::uint64_t id) override { return Find(id); }
-    const SlotRecordState* FindRecord(std::uint64_t id) const override
-    {
-        return const_cast<SignalInternals*>(this)->Find(id);
-    }
-
-    bool IsEmitting() const { return m_emitting; }
-    std::size_t RecordCount() const { return m_slots.size() + m_incoming.size(); }
+    void Call(void* const* arguments) { m_operations->call(m_storage, arguments); }
+    void Reset() noexcept;
 
 private:
-    struct Record : SlotRecordState {
-        Record(std::uint64_t recordId, std::weak_ptr<void> recordTracker, Slot recordSlot)
-            : slot(std::move(recordSlot))
-        {
-            id = recordId;
-            tracker = std::move(recordTracker);
-        }
-        Slot slot;
-    };
-    // Empty (no allocation) unless some connection is blocked.
-    using BlockedIds = std::vector<std::uint64_t>;
-    struct Pending {
-        std::tuple<std::decay_t<Args>...> args;
-        BlockedIds blocked;
-    };
-
-    // Returns the signal to idle on every exit, also when a slot throws.
-    struct EmissionGuard {
-        SignalInternals* state;
-        ~EmissionGuard()
-        {
-            state->m_pending.reset();
-            state->m_emitting = false;
-            state->MergeIncoming();
-        }
-    };
-
-    static bool IsDead(const Record& r) { return r.tracker.expired(); }
-
-    void RemoveDead()
-    {
-        auto first = std::find_if(m_slots.begin(), m_slots.end(), IsDead);
-        if (first != m_slots.end())
-            m_slots.erase(std::remove_if(first, m_slots.end(), IsDead), m_slots.end());
-    }
-
-    void MergeIncoming()
-    {
-        if (m_incoming.empty())
-            return;
-        for (Record& r : m_incoming)
-            m_slots.push_back(std::move(r));
-        m_incoming.clear();
-    }
-
-    BlockedIds CollectBlocked() const
-    {
-        BlockedIds ids;
-        for (const Record& r : m_slots)
-            if (r.blocked)
-                ids.push_back(r.id);
-        for (const Record& r : m_incoming)
-            if (r.blocked)
-                ids.push_back(r.id);
-        return ids;
-    }
-
-    // Every slot of the pass receives the same argument objects.
-    void InvokeSlots(const BlockedIds& blocked, Args&... args)
-    {
-        MergeIncoming();
-        RemoveDead();
-        const std::size_t count = m_slots.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Record& r = m_slots[i];
-            if (!blocked.empty() && std::find(blocked.begin(), blocked.end(), r.id) != blocked.end())
-                continue;
-            const std::shared_ptr<void> lock = r.tracker.lock();
-            if (!lock)
-                continue;
-            r.slot(args...);
-        }
-    }
-
-    Record* Find(std::uint64_t id)
-    {
-        for (Record& r : m_slots)
-            if (r.id == id)
-                return &r;
-        for (Record& r : m_incoming)
-            if (r.id == id)
-                return &r;
-        return nullptr;
-    }
-
-    std::weak_ptr<SignalInternals> m_self;
-    bool m_emitting = false;
-    std::optional<std::deque<Pending>> m_pending;
-    boost::container::small_vector<Record, 1> m_slots;
-    std::vector<Record> m_incoming;
-    std::uint64_t m_nextId = 0;
+    alignas(void*) unsigned char m_storage[InlineSize];
+    const SlotOperations* m_operations = nullptr;
 };
+
+// Copies of a queued emission's arguments, kept until its turn.
+class QueuedArguments {
+public:
+    virtual ~QueuedArguments() = default;
+    void* const* Addresses() const { return m_addresses; }
+
+protected:
+    void* const* m_addresses = nullptr;
+};
+// Returns a new object that the core owns; plain pointers and bases keep each signature's share
+// of instantiation small.
+using QueueArguments = QueuedArguments* (*)(void* const* arguments);
+
+template <class T> void* AddressOf(T& value) noexcept
+{
+    return const_cast<void*>(static_cast<const volatile void*>(std::addressof(value)));
+}
+
+template <std::size_t I, class T> struct StoredValue {
+    T value;
+};
+
+template <class Indices, class... Args> class StoredArguments;
+template <std::size_t... I, class... Args>
+class StoredArguments<std::index_sequence<I...>, Args...> final
+    : public QueuedArguments,
+      private StoredValue<I, std::decay_t<Args>>... {
+public:
+    explicit StoredArguments(void* const* from)
+        : StoredValue<I, std::decay_t<Args>>{*static_cast<std::remove_reference_t<Args>*>(from[I])}...,
+          m_copies{AddressOf(static_cast<StoredValue<I, std::decay_t<Args>>&>(*this).value)...}
+    {
+        m_addresses = m_copies;
+    }
+    static QueuedArguments* Make(void* const* from) { return new StoredArguments(from); }
+
+private:
+    void* m_copies[sizeof...(Args)];
+};
+
+template <class... Args> constexpr QueueArguments QueueFor()
+{
+    if constexpr (sizeof...(Args) == 0)
+        return nullptr;
+    else
+        return &StoredArguments<std::index_sequence_for<Args...>, Args...>::Make;
+}
+
+std::shared_ptr<SignalCore> CreateSignalCore();
+std::uint64_t Connect(SignalCore& core, std::weak_ptr<void> tracker, ErasedSlot&& slot);
+// Delivers, or when the signal is already emitting, queues copies made by queue (null for a
+// signal without arguments).
+void Emit(SignalCore& core, void* const* arguments, QueueArguments queue);
+bool IsEmitting(const SignalCore& core);
+std::size_t RecordCount(const SignalCore& core);
+SlotRecordState* FindRecord(SignalCore& core, std::uint64_t id);
+const SlotRecordState* FindRecord(const SignalCore& core, std::uint64_t id);
+
+// Emits the objects themselves: slots taking references see the emitter's objects.
+template <class... Args> void EmitObjects(SignalCore& core, std::remove_reference_t<Args>&... args)
+{
+    void* const arguments[] = {AddressOf(args)..., nullptr};
+    Emit(core, arguments, QueueFor<Args...>());
+}
+
+// Emits as the signature's own Emit would, converting what it is given.
+template <class... Args> void EmitConverted(SignalCore& core, std::type_identity_t<Args>... args)
+{
+    EmitObjects<Args...>(core, args...);
+}
 
 } // namespace xq_signal_detail
 
@@ -195,7 +191,7 @@ private:
 class Connection {
 public:
     Connection() = default;
-    Connection(std::weak_ptr<xq_signal_detail::SignalInternalsInterface> state, std::uint64_t id)
+    Connection(std::weak_ptr<xq_signal_detail::SignalCore> state, std::uint64_t id)
         : m_state(std::move(state)), m_id(id)
     {
     }
@@ -207,7 +203,7 @@ public:
 
 private:
     friend class ConnectionBlock;
-    std::weak_ptr<xq_signal_detail::SignalInternalsInterface> m_state;
+    std::weak_ptr<xq_signal_detail::SignalCore> m_state;
     std::uint64_t m_id = 0;
 };
 
@@ -223,7 +219,7 @@ public:
     bool IsActive() const { return m_active; }
 
 private:
-    std::weak_ptr<xq_signal_detail::SignalInternalsInterface> m_state;
+    std::weak_ptr<xq_signal_detail::SignalCore> m_state;
     std::uint64_t m_id = 0;
     bool m_active = false;
 };
@@ -240,24 +236,23 @@ struct DeferredSignalState {
 // The face handed out to listeners: connect only, no emitting.
 template <class... Args> class Connectable {
 public:
-    using Internals = xq_signal_detail::SignalInternals<Args...>;
-    using Slot = typename Internals::Slot;
-
     Connectable(const Connectable&) = delete;
     Connectable& operator=(const Connectable&) = delete;
 
-    // Raw form: a weak lifetime token and the slot.
-    Connection Connect(std::weak_ptr<void> tracker, Slot slot)
+    // Raw form: a weak lifetime token and the slot (a function object or boost::function taking
+    // the signal's arguments; calling an empty boost::function throws, as it would anywhere).
+    template <class F>
+    requires std::is_invocable_v<std::decay_t<F>&, Args...> Connection Connect(std::weak_ptr<void> tracker,
+                                                                               F&& function)
     {
-        const std::uint64_t id = State().Connect(std::move(tracker), std::move(slot));
-        return Connection(std::weak_ptr<xq_signal_detail::SignalInternalsInterface>(m_state), id);
+        return ConnectSlot(std::move(tracker), std::forward<F>(function));
     }
 
     // A function object, called while the tracker lives.
     template <class F>
     requires std::is_invocable_v<F&, Args&...> Connection Connect(const Trackable& tracker, F&& function)
     {
-        return Connect(std::weak_ptr<void>(tracker.GetToken()), Slot(std::forward<F>(function)));
+        return ConnectSlot(std::weak_ptr<void>(tracker.GetToken()), std::forward<F>(function));
     }
 
     // A member function of the object, taking the signal's arguments or nothing; the object is
@@ -268,12 +263,12 @@ public:
     {
         const Trackable& tracker = *object;
         if constexpr (std::is_invocable_v<M C::*, D*, Args&...>) {
-            return Connect(std::weak_ptr<void>(tracker.GetToken()),
-                           Slot([member, object](Args... args) { (object->*member)(args...); }));
+            return ConnectSlot(std::weak_ptr<void>(tracker.GetToken()),
+                               [member, object](Args... args) { (object->*member)(args...); });
         } else {
             static_assert(std::is_invocable_v<M C::*, D*>, "member takes neither the arguments nor nothing");
-            return Connect(std::weak_ptr<void>(tracker.GetToken()),
-                           Slot([member, object](Args...) { (object->*member)(); }));
+            return ConnectSlot(std::weak_ptr<void>(tracker.GetToken()),
+                               [member, object](Args...) { (object->*member)(); });
         }
     }
 
@@ -283,58 +278,69 @@ public:
         Connection Connect(M C::*member, D* object, V&& value, More&&... more)
     {
         const Trackable& tracker = *object;
-        return Connect(
+        return ConnectSlot(
             std::weak_ptr<void>(tracker.GetToken()),
-            Slot([member, object,
-                  bound = std::make_tuple(std::forward<V>(value), std::forward<More>(more)...)](Args...) {
+            [member, object, bound = std::make_tuple(std::forward<V>(value), std::forward<More>(more)...)](Args...) {
                 std::apply([&](const auto&... b) { (object->*member)(b...); }, bound);
-            }));
+            });
     }
 
     // Forwards every emission to another signal, for as long as that signal exists. A target
     // without arguments is emitted without this signal's.
     template <class... Other> Connection Connect(Connectable<Other...>& other)
     {
-        auto* target = &other.State();
+        xq_signal_detail::SignalCore* target = &other.State();
         if constexpr (sizeof...(Other) == 0)
-            return Connect(std::weak_ptr<void>(other.m_state), Slot([target](Args...) { target->Emit(); }));
+            return ConnectSlot(std::weak_ptr<void>(other.m_state),
+                               [target](Args...) { xq_signal_detail::EmitObjects<>(*target); });
         else
-            return Connect(std::weak_ptr<void>(other.m_state),
-                           Slot([target](Args... args) { target->Emit(args...); }));
+            return ConnectSlot(std::weak_ptr<void>(other.m_state), [target](Args... args) {
+                xq_signal_detail::EmitConverted<Other...>(*target, args...);
+            });
     }
 
     // Emits another signal with bound values; the signal's arguments are ignored.
     template <class... Other, class V, class... More>
     Connection Connect(Connectable<Other...>& other, V&& value, More&&... more)
     {
-        auto* target = &other.State();
-        return Connect(
+        xq_signal_detail::SignalCore* target = &other.State();
+        return ConnectSlot(
             std::weak_ptr<void>(other.m_state),
-            Slot([target, bound = std::make_tuple(std::forward<V>(value), std::forward<More>(more)...)](
-                     Args...) { std::apply([&](const auto&... b) { target->Emit(b...); }, bound); }));
+            [target, bound = std::make_tuple(std::forward<V>(value), std::forward<More>(more)...)](Args...) {
+                std::apply([&](const auto&... b) { xq_signal_detail::EmitConverted<Other...>(*target, b...); },
+                           bound);
+            });
     }
 
     // Diagnostics and tests.
-    bool IsEmitting() const { return m_state && m_state->IsEmitting(); }
-    std::size_t RecordCount() const { return m_state ? m_state->RecordCount() : 0; }
+    bool IsEmitting() const { return m_state && xq_signal_detail::IsEmitting(*m_state); }
+    std::size_t RecordCount() const { return m_state ? xq_signal_detail::RecordCount(*m_state) : 0; }
 
 protected:
-    Connectable() : m_state(Internals::Create()) {}
+    Connectable() : m_state(xq_signal_detail::CreateSignalCore()) {}
     explicit Connectable(DeferredSignalState) {}
     ~Connectable() = default;
 
     // Null until the first connection for a deferred signal.
-    Internals& State()
+    xq_signal_detail::SignalCore& State()
     {
         if (!m_state)
-            m_state = Internals::Create();
+            m_state = xq_signal_detail::CreateSignalCore();
         return *m_state;
     }
 
-    std::shared_ptr<Internals> m_state;
+    std::shared_ptr<xq_signal_detail::SignalCore> m_state;
 
 private:
     template <class... Other> friend class Connectable;
+
+    template <class F> Connection ConnectSlot(std::weak_ptr<void> tracker, F&& function)
+    {
+        xq_signal_detail::ErasedSlot slot;
+        slot.Emplace<Args...>(std::forward<F>(function));
+        const std::uint64_t id = xq_signal_detail::Connect(State(), std::move(tracker), std::move(slot));
+        return Connection(m_state, id);
+    }
 };
 
 template <class... Args> class Signal : public Connectable<Args...> {
@@ -348,6 +354,6 @@ public:
     void Emit(Args... args)
     {
         if (this->m_state)
-            this->m_state->Emit(args...);
+            xq_signal_detail::EmitObjects<Args...>(*this->m_state, args...);
     }
 };

@@ -29,6 +29,25 @@
 
 namespace Util {
 
+namespace PropertyBinding_detail {
+
+template <class T> bool IsReporterOf(const Controller::KVCAny& value)
+{
+    return value.GetAs<Controller::ValueReporter<T>>() != nullptr;
+}
+
+template <class T>
+std::unique_ptr<Object> ConnectReporterOf(const Controller::KVCAny& value, PropertyHolder& holder,
+                                          const std::string& propertyName)
+{
+    Controller::ValueReporter<T>* reporter = value.GetAs<Controller::ValueReporter<T>>();
+    if (!reporter)
+        return nullptr;
+    return ConnectValueReporterToProperty<T>(*reporter, &holder, propertyName);
+}
+
+} // namespace PropertyBinding_detail
+
 // The per-canvas registry of property value types by type name: to-text and from-text functions,
 // bindings to value reporters ("$react(" key path ")") and hints for the design tools, with context
 // objects by type. Built and used on the UI thread of its owner; no lock. Registrations are only
@@ -101,19 +120,12 @@ public:
             designAidInfo = DesignAidColorInfo{std::move(colorOf)};
             return *this;
         }
-        // Lets "$react(" bind properties of this type to reporters of exactly T.
+        // Lets "$react(" bind properties of this type to reporters of exactly T. Plain functions:
+        // each std::function target type is then shared by every T.
         template <class T> AdvancedTypeRegistrationInfo& SetTypeForValueReporterConnection()
         {
-            acceptsValueReporter = [](const Controller::KVCAny& value) {
-                return value.GetAs<Controller::ValueReporter<T>>() != nullptr;
-            };
-            connectValueReporter = [](const Controller::KVCAny& value, PropertyHolder& holder,
-                                      const std::string& propertyName) -> std::unique_ptr<Object> {
-                Controller::ValueReporter<T>* reporter = value.GetAs<Controller::ValueReporter<T>>();
-                if (!reporter)
-                    return nullptr;
-                return ConnectValueReporterToProperty<T>(*reporter, &holder, propertyName);
-            };
+            acceptsValueReporter = &PropertyBinding_detail::IsReporterOf<T>;
+            connectValueReporter = &PropertyBinding_detail::ConnectReporterOf<T>;
             return *this;
         }
     };

@@ -1,7 +1,7 @@
 #include "controller/DestructorObserver.h"
 #include "controller/Signal.h"
 
-#include <boost/function/function_base.hpp>
+#include <boost/function.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>

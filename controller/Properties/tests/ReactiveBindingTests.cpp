@@ -318,4 +318,38 @@ TEST(ConnectValueReporterToProperty, FollowsUntilTheBindingIsDestroyed)
     EXPECT_EQ(3.0f, holder.GetValue<float>("Width").value);
 }
 
+// A handler of the property's change may destroy the binding (binding the property anew): the
+// set finishes, and later announcements change nothing.
+TEST(ConnectValueReporterToProperty, MayBeDestroyedByTheChangeItMakes)
+{
+    PropertyHolder holder;
+    holder.AddProperty<float>("Width", "Float", 1.0f);
+    TestReporter<float> width(2.0f);
+    std::unique_ptr<Object> binding = Util::ConnectValueReporterToProperty<float>(width, &holder, "Width");
+    Trackable t;
+    int changes = 0;
+    holder.GetPropertyChangedSignal("Width").Connect(t, [&] {
+        ++changes;
+        binding.reset();
+    });
+    width.Set(3.0f);
+    EXPECT_EQ(nullptr, binding);
+    EXPECT_EQ(3.0f, holder.GetValue<float>("Width").value);
+    width.Set(4.0f);
+    EXPECT_EQ(3.0f, holder.GetValue<float>("Width").value);
+    EXPECT_EQ(1, changes);
+}
+
+TEST(ConnectValueReporterToProperty, ABindingMayOutliveItsReporter)
+{
+    PropertyHolder holder;
+    holder.AddProperty<float>("Width", "Float", 1.0f);
+    auto width = std::make_unique<TestReporter<float>>(2.0f);
+    auto binding = Util::ConnectValueReporterToProperty<float>(*width, &holder, "Width");
+    width.reset();
+    EXPECT_EQ(2.0f, holder.GetValue<float>("Width").value);
+    binding.reset();
+    EXPECT_EQ(2.0f, holder.GetValue<float>("Width").value);
+}
+
 } // namespace
