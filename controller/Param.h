@@ -156,4 +156,12 @@ template <class T> std::shared_ptr<GrabbedParamHandle<T>> Param<T>::Grab()
     return std::shared_ptr<GrabbedParamHandle<T>>(new GrabbedParamHandle<T>(this));
 }
 
+// Compiled once, in Param.cpp, for the value types of the ready-made parameters.
+extern template class ParamStorage<float>;
+extern template class ParamStorage<bool>;
+extern template class ParamStorage<unsigned int>;
+extern template class Param<float>;
+extern template class Param<bool>;
+extern template class Param<unsigned int>;
+
 } // namespace Controller

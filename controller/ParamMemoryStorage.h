@@ -50,4 +50,9 @@ template <class T> std::unique_ptr<ParamStorage<T>> MakeParamMemoryStorage(const
     return std::make_unique<ParamMemoryStorage<T>>(initial);
 }
 
+// Compiled once, in Param.cpp.
+extern template class ParamMemoryStorage<float>;
+extern template class ParamMemoryStorage<bool>;
+extern template class ParamMemoryStorage<unsigned int>;
+
 } // namespace Controller

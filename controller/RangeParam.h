@@ -86,4 +86,12 @@ private:
     std::optional<T> m_default;
 };
 
+// Compiled once, in Param.cpp: the bases of FloatParam, BoolParam and EnumParam.
+extern template class RangeParam<float>;
+extern template class RangeParam<bool>;
+extern template class RangeParam<unsigned int>;
+extern template class DefaultParam<RangeParam<float>>;
+extern template class DefaultParam<RangeParam<bool>>;
+extern template class DefaultParam<RangeParam<unsigned int>>;
+
 } // namespace Controller

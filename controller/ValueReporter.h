@@ -19,4 +19,9 @@ public:
     virtual T GetValue() const = 0;
 };
 
+// Compiled once, in Param.cpp, for the parameters' value types.
+extern template class ValueReporter<float>;
+extern template class ValueReporter<bool>;
+extern template class ValueReporter<unsigned int>;
+
 } // namespace Controller
