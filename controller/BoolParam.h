@@ -10,6 +10,7 @@ public:
     {
         SetValueRange({false, true});
     }
+    ~BoolParam() override;
 };
 
 } // namespace Controller

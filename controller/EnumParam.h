@@ -11,6 +11,7 @@ public:
     explicit EnumParam(std::unique_ptr<ParamStorage<unsigned int>> storage) : DefaultParam(std::move(storage))
     {
     }
+    ~EnumParam() override;
 
     // The value's decimal digits; subclasses that know names return them instead.
     virtual XqCore::Private::String GetValueName(unsigned int value) const

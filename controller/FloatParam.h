@@ -11,6 +11,7 @@ public:
         : DefaultParam(std::move(storage)), m_unit(std::move(unit))
     {
     }
+    ~FloatParam() override;
 
     virtual XqCore::Private::String GetUnit() const { return m_unit; }
     // Always false here; subclasses that mirror another parameter report its flag.

@@ -1,3 +1,6 @@
+#include "controller/BoolParam.h"
+#include "controller/EnumParam.h"
+#include "controller/FloatParam.h"
 #include "controller/Param.h"
 #include "controller/ParamMemoryStorage.h"
 #include "controller/RangeParam.h"
@@ -30,5 +33,10 @@ template class DefaultParam<RangeParam<unsigned int>>;
 template class ParamMemoryStorage<float>;
 template class ParamMemoryStorage<bool>;
 template class ParamMemoryStorage<unsigned int>;
+
+// Their tables of virtual functions, here and nowhere else.
+FloatParam::~FloatParam() = default;
+BoolParam::~BoolParam() = default;
+EnumParam::~EnumParam() = default;
 
 } // namespace Controller

@@ -21,6 +21,10 @@ value_range<unsigned int> RangeForNames(std::size_t count)
 
 } // namespace
 
+BoolParamMemory::~BoolParamMemory() = default;
+FloatParamMemory::~FloatParamMemory() = default;
+EnumParamMemory::~EnumParamMemory() = default;
+
 BoolParamMemory::BoolParamMemory(bool initial) : BoolParam(MakeParamMemoryStorage<bool>(initial))
 {
     SetValueRange({false, true});

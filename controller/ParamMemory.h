@@ -16,11 +16,13 @@ namespace Controller {
 class BoolParamMemory : public BoolParam {
 public:
     explicit BoolParamMemory(bool initial);
+    ~BoolParamMemory() override;
 };
 
 class FloatParamMemory : public FloatParam {
 public:
     FloatParamMemory(float initial, value_range<float> range, XqCore::Private::String unit = {});
+    ~FloatParamMemory() override;
     XqCore::Private::String GetUnit() const override { return m_unit; }
 
 private:
@@ -40,6 +42,7 @@ public:
     EnumParamMemory(unsigned int initial, array_ref<XqCore::Private::String> names);
     explicit EnumParamMemory(array_ref<const char*> names);
     EnumParamMemory(unsigned int initial, std::vector<XqCore::Private::String> names);
+    ~EnumParamMemory() override;
 
     // The name of the value; empty outside the range or without names (never the digits).
     XqCore::Private::String GetValueName(unsigned int value) const override;
