@@ -7,6 +7,7 @@
 #include "canvas/draw/DIBits.h"
 #include "canvas/draw/PNGDecoder.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "controller/AppliedFunctionValueReporter.h"
 #include "controller/EnumParam.h"
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/DSPSet.h"

@@ -16,6 +16,7 @@
 #include "canvas/widgets/ScrollView.h"
 #include "canvas/widgets/SimpleEdit.h"
 #include "canvas/widgets/Text.h"
+#include "controller/AppliedFunctionValueReporter.h"
 
 #include <algorithm>
 #include <optional>
