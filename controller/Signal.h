@@ -75,11 +75,12 @@ inline constexpr SlotOperations HeapSlotOperations{
     [](void* from, void* to) noexcept { ::new (to) F*(*std::launder(static_cast<F**>(from))); },
     [](void* function) noexcept { delete *std::launder(static_cast<F**>(function)); }};
 
-// A slot's function object. Small ones (up to four pointers) live inside the record, so that
-// connecting one to a signal whose records have room allocates nothing; larger ones on the heap.
+// A slot's function object. Small ones (up to three pointers) live inside the record, so that
+// connecting one to a signal whose records have room allocates nothing, and a record takes one
+// cache line; larger ones live on the heap.
 class ErasedSlot {
 public:
-    static constexpr std::size_t InlineSize = 4 * sizeof(void*);
+    static constexpr std::size_t InlineSize = 3 * sizeof(void*);
     template <class F>
     static constexpr bool FitsInline =
         sizeof(F) <= InlineSize && alignof(F) <= alignof(void*) && std::is_nothrow_move_constructible_v<F>;
