@@ -63,10 +63,18 @@ public:
     }
     ~XvfbServer()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        // A server that does not end on request (seen once, idle after its last client) is
+        // killed, so that no test program waits for it for ever.
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0)
+                return;
+            usleep(10000);
         }
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
