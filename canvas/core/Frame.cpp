@@ -714,9 +714,16 @@ void Frame::SendBackground(const std::vector<Rect>& device)
     if (!m_installedRenderer)
         return;
     // The software compositor draws its layers into the back buffer itself: it needs only the word
-    // that the background was painted, before the back buffer is presented.
+    // of where the background was painted, before the back buffer is presented. It blends its
+    // layers over what it is told was painted, so each device pixel is named once: a pixel
+    // composited twice over the same background would show its translucent layers twice.
     if (!m_installedRenderer->IsHardwareAccelerated()) {
-        m_installedRenderer->UpdateBackground({});
+        for (const Rect& r : DisjointPieces(device)) {
+            VeruzorAruzov::PixelPatch painted;
+            painted.pixels.size = {r.Width(), r.Height()};
+            painted.position = {r.left, r.top};
+            m_installedRenderer->UpdatePartialBackground(std::move(painted));
+        }
         return;
     }
     const std::shared_ptr<Native::DIBSection> section = m_backBuffer->GetPixelBuffer();

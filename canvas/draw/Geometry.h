@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace UI {
 
@@ -96,5 +97,38 @@ struct Rect {
         return {std::min(a, b), std::max(a, b), std::min(c, d), std::max(c, d)};
     }
 };
+
+// The same area as the rectangles, in rectangles that do not overlap (empty ones dropped): each
+// is cut into the parts that no earlier piece covers.
+inline std::vector<Rect> DisjointPieces(const std::vector<Rect>& rects)
+{
+    std::vector<Rect> pieces;
+    for (const Rect& r : rects) {
+        std::vector<Rect> left;
+        if (!r.IsEmpty())
+            left.push_back(r);
+        for (const Rect& piece : pieces) {
+            std::vector<Rect> cut;
+            for (const Rect& a : left) {
+                const Rect common = a.Intersect(piece);
+                if (common.IsEmpty()) {
+                    cut.push_back(a);
+                    continue;
+                }
+                // Above and below the common part across the whole width, then its two sides.
+                const Rect parts[4] = {{a.left, a.right, a.top, common.top - 1},
+                                       {a.left, a.right, common.bottom + 1, a.bottom},
+                                       {a.left, common.left - 1, common.top, common.bottom},
+                                       {common.right + 1, a.right, common.top, common.bottom}};
+                for (const Rect& part : parts)
+                    if (!part.IsEmpty())
+                        cut.push_back(part);
+            }
+            left = std::move(cut);
+        }
+        pieces.insert(pieces.end(), left.begin(), left.end());
+    }
+    return pieces;
+}
 
 } // namespace UI

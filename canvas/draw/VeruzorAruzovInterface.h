@@ -100,6 +100,8 @@ public:
 
     virtual ~VeruzorAruzovInterface() = default;
     virtual void UpdateBackground(PixelBuffer buffer) = 0;
+    // A renderer that is not hardware accelerated composites into the back buffer itself: its
+    // patches carry no pixels, only the place and size of a painted area, each pixel named once.
     virtual void UpdatePartialBackground(PixelPatch patch) = 0;
     virtual bool IsHardwareAccelerated() const = 0;
     virtual std::unique_ptr<OverlayInterface> CreateOverlay() = 0;

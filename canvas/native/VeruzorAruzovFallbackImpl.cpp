@@ -137,13 +137,15 @@ VeruzorAruzovFallbackImpl::~VeruzorAruzovFallbackImpl()
 void VeruzorAruzovFallbackImpl::UpdateBackground(PixelBuffer)
 {
     m_dirty = true;
-    Composite();
+    Composite(std::nullopt);
 }
 
-void VeruzorAruzovFallbackImpl::UpdatePartialBackground(VeruzorAruzov::PixelPatch)
+void VeruzorAruzovFallbackImpl::UpdatePartialBackground(VeruzorAruzov::PixelPatch patch)
 {
+    // The patch says where the back buffer was painted; its pixels, if any, are those already there.
     m_dirty = true;
-    Composite();
+    const VeruzorAruzov::PixelPosition<int> at = patch.position;
+    Composite(Rect{at.x, at.x + patch.pixels.size.width - 1, at.y, at.y + patch.pixels.size.height - 1});
 }
 
 std::unique_ptr<VeruzorAruzovFallbackImpl::OverlayInterface> VeruzorAruzovFallbackImpl::CreateOverlay()
@@ -190,7 +192,7 @@ void VeruzorAruzovFallbackImpl::RebuildDrawList()
                      [](const ItemState* a, const ItemState* b) { return SortKey(a->order) < SortKey(b->order); });
 }
 
-void VeruzorAruzovFallbackImpl::Composite()
+void VeruzorAruzovFallbackImpl::Composite(const std::optional<Rect>& painted)
 {
     if (!m_dirty)
         return;
@@ -199,8 +201,12 @@ void VeruzorAruzovFallbackImpl::Composite()
     const std::shared_ptr<DIBSection> target = memory ? memory->GetBuffer() : nullptr;
     if (!target || !target->bits)
         return;
-    const int W = target->size.width;
-    const int H = target->size.height;
+    // Only over what was painted: elsewhere the back buffer holds the items already, and blending
+    // them again would thicken every translucent pixel.
+    const Rect bounds{0, target->size.width - 1, 0, target->size.height - 1};
+    const Rect clip = painted ? painted->Intersect(bounds) : bounds;
+    if (clip.IsEmpty())
+        return;
     for (const ItemState* item : m_drawList) {
         if (!item->visible)
             continue;
@@ -212,24 +218,23 @@ void VeruzorAruzovFallbackImpl::Composite()
         const int y = std::max(0, RoundHalfAway(std::clamp(item->position.y, -limit, limit)));
         const int bw = buffer->size.width;
         const int bh = buffer->size.height;
-        const int drawnWidth = std::min(W - x, bw);
-        const int drawnHeight = std::min(H - y, bh);
-        if (drawnWidth <= 0 || drawnHeight <= 0)
-            continue;
-        // The buffer is a ring read from its origin: at most two runs on each axis.
+        // The buffer is a ring read from its origin: at most two runs on each axis, each cut to
+        // the painted area.
         const int ox = EuclidMod(item->origin.x, bw);
         const int oy = EuclidMod(item->origin.y, bh);
-        const int firstColumns = std::min(drawnWidth, bw - ox);
-        const int firstRows = std::min(drawnHeight, bh - oy);
-        const int columnRuns[2][3] = {{ox, firstColumns, 0}, {0, drawnWidth - firstColumns, firstColumns}};
-        const int rowRuns[2][3] = {{oy, firstRows, 0}, {0, drawnHeight - firstRows, firstRows}};
+        const int columnRuns[2][3] = {{ox, bw - ox, x}, {0, ox, x + bw - ox}};
+        const int rowRuns[2][3] = {{oy, bh - oy, y}, {0, oy, y + bh - oy}};
         for (const auto& rows : rowRuns)
             for (const auto& columns : columnRuns) {
-                if (rows[1] <= 0 || columns[1] <= 0)
+                const Rect drawn = Rect{columns[2], columns[2] + columns[1] - 1, rows[2], rows[2] + rows[1] - 1}
+                                       .Intersect(clip);
+                if (drawn.IsEmpty())
                     continue;
-                const Rect source{columns[0], columns[0] + columns[1] - 1, rows[0], rows[0] + rows[1] - 1};
+                const int sx = columns[0] + drawn.left - columns[2];
+                const int sy = rows[0] + drawn.top - rows[2];
+                const Rect source{sx, sx + drawn.Width() - 1, sy, sy + drawn.Height() - 1};
                 BlitPremultipliedPixels(true, buffer->pixels, buffer->rowLength, source, target->bits, target->stride,
-                                        Point{x + columns[2], y + rows[2]}, 255);
+                                        Point{drawn.left, drawn.top}, 255);
             }
     }
 }
@@ -321,6 +326,7 @@ void VeruzorAruzovFallbackImpl::Tick()
         std::map<unsigned, AnimationFrame> frames = m_renderer->RenderFrame(static_cast<float>(now - m_lastRender));
         m_lastRender = now;
         const float scale = BackBufferScale();
+        m_changed.clear();
         for (auto& [id, item] : m_animations) {
             const auto found = frames.find(id);
             if (found == frames.end())
@@ -346,6 +352,8 @@ void VeruzorAruzovFallbackImpl::Tick()
                 item.position = *change.position;
                 m_dirty = true;
             }
+            if (change.content || change.position)
+                m_changed.push_back(&item);
             if (!(oldPosition == item.position) || oldSize != SizeOf(item)) {
                 const std::optional<int> left = Truncated(oldPosition.x);
                 const std::optional<int> top = Truncated(oldPosition.y);
@@ -358,10 +366,12 @@ void VeruzorAruzovFallbackImpl::Tick()
     }
     if (!m_dirty)
         return;
-    for (const auto& [id, item] : m_overlays)
-        Invalidate(item);
-    for (const auto& [id, item] : m_animations)
-        Invalidate(item);
+    // Only what this tick changed: the next background composites every item over the repainted
+    // area, and overlays invalidate themselves when they are updated. Invalidating every item
+    // here repainted the whole window (a window-sized overlay) at each animation frame.
+    for (const ItemState* item : m_changed)
+        Invalidate(*item);
+    m_changed.clear();
     for (auto it = m_vacated.rbegin(); it != m_vacated.rend(); ++it)
         InvalidateFrameRect(*it);
     m_vacated.clear();

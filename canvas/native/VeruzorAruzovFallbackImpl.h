@@ -65,7 +65,8 @@ private:
     ItemState& Overlay(unsigned id);
     ItemState& Animation(unsigned id);
     void RebuildDrawList();
-    void Composite();
+    // Blends the items over the painted device area (the whole back buffer without one).
+    void Composite(const std::optional<Rect>& painted);
     void Invalidate(const ItemState& item);
     void InvalidateFrameRect(const Rect& rect);
     float BackBufferScale() const;
@@ -85,6 +86,8 @@ private:
     bool m_dirty = false;
     double m_lastRender;
     std::vector<Rect> m_vacated;
+    // The animations whose content or position the current tick changed.
+    std::vector<const ItemState*> m_changed;
 };
 
 } // namespace UI::Native

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 TEST(RectScale, Table)
 {
     struct Case {
@@ -56,5 +60,45 @@ TEST(RectCenterOn, KeepsTheSizeWithHalvesTruncated)
         UI::Rect r = c.in;
         r.CenterOn(c.centre);
         EXPECT_EQ(r, c.out);
+    }
+}
+
+// Against a grid of cells: the pieces cover each cell the rectangles cover, exactly once, and
+// nothing else.
+TEST(DisjointPieces, CoverTheSameCellsOnce)
+{
+    using UI::Rect;
+    std::vector<std::vector<Rect>> cases = {
+        {},
+        {{2, 1, 0, 5}, {0, 3, 4, 2}},                   // empty ones only
+        {{0, 9, 4, 5}, {4, 5, 0, 9}},                   // a cross
+        {{0, 9, 0, 9}, {2, 3, 2, 3}},                   // one inside another
+        {{2, 3, 2, 3}, {0, 9, 0, 9}, {0, 9, 0, 9}},     // the larger after, twice
+        {{0, 4, 0, 4}, {5, 9, 0, 4}, {3, 6, 3, 6}},     // side by side, a third across both
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+    };
+    for (int i = 0; i < 50; ++i) {
+        std::vector<Rect> rects;
+        for (int k = next(6); k >= 0; --k) {
+            const int left = next(12), top = next(12);
+            rects.push_back({left, left + next(8) - 1, top, top + next(8) - 1});
+        }
+        cases.push_back(rects);
+    }
+    for (const std::vector<Rect>& rects : cases) {
+        const std::vector<Rect> pieces = UI::DisjointPieces(rects);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const auto covering = [x, y](const std::vector<Rect>& list) {
+                    return std::count_if(list.begin(), list.end(), [x, y](const Rect& r) { return r.Contains({x, y}); });
+                };
+                EXPECT_EQ(covering(pieces), covering(rects) > 0 ? 1 : 0) << "cell " << x << "," << y;
+            }
+        for (const Rect& piece : pieces)
+            EXPECT_FALSE(piece.IsEmpty());
     }
 }

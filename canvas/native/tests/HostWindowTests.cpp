@@ -3,6 +3,7 @@
 #include "XqBase/common/ConfigFileImpl.h"
 #include "canvas/core/Application.h"
 #include "canvas/core/Canvas.h"
+#include "canvas/core/OverlayWindow.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DrawContext.h"
@@ -355,6 +356,67 @@ TEST_F(HostWindowTest, ThePresentedClientHoldsTheWholeFrameAtTheWindowsScale)
         const auto filled = std::count_if(fake->pixels.begin(), fake->pixels.end(),
                                           [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0x123456u; });
         EXPECT_NEAR(static_cast<double>(filled), width * height / 4.0, (width + height) / 2.0 + 1.0);
+    }
+}
+
+TEST_F(HostWindowTest, PartialRepaintsShowTranslucentLayersOnceAtFractionalScales)
+{
+    // A translucent layer over the whole client, composited by the software renderer. Between
+    // the scales of 1 and 2 the back buffer is resampled into the window, so a window pixel at a
+    // repainted area's edge also reads back-buffer pixels beside it: those must hold the layer
+    // blended once, as a fresh repaint of everything shows it.
+    class Veil : public UI::OverlayWindow {
+    public:
+        Veil(UI::Frame* frame, Rect r) : UI::OverlayWindow(frame, nullptr, String("Veil"), Layered)
+        {
+            SetGeometry(r.left, r.top, r.Width(), r.Height());
+        }
+        void DrawLayer(UI::DrawContext& dc) override
+        {
+            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, 0x2060A0u, 96);
+        }
+    };
+    platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore() { UI::Native::SetDpiScalingEnabled(false); }
+    } restore;
+    const Rect client{0, 39, 0, 29};
+    for (const int dpi : {100, 144}) {
+        SCOPED_TRACE(dpi);
+        platform->SetNewWindowDpi(dpi);
+        auto host = Make(nullptr);
+        host->SetRendererMode(HostWindow::SoftwareRendererMode);
+        new Fill(host->GetFrame(), client, 0x102030);
+        host->Create(nullptr, nullptr, String("T"), client, true, {}, false);
+        ASSERT_NE(dynamic_cast<UI::Native::VeruzorAruzovFallbackImpl*>(host->GetSmoothAnimationRenderer()), nullptr);
+        // Made once the frame has its renderer, as the editor's layers are.
+        new Veil(host->GetFrame(), client);
+        const auto repaint = [&](const Rect& r) {
+            host->GetFrame()->InvalidateRect(nullptr, r, true);
+            platform->DispatchPostedMessages();
+        };
+        repaint(client);
+        const auto before = platform->GetWindow(host->GetHandle());
+        ASSERT_TRUE(before);
+        const std::vector<std::uint32_t> fresh = before->pixels;
+        ASSERT_FALSE(fresh.empty());
+        // Areas ending between window pixels; two crossing strips painted in one update.
+        repaint({0, 11, 0, 29});
+        host->GetFrame()->InvalidateRect(nullptr, {0, 39, 14, 15}, false);
+        repaint({20, 21, 0, 29});
+        repaint({0, 11, 0, 29});
+        const auto fake = platform->GetWindow(host->GetHandle());
+        ASSERT_TRUE(fake);
+        ASSERT_EQ(fake->pixels.size(), fresh.size());
+        const int width = fake->clientSize.width;
+        int differing = 0;
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            if ((fake->pixels[i] & 0xFFFFFFu) != (fresh[i] & 0xFFFFFFu) && differing++ < 3)
+                ADD_FAILURE() << "window pixel " << i % width << "," << i / width << ": " << std::hex
+                              << fake->pixels[i] << " after partial repaints, " << fresh[i] << " fresh";
+        EXPECT_EQ(differing, 0);
+        host->Destroy(true);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -277,9 +278,15 @@ TEST_F(FallbackTest, PatchesWrapAroundTheBuffer)
 }
 
 // Ticks: no renderer, nothing; a whole buffer resets the ring origin; moving away invalidates
-// the vacated area and the new one.
+// the vacated area and the new one, and nothing the tick left alone (a window-sized overlay, a
+// still animation).
 TEST_F(FallbackTest, TicksApplyAnimationFrames)
 {
+    auto overlay = fallback->CreateOverlay();
+    overlay->Update(Content(Filled(400, 300, 0u), 0.0f, 0.0f));
+    auto still = fallback->CreateAnimation();
+    still->Update(Content(Filled(10, 10, 0xFFFF0000u), 10.0f, 200.0f));
+    frame().ClearDirtyRects();
     auto animation = fallback->CreateAnimation();
     Interface::LayerUpdate start = Content(Filled(10, 10, 0xFF00FF00u), 50.0f, 50.0f);
     start.viewOrigin = VeruzorAruzov::PixelPosition<int>{3, 3};
@@ -301,12 +308,14 @@ TEST_F(FallbackTest, TicksApplyAnimationFrames)
     renderer.next[animation->GetId()] = std::move(moved);
     fallback->Tick();
     EXPECT_TRUE(fallback->IsDirty());
-    const std::vector<Rect> dirty = frame().GetDirtyRects();
-    EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect{100, 119, 50, 59}), dirty.end());
-    EXPECT_NE(std::find(dirty.begin(), dirty.end(), Rect{50, 59, 50, 59}), dirty.end());
+    std::vector<Rect> dirty = frame().GetDirtyRects();
+    std::sort(dirty.begin(), dirty.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+    EXPECT_EQ(dirty, (std::vector<Rect>{{50, 59, 50, 59}, {100, 119, 50, 59}}));
     fallback->UpdateBackground(Filled(1, 1, 0));
     EXPECT_EQ(Pixel(100, 50), 0xFF0000FFu); // origin back at (0, 0): the buffer's first pixel
     fallback->SetAnimationRenderer(nullptr);
+    still.reset();
+    overlay.reset();
 }
 
 } // namespace
