@@ -71,7 +71,10 @@ struct Editor {
         if (ui)
             if (auto* show = Controller::GetParam<Controller::BoolParam>(*ui->GetUIStateHolder(), "Show Extra Meters Tray"))
                 show->SetValue(true);
-        for (int i = 0; i < 60; ++i)
+        // The animation layers' skip pattern is first set by their first, cold, draw and kept for
+        // 300 animation frames (10 s at 30 per second): the editor runs past its first renewal,
+        // as an editor open for a while does, so that the layers draw as often as their cost allows.
+        for (int i = 0; i < 2 * 310 + 20; ++i)
             Frame(false, nullptr);
     }
     ~Editor()
@@ -188,6 +191,10 @@ void BM_EditorFrame(benchmark::State& state)
     }
     Report(state, ms);
     state.counters["dirty_share"] = ms.empty() ? 0.0 : dirty / ms.size();
+    // The animation layers draw one frame in this many, by their measured cost.
+    UI::Frame::SmoothAnimationRenderer& animations = editor.window->GetFrame()->GetSmoothAnimationRenderer();
+    state.counters["anim_every"] = static_cast<double>(animations.GetSkipPattern().size());
+    state.counters["anim_ms"] = 1000.0 * animations.GetSmoothedRenderTime();
 }
 
 // The same frames' dirty rectangles of the editor's back buffer composited with Cairo into a

@@ -91,9 +91,10 @@ inline Rect CutToStrides(const Rect& r, int sourceStride, int destinationStride,
     return c;
 }
 
-template <typename PixelOp>
-void ForEachPixel(const std::uint32_t* source, int sourceStride, const Rect& sourceRect, std::uint32_t* destination,
-                  int destinationStride, const Point& at, PixelOp op)
+// RowOp(destination row, source row, width) for each row of the cut rectangle.
+template <typename RowOp>
+void ForEachRow(const std::uint32_t* source, int sourceStride, const Rect& sourceRect, std::uint32_t* destination,
+                int destinationStride, const Point& at, RowOp op)
 {
     const Rect r = CutToStrides(sourceRect, sourceStride, destinationStride, at);
     if (r.IsEmpty() || at.x < 0 || at.y < 0)
@@ -102,9 +103,19 @@ void ForEachPixel(const std::uint32_t* source, int sourceStride, const Rect& sou
     for (int y = r.top; y <= r.bottom; ++y) {
         const std::uint32_t* s = source + static_cast<std::ptrdiff_t>(y) * sourceStride + r.left;
         std::uint32_t* d = destination + static_cast<std::ptrdiff_t>(at.y + y - sourceRect.top) * destinationStride + dx;
-        for (int x = 0; x < r.Width(); ++x)
-            d[x] = op(d[x], s[x]);
+        op(d, s, r.Width());
     }
+}
+
+template <typename PixelOp>
+void ForEachPixel(const std::uint32_t* source, int sourceStride, const Rect& sourceRect, std::uint32_t* destination,
+                  int destinationStride, const Point& at, PixelOp op)
+{
+    ForEachRow(source, sourceStride, sourceRect, destination, destinationStride, at,
+               [&op](std::uint32_t* d, const std::uint32_t* s, int width) {
+                   for (int x = 0; x < width; ++x)
+                       d[x] = op(d[x], s[x]);
+               });
 }
 
 void CopyRows(const std::uint32_t* source, int sourceStride, const Rect& sourceRect, std::uint32_t* destination,
@@ -263,10 +274,24 @@ void BlitPixelsOver(bool, const std::uint32_t* source, int sourceStride, const R
 void BlitPremultipliedPixels(bool, const std::uint32_t* source, int sourceStride, const Rect& sourceRect,
                              std::uint32_t* destination, int destinationStride, const Point& at, std::uint8_t)
 {
-    ForEachPixel(source, sourceStride, sourceRect, destination, destinationStride, at,
-                 [](std::uint32_t d, std::uint32_t s) {
-                     return BlendPremultipliedPixel(d, s, static_cast<std::uint8_t>(s >> 24));
-                 });
+    // Layers are mostly clear, and a clear pixel (all zero) leaves the target as it is: runs of
+    // them are passed over eight at a time.
+    constexpr int kGroup = 8;
+    ForEachRow(source, sourceStride, sourceRect, destination, destinationStride, at,
+               [](std::uint32_t* d, const std::uint32_t* s, int width) {
+                   int x = 0;
+                   for (; x + kGroup <= width; x += kGroup) {
+                       std::uint32_t any = 0;
+                       for (int k = 0; k < kGroup; ++k)
+                           any |= s[x + k];
+                       if (any == 0)
+                           continue;
+                       for (int k = x; k < x + kGroup; ++k)
+                           d[k] = BlendPremultipliedPixel(d[k], s[k], static_cast<std::uint8_t>(s[k] >> 24));
+                   }
+                   for (; x < width; ++x)
+                       d[x] = BlendPremultipliedPixel(d[x], s[x], static_cast<std::uint8_t>(s[x] >> 24));
+               });
 }
 
 void BlitDIBSection(const Native::DIBSection& source, const Rect& sourceRect, Native::DIBSection& destination,

@@ -65,21 +65,6 @@ std::uint32_t BlendPixelDithered(std::uint32_t dst, std::uint32_t src, std::uint
     return out;
 }
 
-std::uint32_t BlendPremultipliedPixel(std::uint32_t dst, std::uint32_t src, std::uint8_t a)
-{
-    if (a == 255)
-        return src;
-    if (a == 0)
-        return dst;
-    const std::uint32_t ia = 255u - a;
-    std::uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const std::uint32_t c = (Channel(src, shift) * 255u + Channel(dst, shift) * ia + 128u) >> 8;
-        out |= (c > 255u ? 255u : c) << shift;
-    }
-    return out;
-}
-
 std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src)
 {
     const std::uint32_t sa = src >> 24;

@@ -25,8 +25,22 @@ struct DitherGenerator {
 // BlendPixel with the generator's noise added before the final shift.
 std::uint32_t BlendPixelDithered(std::uint32_t dst, std::uint32_t src, std::uint8_t a, DitherGenerator& generator);
 
-// src has its colour channels already multiplied by its alpha a (sums saturate at 255).
-std::uint32_t BlendPremultipliedPixel(std::uint32_t dst, std::uint32_t src, std::uint8_t a);
+// src has its colour channels already multiplied by its alpha a (sums saturate at 255). Inline:
+// the software compositor calls it for every pixel of its layers.
+inline std::uint32_t BlendPremultipliedPixel(std::uint32_t dst, std::uint32_t src, std::uint8_t a)
+{
+    if (a == 255)
+        return src;
+    if (a == 0)
+        return dst;
+    const std::uint32_t ia = 255u - a;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const std::uint32_t c = (((src >> shift) & 0xFFu) * 255u + ((dst >> shift) & 0xFFu) * ia + 128u) >> 8;
+        out |= (c > 255u ? 255u : c) << shift;
+    }
+    return out;
+}
 
 // Source-over compositing of straight-alpha pixels with alpha output.
 std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src);

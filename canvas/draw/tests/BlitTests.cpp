@@ -64,6 +64,8 @@ TEST(Blit, FlavoursTable)
         {"max alpha weight 200", UI::BlitPixelsMaxAlpha, true, 255, 0x64FFFFFFu, 0x80000000u, 0x80C7C7C7u},
         {"max alpha opaque half", UI::BlitPixelsMaxAlpha, true, 255, 0x80102030u, 0x40000000u, 0x80102030u},
         {"premultiplied", UI::BlitPremultipliedPixels, false, 0, 0x80404040u, 0xFF808080u, 0xFF7F7F7Fu},
+        {"premultiplied clear", UI::BlitPremultipliedPixels, false, 0, 0x00000000u, 0x80102030u, 0x80102030u},
+        {"premultiplied opaque", UI::BlitPremultipliedPixels, false, 0, 0xFF405060u, 0x80102030u, 0xFF405060u},
         {"over", UI::BlitPixelsOver, false, 0, 0xFF0000FFu, 0x00FFFFFFu, 0xFF0000FFu},
     };
     for (const Case& c : cases) {

@@ -75,4 +75,9 @@ elif op == 3:  # unscaled blit with blending on
         out = blend(dst, src, (src >> 24) & 0xFF)
     else:
         out = blend(dst, src, scaled_alpha(src, alpha))
+elif op == 4:  # premultiplied source over, the source's own alpha
+    a = (src >> 24) & 0xFF
+    dc, sc = channels(dst), channels(src)
+    mix = [np.minimum((sc[i] * 255 + dc[i] * (255 - a) + 128) >> 8, 255) for i in range(3)]
+    out = np.where(a == 255, src, np.where(a == 0, dst, pack(mix[0], mix[1], mix[2], np.full_like(dst, 255))))
 print(" ".join(str(int(x)) for x in out))
