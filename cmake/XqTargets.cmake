@@ -183,6 +183,10 @@ endfunction()
 # cache keeps hitting with the header given by -include and -fpch-preprocess, and told to take a
 # header's time macros and its definitions as they were.
 option(XQ_TEST_PRECOMPILED "Test programs and libraries share precompiled headers" ON)
+# CMake starts each precompiled header with "#pragma GCC system_header", which silences every
+# warning of the project's own headers in it (tools/testsupport's) and of the templates they
+# instantiate in each unit: they are compiled as any other header instead.
+set(CMAKE_PCH_PROLOGUE "")
 find_program(XQ_ENV env)
 function(_xq_test_precompiled target)
   _xq_precompiled(made ${target} xq_test_precompiled tools/testsupport/CommonTestHeaders.h EXECUTABLE)
@@ -338,4 +342,6 @@ ${table}    {nullptr, nullptr},
 } // namespace XqTest::detail
 ")
   target_sources(${target} PRIVATE "${source}")
+  # A table of strings: loading the program's precompiled headers would take longer than it.
+  set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
