@@ -48,7 +48,7 @@ CoreRetval Call(PluginCoreInstance* instance, CoreCallbackSelector selector, std
                                   instance, data);
 }
 
-class ConsentAcrossInstances : public ::testing::Test {
+class ConsentAcrossInstancesThreaded : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -211,7 +211,7 @@ protected:
     std::deque<PluginCoreInstance*> instances;
 };
 
-TEST_F(ConsentAcrossInstances, OneInstancesChoiceReachesEveryInstanceAndAnOptOutPurgesTheQueue)
+TEST_F(ConsentAcrossInstancesThreaded, OneInstancesChoiceReachesEveryInstanceAndAnOptOutPurgesTheQueue)
 {
     PluginCoreInstance* a = Create();
     PluginCoreInstance* b = Create();
@@ -259,7 +259,7 @@ TEST_F(ConsentAcrossInstances, OneInstancesChoiceReachesEveryInstanceAndAnOptOut
     EXPECT_EQ(Stored(), 0u);
 }
 
-TEST_F(ConsentAcrossInstances, NothingIdentifyingIsStoredBeforeConsentAndAnOptOutRemovesIt)
+TEST_F(ConsentAcrossInstancesThreaded, NothingIdentifyingIsStoredBeforeConsentAndAnOptOutRemovesIt)
 {
     for (int i = 0; i < 2; ++i)
         Create();

@@ -176,7 +176,7 @@ TEST(MixpanelTrackingFile, AccountIdOnlyFromAWellFormedSmallFile)
     }
 }
 
-TEST(MixpanelDispatcher, WithoutLayersTheEventIsCompletedButNothingIsQueued)
+TEST(MixpanelDispatcherThreaded, WithoutLayersTheEventIsCompletedButNothingIsQueued)
 {
     const PublicFolder folder(std::nullopt);
     MixpanelAnalyticsDispatcher dispatcher(nullptr, nullptr, "user-1", "0123456789abcdef0123456789abcdef");
@@ -197,7 +197,7 @@ TEST(MixpanelDispatcher, WithoutLayersTheEventIsCompletedButNothingIsQueued)
     dispatcher.DeleteAllStoredMessages();
 }
 
-TEST(MixpanelDispatcher, BothDestinationsGetTheEventUnderTheirOwnIdentity)
+TEST(MixpanelDispatcherThreaded, BothDestinationsGetTheEventUnderTheirOwnIdentity)
 {
     XqTest::IsolatedRegistryRoots();
     const TrackServer mainServer, secondaryServer;
@@ -262,7 +262,7 @@ TEST(MixpanelDispatcher, BothDestinationsGetTheEventUnderTheirOwnIdentity)
     EXPECT_FALSE(profile["user-1"]["$set"].contains("time"));
 }
 
-TEST(MixpanelDispatcher, TheSharedLayersKeepTheFilesOfTheirFirstUse)
+TEST(MixpanelDispatcherThreaded, TheSharedLayersKeepTheFilesOfTheirFirstUse)
 {
     XqTest::IsolatedRegistryRoots();
     const PublicFolder publicFolder(std::nullopt);

@@ -15,7 +15,7 @@ using AnalyticsTest::TrackServer;
 
 namespace {
 
-class PersistenceLayer : public ::testing::Test {
+class PersistenceLayerThreaded : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ TEST(MixpanelRequestAddress, CarriesTheDataUnencodedBeforeIp)
     EXPECT_EQ(MakeRequestAddress(MixpanelMessageType::ProfileUpdate, "x"), "/engage/?data=x&ip=1");
 }
 
-TEST_F(PersistenceLayer, SendsOneGetWhosePayloadIsThePrettySortedJson)
+TEST_F(PersistenceLayerThreaded, SendsOneGetWhosePayloadIsThePrettySortedJson)
 {
     TrackedEvent event{"Caf\xc3\xa9 \"opened\"",
                        {{"quote", "a \"b\" \\ c"},
@@ -88,7 +88,7 @@ print("ok")
     EXPECT_EQ(check.out, "ok\n") << check.err;
 }
 
-TEST_F(PersistenceLayer, ARefusalOrFailureHaltsSendingAndKeepsTheMessages)
+TEST_F(PersistenceLayerThreaded, ARefusalOrFailureHaltsSendingAndKeepsTheMessages)
 {
     struct Case {
         const char* status;
@@ -127,7 +127,7 @@ TEST_F(PersistenceLayer, ARefusalOrFailureHaltsSendingAndKeepsTheMessages)
     }
 }
 
-TEST_F(PersistenceLayer, StartDiscardsOldMessagesAndSendsTheRestOneAtATimeInRowOrder)
+TEST_F(PersistenceLayerThreaded, StartDiscardsOldMessagesAndSendsTheRestOneAtATimeInRowOrder)
 {
     const std::int64_t now = Now();
     {
@@ -152,7 +152,7 @@ TEST_F(PersistenceLayer, StartDiscardsOldMessagesAndSendsTheRestOneAtATimeInRowO
                                         "/engage/?data=m3&ip=1", "/engage/?data=m4&ip=1"}));
 }
 
-TEST_F(PersistenceLayer, DestroyingTheLayerCancelsTheRequestInFlightAndKeepsItsRow)
+TEST_F(PersistenceLayerThreaded, DestroyingTheLayerCancelsTheRequestInFlightAndKeepsItsRow)
 {
     server.SetStatus("hang");
     {
@@ -175,7 +175,7 @@ TEST_F(PersistenceLayer, DestroyingTheLayerCancelsTheRequestInFlightAndKeepsItsR
     EXPECT_EQ(StoredCount(), 0u);
 }
 
-TEST_F(PersistenceLayer, WithoutADatabaseEachMessageIsSentOnceAndLostWhenRefused)
+TEST_F(PersistenceLayerThreaded, WithoutADatabaseEachMessageIsSentOnceAndLostWhenRefused)
 {
     const auto idle = std::chrono::seconds(15);
     {
@@ -196,7 +196,7 @@ TEST_F(PersistenceLayer, WithoutADatabaseEachMessageIsSentOnceAndLostWhenRefused
     EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/track/?data=a&ip=1", "/track/?data=b&ip=1"}));
 }
 
-TEST_F(PersistenceLayer, AnUnopenableDatabaseStillSends)
+TEST_F(PersistenceLayerThreaded, AnUnopenableDatabaseStillSends)
 {
     MixpanelPersistenceLayer layer(server.BaseUrl(), folder.Join("no/such/folder/analytics.db"));
     layer.SendOrStoreMessage(MixpanelMessageType::Event, "z");
@@ -204,7 +204,7 @@ TEST_F(PersistenceLayer, AnUnopenableDatabaseStillSends)
     EXPECT_EQ(server.Requests().front(), "/track/?data=z&ip=1");
 }
 
-TEST_F(PersistenceLayer, StoredDataThatMakesNoValidAddressHaltsWithoutARequest)
+TEST_F(PersistenceLayerThreaded, StoredDataThatMakesNoValidAddressHaltsWithoutARequest)
 {
     {
         auto database = MixpanelDatabase::Open(file);

@@ -47,7 +47,7 @@ public:
 const char* const kFirstEver = "Veltrane 3 Started for the First Time";
 
 // One plug-in instance of the product over a module that answers nothing but the basics.
-class PluginInstanceAnalytics : public ::testing::Test {
+class PluginInstanceAnalyticsThreaded : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -183,7 +183,7 @@ TEST(PluginAnalyticsContext, TargetNamesAndTheHostWithoutVersion)
     EXPECT_EQ(PluginAnalyticsContext::HostApplicationText(), "analytics_tests ");
 }
 
-TEST_F(PluginInstanceAnalytics, APluginAddsItsPropertiesAndItsFirstEverEvent)
+TEST_F(PluginInstanceAnalyticsThreaded, APluginAddsItsPropertiesAndItsFirstEverEvent)
 {
     auto plugin = Make();
     auto* context = dynamic_cast<Context::PlumblineContextBase*>(plugin->GetContext());
@@ -209,7 +209,7 @@ TEST_F(PluginInstanceAnalytics, APluginAddsItsPropertiesAndItsFirstEverEvent)
     EXPECT_TRUE(trackers.count(kFirstEver));
 }
 
-TEST_F(PluginInstanceAnalytics, ASessionWithAnalyticsOffQueuesAndSendsNothing)
+TEST_F(PluginInstanceAnalyticsThreaded, ASessionWithAnalyticsOffQueuesAndSendsNothing)
 {
     LocalDestinations destinations;
     if (!destinations.Running())
@@ -266,7 +266,7 @@ TEST_F(PluginInstanceAnalytics, ASessionWithAnalyticsOffQueuesAndSendsNothing)
     EXPECT_EQ(destinations.Stored(), 0u);
 }
 
-TEST_F(PluginInstanceAnalytics, TheFirstEverEventIsSentOnceAcrossInstances)
+TEST_F(PluginInstanceAnalyticsThreaded, TheFirstEverEventIsSentOnceAcrossInstances)
 {
     LocalDestinations destinations;
     if (!destinations.Running())
@@ -307,7 +307,7 @@ TEST_F(PluginInstanceAnalytics, TheFirstEverEventIsSentOnceAcrossInstances)
     XqCore::CreateMakerConfigFile()->DeleteValue("EnableAnalytics");
 }
 
-TEST(CoreLibraryAnalytics, ASessionThroughTheCoreEntryWithAnalyticsOffLeavesNoQueue)
+TEST(CoreLibraryAnalyticsThreaded, ASessionThroughTheCoreEntryWithAnalyticsOffLeavesNoQueue)
 {
     XqTest::IsolatedRegistryRoots();
     const auto maker = XqCore::CreateMakerConfigFile();

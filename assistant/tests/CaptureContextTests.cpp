@@ -56,8 +56,8 @@ Referencing::SharedReferenceData Record(std::optional<Referencing::InstrumentCla
 }
 
 // A capture context over a small recorder (960 frames at 48 kHz) that the test may replace.
-struct CaptureFixture : ::testing::Test {
-    CaptureFixture() { Replace(); }
+struct CaptureThreadedFixture : ::testing::Test {
+    CaptureThreadedFixture() { Replace(); }
 
     void Replace()
     {
@@ -93,7 +93,7 @@ struct CaptureFixture : ::testing::Test {
     CaptureContext context{[this] { return recorder.get(); }, analysis.Function()};
 };
 
-TEST_F(CaptureFixture, ACaptureRunsFromWaitingToAwaitingSaveAndCommandsApplyOnlyWhereTheyBelong)
+TEST_F(CaptureThreadedFixture, ACaptureRunsFromWaitingToAwaitingSaveAndCommandsApplyOnlyWhereTheyBelong)
 {
     // Observers find the plain five-way variant and the texts under their keys.
     using Variant = std::variant<CaptureState::Idle, CaptureState::WaitingForAudio, CaptureState::CapturingAudio,
@@ -157,7 +157,7 @@ TEST_F(CaptureFixture, ACaptureRunsFromWaitingToAwaitingSaveAndCommandsApplyOnly
     EXPECT_EQ(Index(), 1u);
 }
 
-TEST_F(CaptureFixture, CancelReturnsToIdleFromEveryStageAndReleasesWhatTheStageHeld)
+TEST_F(CaptureThreadedFixture, CancelReturnsToIdleFromEveryStageAndReleasesWhatTheStageHeld)
 {
     analysis.answer.reset();
     for (std::size_t stage : {1u, 2u, 3u}) {
@@ -177,7 +177,7 @@ TEST_F(CaptureFixture, CancelReturnsToIdleFromEveryStageAndReleasesWhatTheStageH
     EXPECT_EQ(analysis.started, 1);
 }
 
-TEST_F(CaptureFixture, StopEndsOnlyARecordingUnderWay)
+TEST_F(CaptureThreadedFixture, StopEndsOnlyARecordingUnderWay)
 {
     // Pressed while idle it is not kept for later: the next capture records its whole length.
     Command("stop");
@@ -211,7 +211,7 @@ TEST_F(CaptureFixture, StopEndsOnlyARecordingUnderWay)
     EXPECT_EQ(analysis.framesAnalysed, 300);
 }
 
-TEST_F(CaptureFixture, AFailedAnalysisClosesToIdleAndShowsWhy)
+TEST_F(CaptureThreadedFixture, AFailedAnalysisClosesToIdleAndShowsWhy)
 {
     std::vector<std::size_t> seen;
     Trackable tracker;
@@ -231,7 +231,7 @@ TEST_F(CaptureFixture, AFailedAnalysisClosesToIdleAndShowsWhy)
     EXPECT_EQ(context.GetErrorText().GetValue(), "");
 }
 
-TEST_F(CaptureFixture, AReplacedRecorderIsAskedAgainAndAMissingOneChangesNothing)
+TEST_F(CaptureThreadedFixture, AReplacedRecorderIsAskedAgainAndAMissingOneChangesNothing)
 {
     Command("capture");
     recorder->ServiceCommandQueues();
@@ -324,7 +324,7 @@ void Invoke(Controller::KeyValueCoding& map, const char* key)
 // queue, the record offered to the reference controller as the pending reference and stored by
 // the pane's save, which also closes the capture. Silence, then the tones block by block as a host plays them; "stop" after
 // three seconds of them.
-TEST(CaptureWhole, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
+TEST(CaptureWholeThreaded, ACapturedStretchBecomesAStoredTargetWithNumpysSpectrum)
 {
     ChainTest::IsolatedSettingsRoot();
     DSP::PluginElementHost host;

@@ -35,9 +35,9 @@ struct PollLife {
     ~PollLife() { analysis->alive = false; }
 };
 
-class ContinuousAnalysisTest : public ::testing::Test {
+class ContinuousAnalysisThreadedTest : public ::testing::Test {
 protected:
-    ContinuousAnalysisTest()
+    ContinuousAnalysisThreadedTest()
     {
         NewRecorder();
         controller = std::make_unique<Controller_>(
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<Controller_> controller;
 };
 
-TEST_F(ContinuousAnalysisTest, ARequestWaitsForTheWindowThenAnalysesItAndHoldsTheResult)
+TEST_F(ContinuousAnalysisThreadedTest, ARequestWaitsForTheWindowThenAnalysesItAndHoldsTheResult)
 {
     EXPECT_EQ(Describe(Current()), "Idle");
     controller->Update();
@@ -140,7 +140,7 @@ TEST_F(ContinuousAnalysisTest, ARequestWaitsForTheWindowThenAnalysesItAndHoldsTh
     EXPECT_EQ(PublishedSince(3), (std::vector<std::string>{"Waiting(-)", "Analyzing(-)", "Result8(-)"}));
 }
 
-TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOneAndWaitsForARunningOneToEnd)
+TEST_F(ContinuousAnalysisThreadedTest, ANewRequestReplacesAWaitingOneAndWaitsForARunningOneToEnd)
 {
     controller->RequestAnalysis("first");
     controller->RequestAnalysis("second");
@@ -174,7 +174,7 @@ TEST_F(ContinuousAnalysisTest, ANewRequestReplacesAWaitingOneAndWaitsForARunning
                                         "Analyzing(fourth)", "Result2(fourth)"}));
 }
 
-TEST_F(ContinuousAnalysisTest, DestructionWithdrawsAPendingRequest)
+TEST_F(ContinuousAnalysisThreadedTest, DestructionWithdrawsAPendingRequest)
 {
     controller->RequestAnalysis("x");
     ASSERT_EQ(recorder->GetNumRegistrations(), 1u);
@@ -184,7 +184,7 @@ TEST_F(ContinuousAnalysisTest, DestructionWithdrawsAPendingRequest)
     EXPECT_EQ(Describe(last), "Waiting(x)");
 }
 
-TEST_F(ContinuousAnalysisTest, ARequestWhoseRecorderWasReplacedGoesToTheNewOneOnUpdate)
+TEST_F(ContinuousAnalysisThreadedTest, ARequestWhoseRecorderWasReplacedGoesToTheNewOneOnUpdate)
 {
     controller->RequestAnalysis("abc");
     NewRecorder();
@@ -211,7 +211,7 @@ TEST_F(ContinuousAnalysisTest, ARequestWhoseRecorderWasReplacedGoesToTheNewOneOn
 
 // A listener that asks again while hearing of a state sees its request take effect at once; the
 // notifications arrive in order afterwards.
-TEST_F(ContinuousAnalysisTest, ARequestFromInsideANotificationIsPublishedAfterIt)
+TEST_F(ContinuousAnalysisThreadedTest, ARequestFromInsideANotificationIsPublishedAfterIt)
 {
     Trackable listener;
     bool asked = false;
@@ -250,7 +250,7 @@ struct BlockingLife {
     }
 };
 
-class ContinuousAnalysisThreaded : public ContinuousAnalysisTest {
+class ContinuousAnalysisThreaded : public ContinuousAnalysisThreadedTest {
 protected:
     ContinuousAnalysisThreaded()
     {

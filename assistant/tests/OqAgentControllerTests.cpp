@@ -90,9 +90,9 @@ private:
     std::vector<Out::Message> m_replies;
 };
 
-class OqAgentTest : public ::testing::Test {
+class OqAgentThreadedTest : public ::testing::Test {
 protected:
-    OqAgentTest() { XqTest::IsolatedRegistryRoots(); }
+    OqAgentThreadedTest() { XqTest::IsolatedRegistryRoots(); }
 
     void Make(float windowSeconds = 0.01f)
     {
@@ -161,7 +161,7 @@ protected:
     std::int64_t played = 0;
 };
 
-TEST_F(OqAgentTest, AFreshNodeHoldsItsEightKeysAtTheirDefaults)
+TEST_F(OqAgentThreadedTest, AFreshNodeHoldsItsEightKeysAtTheirDefaults)
 {
     Make();
     EXPECT_EQ(controller->GetKeyValueCoding().ListKeys(),
@@ -181,7 +181,7 @@ TEST_F(OqAgentTest, AFreshNodeHoldsItsEightKeysAtTheirDefaults)
     EXPECT_TRUE(Reporter<bool>("show-oqagent").GetValue());
 }
 
-TEST_F(OqAgentTest, AnalysisRequestsTakeOneTextAndChangeNothingOtherwise)
+TEST_F(OqAgentThreadedTest, AnalysisRequestsTakeOneTextAndChangeNothingOtherwise)
 {
     Make();
     struct Case {
@@ -214,7 +214,7 @@ TEST_F(OqAgentTest, AnalysisRequestsTakeOneTextAndChangeNothingOtherwise)
     EXPECT_EQ(recorder->GetNumRegistrations(), 1u);
 }
 
-TEST_F(OqAgentTest, DocumentsArePublishedOnlyWhenTheirTextChanges)
+TEST_F(OqAgentThreadedTest, DocumentsArePublishedOnlyWhenTheirTextChanges)
 {
     Make();
     page->Run("continuous-analysis-request", PackedText("a"));
@@ -237,7 +237,7 @@ TEST_F(OqAgentTest, DocumentsArePublishedOnlyWhenTheirTextChanges)
     EXPECT_EQ(stateNotices, 2);
 }
 
-TEST_F(OqAgentTest, PageWritesAreCheckedAndWhatIsRefusedKeepsTheStoredValue)
+TEST_F(OqAgentThreadedTest, PageWritesAreCheckedAndWhatIsRefusedKeepsTheStoredValue)
 {
     Make();
     const std::string largest(OqAgentController::kMaxWebViewStateBytes, 'x');
@@ -283,7 +283,7 @@ TEST_F(OqAgentTest, PageWritesAreCheckedAndWhatIsRefusedKeepsTheStoredValue)
     EXPECT_EQ(*controller->GetDefaultUIState().at("webview-state").GetString(), String());
 }
 
-TEST_F(OqAgentTest, UsageEventsGoToTheStoreWhileItExists)
+TEST_F(OqAgentThreadedTest, UsageEventsGoToTheStoreWhileItExists)
 {
     Make();
     EXPECT_FALSE(page->Run("send-analytics", Packed([](auto& w) { w.Unsigned(1); })));
@@ -300,7 +300,7 @@ TEST_F(OqAgentTest, UsageEventsGoToTheStoreWhileItExists)
     EXPECT_EQ(dispatched.size(), 1u);
 }
 
-TEST_F(OqAgentTest, ARecordedWindowIsAnalysedAndComparedWithTheSelectedTarget)
+TEST_F(OqAgentThreadedTest, ARecordedWindowIsAnalysedAndComparedWithTheSelectedTarget)
 {
     Make(1.0f);
     // The same window analysed directly gives the report the page must see.
@@ -341,7 +341,7 @@ TEST_F(OqAgentTest, ARecordedWindowIsAnalysedAndComparedWithTheSelectedTarget)
 
 // Through the factory the context uses: the selected target and the current curve are the target
 // list's, and the recorder is looked up at each request.
-TEST_F(OqAgentTest, TheContextFactoryFollowsTheTargetListAndTheRecorder)
+TEST_F(OqAgentThreadedTest, TheContextFactoryFollowsTheTargetListAndTheRecorder)
 {
     Make(1.0f);
     Controller::KeyValueCodingMap tree;

@@ -33,7 +33,7 @@ std::vector<std::byte> Form(const std::function<void(Mp::Writer&)>& write)
 
 // A closed assistant without learned data is the same 42 bytes whatever phase it was saved in,
 // and saving calls no product serializer.
-TEST(SavedAssistantState, ClosedAndTransientStatesSaveAsThePlainClosedRecord)
+TEST(SavedAssistantStateThreaded, ClosedAndTransientStatesSaveAsThePlainClosedRecord)
 {
     std::vector<unsigned char> expected{0x92, 0x00, 0x82, 0xab};
     const std::string learned = "learnedData", flag = "closedFromUserAdjustment";
@@ -66,7 +66,7 @@ TEST(SavedAssistantState, ClosedAndTransientStatesSaveAsThePlainClosedRecord)
 
 // Every state with product values saves and restores to the same state; python3-msgpack reads
 // the product-specific record as [3, {id, data, learnedData, snapshot}].
-TEST(SavedAssistantState, RoundTripsEveryStateWithProductValues)
+TEST(SavedAssistantStateThreaded, RoundTripsEveryStateWithProductValues)
 {
     const Saved states[] = {
         {0, 7, true}, {0, 7, false}, {1, std::nullopt, false, 5}, {1, 7, false, std::nullopt},
@@ -98,7 +98,7 @@ TEST(SavedAssistantState, RoundTripsEveryStateWithProductValues)
     EXPECT_EQ(py.out, "3 ['id', 'data', 'learnedData', 'snapshot'] page b'data' 4 4\n");
 }
 
-TEST(SavedAssistantState, RestoringAcceptsOnlyWellFormedRecords)
+TEST(SavedAssistantStateThreaded, RestoringAcceptsOnlyWellFormedRecords)
 {
     struct Case {
         const char* what;
@@ -201,7 +201,7 @@ TEST(SavedAssistantState, RestoringAcceptsOnlyWellFormedRecords)
 
 // The product's readers run in member order, get a null range for no bytes, and the first one
 // that refuses ends the restore with nothing changed.
-TEST(SavedAssistantState, ProductReadersRunInOrderAndTheirRefusalLeavesTheStateAlone)
+TEST(SavedAssistantStateThreaded, ProductReadersRunInOrderAndTheirRefusalLeavesTheStateAlone)
 {
     Rig rig;
     // Missing learned data of an adjusting state is read as no bytes all the same.
@@ -244,7 +244,7 @@ TEST(SavedAssistantState, ProductReadersRunInOrderAndTheirRefusalLeavesTheStateA
 }
 
 // Restoring while recording replaces the pending request in one step, with no entry action.
-TEST(SavedAssistantState, RestoringWhileWaitingWithdrawsTheRequestAndReportsTheNewState)
+TEST(SavedAssistantStateThreaded, RestoringWhileWaitingWithdrawsTheRequestAndReportsTheNewState)
 {
     Rig rig;
     ASSERT_TRUE(rig.controller->Open());
@@ -258,7 +258,7 @@ TEST(SavedAssistantState, RestoringWhileWaitingWithdrawsTheRequestAndReportsTheN
 }
 
 // Product values without a serialization interface: nothing to save them with or read them by.
-TEST(SavedAssistantState, WithoutAnInterfaceProductValuesAreRefused)
+TEST(SavedAssistantStateThreaded, WithoutAnInterfaceProductValuesAreRefused)
 {
     Rig rig({true, 0, true, false});
     ASSERT_TRUE(rig.controller->Open());
@@ -271,7 +271,7 @@ TEST(SavedAssistantState, WithoutAnInterfaceProductValuesAreRefused)
 
 // A product that overrides only the learned-data pair saves a snapshot as an empty byte field,
 // which its default reader then refuses.
-TEST(SavedAssistantState, DefaultSnapshotWriterAndReader)
+TEST(SavedAssistantStateThreaded, DefaultSnapshotWriterAndReader)
 {
     struct LearnedOnly : Tavi::SerializationInterface {
         std::vector<std::byte> SerializeLearnedData(const Tavi::LearnedData&) override { return {std::byte{1}}; }

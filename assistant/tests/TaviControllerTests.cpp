@@ -87,7 +87,7 @@ bool Fire(Rig& rig, Event event)
 // The transition table: state, event, product (pre-assistant step, closing policy), whether the
 // event applies, the next state and the snapshots handed back to the product during the event.
 // "ld" is learned data, "s" the snapshot (5 restored, 1 newly taken), "ua" closed from adjusting.
-TEST(AssistantStateMachine, TransitionTable)
+TEST(AssistantStateMachineThreaded, TransitionTable)
 {
     constexpr std::uint32_t P = 0, C = 1;
     struct Row {
@@ -185,7 +185,7 @@ TEST(AssistantStateMachine, TransitionTable)
 }
 
 // A whole cycle through the recorder, with every report in order and the recording handed over.
-TEST(AssistantStateMachine, CycleRecordsLearnsOnceAndReportsEachStep)
+TEST(AssistantStateMachineThreaded, CycleRecordsLearnsOnceAndReportsEachStep)
 {
     Rig rig;
     EXPECT_TRUE(rig.Public(0));
@@ -215,7 +215,7 @@ TEST(AssistantStateMachine, CycleRecordsLearnsOnceAndReportsEachStep)
 }
 
 // A recorder rebuilt mid-recording: the next Update asks the new one; only leaving Listening reports.
-TEST(AssistantStateMachine, UpdateRestartsARecordingWhoseRecorderIsGone)
+TEST(AssistantStateMachineThreaded, UpdateRestartsARecordingWhoseRecorderIsGone)
 {
     Rig rig;
     ASSERT_TRUE(rig.controller->Open());
@@ -241,7 +241,7 @@ TEST(AssistantStateMachine, UpdateRestartsARecordingWhoseRecorderIsGone)
 }
 
 // The snapshot taken on opening travels through Back, Relearn and learning and is restored each time.
-TEST(AssistantStateMachine, SnapshotIsTakenOnceAndRestoredOnEveryStepBack)
+TEST(AssistantStateMachineThreaded, SnapshotIsTakenOnceAndRestoredOnEveryStepBack)
 {
     Rig rig({true, 0});
     ASSERT_TRUE(rig.controller->Open());
@@ -264,7 +264,7 @@ TEST(AssistantStateMachine, SnapshotIsTakenOnceAndRestoredOnEveryStepBack)
 }
 
 // An empty product function throws before anything changes.
-TEST(AssistantStateMachine, MissingProductFunctionsThrowAndChangeNothing)
+TEST(AssistantStateMachineThreaded, MissingProductFunctionsThrowAndChangeNothing)
 {
     Tavi::ProductInterface product;
     Tavi::TaviController controller(std::move(product));
@@ -275,7 +275,7 @@ TEST(AssistantStateMachine, MissingProductFunctionsThrowAndChangeNothing)
 
 // A listener that accepts while it hears of the result: every listener hears of UserAdjustment
 // before any hears of Closed.
-TEST(AssistantStateMachine, ListenerMayActInsideANotification)
+TEST(AssistantStateMachineThreaded, ListenerMayActInsideANotification)
 {
     Rig rig({false, 0});
     std::vector<std::string> heard;

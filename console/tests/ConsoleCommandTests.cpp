@@ -73,7 +73,9 @@ TEST(ConsoleTokenizer, QuotesEscapesAndFailures)
     }
 }
 
-TEST_F(Console, HelpListsTheNamesInByteOrderAndExplainsOne)
+class ConsoleThreaded : public Console {};
+
+TEST_F(ConsoleThreaded, HelpListsTheNamesInByteOrderAndExplainsOne)
 {
     std::vector<std::string> names;
     for (const auto& [name, entry] : console->GetCommands())
@@ -115,7 +117,7 @@ TEST_F(Console, HelpListsTheNamesInByteOrderAndExplainsOne)
     EXPECT_TRUE(delegate->unrecognised.empty());
 }
 
-TEST_F(Console, LinesGoToCommandsThenTreeActionsThenTheDelegate)
+TEST_F(ConsoleThreaded, LinesGoToCommandsThenTreeActionsThenTheDelegate)
 {
     int ran = 0, mutated = 0;
     std::vector<std::string> arguments;
@@ -161,7 +163,7 @@ TEST_F(Console, LinesGoToCommandsThenTreeActionsThenTheDelegate)
     EXPECT_EQ(delegate->paletteEditors, 1);
 }
 
-TEST_F(Console, OnlyTheFirstDeferredMessageShowsAfter750Milliseconds)
+TEST_F(ConsoleThreaded, OnlyTheFirstDeferredMessageShowsAfter750Milliseconds)
 {
     console->ShowMessageLater(String("First"), String("one"));
     console->ShowMessageLater(String("Second"), String("two"));
@@ -335,7 +337,7 @@ TEST_F(ConsoleValues, GetShowsEachKindsText)
 
 // ---- switches and tools ----
 
-TEST_F(Console, VirErurAndPresetWords)
+TEST_F(ConsoleThreaded, VirErurAndPresetWords)
 {
     struct Case {
         const char* line;
@@ -363,7 +365,7 @@ TEST_F(Console, VirErurAndPresetWords)
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(Console, VersionGoesToTheClipboard)
+TEST_F(ConsoleThreaded, VersionGoesToTheClipboard)
 {
     Util::SetClipboardText(nullptr, String("before"));
     console->Execute(String("cv"));
@@ -371,7 +373,7 @@ TEST_F(Console, VersionGoesToTheClipboard)
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(Console, DesignSwitchesAreWrittenThenReadByTheCanvas)
+TEST_F(ConsoleThreaded, DesignSwitchesAreWrittenThenReadByTheCanvas)
 {
     // A frame's design mode as the canvas reaches it.
     struct Observer : UI::FrameDesignObserver {
@@ -398,7 +400,7 @@ TEST_F(Console, DesignSwitchesAreWrittenThenReadByTheCanvas)
     frame->SetDesignObserver(nullptr);
 }
 
-TEST_F(Console, SaveLayoutWritesEachKeyedWindowInsideTheLayoutFolder)
+TEST_F(ConsoleThreaded, SaveLayoutWritesEachKeyedWindowInsideTheLayoutFolder)
 {
     XqTest::TempFolder temp;
     Util::ResourceManager& resources = Util::ResourceManager::Instance();
@@ -423,7 +425,7 @@ TEST_F(Console, SaveLayoutWritesEachKeyedWindowInsideTheLayoutFolder)
     UI::SetLayoutLoader(nullptr);
 }
 
-TEST_F(Console, BugOpensOneAddressWithTheFieldsInKeyOrder)
+TEST_F(ConsoleThreaded, BugOpensOneAddressWithTheFieldsInKeyOrder)
 {
     XqTest::TempFolder temp;
     const std::string record = temp.Join("opened");

@@ -49,7 +49,7 @@ struct VersionOwner : ConsoleCommand::Delegate {
 };
 
 // "cv" puts the version text on the display's CLIPBOARD, where another program reads it.
-TEST(ConsoleX11, VersionReachesOtherProgramsThroughTheClipboard)
+TEST(ConsoleX11Threaded, VersionReachesOtherProgramsThroughTheClipboard)
 {
     X11Test::XvfbServer server;
     if (server.Display().empty())
@@ -166,7 +166,7 @@ std::vector<SeenBox> AnswerEveryBox(const std::string& display, std::uint32_t ow
 
 // The profiler console's replies as a user meets them, at scale 1 and 2: each box opens over the
 // console's window, shows its text and closes with Return. Pictures go to the build folder.
-TEST(ConsoleX11, ProfilerBoxesShowAndAnswerAtBothScales)
+TEST(ConsoleX11Threaded, ProfilerBoxesShowAndAnswerAtBothScales)
 {
     XqTest::IsolatedRegistryRoots();
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)

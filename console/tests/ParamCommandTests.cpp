@@ -452,7 +452,7 @@ public:
     }
 };
 
-class ParamCommands : public Console {
+class ParamCommandsThreaded : public Console {
 protected:
     void SetUp() override
     {
@@ -484,7 +484,7 @@ protected:
     std::vector<Collected> params;
 };
 
-TEST_F(ParamCommands, ScrambleWithASeedSetsTheValuesTheGeneratorGivesAndCompareFindsThem)
+TEST_F(ParamCommandsThreaded, ScrambleWithASeedSetsTheValuesTheGeneratorGivesAndCompareFindsThem)
 {
     ASSERT_FALSE(params.empty());
     console->Execute(String("scramble all 12345"));
@@ -531,7 +531,7 @@ TEST_F(ParamCommands, ScrambleWithASeedSetsTheValuesTheGeneratorGivesAndCompareF
     EXPECT_NE(other[0].find("First mismatch: Element "), std::string::npos) << other[0];
 }
 
-TEST_F(ParamCommands, DefaultsThenCompareMatchAndCompareModesChangeNothing)
+TEST_F(ParamCommandsThreaded, DefaultsThenCompareMatchAndCompareModesChangeNothing)
 {
     console->Execute(String("scramble all 99"));
     Summary();
@@ -592,7 +592,7 @@ TEST_F(ParamCommands, DefaultsThenCompareMatchAndCompareModesChangeNothing)
     EXPECT_EQ(delegate->paramsChanged, 3);
 }
 
-TEST_F(ParamCommands, AScrambledGainReachesTheProcessedBlock)
+TEST_F(ParamCommandsThreaded, AScrambledGainReachesTheProcessedBlock)
 {
     DSP::Element* gain = set->GetElementPtr(String("Simple Gain"));
     ASSERT_NE(gain, nullptr);
@@ -613,7 +613,7 @@ TEST_F(ParamCommands, AScrambledGainReachesTheProcessedBlock)
     EXPECT_EQ(right[255], left[255]);
 }
 
-TEST_F(ParamCommands, TimeSeedsRepetitionsAndRefusals)
+TEST_F(ParamCommandsThreaded, TimeSeedsRepetitionsAndRefusals)
 {
     const std::uint32_t start = static_cast<std::uint32_t>(std::time(nullptr));
     console->Execute(String("scramble"));

@@ -55,7 +55,7 @@ struct Box {
     std::uint32_t icon;
 };
 
-class Perf : public ::testing::Test {
+class PerfThreaded : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -120,7 +120,7 @@ std::string Status(const char* logging, const char* threshold, const char* alert
            "%\nDropout alerts: " + alerts;
 }
 
-TEST_F(Perf, SubCommandsSwitchTheRegistryAndShowTheirBoxes)
+TEST_F(PerfThreaded, SubCommandsSwitchTheRegistryAndShowTheirBoxes)
 {
     auto registry = Registry(false);
     for (const char* line : {"perf", "perf status", "perf list", "perf copylog Plugin", "PERF threshold 3"}) {
@@ -197,7 +197,7 @@ TEST_F(Perf, SubCommandsSwitchTheRegistryAndShowTheirBoxes)
     EXPECT_EQ(cleared[0].icon, Style::IconAsterisk);
 }
 
-TEST_F(Perf, PausedAndOnAsTheStatusSaysWithLoggingOn)
+TEST_F(PerfThreaded, PausedAndOnAsTheStatusSaysWithLoggingOn)
 {
     auto registry = Registry(true);
     BufferProfiler plugin(*registry, String("Plugin"));
@@ -210,7 +210,7 @@ TEST_F(Perf, PausedAndOnAsTheStatusSaysWithLoggingOn)
     EXPECT_TRUE(plugin.IsActive());
 }
 
-TEST_F(Perf, ListGroupsProfilersAndWarnsOfInconsistentParents)
+TEST_F(PerfThreaded, ListGroupsProfilersAndWarnsOfInconsistentParents)
 {
     auto registry = Registry(false);
     BufferProfiler global(*registry, String("Plugin"));
@@ -231,7 +231,7 @@ TEST_F(Perf, ListGroupsProfilersAndWarnsOfInconsistentParents)
 
 // ---- copylog ----
 
-TEST_F(Perf, CopyOfOneProfilerWithAndWithoutARate)
+TEST_F(PerfThreaded, CopyOfOneProfilerWithAndWithoutARate)
 {
     InjectedClock clock;
     auto registry = Registry(true);
@@ -269,7 +269,7 @@ TEST_F(Perf, CopyOfOneProfilerWithAndWithoutARate)
     EXPECT_EQ(Clipboard(), "kept");
 }
 
-TEST_F(Perf, EmptyLogsSayWhyAndAFullLogWarnsAndExportsEveryRow)
+TEST_F(PerfThreaded, EmptyLogsSayWhyAndAFullLogWarnsAndExportsEveryRow)
 {
     {
         auto off = Registry(false);
@@ -332,7 +332,7 @@ TEST_F(Perf, EmptyLogsSayWhyAndAFullLogWarnsAndExportsEveryRow)
                            "Samples\tElapsed (ms)\tBuffer Time (ms)\t% CPU\n128\t1.00\t2.67\t37.5\n");
 }
 
-TEST_F(Perf, GroupWithoutParentHasItsNameRowAndBlankSeparators)
+TEST_F(PerfThreaded, GroupWithoutParentHasItsNameRowAndBlankSeparators)
 {
     InjectedClock clock;
     auto registry = Registry(true);
@@ -398,7 +398,7 @@ std::string Log(const BufferProfiler& p)
     return text;
 }
 
-TEST_F(Perf, GroupWithAParentTakesItsBufferTimeAsReference)
+TEST_F(PerfThreaded, GroupWithAParentTakesItsBufferTimeAsReference)
 {
     InjectedClock clock;
     auto registry = Registry(true);
@@ -426,7 +426,7 @@ TEST_F(Perf, GroupWithAParentTakesItsBufferTimeAsReference)
                   oracle.out);
 }
 
-TEST_F(Perf, GroupsWithAMissingParentOrMixedRatesCopyNothing)
+TEST_F(PerfThreaded, GroupsWithAMissingParentOrMixedRatesCopyNothing)
 {
     auto registry = Registry(true);
     BufferProfiler orphan(*registry, String("Orphan"), 4u, 48000.0f, String("Nobody"));
@@ -451,7 +451,7 @@ TEST_F(Perf, GroupsWithAMissingParentOrMixedRatesCopyNothing)
 
 // ---- dropout alerts ----
 
-TEST_F(Perf, ASlowBlockOnAProcessingThreadRaisesADropoutAndASecondOneSoonDisablesItsAlerts)
+TEST_F(PerfThreaded, ASlowBlockOnAProcessingThreadRaisesADropoutAndASecondOneSoonDisablesItsAlerts)
 {
     auto registry = Registry(false);
     registry->SetDropoutAlertsEnabled(true);
@@ -520,7 +520,7 @@ TEST_F(Perf, ASlowBlockOnAProcessingThreadRaisesADropoutAndASecondOneSoonDisable
     EXPECT_TRUE(plugin.AlertsEnabled());
 }
 
-TEST_F(Perf, APendingDropoutOfAProfilerWithoutAlertsStaysPending)
+TEST_F(PerfThreaded, APendingDropoutOfAProfilerWithoutAlertsStaysPending)
 {
     InjectedClock clock;
     auto registry = Registry(true);
@@ -535,7 +535,7 @@ TEST_F(Perf, APendingDropoutOfAProfilerWithoutAlertsStaysPending)
 
 // The box runs a nested loop: a check started from it returns at once, and a profiler that went
 // meanwhile is not touched afterwards.
-TEST_F(Perf, TheCheckIsNotReenteredAndSkipsAProfilerThatWentDuringItsBox)
+TEST_F(PerfThreaded, TheCheckIsNotReenteredAndSkipsAProfilerThatWentDuringItsBox)
 {
     InjectedClock clock;
     auto registry = Registry(false);

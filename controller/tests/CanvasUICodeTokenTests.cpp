@@ -59,13 +59,13 @@ bool FreeForOthers(std::recursive_mutex& mutex)
     return free;
 }
 
-struct CanvasUICodeTokenTest : ::testing::Test {
+struct CanvasUICodeTokenThreadedTest : ::testing::Test {
     std::shared_ptr<Record> record = std::make_shared<Record>();
     std::shared_ptr<RecordingToken> token = std::make_shared<RecordingToken>(record);
     const std::vector<std::string> enteredAndLeft{"entered", "leaving"};
 };
 
-TEST_F(CanvasUICodeTokenTest, NestedEntriesHoldTheLockOnceAndRunEachHookOnce)
+TEST_F(CanvasUICodeTokenThreadedTest, NestedEntriesHoldTheLockOnceAndRunEachHookOnce)
 {
     {
         std::optional<CanvasUICodeTokenSentry> outer = CanvasUICodeTokenSentry::TryEnter(token);
@@ -84,7 +84,7 @@ TEST_F(CanvasUICodeTokenTest, NestedEntriesHoldTheLockOnceAndRunEachHookOnce)
     EXPECT_TRUE(FreeForOthers(record->mutex));
 }
 
-TEST_F(CanvasUICodeTokenTest, NullTokenSentryIsEnteredAndLocksNothing)
+TEST_F(CanvasUICodeTokenThreadedTest, NullTokenSentryIsEnteredAndLocksNothing)
 {
     std::optional<CanvasUICodeTokenSentry> sentry = CanvasUICodeTokenSentry::TryEnter(nullptr);
     EXPECT_TRUE(sentry);
@@ -101,7 +101,7 @@ TEST_F(CanvasUICodeTokenTest, NullTokenSentryIsEnteredAndLocksNothing)
     EXPECT_FALSE(UI::PauseCanvasUserCode(nullptr).HoldsSomething());
 }
 
-TEST_F(CanvasUICodeTokenTest, RefusedEntryUndoesItself)
+TEST_F(CanvasUICodeTokenThreadedTest, RefusedEntryUndoesItself)
 {
     token->refuse = true;
     EXPECT_FALSE(CanvasUICodeTokenSentry::TryEnter(token));
@@ -119,7 +119,7 @@ TEST_F(CanvasUICodeTokenTest, RefusedEntryUndoesItself)
     token->Leave();
 }
 
-TEST_F(CanvasUICodeTokenTest, SuspendGivesEveryLevelUpAndResumeTakesThemBack)
+TEST_F(CanvasUICodeTokenThreadedTest, SuspendGivesEveryLevelUpAndResumeTakesThemBack)
 {
     for (int i = 0; i < 3; ++i)
         token->Enter();
@@ -150,7 +150,7 @@ TEST_F(CanvasUICodeTokenTest, SuspendGivesEveryLevelUpAndResumeTakesThemBack)
     EXPECT_EQ(record->pausesEnded, 2);
 }
 
-TEST_F(CanvasUICodeTokenTest, PauseHolderResumesOrOnlyEndsItsPause)
+TEST_F(CanvasUICodeTokenThreadedTest, PauseHolderResumesOrOnlyEndsItsPause)
 {
     token->Enter();
     token->Enter();

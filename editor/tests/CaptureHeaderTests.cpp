@@ -57,7 +57,7 @@ struct HeaderScene {
     float Bottom() const { return header->GetFlex().GetPosition(Glass::FlexEdge::Bottom); }
 };
 
-TEST(CaptureHeader, HoldsTheAnimationAndTheLabelInTheirPlaces)
+TEST(CaptureHeaderThreaded, HoldsTheAnimationAndTheLabelInTheirPlaces)
 {
     HeaderScene s;
     EXPECT_FALSE(s.Attached()) << "idle";
@@ -76,7 +76,7 @@ TEST(CaptureHeader, HoldsTheAnimationAndTheLabelInTheirPlaces)
     EXPECT_EQ(s.header->GetFlex().GetFlexPosition(), Glass::FlexPosition::Absolute);
 }
 
-TEST(CaptureHeader, FollowsTheCaptureStateAndTheTray)
+TEST(CaptureHeaderThreaded, FollowsTheCaptureStateAndTheTray)
 {
     HeaderScene s;
     const struct {
@@ -111,7 +111,7 @@ TEST(CaptureHeader, FollowsTheCaptureStateAndTheTray)
     EXPECT_EQ(s.Bottom(), 50.0f);
 }
 
-TEST(CaptureHeader, DoesNothingOnceItsPartsHaveGone)
+TEST(CaptureHeaderThreaded, DoesNothingOnceItsPartsHaveGone)
 {
     HeaderScene s;
     s.state.Set(CaptureState::WaitingForAudio{});
@@ -187,7 +187,7 @@ struct CaptureRun {
     std::shared_ptr<Glass::View> header;
 };
 
-TEST(CaptureHeader, FollowsACaptureThroughTheCaptureContextsStateReporter)
+TEST(CaptureHeaderThreaded, FollowsACaptureThroughTheCaptureContextsStateReporter)
 {
     CaptureRun run;
     EXPECT_FALSE(run.Attached()) << "idle";
@@ -248,7 +248,7 @@ TEST(CaptureHeader, FollowsACaptureThroughTheCaptureContextsStateReporter)
 }
 
 // The shipped animation is an 85 x 85 loop that the animation library plays: its frames differ.
-TEST(CaptureHeader, TheProcessingAnimationIsShippedAndPlays)
+TEST(CaptureHeaderThreaded, TheProcessingAnimationIsShippedAndPlays)
 {
     auto& manager = Util::ResourceManager::Instance();
     manager.LoadModuleResources("XqResEmbed");

@@ -74,7 +74,7 @@ std::int32_t HostHook(std::uint32_t, std::uint32_t selector, std::uint32_t, Plug
     }
 }
 
-class GlassMainPluginWindowTest : public PluginObjectTest::Fixture {
+class GlassMainPluginWindowThreadedTest : public PluginObjectTest::Fixture {
 public:
     void SetUp() override
     {
@@ -144,7 +144,7 @@ public:
     PluginObjectTest::ProbeTransform* probe = nullptr;
 };
 
-TEST_F(GlassMainPluginWindowTest, TheGlassWindowAndTheGripAreMadeOverTheEditorsFrame)
+TEST_F(GlassMainPluginWindowThreadedTest, TheGlassWindowAndTheGripAreMadeOverTheEditorsFrame)
 {
     Probe& w = Open();
     ASSERT_TRUE(w.GetGlassWindow());
@@ -174,11 +174,11 @@ TEST_F(GlassMainPluginWindowTest, TheGlassWindowAndTheGripAreMadeOverTheEditorsF
 }
 
 // Each case starts from a fresh editor at 900 x 650 whose parameters hold 800 x 600.
-TEST_F(GlassMainPluginWindowTest, DragsMinimumSizesRestoresAndFrameResizes)
+TEST_F(GlassMainPluginWindowThreadedTest, DragsMinimumSizesRestoresAndFrameResizes)
 {
     struct Case {
         const char* what;
-        std::function<void(GlassMainPluginWindowTest&, Probe&)> act;
+        std::function<void(GlassMainPluginWindowThreadedTest&, Probe&)> act;
         std::vector<Size> requests;
         std::optional<Size> saved; // the parameters afterwards, when they are checked
     };
@@ -253,7 +253,7 @@ TEST_F(GlassMainPluginWindowTest, DragsMinimumSizesRestoresAndFrameResizes)
     }
 }
 
-TEST_F(GlassMainPluginWindowTest, TheSavedSizeIsAskedForOnceAtTheFirstPeriodicUpdateAndKeptAtTheEnd)
+TEST_F(GlassMainPluginWindowThreadedTest, TheSavedSizeIsAskedForOnceAtTheFirstPeriodicUpdateAndKeptAtTheEnd)
 {
     width.SetValue(900.5f);
     height.SetValue(700.4f);
@@ -290,7 +290,7 @@ TEST_F(GlassMainPluginWindowTest, TheSavedSizeIsAskedForOnceAtTheFirstPeriodicUp
     EXPECT_EQ(host.requests, (std::vector<Size>{{1300, 900}}));
 }
 
-TEST_F(GlassMainPluginWindowTest, AHostThatCannotResizeGetsNoGripNoRequestsAndNoMinimum)
+TEST_F(GlassMainPluginWindowThreadedTest, AHostThatCannotResizeGetsNoGripNoRequestsAndNoMinimum)
 {
     host.canResize = false;
     Probe& w = Open();
@@ -308,7 +308,7 @@ TEST_F(GlassMainPluginWindowTest, AHostThatCannotResizeGetsNoGripNoRequestsAndNo
 
 // Without the parameters nothing is read or written; a restore asks for 0 x 0, which the plug-in
 // raises to its smallest editor.
-TEST_F(GlassMainPluginWindowTest, WithoutTheParametersNothingIsKept)
+TEST_F(GlassMainPluginWindowThreadedTest, WithoutTheParametersNothingIsKept)
 {
     canvas->RemoveChild(String("Global UI"));
     Probe& w = Open();
@@ -328,7 +328,7 @@ TEST_F(GlassMainPluginWindowTest, WithoutTheParametersNothingIsKept)
 namespace GlassMainPluginWindowTests {
 
 // The grip is drawn above a modal overlay that covers the whole editor.
-TEST_F(GlassMainPluginWindowTest, TheGripStaysAboveAModalOverlay)
+TEST_F(GlassMainPluginWindowThreadedTest, TheGripStaysAboveAModalOverlay)
 {
     Probe& w = Open({400, 300});
     w.FinishCreation();

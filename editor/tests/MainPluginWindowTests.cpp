@@ -78,7 +78,7 @@ public:
     std::vector<std::pair<std::uint32_t, std::intptr_t>> custom;
 };
 
-class MainPluginWindowTest : public PluginObjectTest::Fixture {
+class MainPluginWindowThreadedTest : public PluginObjectTest::Fixture {
 protected:
     void SetUp() override
     {
@@ -143,7 +143,7 @@ TEST(MainPluginWindowSize, AResizableEditorTakesTheAlternateSizeUnlessTheHostAsk
     }
 }
 
-TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesTheWindowTree)
+TEST_F(MainPluginWindowThreadedTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesTheWindowTree)
 {
     std::unique_ptr<UI::MainPluginWindow> first = UI::CreateMainPluginWindow(*plugin, Placement());
     ASSERT_NE(first, nullptr);
@@ -171,7 +171,7 @@ TEST_F(MainPluginWindowTest, ARecreatedEditorReusesItsHostWindowAndOnlyReplacesT
 
 // Inside the host's window the editor is a borderless child at the host's size, which wins over
 // the size rule; a floating one has a sizing frame with both boxes and is fitted to its monitor.
-TEST_F(MainPluginWindowTest, TheEditorsWindowTakesTheHostsSizeAndItsStyleFromWhereItLives)
+TEST_F(MainPluginWindowThreadedTest, TheEditorsWindowTakesTheHostsSizeAndItsStyleFromWhereItLives)
 {
     recording->SetMonitors({{0, 0, 1024, 768}});
     struct Case {
@@ -210,7 +210,7 @@ TEST_F(MainPluginWindowTest, TheEditorsWindowTakesTheHostsSizeAndItsStyleFromWhe
     }
 }
 
-TEST_F(MainPluginWindowTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHooksInOrder)
+TEST_F(MainPluginWindowThreadedTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHooksInOrder)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
     UI::DSPFrame* frame = window->GetDSPFrame();
@@ -229,7 +229,7 @@ TEST_F(MainPluginWindowTest, NothingPaintsUntilTheCreationIsDoneWhichRunsTheHook
     EXPECT_EQ(window->getMasterUpdateTimerPeriod(), 33u);
 }
 
-TEST_F(MainPluginWindowTest, OpacityGoesToAFloatingRootOnlyWhenItChangesAndNeverBelowTheFloor)
+TEST_F(MainPluginWindowThreadedTest, OpacityGoesToAFloatingRootOnlyWhenItChangesAndNeverBelowTheFloor)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
     struct Step {
@@ -255,7 +255,7 @@ TEST_F(MainPluginWindowTest, OpacityGoesToAFloatingRootOnlyWhenItChangesAndNever
 }
 
 // Code 3 comes from the processing thread.
-class MainPluginWindowThreaded : public MainPluginWindowTest {};
+class MainPluginWindowThreaded : public MainPluginWindowThreadedTest {};
 
 TEST_F(MainPluginWindowThreaded, CustomMessageCodesReachTheirHooksOnce)
 {
@@ -278,7 +278,7 @@ TEST_F(MainPluginWindowThreaded, CustomMessageCodesReachTheirHooksOnce)
 }
 
 
-TEST_F(MainPluginWindowTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFourIssueFields)
+TEST_F(MainPluginWindowThreadedTest, TheConsoleDelegateWritesThreeCrLfLinesAndOnlyItsFourIssueFields)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
     ASSERT_NE(window->GetConsole(), nullptr);
@@ -325,7 +325,7 @@ void Provide(UI::Window* window, std::vector<Object*> controllers)
     window->SetControllersProvider([controllers](Point) { return controllers; });
 }
 
-TEST_F(MainPluginWindowTest, ControllersAtAPointComeFromTheTopmostProvidingWindow)
+TEST_F(MainPluginWindowThreadedTest, ControllersAtAPointComeFromTheTopmostProvidingWindow)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
     UI::DSPFrame* frame = window->GetDSPFrame();
@@ -403,7 +403,7 @@ TEST_F(MainPluginWindowTest, ControllersAtAPointComeFromTheTopmostProvidingWindo
               std::vector<std::uint32_t>{static_cast<std::uint32_t>(HookCallbackSelector::OfferMouseEvent)});
 }
 
-TEST_F(MainPluginWindowTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTheTopLeftCorner)
+TEST_F(MainPluginWindowThreadedTest, TheConsoleGestureIsADoubleClickWithCtrlShiftAltInTheTopLeftCorner)
 {
     std::unique_ptr<CountingWindow> window = MakeCounting();
     UI::DSPFrame* frame = window->GetDSPFrame();
@@ -460,7 +460,7 @@ using UI::Point;
 using XqCore::Private::String;
 
 // The editor inside windows of a peer client on an Xvfb of the test's own.
-class MainPluginWindowX11 : public PluginObjectTest::Fixture {
+class MainPluginWindowX11Threaded : public PluginObjectTest::Fixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -539,9 +539,9 @@ protected:
     std::unique_ptr<Plugin> plugin;
 };
 
-X11Test::XvfbServer* MainPluginWindowX11::server = nullptr;
+X11Test::XvfbServer* MainPluginWindowX11Threaded::server = nullptr;
 
-TEST_F(MainPluginWindowX11, AFloatingEditorsTopLevelWindowTakesItsOpacityAnEmbeddedOneNever)
+TEST_F(MainPluginWindowX11Threaded, AFloatingEditorsTopLevelWindowTakesItsOpacityAnEmbeddedOneNever)
 {
     const std::uint32_t owner = MakeTopLevel(0);
     const std::uint32_t floating = MakeTopLevel(400, owner);
@@ -570,7 +570,7 @@ public:
     std::vector<String> lines;
 };
 
-TEST_F(MainPluginWindowX11, TheConsoleGestureWithTheRealKeyboardOpensThePrompt)
+TEST_F(MainPluginWindowX11Threaded, TheConsoleGestureWithTheRealKeyboardOpensThePrompt)
 {
     const std::uint32_t parent = MakeTopLevel(0);
     UI::Canvas canvas;

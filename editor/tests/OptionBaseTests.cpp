@@ -863,7 +863,7 @@ TEST(OptionsDialog, CancelRestoresOkKeepsAndADisabledDialogIsCoveredByTheOverlay
 }
 
 // The dialog in a real X11 window of its own, driven with the real pointer and keyboard.
-class OptionBaseX11 : public X11Test::OwnerWindowTest {
+class OptionBaseX11Threaded : public X11Test::OwnerWindowTest {
 protected:
     UI::Rect OwnerRect() const override { return {0, 359, 0, 519}; }
     // The suites after this one make host windows on headless services.
@@ -890,7 +890,7 @@ protected:
     }
 };
 
-TEST_F(OptionBaseX11, ClicksAndPageKeysReachTheDialogInItsWindow)
+TEST_F(OptionBaseX11Threaded, ClicksAndPageKeysReachTheDialogInItsWindow)
 {
     MemoryStore store;
     Dialog dialog(owner->GetFrame(), &store, {"Levels", "Meters", "Display"});
@@ -914,7 +914,7 @@ TEST_F(OptionBaseX11, ClicksAndPageKeysReachTheDialogInItsWindow)
 
 // The options dialog's own X11 window over an editor window: one tool window, transient for the
 // editor's, fixed at 360 x 520 at its stored position, unmapped when dismissed.
-class OptionsDialogX11 : public X11Test::OwnerWindowTest {
+class OptionsDialogX11Threaded : public X11Test::OwnerWindowTest {
 protected:
     UI::Rect OwnerRect() const override { return {0, 399, 0, 299}; }
     void PopulateOwner(Frame*) override
@@ -958,7 +958,7 @@ protected:
     }
 };
 
-TEST_F(OptionsDialogX11, OneToolWindowTransientForTheEditorFixedAtItsStoredPosition)
+TEST_F(OptionsDialogX11Threaded, OneToolWindowTransientForTheEditorFixedAtItsStoredPosition)
 {
     MemoryStore store;
     UI::PlumblineUIState state{String("Plumb Line UI"), &store};
@@ -1000,7 +1000,7 @@ TEST_F(OptionsDialogX11, OneToolWindowTransientForTheEditorFixedAtItsStoredPosit
 // The whole dialog driven with the real pointer and keyboard: opened by its command, its one tab
 // clicked and paged, a setting toggled, a scale chosen from the list, Reset, Cancel putting back
 // what the opening saw, OK keeping. Screenshots of each step go beside the test program.
-TEST_F(OptionsDialogX11, AClickThroughTogglesResetsCancelsAndKeeps)
+TEST_F(OptionsDialogX11Threaded, AClickThroughTogglesResetsCancelsAndKeeps)
 {
     MemoryStore store;
     UI::PlumblineUIState state{String("Plumb Line UI"), &store};
@@ -1154,7 +1154,7 @@ struct KeyProbe : CanvasTest::TestWindow {
 
 // A key the dialog leaves reaches the editor during the dialog's handling when sent, and only
 // after that handling has returned when posted (the order a host that posts keys relies on).
-TEST_F(OptionsDialogX11, AKeyTheDialogLeavesReachesTheEditorSentDuringOrPostedAfterItsHandling)
+TEST_F(OptionsDialogX11Threaded, AKeyTheDialogLeavesReachesTheEditorSentDuringOrPostedAfterItsHandling)
 {
     MemoryStore store;
     UI::PlumblineUIState state{String("Plumb Line UI"), &store};

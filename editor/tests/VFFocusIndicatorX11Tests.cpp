@@ -142,15 +142,15 @@ template <int Dpi> void FocusIndicatorX11<Dpi>::TabMovesTheCornerMarks()
     EXPECT_EQ(second[11], 48);
 }
 
-using FocusIndicatorX11AtScaleOne = FocusIndicatorX11<96>;
-using FocusIndicatorX11AtScaleTwo = FocusIndicatorX11<192>;
+using FocusIndicatorX11AtScaleOneThreaded = FocusIndicatorX11<96>;
+using FocusIndicatorX11AtScaleTwoThreaded = FocusIndicatorX11<192>;
 
-TEST_F(FocusIndicatorX11AtScaleOne, TabMovesTheCornerMarksToTheNextControl)
+TEST_F(FocusIndicatorX11AtScaleOneThreaded, TabMovesTheCornerMarksToTheNextControl)
 {
     TabMovesTheCornerMarks();
 }
 
-TEST_F(FocusIndicatorX11AtScaleTwo, TabMovesTheCornerMarksToTheNextControl)
+TEST_F(FocusIndicatorX11AtScaleTwoThreaded, TabMovesTheCornerMarksToTheNextControl)
 {
     TabMovesTheCornerMarks();
 }

@@ -208,8 +208,9 @@ protected:
         std::free(g);
         return size;
     }
-    // Runs the host's loop until the condition holds or ten seconds have passed.
-    bool RunUntil(const std::function<bool()>& done, int seconds = 10)
+    // Runs the host's loop until the condition holds or the time has passed (generous: the
+    // thread-sanitized tree runs these editors several times slower).
+    bool RunUntil(const std::function<bool()>& done, int seconds = 30)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {

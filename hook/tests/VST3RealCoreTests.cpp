@@ -99,7 +99,12 @@ std::optional<double> ProductDefault(const std::string& title)
     return std::nullopt;
 }
 
-TEST_F(VST3RealCore, EveryParameterReadsItsDefaultBackExactly)
+class VST3RealCoreThreaded : public VST3RealCore {};
+class VST3RealCoreEditorThreaded : public VST3RealCoreEditor {};
+class VST3RealCoreEditorGripThreaded : public VST3RealCoreEditorGrip {};
+class VST3RealCoreMainWindowThreaded : public VST3RealCoreMainWindow {};
+
+TEST_F(VST3RealCoreThreaded, EveryParameterReadsItsDefaultBackExactly)
 {
     Vst3TestHost::Instance& a = m_first;
     const Vst3::int32 count = a.controller->getParameterCount();
@@ -121,7 +126,7 @@ TEST_F(VST3RealCore, EveryParameterReadsItsDefaultBackExactly)
     }
 }
 
-TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
+TEST_F(VST3RealCoreThreaded, SineThroughTheProductAndItsStateIntoAFreshInstance)
 {
     Vst3TestHost::Instance& a = m_first;
     const Vst3::int32 count = a.controller->getParameterCount();
@@ -219,8 +224,6 @@ TEST_F(VST3RealCore, SineThroughTheProductAndItsStateIntoAFreshInstance)
 // destroys FFTW plans without any lock of ours, as a host's own analysis does. Run under
 // ThreadSanitizer, it shows races; in any build, it must neither crash nor let a non-finite sample
 // out.
-class VST3RealCoreThreaded : public VST3RealCore {};
-
 TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
 {
     Vst3TestHost& host = *m_host;
@@ -363,23 +366,23 @@ TEST_F(VST3RealCoreThreaded, TwoInstancesDrivenFromSeveralThreadsAsAHostDoes)
 
 
 
-class VST3RealCoreEditorAt100Dpi : public VST3RealCoreEditor {
+class VST3RealCoreEditorAt100DpiThreaded : public VST3RealCoreEditor {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(100); }
 };
 
-TEST_F(VST3RealCoreEditor, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
+TEST_F(VST3RealCoreEditorThreaded, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
 {
     ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
 }
 
 // Between 96 and 192 DPI the window's scale and the back buffer's differ.
-TEST_F(VST3RealCoreEditorAt100Dpi, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
+TEST_F(VST3RealCoreEditorAt100DpiThreaded, PartsOffTheScreenAtAResizeArePaintedOnceMovedOn)
 {
     ExpectPartsOffTheScreenAtAResizePaintedOnceMovedOn();
 }
 
-TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)
+TEST_F(VST3RealCoreEditorThreaded, TwoInstancesShowTwoEditorsAtOnce)
 {
     Vst3TestHost::Instance second;
     ASSERT_TRUE(m_host->Create(second));
@@ -404,7 +407,7 @@ TEST_F(VST3RealCoreEditor, TwoInstancesShowTwoEditorsAtOnce)
     Vst3TestHost::Destroy(second);
 }
 
-TEST_F(VST3RealCoreEditor, EachInstanceHasOneHostWindowHoweverOftenItsEditorOpens)
+TEST_F(VST3RealCoreEditorThreaded, EachInstanceHasOneHostWindowHoweverOftenItsEditorOpens)
 {
     Vst3TestHost::Instance second;
     ASSERT_TRUE(m_host->Create(second));
@@ -439,7 +442,7 @@ TEST_F(VST3RealCoreEditor, EachInstanceHasOneHostWindowHoweverOftenItsEditorOpen
 
 // The editor follows the sizes the host sets within the plug-in's limits; below its smallest
 // size it asks the host for that size instead.
-TEST_F(VST3RealCoreEditorGrip, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
+TEST_F(VST3RealCoreEditorGripThreaded, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSize)
 {
     const std::uint32_t parent = MakeParent(0, 0, 1000, 700);
     Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
@@ -481,7 +484,7 @@ TEST_F(VST3RealCoreEditorGrip, TheEditorDrawsInsideTheHostsWindowAndFollowsItsSi
 // The grip in the corner asks the host for each size the drag reaches, through the plug frame;
 // the editor follows step by step, painted at every step, and the size it reached is the one the
 // editor opens at again and the one the instance's state keeps.
-TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsKept)
+TEST_F(VST3RealCoreEditorGripThreaded, DraggingTheGripResizesThroughTheHostAndTheSizeIsKept)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the grip is not dragged";
@@ -538,7 +541,7 @@ TEST_F(VST3RealCoreEditorGrip, DraggingTheGripResizesThroughTheHostAndTheSizeIsK
 
 // The value-tree tool as a developer opens it: the console gesture in the editor's top-left corner
 // (a double click with Ctrl, Shift and Alt), the line "kvctool" typed into the prompt.
-class VST3RealCoreValueTreeTool : public VST3RealCoreEditorGrip {
+class VST3RealCoreValueTreeToolThreaded : public VST3RealCoreEditorGrip {
 protected:
     std::vector<std::uint32_t> TopLevels()
     {
@@ -690,7 +693,7 @@ protected:
     }
 };
 
-TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor)
+TEST_F(VST3RealCoreValueTreeToolThreaded, TheConsoleLineOpensAUtilityWindowOverTheEditor)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the console gesture is not made";
@@ -778,12 +781,12 @@ TEST_F(VST3RealCoreValueTreeTool, TheConsoleLineOpensAUtilityWindowOverTheEditor
 }
 
 // On a 192 DPI screen the tool is twice the pixels, its halves and rows with it.
-class VST3RealCoreValueTreeToolAt192Dpi : public VST3RealCoreValueTreeTool {
+class VST3RealCoreValueTreeToolAt192DpiThreaded : public VST3RealCoreValueTreeToolThreaded {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
 };
 
-TEST_F(VST3RealCoreValueTreeToolAt192Dpi, TheToolIsDrawnAtTwiceThePixels)
+TEST_F(VST3RealCoreValueTreeToolAt192DpiThreaded, TheToolIsDrawnAtTwiceThePixels)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the console gesture is not made";
@@ -815,12 +818,12 @@ TEST_F(VST3RealCoreValueTreeToolAt192Dpi, TheToolIsDrawnAtTwiceThePixels)
 
 // At twice the pixels: a 192 DPI screen (whose DPI every window takes without RandR) and a host
 // at content scale 2.
-class VST3RealCoreEditorAtScale2 : public VST3RealCoreEditorGrip {
+class VST3RealCoreEditorAtScale2Threaded : public VST3RealCoreEditorGrip {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
 };
 
-TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
+TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
 {
     const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
     Vst3::IPlugViewContentScaleSupport* scale = nullptr;
@@ -847,12 +850,12 @@ TEST_F(VST3RealCoreEditorAtScale2, TheEditorAndItsGripAreDrawnAtTwiceThePixels)
 // At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
 // at its smallest size (800 x 600 units, 1200 x 900 pixels) shows, its grip (16 units, 24 pixels)
 // in the bottom-right corner included.
-class VST3RealCoreEditorAt144Dpi : public VST3RealCoreEditorGrip {
+class VST3RealCoreEditorAt144DpiThreaded : public VST3RealCoreEditorGrip {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(144, "1280x960x24", false); }
 };
 
-TEST_F(VST3RealCoreEditorAt144Dpi, TheWholeEditorShowsWithItsGripInTheCorner)
+TEST_F(VST3RealCoreEditorAt144DpiThreaded, TheWholeEditorShowsWithItsGripInTheCorner)
 {
     const std::uint32_t parent = MakeParent(0, 0, 1280, 960);
     Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
@@ -874,7 +877,7 @@ TEST_F(VST3RealCoreEditorAt144Dpi, TheWholeEditorShowsWithItsGripInTheCorner)
 
 // Without a display the core still loads and makes instances; an editor asked for opens nothing
 // and leaves nothing on the host's loop.
-TEST_F(VST3RealCore, WithoutADisplayAnEditorOpensNothing)
+TEST_F(VST3RealCoreThreaded, WithoutADisplayAnEditorOpensNothing)
 {
     XqTest::EnvScope noDisplay("DISPLAY", "");
     unsetenv("DISPLAY");
@@ -895,7 +898,7 @@ namespace {
 
 // The target pane in the product's editor with the real core, its custom targets in a folder of
 // the test's own, driven with the pointer as a user drives it.
-class VST3RealCoreTargetPane : public VST3RealCoreEditorGrip {
+class VST3RealCoreTargetPaneThreaded : public VST3RealCoreEditorGrip {
 protected:
     // Where the pane puts things at scale 1: its rows (43 points apart below the filters; the
     // first row's centre is measured once the tray shows), the header's buttons and the
@@ -976,7 +979,7 @@ protected:
     int m_firstRowY = 148;
 };
 
-TEST_F(VST3RealCoreTargetPane, SelectionBlenderAndFavouritesSurviveTheStateIntoANewInstance)
+TEST_F(VST3RealCoreTargetPaneThreaded, SelectionBlenderAndFavouritesSurviveTheStateIntoANewInstance)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
@@ -1065,7 +1068,7 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
+TEST_F(VST3RealCoreTargetPaneThreaded, ABlendIsNamedRenamedAndRemovedThroughThePane)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
@@ -1133,7 +1136,7 @@ TEST_F(VST3RealCoreTargetPane, ABlendIsNamedRenamedAndRemovedThroughThePane)
 // The blender as a user sets it: the second target picked in the secondary pop-up menu and 30 %
 // typed into the amount field; the blend saved at once holds the curve at the end of the glide,
 // numpy's mix of the two factory curves, not one the glide passes through.
-TEST_F(VST3RealCoreTargetPane, ASecondaryTargetAndAnAmountTypedInBlendTheTwoCurves)
+TEST_F(VST3RealCoreTargetPaneThreaded, ASecondaryTargetAndAnAmountTypedInBlendTheTwoCurves)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
@@ -1196,7 +1199,7 @@ TEST_F(VST3RealCoreTargetPane, ASecondaryTargetAndAnAmountTypedInBlendTheTwoCurv
 
 // The add menu's first item asks the platform's file chooser (a stand-in portal on a private bus)
 // and the chosen WAV becomes a custom target while the list shows that it loads.
-TEST_F(VST3RealCoreTargetPane, AnAudioFileChosenFromTheAddMenuBecomesACustomTarget)
+TEST_F(VST3RealCoreTargetPaneThreaded, AnAudioFileChosenFromTheAddMenuBecomesACustomTarget)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the target pane is not driven";
@@ -1259,7 +1262,7 @@ bool BorderAt(const std::vector<std::uint32_t>& pixels, int width, int x, int y)
     return std::abs(r - 0x2F) <= 8 && std::abs(g - 0x39) <= 8 && std::abs(b - 0x41) <= 8;
 }
 
-TEST_F(VST3RealCoreMainWindow, TheEditorMatchesItsGoldenAndRelaysOutAtEachOfThreeHostSizes)
+TEST_F(VST3RealCoreMainWindowThreaded, TheEditorMatchesItsGoldenAndRelaysOutAtEachOfThreeHostSizes)
 {
     const std::uint32_t parent = MakeParent(0, 0, 1200, 900);
     Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
@@ -1291,7 +1294,7 @@ TEST_F(VST3RealCoreMainWindow, TheEditorMatchesItsGoldenAndRelaysOutAtEachOfThre
 
 // The bypass pane over the spectrum, read from the pixels: with the built-in equalizer bypassed
 // every pixel of the spectrum display is (19, 22, 26) at 60 % over what it shows otherwise.
-TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassPane)
+TEST_F(VST3RealCoreMainWindowThreaded, TheBypassedEqualizerDimsTheSpectrumWithTheBypassPane)
 {
     StartProcessing();
     const Vst3::ParamID bypass = ParameterNamed("EQ Bypass");
@@ -1365,7 +1368,7 @@ TEST_F(VST3RealCoreMainWindow, TheBypassedEqualizerDimsTheSpectrumWithTheBypassP
 // Both trays a user can open, opened as a user does: the header's target button widens the editor
 // by the target menu tray at its left, then the footer's "Extra Meters" button makes it taller by
 // the meters tray under the footer.
-TEST_F(VST3RealCoreMainWindow, TheEditorWithBothTraysOpenMatchesItsGolden)
+TEST_F(VST3RealCoreMainWindowThreaded, TheEditorWithBothTraysOpenMatchesItsGolden)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the trays are not opened";
@@ -1393,12 +1396,12 @@ TEST_F(VST3RealCoreMainWindow, TheEditorWithBothTraysOpenMatchesItsGolden)
     view->release();
 }
 
-class VST3RealCoreMainWindowAtScale2 : public VST3RealCoreMainWindow {
+class VST3RealCoreMainWindowAtScale2Threaded : public VST3RealCoreMainWindow {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", false); }
 };
 
-TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorAtContentScale2MatchesItsGolden)
+TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheEditorAtContentScale2MatchesItsGolden)
 {
     const std::uint32_t parent = MakeParent(0, 0, 2000, 1400);
     Vst3::IPlugViewContentScaleSupport* scale = nullptr;
@@ -1416,7 +1419,7 @@ TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorAtContentScale2MatchesItsGolden)
     view->release();
 }
 
-TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorWithBothTraysOpenAtContentScale2MatchesItsGolden)
+TEST_F(VST3RealCoreMainWindowAtScale2Threaded, TheEditorWithBothTraysOpenAtContentScale2MatchesItsGolden)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the trays are not opened";
@@ -1446,7 +1449,7 @@ TEST_F(VST3RealCoreMainWindowAtScale2, TheEditorWithBothTraysOpenAtContentScale2
 
 // The footer's bypass button clicked in the host: one gesture on the equalizer's bypass parameter
 // (begin, perform, end), as the host's component handler sees it, each way.
-TEST_F(VST3RealCoreMainWindow, TheFooterBypassButtonIsOneGestureForTheHost)
+TEST_F(VST3RealCoreMainWindowThreaded, TheFooterBypassButtonIsOneGestureForTheHost)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the footer is not clicked";
@@ -1482,7 +1485,7 @@ TEST_F(VST3RealCoreMainWindow, TheFooterBypassButtonIsOneGestureForTheHost)
 // A fresh instance whose user has not answered the usage-data question: its editor opens with the
 // question's card over it; "Don't Share" takes the card away, the instance records the answer in
 // its settings, and the next editor opens without the card.
-TEST_F(VST3RealCoreMainWindow, TheUsageDataQuestionIsAskedOnceOverTheEditor)
+TEST_F(VST3RealCoreMainWindowThreaded, TheUsageDataQuestionIsAskedOnceOverTheEditor)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the question is not answered";
@@ -1530,7 +1533,7 @@ namespace {
 // instance keeps (read back from its state), the capture button follows a capture it starts and
 // cancels, the target button opens and closes the tray, and Help hands the help page to the
 // desktop's opener (a recording stand-in first on PATH).
-class VST3RealCoreHeader : public VST3RealCoreMainWindow {
+class VST3RealCoreHeaderThreaded : public VST3RealCoreMainWindow {
 protected:
     // Where the header puts its controls in an 800-unit editor.
     static constexpr int kHeaderY = 19;
@@ -1595,7 +1598,7 @@ protected:
     std::optional<XqTest::EnvScope> m_path;
 };
 
-TEST_F(VST3RealCoreHeader, TheModesCaptureTargetButtonAndHelpWorkInsideTheHost)
+TEST_F(VST3RealCoreHeaderThreaded, TheModesCaptureTargetButtonAndHelpWorkInsideTheHost)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the header is not driven";
@@ -1656,7 +1659,7 @@ namespace {
 
 // The trays and the options dialog as a user opens and closes them: the editor grows by each tray
 // and shrinks back by it, and the options button shows and hides the "Options" window.
-TEST_F(VST3RealCoreHeader, TraysAndOptionsOpenAndCloseAsTheUserClicks)
+TEST_F(VST3RealCoreHeaderThreaded, TraysAndOptionsOpenAndCloseAsTheUserClicks)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the editor is not driven";

@@ -98,7 +98,7 @@ sys.exit(r.returncode)
     return result.exitCode == 0 ? nlohmann::json::parse(result.out) : nlohmann::json();
 }
 
-class OnnxInferenceTest : public ::testing::Test {
+class OnnxInferenceThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -109,7 +109,7 @@ protected:
 // Input and output views with as many bins as the model, fewer (the rest of the model's bins stay
 // zero; only the bins the view has are written) and more (extra input bins ignored, extra output
 // bins zero). Three steps, so the carried state takes part.
-TEST_F(OnnxInferenceTest, StepsMatchTheJavaScriptBindingForEveryViewWidth)
+TEST_F(OnnxInferenceThreadedTest, StepsMatchTheJavaScriptBindingForEveryViewWidth)
 {
     SKIP_WITHOUT_RUNTIME();
     for (const int bins : {kModelBins, 600, 1100}) {
@@ -139,7 +139,7 @@ TEST_F(OnnxInferenceTest, StepsMatchTheJavaScriptBindingForEveryViewWidth)
     }
 }
 
-TEST_F(OnnxInferenceTest, StateAdvancesEachStepAndClearingItRepeatsTheFirstStep)
+TEST_F(OnnxInferenceThreadedTest, StateAdvancesEachStepAndClearingItRepeatsTheFirstStep)
 {
     SKIP_WITHOUT_RUNTIME();
     const Buffers input = RandomInput(kModelBins, 5);
@@ -171,7 +171,7 @@ TEST_F(OnnxInferenceTest, StateAdvancesEachStepAndClearingItRepeatsTheFirstStep)
 
 // The runtime's own session run allocates (its execution frame), which no caller can prevent; the
 // paths around it allocate nothing: a refused view and an unusable instance.
-TEST_F(OnnxInferenceTest, ProcessAllocatesNothingWhereItDoesNotRunTheModel)
+TEST_F(OnnxInferenceThreadedTest, ProcessAllocatesNothingWhereItDoesNotRunTheModel)
 {
     SKIP_WITHOUT_RUNTIME();
     OnnxInference usable(StandInOptions(), 1, RealRuntime());
@@ -189,7 +189,7 @@ TEST_F(OnnxInferenceTest, ProcessAllocatesNothingWhereItDoesNotRunTheModel)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
-TEST_F(OnnxInferenceTest, ViewsWithTooFewBuffersGiveZerosWithoutRunning)
+TEST_F(OnnxInferenceThreadedTest, ViewsWithTooFewBuffersGiveZerosWithoutRunning)
 {
     SKIP_WITHOUT_RUNTIME();
     OnnxInference inference(StandInOptions(), 1, RealRuntime());
@@ -215,7 +215,7 @@ struct UnusableCase {
 };
 
 // Each failure leaves an instance that says it is unusable, logs once and writes only zeros.
-TEST_F(OnnxInferenceTest, FailuresGiveAnUnusableInstanceAndOneLogLine)
+TEST_F(OnnxInferenceThreadedTest, FailuresGiveAnUnusableInstanceAndOneLogLine)
 {
     const auto fixed = [](std::string path) { return [path] { return path; }; };
     const auto configured = [](const char* name) { return [name] { return std::string(XqTest::ConfiguredPath(name)); }; };
@@ -258,7 +258,7 @@ TEST_F(OnnxInferenceTest, FailuresGiveAnUnusableInstanceAndOneLogLine)
     }
 }
 
-TEST_F(OnnxInferenceTest, OnlyTheOnnxBackendCreatesAnInference)
+TEST_F(OnnxInferenceThreadedTest, OnlyTheOnnxBackendCreatesAnInference)
 {
     SpectralSourceSeparatorOptions other;
     other.backend = 2;
@@ -278,7 +278,7 @@ TEST_F(OnnxInferenceTest, OnlyTheOnnxBackendCreatesAnInference)
 // at once through the one process-wide loader. Each thread's steps must equal the same steps run
 // alone. (Not a ThreadSanitizer suite: the runtime's own worker threads hand memory over by means
 // that the sanitizer cannot see in an uninstrumented library, so it reports races inside it.)
-TEST_F(OnnxInferenceTest, InstancesBuiltAndRunAtOnceOnTwoThreadsMatchRunsAlone)
+TEST_F(OnnxInferenceThreadedTest, InstancesBuiltAndRunAtOnceOnTwoThreadsMatchRunsAlone)
 {
     SKIP_WITHOUT_RUNTIME();
     OnnxRuntime::Loader loader([] { return RuntimeLibrary(); });

@@ -74,7 +74,7 @@ template <typename Stem> double ShortTerm(std::uint64_t frames, Stem&& stem)
     return value;
 }
 
-class VocalSeparationMeterTest : public ::testing::Test {
+class VocalSeparationMeterThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -112,7 +112,7 @@ protected:
 
 // The stems reach the detector three hops behind the mix (the separator's latency less the hop it
 // is handed out in), so the oracle measures the stems delayed by that much over every finished hop.
-TEST_F(VocalSeparationMeterTest, BalanceIsTheLibebur128DifferenceOfTheSeparatedStems)
+TEST_F(VocalSeparationMeterThreadedTest, BalanceIsTheLibebur128DifferenceOfTheSeparatedStems)
 {
     Build("mid");
     const std::uint64_t frames = Feed(static_cast<int>(4 * kRate / kBlock));
@@ -134,7 +134,7 @@ TEST_F(VocalSeparationMeterTest, BalanceIsTheLibebur128DifferenceOfTheSeparatedS
     EXPECT_NEAR(*balance, voice - rest, 0.05);
 }
 
-TEST_F(VocalSeparationMeterTest, ASilentVoiceIsNoMeasurement)
+TEST_F(VocalSeparationMeterThreadedTest, ASilentVoiceIsNoMeasurement)
 {
     Build("silent");
     Feed(40);
@@ -145,7 +145,7 @@ TEST_F(VocalSeparationMeterTest, ASilentVoiceIsNoMeasurement)
 // separation runs on its worker): blocks longer than
 // the host's maximum, no allocation on the processing thread, its block untouched, and a valid
 // balance once the worker has delivered.
-TEST_F(VocalSeparationMeterTest, InstalledFactoryMakesTheMeterMeasure)
+TEST_F(VocalSeparationMeterThreadedTest, InstalledFactoryMakesTheMeterMeasure)
 {
     DSP::SetVocalSeparatorFactory(MakeVocalSeparatorFactory(XqStandIn::StandInOptions("mid")));
     XqTest::TestElementHost host;

@@ -60,9 +60,9 @@ public:
     std::unique_ptr<Context::AppContext> context;
 };
 
-class StandaloneContext : public ::testing::Test {
+class StandaloneContextThreaded : public ::testing::Test {
 protected:
-    StandaloneContext()
+    StandaloneContextThreaded()
     {
         (void)XqTest::IsolatedRegistryRoots();
         settings = std::make_shared<ConfigFileImpl>(String("SOFTWARE/Korvane/VLT3APP-" + std::to_string(++g_keys)));
@@ -78,7 +78,7 @@ protected:
             return manager;
         });
     }
-    ~StandaloneContext() override { Context::AppContext::SetAnalyticsManagerFactory({}); }
+    ~StandaloneContextThreaded() override { Context::AppContext::SetAnalyticsManagerFactory({}); }
 
     bool Idle() const
     {
@@ -96,7 +96,7 @@ protected:
     std::vector<std::shared_ptr<Analytics::MixpanelPersistenceLayer>> layers;
 };
 
-TEST_F(StandaloneContext, SwitchesLiveInTheSettingsStoreAndAreWrittenWhenTheContextGoes)
+TEST_F(StandaloneContextThreaded, SwitchesLiveInTheSettingsStoreAndAreWrittenWhenTheContextGoes)
 {
     // A value of the wrong type reads as off and is replaced at close.
     settings->SetString(String("Show Target Menu"), String("yes"));
@@ -130,7 +130,7 @@ TEST_F(StandaloneContext, SwitchesLiveInTheSettingsStoreAndAreWrittenWhenTheCont
         << "the override is the run's only";
 }
 
-TEST_F(StandaloneContext, OpeningTheWindowPublishesDspInTheCanvasAndClosingWithdrawsIt)
+TEST_F(StandaloneContextThreaded, OpeningTheWindowPublishesDspInTheCanvasAndClosingWithdrawsIt)
 {
     ProgramRun run(settings, canvas);
     Controller::KeyValueCodingMap dsp;
@@ -151,7 +151,7 @@ TEST_F(StandaloneContext, OpeningTheWindowPublishesDspInTheCanvasAndClosingWithd
     EXPECT_EQ(canvas->LookupKey("dsp").GetAs<Controller::KVCObject>(), static_cast<Controller::KVCObject*>(&other));
 }
 
-TEST_F(StandaloneContext, TheValueBrowserNeedsTheCanvasAndASecondReplacesTheFirst)
+TEST_F(StandaloneContextThreaded, TheValueBrowserNeedsTheCanvasAndASecondReplacesTheFirst)
 {
     Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
     ProgramRun run(settings, canvas);
@@ -193,7 +193,7 @@ for (data,) in rows:
     return XqTest::OutputLines(result.out);
 }
 
-TEST_F(StandaloneContext, AnalyticsRecordOnlyAfterOptingInWithTheProductsProperties)
+TEST_F(StandaloneContextThreaded, AnalyticsRecordOnlyAfterOptingInWithTheProductsProperties)
 {
     ProgramRun run(settings, canvas);
     run.PostInit();
@@ -241,7 +241,7 @@ TEST_F(StandaloneContext, AnalyticsRecordOnlyAfterOptingInWithTheProductsPropert
     EXPECT_FALSE(run.context->GetAnalyticsManager()->IsEnabled());
 }
 
-TEST_F(StandaloneContext, TheNextRunStartsWithAnalyticsOnAndAnUnmakeableFolderIsNotFatal)
+TEST_F(StandaloneContextThreaded, TheNextRunStartsWithAnalyticsOnAndAnUnmakeableFolderIsNotFatal)
 {
     settings->SetBool(String("EnableAnalytics"), true);
     // A file where the maker's folder belongs.

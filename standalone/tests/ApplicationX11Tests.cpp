@@ -46,9 +46,9 @@ using XqCore::Private::String;
 
 // The application object of the program in the test process, on a display (1920 x 1080 at 96
 // DPI) and a sound server of the test's own, with settings of its own (no saved window geometry).
-class ApplicationOnX11 : public GlassTest::GlassOnX11 {
+class ApplicationOnX11Threaded : public GlassTest::GlassOnX11 {
 protected:
-    ApplicationOnX11() { serverScreen = "1920x1080x24"; }
+    ApplicationOnX11Threaded() { serverScreen = "1920x1080x24"; }
     void SetUp() override
     {
         GlassOnX11::SetUp();
@@ -106,7 +106,7 @@ protected:
 
 // The launch builds the seven analysis modules, the window at its place and size, and starts the
 // capture; blocks arrive on the capture thread with flush-to-zero and denormals-are-zero set.
-TEST_F(ApplicationOnX11, TheLaunchBuildsTheAnalysisSetAndCapturedBlocksRunInProcessingMode)
+TEST_F(ApplicationOnX11Threaded, TheLaunchBuildsTheAnalysisSetAndCapturedBlocksRunInProcessingMode)
 {
     std::atomic<int> blocks{0};
     std::atomic<std::uint32_t> insideMode{0};
@@ -144,7 +144,7 @@ TEST_F(ApplicationOnX11, TheLaunchBuildsTheAnalysisSetAndCapturedBlocksRunInProc
 
 // The processing mode is the block's only: the calling thread's register comes back as it was,
 // also for a block without channels (the modules get no channel table).
-TEST_F(ApplicationOnX11, ABlockLeavesTheCallersFloatingPointModeAsItWas)
+TEST_F(ApplicationOnX11Threaded, ABlockLeavesTheCallersFloatingPointModeAsItWas)
 {
     // Only the blocks of this thread; the capture thread's run through the same probe.
     const std::thread::id self = std::this_thread::get_id();
@@ -174,7 +174,7 @@ TEST_F(ApplicationOnX11, ABlockLeavesTheCallersFloatingPointModeAsItWas)
 
 // The developer override shows the notice of its status at once (2 and 3, one at a time) and
 // hands back to the device's status with 4.
-TEST_F(ApplicationOnX11, TheLoadStatusOverrideShowsItsNotice)
+TEST_F(ApplicationOnX11Threaded, TheLoadStatusOverrideShowsItsNotice)
 {
     Launch();
     Controller::EnumParamMemory& override = application->GetAppContext()->GetLoadStatusOverride();
@@ -194,7 +194,7 @@ TEST_F(ApplicationOnX11, TheLoadStatusOverrideShowsItsNotice)
 
 // Status 2 and 3 show their notice over the whole window as the screen shows it (goldens; text
 // drawn with the archive's fonts, so a looser tolerance); 4 shows the program's content again.
-TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
+TEST_F(ApplicationOnX11Threaded, TheNoticesCoverTheWindowAsTheirGoldensShow)
 {
     Launch();
     const std::uint32_t id =
@@ -234,7 +234,7 @@ TEST_F(ApplicationOnX11, TheNoticesCoverTheWindowAsTheirGoldensShow)
 }
 
 // Without a sound server the failure notice comes up, and it goes once the server is back.
-TEST_F(ApplicationOnX11, TheFailureNoticeFollowsTheSoundServer)
+TEST_F(ApplicationOnX11Threaded, TheFailureNoticeFollowsTheSoundServer)
 {
     Launch();
     ASSERT_TRUE(DispatchUntil([&] {
@@ -249,7 +249,7 @@ TEST_F(ApplicationOnX11, TheFailureNoticeFollowsTheSoundServer)
 
 // The window shows the editor's shared content: the header, and the spectrum pane with the current
 // target's band, which the window's animation draws (a window without it leaves the pane empty).
-TEST_F(ApplicationOnX11, TheWindowShowsTheSpectrumPaneWithTheTargetsBand)
+TEST_F(ApplicationOnX11Threaded, TheWindowShowsTheSpectrumPaneWithTheTargetsBand)
 {
     Launch();
     const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
@@ -277,7 +277,7 @@ TEST_F(ApplicationOnX11, TheWindowShowsTheSpectrumPaneWithTheTargetsBand)
 // right edge stays), the footer's extra-meters and assistant buttons (the assistant's feature flag
 // on) to the right and downwards (the origin stays); each closing gives back what its opening took,
 // and the minimum size follows the trays shown.
-TEST_F(ApplicationOnX11, TraysResizeTheWindowKeepingTheirEdge)
+TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
 {
     // The assistant's feature flag is read as the content is built.
     bool flagged = false;
@@ -347,7 +347,7 @@ TEST_F(ApplicationOnX11, TraysResizeTheWindowKeepingTheirEdge)
 
 // The footer shows the extra-meters button; the assistant's stays hidden while its feature flag is
 // off.
-TEST_F(ApplicationOnX11, TheFooterShowsTheAssistantButtonOnlyWithItsFeatureFlag)
+TEST_F(ApplicationOnX11Threaded, TheFooterShowsTheAssistantButtonOnlyWithItsFeatureFlag)
 {
     Launch();
     const std::shared_ptr<Glass::View> footer = Main().GetFooter();
@@ -518,7 +518,7 @@ void CheckCrestFactorAndSpectrum(const CaptureRecording& recording, std::size_t 
 // meter's reading over the sine agrees with libebur128 on those samples within 0.2 LU; the
 // correlation reads +1 over the noise and -1 over the inverted noise; the crest factor and the
 // spectrum agree with numpy.
-TEST_F(ApplicationOnX11, PlayedAudioReachesTheMetersAsTheOraclesMeasureIt)
+TEST_F(ApplicationOnX11Threaded, PlayedAudioReachesTheMetersAsTheOraclesMeasureIt)
 {
     auto recording = std::make_unique<CaptureRecording>();
     application->SetBlockProbe([&recording](const DSP::MultichannelBufferRef<float>& block) { recording->Add(block); });
@@ -688,8 +688,6 @@ print('%d' % matched)
 
     CheckCrestFactorAndSpectrum(*recording, captured, onset, crest, stream);
 }
-
-class ApplicationOnX11Threaded : public ApplicationOnX11 {};
 
 // 30 s of capture of played noise while the UI thread opens and closes the trays, switches the
 // notices and changes a module's parameter at every master update (a race test under TSan).

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr const char* kProduct = "VLT3TEST";
 
 // Isolated settings and state folder, consent cleared.
-class CrashReporting : public ::testing::Test {
+class CrashReportingThreaded : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ unsigned ModeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0xFFFFu;
 }
 
-TEST_F(CrashReporting, ConsentComesFromTheProgramsKeyThenTheMakersAndGatesEverything)
+TEST_F(CrashReportingThreaded, ConsentComesFromTheProgramsKeyThenTheMakersAndGatesEverything)
 {
     struct Case {
         std::optional<bool> program, maker;
@@ -97,7 +97,7 @@ TEST_F(CrashReporting, ConsentComesFromTheProgramsKeyThenTheMakersAndGatesEveryt
     }
 }
 
-TEST_F(CrashReporting, WithoutTheHandlerOrTheFolderThereIsNoReporting)
+TEST_F(CrashReportingThreaded, WithoutTheHandlerOrTheFolderThereIsNoReporting)
 {
     Maker().SetBool("EnableAnalytics", true);
     EXPECT_FALSE(MakeCrashReporterConfig(Info(), m_state.Join("missing/veltrane-crash-handler")).valid);
@@ -114,7 +114,7 @@ TEST_F(CrashReporting, WithoutTheHandlerOrTheFolderThereIsNoReporting)
     EXPECT_FALSE(XqPlatform::Crash::IsInstalled());
 }
 
-TEST_F(CrashReporting, AnnotationsAndArguments)
+TEST_F(CrashReportingThreaded, AnnotationsAndArguments)
 {
     Maker().SetBool("EnableAnalytics", true);
     Maker().SetString("UserID", "user-7");
@@ -153,7 +153,7 @@ void* ActionOf(int signal)
     return reinterpret_cast<void*>(now.sa_sigaction);
 }
 
-TEST_F(CrashReporting, StartedOnlyWithConsentAndUntilDestroyed)
+TEST_F(CrashReportingThreaded, StartedOnlyWithConsentAndUntilDestroyed)
 {
     std::vector<void*> before;
     for (int s : XqPlatform::Crash::HandledSignals())
@@ -262,7 +262,7 @@ std::string Read(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(CrashReporting, HandlerNamesTheFramesAsTheToolchainsOwnToolsDo)
+TEST_F(CrashReportingThreaded, HandlerNamesTheFramesAsTheToolchainsOwnToolsDo)
 {
     XqTest::TempFolder temp;
     Crash(temp.Join("db"));
@@ -308,7 +308,7 @@ TEST_F(CrashReporting, HandlerNamesTheFramesAsTheToolchainsOwnToolsDo)
     EXPECT_EQ(symbols[0].find("CrashChildWriteToBadAddress+0x") != std::string::npos, true) << symbols[0];
 }
 
-TEST_F(CrashReporting, HandlerSendsEachReportOnceOnlyWithConsentAndAnEndpoint)
+TEST_F(CrashReportingThreaded, HandlerSendsEachReportOnceOnlyWithConsentAndAnEndpoint)
 {
     XqTest::TempFolder received;
     XqTest::PythonServer server(std::string(XqTest::ConfiguredPath("XQ_TEST_DIR")) + "/CrashUploadServer.py",

@@ -18,7 +18,7 @@ namespace {
 
 // A user holds Shift, Control and Alt, clicks the program window's corner, types "cv" into the
 // entry and presses Return; another program then pastes the version text.
-class ProgramConsoleOnX11 : public GlassTest::GlassOnX11 {
+class ProgramConsoleOnX11Threaded : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
@@ -115,17 +115,17 @@ protected:
     UI::Native::HostWindowX11* host = nullptr;
 };
 
-class ProgramConsoleOnX11AtScale2 : public ProgramConsoleOnX11 {
+class ProgramConsoleOnX11AtScale2Threaded : public ProgramConsoleOnX11Threaded {
 protected:
-    ProgramConsoleOnX11AtScale2() { ServeAtScale(2); }
+    ProgramConsoleOnX11AtScale2Threaded() { ServeAtScale(2); }
 };
 
-TEST_F(ProgramConsoleOnX11, TheGestureOpensTheEntryAndCvPutsTheVersionOnTheClipboard)
+TEST_F(ProgramConsoleOnX11Threaded, TheGestureOpensTheEntryAndCvPutsTheVersionOnTheClipboard)
 {
     DriveTheGesture(1);
 }
 
-TEST_F(ProgramConsoleOnX11AtScale2, TheGestureOpensTheEntryAndCvPutsTheVersionOnTheClipboard)
+TEST_F(ProgramConsoleOnX11AtScale2Threaded, TheGestureOpensTheEntryAndCvPutsTheVersionOnTheClipboard)
 {
     DriveTheGesture(2);
 }

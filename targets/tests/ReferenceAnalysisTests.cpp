@@ -40,7 +40,7 @@ ReferenceAnalysisStatus PollToEnd(const Referencing::ReferenceAnalysisPoll& poll
     return status;
 }
 
-TEST(ReferenceAnalysis, AssemblesARecordFromTheTaskResultsWithANewUuidEachTime)
+TEST(ReferenceAnalysisThreaded, AssemblesARecordFromTheTaskResultsWithANewUuidEachTime)
 {
     std::vector<float> tone(48000);
     for (std::size_t i = 0; i < tone.size(); ++i)
@@ -64,7 +64,7 @@ TEST(ReferenceAnalysis, AssemblesARecordFromTheTaskResultsWithANewUuidEachTime)
     EXPECT_EQ(second, record) << "the same results, assembled anew";
 }
 
-TEST(ReferenceAnalysis, SilenceGivesTheCurveError)
+TEST(ReferenceAnalysisThreaded, SilenceGivesTheCurveError)
 {
     const auto cache = TargetTest::MakeCache(44100.0f, {std::vector<float>(4410, 0.0f)});
     Util::TaskQueue queue(true);
@@ -125,7 +125,7 @@ TEST(ThreadedReferenceAnalysis, AcapellaWithoutAStemModelStartsNothingElseAndFai
 
 // With a stand-in separation model, every measurement describes the vocal stem: the record is the
 // one a full-mix analysis of the extracted stem gives.
-TEST(ReferenceAnalysis, AcapellaMeasuresTheVocalStem)
+TEST(ReferenceAnalysisThreaded, AcapellaMeasuresTheVocalStem)
 {
     XqTest::TempFolder folder;
     std::ofstream(folder.Join("4stems.tflite")) << "model";

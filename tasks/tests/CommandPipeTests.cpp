@@ -62,7 +62,7 @@ private:
     bool m_lowResult;
 };
 
-class CommandPipe : public ::testing::Test {
+class CommandPipeThreaded : public ::testing::Test {
 protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     Atomic::CriticalSection lock{"Test Pipe CritSec"};
@@ -79,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(CommandPipe, CommandFromHighEndsAfterTheLowSideSaysNo)
+TEST_F(CommandPipeThreaded, CommandFromHighEndsAfterTheLowSideSaysNo)
 {
     auto pipe = MakePipe();
     auto* command = Command("c", true, false);
@@ -89,7 +89,7 @@ TEST_F(CommandPipe, CommandFromHighEndsAfterTheLowSideSaysNo)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c sent from high", "c low", "c deleted"}));
 }
 
-TEST_F(CommandPipe, CommandFromLowEndsOnTheLowSideAfterTheHighSideSaysNo)
+TEST_F(CommandPipeThreaded, CommandFromLowEndsOnTheLowSideAfterTheHighSideSaysNo)
 {
     auto pipe = MakePipe();
     pipe->Low().Send(Command("c", false, true));
@@ -99,7 +99,7 @@ TEST_F(CommandPipe, CommandFromLowEndsOnTheLowSideAfterTheHighSideSaysNo)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c deleted"}));
 }
 
-TEST_F(CommandPipe, EndlessCommandVisitsEachSideOncePerPass)
+TEST_F(CommandPipeThreaded, EndlessCommandVisitsEachSideOncePerPass)
 {
     auto pipe = MakePipe();
     pipe->High().Send(Command("c", true, true));
@@ -112,7 +112,7 @@ TEST_F(CommandPipe, EndlessCommandVisitsEachSideOncePerPass)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c deleted"}));
 }
 
-TEST_F(CommandPipe, LowSideTakesOverTheHighInboxAfterTheIdleTimeout)
+TEST_F(CommandPipeThreaded, LowSideTakesOverTheHighInboxAfterTheIdleTimeout)
 {
     auto pipe = MakePipe(1024);
     clock->Set(50000);
@@ -129,7 +129,7 @@ TEST_F(CommandPipe, LowSideTakesOverTheHighInboxAfterTheIdleTimeout)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c deleted"}));
 }
 
-TEST_F(CommandPipe, WithoutTimeoutOnlyTheHighSideDrainsUntilItStops)
+TEST_F(CommandPipeThreaded, WithoutTimeoutOnlyTheHighSideDrainsUntilItStops)
 {
     auto pipe = MakePipe(std::nullopt);
     pipe->Low().Send(Command("c", true, false));
@@ -145,7 +145,7 @@ TEST_F(CommandPipe, WithoutTimeoutOnlyTheHighSideDrainsUntilItStops)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c low", "c deleted", "d high"}));
 }
 
-TEST_F(CommandPipe, HighSideDrainsItsOwnInboxWhenActive)
+TEST_F(CommandPipeThreaded, HighSideDrainsItsOwnInboxWhenActive)
 {
     auto pipe = MakePipe(1024);
     pipe->Low().Send(Command("c", true, false));
@@ -156,7 +156,7 @@ TEST_F(CommandPipe, HighSideDrainsItsOwnInboxWhenActive)
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"c low", "c deleted"}));
 }
 
-TEST_F(CommandPipe, DestroyingThePipeDeletesQueuedCommandsUnexecuted)
+TEST_F(CommandPipeThreaded, DestroyingThePipeDeletesQueuedCommandsUnexecuted)
 {
     auto pipe = MakePipe(std::nullopt);
     pipe->High().Send(Command("to low 1", true, true));
@@ -168,7 +168,7 @@ TEST_F(CommandPipe, DestroyingThePipeDeletesQueuedCommandsUnexecuted)
               (std::vector<std::string>{"to low 1 deleted", "to low 2 deleted", "to high deleted"}));
 }
 
-TEST_F(CommandPipe, ThreadMarksHoldTheDrainingThreadOnlyDuringTheDrain)
+TEST_F(CommandPipeThreaded, ThreadMarksHoldTheDrainingThreadOnlyDuringTheDrain)
 {
     auto pipe = MakePipe();
     std::optional<std::uint32_t> lowMark;
@@ -207,7 +207,7 @@ TEST_F(CommandPipe, ThreadMarksHoldTheDrainingThreadOnlyDuringTheDrain)
     EXPECT_EQ(highMark, 77u);
 }
 
-TEST_F(CommandPipe, SendingNotifiesTheReceivingSidesWaitCondition)
+TEST_F(CommandPipeThreaded, SendingNotifiesTheReceivingSidesWaitCondition)
 {
     auto pipe = MakePipe();
     Tasks::WaitCondition lowCondition("Low");

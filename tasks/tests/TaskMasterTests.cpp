@@ -200,7 +200,7 @@ TEST(ThreadedTaskMaster, PausedAdditionWaitsUntilResumed)
     master.CancelAll();
 }
 
-TEST(TaskMaster, UnknownIdsGiveSignalsThatNeverFire)
+TEST(TaskMasterThreaded, UnknownIdsGiveSignalsThatNeverFire)
 {
     TaskMaster master;
     Trackable listener;
@@ -233,7 +233,7 @@ TEST(TaskMaster, UnknownIdsGiveSignalsThatNeverFire)
     master.CancelAll();
 }
 
-TEST(TaskMaster, AddingTheSameTaskTwiceKeepsOneEntry)
+TEST(TaskMasterThreaded, AddingTheSameTaskTwiceKeepsOneEntry)
 {
     TaskMaster master;
     Trackable listener;
@@ -249,7 +249,7 @@ TEST(TaskMaster, AddingTheSameTaskTwiceKeepsOneEntry)
     master.CancelAll();
 }
 
-TEST(TaskMaster, SynchronousQueueRunsTasksInsideUpdate)
+TEST(TaskMasterThreaded, SynchronousQueueRunsTasksInsideUpdate)
 {
     TaskMaster master([] { return std::make_shared<Util::TaskQueue>(true); });
     std::thread::id ranOn;

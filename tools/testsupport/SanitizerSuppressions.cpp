@@ -16,10 +16,15 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 // What the thread checker is told to ignore in every test program: the software GL driver, its
 // EGL layer and the X connection library it drives from its threads are not instrumented, so their
 // own locking (futexes the checker cannot see) reads as races on the memory they share and as
-// misuse of the mutexes they make, take and destroy.
+// misuse of the mutexes they make, take and destroy. The HTTP client library (its tasks' shared
+// counts and the requests they finish on its own threads) and the ONNX runtime (memory its
+// worker threads free after the caller's thread made it) hand objects between their threads
+// with atomics compiled without the checker: their races are matched by their own modules' frames.
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
 {
-    return "race:swrast_dri.so\n"
+    return "race:libcpprest.so\n"
+           "race:libonnxruntime.so\n"
+           "race:swrast_dri.so\n"
            "race:libEGL_mesa.so\n"
            "race:libGLX_mesa.so\n"
            "called_from_lib:swrast_dri.so\n"

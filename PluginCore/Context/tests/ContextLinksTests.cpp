@@ -10,8 +10,8 @@ using namespace ContextTest;
 using Context::PlumblineContext;
 using Context::PlumblineContextBase;
 
-struct ContextLinks : ::testing::Test {
-    ContextLinks()
+struct ContextLinksThreaded : ::testing::Test {
+    ContextLinksThreaded()
     {
         IsolatedSettings();
         subsystems.Install();
@@ -30,7 +30,7 @@ struct ContextLinks : ::testing::Test {
     XqCore::Private::ConfigFileImpl settings{"SOFTWARE/Korvane/ContextTest"};
 };
 
-TEST_F(ContextLinks, PeersAreAcceptedByTheirMajorVersion)
+TEST_F(ContextLinksThreaded, PeersAreAcceptedByTheirMajorVersion)
 {
     FakeIPC ipc;
     struct Case {
@@ -47,7 +47,7 @@ TEST_F(ContextLinks, PeersAreAcceptedByTheirMajorVersion)
     }
 }
 
-TEST_F(ContextLinks, ListFiltersHostsOfListedModulesAndSortsFoldingCase)
+TEST_F(ContextLinksThreaded, ListFiltersHostsOfListedModulesAndSortsFoldingCase)
 {
     PlumblineContext context(token);
     auto& ipc = *subsystems.ipc;
@@ -71,7 +71,7 @@ TEST_F(ContextLinks, ListFiltersHostsOfListedModulesAndSortsFoldingCase)
                                                         "Alpha/spectrum", "alpha2/spectrum", "beta/eq"}));
 }
 
-TEST_F(ContextLinks, ASelectionFollowsItsModuleWhenTheHostPublishesItAgain)
+TEST_F(ContextLinksThreaded, ASelectionFollowsItsModuleWhenTheHostPublishesItAgain)
 {
     ModuleSet modules;
     PlumblineContext context(token);
@@ -102,7 +102,7 @@ TEST_F(ContextLinks, ASelectionFollowsItsModuleWhenTheHostPublishesItAgain)
     EXPECT_EQ(context.GetSelectedMothership(), "");
 }
 
-TEST_F(ContextLinks, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
+TEST_F(ContextLinksThreaded, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
 {
     ModuleSet modules;
     PlumblineContext context(token);
@@ -164,7 +164,7 @@ TEST_F(ContextLinks, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
     context.OnEditorClosed();
 }
 
-TEST_F(ContextLinks, BuiltInLinkDrivesTheGainModule)
+TEST_F(ContextLinksThreaded, BuiltInLinkDrivesTheGainModule)
 {
     ModuleSet modules;
     PlumblineContext context(token);

@@ -12,8 +12,8 @@ namespace {
 using namespace ContextTest;
 using Context::PlumblineContext;
 
-struct ContextState : ::testing::Test {
-    ContextState()
+struct ContextStateThreaded : ::testing::Test {
+    ContextStateThreaded()
     {
         IsolatedSettings();
         subsystems.Install();
@@ -40,7 +40,7 @@ struct ContextState : ::testing::Test {
     XqCore::Private::ConfigFileImpl settings{"SOFTWARE/Korvane/ContextTest"};
 };
 
-TEST_F(ContextState, RoundTripIntoAFreshContext)
+TEST_F(ContextStateThreaded, RoundTripIntoAFreshContext)
 {
     auto first = Make(true);
     Height(*first)->SetValue(900.0f);
@@ -68,7 +68,7 @@ TEST_F(ContextState, RoundTripIntoAFreshContext)
     EXPECT_TRUE(second->GetState() == saved);
 }
 
-TEST_F(ContextState, DefaultsAndMissingOrMistypedKeys)
+TEST_F(ContextStateThreaded, DefaultsAndMissingOrMistypedKeys)
 {
     auto context = Make(true);
     Height(*context)->SetValue(700.0f);
@@ -94,7 +94,7 @@ TEST_F(ContextState, DefaultsAndMissingOrMistypedKeys)
     EXPECT_EQ(context->GetSelectedEQ().GetValue(), "__builtin__");
 }
 
-TEST_F(ContextState, BeforePostInitialisationOnlyTheSelectionCounts)
+TEST_F(ContextStateThreaded, BeforePostInitialisationOnlyTheSelectionCounts)
 {
     auto context = Make(false);
     const Util::Dictionary state = context->GetState();
@@ -112,7 +112,7 @@ TEST_F(ContextState, BeforePostInitialisationOnlyTheSelectionCounts)
     EXPECT_EQ(Height(*context)->GetValue(), 600.0f);
 }
 
-TEST_F(ContextState, ASelectionOfAnInstanceThatIsNotRunningIsCleared)
+TEST_F(ContextStateThreaded, ASelectionOfAnInstanceThatIsNotRunningIsCleared)
 {
     auto context = Make(true);
     Util::Dictionary tree;

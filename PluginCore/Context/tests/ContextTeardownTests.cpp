@@ -59,7 +59,7 @@ TEST(ContextTeardownThreaded, ARunningTaskIsCancelledBeforeAnyMemberGoes)
     EXPECT_TRUE(task->readAfterCancel);
 }
 
-TEST(ContextTeardown, TheBandSoloParametersOutliveTheContextQuietly)
+TEST(ContextTeardownThreaded, TheBandSoloParametersOutliveTheContextQuietly)
 {
     IsolatedSettings();
     ModuleSet modules;

@@ -10,8 +10,8 @@ namespace {
 using namespace ContextTest;
 using Context::PlumblineContext;
 
-struct ContextTree : ::testing::Test {
-    ContextTree()
+struct ContextTreeThreaded : ::testing::Test {
+    ContextTreeThreaded()
     {
         IsolatedSettings();
         subsystems.Install();
@@ -51,7 +51,7 @@ std::optional<std::string> PeerText(const Controller::KeyValueCodingMap& tree, c
     return reporter->GetValue().StdString();
 }
 
-TEST_F(ContextTree, FreshContextHoldsTheWindowSizeAndWhatPeersLookFor)
+TEST_F(ContextTreeThreaded, FreshContextHoldsTheWindowSizeAndWhatPeersLookFor)
 {
     PlumblineContext context(token);
     const auto& tree = *context.GetValueTree();
@@ -78,7 +78,7 @@ TEST_F(ContextTree, FreshContextHoldsTheWindowSizeAndWhatPeersLookFor)
     EXPECT_EQ(context.GetStore()->GetState().Get(), context.GetValueTree().get());
 }
 
-TEST_F(ContextTree, AGlobalUIEntryAlreadyInTheMapIsKept)
+TEST_F(ContextTreeThreaded, AGlobalUIEntryAlreadyInTheMapIsKept)
 {
     auto map = std::make_shared<Controller::KeyValueCodingMap>();
     Controller::KeyValueCodingMap theirs;
@@ -90,7 +90,7 @@ TEST_F(ContextTree, AGlobalUIEntryAlreadyInTheMapIsKept)
     EXPECT_EQ(Controller::GetParam<Controller::FloatParam>(*map, "Global UI.PluginHeight"), nullptr);
 }
 
-TEST_F(ContextTree, PostInitialisationBuildsExactlyTheListedChildren)
+TEST_F(ContextTreeThreaded, PostInitialisationBuildsExactlyTheListedChildren)
 {
     ModuleSet modules;
     host.analytics = true;
@@ -124,7 +124,7 @@ TEST_F(ContextTree, PostInitialisationBuildsExactlyTheListedChildren)
     EXPECT_EQ(context->GetLinkMode(), 2);
 }
 
-TEST_F(ContextTree, AnAnalysisOnlySetHasNoBuiltInEqualizer)
+TEST_F(ContextTreeThreaded, AnAnalysisOnlySetHasNoBuiltInEqualizer)
 {
     ModuleSet modules(1);
     auto context = MakePostInitialised(modules.set);
@@ -136,7 +136,7 @@ TEST_F(ContextTree, AnAnalysisOnlySetHasNoBuiltInEqualizer)
     EXPECT_EQ(context->GetBandSoloController(0), nullptr);
 }
 
-TEST_F(ContextTree, ControllerEventsBecomeProductActions)
+TEST_F(ContextTreeThreaded, ControllerEventsBecomeProductActions)
 {
     ModuleSet modules;
     auto context = MakePostInitialised(modules.set);
@@ -201,7 +201,7 @@ TEST_F(ContextTree, ControllerEventsBecomeProductActions)
     EXPECT_FALSE(toggles[1].visible);
 }
 
-TEST_F(ContextTree, WithoutAReferenceControllerTheTargetListStillListsOnce)
+TEST_F(ContextTreeThreaded, WithoutAReferenceControllerTheTargetListStillListsOnce)
 {
     Context::ContextSubsystems withoutReferences = Context::GetContextSubsystems();
     withoutReferences.makeReferenceController = nullptr;
@@ -213,7 +213,7 @@ TEST_F(ContextTree, WithoutAReferenceControllerTheTargetListStillListsOnce)
     EXPECT_EQ(subsystems.targetList->lists, (std::vector<std::vector<std::string>>{{}}));
 }
 
-TEST_F(ContextTree, TheAnalyticsSwitchDispatchesOneActionPerChange)
+TEST_F(ContextTreeThreaded, TheAnalyticsSwitchDispatchesOneActionPerChange)
 {
     ModuleSet modules;
     host.analytics = true;
@@ -252,7 +252,7 @@ struct RecordingCanvas : Context::EditorCanvas {
     std::vector<std::string> values;
 };
 
-TEST_F(ContextTree, TheValueTreeToolOpensOnlyWithAnEditor)
+TEST_F(ContextTreeThreaded, TheValueTreeToolOpensOnlyWithAnEditor)
 {
     std::vector<std::shared_ptr<RecordingToolWindow>> made;
     RecordingCanvas canvas;
@@ -316,7 +316,7 @@ struct FakeEditorView : Context::EditorView {
     bool obscured = false;
 };
 
-TEST_F(ContextTree, EditorVisibilityFollowsTheWindowAtEachIdleTick)
+TEST_F(ContextTreeThreaded, EditorVisibilityFollowsTheWindowAtEachIdleTick)
 {
     ModuleSet modules;
     auto context = MakePostInitialised(modules.set);
@@ -337,7 +337,7 @@ TEST_F(ContextTree, EditorVisibilityFollowsTheWindowAtEachIdleTick)
 
 namespace {
 
-TEST_F(ContextTree, TheVocalDetectorRunsWhileTheTrayIsShownAndTheEditorVisible)
+TEST_F(ContextTreeThreaded, TheVocalDetectorRunsWhileTheTrayIsShownAndTheEditorVisible)
 {
     ModuleSet modules;
     auto context = MakePostInitialised(modules.set);
@@ -370,7 +370,7 @@ TEST_F(ContextTree, TheVocalDetectorRunsWhileTheTrayIsShownAndTheEditorVisible)
 namespace {
 
 // The assistant reaches the set's analysis recorder as it is at each call, and ticks with the context.
-TEST_F(ContextTree, TheAssistantFollowsTheCurrentRecorderAndTicksWithTheContext)
+TEST_F(ContextTreeThreaded, TheAssistantFollowsTheCurrentRecorderAndTicksWithTheContext)
 {
     std::optional<Context::AssistantSetup> given;
     Context::ContextSubsystems s = Context::GetContextSubsystems();

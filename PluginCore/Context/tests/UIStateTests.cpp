@@ -23,8 +23,8 @@ std::string SettingsFolder()
     return std::string("SOFTWARE/Korvane/UIStateTest/") + info->name();
 }
 
-struct UIState : ::testing::Test {
-    UIState()
+struct UIStateThreaded : ::testing::Test {
+    UIStateThreaded()
     {
         IsolatedSettings();
         subsystems.Install();
@@ -50,7 +50,7 @@ struct UIState : ::testing::Test {
     ConfigFileImpl settings{SettingsFolder()};
 };
 
-TEST_F(UIState, AFreshHolderSavesTheTableOfDefaults)
+TEST_F(UIStateThreaded, AFreshHolderSavesTheTableOfDefaults)
 {
     PlumblineUIState holder("Plumb Line UI", &settings);
     Util::Dictionary expected;
@@ -92,7 +92,7 @@ TEST_F(UIState, AFreshHolderSavesTheTableOfDefaults)
     EXPECT_EQ(Controller::GetParam<Controller::BoolParam>(holder, "Not Registered"), nullptr);
 }
 
-TEST_F(UIState, TheScaleTypeCarriesOverToALaterInstanceAndASavedStateWins)
+TEST_F(UIStateThreaded, TheScaleTypeCarriesOverToALaterInstanceAndASavedStateWins)
 {
     auto first = Make();
     Enum(*first, "Spectrum Freq Scale Type")->SetValue(5);
@@ -109,7 +109,7 @@ TEST_F(UIState, TheScaleTypeCarriesOverToALaterInstanceAndASavedStateWins)
     EXPECT_FALSE(showEQ->GetValue());
 }
 
-TEST_F(UIState, AHostileSavedStateLoadsClampedOrIgnoredAndLosesNothingElse)
+TEST_F(UIStateThreaded, AHostileSavedStateLoadsClampedOrIgnoredAndLosesNothingElse)
 {
     auto context = Make();
     Controller::GetParam<Controller::FloatParam>(*context->GetValueTree(), "Plumb Line UI.Spectrum Min Visible Freq")
@@ -137,7 +137,7 @@ TEST_F(UIState, AHostileSavedStateLoadsClampedOrIgnoredAndLosesNothingElse)
 }
 
 // An older or edited settings store: the menus index by value minus minimum.
-TEST_F(UIState, StoredValuesOutOfRangeAreClampedOnLoad)
+TEST_F(UIStateThreaded, StoredValuesOutOfRangeAreClampedOnLoad)
 {
     struct Case {
         int scale;
@@ -157,7 +157,7 @@ TEST_F(UIState, StoredValuesOutOfRangeAreClampedOnLoad)
     }
 }
 
-TEST_F(UIState, TheWebViewSourceLeavesProdOnlyWithTheDeveloperSettingAndIsNeverRestored)
+TEST_F(UIStateThreaded, TheWebViewSourceLeavesProdOnlyWithTheDeveloperSettingAndIsNeverRestored)
 {
     settings.SetInt("oq-agent-webview-source", 1);
     {

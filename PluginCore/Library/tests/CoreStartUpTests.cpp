@@ -37,7 +37,7 @@ std::int32_t CallWithoutARecord()
 
 // The entry's first call puts the subsystems in place, even a call that fails; a later call
 // installs nothing again, so what was set since stays.
-TEST(CoreStartUp, TheFirstEntryCallInstallsTheSubsystemsOnce)
+TEST(CoreStartUpThreaded, TheFirstEntryCallInstallsTheSubsystemsOnce)
 {
     EXPECT_FALSE(Context::GetContextSubsystems().makeTargetList);
     EXPECT_EQ(CallWithoutARecord(), 5);
@@ -69,7 +69,7 @@ CoreRetval Call(CoreCallbackSelector selector, PluginCoreInstance* instance, voi
 
 // An instance made through the entry has the built-in equalizer's view controller over its own EQ
 // element: bands by their 0-based keys, dynamic-EQ meters by their 1-based names.
-TEST(CoreStartUp, AnInstanceWithTheEQElementHasTheBuiltInEqualizerController)
+TEST(CoreStartUpThreaded, AnInstanceWithTheEQElementHasTheBuiltInEqualizerController)
 {
     XqTest::IsolatedRegistryRoots();
     PluginCoreInstance* instance = nullptr;

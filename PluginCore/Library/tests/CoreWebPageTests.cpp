@@ -69,7 +69,7 @@ window.receiveRKVCMessage = text => {
 
 // One instance made through the core's entry, as a host makes it, and a web view in a Glass
 // window whose page the bridge connects to the instance's value tree.
-class CoreInstanceWebPageOnX11 : public WebTest::WebViewOnX11 {
+class CoreInstanceWebPageOnX11Threaded : public WebTest::WebViewOnX11 {
 protected:
     void SetUp() override
     {
@@ -133,7 +133,7 @@ protected:
 
 // The page of the embedded scheme follows a parameter that the host changes, sets it so that the
 // host reads the new value back, receives the streamed meter's results and may not touch options.
-TEST_F(CoreInstanceWebPageOnX11, AnEmbeddedPageReachesTheInstanceThroughTheBridge)
+TEST_F(CoreInstanceWebPageOnX11Threaded, AnEmbeddedPageReachesTheInstanceThroughTheBridge)
 {
     ServePage("webtest/core.html", Page());
     view->Navigate("resource://embedded/webtest/core.html");
@@ -157,7 +157,7 @@ TEST_F(CoreInstanceWebPageOnX11, AnEmbeddedPageReachesTheInstanceThroughTheBridg
 }
 
 // The same page from a local web server talks to the same bridge and hears nothing back.
-TEST_F(CoreInstanceWebPageOnX11, ThePageFromAWebServerGetsNoReply)
+TEST_F(CoreInstanceWebPageOnX11Threaded, ThePageFromAWebServerGetsNoReply)
 {
     const std::string page = ServePage("served/core.html", Page());
     const std::string script = profile.Join("server.py");

@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> Listed(const std::string& repor
 
 // Instances meet only inside one host process: two offline hosts started together, each with a
 // probe of the multiplexer their core loaded, each find their own instance and never the other's.
-TEST(CoreLibrary, TwoHostProcessesEachFindOnlyTheirOwnInstance)
+TEST(CoreLibraryThreaded, TwoHostProcessesEachFindOnlyTheirOwnInstance)
 {
     const XqTest::TempFolder temp;
     const std::string library = XqTest::ConfiguredPath("XQ_DATAMUX_LIBRARY");

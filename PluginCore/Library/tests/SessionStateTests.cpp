@@ -46,7 +46,7 @@ std::vector<std::uint8_t> FromHex(const std::string& text)
 }
 
 // The chosen targets and the blend amount travel with the session through the core entry.
-TEST(SessionState, TargetSelectionAndBlendSurviveSaveAndLoad)
+TEST(SessionStateThreaded, TargetSelectionAndBlendSurviveSaveAndLoad)
 {
     (void)XqTest::IsolatedRegistryRoots();
     std::ostringstream log;

@@ -80,7 +80,7 @@ print('M', ' '.join(repr(float(v)) for v in np.interp(f, bins, 10 * np.log10(py 
 // over the value tree's "dsp.Alt Solo". An Alt-press on the view sets the band from the scales and
 // switches it on; white noise that the host then plays through the instance comes out as the
 // band the view draws.
-TEST(SoloAudition, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
+TEST(SoloAuditionThreaded, AnAltPressAuditionsTheBandThatTheInstanceThenFilters)
 {
     XqTest::IsolatedRegistryRoots();
     CoreHost host(&PluginCoreCallback, "/opt/test/libVeltraneCore.so", std::cout);

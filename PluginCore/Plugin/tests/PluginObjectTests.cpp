@@ -27,10 +27,9 @@ namespace {
 using namespace PluginObjectTest;
 using XqCore::Private::String;
 
-class PluginObject : public Fixture {};
 class PluginObjectThreaded : public Fixture {};
 
-TEST_F(PluginObject, LongBlockIsCutIntoSubBlocksOfTheMaximumSizeWithAdvancedChannels)
+TEST_F(PluginObjectThreaded, LongBlockIsCutIntoSubBlocksOfTheMaximumSizeWithAdvancedChannels)
 {
     auto plugin = Make();
     Buffers buffers(2, 20000);
@@ -48,7 +47,7 @@ TEST_F(PluginObject, LongBlockIsCutIntoSubBlocksOfTheMaximumSizeWithAdvancedChan
     EXPECT_EQ(plugin->GetTransform()->GetProcessedFrames(), 20000u);
 }
 
-TEST_F(PluginObject, ElementsRunWithFlushToZeroAndTheHostModeComesBack)
+TEST_F(PluginObjectThreaded, ElementsRunWithFlushToZeroAndTheHostModeComesBack)
 {
     auto plugin = Make();
     Buffers buffers(2, 512);
@@ -66,7 +65,7 @@ TEST_F(PluginObject, ElementsRunWithFlushToZeroAndTheHostModeComesBack)
     EXPECT_EQ(after, hostMode);
 }
 
-TEST_F(PluginObject, ProcessingAllocatesNothingAfterTheFirstCall)
+TEST_F(PluginObjectThreaded, ProcessingAllocatesNothingAfterTheFirstCall)
 {
     auto plugin = Make();
     plugin->postInit();
@@ -93,7 +92,7 @@ TEST_F(PluginObject, ProcessingAllocatesNothingAfterTheFirstCall)
 
 // A host may pass no buffer for a channel: the chain gets silence for it and its output is dropped,
 // without an allocation on the processing thread.
-TEST_F(PluginObject, MissingChannelBuffersProcessAsSilenceWithoutAllocating)
+TEST_F(PluginObjectThreaded, MissingChannelBuffersProcessAsSilenceWithoutAllocating)
 {
     auto plugin = Make();
     plugin->postInit();
@@ -133,7 +132,7 @@ TEST_F(PluginObject, MissingChannelBuffersProcessAsSilenceWithoutAllocating)
     }
 }
 
-TEST_F(PluginObject, IdleElementsAreServicedSpreadOverTheBlocks)
+TEST_F(PluginObjectThreaded, IdleElementsAreServicedSpreadOverTheBlocks)
 {
     auto plugin = Make();
     const auto elements = static_cast<std::uint32_t>(plugin->GetDSPSet()->GetElementMap().size());
@@ -160,7 +159,7 @@ TEST_F(PluginObject, IdleElementsAreServicedSpreadOverTheBlocks)
     }
 }
 
-TEST_F(PluginObject, AuxiliaryBusWithAMissingChannelDegradesToItsFirst)
+TEST_F(PluginObjectThreaded, AuxiliaryBusWithAMissingChannelDegradesToItsFirst)
 {
     auto plugin = Make();
     Buffers main(2, 1000);
@@ -183,7 +182,7 @@ TEST_F(PluginObject, AuxiliaryBusWithAMissingChannelDegradesToItsFirst)
     EXPECT_EQ(plugin->GetAuxBusChannelCount(1), 0u);
 }
 
-TEST_F(PluginObject, MusicalContextLoopCopiesTheCallsRecordNotTheHostsAfterTheCall)
+TEST_F(PluginObjectThreaded, MusicalContextLoopCopiesTheCallsRecordNotTheHostsAfterTheCall)
 {
     auto plugin = Make();
     plugin->postInit();
@@ -210,7 +209,7 @@ TEST_F(PluginObject, MusicalContextLoopCopiesTheCallsRecordNotTheHostsAfterTheCa
     EXPECT_FALSE(plugin->getMusicalContext(1).has_value());
 }
 
-TEST_F(PluginObject, IdleTickDrainsTheProcessingChannelOnlyWhileAudioIsStopped)
+TEST_F(PluginObjectThreaded, IdleTickDrainsTheProcessingChannelOnlyWhileAudioIsStopped)
 {
     auto plugin = Make();
     Buffers buffers(2, 512);
@@ -234,7 +233,7 @@ TEST_F(PluginObject, IdleTickDrainsTheProcessingChannelOnlyWhileAudioIsStopped)
     EXPECT_EQ(ran, 1);
 }
 
-TEST_F(PluginObject, ConfigurationChangesAreReportedOnceByTheNextBlock)
+TEST_F(PluginObjectThreaded, ConfigurationChangesAreReportedOnceByTheNextBlock)
 {
     auto analytics = InstallAnalytics();
     // Events travel through the product context's action store.
@@ -276,7 +275,7 @@ TEST_F(PluginObject, ConfigurationChangesAreReportedOnceByTheNextBlock)
     plugin->GetSettingsStore()->SetBool("AnalyticsDecisionMade", false);
 }
 
-TEST_F(PluginObject, UnusableHostRatesAndLayoutsLeaveTheConfigurationAlone)
+TEST_F(PluginObjectThreaded, UnusableHostRatesAndLayoutsLeaveTheConfigurationAlone)
 {
     auto plugin = Make();
     const float rates[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -48000.0f,
@@ -290,7 +289,7 @@ TEST_F(PluginObject, UnusableHostRatesAndLayoutsLeaveTheConfigurationAlone)
     EXPECT_EQ(plugin->GetNumChannels(), 2u);
 }
 
-TEST_F(PluginObject, LatencyIsTheSumOfTheElementsAndTailTheLargest)
+TEST_F(PluginObjectThreaded, LatencyIsTheSumOfTheElementsAndTailTheLargest)
 {
     auto plugin = Make();
     std::uint32_t processing = 0, ui = 0, tail = 0;
@@ -306,7 +305,7 @@ TEST_F(PluginObject, LatencyIsTheSumOfTheElementsAndTailTheLargest)
     EXPECT_EQ(plugin->getTailSamples(0), tail);
 }
 
-TEST_F(PluginObject, ActivationResetsTheDSPAsTheProcessingThread)
+TEST_F(PluginObjectThreaded, ActivationResetsTheDSPAsTheProcessingThread)
 {
     auto plugin = Make();
     plugin->setProcessingActive(1, true, true);
@@ -319,7 +318,7 @@ TEST_F(PluginObject, ActivationResetsTheDSPAsTheProcessingThread)
     EXPECT_EQ(probe->resets, 2);
 }
 
-TEST_F(PluginObject, VersionTextNamesPlatformFormatAndAnyOverride)
+TEST_F(PluginObjectThreaded, VersionTextNamesPlatformFormatAndAnyOverride)
 {
     auto plugin = Make();
     EXPECT_EQ(plugin->GetVersionText(), String("v3.0.0.886.LINUX64.VST3"));
@@ -334,7 +333,7 @@ TEST_F(PluginObject, VersionTextNamesPlatformFormatAndAnyOverride)
     EXPECT_EQ(Plugin::GetFormatTag(12), String("?"));
 }
 
-TEST_F(PluginObject, PostInitKeepsTheHostsProcessingSetupOrZerosOnFailure)
+TEST_F(PluginObjectThreaded, PostInitKeepsTheHostsProcessingSetupOrZerosOnFailure)
 {
     auto plugin = Make();
     plugin->postInit();
@@ -348,7 +347,7 @@ TEST_F(PluginObject, PostInitKeepsTheHostsProcessingSetupOrZerosOnFailure)
     EXPECT_EQ(plugin->GetProcessingSetupValues(), (std::array<std::int32_t, 2>{0, 0}));
 }
 
-TEST_F(PluginObject, LanguageFallsBackToEnglishAndHelpLiesInTheInstallFolder)
+TEST_F(PluginObjectThreaded, LanguageFallsBackToEnglishAndHelpLiesInTheInstallFolder)
 {
     auto plugin = Make();
     plugin->GetSettingsStore()->SetString("Lang", "ja");
@@ -373,7 +372,7 @@ public:
     String helpPath;
 };
 
-TEST_F(PluginObject, TheDefinitionPlacesTheSettingsStoresAndTheHelpFile)
+TEST_F(PluginObjectThreaded, TheDefinitionPlacesTheSettingsStoresAndTheHelpFile)
 {
     PlacingDefinition definition;
     InstallAnalytics();
@@ -397,7 +396,7 @@ TEST_F(PluginObject, TheDefinitionPlacesTheSettingsStoresAndTheHelpFile)
     EXPECT_EQ(plugin->GetHelpFilePath().GetString(), String("/usr/share/doc/veltrane/guide.pdf"));
 }
 
-TEST_F(PluginObject, DebugTransportStaysClosedWithoutTheDeveloperSetting)
+TEST_F(PluginObjectThreaded, DebugTransportStaysClosedWithoutTheDeveloperSetting)
 {
     int created = 0;
     int received = 0;
@@ -431,7 +430,7 @@ TEST_F(PluginObject, DebugTransportStaysClosedWithoutTheDeveloperSetting)
     EXPECT_EQ(received, 1);
 }
 
-TEST_F(PluginObject, PendingEventsReadWithoutABufferLeaveTheLog)
+TEST_F(PluginObjectThreaded, PendingEventsReadWithoutABufferLeaveTheLog)
 {
     auto plugin = Make();
     std::uint32_t counter = 7, constant = 0, items = 9;
@@ -481,7 +480,7 @@ TEST_F(PluginObjectThreaded, TokenPausesEveryLevelAndTakesThemBack)
     EXPECT_EQ(mutex->GetOwner(), 0u);
 }
 
-TEST_F(PluginObject, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
+TEST_F(PluginObjectThreaded, TokenTellsTheHookAndSetsTheFloatModeUntilDetached)
 {
     auto plugin = Make();
     std::shared_ptr<PluginUICodeToken> token = plugin->GetTimerToken();
@@ -698,9 +697,9 @@ namespace {
 
 using namespace PluginObjectTest;
 
-class PluginObjectLifetime : public Fixture {};
+class PluginObjectLifetimeThreaded : public Fixture {};
 
-TEST_F(PluginObjectLifetime, IdleTimerTicksRunTheIdleServiceUnderTheUILock)
+TEST_F(PluginObjectLifetimeThreaded, IdleTimerTicksRunTheIdleServiceUnderTheUILock)
 {
     std::uint32_t interval = 0;
     std::function<void()> tick;
@@ -732,7 +731,7 @@ TEST_F(PluginObjectLifetime, IdleTimerTicksRunTheIdleServiceUnderTheUILock)
     EXPECT_EQ(plugin->GetUILock()->GetOwner(), 0u);
 }
 
-TEST_F(PluginObjectLifetime, ProductInstanceDeletedThroughItsElementHostIsTakenApartOnce)
+TEST_F(PluginObjectLifetimeThreaded, ProductInstanceDeletedThroughItsElementHostIsTakenApartOnce)
 {
     TeardownRecord record;
     CoreStaticInfoParams info{};
@@ -756,7 +755,7 @@ namespace {
 // The reload list of the primary override folder: every named file is watched (line breaks of
 // either kind, empty lines skipped), a change sends the re-instantiation request to the module,
 // and without a folder nothing is watched.
-TEST_F(PluginObject, ReloadListFilesChangingAskForReinstantiation)
+TEST_F(PluginObjectThreaded, ReloadListFilesChangingAskForReinstantiation)
 {
     XqTest::TempFolder folder;
     auto write = [&](const std::string& name, const std::string& text) {

@@ -56,14 +56,14 @@ CoreRetval Set(Plugin& plugin, std::uint32_t thread, std::uint32_t index, float 
     return aux ? plugin.setAuxParameterValue(thread, data) : plugin.setParameterValue(thread, data);
 }
 
-class PluginParametersTest : public ::testing::Test {
+class PluginParametersThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override { plugin = MakePlugin(&log); }
     HookLog log;
     std::unique_ptr<PlumblinePlugin> plugin;
 };
 
-TEST_F(PluginParametersTest, ShippedAutomatableListThroughTheSelectors)
+TEST_F(PluginParametersThreadedTest, ShippedAutomatableListThroughTheSelectors)
 {
     ParameterCountData count{};
     ASSERT_EQ(plugin->getParameterCount(count), CoreRetval::Success);
@@ -104,7 +104,7 @@ print('ok')
     EXPECT_EQ(result.out, "ok\n");
 }
 
-TEST_F(PluginParametersTest, AuxRecordsPointIntoTheAutomatableList)
+TEST_F(PluginParametersThreadedTest, AuxRecordsPointIntoTheAutomatableList)
 {
     ParameterCountData count{};
     ASSERT_EQ(plugin->getAuxParameterCount(count), CoreRetval::Success);
@@ -123,7 +123,7 @@ TEST_F(PluginParametersTest, AuxRecordsPointIntoTheAutomatableList)
     EXPECT_EQ(plugin->getAuxParameterInfos(count.count + 1, records.data()), CoreRetval::Unsupported);
 }
 
-TEST_F(PluginParametersTest, ValuesFromBothThreadsWithConversions)
+TEST_F(PluginParametersThreadedTest, ValuesFromBothThreadsWithConversions)
 {
     const std::uint32_t gain = Index(*plugin, "Band 0 Gain");
     const std::uint32_t enable = Index(*plugin, "Band 0 Enable");
@@ -164,7 +164,7 @@ TEST_F(PluginParametersTest, ValuesFromBothThreadsWithConversions)
     EXPECT_TRUE(log.gestures.empty()) << "host changes are not sent back to the host";
 }
 
-TEST_F(PluginParametersTest, ProcessingThreadValuesAllocateNothing)
+TEST_F(PluginParametersThreadedTest, ProcessingThreadValuesAllocateNothing)
 {
     const std::uint32_t gain = Index(*plugin, "Band 0 Gain");
     const std::uint32_t shape = Index(*plugin, "Band 0 Shape");
@@ -184,7 +184,7 @@ TEST_F(PluginParametersTest, ProcessingThreadValuesAllocateNothing)
     EXPECT_EQ(c.value, -4.0f);
 }
 
-TEST_F(PluginParametersTest, AuxValuesRoundAndSwitchAtOneHalf)
+TEST_F(PluginParametersThreadedTest, AuxValuesRoundAndSwitchAtOneHalf)
 {
     const std::uint32_t shape = AuxIndex(*plugin, "EQ", "Band 0 Shape");
     const std::uint32_t enable = AuxIndex(*plugin, "EQ", "Band 0 Enable");
@@ -207,7 +207,7 @@ TEST_F(PluginParametersTest, AuxValuesRoundAndSwitchAtOneHalf)
     EXPECT_TRUE(log.gestures.empty());
 }
 
-TEST_F(PluginParametersTest, InterceptorConsumesTheChange)
+TEST_F(PluginParametersThreadedTest, InterceptorConsumesTheChange)
 {
     const std::uint32_t gain = Index(*plugin, "Band 0 Gain");
     std::vector<std::uint32_t> seen;
@@ -221,7 +221,7 @@ TEST_F(PluginParametersTest, InterceptorConsumesTheChange)
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{gain, gain + 1}));
 }
 
-TEST_F(PluginParametersTest, UserEditsReachTheHostAsGestures)
+TEST_F(PluginParametersThreadedTest, UserEditsReachTheHostAsGestures)
 {
     DSP::Element& eq = EQ(*plugin);
     const std::uint32_t gain = Index(*plugin, "Band 0 Gain");
@@ -257,7 +257,7 @@ TEST_F(PluginParametersTest, UserEditsReachTheHostAsGestures)
     EXPECT_EQ(log.gestures[2].kind, 2u);
 }
 
-TEST_F(PluginParametersTest, MouseOffersCarryUpToThirtyTwoIndices)
+TEST_F(PluginParametersThreadedTest, MouseOffersCarryUpToThirtyTwoIndices)
 {
     const DSP::Element* eq = &EQ(*plugin);
     std::vector<std::pair<const DSP::Element*, String>> pairs;

@@ -42,7 +42,7 @@ public:
     std::vector<std::pair<const DSP::Element*, String>> atPoint;
 };
 
-class PluginProgramsTest : public ::testing::Test {
+class PluginProgramsThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
     FakeEditor* editor = nullptr;
 };
 
-TEST_F(PluginProgramsTest, ThereAreNoPrograms)
+TEST_F(PluginProgramsThreadedTest, ThereAreNoPrograms)
 {
     ParameterCountData count{7};
     EXPECT_EQ(plugin->getProgramCount(count), CoreRetval::Success);
@@ -78,7 +78,7 @@ TEST_F(PluginProgramsTest, ThereAreNoPrograms)
     EXPECT_FALSE(plugin->loadPresetData(preset, 0)) << "the product's transform loads no preset data";
 }
 
-TEST_F(PluginProgramsTest, ConsoleLinesFromTheHostNeedTheDeveloperSetting)
+TEST_F(PluginProgramsThreadedTest, ConsoleLinesFromTheHostNeedTheDeveloperSetting)
 {
     char text[5] = {'h', 'e', 'l', 'p', '!'}; // no terminator
     EXPECT_EQ(plugin->vendorSpecificCall(1, 0x8070a002u, 0, nullptr), CoreRetval::Success);
@@ -94,7 +94,7 @@ TEST_F(PluginProgramsTest, ConsoleLinesFromTheHostNeedTheDeveloperSetting)
     ASSERT_TRUE(plugin->GetSettingsStore()->DeleteValue(String("EnableHostConsoleCommands")));
 }
 
-TEST_F(PluginProgramsTest, OtherVendorCodesGoToTheEditorOnTheUIThread)
+TEST_F(PluginProgramsThreadedTest, OtherVendorCodesGoToTheEditorOnTheUIThread)
 {
     EXPECT_EQ(plugin->vendorSpecificCall(1, 0x1234, 0, nullptr), CoreRetval::Unsupported) << "no editor";
     OpenEditor();
@@ -104,7 +104,7 @@ TEST_F(PluginProgramsTest, OtherVendorCodesGoToTheEditorOnTheUIThread)
     EXPECT_EQ(editor->vendorCodes, (std::vector<std::uint32_t>{0x1234, 0x9999}));
 }
 
-TEST_F(PluginProgramsTest, DeveloperControlListsElementsAndSetsDiagnostics)
+TEST_F(PluginProgramsThreadedTest, DeveloperControlListsElementsAndSetsDiagnostics)
 {
     DeveloperControlData data{};
     EXPECT_EQ(plugin->developerControl(data), CoreRetval::Success);
@@ -140,7 +140,7 @@ TEST_F(PluginProgramsTest, DeveloperControlListsElementsAndSetsDiagnostics)
     EXPECT_EQ(plugin->developerControl(data), CoreRetval::Unsupported);
 }
 
-TEST_F(PluginProgramsTest, AraBindingWithoutAnExtensionFails)
+TEST_F(PluginProgramsThreadedTest, AraBindingWithoutAnExtensionFails)
 {
     int marker = 0;
     ARABindPluginExtensionData data{&marker, nullptr, 1, 1};
@@ -151,7 +151,7 @@ TEST_F(PluginProgramsTest, AraBindingWithoutAnExtensionFails)
     plugin->GetProcessingCriticalSection().unlock();
 }
 
-TEST_F(PluginProgramsTest, EditorHooksAroundStateAndControls)
+TEST_F(PluginProgramsThreadedTest, EditorHooksAroundStateAndControls)
 {
     OpenEditor();
     std::vector<std::uint8_t> chunk(plugin->getStateSize(1));

@@ -48,7 +48,7 @@ bool Equal(Plugin& plugin, const std::vector<std::uint8_t>& chunk, float toleran
     return same;
 }
 
-class PluginStateTest : public ::testing::Test {
+class PluginStateThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override { plugin = MakePlugin(&log, &context); }
     HookLog log;
@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<PlumblinePlugin> plugin;
 };
 
-TEST_F(PluginStateTest, SavedChunkIsLengthThenZlibOfTypedJSON)
+TEST_F(PluginStateThreadedTest, SavedChunkIsLengthThenZlibOfTypedJSON)
 {
     SetUI(*plugin, "Band 0 Gain", 4.5f);
     context->state[String("Selected")] = Util::DictionaryValue("Pop");
@@ -80,7 +80,7 @@ assert eq['Band 0 Shape']['Type'] == 'UInt'
     EXPECT_EQ(plugin->getStateSize(2), 0u);
 }
 
-TEST_F(PluginStateTest, SaveThenLoadIntoAFreshInstanceComparesEqual)
+TEST_F(PluginStateThreadedTest, SaveThenLoadIntoAFreshInstanceComparesEqual)
 {
     SetUI(*plugin, "Band 0 Gain", -7.25f);
     SetUI(*plugin, "Band 2 Enable", true);
@@ -109,7 +109,7 @@ TEST_F(PluginStateTest, SaveThenLoadIntoAFreshInstanceComparesEqual)
     EXPECT_FALSE(Equal(*fresh, chunk, 0.125f));
 }
 
-TEST_F(PluginStateTest, ProcessingThreadStateIsTheDSPTreeAlone)
+TEST_F(PluginStateThreadedTest, ProcessingThreadStateIsTheDSPTreeAlone)
 {
     SetUI(*plugin, "Band 0 Gain", 2.0f);
     const std::vector<std::uint8_t> chunk = Save(*plugin, 0);
@@ -126,7 +126,7 @@ TEST_F(PluginStateTest, ProcessingThreadStateIsTheDSPTreeAlone)
     EXPECT_TRUE(Equal(*fresh, chunk));
 }
 
-TEST_F(PluginStateTest, HostileChunksFailWithoutTouchingTheInstance)
+TEST_F(PluginStateThreadedTest, HostileChunksFailWithoutTouchingTheInstance)
 {
     SetUI(*plugin, "Band 0 Gain", 5.0f);
     const std::vector<std::uint8_t> good = Save(*plugin);
@@ -164,7 +164,7 @@ TEST_F(PluginStateTest, HostileChunksFailWithoutTouchingTheInstance)
 // Complete streams whose trees are hostile: every element's extra bytes, version and values
 // replaced by what a damaged or forged session could hold. Each loads without harm (the sanitizer
 // builds catch reads past the bytes), the values stay finite and the instance still saves.
-TEST_F(PluginStateTest, HostileTreesInACompleteStreamLoadWithoutHarm)
+TEST_F(PluginStateThreadedTest, HostileTreesInACompleteStreamLoadWithoutHarm)
 {
     const std::vector<std::uint8_t> good = Save(*plugin);
     const auto text = PluginCore::StateChunk::Inflate(good);
@@ -236,7 +236,7 @@ TEST_F(PluginStateTest, HostileTreesInACompleteStreamLoadWithoutHarm)
     }
 }
 
-TEST_F(PluginStateTest, VersionsDecideHowATreeIsApplied)
+TEST_F(PluginStateThreadedTest, VersionsDecideHowATreeIsApplied)
 {
     auto source = MakePlugin(nullptr);
     SetUI(*source, "Band 0 Gain", 9.0f);
@@ -259,7 +259,7 @@ TEST_F(PluginStateTest, VersionsDecideHowATreeIsApplied)
 // A complete stream whose text is no typed dictionary fails the load as a whole: the typed reader
 // takes a document whole or not at all, so one value of the wrong type voids the rest too, and
 // the host is told so that it keeps its own copy.
-TEST_F(PluginStateTest, TextsThatAreNoTypedDictionaryFailTheLoadAndApplyNothing)
+TEST_F(PluginStateThreadedTest, TextsThatAreNoTypedDictionaryFailTheLoadAndApplyNothing)
 {
     auto source = MakePlugin(nullptr);
     SetUI(*source, "Band 0 Gain", 9.0f);
@@ -289,7 +289,7 @@ TEST_F(PluginStateTest, TextsThatAreNoTypedDictionaryFailTheLoadAndApplyNothing)
     EXPECT_EQ(UIValue<float>(*plugin, "Band 0 Gain"), 9.0f);
 }
 
-TEST_F(PluginStateTest, ProToolsDefaultStateGoesToTheDefaultRestore)
+TEST_F(PluginStateThreadedTest, ProToolsDefaultStateGoesToTheDefaultRestore)
 {
     Util::Dictionary ui;
     ui[String("Selected")] = Util::DictionaryValue("Jazz");
@@ -307,7 +307,7 @@ TEST_F(PluginStateTest, ProToolsDefaultStateGoesToTheDefaultRestore)
     EXPECT_EQ(context->ordinaryRestores, 1) << "a flag of another type counts as missing";
 }
 
-TEST_F(PluginStateTest, RestoredTreesCarryTheSpectrumWindowSizeIntoTheUIState)
+TEST_F(PluginStateThreadedTest, RestoredTreesCarryTheSpectrumWindowSizeIntoTheUIState)
 {
     Util::Dictionary spectrum;
     spectrum[String("Spectrum Average Window Size")] = Util::DictionaryValue(7u);
@@ -326,7 +326,7 @@ TEST_F(PluginStateTest, RestoredTreesCarryTheSpectrumWindowSizeIntoTheUIState)
     EXPECT_EQ(context->state.at(String("Plumb Line UI")), Util::DictionaryValue(expected));
 }
 
-TEST_F(PluginStateTest, PresetChunkHoldsTheDefaults)
+TEST_F(PluginStateThreadedTest, PresetChunkHoldsTheDefaults)
 {
     SetUI(*plugin, "Band 0 Gain", 3.0f);
     std::vector<std::uint8_t> chunk(plugin->getPresetChunkSize());

@@ -205,7 +205,7 @@ TEST(KMeansTree, ThreeDimensionsMatchTheGeneralPath)
     }
 }
 
-TEST(KMeans, FewerDistinctPointsThanCentresLeaveInvalidCentres)
+TEST(KMeansThreaded, FewerDistinctPointsThanCentresLeaveInvalidCentres)
 {
     std::vector<double> points;
     for (int i = 0; i < 30; ++i) {
@@ -236,7 +236,7 @@ TEST(KMeans, FewerDistinctPointsThanCentresLeaveInvalidCentres)
                   (i % 3) * 100.0);
 }
 
-TEST(KMeans, AttemptsStatusAndProgress)
+TEST(KMeansThreaded, AttemptsStatusAndProgress)
 {
     std::vector<double> points;
     for (int i = 0; i < 200; ++i) {
@@ -285,7 +285,7 @@ TEST(KMeans, AttemptsStatusAndProgress)
 }
 
 // Non-finite points must not make the seeding or the iterations run forever.
-TEST(KMeans, NonFiniteInputEnds)
+TEST(KMeansThreaded, NonFiniteInputEnds)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -308,7 +308,7 @@ TEST(KMeans, NonFiniteInputEnds)
                                              assignments.data(), 0, nullptr, nullptr)));
 }
 
-TEST(KMeans, ProgressLinesGoToTheirLists)
+TEST(KMeansThreaded, ProgressLinesGoToTheirLists)
 {
     std::ostringstream everything, runsOnly;
     Util::AddClusteringLogStream(&everything, true);

@@ -16,7 +16,7 @@ namespace {
 using XqCore::Private::String;
 namespace fs = std::filesystem;
 
-struct Tree : ::testing::Test {
+struct TreeThreaded : ::testing::Test {
     XqTest::TempFolder temp;
     void Put(const std::string& name)
     {
@@ -33,7 +33,7 @@ struct Tree : ::testing::Test {
     }
 };
 
-TEST_F(Tree, RemoveAll)
+TEST_F(TreeThreaded, RemoveAll)
 {
     Put("gone/a/b/c.txt");
     ASSERT_TRUE(Util::RemoveAll(String(temp.Join("gone"))));
@@ -49,7 +49,7 @@ TEST_F(Tree, RemoveAll)
     EXPECT_EQ(result.error().GetPath().StdString(), temp.Join("plain/sub"));
 }
 
-TEST_F(Tree, FindFiles)
+TEST_F(TreeThreaded, FindFiles)
 {
     Put("flat/B.wav");
     Put("flat/a.wav");
@@ -66,7 +66,7 @@ TEST_F(Tree, FindFiles)
     EXPECT_TRUE(Util::FindFiles(String("wav"), Folder("deep"), false).IsEmpty());
 }
 
-TEST_F(Tree, FindFileByName)
+TEST_F(TreeThreaded, FindFileByName)
 {
     Put("tree/sub/Setup.exe");
     Put("tree/setup.exe");
@@ -79,7 +79,7 @@ TEST_F(Tree, FindFileByName)
     EXPECT_FALSE(Util::FindFileByName(String("Tool.app"), String(temp.Join("apps")), false).IsEmpty());
 }
 
-TEST_F(Tree, CreateUniqueFolder)
+TEST_F(TreeThreaded, CreateUniqueFolder)
 {
     fs::create_directories(temp.Join("Work/New Folder"));
     fs::create_directories(temp.Join("Work/New Folder 2"));
@@ -96,7 +96,7 @@ TEST_F(Tree, CreateUniqueFolder)
     EXPECT_TRUE(Util::CreateUniqueFolder(Folder("Work/Fresh"), 0, false).Exists()); // one attempt at least
 }
 
-TEST_F(Tree, LaunchProcessUsesAnArgumentVector)
+TEST_F(TreeThreaded, LaunchProcessUsesAnArgumentVector)
 {
     // Blanks split words; quotes group them; nothing is interpreted by a shell.
     const std::string out = temp.Join("out file");
@@ -121,7 +121,7 @@ TEST(WebAddress, OnlyAbsoluteHttpAndHttpsAddressesWithoutBlanks)
         EXPECT_EQ(Util::IsWebAddress(String(c.text)), c.web) << c.text;
 }
 
-TEST_F(Tree, OpenAcceptsOnlySafeTargets)
+TEST_F(TreeThreaded, OpenAcceptsOnlySafeTargets)
 {
     // A stand-in opener that records its argument.
     const std::string opener = temp.Join("opener.sh");

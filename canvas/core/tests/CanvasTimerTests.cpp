@@ -176,7 +176,7 @@ struct CountingToken : UI::CanvasUICodeToken {
     bool skip = false;
 };
 
-TEST(SimpleTimer, TicksInsideTheTokenWithoutNesting)
+TEST(SimpleTimerThreaded, TicksInsideTheTokenWithoutNesting)
 {
     UI::ManualTimerTickSource source;
     UI::SetTimerTickSource(&source);
@@ -216,7 +216,7 @@ TEST(SimpleTimer, TicksInsideTheTokenWithoutNesting)
     EXPECT_EQ(idle.GetHeartbeatTimeout(), 200);
 }
 
-TEST(SimpleTimer, DestroyedInItsOwnCallbackOrFromAnotherThread)
+TEST(SimpleTimerThreaded, DestroyedInItsOwnCallbackOrFromAnotherThread)
 {
     UI::ManualTimerTickSource source;
     UI::SetTimerTickSource(&source);

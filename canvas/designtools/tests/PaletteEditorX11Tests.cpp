@@ -29,7 +29,7 @@ using XqCore::Private::String;
 
 // The editor in its own window on a virtual display: the grab eyedropper takes the colour another
 // program drew under the pointer, and the code export reaches another program's clipboard read.
-class PaletteEditorX11 : public ::testing::Test {
+class PaletteEditorX11Threaded : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,7 @@ protected:
     UI::PaletteEditor* editor = nullptr;
 };
 
-TEST_F(PaletteEditorX11, GrabTakesThePixelAnotherProgramDrew)
+TEST_F(PaletteEditorX11Threaded, GrabTakesThePixelAnotherProgramDrew)
 {
     // Another program's window at (600, 400), 30 x 30 of orange.
     xcb_connection_t* c = xcb_connect(server.Display().c_str(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(PaletteEditorX11, GrabTakesThePixelAnotherProgramDrew)
     xcb_disconnect(c);
 }
 
-TEST_F(PaletteEditorX11, CodeExportIsReadByAnotherProgram)
+TEST_F(PaletteEditorX11Threaded, CodeExportIsReadByAnotherProgram)
 {
     if (std::system("command -v xclip >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xclip is not available; the exported code is not read by another program";

@@ -23,7 +23,7 @@ using ZoomTest::String;
 
 // The zoom's menus on a virtual display, chosen with the keyboard; what they copy is read back by
 // xclip, another program, from the display's CLIPBOARD selection.
-class PixelZoomX11Test : public X11Test::OwnerWindowTest {
+class PixelZoomX11ThreadedTest : public X11Test::OwnerWindowTest {
 protected:
     UI::Rect OwnerRect() const override { return {50, 449, 50, 349}; }
     void PopulateOwner(UI::Frame* frame) override
@@ -88,7 +88,7 @@ protected:
     std::unique_ptr<ZoomTest::TargetFrame> target;
 };
 
-TEST_F(PixelZoomX11Test, OtherProgramsPasteTheColourTextAndTheZoomArea)
+TEST_F(PixelZoomX11ThreadedTest, OtherProgramsPasteTheColourTextAndTheZoomArea)
 {
     ChooseFirst({5, 299 - 221});
     EXPECT_EQ(Xclip("-o"), "FF8000");

@@ -33,8 +33,8 @@ constexpr std::uint32_t kBlock = 512;
 // The plug-in's whole chain driven as a host drives it: the transform processes a generated stereo
 // signal block by block and the UI side services the command queues after each block, which is
 // when the meter results reach the windows bound to them by key path.
-struct HostDrivenMeters : ::testing::Test {
-    HostDrivenMeters()
+struct HostDrivenMetersThreaded : ::testing::Test {
+    HostDrivenMetersThreaded()
     {
         DSP::SetOnnxRuntimeLibraryPath("");
         plugin.host.SetInSetupState(true);
@@ -107,7 +107,7 @@ template <class R> struct LastValue : Trackable {
     int batches = 0;
 };
 
-TEST_F(HostDrivenMeters, CrestFactorBarAndReadoutShowTheMetersResult)
+TEST_F(HostDrivenMetersThreaded, CrestFactorBarAndReadoutShowTheMetersResult)
 {
     const char* path = "meter.Crest Factor Meter.Crest Factor Stream";
     ASSERT_NE(Provider<DSP::Meter::SingleValueResult>(path), nullptr);
@@ -153,7 +153,7 @@ TEST_F(HostDrivenMeters, CrestFactorBarAndReadoutShowTheMetersResult)
     EXPECT_GT(checked, 50);
 }
 
-TEST_F(HostDrivenMeters, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
+TEST_F(HostDrivenMetersThreaded, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
 {
     const char* path = "meter.Loudness Meter.Loudness";
     ASSERT_NE(Provider<Plumbline::ExtendedSingleValueResult>(path), nullptr);
@@ -192,7 +192,7 @@ TEST_F(HostDrivenMeters, LoudnessMarkerSitsAtTheMetersResultAndDimsInSilence)
 // The crest read-out as the spectrum pane binds it, fed by the core's crest-factor meter: after the
 // meter's level smoother and running median have settled, the dot sits where the crest factor that
 // numpy computes from the same samples puts it, within a pixel.
-TEST_F(HostDrivenMeters, CrestReadoutDotSitsAtNumpysCrestFactor)
+TEST_F(HostDrivenMetersThreaded, CrestReadoutDotSitsAtNumpysCrestFactor)
 {
     auto* readout = new UI::SingleValueMeterUI(&scene.frame, scene.frame.GetRootWindow(), String("Crest Factor Meter"),
                                                UI::SingleValueMeterUI::CrestFactorConfig(nullptr));

@@ -45,11 +45,11 @@ struct Frames {
     UI::StreamViewMap map;
 };
 
-struct SpectrumView : ::testing::Test {
+struct SpectrumViewThreaded : ::testing::Test {
     CanvasTest::Scene scene;
     UI::OffscreenMemoryDrawContext dc{String("animation")};
 
-    SpectrumView() { dc.Resize({kWidth, kHeight}, 1.0f); }
+    SpectrumViewThreaded() { dc.Resize({kWidth, kHeight}, 1.0f); }
     SmoothMultiSpectrumUI* Make(std::vector<String> names, int channels = 1)
     {
         auto* view = new SmoothMultiSpectrumUI(&scene.frame, nullptr, String(), 48000.0f, channels, std::move(names));
@@ -76,7 +76,7 @@ std::vector<float> Tone(double hz, float amplitude, std::size_t n, std::size_t s
     return x;
 }
 
-TEST_F(SpectrumView, OneStreamLeavesTheDifferenceFeaturesOff)
+TEST_F(SpectrumViewThreaded, OneStreamLeavesTheDifferenceFeaturesOff)
 {
     SmoothMultiSpectrumUI* view = Make({kStream});
     UI::MagScale scale(String("Difference"));
@@ -95,7 +95,7 @@ TEST_F(SpectrumView, OneStreamLeavesTheDifferenceFeaturesOff)
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return v == 0.0f; }));
 }
 
-TEST_F(SpectrumView, TheDifferenceCurveIsTheRatioOfBothSpectraSmoothedAcrossFrequency)
+TEST_F(SpectrumViewThreaded, TheDifferenceCurveIsTheRatioOfBothSpectraSmoothedAcrossFrequency)
 {
     const String second("Reference");
     SmoothMultiSpectrumUI* view = Make({kStream, second});
@@ -155,7 +155,7 @@ TEST(SpectrumRecords, DefaultsAndMembers)
     EXPECT_FALSE(curve.lastDrawnFlat.has_value());
 }
 
-TEST_F(SpectrumView, EqualSpectraDifferByNothing)
+TEST_F(SpectrumViewThreaded, EqualSpectraDifferByNothing)
 {
     const String second("Reference");
     SmoothMultiSpectrumUI* view = Make({kStream, second});
@@ -178,7 +178,7 @@ TEST_F(SpectrumView, EqualSpectraDifferByNothing)
     EXPECT_TRUE(view->GetDifferenceCurveRatios().empty());
 }
 
-TEST_F(SpectrumView, NewSampleRateKeepsEveryCalculatorSetting)
+TEST_F(SpectrumViewThreaded, NewSampleRateKeepsEveryCalculatorSetting)
 {
     SmoothMultiSpectrumUI* view = Make({kStream, String("Reference")});
     view->SetFFTSize(FFTSize::SIZE_4096);
@@ -205,7 +205,7 @@ using MeterTest::NumpySpectrum;
 
 // The plug-in chain streams the comb, the view pulls it once per animation frame, and every drawn
 // curve point lies within a pixel of numpy's spectrum of one period, placed on the same two scales.
-TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
+TEST_F(SpectrumViewThreaded, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
 {
     ChainTest::StreamingChain chain;
     scene.frame.emplace(String("meter"), chain.MeterNode());
@@ -264,7 +264,7 @@ TEST_F(SpectrumView, HostStreamedToneFollowsNumpysSpectrumWithinAPixel)
     EXPECT_GT(compared, 150);
 }
 
-TEST_F(SpectrumView, GoldenAtSilenceToneAndFullScale)
+TEST_F(SpectrumViewThreaded, GoldenAtSilenceToneAndFullScale)
 {
     UI::OffscreenMemoryDrawContext all(String("golden"));
     all.Resize({kWidth, 3 * kHeight}, 1.0f);

@@ -22,7 +22,7 @@ namespace {
 
 // Dialog programs of the test's own on a PATH of nothing else: each notes its arguments and
 // prints the answer the test set.
-class FileDialogsTest : public NativeTest::HeadlessTest {
+class FileDialogsThreadedTest : public NativeTest::HeadlessTest {
 protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
 
 const char* const kStart = "/tmp/-start 'single' \"double\" $HOME";
 
-TEST_F(FileDialogsTest, ZenityGetsEachValueAsOneArgument)
+TEST_F(FileDialogsThreadedTest, ZenityGetsEachValueAsOneArgument)
 {
     AddProgram("zenity");
     AddProgram("kdialog");
@@ -98,7 +98,7 @@ TEST_F(FileDialogsTest, ZenityGetsEachValueAsOneArgument)
     EXPECT_TRUE(Arguments("kdialog").empty());
 }
 
-TEST_F(FileDialogsTest, KdialogWhenThereIsNoZenityAndNothingWithNeither)
+TEST_F(FileDialogsThreadedTest, KdialogWhenThereIsNoZenityAndNothingWithNeither)
 {
     AddProgram("kdialog");
     Answer("/music/a.wav\n/music/b.flac\n", 0);
@@ -135,7 +135,7 @@ TEST_F(FileDialogsTest, KdialogWhenThereIsNoZenityAndNothingWithNeither)
     EXPECT_EQ(filter, -1);
 }
 
-TEST_F(FileDialogsTest, ThePortalComesFirstWhenOneAnswers)
+TEST_F(FileDialogsThreadedTest, ThePortalComesFirstWhenOneAnswers)
 {
     PortalTest::PrivateBus bus(folder.Path());
     if (bus.Address().empty())
@@ -167,7 +167,7 @@ TEST_F(FileDialogsTest, ThePortalComesFirstWhenOneAnswers)
     EXPECT_EQ(Arguments("zenity"), (std::vector<std::string>{"--file-selection", "--title=T"}));
 }
 
-TEST_F(FileDialogsTest, FiltersPairDescriptionLinesWithPatternLines)
+TEST_F(FileDialogsThreadedTest, FiltersPairDescriptionLinesWithPatternLines)
 {
     struct Case {
         const char* descriptions;
@@ -191,7 +191,7 @@ TEST_F(FileDialogsTest, FiltersPairDescriptionLinesWithPatternLines)
     EXPECT_EQ(audio[6], (FileDialogFilter{String("*.aac"), String("*.aac")}));
 }
 
-TEST_F(FileDialogsTest, DefaultNamesAreStrippedAndCut)
+TEST_F(FileDialogsThreadedTest, DefaultNamesAreStrippedAndCut)
 {
     EXPECT_EQ(UI::Native::StripFileNameExtension(String("mix.v2.png")).StdString(), "mix.v2");
     EXPECT_EQ(UI::Native::StripFileNameExtension(String(".hidden")).StdString(), ".hidden");

@@ -8,7 +8,7 @@ using namespace UI::Native;
 
 namespace {
 
-class ThreadWindowsDisablerTest : public NativeTest::HeadlessTest {
+class ThreadWindowsDisablerThreadedTest : public NativeTest::HeadlessTest {
 protected:
     std::vector<bool> Enabled(const std::vector<NativeWindow>& windows)
     {
@@ -21,7 +21,7 @@ protected:
 
 } // namespace
 
-TEST_F(ThreadWindowsDisablerTest, DisablesOnlyWhatItRestores)
+TEST_F(ThreadWindowsDisablerThreadedTest, DisablesOnlyWhatItRestores)
 {
     NativeWindow owner = platform->CreateNativeWindow();
     NativeWindow other = platform->CreateNativeWindow();
@@ -42,7 +42,7 @@ TEST_F(ThreadWindowsDisablerTest, DisablesOnlyWhatItRestores)
     EXPECT_EQ(Enabled(all), (std::vector<bool>{true, true, false, true}));
 }
 
-TEST_F(ThreadWindowsDisablerTest, NestedDisablersAndDestroyedWindows)
+TEST_F(ThreadWindowsDisablerThreadedTest, NestedDisablersAndDestroyedWindows)
 {
     NativeWindow main = platform->CreateNativeWindow();
     NativeWindow dialog = platform->CreateNativeWindow();

@@ -24,7 +24,7 @@ using XqCore::Private::String;
 
 } // namespace
 
-TEST(ScrubTextX11, ThePrivateFormatRoundTripsThroughAnotherProgram)
+TEST(ScrubTextX11Threaded, ThePrivateFormatRoundTripsThroughAnotherProgram)
 {
     if (std::system("command -v xclip >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xclip is not available; the clipboard is not tested against another program";

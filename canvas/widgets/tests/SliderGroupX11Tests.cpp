@@ -21,7 +21,7 @@ using WidgetTest::String;
 
 // Copy and paste of slider values through the display's CLIPBOARD selection, with xclip as the
 // other program.
-class SliderGroupX11Test : public ::testing::Test {
+class SliderGroupX11ThreadedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
     static void TearDownTestSuite()
@@ -93,9 +93,9 @@ protected:
     UI::SimpleSliderGroup* group = nullptr;
 };
 
-X11Test::XvfbServer* SliderGroupX11Test::server = nullptr;
+X11Test::XvfbServer* SliderGroupX11ThreadedTest::server = nullptr;
 
-TEST_F(SliderGroupX11Test, CopiesReachOtherProgramsAndTheirTextPastesBack)
+TEST_F(SliderGroupX11ThreadedTest, CopiesReachOtherProgramsAndTheirTextPastesBack)
 {
     group->OnMenuItem(UI::SliderGroup::ITEM_COPY);
     EXPECT_EQ(Xclip("-o"), "-6.00000");

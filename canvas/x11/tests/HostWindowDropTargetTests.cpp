@@ -271,7 +271,7 @@ std::string Sized(const std::string& payload, std::uint64_t announced)
     return block + payload;
 }
 
-class X11DropTest : public X11Test::OwnerWindowTest {
+class X11DropThreadedTest : public X11Test::OwnerWindowTest {
 protected:
     Rect OwnerRect() const override { return {100, 299, 50, 199}; }
     void PopulateOwner(UI::Frame* frame) override { catcher = new DropCatcher(frame, {20, 79, 10, 59}); }
@@ -286,7 +286,7 @@ protected:
     DropCatcher* catcher = nullptr;
 };
 
-TEST_F(X11DropTest, TextAndBytesReachTheWindowUnderThePointerWhole)
+TEST_F(X11DropThreadedTest, TextAndBytesReachTheWindowUnderThePointerWhole)
 {
     DragSource source(server->Display(), {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e, world!"},
                                           {"UTF8_STRING", "other"},
@@ -317,7 +317,7 @@ TEST_F(X11DropTest, TextAndBytesReachTheWindowUnderThePointerWhole)
     EXPECT_FALSE(catcher->intoFour);
 }
 
-TEST_F(X11DropTest, MalformedOrOversizedDataIsRefused)
+TEST_F(X11DropThreadedTest, MalformedOrOversizedDataIsRefused)
 {
     struct Case {
         std::string text;
@@ -344,7 +344,7 @@ TEST_F(X11DropTest, MalformedOrOversizedDataIsRefused)
     }
 }
 
-TEST_F(X11DropTest, FilesDroppedOutsideTheWindowsReachTheHost)
+TEST_F(X11DropThreadedTest, FilesDroppedOutsideTheWindowsReachTheHost)
 {
     owner->EnableFileDrop();
     std::vector<Point> over;

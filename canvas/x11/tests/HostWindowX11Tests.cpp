@@ -111,7 +111,7 @@ public:
     Point lastMove;
 };
 
-class X11HostWindowTest : public ::testing::Test {
+class X11HostWindowThreadedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { server = new X11Test::XvfbServer(); }
     static void TearDownTestSuite()
@@ -228,9 +228,9 @@ protected:
     UI::Canvas canvas;
 };
 
-X11Test::XvfbServer* X11HostWindowTest::server = nullptr;
+X11Test::XvfbServer* X11HostWindowThreadedTest::server = nullptr;
 
-TEST_F(X11HostWindowTest, TopLevelWindowCarriesWhatWindowManagersRead)
+TEST_F(X11HostWindowThreadedTest, TopLevelWindowCarriesWhatWindowManagersRead)
 {
     const std::uint32_t owner = MakePeerWindow({0, 49, 0, 49});
     auto host = Make();
@@ -279,7 +279,7 @@ TEST_F(X11HostWindowTest, TopLevelWindowCarriesWhatWindowManagersRead)
     EXPECT_TRUE(Words(w, "_NET_WM_STATE").empty());
 }
 
-TEST_F(X11HostWindowTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
+TEST_F(X11HostWindowThreadedTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
 {
     auto popup = Make();
     HostWindowStyle borderless;
@@ -324,7 +324,7 @@ TEST_F(X11HostWindowTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
 // Presenting through a shared-segment surface and through image requests split to a small limit
 // gives the same pixels: what the frame drew, where it drew it, for the whole window and for the
 // dirty rectangles of later paints.
-class X11PresentTest : public X11HostWindowTest, public ::testing::WithParamInterface<bool> {};
+class X11PresentTest : public X11HostWindowThreadedTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
 {
@@ -369,7 +369,7 @@ TEST_P(X11PresentTest, TheServerShowsTheFramePixels)
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, X11PresentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "SharedMemory" : "ImageRequests"; });
 
-TEST_F(X11HostWindowTest, PointerInputReachesTheFrameInLogicalUnits)
+TEST_F(X11HostWindowThreadedTest, PointerInputReachesTheFrameInLogicalUnits)
 {
     auto* frame = new RecordingFrame(&canvas);
     auto host = Make(frame);
@@ -417,7 +417,7 @@ TEST_F(X11HostWindowTest, PointerInputReachesTheFrameInLogicalUnits)
     EXPECT_TRUE(DispatchUntil([&] { return !frame->IsPointerInsideHost(); }));
 }
 
-TEST_F(X11HostWindowTest, KeysArriveAsVirtualKeysAndTypedTextAsUtf8)
+TEST_F(X11HostWindowThreadedTest, KeysArriveAsVirtualKeysAndTypedTextAsUtf8)
 {
     auto host = Make();
     auto* keys = new KeyCatcher(host->GetFrame());
@@ -460,7 +460,7 @@ TEST_F(X11HostWindowTest, KeysArriveAsVirtualKeysAndTypedTextAsUtf8)
     EXPECT_EQ(typed, (std::vector<std::string>{"a", "A", "\xC3\xA9"}));
 }
 
-TEST_F(X11HostWindowTest, AWindowManagerCloseRunsTheVetoableCloseSequence)
+TEST_F(X11HostWindowThreadedTest, AWindowManagerCloseRunsTheVetoableCloseSequence)
 {
     auto host = Make();
     host->Create(nullptr, nullptr, String("Close"), {0, 99, 0, 99}, true, {}, false);
@@ -498,7 +498,7 @@ TEST_F(X11HostWindowTest, AWindowManagerCloseRunsTheVetoableCloseSequence)
 
 namespace {
 
-TEST_F(X11HostWindowTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
+TEST_F(X11HostWindowThreadedTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
 {
     auto host = Make();
     host->Create(nullptr, nullptr, String("Loop"), {0, 9, 0, 9}, false, {}, false);
@@ -521,7 +521,7 @@ TEST_F(X11HostWindowTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
 
 namespace {
 
-TEST_F(X11HostWindowTest, LayeredWindowsHaveAnAlphaChannel)
+TEST_F(X11HostWindowThreadedTest, LayeredWindowsHaveAnAlphaChannel)
 {
     if (!platform->GetAlphaVisual())
         GTEST_SKIP() << "the server has no depth-32 visual";
@@ -584,7 +584,7 @@ void AnswerOneRequest(xcb_connection_t* peer, std::uint32_t utf8, const std::str
     }
 }
 
-TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
+TEST_F(X11HostWindowThreadedTest, TheClipboardIsTheDisplaysSelection)
 {
     namespace Clip = Platform::Clipboard;
     const std::uint32_t curve = Clip::RegisterFormat(u"Xq Curve Data");
@@ -632,7 +632,7 @@ TEST_F(X11HostWindowTest, TheClipboardIsTheDisplaysSelection)
 
 namespace {
 
-TEST_F(X11HostWindowTest, FocusMovesBetweenWindowsWithOneSignalEach)
+TEST_F(X11HostWindowThreadedTest, FocusMovesBetweenWindowsWithOneSignalEach)
 {
     auto first = Make();
     auto second = Make();
@@ -660,7 +660,7 @@ TEST_F(X11HostWindowTest, FocusMovesBetweenWindowsWithOneSignalEach)
 
 namespace {
 
-TEST_F(X11HostWindowTest, CursorsAreMadeOncePerImageAndThePointerMovesWhereAsked)
+TEST_F(X11HostWindowThreadedTest, CursorsAreMadeOncePerImageAndThePointerMovesWhereAsked)
 {
     using UI::Cursor;
     const std::uint32_t beam = platform->GetCursor(Cursor(Cursor::HBeam));
@@ -694,7 +694,7 @@ TEST_F(X11HostWindowTest, CursorsAreMadeOncePerImageAndThePointerMovesWhereAsked
 namespace {
 
 // Lock keys are read from the server when asked, not from the last event.
-TEST_F(X11HostWindowTest, ScrollLockStateIsReadFromTheServer)
+TEST_F(X11HostWindowThreadedTest, ScrollLockStateIsReadFromTheServer)
 {
     if (!server->Xdotool("keydown Scroll_Lock"))
         GTEST_SKIP() << "xdotool is not available";
@@ -752,7 +752,7 @@ TEST(X11WorkArea, TheMonitorShowingMostOfTheRectangleCutToTheDesktop)
 }
 
 // The server's monitors as RandR reports them, and its published work area.
-TEST_F(X11HostWindowTest, WorkAreaReadsTheServersMonitorsAndDesktop)
+TEST_F(X11HostWindowThreadedTest, WorkAreaReadsTheServersMonitorsAndDesktop)
 {
     using UI::Native::DeviceRect;
     const std::vector<DeviceRect> monitors = platform->GetMonitors();
@@ -854,7 +854,7 @@ private:
 
 // A window moved onto a monitor of another DPI takes that monitor's scale and keeps its logical
 // size; the frame repaints at the new backing scale.
-TEST_F(X11HostWindowTest, AWindowFollowsTheDpiOfTheMonitorItIsOn)
+TEST_F(X11HostWindowThreadedTest, AWindowFollowsTheDpiOfTheMonitorItIsOn)
 {
     TwoMonitors monitors(peer);
     if (!monitors.ok())

@@ -18,7 +18,7 @@ struct Loop {
     LoopTimerTickSource source{[this] { ++wakes; }, [this] { return now; }};
 };
 
-TEST(LoopTimerTickSource, TicksFallDueEarliestFirstAndMissedTicksCoalesce)
+TEST(LoopTimerTickSourceThreaded, TicksFallDueEarliestFirstAndMissedTicksCoalesce)
 {
     Loop loop;
     std::string order;
@@ -52,7 +52,7 @@ TEST(LoopTimerTickSource, TicksFallDueEarliestFirstAndMissedTicksCoalesce)
     EXPECT_EQ(loop.source.CountTickers(), 0u);
 }
 
-TEST(LoopTimerTickSource, ATickMayStopItselfAndStartOthers)
+TEST(LoopTimerTickSourceThreaded, ATickMayStopItselfAndStartOthers)
 {
     Loop loop;
     int first = 0, second = 0;
@@ -73,7 +73,7 @@ TEST(LoopTimerTickSource, ATickMayStopItselfAndStartOthers)
     EXPECT_EQ(loop.source.CountTickers(), 1u);
 }
 
-TEST(LoopTimerTickSource, TheDescriptorWakesTheLoopWhenATickIsDue)
+TEST(LoopTimerTickSourceThreaded, TheDescriptorWakesTheLoopWhenATickIsDue)
 {
     LoopTimerTickSource source([] {});
     ASSERT_GE(source.Descriptor(), 0);
@@ -90,7 +90,7 @@ TEST(LoopTimerTickSource, TheDescriptorWakesTheLoopWhenATickIsDue)
     EXPECT_FALSE(XqPlatform::Events::WaitForReadable({source.Descriptor()}, 60));
 }
 
-TEST(LoopTimerTickSource, TasksPostedFromOtherThreadsRunOnTheLoop)
+TEST(LoopTimerTickSourceThreaded, TasksPostedFromOtherThreadsRunOnTheLoop)
 {
     Loop loop;
     std::vector<std::thread::id> ranOn;

@@ -32,7 +32,7 @@ struct ShownBox {
     std::vector<std::uint32_t> pixels;
 };
 
-class X11MessageBoxTest : public X11Test::OwnerWindowTest {
+class X11MessageBoxThreadedTest : public X11Test::OwnerWindowTest {
 protected:
     Rect OwnerRect() const override { return {100, 599, 50, 449}; }
 
@@ -113,7 +113,7 @@ void CompareWithGolden(const std::string& name, const ShownBox& box, int toleran
     EXPECT_EQ(bad, 0) << name;
 }
 
-TEST_F(X11MessageBoxTest, BoxLooksAsDrawnAndAClickOnItsButtonAnswers)
+TEST_F(X11MessageBoxThreadedTest, BoxLooksAsDrawnAndAClickOnItsButtonAnswers)
 {
     bool cancelled = true;
     bool yes = true;
@@ -141,7 +141,7 @@ TEST_F(X11MessageBoxTest, BoxLooksAsDrawnAndAClickOnItsButtonAnswers)
     EXPECT_TRUE(owner->IsInputEnabled());
 }
 
-TEST_F(X11MessageBoxTest, KeysAnswerAsTheBoxAllows)
+TEST_F(X11MessageBoxThreadedTest, KeysAnswerAsTheBoxAllows)
 {
     bool cancelled = false;
     RunWith(

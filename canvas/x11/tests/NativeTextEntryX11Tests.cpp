@@ -45,7 +45,7 @@ struct OpenedEntry {
     Rect geometry;
 };
 
-class X11TextEntryTest : public X11Test::OwnerWindowTest {
+class X11TextEntryThreadedTest : public X11Test::OwnerWindowTest {
 protected:
     Rect OwnerRect() const override { return {100, 299, 100, 199}; }
     void PopulateOwner(UI::Frame* frame) override { clicks = new Clicks(frame); }
@@ -70,7 +70,7 @@ protected:
     Clicks* clicks = nullptr;
 };
 
-TEST_F(X11TextEntryTest, TypingAndTheEndingKeysGiveTheirResults)
+TEST_F(X11TextEntryThreadedTest, TypingAndTheEndingKeysGiveTheirResults)
 {
     struct Case {
         const char* keys;
@@ -102,7 +102,7 @@ TEST_F(X11TextEntryTest, TypingAndTheEndingKeysGiveTheirResults)
     }
 }
 
-TEST_F(X11TextEntryTest, FocusLossAndClicksElsewhereCommitText)
+TEST_F(X11TextEntryThreadedTest, FocusLossAndClicksElsewhereCommitText)
 {
     String text("12.5");
     unsigned result = 99;
@@ -123,7 +123,7 @@ TEST_F(X11TextEntryTest, FocusLossAndClicksElsewhereCommitText)
     EXPECT_EQ(clicks->clicks.front(), (Point{20, 30}));
 }
 
-TEST_F(X11TextEntryTest, CaptureTakesOneKeyStroke)
+TEST_F(X11TextEntryThreadedTest, CaptureTakesOneKeyStroke)
 {
     bool control = false, shift = false, alt = false, windows = false, captured = false;
     int key = 0;
@@ -154,7 +154,7 @@ TEST_F(X11TextEntryTest, CaptureTakesOneKeyStroke)
     EXPECT_EQ(key, 0);
 }
 
-TEST_F(X11TextEntryTest, WindowTextComesFromTheTitleWithinItsLimit)
+TEST_F(X11TextEntryThreadedTest, WindowTextComesFromTheTitleWithinItsLimit)
 {
     EXPECT_EQ(UI::Native::GetNativeWindowText(owner->GetHandle()).StdString(), "Owner");
     owner->SetTitle(String("Mix \xC3\xA9tude"), false);

@@ -26,7 +26,7 @@ using XqCore::Private::String;
 
 namespace {
 
-class X11PopupMenuTest : public X11Test::OwnerWindowTest {
+class X11PopupMenuThreadedTest : public X11Test::OwnerWindowTest {
 protected:
     Rect OwnerRect() const override { return {50, 449, 50, 349}; }
 
@@ -76,7 +76,7 @@ protected:
 
 // Keys: the arrows skip the separator and the disabled item, Return chooses, Right opens the
 // sub-menu, Escape closes a level and then the menu.
-TEST_F(X11PopupMenuTest, KeysNavigateAndChoose)
+TEST_F(X11PopupMenuThreadedTest, KeysNavigateAndChoose)
 {
     struct Case {
         std::vector<std::string> keys;
@@ -102,7 +102,7 @@ TEST_F(X11PopupMenuTest, KeysNavigateAndChoose)
 }
 
 // Clicks: on the first row chooses it; on the disabled row nothing; outside closes the menu.
-TEST_F(X11PopupMenuTest, ClicksChooseOrClose)
+TEST_F(X11PopupMenuThreadedTest, ClicksChooseOrClose)
 {
     auto clickAt = [](int x, int y) {
         return [x, y](std::uint32_t window) {

@@ -54,7 +54,7 @@ struct Requester {
     }
 };
 
-class AudioRecorderTest : public ::testing::Test {
+class AudioRecorderThreadedTest : public ::testing::Test {
 protected:
     // 0.02 s at 48 kHz: 960 frames of capacity; recordings of 480 frames.
     void SetUp() override
@@ -85,7 +85,7 @@ protected:
     std::int64_t next = 1;
 };
 
-TEST_F(AudioRecorderTest, RecordsFromTheOnsetForTheTargetLengthAndServesEveryRequest)
+TEST_F(AudioRecorderThreadedTest, RecordsFromTheOnsetForTheTargetLengthAndServesEveryRequest)
 {
     EXPECT_EQ(recorder->GetCapacity(), 960);
     EXPECT_EQ(Tavi::SecondsToFrames(210.0f, 48000.0f), 10080000);
@@ -134,7 +134,7 @@ TEST_F(AudioRecorderTest, RecordsFromTheOnsetForTheTargetLengthAndServesEveryReq
     EXPECT_EQ(recorder->GetStateIndex(), 0u);
 }
 
-TEST_F(AudioRecorderTest, StoppedTransportOpensTheGateOnlyWhenThePositionMoves)
+TEST_F(AudioRecorderThreadedTest, StoppedTransportOpensTheGateOnlyWhenThePositionMoves)
 {
     Requester r;
     r.Request(*recorder);
@@ -155,7 +155,7 @@ TEST_F(AudioRecorderTest, StoppedTransportOpensTheGateOnlyWhenThePositionMoves)
     EXPECT_EQ(recorder->GetWrittenCount(), 100);
 }
 
-TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
+TEST_F(AudioRecorderThreadedTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
 {
     Requester r;
     r.Request(*recorder);
@@ -194,7 +194,7 @@ TEST_F(AudioRecorderTest, StopDeliversWhatWasWrittenAndWithdrawingAbandons)
     EXPECT_EQ(recorder->GetStateIndex(), 1u);
 }
 
-TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycle)
+TEST_F(AudioRecorderThreadedTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycle)
 {
     // A request registered from inside onRecorded waits for, and gets, the next recording; one
     // withdrawn by another callback during the delivery is not called.
@@ -255,7 +255,7 @@ TEST_F(AudioRecorderTest, RequestsFromInsideDeliveryAndEarlierStopsFollowTheCycl
 
 // A request registered from inside onStarted hears of the start once, then gets the recording,
 // also when start and result arrive in one exchange (the recording fits in its first block).
-TEST_F(AudioRecorderTest, RequestFromInsideOnStartedIsStartedAndServed)
+TEST_F(AudioRecorderThreadedTest, RequestFromInsideOnStartedIsStartedAndServed)
 {
     recorder->SetRecordingLength(0.001f);
     Requester inner;
@@ -273,7 +273,7 @@ TEST_F(AudioRecorderTest, RequestFromInsideOnStartedIsStartedAndServed)
     EXPECT_EQ(inner.recorded[0], outer);
 }
 
-TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
+TEST_F(AudioRecorderThreadedTest, ResetRestartsTheRecordingAtFrameZero)
 {
     Requester r;
     r.Request(*recorder);
@@ -287,7 +287,7 @@ TEST_F(AudioRecorderTest, ResetRestartsTheRecordingAtFrameZero)
     EXPECT_EQ(recorder->GetWrittenCount(), 50) << "no new onset is awaited";
 }
 
-TEST_F(AudioRecorderTest, BarLengthFollowsTheHostAndKeepsItsLastValue)
+TEST_F(AudioRecorderThreadedTest, BarLengthFollowsTheHostAndKeepsItsLastValue)
 {
     EXPECT_FALSE(recorder->GetBarLength());
     host.tempo = 120.0;
@@ -302,7 +302,7 @@ TEST_F(AudioRecorderTest, BarLengthFollowsTheHostAndKeepsItsLastValue)
     EXPECT_FLOAT_EQ(*recorder->GetBarLength(), 1.5f);
 }
 
-TEST_F(AudioRecorderTest, RecordingAllocatesNothingAndTokensOutliveTheRecorder)
+TEST_F(AudioRecorderThreadedTest, RecordingAllocatesNothingAndTokensOutliveTheRecorder)
 {
     Requester r;
     r.Request(*recorder);
@@ -332,7 +332,7 @@ public:
 // The product's recorder records its whole capacity, then a second recording into the spare made
 // for it; every frame arrives as it was played, and the processing side (block processing and the
 // command's audio half) allocates nothing throughout.
-TEST(AudioRecorderCapture, RecordsTheFullLengthAndTheNextRecordingSampleForSample)
+TEST(AudioRecorderCaptureThreaded, RecordsTheFullLengthAndTheNextRecordingSampleForSample)
 {
     ProcessingHost host;
     host.playing = 1;
@@ -486,7 +486,7 @@ namespace {
 // A spare that cannot be allocated (the address space is capped while the UI half makes it) is
 // no failure: the finished recording waits in the audio state and is delivered once a later
 // exchange manages to make the spare.
-TEST(AudioRecorderMemory, ASpareThatCannotBeMadeIsTriedAgainLater)
+TEST(AudioRecorderMemoryThreaded, ASpareThatCannotBeMadeIsTriedAgainLater)
 {
 #if defined(XQ_SANITIZED)
     GTEST_SKIP() << "the sanitizers' own mappings do not survive a capped address space";

@@ -32,7 +32,7 @@ public:
     std::optional<std::int64_t> position;
 };
 
-class CircularAudioRecorderTest : public ::testing::Test {
+class CircularAudioRecorderThreadedTest : public ::testing::Test {
 protected:
     // 0.01 s at 48 kHz: a ring of 480 frames.
     std::shared_ptr<CircularAudioRecorder> Make(DSP::ChannelConfig config = DSP::kConfigStereo)
@@ -61,7 +61,7 @@ protected:
     std::int64_t next = 1;
 };
 
-TEST_F(CircularAudioRecorderTest, RingLengthFollowsRateAndOptions)
+TEST_F(CircularAudioRecorderThreadedTest, RingLengthFollowsRateAndOptions)
 {
     const CircularAudioRecorder::Options product{5.0f, -40.0f};
     EXPECT_EQ(CircularAudioRecorder(&host, 48000.0f, DSP::kConfigStereo, "R", product).GetRingLength(),
@@ -72,7 +72,7 @@ TEST_F(CircularAudioRecorderTest, RingLengthFollowsRateAndOptions)
     EXPECT_EQ(Tavi::ThresholdFromDB(-401.0f), 0.0f);
 }
 
-TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
+TEST_F(CircularAudioRecorderThreadedTest, SnapshotHoldsTheNewestRingInTimeOrder)
 {
     auto recorder = Make();
     std::vector<std::shared_ptr<AudioCache>> received;
@@ -123,7 +123,7 @@ TEST_F(CircularAudioRecorderTest, SnapshotHoldsTheNewestRingInTimeOrder)
 }
 
 // A registration made from inside a delivery is kept and gets the next snapshot (a new cache).
-TEST_F(CircularAudioRecorderTest, RegistrationFromInsideADeliveryGetsTheNextSnapshot)
+TEST_F(CircularAudioRecorderThreadedTest, RegistrationFromInsideADeliveryGetsTheNextSnapshot)
 {
     auto recorder = Make();
     std::vector<std::shared_ptr<AudioCache>> received;
@@ -148,7 +148,7 @@ TEST_F(CircularAudioRecorderTest, RegistrationFromInsideADeliveryGetsTheNextSnap
     EXPECT_EQ(recorder->GetNumRegistrations(), 0u);
 }
 
-TEST_F(CircularAudioRecorderTest, ResetGatesUntilTheSignalExceedsTheThreshold)
+TEST_F(CircularAudioRecorderThreadedTest, ResetGatesUntilTheSignalExceedsTheThreshold)
 {
     auto recorder = Make();
     recorder->Reset();
@@ -172,7 +172,7 @@ TEST_F(CircularAudioRecorderTest, ResetGatesUntilTheSignalExceedsTheThreshold)
     EXPECT_EQ(recorder->GetUIRing().GetWritePosition(), 300);
 }
 
-TEST_F(CircularAudioRecorderTest, StoppedTransportRecordsOnlyMovingPositions)
+TEST_F(CircularAudioRecorderThreadedTest, StoppedTransportRecordsOnlyMovingPositions)
 {
     auto recorder = Make();
     struct Step {
@@ -196,7 +196,7 @@ TEST_F(CircularAudioRecorderTest, StoppedTransportRecordsOnlyMovingPositions)
     }
 }
 
-TEST_F(CircularAudioRecorderTest, TokensOutliveTheRecorderAndProcessingAllocatesNothing)
+TEST_F(CircularAudioRecorderThreadedTest, TokensOutliveTheRecorderAndProcessingAllocatesNothing)
 {
     CircularAudioRecorder::CallbackToken token;
     {
@@ -217,7 +217,7 @@ TEST_F(CircularAudioRecorderTest, TokensOutliveTheRecorderAndProcessingAllocates
 // The product's ring (5 s at 48 kHz) while a host processes, the audio halves running with the
 // blocks: the snapshot is the newest 240000 frames, every one as played, and the processing side
 // allocates nothing.
-TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
+TEST(CircularAudioRecorderProductThreaded, SnapshotOfTheWholeRingWhileProcessing)
 {
     struct ProcessingHost : TransportHost {
         bool IsProcessingActive() override { return true; }
@@ -259,7 +259,7 @@ TEST(CircularAudioRecorderProduct, SnapshotOfTheWholeRingWhileProcessing)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(CircularAudioRecorderTest, RegistrationNeedsSharedOwnership)
+TEST_F(CircularAudioRecorderThreadedTest, RegistrationNeedsSharedOwnership)
 {
     CircularAudioRecorder plain(&host, 48000.0f, DSP::kConfigMono, "R", CircularAudioRecorder::Options{});
     EXPECT_THROW((void)plain.RequestAudio([] {}, [](const std::shared_ptr<AudioCache>&) {}),

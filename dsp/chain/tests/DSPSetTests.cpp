@@ -72,8 +72,8 @@ public:
     int failAfter = -1;
 };
 
-struct SetFixture : ::testing::Test {
-    SetFixture()
+struct SetThreadedFixture : ::testing::Test {
+    SetThreadedFixture()
     {
         ChainTest::IsolatedSettingsRoot();
         host.SetMaxBlockSize(512);
@@ -89,7 +89,7 @@ struct SetFixture : ::testing::Test {
     FailingHost host;
 };
 
-TEST_F(SetFixture, FullSetHoldsEveryModuleUnderItsNameAndMeterKey)
+TEST_F(SetThreadedFixture, FullSetHoldsEveryModuleUnderItsNameAndMeterKey)
 {
     DSPSet set(&host, 0);
     EXPECT_TRUE(set.GetElements().empty());
@@ -122,7 +122,7 @@ TEST_F(SetFixture, FullSetHoldsEveryModuleUnderItsNameAndMeterKey)
     EXPECT_TRUE(set.GetCrestFactorMeter()->hostStateGate.load());
 }
 
-TEST_F(SetFixture, AnalysisOnlySetLeavesOutTheAudioChangingModules)
+TEST_F(SetThreadedFixture, AnalysisOnlySetLeavesOutTheAudioChangingModules)
 {
     DSPSet set(&host, 1);
     Create(set, 48000.0f);
@@ -140,7 +140,7 @@ TEST_F(SetFixture, AnalysisOnlySetLeavesOutTheAudioChangingModules)
     EXPECT_EQ(set.GetMaxSystemDelay(), set.GetVocalsLUFSDetector()->GetMaxLatency());
 }
 
-TEST_F(SetFixture, ReconfigurationReplacesEveryModuleAndKeepsThePersistentParameters)
+TEST_F(SetThreadedFixture, ReconfigurationReplacesEveryModuleAndKeepsThePersistentParameters)
 {
     DSPSet set(&host, 0);
     Create(set, 48000.0f);
@@ -201,7 +201,7 @@ TEST_F(SetFixture, ReconfigurationReplacesEveryModuleAndKeepsThePersistentParame
 
 // Values do not travel into the new module: the persistent parameter's observers hear the new
 // module's value, synchronously, on the thread that reconfigures.
-TEST_F(SetFixture, ObserversHearTheNewModulesValueOnTheReconfiguringThread)
+TEST_F(SetThreadedFixture, ObserversHearTheNewModulesValueOnTheReconfiguringThread)
 {
     DSPSet set(&host, 0);
     Create(set, 48000.0f);
@@ -220,7 +220,7 @@ TEST_F(SetFixture, ObserversHearTheNewModulesValueOnTheReconfiguringThread)
     EXPECT_EQ(gain->GetValue(), 0.0f);
 }
 
-TEST_F(SetFixture, DetachedParametersAnswerTheirLastValue)
+TEST_F(SetThreadedFixture, DetachedParametersAnswerTheirLastValue)
 {
     DSPSet set(&host, 0);
     Create(set, 48000.0f);
@@ -234,7 +234,7 @@ TEST_F(SetFixture, DetachedParametersAnswerTheirLastValue)
     EXPECT_EQ(std::get<float>(set.GetSimpleGain()->GetParamValueByID(DSP::UIThread, "Gain(dB)")), -3.0f);
 }
 
-TEST_F(SetFixture, AModuleThatFailsToBuildLeavesThePreviousSetAsItWas)
+TEST_F(SetThreadedFixture, AModuleThatFailsToBuildLeavesThePreviousSetAsItWas)
 {
     DSPSet set(&host, 0);
     Create(set, 48000.0f);
@@ -265,7 +265,7 @@ TEST_F(SetFixture, AModuleThatFailsToBuildLeavesThePreviousSetAsItWas)
     }
 }
 
-TEST_F(SetFixture, ASlotThatThrowsDuringReplacementMarksTheSetFailed)
+TEST_F(SetThreadedFixture, ASlotThatThrowsDuringReplacementMarksTheSetFailed)
 {
     DSPSet set(&host, 0);
     Create(set, 48000.0f);

@@ -64,8 +64,8 @@ struct Stereo {
     std::array<float*, 2> pointers;
 };
 
-struct TransformFixture : ::testing::Test {
-    TransformFixture() { DSP::SetOnnxRuntimeLibraryPath(""); }
+struct TransformThreadedFixture : ::testing::Test {
+    TransformThreadedFixture() { DSP::SetOnnxRuntimeLibraryPath(""); }
 
     template <class T = DSP::Transform> std::unique_ptr<T> Make()
     {
@@ -90,7 +90,7 @@ struct TransformFixture : ::testing::Test {
     ChainTest::FakePlugin plugin;
 };
 
-TEST_F(TransformFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
+TEST_F(TransformThreadedFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
 {
     auto transform = Make<ProbeTransform>();
     DSPSet& set = *transform->GetDSPSet();
@@ -127,7 +127,7 @@ TEST_F(TransformFixture, EveryModuleGetsTheSameBlockInProcessingOrder)
 }
 
 // Every module starts from its defaults: nothing silences or changes the audio on its way through.
-TEST_F(TransformFixture, AtDefaultsTheChainPassesTheAudioThrough)
+TEST_F(TransformThreadedFixture, AtDefaultsTheChainPassesTheAudioThrough)
 {
     auto transform = Make();
     Stereo audio(512);
@@ -147,7 +147,7 @@ TEST_F(TransformFixture, AtDefaultsTheChainPassesTheAudioThrough)
 
 // A replacement that failed midway leaves modules of two configurations: none of them runs until
 // the next complete configuration.
-TEST_F(TransformFixture, AFailedReconfigurationLeavesTheAudioAlone)
+TEST_F(TransformThreadedFixture, AFailedReconfigurationLeavesTheAudioAlone)
 {
     auto transform = Make();
     DSPSet& set = *transform->GetDSPSet();
@@ -176,7 +176,7 @@ TEST_F(TransformFixture, AFailedReconfigurationLeavesTheAudioAlone)
     EXPECT_NE(audio.left, input.left);
 }
 
-TEST_F(TransformFixture, DestructionTakesEveryModuleBeforeTheBasesOwnMembers)
+TEST_F(TransformThreadedFixture, DestructionTakesEveryModuleBeforeTheBasesOwnMembers)
 {
     auto transform = Make();
     const Trackable tracker;
@@ -190,7 +190,7 @@ TEST_F(TransformFixture, DestructionTakesEveryModuleBeforeTheBasesOwnMembers)
     EXPECT_EQ(plugin.profiler.GetProfilerCount(), 0u);
 }
 
-TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
+TEST_F(TransformThreadedFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
 {
     auto transform = Make();
     Stereo audio(512);
@@ -222,7 +222,7 @@ TEST_F(TransformFixture, ResetWalksTheModulesByNameAndClearsTheFrameCount)
     EXPECT_EQ(elements.rbegin()->first.StdString(), "Vocals LUFS Detector");
 }
 
-TEST_F(TransformFixture, ConfigurationSignalsProfilerAndDefaults)
+TEST_F(TransformThreadedFixture, ConfigurationSignalsProfilerAndDefaults)
 {
     auto transform = Make();
     EXPECT_EQ(transform->GetName().StdString(), "Studio Transform Base");
@@ -271,7 +271,7 @@ public:
     std::vector<std::pair<std::string, std::uint32_t>> requests;
 };
 
-TEST_F(TransformFixture, PresetRequestsReachTheHandlerWithTheirModeUnchanged)
+TEST_F(TransformThreadedFixture, PresetRequestsReachTheHandlerWithTheirModeUnchanged)
 {
     auto transform = Make<PresetTransform>();
     const std::uint8_t path[3] = {'a', '.', 'x'};
@@ -284,7 +284,7 @@ TEST_F(TransformFixture, PresetRequestsReachTheHandlerWithTheirModeUnchanged)
                                        {"a.x", 1u}, {"a.x", 2u}, {"a.x", 0x80000001u}}));
 }
 
-TEST_F(TransformFixture, AutomatableListIsBuiltOnceAndItsCacheFollowsTheModules)
+TEST_F(TransformThreadedFixture, AutomatableListIsBuiltOnceAndItsCacheFollowsTheModules)
 {
     auto transform = Make();
     const auto& params = transform->GetAutomatableParams();
@@ -307,7 +307,7 @@ TEST_F(TransformFixture, AutomatableListIsBuiltOnceAndItsCacheFollowsTheModules)
     EXPECT_EQ(std::get<float>(transform->GetAutomatableParamValue(0, 2)), 2000.0f);
 }
 
-TEST_F(TransformFixture, OnnxRuntimeLocationComesFromAnInstallFolderThatHoldsTheLibrary)
+TEST_F(TransformThreadedFixture, OnnxRuntimeLocationComesFromAnInstallFolderThatHoldsTheLibrary)
 {
     XqTest::TempFolder folder;
     const std::string withLibrary = folder.Join("Prög ラ");
@@ -351,7 +351,7 @@ TEST_F(TransformFixture, OnnxRuntimeLocationComesFromAnInstallFolderThatHoldsThe
 }
 
 // The whole chain, defaults and with every EQ band dynamic: no heap allocation per block.
-TEST_F(TransformFixture, TheChainAllocatesNothingPerBlock)
+TEST_F(TransformThreadedFixture, TheChainAllocatesNothingPerBlock)
 {
     for (bool dynamic : {false, true}) {
         auto transform = Make();

@@ -54,7 +54,7 @@ private:
     int m_rounds;
 };
 
-TEST(ElementMailbox, StoppedHostRunsCommandsAtOnceOnThePostingThread)
+TEST(ElementMailboxThreaded, StoppedHostRunsCommandsAtOnceOnThePostingThread)
 {
     TestElementHost host;
     Probe e(&host);
@@ -66,7 +66,7 @@ TEST(ElementMailbox, StoppedHostRunsCommandsAtOnceOnThePostingThread)
     EXPECT_EQ(host.finished, 2);
 }
 
-TEST(ElementMailbox, QueuedCommandsRunAtTheNextBlockInPostingOrder)
+TEST(ElementMailboxThreaded, QueuedCommandsRunAtTheNextBlockInPostingOrder)
 {
     TestElementHost host;
     Probe e(&host);
@@ -83,7 +83,7 @@ TEST(ElementMailbox, QueuedCommandsRunAtTheNextBlockInPostingOrder)
     EXPECT_EQ(host.finished, 3);
 }
 
-TEST(ElementMailbox, BusyLockQueuesAndALaterImmediatePostKeepsOrder)
+TEST(ElementMailboxThreaded, BusyLockQueuesAndALaterImmediatePostKeepsOrder)
 {
     TestElementHost host;
     Probe e(&host);
@@ -97,7 +97,7 @@ TEST(ElementMailbox, BusyLockQueuesAndALaterImmediatePostKeepsOrder)
     EXPECT_EQ(e.log, (std::vector<std::string>{"queued", "later"}));
 }
 
-TEST(ElementMailbox, ShuttleCirculatesUntilCancelled)
+TEST(ElementMailboxThreaded, ShuttleCirculatesUntilCancelled)
 {
     TestElementHost host;
     host.processingActive = true;
@@ -118,7 +118,7 @@ TEST(ElementMailbox, ShuttleCirculatesUntilCancelled)
     EXPECT_EQ(e.log.back(), "s");
 }
 
-TEST(ElementMailbox, FullReturnQueueKeepsCommandsForTheNextDelivery)
+TEST(ElementMailboxThreaded, FullReturnQueueKeepsCommandsForTheNextDelivery)
 {
     TestElementHost host;
     host.processingActive = true;
@@ -139,7 +139,7 @@ TEST(ElementMailbox, FullReturnQueueKeepsCommandsForTheNextDelivery)
     EXPECT_EQ(host.finished, count);
 }
 
-TEST(ElementMailbox, PauseHoldsLaterCommandsAndAStoppedHostDrainsThem)
+TEST(ElementMailboxThreaded, PauseHoldsLaterCommandsAndAStoppedHostDrainsThem)
 {
     TestElementHost host;
     host.processingActive = true;
@@ -164,7 +164,7 @@ TEST(ElementMailbox, PauseHoldsLaterCommandsAndAStoppedHostDrainsThem)
     EXPECT_EQ(child.log, (std::vector<std::string>{"child", "child later"}));
 }
 
-TEST(ElementMailbox, ACommandThatThrowsOnTheProcessingSideIsFinishedAndDeliveryGoesOn)
+TEST(ElementMailboxThreaded, ACommandThatThrowsOnTheProcessingSideIsFinishedAndDeliveryGoesOn)
 {
     struct Throwing final : DSP::DSPCommand {
         bool Execute() override { throw std::runtime_error("module failure"); }
@@ -182,7 +182,7 @@ TEST(ElementMailbox, ACommandThatThrowsOnTheProcessingSideIsFinishedAndDeliveryG
     EXPECT_EQ(host.finished, 2);
 }
 
-TEST(ElementMailbox, DestructionFinishesCommandsWithoutRunningThem)
+TEST(ElementMailboxThreaded, DestructionFinishesCommandsWithoutRunningThem)
 {
     TestElementHost host;
     host.processingActive = true;

@@ -18,7 +18,7 @@ std::uint64_t FakeClock()
     return g_now;
 }
 
-TEST(PluginElementHost, MemoryPoolFollowsTheStackRules)
+TEST(PluginElementHostThreaded, MemoryPoolFollowsTheStackRules)
 {
     DSP::PluginElementHost host;
     DSP::ElementHost& elements = host;
@@ -60,7 +60,7 @@ TEST(PluginElementHost, MemoryPoolFollowsTheStackRules)
     EXPECT_EQ(pool.GetUsedProcessingMemory(), 0u);
 }
 
-TEST(PluginElementHost, FFTObjectsByOrder)
+TEST(PluginElementHostThreaded, FFTObjectsByOrder)
 {
     DSP::PluginElementHost host;
     DSP::ElementHost& elements = host;
@@ -92,7 +92,7 @@ TEST(PluginElementHost, FFTObjectsByOrder)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
-TEST(PluginElementHost, ProcessCallsDriveActivityRoleAndTransport)
+TEST(PluginElementHostThreaded, ProcessCallsDriveActivityRoleAndTransport)
 {
     g_now = 1000;
     DSP::PluginElementHost host(&FakeClock);
@@ -157,7 +157,7 @@ TEST(PluginElementHost, ProcessCallsDriveActivityRoleAndTransport)
     }
 }
 
-TEST(PluginElementHost, StateFlagAndCommandsInFlight)
+TEST(PluginElementHostThreaded, StateFlagAndCommandsInFlight)
 {
     DSP::PluginElementHost host;
     DSP::ElementHost& elements = host;
@@ -207,7 +207,7 @@ protected:
     }
 };
 
-TEST(PluginElementHost, LatencyChangesRecomputeTheSidesThatCan)
+TEST(PluginElementHostThreaded, LatencyChangesRecomputeTheSidesThatCan)
 {
     g_now = 50000;
     LatencyHost host;

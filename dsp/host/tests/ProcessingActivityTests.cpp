@@ -14,7 +14,7 @@ std::uint64_t FakeClock()
     return g_now;
 }
 
-TEST(ProcessingActivity, ActiveWhileProcessingAndForTwoAndAHalfSecondsAfterTheStart)
+TEST(ProcessingActivityThreaded, ActiveWhileProcessingAndForTwoAndAHalfSecondsAfterTheStart)
 {
     g_now = 0; // a clock that reads 0 at the first call must still count
     DSP::ProcessingActivity activity(&FakeClock);
@@ -35,7 +35,7 @@ TEST(ProcessingActivity, ActiveWhileProcessingAndForTwoAndAHalfSecondsAfterTheSt
     EXPECT_FALSE(activity.IsActive());
 }
 
-TEST(ProcessingActivity, ThreadRoleIsProcessingOnlyOnTheRunningThread)
+TEST(ProcessingActivityThreaded, ThreadRoleIsProcessingOnlyOnTheRunningThread)
 {
     DSP::ProcessingActivity activity(&FakeClock);
     EXPECT_EQ(activity.GetCurrentThreadRole(), 1u); // never processed

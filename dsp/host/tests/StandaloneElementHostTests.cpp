@@ -21,7 +21,7 @@ std::uint64_t FakeClock()
     return g_now;
 }
 
-TEST(StandaloneElementHost, ScratchPoolStackHeapFallbackAndGrowthAtAnyTime)
+TEST(StandaloneElementHostThreaded, ScratchPoolStackHeapFallbackAndGrowthAtAnyTime)
 {
     DSP::StandaloneElementHost host;
     DSP::ElementHost& elements = host;
@@ -48,7 +48,7 @@ TEST(StandaloneElementHost, ScratchPoolStackHeapFallbackAndGrowthAtAnyTime)
     EXPECT_EQ(elements.Allocate(0), first) << "the block's start";
 }
 
-TEST(StandaloneElementHost, ProcessingScopeActivityWindowAndThreadRoles)
+TEST(StandaloneElementHostThreaded, ProcessingScopeActivityWindowAndThreadRoles)
 {
     g_now = 10000;
     DSP::StandaloneElementHost host(&FakeClock);
@@ -85,7 +85,7 @@ TEST(StandaloneElementHost, ProcessingScopeActivityWindowAndThreadRoles)
     EXPECT_FALSE(elements.IsProcessingActive());
 }
 
-TEST(StandaloneElementHost, LatencyTransportTaskQueueAndHostFacts)
+TEST(StandaloneElementHostThreaded, LatencyTransportTaskQueueAndHostFacts)
 {
     DSP::StandaloneElementHost host;
     DSP::ElementHost& elements = host;

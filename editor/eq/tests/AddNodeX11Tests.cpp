@@ -19,12 +19,12 @@ namespace AddNodeOnX11Test {
 
 using Rect = Glass::View::Rect;
 
-class AddNodeOnX11 : public GlassTest::GlassOnX11 {};
+class AddNodeOnX11Threaded : public GlassTest::GlassOnX11 {};
 
 // The built-in equalizer's bands on a node view in a real host window, the add-node button over
 // it and a flat composite curve on the 0 dB row: a drag from the circle makes a band that lands
 // where the pointer is released, as the element's own parameters read.
-TEST_F(AddNodeOnX11, ADragFromTheCircleCreatesABandAtTheReleasePoint)
+TEST_F(AddNodeOnX11Threaded, ADragFromTheCircleCreatesABandAtTheReleasePoint)
 {
     EqControlTest::BuiltInEqualizer instance;
     std::shared_ptr<Rodedo::EQController> bands = instance.controller->GetFirstEQController();

@@ -75,7 +75,7 @@ std::string PythonFormat(const std::string& name, const char* aux, int number, f
 
 // A drag of a node: one gesture each on the band's gain and frequency, the heads-up display told
 // of the drag, and one announcement as Python formats it; the second set says "Aux ".
-TEST(EQControls, ADragIsOneGesturePerParameterAndOneAnnouncement)
+TEST(EQControlsThreaded, ADragIsOneGesturePerParameterAndOneAnnouncement)
 {
     for (const int set : {0, 1}) {
         Display d(48000.0f, true);
@@ -116,7 +116,7 @@ TEST(EQControls, ADragIsOneGesturePerParameterAndOneAnnouncement)
 }
 
 // A drag of a band the heads-up display does not show is not reported and announces nothing.
-TEST(EQControls, ADragOfAnotherBandThanTheShownOneIsNotReported)
+TEST(EQControlsThreaded, ADragOfAnotherBandThanTheShownOneIsNotReported)
 {
     Display d;
     Configure(d.Bands(), FourBands());
@@ -136,7 +136,7 @@ TEST(EQControls, ADragOfAnotherBandThanTheShownOneIsNotReported)
 
 // What the heads-up displays hear: their set index, the shown band once however often it is
 // reported, its position at every report, the reference point, and the clearing.
-TEST(EQControls, TheHeadsUpDisplaysCallsFollowTheSelection)
+TEST(EQControlsThreaded, TheHeadsUpDisplaysCallsFollowTheSelection)
 {
     Display d;
     Configure(d.Bands(), FourBands());
@@ -186,7 +186,7 @@ TEST(EQControls, TheHeadsUpDisplaysCallsFollowTheSelection)
 
 // The heads-up mode follows the controller's parameter; band solo, where the equalizer has it,
 // reaches the display and the nodes, and a new selection switches it off unless it is kept.
-TEST(EQControls, HeadsUpModeAndBandSolo)
+TEST(EQControlsThreaded, HeadsUpModeAndBandSolo)
 {
     Display d(48000.0f, true, [](FeaturedEqualizer& c) { c.bandSolo = true; });
     Configure(d.Bands(), FourBands());
@@ -236,7 +236,7 @@ public:
 
 // The display's nodes: the band's colour, a small body without a number, dynamic arrows; a node
 // the user adds is reported once to the display's delegate with its band.
-TEST(EQControls, NodesTakeTheDisplaysLookAndNewOnesAreReported)
+TEST(EQControlsThreaded, NodesTakeTheDisplaysLookAndNewOnesAreReported)
 {
     Display d;
     Configure(d.Bands(), FourBands());
@@ -281,7 +281,7 @@ TEST(EQControls, NodesTakeTheDisplaysLookAndNewOnesAreReported)
 // Without an aux curve the main composite is light grey and 2 wide; with one it is dark grey-blue
 // and 1 wide, the aux curve takes the light style and draws the extra curves, and the aux
 // reporters ask the controller's aux coefficients.
-TEST(EQControls, TheAuxCurveTakesTheMainStyle)
+TEST(EQControlsThreaded, TheAuxCurveTakesTheMainStyle)
 {
     struct Case {
         bool aux;

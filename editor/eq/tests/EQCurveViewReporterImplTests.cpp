@@ -37,7 +37,7 @@ Controller::EnumParamMemory Resolution(unsigned int value)
     return Controller::EnumParamMemory(value, value_range<unsigned int>{0, 9}, std::vector<String>{});
 }
 
-TEST(PellmarEQCurveViewReporter, ResponseResolutionFromTheParameterAndTheRate)
+TEST(PellmarEQCurveViewReporterThreaded, ResponseResolutionFromTheParameterAndTheRate)
 {
     Controller::EnumParamMemory resolution = Resolution(0);
     Pellmar::EQCurveViewReporterImpl reporter({}, nullptr, nullptr, {}, {}, &resolution);
@@ -76,7 +76,7 @@ TEST(PellmarEQCurveViewReporter, ResponseResolutionFromTheParameterAndTheRate)
 
 // The curves of the display are the controller's own band coefficients, for the band's values as
 // set and as they act; once the controller has gone, or without a designer, there are none.
-TEST(PellmarEQCurveViewReporter, CoefficientsAreTheControllersForTheBand)
+TEST(PellmarEQCurveViewReporterThreaded, CoefficientsAreTheControllersForTheBand)
 {
     auto instance = std::make_unique<Instance>();
     std::shared_ptr<Rodedo::EQController> bands = instance->controller->GetFirstEQController();
@@ -112,7 +112,7 @@ TEST(PellmarEQCurveViewReporter, CoefficientsAreTheControllersForTheBand)
 
 // A drag of one band in a node view over the real equalizer opens one gesture on its gain and one
 // on its frequency, which the element hands its host once each for the whole drag.
-TEST(PellmarEQCurveViewReporter, ANodeDragIsOneGesturePerParameterOnTheElementsHost)
+TEST(PellmarEQCurveViewReporterThreaded, ANodeDragIsOneGesturePerParameterOnTheElementsHost)
 {
     Instance instance;
     std::shared_ptr<Rodedo::EQController> bands = instance.controller->GetFirstEQController();

@@ -134,7 +134,7 @@ std::string Readout(const UI::LabeledScrubText& field)
 }
 
 // The three forms of the value fields after layout, and the slope classes at their edges.
-TEST(EqualizerHUD, ValueFieldsFollowTheBandsShape)
+TEST(EqualizerHUDThreaded, ValueFieldsFollowTheBandsShape)
 {
     HUDScene s;
     struct Form {
@@ -210,7 +210,7 @@ bool HoldsImage(const std::optional<Glass::Image>& image, const std::string& pat
 
 // The five buttons' images, tool tips and names, the fields' tips and names, and the dynamic
 // toggle's text beside its image in light, dim while on.
-TEST(EqualizerHUD, ControlsCarryTheirImagesToolTipsAndNames)
+TEST(EqualizerHUDThreaded, ControlsCarryTheirImagesToolTipsAndNames)
 {
     HUDScene s;
     s.Select(0);
@@ -281,7 +281,7 @@ TEST(EqualizerHUD, ControlsCarryTheirImagesToolTipsAndNames)
     EXPECT_EQ((toggle.GetPropertyValue<BP::TextColor<M::HoverPressed, S::Inactive>>()), light);
 }
 
-TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
+TEST(EqualizerHUDThreaded, PartsSitWhereThePanelDrawsThem)
 {
     HUDScene s;
     s.Select(0);
@@ -339,7 +339,7 @@ TEST(EqualizerHUD, PartsSitWhereThePanelDrawsThem)
 }
 
 // The tabs hand keyboard focus to each other, as a user pressing them sees it.
-TEST(EqualizerHUD, ExpandAndCollapseMoveTheFocusToTheOtherTab)
+TEST(EqualizerHUDThreaded, ExpandAndCollapseMoveTheFocusToTheOtherTab)
 {
     HUDScene s;
     s.Select(1);
@@ -357,7 +357,7 @@ TEST(EqualizerHUD, ExpandAndCollapseMoveTheFocusToTheOtherTab)
 }
 
 // While a value is scrubbed the panel holds its place; the release moves it once.
-TEST(EqualizerHUD, HoldsStillWhileAValueIsScrubbed)
+TEST(EqualizerHUDThreaded, HoldsStillWhileAValueIsScrubbed)
 {
     HUDScene s;
     s.Select(3);
@@ -389,7 +389,7 @@ TEST(EqualizerHUD, HoldsStillWhileAValueIsScrubbed)
 
 // Selections of none or several bands leave the controls alone; the band number in the names
 // counts from 1.
-TEST(EqualizerHUD, RefreshesOnlyForExactlyOneSelectedBand)
+TEST(EqualizerHUDThreaded, RefreshesOnlyForExactlyOneSelectedBand)
 {
     HUDScene s;
     s.Select(0);
@@ -417,7 +417,7 @@ TEST(EqualizerHUD, RefreshesOnlyForExactlyOneSelectedBand)
     EXPECT_EQ(UI::VltEQShapeMenu::GetProcessAvailableShapes(), std::optional<std::set<int>>(offered));
 }
 
-TEST(EqualizerHUD, SupportedShapesAreReadUpToTheFirstItemThatIsNoInteger)
+TEST(EqualizerHUDThreaded, SupportedShapesAreReadUpToTheFirstItemThatIsNoInteger)
 {
     struct Case {
         const char* text;
@@ -429,7 +429,7 @@ TEST(EqualizerHUD, SupportedShapesAreReadUpToTheFirstItemThatIsNoInteger)
 }
 
 // Another instance's equalizer: the Q field shows a remote display Q whose units follow the shape.
-TEST(EqualizerHUD, ARemoteEqualizersQShowsItsUnitsByShape)
+TEST(EqualizerHUDThreaded, ARemoteEqualizersQShowsItsUnitsByShape)
 {
     HUDScene s(1);
     s.Select(5, kFlatHighpass);
@@ -443,7 +443,7 @@ TEST(EqualizerHUD, ARemoteEqualizersQShowsItsUnitsByShape)
 
 // An equalizer without display Q parameters: the band's own Q, read in the legacy encoding, shows
 // in the shape's units; no shapes are offered and there are no dynamics.
-TEST(EqualizerHUD, WithoutADisplayQTheBandsQIsShownInTheShapesUnits)
+TEST(EqualizerHUDThreaded, WithoutADisplayQTheBandsQIsShownInTheShapesUnits)
 {
     HUDScene s;
     s.other = std::make_shared<EQDisplayTest::FeaturedEqualizer>(s.eq.controller);
@@ -462,7 +462,7 @@ TEST(EqualizerHUD, WithoutADisplayQTheBandsQIsShownInTheShapesUnits)
 // The fade on the canvas's clock: a new display is translucent, the pointer makes it opaque at
 // once, and it fades at the first tick of the 250 ms delay after the pointer has left, unless its
 // shape menu is open; while a node is dragged the menu does not hold it.
-TEST(EqualizerHUD, FadesWhenLeftAloneUnlessItsShapeMenuIsOpen)
+TEST(EqualizerHUDThreaded, FadesWhenLeftAloneUnlessItsShapeMenuIsOpen)
 {
     UI::ManualTimerTickSource clock;
     UI::TimerTickSource* previous = UI::GetTimerTickSource();
@@ -504,7 +504,7 @@ TEST(EqualizerHUD, FadesWhenLeftAloneUnlessItsShapeMenuIsOpen)
 }
 
 // The built-in equalizer's dynamics group over a real instance, fed a generated signal.
-TEST(EqualizerHUD, DynamicsMetersReadTheBandsDynamicEQMeters)
+TEST(EqualizerHUDThreaded, DynamicsMetersReadTheBandsDynamicEQMeters)
 {
     HUDScene s;
     Context::ContextBase context{nullptr};
@@ -568,7 +568,7 @@ TEST(EqualizerHUD, DynamicsMetersReadTheBandsDynamicEQMeters)
 
 // The group's three meters, readout and slider as the column lays them out and styles them, and
 // the readout's grey while the band is static.
-TEST(EqualizerHUD, DynamicsGroupIsStyledAndPlacedInTheColumn)
+TEST(EqualizerHUDThreaded, DynamicsGroupIsStyledAndPlacedInTheColumn)
 {
     HUDScene s;
     Context::ContextBase context{nullptr};
@@ -713,7 +713,7 @@ TEST(EqualizerHUD, DynamicsGroupIsStyledAndPlacedInTheColumn)
 }
 
 // A band given without an index while the meters exist binds everything but the meters.
-TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
+TEST(EqualizerHUDThreaded, ABandWithoutAnIndexSkipsTheMeters)
 {
     HUDScene s;
     Context::ContextBase context{nullptr};
@@ -737,7 +737,7 @@ TEST(EqualizerHUD, ABandWithoutAnIndexSkipsTheMeters)
 
 // A post-initialised context that follows its built-in equalizer: the display takes that
 // equalizer's bands and its meters.
-TEST(EqualizerHUD, FollowsTheBuiltInEqualizerOfItsPluginContext)
+TEST(EqualizerHUDThreaded, FollowsTheBuiltInEqualizerOfItsPluginContext)
 {
     if (!Util::ResourceManager::Instance().IsLoaded())
         Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
@@ -777,7 +777,7 @@ TEST(EqualizerHUD, FollowsTheBuiltInEqualizerOfItsPluginContext)
 }
 
 // Both forms against images kept beside the tests (scripts/regen-canvas-goldens).
-TEST(EqualizerHUD, BothFormsMatchTheirGoldensAtScaleOneAndTwo)
+TEST(EqualizerHUDThreaded, BothFormsMatchTheirGoldensAtScaleOneAndTwo)
 {
     HUDScene s;
     Context::ContextBase context{nullptr};

@@ -29,9 +29,9 @@ using EQDisplayTest::Rect;
 // display beside it, its expand tab opens the dynamics column, its "Dynamic" toggle switches the
 // band's dynamic mode, and a frequency typed into its field reaches the band. A screenshot of the
 // window is kept for review.
-using EqualizerHUDOnX11 = EQDisplayTest::ScaledGlassOnX11;
+using EqualizerHUDOnX11Threaded = EQDisplayTest::ScaledGlassOnX11;
 
-TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
+TEST_P(EqualizerHUDOnX11Threaded, ANodesDisplayIsDrivenWithThePointerAndKeys)
 {
     Rodedo::EQController& bands = *instance.controller->GetFirstEQController();
     auto view = MakeDisplay(700, 320);
@@ -113,6 +113,6 @@ TEST_P(EqualizerHUDOnX11, ANodesDisplayIsDrivenWithThePointerAndKeys)
     window.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, EqualizerHUDOnX11, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, EqualizerHUDOnX11Threaded, testing::Values(1, 2));
 
 } // namespace EqualizerHUDOnX11Test

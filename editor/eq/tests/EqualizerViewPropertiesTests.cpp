@@ -23,7 +23,7 @@ namespace EVP = UI::EqualizerViewProperties;
 namespace SP = Glass::SpectrumProperties;
 namespace NP = Rodedo::EQNodeProperties;
 
-TEST(EqualizerViewProperties, AFreshDisplayHasTheDefaults)
+TEST(EqualizerViewPropertiesThreaded, AFreshDisplayHasTheDefaults)
 {
     Display d;
     const UI::EqualizerView& v = *d.view;
@@ -68,7 +68,7 @@ public:
     static inline int runs = 0;
 };
 
-TEST(EqualizerViewProperties, AStyleSheetValueIsTheInitialOneWithoutADidSet)
+TEST(EqualizerViewPropertiesThreaded, AStyleSheetValueIsTheInitialOneWithoutADidSet)
 {
     Util::PropertySerializer serializer;
     Glass::Private::GlobalPropertyData::RegisterAllTypes(serializer);
@@ -88,7 +88,7 @@ TEST(EqualizerViewProperties, AStyleSheetValueIsTheInitialOneWithoutADidSet)
     EXPECT_EQ(StyledProbe::runs, 1);
 }
 
-TEST(EqualizerViewProperties, ChangesReachThePreSpectrumAndTheReporters)
+TEST(EqualizerViewPropertiesThreaded, ChangesReachThePreSpectrumAndTheReporters)
 {
     Display d(48000.0f, true, [](FeaturedEqualizer& c) { c.aux = true; });
     d.Bind();
@@ -159,7 +159,7 @@ TEST(EqualizerViewProperties, ChangesReachThePreSpectrumAndTheReporters)
 // Outside the display with the hover effect on, curves, nodes and spectrum dim to 0.3; entering
 // restores them; with the effect off pointer moves change nothing, and switching it off keeps what
 // is in force.
-TEST(EqualizerViewProperties, TheHoverEffectDimsTheContentWhileThePointerIsOutside)
+TEST(EqualizerViewPropertiesThreaded, TheHoverEffectDimsTheContentWhileThePointerIsOutside)
 {
     Display d;
     Configure(d.Bands(), {{0, 300.0f, 4.0f, 1.0f}, {0, 3000.0f, -4.0f, 1.0f}});

@@ -182,11 +182,11 @@ TEST_P(Rates, CurvesLieOnTheOraclesResponseOfTheControllersCoefficients)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EqualizerView, Rates, testing::Values(44100.0f, 48000.0f, 96000.0f));
+INSTANTIATE_TEST_SUITE_P(EqualizerViewThreaded, Rates, testing::Values(44100.0f, 48000.0f, 96000.0f));
 
 // With the extra curves offered and shown, the main curve view draws the composite's phase and
 // group delay where the display's phase and delay scales put the oracle's values.
-TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
+TEST(EqualizerViewThreaded, PhaseAndGroupDelayCurvesFollowTheirScales)
 {
     Display d(48000.0f, true, [](FeaturedEqualizer& c) {
         c.extraSwitch = c.showPhase = c.showGroupDelay = true;
@@ -232,7 +232,7 @@ TEST(EqualizerView, PhaseAndGroupDelayCurvesFollowTheirScales)
 
 // Without zoom parameters the constructor ranges stay; each zoom interval maps onto its scale,
 // now and at every change; a view narrower than a pixel keeps the frequency scale's width.
-TEST(EqualizerView, ScalesFollowTheZoomIntervals)
+TEST(EqualizerViewThreaded, ScalesFollowTheZoomIntervals)
 {
     using Range = std::pair<float, float>;
     {
@@ -296,7 +296,7 @@ TEST(EqualizerView, ScalesFollowTheZoomIntervals)
 
 // Channel mode by edited channel: which set shows, the label and the spectrum's channel; mode 0
 // ignores the edited channel.
-TEST(EqualizerView, ChannelModeAndEditedChannelChooseTheSetLabelAndSpectrum)
+TEST(EqualizerViewThreaded, ChannelModeAndEditedChannelChooseTheSetLabelAndSpectrum)
 {
     Display d(48000.0f, true);
     d.Bind();
@@ -327,7 +327,7 @@ TEST(EqualizerView, ChannelModeAndEditedChannelChooseTheSetLabelAndSpectrum)
 }
 
 // The visibility rule of the extra curves over both sets, and the selector's buttons.
-TEST(EqualizerView, ExtraCurvesFollowTheSwitchAndTheShowParameters)
+TEST(EqualizerViewThreaded, ExtraCurvesFollowTheSwitchAndTheShowParameters)
 {
     struct Case {
         bool offerPhase, offerPhaseDelay, offerGroupDelay;
@@ -408,7 +408,7 @@ TEST(EqualizerView, ExtraCurvesFollowTheSwitchAndTheShowParameters)
 // Four bands, the third selected, on the built-in equalizer: spectrum grid and rulers, fills, the
 // composite, the selected band's stroke and the nodes, against images kept beside the tests
 // (scripts/regen-canvas-goldens).
-TEST(EqualizerView, FourBandsMatchTheGoldenAtScaleOneAndTwo)
+TEST(EqualizerViewThreaded, FourBandsMatchTheGoldenAtScaleOneAndTwo)
 {
     Display d(48000.0f, false, {}, Rect(0, 0, 600, 260));
     Configure(d.Bands(), {{4, 90.0f, 5.0f, 0.7f}, {0, 500.0f, -6.0f, 1.5f}, {0, 2500.0f, 4.0f, 2.0f},

@@ -30,9 +30,9 @@ std::string WindowOriginText(const Glass::View& view)
 // The display over the built-in equalizer in a real host window at scale 1 or 2: a drag of a
 // band's node with the pointer moves the band up and to the right and announces it once; a
 // screenshot of the window is kept for review.
-using EqualizerViewOnX11 = EQDisplayTest::ScaledGlassOnX11;
+using EqualizerViewOnX11Threaded = EQDisplayTest::ScaledGlassOnX11;
 
-TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
+TEST_P(EqualizerViewOnX11Threaded, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
 {
     Rodedo::EQController& bands = *instance.controller->GetFirstEQController();
     auto view = MakeDisplay(640, 300);
@@ -78,6 +78,6 @@ TEST_P(EqualizerViewOnX11, ANodeDraggedWithThePointerMovesItsBandAndIsAnnounced)
     window.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, EqualizerViewOnX11, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, EqualizerViewOnX11Threaded, testing::Values(1, 2));
 
 } // namespace EqualizerViewOnX11Test

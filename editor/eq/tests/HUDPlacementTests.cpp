@@ -80,7 +80,7 @@ for line in lines[2:]:
 // Over a snaking path of anchors across the container (so that each step starts from the code the
 // last one left), with low and high Q, a disabled Q and both forms: the same gaps, codes and
 // positions as the model, every position inside the clamp.
-TEST(HUDPlacement, AgreesWithAModelOfItsRulesOverAPathOfAnchors)
+TEST(HUDPlacementThreaded, AgreesWithAModelOfItsRulesOverAPathOfAnchors)
 {
     EqControlTest::BuiltInEqualizer instance;
     Rodedo::EQBandController& band = *instance.controller->GetFirstEQController()->GetBand(0);
@@ -165,7 +165,7 @@ TEST(HUDPlacement, AgreesWithAModelOfItsRulesOverAPathOfAnchors)
 
 // Hysteresis: from code 1 the display flips to a side placement inside the top band, and back
 // only S9 + S4 further down.
-TEST(HUDPlacement, FlipsBackOnlyPastTheHysteresis)
+TEST(HUDPlacementThreaded, FlipsBackOnlyPastTheHysteresis)
 {
     HUDPlacement r;
     r.container = {600.0f, 300.0f};
@@ -188,7 +188,7 @@ TEST(HUDPlacement, FlipsBackOnlyPastTheHysteresis)
 
 // The update writes the code and the display's left and top; a container that has gone moves
 // nothing.
-TEST(HUDPlacement, TheUpdateSetsTheDisplaysPositionAndNeedsItsContainer)
+TEST(HUDPlacementThreaded, TheUpdateSetsTheDisplaysPositionAndNeedsItsContainer)
 {
     auto container = Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 600, 300));
     auto hud = Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 233, 100));

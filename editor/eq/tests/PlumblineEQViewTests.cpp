@@ -134,7 +134,7 @@ struct PaneScene {
 // Type 0 leaves the pane bare; type 2 adds the EQ display and then the alternative-solo view
 // above it; every change, also to the same type, makes a new display with new heads-up displays;
 // back to type 0 the display goes and the solo view stays.
-TEST(PlumblineEQView, EveryConnectionChangeRebuildsTheDisplayBelowTheSoloView)
+TEST(PlumblineEQViewThreaded, EveryConnectionChangeRebuildsTheDisplayBelowTheSoloView)
 {
     PaneScene s(false);
     ASSERT_EQ(s.context->GetConnectionInfo().mode, 0);
@@ -177,7 +177,7 @@ TEST(PlumblineEQView, EveryConnectionChangeRebuildsTheDisplayBelowTheSoloView)
 
 // The display as the product styles it, over the built-in equalizer: the stream, key path, rate,
 // grid, colours of every node, the hover effect, and the solo view over the instance's band.
-TEST(PlumblineEQView, TheBuiltInEqualizerIsShownInTheProductsStyle)
+TEST(PlumblineEQViewThreaded, TheBuiltInEqualizerIsShownInTheProductsStyle)
 {
     PaneScene s;
     s.Initialize();
@@ -243,7 +243,7 @@ TEST(PlumblineEQView, TheBuiltInEqualizerIsShownInTheProductsStyle)
 
 // "Show Spectrum" toggled before any display changes nothing; a new display takes its value at
 // once and follows every change.
-TEST(PlumblineEQView, ShowSpectrumReachesTheDisplaysFirstTrace)
+TEST(PlumblineEQViewThreaded, ShowSpectrumReachesTheDisplaysFirstTrace)
 {
     PaneScene s(false);
     s.Initialize();
@@ -260,7 +260,7 @@ TEST(PlumblineEQView, ShowSpectrumReachesTheDisplaysFirstTrace)
 }
 
 // The pane's whole height becomes the solo scale's extent; under one pixel it stays.
-TEST(PlumblineEQView, ThePaneHeightIsTheSoloScalesExtent)
+TEST(PlumblineEQViewThreaded, ThePaneHeightIsTheSoloScalesExtent)
 {
     PaneScene s;
     s.Initialize();
@@ -274,7 +274,7 @@ TEST(PlumblineEQView, ThePaneHeightIsTheSoloScalesExtent)
 
 // A node the user adds at the low end becomes the instance's low shelf, static; then exactly one
 // action goes to the store and one event reaches the analytics trackers.
-TEST(PlumblineEQView, AnAddedNodeIsShapedAndReportedOnce)
+TEST(PlumblineEQViewThreaded, AnAddedNodeIsShapedAndReportedOnce)
 {
     PaneScene s;
     s.Initialize();
@@ -309,7 +309,7 @@ namespace PlumblineEQViewTests {
 // A sibling's equalizer reached as remote values, its controller of a kind the EQ screen cannot
 // drive: the display shows the remote stream at the peer's rate, passively, without heads-up
 // displays, delegate or hover effect.
-TEST(PlumblineEQView, ARemoteEqualizerWithoutAScreenControllerIsShownPassively)
+TEST(PlumblineEQViewThreaded, ARemoteEqualizerWithoutAScreenControllerIsShownPassively)
 {
     XqTest::IsolatedRegistryRoots();
     ContextTest::Subsystems fakes;

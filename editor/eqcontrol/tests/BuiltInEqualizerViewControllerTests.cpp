@@ -57,7 +57,7 @@ template <class T> void WriteFile(const std::string& path, const std::vector<T>&
 // What the curve shows is what the audio does: for every element shape at three rates and three
 // settings of band 0, the magnitude of the coefficients the controller hands the curve equals the
 // measured response of the element to an impulse.
-TEST(BuiltInEqualizerViewController, BandCurvesMatchTheElementsAudio)
+TEST(BuiltInEqualizerViewControllerThreaded, BandCurvesMatchTheElementsAudio)
 {
     struct Setting {
         float frequency, gain, q;
@@ -109,7 +109,7 @@ TEST(BuiltInEqualizerViewController, BandCurvesMatchTheElementsAudio)
         EXPECT_LT(errors[i], 0.1) << labels[i];
 }
 
-TEST(BuiltInEqualizerViewController, BandsAreTheElementsByIndexAndTheirMetersByNumber)
+TEST(BuiltInEqualizerViewControllerThreaded, BandsAreTheElementsByIndexAndTheirMetersByNumber)
 {
     BuiltInEqualizer eq;
     auto& c = *eq.controller;
@@ -158,7 +158,7 @@ TEST(BuiltInEqualizerViewController, BandsAreTheElementsByIndexAndTheirMetersByN
     EXPECT_EQ(c.GetFirstChannelBandCoefficients(2, 3.0f, 800.0f, nullptr), first);
 }
 
-TEST(BuiltInEqualizerViewController, FixedAnswersAndConstantControllers)
+TEST(BuiltInEqualizerViewControllerThreaded, FixedAnswersAndConstantControllers)
 {
     BuiltInEqualizer eq;
     auto& c = *eq.controller;
@@ -203,7 +203,7 @@ TEST(BuiltInEqualizerViewController, FixedAnswersAndConstantControllers)
     }
 }
 
-TEST(BuiltInEqualizerViewController, StaticOnlyShapesReadStaticAndStillWriteTheSwitch)
+TEST(BuiltInEqualizerViewControllerThreaded, StaticOnlyShapesReadStaticAndStillWriteTheSwitch)
 {
     BuiltInEqualizer eq;
     Rodedo::EQBandController& band = *eq.controller->GetFirstEQController()->GetBand(3);
@@ -226,7 +226,7 @@ TEST(BuiltInEqualizerViewController, StaticOnlyShapesReadStaticAndStillWriteTheS
     EXPECT_TRUE(derived.GetValue());
 }
 
-TEST(BuiltInEqualizerViewController, ViewStateIsTheRulersInterval)
+TEST(BuiltInEqualizerViewControllerThreaded, ViewStateIsTheRulersInterval)
 {
     BuiltInEqualizer eq;
     auto& c = *eq.controller;
@@ -246,7 +246,7 @@ TEST(BuiltInEqualizerViewController, ViewStateIsTheRulersInterval)
 }
 
 // An element node without the keys leaves every band on its record's defaults.
-TEST(BuiltInEqualizerViewController, MissingKeysLeaveTheDefaults)
+TEST(BuiltInEqualizerViewControllerThreaded, MissingKeysLeaveTheDefaults)
 {
     Controller::InstallEqualizerViewControllers();
     Controller::KeyValueCodingMap element;

@@ -22,7 +22,7 @@ using XqCore::Private::String;
 // The header over the product's context in a window of a virtual X server, at scale 1 and 2: a
 // capture started, stopped and cancelled through the capture's own controller, by clicks on the
 // capture button where a user would click, walks the button through its looks on the screen.
-class CaptureButtonOnX11 : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
+class CaptureButtonOnX11Threaded : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
 protected:
     // Room for the header beside the target menu, which opens for the save.
     static constexpr int kWidth = 1080;
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-TEST_P(CaptureButtonOnX11, StartStopAndCancelWalkTheButtonThroughItsLooks)
+TEST_P(CaptureButtonOnX11Threaded, StartStopAndCancelWalkTheButtonThroughItsLooks)
 {
     // The analysis runs until the test lets it finish, so its look can be seen.
     auto finished = std::make_shared<bool>(false);
@@ -167,7 +167,7 @@ TEST_P(CaptureButtonOnX11, StartStopAndCancelWalkTheButtonThroughItsLooks)
     ExpectOnScreen(s, "idle");
 }
 
-INSTANTIATE_TEST_SUITE_P(AtScale, CaptureButtonOnX11, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(AtScale, CaptureButtonOnX11Threaded, ::testing::Values(1, 2));
 
 } // namespace
 

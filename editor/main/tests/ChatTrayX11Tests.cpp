@@ -30,11 +30,11 @@ constexpr const char* kServer =
     "print(s.server_address[1], flush=True)\n"
     "s.serve_forever()\n";
 
-class ChatTrayOnX11 : public WebTest::WebViewOnX11 {};
+class ChatTrayOnX11Threaded : public WebTest::WebViewOnX11 {};
 
 // A developer's editor: the tray is open on the local deployment, served by the test, and
 // switching to the development one loads that page in the same, visible web view.
-TEST_F(ChatTrayOnX11, SwitchingTheSourceWhileOpenNavigatesTheVisiblePage)
+TEST_F(ChatTrayOnX11Threaded, SwitchingTheSourceWhileOpenNavigatesTheVisiblePage)
 {
     const std::string script = profile.Join("server.py");
     std::ofstream(script) << kServer;

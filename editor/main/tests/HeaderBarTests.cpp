@@ -105,7 +105,7 @@ const Look kAwaitingSave{"UI/png/header/capture-default", "Awaiting Save",
 // The button through a whole capture of generated audio, the capture controller's own state and
 // actions throughout: each look of the table, the target menu opened for the save, and the
 // capture's "save" running after the reference controller stored the new target.
-TEST(HeaderCaptureButton, FollowsARealCaptureThroughEveryState)
+TEST(HeaderCaptureButtonThreaded, FollowsARealCaptureThroughEveryState)
 {
     HeaderScene s({}, 1020.0f, 600.0f);
     ASSERT_EQ(s.State(), 0u);
@@ -188,7 +188,7 @@ TEST(HeaderCaptureButton, FollowsARealCaptureThroughEveryState)
 
 // Whatever the pointer does (pressing and dragging off the button too), the capture button draws
 // only the images of its current look, never those of an earlier one.
-TEST(HeaderCaptureButton, EveryModeDrawsTheImagesOfTheCurrentLook)
+TEST(HeaderCaptureButtonThreaded, EveryModeDrawsTheImagesOfTheCurrentLook)
 {
     HeaderScene s;
     Glass::Button& capture = s.Button("Capture Button");
@@ -468,7 +468,7 @@ Plumbline::CaptureContext::Analysis Immediate()
 
 // The header in its three capture looks at scale 1 and 2, the target menu closed (scripts/
 // regen-glass-goldens writes them afresh).
-TEST(HeaderBar, MatchesItsGoldensAtScaleOneAndTwo)
+TEST(HeaderBarThreaded, MatchesItsGoldensAtScaleOneAndTwo)
 {
     constexpr int kWidth = 860;
     constexpr int kHeight = 38;

@@ -57,7 +57,7 @@ using Size = std::pair<int, int>;
 // An instance made through the core's entry, as a host makes it, whose editor opens on headless
 // services; the host answers whether it can resize the editor and records (and applies) every
 // new size the editor asks for.
-class MainWindowTest : public ::testing::Test {
+class MainWindowThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -225,7 +225,7 @@ TEST(MainWindowHostMode, FollowsTheFormatAndTheHost)
         EXPECT_EQ(UI::MainWindow::HostModeFor(c.format, c.host), c.mode) << c.format << " " << c.host;
 }
 
-TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
+TEST_F(MainWindowThreadedTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
 {
     Select("__builtin__");
     UI::MainWindow& window = Open();
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, TheViewTreeAfterOpeningAndAfterEachConnectionChange)
     EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
 }
 
-TEST_F(MainWindowTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
+TEST_F(MainWindowThreadedTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
 {
     Tree("feature.OqAgentFeatureFlag").SetValue(true);
     Open();
@@ -359,7 +359,7 @@ TEST_F(MainWindowTest, AHostThatKeepsItsSizeIsNotAskedAgainOnEveryTick)
     EXPECT_EQ(requests.back(), Size(810, 675));
 }
 
-TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
+TEST_F(MainWindowThreadedTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSize)
 {
     Open(900, 650);
     Tick();
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, ATrayChangeSetsTheMinimumAndAsksTheHostForTheRequestedSiz
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(MainWindowTest, NothingIsAskedOfAHostThatCannotResize)
+TEST_F(MainWindowThreadedTest, NothingIsAskedOfAHostThatCannotResize)
 {
     canResize = false;
     Open(800, 600);
@@ -395,7 +395,7 @@ TEST_F(MainWindowTest, NothingIsAskedOfAHostThatCannotResize)
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(MainWindowTest, TheBypassPaneShowsExactlyWhileTheConnectedEqualizerIsBypassed)
+TEST_F(MainWindowThreadedTest, TheBypassPaneShowsExactlyWhileTheConnectedEqualizerIsBypassed)
 {
     Select("__builtin__");
     UI::MainWindow& window = Open();
@@ -435,7 +435,7 @@ TEST_F(MainWindowTest, TheBypassPaneShowsExactlyWhileTheConnectedEqualizerIsBypa
 
 // Another instance's equalizer connected: the pane follows that equalizer's bypass, whichever
 // side changes it, and leaves with the connection.
-TEST_F(MainWindowTest, TheBypassPaneFollowsAnotherInstancesEqualizer)
+TEST_F(MainWindowThreadedTest, TheBypassPaneFollowsAnotherInstancesEqualizer)
 {
     // This instance sees one other that publishes an equalizer.
     const auto peer = std::make_shared<FooterTest::PeerIPC>();
@@ -472,7 +472,7 @@ TEST_F(MainWindowTest, TheBypassPaneFollowsAnotherInstancesEqualizer)
     Close();
 }
 
-TEST_F(MainWindowTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowEQIsOn)
+TEST_F(MainWindowThreadedTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowEQIsOn)
 {
     Select("__builtin__");
     UI::MainWindow& window = Open();
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowEQIsOn)
     EXPECT_FALSE(shown());
 }
 
-TEST_F(MainWindowTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOneStaysDismissed)
+TEST_F(MainWindowThreadedTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOneStaysDismissed)
 {
     Open();
     EXPECT_FALSE(ErrorShown());
@@ -519,7 +519,7 @@ TEST_F(MainWindowTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOne
 }
 
 // The product tool tip follows "Tooltips Enabled", and its host window goes with the editor.
-TEST_F(MainWindowTest, TheToolTipFollowsItsSwitchAndItsHostWindowGoesWithTheEditor)
+TEST_F(MainWindowThreadedTest, TheToolTipFollowsItsSwitchAndItsHostWindowGoesWithTheEditor)
 {
     Open();
     UI::Canvas* canvas = Window().GetCanvas();
@@ -541,7 +541,7 @@ TEST_F(MainWindowTest, TheToolTipFollowsItsSwitchAndItsHostWindowGoesWithTheEdit
 // views first joined the editor and do not run again when the content leaves the editor's window
 // and comes back; once the editor has closed, no change of a value its handlers followed reaches
 // them (nothing is asked of the host, and nothing touches what the editor freed).
-TEST_F(MainWindowTest, ItsInitialisersRunOnceAndNothingReachesItsHandlersAfterItClosed)
+TEST_F(MainWindowThreadedTest, ItsInitialisersRunOnceAndNothingReachesItsHandlersAfterItClosed)
 {
     UIState("Show Extra Meters Tray").SetValue(true);
     Open();

@@ -302,10 +302,10 @@ TEST(MetersTray, ItsInitialiserMakesIt75HighWhateverItsFirstHeightAndBuildsTheMe
 
 // The plug-in's DSP chain as a host drives it, with the product's context over it, the editor's
 // content around the tray and the meters bound to the chain's results by key path.
-struct CoreMeters : ::testing::Test {
+struct CoreMetersThreaded : ::testing::Test {
     static constexpr std::uint32_t kBlock = 512;
 
-    CoreMeters()
+    CoreMetersThreaded()
     {
         DSP::SetOnnxRuntimeLibraryPath("");
         plugin.host.SetInSetupState(true);
@@ -316,7 +316,7 @@ struct CoreMeters : ::testing::Test {
         tray = MakeTray(*scene);
         scene->LayOut();
     }
-    ~CoreMeters() override
+    ~CoreMetersThreaded() override
     {
         tray.reset();
         scene.reset();
@@ -387,7 +387,7 @@ template <class R> struct Published : Trackable {
     bool valid = false;
 };
 
-TEST_F(CoreMeters, IdenticalChannelsPutTheWidthDotAtItsMonoEndAndTheDotsSitAtThePublishedValues)
+TEST_F(CoreMetersThreaded, IdenticalChannelsPutTheWidthDotAtItsMonoEndAndTheDotsSitAtThePublishedValues)
 {
     using Result = Plumbline::ExtendedSingleValueResult;
     auto* width = Provider<Result>("meter.Phase Meter.Correlation");
@@ -439,7 +439,7 @@ TEST_F(CoreMeters, IdenticalChannelsPutTheWidthDotAtItsMonoEndAndTheDotsSitAtThe
     }
 }
 
-TEST_F(CoreMeters, IndependentNoisePublishesNumpysCorrelationAndTheDotFollowsIt)
+TEST_F(CoreMetersThreaded, IndependentNoisePublishesNumpysCorrelationAndTheDotFollowsIt)
 {
     using Result = Plumbline::ExtendedSingleValueResult;
     auto* width = Provider<Result>("meter.Phase Meter.Correlation");

@@ -46,7 +46,7 @@ std::size_t LiveConnections(Controller::BoolParam& param)
     return param.GetValueChangedSignal().RecordCount();
 }
 
-TEST(PluginFooterView, TheNoneConnectionHidesTheEqualizerControlsAndNeverShowsTheEqualizer)
+TEST(PluginFooterViewThreaded, TheNoneConnectionHidesTheEqualizerControlsAndNeverShowsTheEqualizer)
 {
     FooterScene s;
     s.Open();
@@ -78,7 +78,7 @@ TEST(PluginFooterView, TheNoneConnectionHidesTheEqualizerControlsAndNeverShowsTh
               &s.context->GetOutputGain());
 }
 
-TEST(PluginFooterView, TheBuiltInEqualizerBindsTheBypassButtonAndSetsMainBypassOnce)
+TEST(PluginFooterViewThreaded, TheBuiltInEqualizerBindsTheBypassButtonAndSetsMainBypassOnce)
 {
     FooterScene s;
     Controller::BoolParam& bypass = s.BuiltInBypass();
@@ -105,7 +105,7 @@ TEST(PluginFooterView, TheBuiltInEqualizerBindsTheBypassButtonAndSetsMainBypassO
     EXPECT_EQ(mainChanges, 3);
 }
 
-TEST(PluginFooterView, AfterTenSwitchesBetweenTwoEqualizersOnlyTheCurrentOneMovesMainBypass)
+TEST(PluginFooterViewThreaded, AfterTenSwitchesBetweenTwoEqualizersOnlyTheCurrentOneMovesMainBypass)
 {
     FooterScene s;
     s.Open();
@@ -141,7 +141,7 @@ TEST(PluginFooterView, AfterTenSwitchesBetweenTwoEqualizersOnlyTheCurrentOneMove
 // A link that is made again without a new choice (the processing was reconfigured) brings the
 // other instance's equalizer back with a bypass of its own, as its messaging mirrors remote values
 // for as long as they are subscribed: the button and "Main Bypass" follow the new one.
-TEST(PluginFooterView, ALinkMadeAgainRebindsTheBypassToTheNewEqualizer)
+TEST(PluginFooterViewThreaded, ALinkMadeAgainRebindsTheBypassToTheNewEqualizer)
 {
     FooterScene s;
     s.Open();
@@ -168,7 +168,7 @@ TEST(PluginFooterView, ALinkMadeAgainRebindsTheBypassToTheNewEqualizer)
     EXPECT_FALSE(s.UIBool("Main Bypass").GetValue());
 }
 
-TEST(PluginFooterView, ShowEQChangedIsEmittedOncePerChangeOfShowEQ)
+TEST(PluginFooterViewThreaded, ShowEQChangedIsEmittedOncePerChangeOfShowEQ)
 {
     FooterScene s;
     s.Open();
@@ -187,7 +187,7 @@ TEST(PluginFooterView, ShowEQChangedIsEmittedOncePerChangeOfShowEQ)
 
 // "Main Bypass" gone from the UI state: the button is still bound, nothing is mirrored, and one
 // line says so however often the bypass is bound again.
-TEST(PluginFooterView, WithoutMainBypassTheButtonIsBoundAndOneLineIsLogged)
+TEST(PluginFooterViewThreaded, WithoutMainBypassTheButtonIsBoundAndOneLineIsLogged)
 {
     FooterScene s;
     ASSERT_EQ(s.context->GetUIStateHolder()->GetKeyValueMap().erase(String("Main Bypass")), 1u);
@@ -208,7 +208,7 @@ TEST(PluginFooterView, WithoutMainBypassTheButtonIsBoundAndOneLineIsLogged)
 
 // Initialised before it is in a window: the controls arrive when it joins one, and the layout's
 // host covers the footer.
-TEST(PluginFooterView, TheControlsAreBoundWhenTheFooterJoinsAWindowAfterItsInitialisation)
+TEST(PluginFooterViewThreaded, TheControlsAreBoundWhenTheFooterJoinsAWindowAfterItsInitialisation)
 {
     FooterScene s;
     s.footer->Initialize(s.canvas.get(), s.context.get());
@@ -232,7 +232,7 @@ TEST(PluginFooterView, TheControlsAreBoundWhenTheFooterJoinsAWindowAfterItsIniti
 
 // Narrower than the editor's 800 units (a host that does not widen the editor for a tray): the
 // bypass button keeps its place beside the selector instead of sliding under it.
-TEST(PluginFooterView, ANarrowFooterKeepsTheBypassButtonBesideTheSelector)
+TEST(PluginFooterViewThreaded, ANarrowFooterKeepsTheBypassButtonBesideTheSelector)
 {
     for (const float width : {800.0f, 570.0f, 500.0f}) {
         FooterScene s([width](std::shared_ptr<UI::Canvas> canvas) {
@@ -249,7 +249,7 @@ TEST(PluginFooterView, ANarrowFooterKeepsTheBypassButtonBesideTheSelector)
     }
 }
 
-TEST(PluginFooterView, TheAssistantToggleShowsTheFeatureFlagAsItWasWhenTheLayoutLoaded)
+TEST(PluginFooterViewThreaded, TheAssistantToggleShowsTheFeatureFlagAsItWasWhenTheLayoutLoaded)
 {
     for (const bool flag : {false, true}) {
         FooterScene s;
@@ -269,7 +269,7 @@ TEST(PluginFooterView, TheAssistantToggleShowsTheFeatureFlagAsItWasWhenTheLayout
     EXPECT_FALSE(s.Shown("Oq Agent Toggle Button"));
 }
 
-TEST(PluginFooterView, ANullContextLeavesTheFooterEmpty)
+TEST(PluginFooterViewThreaded, ANullContextLeavesTheFooterEmpty)
 {
     FooterScene s;
     s.window->GetRootView()->AddChild(s.footer);
@@ -281,7 +281,7 @@ TEST(PluginFooterView, ANullContextLeavesTheFooterEmpty)
 
 // Every property of the layout is one its views know, of the type it is written with, and reads
 // without a note once the key paths of its toggles exist; all of its views arrive.
-TEST(PluginFooterView, ItsLayoutReadsWithoutANote)
+TEST(PluginFooterViewThreaded, ItsLayoutReadsWithoutANote)
 {
     FooterScene s;
     Controller::BoolParamMemory showAssistant{false};
@@ -305,7 +305,7 @@ TEST(PluginFooterView, ItsLayoutReadsWithoutANote)
 
 // The footer at scale 1 and 2 (scripts/regen-glass-goldens writes them afresh): the built-in
 // equalizer running, and bypassed with "None" chosen afterwards.
-TEST(PluginFooterView, MatchesItsGoldensAtScaleOneAndTwo)
+TEST(PluginFooterViewThreaded, MatchesItsGoldensAtScaleOneAndTwo)
 {
     const struct {
         const char* name;

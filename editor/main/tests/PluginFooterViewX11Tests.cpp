@@ -102,15 +102,15 @@ template <int Scale> void FooterOnX11<Scale>::AClickBypassesTheBuiltInEqualizer(
     EXPECT_EQ(AwaitPixel(button, 3, 12, kBypassed), kBypassed);
 }
 
-using FooterOnX11AtScaleOne = FooterOnX11<1>;
-using FooterOnX11AtScaleTwo = FooterOnX11<2>;
+using FooterOnX11AtScaleOneThreaded = FooterOnX11<1>;
+using FooterOnX11AtScaleTwoThreaded = FooterOnX11<2>;
 
-TEST_F(FooterOnX11AtScaleOne, AClickOnTheBypassButtonBypassesTheBuiltInEqualizerAndMainBypassFollows)
+TEST_F(FooterOnX11AtScaleOneThreaded, AClickOnTheBypassButtonBypassesTheBuiltInEqualizerAndMainBypassFollows)
 {
     AClickBypassesTheBuiltInEqualizer();
 }
 
-TEST_F(FooterOnX11AtScaleTwo, AClickOnTheBypassButtonBypassesTheBuiltInEqualizerAndMainBypassFollows)
+TEST_F(FooterOnX11AtScaleTwoThreaded, AClickOnTheBypassButtonBypassesTheBuiltInEqualizerAndMainBypassFollows)
 {
     AClickBypassesTheBuiltInEqualizer();
 }

@@ -25,7 +25,7 @@ Vuzizi::ComboBox& Combo(const FooterScene& s)
     return *s.Find<Glass::PopUpButton>("Plugin Selector Button")->GetComboBox();
 }
 
-TEST(PluginSelectorController, TheItemsAreTheNamesAndTheSelectionFollowsTheContext)
+TEST(PluginSelectorControllerThreaded, TheItemsAreTheNamesAndTheSelectionFollowsTheContext)
 {
     FooterScene s;
     s.Open();
@@ -45,7 +45,7 @@ TEST(PluginSelectorController, TheItemsAreTheNamesAndTheSelectionFollowsTheConte
     EXPECT_EQ(s.context->GetSelectedMothership(), Util::UuidToString(ContextTest::UuidOf(99)));
 }
 
-TEST(PluginSelectorController, ChoosingNoneSelectsTwoEmptyTextsAndAnyOtherEntryItsIds)
+TEST(PluginSelectorControllerThreaded, ChoosingNoneSelectsTwoEmptyTextsAndAnyOtherEntryItsIds)
 {
     FooterScene s;
     s.Open();
@@ -61,7 +61,7 @@ TEST(PluginSelectorController, ChoosingNoneSelectsTwoEmptyTextsAndAnyOtherEntryI
         EXPECT_FALSE(s.Shown(id)) << id;
 }
 
-TEST(PluginSelectorController, AnIndexOutsideTheListDoesNothing)
+TEST(PluginSelectorControllerThreaded, AnIndexOutsideTheListDoesNothing)
 {
     FooterScene s;
     s.Open();
@@ -75,7 +75,7 @@ TEST(PluginSelectorController, AnIndexOutsideTheListDoesNothing)
     EXPECT_TRUE(s.Shown("Gain Label"));
 }
 
-TEST(PluginSelectorController, TheFirstEntryOfAnIdIsItsItem)
+TEST(PluginSelectorControllerThreaded, TheFirstEntryOfAnIdIsItsItem)
 {
     const std::vector<Context::ConnectionSelection> list = {
         {"", "None", "", ""}, {"__builtin__", "Built-in Equalizer", "", "eq"}, {"a", "A", "", "eq"}, {"a", "A again", "", "eq"}};
@@ -87,7 +87,7 @@ TEST(PluginSelectorController, TheFirstEntryOfAnIdIsItsItem)
         EXPECT_EQ(PluginSelectorController::IndexOf(list, String(c.id)), c.item) << c.id;
 }
 
-TEST(PluginSelectorController, AnEmptyListGivesNoItemsAndTheTextNone)
+TEST(PluginSelectorControllerThreaded, AnEmptyListGivesNoItemsAndTheTextNone)
 {
     FooterScene s;
     s.Open();
@@ -102,7 +102,7 @@ TEST(PluginSelectorController, AnEmptyListGivesNoItemsAndTheTextNone)
 
 // Each new list replaces the pop-up's whole controller; a selection the
 // context drops with its entry shows "None" and hides the equalizer's controls.
-TEST(PluginSelectorController, EveryNewListRebuildsThePopUpUntilTheFooterHasGone)
+TEST(PluginSelectorControllerThreaded, EveryNewListRebuildsThePopUpUntilTheFooterHasGone)
 {
     FooterScene s;
     s.Open();

@@ -92,7 +92,7 @@ struct UpdateScene : HeaderScene {
 
 // Each answer of the service after the first poll: the button only for an update of a valid
 // product, the timer stopped in every case.
-TEST(ProductUpdate, ThePollBuildsTheButtonOnlyForAnUpdateAndStopsAfterTheCheck)
+TEST(ProductUpdateThreaded, ThePollBuildsTheButtonOnlyForAnUpdateAndStopsAfterTheCheck)
 {
     const struct {
         const char* name;
@@ -144,7 +144,7 @@ TEST(ProductUpdate, ThePollBuildsTheButtonOnlyForAnUpdateAndStopsAfterTheCheck)
 
 // The poll waits for a slow check; an editor closed before the check ends leaves the thread its
 // records, and the thread's owner joins it.
-TEST(ProductUpdate, ASlowCheckIsWaitedForAndMayOutliveTheEditor)
+TEST(ProductUpdateThreaded, ASlowCheckIsWaitedForAndMayOutliveTheEditor)
 {
     {
         UpdateScene s;
@@ -192,7 +192,7 @@ TEST(ProductUpdate, ASlowCheckIsWaitedForAndMayOutliveTheEditor)
 
 // The owner inside a loaded module joins a check still running when the module unloads, so the
 // thread never returns into unmapped code.
-TEST(ProductUpdate, UnloadingTheModuleJoinsACheckStillRunning)
+TEST(ProductUpdateThreaded, UnloadingTheModuleJoinsACheckStillRunning)
 {
     static std::mutex mutex;
     static std::condition_variable changed;
@@ -228,7 +228,7 @@ TEST(ProductUpdate, UnloadingTheModuleJoinsACheckStillRunning)
 
 // The click asks for the product's update, or the update view without a valid identifier; the
 // service of the product opens only its download page, and only a web address.
-TEST(ProductUpdate, UpdatingAsksTheServiceAndTheLinuxServiceOnlyOpensTheDownloadPage)
+TEST(ProductUpdateThreaded, UpdatingAsksTheServiceAndTheLinuxServiceOnlyOpensTheDownloadPage)
 {
     ScriptedService service;
     UI::RunProductUpdate(kProduct, service.Opener());

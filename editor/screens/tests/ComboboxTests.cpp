@@ -409,7 +409,7 @@ TEST_F(ComboboxLook, TheBoxAndItsOpenListMatchTheGoldenImagesAtBothScales)
 
 // The box in a real X11 window, driven with the real pointer and keyboard; screenshots of the
 // closed box and the open list go to the working folder.
-class ComboboxX11 : public X11Test::OwnerWindowTest {
+class ComboboxX11Threaded : public X11Test::OwnerWindowTest {
 protected:
     UI::Rect OwnerRect() const override { return {0, 299, 0, 199}; }
     // The suites after this one make host windows on headless services.
@@ -447,7 +447,7 @@ protected:
     BramblecapCombobox* box = nullptr;
 };
 
-TEST_F(ComboboxX11, AClickOpensTheListAndTheMouseOrTheKeysChooseARow)
+TEST_F(ComboboxX11Threaded, AClickOpensTheListAndTheMouseOrTheKeysChooseARow)
 {
     const Point origin = UI::Native::PlatformSupport::GetFrameScreenOrigin(*owner->GetFrame());
     for (int i = 0; i < 10; ++i)

@@ -58,7 +58,7 @@ print(' '.join(repr(float(v)) for v in 20 * np.log10(s)))
 // The plug-in chain streams the comb block by block to the smooth audio streamer; the meter takes
 // it from "meter.Smooth Audio Streamer.SmoothAudioDataStream" once per animation frame, and its
 // drawn curve lies within a pixel of numpy's curve of the same samples.
-TEST(BandMeterHosted, StreamedSignalIsDrawnWhereNumpyPutsIt)
+TEST(BandMeterHostedThreaded, StreamedSignalIsDrawnWhereNumpyPutsIt)
 {
     CanvasTest::Scene scene;
     scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));

@@ -34,7 +34,7 @@ Box Target(bool custom, const std::string& name)
 
 // The panel in a window of a virtual X server: a user clicks the third row with the pointer, then
 // the row's name, types a new one into the platform's in-place entry and presses Return.
-class TargetListOnX11 : public GlassTest::GlassOnX11 {
+class TargetListOnX11Threaded : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
@@ -92,7 +92,7 @@ protected:
     UI::Native::HostWindowX11* host = nullptr;
 };
 
-TEST_F(TargetListOnX11, AClickSelectsTheThirdRowAndATypedNameArrives)
+TEST_F(TargetListOnX11Threaded, AClickSelectsTheThirdRowAndATypedNameArrives)
 {
     // Below the 40-point header, rows of 43: the third row's middle is at 40 + 86 + 21.
     ASSERT_TRUE(ClickAt(60, 147));

@@ -245,7 +245,7 @@ std::vector<std::string> OracleSearch(const std::vector<std::string>& names, con
     return kept;
 }
 
-TEST(TargetPane, TheListShowsTheModelAndAClickedRowBecomesTheCurrentTarget)
+TEST(TargetPaneThreaded, TheListShowsTheModelAndAClickedRowBecomesTheCurrentTarget)
 {
     PaneScene s;
     ASSERT_EQ(s.Shown().size(), 35u);
@@ -272,7 +272,7 @@ TEST(TargetPane, TheListShowsTheModelAndAClickedRowBecomesTheCurrentTarget)
     EXPECT_EQ((*(trash - 1))->GetIdentifier(), "target_blender_button");
 }
 
-TEST(TargetPane, SearchKeepsTheNamesThatContainTheTextAndCutsItAtFiftyBytes)
+TEST(TargetPaneThreaded, SearchKeepsTheNamesThatContainTheTextAndCutsItAtFiftyBytes)
 {
     PaneScene s;
     const std::vector<std::string> factory = s.Shown();
@@ -305,7 +305,7 @@ TEST(TargetPane, SearchKeepsTheNamesThatContainTheTextAndCutsItAtFiftyBytes)
     EXPECT_EQ(s.SearchField().GetText(), "pop");
 }
 
-TEST(TargetPane, TheBlenderShowsWithItsToggleAndItsSaveStartsANamedBlend)
+TEST(TargetPaneThreaded, TheBlenderShowsWithItsToggleAndItsSaveStartsANamedBlend)
 {
     PaneScene s;
     const auto blender = s.Find("Blender Container");
@@ -386,7 +386,7 @@ TEST(TargetPane, TheBlenderShowsWithItsToggleAndItsSaveStartsANamedBlend)
 
 // The pane's discard and keep buttons: a target made from captured audio also tells the capture
 // (looked up in the value tree when pressed), one made from a folder of files leaves it alone.
-TEST(TargetPane, PendingTargetButtonsTellTheCaptureOnlyForCapturedAudio)
+TEST(TargetPaneThreaded, PendingTargetButtonsTellTheCaptureOnlyForCapturedAudio)
 {
     PaneScene s;
     std::vector<std::string> capture;
@@ -431,7 +431,7 @@ TEST(TargetPane, PendingTargetButtonsTellTheCaptureOnlyForCapturedAudio)
     s.context->GetValueTree()->erase("capture");
 }
 
-TEST(TargetPane, RenamingFollowsTheStoredNameAndTrashRemovesOnlyCustomTargets)
+TEST(TargetPaneThreaded, RenamingFollowsTheStoredNameAndTrashRemovesOnlyCustomTargets)
 {
     PaneScene s;
     ASSERT_TRUE(s.AddCustom("Kick"));
@@ -467,7 +467,7 @@ TEST(TargetPane, RenamingFollowsTheStoredNameAndTrashRemovesOnlyCustomTargets)
     EXPECT_EQ(s.References().GetCollection()->GetValue(), std::vector<std::string>{"Snare"});
 }
 
-TEST(TargetPane, TheAddMenuOffersThreeWaysAtTheFrameOriginPlusTheOffsetAndEscapeRunsNothing)
+TEST(TargetPaneThreaded, TheAddMenuOffersThreeWaysAtTheFrameOriginPlusTheOffsetAndEscapeRunsNothing)
 {
     PaneScene s;
     int started = 0;
@@ -482,7 +482,7 @@ TEST(TargetPane, TheAddMenuOffersThreeWaysAtTheFrameOriginPlusTheOffsetAndEscape
     EXPECT_EQ(started, 0);
 }
 
-TEST(TargetPane, TheFolderIsReadAgainEveryTwoSecondsOnlyWhileThePaneIsInAWindow)
+TEST(TargetPaneThreaded, TheFolderIsReadAgainEveryTwoSecondsOnlyWhileThePaneIsInAWindow)
 {
     PaneScene s;
     ASSERT_TRUE(s.AddCustom("Kick"));
@@ -508,7 +508,7 @@ TEST(TargetPane, TheFolderIsReadAgainEveryTwoSecondsOnlyWhileThePaneIsInAWindow)
 
 // The pane at scale 1 and 2 (scripts/regen-glass-goldens writes them afresh): the "Custom"
 // category with no custom target, a blend waiting for its name, and the blender shown.
-TEST(TargetPane, MatchesItsGoldensAtScaleOneAndTwo)
+TEST(TargetPaneThreaded, MatchesItsGoldensAtScaleOneAndTwo)
 {
     const struct {
         const char* name;
@@ -539,7 +539,7 @@ TEST(TargetPane, MatchesItsGoldensAtScaleOneAndTwo)
 
 // Every property of the four layouts is one the views know, of the type it is written with, and
 // reads without a note; each layout's views all arrive.
-TEST(TargetPane, ItsLayoutsReadWithoutANote)
+TEST(TargetPaneThreaded, ItsLayoutsReadWithoutANote)
 {
     PaneScene s;
     const struct {
@@ -565,7 +565,7 @@ TEST(TargetPane, ItsLayoutsReadWithoutANote)
 
 // The first item's prompt over the canvas's dialogs: the file chooser (a stand-in portal on a
 // private bus) answers with a WAV made here, the load starts, and the new target is stored.
-TEST(TargetPane, AnAudioFileChosenInThePlatformsDialogBecomesACustomTarget)
+TEST(TargetPaneThreaded, AnAudioFileChosenInThePlatformsDialogBecomesACustomTarget)
 {
     PaneScene s;
     const std::string wav = s.folder.Join("Groove.wav");

@@ -86,7 +86,7 @@ struct Dialog {
     }
 };
 
-TEST(AnalyticsOptInDialog, TheCardIsCentredWithItsPartsInPlaceAtEveryWindowSize)
+TEST(AnalyticsOptInDialogThreaded, TheCardIsCentredWithItsPartsInPlaceAtEveryWindowSize)
 {
     for (const auto& [w, h] : {std::pair{800.0f, 600.0f}, std::pair{1400.0f, 900.0f}}) {
         SCOPED_TRACE(std::to_string(int(w)));
@@ -128,7 +128,7 @@ TEST(AnalyticsOptInDialog, TheCardIsCentredWithItsPartsInPlaceAtEveryWindowSize)
     }
 }
 
-TEST(AnalyticsOptInDialog, TheOverlayIsTheDarkColourAtEightyPercent)
+TEST(AnalyticsOptInDialogThreaded, TheOverlayIsTheDarkColourAtEightyPercent)
 {
     Dialog d(800, 600);
     const View::Point corner = d.card->GetOriginInWindow();
@@ -165,7 +165,7 @@ print(int(a[mask].min()), int(a[mask].max()), bool(np.all(np.abs(rgb - want) <= 
     EXPECT_EQ(result.out, "204 204 True " + std::to_string(800 * 600 - 402 * 389 - 4) + "\n");
 }
 
-TEST(AnalyticsOptInDialog, EachButtonClosesTheCardAndThenCallsItsOwnCallbackOnce)
+TEST(AnalyticsOptInDialogThreaded, EachButtonClosesTheCardAndThenCallsItsOwnCallbackOnce)
 {
     {
         Dialog d(800, 600);
@@ -186,7 +186,7 @@ TEST(AnalyticsOptInDialog, EachButtonClosesTheCardAndThenCallsItsOwnCallbackOnce
     }
 }
 
-TEST(AnalyticsOptInDialog, AnActionWhoseWindowIsGoneDoesNothing)
+TEST(AnalyticsOptInDialogThreaded, AnActionWhoseWindowIsGoneDoesNothing)
 {
     Dialog d(800, 600);
     const auto interaction = d.Share().GetPropertyValue<BP::Interaction>();
@@ -200,7 +200,7 @@ TEST(AnalyticsOptInDialog, AnActionWhoseWindowIsGoneDoesNothing)
     EXPECT_EQ(d.shares + d.refusals, 0);
 }
 
-TEST(AnalyticsOptInDialog, TheLinkTextAndIconOpenTheSameAddressAndLeaveTheCardOpen)
+TEST(AnalyticsOptInDialogThreaded, TheLinkTextAndIconOpenTheSameAddressAndLeaveTheCardOpen)
 {
     XqTest::FakeOpener opener;
     Private::SetAnalyticsOptInLinkAddressForTesting("https://example.invalid/analytics");
@@ -223,7 +223,7 @@ TEST(AnalyticsOptInDialog, TheLinkTextAndIconOpenTheSameAddressAndLeaveTheCardOp
 
 // The fill beside each button's text in each mode, against the card's colours: "Don't Share" is
 // flat until the pointer is over it, "Share" is filled; pressed under the pointer both lighten.
-TEST(AnalyticsOptInDialog, ButtonsShowTheirFillInEveryMode)
+TEST(AnalyticsOptInDialogThreaded, ButtonsShowTheirFillInEveryMode)
 {
     using Mode = Primitive::Button::Mode;
     struct Look {
@@ -259,7 +259,7 @@ TEST(AnalyticsOptInDialog, ButtonsShowTheirFillInEveryMode)
 // An image view draws its picture at the whole point left of and above its middle (the floor of
 // half the spare room); the card must start exactly there, odd spare room included, or the
 // picture shows a point beside the card's buttons.
-TEST(AnalyticsOptInDialog, ThePictureLiesExactlyBehindTheCardWhateverTheSpareRoom)
+TEST(AnalyticsOptInDialogThreaded, ThePictureLiesExactlyBehindTheCardWhateverTheSpareRoom)
 {
     for (const auto& [w, h] : {std::pair{800.0f, 600.0f}, std::pair{801.0f, 601.0f}, std::pair{440.0f, 427.0f},
                                std::pair{441.0f, 428.0f}, std::pair{1001.0f, 700.0f}}) {
@@ -278,7 +278,7 @@ TEST(AnalyticsOptInDialog, ThePictureLiesExactlyBehindTheCardWhateverTheSpareRoo
 
 // At rest, then with the pointer over "Share" while "Don't Share" is pressed under it, then the
 // other way round.
-TEST(AnalyticsOptInDialog, TheCardMatchesItsGoldensAtBothScales)
+TEST(AnalyticsOptInDialogThreaded, TheCardMatchesItsGoldensAtBothScales)
 {
     using Mode = Primitive::Button::Mode;
     const struct {

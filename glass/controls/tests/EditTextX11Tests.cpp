@@ -25,7 +25,7 @@ using namespace Glass;
 
 // A user clicks an edit text on a real X server, types into the platform's entry and presses
 // Return or Escape.
-class EditTextOnX11 : public GlassTest::GlassOnX11 {
+class EditTextOnX11Threaded : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
     UI::Native::HostWindowX11* host = nullptr;
 };
 
-TEST_F(EditTextOnX11, TypedTextIsCommittedWithReturnAndDroppedWithEscape)
+TEST_F(EditTextOnX11Threaded, TypedTextIsCommittedWithReturnAndDroppedWithEscape)
 {
     ASSERT_TRUE(DispatchUntil([&] { return Viewable(host->GetWindowId()); }));
     // The accented letter gets a key of its own first: for a letter the keyboard lacks, xdotool

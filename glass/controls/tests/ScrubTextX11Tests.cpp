@@ -30,7 +30,7 @@ std::uint32_t InputFocus(xcb_connection_t* connection)
 
 // A scrub text in a Glass window on a real X server: a click gives it the keyboard, the arrow
 // keys step its parameter and F2 opens the platform's entry for a typed value.
-class ScrubTextOnX11 : public GlassTest::GlassOnX11 {
+class ScrubTextOnX11Threaded : public GlassTest::GlassOnX11 {
 protected:
     void SetUp() override
     {
@@ -57,7 +57,7 @@ protected:
     UI::Native::HostWindowX11* host = nullptr;
 };
 
-TEST_F(ScrubTextOnX11, AClickFocusesItArrowsStepAndF2EditsTheValue)
+TEST_F(ScrubTextOnX11Threaded, AClickFocusesItArrowsStepAndF2EditsTheValue)
 {
     const std::string owner = std::to_string(host->GetWindowId());
     if (!server->Xdotool("mousemove --window " + owner + " 80 32 click 1"))

@@ -49,7 +49,7 @@ struct LinkScene {
     }
 };
 
-TEST(URLButton, ATextLinkShowsItsTextInTheLinkColourWithNoBackgroundOrPadding)
+TEST(URLButtonThreaded, ATextLinkShowsItsTextInTheLinkColourWithNoBackgroundOrPadding)
 {
     const auto button = MakeTextURLButton("About", "https://example.invalid/about");
     Primitive::Button& p = *button->GetPrimitive();
@@ -75,7 +75,7 @@ TEST(URLButton, ATextLinkShowsItsTextInTheLinkColourWithNoBackgroundOrPadding)
     EXPECT_EQ(image->GetPropertyValue<URLButtonProperties::URL>(), std::optional<std::string>(""));
 }
 
-TEST(URLButton, OnlyAClickOrAKeyboardPressOpensTheAddressOnceThroughTheShell)
+TEST(URLButtonThreaded, OnlyAClickOrAKeyboardPressOpensTheAddressOnceThroughTheShell)
 {
     XqTest::FakeOpener opener;
     LinkScene s(MakeURLButton("https://example.invalid/first"));
@@ -102,7 +102,7 @@ TEST(URLButton, OnlyAClickOrAKeyboardPressOpensTheAddressOnceThroughTheShell)
 
 namespace {
 
-TEST(URLButton, AnInteractionRunsBesideTheAddressAndClearingItKeepsTheAddress)
+TEST(URLButtonThreaded, AnInteractionRunsBesideTheAddressAndClearingItKeepsTheAddress)
 {
     XqTest::FakeOpener opener;
     LinkScene s(MakeURLButton("https://example.invalid/pushed"));

@@ -39,7 +39,7 @@ constexpr int kHeight = PlotTest::kToneViewHeight;
 // The plug-in's chain processes the tones block by block; the view, attached to a window whose
 // value tree holds the chain's meters, reads the equalizer's stream through its key path. Each
 // tone's peak lies at the frequency scale's column for it and within a pixel of numpy's level.
-TEST(SpectrumViewStream, TonesOfTheChainPeakWhereNumpyPutsThem)
+TEST(SpectrumViewStreamThreaded, TonesOfTheChainPeakWhereNumpyPutsThem)
 {
     ChainTest::StreamingChain chain;
     GlassTest::Scene scene;
@@ -148,7 +148,7 @@ std::pair<std::vector<float>, std::vector<float>> PreAndPost()
     return {comb, post};
 }
 
-TEST(SpectrumViewStream, PrePostDifferenceAndMirroredMatchTheirGoldens)
+TEST(SpectrumViewStreamThreaded, PrePostDifferenceAndMirroredMatchTheirGoldens)
 {
     const auto [pre, post] = PreAndPost();
     const std::vector<std::pair<std::string, std::function<void(SpectrumView&)>>> looks = {
@@ -178,7 +178,7 @@ TEST(SpectrumViewStream, PrePostDifferenceAndMirroredMatchTheirGoldens)
 
 // A tilt of 3 dB per octave lifts 2 kHz by 3 dB and lowers 500 Hz by 3 dB about 1 kHz: numpy finds
 // the top of the drawn curve in each pixel column of both pictures.
-TEST(SpectrumViewStream, TiltMovesTheDrawnCurveAboutOneKilohertz)
+TEST(SpectrumViewStreamThreaded, TiltMovesTheDrawnCurveAboutOneKilohertz)
 {
     const std::vector<float> comb = ChainTest::PeriodicComb();
     std::vector<std::string> columns;

@@ -22,14 +22,14 @@ namespace SSC = DSP::SmoothSpectrumCalculatorConstants;
 using XqCore::Private::String;
 
 // At scale 1 or 2.
-class SpectrumViewOnX11 : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
+class SpectrumViewOnX11Threaded : public GlassTest::GlassOnX11, public ::testing::WithParamInterface<int> {
 protected:
-    SpectrumViewOnX11() { ServeAtScale(GetParam()); }
+    SpectrumViewOnX11Threaded() { ServeAtScale(GetParam()); }
 };
 
 // The plug-in's chain streams its comb into a spectrum view in a real host window: the window on
 // the server shows the spectrum over the grid, with both rulers above the spectrum.
-TEST_P(SpectrumViewOnX11, AHostWindowShowsTheStreamedSpectrumBeneathTheRulers)
+TEST_P(SpectrumViewOnX11Threaded, AHostWindowShowsTheStreamedSpectrumBeneathTheRulers)
 {
     constexpr int kWidth = 480, kHeight = 220;
     const int scale = GetParam();
@@ -101,7 +101,7 @@ TEST_P(SpectrumViewOnX11, AHostWindowShowsTheStreamedSpectrumBeneathTheRulers)
     view->RemoveFromParent();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, SpectrumViewOnX11, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, SpectrumViewOnX11Threaded, ::testing::Values(1, 2));
 
 } // namespace
 } // namespace SpectrumViewX11Test

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,7 +43,11 @@ struct Answers {
 thread_local Answers* tCollecting = nullptr;
 
 std::atomic<bool> gStop{false};
-std::thread gThread;
+// A pointer, initialised before any constructor of this library runs: a std::thread object here
+// would be initialised only after Start() had stored the running thread in it.
+std::thread* gThread = nullptr;
+std::mutex gStopping;
+void Stop();
 
 std::string MapText(const msgpack::object& map, const char* key)
 {
@@ -120,6 +125,9 @@ void Probe(const std::string& muxPath, const std::string& outPath)
         !bind(lib.postMessageData, "PostMessageData"))
         return;
     void* registry = lib.createRegistry("KorvaneDataMux", 1);
+    // The multiplexer's process-wide state, made by its first registry, is destroyed at exit before
+    // this preloaded library's own destructor runs: the thread stops before that instead.
+    std::atexit(Stop);
     std::uint32_t source = 0;
     std::uint32_t sink = 0;
     if (!registry || !lib.registerSource(registry, &source, 2, 48000.0f) ||
@@ -184,14 +192,17 @@ __attribute__((constructor)) void Start()
     const char* out = std::getenv("XQ_PEER_PROBE_OUT");
     if (!mux || !out)
         return;
-    gThread = std::thread(Probe, std::string(mux), std::string(out));
+    gThread = new std::thread(Probe, std::string(mux), std::string(out));
+    // Joined at exit before the thread checker looks for threads nobody joined.
+    std::atexit(Stop);
 }
 
 __attribute__((destructor)) void Stop()
 {
+    std::lock_guard guard(gStopping);
     gStop = true;
-    if (gThread.joinable())
-        gThread.join();
+    if (gThread && gThread->joinable() && gThread->get_id() != std::this_thread::get_id())
+        gThread->join();
 }
 
 } // namespace

@@ -186,7 +186,7 @@ const CrashCase kCrashCases[] = {
     {"sys", SIGSYS, "SIGSYS", Address::Any, 0, nullptr},
 };
 
-TEST(CrashHandler, EachSignalEndsTheProgramByItAndLeavesItsReport)
+TEST(CrashHandlerThreaded, EachSignalEndsTheProgramByItAndLeavesItsReport)
 {
     const std::string program = XqTest::ConfiguredPath("XQ_CRASH_CHILD");
     for (const auto& c : kCrashCases) {
@@ -249,7 +249,7 @@ TEST(CrashHandler, EachSignalEndsTheProgramByItAndLeavesItsReport)
     }
 }
 
-TEST(CrashHandler, OtherThreadsRecursionAndFaultsWhileReporting)
+TEST(CrashHandlerThreaded, OtherThreadsRecursionAndFaultsWhileReporting)
 {
     {
         XqTest::TempFolder temp;
@@ -288,7 +288,7 @@ TEST(CrashHandler, OtherThreadsRecursionAndFaultsWhileReporting)
     }
 }
 
-TEST(CrashHandler, TheSignalPathAllocatesNothing)
+TEST(CrashHandlerThreaded, TheSignalPathAllocatesNothing)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer owns malloc here";
@@ -302,7 +302,7 @@ TEST(CrashHandler, TheSignalPathAllocatesNothing)
     }
 }
 
-TEST(CrashHandler, CrashWakesTheHandlerProgramWhichThenSeesTheEnd)
+TEST(CrashHandlerThreaded, CrashWakesTheHandlerProgramWhichThenSeesTheEnd)
 {
     XqTest::TempFolder temp;
     const std::string script = temp.Join("handler.sh");
@@ -323,7 +323,7 @@ void* HandlerOf(int signal)
     return reinterpret_cast<void*>(now.sa_sigaction);
 }
 
-TEST(CrashHandler, HandlerProgramIsStartedAgainAndUninstallRestoresEverything)
+TEST(CrashHandlerThreaded, HandlerProgramIsStartedAgainAndUninstallRestoresEverything)
 {
     namespace Crash = XqPlatform::Crash;
     XqTest::TempFolder temp;
@@ -366,7 +366,7 @@ TEST(CrashHandler, HandlerProgramIsStartedAgainAndUninstallRestoresEverything)
         EXPECT_EQ(HandlerOf(Crash::HandledSignals()[i]), before[i]);
 }
 
-TEST(CrashHandler, AFileInPlaceOfTheFolderInstallsNothing)
+TEST(CrashHandlerThreaded, AFileInPlaceOfTheFolderInstallsNothing)
 {
     namespace Crash = XqPlatform::Crash;
     XqTest::TempFolder temp;

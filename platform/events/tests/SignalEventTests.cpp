@@ -14,7 +14,7 @@ using namespace XqPlatform::Events;
 
 // A blocked signal raised at the process waits for the loop: the descriptor becomes readable and
 // Take names it once.
-TEST(SignalEvent, ATerminationRequestWaitsOnTheDescriptorUntilTaken)
+TEST(SignalEventThreaded, ATerminationRequestWaitsOnTheDescriptorUntilTaken)
 {
     SignalEvent event({SIGTERM, SIGINT});
     ASSERT_TRUE(event.IsValid());

@@ -8,7 +8,7 @@ namespace {
 
 using namespace XqPlatform::Events;
 
-TEST(WakeEvent, SignalsAreSeenOnceUntilSignalledAgain)
+TEST(WakeEventThreaded, SignalsAreSeenOnceUntilSignalledAgain)
 {
     WakeEvent event;
     ASSERT_TRUE(event.IsValid());
@@ -23,7 +23,7 @@ TEST(WakeEvent, SignalsAreSeenOnceUntilSignalledAgain)
     EXPECT_FALSE(event.Drain());
 }
 
-TEST(WakeEvent, ASignalFromAnotherThreadEndsAnUnlimitedWait)
+TEST(WakeEventThreaded, ASignalFromAnotherThreadEndsAnUnlimitedWait)
 {
     WakeEvent event;
     std::thread signaller([&] { event.Signal(); });
@@ -31,7 +31,7 @@ TEST(WakeEvent, ASignalFromAnotherThreadEndsAnUnlimitedWait)
     signaller.join();
 }
 
-TEST(WakeEvent, AWaitOnNothingReadableTimesOut)
+TEST(WakeEventThreaded, AWaitOnNothingReadableTimesOut)
 {
     WakeEvent event;
     EXPECT_FALSE(WaitForReadable({event.Descriptor()}, 20));

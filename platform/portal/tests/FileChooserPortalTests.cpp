@@ -11,7 +11,7 @@ using XqPlatform::Portal::FileChooserRequest;
 
 namespace {
 
-class FileChooserPortalTest : public ::testing::Test {
+class FileChooserPortalThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<XqTest::EnvScope> address;
 };
 
-TEST_F(FileChooserPortalTest, NoBusOrNoPortalLeavesTheQuestionUnanswered)
+TEST_F(FileChooserPortalThreadedTest, NoBusOrNoPortalLeavesTheQuestionUnanswered)
 {
     FileChooserRequest request;
     // A bus without a file chooser.
@@ -37,7 +37,7 @@ TEST_F(FileChooserPortalTest, NoBusOrNoPortalLeavesTheQuestionUnanswered)
     EXPECT_FALSE(XqPlatform::Portal::RunFileChooser(request).answered);
 }
 
-TEST_F(FileChooserPortalTest, OpenSendsTheRequestAndReadsBackLocalFiles)
+TEST_F(FileChooserPortalThreadedTest, OpenSendsTheRequestAndReadsBackLocalFiles)
 {
     PortalTest::FakePortal portal(bus->Address(),
                                   {0, {"file:///tmp/a%20b.wav", "https://example.invalid/c.wav", "file:///tmp/d.flac"}, "Audio"});
@@ -70,7 +70,7 @@ TEST_F(FileChooserPortalTest, OpenSendsTheRequestAndReadsBackLocalFiles)
     EXPECT_EQ(call.currentFilter, "Audio");
 }
 
-TEST_F(FileChooserPortalTest, SaveFolderAndCancel)
+TEST_F(FileChooserPortalThreadedTest, SaveFolderAndCancel)
 {
     {
         PortalTest::FakePortal portal(bus->Address(), {0, {"file://localhost/home/u/shot.png"}, ""});
@@ -102,7 +102,7 @@ TEST_F(FileChooserPortalTest, SaveFolderAndCancel)
     EXPECT_TRUE(answer.paths.empty());
 }
 
-TEST_F(FileChooserPortalTest, APortalThatLeavesWithoutAnsweringEndsTheWait)
+TEST_F(FileChooserPortalThreadedTest, APortalThatLeavesWithoutAnsweringEndsTheWait)
 {
     PortalTest::FakePortal portal(bus->Address(), {0, {}, "", true});
     ASSERT_TRUE(portal.Ready());

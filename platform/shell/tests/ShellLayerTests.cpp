@@ -36,7 +36,7 @@ struct Env {
     std::optional<std::string> old_;
 };
 
-TEST(ShellLayer, MappedFileHoldsTheWholeFile)
+TEST(ShellLayerThreaded, MappedFileHoldsTheWholeFile)
 {
     XqTest::TempFolder temp;
     std::ofstream(temp.Join("f"), std::ios::binary) << "mapped bytes";
@@ -52,7 +52,7 @@ TEST(ShellLayer, MappedFileHoldsTheWholeFile)
     EXPECT_FALSE(XqPlatform::MappedFile::Open(temp.Join("missing")).has_value());
 }
 
-TEST(ShellLayer, UserFoldersFromUserDirsFile)
+TEST(ShellLayerThreaded, UserFoldersFromUserDirsFile)
 {
     XqTest::TempFolder temp;
     Env home("HOME", temp.Path());
@@ -80,7 +80,7 @@ TEST(ShellLayer, UserFoldersFromUserDirsFile)
     }
 }
 
-TEST(ShellLayer, WithoutHomeThePasswordDatabaseNamesIt)
+TEST(ShellLayerThreaded, WithoutHomeThePasswordDatabaseNamesIt)
 {
     Env home("HOME", ""), data("XDG_DATA_HOME", "");
     ::unsetenv("HOME");
@@ -98,7 +98,7 @@ unsigned ModeOf(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
 }
 
-TEST(ShellLayer, TemporaryFolderIsOnlyTheUsers)
+TEST(ShellLayerThreaded, TemporaryFolderIsOnlyTheUsers)
 {
     XqTest::TempFolder temp; // made 0700 by mkdtemp
     const std::string own = "/korvane-" + std::to_string(::geteuid());
@@ -149,7 +149,7 @@ TEST(ShellLayer, TemporaryFolderIsOnlyTheUsers)
     EXPECT_EQ(ModeOf("/tmp" + own), 0700u);
 }
 
-TEST(ShellLayer, FileCallsReportErrno)
+TEST(ShellLayerThreaded, FileCallsReportErrno)
 {
     XqTest::TempFolder temp;
     std::ofstream(temp.Join("a")) << "data";
@@ -168,14 +168,14 @@ TEST(ShellLayer, FileCallsReportErrno)
     EXPECT_EQ(XqPlatform::AccessPath(temp.Join("b"), XqPlatform::AccessMode::Exists), ENOENT);
 }
 
-TEST(ShellLayer, LaunchNeedsAnExistingProgram)
+TEST(ShellLayerThreaded, LaunchNeedsAnExistingProgram)
 {
     EXPECT_FALSE(XqPlatform::LaunchDetached("/no/such/program", {}));
     EXPECT_FALSE(XqPlatform::LaunchDetached("", {}));
     EXPECT_TRUE(XqPlatform::LaunchDetached("true", {"ignored"}));
 }
 
-TEST(ShellLayer, RunProgramHandsOverEachArgumentWholeAndReturnsOutputAndStatus)
+TEST(ShellLayerThreaded, RunProgramHandsOverEachArgumentWholeAndReturnsOutputAndStatus)
 {
     // No shell between: spaces, quotes, a leading dash and a dollar stay inside their argument.
     const auto printed = XqPlatform::RunProgram("printf", {"[%s]", "a b", "-x", "'q\"", "$HOME"}, 1000);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace XqPlatform::Threads;
 
-TEST(ThreadSupport, MonotonicClockAdvancesAcrossSleep)
+TEST(ThreadSupportThreaded, MonotonicClockAdvancesAcrossSleep)
 {
     const std::int64_t before = MonotonicNanoseconds();
     SleepMilliseconds(5);
@@ -19,7 +19,7 @@ TEST(ThreadSupport, MonotonicClockAdvancesAcrossSleep)
     EXPECT_GE(MonotonicMilliseconds(), before / 1'000'000);
 }
 
-TEST(ThreadSupport, NamesAreCutToTheKernelLimitOnACharacterBoundary)
+TEST(ThreadSupportThreaded, NamesAreCutToTheKernelLimitOnACharacterBoundary)
 {
     std::thread([] {
         SetCurrentThreadName("Analytics::WorkThread");
@@ -30,7 +30,7 @@ TEST(ThreadSupport, NamesAreCutToTheKernelLimitOnACharacterBoundary)
     }).join();
 }
 
-TEST(ThreadSupport, ThreadIdsDiffer)
+TEST(ThreadSupportThreaded, ThreadIdsDiffer)
 {
     const std::uint32_t mine = CurrentThreadId();
     std::uint32_t other = mine;
@@ -39,7 +39,7 @@ TEST(ThreadSupport, ThreadIdsDiffer)
     EXPECT_NE(other, mine);
 }
 
-TEST(ThreadSupport, SchedulingNeverFailsAndLowerLevelsApply)
+TEST(ThreadSupportThreaded, SchedulingNeverFailsAndLowerLevelsApply)
 {
     std::thread([] {
         const AppliedScheduling low = ApplyCurrentThreadScheduling(SchedulingLevel::Lowest);
@@ -63,7 +63,7 @@ TEST(ThreadSupport, SchedulingNeverFailsAndLowerLevelsApply)
 
 } // namespace
 
-TEST(ThreadSupport, ThreadsGetASignalStackOnlyOnceEnabled)
+TEST(ThreadSupportThreaded, ThreadsGetASignalStackOnlyOnceEnabled)
 {
     // Each thread starts without a signal stack here, whatever a sanitizer's runtime gave it, and
     // is asked whether preparing it installed one.

@@ -37,7 +37,7 @@ struct LinkScene : WidgetTest::WidgetScene {
     ~LinkScene() { delete link; }
 };
 
-TEST(Hyperlink, ClickedAndOpenedOnlyByAReleaseInsideOrTheKeypadEnter)
+TEST(HyperlinkThreaded, ClickedAndOpenedOnlyByAReleaseInsideOrTheKeypadEnter)
 {
     FakeOpener opener;
     LinkScene s("https://example.invalid/outside");
@@ -83,7 +83,7 @@ TEST(Hyperlink, ClickedAndOpenedOnlyByAReleaseInsideOrTheKeypadEnter)
         << "opened once, and nothing for the other steps";
 }
 
-TEST(Hyperlink, SizesToItsTextOrImageAndDrawsTheTextOverTheImage)
+TEST(HyperlinkThreaded, SizesToItsTextOrImageAndDrawsTheTextOverTheImage)
 {
     LinkScene s;
     // The recording font: 7 pixels a character, 12 high.
@@ -103,7 +103,7 @@ TEST(Hyperlink, SizesToItsTextOrImageAndDrawsTheTextOverTheImage)
     EXPECT_EQ(s.font->drawn[0].colour, 0xFF0000FFu);
 }
 
-TEST(Hyperlink, AutoSizeByImageLocationKeepsAFixedSize)
+TEST(HyperlinkThreaded, AutoSizeByImageLocationKeepsAFixedSize)
 {
     LinkScene s;
     ControlTest::ImageFolder images{"picture.png 30 20 ff0000ff\n"};
@@ -115,7 +115,7 @@ TEST(Hyperlink, AutoSizeByImageLocationKeepsAFixedSize)
     EXPECT_EQ(s.link->Height(), 12);
 }
 
-TEST(Hyperlink, AColourKeyFollowsThePaletteAndAnUnknownKeyHidesTheText)
+TEST(HyperlinkThreaded, AColourKeyFollowsThePaletteAndAnUnknownKeyHidesTheText)
 {
     LinkScene unknown("", "LinkColour");
     EXPECT_EQ(unknown.link->GetTextColor(), 0u);
@@ -131,7 +131,7 @@ TEST(Hyperlink, AColourKeyFollowsThePaletteAndAnUnknownKeyHidesTheText)
     EXPECT_EQ(unknown.link->GetTextColor(), 0xFF112233u);
 }
 
-TEST(Hyperlink, LayoutsMakeItAndTheDividerByClassName)
+TEST(HyperlinkThreaded, LayoutsMakeItAndTheDividerByClassName)
 {
     UI::InstallAudioWidgets();
     WidgetTest::WidgetScene s;

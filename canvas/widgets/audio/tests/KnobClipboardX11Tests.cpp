@@ -26,7 +26,7 @@ using XqCore::Private::String;
 
 // The knob's clipboard on a display of the test's own, read and written by xclip as another
 // program would.
-class KnobClipboardX11Test : public ::testing::Test {
+class KnobClipboardX11ThreadedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -90,7 +90,7 @@ protected:
     WidgetTest::WidgetScene scene;
 };
 
-TEST_F(KnobClipboardX11Test, CopiesAndPastesThroughTheDisplaysSelection)
+TEST_F(KnobClipboardX11ThreadedTest, CopiesAndPastesThroughTheDisplaysSelection)
 {
     Controller::FloatParamMemory gainA(0.625f, {0.0f, 1.0f}), gainB(0.0f, {0.0f, 1.0f});
     Knob a(&scene.frame, nullptr, String("A"), String("A"), &gainA, 2);

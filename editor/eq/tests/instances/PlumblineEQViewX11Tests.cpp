@@ -59,7 +59,7 @@ void Noise(std::span<float> block, std::int64_t first)
 // host window at scale 1 or 2, noise through the instance: the user adds a low node with the
 // pointer, which becomes a static low shelf and is reported once, then auditions a region with
 // Alt held. Screenshots of both are kept for review.
-class PlumblineEQViewOnX11 : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
+class PlumblineEQViewOnX11Threaded : public GlassTest::GlassOnX11, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
@@ -91,7 +91,7 @@ protected:
     std::shared_ptr<UI::PlumblineEQView> pane;
 };
 
-TEST_P(PlumblineEQViewOnX11, AUserAddsALowNodeAndAuditionsWithAlt)
+TEST_P(PlumblineEQViewOnX11Threaded, AUserAddsALowNodeAndAuditionsWithAlt)
 {
     const int scale = GetParam();
     InstanceTest::Instance& a = instances.Create();
@@ -184,6 +184,6 @@ TEST_P(PlumblineEQViewOnX11, AUserAddsALowNodeAndAuditionsWithAlt)
     ASSERT_TRUE(DispatchUntil([&] { return !active->GetValue(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, PlumblineEQViewOnX11, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, PlumblineEQViewOnX11Threaded, testing::Values(1, 2));
 
 } // namespace PlumblineEQViewOnX11Test

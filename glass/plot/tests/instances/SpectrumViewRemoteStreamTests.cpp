@@ -33,13 +33,13 @@ using RemoteStream = RemoteKVC::RemoteMeterResultProvider<DSP::Meter::DataStream
 // The equalizer's stream as the instance's own spectrum views name it, with the suffix they add.
 const String kEQStream = "meter.EQ.SmoothNDimAudioDataStream";
 
-class SpectrumViewRemoteStream : public CoreInstances {};
+class SpectrumViewRemoteStreamThreaded : public CoreInstances {};
 
 // A processes the tones while B's editor shows a spectrum view on A's equalizer stream: B holds the
 // subscription, as its context holds that of a linked instance's audio, and its editor's canvas has
 // B's value tree as an opened editor gets it. The peaks lie where numpy puts them; an empty key
 // path lets go of the stream while B's subscription stays.
-TEST_F(SpectrumViewRemoteStream, SecondInstanceDrawsTheFirstOnesTonesUntilThePathIsCleared)
+TEST_F(SpectrumViewRemoteStreamThreaded, SecondInstanceDrawsTheFirstOnesTonesUntilThePathIsCleared)
 {
     Instance& a = Create();
     Instance& b = Create();
