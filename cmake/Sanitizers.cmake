@@ -19,14 +19,19 @@ if(XQ_SANITIZE)
   add_link_options(-fsanitize=${xq_sanitizers})
   add_compile_definitions(XQ_SANITIZED=1)
   # Line tables are all a sanitizer report needs; full debug info costs a fifth more compile time.
-  # Unoptimised, instrumented code compiles in 40% less time than at -O1 (AddressSanitizer; a
-  # tenth less under ThreadSanitizer), and no access is optimised away before the checks see it.
-  # The hot folders' numeric code keeps -O1 (xq_library), where the tests' run time lies.
-  # (The fuzzers' tree sets its own level.)
+  # Unoptimised, instrumented code compiles in 40% less time than at -O1 under AddressSanitizer,
+  # and no access is optimised away before the checks see it; the hot folders' numeric code keeps
+  # -O1 (xq_library), where that tree's run time lies. The thread-sanitized tree runs every test
+  # that starts a thread, the plug-in's editors under a display among them: its code at -O1 runs
+  # those in 45% less time than at -O0, for about as much compile time. (The fuzzers' tree sets
+  # its own level.)
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
            "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
-    if(NOT XQ_SANITIZE MATCHES "fuzzer")
+    if(XQ_SANITIZE MATCHES "thread")
+      string(REGEX REPLACE "(^| )-O[12]( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+             "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    elseif(NOT XQ_SANITIZE MATCHES "fuzzer")
       string(REGEX REPLACE "(^| )-O[12]( |$)" "\\1-O0\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
              "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
     endif()

@@ -9,7 +9,8 @@ endif()
 #   One static library per folder: every .cpp of the folder (and of its detail/ sub-folder)
 #   is compiled in unless SOURCES lists them. Headers are included from the project root,
 #   e.g. #include "XqBase/common/String.h". HOT marks numeric code that is built at -O3 in
-#   optimised trees and at -O1 in the sanitized ones (whose other code is unoptimised). OPTIONS are
+#   optimised trees and at -O1 in the sanitized ones (whose other code is unoptimised under
+#   AddressSanitizer, and also -O1 under ThreadSanitizer). OPTIONS are
 #   the folder's own code options.
 function(xq_library)
   cmake_parse_arguments(ARG "HOT" "NAME" "SOURCES;LINKS;PRIVATE_LINKS;OPTIONS" ${ARGN})
@@ -39,7 +40,8 @@ function(xq_library)
   if(ARG_HOT AND NOT XQ_SANITIZE)
     target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
   elseif(ARG_HOT AND NOT XQ_SANITIZE MATCHES "fuzzer")
-    # The sanitized trees' own level is -O0; the fuzzers' tree chooses its level for every folder.
+    # The address-sanitized tree's own level is -O0; the fuzzers' tree chooses its level for every
+    # folder.
     target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()
   target_compile_options(${ARG_NAME} PRIVATE ${ARG_OPTIONS})
