@@ -143,7 +143,7 @@ void Send(CoreHost::Instance& instance, const RKVCLite::SubscriberToPublisherMes
 // With the developer setting on, a tool on the host's debug transport gets a value, follows its
 // changes and follows a meter's results; with it off the instance answers nothing. The meter is
 // the correlation of a tone against the same tone 60 degrees later: cos 60 = 0.5.
-TEST(CoreDebugTransport, AToolFollowsAValueAndAMeterOnlyWithTheDeveloperSetting)
+TEST(CoreDebugTransportThreaded, AToolFollowsAValueAndAMeterOnlyWithTheDeveloperSetting)
 {
     namespace In = RKVCLite::SubscriberToPublisherMessages;
     namespace Out = RKVCLite::PublisherToSubscriberMessages;

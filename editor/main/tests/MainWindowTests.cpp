@@ -340,7 +340,7 @@ TEST_F(MainWindowThreadedTest, TheMinimumSizeFollowsTheTraysOnEveryTick)
 
 // A host that takes the request but keeps the editor's size is asked once, not on every tick;
 // once the editor's size changes the minimum is asked for again.
-TEST_F(MainWindowTest, AHostThatKeepsItsSizeIsNotAskedAgainOnEveryTick)
+TEST_F(MainWindowThreadedTest, AHostThatKeepsItsSizeIsNotAskedAgainOnEveryTick)
 {
     Open();
     Tick();
