@@ -319,6 +319,8 @@ void VeruzorAruzovFallbackImpl::Tick()
     Frame* frame = m_host ? m_host->GetFrame() : nullptr;
     if (!frame)
         return;
+    // The animations whose content or position this tick changed.
+    std::vector<const ItemState*> changed;
     if (!m_animations.empty()) {
         if (!m_renderer)
             return;
@@ -326,7 +328,6 @@ void VeruzorAruzovFallbackImpl::Tick()
         std::map<unsigned, AnimationFrame> frames = m_renderer->RenderFrame(static_cast<float>(now - m_lastRender));
         m_lastRender = now;
         const float scale = BackBufferScale();
-        m_changed.clear();
         for (auto& [id, item] : m_animations) {
             const auto found = frames.find(id);
             if (found == frames.end())
@@ -353,7 +354,7 @@ void VeruzorAruzovFallbackImpl::Tick()
                 m_dirty = true;
             }
             if (change.content || change.position)
-                m_changed.push_back(&item);
+                changed.push_back(&item);
             if (!(oldPosition == item.position) || oldSize != SizeOf(item)) {
                 const std::optional<int> left = Truncated(oldPosition.x);
                 const std::optional<int> top = Truncated(oldPosition.y);
@@ -369,9 +370,8 @@ void VeruzorAruzovFallbackImpl::Tick()
     // Only what this tick changed: the next background composites every item over the repainted
     // area, and overlays invalidate themselves when they are updated. Invalidating every item
     // here repainted the whole window (a window-sized overlay) at each animation frame.
-    for (const ItemState* item : m_changed)
+    for (const ItemState* item : changed)
         Invalidate(*item);
-    m_changed.clear();
     for (auto it = m_vacated.rbegin(); it != m_vacated.rend(); ++it)
         InvalidateFrameRect(*it);
     m_vacated.clear();

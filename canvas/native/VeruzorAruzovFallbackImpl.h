@@ -86,8 +86,6 @@ private:
     bool m_dirty = false;
     double m_lastRender;
     std::vector<Rect> m_vacated;
-    // The animations whose content or position the current tick changed.
-    std::vector<const ItemState*> m_changed;
 };
 
 } // namespace UI::Native
