@@ -465,8 +465,9 @@ public:
                                        ownerHeight, ownerWidth, direction);
     }
 
+    // mainDefinite: the container's main size is definite, so that a percent basis resolves.
     void ComputeFlexBasis(Node* node, Node* child, float width, MeasureMode wMode, float height, float ownerWidth,
-                          float ownerHeight, MeasureMode hMode, Direction direction)
+                          float ownerHeight, MeasureMode hMode, Direction direction, bool mainDefinite)
     {
         const FlexDirection mainAxis = ResolveFlexDirection(S(node).flexDirection, direction);
         const bool isMainRow = IsRow(mainAxis);
@@ -475,11 +476,20 @@ public:
         const Direction childDirection = ResolveDirection(S(child), direction);
         Node::Layout& cl = L(child);
 
-        const float resolvedBasis = Resolve(FlexBasisOf(child), mainAxisOwnerSize);
+        // A basis in points holds whatever the container's size; a percent one of a container
+        // sized by its content is the content size. The basis the flex shorthand implies takes
+        // the content size wherever the container offers no main size.
+        const Value basisStyle = FlexBasisOf(child);
+        float resolvedBasis = kUndefined;
+        if (basisStyle.unit == Unit::Percent)
+            resolvedBasis = mainDefinite ? Resolve(basisStyle, mainAxisOwnerSize) : kUndefined;
+        else if (basisStyle.unit == Unit::Point)
+            resolvedBasis = S(child).flexBasis.unit == Unit::Point || !IsUndefined(mainAxisSize) ? basisStyle.value
+                                                                                                 : kUndefined;
         const bool rowDefined = IsStyleDimDefined(child, FlexDirection::Row, ownerWidth);
         const bool columnDefined = IsStyleDimDefined(child, FlexDirection::Column, ownerHeight);
 
-        if (!IsUndefined(resolvedBasis) && !IsUndefined(mainAxisSize)) {
+        if (!IsUndefined(resolvedBasis)) {
             cl.computedFlexBasis =
                 MaxDefined(resolvedBasis, PaddingForAxis(child, mainAxis, childDirection, ownerWidth));
         } else if (isMainRow && rowDefined) {
@@ -757,7 +767,10 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
     const float crossGap = GapFor(node, crossAxis, availableInnerCross);
     const float aiw = availableInnerWidth;
 
-    // Flex basis of every in-flow child.
+    // Flex basis of every in-flow child. The main size is definite when set exactly from a style
+    // size or from a container whose own size is known, not when it is only the content's size.
+    const bool mainDefinite = mainMode == MeasureMode::Exactly &&
+                              (!IsUndefined(mainOwnerSize) || IsStyleDimDefined(node, mainAxis, mainOwnerSize));
     Node* singleFlexChild = nullptr;
     if (mainMode == MeasureMode::Exactly) {
         for (Node* child : node->children_) {
@@ -785,7 +798,7 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
             cl.computedFlexBasis = 0.0f;
         else
             ComputeFlexBasis(node, child, availableInnerWidth, wMode, availableInnerHeight, availableInnerWidth,
-                             availableInnerHeight, hMode, direction);
+                             availableInnerHeight, hMode, direction, mainDefinite);
         totalOuterFlexBasis += cl.computedFlexBasis + MarginForAxis(child, mainAxis, direction, aiw);
         if (inFlow++ > 0)
             totalOuterFlexBasis += mainGap;
@@ -846,15 +859,20 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
         if (!canSkipFlex) {
             const float originalFreeSpace = remainingFreeSpace;
             // First pass: items that a limit stops take their limit and leave the sharing; the
-            // shares are computed from the totals as the pass found them.
+            // shares are computed from the totals as the pass found them. The totals for the
+            // second pass are summed afresh over the items left unfrozen: taking the frozen ones
+            // off the first totals leaves a rounding residue where they should cancel to zero,
+            // and the second pass would divide by it.
             float deltaFreeSpace = 0.0f;
             const float growShares = totalGrow, shrinkShares = totalShrinkScaled;
+            float unfrozenGrow = 0.0f, unfrozenShrinkScaled = 0.0f;
             for (std::size_t k = startOfLine; k < endOfLine; ++k) {
                 Node* child = node->children_[k];
                 if (S(child).positionType == PositionType::Absolute)
                     continue;
                 const Direction childDirection = ResolveDirection(S(child), direction);
                 const float basis = BoundWithinMinMax(child, mainAxis, L(child).computedFlexBasis, mainOwnerSize);
+                bool frozen = false;
                 if (remainingFreeSpace < 0.0f) {
                     const float factor = -FlexShrinkOf(child) * basis;
                     if (factor != 0.0f) {
@@ -862,7 +880,7 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
                         const float bound = BoundAxis(child, mainAxis, base, availableInnerMain, aiw, childDirection);
                         if (!IsUndefined(base) && !IsUndefined(bound) && base != bound) {
                             deltaFreeSpace += bound - basis;
-                            totalShrinkScaled -= factor;
+                            frozen = true;
                         }
                     }
                 } else if (remainingFreeSpace > 0.0f) {
@@ -872,11 +890,17 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
                         const float bound = BoundAxis(child, mainAxis, base, availableInnerMain, aiw, childDirection);
                         if (!IsUndefined(base) && !IsUndefined(bound) && base != bound) {
                             deltaFreeSpace += bound - basis;
-                            totalGrow -= factor;
+                            frozen = true;
                         }
                     }
                 }
+                if (!frozen && IsFlexible(child)) {
+                    unfrozenGrow += FlexGrowOf(child);
+                    unfrozenShrinkScaled += -FlexShrinkOf(child) * L(child).computedFlexBasis;
+                }
             }
+            totalGrow = unfrozenGrow > 0.0f && unfrozenGrow < 1.0f ? 1.0f : unfrozenGrow;
+            totalShrinkScaled = unfrozenShrinkScaled;
             remainingFreeSpace -= deltaFreeSpace;
 
             // Second pass: size every item and lay it out (or measure it where it will stretch).
@@ -898,8 +922,12 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
                     }
                 } else if (remainingFreeSpace > 0.0f) {
                     const float factor = FlexGrowOf(child);
+                    // With every growing item frozen, each keeps the size the first pass gave it.
                     if (factor != 0.0f)
-                        updated = BoundAxis(child, mainAxis, basis + remainingFreeSpace / totalGrow * factor,
+                        updated = BoundAxis(child, mainAxis,
+                                            basis + (totalGrow == 0.0f ? originalFreeSpace / growShares
+                                                                       : remainingFreeSpace / totalGrow) *
+                                                        factor,
                                             availableInnerMain, aiw, childDirection);
                 }
                 distributed += updated - basis;
@@ -981,8 +1009,11 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
                 leadingMainDim = betweenMainDim;
                 break;
             case Justify::SpaceAround:
-                betweenMainDim = remainingFreeSpace / float(itemsOnLine);
-                leadingMainDim = betweenMainDim / 2.0f;
+                // A line of absolute boxes alone has no items to space.
+                if (itemsOnLine > 0) {
+                    betweenMainDim = remainingFreeSpace / float(itemsOnLine);
+                    leadingMainDim = betweenMainDim / 2.0f;
+                }
                 break;
             case Justify::FlexStart:
                 break;

@@ -125,6 +125,33 @@ TEST(FlexLayoutCss, HandWorkedBoxes)
     }
 }
 
+TEST(FlexLayoutCss, FreezingAndDefiniteSizes)
+{
+    for (const FlexTest::WorkedTree& c : FlexTest::FreezingAndDefinitenessTrees()) {
+        auto tree = FlexTest::Build(c.root);
+        tree->root()->CalculateLayout(NAN, NAN, Direction::LTR);
+        std::vector<std::array<float, 4>> boxes;
+        FlexTest::Boxes(tree->root(), boxes);
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+    }
+}
+
+// Both items of the inner column freeze in the first pass (one at its percent maximum, the other
+// where its basis was taken as 0) with space left over: nothing is left to share it by.
+TEST(FlexLayoutCss, EveryGrowingItemFrozenLeavesNoBoxUndefined)
+{
+    auto tree = FlexTest::Build({{"children",
+                                  {{{"children",
+                                     {{{"grow", 2}, {"maxHeight", {21, 2}}},
+                                      {{"grow", 1}, {"shrink", 1}, {"measure", {118, 13}}, {"padding", {{8, 4, 1}}}}}}}}}});
+    tree->root()->CalculateLayout(213, 444, Direction::LTR);
+    std::vector<std::array<float, 4>> boxes;
+    FlexTest::Boxes(tree->root(), boxes);
+    for (const auto& box : boxes)
+        for (float v : box)
+            EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 444) << v;
+}
+
 TEST(FlexLayoutNode, NonFiniteLengthsStoreAsUnsetAndUnchangedValuesDoNotDirty)
 {
     Node root, child;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -168,6 +169,57 @@ inline void Boxes(const Node* n, std::vector<std::array<float, 4>>& out)
     out.push_back({n->GetLayoutLeft(), n->GetLayoutTop(), n->GetLayoutWidth(), n->GetLayoutHeight()});
     for (std::size_t i = 0; i < n->GetChildCount(); ++i)
         Boxes(n->GetChild(i), out);
+}
+
+// A tree whose boxes (every node, pre-order, as left, top, width, height) were worked out by hand
+// from the CSS rules, laid out in an unbounded space; yogaAgrees where 1.9.3 gives the same.
+struct WorkedTree {
+    const char* name;
+    nlohmann::json root;
+    std::vector<std::array<float, 4>> boxes;
+    bool yogaAgrees;
+};
+
+// Trees where shrinking and growing items freeze at their limits, and flex bases in containers
+// whose main size is or is not definite.
+inline std::vector<WorkedTree> FreezingAndDefinitenessTrees()
+{
+    using nlohmann::json;
+    const json absoluteBox = {{"positionType", 2}, {"width", {10, 1}}, {"height", {10, 1}},
+                              {"position", {{0, 0, 1}, {1, 0, 1}}}};
+    return {
+        // The free space is -53.2; the padded item stops at its padding (28.2) and the other at 0,
+        // and with both frozen nothing is left to share.
+        {"every shrinking item frozen at its floor",
+         {{"width", {100, 1}},
+          {"height", {50, 1}},
+          {"children",
+           {{{"height", {52, 1}}},
+            {{"shrink", 1}, {"padding", {{8, 14.1, 1}}}},
+            {{"shrink", 2}, {"height", {23, 1}}}}}},
+         {{0, 0, 100, 50}, {0, 0, 100, 52}, {0, 52, 100, 28}, {0, 80, 100, 0}},
+         true},
+        {"a basis in points sizes containers that have no height",
+         {{"children", {{{"children", {{{"basis", {53, 1}}}}}}}}},
+         {{0, 0, 0, 53}, {0, 0, 0, 53}, {0, 0, 0, 53}},
+         false},
+        // The inner column is 34 high only through its content, so 25 % of it is not definite.
+        {"a percent basis in a column sized by its content is the content size",
+         {{"width", {100, 1}},
+          {"children", {{{"children", {{{"height", {20, 1}}}, {{"basis", {25, 2}}, {"measure", {10, 14}}}}}}}}},
+         {{0, 0, 100, 34}, {0, 0, 100, 34}, {0, 0, 100, 20}, {0, 20, 100, 14}},
+         true},
+        // Measured at most 100 high, the growing column holds only an absolute box: nothing to
+        // space around, so its content is its minimum, and it grows into what is left.
+        {"space-around in a column of absolute boxes alone",
+         {{"width", {100, 1}},
+          {"height", {100, 1}},
+          {"children",
+           {{{"justify", 4}, {"grow", 1}, {"minHeight", {13, 1}}, {"children", {absoluteBox}}},
+            {{"height", {20, 1}}}}}},
+         {{0, 0, 100, 100}, {0, 0, 100, 80}, {0, 0, 10, 10}, {0, 80, 100, 20}},
+         false},
+    };
 }
 
 } // namespace FlexTest
