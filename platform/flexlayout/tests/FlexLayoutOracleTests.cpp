@@ -1,10 +1,9 @@
 // The engine against yoga-layout 1.9.3 (scripts/setup puts it in the cache; node runs it): seeded
 // random trees laid out by both, every box compared, and the package's browser-generated fixtures
-// replayed. Trees keep to what 1.9.3 shares with the engine: no gap, no align-content
-// space-evenly, and no absolute child whose placement 1.9.3 still does the old way (insets against
-// the border box and percentages against the content box, so no padding on their parent; no
-// margins, no static position from space-around or space-evenly); relative insets only where
-// 1.9.3 keeps them (single-line containers without baselines).
+// replayed. The generator keeps to what 1.9.3 shares with the engine (FlexTreeGenerator.h names
+// each behaviour it keeps out); a tree that still differs must differ for one of the quirks
+// listed here, and no box of ours may run away, whatever 1.9.3 does.
+#include "FlexTreeGenerator.h"
 #include "FlexTrees.h"
 
 #include "tools/testsupport/ConfiguredPaths.h"
@@ -14,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,310 +73,275 @@ json RunOracle(const Oracle& o, const std::string& mode, const std::string& inpu
     return json::parse(result.out);
 }
 
-// Seeded random trees within the features both engines share.
-class TreeGenerator {
-public:
-    explicit TreeGenerator(std::uint32_t seed) : rng_(seed) {}
+using Boxes = std::vector<std::array<float, 4>>;
 
-    json Tree()
-    {
-        json t;
-        // An indefinite available size makes 1.9.3 abort on some trees with percentages.
-        t["width"] = 100 + Int(400);
-        t["height"] = 100 + Int(400);
-        t["direction"] = Chance(4) ? 2 : 1;
-        ltr_ = t["direction"] == 1;
-        json root = Container(0);
-        if (!Chance(3))
-            root["width"] = json::array({100 + Int(400), 1});
-        if (Chance(2))
-            root["height"] = json::array({100 + Int(400), 1});
-        t["root"] = root;
-        return t;
-    }
-
-private:
-    int Int(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
-    bool Chance(int oneIn) { return Int(oneIn) == 0; }
-    template <class T> T Pick(std::initializer_list<T> values) { return *(values.begin() + Int(int(values.size()))); }
-
-    json Container(int depth, json d = json::object())
-    {
-        d["flexDirection"] = Int(4);
-        d["justify"] = Int(6);
-        d["alignItems"] = Pick({1, 2, 3, 4, 4, 5});
-        d["alignContent"] = Pick({1, 2, 3, 4, 6, 7});
-        d["wrap"] = Pick({0, 0, 1, 2});
-        if (Chance(3))
-            d["padding"] = Edges(Pick({1, 2, 4}), false);
-        // 1.9.3 keeps an item's first flex basis, floored by percent padding against the first space
-        // offered; only the root's space is known from the start.
-        if (depth > 0 && d.contains("padding"))
-            for (json& e : d["padding"])
-                if (e[2] == 2)
-                    e = json::array({e[0], 6, 1});
-        const int count = depth >= 3 ? 0 : Int(depth == 0 ? 6 : 4);
-        json children = json::array();
-        const bool parentPadded = d.contains("padding");
-        const bool definiteBefore = definiteParent_;
-        definiteParent_ = depth == 0 || (d.contains("width") && d["width"][1] == 1 && d.contains("height") &&
-                                         d["height"][1] == 1);
-        // 1.9.3 turns relative insets round along a reversed axis.
-        const int direction = d["flexDirection"].get<int>();
-        const bool keepsRelativeInsets =
-            d["wrap"] == 0 && d["alignItems"] != 5 && ltr_ && (direction == 0 || direction == 2);
-        for (int i = 0; i < count; ++i) {
-            json c;
-            // 1.9.3 lines up absolute children of multi-line containers with the in-flow ones.
-            if (!parentPadded && d["wrap"] == 0 && Chance(6))
-                c = Absolute(depth + 1, d["justify"].get<int>());
-            else
-                c = Item(depth + 1, keepsRelativeInsets, d["wrap"].get<int>(), direction <= 1);
-            children.push_back(c);
-        }
-        definiteParent_ = definiteBefore;
-        if (d["alignItems"] == 5)
-            for (auto& c : children)
-                c.erase("alignSelf");
-        d["children"] = children;
-        return d;
-    }
-
-    json Edges(int count, bool allowAuto)
-    {
-        json edges = json::array();
-        for (int i = 0; i < count; ++i) {
-            const int edge = Pick({0, 1, 2, 3, 8});
-            // 1.9.3 reads auto only from a single edge, not from the all-edges shorthand.
-            if (allowAuto && edge != 8 && Chance(6))
-                edges.push_back({edge, nullptr, 3});
-            else if (Chance(5))
-                edges.push_back({edge, 1 + Int(10), 2});
-            else
-                edges.push_back({edge, Int(15), 1});
-        }
-        return edges;
-    }
-
-    json Length(int base, bool allowAuto)
-    {
-        const int kind = Int(allowAuto ? 4 : 3);
-        if (kind == 0)
-            return json::array({10 + Int(base), 1});
-        if (kind == 1)
-            return json::array({10 + Int(90), 2});
-        if (kind == 2)
-            return json::array({5 + Int(base / 2), 1});
-        return json::array({nullptr, 3});
-    }
-
-    void Sizes(json& c)
-    {
-        if (Chance(3))
-            c["width"] = Length(150, true);
-        if (Chance(3))
-            c["height"] = Length(150, true);
-        if (Chance(6))
-            c["minWidth"] = Length(100, false);
-        if (Chance(6))
-            c["minHeight"] = Length(100, false);
-        if (Chance(6))
-            c["maxWidth"] = Length(200, false);
-        if (Chance(6))
-            c["maxHeight"] = Length(200, false);
-        if (Chance(8))
-            c["aspectRatio"] = Pick({0.5, 1.0, 2.0, 1.5});
-        // 1.9.3 resolves percentages inside an absolute box against the box's own size.
-        if (insideAbsolute_)
-            for (const char* key : {"minWidth", "minHeight", "maxWidth", "maxHeight", "width", "height"})
-                if (c.contains(key) && c[key][1] == 2)
-                    c[key] = json::array({10 + Int(90), 1});
-        // A minimum above the maximum wins in CSS; 1.9.3 lets either win, depending on the step.
-        for (const char* axis : {"Width", "Height"}) {
-            const std::string min = std::string("min") + axis, max = std::string("max") + axis;
-            if (!c.contains(min) || !c.contains(max))
-                continue;
-            if (c[min][1] != 1 || c[max][1] != 1)
-                c.erase(max);
-            else if (c[min][0].get<int>() > c[max][0].get<int>())
-                std::swap(c[min], c[max]);
-        }
-    }
-
-    json Item(int depth, bool relativeInsets, int parentWrap, bool parentColumn)
-    {
-        const bool autoMargins = parentWrap == 0;
-        bool measured = false;
-        json c = json::object();
-        Sizes(c);
-        if (depth < 3 && Chance(2))
-            c = Container(depth, c);
-        if (!c.contains("children") || c["children"].empty()) {
-            c.erase("children");
-            if (Chance(2)) {
-                c["measure"] = {10 + Int(150), 10 + Int(10)};
-                measured = true;
-                // 1.9.3 resolves a measured leaf's percent padding against the space offered.
-                c["padding"] = json::array();
-                if (Chance(3))
-                    c["padding"].push_back({Pick({0, 1, 2, 3, 8}), Int(8), 1});
-            }
-        }
-        c["grow"] = Pick({0, 0, 1, 2});
-        c["shrink"] = Pick({0, 1, 1});
-        if (Chance(3))
-            c["basis"] = Length(120, true);
-        // 1.9.3 resolves a percent basis once per pass, against the first space it was offered.
-        if (c.contains("basis") && c["basis"][1] == 2 && !definiteParent_)
-            c["basis"] = json::array({10 + Int(100), 1});
-        if (Chance(3))
-            c["margin"] = Edges(1 + Int(2), autoMargins);
-        // 1.9.3 leaves the margins out of an aspect ratio, and reads auto margins of items of a
-        // multi-line container wrongly.
-        // and adds margins to the cross size of items of a wrap-reverse container, and the cross
-        // margins to the main size of items it stretches across the lines of a column.
-        if (c.contains("aspectRatio") || parentWrap == 2 || (parentWrap == 1 && parentColumn))
-            c.erase("margin");
-        // 1.9.3 resolves a measured leaf's percent margins against the leaf's own width.
-        if (measured && c.contains("margin"))
-            for (json& e : c["margin"])
-                if (e[2] == 2)
-                    e = json::array({e[0], 4, 1});
-        if (Chance(4))
-            c["alignSelf"] = Pick({0, 1, 2, 3, 4});
-        // 1.9.3 flexes an item with an aspect ratio without keeping the ratio.
-        if (c.contains("aspectRatio"))
-            c["grow"] = 0, c["shrink"] = 0;
-        // 1.9.3 takes relative insets along the item's own axes, not its container's.
-        const int ownDirection = c.value("flexDirection", 0);
-        // 1.9.3 shrinks an item against its clamped basis, so a minimum can make it grow.
-        if (c["shrink"] != 0) {
-            c.erase("minWidth");
-            c.erase("minHeight");
-        }
-        if (relativeInsets && (ownDirection == 0 || ownDirection == 2) && Chance(5))
-            c["position"] = json::array({{Pick({0, 1, 2, 3}), Int(20) - 5, 1}});
-        return c;
-    }
-
-    json Absolute(int depth, int parentJustify)
-    {
-        const bool insideBefore = insideAbsolute_;
-        insideAbsolute_ = true;
-        json c = depth < 3 && Chance(3) ? Container(depth) : json::object();
-        insideAbsolute_ = insideBefore;
-        if (c.contains("children") && c["children"].empty())
-            c.erase("children");
-        c["positionType"] = 2;
-        // 1.9.3 resolves an absolute box's percent padding against the box itself.
-        if (c.contains("padding")) {
-            json points = json::array();
-            for (const json& e : c["padding"])
-                if (e[2] == 1)
-                    points.push_back(e);
-            c["padding"] = points;
-        }
-        json position = json::array();
-        if (Chance(2)) {
-            c["width"] = json::array({10 + Int(100), 1});
-        } else {
-            position.push_back({0, Int(30), 1});
-            position.push_back({2, Int(30), 1});
-        }
-        if (Chance(2))
-            c["height"] = json::array({10 + Int(100), 1});
-        else if (Chance(2)) {
-            position.push_back({1, Int(30), 1});
-            position.push_back({3, Int(30), 1});
-        } else if (c.contains("width")) {
-            c["aspectRatio"] = Pick({0.5, 1.0, 2.0});
-        } else {
-            // 1.9.3 sizes an absolute box from its content differently; keep its height definite.
-            c["height"] = json::array({10 + Int(100), 1});
-        }
-        if (Chance(3))
-            position.push_back({Pick({0, 1, 2, 3}), Int(40), 1});
-        // 1.9.3 places a box without main-axis insets at the start for space-around/evenly.
-        if (parentJustify >= 4)
-            position.push_back({0, Int(20), 1}), position.push_back({1, Int(20), 1});
-        c["position"] = position;
-        return c;
-    }
-
-    std::mt19937 rng_;
-    bool ltr_ = true;
-    bool definiteParent_ = true;
-    bool insideAbsolute_ = false;
+// A 1.9.3 behaviour that CSS does not have, and the change to a tree that takes it out: a tree
+// that differs only for such a behaviour agrees once it is taken out. The generator keeps out the
+// behaviours that would make most trees differ (each is named where it does so); these are rarer.
+struct Quirk {
+    const char* name;
+    const char* why;
+    // Returns false when the tree has nothing the change would touch.
+    bool (*takeOut)(json& tree);
 };
 
-// Marks, in pre-order, the boxes whose origin lies left of or above their owner or the root in
-// either layout, and the boxes inside them.
-void NegativeOrigins(const json& d, const std::vector<std::array<float, 4>>& ours, const json& theirs, float oursX,
-                     float oursY, float theirsX, float theirsY, std::size_t& next, std::vector<bool>& out,
-                     bool inherited = false)
+// Applies f(node, owner) to every node of a tree description, owners first.
+template <class F> void EachNode(json& d, const json* owner, F&& f)
 {
-    const std::size_t n = next++;
-    oursX += ours[n][0];
-    oursY += ours[n][1];
-    theirsX += theirs[n][0].get<float>();
-    theirsY += theirs[n][1].get<float>();
-    const bool negative = inherited || oursX < 0 || oursY < 0 || theirsX < 0 || theirsY < 0 || ours[n][0] < 0 ||
-                          ours[n][1] < 0 || theirs[n][0].get<float>() < 0 || theirs[n][1].get<float>() < 0;
-    out.push_back(negative);
+    f(d, owner);
     if (d.contains("children"))
-        for (const json& c : d["children"])
-            NegativeOrigins(c, ours, theirs, oursX, oursY, theirsX, theirsY, next, out, negative);
+        for (json& c : d["children"])
+            EachNode(c, &d, f);
 }
 
-TEST(FlexLayoutOracle, RandomTreesMatchEveryBox)
+const Quirk kQuirks[] = {
+    {"shrink factors of a clamped basis",
+     "1.9.3 sums the scaled shrink factors from each item's flex basis, then takes a frozen item's factor "
+     "off that sum computed from its basis as clamped by its maximum, so the rest of the factor stays in "
+     "the sum and the unfrozen items shrink less; CSS shares the space by the factors of the unfrozen items "
+     "alone",
+     [](json& t) {
+         bool changed = false;
+         EachNode(t["root"], nullptr, [&](json& d, const json* owner) {
+             if (owner && d.value("shrink", 0.0) != 0.0)
+                 for (const char* key : {"maxWidth", "maxHeight"})
+                     changed |= d.erase(key) > 0;
+         });
+         return changed;
+     }},
+    {"basis without a main size",
+     "1.9.3 takes an item's flex basis only when its container offers it a main size and otherwise "
+     "measures the item's content, and keeps that measured basis for the rest of the layout, so a basis "
+     "of points in a container sized by its content counts as auto; in CSS a basis of points is "
+     "definite whatever the container's size",
+     [](json& t) {
+         bool changed = false;
+         EachNode(t["root"], nullptr, [&](json& d, const json* owner) {
+             if (!owner || owner == &t["root"] || !d.contains("basis") || d["basis"][1] != 1)
+                 return;
+             const bool row = owner->value("flexDirection", 0) >= 2;
+             const char* mainSize = row ? "width" : "height";
+             if (!owner->contains(mainSize) || (*owner)[mainSize][1] != 1)
+                 changed |= d.erase("basis") > 0;
+         });
+         return changed;
+     }},
+};
+
+// What a comparison of one tree found.
+struct Comparison {
+    bool huge = false;            // a box of ours beyond 1e6 points, or not finite
+    int compared = 0;             // boxes compared
+    int negative = 0;             // boxes left out at negative coordinates
+    int ties = 0;                 // boxes that differ only where 1.9.3's exact edge is on a half point
+    bool theirsUndefined = false; // 1.9.3 left a compared box undefined
+    std::string firstDifference;  // empty when every compared box agrees
+};
+
+// Compares our boxes with 1.9.3's. Boxes whose origin lies left of or above their owner or the
+// root in either layout, and the boxes inside them, are left out: 1.9.3 rounds negative
+// coordinates towards zero (its fractional part of a negative position is negative), where CSS
+// rounds every edge to the nearest point. A box that differs by a point only where 1.9.3's
+// unrounded value lies within float error of the rounding threshold is a tie, not a quirk: the
+// two engines add the same floats in a different order, and a value that is exactly on a half
+// point in decimal rounds either way; measured leaves round up, so their threshold is the whole
+// point too.
+// A number of the oracle's answer; NaN, which JSON cannot hold, comes as null.
+float Num(const json& v) { return v.is_null() ? NAN : v.get<float>(); }
+
+Comparison Compare(const json& root, const Boxes& ours, const json& theirs, const json& exact)
+{
+    Comparison c;
+    std::vector<const json*> nodes;
+    std::vector<int> owners;
+    std::vector<bool> negative;
+    std::vector<std::array<float, 2>> oursAbs, theirsAbs;
+    auto walk = [&](auto&& self, const json& d, int owner) -> void {
+        const int n = int(nodes.size());
+        nodes.push_back(&d);
+        owners.push_back(owner);
+        const float ox = (owner >= 0 ? oursAbs[owner][0] : 0) + ours[n][0];
+        const float oy = (owner >= 0 ? oursAbs[owner][1] : 0) + ours[n][1];
+        const float tx = (owner >= 0 ? theirsAbs[owner][0] : 0) + Num(theirs[n][0]);
+        const float ty = (owner >= 0 ? theirsAbs[owner][1] : 0) + Num(theirs[n][1]);
+        oursAbs.push_back({ox, oy});
+        theirsAbs.push_back({tx, ty});
+        negative.push_back((owner >= 0 && negative[owner]) || ox < 0 || oy < 0 || tx < 0 || ty < 0 ||
+                           ours[n][0] < 0 || ours[n][1] < 0 || Num(theirs[n][0]) < 0 ||
+                           Num(theirs[n][1]) < 0 || Num(exact[n][0]) < 0 || Num(exact[n][1]) < 0);
+        if (d.contains("children"))
+            for (const json& child : d["children"])
+                self(self, child, n);
+    };
+    walk(walk, root, -1);
+    if (nodes.size() != ours.size() || ours.size() != theirs.size()) {
+        c.firstDifference = "box counts differ";
+        return c;
+    }
+    for (const auto& box : ours)
+        for (float v : box)
+            c.huge |= !std::isfinite(v) || std::fabs(v) > 1e6f;
+    // A value near where rounding turns: a half point, and for measured leaves, which round up,
+    // the whole point too.
+    auto nearThreshold = [&](std::size_t n, double v) {
+        const double fraction = v - std::floor(v);
+        const bool measured = nodes[n]->contains("measure");
+        return std::fabs(fraction - 0.5) < 2e-3 || (measured && (fraction < 2e-3 || fraction > 1 - 2e-3));
+    };
+    for (std::size_t n = 0; n < ours.size(); ++n) {
+        const std::array<float, 4> expected{Num(theirs[n][0]), Num(theirs[n][1]),
+                                            Num(theirs[n][2]), Num(theirs[n][3])};
+        if (negative[n]) {
+            ++c.negative;
+            continue;
+        }
+        ++c.compared;
+        if (ours[n] == expected)
+            continue;
+        if (std::any_of(expected.begin(), expected.end(), [](float v) { return std::isnan(v); })) {
+            c.theirsUndefined = true;
+            c.firstDifference = "node " + std::to_string(n) + " has no box in 1.9.3";
+            break;
+        }
+        bool tie = true;
+        for (int k = 0; k < 4 && tie; ++k) {
+            if (ours[n][k] == expected[k])
+                continue;
+            const int axis = k % 2;
+            // A position rounds the offset from the owner; a size is the difference of the rounded
+            // edges in the root's coordinates (exact boxes are [left, top, right, bottom] there).
+            const double ownerEdge = owners[n] >= 0 ? Num(exact[owners[n]][axis]) : 0.0;
+            const bool edgeTies = k < 2 ? nearThreshold(n, Num(exact[n][axis]) - ownerEdge)
+                                        : nearThreshold(n, Num(exact[n][axis])) ||
+                                              nearThreshold(n, Num(exact[n][axis + 2]));
+            tie = std::fabs(ours[n][k] - expected[k]) <= 1.0f && edgeTies;
+        }
+        if (tie) {
+            ++c.ties;
+            continue;
+        }
+        std::ostringstream os;
+        os << "node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " " << ours[n][2] << "x" << ours[n][3]
+           << ", yoga " << expected[0] << "," << expected[1] << " " << expected[2] << "x" << expected[3];
+        c.firstDifference = os.str();
+        break;
+    }
+    return c;
+}
+
+Boxes LayOut(const json& t)
+{
+    auto tree = FlexTest::Build(t["root"]);
+    tree->root()->CalculateLayout(t["width"].get<float>(), t["height"].get<float>(),
+                                  t["direction"] == 2 ? Direction::RTL : Direction::LTR);
+    Boxes boxes;
+    FlexTest::Boxes(tree->root(), boxes);
+    return boxes;
+}
+
+TEST(FlexLayoutOracle, RandomTreesMatchEveryBoxButListedQuirks)
 {
     const Oracle oracle = FindOracle();
     if (!oracle.missing.empty())
         GTEST_SKIP() << oracle.missing;
-    constexpr int kTrees = 1000;
+    constexpr int kTrees = 1500;
     json trees = json::array();
-    TreeGenerator generator(20261228);
+    FlexTest::TreeGenerator generator(20261228);
     for (int i = 0; i < kTrees; ++i)
         trees.push_back(generator.Tree());
     const json out = RunOracle(oracle, "layout", json{{"trees", trees}}.dump());
-    ASSERT_TRUE(out.contains("boxes"));
-    // A few trees still meet 1.9.3 behaviours outside the generator's rules (float ties at half a
-    // point, content-sized rows nested in rows); each is printed, and more than 1 % fails the test.
-    int mismatched = 0, negativeNodes = 0, comparedNodes = 0;
+    ASSERT_TRUE(out.contains("boxes") && out.contains("exact"));
+
+    int matching = 0, compared = 0, negative = 0, ties = 0;
+    std::vector<int> differing;
+    std::vector<std::string> differences;
+    int undefinedInOracle = 0;
     for (int i = 0; i < kTrees; ++i) {
-        const json& t = trees[i];
-        auto tree = FlexTest::Build(t["root"]);
-        tree->root()->CalculateLayout(t["width"].get<float>(), t["height"].get<float>(),
-                                      t["direction"] == 2 ? Direction::RTL : Direction::LTR);
-        std::vector<std::array<float, 4>> ours;
-        FlexTest::Boxes(tree->root(), ours);
-        const json& theirs = out["boxes"][i];
-        ASSERT_EQ(ours.size(), theirs.size());
-        std::vector<bool> negative;
-        std::size_t next = 0;
-        NegativeOrigins(t["root"], ours, theirs, 0, 0, 0, 0, next, negative);
-        for (std::size_t n = 0; n < ours.size(); ++n) {
-            const std::array<float, 4> expected{theirs[n][0].get<float>(), theirs[n][1].get<float>(),
-                                                theirs[n][2].get<float>(), theirs[n][3].get<float>()};
-            if (negative[n]) {
-                ++negativeNodes;
-                continue;
-            }
-            ++comparedNodes;
-            if (ours[n] != expected) {
-                ++mismatched;
-                std::cout << "tree " << i << " node " << n << ": ours " << ours[n][0] << "," << ours[n][1] << " "
-                          << ours[n][2] << "x" << ours[n][3] << ", yoga " << expected[0] << "," << expected[1] << " "
-                          << expected[2] << "x" << expected[3] << "\n"
-                          << t.dump() << std::endl;
-                break;
-            }
+        const Comparison c = Compare(trees[i]["root"], LayOut(trees[i]), out["boxes"][i], out["exact"][i]);
+        EXPECT_FALSE(c.huge) << "tree " << i << " has a box beyond 1e6 points or undefined: " << trees[i].dump();
+        compared += c.compared;
+        negative += c.negative;
+        ties += c.ties;
+        if (c.firstDifference.empty()) {
+            ++matching;
+        } else if (c.theirsUndefined) {
+            // 1.9.3 answers NaN for some boxes of a few trees (wrapped rows with percent sizes):
+            // no layout at all, so nothing to compare; ours were checked for size above.
+            ++undefinedInOracle;
+        } else {
+            differing.push_back(i);
+            differences.push_back(c.firstDifference);
         }
     }
-    EXPECT_LE(mismatched, kTrees / 100) << "trees differ";
-    std::cout << kTrees << " trees, " << comparedNodes << " boxes compared, " << mismatched
-              << " trees differ; " << negativeNodes
-              << " boxes left out for lying at negative coordinates, which 1.9.3 rounds towards zero" << std::endl;
+
+    // Each differing tree again with each quirk taken out, all in one more run of the oracle.
+    json variants = json::array();
+    std::vector<std::pair<std::size_t, const Quirk*>> owners;
+    for (std::size_t d = 0; d < differing.size(); ++d)
+        for (const Quirk& q : kQuirks) {
+            json variant = trees[differing[d]];
+            if (q.takeOut(variant)) {
+                variants.push_back(variant);
+                owners.emplace_back(d, &q);
+            }
+        }
+    std::vector<const Quirk*> explained(differing.size(), nullptr);
+    if (!variants.empty()) {
+        const json again = RunOracle(oracle, "layout", json{{"trees", variants}}.dump());
+        ASSERT_TRUE(again.contains("boxes") && again.contains("exact"));
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const auto [d, quirk] = owners[v];
+            if (!explained[d] &&
+                Compare(variants[v]["root"], LayOut(variants[v]), again["boxes"][v], again["exact"][v])
+                    .firstDifference.empty())
+                explained[d] = quirk;
+        }
+    }
+    std::map<std::string, int> byQuirk;
+    for (std::size_t d = 0; d < differing.size(); ++d) {
+        if (explained[d])
+            ++byQuirk[explained[d]->name];
+        else
+            ADD_FAILURE() << "tree " << differing[d] << " differs from 1.9.3 for no listed quirk, " << differences[d]
+                          << "\n"
+                          << trees[differing[d]].dump();
+    }
+    std::cout << kTrees << " trees, " << matching << " match every compared box (" << compared << " boxes; "
+              << negative << " left out at negative coordinates, " << ties << " half-point ties)";
+    for (const auto& [name, count] : byQuirk)
+        std::cout << "; " << count << " differ for " << name;
+    std::cout << "; " << undefinedInOracle << " left undefined by 1.9.3";
+    std::cout << std::endl;
+}
+
+// The hand-worked trees that 1.9.3 lays out as CSS does, checked against it too; the others are
+// its listed quirks (a basis without a main size) or boxes it leaves undefined (space-around
+// with no items divides by their count).
+TEST(FlexLayoutOracle, WorkedTreesAgreeWithYoga)
+{
+    const Oracle oracle = FindOracle();
+    if (!oracle.missing.empty())
+        GTEST_SKIP() << oracle.missing;
+    json trees = json::array();
+    std::vector<FlexTest::WorkedTree> worked;
+    for (const FlexTest::WorkedTree& c : FlexTest::FreezingAndDefinitenessTrees())
+        if (c.yogaAgrees) {
+            worked.push_back(c);
+            trees.push_back({{"width", nullptr}, {"height", nullptr}, {"direction", 1}, {"root", c.root}});
+        }
+    const json out = RunOracle(oracle, "layout", json{{"trees", trees}}.dump());
+    ASSERT_TRUE(out.contains("boxes"));
+    for (std::size_t i = 0; i < worked.size(); ++i) {
+        Boxes theirs;
+        for (const json& b : out["boxes"][i])
+            theirs.push_back({Num(b[0]), Num(b[1]), Num(b[2]), Num(b[3])});
+        EXPECT_EQ(theirs, worked[i].boxes) << worked[i].name << ": 1.9.3";
+        auto tree = FlexTest::Build(worked[i].root);
+        tree->root()->CalculateLayout(NAN, NAN, Direction::LTR);
+        Boxes ours;
+        FlexTest::Boxes(tree->root(), ours);
+        EXPECT_EQ(ours, theirs) << worked[i].name;
+    }
 }
 
 // Replays one recorded fixture on the engine; returns the first difference, empty when none.

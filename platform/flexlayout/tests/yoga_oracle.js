@@ -1,5 +1,6 @@
 // The flex layout tests' oracle: yoga-layout 1.9.3 (its asm.js build) under node.
-//   node yoga_oracle.js PACKAGE_DIR layout    < {"trees": [...]}  prints {"boxes": [[[l, t, w, h], ...], ...]}
+//   node yoga_oracle.js PACKAGE_DIR layout    < {"trees": [...]}  prints {"boxes": [[[l, t, w, h], ...], ...],
+//                                                                         "exact": [[[l, t, r, b], ...], ...]}
 //   node yoga_oracle.js PACKAGE_DIR fixtures                      prints {"fixtures": [...]}
 //   node yoga_oracle.js PACKAGE_DIR bench     < {"tree", "runs", "dirty"}  prints microseconds per layout
 // Trees use the engine's numbering (position Relative 1, Absolute 2); only this script maps it to
@@ -17,7 +18,7 @@ function readStdin() {
 }
 
 // Builds a described tree; `built`, when given, receives [node, measured] of every node in pre-order.
-function buildNode(Yoga, description, built) {
+function buildNode(Yoga, description, built, config) {
   const unitSetter = (node, name, v, edge) => {
     // v: [value, unit] with unit 1 points, 2 percent, 3 auto
     const args = edge === undefined ? [] : [edge];
@@ -26,7 +27,7 @@ function buildNode(Yoga, description, built) {
     else node["set" + name](...args, v[0]);
   };
   const build = (d) => {
-    const n = Yoga.Node.create();
+    const n = config ? Yoga.Node.createWithConfig(config) : Yoga.Node.create();
     if (built) built.push([n, !!d.measure]);
     if ("flexDirection" in d) n.setFlexDirection(d.flexDirection);
     if ("justify" in d) n.setJustifyContent(d.justify);
@@ -69,24 +70,33 @@ function buildNode(Yoga, description, built) {
   return build(description);
 }
 
+// Each tree's boxes as rounded to whole points and, in `exact`, unrounded in the root's
+// coordinates [left, top, right, bottom], to tell a half-point tie from a real difference.
 function layoutTrees(Yoga, trees) {
-  const build = (d) => buildNode(Yoga, d);
+  const unrounded = Yoga.Config.create();
+  unrounded.setPointScaleFactor(0);
   const boxes = [];
+  const exact = [];
   for (const t of trees) {
-    const root = build(t.root);
     const w = t.width === null ? Yoga.UNDEFINED : t.width;
     const h = t.height === null ? Yoga.UNDEFINED : t.height;
-    root.calculateLayout(w, h, t.direction === 2 ? Yoga.DIRECTION_RTL : Yoga.DIRECTION_LTR);
-    const out = [];
-    const walk = (n) => {
-      out.push([n.getComputedLeft(), n.getComputedTop(), n.getComputedWidth(), n.getComputedHeight()]);
-      for (let i = 0; i < n.getChildCount(); i++) walk(n.getChild(i));
-    };
-    walk(root);
-    boxes.push(out);
-    root.freeRecursive();
+    const dir = t.direction === 2 ? Yoga.DIRECTION_RTL : Yoga.DIRECTION_LTR;
+    for (const config of [null, unrounded]) {
+      const root = buildNode(Yoga, t.root, undefined, config);
+      root.calculateLayout(w, h, dir);
+      const out = [];
+      const walk = (n, x, y) => {
+        const l = n.getComputedLeft(), tp = n.getComputedTop();
+        if (config) out.push([x + l, y + tp, x + l + n.getComputedWidth(), y + tp + n.getComputedHeight()]);
+        else out.push([l, tp, n.getComputedWidth(), n.getComputedHeight()]);
+        for (let i = 0; i < n.getChildCount(); i++) walk(n.getChild(i), x + l, y + tp);
+      };
+      walk(root, 0, 0);
+      (config ? exact : boxes).push(out);
+      root.freeRecursive();
+    }
   }
-  return boxes;
+  return { boxes, exact };
 }
 
 // Mean microseconds of one layout of a tree (built fresh for each full layout; for dirty, one leaf
@@ -197,7 +207,7 @@ require(path.join(packageDir, "dist", "entry-browser.js"));
 const Yoga = require(path.join(packageDir, "dist", "entry-browser.js"));
 if (mode === "layout") {
   const input = JSON.parse(readStdin());
-  process.stdout.write(JSON.stringify({ boxes: layoutTrees(Yoga, input.trees) }));
+  process.stdout.write(JSON.stringify(layoutTrees(Yoga, input.trees)));
 } else if (mode === "bench") {
   const input = JSON.parse(readStdin());
   process.stdout.write(String(benchTree(Yoga, input.tree, input.runs, input.dirty)));
