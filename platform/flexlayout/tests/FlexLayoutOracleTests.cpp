@@ -297,10 +297,10 @@ TEST(FlexLayoutOracle, RandomTreesMatchEveryBoxButListedQuirks)
                 explained[d] = quirk;
         }
     }
-    std::map<std::string, int> byQuirk;
+    std::map<const Quirk*, int> byQuirk;
     for (std::size_t d = 0; d < differing.size(); ++d) {
         if (explained[d])
-            ++byQuirk[explained[d]->name];
+            ++byQuirk[explained[d]];
         else
             ADD_FAILURE() << "tree " << differing[d] << " differs from 1.9.3 for no listed quirk, " << differences[d]
                           << "\n"
@@ -308,10 +308,9 @@ TEST(FlexLayoutOracle, RandomTreesMatchEveryBoxButListedQuirks)
     }
     std::cout << kTrees << " trees, " << matching << " match every compared box (" << compared << " boxes; "
               << negative << " left out at negative coordinates, " << ties << " half-point ties)";
-    for (const auto& [name, count] : byQuirk)
-        std::cout << "; " << count << " differ for " << name;
-    std::cout << "; " << undefinedInOracle << " left undefined by 1.9.3";
-    std::cout << std::endl;
+    std::cout << "; " << undefinedInOracle << " left undefined by 1.9.3" << std::endl;
+    for (const auto& [quirk, count] : byQuirk)
+        std::cout << "  " << count << " differ for " << quirk->name << ": " << quirk->why << std::endl;
 }
 
 // The hand-worked trees that 1.9.3 lays out as CSS does, checked against it too; the others are
