@@ -337,27 +337,51 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
     }
 }
 
-TEST(SpectrumView, StoredSettingsReachTheRendererItBuilds)
+// What Initialize sends the renderer it builds: the rate and channel count it is made with, the
+// colours, the difference display and curve; other settings stored before (a style sheet's) keep
+// the renderer's own values until they are set again.
+TEST(SpectrumView, InitializeSendsTheRendererOnlyItsOwnSettings)
 {
     Fixture plain;
     Fixture styled({}, [](SpectrumView& v) {
         (void)SetProperty<SP::AverageWindowSize>(v, SSC::AverageWindowSize::SIZE_5);
         (void)SetProperty<SP::FFTSize>(v, SSC::FFTSize::SIZE_8192);
         (void)SetProperty<SP::PeakHoldTime>(v, 1500);
+        (void)SetProperty<SP::ProcessingMethod>(v, SSC::ProcessingMethod::Side);
+        (void)SetProperty<SP::ShowPostSpectrumPeakHold>(v, true);
+        (void)SetProperty<SP::SpectrumType>(v, SSC::SpectrumType::CRITICAL);
+        (void)SetProperty<SP::FFTWindowType>(v, SSC::FFTWindow::BLACKMAN);
+        (void)SetProperty<SP::DiffSpectrumSmoothingSlope>(v, 2.0f);
         (void)SetProperty<SP::SpectrumViewSpectra>(v, SpectrumViewSpectraType::Difference);
         (void)SetProperty<SP::DifferenceCurveView>(v, DifferenceCurveViewType::ShowCurve);
         (void)SetProperty<SP::BackgroundColor>(v, Color{1, 0, 0, 1});
         (void)SetProperty<SP::SamplingRate>(v, 48000.0f);
     });
-    EXPECT_EQ(plain.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_1);
-    EXPECT_EQ(styled.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_5);
-    EXPECT_EQ(styled.Window().GetFFTSize(), SSC::FFTSize::SIZE_8192);
-    EXPECT_EQ(styled.Window().GetPeakHoldTime(), 1500);
-    EXPECT_TRUE(styled.Window().IsDifferenceSpectrumEnabled());
+    UI::SmoothMultiSpectrumUI& own = plain.Window();
+    UI::SmoothMultiSpectrumUI& w = styled.Window();
+    EXPECT_EQ(w.GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_1);
+    EXPECT_EQ(w.GetFFTSize(), own.GetFFTSize());
+    EXPECT_EQ(w.GetCalculator(0).GetEffectiveFFTLength(), own.GetCalculator(0).GetEffectiveFFTLength());
+    EXPECT_EQ(w.GetPeakHoldTime(), own.GetPeakHoldTime());
+    EXPECT_EQ(w.GetProcessingMethod(1), own.GetProcessingMethod(1));
+    EXPECT_EQ(w.GetPeakHoldVisible(1), own.GetPeakHoldVisible(1));
+    EXPECT_EQ(w.GetSpectrumType(), own.GetSpectrumType());
+    EXPECT_EQ(w.GetCalculator(1).GetSpectrumType(), own.GetCalculator(1).GetSpectrumType());
+    EXPECT_EQ(w.GetCalculator(0).GetFFTWindow(), own.GetCalculator(0).GetFFTWindow());
+    EXPECT_EQ(styled.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"),
+              plain.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"));
+
+    EXPECT_TRUE(w.IsDifferenceSpectrumEnabled());
     EXPECT_EQ(styled.Renderer<std::uint32_t>("Difference Color 1"), 0x4DF8A529u);
-    EXPECT_TRUE(styled.Window().HasDifferenceCurve());
-    EXPECT_EQ(styled.Window().GetSampleRate(), 48000.0f);
+    EXPECT_TRUE(w.HasDifferenceCurve());
+    EXPECT_EQ(w.GetSampleRate(), 48000.0f);
     EXPECT_EQ(styled.GridView().GetPropertyValue<GP::BackgroundColor>(), (Color{1, 0, 0, 1}));
+
+    // Set again, they reach it.
+    (void)SetProperty<SP::AverageWindowSize>(*styled.view, SSC::AverageWindowSize::SIZE_5);
+    (void)SetProperty<SP::FFTSize>(*styled.view, SSC::FFTSize::SIZE_8192);
+    EXPECT_EQ(w.GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_5);
+    EXPECT_EQ(w.GetFFTSize(), SSC::FFTSize::SIZE_8192);
 }
 
 // Each write and what it reaches, on an initialised view with two spectra.
