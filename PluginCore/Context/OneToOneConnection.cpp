@@ -30,13 +30,11 @@ void OneToOneConnection::Reevaluate()
     if (next == m_target)
         return;
     m_willChange.Emit();
-    m_subscriptions.clear();
     m_target = next;
     m_changed.Emit();
 }
 
-std::optional<std::vector<Controller::KVCAny>>
-OneToOneConnection::Resolve(const std::vector<IPCInterface::ResolveKey>& keys)
+std::optional<IPCInterface::Resolved> OneToOneConnection::Resolve(const std::vector<IPCInterface::ResolveKey>& keys)
 {
     const std::shared_ptr<IPCInterface> ipc = m_ipc.lock();
     if (!m_target || !ipc)
@@ -44,9 +42,7 @@ OneToOneConnection::Resolve(const std::vector<IPCInterface::ResolveKey>& keys)
     std::optional<IPCInterface::Resolved> resolved = ipc->Resolve(*m_target, keys);
     if (!resolved || resolved->values.size() != keys.size())
         return std::nullopt;
-    for (auto& s : resolved->subscriptions)
-        m_subscriptions.push_back(std::move(s));
-    return std::move(resolved->values);
+    return resolved;
 }
 
 } // namespace Context

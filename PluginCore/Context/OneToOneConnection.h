@@ -20,16 +20,17 @@ public:
     void SetRequestedTarget(std::optional<Util::Uuid> target);
     const std::optional<Util::Uuid>& GetRequestedTarget() const { return m_requested; }
     const std::optional<Util::Uuid>& GetTarget() const { return m_target; }
-    // Re-computes the effective target; a change emits TargetWillChange, drops the resolved
-    // subscriptions, takes the new target and emits TargetChanged.
+    // Re-computes the effective target; a change emits TargetWillChange, takes the new target and
+    // emits TargetChanged.
     void Reevaluate();
 
     Connectable<>& TargetWillChange() { return m_willChange; }
     Connectable<>& TargetChanged() { return m_changed; }
 
-    // The target's values for the keys, kept current until the target changes; nothing without a
-    // target or when the target lacks a key.
-    std::optional<std::vector<Controller::KVCAny>> Resolve(const std::vector<IPCInterface::ResolveKey>& keys);
+    // The target's values for the keys and the subscriptions that keep them current, which the
+    // connection does not keep: the values stay current while the caller holds them. Nothing
+    // without a target or when the target lacks a key.
+    std::optional<IPCInterface::Resolved> Resolve(const std::vector<IPCInterface::ResolveKey>& keys);
 
 private:
     Signal<> m_willChange;
@@ -37,7 +38,6 @@ private:
     std::weak_ptr<IPCInterface> m_ipc;
     std::optional<Util::Uuid> m_target;
     std::optional<Util::Uuid> m_requested;
-    std::vector<std::shared_ptr<void>> m_subscriptions;
 };
 
 } // namespace Context

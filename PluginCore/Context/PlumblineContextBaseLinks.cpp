@@ -148,19 +148,21 @@ void PlumblineContextBase::ConnectRemoteSpectrum()
     if (!target)
         return;
     for (const PluginCore::RemoteKeyTriple& triple : PluginCore::kRemoteKeyTriples) {
-        std::optional<std::vector<Controller::KVCAny>> values = m_eqConnection->Resolve(
+        std::optional<IPCInterface::Resolved> resolved = m_eqConnection->Resolve(
             {{triple.audioKey, 9}, {triple.spectrumTypeKey, 1}, {triple.outputGainKey, 2}});
-        if (!values)
+        if (!resolved)
             continue;
-        m_remotePaths = RemotePaths{RemoteKeyPath(*target, triple.audioKey), *values};
+        m_remotePaths = RemotePaths{RemoteKeyPath(*target, triple.audioKey), std::move(resolved->values),
+                                    std::move(resolved->subscriptions)};
+        const std::vector<Controller::KVCAny>& values = m_remotePaths->values;
         m_remoteTrackable.reset();
         m_remoteTrackable.emplace();
-        if (auto* remoteType = (*values)[1].GetAs<Controller::EnumParam>()) {
+        if (auto* remoteType = values[1].GetAs<Controller::EnumParam>()) {
             remoteType->GetValueChangedSignal().Connect(
                 *m_remoteTrackable, [this](const unsigned int& value) { m_spectrumType.SetValue(value); });
             m_spectrumType.SetValue(remoteType->GetValue());
         }
-        if (auto* remoteGain = (*values)[2].GetAs<Controller::FloatParam>()) {
+        if (auto* remoteGain = values[2].GetAs<Controller::FloatParam>()) {
             m_outputGain.Link(remoteGain);
             m_outputGain.SetValue(remoteGain->GetValue());
         }

@@ -128,6 +128,8 @@ TEST_F(ContextLinksThreaded, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
     ASSERT_EQ(subsystems.remoteControllers.size(), 1u);
     EXPECT_EQ(info.controller, subsystems.remoteControllers[0]);
     ASSERT_EQ(ipc.resolveCalls.size(), 1u);
+    ASSERT_EQ(ipc.subscriptions.size(), 1u);
+    EXPECT_FALSE(ipc.subscriptions[0].expired()) << "the link holds the remote values' subscriptions";
     EXPECT_EQ(ipc.resolveCalls[0][0].kind, 9);
     EXPECT_EQ(ipc.resolveCalls[0][1].kind, 1);
     EXPECT_EQ(ipc.resolveCalls[0][2].kind, 2);
@@ -147,6 +149,7 @@ TEST_F(ContextLinksThreaded, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
     subsystems.remoteControllers[0]->viewState = 42;
     context.OnEditorClosed();
     EXPECT_EQ(context.GetConnectionInfo().mode, 0);
+    EXPECT_TRUE(ipc.subscriptions[0].expired()) << "and drops them with the link";
     const float unlinked = context.GetOutputGain().GetValue();
     remoteGain.SetValue(5.0f);
     EXPECT_EQ(context.GetOutputGain().GetValue(), unlinked);

@@ -39,7 +39,15 @@ TEST_F(Link, ConnectsWhenTheTargetIsPublishedAndAnnouncesEachChangeOnce)
     ipc->Publish(UuidOf(1), "peer");
     EXPECT_EQ(log, once);
     EXPECT_EQ(connection->GetTarget(), UuidOf(1));
-    EXPECT_TRUE(connection->Resolve(keys));
+    // The caller holds the subscriptions: they end when it drops them, not when the target changes.
+    std::optional<Context::IPCInterface::Resolved> resolved = connection->Resolve(keys);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->values.size(), 1u);
+    ASSERT_EQ(resolved->subscriptions.size(), 1u);
+    ASSERT_EQ(ipc->subscriptions.size(), 1u);
+    resolved.reset();
+    EXPECT_TRUE(ipc->subscriptions[0].expired());
+    resolved = connection->Resolve(keys);
 
     log.clear();
     connection->SetRequestedTarget(UuidOf(1));
@@ -49,6 +57,9 @@ TEST_F(Link, ConnectsWhenTheTargetIsPublishedAndAnnouncesEachChangeOnce)
     connection->SetRequestedTarget(std::nullopt);
     EXPECT_EQ(log, once);
     EXPECT_FALSE(connection->GetTarget());
+    EXPECT_FALSE(ipc->subscriptions[1].expired());
+    resolved.reset();
+    EXPECT_TRUE(ipc->subscriptions[1].expired());
     EXPECT_FALSE(connection->Resolve(keys));
 
     // A target that leaves the publishers, and an interface that is gone, disconnect too.
