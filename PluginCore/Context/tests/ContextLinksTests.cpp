@@ -82,12 +82,12 @@ TEST_F(ContextLinksThreaded, ASelectionFollowsItsModuleWhenTheHostPublishesItAga
     context.ApplySelection(String(Id(2)), "");
     EXPECT_EQ(context.GetSelectedEQ().GetValue().StdString(), Id(2));
     EXPECT_EQ(context.GetSelectedMothership().StdString(), Id(1));
-    EXPECT_EQ(context.GetEQConnection()->GetTarget(), UuidOf(2));
+    EXPECT_EQ(context.GetEQConnection()->GetConnectedPeer(), UuidOf(2));
 
     ipc.Withdraw(UuidOf(2));
     ipc.Publish(UuidOf(7), "EQ module", String(Id(1)));
     EXPECT_EQ(context.GetSelectedEQ().GetValue().StdString(), Id(7));
-    EXPECT_EQ(context.GetEQConnection()->GetTarget(), UuidOf(7));
+    EXPECT_EQ(context.GetEQConnection()->GetConnectedPeer(), UuidOf(7));
 
     // The host names itself as its own mothership, so it stands in for its withdrawn module...
     ipc.Withdraw(UuidOf(7));
@@ -95,7 +95,7 @@ TEST_F(ContextLinksThreaded, ASelectionFollowsItsModuleWhenTheHostPublishesItAga
     // ...and with the host gone too, the selection is cleared.
     ipc.Withdraw(UuidOf(1));
     EXPECT_EQ(context.GetSelectedEQ().GetValue(), "");
-    EXPECT_FALSE(context.GetEQConnection()->GetTarget());
+    EXPECT_FALSE(context.GetEQConnection()->GetConnectedPeer());
 
     context.ApplySelection("__builtin__", String(Id(1)));
     EXPECT_EQ(context.GetSelectedEQ().GetValue(), "__builtin__");
