@@ -304,7 +304,10 @@ function(xq_tests)
                 "XQ_FONTCONFIG_FILE=${XQ_TEST_FONTCONFIG_FILE}" "XQ_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # Deferred so that the folder's later xq_test_paths calls are in the table too.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _xq_test_paths_source [[${ARG_NAME}]])")
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # A test that calls GTEST_SKIP exits 0 like one that passed; ctest counts it as skipped by the
+  # line gtest prints for it, and scripts/test fails a skip that its allow list does not excuse.
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   if(NOT TARGET xq_test_programs)
     add_custom_target(xq_test_programs)
   endif()

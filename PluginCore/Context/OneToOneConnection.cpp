@@ -7,46 +7,43 @@ namespace Context {
 OneToOneConnection::OneToOneConnection(const std::shared_ptr<IPCInterface>& ipc) : m_ipc(ipc)
 {
     if (ipc)
-        ipc->PublishersChanged().Connect(*this, [this] { Reevaluate(); });
+        ipc->PublishersChanged().Connect(*this, [this] { UpdateConnection(); });
 }
 
-void OneToOneConnection::SetRequestedTarget(std::optional<Util::Uuid> target)
+void OneToOneConnection::SetTargetPeer(std::optional<Util::Uuid> target)
 {
-    m_requested = target;
-    Reevaluate();
+    m_targetPeer = target;
+    UpdateConnection();
 }
 
-void OneToOneConnection::Reevaluate()
+void OneToOneConnection::UpdateConnection()
 {
     std::optional<Util::Uuid> next;
-    if (m_requested) {
+    if (m_targetPeer) {
         if (const std::shared_ptr<IPCInterface> ipc = m_ipc.lock()) {
             const auto publishers = ipc->GetPublishers();
             if (std::any_of(publishers.begin(), publishers.end(),
-                            [&](const IPCInterface::Publisher& p) { return p.uuid == *m_requested; }))
-                next = m_requested;
+                            [&](const IPCInterface::Publisher& p) { return p.uuid == *m_targetPeer; }))
+                next = m_targetPeer;
         }
     }
-    if (next == m_target)
+    if (next == m_connectedPeer)
         return;
-    m_willChange.Emit();
-    m_subscriptions.clear();
-    m_target = next;
-    m_changed.Emit();
+    m_peerAboutToChange.Emit();
+    m_connectedPeer = next;
+    m_peerChanged.Emit();
 }
 
-std::optional<std::vector<Controller::KVCAny>>
-OneToOneConnection::Resolve(const std::vector<IPCInterface::ResolveKey>& keys)
+std::optional<IPCInterface::Resolved>
+OneToOneConnection::Subscribe(const std::vector<IPCInterface::ResolveKey>& keys)
 {
     const std::shared_ptr<IPCInterface> ipc = m_ipc.lock();
-    if (!m_target || !ipc)
+    if (!m_connectedPeer || !ipc)
         return std::nullopt;
-    std::optional<IPCInterface::Resolved> resolved = ipc->Resolve(*m_target, keys);
+    std::optional<IPCInterface::Resolved> resolved = ipc->Resolve(*m_connectedPeer, keys);
     if (!resolved || resolved->values.size() != keys.size())
         return std::nullopt;
-    for (auto& s : resolved->subscriptions)
-        m_subscriptions.push_back(std::move(s));
-    return std::move(resolved->values);
+    return resolved;
 }
 
 } // namespace Context

@@ -10,34 +10,34 @@
 
 namespace Context {
 
-// The link from this instance to at most one other: a requested target, and the effective target,
-// which is the requested one while that instance is among the interface's publishers.
+// The link from this instance to at most one other: a target peer, and the connected peer, which
+// is the target while that instance is among the interface's publishers.
 // Threads: as IPCInterface.
 class OneToOneConnection : public Trackable {
 public:
     explicit OneToOneConnection(const std::shared_ptr<IPCInterface>& ipc);
 
-    void SetRequestedTarget(std::optional<Util::Uuid> target);
-    const std::optional<Util::Uuid>& GetRequestedTarget() const { return m_requested; }
-    const std::optional<Util::Uuid>& GetTarget() const { return m_target; }
-    // Re-computes the effective target; a change emits TargetWillChange, drops the resolved
-    // subscriptions, takes the new target and emits TargetChanged.
-    void Reevaluate();
+    void SetTargetPeer(std::optional<Util::Uuid> target);
+    const std::optional<Util::Uuid>& GetTargetPeer() const { return m_targetPeer; }
+    const std::optional<Util::Uuid>& GetConnectedPeer() const { return m_connectedPeer; }
+    // Re-computes the connected peer; a change emits PeerAboutToChange, takes the new peer and
+    // emits PeerChanged.
+    void UpdateConnection();
 
-    Connectable<>& TargetWillChange() { return m_willChange; }
-    Connectable<>& TargetChanged() { return m_changed; }
+    Connectable<>& PeerAboutToChange() { return m_peerAboutToChange; }
+    Connectable<>& PeerChanged() { return m_peerChanged; }
 
-    // The target's values for the keys, kept current until the target changes; nothing without a
-    // target or when the target lacks a key.
-    std::optional<std::vector<Controller::KVCAny>> Resolve(const std::vector<IPCInterface::ResolveKey>& keys);
+    // The connected peer's values for the keys and the subscriptions that keep them current, which
+    // the connection does not keep: the values stay current while the caller holds them. Nothing
+    // without a connected peer or when the peer lacks a key.
+    std::optional<IPCInterface::Resolved> Subscribe(const std::vector<IPCInterface::ResolveKey>& keys);
 
 private:
-    Signal<> m_willChange;
-    Signal<> m_changed;
+    Signal<> m_peerAboutToChange;
+    Signal<> m_peerChanged;
     std::weak_ptr<IPCInterface> m_ipc;
-    std::optional<Util::Uuid> m_target;
-    std::optional<Util::Uuid> m_requested;
-    std::vector<std::shared_ptr<void>> m_subscriptions;
+    std::optional<Util::Uuid> m_connectedPeer;
+    std::optional<Util::Uuid> m_targetPeer;
 };
 
 } // namespace Context

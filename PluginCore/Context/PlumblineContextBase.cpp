@@ -149,7 +149,7 @@ void PlumblineContextBase::OnSelectedEQChanged(const String& text)
         if (!parsed.is_nil())
             target = parsed;
     }
-    m_eqConnection->SetRequestedTarget(target);
+    m_eqConnection->SetTargetPeer(target);
     UpdateLinkMode();
 }
 
@@ -287,8 +287,8 @@ void PlumblineContextBase::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::
     // wait for the next change of the publishers.
     RefreshConnectionList();
 
-    m_eqConnection->TargetWillChange().Connect(*this, [this] { DisconnectRemoteEQ(); });
-    m_eqConnection->TargetChanged().Connect(*this, [this] { UpdateLinkMode(); });
+    m_eqConnection->PeerAboutToChange().Connect(*this, [this] { DisconnectRemoteEQ(); });
+    m_eqConnection->PeerChanged().Connect(*this, [this] { UpdateLinkMode(); });
     m_editorOpened.Connect(*this, [this] { UpdateLinkMode(); });
     m_editorClosed.Connect(*this, [this] { UpdateLinkMode(); });
 }

@@ -150,9 +150,11 @@ protected:
     void ShutDownTasks();
 
 private:
+    // The linked peer's values and the subscriptions that keep them current, dropped together.
     struct RemotePaths {
         String keyPath;
         std::vector<Controller::KVCAny> values;
+        std::vector<std::shared_ptr<void>> subscriptions;
     };
     struct RemoteGainState {
         Util::Uuid target;

@@ -105,7 +105,7 @@ void PlumblineContextBase::UpdateLinkMode()
     std::int32_t mode = 0;
     if (m_selectedEQ.GetValue() == kBuiltIn)
         mode = 2;
-    else if (m_editorOpen && m_eqConnection->GetTarget())
+    else if (m_editorOpen && m_eqConnection->GetConnectedPeer())
         mode = 1;
     SetLinkMode(mode);
 }
@@ -136,31 +136,33 @@ void PlumblineContextBase::DisconnectRemoteEQ()
     m_remotePaths.reset();
     if (m_remoteEQController) {
         const std::optional<std::uint64_t> state = m_remoteEQController->GetViewState();
-        if (state && m_eqConnection->GetTarget())
-            m_lastRemoteGainState = RemoteGainState{*m_eqConnection->GetTarget(), *state};
+        if (state && m_eqConnection->GetConnectedPeer())
+            m_lastRemoteGainState = RemoteGainState{*m_eqConnection->GetConnectedPeer(), *state};
     }
     m_remoteEQController.reset();
 }
 
 void PlumblineContextBase::ConnectRemoteSpectrum()
 {
-    const std::optional<Util::Uuid> target = m_eqConnection->GetTarget();
+    const std::optional<Util::Uuid> target = m_eqConnection->GetConnectedPeer();
     if (!target)
         return;
     for (const PluginCore::RemoteKeyTriple& triple : PluginCore::kRemoteKeyTriples) {
-        std::optional<std::vector<Controller::KVCAny>> values = m_eqConnection->Resolve(
+        std::optional<IPCInterface::Resolved> resolved = m_eqConnection->Subscribe(
             {{triple.audioKey, 9}, {triple.spectrumTypeKey, 1}, {triple.outputGainKey, 2}});
-        if (!values)
+        if (!resolved)
             continue;
-        m_remotePaths = RemotePaths{RemoteKeyPath(*target, triple.audioKey), *values};
+        m_remotePaths = RemotePaths{RemoteKeyPath(*target, triple.audioKey), std::move(resolved->values),
+                                    std::move(resolved->subscriptions)};
+        const std::vector<Controller::KVCAny>& values = m_remotePaths->values;
         m_remoteTrackable.reset();
         m_remoteTrackable.emplace();
-        if (auto* remoteType = (*values)[1].GetAs<Controller::EnumParam>()) {
+        if (auto* remoteType = values[1].GetAs<Controller::EnumParam>()) {
             remoteType->GetValueChangedSignal().Connect(
                 *m_remoteTrackable, [this](const unsigned int& value) { m_spectrumType.SetValue(value); });
             m_spectrumType.SetValue(remoteType->GetValue());
         }
-        if (auto* remoteGain = (*values)[2].GetAs<Controller::FloatParam>()) {
+        if (auto* remoteGain = values[2].GetAs<Controller::FloatParam>()) {
             m_outputGain.Link(remoteGain);
             m_outputGain.SetValue(remoteGain->GetValue());
         }
@@ -170,7 +172,7 @@ void PlumblineContextBase::ConnectRemoteSpectrum()
 
 void PlumblineContextBase::ConnectRemoteEQ()
 {
-    const std::optional<Util::Uuid> target = m_eqConnection->GetTarget();
+    const std::optional<Util::Uuid> target = m_eqConnection->GetConnectedPeer();
     if (!target)
         return;
     std::optional<String> pluginType;
@@ -214,7 +216,7 @@ ConnectionInfo PlumblineContextBase::GetConnectionInfo() const
 
 float PlumblineContextBase::GetRemoteSamplingRate() const
 {
-    const std::optional<Util::Uuid> target = m_eqConnection->GetTarget();
+    const std::optional<Util::Uuid> target = m_eqConnection->GetConnectedPeer();
     if (!target)
         return 0.0f;
     const std::optional<float> rate = m_ipc->GetRemoteFloat(*target, "veltrane2.samplingRate");
@@ -224,7 +226,7 @@ float PlumblineContextBase::GetRemoteSamplingRate() const
 
 std::optional<PlumblineContextBase::Colour> PlumblineContextBase::GetRemoteSpectrumColour() const
 {
-    const std::optional<Util::Uuid> target = m_eqConnection->GetTarget();
+    const std::optional<Util::Uuid> target = m_eqConnection->GetConnectedPeer();
     if (!target)
         return std::nullopt;
     const std::optional<String> text = m_ipc->GetRemoteString(*target, "veltrane2.spectrumColor");

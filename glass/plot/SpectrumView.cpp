@@ -255,26 +255,8 @@ void SpectrumView::Initialize(UI::Frame*, std::shared_ptr<UI::FreqScale> freqSca
     window->SetMagScale(m.spectrumMagScale.get());
     for (int i = 0; i < m.spectrumCount; ++i)
         window->SetAverageWindowSize(i, SSCalc::AverageWindowSize::SIZE_1);
-    // A style sheet's analysis settings take effect; the defaults leave the renderer's own.
-    if (GetPropertyValue<SP::AverageWindowSize>() != SP::AverageWindowSize::DefaultValue())
-        apply(SP::AverageWindowSize{});
-    if (GetPropertyValue<SP::ProcessingMethod>() != SP::ProcessingMethod::DefaultValue())
-        apply(SP::ProcessingMethod{});
-    if (GetPropertyValue<SP::ShowPreSpectrumPeakHold>() != SP::ShowPreSpectrumPeakHold::DefaultValue())
-        apply(SP::ShowPreSpectrumPeakHold{});
-    if (GetPropertyValue<SP::ShowPostSpectrumPeakHold>() != SP::ShowPostSpectrumPeakHold::DefaultValue())
-        apply(SP::ShowPostSpectrumPeakHold{});
-    if (GetPropertyValue<SP::PeakHoldTime>() != SP::PeakHoldTime::DefaultValue())
-        apply(SP::PeakHoldTime{});
-    if (GetPropertyValue<SP::SpectrumType>() != SP::SpectrumType::DefaultValue())
-        apply(SP::SpectrumType{});
-    if (GetPropertyValue<SP::FFTSize>() != SP::FFTSize::DefaultValue())
-        apply(SP::FFTSize{});
-    if (GetPropertyValue<SP::FFTWindowType>() != SP::FFTWindowType::DefaultValue())
-        apply(SP::FFTWindowType{});
-    if (GetPropertyValue<SP::DiffSpectrumSmoothingSlope>() != SP::DiffSpectrumSmoothingSlope::DefaultValue())
-        apply(SP::DiffSpectrumSmoothingSlope{});
-
+    // Nothing else is sent: analysis settings stored before now (a style sheet's) keep the
+    // renderer's own values until they are set again.
     const std::vector<Color> lines = GetPropertyValue<SP::SpectraLineColors>();
     for (int i = 0; i < std::min(m.spectrumCount, 2); ++i)
         if (const std::optional<Color> c = ColorAt(lines, i))

@@ -98,7 +98,10 @@ public:
         const auto entry = resolvable.find(Util::UuidToString(peer).StdString());
         if (entry == resolvable.end())
             return std::nullopt;
-        return Resolved{entry->second, {}};
+        // One subscription per call, which lives as long as whoever holds it.
+        auto subscription = std::make_shared<int>(0);
+        subscriptions.push_back(subscription);
+        return Resolved{entry->second, {subscription}};
     }
 
     void Publish(const Util::Uuid& id, const String& name, std::optional<String> mothership = std::nullopt)
@@ -119,6 +122,7 @@ public:
     std::map<std::pair<std::string, std::string>, float> floats;
     std::map<std::string, std::vector<Controller::KVCAny>> resolvable;
     std::vector<std::vector<ResolveKey>> resolveCalls;
+    std::vector<std::weak_ptr<void>> subscriptions;
     Controller::KeyValueCodingMap remote;
     Signal<> changed;
     int views = 0;

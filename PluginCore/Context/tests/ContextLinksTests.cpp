@@ -82,12 +82,12 @@ TEST_F(ContextLinksThreaded, ASelectionFollowsItsModuleWhenTheHostPublishesItAga
     context.ApplySelection(String(Id(2)), "");
     EXPECT_EQ(context.GetSelectedEQ().GetValue().StdString(), Id(2));
     EXPECT_EQ(context.GetSelectedMothership().StdString(), Id(1));
-    EXPECT_EQ(context.GetEQConnection()->GetTarget(), UuidOf(2));
+    EXPECT_EQ(context.GetEQConnection()->GetConnectedPeer(), UuidOf(2));
 
     ipc.Withdraw(UuidOf(2));
     ipc.Publish(UuidOf(7), "EQ module", String(Id(1)));
     EXPECT_EQ(context.GetSelectedEQ().GetValue().StdString(), Id(7));
-    EXPECT_EQ(context.GetEQConnection()->GetTarget(), UuidOf(7));
+    EXPECT_EQ(context.GetEQConnection()->GetConnectedPeer(), UuidOf(7));
 
     // The host names itself as its own mothership, so it stands in for its withdrawn module...
     ipc.Withdraw(UuidOf(7));
@@ -95,7 +95,7 @@ TEST_F(ContextLinksThreaded, ASelectionFollowsItsModuleWhenTheHostPublishesItAga
     // ...and with the host gone too, the selection is cleared.
     ipc.Withdraw(UuidOf(1));
     EXPECT_EQ(context.GetSelectedEQ().GetValue(), "");
-    EXPECT_FALSE(context.GetEQConnection()->GetTarget());
+    EXPECT_FALSE(context.GetEQConnection()->GetConnectedPeer());
 
     context.ApplySelection("__builtin__", String(Id(1)));
     EXPECT_EQ(context.GetSelectedEQ().GetValue(), "__builtin__");
@@ -128,6 +128,8 @@ TEST_F(ContextLinksThreaded, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
     ASSERT_EQ(subsystems.remoteControllers.size(), 1u);
     EXPECT_EQ(info.controller, subsystems.remoteControllers[0]);
     ASSERT_EQ(ipc.resolveCalls.size(), 1u);
+    ASSERT_EQ(ipc.subscriptions.size(), 1u);
+    EXPECT_FALSE(ipc.subscriptions[0].expired()) << "the link holds the remote values' subscriptions";
     EXPECT_EQ(ipc.resolveCalls[0][0].kind, 9);
     EXPECT_EQ(ipc.resolveCalls[0][1].kind, 1);
     EXPECT_EQ(ipc.resolveCalls[0][2].kind, 2);
@@ -147,6 +149,7 @@ TEST_F(ContextLinksThreaded, RemoteLinkExistsOnlyWhileTheEditorIsOpen)
     subsystems.remoteControllers[0]->viewState = 42;
     context.OnEditorClosed();
     EXPECT_EQ(context.GetConnectionInfo().mode, 0);
+    EXPECT_TRUE(ipc.subscriptions[0].expired()) << "and drops them with the link";
     const float unlinked = context.GetOutputGain().GetValue();
     remoteGain.SetValue(5.0f);
     EXPECT_EQ(context.GetOutputGain().GetValue(), unlinked);

@@ -298,6 +298,46 @@ TEST_F(PropertyPath, FacadeSettersStoreThePropertyWhoseHandlerWritesTheNode)
                   FlexUnit::Undefined);
 }
 
+// Each physical edge's position is stored in that edge's property, in points and in percent, whose
+// handler writes the node: a style read or a copy of the properties sees it, and the item is laid
+// out from that edge.
+TEST_F(PropertyPath, EachPhysicalPositionGoesThroughItsEdgesProperty)
+{
+    const struct {
+        FlexEdge::Value edge;
+        std::string_view name;
+        FL::Edge node;
+        View::Rect placed; // 10 by 10, 7 points in from that edge of the 200 by 100 root
+    } cases[] = {
+        {FlexEdge::Left, ItemTags::Left::kName, FL::Edge::Left, R(7, 0, 10, 10)},
+        {FlexEdge::Top, ItemTags::Top::kName, FL::Edge::Top, R(0, 7, 10, 10)},
+        {FlexEdge::Right, ItemTags::Right::kName, FL::Edge::Right, R(183, 0, 10, 10)},
+        {FlexEdge::Bottom, ItemTags::Bottom::kName, FL::Edge::Bottom, R(0, 83, 10, 10)},
+    };
+    for (const auto& c : cases) {
+        auto placed = View::Make<FlexItemView>(R(0, 0, 10, 10));
+        root->AddChild(placed);
+        Flex& f = placed->GetFlex();
+        f.SetFlexPosition(FlexPosition::Absolute);
+        f.SetWidth(10);
+        f.SetHeight(10);
+        f.SetPositionPercent(c.edge, 25);
+        FlexFloat stored = placed->GetPropertyHolder()->GetValue<FlexFloat>(String(std::string(c.name))).value;
+        EXPECT_EQ(stored.unit, FlexUnit::Percent) << c.name;
+        EXPECT_EQ(stored.value, 25) << c.name;
+        f.SetPosition(c.edge, 7);
+        stored = placed->GetPropertyHolder()->GetValue<FlexFloat>(String(std::string(c.name))).value;
+        EXPECT_EQ(stored.unit, FlexUnit::Point) << c.name;
+        EXPECT_EQ(stored.value, 7) << c.name;
+        EXPECT_TRUE(SameLength(placed->GetNode().GetPosition(c.node), {7, FL::Unit::Point})) << c.name;
+        // Another item setting stored afterwards leaves the position as it was.
+        f.SetFlexGrow(1);
+        root->LayoutIfNeeded();
+        EXPECT_EQ(placed->GetFrame(), c.placed) << c.name;
+        placed->RemoveFromParent();
+    }
+}
+
 TEST_F(PropertyPath, OneMarginEdgeSetRewritesAllNine)
 {
     // Written past the property: the next store of the list clears it again.

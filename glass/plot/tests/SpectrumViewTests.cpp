@@ -80,6 +80,30 @@ std::uint32_t Argb(const Color& c)
     return c.ToARGB();
 }
 
+// The fraction of the visible range [lo, hi] at which the spectra draw f for a scale type whose
+// warp is log(f + c) (the mel warp is one with c = 700), in double.
+double WarpedFraction(double f, double c, double lo, double hi)
+{
+    return std::log((f + c) / (lo + c)) / std::log((hi + c) / (lo + c));
+}
+
+// A grid's or ruler's scaling and interval put each frequency where the spectra do.
+void ExpectPlacedLikeTheSpectra(const FloatScale& scale, const DirectionalFloatInterval& range, double c, float lo,
+                                float hi, const std::string& what)
+{
+    EXPECT_EQ(range, (DirectionalFloatInterval{Direction::Increasing, lo, hi})) << what;
+    for (const float f : {lo, 60.0f, 1000.0f, 8000.0f, hi})
+        EXPECT_NEAR(scale.ToNormalized(f, {range.min, range.max}), WarpedFraction(f, c, lo, hi), 2e-5)
+            << what << " at " << f << " Hz";
+}
+
+// The parameter of an exponential scale, read back from its name.
+double ExpParameter(const FloatScale& scale)
+{
+    const std::string& name = scale.GetName();
+    return name.rfind("exp_", 0) == 0 ? std::stod(name.substr(4)) : std::nan("");
+}
+
 Util::PropertySerializer& Serializer()
 {
     static Util::PropertySerializer serializer;
@@ -215,8 +239,8 @@ TEST(SpectrumView, FrequencyScalingByScaleType)
                         std::log((f + offset) / offset) / exponent, 1e-5)
                 << type << " at " << f;
     }
-    EXPECT_NEAR(std::log(20700.0 / 700.0), 3.3868, 1e-4);
-    EXPECT_NEAR(std::log(20020.0 / 20.0), 6.9088, 1e-4);
+    EXPECT_NEAR(ExpParameter(Private::MakeFrequencyScale(1, 0, 20000)), 3.3868, 1e-4);
+    EXPECT_NEAR(ExpParameter(Private::MakeFrequencyScale(4, 0, 20000)), 6.9088, 1e-4);
     // A plain logarithm from 0 Hz starts at 20 Hz.
     EXPECT_EQ(Private::MakeFrequencyScale(5, 0, 20000).GetName(),
               FloatScale::ExpScale(std::log(1000.0f)).GetName());
@@ -273,10 +297,12 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
         EXPECT_EQ(grid.GetPropertyValue<GP::XAxisValues>(), SP::DefaultFrequencyTicks());
         EXPECT_EQ(grid.GetPropertyValue<GP::YAxisScaleRange>(),
                   (DirectionalFloatInterval{Direction::Increasing, -24, 24}));
-        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScaleRange>(),
-                  (DirectionalFloatInterval{Direction::Increasing, 20, 20000}));
-        EXPECT_EQ(grid.GetPropertyValue<GP::XAxisScale>().GetName(),
-                  Private::MakeFrequencyScale(3, 20, 20000).GetName());
+        ExpectPlacedLikeTheSpectra(grid.GetPropertyValue<GP::XAxisScale>(),
+                                   grid.GetPropertyValue<GP::XAxisScaleRange>(), 100, 20, 20000, "grid");
+        // The ruler takes its interval when attached; its scaling now.
+        ExpectPlacedLikeTheSpectra(v.GetFreqRuler()->GetPropertyValue<RP::FloatScale>(),
+                                   DirectionalFloatInterval{Direction::Increasing, 20, 20000}, 100, 20, 20000,
+                                   "ruler");
         EXPECT_EQ(std::get<Color>(grid.GetPropertyValue<GP::VerticalLineColor>()),
                   SP::GridLineColor::DefaultValue());
 
@@ -311,27 +337,51 @@ TEST(SpectrumView, InitializeBuildsTheChildrenAndTheRenderer)
     }
 }
 
-TEST(SpectrumView, StoredSettingsReachTheRendererItBuilds)
+// What Initialize sends the renderer it builds: the rate and channel count it is made with, the
+// colours, the difference display and curve; other settings stored before (a style sheet's) keep
+// the renderer's own values until they are set again.
+TEST(SpectrumView, InitializeSendsTheRendererOnlyItsOwnSettings)
 {
     Fixture plain;
     Fixture styled({}, [](SpectrumView& v) {
         (void)SetProperty<SP::AverageWindowSize>(v, SSC::AverageWindowSize::SIZE_5);
         (void)SetProperty<SP::FFTSize>(v, SSC::FFTSize::SIZE_8192);
         (void)SetProperty<SP::PeakHoldTime>(v, 1500);
+        (void)SetProperty<SP::ProcessingMethod>(v, SSC::ProcessingMethod::Side);
+        (void)SetProperty<SP::ShowPostSpectrumPeakHold>(v, true);
+        (void)SetProperty<SP::SpectrumType>(v, SSC::SpectrumType::CRITICAL);
+        (void)SetProperty<SP::FFTWindowType>(v, SSC::FFTWindow::BLACKMAN);
+        (void)SetProperty<SP::DiffSpectrumSmoothingSlope>(v, 2.0f);
         (void)SetProperty<SP::SpectrumViewSpectra>(v, SpectrumViewSpectraType::Difference);
         (void)SetProperty<SP::DifferenceCurveView>(v, DifferenceCurveViewType::ShowCurve);
         (void)SetProperty<SP::BackgroundColor>(v, Color{1, 0, 0, 1});
         (void)SetProperty<SP::SamplingRate>(v, 48000.0f);
     });
-    EXPECT_EQ(plain.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_1);
-    EXPECT_EQ(styled.Window().GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_5);
-    EXPECT_EQ(styled.Window().GetFFTSize(), SSC::FFTSize::SIZE_8192);
-    EXPECT_EQ(styled.Window().GetPeakHoldTime(), 1500);
-    EXPECT_TRUE(styled.Window().IsDifferenceSpectrumEnabled());
+    UI::SmoothMultiSpectrumUI& own = plain.Window();
+    UI::SmoothMultiSpectrumUI& w = styled.Window();
+    EXPECT_EQ(w.GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_1);
+    EXPECT_EQ(w.GetFFTSize(), own.GetFFTSize());
+    EXPECT_EQ(w.GetCalculator(0).GetEffectiveFFTLength(), own.GetCalculator(0).GetEffectiveFFTLength());
+    EXPECT_EQ(w.GetPeakHoldTime(), own.GetPeakHoldTime());
+    EXPECT_EQ(w.GetProcessingMethod(1), own.GetProcessingMethod(1));
+    EXPECT_EQ(w.GetPeakHoldVisible(1), own.GetPeakHoldVisible(1));
+    EXPECT_EQ(w.GetSpectrumType(), own.GetSpectrumType());
+    EXPECT_EQ(w.GetCalculator(1).GetSpectrumType(), own.GetCalculator(1).GetSpectrumType());
+    EXPECT_EQ(w.GetCalculator(0).GetFFTWindow(), own.GetCalculator(0).GetFFTWindow());
+    EXPECT_EQ(styled.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"),
+              plain.Renderer<float>("Difference Curve Smoothing Slope (Higher values smooth high frequencies more)"));
+
+    EXPECT_TRUE(w.IsDifferenceSpectrumEnabled());
     EXPECT_EQ(styled.Renderer<std::uint32_t>("Difference Color 1"), 0x4DF8A529u);
-    EXPECT_TRUE(styled.Window().HasDifferenceCurve());
-    EXPECT_EQ(styled.Window().GetSampleRate(), 48000.0f);
+    EXPECT_TRUE(w.HasDifferenceCurve());
+    EXPECT_EQ(w.GetSampleRate(), 48000.0f);
     EXPECT_EQ(styled.GridView().GetPropertyValue<GP::BackgroundColor>(), (Color{1, 0, 0, 1}));
+
+    // Set again, they reach it.
+    (void)SetProperty<SP::AverageWindowSize>(*styled.view, SSC::AverageWindowSize::SIZE_5);
+    (void)SetProperty<SP::FFTSize>(*styled.view, SSC::FFTSize::SIZE_8192);
+    EXPECT_EQ(w.GetAverageWindowSize(1), SSC::AverageWindowSize::SIZE_5);
+    EXPECT_EQ(w.GetFFTSize(), SSC::FFTSize::SIZE_8192);
 }
 
 // Each write and what it reaches, on an initialised view with two spectra.
@@ -354,13 +404,26 @@ TEST(SpectrumView, WritesReachTheirChild)
     EXPECT_EQ(w.GetOverlappingDiffCalculation(1), UI::OverlappingDiffCalculation::Mean);
     EXPECT_EQ(w.GetOverlappingDiffCalculation(0), UI::OverlappingDiffCalculation::Max);
 
+    // The vertical lines fade in over the first value and out from the second, along angle 0; the
+    // horizontal ones by the third and fourth, along angle 270.
+    const Color line{0.2f, 0.4f, 0.6f, 0.8f};
+    (void)SetProperty<SP::GridLineColor>(v, line);
     (void)SetProperty<SP::GridLineVignette>(v,
-                                            Private::Float4Dim(std::array<float, 4>{0.1f, 0.9f, 0.2f, 0.8f}));
-    const ColorOrGradient vertical = fx.GridView().GetPropertyValue<GP::VerticalLineColor>();
-    ASSERT_TRUE(std::holds_alternative<LinearGradient>(vertical));
-    EXPECT_EQ(std::get<LinearGradient>(vertical).angle, 0.0f);
-    EXPECT_EQ(std::get<LinearGradient>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()).angle,
-              270.0f);
+                                            Private::Float4Dim(std::array<float, 4>{0.2f, 0.6f, 0.4f, 0.7f}));
+    const auto expectFaded = [&](const ColorOrGradient& value, float angle, double in, double out) {
+        ASSERT_TRUE(std::holds_alternative<LinearGradient>(value)) << angle;
+        const LinearGradient& g = std::get<LinearGradient>(value);
+        EXPECT_EQ(g.angle, angle);
+        ASSERT_EQ(g.stops.size(), 11u) << angle;
+        for (std::size_t k = 0; k < 11; ++k) {
+            const double f = 0.1 * static_cast<double>(k);
+            const double alpha = line.alpha * std::min({1.0, f / in, (1.0 - f) / (1.0 - out)});
+            EXPECT_NEAR(g.stops[k].color.alpha, alpha, 1e-5) << angle << " stop " << k;
+            EXPECT_EQ(g.stops[k].color.green, line.green) << angle << " stop " << k;
+        }
+    };
+    expectFaded(fx.GridView().GetPropertyValue<GP::VerticalLineColor>(), 0.0f, 0.2, 0.6);
+    expectFaded(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>(), 270.0f, 0.4, 0.7);
     (void)SetProperty<SP::GridLineVignette>(v, std::nullopt);
     (void)SetProperty<SP::GridLineColor>(v, red);
     EXPECT_EQ(std::get<Color>(fx.GridView().GetPropertyValue<GP::HorizontalLineColor>()), red);
@@ -588,17 +651,20 @@ TEST(SpectrumView, ScaleChangesReachTheGridAndTheRulers)
     fx.scales.grid->SetRange({-60.0f, 6.0f}, true);
     EXPECT_EQ(fx.GridView().GetPropertyValue<GP::YAxisScaleRange>(),
               (DirectionalFloatInterval{Direction::Increasing, -60, 6}));
+    const auto expectPlaced = [&](double c, float lo, float hi, const std::string& what) {
+        ExpectPlacedLikeTheSpectra(fx.GridView().GetPropertyValue<GP::XAxisScale>(),
+                                   fx.GridView().GetPropertyValue<GP::XAxisScaleRange>(), c, lo, hi, what + ": grid");
+        ExpectPlacedLikeTheSpectra(fx.view->GetFreqRuler()->GetPropertyValue<RP::FloatScale>(),
+                                   fx.view->GetFreqRuler()->GetPropertyValue<RP::DirectionalFloatInterval>(), c, lo,
+                                   hi, what + ": ruler");
+    };
     fx.scales.freq->SetScaleType(UI::FREQ_SCALE_MEL);
-    const std::string mel = Private::MakeFrequencyScale(1, 20, 20000).GetName();
-    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScale>().GetName(), mel);
-    EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::FloatScale>().GetName(), mel);
+    expectPlaced(700, 20, 20000, "mel");
     // New bounds move both intervals and rescale both.
     fx.scales.freq->SetRange({100.0f, 10000.0f});
-    const DirectionalFloatInterval range{Direction::Increasing, 100, 10000};
-    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScaleRange>(), range);
-    EXPECT_EQ(fx.view->GetFreqRuler()->GetPropertyValue<RP::DirectionalFloatInterval>(), range);
-    EXPECT_EQ(fx.GridView().GetPropertyValue<GP::XAxisScale>().GetName(),
-              Private::MakeFrequencyScale(1, 100, 10000).GetName());
+    expectPlaced(700, 100, 10000, "mel over new bounds");
+    fx.scales.freq->SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    expectPlaced(20, 100, 10000, "log plus 20 over new bounds");
 }
 
 // A data-stream provider the test drives.

@@ -19,61 +19,178 @@ namespace FloatScaleTests {
 using Glass::FloatScale;
 using Range = value_range<float>;
 
-// numpy float32 formulas of every kind, written from the mappings' definitions. Input lines:
-// "<scale text> <min> <max>" then a line of values and a line of positions (float32 bits);
-// output: the bits of ToNormalized over the values, then of FromNormalized over the positions.
+// The mappings' formulas evaluated in float64, each with the set of results a float32 evaluation of
+// the same formula can give. Every float32 operation is followed by its rounding: + - * / are
+// correctly rounded, within 2^-24 of their result (plus 2^-149 where it is subnormal), the same on
+// every IEEE 754 processor; glibc's float exp, exp2, log, log2 and pow are within one ulp (2^-23 of
+// their result) whichever code path the processor selects. The oracle carries each quantity
+// as an interval holding every value those roundings allow, so the bound grows with the formula's
+// condition: widest where it subtracts nearly equal logarithms (an equal-octave segment a tenth of
+// an octave wide loses about five decimal digits) or reads near a pole. A NaN flag marks where a
+// rounded operand can leave a function's domain. Segment choice is a comparison with segment bounds
+// made of + and * alone, so the oracle makes those bounds in float32 itself, as every processor
+// does, and picks the same segment. Input lines: "<scale text> <min> <max>" then a line of values and
+// a line of positions (float32 bits); output: per value, then per position, four float64 bit
+// patterns: the low and high end of the bound, 1 when NaN is possible, the float64 result.
 constexpr const char* kScaleOracle = R"PY(
-import sys, numpy as np
+import sys, math, numpy as np
 np.seterr(all='ignore')
-f = np.float32
-def bits(a): return ' '.join(str(int(x)) for x in np.array(a, dtype=np.float32).view(np.uint32))
-def floats(l): return [f(x) for x in np.array([int(x) for x in l.split()], dtype=np.uint32).view(np.float32)]
-def width(r): return r[1] - r[0] if r[1] >= r[0] else f(0)
-def R(x, a, b): return (x - a[0]) / width(a) * width(b) + b[0]
-U = (f(0), f(1))
-def E(x, b, src, dst): return R(np.exp(R(x, src, (f(0), b))), (f(1), np.exp(b)), dst)
-def L(x, b, src, dst): return R(np.log(R(x, src, (f(1), np.exp(b)))), (f(0), b), dst)
+f32 = np.float32
+inf = math.inf
+F32MAX = float(np.finfo(np.float32).max)
+SLACK = 1 + 2.0 ** -20   # the float64 evaluation's own rounding, far below float32's
+BASIC = 2.0 ** -24 * SLACK
+LIBM = 2.0 ** -23 * SLACK
+TINY = 2.0 ** -149
+
+class V:
+    # lo..hi: the non-NaN results float32 can give (empty when lo > hi); nan: NaN possible; x: float64
+    def __init__(s, lo, hi, nan, x): s.lo, s.hi, s.nan, s.x = lo, hi, nan, x
+    def empty(s): return s.lo > s.hi
+    def has(s, v): return not s.empty() and s.lo <= v <= s.hi
+
+def P(v):
+    v = float(v)
+    return V(inf, -inf, True, v) if math.isnan(v) else V(v, v, False, v)
+
+ANY = lambda x: V(-inf, inf, True, x)
+
+def rounded(lo, hi, nan, x, rel, exact=False):
+    if lo > hi: return V(inf, -inf, nan, x)
+    if exact and lo == hi and math.isfinite(lo) and float(f32(lo)) == lo:
+        return V(lo, hi, nan, x)
+    if math.isfinite(lo): lo = min(lo - rel * abs(lo) - TINY, F32MAX)
+    if math.isfinite(hi): hi = max(hi + rel * abs(hi) + TINY, -F32MAX)
+    if hi > F32MAX: hi = inf
+    if lo < -F32MAX: lo = -inf
+    return V(lo, hi, nan, x)
+
+def binary(op, a, b):
+    x = float(op(np.float64(a.x), np.float64(b.x)))
+    if op is np.subtract and a is b and not a.nan and math.isfinite(a.lo) and math.isfinite(a.hi):
+        return P(0)
+    nan = a.nan or b.nan
+    if a.empty() or b.empty(): return V(inf, -inf, nan, x)
+    if op is np.divide:
+        if b.lo < 0 < b.hi: return ANY(x)
+        if a.has(0) and b.has(0): nan = True
+    unbounded = lambda v: v.lo == -inf or v.hi == inf
+    if op is np.multiply and (a.has(0) and unbounded(b) or b.has(0) and unbounded(a)): nan = True
+    corners = [float(op(np.float64(p), np.float64(q))) for p in (a.lo, a.hi) for q in (b.lo, b.hi)]
+    if any(math.isnan(c) for c in corners):
+        return V(inf, -inf, True, x) if a.lo == a.hi and b.lo == b.hi else ANY(x)
+    # A correctly rounded operation on exact operands whose result float32 holds gives that result.
+    return rounded(min(corners), max(corners), nan, x, BASIC, exact=True)
+
+add = lambda a, b: binary(np.add, a, b)
+sub = lambda a, b: binary(np.subtract, a, b)
+mul = lambda a, b: binary(np.multiply, a, b)
+div = lambda a, b: binary(np.divide, a, b)
+
+calls = {}
+def increasing(fn, a, domain=-inf, again=True):
+    # A call on one exact operand gives one result however often it is made: the same object, whose
+    # difference with itself is 0.
+    if again and a.lo == a.hi and not a.nan:
+        key = (fn, a.lo)
+        if key not in calls: calls[key] = increasing(fn, a, domain, False)
+        return calls[key]
+    x = float(fn(np.float64(a.x)))
+    nan, lo, hi = a.nan, a.lo, a.hi
+    if not a.empty() and lo < domain:
+        nan, lo = True, domain
+    if lo > hi: return V(inf, -inf, nan, x)
+    return rounded(float(fn(np.float64(lo))), float(fn(np.float64(hi))), nan, x, LIBM)
+
+exp = lambda a: increasing(np.exp, a)
+exp2 = lambda a: increasing(np.exp2, a)
+log = lambda a: increasing(np.log, a, 0.0)
+log2 = lambda a: increasing(np.log2, a, 0.0)
+
+def power(a, e):
+    # The exponents here are exact: 1 / 2 and 1 / 0.5.
+    assert e.lo == e.hi and not e.nan
+    k = e.lo
+    x = float(np.power(np.float64(a.x), k))
+    if a.empty(): return V(inf, -inf, a.nan, x)
+    lo, hi, nan = a.lo, a.hi, a.nan
+    if k == math.floor(k):
+        if k < 0 and lo <= 0 <= hi: return ANY(x)
+        ends = [lo, hi] + ([0.0] if lo < 0 < hi else [])
+    else:
+        # A finite negative base has no real power; -inf has one.
+        nan = nan or (lo < 0 and hi > -inf)
+        ends = ([-inf] if lo == -inf else []) + ([max(lo, 0.0), hi] if hi >= 0 else [])
+        if not ends: return V(inf, -inf, nan, x)
+    points = [float(np.power(np.float64(p), k)) for p in ends]
+    return rounded(min(points), max(points), nan, x, LIBM)
+
+def width(r):
+    # max >= min ? max - min : 0, where rounding may tip the comparison either way
+    lo, hi = r
+    d = sub(hi, lo)
+    if not lo.nan and not hi.nan and hi.lo >= lo.hi: return d
+    x = d.x if hi.x >= lo.x else 0.0
+    if lo.empty() or hi.empty() or hi.hi < lo.lo: return V(0.0, 0.0, False, x)
+    return V(min(0.0, d.lo), max(0.0, d.hi), False, x)
+
+def R(x, a, b): return add(mul(div(sub(x, a[0]), width(a)), width(b)), b[0])
+U = (P(0), P(1))
+def E(x, b, src, dst): return R(exp(R(x, src, (P(0), b))), (P(1), exp(b)), dst)
+def L(x, b, src, dst): return R(log(R(x, src, (P(1), exp(b)))), (P(0), b), dst)
 def octave(r):
-    eps = f(1e-6)
-    return (eps - r[0], eps, width(r) + eps) if r[0] < eps else (f(0), r[0], r[1])
+    eps = P(f32(1e-6))
+    return (sub(eps, r[0]), eps, add(width(r), eps)) if r[0].x < eps.x else (P(0), r[0], r[1])
 def simple(name):
     if name == 'linear': return (lambda v, r: R(v, r, U), lambda p, r: R(p, U, r))
     if name == 'equal_octave':
         def to(v, r):
-            s, lo, hi = octave(r); return (np.log2(v + s) - np.log2(lo)) / (np.log2(hi) - np.log2(lo))
+            s, lo, hi = octave(r); return div(sub(log2(add(v, s)), log2(lo)), sub(log2(hi), log2(lo)))
         def fr(p, r):
-            s, lo, hi = octave(r); return lo * np.exp2((np.log2(hi) - np.log2(lo)) * p) - s
+            s, lo, hi = octave(r); return sub(mul(lo, exp2(mul(sub(log2(hi), log2(lo)), p))), s)
         return (to, fr)
-    kind, value = name.split('_'); a = f(float(value))
-    if kind == 'power': return (lambda v, r: R(R(v, r, U) ** (f(1) / a), U, U), lambda p, r: R(R(p, U, U) ** a, U, r))
+    kind, value = name.split('_'); a = P(f32(float(value)))
+    if kind == 'power':
+        return (lambda v, r: R(power(R(v, r, U), div(P(1), a)), U, U), lambda p, r: R(power(R(p, U, U), a), U, r))
     if kind == 'log': return (lambda v, r: E(v, a, r, U), lambda p, r: L(p, a, U, r))
     if kind == 'exp': return (lambda v, r: L(v, a, r, U), lambda p, r: E(p, a, U, r))
+def bound32(q, r):
+    w = r[1] - r[0] if r[1] >= r[0] else f32(0)
+    return (q - f32(0)) / f32(1) * w + r[0]
 def scale(text):
-    if not text.startswith('piecewise['): return simple(text)
+    if not text.startswith('piecewise['):
+        to, fr = simple(text)
+        return (lambda v, r: to(P(v), (P(r[0]), P(r[1]))), lambda p, r: fr(P(p), (P(r[0]), P(r[1]))))
     parts = text[len('piecewise['):-1].split(',', 1)
     base = simple(parts[0])
-    entries = [(f(float(q)), f(float(v)), simple(s)) for q, v, s in
+    entries = [(f32(float(q)), f32(float(v)), simple(s)) for q, v, s in
                (e.strip('()').split(',') for e in parts[1].split('),('))]
     def segments(r):
         n = len(entries)
         for i in range(n + 1):
             sc = base if i == 0 else entries[i - 1][2]
-            pos = (f(0) if i == 0 else entries[i - 1][0], f(1) if i == n else entries[i][0])
-            val = (r[0] if i == 0 else R(entries[i - 1][1], U, r), r[1] if i == n else R(entries[i][1], U, r))
+            pos = (f32(0) if i == 0 else entries[i - 1][0], f32(1) if i == n else entries[i][0])
+            val = (r[0] if i == 0 else bound32(entries[i - 1][1], r), r[1] if i == n else bound32(entries[i][1], r))
             yield sc, pos, val
     def to(v, r):
         for sc, pos, val in segments(r):
-            if val[0] <= v <= val[1]: return R(sc[0](v, val), U, pos)
-        return f(0)
+            if val[0] <= v <= val[1]: return R(sc[0](P(v), (P(val[0]), P(val[1]))), U, (P(pos[0]), P(pos[1])))
+        return P(0)
     def fr(p, r):
         for sc, pos, val in segments(r):
-            if pos[0] <= p <= pos[1]: return sc[1](R(p, pos, U), val)
-        return r[0]
+            if pos[0] <= p <= pos[1]: return sc[1](R(P(p), (P(pos[0]), P(pos[1])), U), (P(val[0]), P(val[1])))
+        return P(r[0])
     return (to, fr)
+def floats(l): return [f32(x) for x in np.array([int(x) for x in l.split()], dtype=np.uint32).view(np.float32)]
+def bits(vs):
+    out = []
+    for v in vs:
+        out += [v.lo, v.hi, 1.0 if v.nan else 0.0, v.x]
+    return ' '.join(str(int(b)) for b in np.array(out, dtype=np.float64).view(np.uint64))
 lines = sys.stdin.read().splitlines()
 for i in range(0, len(lines), 3):
     text, lo, hi = lines[i].split()
-    r = (f(float(lo)), f(float(hi)))
+    r = (f32(float(lo)), f32(float(hi)))
     to, fr = scale(text)
     print(bits([to(v, r) for v in floats(lines[i + 1])]))
     print(bits([fr(p, r) for p in floats(lines[i + 2])]))
@@ -87,17 +204,39 @@ std::string Bits(const std::vector<float>& values)
     return line;
 }
 
-std::vector<float> FromBits(const std::string& line)
+// The results float32 may give for one input: [low, high], NaN where `nanPossible`; `exact` is the
+// formula's float64 value.
+struct Bound {
+    double low = 0;
+    double high = 0;
+    bool nanPossible = false;
+    double exact = 0;
+};
+
+std::vector<Bound> BoundsFromBits(const std::string& line)
 {
     std::istringstream in(line);
-    std::vector<float> values;
-    std::uint32_t b;
-    while (in >> b)
-        values.push_back(std::bit_cast<float>(b));
-    return values;
+    std::vector<Bound> bounds;
+    std::uint64_t b[4];
+    while (in >> b[0] >> b[1] >> b[2] >> b[3])
+        bounds.push_back({std::bit_cast<double>(b[0]), std::bit_cast<double>(b[1]), std::bit_cast<double>(b[2]) != 0,
+                          std::bit_cast<double>(b[3])});
+    return bounds;
 }
 
-// Relative 1e-6 of the result, or of the range's magnitude where the range's minimum is added back.
+void ExpectWithin(float actual, const Bound& bound, const std::string& what)
+{
+    if (std::isnan(actual)) {
+        EXPECT_TRUE(bound.nanPossible) << what << ": NaN, float64 formula " << bound.exact;
+    } else {
+        EXPECT_TRUE(bound.low <= actual && actual <= bound.high)
+            << what << ": " << fmt::format("{:.9g}", actual) << ", float64 formula " << fmt::format("{:.9g}", bound.exact)
+            << ", float32 rounding allows [" << fmt::format("{:.9g}, {:.9g}", bound.low, bound.high) << "]"
+            << (bound.nanPossible ? " or NaN" : "");
+    }
+}
+
+// Relative 1e-6 of the result, or of the magnitude `scale` where it is larger.
 void ExpectClose(float actual, float expected, const std::string& what, float scale = 1.0f)
 {
     if (std::isnan(expected)) {
@@ -110,7 +249,7 @@ void ExpectClose(float actual, float expected, const std::string& what, float sc
     }
 }
 
-TEST(FloatScaleMappings, AgreeWithNumpyFloat32)
+TEST(FloatScaleMappings, AgreeWithFloat64FormulasWithinFloat32Rounding)
 {
     const std::vector<FloatScale> scales = {
         FloatScale(),
@@ -153,18 +292,17 @@ TEST(FloatScaleMappings, AgreeWithNumpyFloat32)
             const auto& [values, positions] = grids[g++];
             std::string line;
             std::getline(lines, line);
-            const std::vector<float> to = FromBits(line);
+            const std::vector<Bound> to = BoundsFromBits(line);
             std::getline(lines, line);
-            const std::vector<float> from = FromBits(line);
+            const std::vector<Bound> from = BoundsFromBits(line);
             ASSERT_EQ(to.size(), values.size());
             ASSERT_EQ(from.size(), positions.size());
             const std::string where = fmt::format("{} on [{}, {}]", scale.GetName(), r.min, r.max);
             for (std::size_t i = 0; i < values.size(); ++i)
-                ExpectClose(scale.ToNormalized(values[i], r), to[i], fmt::format("{} value {}", where, values[i]));
+                ExpectWithin(scale.ToNormalized(values[i], r), to[i], fmt::format("{} value {}", where, values[i]));
             for (std::size_t i = 0; i < positions.size(); ++i)
-                ExpectClose(scale.FromNormalized(positions[i], r), from[i],
-                            fmt::format("{} position {}", where, positions[i]),
-                            std::max({1.0f, std::fabs(r.min), std::fabs(r.max)}));
+                ExpectWithin(scale.FromNormalized(positions[i], r), from[i],
+                             fmt::format("{} position {}", where, positions[i]));
         }
     }
 }
