@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace Audio::Decode::AIFF {
@@ -105,6 +106,15 @@ double Decoder::ExtendedToDouble(std::uint16_t signExponent, std::uint32_t manti
                                  std::uint32_t mantissaLow)
 {
     const int exponent = signExponent & 0x7FFF;
+    // The largest exponent holds the infinities (fraction 0 beside the explicit integer bit) and
+    // the NaNs (any other fraction).
+    if (exponent == 0x7FFF) {
+        const bool fraction = (mantissaHigh & 0x7FFFFFFFu) != 0 || mantissaLow != 0;
+        if (fraction)
+            return std::numeric_limits<double>::quiet_NaN();
+        return (signExponent & 0x8000) ? -std::numeric_limits<double>::infinity()
+                                       : std::numeric_limits<double>::infinity();
+    }
     double value = std::ldexp(static_cast<double>(mantissaHigh), exponent - 16383 - 31) +
                    std::ldexp(static_cast<double>(mantissaLow), exponent - 16383 - 63);
     return (signExponent & 0x8000) ? -value : value;
@@ -293,7 +303,9 @@ DecodeResult<void> Decoder::ReadCommonChunk(std::uint32_t size, bool isAIFC)
     // Checked as a double: an exponent far out of range must not reach an integer conversion.
     if (!IsSupportedSampleRate(rounded)) {
         auto error = MakeError("Bad sampling rate: %1", 2);
-        if (std::fabs(rounded) < 9.0e18)
+        if (std::isnan(rounded))
+            error.AddTextArgument(String("not a number"));
+        else if (std::fabs(rounded) < 9.0e18)
             error.AddSignedArgument(static_cast<std::int64_t>(rounded));
         else
             error.AddTextArgument(String::NumberDouble(rounded, 0));

@@ -11,6 +11,7 @@
 #include "tools/testsupport/TempFolder.h"
 
 #include "audio/decode/DecoderFactory.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -466,7 +467,7 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         {"rate 0", HostileWav(0, 44100, 88200), "", "Bad sampling rate: 0"},
         {"rate 1", HostileWav(1, 44100, 88200), "", "Bad sampling rate: 1"},
         {"rate 4294967295", HostileWav(0xFFFFFFFF, 44100, 88200), "", "Bad sampling rate: 4294967295"},
-        {"AIFF rate NaN", HostileAiff(0x7FFF, 0xC000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
+        {"AIFF rate NaN", HostileAiff(0x7FFF, 0xC000000000000000u, 44100, 44100), "", "Bad sampling rate: not a number"},
         {"AIFF rate infinite", HostileAiff(0x7FFF, 0x8000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
         {"AIFF rate 0", HostileAiff(0, 0, 44100, 44100), "", "Bad sampling rate: 0"},
         {"AIFF 2^32-1 frames declared", HostileAiff(0x400E, rate44, 0xFFFFFFFF, 44100), "", "frames 44100"},
@@ -530,6 +531,52 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
     EXPECT_EQ(read(writer, left.data(), left.size()), static_cast<ssize_t>(valid.size()));
     close(writer);
 }
+
+// Stereo 16-bit audio whose data chunk declares `dataBytes` bytes, all there (a sparse file of
+// silence): RF64 when the size does not fit 32 bits.
+void WriteSparseWav(const std::string& path, std::uint32_t rate, std::uint64_t dataBytes)
+{
+    const bool rf64 = dataBytes > 0xFFFFFFF0u;
+    HeaderBytes h;
+    h.Tag(rf64 ? "RF64" : "RIFF").Le(rf64 ? 0xFFFFFFFFu : 36 + dataBytes, 4).Tag("WAVE");
+    if (rf64)
+        h.Tag("ds64").Le(28, 4).Le(36 + 36 + dataBytes, 8).Le(dataBytes, 8).Le(dataBytes / 4, 8).Le(0, 4);
+    h.Tag("fmt ").Le(16, 4).Le(1, 2).Le(2, 2).Le(rate, 4).Le(std::uint64_t(rate) * 4, 4).Le(4, 2).Le(16, 2);
+    h.Tag("data").Le(rf64 ? 0xFFFFFFFFu : dataBytes, 4);
+    std::ofstream(path, std::ios::binary) << h.b;
+    std::filesystem::resize_file(path, h.b.size() + dataBytes);
+}
+
+// A file longer than memory can hold as the analyses need it (a 4 GB data chunk of silence, 6 h
+// 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses) is refused
+// before anything is taken, saying how long it is and what it needs, instead of failing inside the
+// load. The sanitizers keep address space of their own, so only the plain build can cap it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
+{
+    XqTest::TempFolder temp;
+    const std::string path = temp.Join("long.wav");
+    WriteSparseWav(path, 44100, 0xFFFFFFF0u);
+    const auto answer = RunInChild(
+        [&] {
+            CapAddressSpace();
+            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                                           : loaded.error().GetReason().StdString();
+            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
+        },
+        20);
+    ASSERT_TRUE(answer) << "still running after 20 seconds";
+    const std::size_t bar = answer->rfind('|');
+    ASSERT_NE(bar, std::string::npos) << *answer;
+    const std::string reason = answer->substr(0, bar);
+    EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
+              0u)
+        << reason;
+    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 100u * 1024) << "kilobytes grown";
+}
+#endif
 
 // Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
 TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
