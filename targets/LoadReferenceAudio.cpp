@@ -120,7 +120,8 @@ std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& read
             const float* frame = interleaved.data() + static_cast<std::size_t>(i) * stride;
             float squares = 0.0f;
             for (std::uint32_t c = 0; c < used; ++c) {
-                squares += frame[c] * frame[c];
+                // A sample that is not finite counts as silence, as the load keeps it.
+                squares += std::isfinite(frame[c]) ? frame[c] * frame[c] : 0.0f;
             }
             const float level = std::sqrt(envelope.Process(squares * scale)) * std::sqrt(2.0f);
             if (level >= best) {
@@ -240,6 +241,7 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
     DSP::MultichannelBuffer planar(channels, kBlockFrames);
     std::uint64_t done = 0;
+    bool anyFinite = false;
     while (done < selected) {
         if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
             break;
@@ -249,10 +251,15 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         if (read == 0) {
             break; // a file shorter than its header says: keep what was read
         }
+        // Samples that are not finite (a float file's NaNs and infinities) would spoil every
+        // analysis: they are kept as silence, and a file of nothing else is refused.
         for (std::uint32_t c = 0; c < channels; ++c) {
             float* out = planar.channelPointers[c];
             for (std::uint32_t i = 0; i < read; ++i) {
-                out[i] = interleaved[static_cast<std::size_t>(i) * channels + c];
+                const float v = interleaved[static_cast<std::size_t>(i) * channels + c];
+                const bool finite = std::isfinite(v);
+                anyFinite = anyFinite || finite;
+                out[i] = finite ? v : 0.0f;
             }
         }
         const DSP::MultichannelBufferView<float> block(channels, read, planar.channelPointers.data());
@@ -261,6 +268,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     }
     if (done == 0) {
         return LoadFailure("Reference audio was empty", file);
+    }
+    if (!anyFinite) {
+        return LoadFailure("The file holds no finite samples (only NaNs or infinities)", file);
     }
     return std::shared_ptr<const Tavi::AudioCache>(std::move(cache));
 }

@@ -375,6 +375,35 @@ std::string HostileAiff(std::uint16_t exponent, std::uint64_t mantissa, std::uin
     return h.b;
 }
 
+// Mono 32-bit float audio of `frames` copies of `value`: WAV (format 3) or AIFC ("fl32").
+std::string FloatWav(float value, std::uint32_t frames)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    HeaderBytes h;
+    h.Tag("RIFF").Le(36 + 4 * frames, 4).Tag("WAVE").Tag("fmt ").Le(16, 4);
+    h.Le(3, 2).Le(1, 2).Le(44100, 4).Le(44100 * 4, 4).Le(4, 2).Le(32, 2);
+    h.Tag("data").Le(4 * frames, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        h.Le(bits, 4);
+    return h.b;
+}
+
+std::string FloatAifc(float value, std::uint32_t frames)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    HeaderBytes h;
+    h.Tag("FORM").Be(4 + 12 + 8 + 24 + 16 + 4 * frames, 4).Tag("AIFC");
+    h.Tag("FVER").Be(4, 4).Be(0xA2805140, 4);
+    h.Tag("COMM").Be(24, 4).Be(1, 2).Be(frames, 4).Be(32, 2).Be(0x400E, 2).Be(0xAC44000000000000u, 8);
+    h.Tag("fl32").Be(0, 2);
+    h.Tag("SSND").Be(8 + 4 * frames, 4).Be(0, 4).Be(0, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        h.Be(bits, 4);
+    return h.b;
+}
+
 std::uint64_t ProcStatusKilobytes(const char* field)
 {
     std::ifstream in("/proc/self/status");
@@ -473,6 +502,10 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         {"AIFF 2^32-1 frames declared", HostileAiff(0x400E, rate44, 0xFFFFFFFF, 44100), "", "frames 44100"},
         {"data size 2^32-1", HostileWav(44100, 44100, 0xFFFFFFFF), "", "frames 44100"},
         {"fmt size 2^32-1", HostileWav(44100, 44100, 88200, 0xFFFFFFFF), "", "Didn't find 'format' chunk"},
+        {"WAV of NaNs", FloatWav(std::nanf(""), 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"WAV of infinities", FloatWav(-INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"AIFC of NaNs", FloatAifc(std::nanf(""), 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"AIFC of infinities", FloatAifc(INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
         {"FIFO without a writer", "", fifo, "Not a regular file"},
         {"FIFO with a writer", "", fed, "Not a regular file"},
         {"folder", "", folder, "Not a regular file"},
@@ -523,7 +556,9 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
             continue;
         }
         EXPECT_EQ(fields[0], c.outcome);
-        EXPECT_EQ(fields[1], c.outcome.rfind("frames", 0) == 0 ? "opens" : "refused");
+        // Files refused for what their samples hold still open as audio.
+        const bool opens = c.outcome.rfind("frames", 0) == 0 || c.outcome.rfind("The file holds", 0) == 0;
+        EXPECT_EQ(fields[1], opens ? "opens" : "refused");
         EXPECT_LT(std::stoull(fields[2]), 100u * 1024) << "kilobytes grown";
     }
     // The probe took nothing out of the FIFO: a reader would still find the whole file.
