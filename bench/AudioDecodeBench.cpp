@@ -1,6 +1,8 @@
 // Reading one minute of 48 kHz stereo PCM (16- and 24-bit WAV, 16- and 24-bit AIFF) as interleaved
 // floats in blocks of 4096 frames: the decoders beside libsndfile's sf_readf_float on the same
-// file. Figures are frames per second (items_per_second).
+// file. Figures are frames per second (items_per_second). Also: opening a WAV whose data comes
+// after a million small chunks of an unknown kind (10 MB of headers), beside FFmpeg's demuxer
+// (libsndfile refuses such a file).
 #include "audio/decode/AIFFDecoder.h"
 #include "audio/decode/WAVDecoder.h"
 
@@ -8,6 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -78,8 +85,68 @@ void BM_Sndfile(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
 }
 
+// A million 2-byte chunks of an unknown kind before one second of 16-bit stereo.
+const std::string& ManyChunksFile()
+{
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        const std::string file = std::string(dir ? dir : "/tmp") + "/xq_bench_decode_chunks.wav";
+        constexpr unsigned kChunks = 1000000, kDataBytes = kRate * 4;
+        std::vector<unsigned char> bytes;
+        const auto put32 = [&bytes](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        };
+        const auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+        tag("RIFF");
+        put32(4 + 24 + kChunks * 10 + 8 + kDataBytes);
+        tag("WAVE");
+        tag("fmt ");
+        put32(16);
+        const unsigned char fmt[16] = {1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0, 0xEE, 2, 0, 4, 0, 16, 0};
+        bytes.insert(bytes.end(), fmt, fmt + 16);
+        for (unsigned i = 0; i < kChunks; ++i) {
+            tag("junq");
+            put32(2);
+            bytes.push_back(0);
+            bytes.push_back(0);
+        }
+        tag("data");
+        put32(kDataBytes);
+        bytes.resize(bytes.size() + kDataBytes, 0);
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+void BM_OpenManyChunks(benchmark::State& state)
+{
+    const FilePath path(ManyChunksFile());
+    for (auto _ : state) {
+        Audio::Decode::WAV::Decoder decoder(path);
+        if (!decoder.Open())
+            state.SkipWithError("the file did not open");
+    }
+}
+
+void BM_AvformatOpenManyChunks(benchmark::State& state)
+{
+    const std::string& path = ManyChunksFile();
+    for (auto _ : state) {
+        AVFormatContext* context = nullptr;
+        if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0 || context->nb_streams != 1)
+            state.SkipWithError("FFmpeg did not open the file");
+        avformat_close_input(&context);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenManyChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvformatOpenManyChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decoder)
     ->ArgsProduct({{16, 24}, {0, 1}})
     ->ArgNames({"bits", "aiff"})

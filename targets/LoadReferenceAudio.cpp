@@ -5,12 +5,14 @@
 #include "audio/decode/DecoderFactory.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/blocks/RunningExp.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace Referencing {
@@ -54,6 +56,33 @@ std::uint32_t ReadBlock(Neuron::Clip& clip, Neuron::EditList::Reader& reader, st
     return std::min(read, frames);
 }
 
+// "2 h 05 min", "4 min 09 s".
+std::string DescribeDuration(double seconds)
+{
+    const auto whole = static_cast<std::uint64_t>(std::max(0.0, seconds) + 0.5);
+    if (whole >= 3600)
+        return fmt::format("{} h {:02} min", whole / 3600, whole / 60 % 60);
+    return fmt::format("{} min {:02} s", whole / 60, whole % 60);
+}
+
+// The analyses hold the kept audio as floats, with room for their own work beside it.
+std::uint64_t MemoryForAnalysis(std::uint64_t frames, std::uint32_t channels)
+{
+    const std::uint64_t samples = frames * std::max<std::uint32_t>(1, channels);
+    return samples * sizeof(float) + samples * sizeof(float) / 4;
+}
+
+ReferenceError TooLongToAnalyse(std::uint64_t frames, float rate, std::uint64_t needed, std::uint64_t available,
+                                const String& file)
+{
+    constexpr double kGB = 1e9;
+    return LoadFailure(fmt::format("The file holds {} of audio; analysing it needs {:.1f} GB of memory, more than "
+                                   "the {:.1f} GB available",
+                                   DescribeDuration(static_cast<double>(frames) / rate),
+                                   static_cast<double>(needed) / kGB, static_cast<double>(available) / kGB),
+                       file);
+}
+
 } // namespace
 
 std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& reader, Neuron::Clip& clip,
@@ -91,7 +120,8 @@ std::optional<FrameSelection> SelectLoudestWindow(Neuron::EditList::Reader& read
             const float* frame = interleaved.data() + static_cast<std::size_t>(i) * stride;
             float squares = 0.0f;
             for (std::uint32_t c = 0; c < used; ++c) {
-                squares += frame[c] * frame[c];
+                // A sample that is not finite counts as silence, as the load keeps it.
+                squares += std::isfinite(frame[c]) ? frame[c] * frame[c] : 0.0f;
             }
             const float level = std::sqrt(envelope.Process(squares * scale)) * std::sqrt(2.0f);
             if (level >= best) {
@@ -196,11 +226,22 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
 
     const DSP::ChannelConfig layout = clip->GetChannelLayout();
     const std::uint64_t selected = selection.FrameCount();
-    // Room for the frames kept, which the file holds; never for what a header merely claims.
-    auto cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
+    // Room for the frames kept, which the file holds; never for what a header merely claims. What
+    // the machine cannot hold is refused before anything is taken, with the reason.
+    const std::uint64_t needed = MemoryForAnalysis(selected, channels);
+    const std::uint64_t available = XqPlatform::SysInfo::AvailableMemory();
+    if (available != 0 && needed > available)
+        return TooLongToAnalyse(selected, rate, needed, available, file);
+    std::shared_ptr<Tavi::AudioCache> cache;
+    try {
+        cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
+    } catch (const std::bad_alloc&) {
+        return TooLongToAnalyse(selected, rate, needed, XqPlatform::SysInfo::AvailableMemory(), file);
+    }
     std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
     DSP::MultichannelBuffer planar(channels, kBlockFrames);
     std::uint64_t done = 0;
+    bool anyFinite = false;
     while (done < selected) {
         if (cancelStatus && cancelStatus() == Tavi::CancelTaskStatus::Cancel) {
             break;
@@ -210,10 +251,15 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         if (read == 0) {
             break; // a file shorter than its header says: keep what was read
         }
+        // Samples that are not finite (a float file's NaNs and infinities) would spoil every
+        // analysis: they are kept as silence, and a file of nothing else is refused.
         for (std::uint32_t c = 0; c < channels; ++c) {
             float* out = planar.channelPointers[c];
             for (std::uint32_t i = 0; i < read; ++i) {
-                out[i] = interleaved[static_cast<std::size_t>(i) * channels + c];
+                const float v = interleaved[static_cast<std::size_t>(i) * channels + c];
+                const bool finite = std::isfinite(v);
+                anyFinite = anyFinite || finite;
+                out[i] = finite ? v : 0.0f;
             }
         }
         const DSP::MultichannelBufferView<float> block(channels, read, planar.channelPointers.data());
@@ -222,6 +268,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     }
     if (done == 0) {
         return LoadFailure("Reference audio was empty", file);
+    }
+    if (!anyFinite) {
+        return LoadFailure("The file holds no finite samples (only NaNs or infinities)", file);
     }
     return std::shared_ptr<const Tavi::AudioCache>(std::move(cache));
 }

@@ -222,11 +222,10 @@ void Plugin::Construct(float sampleRate, std::uint32_t channelConfig, bool recor
 
     if (m_context) {
         Context::ContextBase* context = m_context.get();
-        // Hosts tell the track's name after creation too (VST 3 channel context), from their UI thread.
-        TrackInfoChanged().Connect(*this, [this, context] {
-            const ThreadLock lock = LockForThread(kUIThread);
-            context->OnHostTrackInfoChanged();
-        });
+        // Hosts tell the track's name after creation too (VST 3 channel context), from any thread
+        // and without a lock: the context reads it at the next idle round on the UI thread, so
+        // the caller never waits for the UI lock, which state loads hold for long.
+        TrackInfoChanged().Connect(*this, [this] { m_trackInfoPending.store(true); });
         m_transform->BeforeAudioConfiguration().Connect(*this, [context] { context->OnDSPWillReconfigure(); });
         m_transform->AfterAudioConfiguration().Connect(*this, [context] { context->OnDSPDidReconfigure(); });
     }

@@ -471,6 +471,8 @@ private:
     std::atomic<bool> m_processingNow{false};
     // Activation reported on the processing thread, for the editor (-1: nothing new).
     std::atomic<int> m_pendingActivation{-1};
+    // Set by the host's track-info call (any thread); the idle round tells the context.
+    std::atomic<bool> m_trackInfoPending{false};
     std::unique_ptr<PluginIdleTimer> m_timer;
     std::unique_ptr<Context::ContextBase> m_context;
 

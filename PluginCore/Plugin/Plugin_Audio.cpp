@@ -338,6 +338,8 @@ void Plugin::onIdle()
     }
     m_executorMap->ConsumeWork(static_cast<int>(ExecutionChannel::UI));
     drainProcessingChannelIfIdle();
+    if (m_trackInfoPending.exchange(false) && m_context)
+        m_context->OnHostTrackInfoChanged();
 
     if (m_pendingEditorReinstantiation.exchange(false))
         reinstantiateEditor();

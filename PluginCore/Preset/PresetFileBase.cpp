@@ -158,10 +158,14 @@ PresetResult<> PresetFileBase::ReadFile(const String& path)
 
 PresetResult<> PresetFileBase::SaveToFile(const String& path, const Preset& record, bool touchLastModified)
 {
+    return WriteToFile(path, record, touchLastModified, true);
+}
+
+PresetResult<> PresetFileBase::WriteToFile(const String& path, const Preset& record, bool touchLastModified,
+                                           bool replace)
+{
     if (&record != &presetData)
         presetData = record;
-    strPath = path;
-    strPresetName = PresetNameOf(path);
     if (touchLastModified)
         TouchLastModified();
     TiXmlDocument document;
@@ -172,8 +176,16 @@ PresetResult<> PresetFileBase::SaveToFile(const String& path, const Preset& reco
     TiXmlPrinter printer;
     printer.SetLineBreak("\r\n");
     document.Accept(&printer);
-    if (auto written = Util::File::ReplaceWholeFile(file, printer.CStr(), printer.Size()); !written)
+    const auto written = replace ? Util::File::ReplaceWholeFile(file, printer.CStr(), printer.Size())
+                                 : Util::File::CreateWholeFile(file, printer.CStr(), printer.Size());
+    if (!written) {
+        if (!replace && written.error().GetOSError() == EEXIST)
+            return FileError(FileError::Write, "A preset named %1 already exists.", path)
+                .AddTextArgument(PresetNameOf(path));
         return written.error();
+    }
+    strPath = path;
+    strPresetName = PresetNameOf(path);
     bOnDisk = true;
     return XqCore::success();
 }
@@ -185,13 +197,16 @@ PresetResult<> PresetFileBase::Save(bool touchLastModified)
     return SaveToFile(strPath, presetData, touchLastModified);
 }
 
-PresetResult<> PresetFileBase::SaveInFolder(const String& folder, bool touchLastModified)
+PresetResult<> PresetFileBase::SaveInFolder(const String& folder, bool touchLastModified, bool replaceExisting)
 {
     const String extension = ExtensionText();
     if (!IsPlainPresetFileName(strPresetName, extension))
         return FileError(FileError::Write, "Invalid preset name.", strPresetName);
     const FilePath path = FolderPath(folder).Append(strPresetName + extension);
-    return SaveToFile(path.GetRawString(), presetData, touchLastModified);
+    // Its own file is saved again; another preset of that name is the user's and stays unless the
+    // user chose to replace it.
+    const bool ownFile = bOnDisk && path.GetRawString() == strPath;
+    return WriteToFile(path.GetRawString(), presetData, touchLastModified, replaceExisting || ownFile);
 }
 
 PresetResult<> PresetFileBase::Rename(const String& newName)

@@ -91,8 +91,9 @@ public:
 
     // False without a DSP interface; otherwise makes the legacy handler and the default values.
     bool Initialise();
-    // Writes <folder>/<strPresetName><extension>; a name that is no plain file name is refused.
-    PresetResult<> SaveInFolder(const String& folder, bool touchLastModified);
+    // Writes <folder>/<strPresetName><extension>; a name that is no plain file name is refused, and
+    // so is a name another preset has, unless the caller asks to replace it.
+    PresetResult<> SaveInFolder(const String& folder, bool touchLastModified, bool replaceExisting = false);
     // Moves the file within its folder; a name that is no plain file name is refused.
     PresetResult<> Rename(const String& newName);
     PresetResult<> Remove();
@@ -168,6 +169,8 @@ protected:
 
 private:
     String ExtensionText() const;
+    // Writes through a temporary file; without replace only onto a free name.
+    PresetResult<> WriteToFile(const String& path, const Preset& record, bool touchLastModified, bool replace);
 };
 
 // An attribute's text; empty when the attribute is missing.

@@ -384,8 +384,21 @@ File::Result<void> File::ReplaceWholeFile(const FilePath& path, const void* data
 
 File::Result<void> File::ReplaceFile(const FilePath& path, const std::function<Result<void>(File&)>& write)
 {
+    return WriteThroughTemporary(path, write, true);
+}
+
+File::Result<void> File::CreateWholeFile(const FilePath& path, const void* data, std::size_t size)
+{
+    if (auto made = path.GetFolder().Create(true); !made)
+        return made.error();
+    return WriteThroughTemporary(path, [&](File& file) { return WriteAll(file, data, size); }, false);
+}
+
+File::Result<void> File::WriteThroughTemporary(const FilePath& path, const std::function<Result<void>(File&)>& write,
+                                               bool replace)
+{
     // Taken before the temporary exists: the replaced file's permissions, else those a new file gets.
-    const std::optional<unsigned> kept = XqPlatform::PathPermissions(Native(path));
+    const std::optional<unsigned> kept = replace ? XqPlatform::PathPermissions(Native(path)) : std::nullopt;
     const unsigned mode = kept ? *kept : XqPlatform::NewFilePermissions();
     // A short name of its own, so that a target name near the length limit still fits.
     const FilePath temporary = MakeUniqueFilePath(path.GetFolder().Append(String(".save.tmp")), false);
@@ -404,7 +417,9 @@ File::Result<void> File::ReplaceFile(const FilePath& path, const std::function<R
             return synced;
         if (auto closed = file.Close(); !closed)
             return closed;
-        if (int error = XqPlatform::RenamePath(Native(temporary), Native(path)); error != 0)
+        const int error = replace ? XqPlatform::RenamePath(Native(temporary), Native(path))
+                                  : XqPlatform::RenamePathNoReplace(Native(temporary), Native(path));
+        if (error != 0)
             return Error(Error::CopyMove, "Rename failed", path, error);
         return XqCore::success();
     }();

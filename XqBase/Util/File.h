@@ -116,6 +116,9 @@ public:
     // The same with the bytes that `write` puts into the open temporary file; its first failure is
     // the result. The folder must exist.
     static Result<void> ReplaceFile(const FilePath& path, const std::function<Result<void>(File&)>& write);
+    // The same for a file that must not exist yet: the whole file appears under its name, or the
+    // error carries EEXIST and the file of that name is left as it was.
+    static Result<void> CreateWholeFile(const FilePath& path, const void* data, std::size_t size);
     // Reserves a new name: creates the empty file only when no file of that name exists
     // (O_EXCL, mode 0600). Value: false when the name is taken.
     static Result<bool> CreateNew(const FilePath& path);
@@ -139,6 +142,10 @@ public:
     static std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
 
 private:
+    // Renames the written temporary over the file (replace) or only onto a free name.
+    static Result<void> WriteThroughTemporary(const FilePath& path, const std::function<Result<void>(File&)>& write,
+                                              bool replace);
+
     FilePath m_path;
     std::FILE* m_handle = nullptr;
     std::uint32_t m_openMode = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace Audio::Decode::AIFF {
@@ -105,26 +106,44 @@ double Decoder::ExtendedToDouble(std::uint16_t signExponent, std::uint32_t manti
                                  std::uint32_t mantissaLow)
 {
     const int exponent = signExponent & 0x7FFF;
+    // The largest exponent holds the infinities (fraction 0 beside the explicit integer bit) and
+    // the NaNs (any other fraction).
+    if (exponent == 0x7FFF) {
+        const bool fraction = (mantissaHigh & 0x7FFFFFFFu) != 0 || mantissaLow != 0;
+        if (fraction)
+            return std::numeric_limits<double>::quiet_NaN();
+        return (signExponent & 0x8000) ? -std::numeric_limits<double>::infinity()
+                                       : std::numeric_limits<double>::infinity();
+    }
     double value = std::ldexp(static_cast<double>(mantissaHigh), exponent - 16383 - 31) +
                    std::ldexp(static_cast<double>(mantissaLow), exponent - 16383 - 63);
     return (signExponent & 0x8000) ? -value : value;
 }
 
+std::uint64_t Decoder::BytesRemaining() const
+{
+    const auto at = m_file.Tell();
+    if (!at || *at < 0)
+        return 0;
+    const auto position = static_cast<std::uint64_t>(*at);
+    return position >= m_fileSize ? 0 : m_fileSize - position;
+}
+
 DecodeResult<std::optional<Decoder::ChunkHeader>> Decoder::ReadChunkHeader()
 {
-    if (m_file.GetRemainingSize().value_or(0) < 4)
+    if (BytesRemaining() < 4)
         return std::optional<ChunkHeader>();
     auto id = m_file.ReadValue<std::uint32_t>();
     if (!id)
         return id.error();
-    if (m_file.GetRemainingSize().value_or(0) < 4)
+    if (BytesRemaining() < 4)
         return std::optional<ChunkHeader>();
     auto size = m_file.ReadValue<std::uint32_t>();
     if (!size)
         return size.error();
     std::uint32_t body = size.value();
     // The pad byte of an odd size counts as body, unless the file ends first.
-    if ((body & 1) && m_file.GetRemainingSize().value_or(0) > body)
+    if ((body & 1) && BytesRemaining() > body)
         ++body;
     return std::optional<ChunkHeader>(ChunkHeader{id.value(), body});
 }
@@ -149,7 +168,8 @@ DecodeResult<WaveFormat> Decoder::Open()
     (void)m_file.Close();
     if (auto opened = m_file.Open(kAudioFileOpenMode); !opened)
         return opened.error();
-    const std::uint64_t fileSize = m_file.GetRemainingSize().value_or(0);
+    m_fileSize = m_file.GetSize().value_or(0);
+    const std::uint64_t fileSize = BytesRemaining();
     if (fileSize <= 11)
         return MakeError("File size too small to contain a valid AIFF header: %1 bytes")
             .AddArgument(fileSize);
@@ -172,7 +192,7 @@ DecodeResult<WaveFormat> Decoder::Open()
             break;
         auto [id, size] = *chunk.value();
         const std::uint64_t body = static_cast<std::uint64_t>(m_file.Tell().value_or(0));
-        const std::uint64_t remaining = m_file.GetRemainingSize().value_or(0);
+        const std::uint64_t remaining = BytesRemaining();
         const bool sound = IsSoundChunk(id);
         if (size > remaining) {
             if (!sound)
@@ -283,7 +303,9 @@ DecodeResult<void> Decoder::ReadCommonChunk(std::uint32_t size, bool isAIFC)
     // Checked as a double: an exponent far out of range must not reach an integer conversion.
     if (!IsSupportedSampleRate(rounded)) {
         auto error = MakeError("Bad sampling rate: %1", 2);
-        if (std::fabs(rounded) < 9.0e18)
+        if (std::isnan(rounded))
+            error.AddTextArgument(String("not a number"));
+        else if (std::fabs(rounded) < 9.0e18)
             error.AddSignedArgument(static_cast<std::int64_t>(rounded));
         else
             error.AddTextArgument(String::NumberDouble(rounded, 0));
@@ -390,7 +412,7 @@ DecodeResult<void> Decoder::ReadChunkData(std::uint64_t offset, std::uint32_t si
     if (auto seek = m_file.Seek(offset); !seek)
         return seek.error();
     // Never allocate for more than the file still holds.
-    const std::uint64_t left = m_file.GetRemainingSize().value_or(0);
+    const std::uint64_t left = BytesRemaining();
     if (size > left)
         return Util::File::Error(Util::File::Error::Read, "Attempt to read %1 bytes, only read %2 bytes",
                                  m_file.GetPath())

@@ -103,8 +103,13 @@ private:
     DecodeResult<void> Read24AsFloat(std::uint32_t frames, float* destination);
 
     bool IsSoundChunk(std::uint32_t id) const;
+    // Bytes from the read position to the end of the file as it was when opened.
+    std::uint64_t BytesRemaining() const;
 
     Util::File m_file;
+    // Taken at Open: asking the system before every chunk header made a file of a million
+    // chunks take seconds to open.
+    std::uint64_t m_fileSize = 0;
     std::vector<std::uint32_t> m_soundChunkIds;
     std::uint32_t m_bitsPerSample = 0;
     bool m_bigEndianSamples = false;

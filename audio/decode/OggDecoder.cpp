@@ -2,11 +2,14 @@
 
 #include "platform/vector/Interleave.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace Audio::Decode::Ogg {
 
@@ -72,6 +75,89 @@ long TellCallback(void* source)
 }
 
 constexpr ov_callbacks kCallbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
+
+// The frames the first logical stream's audio packets hold, from their block sizes alone (nothing
+// is decoded): each packet after the first adds a quarter of its own block and of the one before.
+// Nothing when the stream cannot be walked to its end. Reads the whole file; the position is
+// restored.
+std::optional<std::int64_t> CountPacketFrames(Util::File& file, long serial)
+{
+    const auto start = file.Tell();
+    if (!start || !file.Seek(0))
+        return std::nullopt;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, static_cast<int>(serial));
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    int headers = 0;
+    long previous = 0;
+    std::int64_t frames = 0;
+    bool ended = false, broken = false;
+    while (!ended && !broken) {
+        ogg_page page;
+        const int got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) {
+            constexpr long kChunk = 65536;
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            const std::size_t read = ReadCallback(buffer, 1, kChunk, &file);
+            if (read == 0)
+                break; // the file ends before its stream does: what was there counts
+            ogg_sync_wrote(&sync, static_cast<long>(read));
+            continue;
+        }
+        if (got < 0 || ogg_page_serialno(&page) != serial)
+            continue; // a gap, or another logical stream
+        if (ogg_stream_pagein(&stream, &page) != 0) {
+            broken = true;
+            break;
+        }
+        ogg_packet packet;
+        while (ogg_stream_packetout(&stream, &packet) == 1) {
+            if (headers < 3) {
+                if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
+                    broken = true;
+                    break;
+                }
+                ++headers;
+                continue;
+            }
+            const long block = vorbis_packet_blocksize(&info, &packet);
+            if (block <= 0)
+                continue; // not an audio packet: no samples
+            if (previous > 0)
+                frames += (previous + block) / 4;
+            previous = block;
+        }
+        ended = ogg_page_eos(&page) != 0;
+    }
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    if (!file.Seek(static_cast<std::uint64_t>(*start)) || broken || headers < 3)
+        return std::nullopt;
+    return frames;
+}
+
+// The first link's length. The last page's granule position says where the stream ends; it is
+// trusted where it trims no more than the last packet's samples (gapless ends), and otherwise (a
+// position that lies, or a stream cut short) the packets' own count holds.
+std::int64_t StreamLength(OggVorbis_File& vorbis, Util::File& file)
+{
+    const ogg_int64_t granule = ov_pcm_total(&vorbis, 0);
+    const vorbis_info* info = ov_info(&vorbis, 0);
+    const auto packets = CountPacketFrames(file, ov_serialnumber(&vorbis, 0));
+    if (!packets || !info)
+        return granule;
+    const long longest = vorbis_info_blocksize(const_cast<vorbis_info*>(info), 1);
+    if (granule <= *packets && *packets - granule <= std::max<long>(longest, 0))
+        return granule;
+    return *packets;
+}
 
 } // namespace
 
@@ -162,7 +248,7 @@ DecodeResult<WaveFormat> Decoder::Open()
                           static_cast<std::uint32_t>(info->rate), true, 0};
     m_channelScratch.resize(m_format.channels);
     m_channelTable.resize(m_format.channels);
-    m_length = static_cast<std::uint32_t>(std::min<ogg_int64_t>(total, 0xFFFFFFFF));
+    m_length = static_cast<std::uint32_t>(std::min<std::int64_t>(StreamLength(m_state->file, *m_file), 0xFFFFFFFF));
     m_synced = true;
     return m_format;
 }

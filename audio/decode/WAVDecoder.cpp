@@ -17,9 +17,26 @@ using FileResult = XqCore::expected<void, Util::File::Error>;
 class FileInterface final : public Decoder::AbstractFileInterface {
 public:
     explicit FileInterface(const FilePath& path) : m_file(path) {}
-    FileResult Open() override { return m_file.Open(kAudioFileOpenMode); }
-    FileResult Close() override { return m_file.Close(); }
-    std::optional<std::uint64_t> GetBytesRemaining() const override { return m_file.GetRemainingSize(); }
+    FileResult Open() override
+    {
+        auto opened = m_file.Open(kAudioFileOpenMode);
+        // Taken once: a file of many small chunks asks before every header, and asking the
+        // system each time made opening one of a million chunks take seconds.
+        m_size = opened ? m_file.GetSize() : std::nullopt;
+        return opened;
+    }
+    FileResult Close() override
+    {
+        m_size.reset();
+        return m_file.Close();
+    }
+    std::optional<std::uint64_t> GetBytesRemaining() const override
+    {
+        const auto at = Tell();
+        if (!m_size || !at)
+            return std::nullopt;
+        return *at >= *m_size ? 0 : *m_size - *at;
+    }
     String GetPath() const override { return m_file.GetPath().ToNativeString(); }
     FileResult Seek(std::uint64_t offset) override { return m_file.Seek(offset); }
     std::optional<std::uint64_t> Tell() const override
@@ -36,6 +53,7 @@ public:
 
 private:
     Util::File m_file;
+    std::optional<std::uint64_t> m_size;
 };
 
 // One little-endian field (the processors this runs on are little-endian).

@@ -22,23 +22,37 @@ namespace {
 // The library resolves an image asset that is not marked embedded as a path on disk (relative to
 // the working folder when no resource folder is given). Inline images are marked embedded;
 // every other reference is emptied, so nothing is read from outside the document.
-void KeepInlineImagesOnly(nlohmann::ordered_json& document)
+// True when the document changed.
+bool KeepInlineImagesOnly(nlohmann::ordered_json& document)
 {
     auto assets = document.find("assets");
     if (assets == document.end() || !assets->is_array())
-        return;
+        return false;
+    bool changed = false;
+    const auto set = [&changed](nlohmann::ordered_json& asset, const char* key, const nlohmann::ordered_json& value) {
+        auto at = asset.find(key);
+        if (at != asset.end() && *at == value)
+            return;
+        asset[key] = value;
+        changed = true;
+    };
     for (nlohmann::ordered_json& asset : *assets) {
         if (!asset.is_object() || !asset.contains("p"))
             continue;
         const nlohmann::ordered_json& p = asset["p"];
         const bool inlined = p.is_string() && p.get_ref<const std::string&>().rfind("data:", 0) == 0;
         if (!inlined) {
-            asset["p"] = "";
-            asset["u"] = "";
+            set(asset, "p", "");
+            set(asset, "u", "");
         }
-        asset["e"] = 1;
+        set(asset, "e", 1);
     }
+    return changed;
 }
+
+// Real animations nest a few dozen levels; the library's own reader and writer recurse once per
+// level, so a document built to be deeper would overflow the stack.
+constexpr int kMaxNesting = 64;
 
 void ConfigureLibrary()
 {
@@ -93,15 +107,25 @@ std::shared_ptr<LottieAnimation> LottieAnimation::Load(std::span<const std::byte
     if (json.empty())
         return nullptr;
     ConfigureLibrary();
-    nlohmann::ordered_json document = nlohmann::ordered_json::parse(reinterpret_cast<const char*>(json.data()),
-                                                    reinterpret_cast<const char*>(json.data()) + json.size(), nullptr,
-                                                    false);
-    if (document.is_discarded() || !document.is_object())
+    const char* const begin = reinterpret_cast<const char*>(json.data());
+    const char* const end = begin + json.size();
+    // The reader itself keeps its nesting on the heap; values deeper than the limit are dropped as
+    // they are read, and their presence refuses the document.
+    bool tooDeep = false;
+    const nlohmann::ordered_json::parser_callback_t limit = [&tooDeep](int depth, nlohmann::json::parse_event_t,
+                                                                        nlohmann::ordered_json&) {
+        if (depth > kMaxNesting)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(begin, end, limit, false);
+    if (tooDeep || document.is_discarded() || !document.is_object())
         return nullptr;
-    KeepInlineImagesOnly(document);
+    const bool changed = KeepInlineImagesOnly(document);
     auto library = std::make_unique<Library>();
     // No cache key and no resource folder.
-    library->animation = rlottie::Animation::loadFromData(document.dump(), std::string(), std::string(), false);
+    library->animation = rlottie::Animation::loadFromData(changed ? document.dump() : std::string(begin, end),
+                                                          std::string(), std::string(), false);
     if (!library->animation)
         return nullptr;
     std::size_t w = 0;

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace Util {
 
@@ -18,15 +20,45 @@ namespace {
 
 constexpr int kMaximumReferenceDepth = 8;
 
+// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF): the JSON
+// writer escapes every other character by decoding it, so another byte sequence would not read
+// back as the bytes it came from.
+bool IsWellFormedUtf8(std::string_view text)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || length > text.size() - i)
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((byte(i + k) & 0xC0) != 0x80)
+                return false;
+        const unsigned char second = byte(i + 1);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Strings, numbers and booleans as the JSON library writes them; null as the empty text. Arrays and
-// objects have no text.
+// objects have no text, and neither has a string that is not UTF-8.
 boost::optional<String> TextOf(const Json::Value& value)
 {
     if (value.isArray() || value.isObject())
         return boost::none;
     if (value.isNull())
         return String();
-    return String(value.asString());
+    std::string text = value.asString();
+    if (!IsWellFormedUtf8(text))
+        return boost::none;
+    return String(std::move(text));
 }
 
 // Null when the object has no such member.
@@ -112,7 +144,7 @@ bool StyleSheet::AddPropertiesFromJSONString(std::string_view document, Property
             return false;
         for (auto it = variables->begin(); it != variables->end(); ++it) {
             auto text = TextOf(*it);
-            if (!text)
+            if (!text || !IsWellFormedUtf8(it.name()))
                 return false;
             m_variables[String(it.name())] = std::move(*text);
         }
@@ -211,6 +243,10 @@ checked_value<String> StyleSheet::WriteJSONString() const
     Json::Value* current = nullptr;
     const String* currentName = nullptr;
     for (const auto& [key, entry] : m_properties) {
+        // Only texts that a document can hold are written: anything else would read back changed.
+        for (const String* text : {&key.first, &key.second, &entry.first, &entry.second})
+            if (!IsWellFormedUtf8(text->View()))
+                return {};
         if (!currentName || !(key.first.View() == currentName->View())) {
             Json::Value styleClass(Json::objectValue);
             styleClass["ClassName"] = key.first.StdString();

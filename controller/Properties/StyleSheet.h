@@ -55,7 +55,8 @@ public:
     void Clear();
     // {"Classes":[{"ClassName":..,"Properties":[{"PropertyName":..,"PropertyType":..,"Value":..}]}]}
     // in compact form with members sorted, classes and properties in byte order, and a final line
-    // feed. Variables are not written. Always valid.
+    // feed. Variables are not written. Invalid only when a text added in code is not UTF-8 (a
+    // document read by this class never holds one), which the document could not keep.
     XqCore::Private::checked_value<String> WriteJSONString() const;
 
     // "var(" at the start and ")" at the end, byte-exact; the name is what lies between.

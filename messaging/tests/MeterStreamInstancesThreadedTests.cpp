@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MeterStreamInstancesThreadedTests {
@@ -204,6 +207,47 @@ TEST_F(MeterStreamInstancesThreaded, ListedNamesFollowTheHostsTrackName)
         ServiceAll();
         EXPECT_EQ(nameOfA(), name.empty() ? "Veltrane 3" : name);
     }
+}
+
+// The host may tell of a renamed track from its audio or a worker thread while the UI thread holds
+// the plug-in's UI lock for long (a state load): the call returns without waiting for that lock,
+// and the name reaches the other instances at the next idle round.
+TEST_F(MeterStreamInstancesThreaded, TrackInfoFromAnyThreadDoesNotWaitForTheUILock)
+{
+    std::string track;
+    Instance& a = Create(&track);
+    Instance& b = Create();
+    b.GetIPC().AddInterestedView();
+    ServiceAll();
+    track = "Lead Vocal";
+
+    std::atomic<bool> returned{false};
+    {
+        const std::lock_guard busy(*a.GetPlugin().GetUILock());
+        std::thread host([&] {
+            EXPECT_EQ(Call(a.core, CoreCallbackSelector::HostTrackInfoChanged, 7, nullptr), CoreRetval::Success);
+            returned.store(true);
+        });
+        // Far beyond any scheduling delay: a call that waits for the lock never returns while it is held.
+        for (int i = 0; i < 1000 && !returned.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(returned.load()) << "the call waited for the UI lock";
+        if (!returned.load()) {
+            // Let it finish, so that the thread can be joined.
+            a.GetPlugin().GetUILock()->unlock();
+            host.join();
+            a.GetPlugin().GetUILock()->lock();
+        } else {
+            host.join();
+        }
+    }
+    ServiceAll();
+    const std::string id = Util::UuidToString(a.GetIPC().GetPublisherUUID()).StdString();
+    std::string listed = "(not listed)";
+    for (const Context::ConnectionSelection& entry : b.GetContext().GetConnectionList().GetValue())
+        if (entry.id.StdString() == id)
+            listed = entry.name.StdString();
+    EXPECT_EQ(listed, "Lead Vocal");
 }
 
 TEST_F(MeterStreamInstancesThreaded, DestroyingThePublishingInstanceLeavesTheSubscriberWhole)

@@ -53,7 +53,10 @@ struct RegistryHandle {
     Hub* hub;
 };
 
-// Hubs and handles live until the library is unloaded: handles are never released by their users.
+// Hubs and handles live as long as the process: handles are never released by their users, and
+// some hosts end their instances from an exit handler registered before the first instance, which
+// runs after every static made later has gone. The library is never unloaded (-z nodelete), so the
+// state stays reachable to the end.
 struct Process {
     std::mutex lock;
     std::map<std::string, std::unique_ptr<Hub>> hubs;
@@ -62,8 +65,8 @@ struct Process {
 
 Process& TheProcess()
 {
-    static Process process;
-    return process;
+    static Process* const process = new Process;
+    return *process;
 }
 
 Hub* HubOf(void* registry)

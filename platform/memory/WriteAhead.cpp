@@ -2,11 +2,14 @@
 
 #include "platform/threads/ThreadSupport.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,8 +26,38 @@ struct WriteAheadRegistry {
         return registry;
     }
 
+    // The background thread holds the lock while it populates pages. A process that forks then
+    // (a host starting a scanner) would give the child a lock that nobody will release, and a
+    // condition variable that counts a waiter the child does not have: the fork waits for the pass
+    // in progress, and the child starts with a free lock and without the thread (a buffer it
+    // touches is populated on its own thread, as without us).
+    WriteAheadRegistry() { ::pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+
+    static void BeforeFork()
+    {
+        if (s_alive.load(std::memory_order_acquire))
+            Get().lock.lock();
+    }
+    static void AfterForkInParent()
+    {
+        if (s_alive.load(std::memory_order_acquire))
+            Get().lock.unlock();
+    }
+    static void AfterForkInChild()
+    {
+        if (!s_alive.load(std::memory_order_acquire))
+            return;
+        WriteAheadRegistry& registry = Get();
+        // The parent's thread handle names no thread here: forget it without joining.
+        new (&registry.worker) std::thread();
+        new (&registry.wake) std::condition_variable();
+        ++registry.generation;
+        registry.lock.unlock();
+    }
+
     ~WriteAheadRegistry()
     {
+        s_alive.store(false, std::memory_order_release);
         std::thread ending;
         {
             const std::lock_guard hold(lock);
@@ -94,6 +127,7 @@ struct WriteAheadRegistry {
     std::vector<WriteAhead*> entries;
     std::thread worker;
     std::uint64_t generation = 0;
+    static inline std::atomic<bool> s_alive{true};
 };
 
 WriteAhead::WriteAhead(const ZeroedPages& pages, std::size_t lanes, std::size_t laneStride, std::size_t laneBytes)

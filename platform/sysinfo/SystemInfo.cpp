@@ -5,15 +5,19 @@
 #include <malloc.h>
 #include <sched.h>
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <uuid/uuid.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -158,6 +162,43 @@ std::uint64_t TotalPhysicalMemory()
     if (::sysinfo(&si) != 0)
         return 0;
     return static_cast<std::uint64_t>(si.totalram) * (si.mem_unit ? si.mem_unit : 1);
+}
+
+namespace {
+
+// A "Name:   123 kB" line of a procfs status file, in bytes; nothing when absent.
+std::optional<std::uint64_t> ProcKilobytes(const char* file, const char* name)
+{
+    std::ifstream in(file);
+    std::string line;
+    const std::size_t length = std::strlen(name);
+    while (std::getline(in, line)) {
+        if (line.compare(0, length, name) != 0 || line.size() <= length || line[length] != ':')
+            continue;
+        std::uint64_t value = 0;
+        const char* begin = line.c_str() + length + 1;
+        while (*begin == ' ' || *begin == '\t')
+            ++begin;
+        const auto [end, error] = std::from_chars(begin, line.c_str() + line.size(), value);
+        if (error != std::errc() || end == begin || value > (std::uint64_t{1} << 53))
+            return std::nullopt;
+        return value * 1024;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::uint64_t AvailableMemory()
+{
+    std::uint64_t available = ProcKilobytes("/proc/meminfo", "MemAvailable").value_or(0);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t used = ProcKilobytes("/proc/self/status", "VmSize").value_or(0);
+        const std::uint64_t room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+        available = available == 0 ? room : std::min(available, room);
+    }
+    return available;
 }
 
 std::pair<std::string, std::string> ParseLocaleName(const std::string& name)

@@ -51,6 +51,9 @@ unsigned AffinityProcessorCount();
 unsigned OnlineProcessorCount();
 // Total physical memory in bytes; 0 when unknown.
 std::uint64_t TotalPhysicalMemory();
+// Memory this process could still take, in bytes: what the system reports available (MemAvailable),
+// less where this process's address-space limit ends first; 0 when unknown.
+std::uint64_t AvailableMemory();
 // (language, country) of the user's locale from LC_ALL, LC_MESSAGES or LANG ("de_AT.UTF-8"
 // gives ("de", "AT")); empty texts for the C/POSIX locale or when unset.
 std::pair<std::string, std::string> LocaleCodes();

@@ -11,6 +11,7 @@
 #include "tools/testsupport/TempFolder.h"
 
 #include "audio/decode/DecoderFactory.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -374,6 +375,35 @@ std::string HostileAiff(std::uint16_t exponent, std::uint64_t mantissa, std::uin
     return h.b;
 }
 
+// Mono 32-bit float audio of `frames` copies of `value`: WAV (format 3) or AIFC ("fl32").
+std::string FloatWav(float value, std::uint32_t frames)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    HeaderBytes h;
+    h.Tag("RIFF").Le(36 + 4 * frames, 4).Tag("WAVE").Tag("fmt ").Le(16, 4);
+    h.Le(3, 2).Le(1, 2).Le(44100, 4).Le(44100 * 4, 4).Le(4, 2).Le(32, 2);
+    h.Tag("data").Le(4 * frames, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        h.Le(bits, 4);
+    return h.b;
+}
+
+std::string FloatAifc(float value, std::uint32_t frames)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    HeaderBytes h;
+    h.Tag("FORM").Be(4 + 12 + 8 + 24 + 16 + 4 * frames, 4).Tag("AIFC");
+    h.Tag("FVER").Be(4, 4).Be(0xA2805140, 4);
+    h.Tag("COMM").Be(24, 4).Be(1, 2).Be(frames, 4).Be(32, 2).Be(0x400E, 2).Be(0xAC44000000000000u, 8);
+    h.Tag("fl32").Be(0, 2);
+    h.Tag("SSND").Be(8 + 4 * frames, 4).Be(0, 4).Be(0, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        h.Be(bits, 4);
+    return h.b;
+}
+
 std::uint64_t ProcStatusKilobytes(const char* field)
 {
     std::ifstream in("/proc/self/status");
@@ -466,12 +496,16 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
         {"rate 0", HostileWav(0, 44100, 88200), "", "Bad sampling rate: 0"},
         {"rate 1", HostileWav(1, 44100, 88200), "", "Bad sampling rate: 1"},
         {"rate 4294967295", HostileWav(0xFFFFFFFF, 44100, 88200), "", "Bad sampling rate: 4294967295"},
-        {"AIFF rate NaN", HostileAiff(0x7FFF, 0xC000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
+        {"AIFF rate NaN", HostileAiff(0x7FFF, 0xC000000000000000u, 44100, 44100), "", "Bad sampling rate: not a number"},
         {"AIFF rate infinite", HostileAiff(0x7FFF, 0x8000000000000000u, 44100, 44100), "", "Bad sampling rate: inf"},
         {"AIFF rate 0", HostileAiff(0, 0, 44100, 44100), "", "Bad sampling rate: 0"},
         {"AIFF 2^32-1 frames declared", HostileAiff(0x400E, rate44, 0xFFFFFFFF, 44100), "", "frames 44100"},
         {"data size 2^32-1", HostileWav(44100, 44100, 0xFFFFFFFF), "", "frames 44100"},
         {"fmt size 2^32-1", HostileWav(44100, 44100, 88200, 0xFFFFFFFF), "", "Didn't find 'format' chunk"},
+        {"WAV of NaNs", FloatWav(std::nanf(""), 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"WAV of infinities", FloatWav(-INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"AIFC of NaNs", FloatAifc(std::nanf(""), 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
+        {"AIFC of infinities", FloatAifc(INFINITY, 44100), "", "The file holds no finite samples (only NaNs or infinities)"},
         {"FIFO without a writer", "", fifo, "Not a regular file"},
         {"FIFO with a writer", "", fed, "Not a regular file"},
         {"folder", "", folder, "Not a regular file"},
@@ -522,7 +556,9 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
             continue;
         }
         EXPECT_EQ(fields[0], c.outcome);
-        EXPECT_EQ(fields[1], c.outcome.rfind("frames", 0) == 0 ? "opens" : "refused");
+        // Files refused for what their samples hold still open as audio.
+        const bool opens = c.outcome.rfind("frames", 0) == 0 || c.outcome.rfind("The file holds", 0) == 0;
+        EXPECT_EQ(fields[1], opens ? "opens" : "refused");
         EXPECT_LT(std::stoull(fields[2]), 100u * 1024) << "kilobytes grown";
     }
     // The probe took nothing out of the FIFO: a reader would still find the whole file.
@@ -530,6 +566,52 @@ TEST(ReferenceImport, HostileFilesEndAtOnceWithTheirReasonAndLittleMemory)
     EXPECT_EQ(read(writer, left.data(), left.size()), static_cast<ssize_t>(valid.size()));
     close(writer);
 }
+
+// Stereo 16-bit audio whose data chunk declares `dataBytes` bytes, all there (a sparse file of
+// silence): RF64 when the size does not fit 32 bits.
+void WriteSparseWav(const std::string& path, std::uint32_t rate, std::uint64_t dataBytes)
+{
+    const bool rf64 = dataBytes > 0xFFFFFFF0u;
+    HeaderBytes h;
+    h.Tag(rf64 ? "RF64" : "RIFF").Le(rf64 ? 0xFFFFFFFFu : 36 + dataBytes, 4).Tag("WAVE");
+    if (rf64)
+        h.Tag("ds64").Le(28, 4).Le(36 + 36 + dataBytes, 8).Le(dataBytes, 8).Le(dataBytes / 4, 8).Le(0, 4);
+    h.Tag("fmt ").Le(16, 4).Le(1, 2).Le(2, 2).Le(rate, 4).Le(std::uint64_t(rate) * 4, 4).Le(4, 2).Le(16, 2);
+    h.Tag("data").Le(rf64 ? 0xFFFFFFFFu : dataBytes, 4);
+    std::ofstream(path, std::ios::binary) << h.b;
+    std::filesystem::resize_file(path, h.b.size() + dataBytes);
+}
+
+// A file longer than memory can hold as the analyses need it (a 4 GB data chunk of silence, 6 h
+// 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses) is refused
+// before anything is taken, saying how long it is and what it needs, instead of failing inside the
+// load. The sanitizers keep address space of their own, so only the plain build can cap it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
+{
+    XqTest::TempFolder temp;
+    const std::string path = temp.Join("long.wav");
+    WriteSparseWav(path, 44100, 0xFFFFFFF0u);
+    const auto answer = RunInChild(
+        [&] {
+            CapAddressSpace();
+            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                                           : loaded.error().GetReason().StdString();
+            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
+        },
+        20);
+    ASSERT_TRUE(answer) << "still running after 20 seconds";
+    const std::size_t bar = answer->rfind('|');
+    ASSERT_NE(bar, std::string::npos) << *answer;
+    const std::string reason = answer->substr(0, bar);
+    EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
+              0u)
+        << reason;
+    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 100u * 1024) << "kilobytes grown";
+}
+#endif
 
 // Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
 TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)

@@ -454,6 +454,41 @@ TEST(PresetFile, RenamingOntoAnotherPresetIsRefusedAndSavingKeepsPermissions)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Saving under a name another preset has is refused as the rename refuses it; the other preset's
+// bytes stay unless the caller asks to replace them, and a preset saved again into its own file
+// needs no asking.
+TEST(PresetFile, SavingOverAnotherPresetAsksToReplaceIt)
+{
+    XqTest::TempFolder folder;
+    const Str user(folder.Join("User"));
+    TestPresetFile kept, other;
+    kept.strPresetName = Str("Vocal");
+    std::get<PresetParam<float>>(kept.presetData.params.at(ParamKey{"Amp", "Gain"})).tValue = 3.0f;
+    ASSERT_TRUE(kept.SaveInFolder(user, false));
+    const std::string path = folder.Join("User/Vocal.xml");
+    const std::string before = ReadText(path);
+
+    other.strPresetName = Str("Vocal");
+    const auto refused = other.SaveInFolder(user, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(MessageOf(refused.error()), "A preset named Vocal already exists.");
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_FALSE(other.IsOnDisk());
+    EXPECT_TRUE(other.strPath.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Join("User")),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    ASSERT_TRUE(kept.SaveInFolder(user, true));
+    EXPECT_NE(ReadText(path), "");
+
+    ASSERT_TRUE(other.SaveInFolder(user, false, true));
+    EXPECT_EQ(other.strPath, Str(path));
+    TestPresetFile reread;
+    ASSERT_TRUE(reread.Load(Str(path)));
+    EXPECT_NE(std::get<PresetParam<float>>(reread.presetData.params.at(ParamKey{"Amp", "Gain"})).tValue, 3.0f);
+}
+
 TEST(PresetFile, IsInFolderComparesWholeComponents)
 {
     const struct {

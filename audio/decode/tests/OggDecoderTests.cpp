@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace OggDecoderTests {
 
@@ -107,6 +108,58 @@ TEST_F(OggDecoderTest, ChainedFilesCountTheFirstStreamOnly)
     ASSERT_TRUE(decoder.Open());
     EXPECT_EQ(decoder.GetLength(), alone.GetLength());
     EXPECT_EQ(MediaFixtures::ReadAll(decoder).size(), 2 * std::size_t(alone.GetLength()));
+}
+
+// The file with its last page's granule position set to `granule` and the page's checksum made
+// again, as a tool that writes a wrong length leaves it.
+void RewriteLastGranule(const std::string& path, std::int64_t granule)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t page = bytes.rfind("OggS");
+    ASSERT_NE(page, std::string::npos);
+    for (int i = 0; i < 8; ++i)
+        bytes[page + 6 + i] = static_cast<char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[page + 22 + i] = 0;
+    const auto segments = static_cast<unsigned char>(bytes[page + 26]);
+    std::size_t size = 27 + segments;
+    for (unsigned i = 0; i < segments; ++i)
+        size += static_cast<unsigned char>(bytes[page + 27 + i]);
+    std::uint32_t crc = 0;
+    for (std::size_t i = page; i < page + size; ++i) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[page + 22 + i] = static_cast<char>(crc >> (8 * i));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A last granule position that claims far fewer frames than the packets hold is a hint, not the
+// length: the audio that is there is read (as FFmpeg reads it, less at most the trimmed end of a
+// last block); one that trims only the last packet (a gapless end) still sets the length.
+TEST_F(OggDecoderTest, AGranulePositionThatLiesDoesNotCutTheAudio)
+{
+    const std::string path = Vorbis("lying.ogg", 3.0);
+    Decoder honest{FilePath(path)};
+    ASSERT_TRUE(honest.Open());
+    const std::uint32_t length = honest.GetLength();
+    EXPECT_EQ(length, 3u * 44100);
+
+    RewriteLastGranule(path, 1024);
+    const std::string raw = temp.Join("lying.f32");
+    ASSERT_TRUE(MediaFixtures::Ffmpeg("-i \"" + path + "\" -f f32le -ac 2 \"" + raw + "\""));
+    const std::size_t ffmpegFrames = MediaFixtures::ReadRaw<float>(raw).size() / 2;
+    ASSERT_GE(ffmpegFrames, length);
+    Decoder lying{FilePath(path)};
+    ASSERT_TRUE(lying.Open());
+    EXPECT_GE(lying.GetLength(), length);
+    EXPECT_LE(lying.GetLength(), ffmpegFrames);
+    const std::size_t read = MediaFixtures::ReadAll(lying).size() / 2;
+    EXPECT_GE(read + 2048, ffmpegFrames);
+    EXPECT_LE(read, ffmpegFrames);
 }
 
 TEST_F(OggDecoderTest, OggThatIsNotVorbisAndReopening)

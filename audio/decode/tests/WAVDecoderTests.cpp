@@ -206,6 +206,30 @@ TEST_F(WAVDecoderTest, ChunkWalkRecordsChunksPadsOddSizesAndTakesTheFirstFormatA
     EXPECT_EQ(decoder->GetChunkCount(), 2u);
 }
 
+// Ten megabytes of small chunks ahead of the data (as some editors leave behind): every chunk is
+// walked and recorded, and the samples after them read as written.
+TEST_F(WAVDecoderTest, AMillionChunksBeforeTheDataAreWalked)
+{
+    constexpr std::uint32_t kChunks = 1000000;
+    Bytes chunks;
+    chunks.Append(Chunk("fmt ", FmtBody(1, 2, 44100, 16)));
+    chunks.b.reserve(kChunks * 10 + 64);
+    for (std::uint32_t i = 0; i < kChunks; ++i)
+        chunks.Tag("junq").Le32(2).Le16(static_cast<std::uint16_t>(i));
+    chunks.Append(Chunk("data", Pcm16({100, -100, 200, -200})));
+    auto decoder = OpenOk(Wav(chunks));
+    EXPECT_EQ(decoder->GetChunkCount(), kChunks);
+    EXPECT_EQ(decoder->GetLength(), 2u);
+    std::vector<std::uint8_t> last;
+    ASSERT_TRUE(decoder->ReadChunkAt(kChunks - 1, last));
+    EXPECT_EQ(last, (std::vector<std::uint8_t>{0x3F, 0x42}));
+    std::int16_t s[4];
+    std::uint32_t n = 0;
+    ASSERT_TRUE(decoder->ReadInt16Interleaved(2, s, n));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(std::vector<std::int16_t>(s, s + 4), (std::vector<std::int16_t>{100, -100, 200, -200}));
+}
+
 TEST_F(WAVDecoderTest, TruncatedDataReadsWholeFramesOnly)
 {
     Bytes data = Pcm16({1, 2, 3, 4, 5});

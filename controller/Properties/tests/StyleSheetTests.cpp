@@ -4,7 +4,10 @@
 
 #include "PropertyTestSupport.h"
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,57 @@ TEST_F(StyleSheetTest, WritesSortedCompactJson)
     StyleSheet reloaded;
     ASSERT_TRUE(reloaded.AddPropertiesFromJSONString(written.value.View(), &serializer));
     EXPECT_EQ(written.value, reloaded.WriteJSONString().value);
+}
+
+// A sheet read back from what was written is the same sheet: texts in any UTF-8 form survive, and
+// texts that no document could keep (bytes that are not UTF-8) are refused where they come in.
+TEST_F(StyleSheetTest, WrittenSheetsReadBackAsTheSameSheet)
+{
+    for (const char* text : {"caf\xc3\xa9", "\\u00e9t\\u00e9", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x8e\xb5",
+                             "\\ud83c\\udfb5", "\\u0000x", "tab\\tnew\\nline"}) {
+        SCOPED_TRACE(text);
+        StyleSheet original;
+        ASSERT_TRUE(original.AddPropertiesFromJSONString(
+            "{\"Classes\": [" + OneProperty(text, text) + ", " + OneProperty("z", text) + "]}", &serializer));
+        const auto written = original.WriteJSONString();
+        ASSERT_TRUE(written.valid);
+        StyleSheet reloaded;
+        ASSERT_TRUE(reloaded.AddPropertiesFromJSONString(written.value.View(), &serializer));
+        const auto rewritten = reloaded.WriteJSONString();
+        ASSERT_TRUE(rewritten.valid);
+        EXPECT_EQ(rewritten.value.StdString(), written.value.StdString());
+        // The class name is read back byte for byte: look each one up in the other sheet.
+        Json::Value root;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(written.value.c_str(), written.value.c_str() + written.value.size(), &root, &errors));
+        ASSERT_EQ(root["Classes"].size(), 2u);
+        for (const Json::Value& styleClass : root["Classes"]) {
+            const String name(styleClass["ClassName"].asString());
+            const auto before = original.GetPropertyAndType(name, String("Text"));
+            const auto after = reloaded.GetPropertyAndType(name, String("Text"));
+            ASSERT_TRUE(before && after);
+            EXPECT_EQ(boost::any_cast<String>(before->first.value).StdString(),
+                      boost::any_cast<String>(after->first.value).StdString());
+        }
+    }
+
+    for (const char* bad : {"\xff", "a\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\\udc00", "\xf4\x90\x80\x80",
+                            "\xf8\x88\x80\x80\x80"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bad)));
+        for (const std::string& document :
+             {"{\"Classes\": [" + OneProperty(bad, "v") + "]}", "{\"Classes\": [" + OneProperty("c", bad) + "]}",
+              "{\"Variables\": {\"" + std::string(bad) + "\": \"v\"}}",
+              "{\"Variables\": {\"v\": \"" + std::string(bad) + "\"}}"}) {
+            StyleSheet refused;
+            EXPECT_FALSE(refused.AddPropertiesFromJSONString(document, &serializer)) << document;
+        }
+        if (bad[0] == '\\')
+            continue; // an escape only a document spells
+        StyleSheet made;
+        made.AddProperty(String("c"), String(bad), String("String"), String("v"));
+        EXPECT_FALSE(made.WriteJSONString().valid);
+    }
 }
 
 } // namespace

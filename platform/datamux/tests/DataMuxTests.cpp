@@ -188,4 +188,41 @@ TEST(DataMuxLibrary, PropertiesAreCopiesWithTheCallersAllocator)
     lib.unregisterSource(r, source);
 }
 
+// A host that ends its instances from an exit handler registered before the first one: the handler
+// runs after every static made later is gone, and the library's state must still be there for the
+// instances' goodbyes.
+Library* g_exitLibrary = nullptr;
+void* g_exitRegistry = nullptr;
+std::uint32_t g_exitSource = 0;
+Listener g_exitListener;
+
+void EndInstancesAtExit()
+{
+    g_exitLibrary->unregisterSource(g_exitRegistry, g_exitSource);
+    const ByteRange payload{reinterpret_cast<const std::uint8_t*>("bye"), 3};
+    g_exitLibrary->postMessageData(g_exitRegistry, nullptr, g_exitSource, "goodbye", &payload);
+    const bool heard = !g_exitListener.sinkEvents.empty() &&
+                       g_exitListener.sinkEvents.back() == std::pair<std::uint32_t, int>{g_exitSource, 1};
+    if (!heard)
+        std::_Exit(4);
+}
+
+TEST(DataMuxLibrary, StateOutlivesInstancesEndedByAnEarlierExitHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&EndInstancesAtExit);
+            g_exitLibrary = new Library;
+            if (!g_exitLibrary->module.IsOpen())
+                std::_Exit(3);
+            g_exitRegistry = g_exitLibrary->createRegistry("DataMuxTestExit", 1);
+            std::uint32_t sink = 0;
+            g_exitLibrary->registerSink(g_exitRegistry, &Listener::OnSink, &g_exitListener, &sink);
+            g_exitLibrary->registerSource(g_exitRegistry, &g_exitSource, 2, 44100.0f);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

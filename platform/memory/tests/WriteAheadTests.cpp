@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstddef>
@@ -96,6 +100,41 @@ TEST(WriteAheadThreaded, ServesBuffersRegisteredAfterTheLastOneWent)
         a.Ahead(256 * kKiB);
         ASSERT_TRUE(WaitForResident(a, 256 * kKiB)) << round;
         ExpectLanesResidentTo(first, 1, 256 * kKiB, 256 * kKiB, 256 * kKiB);
+    }
+}
+
+// A host that forks (a scanner, a helper) while the background thread is populating pages: each
+// child can take the registry's lock at once and ends, instead of waiting for a lock that no
+// thread of the child will release.
+TEST(WriteAheadThreaded, ChildForkedWhileTheThreadWorksIsNotBlocked)
+{
+    constexpr std::size_t kLaneBytes = 8 * 1024 * kKiB;
+    for (int round = 0; round < 200; ++round) {
+        const ZeroedPages pages = ZeroedPages::Map(kLaneBytes);
+        ASSERT_TRUE(pages);
+        WriteAhead ahead(pages, 1, kLaneBytes, kLaneBytes);
+        ahead.Ahead(kLaneBytes);
+        // Somewhere inside the thread's next pass, which starts within its polling period.
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 37 % 6000));
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ahead.Touch(64 * kKiB);
+            ::_exit(ahead.ResidentBytes() >= 64 * kKiB ? 0 : 3);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 500 && ended == 0; ++wait) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the child of fork " << round << " hung on the write-ahead lock";
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fork " << round << ": status " << status;
     }
 }
 
