@@ -6,13 +6,22 @@
 #include "dsp/chain/tests/StreamedSignal.h"
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "editor/screens/VeltraneMeter.h"
+#include "editor/screens/tests/TestSignals.h"
+#include "targets/LoadReferenceAudio.h"
+#include "targets/SpectralCurveExtraction.h"
 #include "tools/testsupport/Python.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <numbers>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace VeltraneMeterHostedTests {
 
@@ -22,7 +31,7 @@ constexpr int kWidth = 600;
 constexpr int kHeight = 175;
 
 // numpy's meter curve of one analysis frame: Hann window scaled to unit power, rfft, 2/n,
-// normalised to its peak, the critical-band smoother run up and down, in dB.
+// normalised to its sum, the critical-band smoother run up and down, in dB.
 std::vector<double> NumpyCurve(const std::vector<float>& period, double fs, int n)
 {
     std::ostringstream in;
@@ -38,7 +47,7 @@ k = np.arange(n)
 w = 0.5 - 0.5 * np.cos(2 * np.pi * k / (n - 1))
 w *= np.sqrt(n / np.sum(w * w))
 s = np.abs(np.fft.rfft(x * w)) * 2 / n
-s /= s.max()
+s /= s.sum()
 width = fs / n
 c = 1 - np.exp(-1 / ((np.arange(len(s)) * width * 0.00437 + 1) * 24.7 / width))
 for i in range(1, len(s)):
@@ -108,6 +117,187 @@ TEST(BandMeterHostedThreaded, StreamedSignalIsDrawnWhereNumpyPutsIt)
         ++compared;
     }
     EXPECT_GT(compared, 300);
+}
+
+
+// Two channels of audio at a sample rate.
+struct Audio {
+    float rate = 0.0f;
+    std::vector<float> left, right;
+};
+
+std::shared_ptr<const Tavi::AudioCache> MakeCache(const Audio& audio)
+{
+    const auto frames = static_cast<std::uint32_t>(audio.left.size());
+    auto cache = std::make_shared<Tavi::AudioCache>(audio.rate, DSP::kConfigStereo, frames);
+    const float* pointers[2] = {audio.left.data(), audio.right.data()};
+    cache->Append(DSP::MultichannelBufferView<const float>(2, frames, pointers), 0);
+    return cache;
+}
+
+// The music: 20 s of a Debian package's game soundtrack (real instruments), converted by ffmpeg to
+// a WAV file at the rate and loaded as a reference file is.
+Audio Music(float rate, const XqTest::TempFolder& folder)
+{
+    const std::string wav = folder.Join("music-" + std::to_string(static_cast<int>(rate)) + ".wav");
+    const XqTest::PythonResult made = XqTest::RunProgram(
+        {"/usr/bin/ffmpeg", "-v", "error", "-y", "-ss", "20", "-t", "20", "-i", "/usr/share/scummvm/drascula/audio/track2.ogg",
+         "-ar", std::to_string(static_cast<int>(rate)), "-c:a", "pcm_f32le", wav});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    const auto cache =
+        Referencing::LoadReferenceAudio(FilePath(wav.c_str()), {}, [] { return Tavi::CancelTaskStatus::Continue; });
+    Audio audio{rate, {}, {}};
+    if (!cache.has_value()) {
+        ADD_FAILURE() << "the music did not load: " << cache.error().GetCode() << " " << cache.error().GetReason().StdString();
+        return audio;
+    }
+    const auto frames = static_cast<std::size_t>(cache.value()->GetNumSamples());
+    audio.left.resize(frames);
+    audio.right.resize(frames);
+    float* pointers[2] = {audio.left.data(), audio.right.data()};
+    cache.value()->Read(DSP::MultichannelBufferView<float>(2, static_cast<std::uint32_t>(frames), pointers), 0);
+    return audio;
+}
+
+Audio Mono(float rate, std::vector<float> x)
+{
+    return {rate, x, x};
+}
+
+Audio ToneOverNoise(float rate, std::size_t n)
+{
+    std::vector<float> x = BandMeterTest::Pink(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = 0.5f * x[i] +
+               0.1f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / rate));
+    return Mono(rate, x);
+}
+
+// Plays the audio through the plug-in's chain in 512-frame blocks as a host sends them, with an
+// animation frame of the meter at every 60th of a second of audio.
+void Play(ChainTest::StreamingChain& chain, Veltrane::Meter& meter, UI::OffscreenMemoryDrawContext& dc, const Audio& audio)
+{
+    constexpr std::size_t kFrames = 512;
+    const double framePeriod = audio.rate / 60.0;
+    double nextFrame = framePeriod;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (std::size_t start = 0; start + kFrames <= audio.left.size(); start += kFrames) {
+        std::copy_n(audio.left.begin() + static_cast<std::ptrdiff_t>(start), kFrames, left.begin());
+        std::copy_n(audio.right.begin() + static_cast<std::ptrdiff_t>(start), kFrames, right.begin());
+        float* channels[2] = {left.data(), right.data()};
+        {
+            DSP::ProcessCallScope call(chain.plugin.host, nullptr);
+            chain.transform->ProcessSubBlock(kFrames, channels);
+        }
+        chain.transform->GetDSPSet()->ServiceCommandQueues();
+        if (static_cast<double>(start + kFrames) >= nextFrame) {
+            nextFrame += framePeriod;
+            meter.DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip);
+        }
+    }
+}
+
+struct Agreement {
+    double worst = 0.0, mean = 0.0, where = 0.0;
+};
+
+// The live curve against the target, in dB, at the target's frequencies from 100 Hz to 10 kHz.
+Agreement Compare(const Veltrane::Meter& meter, const Plumbline::TargetCurve& target)
+{
+    Agreement a;
+    int count = 0;
+    const std::vector<float>& y = meter.GetMeasuredY();
+    for (std::size_t i = 0; i < target.frequencies.size() && i < y.size(); ++i) {
+        if (target.frequencies[i] < 100.0f || target.frequencies[i] > 10000.0f)
+            continue;
+        const double d = meter.GetMagScale().PixelToDb(y[i], false) - target.magnitudesSmoothed[i];
+        if (std::abs(d) > a.worst)
+            a.where = target.frequencies[i];
+        a.worst = std::max(a.worst, std::abs(d));
+        a.mean += d;
+        ++count;
+    }
+    a.mean /= std::max(count, 1);
+    return a;
+}
+
+// The target that the reference analysis learns from some audio and the live curve of the same
+// audio played through the plug-in agree, at both common rates, and the band energies lie in the
+// target's ranges. Two known differences of the two analyses set the looser cases: the meter's
+// real-time spectrum follows peaks, which lifts noise about 1 dB against a steady tone (and its
+// Hann window gives a tone 0.3 dB less than the reference's window does), so a tone that rules its
+// critical band reads lower than in a target learned from it; and a target learned at 48 kHz has
+// lost what the conversion to 44.1 kHz takes above 19.8 kHz (which moves every band's share by up
+// to 3% for white noise, 0.5% for pink). Music is not steady: its figure is printed.
+TEST(BandMeterHostedThreaded, LiveCurveAgreesWithTheTargetLearnedFromTheSameAudio)
+{
+    CanvasTest::Scene scene;
+    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+    UI::FreqScale freq(String("Freq Scale"));
+    freq.SetLaneCount(1);
+    freq.SetRange({20.0f, 20000.0f}, true);
+    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    const XqTest::TempFolder folder;
+    struct Case {
+        const char* name;
+        float rate;
+        std::function<Audio(float)> audio;
+        double curveDb;    // the largest difference from 100 Hz to 10 kHz
+        double bandSlack; // how far outside its range, as a share of the range's end, a band may lie
+    };
+    constexpr std::size_t kSeconds = 12;
+    const auto pink = [](float rate) { return Mono(rate, BandMeterTest::Pink(kSeconds * static_cast<std::size_t>(rate))); };
+    const auto white = [](float rate) { return Mono(rate, BandMeterTest::White(kSeconds * static_cast<std::size_t>(rate))); };
+    const auto tone = [](float rate) { return ToneOverNoise(rate, kSeconds * static_cast<std::size_t>(rate)); };
+    const auto music = [&folder](float rate) { return Music(rate, folder); };
+    const Case cases[] = {{"pink", 44100.0f, pink, 0.5, 0.0},   {"pink", 48000.0f, pink, 0.5, 0.01},
+                          {"white", 44100.0f, white, 0.5, 0.0}, {"white", 48000.0f, white, 0.5, 0.03},
+                          {"tone", 44100.0f, tone, 1.0, 0.015}, {"tone", 48000.0f, tone, 1.0, 0.015},
+                          {"music", 44100.0f, music, 1.0, 0.0}, {"music", 48000.0f, music, 1.0, 0.0}};
+    std::string table = "signal  rate  worst dB (at Hz)  mean dB  band energies (target's range)\n";
+    const auto add = [&table](const char* format, auto... values) {
+        char line[160];
+        std::snprintf(line, sizeof line, format, values...);
+        table += line;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.rate));
+        const Audio audio = c.audio(c.rate);
+        ASSERT_GT(audio.left.size(), 44100u);
+        const auto learned = Plumbline::ExtractSpectralCurve(Tavi::AudioCacheReader(MakeCache(audio)),
+                                                             [] { return Tavi::CancelTaskStatus::Continue; });
+        ASSERT_TRUE(learned.has_value());
+
+        ChainTest::StreamingChain chain(c.rate);
+        scene.frame[String("meter")] = chain.MeterNode();
+        auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq,
+                                          c.rate, 2);
+        meter->SetGeometry(0, 0, kWidth, kHeight);
+        // Everything played counts, as everything analysed counts in the target.
+        meter->SetAverageWindowSize(5);
+        meter->SetTarget(*learned);
+        (void)meter->SetValue(String("Meter Data Stream Result Delegate"), String(UI::PlumblineSpectrumView::kStreamKeyPath));
+        UI::OffscreenMemoryDrawContext dc(String("animation"));
+        dc.Resize({kWidth, kHeight}, 1.0f);
+        Play(chain, *meter, dc, audio);
+        ASSERT_FALSE(meter->HasNoSignal());
+
+        const Agreement a = Compare(*meter, *learned);
+        add("%-6s %5.0f  %6.2f (%5.0f)  %7.2f ", c.name, static_cast<double>(c.rate), a.worst, a.where, a.mean);
+        EXPECT_LE(a.worst, c.curveDb);
+        ASSERT_EQ(meter->GetBandEnergies().size(), 4u);
+        for (std::size_t b = 0; b < 4; ++b) {
+            const double e = meter->GetBandEnergies()[b];
+            const auto& range = learned->energyBounds[b].energyRange;
+            add(" %.4f (%.4f..%.4f)", e, static_cast<double>(range[0]), static_cast<double>(range[1]));
+            EXPECT_GE(e, range[0] * (1.0 - c.bandSlack)) << "band " << b;
+            EXPECT_LE(e, range[1] * (1.0 + c.bandSlack)) << "band " << b;
+        }
+        add("\n");
+        delete meter;
+        scene.frame.erase(String("meter"));
+    }
+    std::printf("%s", table.c_str());
 }
 
 } // namespace VeltraneMeterHostedTests
