@@ -300,4 +300,85 @@ TEST(BandMeterHostedThreaded, LiveCurveAgreesWithTheTargetLearnedFromTheSameAudi
     std::printf("%s", table.c_str());
 }
 
+// Pink noise played through the chain and drawn by the meter's animation frames, against the
+// target learned from the same noise: in Curve and Delta Mode the curve lies inside the plot and
+// inside the target's bounds, drawn in the in-bounds colour; in Acceptable Ranges Mode every band's
+// level line is drawn inside the plot in its in-range colour. Nothing reaches the top edge, where a
+// curve above the axis would be cut off.
+TEST(BandMeterHostedThreaded, PinkNoiseIsDrawnInsideThePlotAndInsideItsOwnTarget)
+{
+    CanvasTest::Scene scene;
+    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+    UI::FreqScale freq(String("Freq Scale"));
+    freq.SetLaneCount(1);
+    freq.SetRange({20.0f, 20000.0f}, true);
+    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    const float rate = 44100.0f;
+    const Audio pink = Mono(rate, BandMeterTest::Pink(6 * static_cast<std::size_t>(rate)));
+    const auto learned = Plumbline::ExtractSpectralCurve(Tavi::AudioCacheReader(MakeCache(pink)),
+                                                         [] { return Tavi::CancelTaskStatus::Continue; });
+    ASSERT_TRUE(learned.has_value());
+    constexpr std::uint32_t kIn = 0xFFFF00FFu, kOut = 0xFF00FF00u;
+    const auto isIn = [](std::uint32_t p) { return (p >> 16 & 255) > 200 && (p >> 8 & 255) < 60 && (p & 255) > 200; };
+    const auto isOut = [](std::uint32_t p) { return (p >> 16 & 255) < 60 && (p >> 8 & 255) > 200 && (p & 255) < 60; };
+    for (int mode : {Veltrane::Meter::CurveMode, Veltrane::Meter::AcceptableRangesMode, Veltrane::Meter::DeltaMode}) {
+        SCOPED_TRACE(mode);
+        ChainTest::StreamingChain chain(rate);
+        scene.frame[String("meter")] = chain.MeterNode();
+        auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, rate, 2);
+        meter->SetGeometry(0, 0, kWidth, kHeight);
+        for (const char* name : {"Source Curve Color", "Discrete Bands Meter Color"})
+            (void)meter->SetValue<unsigned int>(String(name), kIn);
+        for (const char* name : {"Source Curve Out of Bounds Color", "Discrete Bands Meter Out of Bounds Color"})
+            (void)meter->SetValue<unsigned int>(String(name), kOut);
+        (void)meter->SetValue<bool>(String("Ignore source curve color alpha channel"), false);
+        meter->SetTarget(*learned);
+        meter->SetMode(mode);
+        (void)meter->SetValue(String("Meter Data Stream Result Delegate"), String(UI::PlumblineSpectrumView::kStreamKeyPath));
+        UI::OffscreenMemoryDrawContext dc(String("animation"));
+        dc.Resize({kWidth, kHeight}, 1.0f);
+        Play(chain, *meter, dc, pink);
+        ASSERT_FALSE(meter->HasNoSignal());
+
+        const auto buffer = dc.GetBuffer();
+        int in = 0, out = 0, top = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t p = buffer->bits[y * buffer->stride + x];
+                in += isIn(p);
+                out += isOut(p);
+                top += y < 2 && (isIn(p) || isOut(p));
+            }
+        EXPECT_EQ(top, 0);
+        EXPECT_LT(out, in / 20) << in;
+        if (mode == Veltrane::Meter::AcceptableRangesMode) {
+            // Each band's level line, two pixels high across the band's columns.
+            for (std::size_t b = 0; b < 4; ++b) {
+                const auto [x0, x1] = meter->GetBandExtents()[b];
+                int lit = 0;
+                for (int y = 2; y < kHeight; ++y)
+                    for (int x = std::max(x0, 0) + 1; x < std::min(x1, kWidth) - 1; ++x)
+                        lit += isIn(buffer->bits[y * buffer->stride + x]);
+                EXPECT_GE(lit, std::min(x1, kWidth) - std::max(x0, 0) - 2) << "band " << b;
+            }
+        } else {
+            EXPECT_GT(in, kWidth);
+            // The target's bins the curve lies inside of, across the plot.
+            int bins = 0, inside = 0;
+            for (std::size_t i = 0; i < learned->frequencies.size(); ++i) {
+                if (learned->frequencies[i] < 20.0f || learned->frequencies[i] > 20000.0f)
+                    continue;
+                ++bins;
+                const float y = meter->GetMeasuredY()[i];
+                inside += meter->GetUpperY()[i] < y && y < meter->GetLowerY()[i] && y > 2.0f && y < kHeight - 2.0f;
+            }
+            EXPECT_GE(inside, bins * 95 / 100) << inside << " of " << bins;
+            std::printf("mode %d: %d of %d bins inside, %d pixels in the in-bounds colour, %d out\n", mode, inside, bins,
+                        in, out);
+        }
+        delete meter;
+        scene.frame.erase(String("meter"));
+    }
+}
+
 } // namespace VeltraneMeterHostedTests
