@@ -7,6 +7,7 @@
 #include "editor/screens/PlumblineSpectrumView.h"
 #include "editor/screens/VeltraneMeter.h"
 #include "editor/screens/tests/TestSignals.h"
+#include "targets/FactoryTargets.h"
 #include "targets/LoadReferenceAudio.h"
 #include "targets/SpectralCurveExtraction.h"
 #include "tools/testsupport/Python.h"
@@ -379,6 +380,84 @@ TEST(BandMeterHostedThreaded, PinkNoiseIsDrawnInsideThePlotAndInsideItsOwnTarget
         delete meter;
         scene.frame.erase(String("meter"));
     }
+}
+
+// The share of the target's bins, across the plot, that the live curve lies inside of.
+double BinsInside(const Veltrane::Meter& meter, const Plumbline::TargetCurve& target)
+{
+    int bins = 0, inside = 0;
+    for (std::size_t i = 0; i < target.frequencies.size() && i < meter.GetMeasuredY().size(); ++i) {
+        if (target.frequencies[i] < 20.0f || target.frequencies[i] > 20000.0f)
+            continue;
+        ++bins;
+        const float y = meter.GetMeasuredY()[i];
+        inside += meter.GetUpperY()[i] < y && y < meter.GetLowerY()[i];
+    }
+    return bins == 0 ? 0.0 : static_cast<double>(inside) / bins;
+}
+
+// The music played through the plug-in with the meter's own averaging, against every built-in
+// target: the share of bins and the bands inside, printed for each rate. Most targets hold most of
+// a real mix; none holds nothing.
+TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
+{
+    CanvasTest::Scene scene;
+    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+    UI::FreqScale freq(String("Freq Scale"));
+    freq.SetLaneCount(1);
+    freq.SetRange({20.0f, 20000.0f}, true);
+    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    const XqTest::TempFolder folder;
+    std::vector<Plumbline::TargetCurve> targets;
+    std::vector<std::string> names;
+    const ChainTest::FakePlugin resources; // loads the embedded archive
+    for (std::int32_t i : Plumbline::GetFactoryTargets()) {
+        const auto record = Plumbline::LoadFactoryTarget(i);
+        ASSERT_TRUE(record && record->targetCurve) << i;
+        targets.push_back(*record->targetCurve);
+        names.emplace_back(Plumbline::GetFactoryTargetDisplayName(i));
+    }
+    std::string table = "target            44.1 kHz: bins  bands   48 kHz: bins  bands\n";
+    std::vector<std::string> rows(targets.size());
+    for (float rate : {44100.0f, 48000.0f}) {
+        const Audio audio = Music(rate, folder);
+        ASSERT_GT(audio.left.size(), 44100u);
+        ChainTest::StreamingChain chain(rate);
+        scene.frame[String("meter")] = chain.MeterNode();
+        auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, rate, 2);
+        meter->SetGeometry(0, 0, kWidth, kHeight);
+        meter->SetTarget(targets[0]);
+        (void)meter->SetValue(String("Meter Data Stream Result Delegate"), String(UI::PlumblineSpectrumView::kStreamKeyPath));
+        UI::OffscreenMemoryDrawContext dc(String("animation"));
+        dc.Resize({kWidth, kHeight}, 1.0f);
+        Play(chain, *meter, dc, audio);
+        ASSERT_FALSE(meter->HasNoSignal());
+        int holding = 0;
+        double best = 0.0;
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            meter->SetTarget(targets[t]);
+            meter->ProcessStreamData({}); // the band energies against this target's bands
+            const double inside = BinsInside(*meter, targets[t]);
+            int bands = 0;
+            for (std::size_t b = 0; b < 4; ++b) {
+                const auto& range = targets[t].energyBounds[b].energyRange;
+                bands += range[0] <= meter->GetBandEnergies()[b] && meter->GetBandEnergies()[b] <= range[1];
+            }
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "   %12.0f%%  %5d", 100.0 * inside, bands);
+            rows[t] += cell;
+            holding += inside >= 0.5;
+            best = std::max(best, inside);
+            EXPECT_GT(inside, 0.1) << names[t] << " at " << rate;
+        }
+        EXPECT_GE(holding, static_cast<int>(targets.size()) / 2) << rate;
+        EXPECT_GE(best, 0.8) << rate;
+        delete meter;
+        scene.frame.erase(String("meter"));
+    }
+    for (std::size_t t = 0; t < targets.size(); ++t)
+        table += names[t] + std::string(names[t].size() < 16 ? 16 - names[t].size() : 0, ' ') + rows[t] + "\n";
+    std::printf("%s", table.c_str());
 }
 
 } // namespace VeltraneMeterHostedTests
