@@ -487,8 +487,11 @@ void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
         const float width = BinWidth();
         std::size_t bin = 0;
         for (std::size_t b = 0; b < bands; ++b) {
-            const float upper = std::max(m_target->energyBounds[b].freqRange[1], 0.0f);
-            const std::size_t edge = std::min(static_cast<std::size_t>(upper / width), covered - 1);
+            float last = m_target->energyBounds[b].freqRange[1] / width;
+            if (!(last >= 0.0f))
+                last = 0.0f;
+            const std::size_t edge = std::min(static_cast<std::size_t>(std::min(last, static_cast<float>(covered - 1))),
+                                              covered - 1);
             float sum = 0.0f;
             for (; bin < edge; ++bin)
                 sum += m_spectrum[bin];

@@ -33,12 +33,12 @@ class MouseOverPixmapButton;
 namespace Veltrane {
 
 // The spectral-balance meter: the analysis stream's averaged, frequency-smoothed spectrum,
-// normalised to its sum as the targets are, against the selected target. Curve and Delta Mode draw the target
-// as a gradient band between its bounds with the measured curve over it; Acceptable Ranges Mode
-// draws each of the four bands' allowed energy range and measured level. Every band has a label,
-// a divider, a momentary solo button shown on hover and a dimmer shown while another band is
-// soloed. UI thread only: construction, properties, signals, pointer events and the animation
-// hooks. Per frame nothing allocates unless the bin count changes.
+// normalised to its sum as the targets are, against the selected target. Curve and Delta Mode
+// draw the target as a gradient band between its bounds with the measured curve over it;
+// Acceptable Ranges Mode draws each of the four bands' allowed energy range and measured level.
+// Every band has a label, a divider, a momentary solo button shown on hover and a dimmer shown
+// while another band is soloed. UI thread only: construction, properties, signals, pointer events
+// and the animation hooks. Per frame nothing allocates unless the bin count changes.
 class Meter : public UI::SmoothMeterWindow, public Glass::DrawsWithSkia {
 public:
     enum Mode : int { CurveMode = 0, AcceptableRangesMode = 1, DeltaMode = 2 };
