@@ -675,7 +675,11 @@ TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
 TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMovesTheSwitches)
 {
     StartProcessing();
-    RealTimeFeed feed(m_first.processor);
+    // Silence: no audio curve passes behind the heads-up display's fields that are read as text.
+    RealTimeFeed feed(m_first.processor, [](long, float* left, float* right) {
+        std::fill_n(left, RealTimeFeed::kFrames, 0.0f);
+        std::fill_n(right, RealTimeFeed::kFrames, 0.0f);
+    });
     std::uint32_t parent = 0;
     Vst3::IPlugView* view = Open(parent);
     ASSERT_NE(view, nullptr);
