@@ -175,12 +175,14 @@ Audio ToneOverNoise(float rate, std::size_t n)
 }
 
 // Plays the audio through the plug-in's chain in 512-frame blocks as a host sends them, with an
-// animation frame of the meter at every 60th of a second of audio.
+// animation frame of the meter at every 60th of a second of audio; as under load, the frames may
+// skip drawing, except every tenth and the last.
 void Play(ChainTest::StreamingChain& chain, Veltrane::Meter& meter, UI::OffscreenMemoryDrawContext& dc, const Audio& audio)
 {
     constexpr std::size_t kFrames = 512;
     const double framePeriod = audio.rate / 60.0;
     double nextFrame = framePeriod;
+    int frames = 0;
     std::vector<float> left(kFrames), right(kFrames);
     for (std::size_t start = 0; start + kFrames <= audio.left.size(); start += kFrames) {
         std::copy_n(audio.left.begin() + static_cast<std::ptrdiff_t>(start), kFrames, left.begin());
@@ -193,7 +195,10 @@ void Play(ChainTest::StreamingChain& chain, Veltrane::Meter& meter, UI::Offscree
         chain.transform->GetDSPSet()->ServiceCommandQueues();
         if (static_cast<double>(start + kFrames) >= nextFrame) {
             nextFrame += framePeriod;
-            meter.DrawAnimationFrame(dc, 1.0f / 60.0f, UI::SmoothAnimationWindow::DontSkip);
+            const bool last = start + 2 * kFrames > audio.left.size();
+            meter.DrawAnimationFrame(dc, 1.0f / 60.0f,
+                                     ++frames % 10 == 0 || last ? UI::SmoothAnimationWindow::DontSkip
+                                                                : UI::SmoothAnimationWindow::CanSkip);
         }
     }
 }
