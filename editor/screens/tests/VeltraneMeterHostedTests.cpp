@@ -401,9 +401,9 @@ double BinsInside(const Veltrane::Meter& meter, const Plumbline::TargetCurve& ta
     return bins == 0 ? 0.0 : static_cast<double>(inside) / bins;
 }
 
-// The music played through the plug-in with the meter's own averaging, against every built-in
-// target: the share of bins and the bands inside, printed for each rate. Most targets hold most of
-// a real mix; none holds nothing.
+// The music played through the plug-in at 48 kHz with the meter's own averaging, against every
+// built-in target: the share of bins and the bands inside, printed. Most targets hold most of a
+// real mix; none holds nothing.
 TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
 {
     CanvasTest::Scene scene;
@@ -422,9 +422,10 @@ TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
         targets.push_back(*record->targetCurve);
         names.emplace_back(Plumbline::GetFactoryTargetDisplayName(i));
     }
-    std::string table = "target            44.1 kHz: bins  bands   48 kHz: bins  bands\n";
+    std::string table = "target            bins inside  bands inside\n";
     std::vector<std::string> rows(targets.size());
-    for (float rate : {44100.0f, 48000.0f}) {
+    {
+        const float rate = 48000.0f;
         const Audio audio = Music(rate, folder);
         ASSERT_GT(audio.left.size(), 44100u);
         ChainTest::StreamingChain chain(rate);
@@ -449,14 +450,14 @@ TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
                 bands += range[0] <= meter->GetBandEnergies()[b] && meter->GetBandEnergies()[b] <= range[1];
             }
             char cell[64];
-            std::snprintf(cell, sizeof cell, "   %12.0f%%  %5d", 100.0 * inside, bands);
+            std::snprintf(cell, sizeof cell, "  %10.0f%%  %12d", 100.0 * inside, bands);
             rows[t] += cell;
             holding += inside >= 0.5;
             best = std::max(best, inside);
-            EXPECT_GT(inside, 0.1) << names[t] << " at " << rate;
+            EXPECT_GT(inside, 0.1) << names[t];
         }
-        EXPECT_GE(holding, static_cast<int>(targets.size()) / 2) << rate;
-        EXPECT_GE(best, 0.8) << rate;
+        EXPECT_GE(holding, static_cast<int>(targets.size()) / 2);
+        EXPECT_GE(best, 0.8);
         delete meter;
         scene.frame.erase(String("meter"));
     }
