@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace Veltrane {
 
@@ -447,8 +448,10 @@ void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
     m_averager->Process(raw, m_spectrum);
     if (m_binFrequencies.size() != n) {
         m_binFrequencies.resize(n);
-        if (m_sampleRate != 44100.0f)
+        if (m_sampleRate != 44100.0f) {
             m_resampling.resize(n);
+            m_averaged.resize(n);
+        }
         for (std::size_t i = 0; i < n; ++i)
             m_binFrequencies[i] = static_cast<float>(i) / static_cast<float>(n) * (m_sampleRate / 2.0f);
     }
@@ -459,22 +462,41 @@ void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
     }
     m_noSignal = false;
     if (m_sampleRate != 44100.0f) {
+        std::copy(m_spectrum.begin(), m_spectrum.end(), m_averaged.begin());
         std::copy(m_spectrum.begin(), m_spectrum.end(), m_resampling.begin());
         m_smoother->Apply(m_resampling);
     }
+    // A target's amplitudes sum to 1 over its frequencies (the reference analysis divides each
+    // spectrum by its sum before smoothing), so the spectrum is divided by its sum over the bins a
+    // target covers: its curve and band energies are then on the target's scale.
+    const std::size_t covered = CoveredBins();
+    double total = 0.0;
+    for (std::size_t i = 0; i < covered; ++i)
+        total += m_spectrum[i];
+    if (!(total > 0.0))
+        total = std::accumulate(m_spectrum.begin(), m_spectrum.end(), 0.0);
+    const float scale = static_cast<float>(1.0 / total);
     for (float& v : m_spectrum)
-        v /= peak;
+        v *= scale;
     if (m_target) {
         const std::size_t bands = static_cast<std::size_t>(BandCount());
         if (m_bandEnergies.size() != bands)
             m_bandEnergies.resize(bands);
+        // The bins of the reference analysis's bands: band b ends before the bin that holds its
+        // upper frequency, which like the top bin belongs to no band.
+        const float width = BinWidth();
         std::size_t bin = 0;
         for (std::size_t b = 0; b < bands; ++b) {
-            const float upper = m_target->energyBounds[b].freqRange[1];
+            float last = m_target->energyBounds[b].freqRange[1] / width;
+            if (!(last >= 0.0f))
+                last = 0.0f;
+            const std::size_t edge = std::min(static_cast<std::size_t>(std::min(last, static_cast<float>(covered - 1))),
+                                              covered - 1);
             float sum = 0.0f;
-            for (; bin < n && m_binFrequencies[bin] < upper; ++bin)
+            for (; bin < edge; ++bin)
                 sum += m_spectrum[bin];
             m_bandEnergies[b] = sum;
+            bin = std::max(bin, edge + 1);
         }
     }
     m_smoother->Apply(m_spectrum);
@@ -553,32 +575,48 @@ void Meter::UpdateMeasuredPoints()
     m_measuredY.resize(count);
     const std::size_t bins = m_resampling.size();
     const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
-    float peak = 0.0f;
+    const auto at = [bins](const std::vector<float>& s, float h) {
+        if (h > static_cast<float>(bins) - 2.0f)
+            return s[bins - 1];
+        const float k = std::floor(std::max(h, 0.0f));
+        const float r = h - k;
+        const std::size_t ki = static_cast<std::size_t>(k);
+        return (1.0f - r) * s[ki] + r * s[ki + 1];
+    };
+    // The target's points sum to 1: the spectrum taken at them, where it was analysed, is divided
+    // by its sum there. At 48 kHz that is the sum over 0 to 22050 Hz in the target's bin spacing.
+    double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const float h = f[i] / width;
-        float value;
-        if (h > static_cast<float>(bins) - 2.0f) {
-            value = m_resampling[bins - 1];
-        } else {
-            const float k = std::floor(std::max(h, 0.0f));
-            const float r = h - k;
-            const std::size_t ki = static_cast<std::size_t>(k);
-            value = (1.0f - r) * m_resampling[ki] + r * m_resampling[ki + 1];
-        }
-        m_measuredY[i] = value;
+        m_measuredY[i] = at(m_resampling, h);
         m_measuredX[i] = Px(f[i]);
-        peak = std::max(peak, value);
+        if (h <= static_cast<float>(bins) - 1.0f)
+            total += at(m_averaged, h);
     }
+    const float scale = total > 0.0 ? static_cast<float>(1.0 / total) : 1.0f;
     const std::vector<float>& mid = m_target->magnitudesSmoothed;
     for (std::size_t i = 0; i < count; ++i) {
-        float v = m_measuredY[i];
-        if (peak > 0.0f)
-            v /= peak;
-        v = DB(v);
+        float v = DB(m_measuredY[i] * scale);
         if (m_mode == DeltaMode && i < mid.size())
             v -= mid[i];
         m_measuredY[i] = Py(v);
     }
+}
+
+float Meter::BinWidth() const
+{
+    const std::size_t n = m_spectrum.size();
+    return n > 1 ? m_sampleRate / static_cast<float>(2 * (n - 1)) : m_sampleRate;
+}
+
+std::size_t Meter::CoveredBins() const
+{
+    const std::size_t n = m_binFrequencies.size();
+    if (!m_target || m_target->frequencies.empty())
+        return n;
+    const float top = m_target->frequencies.back();
+    const auto end = std::upper_bound(m_binFrequencies.begin(), m_binFrequencies.end(), top);
+    return std::max<std::size_t>(static_cast<std::size_t>(end - m_binFrequencies.begin()), n > 0 ? 1 : 0);
 }
 
 void Meter::RebuildCurveBits()

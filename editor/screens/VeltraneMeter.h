@@ -33,12 +33,12 @@ class MouseOverPixmapButton;
 namespace Veltrane {
 
 // The spectral-balance meter: the analysis stream's averaged, frequency-smoothed spectrum,
-// normalised to its own peak, against the selected target. Curve and Delta Mode draw the target
-// as a gradient band between its bounds with the measured curve over it; Acceptable Ranges Mode
-// draws each of the four bands' allowed energy range and measured level. Every band has a label,
-// a divider, a momentary solo button shown on hover and a dimmer shown while another band is
-// soloed. UI thread only: construction, properties, signals, pointer events and the animation
-// hooks. Per frame nothing allocates unless the bin count changes.
+// normalised to its sum as the targets are, against the selected target. Curve and Delta Mode
+// draw the target as a gradient band between its bounds with the measured curve over it;
+// Acceptable Ranges Mode draws each of the four bands' allowed energy range and measured level.
+// Every band has a label, a divider, a momentary solo button shown on hover and a dimmer shown
+// while another band is soloed. UI thread only: construction, properties, signals, pointer events
+// and the animation hooks. Per frame nothing allocates unless the bin count changes.
 class Meter : public UI::SmoothMeterWindow, public Glass::DrawsWithSkia {
 public:
     enum Mode : int { CurveMode = 0, AcceptableRangesMode = 1, DeltaMode = 2 };
@@ -132,6 +132,10 @@ private:
     float Py(float dB) const;
     void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer);
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
+    // The analysis's bin spacing, fs / FFT size.
+    float BinWidth() const;
+    // The bins at or below the target's highest frequency (all without a target).
+    std::size_t CoveredBins() const;
 
     std::optional<Plumbline::TargetCurve> m_target;
     std::vector<float> m_upperX, m_upperY;
@@ -142,6 +146,8 @@ private:
     std::unique_ptr<UI::MagScale> m_magScale;
     std::vector<float> m_spectrum;
     std::vector<float> m_resampling;
+    // The averaged spectrum before smoothing and normalisation, beside the resampling spectrum.
+    std::vector<float> m_averaged;
     std::vector<float> m_binFrequencies;
     std::vector<float> m_targetAtBins;
     std::vector<float> m_bandEnergies;

@@ -199,8 +199,8 @@ protected:
     static constexpr int kMetersY = 643;
     static constexpr int kDisplayLeft = 232, kDisplayRight = 1357, kDisplayTop = 40, kDisplayBottom = 530;
     static constexpr int kZeroDbY = 248;
-    // 63 Hz on the display's axis.
-    static constexpr int k63HzX = 363;
+    // 63 Hz and 1 kHz on the display's axis.
+    static constexpr int k63HzX = 363, k1kHzX = 830;
     static constexpr int kRowX = 60, kFirstRowY = 150, kRowPitch = 43;
     // The pending row's cancel, while a new target waits in the target menu.
     static constexpr int kPendingCancelX = 33, kPendingCancelY = 189;
@@ -354,6 +354,25 @@ protected:
         }
         return tracks;
     }
+    // The pixels of the audio curve's light grey right of 1 kHz in the display, above the 0 dB line
+    // (away from the band labels) and below it (away from the frequency labels).
+    static std::pair<int, int> AudioCurveAboveAndBelowZero(const std::vector<std::uint32_t>& pixels)
+    {
+        if (pixels.empty())
+            return {0, 0};
+        const auto light = [&](int x, int y) {
+            const Rgb c(pixels[static_cast<std::size_t>(y * kWidth + x)]);
+            return std::min({c.r, c.g, c.b}) > 110 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 24;
+        };
+        int above = 0, below = 0;
+        for (int x = k1kHzX + 70; x < kDisplayRight - 27; ++x) {
+            for (int y = kDisplayTop + 20; y < kZeroDbY - 60; ++y)
+                above += light(x, y);
+            for (int y = kZeroDbY + 8; y < kDisplayBottom - 12; ++y)
+                below += light(x, y);
+        }
+        return {above, below};
+    }
     // The centre of the meter's dot (its near-white pixels on the row), or -1.
     static double DotCentre(const std::vector<std::uint32_t>& pixels, int from, int to, std::uint32_t colour, int tolerance,
                             int row = kMetersY)
@@ -479,8 +498,13 @@ TEST_F(VST3EditorEndToEnd, TheWholeEditorMatchesItsGoldenAndItsMetersTheirValues
     Vst3::IPlugView* view = Open(parent);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Step(At(kWidth + 10, kHeight + 10)));
-    // Two seconds of audio, so the meters have a short-term window to show.
+    // Two seconds of audio, so the meters have a short-term window to show, and the band meter's
+    // curve drawn (an editor opened again has had less audio since).
     ASSERT_TRUE(RunUntil([&] { return feed.Blocks() > 200; }));
+    EXPECT_TRUE(RunUntil([&] {
+        const auto [above, below] = AudioCurveAboveAndBelowZero(Pixels(parent, kWidth, kHeight));
+        return above + below > 300;
+    })) << "no audio curve";
 
     const XqTest::PythonResult ranges = XqTest::RunPython(
         "import sys, msgpack\n"
@@ -537,10 +561,18 @@ TEST_F(VST3EditorEndToEnd, TheWholeEditorMatchesItsGoldenAndItsMetersTheirValues
     const std::vector<bool> trayText = TextMask(pixels, kDisplayLeft + 2, 607, 120, 20, 0x60);
     EXPECT_EQ(std::count(trayText.begin(), trayText.end(), true), 0) << "text in the meters tray's empty corner";
 
+    // The audio curve lies on the target's scale: right of 1 kHz pink noise and the tone lie in and
+    // about the All-Purpose band, below the display's 0 dB line, and nothing of the curve passes the
+    // upper part of the display, where a curve on another scale runs off the top. The golden alone
+    // cannot tell: the moving curve changes as many pixels between two runs.
+    const auto [above, below] = AudioCurveAboveAndBelowZero(pixels);
+    EXPECT_EQ(above, 0) << "the audio curve runs above the target";
+    EXPECT_GT(below, 300) << "no audio curve about the target";
+
     const std::string shot = Screenshot("editor-1370x675.png", kWidth, kHeight);
     std::printf("The whole editor while audio plays: %s\n", shot.c_str());
-    // The spectrum and the meters move with the audio: a few more pixels than text may differ.
-    ExpectGolden(shot, "editor-1370x675.png", 0.03);
+    // The spectrum and the meters move with the audio: about 0.6% of the pixels between two runs.
+    ExpectGolden(shot, "editor-1370x675.png", 0.01);
     Close(view);
 }
 
@@ -643,7 +675,11 @@ TEST_F(VST3EditorEndToEnd, EachKindOfControlChangesTheInstance)
 TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMovesTheSwitches)
 {
     StartProcessing();
-    RealTimeFeed feed(m_first.processor);
+    // Silence: no audio curve passes behind the heads-up display's fields that are read as text.
+    RealTimeFeed feed(m_first.processor, [](long, float* left, float* right) {
+        std::fill_n(left, RealTimeFeed::kFrames, 0.0f);
+        std::fill_n(right, RealTimeFeed::kFrames, 0.0f);
+    });
     std::uint32_t parent = 0;
     Vst3::IPlugView* view = Open(parent);
     ASSERT_NE(view, nullptr);

@@ -39,15 +39,16 @@ inline std::vector<float> PeriodicComb()
     return out;
 }
 
-// The plug-in's chain on a fake plug-in, without the optional ML runtime; MeterNode() is what a
-// frame's value tree holds under "meter".
+// The plug-in's chain on a fake plug-in at a sample rate, without the optional ML runtime;
+// MeterNode() is what a frame's value tree holds under "meter".
 struct StreamingChain {
     FakePlugin plugin;
     std::unique_ptr<DSP::Transform> transform;
 
-    StreamingChain()
+    explicit StreamingChain(float rate = 48000.0f)
     {
         DSP::SetOnnxRuntimeLibraryPath("");
+        plugin.rate = rate;
         plugin.host.SetInSetupState(true);
         transform = std::make_unique<DSP::Transform>(&plugin);
         plugin.host.SetInSetupState(false);

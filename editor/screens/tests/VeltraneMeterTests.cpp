@@ -8,9 +8,12 @@
 #include "controller/ParamMemory.h"
 #include "dsp/filters/ErbSmoother.h"
 #include "dsp/meters/SmoothSpectrumCalculator.h"
+#include "XqBase/Util/ResourceManager.h"
 #include "dsp/meters/SpectrumAverager.h"
 #include "editor/screens/VeltraneMeter.h"
 #include "editor/screens/tests/SyntheticTarget.h"
+#include "editor/screens/tests/TestSignals.h"
+#include "targets/FactoryTargets.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/Python.h"
 
@@ -43,22 +46,7 @@ std::vector<float> Sine(double hz, double fs, float amplitude, std::size_t n)
     return x;
 }
 
-// Pink noise from Paul Kellet's economy filter over a fixed linear congruential white noise.
-std::vector<float> Pink(std::size_t n)
-{
-    std::vector<float> x(n);
-    std::uint32_t seed = 12345;
-    double b0 = 0, b1 = 0, b2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const double white = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-        b0 = 0.99765 * b0 + white * 0.0990460;
-        b1 = 0.96300 * b1 + white * 0.2965164;
-        b2 = 0.57000 * b2 + white * 1.0526913;
-        x[i] = static_cast<float>(0.1 * (b0 + b1 + b2 + white * 0.1848));
-    }
-    return x;
-}
+using BandMeterTest::Pink;
 
 // A bass tone over quiet pink noise: the tone is the peak, the noise lies 45 to 60 dB below it.
 std::vector<float> ToneOverNoise(std::size_t n)
@@ -140,8 +128,9 @@ TEST(BandMeterFFTSize, FollowsTheSampleRate)
 }
 
 // The whole chain against numpy: calculator window, rfft and realtime hold, the meter's per-frame
-// averager, peak normalisation, the smoother and the dB rule; at 48 and 96 kHz also the curve
-// resampled at the target's frequencies. Below -80 dB single-precision FFT noise dominates.
+// averager, the division by the sum, the smoother and the dB rule, the band sums; at 48 and 96 kHz
+// also the curve resampled at the target's frequencies. 80 dB below the curve's top
+// single-precision FFT noise dominates.
 TEST_F(BandMeter, SpectrumFollowsNumpysModelOfTheChain)
 {
     struct Case {
@@ -166,9 +155,10 @@ TEST_F(BandMeter, SpectrumFollowsNumpysModelOfTheChain)
                                    c.fs != 44100.0f ? target.frequencies : std::vector<float>{});
         const std::vector<float>& s = meter->GetSpectrum();
         ASSERT_EQ(s.size(), o.dB.size());
+        const double floor = *std::max_element(o.dB.begin(), o.dB.end()) - 80.0;
         int compared = 0;
         for (std::size_t i = 0; i < s.size(); ++i) {
-            if (o.dB[i] > -80.0) {
+            if (o.dB[i] > floor) {
                 ASSERT_NEAR(s[i], o.dB[i], 0.01) << "bin " << i;
                 ++compared;
             }
@@ -176,11 +166,12 @@ TEST_F(BandMeter, SpectrumFollowsNumpysModelOfTheChain)
         EXPECT_GT(compared, 100);
         ASSERT_EQ(meter->GetBandEnergies().size(), 4u);
         for (std::size_t b = 0; b < 4; ++b)
-            EXPECT_NEAR(meter->GetBandEnergies()[b], o.energies[b], 1e-4 * std::max(1.0, o.energies[b])) << b;
+            EXPECT_NEAR(meter->GetBandEnergies()[b], o.energies[b], 1e-5) << b;
         if (c.fs != 44100.0f) {
             ASSERT_EQ(meter->GetMeasuredY().size(), o.resampled.size());
+            const double top = *std::max_element(o.resampled.begin(), o.resampled.end());
             for (std::size_t i = 0; i < o.resampled.size(); ++i) {
-                if (o.resampled[i] > -80.0) {
+                if (o.resampled[i] > top - 80.0) {
                     ASSERT_NEAR(meter->GetMagScale().PixelToDb(meter->GetMeasuredY()[i], false), o.resampled[i], 0.01)
                         << "point " << i;
                 }
@@ -364,10 +355,15 @@ TEST_F(BandMeter, SoloButtonsSetTheIndexThenTheEnableAndDimmersFollowAnyChange)
 
 namespace {
 
-// The product's look: the pane's layout colours over a pink-noise spectrum and the synthetic
-// target, one picture per mode and scale.
+// The product's look: the pane's layout colours over a second of pink noise and the built-in
+// All-Purpose target, one picture per mode and scale. Pink noise falls less steeply than the
+// target: the curve leaves the band at both ends and crosses it in between.
 TEST_F(BandMeter, ModesMatchTheGoldenImages)
 {
+    Util::ResourceManager::Instance().LoadModuleResources("XqResEmbed");
+    const auto allPurpose = Plumbline::LoadFactoryTarget(Plumbline::FindFactoryTarget("AllPurpose").value_or(-1));
+    ASSERT_TRUE(allPurpose && allPurpose->targetCurve);
+    const Plumbline::TargetCurve& target = *allPurpose->targetCurve;
     for (float scale : {1.0f, 2.0f}) {
         for (int mode : {Meter::CurveMode, Meter::AcceptableRangesMode, Meter::DeltaMode}) {
             SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(scale));
@@ -382,22 +378,30 @@ TEST_F(BandMeter, ModesMatchTheGoldenImages)
             for (const char* name : {"Ignore target curve color alpha channel", "Ignore source curve color alpha channel"})
                 ASSERT_TRUE(meter->SetValue<bool>(String(name), false));
             meter->SetAverageWindowSize(5);
-            meter->SetTarget(BandMeterTest::SyntheticTarget());
+            meter->SetTarget(target);
             meter->SetMode(mode);
             meter->OnScaleFactorChanged();
-            Feed(*meter, ToneOverNoise(12 * kBlock));
+            Feed(*meter, Pink(55 * kBlock));
             dc.Resize({kWidth, kHeight}, scale);
             const auto update = meter->RedrawWithoutNewData(dc);
             EXPECT_TRUE(update.layerOrigin.has_value());
             if (mode == Meter::AcceptableRangesMode && scale == 1.0f) {
-                // Only the bands within their ranges (Low-Mid and High) have light labels.
+                // Only the bands within their ranges have light labels.
+                std::string inside;
+                for (int b = 0; b < 4; ++b) {
+                    const float e = meter->GetBandEnergies()[static_cast<std::size_t>(b)];
+                    const auto& range = target.energyBounds[static_cast<std::size_t>(b)].energyRange;
+                    inside += range[0] <= e && e <= range[1] ? '1' : '0';
+                }
+                // Flatter than the target: too little in the Low band, too much in the High one.
+                EXPECT_EQ(inside, "0110");
                 for (int b = 0; b < 4; ++b) {
                     const auto [x0, x1] = meter->GetBandExtents()[static_cast<std::size_t>(b)];
                     int brightest = 0;
                     for (int y = 3; y <= 14; ++y)
                         for (int x = std::max(x0, 0) + 2; x < std::min(x1, kWidth) - 2; ++x)
                             brightest = std::max(brightest, static_cast<int>(dc.GetBuffer()->bits[y * dc.GetBuffer()->stride + x] & 0xFF));
-                    EXPECT_EQ(brightest >= 0xE0, b == 1 || b == 3) << b << ": " << brightest;
+                    EXPECT_EQ(brightest >= 0xE0, inside[static_cast<std::size_t>(b)] == '1') << b << ": " << brightest;
                 }
             }
             const char* names[] = {"band-meter-curve", "band-meter-ranges", "band-meter-delta"};

@@ -1,9 +1,12 @@
 # Independent model of the band meter's analysis chain, for its tests.
 # argv: fs fftSize blockSize averaging(realtime|infinite) [targetFrequencies...]
 # stdin: the mono samples, whitespace-separated.
-# Prints three lines: the meter's spectrum in dB per bin; the normalised spectrum's sums over the
-# bins below 250, 2000, 8000 and 22500 Hz in turn; with target frequencies, the measured curve at
-# them (the smoothed, unnormalised spectrum interpolated linearly between bins, then normalised).
+# Prints three lines: the meter's spectrum in dB per bin, divided by its sum up to the target's
+# highest frequency (22050 Hz) before smoothing; that spectrum's band sums as the reference analysis
+# takes them (band b ends before the bin of 250, 2000, 8000 or 22500 Hz, which belongs to no band,
+# nor does the last bin of the sum); with target frequencies, the measured curve at them (the
+# smoothed spectrum interpolated linearly between bins, divided by the unsmoothed spectrum's sum at
+# those of them that were analysed).
 import sys
 import numpy as np
 
@@ -44,15 +47,15 @@ def smooth(v):
         v[i] = v[i + 1] + (v[i] - v[i + 1]) * c[i]
     return v
 
-peak = spectrum.max()
+top = targets.max() if len(targets) else 22050.0
+covered = max(1, int(np.sum(np.arange(bins) / bins * (fs / 2) <= top)))
 resampling = smooth(spectrum)
-normalised = spectrum / peak
-binFrequency = np.arange(bins) / bins * (fs / 2)
+normalised = spectrum / spectrum[:covered].sum()
 energies, lower = [], 0
 for upper in (250.0, 2000.0, 8000.0, 22500.0):
-    inside = (binFrequency < upper) & (np.arange(bins) >= lower)
-    energies.append(normalised[inside].sum())
-    lower = max(lower, np.nonzero(inside)[0].max() + 1 if inside.any() else lower)
+    edge = min(int(upper / width), covered - 1)
+    energies.append(normalised[lower:edge].sum() if edge > lower else 0.0)
+    lower = max(lower, edge + 1)
 db = 20 * np.log10(np.maximum(smooth(normalised), 1e-300))
 print(' '.join(repr(float(v)) for v in db))
 print(' '.join(repr(float(v)) for v in energies))
@@ -60,5 +63,7 @@ if len(targets):
     h = targets / ((fs * 0.5) / bins)
     kk = np.clip(np.floor(h).astype(int), 0, bins - 2)
     r = h - kk
-    values = np.where(h > bins - 2, resampling[-1], (1 - r) * resampling[kk] + r * resampling[np.minimum(kk + 1, bins - 1)])
-    print(' '.join(repr(float(v)) for v in 20 * np.log10(values / values.max())))
+    def at(v):
+        return np.where(h > bins - 2, v[-1], (1 - r) * v[kk] + r * v[np.minimum(kk + 1, bins - 1)])
+    total = at(spectrum)[h <= bins - 1].sum()
+    print(' '.join(repr(float(v)) for v in 20 * np.log10(at(resampling) / total)))
