@@ -9,6 +9,8 @@ A heap corruption that the C library detects inside a call from our code has our
 stack, so it counts as ours.
 """
 import os
+import struct
+import subprocess
 import sys
 
 
@@ -43,6 +45,48 @@ def locate(address, maps):
     return None, address
 
 
+def loads(file):
+    """The loaded segments of an ELF64 file: (file offset, size, address) each."""
+    with open(file, "rb") as elf:
+        header = elf.read(64)
+        if header[:5] != b"\x7fELF\x02":
+            return []
+        phoff, = struct.unpack_from("<Q", header, 32)
+        phentsize, phnum = struct.unpack_from("<HH", header, 54)
+        elf.seek(phoff)
+        table = elf.read(phentsize * phnum)
+    segments = []
+    for i in range(phnum):
+        kind, _, offset, address, _, size = struct.unpack_from("<IIQQQQ", table, i * phentsize)
+        if kind == 1:
+            segments.append((offset, size, address))
+    return segments
+
+
+def names(located):
+    """Function names by file and offset, from each file's symbols where it has them."""
+    found = {}
+    by_file = {}
+    for file, offset in located:
+        if file:
+            by_file.setdefault(file, set()).add(offset)
+    for file, offsets in by_file.items():
+        offsets = sorted(offsets)
+        try:
+            segments = loads(file)
+            # addr2line takes the addresses the file was linked at, not offsets into it.
+            addresses = [next((o - start + address for start, size, address in segments
+                               if start <= o < start + size), o) for o in offsets]
+            out = subprocess.run(["addr2line", "-f", "-C", "-e", file] + [hex(a) for a in addresses],
+                                 capture_output=True, text=True, timeout=60).stdout.split("\n")
+        except (OSError, subprocess.SubprocessError):
+            continue
+        for i, offset in enumerate(offsets):
+            if 2 * i < len(out) and out[2 * i] not in ("", "??"):
+                found[(file, offset)] = out[2 * i]
+    return found
+
+
 def main():
     ours = os.path.realpath(sys.argv[1]) + os.sep
     verdict = None
@@ -52,11 +96,11 @@ def main():
             continue
         print(f"crash: signal {signal} in thread {thread}")
         verdict = verdict or "host"
-        for i, frame in enumerate(frames):
-            # Past the first, each is a return address: one byte back lies in the call.
-            file, offset = locate(frame - (1 if i > 0 else 0), maps)
-            shown = file if file else "?"
-            print(f"  {shown} +0x{offset:x}")
+        # Past the first, each frame is a return address: one byte back lies in the call.
+        located = [locate(frame - (1 if i > 0 else 0), maps) for i, frame in enumerate(frames)]
+        named = names(located)
+        for file, offset in located:
+            print(f"  {file or '?'} +0x{offset:x} {named.get((file, offset), '')}".rstrip())
             if file and os.path.realpath(file).startswith(ours):
                 verdict = "ours"
     print(f"verdict: {verdict or 'unknown'}")
