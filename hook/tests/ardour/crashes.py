@@ -91,7 +91,10 @@ def main():
     ours = os.path.realpath(sys.argv[1]) + os.sep
     verdict = None
     for path in sys.argv[2:]:
-        signal, thread, frames, maps = read_report(path)
+        try:
+            signal, thread, frames, maps = read_report(path)
+        except (OSError, ValueError):
+            continue
         if signal is None or not frames:
             continue
         print(f"crash: signal {signal} in thread {thread}")

@@ -23,8 +23,9 @@ preload=$tmp/CrashReportPreload.so
 cp "$build/hook/CrashReportPreload.so" "$preload" ||
   fail "$build/hook/CrashReportPreload.so is not built (target hook_crashpreload)"
 
-# One host process in folder DIR doing MODE; its log is shown when it fails. Writes the outcome to
-# DIR/outcome: passed, host (a crash in the host's own code), ours (a crash in our code), or failed.
+# One host process doing MODE on the session folder SESSION, in folder DIR; its log is shown when it
+# fails. Writes the outcome to DIR/outcome: passed, host (a crash wholly in the host's own code),
+# ours (a crash in our code, or one that left no report to tell), or failed.
 host_process() {
   local mode=$1 dir=$2 session=$3
   local log="$dir/$mode.log" reports="$dir/reports"
@@ -83,23 +84,24 @@ session() {
   local mode=$1 dir=$2 saved=${3:-} tries=$attempts crashes=0 try outcome
   [ "$mode" = control ] && tries=1
   for ((try = 1; try <= tries; ++try)); do
-    local target="$dir/session"
-    if [ -n "$saved" ]; then
-      rm -rf "$dir/session" && cp -a "$saved" "$dir/session"
-    fi
-    [ "$mode" = reload ] || rm -rf "$dir/session"
-    host_process "$mode" "$dir" "$target"
+    rm -rf "$dir/session"
+    [ -z "$saved" ] || cp -a "$saved" "$dir/session"
+    host_process "$mode" "$dir" "$dir/session"
     outcome=$(cat "$dir/outcome")
     [ "$outcome" = host ] || break
     crashes=$((crashes + 1))
   done
-  [ "$outcome" = host ] && outcome=crashed
+  if [ "$outcome" = host ]; then
+    outcome=crashed
+    [ "$mode" = control ] || echo "-- $mode in ${dir##*/}: the host crashed in its own code in all $tries runs"
+  fi
   echo "$((try > tries ? tries : try)) $crashes" > "$dir/tally"
   echo "$outcome" > "$dir/verdict"
 }
 
 # Most of a run is the host starting up, so a few run side by side; each is its own process. The
-# control sessions are interleaved with the plug-in's, so both meet the same load.
+# control sessions are interleaved with the plug-in's, so both meet the same load; four side by
+# side run them and the plug-in's in about the time that three took for the plug-in's alone.
 jobs=${XQ_HOST_TEST_JOBS:-4}
 start=$(date +%s)
 running=0
@@ -125,8 +127,8 @@ ours=$(cat "$tmp"/run*/verdict "$tmp"/control*/verdict | grep -c -v -x -e passed
 read -r tried crashed <<< "$(tally "$tmp"/run*)"
 read -r control_tried control_crashed <<< "$(tally "$tmp"/control*)"
 completed=$(grep -l -x passed "$tmp"/run*/verdict | wc -l)
-echo "host: $tried sessions with the plug-in, $crashed crashed in the host's own code;" \
-  "$control_tried with the host's amplifier, $control_crashed crashed"
+echo "host: $tried runs of $runs sessions with the plug-in, $crashed crashed in the host's own code;" \
+  "$control_tried runs with the host's amplifier, $control_crashed crashed"
 [ "$ours" -eq 0 ] || fail "$ours sessions failed or crashed in our code"
 # A one-sided exact test: is the host's crash rate with the plug-in above its rate on its own?
 /usr/bin/python3 - "$crashed" "$tried" "$control_crashed" "$control_tried" <<'PY' ||
