@@ -45,7 +45,7 @@ host_process() {
       0) echo host > "$dir/outcome"
          echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in its own code, at $(
            grep -v -e '/libc\.so' -e '^crash:' -e '^verdict:' "$dir/crash.txt" | head -n 3 |
-             sed 's/^ *//' | paste -s -d ',' | sed 's/,/, from /g')"
+             awk '{ sub(/^ +/, ""); printf "%s%s", (NR > 1 ? "; from " : ""), $0 }')"
          return 0 ;;
       1) echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in our code; the host's output:"
          tail -n 40 "$log"
