@@ -6,7 +6,7 @@
 #
 # The host crashes now and then in its own code, with or without the plug-in, so every host process
 # leaves a crash report (CrashReportPreload.so) and each crash is classified by its frames: any in
-# the bundle's files is ours and fails the test at once; a crash wholly in the host's files is
+# the bundle's files is ours and fails the test; a crash wholly in the host's files is
 # the host's, and the session runs again, up to $attempts times. Control sessions with the host's
 # own amplifier in place of the plug-in show how often the host crashes on its own; the test fails
 # when the host crashes significantly more often with the plug-in, since a fault of ours that
