@@ -4,7 +4,8 @@ Usage: crashes.py OURS_FOLDER REPORT...
 Prints the dying thread's frames as "file +offset" and a last line "verdict: ours" when any frame
 of any report lies in a file under OURS_FOLDER (the installed bundle: the module, the core and the
 libraries they bring), "verdict: host" when every frame lies in the host's or the system's files,
-and "verdict: unknown" when no report holds a frame. Exits 0, 1 and 2 for host, ours and unknown.
+and "verdict: unknown" when no report holds a frame or a frame lies in no mapped file (a report cut
+short, whose frames cannot all be told). Exits 0, 1 and 2 for host, ours and unknown.
 A heap corruption that the C library detects inside a call from our code has our frame in the
 stack, so it counts as ours.
 """
@@ -90,6 +91,7 @@ def names(located):
 def main():
     ours = os.path.realpath(sys.argv[1]) + os.sep
     verdict = None
+    untold = False
     for path in sys.argv[2:]:
         try:
             signal, thread, frames, maps = read_report(path)
@@ -106,6 +108,9 @@ def main():
             print(f"  {file or '?'} +0x{offset:x} {named.get((file, offset), '')}".rstrip())
             if file and os.path.realpath(file).startswith(ours):
                 verdict = "ours"
+            untold = untold or not file
+    if untold and verdict != "ours":
+        verdict = None
     print(f"verdict: {verdict or 'unknown'}")
     return {"host": 0, "ours": 1}.get(verdict, 2)
 
