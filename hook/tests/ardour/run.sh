@@ -100,9 +100,9 @@ session() {
 }
 
 # Most of a run is the host starting up, so a few run side by side; each is its own process. The
-# control sessions are interleaved with the plug-in's, so both meet the same load; four side by
+# control sessions are interleaved with the plug-in's, so both meet the same load; five side by
 # side run them and the plug-in's in about the time that three took for the plug-in's alone.
-jobs=${XQ_HOST_TEST_JOBS:-4}
+jobs=${XQ_HOST_TEST_JOBS:-5}
 start=$(date +%s)
 running=0
 slots=()
