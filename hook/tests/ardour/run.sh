@@ -3,32 +3,67 @@
 # has the host's scanner index it, then runs a headless session (two stereo tracks, two instances
 # each, export and save) RUNS times, each in a fresh host process, and finally reloads one saved
 # session and checks its values. The host's and the product's settings live in a temporary home.
+#
+# The host crashes now and then in its own code, with or without the plug-in, so every host process
+# leaves a crash report (CrashReportPreload.so) and each crash is classified by its frames: any in
+# the bundle's files is ours and fails the test; a crash wholly in the host's files is
+# the host's, and the session runs again, up to $attempts times. Control sessions with the host's
+# own amplifier in place of the plug-in show how often the host crashes on its own; the test fails
+# when the host crashes significantly more often with the plug-in, since a fault of ours that
+# corrupts the host's memory is found by the host, in the host's code.
 # Usage: run.sh BUILD_DIR [RUNS]. Exits 77 (skipped) when the host is not installed.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-30}
+controls=$(((runs + 2) / 3))
+attempts=4
 source "$(dirname "$0")/bundle.sh"
+# A copy outside the build tree, from which the session may load nothing.
+preload=$tmp/CrashReportPreload.so
+cp "$build/hook/CrashReportPreload.so" "$preload" ||
+  fail "$build/hook/CrashReportPreload.so is not built (target hook_crashpreload)"
 
-# One session in a fresh host process, in folder DIR; its log is shown when it fails.
-session() {
-  local mode=$1 dir=$2
-  local log="$dir/$mode.log"
+# One host process doing MODE on the session folder SESSION, in folder DIR; its log is shown when it
+# fails. Writes the outcome to DIR/outcome: passed, host (a crash wholly in the host's own code),
+# ours (a crash in our code, or one that left no report to tell), or failed.
+host_process() {
+  local mode=$1 dir=$2 session=$3
+  local log="$dir/$mode.log" reports="$dir/reports"
   mkdir -p "$dir/home/.config"
-  rm -rf "$dir/export"
+  rm -rf "$dir/export" "$reports"
   # The host's own settings per run (runs side by side would race on them); the plug-in index and
   # the product's settings store are shared, as between the processes of one user.
-  HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
-    timeout 300 "$lua_host" "$here/session.lua" "$mode" "$dir/session" "$dir/export" "$build" \
-    "$binaries" > "$log" 2>&1
+  # The shell's own note of a child's death goes nowhere: the outcome below says it.
+  { HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_DATA_HOME="$dir/home/.local/share" \
+    XQ_HOST_CRASH_REPORTS="$reports" timeout 300 \
+    env LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" "$lua_host" "$here/session.lua" "$mode" \
+    "$session" "$dir/export" "$build" "$binaries" > "$log" 2>&1; } 2> /dev/null
   local status=$?
+  if [ $status -gt 128 ] && [ $status -ne 124 ]; then
+    /usr/bin/python3 "$here/crashes.py" "$bundle" "$reports"/*.crash > "$dir/crash.txt" 2>&1
+    case $? in
+      0) echo host > "$dir/outcome"
+         echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in its own code, at $(
+           grep -v -e '/libc\.so' -e '^crash:' -e '^verdict:' "$dir/crash.txt" | head -n 3 |
+             awk '{ sub(/^ +/, ""); printf "%s%s", (NR > 1 ? "; from " : ""), $0 }')"
+         return 0 ;;
+      1) echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) in our code; the host's output:"
+         tail -n 40 "$log"
+         cat "$dir/crash.txt" ;;
+      *) echo "-- $mode in ${dir##*/}: the host died of signal $((status - 128)) and left no readable crash report; the host's output:"
+         tail -n 40 "$log" ;;
+    esac
+    echo ours > "$dir/outcome"
+    return 0
+  fi
+  echo failed > "$dir/outcome"
   if [ $status -ne 0 ] || ! grep -q "^session: " "$log"; then
     echo "-- $mode in ${dir##*/} failed; the host's output:"
     tail -n 40 "$log"
-    [ $status -gt 128 ] && echo "the host died of signal $((status - 128))"
     [ $status -eq 124 ] && echo "the host did not finish in time"
-    return 1
+    return 0
   fi
-  /usr/bin/python3 - "$dir/export/mix.wav" <<'PY' || return 1
+  /usr/bin/python3 - "$dir/export/mix.wav" <<'PY' || return 0
 import sys
 import numpy as np
 from scipy.io import wavfile
@@ -39,26 +74,79 @@ assert data.shape[0] == 4 * rate, data.shape
 assert np.all(np.isfinite(data)), "non-finite samples"
 assert np.sqrt(np.mean(data ** 2)) > 0, "the export is silent"
 PY
+  echo passed > "$dir/outcome"
 }
 
-# Most of a run is the host starting up, so a few run side by side; each is its own process.
-jobs=${XQ_HOST_TEST_JOBS:-3}
+# One session, run again while the host crashes in its own code; DIR/tally gets its attempts and
+# the host's crashes among them, DIR/verdict passed, crashed (every attempt was the host's crash)
+# or failed. A reload works on a fresh copy of the saved session each time.
+session() {
+  local mode=$1 dir=$2 saved=${3:-} tries=$attempts crashes=0 try outcome
+  [ "$mode" = control ] && tries=1
+  for ((try = 1; try <= tries; ++try)); do
+    rm -rf "$dir/session"
+    [ -z "$saved" ] || cp -a "$saved" "$dir/session"
+    host_process "$mode" "$dir" "$dir/session"
+    outcome=$(cat "$dir/outcome")
+    [ "$outcome" = host ] || break
+    crashes=$((crashes + 1))
+  done
+  if [ "$outcome" = host ]; then
+    outcome=crashed
+    [ "$mode" = control ] || echo "-- $mode in ${dir##*/}: the host crashed in its own code in all $tries runs"
+  fi
+  echo "$((try > tries ? tries : try)) $crashes" > "$dir/tally"
+  echo "$outcome" > "$dir/verdict"
+}
+
+# Most of a run is the host starting up, so a few run side by side; each is its own process. The
+# control sessions are interleaved with the plug-in's, so both meet the same load; five side by
+# side run them and the plug-in's in about the time that three took for the plug-in's alone.
+jobs=${XQ_HOST_TEST_JOBS:-5}
 start=$(date +%s)
-failed=0
 running=0
+slots=()
 for ((i = 1; i <= runs; ++i)); do
+  slots+=("create $tmp/run$i")
+  if ((i % 3 == 0 && i / 3 <= controls)); then slots+=("control $tmp/control$((i / 3))"); fi
+done
+for slot in "${slots[@]}"; do
   if [ $running -ge "$jobs" ]; then
-    wait -n || failed=$((failed + 1))
+    wait -n
     running=$((running - 1))
   fi
-  session create "$tmp/run$i" &
+  mkdir -p "${slot#* }"
+  session $slot &
   running=$((running + 1))
 done
-while [ $running -gt 0 ]; do
-  wait -n || failed=$((failed + 1))
-  running=$((running - 1))
-done
-[ $failed -eq 0 ] || fail "$failed of $runs sessions failed"
-echo "host: $runs sessions of two tracks with two instances each exported and saved without a fault ($(($(date +%s) - start)) s)"
-session reload "$tmp/run$runs" || fail "reloading a saved session"
+wait
+
+# Sums "attempts crashes" over the tallies of the named folders.
+tally() { cat "${@/%//tally}" | awk '{ a += $1; c += $2 } END { print a + 0, c + 0 }'; }
+ours=$(cat "$tmp"/run*/verdict "$tmp"/control*/verdict | grep -c -v -x -e passed -e crashed)
+read -r tried crashed <<< "$(tally "$tmp"/run*)"
+read -r control_tried control_crashed <<< "$(tally "$tmp"/control*)"
+completed=$(grep -l -x passed "$tmp"/run*/verdict | wc -l)
+echo "host: $tried runs of $runs sessions with the plug-in, $crashed crashed in the host's own code;" \
+  "$control_tried runs with the host's amplifier, $control_crashed crashed"
+[ "$ours" -eq 0 ] || fail "$ours sessions failed or crashed in our code"
+# A one-sided exact test: is the host's crash rate with the plug-in above its rate on its own?
+/usr/bin/python3 - "$crashed" "$tried" "$control_crashed" "$control_tried" <<'PY' ||
+import sys
+from scipy.stats import fisher_exact
+crashed, tried, control_crashed, control_tried = map(int, sys.argv[1:])
+table = [[crashed, tried - crashed], [control_crashed, control_tried - control_crashed]]
+p = fisher_exact(table, alternative="greater")[1]
+print(f"host: chance of so many crashes with the plug-in at the host's own rate: {p:.2g}")
+sys.exit(1 if p < 1e-3 else 0)
+PY
+  fail "the host crashes far more often with the plug-in than on its own"
+[ "$completed" -gt 0 ] || fail "no session with the plug-in completed"
+echo "host: $completed of $runs sessions of two tracks with two instances each exported and saved" \
+  "without a fault ($(($(date +%s) - start)) s)"
+last=$(grep -l -x passed "$tmp"/run*/verdict | tail -n 1)
+last=${last%/verdict}
+mkdir -p "$tmp/reload"
+session reload "$tmp/reload" "$last/session"
+[ "$(cat "$tmp/reload/verdict")" = passed ] || fail "reloading a saved session"
 echo "host: the saved session reloads with its values"

@@ -1,13 +1,22 @@
 -- Drives the installed plug-in in a headless session, as a user would: two stereo tracks, each a
 -- noise generator followed by two instances; every instance moved off its defaults in one value;
 -- then export and save ("create"), or reload the saved session and check what it holds ("reload").
+-- "control" does what "create" does with the host's own amplifier in place of the plug-in, to show
+-- how often the host crashes on its own.
 -- Arguments: mode, session folder, export folder, a folder nothing may be loaded from, the folder
 -- of the bundle's libraries.
+-- With XQ_HOST_TEST_HOST_CRASH_ONCE naming a file that does not exist yet, "create" makes the file
+-- and then crashes the host in its own code (a heap overrun through its DSP helpers), once: a check
+-- that run.sh takes such a crash for the host's.
 local mode, folder, exports, forbidden, binaries = arg[1], arg[2], arg[3], arg[4], arg[5]
 local name = "hosttest"
 local rate = 48000
 local seconds = 4
-local plugin = "Veltrane 3"
+local plugin, plugin_type = "Veltrane 3", ARDOUR.PluginType.VST3
+local moved_name = "EQ B1 Gain"
+if mode == "control" then
+  plugin, plugin_type, moved_name = "ACE Amplifier", ARDOUR.PluginType.Lua, "Gain"
+end
 
 local function say(...)
   print(...)
@@ -16,7 +25,6 @@ end
 
 -- The value each instance is given, in its order over the tracks.
 local function moved_gain(n) return 1.5 * n end
-local moved_name = "EQ B1 Gain"
 
 local function instances()
   local list = {}
@@ -92,7 +100,19 @@ local function export_mix()
   assert(e:run_export(), "export failed")
 end
 
-if mode == "create" then
+-- Overruns a small buffer of the host's by far: the host's own code then crashes on its heap.
+local function crash_host_once()
+  local marker = os.getenv("XQ_HOST_TEST_HOST_CRASH_ONCE")
+  if not marker or marker == "" or io.open(marker, "r") then return end
+  assert(io.open(marker, "w"), "cannot write " .. marker):close()
+  say("session: crashing the host in its own code")
+  local buffer = ARDOUR.DSP.DspShm(16)
+  ARDOUR.DSP.memset(buffer:to_float(0), 1.0, 4096)
+  collectgarbage()
+  error("the host survived the overrun")
+end
+
+if mode == "create" or mode == "control" then
   assert(create_session(folder, name, rate), "cannot create the session")
   local tracks = Session:new_audio_track(2, 2, nil, 2, "Track", ARDOUR.PresentationInfo.max_order,
                                          ARDOUR.TrackMode.Normal, true)
@@ -102,7 +122,7 @@ if mode == "create" then
     assert(not noise:isnil(), "no noise generator")
     assert(track:add_processor_by_index(noise, 0, nil, true) == 0, "cannot insert the generator")
     for k = 1, 2 do
-      local proc = ARDOUR.LuaAPI.new_plugin(Session, plugin, ARDOUR.PluginType.VST3, "")
+      local proc = ARDOUR.LuaAPI.new_plugin(Session, plugin, plugin_type, "")
       assert(not proc:isnil(), "the host does not know the plug-in")
       assert(track:add_processor_by_index(proc, k, nil, true) == 0, "cannot insert the plug-in")
     end
@@ -114,9 +134,10 @@ if mode == "create" then
            "cannot set a value")
     check_values(proc, n)
   end
-  check_loaded_libraries()
+  if mode == "create" then check_loaded_libraries() end
   export_mix()
   assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
+  if mode == "create" then crash_host_once() end
   close_session()
   say("session: created, exported and saved")
 elseif mode == "reload" then
@@ -131,5 +152,5 @@ elseif mode == "reload" then
   close_session()
   say("session: reloaded with the saved values and exported")
 else
-  error("mode must be create or reload")
+  error("mode must be create, control or reload")
 end
