@@ -22,32 +22,22 @@ namespace {
 // The library resolves an image asset that is not marked embedded as a path on disk (relative to
 // the working folder when no resource folder is given). Inline images are marked embedded;
 // every other reference is emptied, so nothing is read from outside the document.
-// True when the document changed.
-bool KeepInlineImagesOnly(nlohmann::ordered_json& document)
+void KeepInlineImagesOnly(nlohmann::ordered_json& document)
 {
     auto assets = document.find("assets");
     if (assets == document.end() || !assets->is_array())
-        return false;
-    bool changed = false;
-    const auto set = [&changed](nlohmann::ordered_json& asset, const char* key, const nlohmann::ordered_json& value) {
-        auto at = asset.find(key);
-        if (at != asset.end() && *at == value)
-            return;
-        asset[key] = value;
-        changed = true;
-    };
+        return;
     for (nlohmann::ordered_json& asset : *assets) {
         if (!asset.is_object() || !asset.contains("p"))
             continue;
         const nlohmann::ordered_json& p = asset["p"];
         const bool inlined = p.is_string() && p.get_ref<const std::string&>().rfind("data:", 0) == 0;
         if (!inlined) {
-            set(asset, "p", "");
-            set(asset, "u", "");
+            asset["p"] = "";
+            asset["u"] = "";
         }
-        set(asset, "e", 1);
+        asset["e"] = 1;
     }
-    return changed;
 }
 
 // Real animations nest a few dozen levels; the library's own reader and writer recurse once per
@@ -121,11 +111,12 @@ std::shared_ptr<LottieAnimation> LottieAnimation::Load(std::span<const std::byte
     nlohmann::ordered_json document = nlohmann::ordered_json::parse(begin, end, limit, false);
     if (tooDeep || document.is_discarded() || !document.is_object())
         return nullptr;
-    const bool changed = KeepInlineImagesOnly(document);
+    KeepInlineImagesOnly(document);
     auto library = std::make_unique<Library>();
-    // No cache key and no resource folder.
-    library->animation = rlottie::Animation::loadFromData(changed ? document.dump() : std::string(begin, end),
-                                                          std::string(), std::string(), false);
+    // Always the document as read here, never the file's own text: the two readers differ where
+    // a file repeats a key (each keeps another copy), so only what was checked may reach the
+    // library. Its nesting is bounded, so writing it again cannot recurse deeply.
+    library->animation = rlottie::Animation::loadFromData(document.dump(), std::string(), std::string(), false);
     if (!library->animation)
         return nullptr;
     std::size_t w = 0;
