@@ -620,6 +620,29 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
 }
 #endif
 
+// A long file is kept on disk, not in memory: loading 20 minutes of stereo audio (212 MB as
+// floats) raises the resident memory by a small part of that.
+TEST(ReferenceImport, LongAudioIsKeptOnDiskNotInMemory)
+{
+    XqTest::TempFolder temp;
+    const std::string path = temp.Join("long.wav");
+    WriteSparseWav(path, 44100, std::uint64_t{20} * 60 * 44100 * 4);
+    const auto answer = RunInChild(
+        [&] {
+            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                                           : loaded.error().GetReason().StdString();
+            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
+        },
+        20);
+    ASSERT_TRUE(answer) << "still running after 20 seconds";
+    const std::size_t bar = answer->rfind('|');
+    ASSERT_NE(bar, std::string::npos) << *answer;
+    EXPECT_EQ(answer->substr(0, bar), "frames 52920000");
+    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 40u * 1024) << "kilobytes grown";
+}
+
 // Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
 TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)
 {
