@@ -1,9 +1,9 @@
 // Importing a long reference as a user does (the analyzer: load, then every analysis on a pool of
-// its own, of four threads): a 1-hour and a 3-hour 44.1 kHz stereo 16-bit WAV, generated once into $TMPDIR. Beside
-// it, its peer: libsndfile reading the same file whole as floats, the memory the decoded audio
-// takes. Counters: peak_MiB (resident memory one run added at its peak, in a forked child) and,
-// for the import, the run's wall time; the label carries a hash of the learned target (its UUID
-// cleared), so that two builds can be compared for identical results.
+// its own, of four threads): a 1-hour and a 3-hour 44.1 kHz stereo 16-bit WAV, generated once into $TMPDIR.
+// Beside it, its peer: libsndfile reading the same file whole as floats, the memory the decoded audio takes.
+// Counters: peak_MiB (resident memory one run added at its peak, in a forked child) and, for the import, the
+// run's wall time; the label carries a hash of the learned target (its UUID cleared), so that two builds can
+// be compared for identical results.
 #include "platform/threadpool/ThreadPool.h"
 #include "targets/ReferenceAnalyzer.h"
 #include "targets/TargetCurveEncoding.h"
@@ -34,23 +34,21 @@ const std::string& File(int hours)
     if (path.empty()) {
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-        path = Bench::WriteStereoFile(Bench::TempFilePath("xq_bench_long_reference_" + std::to_string(hours) + "h.wav"),
-                                      kRate, hours * 3600u * kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                      [&](unsigned at, unsigned n, float* block) {
-                                          for (unsigned i = 0; i < n; ++i) {
-                                              const double t = double(at + i) / kRate;
-                                              const double beat = std::fmod(t, 0.5);
-                                              const double tone = 440 + 220 * std::sin(t / 60);
-                                              const float kick = float(0.5 * std::exp(-beat / 0.05) *
-                                                                       std::sin(2 * M_PI * 60 * beat));
-                                              const float bass = 0.2f * float(std::sin(2 * M_PI * 55 * t));
-                                              block[2 * i] = kick + bass + 0.15f * float(std::sin(2 * M_PI * tone * t)) +
-                                                             noise(rng);
-                                              block[2 * i + 1] = kick + bass +
-                                                                 0.15f * float(std::sin(2 * M_PI * 1.5 * tone * t)) +
-                                                                 noise(rng);
-                                          }
-                                      });
+        path = Bench::WriteStereoFile(
+            Bench::TempFilePath("xq_bench_long_reference_" + std::to_string(hours) + "h.wav"), kRate,
+            hours * 3600u * kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+            [&](unsigned at, unsigned n, float* block) {
+                for (unsigned i = 0; i < n; ++i) {
+                    const double t = double(at + i) / kRate;
+                    const double beat = std::fmod(t, 0.5);
+                    const double tone = 440 + 220 * std::sin(t / 60);
+                    const float kick = float(0.5 * std::exp(-beat / 0.05) * std::sin(2 * M_PI * 60 * beat));
+                    const float bass = 0.2f * float(std::sin(2 * M_PI * 55 * t));
+                    block[2 * i] = kick + bass + 0.15f * float(std::sin(2 * M_PI * tone * t)) + noise(rng);
+                    block[2 * i + 1] =
+                        kick + bass + 0.15f * float(std::sin(2 * M_PI * 1.5 * tone * t)) + noise(rng);
+                }
+            });
     }
     return path;
 }
@@ -60,7 +58,8 @@ std::string Import(const std::string& path)
 {
     Platform::ThreadPool::Pool pool(4);
     Util::TaskQueue queue(false, pool);
-    Referencing::ReferenceAnalyzer analyzer(std::shared_ptr<Util::TaskQueue>(&queue, [](Util::TaskQueue*) {}), {});
+    Referencing::ReferenceAnalyzer analyzer(std::shared_ptr<Util::TaskQueue>(&queue, [](Util::TaskQueue*) {}),
+                                            {});
     analyzer.Queue(FilePath(path.c_str()));
     for (;;) {
         Referencing::FileAnalysisStatus status = analyzer.Poll();

@@ -73,18 +73,20 @@ std::uint64_t MemoryForAnalysis(std::uint64_t frames, std::uint32_t channels)
 }
 
 // `fileError`: why the temporary file that would have held the audio could not be had.
-ReferenceError TooLongToAnalyse(std::uint64_t frames, std::uint32_t channels, float rate, std::uint64_t needed,
-                                std::uint64_t available, int fileError, const String& file)
+ReferenceError TooLongToAnalyse(std::uint64_t frames, std::uint32_t channels, float rate,
+                                std::uint64_t needed, std::uint64_t available, int fileError,
+                                const String& file)
 {
     constexpr double kGB = 1e9;
     const std::uint64_t onDisk = frames * std::max<std::uint32_t>(1, channels) * sizeof(float);
-    return LoadFailure(fmt::format("The file holds {} of audio; analysing it needs {:.1f} GB of memory, more than "
-                                   "the {:.1f} GB available, or {:.1f} GB of temporary disk space, which cannot be "
-                                   "had ({})",
-                                   DescribeDuration(static_cast<double>(frames) / rate),
-                                   static_cast<double>(needed) / kGB, static_cast<double>(available) / kGB,
-                                   static_cast<double>(onDisk) / kGB, std::strerror(fileError)),
-                       file);
+    return LoadFailure(
+        fmt::format("The file holds {} of audio; analysing it needs {:.1f} GB of memory, more than "
+                    "the {:.1f} GB available, or {:.1f} GB of temporary disk space, which cannot be "
+                    "had ({})",
+                    DescribeDuration(static_cast<double>(frames) / rate), static_cast<double>(needed) / kGB,
+                    static_cast<double>(available) / kGB, static_cast<double>(onDisk) / kGB,
+                    std::strerror(fileError)),
+        file);
 }
 
 } // namespace
@@ -246,7 +248,8 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         try {
             cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
         } catch (const std::bad_alloc&) {
-            return TooLongToAnalyse(selected, channels, rate, needed, XqPlatform::SysInfo::AvailableMemory(), fileError, file);
+            return TooLongToAnalyse(selected, channels, rate, needed, XqPlatform::SysInfo::AvailableMemory(),
+                                    fileError, file);
         }
     }
     std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
@@ -281,8 +284,9 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
         return LoadFailure("Reference audio was empty", file);
     }
     if (const int error = cache->GetWriteError()) {
-        return LoadFailure(fmt::format("The temporary copy of the audio could not be written ({})", std::strerror(error)),
-                           file);
+        return LoadFailure(
+            fmt::format("The temporary copy of the audio could not be written ({})", std::strerror(error)),
+            file);
     }
     if (!anyFinite) {
         return LoadFailure("The file holds no finite samples (only NaNs or infinities)", file);

@@ -1,8 +1,8 @@
 #include "targets/VocalStemExtraction.h"
 
 #include "XqBase/Util/ResourceManager.h"
-#include "platform/sysinfo/SystemInfo.h"
 #include "ml/SourceSeparator.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -37,7 +37,8 @@ std::shared_ptr<Tavi::AudioCache> ExtractVocalStem(const Tavi::AudioCacheReader&
     const auto channels = static_cast<std::int32_t>(DSP::GetNumChannels(layout));
     // Kept in a temporary file, as the audio it comes from, where the disk has room; else in memory.
     int fileError = 0;
-    std::shared_ptr<Tavi::AudioCache> result = Tavi::AudioCache::InTemporaryFile(rate, layout, frames, fileError);
+    std::shared_ptr<Tavi::AudioCache> result =
+        Tavi::AudioCache::InTemporaryFile(rate, layout, frames, fileError);
     if (!result)
         result = std::make_shared<Tavi::AudioCache>(rate, layout, frames);
 

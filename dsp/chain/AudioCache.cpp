@@ -55,7 +55,8 @@ std::shared_ptr<AudioCache> AudioCache::InTemporaryFile(float samplingRate, DSP:
     for (std::size_t b = 0; b < cache->m_blockCount; ++b) {
         const std::int64_t inBlock = std::min(perBlock, frames - static_cast<std::int64_t>(b) * perBlock);
         for (std::uint32_t c = 0; c < cache->m_channels; ++c)
-            if ((error = cache->m_file.Reserve(cache->FileOffset(b, c), static_cast<std::uint64_t>(inBlock) * sizeof(float))) != 0)
+            if ((error = cache->m_file.Reserve(cache->FileOffset(b, c),
+                                               static_cast<std::uint64_t>(inBlock) * sizeof(float))) != 0)
                 return nullptr;
     }
     error = 0;
@@ -125,7 +126,8 @@ void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, 
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             if (!m_file) {
                 std::memcpy(Channel(block, c) + offset, source.pointers[c] + skip, bytes);
-            } else if (const int error = m_file.Write(FileOffset(block, c) + static_cast<std::uint64_t>(offset) * sizeof(float),
+            } else if (const int error = m_file.Write(FileOffset(block, c) +
+                                                          static_cast<std::uint64_t>(offset) * sizeof(float),
                                                       source.pointers[c] + skip, bytes);
                        error != 0 && m_writeError == 0) {
                 m_writeError = error;
@@ -180,10 +182,12 @@ void AudioCache::Read(const DSP::MultichannelBufferView<float>& destination, std
         for (std::uint32_t c = 0; c < m_channels; ++c) {
             if (!m_file) {
                 std::memcpy(destination.pointers[c] + done, Channel(block, c) + offset, bytes);
-            } else if (const int error = m_file.Read(FileOffset(block, c) + static_cast<std::uint64_t>(offset) * sizeof(float),
+            } else if (const int error = m_file.Read(FileOffset(block, c) +
+                                                         static_cast<std::uint64_t>(offset) * sizeof(float),
                                                      destination.pointers[c] + done, bytes);
                        error != 0) {
-                throw std::system_error(error, std::generic_category(), "AudioCache: its file cannot be read");
+                throw std::system_error(error, std::generic_category(),
+                                        "AudioCache: its file cannot be read");
             }
         }
         done += n;
@@ -227,8 +231,10 @@ std::vector<char> AudioCache::Serialize() const
             std::vector<char> part(std::min<std::size_t>(channelBytes, std::size_t{1} << 20));
             for (std::size_t done = 0; done < channelBytes; done += part.size()) {
                 const std::size_t n = std::min(part.size(), channelBytes - done);
-                if (const int error = m_file.Read(FileOffset(static_cast<std::size_t>(b), c) + done, part.data(), n))
-                    throw std::system_error(error, std::generic_category(), "AudioCache: its file cannot be read");
+                if (const int error =
+                        m_file.Read(FileOffset(static_cast<std::size_t>(b), c) + done, part.data(), n))
+                    throw std::system_error(error, std::generic_category(),
+                                            "AudioCache: its file cannot be read");
                 w.BinBody(part.data(), n);
             }
         }

@@ -1,11 +1,11 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "ml/SourceSeparator.h"
 #include "ml/tests/FakeSeparationRunner.h"
+#include "platform/threadpool/ThreadPool.h"
 #include "targets/ReferenceAnalysis.h"
 #include "targets/TargetCurveEncoding.h"
 #include "targets/VocalStemExtraction.h"
 #include "targets/tests/TargetTestSupport.h"
-#include "platform/threadpool/ThreadPool.h"
 #include "tasks/TaskQueue.h"
 #include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
@@ -100,7 +100,8 @@ TEST(ReferenceAnalysisThreaded, AudioInAFileGivesTheTargetOfAudioInMemory)
             PollToEnd(Referencing::AnalyzeReferenceInBackground(form == 0 ? *inMemory : *inFile, queue));
         ASSERT_TRUE(Finished(status).has_value());
         Referencing::ReferenceData record = *Finished(status).value();
-        EXPECT_TRUE(record.targetCurve && record.loudnessTarget && record.imagerTarget && record.impactTarget);
+        EXPECT_TRUE(record.targetCurve && record.loudnessTarget && record.imagerTarget &&
+                    record.impactTarget);
         record.uuid = {};
         stored[form] = Plumbline::EncodeTargetCurve(record);
     }

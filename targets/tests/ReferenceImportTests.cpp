@@ -585,7 +585,8 @@ void WriteSparseWav(const std::string& path, std::uint32_t rate, std::uint64_t d
 // A file longer than memory or the disk can hold as the analyses need it (a 4 GB data chunk of
 // silence, 6 h 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses
 // and whose files may not grow past 1 GB) is refused before anything is taken, saying how long it
-// is and what it needs, instead of failing inside the load. The sanitizers keep address space of their own, so only the plain build can cap it.
+// is and what it needs, instead of failing inside the load. The sanitizers keep address space of
+// their own, so only the plain build can cap it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
 {
@@ -613,8 +614,9 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
     EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
               0u)
         << reason;
-    EXPECT_NE(reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
-              std::string::npos)
+    EXPECT_NE(
+        reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
+        std::string::npos)
         << reason;
     EXPECT_LT(std::stoull(answer->substr(bar + 1)), 100u * 1024) << "kilobytes grown";
 }

@@ -285,7 +285,8 @@ TEST(AudioCache, InAFileReadsAsTheSameCacheInMemory)
         for (std::int64_t at = 0; at < frames; at += 4096) {
             if (at > 3 * 4096 && at < 8 * 4096)
                 continue;
-            cache->Append(audio.View(0, static_cast<std::uint32_t>(std::min<std::int64_t>(4096, frames - at))), at);
+            cache->Append(
+                audio.View(0, static_cast<std::uint32_t>(std::min<std::int64_t>(4096, frames - at))), at);
         }
         cache->Append(audio.View(5, 7), 8000000 - 3);
     }
@@ -294,12 +295,14 @@ TEST(AudioCache, InAFileReadsAsTheSameCacheInMemory)
     struct Span {
         std::int64_t start, count;
     };
-    for (const Span span : {Span{-5, 20}, Span{4090, 12}, Span{3 * 4096, 6 * 4096}, Span{8000000 - 4000, 9000},
-                            Span{frames - 10, 30}, Span{onDisk->GetCapacity() - 4, 8}, Span{0, 0}}) {
+    for (const Span span :
+         {Span{-5, 20}, Span{4090, 12}, Span{3 * 4096, 6 * 4096}, Span{8000000 - 4000, 9000},
+          Span{frames - 10, 30}, Span{onDisk->GetCapacity() - 4, 8}, Span{0, 0}}) {
         SCOPED_TRACE(span.start);
         EXPECT_EQ(ReadPlanar(*onDisk, span.start, span.count), ReadPlanar(inMemory, span.start, span.count));
     }
-    EXPECT_EQ(ReadPlanar(*onDisk, 8000000 - 3, 7)[1], std::vector<float>(audio.data[1].begin() + 5, audio.data[1].begin() + 12));
+    EXPECT_EQ(ReadPlanar(*onDisk, 8000000 - 3, 7)[1],
+              std::vector<float>(audio.data[1].begin() + 5, audio.data[1].begin() + 12));
     EXPECT_EQ(onDisk->ViewAt(0).frames, 0u) << "no frames in memory to view";
     EXPECT_EQ(onDisk->Serialize(), inMemory.Serialize());
 
