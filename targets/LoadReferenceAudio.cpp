@@ -72,15 +72,21 @@ std::uint64_t MemoryForAnalysis(std::uint64_t frames, std::uint32_t channels)
     return samples * sizeof(float) + samples * sizeof(float) / 4;
 }
 
-ReferenceError TooLongToAnalyse(std::uint64_t frames, float rate, std::uint64_t needed, std::uint64_t available,
+// `fileError`: why the temporary file that would have held the audio could not be had.
+ReferenceError TooLongToAnalyse(std::uint64_t frames, std::uint32_t channels, float rate,
+                                std::uint64_t needed, std::uint64_t available, int fileError,
                                 const String& file)
 {
     constexpr double kGB = 1e9;
-    return LoadFailure(fmt::format("The file holds {} of audio; analysing it needs {:.1f} GB of memory, more than "
-                                   "the {:.1f} GB available",
-                                   DescribeDuration(static_cast<double>(frames) / rate),
-                                   static_cast<double>(needed) / kGB, static_cast<double>(available) / kGB),
-                       file);
+    const std::uint64_t onDisk = frames * std::max<std::uint32_t>(1, channels) * sizeof(float);
+    return LoadFailure(
+        fmt::format("The file holds {} of audio; analysing it needs {:.1f} GB of memory, more than "
+                    "the {:.1f} GB available, or {:.1f} GB of temporary disk space, which cannot be "
+                    "had ({})",
+                    DescribeDuration(static_cast<double>(frames) / rate), static_cast<double>(needed) / kGB,
+                    static_cast<double>(available) / kGB, static_cast<double>(onDisk) / kGB,
+                    std::strerror(fileError)),
+        file);
 }
 
 } // namespace
@@ -226,17 +232,25 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
 
     const DSP::ChannelConfig layout = clip->GetChannelLayout();
     const std::uint64_t selected = selection.FrameCount();
-    // Room for the frames kept, which the file holds; never for what a header merely claims. What
-    // the machine cannot hold is refused before anything is taken, with the reason.
-    const std::uint64_t needed = MemoryForAnalysis(selected, channels);
-    const std::uint64_t available = XqPlatform::SysInfo::AvailableMemory();
-    if (available != 0 && needed > available)
-        return TooLongToAnalyse(selected, rate, needed, available, file);
-    std::shared_ptr<Tavi::AudioCache> cache;
-    try {
-        cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
-    } catch (const std::bad_alloc&) {
-        return TooLongToAnalyse(selected, rate, needed, XqPlatform::SysInfo::AvailableMemory(), file);
+    // The kept audio goes to a private temporary file, from which the analyses read blocks, so that
+    // memory stays bounded however long the file. Where no disk room can be had it is held in
+    // memory instead; what the machine cannot hold either is refused before anything is taken,
+    // with the reason. Room is taken for the frames kept, which the file holds; never for what a
+    // header merely claims.
+    int fileError = 0;
+    std::shared_ptr<Tavi::AudioCache> cache =
+        Tavi::AudioCache::InTemporaryFile(rate, layout, static_cast<std::int64_t>(selected), fileError);
+    if (!cache) {
+        const std::uint64_t needed = MemoryForAnalysis(selected, channels);
+        const std::uint64_t available = XqPlatform::SysInfo::AvailableMemory();
+        if (available != 0 && needed > available)
+            return TooLongToAnalyse(selected, channels, rate, needed, available, fileError, file);
+        try {
+            cache = std::make_shared<Tavi::AudioCache>(rate, layout, static_cast<std::int64_t>(selected));
+        } catch (const std::bad_alloc&) {
+            return TooLongToAnalyse(selected, channels, rate, needed, XqPlatform::SysInfo::AvailableMemory(),
+                                    fileError, file);
+        }
     }
     std::vector<float> interleaved(static_cast<std::size_t>(channels) * kBlockFrames);
     DSP::MultichannelBuffer planar(channels, kBlockFrames);
@@ -268,6 +282,11 @@ LoadReferenceAudio(FilePath path, const LoadReferenceAudioOptions& options,
     }
     if (done == 0) {
         return LoadFailure("Reference audio was empty", file);
+    }
+    if (const int error = cache->GetWriteError()) {
+        return LoadFailure(
+            fmt::format("The temporary copy of the audio could not be written ({})", std::strerror(error)),
+            file);
     }
     if (!anyFinite) {
         return LoadFailure("The file holds no finite samples (only NaNs or infinities)", file);

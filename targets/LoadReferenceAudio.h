@@ -14,7 +14,9 @@
 #include <optional>
 
 // Turns a reference audio file into an audio cache for the analysis: compressed formats go
-// through a temporary WAV file, which is deleted again once the audio is copied.
+// through a temporary WAV file, which is deleted again once the audio is copied. The cache keeps
+// its samples in a private temporary file (in memory only where no disk room can be had), so that
+// a long file takes little memory.
 // Threads: any one (a task worker); blocks on the disk and allocates.
 namespace Referencing {
 

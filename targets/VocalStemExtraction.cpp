@@ -1,11 +1,12 @@
 #include "targets/VocalStemExtraction.h"
 
 #include "XqBase/Util/ResourceManager.h"
-#include "platform/sysinfo/SystemInfo.h"
 #include "ml/SourceSeparator.h"
+#include "platform/sysinfo/SystemInfo.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 namespace Referencing {
 namespace {
@@ -34,7 +35,12 @@ std::shared_ptr<Tavi::AudioCache> ExtractVocalStem(const Tavi::AudioCacheReader&
     const std::int64_t frames = std::max<std::int64_t>(reader.GetLength(), 0);
     const float rate = reader.GetSamplingRate();
     const auto channels = static_cast<std::int32_t>(DSP::GetNumChannels(layout));
-    auto result = std::make_shared<Tavi::AudioCache>(rate, layout, frames);
+    // Kept in a temporary file, as the audio it comes from, where the disk has room; else in memory.
+    int fileError = 0;
+    std::shared_ptr<Tavi::AudioCache> result =
+        Tavi::AudioCache::InTemporaryFile(rate, layout, frames, fileError);
+    if (!result)
+        result = std::make_shared<Tavi::AudioCache>(rate, layout, frames);
 
     // The registry's spans stay valid for the life of the process.
     Util::ResourceManager& resources = Util::ResourceManager::Instance();
@@ -74,6 +80,8 @@ std::shared_ptr<Tavi::AudioCache> ExtractVocalStem(const Tavi::AudioCacheReader&
         },
         Tavi::AudioCacheReader::Wrap::Bounded, kBlockFrames);
     separator.WaitForPendingWindows();
+    if (const int error = result->GetWriteError())
+        throw std::system_error(error, std::generic_category(), "the vocal stem could not be written");
     return result;
 }
 

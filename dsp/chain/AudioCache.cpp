@@ -1,6 +1,7 @@
 #include "dsp/chain/AudioCache.h"
 
 #include "XqBase/Util/MsgpackRecord.h"
+#include "platform/shell/KnownFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace Tavi {
 
@@ -33,11 +35,43 @@ AudioCache::AudioCache(float samplingRate, DSP::ChannelConfig config, std::int64
             throw std::bad_alloc();
         m_blocks.push_back(std::move(block));
     }
+    m_blockCount = m_blocks.size();
+}
+
+std::shared_ptr<AudioCache> AudioCache::InTemporaryFile(float samplingRate, DSP::ChannelConfig config,
+                                                        std::int64_t frames, int& error)
+{
+    auto cache = std::make_shared<AudioCache>(samplingRate, config, 0);
+    const std::optional<std::string> folder = XqPlatform::LargeTemporaryFolder();
+    if (!folder) {
+        error = ENOENT;
+        return nullptr;
+    }
+    if ((error = XqPlatform::ScratchFile::Create(*folder, cache->m_file)) != 0)
+        return nullptr;
+    const std::int64_t perBlock = cache->m_framesPerBlock;
+    cache->m_blockCount = static_cast<std::size_t>(frames > 0 ? (frames - 1) / perBlock + 1 : 0);
+    // Only the frames asked for: the rest of the last block stays a hole that reads as silence.
+    for (std::size_t b = 0; b < cache->m_blockCount; ++b) {
+        const std::int64_t inBlock = std::min(perBlock, frames - static_cast<std::int64_t>(b) * perBlock);
+        for (std::uint32_t c = 0; c < cache->m_channels; ++c)
+            if ((error = cache->m_file.Reserve(cache->FileOffset(b, c),
+                                               static_cast<std::uint64_t>(inBlock) * sizeof(float))) != 0)
+                return nullptr;
+    }
+    error = 0;
+    return cache;
 }
 
 float* AudioCache::Channel(std::size_t block, std::uint32_t channel) const
 {
     return static_cast<float*>(m_blocks[block].Data()) + static_cast<std::size_t>(channel) * m_framesPerBlock;
+}
+
+std::uint64_t AudioCache::FileOffset(std::size_t block, std::uint32_t channel) const
+{
+    const auto perBlock = static_cast<std::uint64_t>(m_framesPerBlock);
+    return (block * m_channels + channel) * perBlock * sizeof(float);
 }
 
 template <typename F>
@@ -53,7 +87,7 @@ void AudioCache::ForBlocksBefore(std::int64_t from, std::int64_t end, F&& f)
 
 void AudioCache::BeginWriteAhead(std::int64_t frames)
 {
-    if (frames <= 0 || !m_writeAhead.empty())
+    if (frames <= 0 || !m_writeAhead.empty() || m_file)
         return;
     const auto laneBytes = static_cast<std::size_t>(m_framesPerBlock) * sizeof(float);
     std::vector<std::unique_ptr<XqPlatform::Memory::WriteAhead>> writeAhead;
@@ -88,9 +122,16 @@ void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, 
         const auto block = static_cast<std::size_t>(at / m_framesPerBlock);
         const std::int64_t offset = at % m_framesPerBlock;
         const std::int64_t n = std::min(end - at, m_framesPerBlock - offset);
+        const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            float* to = Channel(block, c) + offset;
-            std::memcpy(to, source.pointers[c] + skip, static_cast<std::size_t>(n) * sizeof(float));
+            if (!m_file) {
+                std::memcpy(Channel(block, c) + offset, source.pointers[c] + skip, bytes);
+            } else if (const int error = m_file.Write(FileOffset(block, c) +
+                                                          static_cast<std::uint64_t>(offset) * sizeof(float),
+                                                      source.pointers[c] + skip, bytes);
+                       error != 0 && m_writeError == 0) {
+                m_writeError = error;
+            }
         }
         at += n;
         skip += n;
@@ -103,7 +144,7 @@ void AudioCache::Append(const DSP::MultichannelBufferView<const float>& source, 
 
 DSP::MultichannelBufferView<const float> AudioCache::ViewAt(std::int64_t position) const
 {
-    if (position < 0 || position >= GetCapacity())
+    if (position < 0 || position >= GetCapacity() || m_file)
         return {};
     const auto block = static_cast<std::size_t>(position / m_framesPerBlock);
     const std::int64_t offset = position % m_framesPerBlock;
@@ -129,21 +170,33 @@ void AudioCache::Read(const DSP::MultichannelBufferView<float>& destination, std
     if (position < 0)
         silence(position < -frames ? frames : -position);
     while (done < frames) {
-        const DSP::MultichannelBufferView<const float> segment = ViewAt(position + done);
-        if (segment.frames == 0) {
+        const std::int64_t at = position + done;
+        if (at >= GetCapacity()) {
             silence(frames - done);
             break;
         }
-        const std::int64_t n = std::min<std::int64_t>(frames - done, segment.frames);
-        for (std::uint32_t c = 0; c < m_channels; ++c)
-            std::memcpy(destination.pointers[c] + done, segment.pointers[c], static_cast<std::size_t>(n) * sizeof(float));
+        const auto block = static_cast<std::size_t>(at / m_framesPerBlock);
+        const std::int64_t offset = at % m_framesPerBlock;
+        const std::int64_t n = std::min(frames - done, m_framesPerBlock - offset);
+        const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            if (!m_file) {
+                std::memcpy(destination.pointers[c] + done, Channel(block, c) + offset, bytes);
+            } else if (const int error = m_file.Read(FileOffset(block, c) +
+                                                         static_cast<std::uint64_t>(offset) * sizeof(float),
+                                                     destination.pointers[c] + done, bytes);
+                       error != 0) {
+                throw std::system_error(error, std::generic_category(),
+                                        "AudioCache: its file cannot be read");
+            }
+        }
         done += n;
     }
 }
 
 std::vector<char> AudioCache::Serialize() const
 {
-    const std::int64_t blocks = static_cast<std::int64_t>(m_blocks.size());
+    const std::int64_t blocks = static_cast<std::int64_t>(m_blockCount);
     // The form carries every block; a count that ends before the last one has no encoding, and a
     // count beyond 31 bits would be cut.
     if (m_numSamples > std::numeric_limits<std::int32_t>::max() ||
@@ -152,7 +205,7 @@ std::vector<char> AudioCache::Serialize() const
     std::vector<char> out;
     Mp::Writer w(out);
     // The samples, and a little for the keys and headers.
-    w.Reserve(static_cast<std::size_t>(m_numSamples) * m_channels * sizeof(float) + 128 + 32 * m_blocks.size());
+    w.Reserve(static_cast<std::size_t>(m_numSamples) * m_channels * sizeof(float) + 128 + 32 * m_blockCount);
     w.MapHeader(4);
     w.Key("channelConfig");
     w.Unsigned(m_config);
@@ -161,7 +214,7 @@ std::vector<char> AudioCache::Serialize() const
     w.Key("samplingRate");
     w.Float(m_samplingRate);
     w.Key("blocks");
-    w.ArrayHeader(m_blocks.size());
+    w.ArrayHeader(m_blockCount);
     for (std::int64_t b = 0; b < blocks; ++b) {
         const std::int64_t frames = b + 1 < blocks ? m_framesPerBlock : m_numSamples - b * m_framesPerBlock;
         const std::size_t channelBytes = static_cast<std::size_t>(frames) * sizeof(float);
@@ -170,8 +223,21 @@ std::vector<char> AudioCache::Serialize() const
         w.Signed(m_channels);
         w.Key("rawData");
         w.BinHeader(channelBytes * m_channels);
-        for (std::uint32_t c = 0; c < m_channels; ++c)
-            w.BinBody(Channel(static_cast<std::size_t>(b), c), channelBytes);
+        for (std::uint32_t c = 0; c < m_channels; ++c) {
+            if (!m_file) {
+                w.BinBody(Channel(static_cast<std::size_t>(b), c), channelBytes);
+                continue;
+            }
+            std::vector<char> part(std::min<std::size_t>(channelBytes, std::size_t{1} << 20));
+            for (std::size_t done = 0; done < channelBytes; done += part.size()) {
+                const std::size_t n = std::min(part.size(), channelBytes - done);
+                if (const int error =
+                        m_file.Read(FileOffset(static_cast<std::size_t>(b), c) + done, part.data(), n))
+                    throw std::system_error(error, std::generic_category(),
+                                            "AudioCache: its file cannot be read");
+                w.BinBody(part.data(), n);
+            }
+        }
     }
     w.Finish();
     return out;

@@ -174,6 +174,15 @@ std::optional<std::string> TemporaryFolder()
     return OwnFolderIn("/tmp");
 }
 
+std::optional<std::string> LargeTemporaryFolder()
+{
+    if (AbsoluteEnvironment("TMPDIR"))
+        return TemporaryFolder();
+    if (auto folder = OwnFolderIn("/var/tmp"))
+        return folder;
+    return TemporaryFolder();
+}
+
 std::optional<std::string> UserFolder(const std::string& name)
 {
     const std::string key = "XDG_" + name + "_DIR";

@@ -23,6 +23,10 @@ std::vector<std::string> FontFolders();        // the user's and the system's fo
 // our own folder in /tmp. Our own folder is made with mode 0700 when missing and checked for its
 // owner; nullopt when none can be had. Creates a folder, unlike the queries above.
 std::optional<std::string> TemporaryFolder();
+// A folder as TemporaryFolder's for files too large for memory: $TMPDIR as there, else our own
+// folder in /var/tmp, which lies on disk where $XDG_RUNTIME_DIR and often /tmp are held in memory;
+// else TemporaryFolder(). Creates a folder.
+std::optional<std::string> LargeTemporaryFolder();
 
 // A user folder of ~/.config/user-dirs.dirs ("DOCUMENTS", "DESKTOP", ...), $XDG_<NAME>_DIR taking
 // precedence; nullopt when neither names one. Only "$HOME/..." and absolute values are accepted.

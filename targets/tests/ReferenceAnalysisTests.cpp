@@ -1,11 +1,13 @@
 #include "XqBase/Util/ResourceManager.h"
 #include "ml/SourceSeparator.h"
 #include "ml/tests/FakeSeparationRunner.h"
+#include "platform/threadpool/ThreadPool.h"
 #include "targets/ReferenceAnalysis.h"
+#include "targets/TargetCurveEncoding.h"
 #include "targets/VocalStemExtraction.h"
 #include "targets/tests/TargetTestSupport.h"
-#include "platform/threadpool/ThreadPool.h"
 #include "tasks/TaskQueue.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <random>
 #include <thread>
 #include <variant>
 
@@ -62,6 +65,48 @@ TEST(ReferenceAnalysisThreaded, AssemblesARecordFromTheTaskResultsWithANewUuidEa
     EXPECT_NE(second.uuid, record.uuid);
     second.uuid = record.uuid;
     EXPECT_EQ(second, record) << "the same results, assembled anew";
+}
+
+// Audio kept in a temporary file gives the same stored target, byte for byte, as the same audio
+// held in memory: every analysis reads the same samples however they are kept.
+TEST(ReferenceAnalysisThreaded, AudioInAFileGivesTheTargetOfAudioInMemory)
+{
+    XqTest::TempFolder temp;
+    const XqTest::EnvScope tmp("TMPDIR", temp.Path());
+    constexpr std::uint32_t kFrames = 23 * 44100 + 123;
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(kFrames));
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        const float t = static_cast<float>(i) / 44100.0f;
+        const float beat = std::fmod(t, 0.5f);
+        const float kick = 0.5f * std::exp(-beat / 0.05f) * std::sin(377.0f * beat);
+        audio[0][i] = kick + 0.2f * std::sin(2764.6f * t) + noise(rng);
+        audio[1][i] = kick + 0.1f * std::sin(4146.9f * t) + noise(rng);
+    }
+    const auto inMemory = TargetTest::MakeCache(44100.0f, audio);
+    int error = 0;
+    const auto inFile = Tavi::AudioCache::InTemporaryFile(44100.0f, DSP::kConfigStereo, kFrames, error);
+    ASSERT_TRUE(inFile) << error;
+    for (std::uint32_t at = 0; at < kFrames; at += 1024) {
+        const std::uint32_t n = std::min<std::uint32_t>(1024, kFrames - at);
+        const float* pointers[] = {audio[0].data() + at, audio[1].data() + at};
+        inFile->Append(DSP::MultichannelBufferView<const float>(2, n, pointers), at);
+    }
+    std::vector<std::uint8_t> stored[2];
+    for (int form = 0; form < 2; ++form) {
+        Util::TaskQueue queue(true);
+        const ReferenceAnalysisStatus status =
+            PollToEnd(Referencing::AnalyzeReferenceInBackground(form == 0 ? *inMemory : *inFile, queue));
+        ASSERT_TRUE(Finished(status).has_value());
+        Referencing::ReferenceData record = *Finished(status).value();
+        EXPECT_TRUE(record.targetCurve && record.loudnessTarget && record.imagerTarget &&
+                    record.impactTarget);
+        record.uuid = {};
+        stored[form] = Plumbline::EncodeTargetCurve(record);
+    }
+    EXPECT_FALSE(stored[0].empty());
+    EXPECT_EQ(stored[0], stored[1]);
 }
 
 TEST(ReferenceAnalysisThreaded, SilenceGivesTheCurveError)

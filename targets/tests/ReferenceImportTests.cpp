@@ -582,10 +582,11 @@ void WriteSparseWav(const std::string& path, std::uint32_t rate, std::uint64_t d
     std::filesystem::resize_file(path, h.b.size() + dataBytes);
 }
 
-// A file longer than memory can hold as the analyses need it (a 4 GB data chunk of silence, 6 h
-// 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses) is refused
-// before anything is taken, saying how long it is and what it needs, instead of failing inside the
-// load. The sanitizers keep address space of their own, so only the plain build can cap it.
+// A file longer than memory or the disk can hold as the analyses need it (a 4 GB data chunk of
+// silence, 6 h 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses
+// and whose files may not grow past 1 GB) is refused before anything is taken, saying how long it
+// is and what it needs, instead of failing inside the load. The sanitizers keep address space of
+// their own, so only the plain build can cap it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
 {
@@ -595,6 +596,10 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
     const auto answer = RunInChild(
         [&] {
             CapAddressSpace();
+            // A file past the limit fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
             const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
             auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
             const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
@@ -609,9 +614,36 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
     EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
               0u)
         << reason;
+    EXPECT_NE(
+        reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
+        std::string::npos)
+        << reason;
     EXPECT_LT(std::stoull(answer->substr(bar + 1)), 100u * 1024) << "kilobytes grown";
 }
 #endif
+
+// A long file is kept on disk, not in memory: loading 20 minutes of stereo audio (212 MB as
+// floats) raises the resident memory by a small part of that.
+TEST(ReferenceImport, LongAudioIsKeptOnDiskNotInMemory)
+{
+    XqTest::TempFolder temp;
+    const std::string path = temp.Join("long.wav");
+    WriteSparseWav(path, 44100, std::uint64_t{20} * 60 * 44100 * 4);
+    const auto answer = RunInChild(
+        [&] {
+            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                                           : loaded.error().GetReason().StdString();
+            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
+        },
+        20);
+    ASSERT_TRUE(answer) << "still running after 20 seconds";
+    const std::size_t bar = answer->rfind('|');
+    ASSERT_NE(bar, std::string::npos) << *answer;
+    EXPECT_EQ(answer->substr(0, bar), "frames 52920000");
+    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 40u * 1024) << "kilobytes grown";
+}
 
 // Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
 TEST(ThreadedReferenceImport, ClosingDuringAnImportReturnsAtOnce)

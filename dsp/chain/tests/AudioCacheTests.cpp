@@ -2,12 +2,15 @@
 #include "dsp/chain/AudioCache.h"
 #include "dsp/chain/AudioCacheReader.h"
 #include "dsp/chain/tests/CacheSamples.h"
+#include "tools/testsupport/EnvScope.h"
 #include "tools/testsupport/NumpyOracle.h"
+#include "tools/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -245,6 +248,81 @@ TEST(AudioCache, ByteFormRoundTripsAcrossBlocksAndRefusesCountsItCannotCarry)
     huge->Append(one.View(0, 1), std::int64_t{1} << 31);
     EXPECT_EQ(huge->GetNumSamples(), (std::int64_t{1} << 31) + 1);
     EXPECT_TRUE(huge->Serialize().empty());
+}
+
+// The open files of this process that lie in `folder` (a file without a name shows its folder).
+std::vector<std::string> OpenFilesIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.rfind(folder + "/", 0) == 0)
+            found.push_back(target);
+    }
+    return found;
+}
+
+// A cache kept in a file holds what the same writes leave in memory, bit for bit, wherever it is
+// read (across a block edge, before the start, past the count and the capacity) and in its byte
+// form; the file has no name in the temporary folder and is closed with the cache.
+TEST(AudioCache, InAFileReadsAsTheSameCacheInMemory)
+{
+    XqTest::TempFolder temp;
+    const XqTest::EnvScope tmp("TMPDIR", temp.Path());
+    const std::int64_t frames = 8000000 + 3000;
+    int error = -1;
+    auto onDisk = AudioCache::InTemporaryFile(32000.0f, DSP::kConfigStereo, frames, error);
+    ASSERT_TRUE(onDisk) << std::strerror(error);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(onDisk->IsInFile());
+    AudioCache inMemory(32000.0f, DSP::kConfigStereo, frames);
+    EXPECT_EQ(onDisk->GetCapacity(), inMemory.GetCapacity());
+
+    // Frames everywhere but a gap never written, and the first block filled to its end.
+    const Planar audio(2, 4096);
+    for (AudioCache* cache : {onDisk.get(), &inMemory}) {
+        for (std::int64_t at = 0; at < frames; at += 4096) {
+            if (at > 3 * 4096 && at < 8 * 4096)
+                continue;
+            cache->Append(
+                audio.View(0, static_cast<std::uint32_t>(std::min<std::int64_t>(4096, frames - at))), at);
+        }
+        cache->Append(audio.View(5, 7), 8000000 - 3);
+    }
+    EXPECT_EQ(onDisk->GetNumSamples(), frames);
+    EXPECT_EQ(onDisk->GetWriteError(), 0);
+    struct Span {
+        std::int64_t start, count;
+    };
+    for (const Span span :
+         {Span{-5, 20}, Span{4090, 12}, Span{3 * 4096, 6 * 4096}, Span{8000000 - 4000, 9000},
+          Span{frames - 10, 30}, Span{onDisk->GetCapacity() - 4, 8}, Span{0, 0}}) {
+        SCOPED_TRACE(span.start);
+        EXPECT_EQ(ReadPlanar(*onDisk, span.start, span.count), ReadPlanar(inMemory, span.start, span.count));
+    }
+    EXPECT_EQ(ReadPlanar(*onDisk, 8000000 - 3, 7)[1],
+              std::vector<float>(audio.data[1].begin() + 5, audio.data[1].begin() + 12));
+    EXPECT_EQ(onDisk->ViewAt(0).frames, 0u) << "no frames in memory to view";
+    EXPECT_EQ(onDisk->Serialize(), inMemory.Serialize());
+
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+    EXPECT_EQ(OpenFilesIn(temp.Path()).size(), 1u);
+    const std::weak_ptr<const AudioCache> gone = onDisk;
+    onDisk.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(OpenFilesIn(temp.Path()).empty());
+}
+
+// Where no file can be had (here: the temporary folder cannot be made) no cache is made, and the
+// reason is given.
+TEST(AudioCache, InAFileThatCannotBeHadGivesNoCacheAndTheReason)
+{
+    XqTest::TempFolder temp;
+    const XqTest::EnvScope tmp("TMPDIR", temp.Join("missing"));
+    int error = 0;
+    EXPECT_FALSE(AudioCache::InTemporaryFile(44100.0f, DSP::kConfigStereo, 1000, error));
+    EXPECT_NE(error, 0);
 }
 
 // What python3-msgpack reads from the form: the four fields, and per block the planar samples.

@@ -149,6 +149,23 @@ TEST(ShellLayerThreaded, TemporaryFolderIsOnlyTheUsers)
     EXPECT_EQ(ModeOf("/tmp" + own), 0700u);
 }
 
+// Large temporary files go where the user's $TMPDIR says, else to our own folder in /var/tmp
+// (on disk), never to the runtime folder, which lives in memory.
+TEST(ShellLayerThreaded, LargeTemporaryFilesGoToDisk)
+{
+    XqTest::TempFolder temp;
+    Env runtime("XDG_RUNTIME_DIR", temp.Path());
+    {
+        Env tmp("TMPDIR", temp.Path());
+        EXPECT_EQ(XqPlatform::LargeTemporaryFolder(), temp.Path());
+    }
+    Env tmp("TMPDIR", "");
+    ::unsetenv("TMPDIR");
+    const std::string own = "/var/tmp/korvane-" + std::to_string(::geteuid());
+    EXPECT_EQ(XqPlatform::LargeTemporaryFolder(), own);
+    EXPECT_EQ(ModeOf(own), 0700u);
+}
+
 TEST(ShellLayerThreaded, FileCallsReportErrno)
 {
     XqTest::TempFolder temp;
