@@ -22,6 +22,9 @@ const char* TextFor(const CaptureState::Value& state)
     return nullptr;
 }
 
+// The spectrum display's frequency ruler along its bottom edge.
+constexpr float kFrequencyRulerHeight = 30.0f;
+
 } // namespace
 
 std::shared_ptr<Glass::View> CreateCaptureHeaderAndConnectState(UI::Canvas& canvas,
@@ -56,7 +59,8 @@ std::shared_ptr<Glass::View> CreateCaptureHeaderAndConnectState(UI::Canvas& canv
         const std::shared_ptr<Glass::Label> l = weakLabel.lock();
         if (!p || !h || !l)
             return;
-        h->GetFlex().SetPosition(Glass::FlexEdge::Bottom, trayShown ? 125.0f : 50.0f);
+        // Clear of the tray (or the footer) and of the spectrum's frequency ruler above it.
+        h->GetFlex().SetPosition(Glass::FlexEdge::Bottom, (trayShown ? 125.0f : 50.0f) + kFrequencyRulerHeight);
         if (const char* text = TextFor(current)) {
             p->AddChild(h);
             (void)Glass::SetProperty<Glass::LabelProperties::LabelText>(*l, text);

@@ -16,9 +16,9 @@ namespace Plumbline {
 
 // Builds the header (not yet attached) and keeps it in step with the capture state: attached as
 // `parent`'s last child with its text while waiting, capturing or analysing, taken out otherwise;
-// its bottom 125 points up while the extra meters tray shows, 50 otherwise. The connection keeps
-// nothing alive, ends with the canvas and does nothing once a reporter, the parent, the header or
-// its label has gone.
+// its bottom 155 points up while the extra meters tray shows, 80 otherwise (above the spectrum's
+// frequency ruler). The connection keeps nothing alive, ends with the canvas and does nothing once
+// a reporter, the parent, the header or its label has gone.
 std::shared_ptr<Glass::View> CreateCaptureHeaderAndConnectState(UI::Canvas& canvas,
                                                                 const std::shared_ptr<Glass::View>& parent,
                                                                 Controller::ValueReporter<CaptureState::Value>& state,

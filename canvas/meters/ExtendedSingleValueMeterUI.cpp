@@ -54,16 +54,18 @@ int RoundTrackPosition(float position)
 }
 
 void DrawSingleValueTrack(DrawContext& dc, const Rect& local, std::optional<std::pair<int, int>> band,
-                          const SingleValueTrackLook& look, float indicatorX, std::uint32_t dotColor)
+                          const SingleValueTrackLook& look, float indicatorX, std::optional<std::uint32_t> dotColor)
 {
     const int h = local.bottom + 1;
     dc.FillRoundRect(local, 7, DrawContext::DrawMode::Fill, ExtendedSingleValueMeterUI::kBackgroundColor, 255);
     if (band)
         DrawGradientBand(dc, band->first, band->second, h, look.bandCentreColor, look.bandEdgeColor,
                          look.bandLineColor);
+    if (!dotColor)
+        return;
     const int x = RoundTrackPosition(indicatorX);
     const int yc = h / 2;
-    dc.FillRoundRect({x - 6, x + 5, yc - 6, yc + 5}, 6, DrawContext::DrawMode::Fill, dotColor, 255);
+    dc.FillRoundRect({x - 6, x + 5, yc - 6, yc + 5}, 6, DrawContext::DrawMode::Fill, *dotColor, 255);
 }
 
 ExtendedSingleValueMeterUI::ExtendedSingleValueMeterUI(Frame* frame, Window* parent, String name,
@@ -139,9 +141,13 @@ void ExtendedSingleValueMeterUI::Draw(DrawContext& dc)
     std::optional<std::pair<int, int>> band;
     if (m_config.showTargetRange)
         band = TargetBandPixels();
+    std::optional<std::uint32_t> dot;
+    if (m_active)
+        dot = kActiveDotColor;
+    else if (m_smoothedValue)
+        dot = kInactiveDotColor;
     DrawSingleValueTrack(dc, GetLocalRect(), band,
-                         {m_config.bandCentreColor, m_config.bandEdgeColor, m_config.bandLineColor}, m_indicatorX,
-                         m_active ? kActiveDotColor : kInactiveDotColor);
+                         {m_config.bandCentreColor, m_config.bandEdgeColor, m_config.bandLineColor}, m_indicatorX, dot);
     Window::Draw(dc);
 }
 

@@ -24,18 +24,20 @@ float SingleValueTrackPosition(float value, value_range<float> displayRange, boo
 int RoundTrackPosition(float position);
 
 // The shared picture: the rounded background, the band between two pixel bounds (when given) and
-// the 12-pixel dot at a rounded centre, in the window's local coordinates.
+// the 12-pixel dot at a rounded centre (when it has a colour), in the window's local coordinates.
 struct SingleValueTrackLook {
     std::uint32_t bandCentreColor = 0;
     std::uint32_t bandEdgeColor = 0;
     std::uint32_t bandLineColor = 0;
 };
 void DrawSingleValueTrack(DrawContext& dc, const Rect& local, std::optional<std::pair<int, int>> band,
-                          const SingleValueTrackLook& look, float indicatorX, std::uint32_t dotColor);
+                          const SingleValueTrackLook& look, float indicatorX, std::optional<std::uint32_t> dotColor);
 
 // One meter value, such as the vocal balance, as a dot moving along a horizontal track over a
 // shaded target band. Valid results light the dot, which then warms up for 30 deliveries before it
-// moves; invalid ones grey it after a hold of 10. UI thread only: results arrive through the meter
+// moves; invalid ones grey it after a hold of 10. A meter greyed before it has shown any value (a
+// measurement that cannot run, such as a missing model) draws no dot, since a dot at its starting
+// place would read as a value. UI thread only: results arrive through the meter
 // binding on the UI thread, and drawing and property changes happen there too.
 class ExtendedSingleValueMeterUI : public Window, public MeterUI<Plumbline::ExtendedSingleValueResult> {
 public:

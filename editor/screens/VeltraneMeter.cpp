@@ -681,12 +681,13 @@ void Meter::DrawMeter(UI::DrawContext& context)
         renderer.DrawPolyline(m_upperX.data(), m_upperY.data(), count, 1.5f, colour, kStrokeGamma);
         renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
     }
-    DrawBandLayer(context, renderer);
+    DrawBandLayer(context, renderer, false);
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
         DrawMeasuredLayer(renderer);
+    DrawBandLayer(context, renderer, true);
 }
 
-void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer)
+void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names)
 {
     if (!m_target)
         return;
@@ -711,7 +712,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
         const float right = std::min(bound.freqRange[1], hasRange ? high : 0.0f);
         const int xL = Column(left);
         const int xR = Column(right);
-        if (m_mode == AcceptableRangesMode) {
+        if (m_mode == AcceptableRangesMode && !names) {
             const float yLo = Py(loDb), yHi = Py(hiDb);
             const float m = (yLo + yHi) / 2.0f;
             const float xs[4] = {static_cast<float>(xL + 1), static_cast<float>(xR), static_cast<float>(xR),
@@ -731,7 +732,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
             }
         }
         const int c = (xL + xR) / 2;
-        if (c >= 0 && c <= Width()) {
+        if (names && c >= 0 && c <= Width()) {
             const int w = LabelWidth(static_cast<int>(b));
             const float baseline = labelPosition == 0   ? 13.0f
                                    : labelPosition == 1 ? static_cast<float>(Height() - 13)
@@ -740,7 +741,7 @@ void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& rende
             text.DrawText(Glass::Typefaces::kMeterFont, kBandNames[b],
                           {static_cast<float>(c - w / 2), baseline}, 0);
         }
-        if (b + 1 < bands) {
+        if (!names && b + 1 < bands) {
             const float x = static_cast<float>(xR);
             renderer.DrawLine(x, static_cast<float>(Height()), x, 0.0f, 1.0f, dividerColour);
         }

@@ -130,7 +130,9 @@ private:
     float Px(float hz) const;
     int Column(float hz) const;
     float Py(float dB) const;
-    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer);
+    // The band ranges, level lines and dividers, or with `names` only the band names, which are
+    // drawn last so that no curve covers them.
+    void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names);
     void DrawMeasuredLayer(UI::AGGInlineRenderer& renderer);
     // The analysis's bin spacing, fs / FFT size.
     float BinWidth() const;

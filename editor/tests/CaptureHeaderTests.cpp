@@ -100,15 +100,15 @@ TEST(CaptureHeaderThreaded, FollowsTheCaptureStateAndTheTray)
             s.pane->AddChild(Glass::View::Make<Glass::View>(Glass::View::Rect(0, 0, 1, 1)));
         }
     }
-    EXPECT_EQ(s.Bottom(), 50.0f);
+    EXPECT_EQ(s.Bottom(), 80.0f);
     s.tray.Set(true);
     EXPECT_FALSE(s.Attached());
-    EXPECT_EQ(s.Bottom(), 125.0f) << "moved while detached";
+    EXPECT_EQ(s.Bottom(), 155.0f) << "moved while detached";
     s.state.Set(CaptureState::CapturingAudio{});
     EXPECT_TRUE(s.Attached());
-    EXPECT_EQ(s.Bottom(), 125.0f);
+    EXPECT_EQ(s.Bottom(), 155.0f);
     s.tray.Set(false);
-    EXPECT_EQ(s.Bottom(), 50.0f);
+    EXPECT_EQ(s.Bottom(), 80.0f);
 }
 
 TEST(CaptureHeaderThreaded, DoesNothingOnceItsPartsHaveGone)
@@ -202,9 +202,9 @@ TEST(CaptureHeaderThreaded, FollowsACaptureThroughTheCaptureContextsStateReporte
     ASSERT_EQ(run.State(), 2u);
     EXPECT_TRUE(run.Attached());
     EXPECT_EQ(run.Text(), "Listening...");
-    EXPECT_EQ(run.Bottom(), 50.0f);
+    EXPECT_EQ(run.Bottom(), 80.0f);
     run.tray.Set(true);
-    EXPECT_EQ(run.Bottom(), 125.0f);
+    EXPECT_EQ(run.Bottom(), 155.0f);
     EXPECT_TRUE(run.Attached());
     for (int i = 0; i < 20 && run.State() == 2u; ++i)
         run.Play();
@@ -218,7 +218,7 @@ TEST(CaptureHeaderThreaded, FollowsACaptureThroughTheCaptureContextsStateReporte
     ASSERT_EQ(run.State(), 4u);
     EXPECT_FALSE(run.Attached()) << "awaiting save";
     run.tray.Set(false);
-    EXPECT_EQ(run.Bottom(), 50.0f) << "the tray moves the detached header";
+    EXPECT_EQ(run.Bottom(), 80.0f) << "the tray moves the detached header";
     run.Command("cancel");
     ASSERT_EQ(run.State(), 0u);
     EXPECT_FALSE(run.Attached());
@@ -243,7 +243,7 @@ TEST(CaptureHeaderThreaded, FollowsACaptureThroughTheCaptureContextsStateReporte
     ASSERT_TRUE(gone.Attached());
     gone.context.reset();
     gone.tray.Set(true);
-    EXPECT_EQ(gone.Bottom(), 50.0f);
+    EXPECT_EQ(gone.Bottom(), 80.0f);
     EXPECT_TRUE(gone.Attached());
 }
 

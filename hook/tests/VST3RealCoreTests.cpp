@@ -932,6 +932,8 @@ protected:
         std::free(r);
         return p;
     }
+    // Where the rows' band shows left of their names, so no glyph falls on the sampled pixel.
+    static constexpr int kRowBandX = 14;
     // The selected row's teal, not the list's grey-blue.
     static bool Teal(std::uint32_t p)
     {
@@ -940,7 +942,7 @@ protected:
     }
     bool RowSelected(std::uint32_t parent, int row, int shift = 0)
     {
-        return Teal(Pixel(parent, 30, m_firstRowY + row * kRowPitch + shift));
+        return Teal(Pixel(parent, kRowBandX, m_firstRowY + row * kRowPitch + shift));
     }
     bool Click(int x, int y)
     {
@@ -962,7 +964,7 @@ protected:
         RunUntil([&] {
             top = bottom = -1;
             for (int y = 40; y < 400; ++y)
-                if (Teal(Pixel(parent, 30, y))) {
+                if (Teal(Pixel(parent, kRowBandX, y))) {
                     if (top < 0)
                         top = y;
                     bottom = y;
@@ -988,7 +990,7 @@ TEST_F(VST3RealCoreTargetPaneThreaded, SelectionBlenderAndFavouritesSurviveTheSt
     ASSERT_NE(view, nullptr);
     std::printf("The tray: %s\n", Screenshot("target-tray.png", 1100, 620).c_str());
     // The first factory target is the current one when nothing was saved.
-    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); })) << std::hex << Pixel(parent, 30, m_firstRowY);
+    ASSERT_TRUE(RunUntil([&] { return RowSelected(parent, 0); })) << std::hex << Pixel(parent, kRowBandX, m_firstRowY);
     std::printf("The target pane: %s\n", Screenshot("target-pane.png", 820, 620).c_str());
 
     // A click selects the fourth target: its row is highlighted instead of the first.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <list>
+#include <unordered_map>
 
 namespace Draw2D {
 
@@ -482,6 +483,195 @@ MaskCache& ThreadMaskCache()
 {
     thread_local MaskCache cache;
     return cache;
+}
+
+// Text. Cairo's image surfaces lay each glyph at the nearest whole pixel, so the fractional
+// advances of unhinted text would become uneven gaps; glyphs are laid here from coverage masks
+// rasterised at the quarter pixel of their pen position, the way each glyph's outline falls there.
+constexpr int kGlyphPhases = 4;
+// Glyphs larger than this (device pixels per em) are filled as outlines, not kept as masks.
+constexpr double kMaxMaskedGlyphSize = 256.0;
+
+// Unhinted outlines at unrounded advances, grey anti-aliasing. The caller destroys them.
+cairo_font_options_t* GlyphOptions()
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    return options;
+}
+
+// A glyph in device space: its index and pen position.
+struct GlyphPlace {
+    std::uint32_t index;
+    float x, y;
+};
+
+std::vector<GlyphPlace>& ThreadGlyphPlaces()
+{
+    thread_local std::vector<GlyphPlace> places;
+    return places;
+}
+
+struct GlyphKey {
+    std::uint64_t face;
+    double sx, sy;
+    std::uint32_t index;
+    std::uint32_t phase;
+    bool operator==(const GlyphKey& o) const
+    {
+        return face == o.face && index == o.index && phase == o.phase && std::memcmp(&sx, &o.sx, sizeof sx) == 0 &&
+               std::memcmp(&sy, &o.sy, sizeof sy) == 0;
+    }
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, &k.sx, sizeof a);
+        std::memcpy(&b, &k.sy, sizeof b);
+        std::uint64_t h = k.face * 0x9E3779B97F4A7C15ull;
+        for (const std::uint64_t v : {a, b, (std::uint64_t{k.index} << 8) | k.phase})
+            h = (h ^ v) * 0x100000001B3ull + (h >> 29);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// Coverage of one glyph, its top-left pixel relative to the whole pixel left of its pen and to
+// its baseline row; empty for a glyph without ink.
+struct GlyphMask {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<unsigned char> coverage; // width × height, rows packed
+};
+
+// The masks this thread has drawn; dropped all at once when they take too much room.
+struct GlyphMaskCache {
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxEntries = 8192;
+    std::unordered_map<GlyphKey, GlyphMask, GlyphKeyHash> masks;
+    std::size_t bytes = 0;
+};
+
+GlyphMaskCache& ThreadGlyphMasks()
+{
+    thread_local GlyphMaskCache cache;
+    return cache;
+}
+
+GlyphMask RasteriseGlyph(cairo_scaled_font_t* font, std::uint32_t index, int phase)
+{
+    GlyphMask mask;
+    cairo_glyph_t glyph{index, static_cast<double>(phase) / kGlyphPhases, 0.0};
+    cairo_text_extents_t ink;
+    cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
+    if (!(ink.width > 0.0) || !(ink.height > 0.0) || !std::isfinite(ink.x_bearing) || !std::isfinite(ink.y_bearing))
+        return mask;
+    // A pixel of room on each side for the anti-aliased edges.
+    mask.left = static_cast<int>(std::floor(glyph.x + ink.x_bearing)) - 1;
+    mask.top = static_cast<int>(std::floor(ink.y_bearing)) - 1;
+    mask.width = static_cast<int>(std::ceil(glyph.x + ink.x_bearing + ink.width)) + 1 - mask.left;
+    mask.height = static_cast<int>(std::ceil(ink.y_bearing + ink.height)) + 1 - mask.top;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(mask.height), 0);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_A8, mask.width, mask.height, stride);
+    cairo_t* mcr = cairo_create(surface);
+    cairo_set_scaled_font(mcr, font);
+    cairo_set_tolerance(mcr, 0.02);
+    cairo_set_antialias(mcr, CAIRO_ANTIALIAS_GRAY);
+    glyph.x -= mask.left;
+    glyph.y -= mask.top;
+    cairo_glyph_path(mcr, &glyph, 1);
+    cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    cairo_fill(mcr);
+    cairo_destroy(mcr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    mask.coverage.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
+    for (int y = 0; y < mask.height; ++y)
+        std::memcpy(mask.coverage.data() + static_cast<std::ptrdiff_t>(y) * mask.width,
+                    pixels.data() + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(mask.width));
+    return mask;
+}
+
+// Lays the glyphs with the source set on `cr`: their masks are added into one coverage mask of the
+// run (as Cairo adds the glyphs of a run), laid once, within the canvas's `width` × `height`.
+void LayGlyphMasks(cairo_t* cr, cairo_font_face_t* face, std::uint64_t serial, double sx, double sy,
+                   const std::vector<GlyphPlace>& places, int width, int height)
+{
+    GlyphMaskCache& cache = ThreadGlyphMasks();
+    // Dropped between runs only: the masks of a run are referred to until it is laid.
+    if (cache.bytes > GlyphMaskCache::kMaxBytes || cache.masks.size() >= GlyphMaskCache::kMaxEntries) {
+        cache.masks.clear();
+        cache.bytes = 0;
+    }
+    cairo_scaled_font_t* font = nullptr;
+    struct Laid {
+        const GlyphMask* mask;
+        int x, y;
+    };
+    thread_local std::vector<Laid> laid;
+    laid.clear();
+    int x1 = width, y1 = height, x2 = 0, y2 = 0;
+    for (const GlyphPlace& p : places) {
+        const double quarters = std::round(static_cast<double>(p.x) * kGlyphPhases);
+        const double whole = std::floor(quarters / kGlyphPhases);
+        const double row = std::round(static_cast<double>(p.y));
+        if (std::abs(whole) > 1e6 || std::abs(row) > 1e6)
+            continue;
+        const GlyphKey key{serial, sx, sy, p.index, static_cast<std::uint32_t>(quarters - whole * kGlyphPhases)};
+        auto found = cache.masks.find(key);
+        if (found == cache.masks.end()) {
+            if (!font) {
+                cairo_matrix_t size, identity;
+                cairo_matrix_init_scale(&size, sx, sy);
+                cairo_matrix_init_identity(&identity);
+                cairo_font_options_t* options = GlyphOptions();
+                font = cairo_scaled_font_create(face, &size, &identity, options);
+                cairo_font_options_destroy(options);
+                if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
+                    break;
+            }
+            GlyphMask mask = RasteriseGlyph(font, p.index, static_cast<int>(key.phase));
+            cache.bytes += mask.coverage.size() + sizeof(GlyphMask) + sizeof(GlyphKey);
+            found = cache.masks.emplace(key, std::move(mask)).first;
+        }
+        const GlyphMask& mask = found->second;
+        if (mask.width <= 0)
+            continue;
+        const int x = static_cast<int>(whole) + mask.left, y = static_cast<int>(row) + mask.top;
+        if (x >= width || y >= height || x + mask.width <= 0 || y + mask.height <= 0)
+            continue;
+        laid.push_back({&mask, x, y});
+        x1 = std::min(x1, std::max(x, 0));
+        y1 = std::min(y1, std::max(y, 0));
+        x2 = std::max(x2, std::min(x + mask.width, width));
+        y2 = std::max(y2, std::min(y + mask.height, height));
+    }
+    if (font)
+        cairo_scaled_font_destroy(font);
+    if (laid.empty() || x2 <= x1 || y2 <= y1)
+        return;
+    const int w = x2 - x1, h = y2 - y1;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    thread_local std::vector<unsigned char> run;
+    run.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h), 0);
+    for (const Laid& l : laid) {
+        const int c0 = std::max(0, x1 - l.x), c1 = std::min(l.mask->width, x2 - l.x);
+        for (int r = std::max(0, y1 - l.y); r < l.mask->height && l.y + r < y2; ++r) {
+            const unsigned char* from = l.mask->coverage.data() + static_cast<std::ptrdiff_t>(r) * l.mask->width;
+            unsigned char* to = run.data() + static_cast<std::ptrdiff_t>(l.y + r - y1) * stride + (l.x - x1);
+            for (int c = c0; c < c1; ++c)
+                to[c] = static_cast<unsigned char>(std::min(255, to[c] + from[c]));
+        }
+    }
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(run.data(), CAIRO_FORMAT_A8, w, h, stride);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, x1, y1);
+    cairo_surface_finish(mask);
+    cairo_surface_destroy(mask);
 }
 
 } // namespace
@@ -1167,21 +1357,39 @@ void Canvas::DrawGlyphRun(const Font& font, const ShapedRun& run, Point origin, 
 {
     if (!font.GetFace() || run.glyphs.empty() || !(font.Size() > 0.0f) || !Finite(origin) || !CanDraw())
         return;
+    auto* face = static_cast<cairo_font_face_t*>(font.GetFace()->CairoFace());
+    if (!face)
+        return;
     cairo_t* cr = Cr(m_cr);
     cairo_save(cr);
     if (SetSource(cr, paint)) {
-        cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(font.GetFace()->CairoFace()));
-        cairo_set_font_size(cr, font.Size());
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, options);
-        cairo_font_options_destroy(options);
-        std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            glyphs[i] = {run.glyphs[i].index, origin.x + run.glyphs[i].x, origin.y + run.glyphs[i].y};
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        const Matrix& m = m_matrix;
+        const double sx = m.xx * font.Size(), sy = m.yy * font.Size();
+        if (m.xy == 0.0 && m.yx == 0.0 && sx > 0.0 && sy > 0.0 && sx <= kMaxMaskedGlyphSize && sy <= kMaxMaskedGlyphSize) {
+            std::vector<GlyphPlace>& places = ThreadGlyphPlaces();
+            places.clear();
+            for (const ShapedRun::Glyph& g : run.glyphs) {
+                const Point p = m.Map({origin.x + g.x, origin.y + g.y});
+                if (Finite(p))
+                    places.push_back({g.index, p.x, p.y});
+            }
+            LayGlyphMasks(cr, face, font.GetFace()->Serial(), sx, sy, places, m_width, m_height);
+        } else {
+            // Turned, mirrored or very large text: its outlines, filled where they fall.
+            cairo_set_font_face(cr, face);
+            cairo_set_font_size(cr, font.Size());
+            cairo_font_options_t* options = GlyphOptions();
+            cairo_set_font_options(cr, options);
+            cairo_font_options_destroy(options);
+            std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+            for (std::size_t i = 0; i < glyphs.size(); ++i)
+                glyphs[i] = {run.glyphs[i].index, origin.x + run.glyphs[i].x, origin.y + run.glyphs[i].y};
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr);
+        }
     }
     cairo_restore(cr);
 }

@@ -9,6 +9,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -137,7 +138,9 @@ std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
 {
     if (index < 0)
         return nullptr;
+    static std::atomic<std::uint64_t> serials{0};
     std::shared_ptr<Face> face(new Face());
+    face->m_serial = ++serials;
     face->m_bytes = std::move(bytes);
     face->m_library = FreeTypeLibrary::Acquire();
     if (!face->m_library)

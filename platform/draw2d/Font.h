@@ -48,6 +48,9 @@ public:
     // Glyph index per code point (0 where the face has none).
     std::vector<std::uint32_t> GlyphsFor(std::u32string_view text) const;
 
+    // Never the same for two faces of the process, so caches can key on it after a face is gone.
+    std::uint64_t Serial() const { return m_serial; }
+
     void* FreeTypeFace() const { return m_ft; }   // FT_Face
     void* Shaper() const { return m_hb; }         // hb_font_t*, scaled to font units
     void* CairoFace() const;                      // cairo_font_face_t*
@@ -65,6 +68,7 @@ private:
     bool m_bold = false;
     bool m_italic = false;
     int m_upem = 1000;
+    std::uint64_t m_serial = 0;
 };
 
 // Metrics of a font at its size in user units, y down (ascent negative).

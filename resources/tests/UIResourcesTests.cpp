@@ -86,6 +86,52 @@ for file, size, path in zip(a[0::3], a[1::3], a[2::3]):
     EXPECT_TRUE(manager.Find(XqCore::Private::String("UI/render.py")).empty());
 }
 
+// The product's wordmark keeps its letters evenly spaced: at both scales, no two neighbouring letters
+// come much less close than the others do (an L beside a T, both open on their facing sides, left
+// a hole in the word). Letters are the image's connected parts of ink.
+TEST(UIResources, WordmarkLettersAreEvenlySpaced)
+{
+    auto& manager = Util::ResourceManager::Instance();
+    manager.LoadModuleResources("XqResEmbed");
+    ASSERT_TRUE(manager.IsLoaded());
+    XqTest::TempFolder folder;
+    std::vector<std::string> files;
+    for (const std::string path : {"UI/png/branding/Branding_Veltrane_Title.png", "UI/png/branding/Branding_Veltrane_Title@2x.png"}) {
+        const auto bytes = manager.Find(XqCore::Private::String(path.c_str()));
+        ASSERT_FALSE(bytes.empty()) << path;
+        files.push_back(folder.Path() + "/" + std::to_string(files.size()) + ".png");
+        std::ofstream(files.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const auto result = XqTest::RunPython(R"PY(
+import sys
+import numpy as np
+from PIL import Image
+from scipy import ndimage
+for file in sys.argv[1:]:
+    ink = np.asarray(Image.open(file).convert('RGBA'))[:, :, 3] > 96
+    labels, n = ndimage.label(ink, structure=np.ones((3, 3)))
+    if n != 8:
+        print('%s: %d letters' % (file, n))
+        continue
+    order = sorted(range(1, n + 1), key=lambda k: np.nonzero(labels == k)[1].min())
+    closest = []
+    for left, right in zip(order, order[1:]):
+        gaps = []
+        for row in range(ink.shape[0]):
+            a = np.nonzero(labels[row] == left)[0]
+            b = np.nonzero(labels[row] == right)[0]
+            if len(a) and len(b):
+                gaps.append(b.min() - a.max() - 1)
+        closest.append(min(gaps))
+    if max(closest) > 2 * np.median(closest):
+        print('%s: closest approach of neighbouring letters %s' % (file, closest))
+)PY",
+                                           files);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
 // The renderer draws the same bytes every time, so a build never changes an image on its own.
 TEST(UIResources, RenderingIsDeterministic)
 {

@@ -146,11 +146,51 @@ TEST_F(DotReadoutTest, DotColourFollowsValidity)
     config.displayRange = {0.0f, 138.0f};
     Extended* m = MakeExtended(config);
     EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kActiveDotColor);
+    Feed(m, 64.0f, true);
     for (int i = 0; i < 11; ++i)
         Feed(m, 64.0f, false);
     EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kInactiveDotColor);
     Feed(m, 64.0f, true);
     EXPECT_EQ(Pixel(*Draw(m), 70, 7), Extended::kActiveDotColor);
+}
+
+// A meter whose results are invalid from the start (its measurement cannot run) shows no dot: the
+// track and the target band only, not a grey dot at the starting place inside the band (the vocal
+// balance meter's ranges). Once it has shown a value it keeps its grey dot there while inactive.
+TEST_F(DotReadoutTest, AMeterThatNeverMeasuredShowsNoDot)
+{
+    Extended::Config config;
+    config.displayRange = {-14.75f, 8.25f};
+    config.targetRange = {-7.85f, 1.2f};
+    config.bandCentreColor = 0x2F2A5B;
+    config.bandEdgeColor = 0x2E324B;
+    config.bandLineColor = 0x6C47DF;
+    config.showTargetRange = true;
+    config.targetRangeProvider = [] { return std::optional<value_range<float>>(); };
+    Extended* m = MakeExtended(config);
+    const auto [a, b] = m->TargetBandPixels();
+    ASSERT_LT(a, 64);
+    ASSERT_GT(b, 76); // the starting place lies inside the band
+    const auto dotPixels = [&] {
+        const auto dc = Draw(m);
+        int n = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 150; ++x)
+                n += Pixel(*dc, x, y) == Extended::kInactiveDotColor || Pixel(*dc, x, y) == Extended::kActiveDotColor;
+        return n;
+    };
+    EXPECT_GT(dotPixels(), 50); // active before any result
+    for (int i = 0; i < 40; ++i)
+        Feed(m, 0.0f, false);
+    EXPECT_FALSE(m->IsActive());
+    EXPECT_EQ(dotPixels(), 0);
+
+    for (int i = 0; i < 31; ++i) // the warm-up, then a value shown
+        Feed(m, -3.0f, true);
+    for (int i = 0; i < 11; ++i)
+        Feed(m, 0.0f, false);
+    EXPECT_FALSE(m->IsActive());
+    EXPECT_GT(dotPixels(), 50);
 }
 
 // The band's columns against numpy's interpolation of the two colours, truncated per channel.

@@ -487,6 +487,32 @@ TEST_F(MainWindowThreadedTest, TheEQViewShowsWhileAnEqualizerIsConnectedAndShowE
     EXPECT_FALSE(shown());
 }
 
+// While a capture runs, its header (the processing animation and the state's text) sits over the
+// lower left of the spectrum above the frequency ruler, which takes the display's bottom 30 points,
+// so it hides none of the ruler's labels; with the extra meters tray shown too.
+TEST_F(MainWindowThreadedTest, TheCaptureHeaderStaysAboveTheFrequencyRuler)
+{
+    Open(1370, 675);
+    auto* capture = Controller::GetParam<std::function<void()>>(*context->GetValueTree(), String("capture.capture"));
+    ASSERT_TRUE(capture && *capture);
+    (*capture)();
+    const std::shared_ptr<Glass::View> header = Shared().GetCaptureStatusView();
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray shown" : "tray hidden");
+        UIState("Show Extra Meters Tray").SetValue(tray);
+        LayOut();
+        ASSERT_TRUE(header->GetParent().lock()) << "no capture under way";
+        const Glass::View& display = *Shared().GetSpectrumView();
+        const float displayTop = display.GetOriginInWindow().y;
+        const float rulerTop = displayTop + display.GetBounds().size.height - 30.0f;
+        const float top = header->GetOriginInWindow().y;
+        const float bottom = top + header->GetBounds().size.height;
+        EXPECT_GT(header->GetBounds().size.height, 0.0f);
+        EXPECT_LE(bottom, rulerTop);
+        EXPECT_GE(top, displayTop);
+    }
+}
+
 TEST_F(MainWindowThreadedTest, TheErrorOverlayShowsTheLatestErrorUntilOKAndADismissedOneStaysDismissed)
 {
     Open();

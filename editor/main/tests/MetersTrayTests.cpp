@@ -418,12 +418,14 @@ TEST_F(CoreMetersThreaded, IdenticalChannelsPutTheWidthDotAtItsMonoEndAndTheDots
     EXPECT_NEAR(loudnessMeter.GetIndicatorX(), DotPosition(*loudnessSeen.value, 18.0, 0.0, false, 150), 1.0);
     EXPECT_EQ(DotColour(loudnessMeter), ExtendedSingleValueMeterUI::kActiveDotColor);
 
-    // Without the separation model the vocal balance is never valid: its dot is grey.
+    // Without the separation model the vocal balance is never valid: the meter is inactive and,
+    // having never shown a value, draws no dot at its starting place (which lies in its band).
     ASSERT_TRUE(vocalSeen.value.has_value()) << "the detector runs while the tray is shown";
     EXPECT_FALSE(vocalSeen.valid);
     ExtendedSingleValueMeterUI& vocalMeter = *tray->GetMeter(ExtraMeter::VocalBalance);
     EXPECT_FALSE(vocalMeter.IsActive());
-    EXPECT_EQ(DotColour(vocalMeter), ExtendedSingleValueMeterUI::kInactiveDotColor);
+    EXPECT_NE(DotColour(vocalMeter), ExtendedSingleValueMeterUI::kInactiveDotColor);
+    EXPECT_NE(DotColour(vocalMeter), ExtendedSingleValueMeterUI::kActiveDotColor);
 
     // The editor's bottom with the tray, at both scales, for a reviewer.
     for (float scale : {1.0f, 2.0f}) {

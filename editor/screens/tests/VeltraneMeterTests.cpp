@@ -454,3 +454,70 @@ TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
 }
 
 } // namespace
+
+namespace {
+
+// The band names stay readable: drawn after the measured curve, where the curve runs through a
+// name the name's pixels keep their colour (the curve shows only between and around its strokes).
+// The meter is low and the signal's spectrum falls steeply, so the curve crosses the names' row;
+// the same meter fed silence afterwards (no curve, the same energies and so the same name
+// colours) shows where the names are.
+TEST_F(BandMeter, TheMeasuredCurveRunsUnderTheBandNames)
+{
+    constexpr int kLow = 24;
+    constexpr std::uint32_t kName = 0xFF00FF00u, kCurve = 0xFFFF00FFu; // green, magenta
+    Meter* meter = Make(44100.0f, kWidth, kLow);
+    for (const char* name : {"Source Curve Color", "Source Curve Out of Bounds Color"})
+        ASSERT_TRUE(meter->SetValue<unsigned int>(String(name), kCurve)) << name;
+    for (const char* name : {"Label Color Active", "Label Color Normal"})
+        ASSERT_TRUE(meter->SetValue<unsigned int>(String(name), kName)) << name;
+    ASSERT_TRUE(meter->SetValue<bool>(String("Ignore source curve color alpha channel"), false));
+    meter->SetAverageWindowSize(0);
+    meter->SetTarget(BandMeterTest::SyntheticTarget());
+    meter->SetMode(Meter::CurveMode);
+    const auto draw = [&] {
+        dc.Resize({kWidth, kLow}, 1.0f);
+        meter->RedrawWithoutNewData(dc);
+        const auto buffer = dc.GetBuffer();
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth * kLow));
+        for (int y = 0; y < kLow; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels[static_cast<std::size_t>(y * kWidth + x)] = buffer->bits[y * buffer->stride + x];
+        return pixels;
+    };
+    // Integrated white noise: 6 dB less per octave, some 60 dB across the meter.
+    std::vector<float> falling(8 * kBlock);
+    std::uint32_t seed = 99;
+    double level = 0.0;
+    for (float& v : falling) {
+        seed = seed * 1664525u + 1013904223u;
+        level = 0.999 * level + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.01;
+        v = static_cast<float>(level);
+    }
+    Feed(*meter, falling);
+    ASSERT_FALSE(meter->HasNoSignal());
+    const std::vector<std::uint32_t> withCurve = draw();
+    meter->ResetAnalysis();
+    Feed(*meter, std::vector<float>(8 * kBlock, 0.0f));
+    ASSERT_TRUE(meter->HasNoSignal());
+    const std::vector<std::uint32_t> names = draw();
+
+    const auto red = [](std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); };
+    const auto green = [](std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); };
+    // Pixels mostly covered by a name; under them the curve may show through the rest (red up),
+    // over them it takes their green away.
+    int namePixels = 0, curveUnderNames = 0, covered = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (green(names[i]) < 0xC0 || red(names[i]) > 0x10)
+            continue;
+        ++namePixels;
+        curveUnderNames += red(withCurve[i]) > red(names[i]) + 0x10;
+        covered += green(withCurve[i]) < green(names[i]) - 0x20;
+    }
+    EXPECT_GT(namePixels, 30);
+    EXPECT_GT(curveUnderNames, 3) << "the curve does not cross the names";
+    EXPECT_EQ(covered, 0);
+    delete meter;
+}
+
+} // namespace

@@ -3,8 +3,14 @@
 
 #include "tools/testsupport/NumpyOracle.h"
 
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <hb.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -104,6 +110,152 @@ TEST(Draw2DFont, ShapedRunsDrawInsideTheirInkBounds)
     EXPECT_NEAR(maxX + 1, 10 + ink.right, 1.0);
     EXPECT_NEAR(minY, 20 + ink.top, 1.0);
     EXPECT_NEAR(maxY + 1, 20 + ink.bottom, 1.0);
+}
+
+// Glyph indices and pen positions (pixels from the run's start at `size`) of HarfBuzz's own
+// shaping of the text, with the ink box of each glyph: left and width.
+struct HarfBuzzGlyph {
+    std::uint32_t index;
+    double x, inkLeft, inkWidth;
+};
+
+std::vector<HarfBuzzGlyph> HarfBuzzRun(const std::string& text, double size)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(kSans);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const double k = size / hb_face_get_upem(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<HarfBuzzGlyph> glyphs;
+    double pen = 0.0;
+    for (unsigned int i = 0; i < count; ++i) {
+        hb_glyph_extents_t ink{};
+        hb_font_get_glyph_extents(font, info[i].codepoint, &ink);
+        glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * k, ink.x_bearing * k, ink.width * k});
+        pen += pos[i].x_advance * k;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return glyphs;
+}
+
+// The alpha of a W × H canvas after the text is drawn white at `origin` (user units) under a
+// uniform scale.
+std::vector<int> DrawnAlpha(const std::string& text, float size, Draw2D::Point origin, float scale, int w, int h)
+{
+    auto face = Draw2D::Face::FromFile(kSans);
+    const Draw2D::Font font(face, size);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h), 0u);
+    auto canvas = Draw2D::Canvas::Wrap(px.data(), w, h, w * 4);
+    canvas->Scale(scale, scale);
+    Draw2D::Paint paint;
+    paint.colour = 0xFFFFFFFFu;
+    canvas->DrawGlyphRun(font, font.Shape(text), origin, paint);
+    canvas.reset();
+    std::vector<int> alpha(px.size());
+    for (std::size_t i = 0; i < px.size(); ++i)
+        alpha[i] = static_cast<int>(px[i] >> 24);
+    return alpha;
+}
+
+// Unhinted text keeps the fractional advances HarfBuzz gives: every glyph's ink lies where its pen
+// position puts it, to the quarter pixel, at any scale and fractional start, rather than at the
+// nearest whole pixel (which turns even spacing into gaps of one pixel here and none there). A run
+// of capital I's, plain stems one advance of 4.25 pixels apart, shows each glyph's place as the
+// centroid of its column of ink.
+TEST(Draw2DFont, GlyphsLieWhereHarfBuzzPutsTheirPens)
+{
+    constexpr float kSize = 15.3f;
+    const std::string text = "IIIIIIIIIIII";
+    const std::vector<HarfBuzzGlyph> pens = HarfBuzzRun(text, kSize);
+    ASSERT_EQ(pens.size(), text.size());
+    ASSERT_NEAR(pens[1].x - pens[0].x, 4.25, 0.01);
+    struct Case {
+        float scale;
+        float originX;
+    };
+    for (const Case c : {Case{1.0f, 10.0f}, Case{1.0f, 10.4f}, Case{1.0f, 10.15f}, Case{2.0f, 10.0f}, Case{2.0f, 10.3f},
+                         Case{1.5f, 10.1f}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", start " << c.originX);
+        const int w = static_cast<int>(80 * c.scale), h = static_cast<int>(30 * c.scale);
+        const std::vector<int> alpha = DrawnAlpha(text, kSize, {c.originX, 20.0f}, c.scale, w, h);
+        std::vector<double> column(static_cast<std::size_t>(w), 0.0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                column[x] += alpha[static_cast<std::size_t>(y * w + x)];
+        std::vector<double> centroids;
+        for (int x = 0; x < w;) {
+            if (column[x] == 0.0) {
+                ++x;
+                continue;
+            }
+            double sum = 0.0, moment = 0.0;
+            for (; x < w && column[x] > 0.0; ++x) {
+                sum += column[x];
+                moment += column[x] * (x + 0.5);
+            }
+            centroids.push_back(moment / sum);
+        }
+        ASSERT_EQ(centroids.size(), pens.size());
+        for (std::size_t i = 0; i < pens.size(); ++i) {
+            const double want = (c.originX + pens[i].x + pens[i].inkLeft + pens[i].inkWidth / 2) * c.scale;
+            EXPECT_NEAR(centroids[i], want, 0.15) << "glyph " << i;
+        }
+    }
+}
+
+// A line of text drawn as Cairo fills the same glyph outlines at HarfBuzz's exact pen positions,
+// within what placing each glyph to a quarter pixel changes.
+TEST(Draw2DFont, TextMatchesItsOutlinesFilledAtHarfBuzzPositions)
+{
+    constexpr float kSize = 13.0f;
+    constexpr int kW = 420, kH = 24;
+    const std::string text = "By automatically sharing crash and usage data, those";
+    const Draw2D::Point origin{5.3f, 17.0f};
+    const std::vector<HarfBuzzGlyph> pens = HarfBuzzRun(text, kSize);
+
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_New_Face(library, kSans, 0, &ft), 0);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, kSize);
+    std::vector<cairo_glyph_t> glyphs;
+    for (const HarfBuzzGlyph& g : pens)
+        glyphs.push_back({g.index, origin.x + g.x, origin.y});
+    cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+
+    const std::vector<int> alpha = DrawnAlpha(text, kSize, origin, 1.0f, kW, kH);
+    double difference = 0.0, ink = 0.0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int want = data[y * stride + x * 4 + 3];
+            difference += std::abs(alpha[static_cast<std::size_t>(y * kW + x)] - want);
+            ink += want;
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    cairo_font_face_destroy(face);
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+    ASSERT_GT(ink, 0.0);
+    EXPECT_LT(difference / ink, 0.12);
 }
 
 } // namespace

@@ -42,10 +42,18 @@ LETTERS = {
 }
 WIDTHS = {"A": 1.0, "C": 0.95, "E": 0.85, "K": 0.9, "L": 0.8, "N": 0.95, "O": 1.0, "P": 0.85, "R": 0.95,
           "S": 0.9, "T": 0.9, "U": 0.95, "V": 1.0}
+# Pairs whose facing sides are both open keep the same visual distance only when drawn closer
+# (in cap heights): the L's foot reaches under the T's bar.
+KERNING = {"LT": -0.3}
+
+
+def _advance(text, i, height, spacing):
+    advance = WIDTHS[text[i]] * height * 0.62 + spacing
+    return advance + KERNING.get(text[i:i + 2], 0.0) * height
 
 
 def word_width(text, height, spacing):
-    return sum(WIDTHS[c] * height * 0.62 for c in text) + spacing * (len(text) - 1)
+    return sum(_advance(text, i, height, spacing) for i in range(len(text))) - spacing
 
 
 def draw_word(ctx, text, x, y, height, spacing, line):
@@ -54,7 +62,7 @@ def draw_word(ctx, text, x, y, height, spacing, line):
     ctx.set_line_width(line)
     ctx.set_line_cap(1)  # round
     ctx.set_line_join(1)
-    for c in text:
+    for i, c in enumerate(text):
         w = WIDTHS[c] * height * 0.62
         for stroke in LETTERS[c]:
             if stroke[0] == "arc":
@@ -74,7 +82,7 @@ def draw_word(ctx, text, x, y, height, spacing, line):
                 for px, py in stroke[1:]:
                     ctx.line_to(x + px * w, y + py * height)
         ctx.stroke()
-        x += w + spacing
+        x += _advance(text, i, height, spacing)
     ctx.restore()
 
 
