@@ -914,9 +914,10 @@ void LayoutPass::LayoutImpl(Node* node, float availableWidth, float availableHei
                 float updated = basis;
                 if (remainingFreeSpace < 0.0f) {
                     const float factor = -FlexShrinkOf(child) * basis;
+                    // With every shrinking item frozen, each keeps the size the first pass gave it.
                     if (factor != 0.0f) {
                         const float size = totalShrinkScaled == 0.0f
-                                               ? basis + factor
+                                               ? basis + (originalFreeSpace / shrinkShares) * factor
                                                : basis + (remainingFreeSpace / totalShrinkScaled) * factor;
                         updated = BoundAxis(child, mainAxis, size, availableInnerMain, aiw, childDirection);
                     }

@@ -199,6 +199,14 @@ inline std::vector<WorkedTree> FreezingAndDefinitenessTrees()
             {{"shrink", 2}, {"height", {23, 1}}}}}},
          {{0, 0, 100, 50}, {0, 0, 100, 52}, {0, 52, 100, 28}, {0, 80, 100, 0}},
          true},
+        // The free space is -60; the item shrinking by a tenth would reach 40 and stops at its
+        // minimum of 80, which it keeps once it is the only one frozen.
+        {"a lone shrinking item frozen at its minimum",
+         {{"width", {100, 1}},
+          {"height", {50, 1}},
+          {"children", {{{"height", {100, 1}}, {"shrink", 0.1}, {"minHeight", {80, 1}}}, {{"height", {10, 1}}}}}},
+         {{0, 0, 100, 50}, {0, 0, 100, 80}, {0, 80, 100, 10}},
+         false},
         {"a basis in points sizes containers that have no height",
          {{"children", {{{"children", {{{"basis", {53, 1}}}}}}}}},
          {{0, 0, 0, 53}, {0, 0, 0, 53}, {0, 0, 0, 53}},
