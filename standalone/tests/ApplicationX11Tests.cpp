@@ -23,6 +23,7 @@
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/WindowManager.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,45 @@ protected:
         return Controller::GetParam<Controller::BoolParam>(*application->GetCanvas(), String(path));
     }
     Plumbline::MainWindow& Main() const { return *application->GetMainWindowContent(); }
+public:
+    // The shared content is laid out at the window's content size.
+    bool HasSettledLayout() const
+    {
+        const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
+        return shared && shared->GetFrame().size == application->GetMainWindow()->GetContentRect().size;
+    }
+protected:
+    // Clicks the middle of a tray button: the header's target button ("clickButton") or one of
+    // the footer's.
+    bool ClickTrayButton(const char* identifier)
+    {
+        const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
+        auto* host = static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow());
+        if (!shared || !host)
+            return false;
+        const std::shared_ptr<Glass::View> within = std::string_view(identifier) == "clickButton"
+                                                        ? std::shared_ptr<Glass::View>(shared->GetHeaderAndBodyContainer())
+                                                        : Main().GetFooter();
+        auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(within, identifier);
+        if (!button)
+            return false;
+        const Glass::View::Point at = button->GetOriginInWindow();
+        const int x = static_cast<int>(at.x + button->GetFrame().size.width / 2);
+        const int y = static_cast<int>(at.y + button->GetFrame().size.height / 2);
+        return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) + " " +
+                               std::to_string(y) + " click 1");
+    }
+    // Turns the assistant's feature flag on as the content is built, so its tray button shows.
+    void FlagTheAssistant(bool& flagged)
+    {
+        application->SetContextProbe([&flagged](Context::AppContext& context) {
+            if (auto* flag = Controller::GetParam<Controller::BoolParam>(*context.GetValueTree(),
+                                                                         String("feature.OqAgentFeatureFlag"))) {
+                flag->SetValue(true);
+                flagged = true;
+            }
+        });
+    }
 
     XqTest::TempFolder folder;
     std::unique_ptr<PulseTest::PulseServer> pulse;
@@ -279,14 +319,8 @@ TEST_F(ApplicationOnX11Threaded, TheWindowShowsTheSpectrumPaneWithTheTargetsBand
 // and the minimum size follows the trays shown.
 TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
 {
-    // The assistant's feature flag is read as the content is built.
     bool flagged = false;
-    application->SetContextProbe([&flagged](Context::AppContext& context) {
-        if (auto* flag = Controller::GetParam<Controller::BoolParam>(*context.GetValueTree(), String("feature.OqAgentFeatureFlag"))) {
-            flag->SetValue(true);
-            flagged = true;
-        }
-    });
+    FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
     Glass::Window& window = *application->GetMainWindow();
@@ -299,22 +333,7 @@ TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
     };
     ASSERT_TRUE(settled(Glass::Window::Rect(300.0f, 200.0f, 1000.0f, 600.0f)));
 
-    auto* host = static_cast<UI::Native::HostWindowX11*>(window.GetHostWindow());
-    ASSERT_TRUE(host);
-    // The target button is the header's, the others the footer's.
-    const auto click = [&](const char* identifier) {
-        const std::shared_ptr<Glass::View> within = std::string_view(identifier) == "clickButton"
-                                                        ? std::shared_ptr<Glass::View>(shared->GetHeaderAndBodyContainer())
-                                                        : Main().GetFooter();
-        auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(within, identifier);
-        if (!button)
-            return false;
-        const Glass::View::Point at = button->GetOriginInWindow();
-        const int x = static_cast<int>(at.x + button->GetFrame().size.width / 2);
-        const int y = static_cast<int>(at.y + button->GetFrame().size.height / 2);
-        return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) + " " +
-                               std::to_string(y) + " click 1");
-    };
+    const auto click = [&](const char* identifier) { return ClickTrayButton(identifier); };
 
     struct Step {
         const char* button;
@@ -343,6 +362,125 @@ TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
         ASSERT_TRUE(window.GetMinimumContentSize()) << "step " << i;
         EXPECT_EQ(*window.GetMinimumContentSize(), step.minimum) << "step " << i;
     }
+}
+
+// The same program under a reparenting window manager, which frames its window.
+class ApplicationUnderOpenboxThreaded : public ApplicationOnX11Threaded {
+protected:
+    void SetUp() override
+    {
+        ApplicationOnX11Threaded::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        manager = std::make_unique<X11Test::WindowManager>(server->Display(), folder.Join("wm"));
+        ASSERT_TRUE(manager->Running()) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        ApplicationOnX11Threaded::TearDown();
+        manager.reset();
+    }
+    std::unique_ptr<X11Test::WindowManager> manager;
+};
+
+// A tray opens toward the side of the window that has room on the 1920 x 1080 screen, so the
+// window and its frame stay on it: the target menu takes its 220 points on the left only when
+// they fit there, else on the right (and closing gives them back on that side); the assistant's
+// tray near the right edge and the meters tray near the bottom move the window in by what would
+// not fit. What the server shows is what the program holds.
+void TrayOpeningsKeepTheWindowOnScreen(ApplicationOnX11Threaded& test, Glass::Window& window,
+                                       const std::function<bool(const char*)>& click,
+                                       const std::function<bool(const std::function<bool()>&)>& dispatchUntil,
+                                       xcb_connection_t* peer)
+{
+    auto* host = static_cast<UI::Native::HostWindowX11*>(window.GetHostWindow());
+    ASSERT_TRUE(host);
+    const auto content = [&] { return window.GetContentRect(); };
+    const auto onServer = [&] {
+        xcb_get_geometry_reply_t* size =
+            xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            peer, xcb_translate_coordinates(peer, host->GetWindowId(), xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root, 0, 0),
+            nullptr);
+        Glass::Window::Rect r(-1.0f, -1.0f, -1.0f, -1.0f);
+        if (size && at)
+            r = Glass::Window::Rect(at->dst_x, at->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(at);
+        return r;
+    };
+    struct Step {
+        const char* button;
+        Glass::Window::Rect from; // empty: where the step before left it
+        // What must hold of the content rectangle after the click.
+        std::function<bool(const Glass::Window::Rect&)> expected;
+        const char* what;
+    };
+    using Rect = Glass::Window::Rect;
+    const char* target = "clickButton";
+    const char* meters = "MetersTray Button";
+    const char* chat = "Oq Agent Toggle Button";
+    const std::vector<Step> steps = {
+        {target, Rect(100.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r == Rect(100.0f, 200.0f, 1020.0f, 600.0f); }, "no room on the left: grows right"},
+        {target, Rect(), [](const Rect& r) { return r == Rect(100.0f, 200.0f, 800.0f, 600.0f); }, "closes on the right"},
+        {target, Rect(600.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r == Rect(380.0f, 200.0f, 1020.0f, 600.0f); }, "room on the left: grows left"},
+        {target, Rect(), [](const Rect& r) { return r == Rect(600.0f, 200.0f, 800.0f, 600.0f); }, "closes on the left"},
+        {chat, Rect(1000.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r.size.width == 1150.0f && r.origin.x < 1000.0f && r.origin.x + 1150.0f <= 1920.0f; },
+         "the assistant's tray near the right edge"},
+        {chat, Rect(), [](const Rect& r) { return r.size.width == 800.0f; }, "the assistant's tray closes"},
+        {meters, Rect(300.0f, 450.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r.size.height == 675.0f && r.origin.y < 450.0f && r.origin.y + 675.0f <= 1080.0f; },
+         "the meters tray near the bottom"},
+        {meters, Rect(), [](const Rect& r) { return r.size.height == 600.0f; }, "the meters tray closes"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.from.size.width > 0.0f) {
+            window.SetContentRect(step.from);
+            ASSERT_TRUE(dispatchUntil([&] { return content() == step.from && onServer() == step.from; }))
+                << "step " << i << " starts at " << content().origin.x << ", " << content().origin.y;
+            // Laid out at that size, as a user sees it before clicking.
+            ASSERT_TRUE(dispatchUntil([&] { return test.HasSettledLayout(); })) << "step " << i;
+        }
+        ASSERT_TRUE(click(step.button)) << "step " << i;
+        EXPECT_TRUE(dispatchUntil([&] { return step.expected(content()) && onServer() == content(); }))
+            << "step " << i << " (" << step.what << "): " << content().origin.x << ", " << content().origin.y << " "
+            << content().size.width << "x" << content().size.height;
+        const UI::Native::HostWindow::FrameExtents extents = host->GetFrameExtents();
+        const Rect r = onServer();
+        EXPECT_GE(r.origin.x - static_cast<float>(extents.left), 0.0f) << "step " << i;
+        EXPECT_GE(r.origin.y - static_cast<float>(extents.top), 0.0f) << "step " << i;
+        EXPECT_LE(r.origin.x + r.size.width + static_cast<float>(extents.right), 1920.0f) << "step " << i;
+        EXPECT_LE(r.origin.y + r.size.height + static_cast<float>(extents.bottom), 1080.0f) << "step " << i;
+    }
+}
+
+TEST_F(ApplicationOnX11Threaded, TrayOpeningsKeepTheWindowOnScreen)
+{
+    bool flagged = false;
+    FlagTheAssistant(flagged);
+    Launch();
+    ASSERT_TRUE(flagged);
+    TrayOpeningsKeepTheWindowOnScreen(
+        *this, *application->GetMainWindow(), [this](const char* id) { return ClickTrayButton(id); },
+        [this](const std::function<bool()>& done) { return DispatchUntil(done); }, peer);
+}
+
+TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
+{
+    bool flagged = false;
+    FlagTheAssistant(flagged);
+    Launch();
+    ASSERT_TRUE(flagged);
+    ASSERT_TRUE(DispatchUntil([&] {
+        return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0;
+    })) << "openbox framed no window";
+    TrayOpeningsKeepTheWindowOnScreen(
+        *this, *application->GetMainWindow(), [this](const char* id) { return ClickTrayButton(id); },
+        [this](const std::function<bool()>& done) { return DispatchUntil(done); }, peer);
 }
 
 // The footer shows the extra-meters button; the assistant's stays hidden while its feature flag is

@@ -4,6 +4,7 @@
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/WindowManager.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -72,7 +74,7 @@ public:
     ProgramRun(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
                const std::vector<std::string>& unset = {}, bool firstRun = false)
     {
-        if (!firstRun)
+        if (!firstRun && !environment.count("XQ_REGISTRY_USER_ROOT"))
             AnswerUsageQuestion(SettingsRoot());
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -291,6 +293,10 @@ protected:
     }
     struct Geometry {
         int x = -1, y = -1, width = -1, height = -1;
+        friend std::ostream& operator<<(std::ostream& out, const Geometry& g)
+        {
+            return out << "(" << g.x << ", " << g.y << ") " << g.width << "x" << g.height;
+        }
     };
     Geometry GeometryOf(const std::string& window)
     {
@@ -514,6 +520,139 @@ TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
     }
     EXPECT_GE(reports, 1u) << db;
 }
+
+struct PlacementCase {
+    bool openbox;
+    // The screen's DPI; the server's RandR monitor says 96 whatever it is.
+    int dpi;
+    const char* name;
+};
+
+// The program's window reopens where the user left it, with and without a reparenting window
+// manager and on a screen whose DPI is not its monitor's: after a move, after a resize and over
+// five restarts without either, within 2 pixels.
+class VeltraneAppPlacement : public VeltraneAppOnX11, public ::testing::WithParamInterface<PlacementCase> {
+protected:
+    VeltraneAppPlacement() { dpi = GetParam().dpi; }
+    void SetUp() override
+    {
+        VeltraneAppOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ProgramRun::AnswerUsageQuestion(settingsFolder.Join("settings"));
+        if (GetParam().openbox) {
+            manager = std::make_unique<X11Test::WindowManager>(server->Display(), settingsFolder.Join("wm"));
+            ASSERT_TRUE(manager->Running()) << "openbox did not start";
+        }
+    }
+    std::unique_ptr<ProgramRun> StartKept()
+    {
+        return std::make_unique<ProgramRun>(
+            std::vector<std::string>{},
+            std::map<std::string, std::string>{{"DISPLAY", server->Display()},
+                                               {"PULSE_SERVER", pulse->Address()},
+                                               {"XQ_REGISTRY_USER_ROOT", settingsFolder.Join("settings")}});
+    }
+    // The client area's place on the root and its size, as the server has them.
+    Geometry ClientGeometry(const std::string& window)
+    {
+        Geometry g;
+        for (const std::string& line :
+             XqTest::OutputLines(XqTest::RunProgram({"/usr/bin/xwininfo", "-id", window}).out)) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (line.find("Absolute upper-left X") != std::string::npos)
+                g.x = value;
+            else if (line.find("Absolute upper-left Y") != std::string::npos)
+                g.y = value;
+            else if (line.find("  Width") == 0)
+                g.width = value;
+            else if (line.find("  Height") == 0)
+                g.height = value;
+        }
+        return g;
+    }
+    // Waits until the window's client area is where `done` wants it (ten seconds at most).
+    Geometry WaitForClient(const std::string& window, const std::function<bool(const Geometry&)>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Geometry g = ClientGeometry(window);
+        while (!done(g) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            g = ClientGeometry(window);
+        }
+        return g;
+    }
+    static bool Near(const Geometry& a, const Geometry& b)
+    {
+        return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 && std::abs(a.width - b.width) <= 2 &&
+               std::abs(a.height - b.height) <= 2;
+    }
+    void Close(ProgramRun& run)
+    {
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        ASSERT_EQ(ExitCode(run.Wait()), 0) << run.Err();
+    }
+
+    XqTest::TempFolder settingsFolder;
+    std::unique_ptr<X11Test::WindowManager> manager;
+};
+
+TEST_P(VeltraneAppPlacement, TheWindowReopensWhereItWasClosed)
+{
+    Geometry left;
+    {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const bool centred = GetParam().dpi == 96;
+        const Geometry opened =
+            WaitForClient(window, [centred](const Geometry& g) { return !centred || (g.x == 560 && g.y == 240); });
+        if (centred) {
+            EXPECT_TRUE(Near(opened, {560, 240, 800, 600})) << opened;
+        }
+        // A user moves a framed window by its title bar; without a manager a program moves it.
+        if (manager)
+            ASSERT_TRUE(server->Xdotool("mousemove " + std::to_string(opened.x + 300) + " " + std::to_string(opened.y - 8) +
+                                        " mousedown 1 mousemove_relative -- -100 60 sleep 0.1 mousemove_relative -- -200 "
+                                        "110 sleep 0.1 mouseup 1"));
+        else
+            ASSERT_TRUE(server->Xdotool("windowmove " + window + " 260 410"));
+        left = WaitForClient(window, [](const Geometry& g) { return g.x == 260 && g.y == 410; });
+        EXPECT_TRUE(Near(left, {260, 410, 800, 600})) << left;
+        Close(*app);
+    }
+    {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const Geometry opened = WaitForClient(window, [&](const Geometry& g) { return Near(g, left); });
+        EXPECT_TRUE(Near(opened, left)) << "after the move: " << opened << " for " << left;
+        ASSERT_TRUE(server->Xdotool("windowsize " + window + " 900 640"));
+        left = WaitForClient(window, [](const Geometry& g) { return g.width == 900 && g.height == 640; });
+        EXPECT_TRUE(Near(left, {opened.x, opened.y, 900, 640})) << left;
+        Close(*app);
+    }
+    for (int restart = 1; restart <= 5; ++restart) {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const Geometry opened = WaitForClient(window, [&](const Geometry& g) { return Near(g, left); });
+        EXPECT_TRUE(Near(opened, left)) << "restart " << restart << ": " << opened << " for " << left;
+        // Settled: no late move of the manager's or the program's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Near(ClientGeometry(window), left)) << "restart " << restart;
+        Close(*app);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, VeltraneAppPlacement,
+                         ::testing::Values(PlacementCase{false, 96, "WithoutWindowManager"},
+                                           PlacementCase{true, 96, "UnderOpenbox"},
+                                           PlacementCase{false, 100, "OnAScreenOf100Dpi"}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& param) { return std::string(param.param.name); });
 
 class VeltraneAppOnX11AtScale2 : public VeltraneAppOnX11 {
 protected:
