@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,8 +72,10 @@ const std::string& InstalledPrefix()
 class ProgramRun {
 public:
     // Unless firstRun, the user has answered the usage-data question in an earlier run.
+    // `launcher` (a program and its arguments) runs the program when given.
     ProgramRun(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
-               const std::vector<std::string>& unset = {}, bool firstRun = false)
+               const std::vector<std::string>& unset = {}, bool firstRun = false,
+               const std::vector<std::string>& launcher = {})
     {
         if (!firstRun && !environment.count("XQ_REGISTRY_USER_ROOT"))
             AnswerUsageQuestion(SettingsRoot());
@@ -106,9 +109,10 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        const std::string program = InstalledPrefix() + "/bin/VeltraneApp";
-        std::vector<std::string> argv{program};
+        std::vector<std::string> argv = launcher;
+        argv.push_back(InstalledPrefix() + "/bin/VeltraneApp");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string program = argv.front();
         std::vector<char*> args;
         for (std::string& a : argv)
             args.push_back(a.data());
@@ -429,6 +433,118 @@ TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitc
     EXPECT_TRUE(app->ReadProgramBool("Show Extra Meters Tray"));
     EXPECT_TRUE(app->ReadProgramBool("AnalyticsDecisionMade"));
     EXPECT_FALSE(app->ReadProgramBool("EnableAnalytics"));
+}
+
+// A settings file the program cannot use (damaged, cut short, empty, unreadable, another user's)
+// does not stop it and is not lost: the program starts with its defaults, the first value it writes
+// keeps the file aside under a name of its own and starts a sound one, standard error says so once,
+// and the usage-data question answered in that run is not asked again.
+TEST_F(VeltraneAppOnX11, ABadSettingsFileIsKeptAsideAndASoundOneWritten)
+{
+    // Root reads and writes past file permissions; the program then runs without the capabilities
+    // that let it, so that unreadable means unreadable.
+    const bool root = geteuid() == 0;
+    const std::vector<std::string> launcher =
+        root ? std::vector<std::string>{"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"}
+             : std::vector<std::string>{};
+    std::string sound;
+    {
+        XqTest::TempFolder made;
+        XqTest::EnvScope scope("XQ_REGISTRY_USER_ROOT", made.Join("settings"));
+        XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
+            .SetString(XqCore::Private::String("An Earlier Setting"), XqCore::Private::String("kept"));
+        sound = ReadFile(made.Join("settings/SOFTWARE/Korvane/VLT3APP/.values"));
+    }
+    ASSERT_GT(sound.size(), 20u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        bool foreign; // owned by another user (root only can make it)
+    };
+    const std::vector<Case> cases = {
+        {"damaged", std::string("XQRG\x01\0\0\0\xFF\xFF\xFF\x7F", 12) + "garbage", 0600, false},
+        {"cut short", sound.substr(0, sound.size() - 3), 0600, false},
+        {"empty", "", 0600, false},
+        {"unreadable", sound, 0000, false},
+        {"another user's", sound, 0600, true},
+    };
+    for (const Case& c : cases) {
+        if (c.foreign && !root) {
+            std::printf("%s: only root can give the file to another user; not tried\n", c.name);
+            continue;
+        }
+        XqTest::TempFolder folder;
+        const std::string settings = folder.Join("settings");
+        const std::string key = settings + "/SOFTWARE/Korvane/VLT3APP";
+        fs::create_directories(key);
+        std::ofstream(key + "/.values", std::ios::binary) << c.bytes;
+        ASSERT_EQ(chmod((key + "/.values").c_str(), c.mode), 0);
+        if (c.foreign) {
+            ASSERT_EQ(chown((key + "/.values").c_str(), 65534, 65534), 0);
+        }
+        const std::map<std::string, std::string> env{
+            {"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()}, {"XQ_REGISTRY_USER_ROOT", settings}};
+        const auto keptAside = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(key))
+                if (entry.path().filename().string().rfind(".values.unreadable-", 0) == 0)
+                    found.push_back(entry.path().string());
+            return found;
+        };
+        const auto said = [](const std::string& err) {
+            std::size_t count = 0;
+            for (std::size_t at = err.find("could not be read"); at != std::string::npos;
+                 at = err.find("could not be read", at + 1))
+                ++count;
+            return count;
+        };
+        {
+            ProgramRun first({}, env, {}, true, launcher);
+            const std::string window = FindWindow();
+            ASSERT_FALSE(window.empty()) << c.name << ": " << first.Err();
+            const Geometry g = GeometryOf(window);
+            // The question's card; "Don't Share" answers.
+            ASSERT_TRUE(WaitForPixel(g.x + 540, g.y + 445, 0x31, 0x3a, 0x42)) << c.name;
+            ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 309 457 click 1"));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (keptAside().empty() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
+            EXPECT_EQ(ExitCode(first.Wait()), 0) << c.name << ": " << first.Err();
+            EXPECT_EQ(said(first.Err()), 1u) << c.name << ": " << first.Err();
+        }
+        const std::vector<std::string> aside = keptAside();
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(ReadFile(aside[0]), c.bytes) << c.name << ": the bad file is kept as it was";
+        {
+            XqTest::EnvScope scope("XQ_REGISTRY_USER_ROOT", settings);
+            const XqCore::Private::ConfigFileImpl program(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"));
+            EXPECT_TRUE(program.GetBool(XqCore::Private::String("AnalyticsDecisionMade"), false)) << c.name;
+        }
+        {
+            ProgramRun second({}, env, {}, true, launcher);
+            const std::string window = FindWindow();
+            ASSERT_FALSE(window.empty()) << c.name << ": " << second.Err();
+            const Geometry g = GeometryOf(window);
+            // Drawn (the footer's colour), without the question's card.
+            ASSERT_TRUE(WaitForPixel(g.x + 20, g.y + 578, 0x25, 0x2c, 0x36)) << c.name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const XqTest::PythonResult card = XqTest::RunPython(R"PY(
+import sys
+from PIL import ImageGrab
+p = ImageGrab.grab(xdisplay=sys.argv[1]).getpixel((int(sys.argv[2]), int(sys.argv[3])))
+print('card' if all(abs(a - e) <= 8 for a, e in zip(p, (0x31, 0x3a, 0x42))) else 'none')
+)PY",
+                                                                {server->Display(), std::to_string(g.x + 540),
+                                                                 std::to_string(g.y + 445)});
+            EXPECT_EQ(card.out, "none\n") << c.name << ": the question is asked again";
+            ASSERT_EQ(kill(second.Pid(), SIGTERM), 0);
+            EXPECT_EQ(ExitCode(second.Wait()), 0) << c.name << ": " << second.Err();
+            EXPECT_EQ(said(second.Err()), 0u) << c.name << ": " << second.Err();
+        }
+        EXPECT_EQ(keptAside().size(), 1u) << c.name;
+    }
 }
 
 // SIGTERM and SIGINT close the window as its close button does: the settings are written and the
