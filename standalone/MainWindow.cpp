@@ -27,12 +27,12 @@ namespace {
 
 using XqCore::Private::String;
 
-std::shared_ptr<Glass::View> MakeNotice(SystemAudioDeviceLoadStatus status)
+std::shared_ptr<Glass::View> MakeNotice(SystemAudioDeviceLoadStatus status, XqPlatform::AudioCapture::Failure failure)
 {
     switch (status) {
     case SystemAudioDeviceLoadStatus::ScreenCaptureKitUserPermissionNeeded:
         return MakeScreenCaptureUserPermissionInstructionsView();
-    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure: return MakeCaptureFailureView();
+    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure: return MakeCaptureFailureView(failure);
     default: return nullptr;
     }
 }
@@ -86,6 +86,9 @@ struct MainWindow::Impl {
     std::weak_ptr<Glass::Window> statusWindow;
     // The target menu took its width on the window's right, for want of room on its left.
     bool targetMenuGrewRight = false;
+    // What the failure notice says, and the status last shown.
+    XqPlatform::AudioCapture::Failure failure = XqPlatform::AudioCapture::Failure::Other;
+    std::optional<SystemAudioDeviceLoadStatus> shownStatus;
 };
 
 MainWindow::MainWindow(MVTag tag, const Rect& frame) : Glass::View(tag, frame), m_impl(std::make_unique<Impl>())
@@ -274,9 +277,19 @@ void MainWindow::resizeKeeping(const UI::WindowResizeState& state, bool rightEdg
     window->SetContentRect(Glass::Window::Rect(x, y, width, height));
 }
 
+void MainWindow::SetCaptureFailure(XqPlatform::AudioCapture::Failure failure)
+{
+    if (failure == m_impl->failure)
+        return;
+    m_impl->failure = failure;
+    if (m_impl->shownStatus == SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure)
+        ShowLoadStatus(*m_impl->shownStatus);
+}
+
 void MainWindow::ShowLoadStatus(SystemAudioDeviceLoadStatus status)
 {
-    std::shared_ptr<Glass::View> notice = MakeNotice(status);
+    m_impl->shownStatus = status;
+    std::shared_ptr<Glass::View> notice = MakeNotice(status, m_impl->failure);
     const std::shared_ptr<Glass::Window> window = GetWindow().lock();
     if (!window)
         return;

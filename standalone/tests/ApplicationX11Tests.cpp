@@ -15,6 +15,8 @@
 #include "dsp/meters/SmoothSpectrumCalculator.h"
 #include "editor/main/SharedMainWindow.h"
 #include "glass/controls/Button.h"
+#include "glass/controls/LabelView.h"
+#include "glass/controls/URLButton.h"
 #include "glass/core/Pane.h"
 #include "standalone/Application.h"
 #include "standalone/MainWindow.h"
@@ -22,6 +24,7 @@
 #include "targets/PlumblineTargetList.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/FakeOpener.h"
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
@@ -287,6 +290,99 @@ TEST_F(ApplicationOnX11Threaded, TheFailureNoticeFollowsTheSoundServer)
     EXPECT_TRUE(DispatchFor([&] { return Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(pulse->Start());
     EXPECT_TRUE(DispatchFor([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
+}
+
+// The failure notice says why capture does not run, and standard error says it once per cause:
+// started with no sound server, none runs; with the server stopped while capturing, the connection
+// was lost, and so it stays while the retries find no server.
+TEST_F(ApplicationOnX11Threaded, TheFailureNoticeNamesTheCauseInTheWindowAndOnStandardError)
+{
+    // The notice's message: the label of the modal layer whose text has two lines.
+    const std::function<std::string(const Glass::View&)> messageIn = [&](const Glass::View& view) -> std::string {
+        if (const auto* label = dynamic_cast<const Glass::Label*>(&view)) {
+            const std::string text = label->GetPropertyValue<Glass::LabelProperties::LabelText>();
+            if (text.find('\n') != std::string::npos)
+                return text;
+        }
+        for (const std::shared_ptr<Glass::View>& child : view.GetChildren())
+            if (std::string found = messageIn(*child); !found.empty())
+                return found;
+        return {};
+    };
+    const auto message = [&] {
+        const std::shared_ptr<Glass::View> layer = application->GetMainWindow()->GetModalLayer();
+        return layer ? messageIn(*layer) : std::string();
+    };
+    const auto count = [](const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string noServer = "VeltraneApp: cannot capture system audio: no sound server is running\n";
+    const std::string lost = "VeltraneApp: cannot capture system audio: the connection to the sound server was lost\n";
+
+    pulse->Stop();
+    ::testing::internal::CaptureStderr();
+    Launch();
+    EXPECT_TRUE(DispatchFor([&] { return message().rfind("No sound server is running", 0) == 0; }, std::chrono::seconds(20)))
+        << message();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, noServer), 1u) << said;
+
+    ASSERT_TRUE(pulse->Start());
+    EXPECT_TRUE(DispatchFor([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
+
+    ::testing::internal::CaptureStderr();
+    pulse->Stop();
+    EXPECT_TRUE(DispatchFor([&] { return message().rfind("The connection to the sound server was lost", 0) == 0; },
+                            std::chrono::seconds(20)))
+        << message();
+    // Two retries later the cause is still the lost connection.
+    (void)DispatchFor([] { return false; }, std::chrono::seconds(5));
+    EXPECT_EQ(message().rfind("The connection to the sound server was lost", 0), 0u) << message();
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, lost), 1u) << said;
+    EXPECT_EQ(count(said, noServer), 0u) << said;
+}
+
+// The link of the usage-data question, asked at a first start, opens the maker's privacy page
+// with the desktop's opener (started with an argument vector, never through a shell).
+TEST_F(ApplicationOnX11Threaded, TheUsageQuestionsPrivacyLinkOpensWithTheDesktopsOpener)
+{
+    XqCore::Private::ConfigFileImpl(String("SOFTWARE/Korvane/VLT3APP")).DeleteValue(String("AnalyticsDecisionMade"));
+    const XqTest::FakeOpener opener;
+    Launch();
+    Glass::URLButton* link = nullptr;
+    const std::function<Glass::URLButton*(const std::shared_ptr<Glass::View>&)> find =
+        [&](const std::shared_ptr<Glass::View>& view) -> Glass::URLButton* {
+        if (auto* button = dynamic_cast<Glass::URLButton*>(view.get()))
+            return button;
+        for (const std::shared_ptr<Glass::View>& child : view->GetChildren())
+            if (Glass::URLButton* found = find(child))
+                return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(DispatchUntil([&] {
+        const std::shared_ptr<Glass::View> layer = application->GetMainWindow()->GetModalLayer();
+        link = layer ? find(layer) : nullptr;
+        return link && link->GetFrame().size.width > 0.0f;
+    })) << "the question's card with its link";
+    auto* host = static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow());
+    // Drawn before it is clicked, as a user sees it.
+    (void)DispatchFor([] { return false; }, std::chrono::seconds(1));
+    const Glass::View::Point at = link->GetOriginInWindow();
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " +
+                                std::to_string(static_cast<int>(at.x + link->GetFrame().size.width / 2)) + " " +
+                                std::to_string(static_cast<int>(at.y + link->GetFrame().size.height / 2)) + " click 1"));
+    std::string opened;
+    EXPECT_TRUE(DispatchFor(
+        [&] {
+            opened = opener.Read();
+            return !opened.empty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(opened, "https://www.korvane.com/privacy\n");
 }
 
 // The window shows the editor's shared content: the header, and the spectrum pane with the current

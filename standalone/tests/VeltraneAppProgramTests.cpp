@@ -563,13 +563,19 @@ TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
     }
 }
 
-// A display that goes away ends the program with 1 at once rather than leaving it spinning.
-TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOne)
+// A display that goes away ends the program with 1 at once rather than leaving it spinning, and
+// standard error says why.
+TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOneAndSaysSo)
 {
     std::unique_ptr<ProgramRun> app = Start();
     ASSERT_FALSE(FindWindow().empty()) << app->Err();
+    const std::string display = server->Display();
     server->Kill();
     EXPECT_EQ(ExitCode(app->Wait(std::chrono::seconds(20))), 1) << app->Err();
+    EXPECT_NE(app->Err().find("VeltraneApp: the connection to the X display \"" + display +
+                              "\" was lost; the program ends\n"),
+              std::string::npos)
+        << app->Err();
 }
 
 // "kvctool" in the program's console opens the value browser, a window of the program that names
