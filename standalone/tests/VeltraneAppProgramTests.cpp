@@ -608,7 +608,7 @@ TEST_F(VeltraneAppOnX11, TheConsoleOpensTheValueBrowserOverTheWindow)
 }
 
 // With the user's consent the crash handler runs: "crash2001" leaves a report in the program's
-// report folder and the program ends by signal 11.
+// report folder, standard error names it, and the program ends by signal 11.
 TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
 {
     // Consent is written where the program reads its settings before it starts.
@@ -641,6 +641,15 @@ TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GE(reports, 1u) << db;
+    // Standard error named the report, and the handler completed it under the name it gave.
+    const std::regex notice("VeltraneApp: crashed with SIGSEGV; crash report written to (.*)/([^/]*)\\.crash; the crash "
+                            "handler completes it as ([^/\n]*)\n");
+    std::smatch said;
+    const std::string err = crashing.Err();
+    ASSERT_TRUE(std::regex_search(err, said, notice)) << err;
+    EXPECT_EQ(said[1].str(), db);
+    EXPECT_EQ(said[3].str(), said[2].str() + ".report");
+    EXPECT_TRUE(fs::is_regular_file(db + "/" + said[3].str())) << said[3].str();
 }
 
 struct PlacementCase {
