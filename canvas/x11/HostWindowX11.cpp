@@ -110,10 +110,13 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     if (!m_parent && IsDpiScalingEnabled()) {
         // A top-level window takes the scale of the monitor it opens on from the start, so that
         // its logical position means the same when it is saved as when it was placed.
-        monitorDpi = m_platform.GetMonitorDpi(
-            {physical.left, physical.top, physical.left + physical.Width(), physical.top + physical.Height()});
-        scale = static_cast<float>(monitorDpi) / 96.0f;
-        physical = GetWindowRect().Scale(scale);
+        monitorDpi = std::max(0, m_platform.GetMonitorDpi(
+                                     {physical.left, physical.top, physical.left + physical.Width(),
+                                      physical.top + physical.Height()}));
+        if (monitorDpi > 0) {
+            scale = static_cast<float>(monitorDpi) / 96.0f;
+            physical = GetWindowRect().Scale(scale);
+        }
     }
     const std::uint32_t window = xcb_generate_id(c);
     const bool overrideRedirect = !m_parent && (m_overrideRedirect || GetStyle().borderless);

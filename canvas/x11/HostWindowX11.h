@@ -16,8 +16,10 @@ class PlatformSupportFactoryX11;
 // A host window as an X11 window: a top-level window with the properties window managers read, an
 // override-redirect window for borderless pop-ups, or a child of a foreign parent window (a plug-in
 // editor inside its host). The X window is the client area, so outer and client rectangles are
-// the same; the window manager's frame lies outside. Events of the window arrive through the
-// platform's dispatch and become frame input in logical units. UI thread only.
+// the same; a window manager's frame lies outside (a top-level window asks for static gravity, so
+// its position is always the client area's on the root; the frame's extents are read). Events of
+// the window arrive through the platform's dispatch and become frame input in logical units. UI
+// thread only.
 class HostWindowX11 : public HostWindow {
 public:
     HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas, const String& name, Frame* frame,

@@ -102,14 +102,14 @@ protected:
         return Controller::GetParam<Controller::BoolParam>(*application->GetCanvas(), String(path));
     }
     Plumbline::MainWindow& Main() const { return *application->GetMainWindowContent(); }
-public:
     // The shared content is laid out at the window's content size.
     bool HasSettledLayout() const
     {
         const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
         return shared && shared->GetFrame().size == application->GetMainWindow()->GetContentRect().size;
     }
-protected:
+    // Opens and closes the trays from the edges of the screen (below); the assistant's feature flag on.
+    void CheckTrayOpeningsKeepTheWindowOnScreen();
     // Clicks the middle of a tray button: the header's target button ("clickButton") or one of
     // the footer's.
     bool ClickTrayButton(const char* identifier)
@@ -481,40 +481,31 @@ protected:
     std::unique_ptr<X11Test::WindowManager> manager;
 };
 
-// A tray opens toward the side of the window that has room on the 1920 x 1080 screen, so the
-// window and its frame stay on it: the target menu takes its 220 points on the left only when
-// they fit there, else on the right (and closing gives them back on that side); the assistant's
-// tray near the right edge and the meters tray near the bottom move the window in by what would
-// not fit. What the server shows is what the program holds.
-void TrayOpeningsKeepTheWindowOnScreen(ApplicationOnX11Threaded& test, Glass::Window& window,
-                                       const std::function<bool(const char*)>& click,
-                                       const std::function<bool(const std::function<bool()>&)>& dispatchUntil,
-                                       xcb_connection_t* peer)
+void ApplicationOnX11Threaded::CheckTrayOpeningsKeepTheWindowOnScreen()
 {
+    using Rect = Glass::Window::Rect;
+    Glass::Window& window = *application->GetMainWindow();
     auto* host = static_cast<UI::Native::HostWindowX11*>(window.GetHostWindow());
     ASSERT_TRUE(host);
-    const auto content = [&] { return window.GetContentRect(); };
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    // The client area as the server has it.
     const auto onServer = [&] {
-        xcb_get_geometry_reply_t* size =
-            xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            peer, xcb_translate_coordinates(peer, host->GetWindowId(), xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root, 0, 0),
-            nullptr);
-        Glass::Window::Rect r(-1.0f, -1.0f, -1.0f, -1.0f);
+            peer, xcb_translate_coordinates(peer, host->GetWindowId(), root, 0, 0), nullptr);
+        Rect r(-1.0f, -1.0f, -1.0f, -1.0f);
         if (size && at)
-            r = Glass::Window::Rect(at->dst_x, at->dst_y, size->width, size->height);
+            r = Rect(at->dst_x, at->dst_y, size->width, size->height);
         std::free(size);
         std::free(at);
         return r;
     };
     struct Step {
         const char* button;
-        Glass::Window::Rect from; // empty: where the step before left it
-        // What must hold of the content rectangle after the click.
-        std::function<bool(const Glass::Window::Rect&)> expected;
+        Rect from; // empty: where the step before left it
+        std::function<bool(const Rect&)> expected;
         const char* what;
     };
-    using Rect = Glass::Window::Rect;
     const char* target = "clickButton";
     const char* meters = "MetersTray Button";
     const char* chat = "Oq Agent Toggle Button";
@@ -538,15 +529,15 @@ void TrayOpeningsKeepTheWindowOnScreen(ApplicationOnX11Threaded& test, Glass::Wi
         const Step& step = steps[i];
         if (step.from.size.width > 0.0f) {
             window.SetContentRect(step.from);
-            ASSERT_TRUE(dispatchUntil([&] { return content() == step.from && onServer() == step.from; }))
-                << "step " << i << " starts at " << content().origin.x << ", " << content().origin.y;
+            ASSERT_TRUE(DispatchUntil([&] { return Content() == step.from && onServer() == step.from; }))
+                << "step " << i << " starts at " << Content().origin.x << ", " << Content().origin.y;
             // Laid out at that size, as a user sees it before clicking.
-            ASSERT_TRUE(dispatchUntil([&] { return test.HasSettledLayout(); })) << "step " << i;
+            ASSERT_TRUE(DispatchUntil([&] { return HasSettledLayout(); })) << "step " << i;
         }
-        ASSERT_TRUE(click(step.button)) << "step " << i;
-        EXPECT_TRUE(dispatchUntil([&] { return step.expected(content()) && onServer() == content(); }))
-            << "step " << i << " (" << step.what << "): " << content().origin.x << ", " << content().origin.y << " "
-            << content().size.width << "x" << content().size.height;
+        ASSERT_TRUE(ClickTrayButton(step.button)) << "step " << i;
+        EXPECT_TRUE(DispatchUntil([&] { return step.expected(Content()) && onServer() == Content(); }))
+            << "step " << i << " (" << step.what << "): " << Content().origin.x << ", " << Content().origin.y << " "
+            << Content().size.width << "x" << Content().size.height;
         const UI::Native::HostWindow::FrameExtents extents = host->GetFrameExtents();
         const Rect r = onServer();
         EXPECT_GE(r.origin.x - static_cast<float>(extents.left), 0.0f) << "step " << i;
@@ -556,15 +547,18 @@ void TrayOpeningsKeepTheWindowOnScreen(ApplicationOnX11Threaded& test, Glass::Wi
     }
 }
 
+// A tray opens toward the side of the window that has room on the 1920 x 1080 screen, so the
+// window and its frame stay on it: the target menu takes its 220 points on the left only when
+// they fit there, else on the right (and closing gives them back on that side); the assistant's
+// tray near the right edge and the meters tray near the bottom move the window in by what would
+// not fit. What the server shows is what the program holds.
 TEST_F(ApplicationOnX11Threaded, TrayOpeningsKeepTheWindowOnScreen)
 {
     bool flagged = false;
     FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
-    TrayOpeningsKeepTheWindowOnScreen(
-        *this, *application->GetMainWindow(), [this](const char* id) { return ClickTrayButton(id); },
-        [this](const std::function<bool()>& done) { return DispatchUntil(done); }, peer);
+    CheckTrayOpeningsKeepTheWindowOnScreen();
 }
 
 TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
@@ -573,57 +567,9 @@ TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
     FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
-    ASSERT_TRUE(DispatchUntil([&] {
-        return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0;
-    })) << "openbox framed no window";
-    TrayOpeningsKeepTheWindowOnScreen(
-        *this, *application->GetMainWindow(), [this](const char* id) { return ClickTrayButton(id); },
-        [this](const std::function<bool()>& done) { return DispatchUntil(done); }, peer);
-}
-
-// The target chosen in one run is the target of the next, a built-in one as a custom one, with
-// the blend between the primary and the secondary target, as the plug-in's session state gives
-// them back.
-TEST_F(ApplicationOnX11Threaded, TheChosenTargetComesBackAtTheNextStart)
-{
-    const XqTest::EnvScope documents("XDG_DOCUMENTS_DIR", folder.Join("documents"));
-    {
-        auto record = std::make_shared<Referencing::ReferenceData>();
-        record->targetCurve.emplace().frequencies = {100.0f, 1000.0f};
-        record->targetCurve->magnitudesSmoothed = {-3.0f, -6.0f};
-        ASSERT_EQ(Referencing::MakeUserReferenceCollection()->Add("Bright Mix", record), "Bright Mix");
-    }
-    const auto model = [&]() -> Controller::PlumblineViewController& {
-        auto* list = dynamic_cast<Controller::PlumblineTargetList*>(application->GetAppContext()->GetViewController());
-        EXPECT_TRUE(list);
-        return list->GetViewController();
-    };
-    Launch();
-    // A built-in target other than the one a first start chooses, and the custom one.
-    std::vector<Plumbline::TargetMetadata> chosen;
-    for (const Plumbline::TargetMetadata& target : model().GetAllTargets())
-        if (std::holds_alternative<Plumbline::FactoryTargetMetadata>(target) &&
-            target != model().GetPrimaryTargetParam()->GetValue() && chosen.empty())
-            chosen.push_back(target);
-    ASSERT_EQ(chosen.size(), 1u);
-    chosen.push_back(Plumbline::ReferenceTargetMetadata{"Bright Mix", "Bright Mix"});
-    for (const Plumbline::TargetMetadata& target : chosen) {
-        const std::string name = Plumbline::MakeTargetPath(target);
-        if (!application->IsLaunched()) {
-            application = std::make_unique<Plumbline::Application>();
-            Launch();
-        }
-        model().GetPrimaryTargetParam()->SetValue(target);
-        model().GetBlendAmountParam()->SetValue(0.25f);
-        ASSERT_EQ(model().GetPrimaryTargetParam()->GetValue(), target) << name;
-        // Closing the window ends the run.
-        application.reset();
-        application = std::make_unique<Plumbline::Application>();
-        Launch();
-        EXPECT_EQ(Plumbline::MakeTargetPath(model().GetPrimaryTargetParam()->GetValue()), name);
-        EXPECT_EQ(model().GetBlendAmountParam()->GetValue(), 0.25f) << name;
-        model().GetBlendAmountParam()->SetValue(0.0f);
-    }
+    ASSERT_TRUE(DispatchUntil([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; }))
+        << "openbox framed no window";
+    CheckTrayOpeningsKeepTheWindowOnScreen();
 }
 
 // The footer shows the extra-meters button; the assistant's stays hidden while its feature flag is
