@@ -572,6 +572,51 @@ TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
     CheckTrayOpeningsKeepTheWindowOnScreen();
 }
 
+// The target chosen in one run is the target of the next, a built-in one as a custom one, with
+// the blend between the primary and the secondary target, as the plug-in's session state gives
+// them back.
+TEST_F(ApplicationOnX11Threaded, TheChosenTargetComesBackAtTheNextStart)
+{
+    const XqTest::EnvScope documents("XDG_DOCUMENTS_DIR", folder.Join("documents"));
+    {
+        auto record = std::make_shared<Referencing::ReferenceData>();
+        record->targetCurve.emplace().frequencies = {100.0f, 1000.0f};
+        record->targetCurve->magnitudesSmoothed = {-3.0f, -6.0f};
+        ASSERT_EQ(Referencing::MakeUserReferenceCollection()->Add("Bright Mix", record), "Bright Mix");
+    }
+    const auto model = [&]() -> Controller::PlumblineViewController& {
+        auto* list = dynamic_cast<Controller::PlumblineTargetList*>(application->GetAppContext()->GetViewController());
+        EXPECT_TRUE(list);
+        return list->GetViewController();
+    };
+    Launch();
+    // A built-in target other than the one a first start chooses, and the custom one.
+    std::vector<Plumbline::TargetMetadata> chosen;
+    for (const Plumbline::TargetMetadata& target : model().GetAllTargets())
+        if (std::holds_alternative<Plumbline::FactoryTargetMetadata>(target) &&
+            target != model().GetPrimaryTargetParam()->GetValue() && chosen.empty())
+            chosen.push_back(target);
+    ASSERT_EQ(chosen.size(), 1u);
+    chosen.push_back(Plumbline::ReferenceTargetMetadata{"Bright Mix", "Bright Mix"});
+    for (const Plumbline::TargetMetadata& target : chosen) {
+        const std::string name = Plumbline::MakeTargetPath(target);
+        if (!application->IsLaunched()) {
+            application = std::make_unique<Plumbline::Application>();
+            Launch();
+        }
+        model().GetPrimaryTargetParam()->SetValue(target);
+        model().GetBlendAmountParam()->SetValue(0.25f);
+        ASSERT_EQ(model().GetPrimaryTargetParam()->GetValue(), target) << name;
+        // Closing the window ends the run.
+        application.reset();
+        application = std::make_unique<Plumbline::Application>();
+        Launch();
+        EXPECT_EQ(Plumbline::MakeTargetPath(model().GetPrimaryTargetParam()->GetValue()), name);
+        EXPECT_EQ(model().GetBlendAmountParam()->GetValue(), 0.25f) << name;
+        model().GetBlendAmountParam()->SetValue(0.0f);
+    }
+}
+
 // The footer shows the extra-meters button; the assistant's stays hidden while its feature flag is
 // off.
 TEST_F(ApplicationOnX11Threaded, TheFooterShowsTheAssistantButtonOnlyWithItsFeatureFlag)

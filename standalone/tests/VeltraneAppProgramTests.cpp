@@ -745,12 +745,23 @@ TEST_P(VeltraneAppPlacement, TheWindowReopensWhereItWasClosed)
             EXPECT_TRUE(Near(opened, {560, 240, 800, 600})) << opened;
         }
         // A user moves a framed window by its title bar; without a manager a program moves it.
-        if (manager)
-            ASSERT_TRUE(server->Xdotool("mousemove " + std::to_string(opened.x + 300) + " " + std::to_string(opened.y - 8) +
-                                        " mousedown 1 mousemove_relative -- -100 60 sleep 0.1 mousemove_relative -- -200 "
-                                        "110 sleep 0.1 mouseup 1"));
-        else
+        if (manager) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Xprop(window, "_NET_FRAME_EXTENTS").find(" = ") == std::string::npos &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The manager starts its move once the pointer has gone far enough with the button down.
+            for (int attempt = 0; attempt < 3 && ClientGeometry(window).x == opened.x; ++attempt) {
+                ASSERT_TRUE(server->Xdotool("mousemove " + std::to_string(opened.x + 300) + " " +
+                                            std::to_string(opened.y - 8) +
+                                            " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative -- -20 10 sleep 0.1 "
+                                            "mousemove_relative -- -80 50 sleep 0.1 mousemove_relative -- -200 110 "
+                                            "sleep 0.2 mouseup 1"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        } else {
             ASSERT_TRUE(server->Xdotool("windowmove " + window + " 260 410"));
+        }
         left = WaitForClient(window, [](const Geometry& g) { return g.x == 260 && g.y == 410; });
         EXPECT_TRUE(Near(left, {260, 410, 800, 600})) << left;
         Close(*app);
