@@ -12,6 +12,8 @@
 #include <boost/any.hpp>
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,9 @@ Controller::KVCAny ChildOf(Controller::KVCObject* object)
 {
     return Controller::KVCAny(object);
 }
+
+// Where the target list's part of the session state lives between runs, one value per entry.
+const String kTargetSelectionKey = "Session/ViewControllerState/";
 
 AppContext::AnalyticsManagerFactory& ManagerFactory()
 {
@@ -78,6 +83,7 @@ void AppContext::OnPostInit(DSP::DSPSetBase* dspSet, XqCore::Private::ConfigFile
     m_settings = settings;
     GetValueTree()->emplace(kLoadStatusOverrideKey, ChildOf(m_loadStatusOverride.get()));
     StartTrackingAnalytics();
+    RestoreTargetSelection();
     // The context outlives its own callback.
     SetKVCTool([this] { OpenValueBrowser(); });
 }
@@ -100,8 +106,45 @@ void AppContext::OnEditorOpened()
     m_publishedDSP = true;
 }
 
+void AppContext::SaveTargetSelection() const
+{
+    TargetListInterface* list = GetViewController();
+    if (!m_settings || !list)
+        return;
+    for (const auto& [name, value] : list->GetState()) {
+        const String key = kTargetSelectionKey + name;
+        if (const String* text = value.GetString())
+            m_settings->SetString(key, *text);
+        else if (const float* number = value.GetFloat())
+            m_settings->SetFloat(key, *number);
+    }
+}
+
+void AppContext::RestoreTargetSelection()
+{
+    TargetListInterface* list = GetViewController();
+    if (!m_settings || !list)
+        return;
+    // The stored values are outside input: the list checks the paths against its targets and
+    // ignores a non-finite amount, as it does for a session state.
+    std::vector<String> names;
+    m_settings->GetValueNames(names, kTargetSelectionKey);
+    Util::Dictionary state;
+    for (const String& name : names) {
+        const String key = kTargetSelectionKey + name;
+        const float number = m_settings->GetFloat(key, std::numeric_limits<float>::quiet_NaN());
+        if (!std::isnan(number))
+            state[name] = number;
+        else if (const String text = m_settings->GetString(key, String()); !text.IsEmpty())
+            state[name] = text;
+    }
+    if (!state.empty())
+        list->SetState(state);
+}
+
 void AppContext::OnEditorClosed()
 {
+    SaveTargetSelection();
     // Taken only for its before-serialisation signals.
     (void)PlumblineContextBase::GetDefaultState();
     PlumblineContextBase::OnEditorClosed();

@@ -27,7 +27,7 @@ public:
 };
 
 // The standalone program's context: the UI switches "Show Extra Meters Tray" and "Show Target
-// Menu" kept in the program's settings store (written when the context goes), the developer
+// Menu" and the chosen targets kept in the program's settings store, the developer
 // override of the capture's load status (memory only, "Unspecified" at every start), the program's
 // own usage analytics and the value browser over the main canvas.
 // Threads: UI thread only, as the base.
@@ -64,6 +64,11 @@ public:
 
 private:
     void StartTrackingAnalytics();
+    // The chosen targets and their blend, kept in the program's settings from one run to the next
+    // as the plug-in keeps them in its session state: written when the window closes, given back
+    // to the target list at start.
+    void SaveTargetSelection() const;
+    void RestoreTargetSelection();
     void OpenValueBrowser();
     AppContextOwner* GetOwner() const;
 

@@ -15,6 +15,7 @@
 #include "glass/animation/OpenGLRendererFactory.h"
 #include "glass/core/PropertyTypeData.h"
 #include "glass/core/View.h"
+#include "standalone/CaptureStatusNotices.h"
 #include "standalone/MainWindow.h"
 #include "standalone/ProductInfo.h"
 #include "standalone/crashhandler/CrashReporter.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Plumbline {
 
@@ -245,14 +247,34 @@ void Application::ProcessCapturedBlock(DSP::MultichannelBufferRef<float> block)
         m_blockProbe(block);
 }
 
+void Application::ReportCaptureFailure()
+{
+    using XqPlatform::AudioCapture::Failure;
+    const Failure failure =
+        m_audioDevice->GetCaptureStatus() == SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure
+            ? m_audioDevice->GetCaptureFailure()
+            : Failure::None;
+    if (failure == m_reportedFailure)
+        return;
+    m_reportedFailure = failure;
+    // Before the status reaches the window, so that its notice names the cause.
+    if (failure != Failure::None) {
+        std::fprintf(stderr, "VeltraneApp: %s\n", CaptureFailureLine(failure));
+        if (m_content)
+            m_content->SetCaptureFailure(failure);
+    }
+}
+
 void Application::OnMasterUpdate()
 {
     if (m_dspSet)
         for (const auto& [name, element] : m_dspSet->GetElements())
             if (element)
                 element->ServiceCommandQueues();
-    if (m_audioDevice)
+    if (m_audioDevice) {
+        ReportCaptureFailure();
         m_audioDevice->UpdateLoadStatus();
+    }
     if (m_appContext)
         m_appContext->OnIdle();
 }

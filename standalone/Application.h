@@ -75,6 +75,8 @@ public:
     void SetContextProbe(ContextProbe probe) { m_contextProbe = std::move(probe); }
 
 private:
+    // Says a new cause of the capture's failure once on standard error and hands it to the window.
+    void ReportCaptureFailure();
     void onApplicationDidFinishLaunching() override;
     void StartCrashReporter();
     void SetUpCanvas();
@@ -94,6 +96,8 @@ private:
     // The modules in the order each block runs through them; fixed once the set is built.
     std::vector<DSP::Element*> m_captureOrder;
     BlockProbe m_blockProbe;
+    // The capture's cause of failure last said on standard error and in the window.
+    XqPlatform::AudioCapture::Failure m_reportedFailure = XqPlatform::AudioCapture::Failure::None;
     ContextProbe m_contextProbe;
 };
 

@@ -107,16 +107,51 @@ std::shared_ptr<Glass::View> MakeScreenCaptureUserPermissionInstructionsView()
     return container;
 }
 
-std::shared_ptr<Glass::View> MakeCaptureFailureView()
+const char* CaptureFailureMessage(XqPlatform::AudioCapture::Failure failure)
+{
+    using XqPlatform::AudioCapture::Failure;
+    switch (failure) {
+    case Failure::NoServer:
+        return "No sound server is running, so there is no system audio to capture.\n"
+               "Capture starts by itself once PulseAudio or PipeWire runs.";
+    case Failure::ConnectionLost:
+        return "The connection to the sound server was lost.\n"
+               "Capture resumes by itself once the server runs again.";
+    case Failure::NoOutput:
+        return "The sound server has no output whose sound could be captured.\n"
+               "Capture starts by itself once it has one.";
+    case Failure::None:
+    case Failure::Other: break;
+    }
+    return "An unknown error has occurred while trying to capture system audio.\n"
+           "Please contact Customer Care if the issue persists.";
+}
+
+const char* CaptureFailureLine(XqPlatform::AudioCapture::Failure failure)
+{
+    using XqPlatform::AudioCapture::Failure;
+    switch (failure) {
+    case Failure::NoServer: return "cannot capture system audio: no sound server is running";
+    case Failure::ConnectionLost: return "cannot capture system audio: the connection to the sound server was lost";
+    case Failure::NoOutput: return "cannot capture system audio: the sound server has no output";
+    case Failure::None:
+    case Failure::Other: break;
+    }
+    return "cannot capture system audio: the sound server's stream could not be set up";
+}
+
+std::shared_ptr<Glass::View> MakeCaptureFailureView(XqPlatform::AudioCapture::Failure failure)
 {
     std::shared_ptr<View> container = MakeContainer();
     AddPicture(*container, "error.png");
     AddText(*container, "Failure capturing system audio", 18, 10);
-    AddText(*container,
-            "An unknown error has occurred while trying to capture system audio.\n"
-            "Please contact Customer Care if the issue persists.",
-            14, 10);
+    AddText(*container, CaptureFailureMessage(failure), 14, 10);
     return container;
+}
+
+std::shared_ptr<Glass::View> MakeCaptureFailureView()
+{
+    return MakeCaptureFailureView(XqPlatform::AudioCapture::Failure::Other);
 }
 
 } // namespace Plumbline

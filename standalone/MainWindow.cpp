@@ -5,6 +5,8 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Frame.h"
 #include "canvas/core/Window.h"
+#include "canvas/native/HostWindow.h"
+#include "canvas/native/PlatformSupport.h"
 #include "canvas/widgets/audio/AudioCanvas.h"
 #include "controller/BoolParam.h"
 #include "controller/KeyValueCoding.h"
@@ -17,18 +19,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace Plumbline {
 
 namespace {
 
 using XqCore::Private::String;
 
-std::shared_ptr<Glass::View> MakeNotice(SystemAudioDeviceLoadStatus status)
+std::shared_ptr<Glass::View> MakeNotice(SystemAudioDeviceLoadStatus status, XqPlatform::AudioCapture::Failure failure)
 {
     switch (status) {
     case SystemAudioDeviceLoadStatus::ScreenCaptureKitUserPermissionNeeded:
         return MakeScreenCaptureUserPermissionInstructionsView();
-    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure: return MakeCaptureFailureView();
+    case SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure: return MakeCaptureFailureView(failure);
     default: return nullptr;
     }
 }
@@ -80,6 +84,11 @@ struct MainWindow::Impl {
     std::shared_ptr<Glass::View> footer;
     std::optional<Glass::ModalToken> statusOverlay;
     std::weak_ptr<Glass::Window> statusWindow;
+    // The target menu took its width on the window's right, for want of room on its left.
+    bool targetMenuGrewRight = false;
+    // What the failure notice says, and the status last shown.
+    XqPlatform::AudioCapture::Failure failure = XqPlatform::AudioCapture::Failure::Other;
+    std::optional<SystemAudioDeviceLoadStatus> shownStatus;
 };
 
 MainWindow::MainWindow(MVTag tag, const Rect& frame) : Glass::View(tag, frame), m_impl(std::make_unique<Impl>())
@@ -233,14 +242,54 @@ void MainWindow::resizeKeeping(const UI::WindowResizeState& state, bool rightEdg
     const Glass::Window::Rect frame = window->GetContentRect();
     updateMinimumSize(state);
     const float width = static_cast<float>(state.requestedWidth);
-    // Kept right, the window grows or shrinks on its left side; y never changes.
-    const float x = rightEdge ? frame.origin.x - (width - frame.size.width) : frame.origin.x;
-    window->SetContentRect(Glass::Window::Rect(x, frame.origin.y, width, static_cast<float>(state.requestedHeight)));
+    const float height = static_cast<float>(state.requestedHeight);
+    const float growth = width - frame.size.width;
+    UI::Native::HostWindow* host = window->GetHostWindow();
+    const UI::Native::HostWindow::FrameExtents extents = host ? host->GetFrameExtents()
+                                                              : UI::Native::HostWindow::FrameExtents{};
+    // The monitor's work area, less the window manager's frame: where the content may go.
+    const UI::Rect area = UI::Native::GetMonitorWorkArea(
+        UI::Rect{static_cast<int>(frame.origin.x), static_cast<int>(frame.origin.x + frame.size.width) - 1,
+                 static_cast<int>(frame.origin.y), static_cast<int>(frame.origin.y + frame.size.height) - 1},
+        host ? host->GetHandle() : nullptr);
+    const float areaLeft = static_cast<float>(area.left + extents.left);
+    const float areaRight = static_cast<float>(area.right + 1 - extents.right);
+    const float areaTop = static_cast<float>(area.top + extents.top);
+    const float areaBottom = static_cast<float>(area.bottom + 1 - extents.bottom);
+    float x = frame.origin.x;
+    if (rightEdge) {
+        // Kept right, the window grows on its left side while there is room there, else on its
+        // right; closing gives back on the side the opening took.
+        if (growth > 0.0f) {
+            m_impl->targetMenuGrewRight = !area.IsEmpty() && frame.origin.x - growth < areaLeft;
+            if (!m_impl->targetMenuGrewRight)
+                x = frame.origin.x - growth;
+        } else if (!m_impl->targetMenuGrewRight) {
+            x = frame.origin.x - growth;
+        }
+    }
+    float y = frame.origin.y;
+    if (!area.IsEmpty()) {
+        // What does not fit on one side moves towards the other; the top-left corner stays on screen.
+        x = std::max(std::min(x, areaRight - width), areaLeft);
+        y = std::max(std::min(y, areaBottom - height), areaTop);
+    }
+    window->SetContentRect(Glass::Window::Rect(x, y, width, height));
+}
+
+void MainWindow::SetCaptureFailure(XqPlatform::AudioCapture::Failure failure)
+{
+    if (failure == m_impl->failure)
+        return;
+    m_impl->failure = failure;
+    if (m_impl->shownStatus == SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure)
+        ShowLoadStatus(*m_impl->shownStatus);
 }
 
 void MainWindow::ShowLoadStatus(SystemAudioDeviceLoadStatus status)
 {
-    std::shared_ptr<Glass::View> notice = MakeNotice(status);
+    m_impl->shownStatus = status;
+    std::shared_ptr<Glass::View> notice = MakeNotice(status, m_impl->failure);
     const std::shared_ptr<Glass::Window> window = GetWindow().lock();
     if (!window)
         return;

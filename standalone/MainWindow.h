@@ -36,6 +36,8 @@ public:
     std::optional<float> GetSampleRate() const;
     // Statuses 2 and 3 bring up their notice (one at a time); any other removes it.
     void ShowLoadStatus(SystemAudioDeviceLoadStatus status);
+    // The cause the failure notice names; a notice on screen is made again with a new one.
+    void SetCaptureFailure(XqPlatform::AudioCapture::Failure failure);
     bool IsShowingLoadStatusNotice() const;
     void ViewDidMoveToWindow() override {}
 

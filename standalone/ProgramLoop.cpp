@@ -21,9 +21,12 @@ int RunProgramLoop(UI::Native::PlatformSupportFactoryX11& platform, XqPlatform::
         bool terminated = false;
         while (signals.Take() != 0)
             terminated = true;
-        if (terminated && terminate)
-            terminate();
+        // What the server said before the signal (a move, a resize) counts for what is saved.
         platform.DispatchEvents();
+        if (terminated && terminate) {
+            terminate();
+            platform.DispatchEvents();
+        }
     }
 }
 

@@ -42,6 +42,10 @@ public:
     {
         return static_cast<SystemAudioDeviceLoadStatus>(m_status.load(std::memory_order_acquire));
     }
+    XqPlatform::AudioCapture::Failure GetCaptureFailure() const
+    {
+        return static_cast<XqPlatform::AudioCapture::Failure>(m_failure.load(std::memory_order_acquire));
+    }
     Controller::ValueReporter<SystemAudioDeviceLoadStatus>& LoadStatus() { return m_loadStatus; }
 
 private:
@@ -64,8 +68,11 @@ private:
                 Deliver(fragment);
                 m_capture.Drop();
             }
-            if (status == Status::Invalidated || status == Status::NotOpen)
+            if (status == Status::Invalidated || status == Status::NotOpen) {
+                // A server that went away while capturing stays the cause until capture runs again.
+                m_lost = m_lost || m_capture.GetFailure() == XqPlatform::AudioCapture::Failure::ConnectionLost;
                 open = OpenDefault();
+            }
         }
         m_capture.Close();
     }
@@ -81,6 +88,14 @@ private:
             return false;
         const auto reported = status == Status::Open ? SystemAudioDeviceLoadStatus::Success
                                                      : SystemAudioDeviceLoadStatus::ScreenCaptureKitUnknownFailure;
+        using XqPlatform::AudioCapture::Failure;
+        Failure failure = status == Status::Open ? Failure::None : m_capture.GetFailure();
+        if (status == Status::Open)
+            m_lost = false;
+        else if (m_lost && (failure == Failure::NoServer || failure == Failure::ConnectionLost))
+            failure = Failure::ConnectionLost;
+        // The cause first, so that a reader of status 3 finds its cause.
+        m_failure.store(static_cast<int>(failure), std::memory_order_release);
         m_status.store(static_cast<std::int32_t>(reported), std::memory_order_release);
         return status == Status::Open;
     }
@@ -99,6 +114,9 @@ private:
     XqPlatform::AudioCapture::LoopbackCapture m_capture;
     SystemAudioPacketPath m_path;
     std::atomic<std::int32_t> m_status{static_cast<std::int32_t>(SystemAudioDeviceLoadStatus::InProgress)};
+    std::atomic<int> m_failure{static_cast<int>(XqPlatform::AudioCapture::Failure::None)};
+    // Capture thread: capture ran and its server went away since.
+    bool m_lost = false;
     Controller::ValueReporter_detail::SettableValueReporter<SystemAudioDeviceLoadStatus> m_loadStatus{
         SystemAudioDeviceLoadStatus::InProgress};
     // Last: the thread starts once everything it uses is built.
@@ -125,6 +143,11 @@ void SystemAudioDevice::UpdateLoadStatus()
 SystemAudioDeviceLoadStatus SystemAudioDevice::GetCaptureStatus() const
 {
     return m_impl->GetCaptureStatus();
+}
+
+XqPlatform::AudioCapture::Failure SystemAudioDevice::GetCaptureFailure() const
+{
+    return m_impl->GetCaptureFailure();
 }
 
 } // namespace Plumbline

@@ -2,6 +2,7 @@
 
 #include "controller/ValueReporter.h"
 #include "dsp/blocks/MultichannelBuffer.h"
+#include "platform/audiocapture/LoopbackCapture.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,10 @@ public:
     void UpdateLoadStatus();
     // Any thread: the status as the capture thread last stored it.
     SystemAudioDeviceLoadStatus GetCaptureStatus() const;
+    // Any thread: why capture does not run, as the capture thread last stored it with status 3:
+    // no sound server, the connection to it lost (it went away while capturing), no output, or
+    // another cause; None while capturing.
+    XqPlatform::AudioCapture::Failure GetCaptureFailure() const;
 
     class Impl;
 

@@ -61,6 +61,12 @@ int main(int argc, char** argv)
             else
                 ::Application::Quit();
         });
+        if (platform.IsConnectionBroken()) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr, "VeltraneApp: the connection to the X display \"%s\" was lost; the program ends\n",
+                         display ? display : "");
+            std::fflush(stderr);
+        }
     }
     // The connection goes now, while the clipboard and the other process-wide services it
     // unregisters from still exist; at exit their order of destruction is not ours to choose.

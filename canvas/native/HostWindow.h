@@ -193,6 +193,12 @@ public:
     virtual Rect GetContainerRect() = 0;
     // The restored outer rectangle, also while maximized.
     virtual Rect GetNormalRect() = 0;
+    // What a window manager's frame adds on each side of a top-level window, logical; nothing
+    // without one.
+    struct FrameExtents {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    virtual FrameExtents GetFrameExtents() { return {}; }
     virtual Point GetClientOrigin() = 0;
     virtual Point GetTopLevelClientOrigin() = 0;
     virtual bool IsMaximized() { return m_maximized; }

@@ -2,6 +2,7 @@
 
 #include "canvas/core/Canvas.h"
 #include "canvas/core/Cursor.h"
+#include "canvas/core/DpiScaling.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/x11/HostWindowDropTarget.h"
 #include "canvas/x11/PlatformSupportX11.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +104,20 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
 {
     xcb_connection_t* c = m_platform.GetConnection();
     m_parent = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
-    const float scale = Scale();
-    const Rect physical = GetWindowRect().Scale(scale);
+    float scale = Scale();
+    Rect physical = GetWindowRect().Scale(scale);
+    int monitorDpi = 0;
+    if (!m_parent && IsDpiScalingEnabled()) {
+        // A top-level window takes the scale of the monitor it opens on from the start, so that
+        // its logical position means the same when it is saved as when it was placed.
+        monitorDpi = std::max(0, m_platform.GetMonitorDpi(
+                                     {physical.left, physical.top, physical.left + physical.Width(),
+                                      physical.top + physical.Height()}));
+        if (monitorDpi > 0) {
+            scale = static_cast<float>(monitorDpi) / 96.0f;
+            physical = GetWindowRect().Scale(scale);
+        }
+    }
     const std::uint32_t window = xcb_generate_id(c);
     const bool overrideRedirect = !m_parent && (m_overrideRedirect || GetStyle().borderless);
     // A window of another visual than its parent's needs its own border and colormap.
@@ -130,6 +145,10 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
         if (auto* buffer = dynamic_cast<MemoryDrawContext*>(GetBackBuffer()))
             buffer->SetClearToAlphaOne();
     m_platform.RegisterHost(window, this);
+    m_monitorDpi = monitorDpi;
+    m_managerFrame = 0;
+    m_framePlaced = false;
+    std::fill(std::begin(m_frameExtents), std::end(m_frameExtents), 0);
     SetNativeWindow(ToNative(window), true);
     // Windows with alpha go through image requests of their own depth.
     if (!alpha)
@@ -199,11 +218,19 @@ void HostWindowX11::SetSizeHints()
 {
     if (!GetHandle())
         return;
-    enum : std::uint32_t { PPosition = 4, PSize = 8, PMinSize = 16, PMaxSize = 32 };
+    enum : std::uint32_t { USPosition = 1, PPosition = 4, PSize = 8, PMinSize = 16, PMaxSize = 32, PWinGravity = 512 };
+    constexpr std::uint32_t kStaticGravity = 10;
     const float scale = Scale();
     const Rect physical = GetWindowRect().Scale(scale);
     std::uint32_t hints[18] = {};
     hints[0] = PPosition | PSize;
+    if (!m_parent && !m_overrideRedirect) {
+        // The position is where the user left the window, and it is the client area's: a window
+        // manager puts its frame around the client instead of the client inside a frame placed
+        // there, so that what is saved and what is placed are the same coordinates.
+        hints[0] |= USPosition | PWinGravity;
+        hints[17] = kStaticGravity;
+    }
     hints[1] = static_cast<std::uint32_t>(physical.left);
     hints[2] = static_cast<std::uint32_t>(physical.top);
     hints[3] = static_cast<std::uint32_t>(physical.Width());
@@ -304,11 +331,34 @@ void HostWindowX11::HandleEvent(const void* raw)
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        HandleResize(e->x, e->y, e->width, e->height);
+        // A window manager's own notice (sent, not generated) carries the root position; the
+        // server's is relative to the parent, which is the manager's frame once reparented.
+        const bool sent = (event->response_type & 0x80) != 0;
+        const Point at = sent ? Point{e->x, e->y} : RootPosition(e->x, e->y);
+        HandleResize(at.x, at.y, e->width, e->height);
         break;
     }
-    case XCB_MAP_NOTIFY: m_mapped = true; break;
-    case XCB_UNMAP_NOTIFY: m_mapped = false; break;
+    case XCB_REPARENT_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (e->window == GetWindowId() && !m_parent)
+            m_managerFrame = e->parent == m_platform.GetRootWindow() ? 0 : e->parent;
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (!m_parent && e->atom == m_platform.InternAtom("_NET_FRAME_EXTENTS"))
+            UpdateFrameExtents();
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        m_mapped = true;
+        if (!m_parent)
+            PlaceFrame();
+        break;
+    case XCB_UNMAP_NOTIFY:
+        m_mapped = false;
+        m_framePlaced = false;
+        break;
     case XCB_DESTROY_NOTIFY:
         // Destroyed from outside (with a foreign parent): the host lets go.
         if (GetHandle()) {
@@ -573,8 +623,77 @@ void HostWindowX11::UpdateWindowRect()
     xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, xcb_get_geometry(c, GetWindowId()), nullptr);
     if (!reply)
         return;
-    HandleResize(reply->x, reply->y, reply->width, reply->height);
+    const Point at = RootPosition(reply->x, reply->y);
+    HandleResize(at.x, at.y, reply->width, reply->height);
     std::free(reply);
+}
+
+Point HostWindowX11::RootPosition(int x, int y)
+{
+    if (m_parent || !m_managerFrame)
+        return {x, y};
+    return m_platform.GetClientScreenOrigin(GetHandle()).value_or(Point{x, y});
+}
+
+void HostWindowX11::UpdateFrameExtents()
+{
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, GetWindowId(), m_platform.InternAtom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    int extents[4] = {};
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < 4; ++i)
+            extents[i] = static_cast<int>(std::min<std::uint32_t>(v[i], 4096));
+    }
+    std::free(reply);
+    std::copy(std::begin(extents), std::end(extents), std::begin(m_frameExtents));
+    PlaceFrame();
+}
+
+void HostWindowX11::PlaceFrame()
+{
+    // Once per mapping, when the manager has framed the window it has just placed.
+    if (m_framePlaced || !m_mapped || std::all_of(std::begin(m_frameExtents), std::end(m_frameExtents),
+                                                  [](int extent) { return extent == 0; }))
+        return;
+    m_framePlaced = true;
+    KeepFrameOnMonitor();
+}
+
+void HostWindowX11::KeepFrameOnMonitor()
+{
+    const Rect client = GetWindowRect().Scale(Scale());
+    const int left = client.left - m_frameExtents[0];
+    const int top = client.top - m_frameExtents[2];
+    const int right = client.left + client.Width() + m_frameExtents[1];
+    const int bottom = client.top + client.Height() + m_frameExtents[3];
+    const std::optional<DeviceRect> area = m_platform.GetMonitorWorkArea({left, top, right, bottom});
+    if (!area)
+        return;
+    // The title bar stays reachable: the top-left corner wins when the frame is larger than the area.
+    int dx = 0, dy = 0;
+    if (right > area->right)
+        dx = area->right - right;
+    if (left + dx < area->left)
+        dx = area->left - left;
+    if (bottom > area->bottom)
+        dy = area->bottom - bottom;
+    if (top + dy < area->top)
+        dy = area->top - top;
+    if (dx == 0 && dy == 0)
+        return;
+    const Rect logical = PhysicalToLogical(client.left + dx, client.top + dy, client.Width(), client.Height());
+    SetWindowRect(logical.left, logical.top, logical.Width(), logical.Height());
+}
+
+HostWindow::FrameExtents HostWindowX11::GetFrameExtents()
+{
+    const float scale = Scale();
+    auto logical = [scale](int pixels) { return static_cast<int>(std::ceil(static_cast<float>(pixels) / scale)); };
+    return {logical(m_frameExtents[0]), logical(m_frameExtents[1]), logical(m_frameExtents[2]),
+            logical(m_frameExtents[3])};
 }
 
 void HostWindowX11::UpdateClientRect()

@@ -16,8 +16,10 @@ class PlatformSupportFactoryX11;
 // A host window as an X11 window: a top-level window with the properties window managers read, an
 // override-redirect window for borderless pop-ups, or a child of a foreign parent window (a plug-in
 // editor inside its host). The X window is the client area, so outer and client rectangles are
-// the same; the window manager's frame lies outside. Events of the window arrive through the
-// platform's dispatch and become frame input in logical units. UI thread only.
+// the same; a window manager's frame lies outside (a top-level window asks for static gravity, so
+// its position is always the client area's on the root; the frame's extents are read). Events of
+// the window arrive through the platform's dispatch and become frame input in logical units. UI
+// thread only.
 class HostWindowX11 : public HostWindow {
 public:
     HostWindowX11(PlatformSupportFactoryX11& platform, Canvas* canvas, const String& name, Frame* frame,
@@ -61,6 +63,7 @@ public:
     void SetWindowRect(int x, int y, int width, int height) override;
     Rect GetContainerRect() override;
     Rect GetNormalRect() override { return GetWindowRect(); }
+    FrameExtents GetFrameExtents() override;
     Point GetClientOrigin() override;
     Point GetTopLevelClientOrigin() override { return GetClientOrigin(); }
     void SetMaximized(bool maximized) override;
@@ -105,6 +108,14 @@ private:
                             bool repeat);
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
+    // The window's position on the root in pixels; `x`, `y` when it is not inside a window
+    // manager's frame (they are then the root position already).
+    Point RootPosition(int x, int y);
+    // Reads _NET_FRAME_EXTENTS; once the window has been placed, moves it so that its frame lies
+    // on the monitor it is on.
+    void UpdateFrameExtents();
+    void PlaceFrame();
+    void KeepFrameOnMonitor();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
     // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
     // size (the window is resized to it at the new scale). False when the DPI stayed.
@@ -125,6 +136,11 @@ private:
     bool m_alpha = false;
     bool m_inputEnabled = true;
     bool m_activating = false;
+    // The frame a window manager reparented the window into; 0 while its parent is the root.
+    std::uint32_t m_managerFrame = 0;
+    // The frame's extents in pixels (left, right, top, bottom), as the window manager states them.
+    int m_frameExtents[4] = {};
+    bool m_framePlaced = false;
     // The last press, for telling double clicks: button, server time, physical point.
     int m_lastButton = 0;
     std::uint32_t m_lastPressTime = 0;

@@ -33,6 +33,7 @@ constexpr const char* kBody = "We're committed to helping you be creative by\n"
                               "By automatically sharing crash and usage data,\n"
                               "you'll be contributing to those improvements.";
 constexpr const char* kLinkText = "About included Products, App Analytics and Privacy";
+constexpr const char* kDefaultLinkAddress = "https://www.korvane.com/privacy";
 constexpr const char* kBackgroundPath = "UI/png/dialogs/analytics-opt-in-bg.png";
 constexpr const char* kExternalLinkPath = "UI/png/dialogs/external-link.png";
 
@@ -97,7 +98,10 @@ std::string AnalyticsOptInLinkAddress()
 {
     if (const std::optional<std::string>& address = AddressOverride())
         return *address;
-    return XQ_ANALYTICS_OPT_IN_URL;
+    // Without a build setting the maker's page about analytics and privacy: a link that opens
+    // nothing looks broken.
+    const std::string configured = XQ_ANALYTICS_OPT_IN_URL;
+    return configured.empty() ? std::string(kDefaultLinkAddress) : configured;
 }
 
 namespace Private {

@@ -29,7 +29,7 @@ void ShowAnalyticsOptInDialog(const std::shared_ptr<Window>& window, const std::
 // A plain view placed absolutely over all of its parent that centres its flow children.
 std::shared_ptr<View> MakeCenteringFillView();
 
-// The address that the card's link opens: the build setting, empty unless it is given.
+// The address that the card's link opens: the build setting, else the maker's privacy page.
 std::string AnalyticsOptInLinkAddress();
 
 namespace Private {

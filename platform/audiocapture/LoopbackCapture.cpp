@@ -41,6 +41,8 @@ struct LoopbackCapture::Connection {
     pa_context_state_t contextState = PA_CONTEXT_UNCONNECTED;
     pa_stream_state_t streamState = PA_STREAM_UNCONNECTED;
     bool invalidated = false;
+    // The connection was ready once and then failed or ended.
+    bool lost = false;
     // The sink being recorded, to compare the default with when the server announces a change.
     std::string recordedSink;
     // Answers of the queries made while opening.
@@ -77,6 +79,7 @@ struct LoopbackCapture::Connection {
         contextState = PA_CONTEXT_UNCONNECTED;
         streamState = PA_STREAM_UNCONNECTED;
         invalidated = false;
+        lost = false;
         recordedSink.clear();
         serverAnswered = false;
         defaultSink.clear();
@@ -88,9 +91,12 @@ struct LoopbackCapture::Connection {
     static void OnContextState(pa_context* context, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
+        const bool wasReady = connection->contextState == PA_CONTEXT_READY;
         connection->contextState = pa_context_get_state(context);
-        if (!PA_CONTEXT_IS_GOOD(connection->contextState))
+        if (!PA_CONTEXT_IS_GOOD(connection->contextState)) {
             connection->invalidated = true;
+            connection->lost = connection->lost || wasReady;
+        }
     }
 
     static void OnStreamState(pa_stream* stream, void* self)
@@ -208,29 +214,41 @@ void LoopbackCapture::Close()
     m_frameBytes = 0;
 }
 
+Failure LoopbackCapture::GetFailure() const
+{
+    if (m_connection && m_connection->stream != nullptr)
+        return m_connection->lost ? Failure::ConnectionLost
+               : m_connection->invalidated && !PA_STREAM_IS_GOOD(m_connection->streamState) ? Failure::Other
+                                                                                            : Failure::None;
+    return m_openFailure;
+}
+
 Status LoopbackCapture::Open()
 {
     Close();
+    m_openFailure = Failure::Other;
     if (IsStopRequested())
         return Status::Stopped;
     if (!EnsureLoop())
         return Status::NotOpen;
     Connection& c = *m_connection;
     const std::int64_t deadline = Threads::MonotonicMilliseconds() + kOpenTimeoutMs;
-    const auto fail = [this] {
+    const auto fail = [this, &c](Failure why) {
+        // A server that answered and then went away while opening counts as gone.
+        m_openFailure = c.lost ? Failure::ConnectionLost : why;
         Close();
         return IsStopRequested() ? Status::Stopped : Status::NotOpen;
     };
 
     c.context = pa_context_new(pa_mainloop_get_api(c.loop), "Veltrane 3");
     if (c.context == nullptr)
-        return fail();
+        return fail(Failure::Other);
     pa_context_set_state_callback(c.context, &Connection::OnContextState, &c);
     if (pa_context_connect(c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return fail();
+        return fail(Failure::NoServer);
     RunUntil(deadline, [&c] { return c.contextState == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(c.contextState); });
     if (c.contextState != PA_CONTEXT_READY)
-        return fail();
+        return fail(Failure::NoServer);
 
     pa_context_set_subscribe_callback(c.context, &Connection::OnSubscription, &c);
     if (pa_operation* subscribe = pa_context_subscribe(c.context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
@@ -238,22 +256,24 @@ Status LoopbackCapture::Open()
     if (pa_operation* query = pa_context_get_server_info(c.context, &Connection::OnServerInfo, &c))
         pa_operation_unref(query);
     RunUntil(deadline, [&c] { return c.serverAnswered || c.invalidated; });
-    if (!c.serverAnswered || c.defaultSink.empty())
-        return fail();
+    if (!c.serverAnswered)
+        return fail(Failure::ConnectionLost);
+    if (c.defaultSink.empty())
+        return fail(Failure::NoOutput);
 
     if (pa_operation* query =
             pa_context_get_sink_info_by_name(c.context, c.defaultSink.c_str(), &Connection::OnSinkInfo, &c))
         pa_operation_unref(query);
     RunUntil(deadline, [&c] { return c.sinkAnswered || c.invalidated; });
     if (!c.sinkFound || !pa_sample_spec_valid(&c.sinkSpec))
-        return fail();
+        return fail(c.sinkAnswered ? Failure::NoOutput : Failure::ConnectionLost);
 
     // The sample type is asked for, whatever the sink runs at; the server converts it.
     const pa_sample_spec wanted{PA_SAMPLE_FLOAT32LE, c.sinkSpec.rate, c.sinkSpec.channels};
     const pa_channel_map* map = pa_channel_map_compatible(&c.sinkMap, &wanted) ? &c.sinkMap : nullptr;
     c.stream = pa_stream_new(c.context, "Loopback", &wanted, map);
     if (c.stream == nullptr)
-        return fail();
+        return fail(Failure::Other);
     pa_stream_set_state_callback(c.stream, &Connection::OnStreamState, &c);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -264,15 +284,15 @@ Status LoopbackCapture::Open()
     // Not movable: when the sink goes, the stream fails and the next opening follows the default.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(c.stream, c.monitorName.c_str(), &attributes, flags) < 0)
-        return fail();
+        return fail(Failure::Other);
     RunUntil(deadline, [&c] { return c.streamState == PA_STREAM_READY || !PA_STREAM_IS_GOOD(c.streamState); });
     if (c.streamState != PA_STREAM_READY || c.invalidated)
-        return fail();
+        return fail(Failure::Other);
 
     const pa_sample_spec* got = pa_stream_get_sample_spec(c.stream);
     if (got == nullptr || got->format != PA_SAMPLE_FLOAT32LE || got->rate == 0 || got->channels == 0
         || got->channels > kMaxChannels)
-        return fail();
+        return fail(Failure::Other);
     m_format.rate = got->rate;
     m_format.channels = got->channels;
     if (const pa_channel_map* gotMap = pa_stream_get_channel_map(c.stream)) {
@@ -289,6 +309,7 @@ Status LoopbackCapture::Open()
         m_periodMs = 10.0f;
     m_sinkName = c.defaultSink;
     c.recordedSink = c.defaultSink;
+    m_openFailure = Failure::None;
     return Status::Open;
 }
 

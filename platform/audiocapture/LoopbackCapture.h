@@ -29,6 +29,19 @@ enum class Status {
     Stopped,
 };
 
+// Why capture does not run, as far as the server lets it be known.
+enum class Failure {
+    None,
+    // No server answers (none runs, or PULSE_SERVER names one that does not).
+    NoServer,
+    // A server that answered went away, or its connection broke.
+    ConnectionLost,
+    // The server has no default output to record.
+    NoOutput,
+    // The stream could not be set up or failed for another reason.
+    Other,
+};
+
 enum class Channel : std::uint8_t { Other, Mono, FrontLeft, FrontRight };
 
 inline constexpr std::uint32_t kMaxChannels = 32;
@@ -74,6 +87,9 @@ public:
     float GetPeriodMs() const { return m_periodMs; }
     // The sink whose monitor is recorded; empty when none.
     const std::string& GetSinkName() const { return m_sinkName; }
+    // Capture thread: why the last Open failed, or why the running stream was invalidated (None
+    // when it runs, or when only the default output changed). Read it before the next Open.
+    Failure GetFailure() const;
 
     // Any thread: every present and later Open and Wait returns at once with Stopped.
     void RequestStop();
@@ -95,6 +111,7 @@ private:
     std::string m_sinkName;
     std::uint32_t m_frameBytes = 0;
     bool m_peeked = false;
+    Failure m_openFailure = Failure::None;
 };
 
 } // namespace XqPlatform::AudioCapture

@@ -56,6 +56,9 @@ struct HandlerState {
     int probeWrite = -1;
     const char* preamble = nullptr; // the format line and the annotation lines
     std::size_t preambleLength = 0;
+    // What standard error gets around the signal's name; null says nothing.
+    const char* noticeHead = nullptr;
+    const char* noticeTail = nullptr;
     std::size_t stackWindowBytes = 0;
     void (*whileReporting)() = nullptr;
     std::atomic<pid_t> reportingThread{0};
@@ -67,6 +70,8 @@ struct Installation {
     bool installed = false;
     std::string reportFile;
     std::string preamble;
+    std::string noticeHead;
+    std::string noticeTail;
     struct sigaction previous[kSignalCount] {};
     int wakeRead = -1;
     int wakeWrite = -1;
@@ -382,6 +387,12 @@ void OnCrash(int signal, siginfo_t* info, void* rawContext)
         WriteMaps(out);
         out.Text("end\n");
         out.Flush();
+        if (g_handler.noticeHead && g_handler.noticeTail) {
+            SafeWriter notice(STDERR_FILENO);
+            notice.Text(g_handler.noticeHead);
+            notice.Text(SignalName(signal));
+            notice.Text(g_handler.noticeTail);
+        }
     }
     if (const int wake = g_handler.wakeFd.load(); wake >= 0) {
         const char byte = 'c';
@@ -575,6 +586,21 @@ bool Install(const Options& options)
     Threads::EnableSignalStacks();
     Threads::GiveCurrentThreadSignalStack();
 
+    state.noticeHead.clear();
+    state.noticeTail.clear();
+    if (!options.announceAs.empty()) {
+        state.noticeHead = OneLine(options.announceAs) + ": crashed with ";
+        state.noticeTail = "; crash report written to " + reportFile;
+        if (!options.completedExtension.empty()) {
+            const std::size_t slash = reportFile.rfind('/');
+            const std::size_t dot = reportFile.rfind('.');
+            state.noticeTail += "; the crash handler completes it as " +
+                                reportFile.substr(slash + 1, dot - slash - 1) + OneLine(options.completedExtension);
+        }
+        state.noticeTail += "\n";
+    }
+    g_handler.noticeHead = state.noticeHead.empty() ? nullptr : state.noticeHead.c_str();
+    g_handler.noticeTail = state.noticeTail.empty() ? nullptr : state.noticeTail.c_str();
     g_handler.preamble = state.preamble.c_str();
     g_handler.preambleLength = state.preamble.size();
     g_handler.stackWindowBytes = options.stackWindowBytes;

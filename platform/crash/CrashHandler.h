@@ -43,6 +43,12 @@ struct Options {
     std::vector<std::string> handlerArguments;
     // Bytes of the faulting thread's stack written into the report.
     std::size_t stackWindowBytes = 16384;
+    // When not empty, the signal handler says on standard error, once the report is written:
+    //   <announceAs>: crashed with <signal name>; crash report written to <report file>
+    // followed, when `completedExtension` is given, by "; the crash handler completes it as
+    // <file name with that extension>".
+    std::string announceAs;
+    std::string completedExtension;
     // Called by the signal handler after the signal line (tests fault in it); null in the product.
     void (*whileReporting)() = nullptr;
 };

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 // Values file format (all numbers little-endian):
@@ -26,6 +28,7 @@ namespace {
 
 constexpr char kValuesFile[] = ".values";
 constexpr char kTempPrefix[] = ".values.tmp.";
+constexpr char kUnreadablePrefix[] = ".values.unreadable-";
 constexpr char kLockFile[] = ".lock";
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kMaxFileBytes = 64u << 20;
@@ -362,6 +365,35 @@ bool WriteValues(const std::string& dir, const std::vector<NamedValue>& values)
     return true;
 }
 
+// Moves a values file that cannot be read out of the way, under a name of its own in the same
+// folder, so that a sound file can take its place and nothing that was in it is lost. Says so on
+// standard error, where a user who started the program from a terminal sees it. Under the lock.
+bool SetAside(const std::string& dir)
+{
+    const std::string path = dir + "/" + kValuesFile;
+    char stamp[32] = "unknown-time";
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    if (::gmtime_r(&now, &utc))
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[96];
+        if (attempt > 0)
+            std::snprintf(name, sizeof name, "/%s%s-%d", kUnreadablePrefix, stamp, attempt);
+        else
+            std::snprintf(name, sizeof name, "/%s%s", kUnreadablePrefix, stamp);
+        const std::string aside = dir + name;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            std::fprintf(stderr, "settings: %s could not be read; it is kept as %s and a new one is written\n",
+                         path.c_str(), aside.c_str());
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // Holds the hive's lock file exclusively; writers in every process and thread take it.
 class HiveLock {
 public:
@@ -516,9 +548,12 @@ bool Store::SetValue(const KeyPath& key, std::string_view name, std::uint32_t ty
     if (!dir)
         return false;
     std::vector<NamedValue> values;
-    // A file we cannot parse is left as it is rather than replaced by what we would write.
-    if (ReadValues(*dir, values) == FileState::Corrupt)
-        return false;
+    // A file we cannot read is kept beside the new one rather than replaced by it.
+    if (ReadValues(*dir, values) == FileState::Corrupt) {
+        if (!SetAside(*dir))
+            return false;
+        values.clear();
+    }
     auto it = FindValue(values, name);
     if (it == values.end()) {
         values.push_back(NamedValue{std::string(name), Value{}});

@@ -66,7 +66,10 @@ public:
 
     // Creates the key and every missing key above it.
     bool CreateKey(const KeyPath& key) const;
-    // Creates the key as needed and sets the value (replacing any value of that name).
+    // Creates the key as needed and sets the value (replacing any value of that name). A values
+    // file that cannot be read (damaged, truncated, empty, not ours to read) is first renamed to
+    // ".values.unreadable-<UTC time>" in its folder, which standard error names once; the new
+    // file then holds this value alone.
     bool SetValue(const KeyPath& key, std::string_view name, std::uint32_t type,
                   std::span<const std::uint8_t> data) const;
     // False when the value (or its key) is missing.

@@ -153,6 +153,9 @@ std::unique_ptr<CrashReporter> StartCrashReporter(const CrashReporterProductInfo
     options.reportFolder = config.databasePath;
     options.annotations.assign(config.annotations.begin(), config.annotations.end());
     options.handlerProgram = config.handlerPath;
+    // A user who started the program from a terminal learns where its report is.
+    options.announceAs = "VeltraneApp";
+    options.completedExtension = ".report";
     options.handlerArguments.push_back("--product=" + info.product);
     if (!config.uploadUrl.empty())
         options.handlerArguments.push_back("--url=" + config.uploadUrl);

@@ -15,14 +15,20 @@
 #include "dsp/meters/SmoothSpectrumCalculator.h"
 #include "editor/main/SharedMainWindow.h"
 #include "glass/controls/Button.h"
+#include "glass/controls/LabelView.h"
+#include "glass/controls/URLButton.h"
 #include "glass/core/Pane.h"
 #include "standalone/Application.h"
 #include "standalone/MainWindow.h"
+#include "targets/GenericReferenceCollection.h"
+#include "targets/PlumblineTargetList.h"
 #include "tools/testsupport/ConfiguredPaths.h"
 #include "tools/testsupport/EnvScope.h"
+#include "tools/testsupport/FakeOpener.h"
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/WindowManager.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
@@ -96,6 +102,45 @@ protected:
         return Controller::GetParam<Controller::BoolParam>(*application->GetCanvas(), String(path));
     }
     Plumbline::MainWindow& Main() const { return *application->GetMainWindowContent(); }
+    // The shared content is laid out at the window's content size.
+    bool HasSettledLayout() const
+    {
+        const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
+        return shared && shared->GetFrame().size == application->GetMainWindow()->GetContentRect().size;
+    }
+    // Opens and closes the trays from the edges of the screen (below); the assistant's feature flag on.
+    void CheckTrayOpeningsKeepTheWindowOnScreen();
+    // Clicks the middle of a tray button: the header's target button ("clickButton") or one of
+    // the footer's.
+    bool ClickTrayButton(const char* identifier)
+    {
+        const auto shared = std::dynamic_pointer_cast<UI::SharedMainWindow>(Main().GetContent()->GetView());
+        auto* host = static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow());
+        if (!shared || !host)
+            return false;
+        const std::shared_ptr<Glass::View> within = std::string_view(identifier) == "clickButton"
+                                                        ? std::shared_ptr<Glass::View>(shared->GetHeaderAndBodyContainer())
+                                                        : Main().GetFooter();
+        auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(within, identifier);
+        if (!button)
+            return false;
+        const Glass::View::Point at = button->GetOriginInWindow();
+        const int x = static_cast<int>(at.x + button->GetFrame().size.width / 2);
+        const int y = static_cast<int>(at.y + button->GetFrame().size.height / 2);
+        return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) + " " +
+                               std::to_string(y) + " click 1");
+    }
+    // Turns the assistant's feature flag on as the content is built, so its tray button shows.
+    void FlagTheAssistant(bool& flagged)
+    {
+        application->SetContextProbe([&flagged](Context::AppContext& context) {
+            if (auto* flag = Controller::GetParam<Controller::BoolParam>(*context.GetValueTree(),
+                                                                         String("feature.OqAgentFeatureFlag"))) {
+                flag->SetValue(true);
+                flagged = true;
+            }
+        });
+    }
 
     XqTest::TempFolder folder;
     std::unique_ptr<PulseTest::PulseServer> pulse;
@@ -247,6 +292,99 @@ TEST_F(ApplicationOnX11Threaded, TheFailureNoticeFollowsTheSoundServer)
     EXPECT_TRUE(DispatchFor([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
 }
 
+// The failure notice says why capture does not run, and standard error says it once per cause:
+// started with no sound server, none runs; with the server stopped while capturing, the connection
+// was lost, and so it stays while the retries find no server.
+TEST_F(ApplicationOnX11Threaded, TheFailureNoticeNamesTheCauseInTheWindowAndOnStandardError)
+{
+    // The notice's message: the label of the modal layer whose text has two lines.
+    const std::function<std::string(const Glass::View&)> messageIn = [&](const Glass::View& view) -> std::string {
+        if (const auto* label = dynamic_cast<const Glass::Label*>(&view)) {
+            const std::string text = label->GetPropertyValue<Glass::LabelProperties::LabelText>();
+            if (text.find('\n') != std::string::npos)
+                return text;
+        }
+        for (const std::shared_ptr<Glass::View>& child : view.GetChildren())
+            if (std::string found = messageIn(*child); !found.empty())
+                return found;
+        return {};
+    };
+    const auto message = [&] {
+        const std::shared_ptr<Glass::View> layer = application->GetMainWindow()->GetModalLayer();
+        return layer ? messageIn(*layer) : std::string();
+    };
+    const auto count = [](const std::string& text, const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string noServer = "VeltraneApp: cannot capture system audio: no sound server is running\n";
+    const std::string lost = "VeltraneApp: cannot capture system audio: the connection to the sound server was lost\n";
+
+    pulse->Stop();
+    ::testing::internal::CaptureStderr();
+    Launch();
+    EXPECT_TRUE(DispatchFor([&] { return message().rfind("No sound server is running", 0) == 0; }, std::chrono::seconds(20)))
+        << message();
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, noServer), 1u) << said;
+
+    ASSERT_TRUE(pulse->Start());
+    EXPECT_TRUE(DispatchFor([&] { return !Main().IsShowingLoadStatusNotice(); }, std::chrono::seconds(20)));
+
+    ::testing::internal::CaptureStderr();
+    pulse->Stop();
+    EXPECT_TRUE(DispatchFor([&] { return message().rfind("The connection to the sound server was lost", 0) == 0; },
+                            std::chrono::seconds(20)))
+        << message();
+    // Two retries later the cause is still the lost connection.
+    (void)DispatchFor([] { return false; }, std::chrono::seconds(5));
+    EXPECT_EQ(message().rfind("The connection to the sound server was lost", 0), 0u) << message();
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(said, lost), 1u) << said;
+    EXPECT_EQ(count(said, noServer), 0u) << said;
+}
+
+// The link of the usage-data question, asked at a first start, opens the maker's privacy page
+// with the desktop's opener (started with an argument vector, never through a shell).
+TEST_F(ApplicationOnX11Threaded, TheUsageQuestionsPrivacyLinkOpensWithTheDesktopsOpener)
+{
+    XqCore::Private::ConfigFileImpl(String("SOFTWARE/Korvane/VLT3APP")).DeleteValue(String("AnalyticsDecisionMade"));
+    const XqTest::FakeOpener opener;
+    Launch();
+    Glass::URLButton* link = nullptr;
+    const std::function<Glass::URLButton*(const std::shared_ptr<Glass::View>&)> find =
+        [&](const std::shared_ptr<Glass::View>& view) -> Glass::URLButton* {
+        if (auto* button = dynamic_cast<Glass::URLButton*>(view.get()))
+            return button;
+        for (const std::shared_ptr<Glass::View>& child : view->GetChildren())
+            if (Glass::URLButton* found = find(child))
+                return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(DispatchUntil([&] {
+        const std::shared_ptr<Glass::View> layer = application->GetMainWindow()->GetModalLayer();
+        link = layer ? find(layer) : nullptr;
+        return link && link->GetFrame().size.width > 0.0f;
+    })) << "the question's card with its link";
+    auto* host = static_cast<UI::Native::HostWindowX11*>(application->GetMainWindow()->GetHostWindow());
+    // Drawn before it is clicked, as a user sees it.
+    (void)DispatchFor([] { return false; }, std::chrono::seconds(1));
+    const Glass::View::Point at = link->GetOriginInWindow();
+    ASSERT_TRUE(server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " +
+                                std::to_string(static_cast<int>(at.x + link->GetFrame().size.width / 2)) + " " +
+                                std::to_string(static_cast<int>(at.y + link->GetFrame().size.height / 2)) + " click 1"));
+    std::string opened;
+    EXPECT_TRUE(DispatchFor(
+        [&] {
+            opened = opener.Read();
+            return !opened.empty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(opened, "https://www.korvane.com/privacy\n");
+}
+
 // The window shows the editor's shared content: the header, and the spectrum pane with the current
 // target's band, which the window's animation draws (a window without it leaves the pane empty).
 TEST_F(ApplicationOnX11Threaded, TheWindowShowsTheSpectrumPaneWithTheTargetsBand)
@@ -279,14 +417,8 @@ TEST_F(ApplicationOnX11Threaded, TheWindowShowsTheSpectrumPaneWithTheTargetsBand
 // and the minimum size follows the trays shown.
 TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
 {
-    // The assistant's feature flag is read as the content is built.
     bool flagged = false;
-    application->SetContextProbe([&flagged](Context::AppContext& context) {
-        if (auto* flag = Controller::GetParam<Controller::BoolParam>(*context.GetValueTree(), String("feature.OqAgentFeatureFlag"))) {
-            flag->SetValue(true);
-            flagged = true;
-        }
-    });
+    FlagTheAssistant(flagged);
     Launch();
     ASSERT_TRUE(flagged);
     Glass::Window& window = *application->GetMainWindow();
@@ -299,22 +431,7 @@ TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
     };
     ASSERT_TRUE(settled(Glass::Window::Rect(300.0f, 200.0f, 1000.0f, 600.0f)));
 
-    auto* host = static_cast<UI::Native::HostWindowX11*>(window.GetHostWindow());
-    ASSERT_TRUE(host);
-    // The target button is the header's, the others the footer's.
-    const auto click = [&](const char* identifier) {
-        const std::shared_ptr<Glass::View> within = std::string_view(identifier) == "clickButton"
-                                                        ? std::shared_ptr<Glass::View>(shared->GetHeaderAndBodyContainer())
-                                                        : Main().GetFooter();
-        auto* button = Glass::FindDescendantWithIdentifier<Glass::Button>(within, identifier);
-        if (!button)
-            return false;
-        const Glass::View::Point at = button->GetOriginInWindow();
-        const int x = static_cast<int>(at.x + button->GetFrame().size.width / 2);
-        const int y = static_cast<int>(at.y + button->GetFrame().size.height / 2);
-        return server->Xdotool("mousemove --window " + std::to_string(host->GetWindowId()) + " " + std::to_string(x) + " " +
-                               std::to_string(y) + " click 1");
-    };
+    const auto click = [&](const char* identifier) { return ClickTrayButton(identifier); };
 
     struct Step {
         const char* button;
@@ -342,6 +459,161 @@ TEST_F(ApplicationOnX11Threaded, TraysResizeTheWindowKeepingTheirEdge)
         EXPECT_EQ(Content(), step.content) << "step " << i;
         ASSERT_TRUE(window.GetMinimumContentSize()) << "step " << i;
         EXPECT_EQ(*window.GetMinimumContentSize(), step.minimum) << "step " << i;
+    }
+}
+
+// The same program under a reparenting window manager, which frames its window.
+class ApplicationUnderOpenboxThreaded : public ApplicationOnX11Threaded {
+protected:
+    void SetUp() override
+    {
+        ApplicationOnX11Threaded::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        manager = std::make_unique<X11Test::WindowManager>(server->Display(), folder.Join("wm"));
+        ASSERT_TRUE(manager->Running()) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        ApplicationOnX11Threaded::TearDown();
+        manager.reset();
+    }
+    std::unique_ptr<X11Test::WindowManager> manager;
+};
+
+void ApplicationOnX11Threaded::CheckTrayOpeningsKeepTheWindowOnScreen()
+{
+    using Rect = Glass::Window::Rect;
+    Glass::Window& window = *application->GetMainWindow();
+    auto* host = static_cast<UI::Native::HostWindowX11*>(window.GetHostWindow());
+    ASSERT_TRUE(host);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root;
+    // The client area as the server has it.
+    const auto onServer = [&] {
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            peer, xcb_translate_coordinates(peer, host->GetWindowId(), root, 0, 0), nullptr);
+        Rect r(-1.0f, -1.0f, -1.0f, -1.0f);
+        if (size && at)
+            r = Rect(at->dst_x, at->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(at);
+        return r;
+    };
+    struct Step {
+        const char* button;
+        Rect from; // empty: where the step before left it
+        std::function<bool(const Rect&)> expected;
+        const char* what;
+    };
+    const char* target = "clickButton";
+    const char* meters = "MetersTray Button";
+    const char* chat = "Oq Agent Toggle Button";
+    const std::vector<Step> steps = {
+        {target, Rect(100.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r == Rect(100.0f, 200.0f, 1020.0f, 600.0f); }, "no room on the left: grows right"},
+        {target, Rect(), [](const Rect& r) { return r == Rect(100.0f, 200.0f, 800.0f, 600.0f); }, "closes on the right"},
+        {target, Rect(600.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r == Rect(380.0f, 200.0f, 1020.0f, 600.0f); }, "room on the left: grows left"},
+        {target, Rect(), [](const Rect& r) { return r == Rect(600.0f, 200.0f, 800.0f, 600.0f); }, "closes on the left"},
+        {chat, Rect(1000.0f, 200.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r.size.width == 1150.0f && r.origin.x < 1000.0f && r.origin.x + 1150.0f <= 1920.0f; },
+         "the assistant's tray near the right edge"},
+        {chat, Rect(), [](const Rect& r) { return r.size.width == 800.0f; }, "the assistant's tray closes"},
+        {meters, Rect(300.0f, 450.0f, 800.0f, 600.0f),
+         [](const Rect& r) { return r.size.height == 675.0f && r.origin.y < 450.0f && r.origin.y + 675.0f <= 1080.0f; },
+         "the meters tray near the bottom"},
+        {meters, Rect(), [](const Rect& r) { return r.size.height == 600.0f; }, "the meters tray closes"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.from.size.width > 0.0f) {
+            window.SetContentRect(step.from);
+            ASSERT_TRUE(DispatchUntil([&] { return Content() == step.from && onServer() == step.from; }))
+                << "step " << i << " starts at " << Content().origin.x << ", " << Content().origin.y;
+            // Laid out at that size, as a user sees it before clicking.
+            ASSERT_TRUE(DispatchUntil([&] { return HasSettledLayout(); })) << "step " << i;
+        }
+        ASSERT_TRUE(ClickTrayButton(step.button)) << "step " << i;
+        EXPECT_TRUE(DispatchUntil([&] { return step.expected(Content()) && onServer() == Content(); }))
+            << "step " << i << " (" << step.what << "): " << Content().origin.x << ", " << Content().origin.y << " "
+            << Content().size.width << "x" << Content().size.height;
+        const UI::Native::HostWindow::FrameExtents extents = host->GetFrameExtents();
+        const Rect r = onServer();
+        EXPECT_GE(r.origin.x - static_cast<float>(extents.left), 0.0f) << "step " << i;
+        EXPECT_GE(r.origin.y - static_cast<float>(extents.top), 0.0f) << "step " << i;
+        EXPECT_LE(r.origin.x + r.size.width + static_cast<float>(extents.right), 1920.0f) << "step " << i;
+        EXPECT_LE(r.origin.y + r.size.height + static_cast<float>(extents.bottom), 1080.0f) << "step " << i;
+    }
+}
+
+// A tray opens toward the side of the window that has room on the 1920 x 1080 screen, so the
+// window and its frame stay on it: the target menu takes its 220 points on the left only when
+// they fit there, else on the right (and closing gives them back on that side); the assistant's
+// tray near the right edge and the meters tray near the bottom move the window in by what would
+// not fit. What the server shows is what the program holds.
+TEST_F(ApplicationOnX11Threaded, TrayOpeningsKeepTheWindowOnScreen)
+{
+    bool flagged = false;
+    FlagTheAssistant(flagged);
+    Launch();
+    ASSERT_TRUE(flagged);
+    CheckTrayOpeningsKeepTheWindowOnScreen();
+}
+
+TEST_F(ApplicationUnderOpenboxThreaded, TrayOpeningsKeepTheFramedWindowOnScreen)
+{
+    bool flagged = false;
+    FlagTheAssistant(flagged);
+    Launch();
+    ASSERT_TRUE(flagged);
+    ASSERT_TRUE(DispatchUntil([&] { return application->GetMainWindow()->GetHostWindow()->GetFrameExtents().top > 0; }))
+        << "openbox framed no window";
+    CheckTrayOpeningsKeepTheWindowOnScreen();
+}
+
+// The target chosen in one run is the target of the next, a built-in one as a custom one, with
+// the blend between the primary and the secondary target, as the plug-in's session state gives
+// them back.
+TEST_F(ApplicationOnX11Threaded, TheChosenTargetComesBackAtTheNextStart)
+{
+    const XqTest::EnvScope documents("XDG_DOCUMENTS_DIR", folder.Join("documents"));
+    {
+        auto record = std::make_shared<Referencing::ReferenceData>();
+        record->targetCurve.emplace().frequencies = {100.0f, 1000.0f};
+        record->targetCurve->magnitudesSmoothed = {-3.0f, -6.0f};
+        ASSERT_EQ(Referencing::MakeUserReferenceCollection()->Add("Bright Mix", record), "Bright Mix");
+    }
+    const auto model = [&]() -> Controller::PlumblineViewController& {
+        auto* list = dynamic_cast<Controller::PlumblineTargetList*>(application->GetAppContext()->GetViewController());
+        EXPECT_TRUE(list);
+        return list->GetViewController();
+    };
+    Launch();
+    // A built-in target other than the one a first start chooses, and the custom one.
+    std::vector<Plumbline::TargetMetadata> chosen;
+    for (const Plumbline::TargetMetadata& target : model().GetAllTargets())
+        if (std::holds_alternative<Plumbline::FactoryTargetMetadata>(target) &&
+            target != model().GetPrimaryTargetParam()->GetValue() && chosen.empty())
+            chosen.push_back(target);
+    ASSERT_EQ(chosen.size(), 1u);
+    chosen.push_back(Plumbline::ReferenceTargetMetadata{"Bright Mix", "Bright Mix"});
+    for (const Plumbline::TargetMetadata& target : chosen) {
+        const std::string name = Plumbline::MakeTargetPath(target);
+        if (!application->IsLaunched()) {
+            application = std::make_unique<Plumbline::Application>();
+            Launch();
+        }
+        model().GetPrimaryTargetParam()->SetValue(target);
+        model().GetBlendAmountParam()->SetValue(0.25f);
+        ASSERT_EQ(model().GetPrimaryTargetParam()->GetValue(), target) << name;
+        // Closing the window ends the run.
+        application.reset();
+        application = std::make_unique<Plumbline::Application>();
+        Launch();
+        EXPECT_EQ(Plumbline::MakeTargetPath(model().GetPrimaryTargetParam()->GetValue()), name);
+        EXPECT_EQ(model().GetBlendAmountParam()->GetValue(), 0.25f) << name;
+        model().GetBlendAmountParam()->SetValue(0.0f);
     }
 }
 

@@ -80,7 +80,7 @@ TEST(CaptureStatusNotices, TheTreesHoldTheTextsInOrderAndTheFailureMessageTakesT
     EXPECT_EQ(permission.Child(4).GetFrame().size.width, 120.0f);
     EXPECT_EQ(permission.Child(4).GetFrame().size.height, 30.0f);
 
-    Notice failure(&Plumbline::MakeCaptureFailureView);
+    Notice failure([] { return Plumbline::MakeCaptureFailureView(); });
     ASSERT_EQ(failure.view->GetChildren().size(), 3u);
     EXPECT_EQ(failure.Text(1), "Failure capturing system audio");
     // Both subtitles are set at 14 points: the failure's takes two lines, the permission's one.
@@ -88,6 +88,44 @@ TEST(CaptureStatusNotices, TheTreesHoldTheTextsInOrderAndTheFailureMessageTakesT
     const float message = failure.Child(2).GetFrame().size.height;
     EXPECT_GT(oneLine, 10.0f);
     EXPECT_NEAR(message / oneLine, 2.0f, 0.25f);
+}
+
+// The failure notice names a cause that is known (no sound server, the connection lost, no output)
+// instead of an unknown error; only an unknown cause asks to contact Customer Care. Each message
+// takes two lines, and standard error gets a line of its own for each cause.
+TEST(CaptureStatusNotices, TheFailureNoticeNamesAKnownCause)
+{
+    using XqPlatform::AudioCapture::Failure;
+    const struct {
+        Failure failure;
+        const char* message;
+        const char* line;
+    } cases[] = {
+        {Failure::NoServer,
+         "No sound server is running, so there is no system audio to capture.\n"
+         "Capture starts by itself once PulseAudio or PipeWire runs.",
+         "cannot capture system audio: no sound server is running"},
+        {Failure::ConnectionLost,
+         "The connection to the sound server was lost.\nCapture resumes by itself once the server runs again.",
+         "cannot capture system audio: the connection to the sound server was lost"},
+        {Failure::NoOutput,
+         "The sound server has no output whose sound could be captured.\nCapture starts by itself once it has one.",
+         "cannot capture system audio: the sound server has no output"},
+        {Failure::Other,
+         "An unknown error has occurred while trying to capture system audio.\n"
+         "Please contact Customer Care if the issue persists.",
+         "cannot capture system audio: the sound server's stream could not be set up"},
+    };
+    Notice permission(&Plumbline::MakeScreenCaptureUserPermissionInstructionsView);
+    const float oneLine = permission.Child(2).GetFrame().size.height;
+    for (const auto& c : cases) {
+        Notice failure([&c] { return Plumbline::MakeCaptureFailureView(c.failure); });
+        ASSERT_EQ(failure.view->GetChildren().size(), 3u) << c.line;
+        EXPECT_EQ(failure.Text(1), "Failure capturing system audio");
+        EXPECT_EQ(failure.Text(2), c.message);
+        EXPECT_NEAR(failure.Child(2).GetFrame().size.height / oneLine, 2.0f, 0.25f) << c.line;
+        EXPECT_STREQ(Plumbline::CaptureFailureLine(c.failure), c.line);
+    }
 }
 
 TEST(CaptureStatusNotices, OpenSettingsChangesNothingAndEachCallBuildsAnEqualFreshTree)

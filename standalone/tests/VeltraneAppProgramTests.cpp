@@ -4,12 +4,14 @@
 #include "tools/testsupport/PulseServer.h"
 #include "tools/testsupport/Python.h"
 #include "tools/testsupport/TempFolder.h"
+#include "tools/testsupport/WindowManager.h"
 #include "tools/testsupport/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -69,10 +72,12 @@ const std::string& InstalledPrefix()
 class ProgramRun {
 public:
     // Unless firstRun, the user has answered the usage-data question in an earlier run.
+    // `launcher` (a program and its arguments) runs the program when given.
     ProgramRun(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment,
-               const std::vector<std::string>& unset = {}, bool firstRun = false)
+               const std::vector<std::string>& unset = {}, bool firstRun = false,
+               const std::vector<std::string>& launcher = {})
     {
-        if (!firstRun)
+        if (!firstRun && !environment.count("XQ_REGISTRY_USER_ROOT"))
             AnswerUsageQuestion(SettingsRoot());
         std::map<std::string, std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -104,9 +109,10 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        const std::string program = InstalledPrefix() + "/bin/VeltraneApp";
-        std::vector<std::string> argv{program};
+        std::vector<std::string> argv = launcher;
+        argv.push_back(InstalledPrefix() + "/bin/VeltraneApp");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string program = argv.front();
         std::vector<char*> args;
         for (std::string& a : argv)
             args.push_back(a.data());
@@ -291,6 +297,10 @@ protected:
     }
     struct Geometry {
         int x = -1, y = -1, width = -1, height = -1;
+        friend std::ostream& operator<<(std::ostream& out, const Geometry& g)
+        {
+            return out << "(" << g.x << ", " << g.y << ") " << g.width << "x" << g.height;
+        }
     };
     Geometry GeometryOf(const std::string& window)
     {
@@ -425,6 +435,118 @@ TEST_F(VeltraneAppOnX11, ItOpensCentredAndClosingTheWindowEndsItWithTheTraySwitc
     EXPECT_FALSE(app->ReadProgramBool("EnableAnalytics"));
 }
 
+// A settings file the program cannot use (damaged, cut short, empty, unreadable, another user's)
+// does not stop it and is not lost: the program starts with its defaults, the first value it writes
+// keeps the file aside under a name of its own and starts a sound one, standard error says so once,
+// and the usage-data question answered in that run is not asked again.
+TEST_F(VeltraneAppOnX11, ABadSettingsFileIsKeptAsideAndASoundOneWritten)
+{
+    // Root reads and writes past file permissions; the program then runs without the capabilities
+    // that let it, so that unreadable means unreadable.
+    const bool root = geteuid() == 0;
+    const std::vector<std::string> launcher =
+        root ? std::vector<std::string>{"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"}
+             : std::vector<std::string>{};
+    std::string sound;
+    {
+        XqTest::TempFolder made;
+        XqTest::EnvScope scope("XQ_REGISTRY_USER_ROOT", made.Join("settings"));
+        XqCore::Private::ConfigFileImpl(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"))
+            .SetString(XqCore::Private::String("An Earlier Setting"), XqCore::Private::String("kept"));
+        sound = ReadFile(made.Join("settings/SOFTWARE/Korvane/VLT3APP/.values"));
+    }
+    ASSERT_GT(sound.size(), 20u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+        bool foreign; // owned by another user (root only can make it)
+    };
+    const std::vector<Case> cases = {
+        {"damaged", std::string("XQRG\x01\0\0\0\xFF\xFF\xFF\x7F", 12) + "garbage", 0600, false},
+        {"cut short", sound.substr(0, sound.size() - 3), 0600, false},
+        {"empty", "", 0600, false},
+        {"unreadable", sound, 0000, false},
+        {"another user's", sound, 0600, true},
+    };
+    for (const Case& c : cases) {
+        if (c.foreign && !root) {
+            std::printf("%s: only root can give the file to another user; not tried\n", c.name);
+            continue;
+        }
+        XqTest::TempFolder folder;
+        const std::string settings = folder.Join("settings");
+        const std::string key = settings + "/SOFTWARE/Korvane/VLT3APP";
+        fs::create_directories(key);
+        std::ofstream(key + "/.values", std::ios::binary) << c.bytes;
+        ASSERT_EQ(chmod((key + "/.values").c_str(), c.mode), 0);
+        if (c.foreign) {
+            ASSERT_EQ(chown((key + "/.values").c_str(), 65534, 65534), 0);
+        }
+        const std::map<std::string, std::string> env{
+            {"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()}, {"XQ_REGISTRY_USER_ROOT", settings}};
+        const auto keptAside = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(key))
+                if (entry.path().filename().string().rfind(".values.unreadable-", 0) == 0)
+                    found.push_back(entry.path().string());
+            return found;
+        };
+        const auto said = [](const std::string& err) {
+            std::size_t count = 0;
+            for (std::size_t at = err.find("could not be read"); at != std::string::npos;
+                 at = err.find("could not be read", at + 1))
+                ++count;
+            return count;
+        };
+        {
+            ProgramRun first({}, env, {}, true, launcher);
+            const std::string window = FindWindow();
+            ASSERT_FALSE(window.empty()) << c.name << ": " << first.Err();
+            const Geometry g = GeometryOf(window);
+            // The question's card; "Don't Share" answers.
+            ASSERT_TRUE(WaitForPixel(g.x + 540, g.y + 445, 0x31, 0x3a, 0x42)) << c.name;
+            ASSERT_TRUE(server->Xdotool("mousemove --window " + window + " 309 457 click 1"));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (keptAside().empty() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
+            EXPECT_EQ(ExitCode(first.Wait()), 0) << c.name << ": " << first.Err();
+            EXPECT_EQ(said(first.Err()), 1u) << c.name << ": " << first.Err();
+        }
+        const std::vector<std::string> aside = keptAside();
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(ReadFile(aside[0]), c.bytes) << c.name << ": the bad file is kept as it was";
+        {
+            XqTest::EnvScope scope("XQ_REGISTRY_USER_ROOT", settings);
+            const XqCore::Private::ConfigFileImpl program(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"));
+            EXPECT_TRUE(program.GetBool(XqCore::Private::String("AnalyticsDecisionMade"), false)) << c.name;
+        }
+        {
+            ProgramRun second({}, env, {}, true, launcher);
+            const std::string window = FindWindow();
+            ASSERT_FALSE(window.empty()) << c.name << ": " << second.Err();
+            const Geometry g = GeometryOf(window);
+            // Drawn (the footer's colour), without the question's card.
+            ASSERT_TRUE(WaitForPixel(g.x + 20, g.y + 578, 0x25, 0x2c, 0x36)) << c.name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const XqTest::PythonResult card = XqTest::RunPython(R"PY(
+import sys
+from PIL import ImageGrab
+p = ImageGrab.grab(xdisplay=sys.argv[1]).getpixel((int(sys.argv[2]), int(sys.argv[3])))
+print('card' if all(abs(a - e) <= 8 for a, e in zip(p, (0x31, 0x3a, 0x42))) else 'none')
+)PY",
+                                                                {server->Display(), std::to_string(g.x + 540),
+                                                                 std::to_string(g.y + 445)});
+            EXPECT_EQ(card.out, "none\n") << c.name << ": the question is asked again";
+            ASSERT_EQ(kill(second.Pid(), SIGTERM), 0);
+            EXPECT_EQ(ExitCode(second.Wait()), 0) << c.name << ": " << second.Err();
+            EXPECT_EQ(said(second.Err()), 0u) << c.name << ": " << second.Err();
+        }
+        EXPECT_EQ(keptAside().size(), 1u) << c.name;
+    }
+}
+
 // SIGTERM and SIGINT close the window as its close button does: the settings are written and the
 // program ends with 0.
 TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
@@ -441,13 +563,19 @@ TEST_F(VeltraneAppOnX11, TerminationSignalsCloseTheWindowAndEndItWithZero)
     }
 }
 
-// A display that goes away ends the program with 1 at once rather than leaving it spinning.
-TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOne)
+// A display that goes away ends the program with 1 at once rather than leaving it spinning, and
+// standard error says why.
+TEST_F(VeltraneAppOnX11, LosingTheDisplayEndsItWithOneAndSaysSo)
 {
     std::unique_ptr<ProgramRun> app = Start();
     ASSERT_FALSE(FindWindow().empty()) << app->Err();
+    const std::string display = server->Display();
     server->Kill();
     EXPECT_EQ(ExitCode(app->Wait(std::chrono::seconds(20))), 1) << app->Err();
+    EXPECT_NE(app->Err().find("VeltraneApp: the connection to the X display \"" + display +
+                              "\" was lost; the program ends\n"),
+              std::string::npos)
+        << app->Err();
 }
 
 // "kvctool" in the program's console opens the value browser, a window of the program that names
@@ -480,7 +608,7 @@ TEST_F(VeltraneAppOnX11, TheConsoleOpensTheValueBrowserOverTheWindow)
 }
 
 // With the user's consent the crash handler runs: "crash2001" leaves a report in the program's
-// report folder and the program ends by signal 11.
+// report folder, standard error names it, and the program ends by signal 11.
 TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
 {
     // Consent is written where the program reads its settings before it starts.
@@ -513,6 +641,220 @@ TEST_F(VeltraneAppOnX11, WithConsentACrashLeavesAReport)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GE(reports, 1u) << db;
+    // Standard error named the report, and the handler completed it under the name it gave.
+    const std::regex notice("VeltraneApp: crashed with SIGSEGV; crash report written to (.*)/([^/]*)\\.crash; the crash "
+                            "handler completes it as ([^/\n]*)\n");
+    std::smatch said;
+    const std::string err = crashing.Err();
+    ASSERT_TRUE(std::regex_search(err, said, notice)) << err;
+    EXPECT_EQ(said[1].str(), db);
+    EXPECT_EQ(said[3].str(), said[2].str() + ".report");
+    EXPECT_TRUE(fs::is_regular_file(db + "/" + said[3].str())) << said[3].str();
+}
+
+struct PlacementCase {
+    bool openbox;
+    // The screen's DPI; the server's RandR monitor says 96 whatever it is.
+    int dpi;
+    const char* name;
+};
+
+// The program's window reopens where the user left it, with and without a reparenting window
+// manager and on a screen whose DPI is not its monitor's: after a move, after a resize and over
+// five restarts without either, within 2 pixels.
+class VeltraneAppPlacement : public VeltraneAppOnX11, public ::testing::WithParamInterface<PlacementCase> {
+protected:
+    VeltraneAppPlacement() { dpi = GetParam().dpi; }
+    void SetUp() override
+    {
+        VeltraneAppOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ProgramRun::AnswerUsageQuestion(settingsFolder.Join("settings"));
+        if (GetParam().openbox) {
+            manager = std::make_unique<X11Test::WindowManager>(server->Display(), settingsFolder.Join("wm"));
+            ASSERT_TRUE(manager->Running()) << "openbox did not start";
+        }
+    }
+    std::unique_ptr<ProgramRun> StartKept()
+    {
+        return std::make_unique<ProgramRun>(
+            std::vector<std::string>{},
+            std::map<std::string, std::string>{{"DISPLAY", server->Display()},
+                                               {"PULSE_SERVER", pulse->Address()},
+                                               {"XQ_REGISTRY_USER_ROOT", settingsFolder.Join("settings")}});
+    }
+    // The client area's place on the root and its size, as the server has them.
+    Geometry ClientGeometry(const std::string& window)
+    {
+        Geometry g;
+        for (const std::string& line :
+             XqTest::OutputLines(XqTest::RunProgram({"/usr/bin/xwininfo", "-id", window}).out)) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (line.find("Absolute upper-left X") != std::string::npos)
+                g.x = value;
+            else if (line.find("Absolute upper-left Y") != std::string::npos)
+                g.y = value;
+            else if (line.find("  Width") == 0)
+                g.width = value;
+            else if (line.find("  Height") == 0)
+                g.height = value;
+        }
+        return g;
+    }
+    // Waits until the window's client area is where `done` wants it (ten seconds at most).
+    Geometry WaitForClient(const std::string& window, const std::function<bool(const Geometry&)>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Geometry g = ClientGeometry(window);
+        while (!done(g) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            g = ClientGeometry(window);
+        }
+        return g;
+    }
+    static bool Near(const Geometry& a, const Geometry& b)
+    {
+        return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 && std::abs(a.width - b.width) <= 2 &&
+               std::abs(a.height - b.height) <= 2;
+    }
+    void Close(ProgramRun& run)
+    {
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        ASSERT_EQ(ExitCode(run.Wait()), 0) << run.Err();
+    }
+
+    XqTest::TempFolder settingsFolder;
+    std::unique_ptr<X11Test::WindowManager> manager;
+};
+
+TEST_P(VeltraneAppPlacement, TheWindowReopensWhereItWasClosed)
+{
+    Geometry left;
+    {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const bool centred = GetParam().dpi == 96;
+        const Geometry opened =
+            WaitForClient(window, [centred](const Geometry& g) { return !centred || (g.x == 560 && g.y == 240); });
+        if (centred) {
+            EXPECT_TRUE(Near(opened, {560, 240, 800, 600})) << opened;
+        }
+        // A user moves a framed window by its title bar; without a manager a program moves it.
+        if (manager) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Xprop(window, "_NET_FRAME_EXTENTS").find(" = ") == std::string::npos &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The manager starts its move once the pointer has gone far enough with the button down.
+            for (int attempt = 0; attempt < 3 && ClientGeometry(window).x == opened.x; ++attempt) {
+                ASSERT_TRUE(server->Xdotool("mousemove " + std::to_string(opened.x + 300) + " " +
+                                            std::to_string(opened.y - 8) +
+                                            " sleep 0.2 mousedown 1 sleep 0.2 mousemove_relative -- -20 10 sleep 0.1 "
+                                            "mousemove_relative -- -80 50 sleep 0.1 mousemove_relative -- -200 110 "
+                                            "sleep 0.2 mouseup 1"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        } else {
+            ASSERT_TRUE(server->Xdotool("windowmove " + window + " 260 410"));
+        }
+        left = WaitForClient(window, [](const Geometry& g) { return g.x == 260 && g.y == 410; });
+        EXPECT_TRUE(Near(left, {260, 410, 800, 600})) << left;
+        Close(*app);
+    }
+    {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const Geometry opened = WaitForClient(window, [&](const Geometry& g) { return Near(g, left); });
+        EXPECT_TRUE(Near(opened, left)) << "after the move: " << opened << " for " << left;
+        ASSERT_TRUE(server->Xdotool("windowsize " + window + " 900 640"));
+        left = WaitForClient(window, [](const Geometry& g) { return g.width == 900 && g.height == 640; });
+        EXPECT_TRUE(Near(left, {opened.x, opened.y, 900, 640})) << left;
+        Close(*app);
+    }
+    for (int restart = 1; restart <= 5; ++restart) {
+        std::unique_ptr<ProgramRun> app = StartKept();
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app->Err();
+        const Geometry opened = WaitForClient(window, [&](const Geometry& g) { return Near(g, left); });
+        EXPECT_TRUE(Near(opened, left)) << "restart " << restart << ": " << opened << " for " << left;
+        // Settled: no late move of the manager's or the program's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(Near(ClientGeometry(window), left)) << "restart " << restart;
+        Close(*app);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, VeltraneAppPlacement,
+                         ::testing::Values(PlacementCase{false, 96, "WithoutWindowManager"},
+                                           PlacementCase{true, 96, "UnderOpenbox"},
+                                           PlacementCase{false, 100, "OnAScreenOf100Dpi"}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& param) { return std::string(param.param.name); });
+
+// A screen whose own DPI (100) is not its monitor's (96): what the window manager or the server
+// reports at either scale must give the same window.
+class VeltraneAppOnX11At100Dpi : public VeltraneAppOnX11 {
+protected:
+    VeltraneAppOnX11At100Dpi() { dpi = 100; }
+};
+
+// Reopened with both trays shown, the whole 1020 x 675 window is drawn: no black column on its
+// right or row at its bottom, and the maker's logo at the top right is there whole.
+TEST_F(VeltraneAppOnX11At100Dpi, AfterARestartWithBothTraysShownTheWholeWindowIsDrawn)
+{
+    XqTest::TempFolder kept;
+    const std::string settings = kept.Join("settings");
+    ProgramRun::AnswerUsageQuestion(settings);
+    {
+        XqTest::EnvScope root("XQ_REGISTRY_USER_ROOT", settings);
+        const XqCore::Private::ConfigFileImpl program(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"));
+        program.SetBool(XqCore::Private::String("Show Target Menu"), true);
+        program.SetBool(XqCore::Private::String("Show Extra Meters Tray"), true);
+    }
+    const std::map<std::string, std::string> env{
+        {"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()}, {"XQ_REGISTRY_USER_ROOT", settings}};
+    for (int run = 1; run <= 2; ++run) {
+        ProgramRun app({}, env);
+        const std::string window = FindWindow();
+        ASSERT_FALSE(window.empty()) << app.Err();
+        const Geometry g = WaitForGeometry(window, 1020, 675);
+        ASSERT_EQ(g.width, 1020) << "run " << run;
+        ASSERT_EQ(g.height, 675) << "run " << run;
+        if (run == 2) {
+            // Drawn: the footer's extra-meters button, switched on, right of the target menu.
+            ASSERT_TRUE(WaitForPixel(g.x + 240, g.y + 578, 15, 89, 101)) << app.Err();
+            const XqTest::PythonResult edges = XqTest::RunPython(R"PY(
+import sys, time
+from PIL import ImageGrab
+display, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+time.sleep(0.5)
+im = ImageGrab.grab(xdisplay=display).crop((x, y, x + w, y + h)).convert('RGB')
+px = im.load()
+black = lambda p: max(p) < 6
+# A column or row left undrawn is black along most of its length.
+right = sum(1 for i in range(w - 28, w) if sum(black(px[i, j]) for j in range(h)) > h // 2)
+bottom = sum(1 for j in range(h - 18, h) if sum(black(px[i, j]) for i in range(w)) > w // 2)
+# The logo's letters at the top right are light on the header's dark ground.
+logo = sum(1 for j in range(8, 30) for i in range(w - 50, w - 10) if min(px[i, j]) > 150)
+print(right, bottom, logo)
+)PY",
+                                                                 {server->Display(), std::to_string(g.x), std::to_string(g.y),
+                                                                  std::to_string(g.width), std::to_string(g.height)});
+            ASSERT_EQ(edges.exitCode, 0) << edges.err;
+            int right = -1, bottom = -1, logo = -1;
+            std::istringstream(edges.out) >> right >> bottom >> logo;
+            EXPECT_EQ(right, 0) << "black columns among the right 28";
+            EXPECT_EQ(bottom, 0) << "black rows among the bottom 18";
+            EXPECT_GT(logo, 20) << "the logo's light pixels at the top right";
+        }
+        ASSERT_EQ(kill(app.Pid(), SIGTERM), 0);
+        EXPECT_EQ(ExitCode(app.Wait()), 0) << app.Err();
+    }
 }
 
 class VeltraneAppOnX11AtScale2 : public VeltraneAppOnX11 {

@@ -214,11 +214,11 @@ TEST(AnalyticsOptInDialogThreaded, TheLinkTextAndIconOpenTheSameAddressAndLeaveT
     EXPECT_TRUE(d.scene.window->GetTopModal());
     EXPECT_EQ(d.shares + d.refusals, 0);
 
-    // Without a build setting the link is there and opens nothing.
-    EXPECT_EQ(AnalyticsOptInLinkAddress(), "");
+    // Without a build setting the link opens the maker's privacy page.
+    EXPECT_EQ(AnalyticsOptInLinkAddress(), "https://www.korvane.com/privacy");
     Dialog plain(800, 600);
     EXPECT_EQ(dynamic_cast<URLButton&>(plain.Link(0)).GetPropertyValue<URLButtonProperties::URL>(),
-              std::optional<std::string>(""));
+              std::optional<std::string>("https://www.korvane.com/privacy"));
 }
 
 // The fill beside each button's text in each mode, against the card's colours: "Don't Share" is

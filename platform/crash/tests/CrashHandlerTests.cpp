@@ -47,6 +47,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -204,6 +205,13 @@ TEST(CrashHandlerThreaded, EachSignalEndsTheProgramByItAndLeavesItsReport)
 
         const auto report = Field(run.output, "report");
         ASSERT_TRUE(report);
+        // Standard error names the report once it is written, and what the handler makes of it.
+        const std::string file = std::filesystem::path(*report).filename().string();
+        EXPECT_NE(run.output.find("CrashChild: crashed with " + std::string(c.name) + "; crash report written to " +
+                                  *report + "; the crash handler completes it as " +
+                                  file.substr(0, file.rfind('.')) + ".report\n"),
+                  std::string::npos)
+            << run.output;
         EXPECT_EQ(ModeOf(folder), 0700u);
         EXPECT_EQ(ModeOf(*report), 0600u);
         std::size_t files = 0;

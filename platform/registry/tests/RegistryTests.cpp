@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -113,22 +114,42 @@ TEST_F(RegistryTest, DeleteRules)
     EXPECT_FALSE(store.DeleteKey({}));
 }
 
-TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreNotOverwritten)
+// A damaged values file reads as missing; the first write keeps it aside, byte for byte, under a
+// name of its own, says so once on standard error and writes a sound file that later writes add to.
+TEST_F(RegistryTest, DamagedFilesReadAsMissingAndAreKeptAsideByTheNextWrite)
 {
-    ASSERT_TRUE(store.CreateKey({"K"}));
-    const std::string file = folder.Join("user/K/.values");
+    const std::string key = folder.Join("user/K");
     const std::vector<std::string> damaged = {
         std::string("XQRG\x01\0\0\0\xFF\xFF\xFF\x7F", 12),       // absurd count
         std::string("XQRG\x01\0\0\0\x01\0\0\0\x05\0\0\0ab", 18), // name runs past the end
         std::string("XQRG\x02\0\0\0\0\0\0\0", 12),               // unknown version
         std::string("junk"),
+        std::string(),                                              // empty
     };
     for (const auto& bytes : damaged) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_TRUE(store.CreateKey({"K"}));
+        std::ofstream(key + "/.values", std::ios::binary | std::ios::trunc) << bytes;
         EXPECT_FALSE(store.QueryValue({"K"}, "ab"));
-        EXPECT_FALSE(store.SetValue({"K"}, "x", Type::Binary, Bytes("1")));
-        std::ifstream in(file, std::ios::binary);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(store.SetValue({"K"}, "x", Type::Binary, Bytes("1")));
+        EXPECT_TRUE(store.SetValue({"K"}, "y", Type::Binary, Bytes("2")));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.QueryValue({"K"}, "x")->data, Bytes("1"));
+        EXPECT_EQ(store.QueryValue({"K"}, "y")->data, Bytes("2"));
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(key))
+            if (entry.path().filename().string().rfind(".values.unreadable-", 0) == 0)
+                aside.push_back(entry.path().string());
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream in(aside[0], std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+        EXPECT_EQ(said, "settings: " + key + "/.values could not be read; it is kept as " + aside[0] +
+                            " and a new one is written\n");
+        // The kept file is not ours to remove: the key stays.
+        EXPECT_TRUE(store.DeleteValue({"K"}, "x"));
+        EXPECT_TRUE(store.DeleteValue({"K"}, "y"));
+        EXPECT_FALSE(store.DeleteKey({"K"}));
+        std::filesystem::remove_all(key);
     }
 }
 

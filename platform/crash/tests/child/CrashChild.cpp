@@ -153,6 +153,8 @@ int main(int argc, char** argv)
     XqPlatform::Crash::Options options;
     options.reportFolder = folder;
     options.annotations = {{"Product", "CrashChild"}, {"Version", "1.2.0dev"}, {"Note", "two\nlines"}};
+    options.announceAs = "CrashChild";
+    options.completedExtension = ".report";
     if (argc > 3)
         options.handlerProgram = argv[3];
     for (int i = 4; i < argc; ++i)
