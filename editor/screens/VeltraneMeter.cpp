@@ -576,9 +576,13 @@ void Meter::UpdateMeasuredPoints()
     const std::size_t bins = m_resampling.size();
     const float width = (m_sampleRate * 0.5f) / static_cast<float>(bins);
     const auto at = [bins](const std::vector<float>& s, float h) {
+        // A target frequency below 0 or not a number (a stored target is outside input) reads the
+        // first bin rather than an index no vector has.
+        if (!(h >= 0.0f))
+            h = 0.0f;
         if (h > static_cast<float>(bins) - 2.0f)
             return s[bins - 1];
-        const float k = std::floor(std::max(h, 0.0f));
+        const float k = std::floor(h);
         const float r = h - k;
         const std::size_t ki = static_cast<std::size_t>(k);
         return (1.0f - r) * s[ki] + r * s[ki + 1];

@@ -203,6 +203,25 @@ TEST_F(BandMeter, APeakAtTheThresholdIsSilence)
     }
 }
 
+// A stored target is outside input: frequencies that are not numbers or lie below 0 read the
+// first bin at a rate that resamples the spectrum, instead of an index past the spectrum.
+TEST_F(BandMeter, TargetFrequenciesThatAreNotNumbersReadTheFirstBin)
+{
+    Meter* meter = Make(48000.0f);
+    meter->SetAverageWindowSize(0);
+    auto target = BandMeterTest::SyntheticTarget();
+    for (const std::size_t i : {std::size_t{1}, std::size_t{5}})
+        target.frequencies[i] = std::nanf("");
+    target.frequencies[3] = -1.0e30f;
+    meter->SetTarget(target);
+    Feed(*meter, Sine(1000.0, 48000.0, 0.5f, 6 * kBlock));
+    ASSERT_FALSE(meter->HasNoSignal());
+    const auto& y = meter->GetMeasuredY();
+    ASSERT_EQ(y.size(), target.frequencies.size());
+    for (const std::size_t i : {std::size_t{1}, std::size_t{3}, std::size_t{5}})
+        EXPECT_EQ(y[i], y[0]) << i;
+}
+
 TEST_F(BandMeter, InDeltaModeASpectrumEqualToTheTargetLiesOnTheZeroLine)
 {
     Meter* meter = Make(44100.0f);
