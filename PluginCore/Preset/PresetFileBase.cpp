@@ -179,7 +179,8 @@ PresetResult<> PresetFileBase::WriteToFile(const String& path, const Preset& rec
     const auto written = replace ? Util::File::ReplaceWholeFile(file, printer.CStr(), printer.Size())
                                  : Util::File::CreateWholeFile(file, printer.CStr(), printer.Size());
     if (!written) {
-        if (!replace && written.error().GetOSError() == EEXIST)
+        // Only the final rename onto the name says that another preset has it.
+        if (!replace && written.error().GetCode() == FileError::CopyMove && written.error().GetOSError() == EEXIST)
             return FileError(FileError::Write, "A preset named %1 already exists.", path)
                 .AddTextArgument(PresetNameOf(path));
         return written.error();
