@@ -121,7 +121,7 @@ std::uint64_t DesignScratchBytes(std::uint64_t designLength, const FilterParams&
 }
 
 // Outputs taken two at a time share one window when the rows come in copies delayed by the
-// advances the ratio makes (at most two copies); kept to tables that stay in the core's own cache,
+// advances the ratio makes (at most three copies); kept to tables that stay in the core's own cache,
 // since beyond it streaming the rows sets the pace.
 constexpr std::uint64_t kMaxPairTableBytes = 384u << 10;
 
@@ -136,9 +136,10 @@ std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_
     if (L < 2) {
         return std::nullopt;
     }
-    // Copies for every advance up to two, fewer where the table would outgrow the cache.
+    // Copies for first advances up to two (three copies), fewer where the table would outgrow the
+    // cache.
     const std::uint64_t maxAdvance = (L - 1 + M) / L;
-    for (std::uint64_t shifts = std::min<std::uint64_t>(maxAdvance + 1, 2); shifts >= 1; --shifts) {
+    for (std::uint64_t shifts = std::min<std::uint64_t>(maxAdvance + 1, 3); shifts >= 1; --shifts) {
         const std::uint64_t width = (T + shifts - 1 + 3) / 4 * 4;
         const std::uint64_t bytes = 8 * L * shifts * width;
         if (bytes <= kMaxPairTableBytes) {
