@@ -777,8 +777,13 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
                 std::memmove(line, line + m_blockSize, sizeof(double) * delay);
             }
         }
+        // The doubled frames go straight into the second stage's history, which converts them; a
+        // second stage that copies (doubling to the output rate) takes them as its input.
+        XqResamplerImpl& second = *m_d.secondStage;
+        const bool copies = second.EqualRates();
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            double* buffer = m_d.firstStagePointers[c];
+            double* buffer =
+                copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
             const double* even = tables[0][c];
             const double* odd = tables[1][c];
             for (std::uint32_t j = 0; j < m_blockSize; ++j) {
@@ -786,7 +791,11 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
                 buffer[2 * j + 1] = odd[j];
             }
         }
-        m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
+        if (copies) {
+            second.Process(m_d.firstStagePointers.data(), outputs);
+        } else {
+            second.RunSingleStage(nullptr, outputs);
+        }
         return;
     }
     if (m_d.doubling) {
