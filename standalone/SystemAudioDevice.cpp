@@ -65,8 +65,11 @@ private:
             Status status = m_capture.Wait(PeriodMs());
             Fragment fragment;
             while (status == Status::Open && (status = m_capture.Peek(fragment)) == Status::Open && fragment.frames > 0) {
-                Deliver(fragment);
+                const bool taken = Deliver(fragment);
                 m_capture.Drop();
+                // A fragment too long for the reserved blocks is lost whole; the rest waits one period.
+                if (!taken)
+                    break;
             }
             if (status == Status::Invalidated || status == Status::NotOpen) {
                 // A server that went away while capturing stays the cause until capture runs again.
@@ -100,12 +103,13 @@ private:
         return status == Status::Open;
     }
 
-    void Deliver(const Fragment& fragment)
+    bool Deliver(const Fragment& fragment)
     {
         // A callback that throws loses its block, not the capture.
         try {
-            m_path.Deliver(fragment.samples, fragment.frames);
+            return m_path.Deliver(fragment.samples, fragment.frames);
         } catch (...) {
+            return true;
         }
     }
 

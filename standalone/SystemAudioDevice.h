@@ -21,9 +21,11 @@ enum class SystemAudioDeviceLoadStatus : std::int32_t {
 
 // Captures what the computer plays (the monitor of the default output, following the default) on
 // a thread of its own and hands the callback two-channel float blocks at `sampleRate`: one per
-// fragment at that rate, else one per 1024 captured frames after rate conversion; never more than
-// maxFramesPerPacket frames. It opens by itself, retries one period plus two seconds after a failed
-// opening, reopens at once when the stream is invalidated, and never reports an error outward.
+// fragment at that rate, else one per 1024 captured frames after rate conversion. A fragment longer
+// than maxFramesPerPacket is dropped and the fragments behind it wait one period. It opens by
+// itself, retries one period plus two seconds after a failed opening, reopens at once when the
+// stream is invalidated (frames held for the converter go on with the new stream), and never
+// reports an error outward.
 //
 // Threads: constructor, getLoadStatus, UpdateLoadStatus and destructor on the creating (UI) thread.
 // The callback runs on the capture thread, which never allocates or locks per block; the block is

@@ -71,8 +71,6 @@ bool SystemAudioPacketPath::Configure(const XqPlatform::AudioCapture::Format& fo
 
     if (m_rate != m_sampleRate) {
         if (!m_converter || m_converterRate != m_rate) {
-            // What is held belongs to the old rate.
-            m_pending.SetFrameCount(0);
             XqResampler::ResamplerEngine* engine = nullptr;
             XqResampler::ResamplerEngine::Create(0, &engine, m_rate, m_sampleRate, 2, XqResampler::FixedInput,
                                                  kConverterBlock, XqResampler::ComputeFilterParams(0.7f));
@@ -85,32 +83,21 @@ bool SystemAudioPacketPath::Configure(const XqPlatform::AudioCapture::Format& fo
         const std::uint32_t maxOut = AlignedFrames(m_converter->GetMaxFrameCount());
         m_scratch.ReserveProcessingMemory(maxOut * 2 * sizeof(float) + kAlignment);
     } else {
-        if (m_converter)
-            m_pending.SetFrameCount(0);
         m_converter.reset();
         m_converterRate = 0;
     }
-    // A held remainder of under one converter block plus a whole piece: no growth per fragment.
+    // A held remainder of under one converter block plus the longest fragment: no growth per
+    // fragment.
     m_pending.Resize(AlignedFrames(m_maxFrames + kConverterBlock - 1));
     return true;
 }
 
-void SystemAudioPacketPath::Deliver(const float* interleaved, std::uint32_t frames)
+bool SystemAudioPacketPath::Deliver(const float* interleaved, std::uint32_t frames)
 {
-    if (m_rate == 0)
-        return;
-    // A late thread finds more than one piece waiting: it is cut, never dropped.
-    while (frames > 0) {
-        const std::uint32_t piece = std::min(frames, m_maxFrames);
-        DeliverPiece(interleaved, piece);
-        if (interleaved != nullptr)
-            interleaved += static_cast<std::size_t>(piece) * m_channels;
-        frames -= piece;
-    }
-}
-
-void SystemAudioPacketPath::DeliverPiece(const float* interleaved, std::uint32_t frames)
-{
+    if (m_rate == 0 || frames == 0)
+        return true;
+    if (frames > m_maxFrames)
+        return false;
     const std::uint32_t held = m_pending.frameCount;
     m_pending.SetFrameCount(held + frames);
     float* left = m_pending.channelPointers[0] + held;
@@ -130,7 +117,7 @@ void SystemAudioPacketPath::DeliverPiece(const float* interleaved, std::uint32_t
         // Emptied also when the callback throws, so the next fragment starts afresh.
         const AtExit empty([this] { m_pending.SetFrameCount(0); });
         m_callback(DSP::MultichannelBufferRef<float>(2, m_pending.frameCount, m_pending.channelPointers.data()));
-        return;
+        return true;
     }
     // A callback that throws leaves unconverted frames behind; they go, so nothing piles up.
     const int unwinding = std::uncaught_exceptions();
@@ -139,6 +126,7 @@ void SystemAudioPacketPath::DeliverPiece(const float* interleaved, std::uint32_t
             m_pending.SetFrameCount(0);
     });
     Convert();
+    return true;
 }
 
 void SystemAudioPacketPath::Convert()

@@ -13,7 +13,9 @@ namespace Plumbline {
 
 // Turns captured interleaved fragments into two-channel blocks at the analysis rate: the front
 // pair by the channel map (a mono stream feeds both), and, when the stream runs at another rate,
-// the resampler in blocks of 1024 input frames. Blocks are at most maxFramesPerPacket frames.
+// the resampler in blocks of 1024 input frames. A fragment longer than maxFramesPerPacket is
+// dropped whole, so every fragment fits what Configure reserved. Frames held for the converter
+// stay across a reopening, whatever the new rate, and go on with the next stream's frames.
 //
 // Threads: everything on the capture thread. Configure allocates (at every opening); Deliver
 // neither allocates nor locks.
@@ -27,13 +29,14 @@ public:
     SystemAudioPacketPath(const SystemAudioPacketPath&) = delete;
     SystemAudioPacketPath& operator=(const SystemAudioPacketPath&) = delete;
 
-    // Prepares for a stream of this format: makes, keeps or removes the converter (frames held for
-    // a converter of another rate are dropped) and reserves every block a fragment needs. False
-    // when no converter can be made for the rate.
+    // Prepares for a stream of this format: makes, keeps or removes the converter (held frames
+    // stay) and reserves every block a fragment needs. False when no converter can be made for the
+    // rate.
     bool Configure(const XqPlatform::AudioCapture::Format& format);
-    // A fragment of any length (null samples: that many frames of silence), handed to the callback
-    // in blocks, in order.
-    void Deliver(const float* interleaved, std::uint32_t frames);
+    // A fragment (null samples: that many frames of silence) handed to the callback in blocks, in
+    // order: at the analysis rate one block of the held frames and the fragment's. False, with
+    // nothing delivered or held, for a fragment longer than maxFramesPerPacket.
+    bool Deliver(const float* interleaved, std::uint32_t frames);
 
     // The converter in use, or null at the analysis rate.
     XqResampler::ResamplerEngine* GetConverter() const { return m_converter.get(); }
@@ -44,7 +47,6 @@ private:
         void operator()(XqResampler::ResamplerEngine* engine) const { XqResampler::ResamplerEngine::Destroy(engine); }
     };
 
-    void DeliverPiece(const float* interleaved, std::uint32_t frames);
     void Convert();
 
     Callback m_callback;

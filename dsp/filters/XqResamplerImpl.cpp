@@ -13,6 +13,10 @@ namespace XqResampler {
 namespace {
 
 constexpr Util::Xoshiro128PlusState kDitherSeed{955374649u, 3756266530u, 817902952u, 1042887429u};
+// Taps below this share of a prototype's largest are the design's rounding (a half-band
+// prototype's zeros come out near 1e-16 of its centre); leaving them out moves a sum by less than
+// its own rounding.
+constexpr double kNegligibleTap = 1e-14;
 // Frame counts and table sizes stay well inside the engine's 32-bit counters.
 constexpr std::uint64_t kMaxCount = 1ull << 31;
 // FixedOutput upsampling doubles first only where the ratio's period of calls is short: the set-up
@@ -117,7 +121,7 @@ std::uint64_t DesignScratchBytes(std::uint64_t designLength, const FilterParams&
 }
 
 // Outputs taken two at a time share one window when the rows come in copies delayed by the
-// advances the ratio makes (at most two copies); kept to tables that stay in the core's own cache,
+// advances the ratio makes (at most three copies); kept to tables that stay in the core's own cache,
 // since beyond it streaming the rows sets the pace.
 constexpr std::uint64_t kMaxPairTableBytes = 384u << 10;
 
@@ -132,9 +136,10 @@ std::optional<PairPlan> PlanPairs(std::uint64_t L, std::uint64_t M, std::uint64_
     if (L < 2) {
         return std::nullopt;
     }
-    // Copies for every advance up to two, fewer where the table would outgrow the cache.
+    // Copies for first advances up to two (three copies), fewer where the table would outgrow the
+    // cache.
     const std::uint64_t maxAdvance = (L - 1 + M) / L;
-    for (std::uint64_t shifts = std::min<std::uint64_t>(maxAdvance + 1, 2); shifts >= 1; --shifts) {
+    for (std::uint64_t shifts = std::min<std::uint64_t>(maxAdvance + 1, 3); shifts >= 1; --shifts) {
         const std::uint64_t width = (T + shifts - 1 + 3) / 4 * 4;
         const std::uint64_t bytes = 8 * L * shifts * width;
         if (bytes <= kMaxPairTableBytes) {
@@ -203,7 +208,7 @@ std::optional<std::uint64_t> XqResamplerImpl::EstimateStageBytes(std::uint32_t i
         const std::uint64_t length = 2 * p.f;
         const std::uint64_t fft = NextPowerOfTwo(2 * length, 8);
         bytes += 8 * 2 * p.T + DesignScratchBytes(length, params);
-        bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 4 * block + 8 * ch * block;
+        bytes += 8 * (ch + 4) * (fft + 2) + 8 * ch * 4 * block + 8 * ch * block + 8 * ch * (p.T + block);
         const std::uint32_t g = Gcd(2 * p.M, p.L);
         const std::optional<std::uint64_t> second =
             EstimateBytes(2 * p.M / g, p.L / g, channels, static_cast<std::uint32_t>(2 * block), true,
@@ -338,10 +343,36 @@ void XqResamplerImpl::BuildTwoStage(Design& d) const
     for (std::size_t k = 0; k < response.size(); ++k) {
         phases[k % 2][k / 2] = response[k];
     }
+    // The half-band prototype leaves one phase a single tap (its other taps come out near 1e-16 of
+    // it): a delay, which costs nothing beside the transforms it would take.
+    double largest = 0.0;
+    for (const double tap : response) {
+        largest = std::max(largest, std::fabs(tap));
+    }
+    for (std::uint32_t j = 0; j < 2 && d.delayPhase == 2; ++j) {
+        std::uint32_t above = 0;
+        std::uint32_t at = 0;
+        for (std::size_t k = 0; k < half; ++k) {
+            if (std::fabs(phases[j][k]) > kNegligibleTap * largest) {
+                ++above;
+                at = static_cast<std::uint32_t>(k);
+            }
+        }
+        if (above == 1) {
+            d.delayPhase = j;
+            d.delayFrames = at;
+            d.delayGain = phases[j][at];
+        }
+    }
     d.firstStage = std::make_unique<DSP::Conv<double>>();
     d.firstStage->SetChannels(m_channels);
-    for (std::uint32_t j = 0; j < 2; ++j) {
-        d.firstStage->SetFilter(j, phases[j].data(), 2, static_cast<std::uint32_t>(half));
+    if (d.delayPhase == 2) {
+        for (std::uint32_t j = 0; j < 2; ++j) {
+            d.firstStage->SetFilter(j, phases[j].data(), 2, static_cast<std::uint32_t>(half));
+        }
+    } else {
+        d.firstStage->SetFilter(0, phases[1 - d.delayPhase].data(), 1, static_cast<std::uint32_t>(half));
+        d.delayLine.Setup(m_channels, d.delayFrames + m_blockSize);
     }
     d.firstStageBuffer.Setup(m_channels, 2 * m_blockSize);
     d.firstStagePhases.Setup(2 * m_channels, m_blockSize);
@@ -631,6 +662,7 @@ void XqResamplerImpl::Reset()
     m_blockCounter = 0;
     if (m_d.twoStage) {
         m_d.firstStage->SetChannels(m_channels);
+        std::fill(m_d.delayLine.data.begin(), m_d.delayLine.data.end(), 0.0);
         m_d.secondStage->Reset();
     }
     if (m_d.doubling) {
@@ -730,9 +762,28 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
     if (m_d.twoStage) {
         double* const* tables[2] = {m_d.firstStagePhasePointers.data(),
                                     m_d.firstStagePhasePointers.data() + m_channels};
-        m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
+        if (m_d.delayPhase == 2) {
+            m_d.firstStage->Process(inputs, m_blockSize, tables, 0, 2, true);
+        } else {
+            m_d.firstStage->Process(inputs, m_blockSize, tables + (1 - m_d.delayPhase), 0, 0, true);
+            const std::uint32_t delay = m_d.delayFrames;
+            for (std::uint32_t c = 0; c < m_channels && m_blockSize != 0; ++c) {
+                double* line = m_d.delayLine.Channel(c);
+                double* out = tables[m_d.delayPhase][c];
+                std::memcpy(line + delay, inputs[c], sizeof(double) * m_blockSize);
+                for (std::uint32_t j = 0; j < m_blockSize; ++j) {
+                    out[j] = m_d.delayGain * line[j];
+                }
+                std::memmove(line, line + m_blockSize, sizeof(double) * delay);
+            }
+        }
+        // The doubled frames go straight into the second stage's history, which converts them; a
+        // second stage that copies (doubling to the output rate) takes them as its input.
+        XqResamplerImpl& second = *m_d.secondStage;
+        const bool copies = second.EqualRates();
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            double* buffer = m_d.firstStagePointers[c];
+            double* buffer =
+                copies ? m_d.firstStagePointers[c] : second.m_d.history.Channel(c) + second.m_historyFill;
             const double* even = tables[0][c];
             const double* odd = tables[1][c];
             for (std::uint32_t j = 0; j < m_blockSize; ++j) {
@@ -740,7 +791,11 @@ void XqResamplerImpl::Process(const double* const* inputs, double* const* output
                 buffer[2 * j + 1] = odd[j];
             }
         }
-        m_d.secondStage->Process(m_d.firstStagePointers.data(), outputs);
+        if (copies) {
+            second.Process(m_d.firstStagePointers.data(), outputs);
+        } else {
+            second.RunSingleStage(nullptr, outputs);
+        }
         return;
     }
     if (m_d.doubling) {

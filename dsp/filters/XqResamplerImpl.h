@@ -94,6 +94,12 @@ private:
         float phaseScale = 1.0f;
         bool twoStage = false;
         std::unique_ptr<DSP::Conv<double>> firstStage;
+        // A first-stage phase with one tap above the design's rounding (the odd phase of the
+        // half-band prototype) is a delay and a gain, applied directly; 2 when both are dense.
+        std::uint32_t delayPhase = 2;
+        std::uint32_t delayFrames = 0;
+        double delayGain = 0.0;
+        Frames delayLine; // per channel: delayFrames of history, then the block
         std::unique_ptr<XqResamplerImpl> secondStage;
         Frames firstStageBuffer;
         std::vector<double*> firstStagePointers;

@@ -142,6 +142,27 @@ TEST(SystemAudioDeviceThreaded, DeliversA48kHzFloatOutputBitForBit)
     EXPECT_LE(receiver.longest.load(), 8192u);
 }
 
+// Fragments longer than the largest packet are dropped, not cut: a device whose largest packet is
+// shorter than the server's fragments never delivers, while one beside it on the same output does.
+TEST(SystemAudioDeviceThreaded, DropsFragmentsLongerThanTheLargestPacket)
+{
+    PulseTest::PulseServer server({{"s48", 48000}});
+    XQ_SKIP_WITHOUT_PULSE(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    Receiver small;
+    Receiver large;
+    SystemAudioDevice tooShort(small.Callback(), 64, 48000);
+    SystemAudioDevice device(large.Callback(), 8192, 48000);
+    ASSERT_TRUE(WaitUntil([&] {
+        return tooShort.GetCaptureStatus() == SystemAudioDeviceLoadStatus::Success &&
+               device.GetCaptureStatus() == SystemAudioDeviceLoadStatus::Success;
+    }));
+    ASSERT_TRUE(Resumes(large, server, "s48", 50));
+    EXPECT_GT(large.longest.load(), 64u);
+    EXPECT_EQ(small.blocks.load(), 0u);
+    EXPECT_EQ(tooShort.GetCaptureStatus(), SystemAudioDeviceLoadStatus::Success);
+}
+
 struct ChannelCase {
     PulseTest::NullSink sink;
     float left;

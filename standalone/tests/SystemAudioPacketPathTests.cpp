@@ -96,18 +96,29 @@ TEST(SystemAudioPacketPath, AtTheAnalysisRateEachFragmentIsOneBlockOfTheFrontPai
     }
 }
 
-// What piled up while the thread was late comes in pieces of at most the largest block, in order.
-TEST(SystemAudioPacketPath, ALongFragmentIsDeliveredInPiecesNotDropped)
+// A fragment of the largest length is taken; one frame longer it is dropped whole, silence too,
+// and nothing of it is held for the next fragment, at either rate.
+TEST(SystemAudioPacketPath, AFragmentLongerThanTheLargestIsDroppedWhole)
 {
-    Blocks blocks;
-    Plumbline::SystemAudioPacketPath path(blocks.Receiver(), 8192, 48000);
-    ASSERT_TRUE(path.Configure(MakeFormat(48000, {Channel::FrontLeft, Channel::FrontRight})));
-    const std::vector<float> samples = Numbered(20000, 2);
-    path.Deliver(samples.data(), 20000);
-    path.Deliver(nullptr, 8193);
-    EXPECT_EQ(blocks.lengths, (std::vector<std::uint32_t>{8192, 8192, 3616, 8192, 1}));
-    for (std::uint32_t i = 0; i < 20000; ++i)
-        ASSERT_EQ(blocks.left[i], static_cast<float>(i));
+    for (const std::uint32_t rate : {48000u, 44100u}) {
+        SCOPED_TRACE(rate);
+        Blocks blocks;
+        Plumbline::SystemAudioPacketPath path(blocks.Receiver(), 8192, 48000);
+        ASSERT_TRUE(path.Configure(MakeFormat(rate, {Channel::FrontLeft, Channel::FrontRight})));
+        const std::vector<float> samples = Numbered(8193, 2);
+        EXPECT_FALSE(path.Deliver(samples.data(), 8193));
+        EXPECT_FALSE(path.Deliver(nullptr, 8193));
+        EXPECT_TRUE(blocks.lengths.empty());
+        EXPECT_EQ(path.GetHeldFrames(), 0u);
+        EXPECT_TRUE(path.Deliver(samples.data(), 8192));
+        if (rate == 48000) {
+            ASSERT_EQ(blocks.lengths, (std::vector<std::uint32_t>{8192}));
+            EXPECT_EQ(blocks.left[8191], 8191.0f);
+        } else {
+            EXPECT_EQ(blocks.lengths.size(), 8u);
+            EXPECT_EQ(path.GetHeldFrames(), 0u);
+        }
+    }
 }
 
 // At 44.1 kHz one block comes per 1024 captured frames, as long as the converter says; over ten
@@ -189,20 +200,26 @@ out([k * 48000.0 / n, 20 * np.log10(np.abs(A[k]) / (n / 2) / 0.5), np.max(np.abs
     EXPECT_LT(result[2], 1e-3);
 }
 
-// A new rate drops what was held for the old one; the reservation covers a held remainder plus the
-// largest piece, so a reopening at the same rate keeps the remainder and nothing grows per fragment.
-TEST(SystemAudioPacketPath, ARateChangeDropsHeldFramesAndNothingAllocatesPerFragment)
+// Frames held for the converter stay through a reopening at any rate: at the analysis rate they
+// lead the next fragment's block, at another they go on into the new converter. The reservation
+// covers a held remainder plus the longest fragment, so nothing grows per fragment.
+TEST(SystemAudioPacketPath, HeldFramesGoOnAcrossARateChangeAndNothingAllocatesPerFragment)
 {
-    std::uint64_t frames = 0;
-    std::uint32_t longest = 0;
+    // Keeps the samples of the last block only, in storage reserved up front.
+    struct LastBlock {
+        std::uint32_t frames = 0;
+        std::vector<float> left = std::vector<float>(16384);
+    } last;
     Plumbline::SystemAudioPacketPath path(
-        [&](DSP::MultichannelBufferRef<float> block) {
-            frames += block.frames;
-            longest = std::max(longest, block.frames);
+        [&last](DSP::MultichannelBufferRef<float> block) {
+            last.frames = block.frames;
+            std::copy_n(block.ChannelPointers()[0], std::min<std::size_t>(block.frames, last.left.size()),
+                        last.left.begin());
         },
         8192, 48000);
     const Format stereo44 = MakeFormat(44100, {Channel::FrontLeft, Channel::FrontRight});
     const Format stereo48 = MakeFormat(48000, {Channel::FrontLeft, Channel::FrontRight});
+    const Format stereo96 = MakeFormat(96000, {Channel::FrontLeft, Channel::FrontRight});
     const std::vector<float> samples(8192 * 2, 0.5f);
 
     for (const Format& format : {stereo48, stereo44}) {
@@ -214,21 +231,41 @@ TEST(SystemAudioPacketPath, ARateChangeDropsHeldFramesAndNothingAllocatesPerFrag
             path.Deliver(samples.data(), fragment);
         path.Deliver(samples.data(), 1023);
         path.Deliver(samples.data(), 8192);
-        path.Deliver(nullptr, 3 * 8192 + 5);
+        path.Deliver(nullptr, 8192);
         EXPECT_EQ(counter.Count(), 0u);
     }
-    EXPECT_LE(longest, 8192u);
 
-    path.Deliver(samples.data(), 1000);
+    // The held remainder ends with these numbered frames.
+    const std::vector<float> numbered = Numbered(1000, 2);
+    path.Deliver(numbered.data(), 1000);
     const std::uint32_t held = path.GetHeldFrames();
     ASSERT_GT(held, 0u);
+    ASSERT_LE(held, 1000u);
     ASSERT_TRUE(path.Configure(stereo44));
-    EXPECT_EQ(path.GetHeldFrames(), held) << "same rate: the remainder continues";
+    EXPECT_EQ(path.GetHeldFrames(), held) << "same rate";
+    ASSERT_TRUE(path.Configure(stereo96));
+    EXPECT_EQ(path.GetHeldFrames(), held) << "another converter";
     ASSERT_TRUE(path.Configure(stereo48));
+    EXPECT_EQ(path.GetHeldFrames(), held) << "no converter";
+
+    const std::vector<float> next = Numbered(480, 2);
+    ASSERT_TRUE(path.Deliver(next.data(), 480));
+    ASSERT_EQ(last.frames, held + 480);
+    for (std::uint32_t i = 0; i < held; ++i)
+        ASSERT_EQ(last.left[i], numbered[2 * (1000 - held + i)]) << i;
+    for (std::uint32_t i = 0; i < 480; ++i)
+        ASSERT_EQ(last.left[held + i], next[2 * i]) << i;
     EXPECT_EQ(path.GetHeldFrames(), 0u);
-    frames = 0;
-    path.Deliver(samples.data(), 480);
-    EXPECT_EQ(frames, 480u) << "nothing of the old rate comes out";
+
+    // The longest fragment behind the longest remainder fits as it is.
+    ASSERT_TRUE(path.Configure(stereo44));
+    path.Deliver(samples.data(), 1023);
+    ASSERT_EQ(path.GetHeldFrames(), 1023u);
+    ASSERT_TRUE(path.Configure(stereo48));
+    XqTest::AllocationCounter counter;
+    ASSERT_TRUE(path.Deliver(samples.data(), 8192));
+    EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_EQ(last.frames, 1023u + 8192u);
 }
 
 // A callback that throws loses its block and nothing else: the scratch goes back, what was
