@@ -26,11 +26,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
     // our code that it runs on its threads (a run's callback) is still checked.
     return "called_from_lib:libonnxruntime.so\n"
            // The HTTP client library hands its tasks, requests and responses between its threads
-           // the same way. Its frames must stay in the checker's view (its locks order our
-           // continuations after the requests that start them), and several of its racing calls
-           // come from functions without a symbol, so only its whole module can be ignored. This
-           // also hides a race in our continuations that it runs on its threads: those post to
-           // the work thread and touch nothing else.
+           // the same way (a task's condition variable destroyed after another thread signalled
+           // it, a block freed or a string copied on another thread than the one that made it).
+           // Its calls cannot be ignored as the runtime's are: its locks order our continuations
+           // after the requests that start them. Some of the racing calls come from functions
+           // without a symbol, so only its whole module can be named; that also hides a race in
+           // our continuations on its threads, which is why those only post to the work thread.
            "race:libcpprest.so\n"
            "race:swrast_dri.so\n"
            "race:libEGL_mesa.so\n"
