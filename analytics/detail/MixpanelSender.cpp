@@ -85,6 +85,8 @@ void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLay
         try {
             web::http::http_request request(web::http::methods::GET);
             request.set_request_uri(utility::conversions::to_string_t(MakeRequestAddress(type, data)));
+            // The continuations run on the library's threads, where the thread checker is told
+            // to ignore every report: they only post to the work thread.
             return record->client.request(request, token)
                 .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
                     // Only 200 is an acceptance; 202 and 204 are refusals too.

@@ -24,12 +24,22 @@ void NoteRequest(std::size_t size)
 // The sanitizers own malloc; they report each allocation they grant to a hook.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                          void (*)(const volatile void*));
-void GrantedHook(const volatile void*, std::size_t size) { NoteRequest(size); }
+void GrantedHook(const volatile void*, std::size_t size)
+{
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker keeps its own operator new (below), so every allocation is counted here.
+    if (t_counting) {
+        ++t_allocations;
+        t_bytes += size;
+    }
+#endif
+    NoteRequest(size);
+}
 [[maybe_unused]] const int g_hooked = __sanitizer_install_malloc_and_free_hooks(GrantedHook, nullptr);
 #endif
 
 // Its requests are noted by malloc below, or by the sanitizers' hook.
-void* Allocate(std::size_t size, std::size_t alignment)
+[[maybe_unused]] void* Allocate(std::size_t size, std::size_t alignment)
 {
     if (t_counting) {
         ++t_allocations;
@@ -116,6 +126,10 @@ void* realloc(void* p, std::size_t size)
 }
 #endif
 
+// Under the thread checker a library's own calls must reach the checker's operator new and delete
+// directly: it ignores the calls made from the libraries it is told to ignore, and a block such a
+// library made on one thread and frees on another through ours would read as a race.
+#if !defined(__SANITIZE_THREAD__)
 void* operator new(std::size_t size)
 {
     if (void* p = Allocate(size, alignof(std::max_align_t)))
@@ -164,3 +178,4 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif

@@ -16,14 +16,23 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 // What the thread checker is told to ignore in every test program: the software GL driver, its
 // EGL layer and the X connection library it drives from its threads are not instrumented, so their
 // own locking (futexes the checker cannot see) reads as races on the memory they share and as
-// misuse of the mutexes they make, take and destroy. The HTTP client library (its tasks' shared
-// counts and the requests they finish on its own threads) and the ONNX runtime (memory its
-// worker threads free after the caller's thread made it) hand objects between their threads
-// with atomics compiled without the checker: their races are matched by their own modules' frames.
+// misuse of the mutexes they make, take and destroy.
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
 {
-    return "race:libcpprest.so\n"
-           "race:libonnxruntime.so\n"
+    // The ONNX runtime hands its own blocks and graphs between its worker threads with atomics
+    // compiled without the checker, so the calls it makes into the checker (memcmp over a graph
+    // another thread built, a block freed on another thread than the one that made it) read as
+    // races. Only the calls made from inside it are ignored: its locks order nothing of ours, and
+    // our code that it runs on its threads (a run's callback) is still checked.
+    return "called_from_lib:libonnxruntime.so\n"
+           // The HTTP client library hands its tasks, requests and responses between its threads
+           // the same way (a task's condition variable destroyed after another thread signalled
+           // it, a block freed or a string copied on another thread than the one that made it).
+           // Its calls cannot be ignored as the runtime's are: its locks order our continuations
+           // after the requests that start them. Some of the racing calls come from functions
+           // without a symbol, so only its whole module can be named; that also hides a race in
+           // our continuations on its threads, which is why those only post to the work thread.
+           "race:libcpprest.so\n"
            "race:swrast_dri.so\n"
            "race:libEGL_mesa.so\n"
            "race:libGLX_mesa.so\n"
