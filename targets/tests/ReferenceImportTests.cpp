@@ -582,6 +582,29 @@ void WriteSparseWav(const std::string& path, std::uint32_t rate, std::uint64_t d
     std::filesystem::resize_file(path, h.b.size() + dataBytes);
 }
 
+// Loads the file in a child (after `prepare` there) and answers the frames loaded or the reason it
+// was refused, and by how many kilobytes the child's resident memory grew; nothing after 20 s.
+std::optional<std::pair<std::string, std::uint64_t>> LoadInChild(const std::string& path,
+                                                                  const std::function<void()>& prepare)
+{
+    const auto answer = RunInChild(
+        [&] {
+            prepare();
+            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
+            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
+            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
+                                           : loaded.error().GetReason().StdString();
+            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
+        },
+        20);
+    if (!answer)
+        return std::nullopt;
+    const std::size_t bar = answer->rfind('|');
+    if (bar == std::string::npos)
+        return std::pair{*answer, std::uint64_t{0}};
+    return std::pair{answer->substr(0, bar), std::stoull(answer->substr(bar + 1))};
+}
+
 // A file longer than memory or the disk can hold as the analyses need it (a 4 GB data chunk of
 // silence, 6 h 45 min at 44.1 kHz, in a child whose address space is capped 2 GB above what it uses
 // and whose files may not grow past 1 GB) is refused before anything is taken, saying how long it
@@ -593,24 +616,15 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
     XqTest::TempFolder temp;
     const std::string path = temp.Join("long.wav");
     WriteSparseWav(path, 44100, 0xFFFFFFF0u);
-    const auto answer = RunInChild(
-        [&] {
-            CapAddressSpace();
-            // A file past the limit fails with EFBIG instead of ending the process.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
-            setrlimit(RLIMIT_FSIZE, &fileSize);
-            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
-            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
-            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
-                                           : loaded.error().GetReason().StdString();
-            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
-        },
-        20);
+    const auto answer = LoadInChild(path, [] {
+        CapAddressSpace();
+        // A file past the limit fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{rlim_t{1} << 30, rlim_t{1} << 30};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
     ASSERT_TRUE(answer) << "still running after 20 seconds";
-    const std::size_t bar = answer->rfind('|');
-    ASSERT_NE(bar, std::string::npos) << *answer;
-    const std::string reason = answer->substr(0, bar);
+    const auto& [reason, grown] = *answer;
     EXPECT_EQ(reason.rfind("The file holds 6 h 45 min of audio; analysing it needs 10.7 GB of memory, more than the ", 0),
               0u)
         << reason;
@@ -618,7 +632,7 @@ TEST(ReferenceImport, AudioLongerThanMemoryHoldsIsRefusedWithItsLengthAndNeed)
         reason.find(" GB available, or 8.6 GB of temporary disk space, which cannot be had (File too large)"),
         std::string::npos)
         << reason;
-    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 100u * 1024) << "kilobytes grown";
+    EXPECT_LT(grown, 100u * 1024) << "kilobytes grown";
 }
 #endif
 
@@ -629,20 +643,10 @@ TEST(ReferenceImport, LongAudioIsKeptOnDiskNotInMemory)
     XqTest::TempFolder temp;
     const std::string path = temp.Join("long.wav");
     WriteSparseWav(path, 44100, std::uint64_t{20} * 60 * 44100 * 4);
-    const auto answer = RunInChild(
-        [&] {
-            const std::uint64_t before = ProcStatusKilobytes("VmRSS:");
-            auto loaded = Referencing::LoadReferenceAudio(FilePath(String(path)), {}, {});
-            const std::string out = loaded ? "frames " + std::to_string(loaded.value()->GetNumSamples())
-                                           : loaded.error().GetReason().StdString();
-            return out + "|" + std::to_string(ProcStatusKilobytes("VmHWM:") - before);
-        },
-        20);
+    const auto answer = LoadInChild(path, [] {});
     ASSERT_TRUE(answer) << "still running after 20 seconds";
-    const std::size_t bar = answer->rfind('|');
-    ASSERT_NE(bar, std::string::npos) << *answer;
-    EXPECT_EQ(answer->substr(0, bar), "frames 52920000");
-    EXPECT_LT(std::stoull(answer->substr(bar + 1)), 40u * 1024) << "kilobytes grown";
+    EXPECT_EQ(answer->first, "frames 52920000");
+    EXPECT_LT(answer->second, 40u * 1024) << "kilobytes grown";
 }
 
 // Closing the plug-in while an import runs (a FIFO without a writer, a long file) returns at once.
