@@ -5,6 +5,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/x11/HostWindowDropTarget.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "platform/events/TimerEvent.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
@@ -42,7 +43,7 @@ constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
     XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
 
 // Pointer and modifier bits of an X event state as the frame counts them.
 unsigned Modifiers(std::uint16_t state)
@@ -89,6 +90,7 @@ HostWindowX11::~HostWindowX11()
 {
     if (GetHandle())
         Destroy(true);
+    m_platform.CancelFrame(this);
     m_platform.HostObjectGone();
 }
 
@@ -294,6 +296,7 @@ void HostWindowX11::HandleEvent(const void* raw)
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+        Reveal();
         if (frame) {
             // The back buffer is presented at the window's scale (resampled when its own scale was
             // rounded), so that scale maps the window's pixels back.
@@ -307,11 +310,26 @@ void HostWindowX11::HandleEvent(const void* raw)
         HandleResize(e->x, e->y, e->width, e->height);
         break;
     }
-    case XCB_MAP_NOTIFY: m_mapped = true; break;
-    case XCB_UNMAP_NOTIFY: m_mapped = false; break;
+    case XCB_MAP_NOTIFY:
+        m_mapped = true;
+        Reveal();
+        break;
+    case XCB_UNMAP_NOTIFY:
+        m_mapped = false;
+        m_hidden = true;
+        break;
+    case XCB_VISIBILITY_NOTIFY: {
+        // Sent when the window becomes viewable or its covering changes, never when it stops being
+        // viewable: that is seen at the next frame.
+        const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+        m_covered = e->state == XCB_VISIBILITY_FULLY_OBSCURED;
+        Reveal();
+        break;
+    }
     case XCB_DESTROY_NOTIFY:
         // Destroyed from outside (with a foreign parent): the host lets go.
         if (GetHandle()) {
+            m_platform.CancelFrame(this);
             m_platform.UnregisterHost(GetWindowId());
             NativeWindowDestroyed();
         }
@@ -586,7 +604,47 @@ void HostWindowX11::UpdateClientRect()
         frame->SetFrameRect(client);
 }
 
-void HostWindowX11::RequestUpdate() { PostUpdateMessage(m_platform); }
+void HostWindowX11::RequestUpdate()
+{
+    if (!GetHandle())
+        return;
+    m_framePending = true;
+    if (IsShowing())
+        m_platform.ScheduleFrame(this);
+}
+
+void HostWindowX11::PostFrameFallback() { PostUpdateMessage(m_platform); }
+
+void HostWindowX11::Reveal()
+{
+    // Whatever made the window show again, it is viewable now.
+    m_hidden = false;
+    m_viewableCheckedAt = XqPlatform::Events::MonotonicMilliseconds();
+    if (m_framePending && IsShowing())
+        m_platform.ScheduleFrame(this);
+}
+
+void HostWindowX11::PaintFrame()
+{
+    Frame* frame = GetFrame();
+    if (!frame || !GetHandle())
+        return;
+    const std::uint64_t now = XqPlatform::Events::MonotonicMilliseconds();
+    if (!m_hidden && now - m_viewableCheckedAt >= kViewableCheckMs) {
+        // An ancestor unmapped (the host hid its editor window) tells this window nothing.
+        xcb_connection_t* c = m_platform.GetConnection();
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
+        m_hidden = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        m_viewableCheckedAt = now;
+    }
+    if (!IsShowing())
+        return;
+    m_framePending = false;
+    UpdateMessageHandled();
+    frame->ProcessUpdate(true);
+}
 
 bool HostWindowX11::IsActive() const { return GetHandle() && m_focused; }
 
@@ -898,6 +956,7 @@ void HostWindowX11::Destroy(bool destroyNative)
         return;
     }
     UpdateMessageHandled();
+    m_platform.CancelFrame(this);
     m_platform.UnregisterHost(window);
     NativeWindowDestroyed();
     m_focused = false;

@@ -37,6 +37,16 @@ public:
 
     // One event of this window (an xcb event), from the platform's dispatch.
     void HandleEvent(const void* event);
+    // The platform's frame: paints what the frame invalidated, unless the window shows nothing
+    // (unmapped, inside an unmapped window, or wholly covered), in which case the paint waits
+    // until it shows again.
+    void PaintFrame();
+    // Without frames from the timers, the update goes out as a posted message.
+    void PostFrameFallback();
+    // Whether the window was showing when last looked at (at most kViewableCheckMs ago while it
+    // paints).
+    bool IsShowing() const { return !m_hidden && !m_covered; }
+    static constexpr std::uint64_t kViewableCheckMs = 250;
     std::intptr_t HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
 
     // UI::HostWindow
@@ -105,6 +115,8 @@ private:
                             bool repeat);
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
+    // The window shows (again): a paint that waited is scheduled.
+    void Reveal();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
     // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
     // size (the window is resized to it at the new scale). False when the DPI stayed.
@@ -122,6 +134,12 @@ private:
     bool m_focused = false;
     bool m_pointerInside = false;
     bool m_mapped = false;
+    // Not viewable when last asked, or wholly covered by another window.
+    bool m_hidden = false;
+    bool m_covered = false;
+    // A paint waits for the window to show.
+    bool m_framePending = false;
+    std::uint64_t m_viewableCheckedAt = 0;
     bool m_alpha = false;
     bool m_inputEnabled = true;
     bool m_activating = false;

@@ -360,6 +360,10 @@ Vst3::tresult TestPlugFrame::registerEventHandler(Vst3::Linux::IEventHandler* ha
 {
     if (!handler || fd < 0)
         return Vst3::kInvalidArgument;
+    if (oneHandlerPerDescriptor)
+        for (const auto& [known, descriptor] : m_handlers)
+            if (descriptor == fd)
+                return Vst3::kInvalidArgument;
     handler->addRef();
     m_handlers.emplace_back(handler, fd);
     ++totalRegistrations;

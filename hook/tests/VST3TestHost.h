@@ -124,6 +124,9 @@ public:
 
     std::vector<Vst3::ViewRect> resizeRequests;
     bool applyResize = true;
+    // As loops that know their handlers by descriptor: a descriptor that has a handler already is
+    // refused to the next one.
+    bool oneHandlerPerDescriptor = false;
     int totalRegistrations = 0;
 
 private:
