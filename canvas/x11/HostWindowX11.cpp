@@ -103,6 +103,22 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
 {
     xcb_connection_t* c = m_platform.GetConnection();
     m_parent = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+    m_parentSize.reset();
+    if (m_parent) {
+        // A window inside another program's fills at most what that window gives: its size is
+        // followed, whatever the sizes asked of this one.
+        const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_parent, XCB_CW_EVENT_MASK, &structure);
+        if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_parent), nullptr)) {
+            m_parentSize = std::make_pair(static_cast<int>(g->width), static_cast<int>(g->height));
+            std::free(g);
+        }
+        const Rect fitted = FitToParent(GetWindowRect());
+        if (!(fitted == GetWindowRect())) {
+            m_askedRect = GetWindowRect();
+            StoreWindowRect(fitted);
+        }
+    }
     const float scale = Scale();
     const Rect physical = GetWindowRect().Scale(scale);
     const std::uint32_t window = xcb_generate_id(c);
@@ -735,10 +751,40 @@ void HostWindowX11::SetTopmost(bool topmost, bool force)
     }
 }
 
+Rect HostWindowX11::FitToParent(const Rect& logical) const
+{
+    if (!m_parentSize)
+        return logical;
+    // Physical pixels of the parent in the window's units, rounded down so that the window never
+    // reaches past it.
+    const float scale = Scale();
+    const int width = std::max(1, static_cast<int>(static_cast<float>(m_parentSize->first) / scale));
+    const int height = std::max(1, static_cast<int>(static_cast<float>(m_parentSize->second) / scale));
+    return {logical.left, logical.left + std::min(logical.Width(), width) - 1, logical.top,
+            logical.top + std::min(logical.Height(), height) - 1};
+}
+
+void HostWindowX11::ParentResized(int width, int height)
+{
+    if (m_parentSize && m_parentSize->first == width && m_parentSize->second == height)
+        return;
+    m_parentSize = std::make_pair(width, height);
+    if (m_askedRect)
+        ApplyWindowRect(FitToParent(*m_askedRect));
+}
+
 void HostWindowX11::SetWindowRect(int x, int y, int width, int height)
 {
-    const Rect logical{x, x + width - 1, y, y + height - 1};
-    if (width < 1 || height < 1 || logical == GetWindowRect())
+    if (width < 1 || height < 1)
+        return;
+    const Rect asked{x, x + width - 1, y, y + height - 1};
+    m_askedRect = asked;
+    ApplyWindowRect(FitToParent(asked));
+}
+
+void HostWindowX11::ApplyWindowRect(const Rect& logical)
+{
+    if (logical == GetWindowRect())
         return;
     StoreWindowRect(logical);
     if (GetHandle()) {

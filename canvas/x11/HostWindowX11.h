@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace UI::Native {
 
@@ -47,6 +48,10 @@ public:
     // paints).
     bool IsShowing() const { return !m_hidden && !m_covered; }
     static constexpr std::uint64_t kViewableCheckMs = 250;
+    // The foreign parent's X window (0 for a top level) and its new size in physical pixels, from
+    // the platform's dispatch: the window is cut to it, and grows back to what was asked of it.
+    std::uint32_t GetParentId() const { return m_parent; }
+    void ParentResized(int width, int height);
     std::intptr_t HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
 
     // UI::HostWindow
@@ -77,7 +82,9 @@ public:
     void Minimize() override;
     void Restore() override;
     bool IsMinimized() override;
-    bool IsObscured() override { return !IsVisible() || IsMinimized(); }
+    // Hidden, minimised (unmapped), inside a window that is not shown, or wholly covered, as the
+    // window last learnt it; asks the server nothing.
+    bool IsObscured() override { return !IsVisible() || !IsShowing(); }
     void Show(bool activate) override;
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;
@@ -115,6 +122,9 @@ private:
                             bool repeat);
     void ForwardKey(const void* event);
     void HandleResize(int x, int y, int width, int height);
+    // `logical` cut to the parent's size, when the window has a foreign parent.
+    Rect FitToParent(const Rect& logical) const;
+    void ApplyWindowRect(const Rect& logical);
     // The window shows (again): a paint that waited is scheduled.
     void Reveal();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
@@ -128,6 +138,9 @@ private:
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
+    std::optional<std::pair<int, int>> m_parentSize;
+    // The rectangle last asked for, which the parent's size may cut.
+    std::optional<Rect> m_askedRect;
     int m_monitorDpi = 0;
     bool m_overrideRedirect = false;
     bool m_fileDrop = false;

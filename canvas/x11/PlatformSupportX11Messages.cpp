@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 // The event loop: dispatching the server's events, the messages posted and sent to windows, and
 // the loop that runs until a quit message.
@@ -235,9 +236,23 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
     case XCB_SELECTION_NOTIFY: window = reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor; break;
     default: return;
     }
-    if (HostWindowX11* host = FindHost(window))
+    if (HostWindowX11* host = FindHost(window)) {
         if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
             host->HandleEvent(event);
+        return;
+    }
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        // The foreign parent of windows of ours changed its size.
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        std::vector<HostWindowX11*> children;
+        for (const auto& [id, host] : m_hosts)
+            if (host->GetParentId() == window)
+                children.push_back(host);
+        for (HostWindowX11* host : children)
+            if (FindHost(host->GetWindowId()) == host)
+                if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+                    host->ParentResized(e->width, e->height);
+    }
 }
 
 bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,

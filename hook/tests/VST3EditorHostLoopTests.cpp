@@ -63,6 +63,54 @@ protected:
         ASSERT_FALSE(ShowsContent(parent));
     }
 
+    struct LayoutCase {
+        const char* host;
+        bool apply;
+        Vst3::tresult answer;
+        int parentWidth;
+        int width;
+    };
+    // Opens the target menu in a fresh instance's editor of 800 x 600 for each kind of host.
+    void ExpectTheMenuLaidOutInTheHostsWindow(const std::vector<LayoutCase>& cases)
+    {
+        for (const LayoutCase& c : cases) {
+            frame->applyResize = c.apply;
+            frame->resizeAnswer = c.answer;
+            Vst3TestHost::Instance instance;
+            ASSERT_TRUE(m_host->Create(instance));
+            const std::uint32_t parent = MakeParent(0, 0, c.parentWidth, 600);
+            Vst3::IPlugView* view = Attach(instance, parent, 800, 600);
+            ASSERT_NE(view, nullptr);
+            const std::uint32_t editor = Children(parent).at(0);
+            ASSERT_TRUE(RunUntil([&] { return Count(parent, c.parentWidth, 600).first >= 800 * 600; })) << c.host;
+            // The header's target button, wherever the window's scale puts it.
+            const float scale = static_cast<float>(Size(editor).first) / 800.0f;
+            ASSERT_EQ(Xdotool("mousemove " + std::to_string(static_cast<int>(445 * std::min(scale, 1.0f))) + " 19 click 1"), 0);
+            // The editor's window and what it paints are the host's size; the header's capture
+            // button (its red dot) still shows inside it.
+            const auto laidOut = [&] {
+                if (Size(editor) != std::make_pair(c.width, 600) ||
+                    Count(parent, c.parentWidth, 600).second != (c.parentWidth - c.width) * 600)
+                    return false;
+                const std::vector<std::uint32_t> pixels = Pixels(parent, c.width, 600);
+                for (int y = 10; y <= 28; ++y)
+                    for (int x = 220; x < c.width; ++x) {
+                        const std::uint32_t p = pixels[static_cast<std::size_t>(y * c.width + x)];
+                        if ((p >> 16 & 255) > 180 && (p >> 8 & 255) < 120 && (p & 255) < 120)
+                            return true;
+                    }
+                return false;
+            };
+            EXPECT_TRUE(RunUntil(laidOut, 15)) << "a host that " << c.host << ": " << Size(editor).first << " x "
+                                               << Size(editor).second << ", "
+                                               << Screenshot("target-menu-layout.png", 1100, 640);
+            ASSERT_EQ(view->removed(), Vst3::kResultOk);
+            view->release();
+            Vst3TestHost::Destroy(instance);
+            xcb_destroy_window(peer, parent);
+            xcb_flush(peer);
+        }
+    }
     // Drawing the server reports on a window, counted by the test's own connection.
     class Damage {
     public:
@@ -198,6 +246,30 @@ TEST_F(VST3EditorHostLoopThreaded, AnEditorStopsDrawingOnceItsDisplayHasSettled)
     }
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();
+}
+
+// The editor fills exactly the window the host gives: a host that takes the size the target menu
+// asks for grows the editor by it; one that refuses, never answers, or takes the size without
+// growing its own window keeps the editor at its window's size, and the menu takes its room
+// inside, with nothing of the editor cut off or left unpainted.
+TEST_F(VST3EditorHostLoopThreaded, TheTargetMenuGrowsTheEditorOnlyWhereTheHostTakesTheSize)
+{
+    ExpectTheMenuLaidOutInTheHostsWindow({{"accepts", true, Vst3::kResultOk, 1100, 800 + 220},
+                                          {"refuses", false, Vst3::kResultFalse, 1100, 800},
+                                          {"never answers", false, Vst3::kResultOk, 1100, 800},
+                                          {"takes the size but keeps its window", true, Vst3::kResultOk, 800, 800}});
+}
+
+// At 100 DPI the editor's own scale would make its window larger than the host's.
+class VST3EditorHostLoopAt100DpiThreaded : public VST3EditorHostLoopThreaded {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(100, "1700x640x24"); }
+};
+
+TEST_F(VST3EditorHostLoopAt100DpiThreaded, TheEditorKeepsToTheHostsWindowWhenTheTargetMenuOpens)
+{
+    ExpectTheMenuLaidOutInTheHostsWindow({{"refuses", false, Vst3::kResultFalse, 800, 800},
+                                          {"takes the size but keeps its window", true, Vst3::kResultOk, 800, 800}});
 }
 
 } // namespace

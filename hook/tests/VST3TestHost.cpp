@@ -353,7 +353,7 @@ Vst3::tresult TestPlugFrame::resizeView(Vst3::IPlugView* view, Vst3::ViewRect* n
     resizeRequests.push_back(*newSize);
     if (applyResize)
         view->onSize(newSize);
-    return Vst3::kResultOk;
+    return resizeAnswer;
 }
 
 Vst3::tresult TestPlugFrame::registerEventHandler(Vst3::Linux::IEventHandler* handler, Vst3::Linux::FileDescriptor fd)
