@@ -987,6 +987,22 @@ void HostWindowX11::SetFocus()
     xcb_flush(m_platform.GetConnection());
 }
 
+void HostWindowX11::ReleaseKeyboardFocus()
+{
+    if (!GetHandle() || !m_parent)
+        return;
+    // As the server has it now: the focus event of the press may still be on its way.
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool mine = focus && focus->focus == GetWindowId();
+    std::free(focus);
+    if (!mine)
+        return;
+    // The top level around the parent: hosts take the keyboard there.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, TopLevelOf(c, m_parent), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 void HostWindowX11::Destroy(bool destroyNative)
 {
     if (!GetHandle())

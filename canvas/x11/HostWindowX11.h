@@ -60,6 +60,7 @@ public:
     void TakeCapture() override;
     void ReleaseCapture() override;
     void TakeKeyboardFocus() override { SetFocus(); }
+    void ReleaseKeyboardFocus() override;
     bool IsPointerOverWindow() const override { return m_pointerInside; }
     void ResetPendingUpdate() override { UpdateMessageHandled(); }
     void RequestUpdate() override;

@@ -525,9 +525,10 @@ TEST_F(VST3EditorEndToEnd, HostAutomationShowsAtTheNextFrameAndARestoredStateMov
     const std::vector<std::uint8_t> opened = State(m_first);
 
     // Turns of the host's loop (each runs the editor's timers once) until the condition holds. The
-    // change reaches the view tree at the first, is laid out and drawn at the next and presented:
-    // three turns at most, one frame of the editor's.
-    constexpr int kFrameTurns = 3;
+    // change reaches the view tree at the first, is laid out at the next, drawn when the display's
+    // next frame is due (its timer may wake the loop for a turn of its own) and presented: four
+    // turns at most, one frame of the editor's.
+    constexpr int kFrameTurns = 4;
     const auto turnsUntil = [&](const std::function<bool()>& done) {
         for (int turn = 1; turn <= 50; ++turn) {
             frame->RunOnce(20);

@@ -272,4 +272,30 @@ TEST_F(VST3EditorHostLoopAt100DpiThreaded, TheEditorKeepsToTheHostsWindowWhenThe
                                           {"takes the size but keeps its window", true, Vst3::kResultOk, 800, 800}});
 }
 
+// Dragging the resize grip arranges the window: the click took the keyboard as any click in the
+// editor does, and the end of the drag gives it back to the host's window, so that the host's
+// shortcuts work again.
+TEST_F(VST3EditorHostLoopThreaded, AfterDraggingTheGripTheKeyboardIsTheHostsAgain)
+{
+    const std::uint32_t parent = MakeParent(0, 0, 1000, 640);
+    Vst3::IPlugView* view = Attach(m_first, parent, 800, 600);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent).at(0);
+    ASSERT_TRUE(RunUntil([&] { return ShowsContent(parent); }));
+    const auto focus = [&] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr);
+        const std::uint32_t window = r ? r->focus : 0;
+        std::free(r);
+        return window;
+    };
+    // A click in the editor's plot takes the keyboard.
+    ASSERT_EQ(Xdotool("mousemove 400 300 click 1"), 0);
+    EXPECT_TRUE(RunUntil([&] { return focus() == editor; }, 10));
+    ASSERT_EQ(Xdotool("mousemove 790 590 mousedown 1 mousemove 830 620 sleep 0.2 mouseup 1"), 0);
+    EXPECT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(840, 630) && focus() == parent; }, 10))
+        << "the focus is on " << focus() << " (the editor is " << editor << ", the host's window " << parent << ")";
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 } // namespace
