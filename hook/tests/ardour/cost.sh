@@ -3,7 +3,8 @@
 # and its GUI thread, in % of one core over SECONDS) and its resident set, in the GUI session of two
 # tracks with one instance each under Xvfb. First with the host's pink noise before each instance
 # and the transport rolling: no editor, one editor, that editor closed again, then both editors;
-# then, in a fresh host, with silent input and the transport stopped: no editor, one editor.
+# then, in a fresh host, with silent input and the transport stopped: no editor, one editor. With
+# both editors open it also says whether each shows the product or is left flat.
 # Usage: cost.sh BUILD_DIR [SECONDS]. Exits 77 (skipped) without the host's GUI, Xvfb or xdotool.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -53,6 +54,18 @@ measure "editor closed, playing"
 open_editor Bass 1700 100 > /dev/null
 open_editor Drums 1600 600 > /dev/null
 measure "two editors, playing"
+# Whether each editor shows the product (many colours) or is left flat.
+for track in Bass Drums; do
+  id=$(xdotool search --onlyvisible --name "^$track: Veltrane 3" | head -n 1)
+  read -r ex ey ew eh <<< "$(geometry "$id")"
+  /usr/bin/python3 - "$DISPLAY" "$ex" "$ey" "$ew" "$eh" "$track" << 'PY'
+import sys
+from PIL import ImageGrab
+display, x, y, w, h, track = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+colours = len(set(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB").getdata()))
+print(f"cost: the editor of {track} shows {colours} colours ({'painted' if colours > 50 else 'flat'})")
+PY
+done
 
 kill "$host"
 sleep 2
