@@ -492,9 +492,10 @@ int MainPluginWindow::GetEventDescriptors(std::int32_t (&descriptors)[3])
     Native::PlatformSupportFactoryX11* x11 = X11Services();
     if (!x11 || !m_host)
         return 0;
-    const int all[3] = {x11->GetConnectionDescriptor(), x11->GetPostedMessageDescriptor(), x11->GetTimerDescriptor()};
+    // The instance's own copies, the same for every editor of it (a re-created editor keeps the
+    // handlers the host registered for the one before).
     int count = 0;
-    for (int descriptor : all)
+    for (int descriptor : x11->GetLoopDescriptors(m_nativeState.get()))
         if (descriptor >= 0)
             descriptors[count++] = descriptor;
     return count;
@@ -504,6 +505,12 @@ std::uint32_t MainPluginWindow::DispatchEvents()
 {
     Native::PlatformSupportFactoryX11* x11 = X11Services();
     return x11 ? static_cast<std::uint32_t>(x11->DispatchEvents()) : 0;
+}
+
+MainPluginWindowNativeState::~MainPluginWindowNativeState()
+{
+    if (Native::PlatformSupportFactoryX11* x11 = X11Services())
+        x11->ForgetLoopDescriptors(this);
 }
 
 std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const PluginEditorPlacement& placement)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace XqPluginCore {
 class PluginDefinition;
@@ -29,6 +30,11 @@ class SimpleTimer;
 // Storing a new host window destroys the previous one. UI thread.
 class MainPluginWindowNativeState {
 public:
+    MainPluginWindowNativeState() = default;
+    // Lets go of the loop descriptors the instance's editors were given.
+    ~MainPluginWindowNativeState();
+    MainPluginWindowNativeState(const MainPluginWindowNativeState&) = delete;
+    MainPluginWindowNativeState& operator=(const MainPluginWindowNativeState&) = delete;
     Native::HostWindow* GetHostWindow() const { return m_host.get(); }
     void SetHostWindow(std::unique_ptr<Native::HostWindow> host) { m_host = std::move(host); }
 

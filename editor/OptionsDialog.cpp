@@ -79,8 +79,16 @@ void OptionsDialog::Launch()
         const Native::HostWindowStyle style = ToolWindowStyle();
         void* owner = m_editorFrame ? m_editorFrame->GetHostWindowHandle() : nullptr;
         if (!m_host->GetHandle()) {
+            // Over the middle of the editor it belongs to (inside a host's window the screen's
+            // corner is nowhere near it); without one where the system puts a new window.
+            Point at{200, 200};
+            if (const std::optional<Point> origin = m_editorFrame ? m_editorFrame->GetScreenOrigin() : std::nullopt) {
+                const Size editor = m_editorFrame->GetSize();
+                at = {std::max(0, origin->x + (editor.width - kWidth) / 2),
+                      std::max(0, origin->y + (editor.height - kHeight) / 2)};
+            }
             const Rect outer = Native::PlatformSupport::GetWindowRectForClientRect(
-                {200, 200 + kWidth - 1, 200, 200 + kHeight - 1}, false, style, nullptr);
+                {at.x, at.x + kWidth - 1, at.y, at.y + kHeight - 1}, false, style, nullptr);
             m_host->LoadGeometry(owner, m_name, outer, true, style, false);
         }
         m_host->SetKeyForwardingTarget(owner, PostsKeysFor(Util::GetModuleBaseName()));

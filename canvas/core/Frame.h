@@ -93,6 +93,9 @@ public:
 
     virtual void TakeCapture() {}
     virtual void TakeKeyboardFocus() {}
+    // Gives the keyboard back to the window the host window sits in, when it has it (a window of
+    // another program's: the host keeps its shortcuts).
+    virtual void ReleaseKeyboardFocus() {}
     virtual bool IsPointerOverWindow() const { return false; }
     // The frame starts over after attachment; an outstanding update request is forgotten.
     virtual void ResetPendingUpdate() {}
@@ -432,6 +435,13 @@ public:
     void UpdateFocusIndicator();
     Window* GetFocusIndicatorWindow() const;
     void FocusHostWindow();
+    // After a gesture that only arranges the window (its resize grip), the keyboard goes back to
+    // the window the host window sits in.
+    void ReleaseHostFocus()
+    {
+        if (IsAttached() && m_host)
+            m_host->ReleaseKeyboardFocus();
+    }
     void RestoreFocus();
     void SuspendFocus();
     void SetTabOrder(const std::vector<Window*>& windows);

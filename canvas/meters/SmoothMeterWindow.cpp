@@ -41,10 +41,19 @@ SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(Offscre
     const bool changed = !m_drawn || m_drawn->width != width || m_drawn->height != height ||
                          !(m_drawn->scale == scale) || m_dirty;
     if (!data.empty()) {
+        if (m_drawnAtRest && !changed) {
+            ConsumeMeterData(std::move(data));
+            if (IsAtRest())
+                return {};
+            m_drawnAtRest = false;
+            return RedrawMeter(dc);
+        }
         if (hint != CanSkip || changed) {
             m_drawn = DrawnGeometry{width, height, scale};
             m_dirty = false;
-            return DrawMeterData(dc, std::move(data));
+            FrameUpdate update = DrawMeterData(dc, std::move(data));
+            m_drawnAtRest = IsAtRest();
+            return update;
         }
         ConsumeMeterData(std::move(data));
         return {};
@@ -52,7 +61,9 @@ SmoothAnimationWindow::FrameUpdate SmoothMeterWindow::DrawAnimationFrame(Offscre
     if (changed) {
         m_drawn = DrawnGeometry{width, height, scale};
         m_dirty = false;
-        return RedrawMeter(dc);
+        FrameUpdate update = RedrawMeter(dc);
+        m_drawnAtRest = IsAtRest();
+        return update;
     }
     return {};
 }

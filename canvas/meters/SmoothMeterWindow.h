@@ -29,6 +29,10 @@ public:
     virtual void ConsumeMeterData(StreamViewMap frames) = 0;
     virtual FrameUpdate RedrawMeter(DrawContext& dc) = 0;
     virtual void ResetMeterData() {}
+    // True while new frames leave the picture as the last drawing made it (silence drawn as
+    // silence, every decay run out): such frames are taken without drawing until that ends, a
+    // forced redraw comes or the window's geometry changes.
+    virtual bool IsAtRest() const { return false; }
 
     SmoothDataStreamMeterUI& GetDataStreamUI() { return *m_dataStream; }
     bool IsDirty() const { return m_dirty; }
@@ -43,6 +47,8 @@ private:
     };
 
     bool m_dirty = false;
+    // The last drawing was made at rest.
+    bool m_drawnAtRest = false;
     std::unique_ptr<SmoothDataStreamMeterUI> m_dataStream;
     std::optional<DrawnGeometry> m_drawn;
 };

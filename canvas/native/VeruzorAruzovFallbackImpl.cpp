@@ -319,6 +319,11 @@ void VeruzorAruzovFallbackImpl::Tick()
     Frame* frame = m_host ? m_host->GetFrame() : nullptr;
     if (!frame)
         return;
+    // Nobody sees the animations of a window that shows nothing; they go on from now once it shows.
+    if (m_host->GetHandle() && m_host->IsObscured()) {
+        m_lastRender = Util::GetTimeSeconds();
+        return;
+    }
     // The animations whose content or position this tick changed.
     std::vector<const ItemState*> changed;
     if (!m_animations.empty()) {

@@ -6,6 +6,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/x11/HostWindowDropTarget.h"
 #include "canvas/x11/PlatformSupportX11.h"
+#include "platform/events/TimerEvent.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
@@ -45,7 +46,7 @@ constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
     XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
 
 // Pointer and modifier bits of an X event state as the frame counts them.
 unsigned Modifiers(std::uint16_t state)
@@ -92,6 +93,7 @@ HostWindowX11::~HostWindowX11()
 {
     if (GetHandle())
         Destroy(true);
+    m_platform.CancelFrame(this);
     m_platform.HostObjectGone();
 }
 
@@ -104,6 +106,22 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
 {
     xcb_connection_t* c = m_platform.GetConnection();
     m_parent = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+    m_parentSize.reset();
+    if (m_parent) {
+        // A window inside another program's fills at most what that window gives: its size is
+        // followed, whatever the sizes asked of this one.
+        const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_parent, XCB_CW_EVENT_MASK, &structure);
+        if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_parent), nullptr)) {
+            m_parentSize = std::make_pair(static_cast<int>(g->width), static_cast<int>(g->height));
+            std::free(g);
+        }
+        const Rect fitted = FitToParent(GetWindowRect());
+        if (!(fitted == GetWindowRect())) {
+            m_askedRect = GetWindowRect();
+            StoreWindowRect(fitted);
+        }
+    }
     float scale = Scale();
     Rect physical = GetWindowRect().Scale(scale);
     int monitorDpi = 0;
@@ -321,6 +339,7 @@ void HostWindowX11::HandleEvent(const void* raw)
     switch (event->response_type & 0x7F) {
     case XCB_EXPOSE: {
         const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+        Reveal();
         if (frame) {
             // The back buffer is presented at the window's scale (resampled when its own scale was
             // rounded), so that scale maps the window's pixels back.
@@ -354,14 +373,25 @@ void HostWindowX11::HandleEvent(const void* raw)
         m_mapped = true;
         if (!m_parent)
             PlaceFrame();
+        Reveal();
         break;
     case XCB_UNMAP_NOTIFY:
         m_mapped = false;
         m_framePlaced = false;
+        m_hidden = true;
         break;
+    case XCB_VISIBILITY_NOTIFY: {
+        // Sent when the window becomes viewable or its covering changes, never when it stops being
+        // viewable: that is seen at the next frame.
+        const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+        m_covered = e->state == XCB_VISIBILITY_FULLY_OBSCURED;
+        Reveal();
+        break;
+    }
     case XCB_DESTROY_NOTIFY:
         // Destroyed from outside (with a foreign parent): the host lets go.
         if (GetHandle()) {
+            m_platform.CancelFrame(this);
             m_platform.UnregisterHost(GetWindowId());
             NativeWindowDestroyed();
         }
@@ -705,7 +735,47 @@ void HostWindowX11::UpdateClientRect()
         frame->SetFrameRect(client);
 }
 
-void HostWindowX11::RequestUpdate() { PostUpdateMessage(m_platform); }
+void HostWindowX11::RequestUpdate()
+{
+    if (!GetHandle())
+        return;
+    m_framePending = true;
+    if (IsShowing())
+        m_platform.ScheduleFrame(this);
+}
+
+void HostWindowX11::PostFrameFallback() { PostUpdateMessage(m_platform); }
+
+void HostWindowX11::Reveal()
+{
+    // Whatever made the window show again, it is viewable now.
+    m_hidden = false;
+    m_viewableCheckedAt = XqPlatform::Events::MonotonicMilliseconds();
+    if (m_framePending && IsShowing())
+        m_platform.ScheduleFrame(this);
+}
+
+void HostWindowX11::PaintFrame()
+{
+    Frame* frame = GetFrame();
+    if (!frame || !GetHandle())
+        return;
+    const std::uint64_t now = XqPlatform::Events::MonotonicMilliseconds();
+    if (!m_hidden && now - m_viewableCheckedAt >= kViewableCheckMs) {
+        // An ancestor unmapped (the host hid its editor window) tells this window nothing.
+        xcb_connection_t* c = m_platform.GetConnection();
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, GetWindowId()), nullptr);
+        m_hidden = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        m_viewableCheckedAt = now;
+    }
+    if (!IsShowing())
+        return;
+    m_framePending = false;
+    UpdateMessageHandled();
+    frame->ProcessUpdate(true);
+}
 
 bool HostWindowX11::IsActive() const { return GetHandle() && m_focused; }
 
@@ -796,10 +866,40 @@ void HostWindowX11::SetTopmost(bool topmost, bool force)
     }
 }
 
+Rect HostWindowX11::FitToParent(const Rect& logical) const
+{
+    if (!m_parentSize)
+        return logical;
+    // Physical pixels of the parent in the window's units, rounded down so that the window never
+    // reaches past it.
+    const float scale = Scale();
+    const int width = std::max(1, static_cast<int>(static_cast<float>(m_parentSize->first) / scale));
+    const int height = std::max(1, static_cast<int>(static_cast<float>(m_parentSize->second) / scale));
+    return {logical.left, logical.left + std::min(logical.Width(), width) - 1, logical.top,
+            logical.top + std::min(logical.Height(), height) - 1};
+}
+
+void HostWindowX11::ParentResized(int width, int height)
+{
+    if (m_parentSize && m_parentSize->first == width && m_parentSize->second == height)
+        return;
+    m_parentSize = std::make_pair(width, height);
+    if (m_askedRect)
+        ApplyWindowRect(FitToParent(*m_askedRect));
+}
+
 void HostWindowX11::SetWindowRect(int x, int y, int width, int height)
 {
-    const Rect logical{x, x + width - 1, y, y + height - 1};
-    if (width < 1 || height < 1 || logical == GetWindowRect())
+    if (width < 1 || height < 1)
+        return;
+    const Rect asked{x, x + width - 1, y, y + height - 1};
+    m_askedRect = asked;
+    ApplyWindowRect(FitToParent(asked));
+}
+
+void HostWindowX11::ApplyWindowRect(const Rect& logical)
+{
+    if (logical == GetWindowRect())
         return;
     StoreWindowRect(logical);
     if (GetHandle()) {
@@ -1002,6 +1102,22 @@ void HostWindowX11::SetFocus()
     xcb_flush(m_platform.GetConnection());
 }
 
+void HostWindowX11::ReleaseKeyboardFocus()
+{
+    if (!GetHandle() || !m_parent)
+        return;
+    // As the server has it now: the focus event of the press may still be on its way.
+    xcb_connection_t* c = m_platform.GetConnection();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool mine = focus && focus->focus == GetWindowId();
+    std::free(focus);
+    if (!mine)
+        return;
+    // The top level around the parent: hosts take the keyboard there.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, TopLevelOf(c, m_parent), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 void HostWindowX11::Destroy(bool destroyNative)
 {
     if (!GetHandle())
@@ -1017,6 +1133,7 @@ void HostWindowX11::Destroy(bool destroyNative)
         return;
     }
     UpdateMessageHandled();
+    m_platform.CancelFrame(this);
     m_platform.UnregisterHost(window);
     NativeWindowDestroyed();
     m_focused = false;

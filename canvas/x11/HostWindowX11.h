@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace UI::Native {
 
@@ -39,6 +40,20 @@ public:
 
     // One event of this window (an xcb event), from the platform's dispatch.
     void HandleEvent(const void* event);
+    // The platform's frame: paints what the frame invalidated, unless the window shows nothing
+    // (unmapped, inside an unmapped window, or wholly covered), in which case the paint waits
+    // until it shows again.
+    void PaintFrame();
+    // Without frames from the timers, the update goes out as a posted message.
+    void PostFrameFallback();
+    // Whether the window was showing when last looked at (at most kViewableCheckMs ago while it
+    // paints).
+    bool IsShowing() const { return !m_hidden && !m_covered; }
+    static constexpr std::uint64_t kViewableCheckMs = 250;
+    // The foreign parent's X window (0 for a top level) and its new size in physical pixels, from
+    // the platform's dispatch: the window is cut to it, and grows back to what was asked of it.
+    std::uint32_t GetParentId() const { return m_parent; }
+    void ParentResized(int width, int height);
     std::intptr_t HandleMessage(unsigned message, std::uint32_t wParam, std::intptr_t lParam);
 
     // UI::HostWindow
@@ -47,6 +62,7 @@ public:
     void TakeCapture() override;
     void ReleaseCapture() override;
     void TakeKeyboardFocus() override { SetFocus(); }
+    void ReleaseKeyboardFocus() override;
     bool IsPointerOverWindow() const override { return m_pointerInside; }
     void ResetPendingUpdate() override { UpdateMessageHandled(); }
     void RequestUpdate() override;
@@ -70,7 +86,9 @@ public:
     void Minimize() override;
     void Restore() override;
     bool IsMinimized() override;
-    bool IsObscured() override { return !IsVisible() || IsMinimized(); }
+    // Hidden, minimised (unmapped), inside a window that is not shown, or wholly covered, as the
+    // window last learnt it; asks the server nothing.
+    bool IsObscured() override { return !IsVisible() || !IsShowing(); }
     void Show(bool activate) override;
     void Hide() override;
     void BringToTop(bool showFirst, bool activate) override;
@@ -116,6 +134,11 @@ private:
     void UpdateFrameExtents();
     void PlaceFrame();
     void KeepFrameOnMonitor();
+    // `logical` cut to the parent's size, when the window has a foreign parent.
+    Rect FitToParent(const Rect& logical) const;
+    void ApplyWindowRect(const Rect& logical);
+    // The window shows (again): a paint that waited is scheduled.
+    void Reveal();
     Rect PhysicalToLogical(int x, int y, int width, int height) const;
     // Takes the DPI of the monitor under the physical rectangle; on a change, keeps the logical
     // size (the window is resized to it at the new scale). False when the DPI stayed.
@@ -127,12 +150,21 @@ private:
 
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
+    std::optional<std::pair<int, int>> m_parentSize;
+    // The rectangle last asked for, which the parent's size may cut.
+    std::optional<Rect> m_askedRect;
     int m_monitorDpi = 0;
     bool m_overrideRedirect = false;
     bool m_fileDrop = false;
     bool m_focused = false;
     bool m_pointerInside = false;
     bool m_mapped = false;
+    // Not viewable when last asked, or wholly covered by another window.
+    bool m_hidden = false;
+    bool m_covered = false;
+    // A paint waits for the window to show.
+    bool m_framePending = false;
+    std::uint64_t m_viewableCheckedAt = 0;
     bool m_alpha = false;
     bool m_inputEnabled = true;
     bool m_activating = false;

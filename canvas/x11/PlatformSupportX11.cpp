@@ -162,12 +162,17 @@ PlatformSupportFactoryX11::~PlatformSupportFactoryX11()
         if (current != m_webRuntime)
             OqWebView::OqWebView::SetDefaultRuntime(std::move(current));
     }
+    // The tick source outlives these services: a frame due later must not reach them.
+    if (m_frameTicker)
+        m_ticks->StopTicks(m_frameTicker);
     XqPlatform::Events::WakeEvent* mine = &m_wake;
     g_loopWake.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
     if (GetTimerTickSource() == m_ticks)
         SetTimerTickSource(nullptr);
     Platform::Clipboard::SetBackend(nullptr);
     m_clipboard.reset();
+    // A copy left open would keep the connection alive past the disconnect.
+    m_loopCopies.clear();
     for (void* event : m_deferred)
         std::free(event);
     for (const auto& [name, cursor] : m_cursors)
@@ -243,6 +248,15 @@ std::unique_ptr<PresentationDevice> PlatformSupportFactoryX11::CreatePresentatio
 std::uint32_t PlatformSupportFactoryX11::GetRootWindow() const { return m_screen->root; }
 
 int PlatformSupportFactoryX11::GetConnectionDescriptor() const { return xcb_get_file_descriptor(m_connection); }
+
+std::array<int, 3> PlatformSupportFactoryX11::GetLoopDescriptors(const void* client)
+{
+    std::vector<XqPlatform::Events::DescriptorCopy>& copies = m_loopCopies[client];
+    if (copies.empty())
+        for (int descriptor : {GetConnectionDescriptor(), GetPostedMessageDescriptor(), GetTimerDescriptor()})
+            copies.emplace_back(descriptor);
+    return {copies[0].Descriptor(), copies[1].Descriptor(), copies[2].Descriptor()};
+}
 
 std::size_t PlatformSupportFactoryX11::GetImageRequestLimit() const
 {

@@ -3,8 +3,10 @@
 #include "canvas/core/Cursor.h"
 #include "canvas/native/PlatformSupport.h"
 #include "canvas/x11/LoopTimerTickSource.h"
+#include "platform/events/DescriptorCopy.h"
 #include "platform/events/WakeEvent.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -66,9 +68,26 @@ public:
     int GetPostedMessageDescriptor() const { return m_wake.Descriptor(); }
     int GetTimerDescriptor() const { return m_ticks->Descriptor(); }
     LoopTimerTickSource& GetTickSource() const { return *m_ticks; }
-    // Handles every event that has arrived, every posted message and every due timer tick;
-    // returns how many.
+    // The same three descriptors as copies of `client`'s own (-1 where there is none), made once
+    // per client and kept until it is forgotten or these services end: a host loop that knows its
+    // handlers by descriptor refuses a second client the same numbers, and one client going must
+    // not take another's handlers with it.
+    std::array<int, 3> GetLoopDescriptors(const void* client);
+    void ForgetLoopDescriptors(const void* client) { m_loopCopies.erase(client); }
+    // Handles the events that have arrived (at most kEventsPerDispatch; the rest wake the loop
+    // again), every posted message, every due timer tick and a frame that is due; returns how many.
     int DispatchEvents();
+    static constexpr int kEventsPerDispatch = 256;
+    // Windows that asked to be repainted are painted together at the next frame: at once when the
+    // last frame began a frame period ago, else when it did, and never sooner than a quarter period
+    // after the last one ended, so that a loop this shares with its host is not ready again the
+    // moment it returns. The frame comes from the timers' descriptor. UI thread.
+    void ScheduleFrame(HostWindowX11* host);
+    void CancelFrame(HostWindowX11* host);
+    // The display's refresh period in milliseconds (RandR's rate; 60 Hz when it gives none).
+    unsigned GetFramePeriod();
+    // Frames run so far, each painting every window that waited for it.
+    std::uint64_t GetFrameCount() const { return m_frames; }
     // Events that waiting for a reply read off the connection make no descriptor readable: after
     // work outside DispatchEvents, this keeps them and wakes the loop for them.
     void WakeForQueuedEvents();
@@ -251,6 +270,8 @@ private:
     bool TakePosted(Posted& out);
     int PutImage(const DIBSection& bitmap, std::uint32_t drawable, std::uint32_t gc, std::uint8_t depth,
                  const Rect& source, Point at);
+    void RunFrame();
+    void StartFrameTicker();
 
     xcb_connection_t* m_connection;
     xcb_screen_t* m_screen = nullptr;
@@ -262,6 +283,12 @@ private:
     std::uint32_t m_alphaGc = 0;
     XqPlatform::Events::WakeEvent m_wake;
     LoopTimerTickSource* m_ticks = nullptr;  // the process's, kept across connections
+    std::map<const void*, std::vector<XqPlatform::Events::DescriptorCopy>> m_loopCopies;
+    std::vector<HostWindowX11*> m_frameWindows;
+    TimerTickSource::Ticker m_frameTicker = 0;
+    std::uint64_t m_nextFrameAt = 0;
+    std::uint64_t m_frames = 0;
+    unsigned m_framePeriod = 0;
     bool m_shmAvailable = false;
     bool m_useShm = false;
     std::uint8_t m_xkbEvent = 0;

@@ -4,6 +4,7 @@
 #include "canvas/x11/X11Clipboard.h"
 #include "canvas/x11/detail/PlatformSupportX11Detail.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 // The XKB protocol header names a field after a C++ keyword.
 #define explicit explicit_
@@ -12,8 +13,10 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 // The event loop: dispatching the server's events, the messages posted and sent to windows, and
 // the loop that runs until a quit message.
@@ -35,7 +38,10 @@ int PlatformSupportFactoryX11::DispatchEvents()
         std::free(event);
         ++handled;
     }
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    while (handled < kEventsPerDispatch) {
+        xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+        if (!event)
+            break;
         if (m_eventFilter && !m_eventFilter(event)) {
             m_deferred.push_back(event);
             xcb_flush(m_connection);
@@ -46,16 +52,104 @@ int PlatformSupportFactoryX11::DispatchEvents()
         ++handled;
     }
     m_wake.Drain();
+    // Only what was posted before this turn: messages posted by their own handling wait for the next.
+    std::size_t postedNow = 0;
+    {
+        std::lock_guard lock(m_postedLock);
+        postedNow = m_posted.size();
+    }
     Posted posted;
-    while (TakePosted(posted)) {
+    for (; postedNow > 0 && TakePosted(posted); --postedNow) {
         if (HostWindowX11* host = FindHost(posted.window))
             if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
                 host->HandleMessage(posted.message, posted.wParam, posted.lParam);
         ++handled;
     }
+    {
+        std::lock_guard lock(m_postedLock);
+        if (!m_posted.empty())
+            m_wake.Signal();
+    }
     handled += m_ticks->RunDue(handled == 0);
     WakeForQueuedEvents();
     return handled;
+}
+
+unsigned PlatformSupportFactoryX11::GetFramePeriod()
+{
+    if (m_framePeriod)
+        return m_framePeriod;
+    unsigned rate = 0;
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_connection, &xcb_randr_id);
+    if (randr && randr->present)
+        if (xcb_randr_get_screen_info_reply_t* info = xcb_randr_get_screen_info_reply(
+                m_connection, xcb_randr_get_screen_info(m_connection, GetRootWindow()), nullptr)) {
+            rate = info->rate;
+            std::free(info);
+        }
+    if (rate < 20 || rate > 500)
+        rate = 60;
+    m_framePeriod = std::max(1u, (1000u + rate / 2) / rate);
+    return m_framePeriod;
+}
+
+void PlatformSupportFactoryX11::ScheduleFrame(HostWindowX11* host)
+{
+    if (std::find(m_frameWindows.begin(), m_frameWindows.end(), host) == m_frameWindows.end())
+        m_frameWindows.push_back(host);
+    StartFrameTicker();
+}
+
+void PlatformSupportFactoryX11::CancelFrame(HostWindowX11* host)
+{
+    std::erase(m_frameWindows, host);
+    if (m_frameWindows.empty() && m_frameTicker) {
+        m_ticks->StopTicks(m_frameTicker);
+        m_frameTicker = 0;
+    }
+}
+
+void PlatformSupportFactoryX11::StartFrameTicker()
+{
+    if (m_frameTicker || m_frameWindows.empty())
+        return;
+    const std::uint64_t now = XqPlatform::Events::MonotonicMilliseconds();
+    const auto wait = static_cast<unsigned>(m_nextFrameAt > now ? m_nextFrameAt - now : 0);
+    // Priority 1: a frame is not put off while the loop is busy.
+    m_frameTicker = m_ticks->StartTicks(wait, 1, [this] { RunFrame(); });
+    if (!m_frameTicker) {
+        // No timer on this thread: each window paints through its update message instead.
+        std::vector<HostWindowX11*> windows;
+        windows.swap(m_frameWindows);
+        for (HostWindowX11* host : windows)
+            host->PostFrameFallback();
+    }
+}
+
+void PlatformSupportFactoryX11::RunFrame()
+{
+    m_ticks->StopTicks(m_frameTicker);
+    m_frameTicker = 0;
+    const std::uint64_t start = XqPlatform::Events::MonotonicMilliseconds();
+    std::vector<HostWindowX11*> windows;
+    windows.swap(m_frameWindows);
+    ++m_frames;
+    for (HostWindowX11* host : windows) {
+        // A window painted before may have gone with another's paint.
+        bool known = false;
+        for (const auto& [id, registered] : m_hosts)
+            known = known || registered == host;
+        if (!known)
+            continue;
+        if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+            host->PaintFrame();
+    }
+    xcb_flush(m_connection);
+    const std::uint64_t end = XqPlatform::Events::MonotonicMilliseconds();
+    const unsigned period = GetFramePeriod();
+    m_nextFrameAt = std::max(start + period, end + (period + 3) / 4);
+    StartFrameTicker();
 }
 
 void PlatformSupportFactoryX11::WakeForQueuedEvents()
@@ -135,6 +229,7 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
     case XCB_CONFIGURE_NOTIFY: window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window; break;
     case XCB_MAP_NOTIFY: window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window; break;
     case XCB_UNMAP_NOTIFY: window = reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window; break;
+    case XCB_VISIBILITY_NOTIFY: window = reinterpret_cast<xcb_visibility_notify_event_t*>(event)->window; break;
     case XCB_DESTROY_NOTIFY: window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window; break;
     case XCB_REPARENT_NOTIFY: window = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window; break;
     case XCB_CLIENT_MESSAGE: window = reinterpret_cast<xcb_client_message_event_t*>(event)->window; break;
@@ -142,9 +237,23 @@ void PlatformSupportFactoryX11::HandleEvent(void* raw)
     case XCB_SELECTION_NOTIFY: window = reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor; break;
     default: return;
     }
-    if (HostWindowX11* host = FindHost(window))
+    if (HostWindowX11* host = FindHost(window)) {
         if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
             host->HandleEvent(event);
+        return;
+    }
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        // The foreign parent of windows of ours changed its size.
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        std::vector<HostWindowX11*> children;
+        for (const auto& [id, host] : m_hosts)
+            if (host->GetParentId() == window)
+                children.push_back(host);
+        for (HostWindowX11* host : children)
+            if (FindHost(host->GetWindowId()) == host)
+                if (auto sentry = CanvasUICodeTokenSentry::TryEnter(host->GetUICodeToken()))
+                    host->ParentResized(e->width, e->height);
+    }
 }
 
 bool PlatformSupportFactoryX11::PostWindowMessage(NativeWindow window, unsigned message, std::uint32_t wParam,

@@ -89,6 +89,9 @@ public:
     void ConsumeMeterData(UI::StreamViewMap frames) override { ConsumeNewData(frames); }
     FrameUpdate RedrawMeter(UI::DrawContext& dc) override { return RedrawWithoutNewData(dc); }
     void ResetMeterData() override { ResetAnalysis(); }
+    // Without a signal only the target and the bands' last levels show, and they change only with
+    // a forced redraw.
+    bool IsAtRest() const override { return m_noSignal; }
 
     void OnResized() override;
     void OnScaleFactorChanged() override;

@@ -703,6 +703,22 @@ TEST(OptionsDialog, TheLaunchCommandTogglesTheDialogWithAHostWindowOnly)
     EXPECT_EQ(shown, (std::vector<bool>{true, false}));
 }
 
+// The dialog opens over the middle of its editor, wherever the editor is on the screen.
+TEST(OptionsDialog, TheDialogOpensOverTheMiddleOfItsEditor)
+{
+    OptionsScene s;
+    s.editor->SetWindowRect(700, 300, 800, 600);
+    const std::optional<UI::Point> editor = s.editor->GetFrame()->GetScreenOrigin();
+    ASSERT_TRUE(editor);
+    const UI::Size size = s.editor->GetFrame()->GetSize();
+    s.dialog->Launch();
+    const std::optional<UI::Point> dialog = s.host->GetFrame()->GetScreenOrigin();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->x, editor->x + (size.width - 360) / 2);
+    EXPECT_EQ(dialog->y, editor->y + (size.height - 520) / 2);
+    EXPECT_GT(editor->x, 300) << "the editor is not where it was put";
+}
+
 // With one page the page keys change nothing; Tab and Shift+Tab walk the focus order.
 TEST(OptionsDialog, TabWalksTheFocusOrderAndPageKeysStayOnTheOnePage)
 {

@@ -1011,14 +1011,17 @@ TEST_F(VST3RealCoreTargetPaneThreaded, SelectionBlenderAndFavouritesSurviveTheSt
     EXPECT_TRUE(RunUntil([&] { return RowSelected(parent, 3, kBlenderHeight); }));
 
     // Away from the editor, so nothing shows a hover look; then what the target pane's column
-    // shows now (the spectrum beside it moves with the audio of each instance).
+    // shows once the hover look has faded (the spectrum beside it moves with the audio of each
+    // instance): the same for ten turns of the loop in a row, since frames come at the display's
+    // pace and not at every turn.
     ASSERT_EQ(Xdotool("mousemove 950 680"), 0);
     std::vector<std::uint32_t> before;
+    int same = 0;
     EXPECT_TRUE(RunUntil([&] {
         const std::vector<std::uint32_t> now = Pixels(parent, kPaneColumn, 600);
-        const bool settled = !before.empty() && now == before;
+        same = !before.empty() && now == before ? same + 1 : 0;
         before = now;
-        return settled;
+        return same >= 10;
     }));
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     view->release();

@@ -353,13 +353,17 @@ Vst3::tresult TestPlugFrame::resizeView(Vst3::IPlugView* view, Vst3::ViewRect* n
     resizeRequests.push_back(*newSize);
     if (applyResize)
         view->onSize(newSize);
-    return Vst3::kResultOk;
+    return resizeAnswer;
 }
 
 Vst3::tresult TestPlugFrame::registerEventHandler(Vst3::Linux::IEventHandler* handler, Vst3::Linux::FileDescriptor fd)
 {
     if (!handler || fd < 0)
         return Vst3::kInvalidArgument;
+    if (oneHandlerPerDescriptor)
+        for (const auto& [known, descriptor] : m_handlers)
+            if (descriptor == fd)
+                return Vst3::kInvalidArgument;
     handler->addRef();
     m_handlers.emplace_back(handler, fd);
     ++totalRegistrations;

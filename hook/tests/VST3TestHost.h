@@ -124,6 +124,11 @@ public:
 
     std::vector<Vst3::ViewRect> resizeRequests;
     bool applyResize = true;
+    // The answer to a resize request (a host that refuses answers false).
+    Vst3::tresult resizeAnswer = Vst3::kResultOk;
+    // As loops that know their handlers by descriptor: a descriptor that has a handler already is
+    // refused to the next one.
+    bool oneHandlerPerDescriptor = false;
     int totalRegistrations = 0;
 
 private:

@@ -318,4 +318,26 @@ TEST_F(FallbackTest, TicksApplyAnimationFrames)
     overlay.reset();
 }
 
+// Nothing renders animation frames for a window that shows nothing; they resume once it shows.
+TEST_F(FallbackTest, AWindowThatShowsNothingRendersNoAnimationFrames)
+{
+    host->Create(nullptr, nullptr, XqCore::Private::String("Shown"), {0, 399, 0, 299}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    auto animation = fallback->CreateAnimation();
+    Renderer renderer;
+    fallback->SetAnimationRenderer(&renderer);
+    fallback->Tick();
+    EXPECT_EQ(renderer.times.size(), 1u);
+    host->Hide();
+    fallback->Tick();
+    EXPECT_EQ(renderer.times.size(), 1u) << "rendered while hidden";
+    host->Show(false);
+    fallback->Tick();
+    EXPECT_EQ(renderer.times.size(), 2u);
+    host->Minimize();
+    fallback->Tick();
+    EXPECT_EQ(renderer.times.size(), 2u) << "rendered while minimised";
+    fallback->SetAnimationRenderer(nullptr);
+}
+
 } // namespace

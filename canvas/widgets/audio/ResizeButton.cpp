@@ -64,6 +64,9 @@ bool ResizeButton::OnLeftMouseUp(Point p, int)
     m_dragOrigin = Point{0, 0};
     m_isDragging = false;
     m_draggingParam->SetValue(false);
+    // The press took the keyboard as any click does; a resize leaves it where it was before.
+    if (Frame* frame = GetFrame())
+        frame->ReleaseHostFocus();
     return true;
 }
 

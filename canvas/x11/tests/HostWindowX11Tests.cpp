@@ -9,6 +9,7 @@
 #include "canvas/x11/X11Clipboard.h"
 #include "tools/testsupport/XvfbServer.h"
 #include "platform/clipboard/Clipboard.h"
+#include "platform/events/WakeEvent.h"
 #include "PluginCore/CanvasConstants.h"
 
 #include <xcb/randr.h>
@@ -497,6 +498,97 @@ TEST_F(X11HostWindowThreadedTest, AWindowManagerCloseRunsTheVetoableCloseSequenc
 } // namespace
 
 namespace {
+
+// Counts the times the frame draws it.
+class PaintCounter : public UI::Window {
+public:
+    PaintCounter(UI::Frame* frame, Rect rect) : UI::Window(frame, nullptr, String("Counter"))
+    {
+        SetGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    }
+    void Draw(UI::DrawContext& dc) override
+    {
+        ++paints;
+        dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, 0x3060C0, 255);
+    }
+    int paints = 0;
+};
+
+// An embedded window that asks for a repaint after every turn of the loop, as an animation does:
+// it is painted at most once per frame of the display, the loop is not ready again the moment a
+// frame was asked for, and nothing is painted while the window is unmapped, inside an unmapped
+// parent or wholly covered; it paints again once it shows.
+TEST_F(X11HostWindowThreadedTest, FramesFollowTheDisplayAndStopWhileTheWindowShowsNothing)
+{
+    const std::uint32_t parent = MakePeerWindow({0, 199, 0, 149});
+    auto host = Make();
+    auto* counter = new PaintCounter(host->GetFrame(), {0, 199, 0, 149});
+    host->Create(nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)), String("Frames"),
+                 {0, 199, 0, 149}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    ASSERT_TRUE(DispatchUntil([&] { return counter->paints > 0; }));
+    const int descriptors[] = {platform->GetConnectionDescriptor(), platform->GetPostedMessageDescriptor(),
+                               platform->GetTimerDescriptor()};
+    const auto ready = [&] {
+        return XqPlatform::Events::WaitForReadable({descriptors[0], descriptors[1], descriptors[2]}, 0);
+    };
+    // Animates for `ms` milliseconds; the paints meanwhile.
+    const auto animate = [&](int ms) {
+        const int before = counter->paints;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            counter->Invalidate();
+            platform->WaitAndDispatch(2);
+        }
+        return counter->paints - before;
+    };
+
+    // Asked right after a frame, the next one waits for its time.
+    ASSERT_TRUE(DispatchUntil([&] { return !ready(); }));
+    const int painted = counter->paints;
+    counter->Invalidate();
+    platform->DispatchEvents();
+    counter->Invalidate();
+    EXPECT_FALSE(ready()) << "the loop is ready again at once";
+    EXPECT_TRUE(DispatchUntil([&] { return counter->paints > painted; }));
+
+    const unsigned period = platform->GetFramePeriod();
+    ASSERT_GE(period, 2u);
+    const auto start = std::chrono::steady_clock::now();
+    const int frames = animate(600);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, elapsed / period + 2) << "in " << elapsed << " ms at a period of " << period << " ms";
+
+    struct Case {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    std::uint32_t cover = 0;
+    const Case cases[] = {
+        {"the parent unmapped", [&] { xcb_unmap_window(peer, parent); }, [&] { xcb_map_window(peer, parent); }},
+        {"the window unmapped", [&] { host->Hide(); }, [&] { host->Show(false); }},
+        {"the window covered",
+         [&] {
+             cover = MakePeerWindow({0, 199, 0, 149});
+         },
+         [&] { xcb_destroy_window(peer, cover); }},
+    };
+    for (const Case& c : cases) {
+        c.hide();
+        xcb_flush(peer);
+        platform->Sync();
+        // The first frames may still go out until the window is seen hidden.
+        animate(2 * static_cast<int>(HostWindowX11::kViewableCheckMs));
+        EXPECT_EQ(animate(400), 0) << c.name;
+        c.show();
+        xcb_flush(peer);
+        EXPECT_GT(animate(400), 0) << c.name << ", then shown again";
+        EXPECT_TRUE(DispatchUntil([&] { return Screenshot(host->GetWindowId(), 200, 150)[200 * 75 + 100] == 0x3060C0; }))
+            << c.name;
+    }
+}
 
 TEST_F(X11HostWindowThreadedTest, TheMessageLoopDeliversPostedMessagesUntilAQuitRequest)
 {

@@ -1,6 +1,6 @@
 # Sourced by the GUI checks beside it (after setting build): the bundle installed and indexed
-# (bundle.sh), a session of two tracks, "Bass" and "Drums", with one instance each (tracks.lua),
-# and an Xvfb of its own (SCREEN, DPI). start_host NAME=VALUE... opens the session in the host's GUI
+# (bundle.sh), a session of two tracks, "Bass" and "Drums", with one instance each (tracks.lua;
+# TRACKS_INPUT=noise feeds them noise), and an Xvfb of its own (SCREEN, DPI). start_host NAME=VALUE... opens the session in the host's GUI
 # with that environment, chooses the dummy audio backend in the set-up dialog and shows the mixer;
 # open_editor TRACK X Y then opens an instance's editor. Exits 77 (skipped) without the host's GUI,
 # Xvfb or xdotool.
@@ -9,7 +9,7 @@ for tool in ardour Xvfb xdotool; do
 done
 source "$(dirname "${BASH_SOURCE[0]}")/bundle.sh"
 
-HOME="$tmp/home" timeout 120 "$lua_host" "$here/tracks.lua" "$tmp/session" tracks > "$tmp/create.log" 2>&1 ||
+HOME="$tmp/home" timeout 120 "$lua_host" "$here/tracks.lua" "$tmp/session" tracks ${TRACKS_INPUT:-} > "$tmp/create.log" 2>&1 ||
   { cat "$tmp/create.log"; fail "the session could not be made"; }
 
 # The GUI's first-run questions are answered, and its dummy backend is offered.
@@ -83,12 +83,13 @@ start_host() {
 
 # The middle row of the instance's entry in the strip's column at screen X, found in a grab of the
 # screen: the strip's rows move with the host's fonts, so no fixed offset finds it. The host draws
-# plug-ins red and the fader entry below them blue (the track's colour bar above can be red too).
+# plug-ins red and the fader entry below them blue (the track's colour bar above can be red too);
+# with the noise generator before it, the instance is the lower of two red entries.
 # Prints nothing when no such row shows.
 instance_row() {
   local grab=$tmp/strip.png
   ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$grab" 2> /dev/null || return 0
-  /usr/bin/python3 - "$grab" "$1" "$2" << 'PY'
+  /usr/bin/python3 - "$grab" "$1" "$2" "${TRACKS_INPUT:-}" << 'PY'
 import sys
 from PIL import Image
 image = Image.open(sys.argv[1]).convert("RGB")
@@ -99,7 +100,9 @@ blue = lambda r, g, b: b > 100 and b > r + 30
 fader = next((y for y in range(top + 60, min(top + 400, image.height)) if blue(*pixels[y])), None)
 if fader is not None:
     rows = [y for y in range(fader - 40, fader) if red(*pixels[y])]
-    if rows:
+    if rows and sys.argv[4] == "noise":
+        print(rows[-1] - 5)
+    elif rows:
         print((rows[0] + rows[-1]) // 2)
 PY
 }

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# What the editor costs the host, measured rather than tested: the host's CPU (the whole process
+# and its GUI thread, in % of one core over SECONDS) and its resident set, in the GUI session of two
+# tracks with one instance each under Xvfb. First with the host's pink noise before each instance
+# and the transport rolling: no editor, one editor, that editor closed again, then both editors;
+# then, in a fresh host, with silent input and the transport stopped: no editor, one editor. With
+# both editors open it also says whether each shows the product or is left flat.
+# Usage: cost.sh BUILD_DIR [SECONDS]. Exits 77 (skipped) without the host's GUI, Xvfb or xdotool.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+seconds=${2:-10}
+SCREEN=2600x1400
+TRACKS_INPUT=noise
+source "$(dirname "$0")/gui.sh"
+
+ticks=$(getconf CLK_TCK)
+# utime + stime of a /proc stat file (the name in field 2 holds no blanks here).
+busy() { awk '{print $14 + $15}' "$1" 2> /dev/null || echo 0; }
+measure() {
+  local label=$1
+  # Opening and closing settle first (the meters' decay included).
+  sleep 4
+  local p0 t0 p1 t1 rss
+  p0=$(busy "/proc/$host/stat")
+  t0=$(busy "/proc/$host/task/$host/stat")
+  sleep "$seconds"
+  p1=$(busy "/proc/$host/stat")
+  t1=$(busy "/proc/$host/task/$host/stat")
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$host/status")
+  awk -v l="$label" -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v c="$ticks" -v s="$seconds" -v r="$rss" \
+    'BEGIN {printf "cost: %-26s process %6.1f %%  gui thread %6.1f %%  resident %6.1f MiB\n", l, 100 * p / c / s, 100 * t / c / s, r / 1024}'
+}
+# The transport, by the host's own key over its main window.
+transport() { xdotool mousemove $((x + w / 2)) $((y + h / 2)) key space; }
+# Double-clicking an instance's entry again hides its editor window.
+toggle_editor() {
+  local track=$1 column=0 row
+  [ "$track" = Drums ] && column=1
+  row=$(instance_row $((x + 330 + 100 * column)) "$y")
+  [ -n "$row" ] || fail "the entry of $track is not found"
+  xdotool mousemove $((x + 330 + 100 * column)) "$row" click --repeat 2 --delay 80 1
+}
+shown() { xdotool search --onlyvisible --name "^$1: Veltrane 3" > /dev/null 2>&1; }
+
+start_host
+transport
+measure "no editor, playing"
+open_editor Bass 1700 100 > /dev/null
+measure "one editor, playing"
+toggle_editor Bass
+sleep 2
+shown Bass && fail "the editor of Bass did not close"
+measure "editor closed, playing"
+open_editor Bass 1700 100 > /dev/null
+open_editor Drums 1600 600 > /dev/null
+measure "two editors, playing"
+# Whether each editor shows the product (many colours) or is left flat.
+for track in Bass Drums; do
+  id=$(xdotool search --onlyvisible --name "^$track: Veltrane 3" | head -n 1)
+  read -r ex ey ew eh <<< "$(geometry "$id")"
+  /usr/bin/python3 - "$DISPLAY" "$ex" "$ey" "$ew" "$eh" "$track" << 'PY'
+import sys
+from PIL import ImageGrab
+display, x, y, w, h, track = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+colours = len(set(ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB").getdata()))
+print(f"cost: the editor of {track} shows {colours} colours ({'painted' if colours > 50 else 'flat'})")
+PY
+done
+
+kill "$host"
+sleep 2
+kill -9 "$host" 2> /dev/null
+host=
+rm -rf "$tmp/session"
+HOME="$tmp/home" timeout 120 "$lua_host" "$here/tracks.lua" "$tmp/session" tracks > "$tmp/create.log" 2>&1 ||
+  { cat "$tmp/create.log"; fail "the silent session could not be made"; }
+TRACKS_INPUT=
+start_host
+measure "no editor, stopped"
+open_editor Bass 1700 100 > /dev/null
+measure "one editor, stopped"
