@@ -415,6 +415,32 @@ void BlendPremultipliedRow(std::uint32_t* destination, const std::uint32_t* sour
     }
 }
 
+void FindDrawnSpan(const std::uint32_t* row, int width, int& first, int& last)
+{
+    // Four pixels at a time from each end, then pixel by pixel within the group found.
+    const __m128i zero = _mm_setzero_si128();
+    const auto clear4 = [&](int x) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero)) ==
+               0xFFFF;
+    };
+    int a = 0;
+    while (a + 4 <= width && clear4(a))
+        a += 4;
+    while (a < width && row[a] == 0)
+        ++a;
+    if (a == width) {
+        first = last = width;
+        return;
+    }
+    int b = width;
+    while (b - 4 >= a && clear4(b - 4))
+        b -= 4;
+    while (b > a && row[b - 1] == 0)
+        --b;
+    first = a;
+    last = b;
+}
+
 void BlitPremultipliedPixels(bool, const std::uint32_t* source, int sourceStride, const Rect& sourceRect,
                              std::uint32_t* destination, int destinationStride, const Point& at, std::uint8_t)
 {

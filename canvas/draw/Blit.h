@@ -47,6 +47,10 @@ void BlitPremultipliedPixels(bool blend, const std::uint32_t* source, int source
 // pixel; clear source pixels (all zero) are passed over. Any thread; no allocation.
 void BlendPremultipliedRow(std::uint32_t* destination, const std::uint32_t* source, int width);
 
+// The first and one past the last pixel of a row that is not clear (all zero); both `width`
+// when every pixel is clear. Any thread; no allocation.
+void FindDrawnSpan(const std::uint32_t* row, int width, int& first, int& last);
+
 // The vector width the blended blits use: chosen at run time from what the processor runs. Every
 // level gives the same pixels.
 enum class BlitSimd : int { Scalar = 0, SSE2 = 1, AVX2 = 2 };

@@ -254,14 +254,9 @@ const std::vector<VeruzorAruzovFallbackImpl::RowSpan>& VeruzorAruzovFallbackImpl
         return item.spans;
     item.spans.resize(static_cast<std::size_t>(buffer.size.height));
     for (int y = 0; y < buffer.size.height; ++y) {
-        const std::uint32_t* row = buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.rowLength;
-        int first = 0;
-        int last = buffer.size.width;
-        while (first < last && row[first] == 0)
-            ++first;
-        while (last > first && row[last - 1] == 0)
-            --last;
-        item.spans[static_cast<std::size_t>(y)] = {first, last};
+        RowSpan& span = item.spans[static_cast<std::size_t>(y)];
+        FindDrawnSpan(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.rowLength, buffer.size.width, span.first,
+                       span.last);
     }
     item.spansKnown = true;
     return item.spans;
