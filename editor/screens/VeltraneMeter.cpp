@@ -529,7 +529,17 @@ void Meter::UpdateTargetPoints()
 
 void Meter::ReRenderCurveBits()
 {
+    // Drawn when a frame first shows it: opening the editor moves and sizes the meter many times,
+    // and each would fill the whole gradient again.
     ++m_targetVersion;
+    m_curveBitsStale = true;
+}
+
+void Meter::RenderStaleCurveBits()
+{
+    if (!m_curveBitsStale)
+        return;
+    m_curveBitsStale = false;
     if (m_curveBits == nullptr || !m_curveBits->pixels)
         return;
     for (int y = 0; y < m_curveBits->Height(); ++y)
@@ -643,6 +653,7 @@ void Meter::DrawMeter(UI::DrawContext& context)
         const TargetLayerKey key{m_targetVersion, Width(), Height(), context.GetScaleFactor(), m_mode, colour, Py(0.0f)};
         if (!m_targetLayer)
             m_targetLayer = std::make_unique<UI::OffscreenMemoryDrawContext>(String("Target Curve layer"));
+        RenderStaleCurveBits();
         if (m_targetLayerKey != key) {
             m_targetLayer->Resize({Width(), Height()}, context.GetScaleFactor());
             m_targetLayer->SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});

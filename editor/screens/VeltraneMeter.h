@@ -124,7 +124,9 @@ public:
 private:
     void MakeCalculator();
     void RebuildAverager();
+    // Marks the target's gradient image for drawing again; RenderStaleCurveBits draws it.
     void ReRenderCurveBits();
+    void RenderStaleCurveBits();
     void UpdateDimmers(bool enabled, unsigned index);
     void OnSoloButtonState(int band, bool pressed);
     int BandCount() const;
@@ -184,6 +186,7 @@ private:
     std::unique_ptr<UI::OffscreenMemoryDrawContext> m_targetLayer;
     std::optional<TargetLayerKey> m_targetLayerKey;
     unsigned m_targetVersion = 0;
+    bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
     std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};
     std::array<UI::Box*, kBandCount> m_dimmers{};
