@@ -32,11 +32,13 @@ extern "C" std::int32_t PluginCoreCallback(std::uint32_t version, std::uint32_t 
 // results; the canvas's master update; the animation layers' frames, the spectrum's among them),
 // each invalidating what changed, then the frame's layout, the drawing of every dirty view and
 // presenting to the (headless) window. The editor is 1370 x 675 units with the
-// extra meters shown, at scale 1 and 2 (a 192 DPI window). Reported: mean and 99th percentile of
-// the frame's time and the dirty share, against the 16.7 ms budget. The peer composites, with
-// Cairo, the same frame's dirty rectangles of the editor's own back buffer into a surface of the
-// same size: the cost of presenting those pixels without drawing them. The tree has no recording
-// draw context, so the frame's draw list itself cannot be replayed.
+// extra meters shown, at scale 1 and 2 (a 192 DPI window), and in a 100 DPI window, as hosts under
+// Xvfb often give: the back buffer is drawn at scale 2 and resampled to the window's 1.04 on its
+// way there. Reported: mean, median and 99th percentile of the frame's time and the dirty share,
+// against the 16.7 ms budget. The peer composites, with Cairo, the same frame's dirty rectangles
+// of the editor's own back buffer into a surface of the window's size (scaled with a box filter
+// for the 100 DPI window): the cost of presenting those pixels without drawing them. The tree has
+// no recording draw context, so the frame's draw list itself cannot be replayed.
 namespace {
 
 constexpr int kWidth = 1370, kHeight = 675;
@@ -113,8 +115,11 @@ struct Editor {
         if (everything)
             frame->InvalidateRect(nullptr, UI::Rect{0, 1 << 20, 0, 1 << 20}, false);
         frame->LayoutGlassViewsIfNeeded();
-        if (dirty)
+        if (dirty) {
             *dirty = frame->GetDirtyRects();
+            const std::vector<UI::Rect>& layers = frame->GetLayerDirtyRects();
+            dirty->insert(dirty->end(), layers.begin(), layers.end());
+        }
         frame->Update();
     }
     void Frame(bool everything, std::vector<UI::Rect>* dirty)
@@ -149,13 +154,14 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, static_cast<std::size_t>(std::ceil(p * values.size())) - 1)];
 }
 
-// The frames' mean and 99th percentile beside the frame's budget.
+// The frames' mean, median and 99th percentile beside the frame's budget.
 void Report(benchmark::State& state, const std::vector<double>& ms)
 {
     double sum = 0;
     for (const double m : ms)
         sum += m;
     state.counters["mean_ms"] = ms.empty() ? 0.0 : sum / ms.size();
+    state.counters["median_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["budget_ms"] = kBudgetMs;
 }
@@ -168,11 +174,16 @@ double Area(const std::vector<UI::Rect>& rects)
     return area;
 }
 
+// The first argument: a scale of 1 or 2, or a window's DPI above 2.
+int DpiOf(std::int64_t argument)
+{
+    return argument <= 2 ? 96 * static_cast<int>(argument) : static_cast<int>(argument);
+}
+
 void BM_EditorFrame(benchmark::State& state)
 {
-    const int scale = static_cast<int>(state.range(0));
     const bool everything = state.range(1) != 0;
-    Editor editor(96 * scale);
+    Editor editor(DpiOf(state.range(0)));
     if (!editor.plugin || !editor.window) {
         state.SkipWithError("no editor");
         return;
@@ -201,9 +212,9 @@ void BM_EditorFrame(benchmark::State& state)
 // surface of the back buffer's size.
 void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
 {
-    const int scale = static_cast<int>(state.range(0));
+    const int dpi = DpiOf(state.range(0));
     const bool everything = state.range(1) != 0;
-    Editor editor(96 * scale);
+    Editor editor(dpi);
     UI::DrawContext* back = editor.window ? editor.window->GetFrame()->GetBackBuffer() : nullptr;
     std::shared_ptr<UI::Native::DIBSection> pixels = back ? back->GetPixelBuffer() : nullptr;
     if (!pixels || !pixels->bits) {
@@ -213,9 +224,13 @@ void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
     const int w = static_cast<int>(pixels->size.width), h = static_cast<int>(pixels->size.height);
     cairo_surface_t* source = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels->bits),
                                                                   CAIRO_FORMAT_ARGB32, w, h, pixels->stride * 4);
-    std::vector<std::uint32_t> target(static_cast<std::size_t>(w) * h);
+    // The back buffer's scale (units to its pixels) and the window's (units to the window's pixels).
+    const double scale = pixels->scale;
+    const double window = dpi / 96.0;
+    const int tw = static_cast<int>(std::ceil(kWidth * window)), th = static_cast<int>(std::ceil(kHeight * window));
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(tw) * th);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.data()),
-                                                                   CAIRO_FORMAT_ARGB32, w, h, w * 4);
+                                                                   CAIRO_FORMAT_ARGB32, tw, th, tw * 4);
     cairo_t* cr = cairo_create(surface);
     std::vector<double> ms;
     std::vector<UI::Rect> rects;
@@ -227,9 +242,12 @@ void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         cairo_save(cr);
         for (const UI::Rect& r : rects)
-            cairo_rectangle(cr, r.left * scale, r.top * scale, r.Width() * scale, r.Height() * scale);
+            cairo_rectangle(cr, r.left * window, r.top * window, r.Width() * window, r.Height() * window);
         cairo_clip(cr);
+        cairo_scale(cr, window / scale, window / scale);
         cairo_set_source_surface(cr, source, 0, 0);
+        if (window != scale)
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_flush(surface);
@@ -244,6 +262,7 @@ void BM_CairoCompositeSameDirtyRects(benchmark::State& state)
 
 } // namespace
 
-// Arguments: the scale; 0 draws what the frame's own invalidations marked, 1 the whole frame.
-BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoCompositeSameDirtyRects)->ArgsProduct({{1, 2}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);
+// Arguments: the scale (or the window's DPI); 0 draws what the frame's own invalidations marked,
+// 1 the whole frame.
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2, 100}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoCompositeSameDirtyRects)->ArgsProduct({{1, 2, 100}, {0, 1}})->Iterations(300)->Unit(benchmark::kMillisecond);

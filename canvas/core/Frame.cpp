@@ -577,6 +577,23 @@ void Frame::InvalidateRect(Window* window, const Rect& rect, bool updateNow)
     }
 }
 
+void Frame::InvalidateLayers(const Rect& rect)
+{
+    const Rect n = ClipTo(rect, m_frameRect);
+    if (n.IsEmpty())
+        return;
+    for (Rect& e : m_layerDirty)
+        if (Touches(e, n) && Area(e.Union(n)) < 2 * (Area(e) + Area(n))) {
+            e = e.Union(n);
+            if (IsAttached() && m_host)
+                m_host->RequestUpdate();
+            return;
+        }
+    m_layerDirty.push_back(n);
+    if (IsAttached() && m_host)
+        m_host->RequestUpdate();
+}
+
 void Frame::InvalidateRectNow(const Rect& rect)
 {
     const Rect r = ClipTo(rect, m_frameRect);
@@ -605,8 +622,16 @@ bool Frame::FlashTest() const
 
 void Frame::ProcessUpdate(bool clearList)
 {
-    if (m_dirty.empty() || !m_backBuffer || !m_paintingEnabled)
+    if ((m_dirty.empty() && m_layerDirty.empty()) || !m_backBuffer || !m_paintingEnabled)
         return;
+    // Layers over an unchanged background are blended again from the compositor's copy of it;
+    // without one they are painted with the rest.
+    std::vector<Rect> layers = std::exchange(m_layerDirty, {});
+    if (!layers.empty() && !(m_installedRenderer && m_installedRenderer->CanRecompositeLayers())) {
+        for (const Rect& r : layers)
+            InvalidateRect(nullptr, r, false);
+        layers.clear();
+    }
     const float scale = GetScaleFactor();
     if (!m_scale || !(*m_scale == scale)) {
         m_scale = scale;
@@ -642,10 +667,12 @@ void Frame::ProcessUpdate(bool clearList)
     const std::vector<Rect> rects = m_dirty;
     if (clearList)
         m_dirty.clear();
-    if (m_needsRepaint || m_needsFullBackgroundUpload) {
+    const bool painted = m_needsRepaint || m_needsFullBackgroundUpload;
+    if (painted) {
         Paint(rects, flash);
         m_needsRepaint = false;
     }
+    RecompositeLayers(layers, painted ? rects : std::vector<Rect>{});
     // Drawing may unregister layers: each is looked up again.
     std::vector<Window*> dirtyLayers;
     for (const auto& [overlay, layer] : m_overlayLayers)
@@ -707,6 +734,35 @@ void Frame::Paint(const std::vector<Rect>& rects, bool flash)
     SendBackground(device);
     dc.Present(device, m_nativeWindow, nullptr);
     m_needsFullBackgroundUpload = false;
+}
+
+void Frame::RecompositeLayers(const std::vector<Rect>& layers, const std::vector<Rect>& painted)
+{
+    if (layers.empty())
+        return;
+    // What this update painted has its layers composited already.
+    const Rect bounds{0, m_width - 1, 0, m_height - 1};
+    std::vector<Rect> device;
+    for (const Rect& r : layers) {
+        const Rect c = ClipTo(r, bounds);
+        const bool covered = std::any_of(painted.begin(), painted.end(), [&c](const Rect& p) {
+            return p.Intersect(c) == c;
+        });
+        if (!covered && Area(c) > 0)
+            device.push_back(c.Scale(GetScaleFactor()));
+    }
+    const std::vector<Rect> pieces = DisjointPieces(device);
+    if (pieces.empty())
+        return;
+    // As a paint does: a presented back buffer shows only what lies within the size asked for.
+    m_backBuffer->Resize({m_frameRect.Width(), m_frameRect.Height()}, GetScaleFactor());
+    for (const Rect& r : pieces)
+        if (!m_installedRenderer || !m_installedRenderer->RecompositeLayers({r.left, r.top}, {r.Width(), r.Height()})) {
+            for (const Rect& l : layers)
+                InvalidateRect(nullptr, l, true);
+            break;
+        }
+    m_backBuffer->Present(pieces, m_nativeWindow, nullptr);
 }
 
 void Frame::SendBackground(const std::vector<Rect>& device)

@@ -308,8 +308,18 @@ public:
     // Painting.
     void InvalidateRect(Window* window, const Rect& rect, bool updateNow);
     void InvalidateRectNow(const Rect& rect);
+    // The layers of the animation renderer over `rect` changed, and nothing the windows draw under
+    // them: at the next update a compositor that keeps the painted background blends its layers
+    // again over it there, without repainting a window; any other paints the area as
+    // InvalidateRect does.
+    void InvalidateLayers(const Rect& rect);
     const std::vector<Rect>& GetDirtyRects() const { return m_dirty; }
-    void ClearDirtyRects() { m_dirty.clear(); }
+    const std::vector<Rect>& GetLayerDirtyRects() const { return m_layerDirty; }
+    void ClearDirtyRects()
+    {
+        m_dirty.clear();
+        m_layerDirty.clear();
+    }
     void ProcessUpdate(bool clearList);
     void Update() { ProcessUpdate(true); }
     void SetBackgroundColor(XqCore::Private::checked_value<std::uint32_t> argb) { m_backgroundColor = argb; }
@@ -486,6 +496,8 @@ private:
     // The animation renderer learns of each paint: one that composites on the GPU gets what was
     // painted as its background (whole after a resize, else the dirty rectangles).
     void SendBackground(const std::vector<Rect>& device);
+    // The layer areas (frame units) not inside what this update painted, blended again and shown.
+    void RecompositeLayers(const std::vector<Rect>& layers, const std::vector<Rect>& painted);
     void DrawDesignOverlay();
     void scaleFactorDidChange();
     bool FlashTest() const;
@@ -529,6 +541,7 @@ private:
     XqCore::Private::checked_value<std::uint32_t> m_backgroundColor{0xFF000000u};
     std::shared_ptr<DIBits> m_backgroundImage;
     std::vector<Rect> m_dirty;
+    std::vector<Rect> m_layerDirty;
     bool m_lastFlash = false;
     int m_lastFlashMode = 0;
     bool m_lastFlashTextOnly = false;

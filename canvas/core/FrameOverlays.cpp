@@ -8,6 +8,7 @@
 #include "canvas/draw/MemoryDrawContext.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -46,13 +47,19 @@ Signal<bool>* EffectiveVisibilitySignalOf(Window* w)
 
 // A private, premultiplied copy of a rectangle of device pixels of a surface (clamped to it):
 // straight colours are multiplied by alpha, those the Glass kit drew are copied as they are.
-PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height)
+// `memory`, when given, is taken for the copy (resized) instead of new memory.
+PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int height,
+                       std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
 {
     const int x0 = std::clamp(x, 0, std::max(s.size.width, 0));
     const int y0 = std::clamp(y, 0, std::max(s.size.height, 0));
     const int w = std::clamp(width, 0, std::max(s.size.width - x0, 0));
     const int h = std::clamp(height, 0, std::max(s.size.height - y0, 0));
-    auto memory = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const std::size_t words = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    if (memory)
+        memory->resize(words);
+    else
+        memory = std::make_shared<std::vector<std::uint32_t>>(words);
     if (s.bits && s.premultiplied)
         for (int row = 0; row < h; ++row)
             std::memcpy(memory->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w),
@@ -75,9 +82,23 @@ PixelBuffer CopyPixels(const Native::DIBSection& s, int x, int y, int width, int
     return b;
 }
 
-PixelBuffer CopyAll(const Native::DIBSection& s)
+PixelBuffer CopyAll(const Native::DIBSection& s, std::shared_ptr<std::vector<std::uint32_t>> memory = nullptr)
 {
-    return CopyPixels(s, 0, 0, s.size.width, s.size.height);
+    return CopyPixels(s, 0, 0, s.size.width, s.size.height, std::move(memory));
+}
+
+// One of a layer's two frame buffers that the renderer no longer holds (it keeps only the frame
+// it shows), made when missing; null when the renderer holds both. A frame's worth of fresh
+// pages at every animation frame costs more than drawing it.
+std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2>& kept)
+{
+    for (auto& memory : kept) {
+        if (!memory)
+            memory = std::make_shared<std::vector<std::uint32_t>>();
+        if (memory.use_count() == 1)
+            return memory;
+    }
+    return nullptr;
 }
 
 VeruzorAruzov::PixelPosition<float> LayerPosition(Point p)
@@ -417,7 +438,8 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         const bool full = update.layerOrigin == origin && update.regions.size() == 1 &&
                           update.regions[0] == SmoothAnimationWindow::Region{0, 0, whole.width, whole.height, 0, 0};
         if (full) {
-            frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(CopyAll(*bitmap)), {}});
+            frames.emplace(id, Renderer::AnimationFrame{
+                                   Renderer::ContentChange(CopyAll(*bitmap, FreeFrameMemory(layer.frameMemory))), {}});
             continue;
         }
         Renderer::PartialLayerUpdate partial;

@@ -5,11 +5,12 @@
 #include "canvas/draw/PixelBlend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace UI {
 namespace {
@@ -271,27 +272,180 @@ void BlitPixelsOver(bool, const std::uint32_t* source, int sourceStride, const R
     ForEachPixel(source, sourceStride, sourceRect, destination, destinationStride, at, BlendOver);
 }
 
+namespace {
+
+// Layers are mostly clear, and a clear pixel (all zero) leaves the target as it is: runs of them
+// are passed over a group at a time.
+void BlendPremultipliedRowScalar(std::uint32_t* d, const std::uint32_t* s, int width)
+{
+    constexpr int kGroup = 8;
+    int x = 0;
+    for (; x + kGroup <= width; x += kGroup) {
+        std::uint32_t any = 0;
+        for (int k = 0; k < kGroup; ++k)
+            any |= s[x + k];
+        if (any == 0)
+            continue;
+        for (int k = x; k < x + kGroup; ++k)
+            d[k] = BlendPremultipliedPixel(d[k], s[k], static_cast<std::uint8_t>(s[k] >> 24));
+    }
+    for (; x < width; ++x)
+        d[x] = BlendPremultipliedPixel(d[x], s[x], static_cast<std::uint8_t>(s[x] >> 24));
+}
+
+// (s * 255 + d * (255 - a) + 128) >> 8 of each channel in 16-bit lanes, written as
+// s + ((d * (255 - a) + 384 - s) >> 8) - 1 so that no term leaves 16 bits; the pack saturates at
+// 255 as the scalar form does.
+inline __m128i MixPremultiplied(__m128i s, __m128i d, __m128i inverse)
+{
+    const __m128i t = _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_set1_epi16(384)), s);
+    return _mm_sub_epi16(_mm_add_epi16(s, _mm_srli_epi16(t, 8)), _mm_set1_epi16(1));
+}
+
+inline __m128i BlendPremultiplied4(__m128i s, __m128i d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphas = _mm_srli_epi32(s, 24);
+    const __m128i opaque = _mm_cmpeq_epi32(alphas, _mm_set1_epi32(255));
+    const __m128i clear = _mm_cmpeq_epi32(alphas, zero);
+    const __m128i inverse32 = _mm_sub_epi32(_mm_set1_epi32(255), alphas);
+    // Each pixel's 255 - alpha in all four of its 16-bit lanes.
+    const __m128i inverse = _mm_or_si128(inverse32, _mm_slli_epi32(inverse32, 16));
+    const __m128i lo = MixPremultiplied(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
+                                        _mm_shuffle_epi32(inverse, _MM_SHUFFLE(1, 1, 0, 0)));
+    const __m128i hi = MixPremultiplied(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
+                                        _mm_shuffle_epi32(inverse, _MM_SHUFFLE(3, 3, 2, 2)));
+    __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, out));
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+}
+
+void BlendPremultipliedRowSSE2(std::uint32_t* d, const std::uint32_t* s, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF)
+            continue;
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), BlendPremultiplied4(sv, dv));
+    }
+    for (; x < width; ++x)
+        d[x] = BlendPremultipliedPixel(d[x], s[x], static_cast<std::uint8_t>(s[x] >> 24));
+}
+
+// The same arithmetic as the SSE2 form in 256-bit registers; unpacking and packing stay within
+// each 128-bit half, so the pixels keep their order.
+__attribute__((target("avx2"))) inline __m256i MixPremultiplied8(__m256i s, __m256i d, __m256i inverse)
+{
+    const __m256i t = _mm256_sub_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, inverse), _mm256_set1_epi16(384)), s);
+    return _mm256_sub_epi16(_mm256_add_epi16(s, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(1));
+}
+
+__attribute__((target("avx2"))) void BlendPremultipliedRowAVX2(std::uint32_t* d, const std::uint32_t* s, int width)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto mix = MixPremultiplied8;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        if (_mm256_testz_si256(sv, sv))
+            continue;
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        const __m256i alphas = _mm256_srli_epi32(sv, 24);
+        const __m256i opaque = _mm256_cmpeq_epi32(alphas, full);
+        const __m256i clear = _mm256_cmpeq_epi32(alphas, zero);
+        const __m256i inverse32 = _mm256_sub_epi32(full, alphas);
+        const __m256i inverse = _mm256_or_si256(inverse32, _mm256_slli_epi32(inverse32, 16));
+        const __m256i lo = mix(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                               _mm256_shuffle_epi32(inverse, _MM_SHUFFLE(1, 1, 0, 0)));
+        const __m256i hi = mix(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                               _mm256_shuffle_epi32(inverse, _MM_SHUFFLE(3, 3, 2, 2)));
+        __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), alphaByte);
+        out = _mm256_blendv_epi8(out, sv, opaque);
+        out = _mm256_blendv_epi8(out, dv, clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), out);
+    }
+    BlendPremultipliedRowSSE2(d + x, s + x, width - x);
+}
+
+BlitSimd DetectBlitSimd()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? BlitSimd::AVX2 : BlitSimd::SSE2;
+}
+
+std::atomic<BlitSimd>& ActiveBlitSimd()
+{
+    static std::atomic<BlitSimd> level{SupportedBlitSimd()};
+    return level;
+}
+
+} // namespace
+
+BlitSimd SupportedBlitSimd()
+{
+    static const BlitSimd supported = DetectBlitSimd();
+    return supported;
+}
+
+BlitSimd UseBlitSimd(BlitSimd level)
+{
+    const BlitSimd cut = static_cast<int>(level) > static_cast<int>(SupportedBlitSimd()) ? SupportedBlitSimd() : level;
+    return ActiveBlitSimd().exchange(cut, std::memory_order_relaxed);
+}
+
+void BlendPremultipliedRow(std::uint32_t* destination, const std::uint32_t* source, int width)
+{
+    if (width <= 0)
+        return;
+    switch (ActiveBlitSimd().load(std::memory_order_relaxed)) {
+    case BlitSimd::AVX2:
+        BlendPremultipliedRowAVX2(destination, source, width);
+        break;
+    case BlitSimd::SSE2:
+        BlendPremultipliedRowSSE2(destination, source, width);
+        break;
+    case BlitSimd::Scalar:
+        BlendPremultipliedRowScalar(destination, source, width);
+        break;
+    }
+}
+
+void FindDrawnSpan(const std::uint32_t* row, int width, int& first, int& last)
+{
+    // Four pixels at a time from each end, then pixel by pixel within the group found.
+    const __m128i zero = _mm_setzero_si128();
+    const auto clear4 = [&](int x) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero)) ==
+               0xFFFF;
+    };
+    int a = 0;
+    while (a + 4 <= width && clear4(a))
+        a += 4;
+    while (a < width && row[a] == 0)
+        ++a;
+    if (a == width) {
+        first = last = width;
+        return;
+    }
+    int b = width;
+    while (b - 4 >= a && clear4(b - 4))
+        b -= 4;
+    while (b > a && row[b - 1] == 0)
+        --b;
+    first = a;
+    last = b;
+}
+
 void BlitPremultipliedPixels(bool, const std::uint32_t* source, int sourceStride, const Rect& sourceRect,
                              std::uint32_t* destination, int destinationStride, const Point& at, std::uint8_t)
 {
-    // Layers are mostly clear, and a clear pixel (all zero) leaves the target as it is: runs of
-    // them are passed over eight at a time.
-    constexpr int kGroup = 8;
     ForEachRow(source, sourceStride, sourceRect, destination, destinationStride, at,
-               [](std::uint32_t* d, const std::uint32_t* s, int width) {
-                   int x = 0;
-                   for (; x + kGroup <= width; x += kGroup) {
-                       std::uint32_t any = 0;
-                       for (int k = 0; k < kGroup; ++k)
-                           any |= s[x + k];
-                       if (any == 0)
-                           continue;
-                       for (int k = x; k < x + kGroup; ++k)
-                           d[k] = BlendPremultipliedPixel(d[k], s[k], static_cast<std::uint8_t>(s[k] >> 24));
-                   }
-                   for (; x < width; ++x)
-                       d[x] = BlendPremultipliedPixel(d[x], s[x], static_cast<std::uint8_t>(s[x] >> 24));
-               });
+               [](std::uint32_t* d, const std::uint32_t* s, int width) { BlendPremultipliedRow(d, s, width); });
 }
 
 void BlitDIBSection(const Native::DIBSection& source, const Rect& sourceRect, Native::DIBSection& destination,

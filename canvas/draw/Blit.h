@@ -43,6 +43,21 @@ void BlitPixelsOver(bool blend, const std::uint32_t* source, int sourceStride, c
                     std::uint32_t* destination, int destinationStride, const Point& at, std::uint8_t alpha);
 void BlitPremultipliedPixels(bool blend, const std::uint32_t* source, int sourceStride, const Rect& sourceRect,
                              std::uint32_t* destination, int destinationStride, const Point& at, std::uint8_t alpha);
+// One row of premultiplied pixels over `destination`, as BlendPremultipliedPixel does pixel by
+// pixel; clear source pixels (all zero) are passed over. Any thread; no allocation.
+void BlendPremultipliedRow(std::uint32_t* destination, const std::uint32_t* source, int width);
+
+// The first and one past the last pixel of a row that is not clear (all zero); both `width`
+// when every pixel is clear. Any thread; no allocation.
+void FindDrawnSpan(const std::uint32_t* row, int width, int& first, int& last);
+
+// The vector width the blended blits use: chosen at run time from what the processor runs. Every
+// level gives the same pixels.
+enum class BlitSimd : int { Scalar = 0, SSE2 = 1, AVX2 = 2 };
+BlitSimd SupportedBlitSimd();
+// The level in use from now on, cut to what the processor runs; returns the one before. For tests
+// and benchmarks that compare the levels; set it while no other thread blits.
+BlitSimd UseBlitSimd(BlitSimd level);
 
 // The buffer-to-buffer forms: a source rectangle (or origin and size) to a destination point,
 // cut with ClipBlitRects, then the blit named.

@@ -104,6 +104,12 @@ public:
     // patches carry no pixels, only the place and size of a painted area, each pixel named once.
     virtual void UpdatePartialBackground(PixelPatch patch) = 0;
     virtual bool IsHardwareAccelerated() const = 0;
+    // A compositor that keeps its own copy of the painted background blends its layers again over
+    // that copy in an area of the back buffer (device pixels), with nothing repainted under them;
+    // false when it cannot (no such copy, or not one of the whole back buffer at its present size),
+    // and the area must be painted.
+    virtual bool CanRecompositeLayers() const { return false; }
+    virtual bool RecompositeLayers(PixelPosition<int>, PixelSize<int>) { return false; }
     virtual std::unique_ptr<OverlayInterface> CreateOverlay() = 0;
     virtual std::unique_ptr<AnimationInterface> CreateAnimation() = 0;
     // Not owned; null stops frame requests.

@@ -82,6 +82,9 @@ public:
     int differenceB = 1;
     std::optional<SpectrumDifferenceCurve> curve;
     bool clearRequest = false;
+    // The layer's buffer while it is known to hold nothing: clearing it again each frame of
+    // silence would write a whole layer for nothing.
+    std::weak_ptr<Native::DIBSection> clearBuffer;
     std::vector<float> differenceValues;
     bool forceRedraw = false;
     int peakHoldTime = 0;
@@ -437,7 +440,9 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
     const std::shared_ptr<Native::DIBSection> buffer = memory != nullptr ? memory->GetBuffer() : nullptr;
     if (buffer == nullptr || buffer->bits == nullptr || buffer->size.width <= 0 || buffer->size.height <= 0)
         return {};
-    dc.Clear();
+    if (m.clearBuffer.lock() != buffer)
+        dc.Clear();
+    m.clearBuffer.reset();
     const float scale = dc.GetScaleFactor();
     const Point offset = dc.GetOffset();
     const Rect window = Rect{offset.x, offset.x + Width() - 1, offset.y, offset.y + Height() - 1}.Scale(scale);
@@ -484,6 +489,8 @@ SmoothAnimationWindow::FrameUpdate SmoothMultiSpectrumUI::Redraw(DrawContext& dc
             drawn = true;
         }
     }
+    if (!drawn && !memory->ClearsToAlphaOne())
+        m.clearBuffer = buffer;
     if (m.clearRequest) {
         if (!drawn)
             canvas.Clear();

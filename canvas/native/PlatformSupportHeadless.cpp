@@ -192,23 +192,22 @@ int PlatformSupportFactoryHeadless::BlitBitmapToDevice(const DIBSection& bitmap,
                               static_cast<std::size_t>(std::max(w.clientSize.height, 0));
     if (w.pixels.size() != count)
         w.pixels.assign(count, 0u);
-    const int width = source.Width();
-    const int height = source.Height();
-    for (int row = 0; row < height; ++row) {
+    // The columns that lie inside both the bitmap and the client, then one copy per row.
+    const int dx0 = base.x + destination.x;
+    const int first = std::max({0, -source.left, -dx0});
+    const int last = std::min({source.Width(), bitmap.size.width - source.left, w.clientSize.width - dx0});
+    if (first >= last)
+        return 1;
+    for (int row = 0; row < source.Height(); ++row) {
         const int sy = source.top + row;
         const int dy = base.y + destination.y + row;
         if (sy < 0 || sy >= bitmap.size.height || dy < 0 || dy >= w.clientSize.height)
             continue;
-        for (int col = 0; col < width; ++col) {
-            const int sx = source.left + col;
-            const int dx = base.x + destination.x + col;
-            if (sx < 0 || sx >= bitmap.size.width || dx < 0 || dx >= w.clientSize.width)
-                continue;
-            w.pixels[static_cast<std::size_t>(dy) * static_cast<std::size_t>(w.clientSize.width) +
-                     static_cast<std::size_t>(dx)] =
-                bitmap.bits[static_cast<std::size_t>(sy) * static_cast<std::size_t>(bitmap.stride) +
-                            static_cast<std::size_t>(sx)];
-        }
+        std::memcpy(w.pixels.data() + static_cast<std::size_t>(dy) * static_cast<std::size_t>(w.clientSize.width) +
+                        static_cast<std::size_t>(dx0 + first),
+                    bitmap.bits + static_cast<std::size_t>(sy) * static_cast<std::size_t>(bitmap.stride) +
+                        static_cast<std::size_t>(source.left + first),
+                    static_cast<std::size_t>(last - first) * sizeof(std::uint32_t));
     }
     return 1;
 }

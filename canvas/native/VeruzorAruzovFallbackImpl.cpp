@@ -207,7 +207,64 @@ void VeruzorAruzovFallbackImpl::Composite(const std::optional<Rect>& painted)
     const Rect clip = painted ? painted->Intersect(bounds) : bounds;
     if (clip.IsEmpty())
         return;
-    for (const ItemState* item : m_drawList) {
+    if (!(m_backgroundSize == target->size)) {
+        m_backgroundSize = target->size;
+        m_backgroundWhole = false;
+        m_background.assign(static_cast<std::size_t>(target->size.width) * static_cast<std::size_t>(target->size.height), 0u);
+    }
+    m_backgroundWhole = m_backgroundWhole || clip == bounds;
+    const int width = clip.Width();
+    for (int y = clip.top; y <= clip.bottom; ++y)
+        std::memcpy(m_background.data() + static_cast<std::ptrdiff_t>(y) * m_backgroundSize.width + clip.left,
+                    target->bits + static_cast<std::ptrdiff_t>(y) * target->stride + clip.left,
+                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    BlendItems(*target, clip);
+}
+
+bool VeruzorAruzovFallbackImpl::CanRecompositeLayers() const
+{
+    auto* memory = dynamic_cast<BaseMemoryDrawContext*>(m_target);
+    const std::shared_ptr<DIBSection> target = memory ? memory->GetBuffer() : nullptr;
+    return target && target->bits && m_backgroundWhole && m_backgroundSize == target->size;
+}
+
+bool VeruzorAruzovFallbackImpl::RecompositeLayers(VeruzorAruzov::PixelPosition<int> at,
+                                                  VeruzorAruzov::PixelSize<int> size)
+{
+    if (!CanRecompositeLayers())
+        return false;
+    const std::shared_ptr<DIBSection> target = dynamic_cast<BaseMemoryDrawContext*>(m_target)->GetBuffer();
+    const Rect clip = Rect{at.x, at.x + size.width - 1, at.y, at.y + size.height - 1}.Intersect(
+        {0, target->size.width - 1, 0, target->size.height - 1});
+    if (clip.IsEmpty())
+        return true;
+    const int width = clip.Width();
+    for (int y = clip.top; y <= clip.bottom; ++y)
+        std::memcpy(target->bits + static_cast<std::ptrdiff_t>(y) * target->stride + clip.left,
+                    m_background.data() + static_cast<std::ptrdiff_t>(y) * m_backgroundSize.width + clip.left,
+                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    BlendItems(*target, clip);
+    return true;
+}
+
+const std::vector<VeruzorAruzovFallbackImpl::RowSpan>& VeruzorAruzovFallbackImpl::SpansOf(ItemState& item,
+                                                                                          const PixelBuffer& buffer)
+{
+    if (item.spansKnown)
+        return item.spans;
+    item.spans.resize(static_cast<std::size_t>(buffer.size.height));
+    for (int y = 0; y < buffer.size.height; ++y) {
+        RowSpan& span = item.spans[static_cast<std::size_t>(y)];
+        FindDrawnSpan(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.rowLength, buffer.size.width, span.first,
+                       span.last);
+    }
+    item.spansKnown = true;
+    return item.spans;
+}
+
+void VeruzorAruzovFallbackImpl::BlendItems(DIBSection& target, const Rect& clip)
+{
+    for (ItemState* item : m_drawList) {
         if (!item->visible)
             continue;
         const PixelBuffer* buffer = BufferOf(*item);
@@ -218,8 +275,10 @@ void VeruzorAruzovFallbackImpl::Composite(const std::optional<Rect>& painted)
         const int y = std::max(0, RoundHalfAway(std::clamp(item->position.y, -limit, limit)));
         const int bw = buffer->size.width;
         const int bh = buffer->size.height;
+        const std::vector<RowSpan>& spans = SpansOf(*item, *buffer);
         // The buffer is a ring read from its origin: at most two runs on each axis, each cut to
-        // the painted area.
+        // the painted area; on each row only the columns between its first and last pixel that
+        // is not clear are blended.
         const int ox = EuclidMod(item->origin.x, bw);
         const int oy = EuclidMod(item->origin.y, bh);
         const int columnRuns[2][3] = {{ox, bw - ox, x}, {0, ox, x + bw - ox}};
@@ -232,9 +291,17 @@ void VeruzorAruzovFallbackImpl::Composite(const std::optional<Rect>& painted)
                     continue;
                 const int sx = columns[0] + drawn.left - columns[2];
                 const int sy = rows[0] + drawn.top - rows[2];
-                const Rect source{sx, sx + drawn.Width() - 1, sy, sy + drawn.Height() - 1};
-                BlitPremultipliedPixels(true, buffer->pixels, buffer->rowLength, source, target->bits, target->stride,
-                                        Point{drawn.left, drawn.top}, 255);
+                for (int j = 0; j < drawn.Height(); ++j) {
+                    const RowSpan span = spans[static_cast<std::size_t>(sy + j)];
+                    const int from = std::max(sx, span.first);
+                    const int to = std::min(sx + drawn.Width(), span.last);
+                    if (from >= to)
+                        continue;
+                    BlendPremultipliedRow(target.bits + static_cast<std::ptrdiff_t>(drawn.top + j) * target.stride +
+                                              drawn.left + (from - sx),
+                                          buffer->pixels + static_cast<std::ptrdiff_t>(sy + j) * buffer->rowLength + from,
+                                          to - from);
+                }
             }
     }
 }
@@ -247,9 +314,10 @@ float VeruzorAruzovFallbackImpl::BackBufferScale() const
 
 void VeruzorAruzovFallbackImpl::InvalidateFrameRect(const Rect& rect)
 {
+    // Only the items changed there: the frame has them blended again over the kept background.
     Frame* frame = m_host ? m_host->GetFrame() : nullptr;
     if (frame && !rect.IsEmpty())
-        frame->InvalidateRect(nullptr, rect, true);
+        frame->InvalidateLayers(rect);
 }
 
 void VeruzorAruzovFallbackImpl::Invalidate(const ItemState& item)
@@ -268,8 +336,10 @@ void VeruzorAruzovFallbackImpl::Invalidate(const ItemState& item)
 bool VeruzorAruzovFallbackImpl::ApplyUpdate(ItemState& item, LayerUpdate&& update)
 {
     bool orderChanged = false;
-    if (update.content)
+    if (update.content) {
         std::visit([&item](auto&& content) { item.content = Content(std::move(content)); }, std::move(*update.content));
+        item.spansKnown = false;
+    }
     if (update.position)
         item.position = *update.position;
     if (update.visible)
@@ -296,9 +366,12 @@ void VeruzorAruzovFallbackImpl::ApplyPartial(ItemState& item, PartialLayerUpdate
         const PixelBuffer& p = patch.pixels;
         if (!Drawable(p))
             continue;
-        // Copied without blending into the item's buffer as a ring.
+        // Copied without blending into the item's buffer as a ring; a row written may have lost
+        // or gained pixels anywhere, so its span widens to the whole row.
         for (int j = 0; j < p.size.height; ++j) {
             const int row = EuclidMod(static_cast<long long>(patch.position.y) + j, bh);
+            if (item.spansKnown && static_cast<std::size_t>(row) < item.spans.size())
+                item.spans[static_cast<std::size_t>(row)] = {0, bw};
             const std::uint32_t* from = p.pixels + static_cast<std::ptrdiff_t>(j) * p.rowLength;
             std::uint32_t* to = buffer->pixels + static_cast<std::ptrdiff_t>(row) * buffer->rowLength;
             int done = 0;
@@ -348,6 +421,7 @@ void VeruzorAruzovFallbackImpl::Tick()
                             ApplyPartial(item, std::move(content));
                         } else {
                             item.content = Content(std::move(content));
+                            item.spansKnown = false;
                             item.origin = {};
                         }
                     },

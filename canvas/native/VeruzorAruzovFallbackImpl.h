@@ -16,6 +16,7 @@ class SimpleTimer;
 
 namespace UI::Native {
 
+class DIBSection;
 class HostWindow;
 
 // The software animation renderer: overlays and animations kept as pixel buffers and composited
@@ -27,12 +28,21 @@ public:
     using PixelBuffer = VeruzorAruzov::PixelBuffer;
     using Content = std::variant<PixelBuffer, CustomOpenGLFrame>;
 
+    // The columns [first, last) of a row of a layer outside which every pixel is clear.
+    struct RowSpan {
+        int first = 0;
+        int last = 0;
+    };
+
     struct ItemState {
         std::optional<Content> content;
         VeruzorAruzov::PixelPosition<float> position;
         VeruzorAruzov::PixelPosition<int> origin;
         bool visible = true;
         float order = 0.0f;
+        // One per row of the content's pixels, found at its first composite after a change.
+        std::vector<RowSpan> spans;
+        bool spansKnown = false;
     };
 
     // `target` is the back buffer (a memory draw context; anything else is never drawn into).
@@ -42,6 +52,8 @@ public:
     void UpdateBackground(PixelBuffer buffer) override;
     void UpdatePartialBackground(VeruzorAruzov::PixelPatch patch) override;
     bool IsHardwareAccelerated() const override { return false; }
+    bool CanRecompositeLayers() const override;
+    bool RecompositeLayers(VeruzorAruzov::PixelPosition<int> at, VeruzorAruzov::PixelSize<int> size) override;
     std::unique_ptr<OverlayInterface> CreateOverlay() override;
     std::unique_ptr<AnimationInterface> CreateAnimation() override;
     void SetAnimationRenderer(AnimationRenderer* renderer) override { m_renderer = renderer; }
@@ -65,8 +77,11 @@ private:
     ItemState& Overlay(unsigned id);
     ItemState& Animation(unsigned id);
     void RebuildDrawList();
-    // Blends the items over the painted device area (the whole back buffer without one).
+    // Keeps the painted device area (the whole back buffer without one) as background, then
+    // blends the items over it.
     void Composite(const std::optional<Rect>& painted);
+    void BlendItems(DIBSection& target, const Rect& clip);
+    static const std::vector<RowSpan>& SpansOf(ItemState& item, const PixelBuffer& buffer);
     void Invalidate(const ItemState& item);
     void InvalidateFrameRect(const Rect& rect);
     float BackBufferScale() const;
@@ -86,6 +101,11 @@ private:
     bool m_dirty = false;
     double m_lastRender;
     std::vector<Rect> m_vacated;
+    // What the frame painted under the items, device pixels of the whole back buffer once
+    // m_backgroundWhole holds.
+    std::vector<std::uint32_t> m_background;
+    Size m_backgroundSize;
+    bool m_backgroundWhole = false;
 };
 
 } // namespace UI::Native

@@ -6,7 +6,9 @@
 #include "canvas/core/Frame.h"
 #include "canvas/draw/AGGInlineRenderer.h"
 #include "canvas/draw/BaseMemoryDrawContext.h"
+#include "canvas/draw/DIBSection.h"
 #include "canvas/draw/DIBits.h"
+#include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/draw/VeruzorAruzovInterface.h"
 #include "canvas/widgets/audio/FreqScale.h"
 #include "canvas/widgets/audio/MagScale.h"
@@ -519,6 +521,7 @@ void Meter::UpdateTargetPoints()
 {
     if (!m_target)
         return;
+    ++m_targetVersion;
     const Plumbline::TargetCurve& t = *m_target;
     const std::size_t count = t.frequencies.size();
     m_upperX.resize(count);
@@ -548,6 +551,17 @@ void Meter::UpdateTargetPoints()
 
 void Meter::ReRenderCurveBits()
 {
+    // Drawn when a frame first shows it: opening the editor moves and sizes the meter many times,
+    // and each would fill the whole gradient again.
+    ++m_targetVersion;
+    m_curveBitsStale = true;
+}
+
+void Meter::RenderStaleCurveBits()
+{
+    if (!m_curveBitsStale)
+        return;
+    m_curveBitsStale = false;
     if (m_curveBits == nullptr || !m_curveBits->pixels)
         return;
     for (int y = 0; y < m_curveBits->Height(); ++y)
@@ -631,6 +645,7 @@ void Meter::RebuildCurveBits()
     const float scale = frame->GetScaleFactor();
     const int w = RoundHalfAway(static_cast<double>(Width()) * scale);
     const int h = RoundHalfAway(static_cast<double>(Height()) * scale);
+    ++m_targetVersion;
     m_curveBits = UI::DIBits::Create({std::max(w, 0), std::max(h, 0)}, 0u);
     m_curveBits->hasAlpha = true;
     m_curveBits->scale = scale;
@@ -667,28 +682,46 @@ void Meter::DrawMeter(UI::DrawContext& context)
     UI::Frame* frame = GetFrame();
     if ((!m_target && !continuous) || frame == nullptr)
         return;
-    UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
     if (m_target && (m_mode == CurveMode || m_mode == DeltaMode)) {
-        if (m_curveBits != nullptr) {
-            if (frame->GetScaleFactor() != m_curveBits->scale) {
-                RebuildCurveBits();
-                ReRenderCurveBits();
-            }
-            context.DrawBitmap(*m_curveBits, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, 255);
+        if (m_curveBits != nullptr && frame->GetScaleFactor() != m_curveBits->scale) {
+            RebuildCurveBits();
+            ReRenderCurveBits();
         }
         std::uint32_t colour = m_targetColor;
         if (GetValue<bool>(String("Ignore target curve color alpha channel")).ValueOr(false))
             colour = WithAlpha(colour, 140);
-        if (m_mode == DeltaMode)
-            renderer.DrawLine(0.0f, Py(0.0f), static_cast<float>(Width()), Py(0.0f), 1.5f, colour);
-        const unsigned count = static_cast<unsigned>(m_upperX.size());
-        renderer.DrawPolyline(m_upperX.data(), m_upperY.data(), count, 1.5f, colour, kStrokeGamma);
-        renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
+        // The target changes far less often than the frames come: it is drawn into a layer of its
+        // own once, and each frame, drawn over a cleared layer, starts as a copy of it.
+        const TargetLayerKey key{m_targetVersion, Width(), Height(), context.GetScaleFactor(), m_mode, colour, Py(0.0f)};
+        if (!m_targetLayer)
+            m_targetLayer = std::make_unique<UI::OffscreenMemoryDrawContext>(String("Target Curve layer"));
+        RenderStaleCurveBits();
+        if (m_targetLayerKey != key) {
+            m_targetLayer->Resize({Width(), Height()}, context.GetScaleFactor());
+            m_targetLayer->SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
+            m_targetLayer->Clear();
+            DrawTargetLayer(*m_targetLayer, colour);
+            m_targetLayerKey = key;
+        }
+        context.DrawLayer(*m_targetLayer, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, false, 255);
     }
+    UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
     DrawBandLayer(context, renderer, false);
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
         DrawMeasuredLayer(renderer);
     DrawBandLayer(context, renderer, true);
+}
+
+void Meter::DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour)
+{
+    if (m_curveBits != nullptr)
+        context.DrawBitmap(*m_curveBits, UI::Rect{0, Width() - 1, 0, Height() - 1}, UI::Point{0, 0}, 255);
+    UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
+    if (m_mode == DeltaMode)
+        renderer.DrawLine(0.0f, Py(0.0f), static_cast<float>(Width()), Py(0.0f), 1.5f, colour);
+    const unsigned count = static_cast<unsigned>(m_upperX.size());
+    renderer.DrawPolyline(m_upperX.data(), m_upperY.data(), count, 1.5f, colour, kStrokeGamma);
+    renderer.DrawPolyline(m_lowerX.data(), m_lowerY.data(), count, 1.5f, colour, kStrokeGamma);
 }
 
 void Meter::DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names)
@@ -803,9 +836,24 @@ void Meter::ConsumeNewData(const UI::StreamViewMap& streams)
 Meter::FrameUpdate Meter::RedrawWithoutNewData(UI::DrawContext& context)
 {
     context.SetClipRect(UI::Rect{0, Width() - 1, 0, Height() - 1});
-    context.Clear();
+    // A copy of the target's layer replaces every pixel: clearing them first is work for nothing.
+    if (!TargetLayerCoversContext(context))
+        context.Clear();
     DrawMeter(context);
     return FullFrameUpdate();
+}
+
+bool Meter::TargetLayerCoversContext(const UI::DrawContext& context) const
+{
+    if (GetFrame() == nullptr || !m_target || (m_mode != CurveMode && m_mode != DeltaMode))
+        return false;
+    const std::shared_ptr<UI::Native::DIBSection> pixels = context.GetPixelBuffer();
+    const float scale = context.GetScaleFactor();
+    const auto* memory = dynamic_cast<const UI::BaseMemoryDrawContext*>(&context);
+    return pixels && memory && !memory->ClearsToAlphaOne() && context.GetOffset() == UI::Point{0, 0} &&
+           context.GetClipRect() == UI::Rect{0, Width() - 1, 0, Height() - 1} &&
+           pixels->size == UI::Size{RoundHalfAway(static_cast<float>(Width()) * scale),
+                                    RoundHalfAway(static_cast<float>(Height()) * scale)};
 }
 
 void Meter::ResetAnalysis()

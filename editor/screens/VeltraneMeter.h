@@ -28,6 +28,7 @@ class DIBits;
 class FreqScale;
 class MagScale;
 class MouseOverPixmapButton;
+class OffscreenMemoryDrawContext;
 } // namespace UI
 
 namespace Veltrane {
@@ -126,13 +127,20 @@ public:
 private:
     void MakeCalculator();
     void RebuildAverager();
+    // Marks the target's gradient image for drawing again; RenderStaleCurveBits draws it.
     void ReRenderCurveBits();
+    void RenderStaleCurveBits();
     void UpdateDimmers(bool enabled, unsigned index);
     void OnSoloButtonState(int band, bool pressed);
     int BandCount() const;
     float Px(float hz) const;
     int Column(float hz) const;
     float Py(float dB) const;
+    // The target's image and bounds (Curve and Delta Mode), drawn into `context` as a frame draws
+    // them over a cleared layer.
+    void DrawTargetLayer(UI::DrawContext& context, std::uint32_t colour);
+    // Whether the copy of the target's layer writes every pixel of `context`.
+    bool TargetLayerCoversContext(const UI::DrawContext& context) const;
     // The band ranges, level lines and dividers, or with `names` only the band names, which are
     // drawn last so that no curve covers them.
     void DrawBandLayer(UI::DrawContext& context, UI::AGGInlineRenderer& renderer, bool names);
@@ -174,6 +182,22 @@ private:
     std::uint32_t m_gradientInside = 0xFF14383Fu;
     bool m_noSignal = true;
     std::shared_ptr<UI::DIBits> m_curveBits;
+    // The target layer as DrawTargetLayer drew it last, copied into each frame while what it was
+    // drawn from stays: the version (bumped by every change of the target's points and image),
+    // the layer's size and scale, the bounds' colour and the zero line's place.
+    struct TargetLayerKey {
+        unsigned version = 0;
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        int mode = -1;
+        std::uint32_t colour = 0;
+        float zeroY = 0.0f;
+        bool operator==(const TargetLayerKey&) const = default;
+    };
+    std::unique_ptr<UI::OffscreenMemoryDrawContext> m_targetLayer;
+    std::optional<TargetLayerKey> m_targetLayerKey;
+    unsigned m_targetVersion = 0;
+    bool m_curveBitsStale = false;
     std::array<bool, kBandCount> m_soloHeld{};
     std::array<UI::MouseOverPixmapButton*, kBandCount> m_soloButtons{};
     std::array<UI::Box*, kBandCount> m_dimmers{};

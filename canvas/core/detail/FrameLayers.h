@@ -4,8 +4,11 @@
 #include "canvas/draw/MemoryDrawContext.h"
 #include "controller/Trackable.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace UI {
 
@@ -33,6 +36,8 @@ struct Frame::OverlayLayer : Trackable {
     bool showPending = false;
     bool uploaded = false;
     std::optional<float> zOrder;
+    // The memory of the animation's whole frames, handed to the renderer in turn.
+    std::array<std::shared_ptr<std::vector<std::uint32_t>>, 2> frameMemory;
 };
 
 struct Frame::OpenGLLayer : Trackable {

@@ -262,3 +262,30 @@ TEST(DIBits, CropOverlayAndLogicalRect)
 }
 
 } // namespace
+
+// The drawn span of a row: every width up to three groups of four, with the drawn pixels at
+// each place a group boundary can put them (alone, in pairs, at both ends), and rows that are
+// clear throughout.
+TEST(Blit, DrawnSpanFindsTheFirstAndLastPixelThatIsNotClear)
+{
+    for (int width = 0; width <= 13; ++width)
+        for (int a = -1; a < width; ++a)
+            for (int b = a; b < width; ++b) {
+                std::vector<std::uint32_t> row(static_cast<std::size_t>(width), 0u);
+                if (a >= 0) {
+                    row[static_cast<std::size_t>(a)] = 0x01000000u;
+                    row[static_cast<std::size_t>(b)] = 0x00000001u;
+                }
+                int first = -7, last = -7;
+                UI::FindDrawnSpan(row.data(), width, first, last);
+                if (a < 0) {
+                    EXPECT_EQ(first, width) << width;
+                    EXPECT_EQ(last, width) << width;
+                } else {
+                    EXPECT_EQ(first, a) << width << " " << a << " " << b;
+                    EXPECT_EQ(last, b + 1) << width << " " << a << " " << b;
+                }
+                if (a < 0)
+                    break;
+            }
+}

@@ -162,35 +162,41 @@ TEST(PixelBlend, BlitWithBlendingMatchesNumpyAtEveryAlpha)
 }
 
 // Premultiplied layers as the software compositor blends them: runs of clear pixels (all zero),
-// of some clear with colour bits, opaque and translucent ones, in and across groups of eight,
-// into a sub-rectangle that leaves a ragged end on each row.
-TEST(PixelBlend, PremultipliedBlitMatchesNumpyOverClearRuns)
+// of some clear with colour bits, opaque and translucent ones, some with channels above their
+// alpha (the sums saturate), in and across groups of eight, into a sub-rectangle that leaves a
+// ragged end on each row; at every vector width this processor runs.
+TEST(PixelBlend, PremultipliedBlitMatchesNumpyOverClearRunsAtEveryVectorWidth)
 {
     std::mt19937 rng(8);
     Words src(kWidth * kHeight);
     for (std::size_t i = 0; i < src.size();) {
         const std::size_t run = std::min<std::size_t>(1 + rng() % 20, src.size() - i);
-        const unsigned kind = rng() % 4;
+        const unsigned kind = rng() % 5;
         for (std::size_t k = 0; k < run; ++k, ++i) {
             const std::uint32_t a = kind == 0 ? 0u : kind == 1 ? 255u : 1u + rng() % 254u;
             const std::uint32_t colour = kind == 0 ? (rng() % 8 == 0 ? rng() & 0x00FFFFFFu : 0u) : rng() & 0x00FFFFFFu;
-            // Premultiplied: no channel above alpha.
+            // Premultiplied: no channel above alpha, but for the last kind.
             std::uint32_t p = a << 24;
             for (int shift = 0; shift <= 16; shift += 8)
-                p |= std::min((colour >> shift) & 0xFFu, a) << shift;
+                p |= (kind == 4 ? (colour >> shift) & 0xFFu : std::min((colour >> shift) & 0xFFu, a)) << shift;
             src[i] = kind == 0 ? colour : p;
         }
     }
     const Words dst = RandomPixels(kWidth * kHeight, 9);
     const UI::Rect part{3, kWidth - 6, 1, kHeight - 2};
-    Words out = dst;
-    UI::BlitPremultipliedPixels(true, src.data(), kWidth, part, out.data(), kWidth, {part.left, part.top}, 255);
     Words expected = Oracle(dst, src, 4, 255);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if (!part.Contains({x, y}))
                 expected[static_cast<std::size_t>(y * kWidth + x)] = dst[static_cast<std::size_t>(y * kWidth + x)];
-    EXPECT_EQ(out, expected);
+    const UI::BlitSimd supported = UI::SupportedBlitSimd();
+    for (int level = 0; level <= static_cast<int>(supported); ++level) {
+        const UI::BlitSimd before = UI::UseBlitSimd(static_cast<UI::BlitSimd>(level));
+        Words out = dst;
+        UI::BlitPremultipliedPixels(true, src.data(), kWidth, part, out.data(), kWidth, {part.left, part.top}, 255);
+        UI::UseBlitSimd(before);
+        EXPECT_EQ(out, expected) << "vector level " << level;
+    }
 }
 
 TEST(PixelShapes, FillAndFrameStayInsideTheClip)

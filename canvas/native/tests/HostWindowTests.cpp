@@ -420,6 +420,77 @@ TEST_F(HostWindowTest, PartialRepaintsShowTranslucentLayersOnceAtFractionalScale
     }
 }
 
+TEST_F(HostWindowTest, ChangedLayersShowWithoutRepaintingTheWindowsUnderThem)
+{
+    // A translucent layer over a window: when only the layer changes, the window under it is not
+    // drawn again, and the client shows the new layer blended once over it, as a repaint of
+    // everything shows it, at the scales where the back buffer is copied and where it is resampled.
+    class Counted : public Fill {
+    public:
+        using Fill::Fill;
+        void Draw(UI::DrawContext& dc) override
+        {
+            ++draws;
+            Fill::Draw(dc);
+        }
+        int draws = 0;
+    };
+    class Veil : public UI::OverlayWindow {
+    public:
+        Veil(UI::Frame* frame, Rect r) : UI::OverlayWindow(frame, nullptr, String("Veil"), Layered)
+        {
+            SetGeometry(r.left, r.top, r.Width(), r.Height());
+        }
+        void DrawLayer(UI::DrawContext& dc) override
+        {
+            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, colour, 96);
+        }
+        std::uint32_t colour = 0x2060A0u;
+    };
+    platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore() { UI::Native::SetDpiScalingEnabled(false); }
+    } restore;
+    const Rect client{0, 39, 0, 29};
+    for (const int dpi : {96, 100}) {
+        SCOPED_TRACE(dpi);
+        platform->SetNewWindowDpi(dpi);
+        auto host = Make(nullptr);
+        host->SetRendererMode(HostWindow::SoftwareRendererMode);
+        auto* under = new Counted(host->GetFrame(), client, 0x102030);
+        host->Create(nullptr, nullptr, String("T"), client, true, {}, false);
+        auto* veil = new Veil(host->GetFrame(), {5, 34, 5, 24});
+        host->GetFrame()->InvalidateRect(nullptr, client, true);
+        platform->DispatchPostedMessages();
+        const int draws = under->draws;
+        ASSERT_GT(draws, 0);
+
+        veil->colour = 0xC04010u;
+        veil->Invalidate();
+        for (int i = 0; i < 3 && platform->PostedMessageCount() > 0; ++i)
+            platform->DispatchPostedMessages();
+        EXPECT_EQ(under->draws, draws);
+        const auto changed = platform->GetWindow(host->GetHandle());
+        ASSERT_TRUE(changed);
+        const std::vector<std::uint32_t> shown = changed->pixels;
+
+        host->GetFrame()->InvalidateRect(nullptr, client, true);
+        platform->DispatchPostedMessages();
+        const auto fresh = platform->GetWindow(host->GetHandle());
+        ASSERT_TRUE(fresh);
+        ASSERT_EQ(shown.size(), fresh->pixels.size());
+        const int width = fresh->clientSize.width;
+        int differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if ((shown[i] & 0xFFFFFFu) != (fresh->pixels[i] & 0xFFFFFFu) && differing++ < 3)
+                ADD_FAILURE() << "window pixel " << i % width << "," << i / width << ": " << std::hex << shown[i]
+                              << " after the layer changed, " << fresh->pixels[i] << " repainted";
+        EXPECT_EQ(differing, 0);
+        host->Destroy(true);
+    }
+}
+
 TEST_F(HostWindowTest, BlitCopiesTheSourceClippedToBothSides)
 {
     void* window = platform->CreateNativeWindow({.clientSize = {4, 3}});

@@ -1,5 +1,6 @@
 #include "canvas/core/Canvas.h"
 #include "canvas/draw/DIBSection.h"
+#include "canvas/draw/PixelBlend.h"
 #include "canvas/draw/MemoryDrawContext.h"
 #include "canvas/native/HostWindow.h"
 #include "canvas/native/VeruzorAruzovFallbackImpl.h"
@@ -207,19 +208,21 @@ print(' '.join(str(int(v)) for v in dst.ravel()))
     handles.clear();
 }
 
-// What an overlay update invalidates: its rectangle from the truncated position, only while it
-// is visible and holds pixels; a re-sort happens at once only when the order changes.
+// What an overlay update invalidates: its rectangle from the truncated position, as layers over
+// an unchanged background, only while it is visible and holds pixels; a re-sort happens at once
+// only when the order changes.
 TEST_F(FallbackTest, OverlayUpdatesInvalidateTheirPixelsOnly)
 {
     auto overlay = fallback->CreateOverlay();
     overlay->Update(Content(Filled(20, 10, 0xFFFF0000u), 10.5f, 3.4f));
-    EXPECT_EQ(frame().GetDirtyRects(), (std::vector<Rect>{{10, 29, 3, 12}}));
+    EXPECT_EQ(frame().GetLayerDirtyRects(), (std::vector<Rect>{{10, 29, 3, 12}}));
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
 
     frame().ClearDirtyRects();
     Interface::LayerUpdate hide;
     hide.visible = false;
     overlay->Update(std::move(hide));
-    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty());
 
     auto custom = fallback->CreateOverlay();
     Interface::LayerUpdate gl;
@@ -228,7 +231,7 @@ TEST_F(FallbackTest, OverlayUpdatesInvalidateTheirPixelsOnly)
     Interface::PartialLayerUpdate partial;
     partial.viewOrigin = VeruzorAruzov::PixelPosition<int>{5, 5};
     custom->PartialUpdate(std::move(partial));
-    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty());
 
     // The custom frame is never drawn; destroying the red overlay leaves its pixels until the
     // next background.
@@ -240,7 +243,7 @@ TEST_F(FallbackTest, OverlayUpdatesInvalidateTheirPixelsOnly)
     EXPECT_EQ(Pixel(11, 3), 0xFFFF0000u);
     frame().ClearDirtyRects();
     overlay.reset();
-    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty());
     FillTarget(0xFF000000u);
     fallback->UpdateBackground(Filled(1, 1, 0));
     EXPECT_EQ(Pixel(11, 3), 0xFF000000u);
@@ -291,16 +294,16 @@ TEST_F(FallbackTest, TicksApplyAnimationFrames)
     Interface::LayerUpdate start = Content(Filled(10, 10, 0xFF00FF00u), 50.0f, 50.0f);
     start.viewOrigin = VeruzorAruzov::PixelPosition<int>{3, 3};
     animation->Update(std::move(start));
-    EXPECT_TRUE(frame().GetDirtyRects().empty()); // animations are not invalidated by updates
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty()); // animations are not invalidated by updates
     fallback->UpdateBackground(Filled(1, 1, 0));
     fallback->Tick();
-    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty());
 
     Renderer renderer;
     fallback->SetAnimationRenderer(&renderer);
     fallback->Tick();
     ASSERT_EQ(renderer.times.size(), 1u);
-    EXPECT_TRUE(frame().GetDirtyRects().empty()); // no entry for the animation: nothing changed
+    EXPECT_TRUE(frame().GetLayerDirtyRects().empty()); // no entry for the animation: nothing changed
 
     Interface::AnimationFrame moved;
     moved.content = Filled(20, 10, 0xFF0000FFu);
@@ -308,7 +311,8 @@ TEST_F(FallbackTest, TicksApplyAnimationFrames)
     renderer.next[animation->GetId()] = std::move(moved);
     fallback->Tick();
     EXPECT_TRUE(fallback->IsDirty());
-    std::vector<Rect> dirty = frame().GetDirtyRects();
+    EXPECT_TRUE(frame().GetDirtyRects().empty());
+    std::vector<Rect> dirty = frame().GetLayerDirtyRects();
     std::sort(dirty.begin(), dirty.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
     EXPECT_EQ(dirty, (std::vector<Rect>{{50, 59, 50, 59}, {100, 119, 50, 59}}));
     fallback->UpdateBackground(Filled(1, 1, 0));
@@ -338,6 +342,49 @@ TEST_F(FallbackTest, AWindowThatShowsNothingRendersNoAnimationFrames)
     fallback->Tick();
     EXPECT_EQ(renderer.times.size(), 2u) << "rendered while minimised";
     fallback->SetAnimationRenderer(nullptr);
+}
+
+// The background the frame painted is kept: layers blended again over it show each translucent
+// pixel once, over what was painted, not over the last composite; a patch that writes where a
+// row was clear shows there. Without a kept copy of the whole back buffer at its size (before the
+// first whole paint, after a resize) nothing is blended and the caller paints.
+TEST_F(FallbackTest, LayersBlendAgainOverTheKeptBackground)
+{
+    EXPECT_FALSE(fallback->CanRecompositeLayers());
+    EXPECT_FALSE(fallback->RecompositeLayers({0, 0}, {400, 300}));
+    auto overlay = fallback->CreateOverlay();
+    std::vector<std::uint32_t> pixels(40 * 20, 0u);
+    for (int x = 10; x < 20; ++x)
+        pixels[static_cast<std::size_t>(5 * 40 + x)] = 0x80400000u; // half-transparent red
+    overlay->Update(Content(MakeBuffer(40, 20, pixels), 100.0f, 100.0f));
+    FillTarget(0xFF000000u);
+    fallback->UpdatePartialBackground({Filled(10, 10, 0), {0, 0}});
+    EXPECT_FALSE(fallback->CanRecompositeLayers()); // a part only
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    ASSERT_TRUE(fallback->CanRecompositeLayers());
+    const std::uint32_t once = Pixel(112, 105);
+    EXPECT_EQ(once, UI::BlendPremultipliedPixel(0xFF000000u, 0x80400000u, 0x80));
+
+    // Blended again twice: still once over the background.
+    EXPECT_TRUE(fallback->RecompositeLayers({100, 100}, {40, 20}));
+    EXPECT_TRUE(fallback->RecompositeLayers({90, 90}, {30, 30}));
+    EXPECT_EQ(Pixel(112, 105), once);
+
+    // An opaque pixel written by a patch at the row's clear far end, and one in a row that was
+    // clear throughout.
+    Interface::PartialLayerUpdate partial;
+    partial.patches.push_back({MakeBuffer(2, 1, {0xFF00FF00u, 0xFF0000FFu}), {38, 5}});
+    partial.patches.push_back({MakeBuffer(1, 1, {0xFFFFFFFFu}), {0, 19}});
+    overlay->PartialUpdate(std::move(partial));
+    EXPECT_TRUE(fallback->RecompositeLayers({100, 100}, {40, 20}));
+    EXPECT_EQ(Pixel(138, 105), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(139, 105), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(100, 119), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(112, 105), once);
+
+    target.Resize({200, 100}, 1.0f);
+    EXPECT_FALSE(fallback->CanRecompositeLayers());
+    overlay.reset();
 }
 
 } // namespace

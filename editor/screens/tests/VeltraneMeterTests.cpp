@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -433,6 +434,73 @@ TEST_F(BandMeter, ModesMatchTheGoldenImages)
 } // namespace
 
 namespace {
+
+// A meter that drew frames before keeps its target's layer between them: after each change of
+// what that layer shows (the target, the mode, the bounds' colour, the scale, the size) its next
+// frame, drawn over stale pixels, equals, pixel for pixel, the first frame of a meter made in that
+// state. No signal, so that the measured curve, which depends on the mode the audio arrived in,
+// stays out.
+TEST_F(BandMeter, FramesAfterEachChangeEqualAFreshMetersFrame)
+{
+    struct State {
+        int mode = Meter::CurveMode;
+        float scale = 1.0f;
+        int width = kWidth;
+        std::uint32_t colour = 0xFF246C77u;
+        bool shifted = false;
+    };
+    const auto target = [](bool shifted) {
+        Plumbline::TargetCurve t = BandMeterTest::SyntheticTarget();
+        if (shifted)
+            for (float& v : t.magnitudesLow)
+                v -= 3.0f;
+        return t;
+    };
+    const auto setUp = [&](Meter& meter, const State& s) {
+        (void)meter.SetValue<unsigned int>(String("Target Curve Color"), s.colour);
+        meter.SetGeometry(0, 0, s.width, kHeight);
+        meter.SetAverageWindowSize(0);
+        meter.SetTarget(target(s.shifted));
+        meter.SetMode(s.mode);
+        meter.OnScaleFactorChanged();
+    };
+    // The kept meter draws over what a layer held before, the fresh one over a cleared layer.
+    const auto frame = [&](Meter& meter, const State& s, bool stale) {
+        UI::OffscreenMemoryDrawContext layer{String("layer")};
+        layer.Resize({s.width, kHeight}, s.scale);
+        if (stale)
+            std::fill_n(layer.GetBuffer()->bits, layer.GetBuffer()->stride * layer.GetBuffer()->size.height, 0x80FF00FFu);
+        meter.RedrawWithoutNewData(layer);
+        const auto b = layer.GetBuffer();
+        return std::vector<std::uint32_t>(b->bits, b->bits + static_cast<std::ptrdiff_t>(b->stride) * b->size.height);
+    };
+    State state;
+    scene.host.scale = state.scale;
+    Meter* kept = Make(44100.0f);
+    setUp(*kept, state);
+    frame(*kept, state, true);
+    const std::vector<std::pair<const char*, std::function<void(State&)>>> changes = {
+        {"target", [](State& s) { s.shifted = true; }},
+        {"delta mode", [](State& s) { s.mode = Meter::DeltaMode; }},
+        {"colour", [](State& s) { s.colour = 0xFF80FF40u; }},
+        {"scale", [](State& s) { s.scale = 2.0f; }},
+        {"size", [](State& s) { s.width = kWidth - 37; }},
+        {"curve mode", [](State& s) { s.mode = Meter::CurveMode; }},
+        {"acceptable ranges mode", [](State& s) { s.mode = Meter::AcceptableRangesMode; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(state);
+        scene.host.scale = state.scale;
+        setUp(*kept, state);
+        const std::vector<std::uint32_t> shown = frame(*kept, state, true);
+        Meter* fresh = Make(44100.0f);
+        setUp(*fresh, state);
+        EXPECT_EQ(shown, frame(*fresh, state, false));
+        delete fresh;
+    }
+    delete kept;
+}
 
 // Silence draws the target, labels and dividers but neither the measured curve nor level lines.
 TEST_F(BandMeter, SilenceDrawsNoMeasuredCurveOrLevelLines)
