@@ -94,13 +94,22 @@ template <typename Source> void SetUpStroke(agg::conv_stroke<Source>& stroke, fl
     stroke.line_join(LineJoin(join));
 }
 
+// A point with a coordinate that is not finite is dropped and ends the run of points before it;
+// the rasterizer would convert it to an integer, which is undefined for it.
 void AddPolyline(agg::path_storage& path, const float* xs, const float* ys, unsigned count)
 {
-    if (count == 0)
-        return;
-    path.move_to(xs[0], ys[0]);
-    for (unsigned i = 1; i < count; ++i)
-        path.line_to(xs[i], ys[i]);
+    bool drawing = false;
+    for (unsigned i = 0; i < count; ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+            drawing = false;
+            continue;
+        }
+        if (drawing)
+            path.line_to(xs[i], ys[i]);
+        else
+            path.move_to(xs[i], ys[i]);
+        drawing = true;
+    }
 }
 
 // The first polyline and every further one whose two vectors agree in length, each a sub-path.

@@ -33,6 +33,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
            // without a symbol, so only its whole module can be named; that also hides a race in
            // our continuations on its threads, which is why those only post to the work thread.
            "race:libcpprest.so\n"
+           // The sound server's client library recycles its buffers through process-wide free
+           // lists of atomics compiled without the checker, so two connections on two threads of
+           // ours (each with its own main loop) read as racing in its copies into a block the
+           // other had. Only its own calls are ignored: it runs none of our code on another thread.
+           "called_from_lib:libpulsecommon\n"
+           "called_from_lib:libpulse.so\n"
            "race:swrast_dri.so\n"
            "race:libEGL_mesa.so\n"
            "race:libGLX_mesa.so\n"
