@@ -36,6 +36,9 @@ public:
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
     // Makes a borderless top-level window bypass the window manager; before Create.
     void SetOverrideRedirect(bool value) { m_overrideRedirect = value; }
+    // A top-level window that stands over another one (an in-place entry) keeps that window's DPI
+    // instead of its monitor's, which an embedded editor does not follow; before Create.
+    void SetFixedDpi(int dpi) { m_fixedDpi = dpi; }
 
     // One event of this window (an xcb event), from the platform's dispatch.
     void HandleEvent(const void* event);
@@ -128,6 +131,7 @@ private:
     PlatformSupportFactoryX11& m_platform;
     std::uint32_t m_parent = 0;
     int m_monitorDpi = 0;
+    int m_fixedDpi = 0;
     bool m_overrideRedirect = false;
     bool m_fileDrop = false;
     bool m_focused = false;
