@@ -128,9 +128,10 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     if (!m_parent && IsDpiScalingEnabled()) {
         // A top-level window takes the scale of the monitor it opens on from the start, so that
         // its logical position means the same when it is saved as when it was placed.
-        monitorDpi = std::max(0, m_platform.GetMonitorDpi(
-                                     {physical.left, physical.top, physical.left + physical.Width(),
-                                      physical.top + physical.Height()}));
+        monitorDpi = m_fixedDpi > 0 ? m_fixedDpi
+                                    : std::max(0, m_platform.GetMonitorDpi({physical.left, physical.top,
+                                                                            physical.left + physical.Width(),
+                                                                            physical.top + physical.Height()}));
         if (monitorDpi > 0) {
             scale = static_cast<float>(monitorDpi) / 96.0f;
             physical = GetWindowRect().Scale(scale);
@@ -604,7 +605,7 @@ Rect HostWindowX11::PhysicalToLogical(int x, int y, int width, int height) const
 
 bool HostWindowX11::FollowMonitorDpi(int x, int y, int width, int height)
 {
-    if (m_parent || !GetHandle())
+    if (m_parent || !GetHandle() || m_fixedDpi > 0)
         return false;
     // The event's position is relative to a window manager's frame, when there is one.
     const Point at = m_platform.GetClientScreenOrigin(GetHandle()).value_or(Point{x, y});

@@ -31,8 +31,14 @@ unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
         return TextEntryCancelled;
 
     const DeviceRect physical = GetNativeTextEntryRect(entry, scale);
+    // Position and extent each rounded: a rectangle that covers the physical one would grow by a
+    // unit at scale 2 and overhang the field.
     const float inverse = 1.0f / scale;
-    const Rect logical = Rect{physical.left, physical.right - 1, physical.top, physical.bottom - 1}.Scale(inverse);
+    const int left = RoundHalfAway(static_cast<float>(physical.left) * inverse);
+    const int top = RoundHalfAway(static_cast<float>(physical.top) * inverse);
+    const Rect logical{
+        left, left + RoundHalfAway(static_cast<float>(physical.right - physical.left) * inverse) - 1, top,
+        top + RoundHalfAway(static_cast<float>(physical.bottom - physical.top) * inverse) - 1};
     auto* control = new InPlaceEditControl(frame, entry.text, entry.alignment, font);
     control->SetGeometry(0, 0, logical.Width(), logical.Height());
     control->SetAcceptsText(!entry.keyCapture);
@@ -58,6 +64,9 @@ unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
 
     HostWindowStyle style;
     style.borderless = true;
+    // Drawn at the scale of the window it covers, which for an editor inside a host's window is
+    // not its monitor's.
+    host->SetFixedDpi(GetWindowDpi(entry.parentWindow));
     host->Create(entry.parentWindow, nullptr, String(), logical, true, style, false);
     if (!host->GetHandle()) {
         made.reset();

@@ -1,4 +1,5 @@
 #include "canvas/core/Canvas.h"
+#include "canvas/core/DpiScaling.h"
 #include "canvas/core/Window.h"
 #include "canvas/draw/DrawContext.h"
 #include "canvas/native/NativeTextEntry.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -170,6 +172,82 @@ TEST_F(X11TextEntryThreadedTest, WindowTextComesFromTheTitleWithinItsLimit)
     owner->SetTitle(String(), false);
     EXPECT_TRUE(UI::Native::GetNativeWindowText(owner->GetHandle()).IsEmpty());
     EXPECT_TRUE(UI::Native::GetNativeWindowText(nullptr).IsEmpty());
+}
+
+// An editor embedded in another program's window takes the screen's DPI (here 192), which is not
+// its monitor's (96: the server's RandR monitor ignores -dpi). The entry over a field of it must
+// cover that field at the editor's scale, not sit at half its place and size.
+TEST(X11TextEntryOverEmbeddedWindowThreaded, TheBoxCoversTheFieldAtTheEditorsScale)
+{
+    X11Test::XvfbServer server(192);
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb is not available or did not start";
+    if (!server.Xdotool("getmouselocation"))
+        GTEST_SKIP() << "xdotool is not available";
+    auto x11 = PlatformSupportFactoryX11::Connect(server.Display().c_str());
+    ASSERT_TRUE(x11);
+    PlatformSupportFactoryX11* platform = x11.get();
+    UI::Native::SetPlatformSupport(std::move(x11));
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore()
+        {
+            UI::Native::SetDpiScalingEnabled(false);
+            UI::Native::SetPlatformSupport(nullptr);
+        }
+    } restore;
+
+    // The host program's window, on a connection of its own.
+    xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+    const std::uint32_t parent = xcb_generate_id(peer);
+    xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 100, 100, 500, 400, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(peer, parent);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+
+    UI::Canvas canvas;
+    {
+        auto made = platform->CreateHostWindow(&canvas, String("Editor"), nullptr, nullptr);
+        std::unique_ptr<HostWindowX11> editor(static_cast<HostWindowX11*>(made.release()));
+        editor->Create(nullptr,
+                       reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(parent)),
+                       String(), {0, 199, 0, 149}, true, {}, false);
+        ASSERT_TRUE(editor->GetHandle());
+        ASSERT_EQ(editor->GetScaleFactor(), 2.0f);
+        const auto until = [&](const std::function<bool()>& done) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < end)
+                platform->WaitAndDispatch(20);
+            return done();
+        };
+        ASSERT_TRUE(until([&] { return editor->IsVisible(); }));
+
+        // The white pixels' bounds on the screen, read with Pillow while the entry is open.
+        std::string found;
+        std::thread user([&] {
+            const std::string command =
+                "/usr/bin/python3 -c \"import time\nfrom PIL import ImageGrab\nfor _ in range(100):\n"
+                "    box = ImageGrab.grab(xdisplay='" +
+                server.Display() +
+                "').convert('L').point(lambda v: 255 if v == 255 else 0).getbbox()\n"
+                "    if box:\n        print(*box)\n        break\n    time.sleep(0.1)\"";
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char line[128] = {};
+                if (std::fgets(line, sizeof line, pipe))
+                    found = line;
+                pclose(pipe);
+            }
+            server.Xdotool("key Escape");
+        });
+        String text("");
+        // A field 80 units wide centred on (50, 40) of the editor.
+        UI::Native::EditTextInPlace(*editor->GetFrame(), {50, 40}, text, 80, {}, 0);
+        user.join();
+        // Physical: the editor at (100, 100), the field's centre at (200, 180), 160 by 36 pixels.
+        EXPECT_EQ(found, "120 162 280 198\n");
+    }
+    xcb_disconnect(peer);
 }
 
 } // namespace
