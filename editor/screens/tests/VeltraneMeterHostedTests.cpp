@@ -31,6 +31,19 @@ using XqCore::Private::String;
 constexpr int kWidth = 600;
 constexpr int kHeight = 175;
 
+// A scene with a root window and the log frequency scale of the editor's meter.
+struct MeterScene {
+    CanvasTest::Scene scene;
+    UI::FreqScale freq{String("Freq Scale")};
+    MeterScene()
+    {
+        scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+        freq.SetLaneCount(1);
+        freq.SetRange({20.0f, 20000.0f}, true);
+        freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    }
+};
+
 // numpy's meter curve of one analysis frame: Hann window scaled to unit power, rfft, 2/n,
 // normalised to its sum, the critical-band smoother run up and down, in dB.
 std::vector<double> NumpyCurve(const std::vector<float>& period, double fs, int n)
@@ -70,15 +83,11 @@ print(' '.join(repr(float(v)) for v in 20 * np.log10(s)))
 // drawn curve lies within a pixel of numpy's curve of the same samples.
 TEST(BandMeterHostedThreaded, StreamedSignalIsDrawnWhereNumpyPutsIt)
 {
-    CanvasTest::Scene scene;
-    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
+    MeterScene meterScene;
+    CanvasTest::Scene& scene = meterScene.scene;
+    UI::FreqScale& freq = meterScene.freq;
     ChainTest::StreamingChain chain;
     scene.frame.emplace(String("meter"), chain.MeterNode());
-
-    UI::FreqScale freq(String("Freq Scale"));
-    freq.SetLaneCount(1);
-    freq.SetRange({20.0f, 20000.0f}, true);
-    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
     const float fs = 48000.0f;
     auto* meter = new Veltrane::Meter(&scene.frame, scene.frame.GetRootWindow(), String("Target Curve UI"), freq, fs, 2);
     meter->SetGeometry(0, 0, kWidth, kHeight);
@@ -237,12 +246,9 @@ Agreement Compare(const Veltrane::Meter& meter, const Plumbline::TargetCurve& ta
 // to 3% for white noise, 0.5% for pink). Music is not steady: its figure is printed.
 TEST(BandMeterHostedThreaded, LiveCurveAgreesWithTheTargetLearnedFromTheSameAudio)
 {
-    CanvasTest::Scene scene;
-    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
-    UI::FreqScale freq(String("Freq Scale"));
-    freq.SetLaneCount(1);
-    freq.SetRange({20.0f, 20000.0f}, true);
-    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    MeterScene meterScene;
+    CanvasTest::Scene& scene = meterScene.scene;
+    UI::FreqScale& freq = meterScene.freq;
     const XqTest::TempFolder folder;
     struct Case {
         const char* name;
@@ -313,12 +319,9 @@ TEST(BandMeterHostedThreaded, LiveCurveAgreesWithTheTargetLearnedFromTheSameAudi
 // curve above the axis would be cut off.
 TEST(BandMeterHostedThreaded, PinkNoiseIsDrawnInsideThePlotAndInsideItsOwnTarget)
 {
-    CanvasTest::Scene scene;
-    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
-    UI::FreqScale freq(String("Freq Scale"));
-    freq.SetLaneCount(1);
-    freq.SetRange({20.0f, 20000.0f}, true);
-    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    MeterScene meterScene;
+    CanvasTest::Scene& scene = meterScene.scene;
+    UI::FreqScale& freq = meterScene.freq;
     const float rate = 44100.0f;
     const Audio pink = Mono(rate, BandMeterTest::Pink(6 * static_cast<std::size_t>(rate)));
     const auto learned = Plumbline::ExtractSpectralCurve(Tavi::AudioCacheReader(MakeCache(pink)),
@@ -406,12 +409,9 @@ double BinsInside(const Veltrane::Meter& meter, const Plumbline::TargetCurve& ta
 // real mix; none holds nothing.
 TEST(BandMeterHostedThreaded, BuiltInTargetsHoldRealMusic)
 {
-    CanvasTest::Scene scene;
-    scene.frame.SetRootWindow(new CanvasTest::TestWindow(&scene.frame, nullptr, "root"));
-    UI::FreqScale freq(String("Freq Scale"));
-    freq.SetLaneCount(1);
-    freq.SetRange({20.0f, 20000.0f}, true);
-    freq.SetScaleType(UI::FREQ_SCALE_LOG_PLUS_20);
+    MeterScene meterScene;
+    CanvasTest::Scene& scene = meterScene.scene;
+    UI::FreqScale& freq = meterScene.freq;
     const XqTest::TempFolder folder;
     std::vector<Plumbline::TargetCurve> targets;
     std::vector<std::string> names;
