@@ -136,7 +136,19 @@ int Plugin::editorEventDescriptors(std::int32_t (&descriptors)[3])
 
 std::uint32_t Plugin::dispatchEditorEvents()
 {
-    return m_editor ? m_editor->DispatchEvents() : 0;
+    if (!m_editor)
+        return 0;
+    // Every instance's editor shares the display's connection, so this call also handles other
+    // instances' windows and timers, each under its own instance's UI lock. Holding this
+    // instance's lock meanwhile would take two instances' locks in one order here and in the
+    // other order when the other instance's call comes first: it is given back until the events
+    // are handled (this instance's own windows take it again through their token).
+    struct Paused {
+        Util::PausableRecursiveMutex& lock;
+        const std::int32_t levels;
+        ~Paused() { lock.resume(levels); }
+    } paused{*GetUILock(), GetUILock()->pause()};
+    return m_editor->DispatchEvents();
 }
 
 void Plugin::onChangeResourceOverridePath()
