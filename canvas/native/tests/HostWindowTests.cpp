@@ -35,6 +35,20 @@ private:
     std::uint32_t m_color;
 };
 
+// A translucent layer over a rectangle of the client, in `colour` at alpha 96.
+class Veil : public UI::OverlayWindow {
+public:
+    Veil(UI::Frame* frame, Rect r) : UI::OverlayWindow(frame, nullptr, String("Veil"), Layered)
+    {
+        SetGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    void DrawLayer(UI::DrawContext& dc) override
+    {
+        dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, colour, 96);
+    }
+    std::uint32_t colour = 0x2060A0u;
+};
+
 class HostWindowTest : public NativeTest::HeadlessTest {
 protected:
     void SetUp() override
@@ -365,17 +379,6 @@ TEST_F(HostWindowTest, PartialRepaintsShowTranslucentLayersOnceAtFractionalScale
     // the scales of 1 and 2 the back buffer is resampled into the window, so a window pixel at a
     // repainted area's edge also reads back-buffer pixels beside it: those must hold the layer
     // blended once, as a fresh repaint of everything shows it.
-    class Veil : public UI::OverlayWindow {
-    public:
-        Veil(UI::Frame* frame, Rect r) : UI::OverlayWindow(frame, nullptr, String("Veil"), Layered)
-        {
-            SetGeometry(r.left, r.top, r.Width(), r.Height());
-        }
-        void DrawLayer(UI::DrawContext& dc) override
-        {
-            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, 0x2060A0u, 96);
-        }
-    };
     platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
     UI::Native::SetDpiScalingEnabled(true);
     struct Restore {
@@ -434,18 +437,6 @@ TEST_F(HostWindowTest, ChangedLayersShowWithoutRepaintingTheWindowsUnderThem)
             Fill::Draw(dc);
         }
         int draws = 0;
-    };
-    class Veil : public UI::OverlayWindow {
-    public:
-        Veil(UI::Frame* frame, Rect r) : UI::OverlayWindow(frame, nullptr, String("Veil"), Layered)
-        {
-            SetGeometry(r.left, r.top, r.Width(), r.Height());
-        }
-        void DrawLayer(UI::DrawContext& dc) override
-        {
-            dc.FillRect(GetLocalRect(), UI::DrawContext::DrawMode::Fill, colour, 96);
-        }
-        std::uint32_t colour = 0x2060A0u;
     };
     platform->SetDecorations({.caption = 0, .toolCaption = 0, .menu = 0, .border = 0, .resizeBorder = 0});
     UI::Native::SetDpiScalingEnabled(true);
