@@ -139,7 +139,8 @@ struct Comparison {
 };
 
 // Compares our boxes with 1.9.3's. Boxes whose origin lies left of or above their owner or the
-// root in either layout, and the boxes inside them, are left out: 1.9.3 rounds negative
+// root in 1.9.3's layout, and the boxes inside them, are left out (ours going negative where
+// 1.9.3's does not is a difference): 1.9.3 rounds negative
 // coordinates towards zero (its fractional part of a negative position is negative), where CSS
 // rounds every edge to the nearest point. A box that differs by a point only where 1.9.3's
 // unrounded value lies within float error of the rounding threshold is a tie, not a quirk: the
@@ -155,20 +156,18 @@ Comparison Compare(const json& root, const Boxes& ours, const json& theirs, cons
     std::vector<const json*> nodes;
     std::vector<int> owners;
     std::vector<bool> negative;
-    std::vector<std::array<float, 2>> oursAbs, theirsAbs;
+    std::vector<std::array<float, 2>> theirsAbs;
     auto walk = [&](auto&& self, const json& d, int owner) -> void {
         const int n = int(nodes.size());
         nodes.push_back(&d);
         owners.push_back(owner);
-        const float ox = (owner >= 0 ? oursAbs[owner][0] : 0) + ours[n][0];
-        const float oy = (owner >= 0 ? oursAbs[owner][1] : 0) + ours[n][1];
         const float tx = (owner >= 0 ? theirsAbs[owner][0] : 0) + Num(theirs[n][0]);
         const float ty = (owner >= 0 ? theirsAbs[owner][1] : 0) + Num(theirs[n][1]);
-        oursAbs.push_back({ox, oy});
         theirsAbs.push_back({tx, ty});
-        negative.push_back((owner >= 0 && negative[owner]) || ox < 0 || oy < 0 || tx < 0 || ty < 0 ||
-                           ours[n][0] < 0 || ours[n][1] < 0 || Num(theirs[n][0]) < 0 ||
-                           Num(theirs[n][1]) < 0 || Num(exact[n][0]) < 0 || Num(exact[n][1]) < 0);
+        negative.push_back((owner >= 0 && negative[owner]) || tx < 0 || ty < 0 || Num(theirs[n][0]) < 0 ||
+                           Num(theirs[n][1]) < 0 || Num(exact[n][0]) < 0 || Num(exact[n][1]) < 0 ||
+                           (owner >= 0 && (Num(exact[n][0]) < Num(exact[owner][0]) ||
+                                           Num(exact[n][1]) < Num(exact[owner][1]))));
         if (d.contains("children"))
             for (const json& child : d["children"])
                 self(self, child, n);
