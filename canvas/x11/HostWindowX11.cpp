@@ -368,6 +368,8 @@ void HostWindowX11::HandleEvent(const void* raw)
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (!m_parent && e->atom == m_platform.InternAtom("_NET_FRAME_EXTENTS"))
             UpdateFrameExtents();
+        if (e->atom == m_platform.InternAtom("WM_STATE"))
+            m_iconic.reset();
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -975,6 +977,10 @@ bool HostWindowX11::IsMinimized()
 {
     if (!GetHandle())
         return false;
+    // Asked at every idle round: a round trip each time would keep the server and the host's loop
+    // busy for an answer that changes only with the property.
+    if (m_iconic && m_iconicWindow == GetWindowId())
+        return *m_iconic;
     xcb_connection_t* c = m_platform.GetConnection();
     const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
     xcb_get_property_reply_t* reply =
@@ -982,6 +988,8 @@ bool HostWindowX11::IsMinimized()
     const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
                         *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
     std::free(reply);
+    m_iconic = iconic;
+    m_iconicWindow = GetWindowId();
     return iconic;
 }
 

@@ -163,6 +163,9 @@ private:
     bool m_focused = false;
     bool m_pointerInside = false;
     bool m_mapped = false;
+    // WM_STATE's iconic state as last read; read again after the property changes.
+    std::optional<bool> m_iconic;
+    std::uint32_t m_iconicWindow = 0; // the window it was read for
     // Not viewable when last asked, or wholly covered by another window.
     bool m_hidden = false;
     bool m_covered = false;

@@ -91,7 +91,6 @@ SharedMainWindow::~SharedMainWindow()
     headerAndBodyContainer.reset();
     footerView.reset();
     metersTray.reset();
-    targetMenuTray.reset();
     captureStatusView.reset();
     spectrumView.reset();
 }
@@ -144,8 +143,8 @@ void SharedMainWindow::Initialize(Canvas* canvasIn, Frame* frameIn, Context::Plu
 
     connectTargetMeters();
 
-    if (showTargetMenu && showTargetMenu->GetValue() && targetMenuTray && !targetMenuTray->GetParent().lock())
-        AddChild(targetMenuTray, 0);
+    if (const std::shared_ptr<Glass::Pane>& tray = GetTargetMenuTray(); tray && !tray->GetParent().lock())
+        AddChild(tray, 0);
 
     // Only while the assistant's feature flag is on.
     if (chatTray)
@@ -279,7 +278,14 @@ void SharedMainWindow::setupToolTips()
 
 void SharedMainWindow::initTargetMenu()
 {
-    targetMenuTray = targetMenu->Build();
+    if (showTargetMenu && showTargetMenu->GetValue())
+        targetMenu->Build();
+}
+
+const std::shared_ptr<Glass::Pane>& SharedMainWindow::GetTargetMenuTray() const
+{
+    static const std::shared_ptr<Glass::Pane> none;
+    return targetMenu ? targetMenu->GetTray() : none;
 }
 
 // The extra meters draw the current target's bands: a new target repaints them.

@@ -78,7 +78,8 @@ public:
     const std::shared_ptr<SpectrumView>& GetSpectrumView() const { return spectrumView; }
     const std::shared_ptr<Glass::View>& GetCaptureStatusView() const { return captureStatusView; }
     const std::shared_ptr<Glass::Pane>& GetHeaderAndBodyContainer() const { return headerAndBodyContainer; }
-    const std::shared_ptr<Glass::Pane>& GetTargetMenuTray() const { return targetMenuTray; }
+    // Null until the tray is first shown.
+    const std::shared_ptr<Glass::Pane>& GetTargetMenuTray() const;
     HeaderBar* GetHeader() const { return header.get(); }
     ChatTray* GetChatTray() const { return chatTray.get(); }
     ProductUpdateCheck* GetUpdateCheck() const { return updateCheck.get(); }
@@ -119,7 +120,6 @@ private:
     std::weak_ptr<Glass::Window> glassWindow;
     std::shared_ptr<SpectrumView> spectrumView;
     std::shared_ptr<Glass::View> captureStatusView;
-    std::shared_ptr<Glass::Pane> targetMenuTray;
     std::unique_ptr<MetersTray> metersTray;
     std::shared_ptr<Glass::View> footerView;
     std::shared_ptr<Glass::Pane> headerAndBodyContainer;

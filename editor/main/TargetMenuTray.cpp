@@ -120,6 +120,8 @@ void TargetMenuTray::bindHeaderButton(Glass::View& loaded)
 void TargetMenuTray::OnShownChanged(bool shown)
 {
     const std::shared_ptr<Glass::View> root = m_inputs.root.lock();
+    if (root && shown && !m_tray)
+        Build();
     if (!root || !m_tray)
         return;
     // The width changes only when the tray really comes or goes: a switch that repeats its value

@@ -26,7 +26,9 @@ class Frame;
 // The target menu tray (a 220-point column at the editor's left edge holding the target pane with
 // the pending-reference strip) and the header's target button that names the current target,
 // shows whether the blender is on and opens or closes the tray. Opening the tray widens the editor
-// by 220 points, closing it narrows it again. Its connections end with it. UI thread only.
+// by 220 points, closing it narrows it again. The tray is built when first shown and then kept:
+// it holds views for every target, megabytes that an editor whose tray stays closed never needs.
+// Its connections end with it. UI thread only.
 class TargetMenuTray {
 public:
     struct Inputs {
@@ -58,7 +60,8 @@ public:
     // The header's target button, bound when its layout has loaded.
     std::shared_ptr<Glass::Pane> MakeHeaderButton();
 
-    // Inserts the tray at index 0 of the root (shown) or takes it out, then asks for the width
+    // Inserts the tray at index 0 of the root (shown; built first when it was not) or takes it
+    // out, then asks for the width
     // changed by the tray's, with the trays' extents as the switches stand now. A value that
     // leaves the tray where it is asks for nothing.
     void OnShownChanged(bool shown);

@@ -514,7 +514,7 @@ void Meter::ProcessStreamData(DSP::MultichannelBufferView<const float> view)
             m_spectrum[i] -= m_targetAtBins[i];
     }
     if (m_mode == CurveMode || m_mode == DeltaMode)
-        UpdateMeasuredPoints();
+        m_measuredStale = true;
 }
 
 void Meter::UpdateTargetPoints()
@@ -570,8 +570,9 @@ void Meter::RenderStaleCurveBits()
     RenderCurveBits(renderer);
 }
 
-void Meter::UpdateMeasuredPoints()
+void Meter::UpdateMeasuredPoints() const
 {
+    m_measuredStale = false;
     const std::size_t n = m_spectrum.size();
     const bool direct = m_sampleRate == 44100.0f || !m_target || n == 0 || m_resampling.empty();
     if (direct) {
@@ -707,6 +708,8 @@ void Meter::DrawMeter(UI::DrawContext& context)
     }
     UI::AGGInlineRenderer renderer(String("Target Curve renderer"), &context);
     DrawBandLayer(context, renderer, false);
+    if (m_mode == CurveMode || m_mode == DeltaMode)
+        RefreshMeasuredPoints();
     if ((m_mode == CurveMode || m_mode == DeltaMode) && !m_noSignal && m_measuredX.size() >= 2)
         DrawMeasuredLayer(renderer);
     DrawBandLayer(context, renderer, true);

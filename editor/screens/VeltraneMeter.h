@@ -72,7 +72,14 @@ public:
     // Averaged, smoothed and converted spectrum of one block of the stream.
     void ProcessStreamData(DSP::MultichannelBufferView<const float> view);
     void UpdateTargetPoints();
-    void UpdateMeasuredPoints();
+    void UpdateMeasuredPoints() const;
+    // The points of the last spectrum with a signal, made when they are drawn or read: a meter
+    // whose frames are not drawn (a hidden editor) processes every block but lays out none.
+    void RefreshMeasuredPoints() const
+    {
+        if (m_measuredStale && !m_noSignal)
+            UpdateMeasuredPoints();
+    }
     void RebuildCurveBits();
     void RenderCurveBits(UI::AGGInlineRenderer& renderer);
     void DrawMeter(UI::DrawContext& context);
@@ -102,8 +109,8 @@ public:
     const std::vector<float>& GetSpectrum() const { return m_spectrum; }
     const std::vector<float>& GetBinFrequencies() const { return m_binFrequencies; }
     const std::vector<float>& GetBandEnergies() const { return m_bandEnergies; }
-    const std::vector<float>& GetMeasuredX() const { return m_measuredX; }
-    const std::vector<float>& GetMeasuredY() const { return m_measuredY; }
+    const std::vector<float>& GetMeasuredX() const { return RefreshMeasuredPoints(), m_measuredX; }
+    const std::vector<float>& GetMeasuredY() const { return RefreshMeasuredPoints(), m_measuredY; }
     const std::vector<float>& GetUpperY() const { return m_upperY; }
     const std::vector<float>& GetLowerY() const { return m_lowerY; }
     const std::vector<float>& GetTargetX() const { return m_targetX; }
@@ -154,7 +161,8 @@ private:
     std::vector<float> m_upperX, m_upperY;
     std::vector<float> m_lowerX, m_lowerY;
     std::vector<float> m_targetX, m_targetY;
-    std::vector<float> m_measuredX, m_measuredY;
+    mutable std::vector<float> m_measuredX, m_measuredY;
+    mutable bool m_measuredStale = false;
     UI::FreqScale& m_freqScale;
     std::unique_ptr<UI::MagScale> m_magScale;
     std::vector<float> m_spectrum;

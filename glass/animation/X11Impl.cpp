@@ -166,6 +166,10 @@ std::unique_ptr<X11Impl> X11Impl::Create(HostWindow host, VeruzorAruzovImpl::Sch
         whyNot = "the display does not accept a second connection";
         return nullptr;
     }
+    if (!options.allowSoftwareRasterizer && !XqPlatform::Gl::OffersDirectRendering(state->connection.get())) {
+        whyNot = "the display offers no direct rendering, so only a software rasterizer could draw";
+        return nullptr;
+    }
     state->childSize = host.clientSize();
     state->context = XqPlatform::Gl::WindowContext::Create(state->connection.get(), host.screen, host.window,
                                                            state->childSize.width, state->childSize.height, whyNot);

@@ -89,27 +89,40 @@ std::span<const std::byte> DefaultLoader(const std::string& path)
     return Util::ResourceManager::Instance().Find(XqCore::Private::String(path));
 }
 
-std::optional<Draw2D::Image> LoadVariant(const std::string& path, float scale, const Image::Loader& loader)
+std::optional<Draw2D::Image> CachedVariant(const std::string& path, float scale)
 {
-    const CacheKey key{scale, UpperCased(path)};
-    {
-        std::lock_guard<std::mutex> lock(g_cacheMutex);
-        const auto it = Cache().find(key);
-        if (it != Cache().end())
-            return it->second;
-    }
-    const std::span<const std::byte> bytes = loader(VariantPath(path, scale));
-    if (bytes.empty())
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const auto it = Cache().find(CacheKey{scale, UpperCased(path)});
+    if (it == Cache().end())
         return std::nullopt;
+    return it->second;
+}
+
+// Empty when the bytes do not decode.
+Draw2D::Image DecodeVariant(const std::string& path, float scale, std::span<const std::byte> bytes)
+{
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Image::Exception(1, path);
+        return {};
     const std::shared_ptr<UI::DIBits> bits = UI::DecodePNG(static_cast<std::uint32_t>(bytes.size()), bytes.data(), 0.0f);
     Draw2D::Image image = bits ? Premultiplied(*bits) : Draw2D::Image();
     if (image.IsEmpty())
-        throw Image::Exception(1, path);
+        return image;
     ++g_decodes;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    return Cache().emplace(key, image).first->second; // the first insertion wins
+    return Cache().emplace(CacheKey{scale, UpperCased(path)}, image).first->second; // the first insertion wins
+}
+
+std::optional<Draw2D::Image> LoadVariant(const std::string& path, float scale, const Image::Loader& loader)
+{
+    if (std::optional<Draw2D::Image> cached = CachedVariant(path, scale))
+        return cached;
+    const std::span<const std::byte> bytes = loader(VariantPath(path, scale));
+    if (bytes.empty())
+        return std::nullopt;
+    Draw2D::Image image = DecodeVariant(path, scale, bytes);
+    if (image.IsEmpty())
+        throw Image::Exception(1, path);
+    return image;
 }
 
 } // namespace
@@ -132,9 +145,20 @@ Image::Image(const Resource::Path& path, ImageLoadMode, Loader loader)
 {
     if (!loader)
         loader = DefaultLoader;
-    for (float scale : {1.0f, 2.0f})
-        if (std::optional<Draw2D::Image> variant = LoadVariant(path.text, scale, loader))
+    for (float scale : {1.0f, 2.0f}) {
+        // Beside a scale-1 variant, which gives the size, the others are only found here.
+        if (!m_variants.empty()) {
+            if (std::optional<Draw2D::Image> cached = CachedVariant(path.text, scale)) {
+                m_variants.emplace(scale, std::move(*cached));
+            } else if (const std::span<const std::byte> bytes = loader(VariantPath(path.text, scale)); !bytes.empty()) {
+                auto deferred = std::make_shared<std::vector<Deferred>>(m_deferred ? *m_deferred : std::vector<Deferred>{});
+                deferred->push_back({scale, path.text, bytes});
+                m_deferred = std::move(deferred);
+            }
+        } else if (std::optional<Draw2D::Image> variant = LoadVariant(path.text, scale, loader)) {
             m_variants.emplace(scale, std::move(*variant));
+        }
+    }
     if (m_variants.empty())
         throw Exception(0, path.text);
     ComputeSize();
@@ -148,7 +172,7 @@ Image::Image(const Image& source, const Geometry::RectType<float>& rect)
     auto truncate = [](double v) {
         return std::isfinite(v) ? static_cast<long long>(std::clamp(v, -2147483648.0, 2147483647.0)) : 0LL;
     };
-    for (const auto& [scale, bitmap] : source.m_variants) {
+    for (const auto& [scale, bitmap] : source.Variants()) {
         const long long x = truncate(rect.X() * scale), y = truncate(rect.Y() * scale);
         const long long w = truncate(rect.Width() * scale), h = truncate(rect.Height() * scale);
         const int x0 = saturate(x), y0 = saturate(y);
@@ -206,7 +230,11 @@ Draw2D::Image Image::ImageForScale(float scale) const
 {
     if (!(scale > 0.0f) || !std::isfinite(scale)) // NaN would match any key of the map
         return {};
-    const auto exact = m_variants.find(scale);
+    auto exact = m_variants.find(scale);
+    if (exact == m_variants.end()) {
+        DecodeDeferred();
+        exact = m_variants.find(scale);
+    }
     if (exact != m_variants.end())
         return exact->second;
     if (m_rescaled && m_rescaled->first == scale)
@@ -223,6 +251,26 @@ Draw2D::Image Image::ImageForScale(float scale) const
     const Draw2D::Image copy = bitmap.Scaled(static_cast<int>(w), static_cast<int>(h));
     m_rescaled = std::make_shared<std::pair<float, Draw2D::Image>>(scale, copy);
     return copy;
+}
+
+const std::map<float, Draw2D::Image>& Image::Variants() const
+{
+    DecodeDeferred();
+    return m_variants;
+}
+
+void Image::DecodeDeferred() const
+{
+    if (!m_deferred)
+        return;
+    // Another copy of this image may have decoded them already.
+    for (const Deferred& d : *m_deferred) {
+        std::optional<Draw2D::Image> cached = CachedVariant(d.path, d.scale);
+        Draw2D::Image image = cached ? std::move(*cached) : DecodeVariant(d.path, d.scale, d.bytes);
+        if (!image.IsEmpty())
+            m_variants.emplace(d.scale, std::move(image));
+    }
+    m_deferred.reset();
 }
 
 void Image::ClearCacheForTesting()

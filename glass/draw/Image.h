@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Glass {
 
@@ -28,7 +29,9 @@ enum class ImageLoadMode : int { Lazy = 0, Raster = 1 };
 
 // A bitmap value with its resolution variants (scale 1 and 2, "name@2x.ext"), shared through a
 // process-wide cache keyed by scale and case-folded path, and one rescaled copy for a scale that
-// has no variant. Copies share bitmaps. The cache is guarded by one mutex (any thread); an image
+// has no variant. Copies share bitmaps. Beside a scale-1 variant the others are decoded when first
+// asked for, since a display at scale 1 never needs them (the @2x pixels are four times as many);
+// one that does not decode then is left out. The cache is guarded by one mutex (any thread); an image
 // object itself is used by one thread at a time.
 class Image {
 public:
@@ -55,7 +58,7 @@ public:
     // The bytes of a path, valid for the life of the process; empty when absent.
     using Loader = std::function<std::span<const std::byte>(const std::string&)>;
 
-    // Throws Exception: kind 0 when neither variant is found, 1 when one does not decode.
+    // Throws Exception: kind 0 when neither variant is found, 1 when one decoded here does not decode.
     Image(const Resource::Path& path, ImageLoadMode mode, Loader loader = {});
     // The pixel rectangle of every variant that the rectangle in points covers (clipped to the
     // image); throws std::invalid_argument when nothing of it is inside.
@@ -83,7 +86,8 @@ public:
     // The bitmap for a display scale: the variant of exactly that scale, else the kept rescaled
     // copy when it was made for it, else a new copy of the largest variant (which replaces it).
     Draw2D::Image ImageForScale(float scale) const;
-    const std::map<float, Draw2D::Image>& Variants() const { return m_variants; }
+    // Every variant, decoded.
+    const std::map<float, Draw2D::Image>& Variants() const;
 
     // Empties the process-wide cache (tests).
     static void ClearCacheForTesting();
@@ -91,9 +95,17 @@ public:
     static int DecodeCountForTesting();
 
 private:
+    struct Deferred {
+        float scale = 0.0f;
+        std::string path;
+        std::span<const std::byte> bytes; // the loader's, valid for the life of the process
+    };
     void ComputeSize();
+    void DecodeDeferred() const;
 
-    std::map<float, Draw2D::Image> m_variants;
+    mutable std::map<float, Draw2D::Image> m_variants;
+    // Shared by copies until one of them decodes.
+    mutable std::shared_ptr<const std::vector<Deferred>> m_deferred;
     mutable std::shared_ptr<std::pair<float, Draw2D::Image>> m_rescaled;
 };
 

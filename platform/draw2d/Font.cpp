@@ -1,5 +1,7 @@
 #include "platform/draw2d/Font.h"
 
+#include "platform/shell/MappedFile.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -11,11 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <span>
 
 namespace Draw2D {
 
@@ -58,6 +61,13 @@ bool FreeTypeLibrary::IsRunning()
     return !g_library.expired();
 }
 
+// What a face reads its font from: a mapped file, or a copy of the caller's bytes.
+struct FaceBytes {
+    std::span<const std::uint8_t> view;
+    std::optional<XqPlatform::MappedFile> mapped;
+    std::vector<std::uint8_t> copy;
+};
+
 namespace {
 
 // Font files larger than this are refused.
@@ -65,10 +75,12 @@ constexpr std::size_t kMaxFontBytes = 64u << 20;
 
 const cairo_user_data_key_t kFaceKey{};
 
-using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+using Bytes = std::shared_ptr<const FaceBytes>;
 
-// Font files do not change while the program runs: each is read once.
-Bytes ReadFontFile(const std::string& path)
+// Font files do not change while the program runs: each is mapped once, so only the pages that
+// glyph lookups touch become resident, and they are the system's file cache, shared with every
+// other process that reads the file.
+Bytes MapFontFile(const std::string& path)
 {
     static std::mutex mutex;
     static std::map<std::string, Bytes> files;
@@ -78,16 +90,12 @@ Bytes ReadFontFile(const std::string& path)
         if (it != files.end())
             return it->second;
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    std::optional<XqPlatform::MappedFile> mapped = XqPlatform::MappedFile::Open(path);
+    if (!mapped || mapped->Bytes().size() > kMaxFontBytes)
         return nullptr;
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::size_t>(size) > kMaxFontBytes)
-        return nullptr;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes->data()), size))
-        return nullptr;
+    auto bytes = std::make_shared<FaceBytes>();
+    bytes->view = {reinterpret_cast<const std::uint8_t*>(mapped->Bytes().data()), mapped->Bytes().size()};
+    bytes->mapped = std::move(mapped);
     std::lock_guard<std::mutex> lock(mutex);
     return files.emplace(path, std::move(bytes)).first->second;
 }
@@ -115,7 +123,7 @@ std::shared_ptr<Face> Face::FromFile(const std::string& path, int index)
             face = it->second;
     }
     if (!face) {
-        Bytes bytes = ReadFontFile(path);
+        Bytes bytes = MapFontFile(path);
         face = bytes ? Open(std::move(bytes), index) : nullptr;
         if (!face)
             return nullptr;
@@ -131,7 +139,10 @@ std::shared_ptr<Face> Face::FromBytes(const void* bytes, std::size_t size, int i
     if (!bytes || size == 0 || size > kMaxFontBytes)
         return nullptr;
     const auto* b = static_cast<const std::uint8_t*>(bytes);
-    return Open(std::make_shared<const std::vector<std::uint8_t>>(b, b + size), index);
+    auto copy = std::make_shared<FaceBytes>();
+    copy->copy.assign(b, b + size);
+    copy->view = copy->copy;
+    return Open(std::move(copy), index);
 }
 
 std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
@@ -148,7 +159,7 @@ std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
     FT_Face ft = nullptr;
     {
         std::lock_guard<std::mutex> lock(face->m_library->mutex);
-        if (FT_New_Memory_Face(static_cast<FT_Library>(face->m_library->ft), face->m_bytes->data(), static_cast<FT_Long>(face->m_bytes->size()),
+        if (FT_New_Memory_Face(static_cast<FT_Library>(face->m_library->ft), face->m_bytes->view.data(), static_cast<FT_Long>(face->m_bytes->view.size()),
                                index, &ft) != 0)
             return nullptr;
     }
@@ -159,8 +170,8 @@ std::shared_ptr<Face> Face::Open(Bytes bytes, int index)
     face->m_family = ft->family_name ? ft->family_name : "";
     face->m_bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     face->m_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes->data()),
-                                     static_cast<unsigned int>(face->m_bytes->size()), HB_MEMORY_MODE_READONLY, nullptr,
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->m_bytes->view.data()),
+                                     static_cast<unsigned int>(face->m_bytes->view.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned int>(index));
     hb_blob_destroy(blob);

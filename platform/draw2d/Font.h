@@ -26,8 +26,10 @@ struct FreeTypeLibrary {
     static bool IsRunning();
 };
 
-// One face of a font file, read with FreeType and shaped with HarfBuzz. Made from a file or from
-// bytes that it copies, so it never refers to memory of the caller. A file's face is opened once
+struct FaceBytes;
+
+// One face of a font file, read with FreeType and shaped with HarfBuzz. Made from a file, which it
+// maps, or from bytes that it copies, so it never refers to memory of the caller. A file's face is opened once
 // per process and kept, so its glyphs stay cached; every FromFile hands out a handle of its own
 // (its own reference count) to it. The FreeType library is shared by all faces. UI thread.
 class Face {
@@ -57,9 +59,9 @@ public:
 
 private:
     Face() = default;
-    static std::shared_ptr<Face> Open(std::shared_ptr<const std::vector<std::uint8_t>> bytes, int index);
+    static std::shared_ptr<Face> Open(std::shared_ptr<const FaceBytes> bytes, int index);
 
-    std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
+    std::shared_ptr<const FaceBytes> m_bytes;
     std::shared_ptr<FreeTypeLibrary> m_library;
     void* m_ft = nullptr;
     void* m_hb = nullptr;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace XqPlatform::Gl {
 
@@ -72,6 +73,23 @@ double ScreenRefreshRate(xcb_connection_t* connection, std::uint32_t root)
     }
     std::free(resources);
     return rate;
+}
+
+bool OffersDirectRendering(xcb_connection_t* connection)
+{
+    if (connection == nullptr || xcb_connection_has_error(connection))
+        return false;
+    const char* const names[] = {"DRI3", "DRI2", "NV-GLX"};
+    xcb_query_extension_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    bool offered = false;
+    for (xcb_query_extension_cookie_t cookie : cookies) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        offered = offered || (reply != nullptr && reply->present);
+        std::free(reply);
+    }
+    return offered;
 }
 
 std::unique_ptr<WindowContext> WindowContext::Create(xcb_connection_t* connection, int screenNumber,

@@ -51,6 +51,11 @@ private:
     double m_refreshRate = 60.0;
 };
 
+// Whether the server offers direct rendering (DRI3, DRI2 or NVIDIA's own extension). Without it EGL
+// on X11 can only draw through a software rasterizer, and finding that out by making a context
+// loads the whole driver and its compiler into the process. One round trip; no driver is loaded.
+bool OffersDirectRendering(xcb_connection_t* connection);
+
 // The refresh rate of the screen's first active CRTC through XRandR; 60 when unknown or below 2.
 double ScreenRefreshRate(xcb_connection_t* connection, std::uint32_t root);
 

@@ -280,6 +280,32 @@ TEST_F(X11HostWindowThreadedTest, TopLevelWindowCarriesWhatWindowManagersRead)
     EXPECT_TRUE(Words(w, "_NET_WM_STATE").empty());
 }
 
+// Whether the window is iconic is asked at every idle round: it is read once, then again only after
+// WM_STATE changes, so asking sends the server nothing meanwhile.
+TEST_F(X11HostWindowThreadedTest, TheIconicStateFollowsWmStateWithoutARequestPerQuestion)
+{
+    auto host = Make();
+    host->Create(nullptr, nullptr, String("Top"), {0, 99, 0, 99}, true, {}, false);
+    ASSERT_TRUE(host->GetHandle());
+    Settle();
+    EXPECT_FALSE(host->IsMinimized());
+    // A request's sequence number counts the requests sent before it.
+    const auto next = [&] { return xcb_no_operation(platform->GetConnection()).sequence; };
+    const unsigned before = next();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(host->IsMinimized());
+    EXPECT_EQ(next() - before, 1u) << "requests sent while nothing changed";
+
+    const std::uint32_t atom = Atom("WM_STATE");
+    for (const std::uint32_t state : {3u, 1u}) {
+        const std::uint32_t words[2] = {state, 0};
+        xcb_change_property(peer, XCB_PROP_MODE_REPLACE, host->GetWindowId(), atom, atom, 32, 2, words);
+        xcb_flush(peer);
+        EXPECT_TRUE(DispatchUntil([&] { return host->IsMinimized() == (state == 3); })) << "WM_STATE " << state;
+    }
+    host->Destroy(true);
+}
+
 TEST_F(X11HostWindowThreadedTest, PopupsBypassTheManagerAndChildrenLiveInTheirParent)
 {
     auto popup = Make();

@@ -278,14 +278,20 @@ TEST_F(MainWindowThreadedTest, TheViewTreeAfterOpeningAndAfterEachConnectionChan
     Select("__builtin__");
     EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
     EXPECT_EQ(Shared().GetHeaderAndBodyContainer()->GetParent().lock().get(), &Shared());
-    // The target menu tray enters at the left only while shown.
-    ASSERT_TRUE(Shared().GetTargetMenuTray());
+    // The target menu tray is built when first shown, then kept; it enters at the left only while shown.
+    EXPECT_FALSE(Shared().GetTargetMenuTray());
     UIState("Show Target Menu").SetValue(true);
+    ASSERT_TRUE(Shared().GetTargetMenuTray());
     ASSERT_EQ(Shared().GetChildren().size(), 2u);
     EXPECT_EQ(Shared().GetChildren()[0], Shared().GetTargetMenuTray());
     EXPECT_EQ(Shared().GetTargetMenuTray()->GetDebugName(), "Target Menu Tray");
+    const Glass::Pane* const built = Shared().GetTargetMenuTray().get();
     UIState("Show Target Menu").SetValue(false);
     EXPECT_EQ(Dump(window.GetRootView(), stops()), builtIn);
+    UIState("Show Target Menu").SetValue(true);
+    ASSERT_EQ(Shared().GetChildren().size(), 2u);
+    EXPECT_EQ(Shared().GetChildren()[0].get(), built);
+    UIState("Show Target Menu").SetValue(false);
 }
 
 TEST_F(MainWindowThreadedTest, TheMinimumSizeFollowsTheTraysOnEveryTick)

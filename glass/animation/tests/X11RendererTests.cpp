@@ -293,6 +293,26 @@ TEST_F(X11RendererThreaded, CreationFailsWhereTheRendererMayNotRun)
                                  whyNot));
 }
 
+TEST_F(X11RendererThreaded, ARefusedSoftwareRasterizerIsNeverLoaded)
+{
+    // Only a process that has not drawn yet shows whether a driver was loaded.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string why;
+            const bool made = Make(why, false) != nullptr;
+            std::ifstream maps("/proc/self/maps");
+            std::stringstream text;
+            text << maps.rdbuf();
+            const bool loaded =
+                text.str().find("_dri.so") != std::string::npos || text.str().find("libLLVM") != std::string::npos;
+            std::fprintf(stderr, "%s%s\n", why.c_str(), loaded ? "; a driver was loaded" : "");
+            std::_Exit(!made && !loaded ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "software rasterizer")
+        << "a display without direct rendering";
+}
+
 TEST_F(X11RendererThreaded, AContextBelowTwoIsRefused)
 {
     // Mesa reads the override once per process, when it first loads its driver: a fresh process

@@ -112,6 +112,27 @@ TEST(GlassImage, OneDecodePerPathInAnyLetterCaseAndErrors)
     EXPECT_TRUE(Image::MakeOptional({"UI/png/Knob.png"}, Glass::ImageLoadMode::Lazy, f.Loader()));
 }
 
+// A display at scale 1 never decodes the @2x pixels; drawing at scale 2 does, once for every copy.
+TEST(GlassImage, TheDoubleVariantIsDecodedWhenFirstDrawnAtItsScale)
+{
+    Image::ClearCacheForTesting();
+    Files f;
+    f.files["d.png"] = Png("20x6", 20, 6, kStripes);
+    f.files["d@2x.png"] = Png("40x12", 40, 12, kStripes);
+    const int before = Image::DecodeCountForTesting();
+    const Image image({"d.png"}, Glass::ImageLoadMode::Lazy, f.Loader());
+    const Image copy = image;
+    EXPECT_EQ(image.ImageForScale(1.0f).Width(), 20);
+    EXPECT_EQ(Image::DecodeCountForTesting() - before, 1) << "only the scale-1 variant";
+
+    const Draw2D::Image twice = image.ImageForScale(2.0f);
+    EXPECT_EQ(twice.Width(), 40);
+    EXPECT_EQ(Image::DecodeCountForTesting() - before, 2);
+    EXPECT_EQ(copy.ImageForScale(2.0f).Pixels(), twice.Pixels());
+    EXPECT_EQ(Image::DecodeCountForTesting() - before, 2) << "the copy's comes from the cache";
+    EXPECT_EQ(f.asked, (std::vector<std::string>{"d.png", "d@2x.png"}));
+}
+
 TEST(GlassImage, SubImagesAndPixelImages)
 {
     Image::ClearCacheForTesting();

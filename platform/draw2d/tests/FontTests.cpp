@@ -1,6 +1,7 @@
 #include "platform/draw2d/Canvas.h"
 #include "platform/draw2d/Font.h"
 
+#include "tools/testsupport/AllocationCounter.h"
 #include "tools/testsupport/NumpyOracle.h"
 
 #include <cairo-ft.h>
@@ -40,6 +41,28 @@ TEST(Draw2DFont, FacesFromFilesAndCopiedBytes)
     const std::vector<std::uint32_t> glyphs = face->GlyphsFor(U"A\u4E2D");
     EXPECT_NE(glyphs[0], 0u);
     EXPECT_EQ(glyphs[1], 0u); // no CJK in this face
+}
+
+// A file's face reads the file in place: every editor of a process would otherwise hold a copy of
+// each system font it resolves, and a CJK collection is tens of megabytes. No other test opens it.
+TEST(Draw2DFont, AFilesFaceDoesNotCopyTheFile)
+{
+    const char* const path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; // fonts-dejavu-core
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::size_t>(in.tellg());
+    ASSERT_GT(size, 100000u);
+    std::shared_ptr<Draw2D::Face> face;
+    std::size_t largest = 0;
+    {
+        XqTest::AllocationCounter counter;
+        face = Draw2D::Face::FromFile(path);
+        largest = counter.Largest();
+    }
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->FamilyName(), "DejaVu Sans");
+    EXPECT_TRUE(face->IsBold());
+    EXPECT_NE(face->GlyphsFor(U"A")[0], 0u);
+    EXPECT_LT(largest, size / 4) << "the largest allocation while opening a file of " << size << " bytes";
 }
 
 TEST(Draw2DFont, AdvancesInkBoundsAndMetricsAgreeWithFontTools)
