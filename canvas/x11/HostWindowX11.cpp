@@ -167,6 +167,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     m_monitorDpi = monitorDpi;
     m_managerFrame = 0;
     m_framePlaced = false;
+    m_iconic.reset();
     std::fill(std::begin(m_frameExtents), std::end(m_frameExtents), 0);
     SetNativeWindow(ToNative(window), true);
     // Windows with alpha go through image requests of their own depth.
@@ -368,6 +369,8 @@ void HostWindowX11::HandleEvent(const void* raw)
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if (!m_parent && e->atom == m_platform.InternAtom("_NET_FRAME_EXTENTS"))
             UpdateFrameExtents();
+        else if (e->atom == m_platform.InternAtom("WM_STATE"))
+            m_iconic.reset();
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -975,6 +978,9 @@ bool HostWindowX11::IsMinimized()
 {
     if (!GetHandle())
         return false;
+    // Asked at every idle turn: a round trip only when the property changed since.
+    if (m_iconic)
+        return *m_iconic;
     xcb_connection_t* c = m_platform.GetConnection();
     const std::uint32_t atom = m_platform.InternAtom("WM_STATE");
     xcb_get_property_reply_t* reply =
@@ -982,6 +988,7 @@ bool HostWindowX11::IsMinimized()
     const bool iconic = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
                         *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
     std::free(reply);
+    m_iconic = iconic;
     return iconic;
 }
 

@@ -177,6 +177,8 @@ private:
     // The frame's extents in pixels (left, right, top, bottom), as the window manager states them.
     int m_frameExtents[4] = {};
     bool m_framePlaced = false;
+    // WM_STATE says iconic, as last read; read again after the manager changes the property.
+    std::optional<bool> m_iconic;
     // The last press, for telling double clicks: button, server time, physical point.
     int m_lastButton = 0;
     std::uint32_t m_lastPressTime = 0;

@@ -495,6 +495,30 @@ TEST_F(X11HostWindowThreadedTest, AWindowManagerCloseRunsTheVetoableCloseSequenc
     std::free(gone);
 }
 
+// Minimised is what the window manager last wrote in WM_STATE (3 iconic, 1 normal), however often
+// it is asked between two changes.
+TEST_F(X11HostWindowThreadedTest, MinimisedFollowsTheWindowManagersState)
+{
+    auto host = Make();
+    host->Create(nullptr, nullptr, String("Iconic"), {0, 99, 0, 99}, true, {}, false);
+    const std::uint32_t window = host->GetWindowId();
+    Settle();
+    EXPECT_FALSE(host->IsMinimized());
+    const auto writeState = [&](std::uint32_t state) {
+        const std::uint32_t words[2] = {state, 0};
+        xcb_change_property(peer, XCB_PROP_MODE_REPLACE, window, Atom("WM_STATE"), Atom("WM_STATE"), 32, 2, words);
+        std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr)); // a round trip
+    };
+    writeState(3);
+    EXPECT_TRUE(DispatchUntil([&] { return host->IsMinimized(); }));
+    EXPECT_TRUE(host->IsMinimized());
+    writeState(1);
+    EXPECT_TRUE(DispatchUntil([&] { return !host->IsMinimized(); }));
+    xcb_delete_property(peer, window, Atom("WM_STATE"));
+    writeState(3);
+    EXPECT_TRUE(DispatchUntil([&] { return host->IsMinimized(); }));
+}
+
 } // namespace
 
 namespace {
