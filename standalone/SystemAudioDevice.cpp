@@ -19,6 +19,9 @@ namespace {
 
 // After a failed opening the device waits one period and this long before it tries again.
 constexpr std::uint32_t kRetryMs = 2000;
+// A pass waits this long at most for the next fragment; a stop, an invalidation or a fragment ends
+// the wait sooner, so a stream that delivers nothing (a suspended sink) costs no wake-ups.
+constexpr std::uint32_t kFragmentWaitMs = 1000;
 
 } // namespace
 
@@ -54,6 +57,7 @@ private:
     {
         XqPlatform::Threads::PrepareThreadSignalStack();
         bool open = OpenDefault();
+        bool dropped = false;
         while (!m_capture.IsStopRequested()) {
             if (!open) {
                 m_capture.Wait(PeriodMs() + kRetryMs);
@@ -62,14 +66,19 @@ private:
                 open = OpenDefault();
                 continue;
             }
-            Status status = m_capture.Wait(PeriodMs());
+            // Woken by each fragment as the server sends it, about once a period, rather than by
+            // a timer beside it.
+            Status status = dropped ? m_capture.Wait(PeriodMs()) : m_capture.WaitForData(kFragmentWaitMs);
+            dropped = false;
             Fragment fragment;
             while (status == Status::Open && (status = m_capture.Peek(fragment)) == Status::Open && fragment.frames > 0) {
                 const bool taken = Deliver(fragment);
                 m_capture.Drop();
                 // A fragment too long for the reserved blocks is lost whole; the rest waits one period.
-                if (!taken)
+                if (!taken) {
+                    dropped = true;
                     break;
+                }
             }
             if (status == Status::Invalidated || status == Status::NotOpen) {
                 // A server that went away while capturing stays the cause until capture runs again.

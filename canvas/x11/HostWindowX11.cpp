@@ -167,6 +167,7 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     m_monitorDpi = monitorDpi;
     m_managerFrame = 0;
     m_framePlaced = false;
+    m_iconic.reset();
     std::fill(std::begin(m_frameExtents), std::end(m_frameExtents), 0);
     SetNativeWindow(ToNative(window), true);
     // Windows with alpha go through image requests of their own depth.

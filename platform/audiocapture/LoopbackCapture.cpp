@@ -322,6 +322,17 @@ Status LoopbackCapture::Wait(std::uint32_t milliseconds)
     return StateNow();
 }
 
+Status LoopbackCapture::WaitForData(std::uint32_t milliseconds)
+{
+    if (!EnsureLoop())
+        return StateNow();
+    Connection& c = *m_connection;
+    RunUntil(Threads::MonotonicMilliseconds() + milliseconds, [&c] {
+        return c.invalidated || (c.stream != nullptr && pa_stream_readable_size(c.stream) > 0);
+    });
+    return StateNow();
+}
+
 Status LoopbackCapture::Peek(Fragment& fragment)
 {
     fragment = Fragment{};

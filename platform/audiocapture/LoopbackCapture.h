@@ -77,6 +77,9 @@ public:
     // Capture thread: runs the main loop for `milliseconds` (events are handled meanwhile) and
     // returns the state then; returns at once when a stop is requested.
     Status Wait(std::uint32_t milliseconds);
+    // Capture thread: the same, but returns as soon as a fragment waits (at once when one already
+    // does), so that a reader woken by each fragment sleeps in between.
+    Status WaitForData(std::uint32_t milliseconds);
     // Capture thread: the next fragment, or Invalidated / NotOpen / Stopped with an empty one. A
     // fragment with frames above 0 must be dropped before the next Peek.
     Status Peek(Fragment& fragment);

@@ -803,8 +803,10 @@ protected:
     VeltraneAppOnX11At100Dpi() { dpi = 100; }
 };
 
-// Reopened with both trays shown, the whole 1020 x 675 window is drawn: no black column on its
-// right or row at its bottom, and the maker's logo at the top right is there whole.
+// Reopened with both trays shown, the whole 1020 x 675 window is on the screen and drawn: no black
+// column on its right or row at its bottom, and the maker's logo at the top right is there whole.
+// The first start comes from a place saved in the screen's bottom-right corner and partly past it,
+// where restarts at a mixed-up scale had left the window; the second from what the first saved.
 TEST_F(VeltraneAppOnX11At100Dpi, AfterARestartWithBothTraysShownTheWholeWindowIsDrawn)
 {
     XqTest::TempFolder kept;
@@ -815,6 +817,8 @@ TEST_F(VeltraneAppOnX11At100Dpi, AfterARestartWithBothTraysShownTheWholeWindowIs
         const XqCore::Private::ConfigFileImpl program(XqCore::Private::String("SOFTWARE/Korvane/VLT3APP"));
         program.SetBool(XqCore::Private::String("Show Target Menu"), true);
         program.SetBool(XqCore::Private::String("Show Extra Meters Tray"), true);
+        program.SetString(XqCore::Private::String("HostWindowGeometry/.Geometry"),
+                          XqCore::Private::String("[(910,410)-(1929,1084) 1020x675]"));
     }
     const std::map<std::string, std::string> env{
         {"DISPLAY", server->Display()}, {"PULSE_SERVER", pulse->Address()}, {"XQ_REGISTRY_USER_ROOT", settings}};
@@ -825,10 +829,11 @@ TEST_F(VeltraneAppOnX11At100Dpi, AfterARestartWithBothTraysShownTheWholeWindowIs
         const Geometry g = WaitForGeometry(window, 1020, 675);
         ASSERT_EQ(g.width, 1020) << "run " << run;
         ASSERT_EQ(g.height, 675) << "run " << run;
-        if (run == 2) {
-            // Drawn: the footer's extra-meters button, switched on, right of the target menu.
-            ASSERT_TRUE(WaitForPixel(g.x + 240, g.y + 578, 15, 89, 101)) << app.Err();
-            const XqTest::PythonResult edges = XqTest::RunPython(R"PY(
+        EXPECT_TRUE(g.x >= 0 && g.y >= 0 && g.x + g.width <= 1920 && g.y + g.height <= 1080)
+            << "run " << run << ": the window reaches past the screen at " << g;
+        // Drawn: the footer's extra-meters button, switched on, right of the target menu.
+        ASSERT_TRUE(WaitForPixel(g.x + 240, g.y + 578, 15, 89, 101)) << app.Err();
+        const XqTest::PythonResult edges = XqTest::RunPython(R"PY(
 import sys, time
 from PIL import ImageGrab
 display, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
@@ -836,22 +841,21 @@ time.sleep(0.5)
 im = ImageGrab.grab(xdisplay=display).crop((x, y, x + w, y + h)).convert('RGB')
 px = im.load()
 black = lambda p: max(p) < 6
-# A column or row left undrawn is black along most of its length.
+# A column or row left undrawn, or past the screen's edge, is black along most of its length.
 right = sum(1 for i in range(w - 28, w) if sum(black(px[i, j]) for j in range(h)) > h // 2)
 bottom = sum(1 for j in range(h - 18, h) if sum(black(px[i, j]) for i in range(w)) > w // 2)
 # The logo's letters at the top right are light on the header's dark ground.
 logo = sum(1 for j in range(8, 30) for i in range(w - 50, w - 10) if min(px[i, j]) > 150)
 print(right, bottom, logo)
 )PY",
-                                                                 {server->Display(), std::to_string(g.x), std::to_string(g.y),
-                                                                  std::to_string(g.width), std::to_string(g.height)});
-            ASSERT_EQ(edges.exitCode, 0) << edges.err;
-            int right = -1, bottom = -1, logo = -1;
-            std::istringstream(edges.out) >> right >> bottom >> logo;
-            EXPECT_EQ(right, 0) << "black columns among the right 28";
-            EXPECT_EQ(bottom, 0) << "black rows among the bottom 18";
-            EXPECT_GT(logo, 20) << "the logo's light pixels at the top right";
-        }
+                                                             {server->Display(), std::to_string(g.x), std::to_string(g.y),
+                                                              std::to_string(g.width), std::to_string(g.height)});
+        ASSERT_EQ(edges.exitCode, 0) << edges.err;
+        int right = -1, bottom = -1, logo = -1;
+        std::istringstream(edges.out) >> right >> bottom >> logo;
+        EXPECT_EQ(right, 0) << "run " << run << ": black columns among the right 28";
+        EXPECT_EQ(bottom, 0) << "run " << run << ": black rows among the bottom 18";
+        EXPECT_GT(logo, 20) << "run " << run << ": the logo's light pixels at the top right";
         ASSERT_EQ(kill(app.Pid(), SIGTERM), 0);
         EXPECT_EQ(ExitCode(app.Wait()), 0) << app.Err();
     }

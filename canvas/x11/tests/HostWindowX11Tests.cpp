@@ -303,6 +303,12 @@ TEST_F(X11HostWindowThreadedTest, TheIconicStateFollowsWmStateWithoutARequestPer
         xcb_flush(peer);
         EXPECT_TRUE(DispatchUntil([&] { return host->IsMinimized() == (state == 3); })) << "WM_STATE " << state;
     }
+    // A manager that deletes the property before writing it again is followed too.
+    xcb_delete_property(peer, host->GetWindowId(), atom);
+    const std::uint32_t iconic[2] = {3, 0};
+    xcb_change_property(peer, XCB_PROP_MODE_REPLACE, host->GetWindowId(), atom, atom, 32, 2, iconic);
+    xcb_flush(peer);
+    EXPECT_TRUE(DispatchUntil([&] { return host->IsMinimized(); })) << "WM_STATE deleted, then iconic";
     host->Destroy(true);
 }
 

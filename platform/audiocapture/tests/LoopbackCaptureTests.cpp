@@ -82,6 +82,30 @@ TEST(LoopbackCapture, RecordsTheDefaultSinksMonitorAsFloatAtTheSinksRateAndChann
     }
 }
 
+// A wait for data ends with the first fragment, long before its time is up, and at once while a
+// fragment is still waiting; the fragment is there to peek.
+TEST(LoopbackCapture, AWaitForDataEndsWithTheFirstFragment)
+{
+    PulseTest::PulseServer server({{"sink", 48000}});
+    XQ_SKIP_WITHOUT_PULSE(server);
+    XqTest::EnvScope address("PULSE_SERVER", server.Address());
+    LoopbackCapture capture;
+    ASSERT_EQ(capture.Open(), Status::Open);
+    ASSERT_TRUE(server.Wake("sink"));
+    const auto elapsed = [](auto since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    };
+    for (int wait = 0; wait < 2; ++wait) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(capture.WaitForData(20000), Status::Open);
+        EXPECT_LT(elapsed(start), std::chrono::seconds(10)) << "wait " << wait;
+    }
+    Fragment fragment;
+    ASSERT_EQ(capture.Peek(fragment), Status::Open);
+    EXPECT_GT(fragment.frames, 0u);
+    capture.Drop();
+}
+
 TEST(LoopbackCapture, IsNotOpenWithoutAServerOrWithoutASink)
 {
     XqTest::TempFolder folder;
