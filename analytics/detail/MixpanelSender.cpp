@@ -14,6 +14,13 @@ web::http::client::http_client_config ClientConfig()
     return config;
 }
 
+[[gnu::noinline]] pplx::task<web::http::http_response> RequestInLibrary(web::http::client::http_client& client,
+                                                                       const web::http::http_request& request,
+                                                                       const pplx::cancellation_token& token)
+{
+    return client.request(request, token);
+}
+
 void PostHalt(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer::Impl* impl)
 {
     if (auto worker = thread.lock())
@@ -82,6 +89,13 @@ std::string MakeRequestAddress(MixpanelMessageType type, const MixpanelEncodedDa
     return utility::conversions::to_utf8string(builder.to_string());
 }
 
+pplx::task<web::http::http_response> StartHttpRequest(web::http::client::http_client& client,
+                                                      const web::http::http_request& request,
+                                                      const pplx::cancellation_token& token)
+{
+    return RequestInLibrary(client, request, token);
+}
+
 void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer::Impl& impl,
                  PPLxTaskContext& tasks, std::optional<std::int64_t> rowId, MixpanelMessageType type,
                  const MixpanelEncodedData& data, std::function<void()> onSent)
@@ -91,7 +105,7 @@ void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLay
         try {
             web::http::http_request request(web::http::methods::GET);
             request.set_request_uri(utility::conversions::to_string_t(MakeRequestAddress(type, data)));
-            return record->client.request(request, token)
+            return StartHttpRequest(record->client, request, token)
                 .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
                     // Only 200 is an acceptance; 202 and 204 are refusals too.
                     if (response.status_code() != web::http::status_codes::OK) {

@@ -71,6 +71,14 @@ struct NextMessageSender {
     void operator()() const;
 };
 
+// client.request. The thread checker's ignore list names it for what the library does inside on
+// the calling thread (copies and frees of blocks its own threads made); it stays out of line and
+// calls the library through one more out-of-line step, since the checker's stack shows a frame
+// only for a function that called another of ours, not for the one that called the library.
+[[gnu::noinline]] pplx::task<web::http::http_response> StartHttpRequest(web::http::client::http_client& client,
+                                                                       const web::http::http_request& request,
+                                                                       const pplx::cancellation_token& token);
+
 // The relative address of one message: the type's path, "?data=" with the text unencoded, "&ip=1".
 std::string MakeRequestAddress(MixpanelMessageType type, const MixpanelEncodedData& data);
 
