@@ -25,7 +25,7 @@ MixpanelPersistenceLayer::MixpanelPersistenceLayer(std::string_view baseUrl,
                                                    WallClock clock)
     : m_databasePath(database),
       m_impl(std::make_unique<Impl>(baseUrl, database, clock ? std::move(clock) : WallClock(&SystemSeconds))),
-      m_tasks(std::make_unique<PPLxTaskContext>()), m_thread(std::make_shared<WorkThread>())
+      m_thread(std::make_shared<WorkThread>()), m_tasks(std::make_unique<PPLxTaskContext>(m_thread))
 {
     Impl* impl = m_impl.get();
     PPLxTaskContext* tasks = m_tasks.get();
@@ -44,7 +44,10 @@ MixpanelPersistenceLayer::MixpanelPersistenceLayer(std::string_view baseUrl,
 
 MixpanelPersistenceLayer::~MixpanelPersistenceLayer()
 {
-    // The thread first: a continuation that still holds it briefly must not run jobs later.
+    // Continuations that end from now on wait for this thread, since the work thread stops next
+    // and runs what is queued. Without the thread they post nothing, so a row whose answer comes
+    // late stays stored.
+    m_tasks->Close();
     m_thread->Stop();
     m_thread.reset();
     m_tasks.reset();

@@ -53,8 +53,8 @@ public:
 private:
     std::optional<std::filesystem::path> m_databasePath;
     std::unique_ptr<Impl> m_impl;
-    std::unique_ptr<PPLxTaskContext> m_tasks;
     std::shared_ptr<WorkThread> m_thread;
+    std::unique_ptr<PPLxTaskContext> m_tasks;
 };
 
 } // namespace Analytics

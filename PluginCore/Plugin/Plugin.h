@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
@@ -504,7 +505,9 @@ private:
     std::shared_ptr<PluginDebugTransport> m_publisher;
 
     // Parameters and state.
-    // The bound ARA extension (none in this product); replaced by the next successful binding.
+    // The bound ARA extension (none in this product); replaced by the next successful binding,
+    // from any thread, under its own lock.
+    std::mutex m_araExtensionLock;
     std::shared_ptr<PluginAraExtension> m_araExtension;
     // What the developer control hands the transform's developer hook (kept, not interpreted).
     void* m_developerPointer = nullptr;

@@ -138,6 +138,7 @@ public:
     // Default: legacy chunks are not understood.
     virtual bool loadLegacyChunk(std::uint32_t size, const std::uint8_t* data);
     virtual CoreRetval developerControl(DeveloperControlData& data) = 0;
+    // Any thread; takes neither plug-in lock.
     virtual CoreRetval araBindPluginExtension(ARABindPluginExtensionData& data) = 0;
     virtual CoreRetval storeHostValue(std::uint32_t value) = 0;
 

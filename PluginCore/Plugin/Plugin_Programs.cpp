@@ -12,7 +12,8 @@
 
 // Programs (none in this product), preset data from the host, vendor-specific calls, the ARA
 // binding, the developer control and the transform's pass-through extensions. Each runs under the
-// lock the dispatcher takes for the calling thread, except the ARA binding, which takes both.
+// lock the dispatcher takes for the calling thread, except the ARA binding, which takes neither
+// plug-in lock.
 
 namespace {
 
@@ -82,21 +83,32 @@ CoreRetval Plugin::vendorSpecificCall(std::uint32_t thread, std::uint32_t code, 
 
 CoreRetval Plugin::araBindPluginExtension(ARABindPluginExtensionData& data)
 {
-    std::lock_guard<Atomic::CriticalSection> processing(GetProcessingCriticalSection());
-    std::lock_guard<Util::PausableRecursiveMutex> ui(*GetUILock());
-    const bool wasConfiguring = m_configuring.exchange(true);
+    // Hosts may bind from any thread, and the dispatcher takes no lock for it. Neither plug-in
+    // lock is taken either: the UI thread holds both for long (a state load, a reconfiguration),
+    // and the extension is the binding's alone, with a lock of its own held only to swap it.
+    bool expected = false;
+    const bool marked = m_configuring.compare_exchange_strong(expected, true);
     struct Restore {
         std::atomic<bool>& flag;
-        bool previous;
-        ~Restore() { flag.store(previous); }
-    } restore{m_configuring, wasConfiguring};
+        bool marked;
+        // Only a mark of our own is taken back: another configuration in progress clears its own.
+        ~Restore()
+        {
+            if (marked)
+                flag.store(false);
+        }
+    } restore{m_configuring, marked};
 
-    std::unique_ptr<PluginAraExtension> extension =
+    std::shared_ptr<PluginAraExtension> extension =
         GetDefinition().CreateAraExtension(data.documentControllerRef, data.knownRoles, data.assignedRoles);
     if (!extension)
         return CoreRetval::PresetLoadFailed;
-    m_araExtension = std::move(extension);
-    data.extensionInstance = m_araExtension->GetInstance();
+    data.extensionInstance = extension->GetInstance();
+    {
+        const std::lock_guard lock(m_araExtensionLock);
+        m_araExtension.swap(extension);
+    }
+    // The previous extension goes here, outside the lock.
     return CoreRetval::Success;
 }
 

@@ -14,6 +14,13 @@ web::http::client::http_client_config ClientConfig()
     return config;
 }
 
+[[gnu::noinline]] pplx::task<web::http::http_response> RequestInLibrary(web::http::client::http_client& client,
+                                                                       const web::http::http_request& request,
+                                                                       const pplx::cancellation_token& token)
+{
+    return client.request(request, token);
+}
+
 void PostHalt(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer::Impl* impl)
 {
     if (auto worker = thread.lock())
@@ -30,25 +37,31 @@ MixpanelPersistenceLayer::Impl::Impl(std::string_view baseUrl, std::optional<std
 {
 }
 
-PPLxTaskContext::PPLxTaskContext() = default;
+PPLxTaskContext::PPLxTaskContext(std::weak_ptr<WorkThread> thread)
+    : m_scheduler(std::make_shared<PPLxScheduler>(std::move(thread))), m_options(m_scheduler)
+{
+}
 
 PPLxTaskContext::~PPLxTaskContext()
 {
+    m_scheduler->Close();
     m_source.cancel();
-    for (auto& task : m_tasks) {
-        try {
-            task.wait();
-        } catch (...) {
-        }
-    }
+    // Waiting on a task would never end: its last continuation needs this thread to run it.
+    m_scheduler->RunUntil([this] { return !HasPending(); });
     m_tasks.clear();
 }
 
-void PPLxTaskContext::Run(const std::function<pplx::task<void>(pplx::cancellation_token)>& start)
+void PPLxTaskContext::Run(
+    const std::function<pplx::task<void>(pplx::cancellation_token, const pplx::task_options&)>& start)
 {
     std::erase_if(m_tasks,
                   [](const pplx::task<void>& task) { return task == pplx::task<void>() || task.is_done(); });
-    m_tasks.push_back(start(m_source.get_token()));
+    m_tasks.push_back(start(m_source.get_token(), m_options));
+}
+
+void PPLxTaskContext::Close()
+{
+    m_scheduler->Close();
 }
 
 bool PPLxTaskContext::HasPending() const
@@ -76,18 +89,23 @@ std::string MakeRequestAddress(MixpanelMessageType type, const MixpanelEncodedDa
     return utility::conversions::to_utf8string(builder.to_string());
 }
 
+pplx::task<web::http::http_response> StartHttpRequest(web::http::client::http_client& client,
+                                                      const web::http::http_request& request,
+                                                      const pplx::cancellation_token& token)
+{
+    return RequestInLibrary(client, request, token);
+}
+
 void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLayer::Impl& impl,
                  PPLxTaskContext& tasks, std::optional<std::int64_t> rowId, MixpanelMessageType type,
                  const MixpanelEncodedData& data, std::function<void()> onSent)
 {
     MixpanelPersistenceLayer::Impl* record = &impl;
-    tasks.Run([&, record](pplx::cancellation_token token) {
+    tasks.Run([&, record](pplx::cancellation_token token, const pplx::task_options& options) {
         try {
             web::http::http_request request(web::http::methods::GET);
             request.set_request_uri(utility::conversions::to_string_t(MakeRequestAddress(type, data)));
-            // The continuations run on the library's threads, where the thread checker is told
-            // to ignore every report: they only post to the work thread.
-            return record->client.request(request, token)
+            return StartHttpRequest(record->client, request, token)
                 .then([record, thread, rowId, onSent = std::move(onSent)](web::http::http_response response) {
                     // Only 200 is an acceptance; 202 and 204 are refusals too.
                     if (response.status_code() != web::http::status_codes::OK) {
@@ -101,14 +119,14 @@ void sendMessage(const std::weak_ptr<WorkThread>& thread, MixpanelPersistenceLay
                             if (onSent)
                                 onSent();
                         });
-                })
+                }, options)
                 .then([record, thread](pplx::task<void> previous) {
                     try {
                         previous.get();
                     } catch (...) {
                         PostHalt(thread, record);
                     }
-                });
+                }, options);
         } catch (...) {
             // Stored data that makes no valid address (the file is outside input) counts as refused.
             PostHalt(thread, record);

@@ -25,14 +25,44 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
     // races. Only the calls made from inside it are ignored: its locks order nothing of ours, and
     // our code that it runs on its threads (a run's callback) is still checked.
     return "called_from_lib:libonnxruntime.so\n"
-           // The HTTP client library hands its tasks, requests and responses between its threads
-           // the same way (a task's condition variable destroyed after another thread signalled
-           // it, a block freed or a string copied on another thread than the one that made it).
-           // Its calls cannot be ignored as the runtime's are: its locks order our continuations
-           // after the requests that start them. Some of the racing calls come from functions
-           // without a symbol, so only its whole module can be named; that also hides a race in
-           // our continuations on its threads, which is why those only post to the work thread.
-           "race:libcpprest.so\n"
+           // The HTTP client library hands its own blocks between its threads with atomics
+           // compiled without the checker, so a block one of its threads made reads as racing
+           // when another thread copies or frees it (a free after the last reference is dropped,
+           // a condition variable destroyed after another thread signalled it). Its calls cannot
+           // be ignored as the runtime's are, since its locks hand our requests to its threads.
+           // Each line names a function in which it does so, and only a report whose stack passes
+           // through one is ignored: our continuations (on the analytics work thread) are still
+           // checked, as is our code on its threads.
+           // Our one call that starts a request: inside it the library copies blocks its threads
+           // made (the copying function has no symbol) and frees its own.
+           "race:Analytics::StartHttpRequest\n"
+           // The client's private machinery, which none of our code calls: its send queue, a
+           // request's connection and state (freed when the connection ends), the redirect step
+           // it chains after every request.
+           "race:web::http::client::details::\n"
+           // The event that completes a request's task, freed with the request, and the step
+           // that hands the task its result, freed once it has run.
+           "race:pplx::details::_Task_completion_event_impl<web::http::http_response>\n"
+           "race:pplx::details::_Task_impl_base::_AsyncInit<web::http::http_response\n"
+           // A request (with the cancellation token it holds) and a response, and a request's
+           // task, freed with their last reference.
+           "race:std::_Sp_counted_ptr_inplace<web::http::details::_http_request,\n"
+           "race:std::_Sp_counted_ptr_inplace<web::http::details::_http_response,\n"
+           "race:std::_Sp_counted_ptr_inplace<pplx::details::_Task_impl<web::http::http_response>,\n"
+           // A message's completion and the continuations it runs inline, freed once they ran.
+           "race:web::http::details::http_msg_base::_complete\n"
+           "race:web::http::inline_continuation::~inline_continuation\n"
+           // A response body's buffer, freed when the library closes it.
+           "race:Concurrency::streams::details::streambuf_state_manager<unsigned char>::close\n"
+           // A task's own lock and condition variable, destroyed with the task after another
+           // thread finished it, and a continuation's handle, freed once it was scheduled.
+           "race:pplx::details::_Task_impl_base::~_Task_impl_base\n"
+           "race:pplx::details::_Task_impl_base::_RunContinuation\n"
+           // The tasks it waits for together, freed once all have ended.
+           "race:pplx::details::_WhenAllImpl\n"
+           // A failed task's exception, freed by the library's thread that drops its last
+           // reference after our continuation read it.
+           "race:pplx::details::_ExceptionHolder\n"
            // The sound server's client library recycles its buffers through process-wide free
            // lists of atomics compiled without the checker, so two connections on two threads of
            // ours (each with its own main loop) read as racing in its copies into a block the

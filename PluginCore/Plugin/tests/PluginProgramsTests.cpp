@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace PluginProgramsTests {
 
@@ -149,6 +153,31 @@ TEST_F(PluginProgramsThreadedTest, AraBindingWithoutAnExtensionFails)
     // Both locks are free again.
     EXPECT_TRUE(plugin->GetProcessingCriticalSection().try_lock());
     plugin->GetProcessingCriticalSection().unlock();
+}
+
+// Hosts may bind from any thread while the UI thread holds both plug-in locks for long (a state
+// load, a reconfiguration): the binding does not wait for them.
+TEST_F(PluginProgramsThreadedTest, AraBindingDoesNotWaitForTheLocksTheUIThreadHolds)
+{
+    int marker = 0;
+    ARABindPluginExtensionData data{&marker, nullptr, 1, 1};
+    std::atomic<bool> returned{false};
+    CoreRetval result = CoreRetval::Success;
+    std::unique_lock processing(plugin->GetProcessingCriticalSection());
+    std::unique_lock ui(*plugin->GetUILock());
+    std::thread host([&] {
+        result = plugin->araBindPluginExtension(data);
+        returned.store(true);
+    });
+    // Far beyond any scheduling delay: a call that waits for a lock never returns while it is held.
+    for (int i = 0; i < 1000 && !returned.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool returnedWhileHeld = returned.load();
+    ui.unlock();
+    processing.unlock();
+    host.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the binding waited for a plug-in lock";
+    EXPECT_EQ(result, CoreRetval::PresetLoadFailed);
 }
 
 TEST_F(PluginProgramsThreadedTest, EditorHooksAroundStateAndControls)
