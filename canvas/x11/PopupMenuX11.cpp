@@ -49,6 +49,9 @@ public:
         style.borderless = true;
         style.topmost = true;
         style.toolWindow = true;
+        // At the scale of the window it was opened over, in whose units the point was given: an
+        // editor inside a host's window has the screen's DPI, not its monitor's.
+        host->SetFixedDpi(GetWindowDpi(m_owner));
         host->Create(m_owner, nullptr, String(), {topLeft.x, topLeft.x + size.width - 1, topLeft.y,
                                                   topLeft.y + size.height - 1},
                      true, style, true);
@@ -181,7 +184,8 @@ std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu
     HostWindowX11* ownerHost = ownerId ? FindHost(ownerId) : nullptr;
     std::unique_ptr<Canvas> ownCanvas;
     Canvas* canvas = GetCanvasOver(owner, ownCanvas);
-    // The point is physical; the windows are placed in logical units.
+    // The point is physical; the windows are placed in logical units of the owner's scale, which
+    // every level of the menu keeps.
     const float scale = GetWindowScaleFactor(owner);
     const Point logical = scale > 0.0f ? point.Scale(1.0f / scale) : point;
 
