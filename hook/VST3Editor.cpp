@@ -73,6 +73,17 @@ VST3Editor::VST3Editor(VST3EditController* controller, VST3Plugin* plugin, const
 {
     if (m_controller)
         m_controller->addRef();
+    // Until the host gives a scale, sizes are the pixels of the scale the core's windows will
+    // take inside the host's window, so a host that makes its window at the first size asked
+    // gets the whole editor.
+    EditorOperationData dpi{};
+    if (m_plugin && SendEditorOperation(Op(EditorOp::EditorDpi), dpi) == 0 && dpi.commandResult > 0 &&
+        dpi.commandResult <= 96 * 8) {
+        m_scale = static_cast<float>(dpi.commandResult) / 96.0f;
+        m_rect.right = m_rect.left + static_cast<Vst3::int32>(static_cast<float>(rect.getWidth()) * m_scale);
+        m_rect.bottom = m_rect.top + static_cast<Vst3::int32>(static_cast<float>(rect.getHeight()) * m_scale);
+        m_sdkRect = m_rect;
+    }
 }
 
 VST3Editor::~VST3Editor()

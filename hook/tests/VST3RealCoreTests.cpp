@@ -847,6 +847,46 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThe
     view->release();
 }
 
+// A host that makes its window at the editor's first size and keeps it (as hosts with a fixed
+// editor area do), on a 192 DPI screen without RandR and without telling a scale: the first size
+// is the editor's at the screen's scale, so the whole editor shows; a tray asks for its size at
+// that scale and, refused, takes its space inside the window, which the editor still fills.
+TEST_F(VST3RealCoreEditorAtScale2Threaded, AHostThatKeepsTheFirstSizeGetsTheWholeEditorAtTheScreensScale)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the tray is not opened";
+    frame->applyResize = false;
+    frame->resizeAnswer = Vst3::kResultFalse;
+    Vst3::IPlugView* view = m_first.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(frame);
+    Vst3::ViewRect first{};
+    ASSERT_EQ(view->getSize(&first), Vst3::kResultOk);
+    EXPECT_EQ(first.getWidth(), 1600);
+    EXPECT_EQ(first.getHeight(), 1200);
+    const int width = first.getWidth(), height = first.getHeight();
+    const std::uint32_t parent = MakeParent(0, 0, width, height);
+    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+    ASSERT_EQ(Children(parent).size(), 1u);
+    const std::uint32_t editor = Children(parent)[0];
+    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, width, height); }))
+        << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-first.png", 1700, 1300);
+    for (const Vst3::ViewRect& asked : frame->resizeRequests)
+        EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1600, 1200));
+    const std::vector<std::uint32_t> before = Pixels(parent, width, height);
+
+    // The header's target button, at twice its units.
+    ASSERT_EQ(Xdotool("mousemove 890 38 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); }));
+    EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
+              std::make_pair(2040, 1200));
+    ASSERT_EQ(Xdotool("mousemove 2300 1500"), 0);
+    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, width, height) != before && ShowsAt(parent, editor, width, height); }))
+        << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-tray.png", 1700, 1300);
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    view->release();
+}
+
 // At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
 // at its smallest size (800 x 600 units, 1200 x 900 pixels) shows, its grip (16 units, 24 pixels)
 // in the bottom-right corner included.
