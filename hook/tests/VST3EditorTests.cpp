@@ -326,15 +326,19 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     frame->release();
 }
 
-// Until the host gives a scale, the view's pixels are those of the DPI the core's editor takes:
-// the first size, the core's units at the open and the core's resize requests all follow it.
-TEST_F(VST3EditorTest, WithoutAHostScaleSizesFollowTheCoresEditorDpi)
+// The view's pixels are those of the DPI the core's editor takes, whatever scale the host names:
+// the first size, the core's units at the open and the core's resize requests all follow it. A
+// core that does not tell its DPI is sized by the host's scale.
+TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
 {
     struct Case {
         std::uint32_t dpi;
+        float hostScale;  // 0: none named
         int width, height;
     };
-    for (const Case& c : {Case{0, 800, 600}, Case{96, 800, 600}, Case{144, 1200, 900}, Case{192, 1600, 1200}}) {
+    for (const Case& c : {Case{0, 0.0f, 800, 600}, Case{0, 1.5f, 1200, 900}, Case{96, 0.0f, 800, 600},
+                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 1600, 1200},
+                          Case{96, 2.0f, 800, 600}}) {
         editorDpi = c.dpi;
         calls.clear();
         Vst3::IPlugView* view = CreateView();
@@ -342,9 +346,18 @@ TEST_F(VST3EditorTest, WithoutAHostScaleSizesFollowTheCoresEditorDpi)
         auto* frame = new TestPlugFrame;
         frame->applyResize = false;
         view->setFrame(frame);
+        if (c.hostScale > 0.0f) {
+            void* obj = nullptr;
+            ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+            auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+            EXPECT_EQ(scale->setContentScaleFactor(c.hostScale), Vst3::kResultOk);
+            scale->release();
+            frame->resizeRequests.clear();
+        }
         Vst3::ViewRect size{};
         ASSERT_EQ(view->getSize(&size), Vst3::kResultOk);
-        EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(c.width, c.height)) << c.dpi;
+        EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(c.width, c.height))
+            << c.dpi << " " << c.hostScale;
         ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), Vst3::kResultOk);
         ASSERT_NE(Find(EditorOp::Open), nullptr);
         EXPECT_EQ(Find(EditorOp::Open)->data.width, 800) << c.dpi;

@@ -847,44 +847,84 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThe
     view->release();
 }
 
-// A host that makes its window at the editor's first size and keeps it (as hosts with a fixed
-// editor area do), on a 192 DPI screen without RandR and without telling a scale: the first size
-// is the editor's at the screen's scale, so the whole editor shows; a tray asks for its size at
-// that scale and, refused, takes its space inside the window, which the editor still fills.
-TEST_F(VST3RealCoreEditorAtScale2Threaded, AHostThatKeepsTheFirstSizeGetsTheWholeEditorAtTheScreensScale)
+// On a 192 DPI screen without RandR the editor's windows are drawn at scale 2, whatever scale the
+// host names. A host that makes its window at the editor's first size and keeps it (as hosts with
+// a fixed editor area do) gets the editor's size at that scale, so the whole editor shows; a tray
+// asks for its size at that scale and, refused, takes its space inside the window, which the
+// editor still fills. A host that names scale 1 and sets 800 x 600 first is asked for the whole
+// editor's size; one that grows gets the whole editor, one that does not gets the editor laid out
+// in what it keeps.
+TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensScaleAndFillsTheWindowItGets)
 {
     if (Xdotool("version") != 0)
         GTEST_SKIP() << "xdotool is not available; the tray is not opened";
-    frame->applyResize = false;
-    frame->resizeAnswer = Vst3::kResultFalse;
-    Vst3::IPlugView* view = m_first.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    view->setFrame(frame);
-    Vst3::ViewRect first{};
-    ASSERT_EQ(view->getSize(&first), Vst3::kResultOk);
-    EXPECT_EQ(first.getWidth(), 1600);
-    EXPECT_EQ(first.getHeight(), 1200);
-    const int width = first.getWidth(), height = first.getHeight();
-    const std::uint32_t parent = MakeParent(0, 0, width, height);
-    ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
-    ASSERT_EQ(Children(parent).size(), 1u);
-    const std::uint32_t editor = Children(parent)[0];
-    EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, width, height); }))
-        << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-first.png", 1700, 1300);
-    for (const Vst3::ViewRect& asked : frame->resizeRequests)
-        EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1600, 1200));
-    const std::vector<std::uint32_t> before = Pixels(parent, width, height);
+    for (const bool grows : {true, false}) {
+        frame->applyResize = grows;
+        frame->resizeAnswer = grows ? Vst3::kResultOk : Vst3::kResultFalse;
+        frame->resizeRequests.clear();
+        Vst3::IPlugView* view = m_first.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        view->setFrame(frame);
+        void* obj = nullptr;
+        ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+        auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+        EXPECT_EQ(scale->setContentScaleFactor(1.0f), Vst3::kResultOk);
+        Vst3::ViewRect small{0, 0, 800, 600};
+        ASSERT_EQ(view->onSize(&small), Vst3::kResultOk);
+        // A host that grows makes room for what it is asked.
+        const int width = grows ? 2000 : 800, height = grows ? 1400 : 600;
+        const std::uint32_t parent = MakeParent(0, 0, width, height);
+        ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        const std::uint32_t editor = Children(parent)[0];
+        ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); })) << grows;
+        EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
+                  std::make_pair(1600, 1200))
+            << grows;
+        const int shownWidth = grows ? 1600 : 800, shownHeight = grows ? 1200 : 600;
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, shownWidth, shownHeight); }))
+            << grows << ": " << Size(editor).first << " x " << Size(editor).second << " "
+            << Screenshot("scale2-named-1.png", 2000, 1400);
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        scale->release();
+        view->release();
+        xcb_destroy_window(peer, parent);
+        xcb_flush(peer);
+    }
+    // Last, as the tray stays shown for the editors opened after it.
+    {
+        frame->applyResize = false;
+        frame->resizeAnswer = Vst3::kResultFalse;
+        frame->resizeRequests.clear();
+        Vst3::IPlugView* view = m_first.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        view->setFrame(frame);
+        Vst3::ViewRect first{};
+        ASSERT_EQ(view->getSize(&first), Vst3::kResultOk);
+        EXPECT_EQ(std::make_pair(first.getWidth(), first.getHeight()), std::make_pair(1600, 1200));
+        const int width = first.getWidth(), height = first.getHeight();
+        const std::uint32_t parent = MakeParent(0, 0, width, height);
+        ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        ASSERT_EQ(Children(parent).size(), 1u);
+        const std::uint32_t editor = Children(parent)[0];
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, width, height); }))
+            << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-first.png", 1700, 1300);
+        for (const Vst3::ViewRect& asked : frame->resizeRequests)
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1600, 1200));
+        const std::vector<std::uint32_t> before = Pixels(parent, width, height);
 
-    // The header's target button, at twice its units.
-    ASSERT_EQ(Xdotool("mousemove 890 38 click 1"), 0);
-    ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); }));
-    EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
-              std::make_pair(2040, 1200));
-    ASSERT_EQ(Xdotool("mousemove 2300 1500"), 0);
-    EXPECT_TRUE(RunUntil([&] { return Pixels(parent, width, height) != before && ShowsAt(parent, editor, width, height); }))
-        << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-tray.png", 1700, 1300);
-    ASSERT_EQ(view->removed(), Vst3::kResultOk);
-    view->release();
+        // The header's target button, at twice its units.
+        ASSERT_EQ(Xdotool("mousemove 890 38 click 1"), 0);
+        ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); }));
+        EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
+                  std::make_pair(2040, 1200));
+        ASSERT_EQ(Xdotool("mousemove 2300 1500"), 0);
+        EXPECT_TRUE(RunUntil([&] { return Pixels(parent, width, height) != before && ShowsAt(parent, editor, width, height); }))
+            << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-tray.png", 1700, 1300);
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+        xcb_destroy_window(peer, parent);
+        xcb_flush(peer);
+    }
 }
 
 // At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
