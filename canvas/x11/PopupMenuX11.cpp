@@ -49,9 +49,6 @@ public:
         style.borderless = true;
         style.topmost = true;
         style.toolWindow = true;
-        // At the scale of the window it was opened over, in whose units the point was given: an
-        // editor inside a host's window has the screen's DPI, not its monitor's.
-        host->SetFixedDpi(GetWindowDpi(m_owner));
         host->Create(m_owner, nullptr, String(), {topLeft.x, topLeft.x + size.width - 1, topLeft.y,
                                                   topLeft.y + size.height - 1},
                      true, style, true);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <atomic>
@@ -925,6 +926,67 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensSc
         xcb_destroy_window(peer, parent);
         xcb_flush(peer);
     }
+}
+
+// A 192 DPI screen with RandR, whose monitor keeps 96: the editor inside the host's window takes
+// the screen's DPI, top-level windows their monitor's.
+class VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded : public VST3RealCoreEditorGrip {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", true); }
+};
+
+// A list that drops from a box of the editor opens right below the box at the editor's scale, not
+// at its monitor's (where it would sit at half its place and size).
+TEST_F(VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded, ADroppedListOpensBelowItsBoxAtTheEditorsScale)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the list is not opened";
+    const std::uint32_t parent = MakeParent(100, 50, 2200, 1400);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    // The header's target button opens the target pane, whose filter box is at (16, 56) of the
+    // editor, 174 x 28 units.
+    ASSERT_EQ(Xdotool("mousemove 990 88 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(2040, 1200); }));
+    const auto list = [&]() -> std::optional<std::array<int, 4>> {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            std::free(name);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable || title != "Target Filter Button Popup")
+                continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
+            std::optional<std::array<int, 4>> found;
+            if (g)
+                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
+            std::free(g);
+            return found;
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(Xdotool("mousemove 350 188 click 1"), 0);
+    std::optional<std::array<int, 4>> shown;
+    ASSERT_TRUE(RunUntil([&] { return (shown = list()).has_value(); })) << Screenshot("dropped-list.png", 2400, 1600);
+    // One unit below the box, 124 x 96 units (three rows), all at twice the pixels.
+    EXPECT_EQ(*shown, (std::array<int, 4>{100 + 2 * 16, 50 + 2 * 85, 2 * 124, 2 * 96}))
+        << (*shown)[0] << " " << (*shown)[1] << " " << (*shown)[2] << " " << (*shown)[3] << " "
+        << Screenshot("dropped-list.png", 2400, 1600);
+    ASSERT_EQ(Xdotool("key Escape"), 0);
+    EXPECT_TRUE(RunUntil([&] { return !list().has_value(); }));
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
 }
 
 // At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
