@@ -533,6 +533,16 @@ std::unique_ptr<MainPluginWindow> CreateMainPluginWindow(Plugin& plugin, const P
     return window;
 }
 
+int PluginEditorDpi()
+{
+    if (!Canvas::WantsDpiScaling(Util::GetModuleBaseName()))
+        return 96;
+    // A screen that gives no size is taken at 96, as the windows take it.
+    if (Native::PlatformSupportFactoryX11* x11 = X11Services())
+        return x11->GetScreenDpi() > 0 ? x11->GetScreenDpi() : 96;
+    return Native::PlatformSupportFactoryX11::GetScreenDpiOf(nullptr);
+}
+
 std::unique_ptr<PluginEditorWindow> MakePluginEditor(Plugin& plugin, const PluginEditorPlacement& placement)
 {
     if (!X11Services()) {

@@ -73,6 +73,18 @@ VST3Editor::VST3Editor(VST3EditController* controller, VST3Plugin* plugin, const
 {
     if (m_controller)
         m_controller->addRef();
+    // Sizes are the pixels of the scale the core's windows take inside the host's window (its
+    // screen's DPI), whatever scale the host names: a host that makes its window at the first size
+    // asked gets the whole editor, and the core's requests reach it at the size it draws.
+    EditorOperationData dpi{};
+    if (m_plugin && SendEditorOperation(Op(EditorOp::EditorDpi), dpi) == 0 && dpi.commandResult > 0 &&
+        dpi.commandResult <= 96 * 8) {
+        m_drawnScale = true;
+        m_scale = static_cast<float>(dpi.commandResult) / 96.0f;
+        m_rect.right = m_rect.left + static_cast<Vst3::int32>(static_cast<float>(rect.getWidth()) * m_scale);
+        m_rect.bottom = m_rect.top + static_cast<Vst3::int32>(static_cast<float>(rect.getHeight()) * m_scale);
+        m_sdkRect = m_rect;
+    }
 }
 
 VST3Editor::~VST3Editor()
@@ -429,6 +441,8 @@ Vst3::tresult VST3Editor::setContentScaleFactor(ScaleFactor factor)
     // A factor from the host that is not a positive finite number changes nothing.
     if (!std::isfinite(factor) || factor <= 0.0f)
         return Vst3::kInvalidArgument;
+    if (m_drawnScale)
+        return Vst3::kResultOk;
     const float ratio = factor / m_scale;
     m_scale = factor;
     Vst3::ViewRect rect = m_sdkRect;

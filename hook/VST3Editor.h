@@ -96,6 +96,9 @@ private:
     bool m_attached = false;
     bool m_forwardInput = false;
     float m_scale = 1.0f;
+    // The scale is the one the core draws at (it told its DPI), which the host's factor does not
+    // change.
+    bool m_drawnScale = false;
 };
 
 } // namespace Hook

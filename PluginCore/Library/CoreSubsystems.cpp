@@ -98,6 +98,7 @@ void InstallSubsystems()
         CanvasIdleTimer::StartWaiting();
         return editor;
     });
+    Plugin::SetEditorDpiQuery([] { return UI::PluginEditorDpi(); });
     Plugin::SetIdleTimerFactory([](std::uint32_t intervalMs, std::function<void()> tick) {
         return std::make_unique<CanvasIdleTimer>(intervalMs, std::move(tick));
     });

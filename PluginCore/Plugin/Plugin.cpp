@@ -38,6 +38,7 @@ namespace {
 struct Seams {
     std::mutex lock;
     PluginEditorFactory editor;
+    PluginEditorDpiQuery editorDpi;
     PluginIdleTimerFactory timer;
     PluginDebugTransportFactory debugTransport;
     PluginAnalyticsFactory analytics;
@@ -84,6 +85,11 @@ void Plugin::SetEditorFactory(PluginEditorFactory factory)
     StoreSeam(&Seams::editor, std::move(factory));
 }
 
+void Plugin::SetEditorDpiQuery(PluginEditorDpiQuery query)
+{
+    StoreSeam(&Seams::editorDpi, std::move(query));
+}
+
 void Plugin::SetIdleTimerFactory(PluginIdleTimerFactory factory)
 {
     StoreSeam(&Seams::timer, std::move(factory));
@@ -102,6 +108,11 @@ void Plugin::SetAnalyticsFactory(PluginAnalyticsFactory factory)
 PluginEditorFactory Plugin::EditorFactory()
 {
     return CopySeam(&Seams::editor);
+}
+
+PluginEditorDpiQuery Plugin::EditorDpiQuery()
+{
+    return CopySeam(&Seams::editorDpi);
 }
 
 Plugin::Parts Plugin::FactoryParts()

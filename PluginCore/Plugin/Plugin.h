@@ -127,6 +127,7 @@ public:
 
     // Process-wide seams that later layers complete (see the headers of the two interfaces).
     static void SetEditorFactory(PluginEditorFactory factory);
+    static void SetEditorDpiQuery(PluginEditorDpiQuery query);
     static void SetIdleTimerFactory(PluginIdleTimerFactory factory);
     static void SetDebugTransportFactory(PluginDebugTransportFactory factory);
     static void SetAnalyticsFactory(PluginAnalyticsFactory factory);
@@ -297,6 +298,7 @@ public:
                        bool textScale, std::shared_ptr<void> nativeState, bool recordAllocations) override;
     int editorEventDescriptors(std::int32_t (&descriptors)[3]) override;
     std::uint32_t dispatchEditorEvents() override;
+    std::uint32_t editorWindowDpi() override;
     // What the editor layer keeps across editors of this instance (its canvas): made by the first
     // editor, dropped when the instance goes, before the plug-in's UI tokens. Opaque here. UI thread.
     std::shared_ptr<void>& EditorKeep() { return m_editorKeep; }
@@ -391,6 +393,7 @@ private:
     static std::vector<DSP::AutomatableParam> BuildAuxParams(DSP::DSPSet& set);
     XqBase::Store* GetContextStore() const;
     static PluginEditorFactory EditorFactory();
+    static PluginEditorDpiQuery EditorDpiQuery();
     void setupMusicalContextPingPong();
     void serviceIdleElements(std::uint32_t frames);
     // UI thread (construction, reconfiguration under the processing lock); allocates.

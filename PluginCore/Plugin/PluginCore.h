@@ -154,6 +154,9 @@ public:
         return 0;
     }
     virtual std::uint32_t dispatchEditorEvents() { return 0; }
+    // The DPI of the windows an editor opened now would have inside a host's window; 0 when not
+    // known. UI thread; may connect to the display for a moment.
+    virtual std::uint32_t editorWindowDpi() { return 0; }
 
     // Thread locks
 

@@ -248,6 +248,9 @@ CoreRetval EditorOperation(PluginCore& core, EditorOperationData& editor)
     case EditorOp::DispatchEvents:
         editor.commandResult = core.dispatchEditorEvents();
         return CoreRetval::Success;
+    case EditorOp::EditorDpi:
+        editor.commandResult = core.editorWindowDpi();
+        return CoreRetval::Success;
     }
     return CoreRetval::Unsupported;
 }

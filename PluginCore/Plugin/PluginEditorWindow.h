@@ -85,3 +85,6 @@ public:
 
 using PluginEditorFactory =
     std::function<std::unique_ptr<PluginEditorWindow>(Plugin& plugin, const PluginEditorPlacement& placement)>;
+// The DPI an editor's windows take inside a host's window, 0 when not known; installed by the
+// editor layer beside its factory (Plugin::SetEditorDpiQuery). UI thread.
+using PluginEditorDpiQuery = std::function<int()>;

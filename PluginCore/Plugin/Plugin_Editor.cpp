@@ -134,6 +134,13 @@ int Plugin::editorEventDescriptors(std::int32_t (&descriptors)[3])
     return 0;
 }
 
+std::uint32_t Plugin::editorWindowDpi()
+{
+    const PluginEditorDpiQuery query = EditorDpiQuery();
+    const int dpi = query ? query() : 0;
+    return dpi > 0 ? static_cast<std::uint32_t>(dpi) : 0u;
+}
+
 std::uint32_t Plugin::dispatchEditorEvents()
 {
     if (!m_editor)

@@ -116,6 +116,10 @@ enum class EditorOp : std::uint32_t {
     // signalled (Linux hosts run plug-in editors on their own loop).
     EventDescriptors = 12,
     DispatchEvents = 13,
+    // The DPI that the editor's windows take inside a host's window (commandResult; 0 when not
+    // known), which may be asked before an editor opens, so the host's window can be made at the
+    // editor's size at that scale.
+    EditorDpi = 14,
 };
 
 // Sub-operations of DefinitionQuery.

@@ -37,9 +37,6 @@ public:
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
     // Makes a borderless top-level window bypass the window manager; before Create.
     void SetOverrideRedirect(bool value) { m_overrideRedirect = value; }
-    // A top-level window that stands over another one (an in-place entry) keeps that window's DPI
-    // instead of its monitor's, which an embedded editor does not follow; before Create.
-    void SetFixedDpi(int dpi) { m_fixedDpi = dpi; }
 
     // One event of this window (an xcb event), from the platform's dispatch.
     void HandleEvent(const void* event);

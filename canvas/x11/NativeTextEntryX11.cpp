@@ -64,9 +64,6 @@ unsigned PlatformSupportFactoryX11::RunNativeTextEntry(NativeTextEntry& entry)
 
     HostWindowStyle style;
     style.borderless = true;
-    // Drawn at the scale of the window it covers, which for an editor inside a host's window is
-    // not its monitor's.
-    host->SetFixedDpi(GetWindowDpi(entry.parentWindow));
     host->Create(entry.parentWindow, nullptr, String(), logical, true, style, false);
     if (!host->GetHandle()) {
         made.reset();

@@ -201,6 +201,9 @@ public:
     int GetMonitorDpi(const DeviceRect& rect);
     // The screen's size in pixels over its size in millimetres; 0 when it gives none.
     int GetScreenDpi() const;
+    // The same of a display's default screen without a connection kept to it (the DPI that an
+    // editor inside a host's window will take, asked before one opens); 0 when no display answers.
+    static int GetScreenDpiOf(const char* display);
     // The desktop's DPI setting: "Xft.dpi" of the root window's resources when it is a positive
     // number, else the screen's DPI.
     int GetSystemDpi();

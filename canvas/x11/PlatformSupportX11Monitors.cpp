@@ -122,6 +122,23 @@ int PlatformSupportFactoryX11::GetScreenDpi() const
     return DotsPerInch(m_screen->width_in_pixels, m_screen->width_in_millimeters);
 }
 
+int PlatformSupportFactoryX11::GetScreenDpiOf(const char* display)
+{
+    int number = 0;
+    xcb_connection_t* connection = xcb_connect(display, &number);
+    int dpi = 0;
+    if (connection && !xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < number && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem)
+            dpi = DotsPerInch(it.data->width_in_pixels, it.data->width_in_millimeters);
+    }
+    if (connection)
+        xcb_disconnect(connection);
+    return dpi;
+}
+
 int PlatformSupportFactoryX11::GetSystemDpi()
 {
     // The resource database is text of "name:\tvalue" lines; at most 64 KiB of it is read.

@@ -181,7 +181,8 @@ std::optional<std::uint32_t> PlatformSupportFactoryX11::TrackPopupMenu(PopupMenu
     HostWindowX11* ownerHost = ownerId ? FindHost(ownerId) : nullptr;
     std::unique_ptr<Canvas> ownCanvas;
     Canvas* canvas = GetCanvasOver(owner, ownCanvas);
-    // The point is physical; the windows are placed in logical units.
+    // The point is physical; the windows are placed in logical units of the owner's scale, which
+    // every level of the menu keeps.
     const float scale = GetWindowScaleFactor(owner);
     const Point logical = scale > 0.0f ? point.Scale(1.0f / scale) : point;
 

@@ -87,6 +87,9 @@ protected:
             case EditorOp::OpenDefaults:
                 editor.openOption = 5;
                 break;
+            case EditorOp::EditorDpi:
+                editor.commandResult = editorDpi;
+                break;
             case EditorOp::EventDescriptors:
                 for (int i = 0; i < 3; ++i)
                     editor.commandWords[i] = static_cast<std::uint32_t>(m_descriptors[i]);
@@ -144,6 +147,8 @@ protected:
     PluginHookCallbackFn m_hookCallback = nullptr;
     PluginHookInstance* m_hookInstance = nullptr;
     std::vector<EditorCall> calls;
+    // What the core answers when asked the DPI its editor will take (0: not known).
+    std::uint32_t editorDpi = 0;
 };
 
 constexpr std::uint32_t Op(EditorOp op) { return static_cast<std::uint32_t>(op); }
@@ -186,7 +191,9 @@ TEST_F(VST3EditorTest, AttachingOpensTheCoreEditorInTheParentOnTheHostsRunLoop)
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), Vst3::kResultOk);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), Vst3::kNotImplemented);
     EXPECT_EQ(view->attached(Parent(), "HWND"), Vst3::kResultFalse);
-    EXPECT_TRUE(calls.empty());
+    // Making the view only asks the DPI the core's editor will take, which this core does not know.
+    EXPECT_EQ(SubOperations(), std::vector<std::uint32_t>{Op(EditorOp::EditorDpi)});
+    calls.clear();
     Vst3::ViewRect size{};
     ASSERT_EQ(view->getSize(&size), Vst3::kResultOk);
     EXPECT_EQ(size.getWidth(), 800);
@@ -317,6 +324,56 @@ TEST_F(VST3EditorTest, ContentScaleSizesAndConstraints)
     scale->release();
     view->release();
     frame->release();
+}
+
+// The view's pixels are those of the DPI the core's editor takes, whatever scale the host names:
+// the first size, the core's units at the open and the core's resize requests all follow it. A
+// core that does not tell its DPI is sized by the host's scale.
+TEST_F(VST3EditorTest, SizesFollowTheCoresEditorDpiWhateverScaleTheHostNames)
+{
+    struct Case {
+        std::uint32_t dpi;
+        float hostScale;  // 0: none named
+        int width, height;
+    };
+    for (const Case& c : {Case{0, 0.0f, 800, 600}, Case{0, 1.5f, 1200, 900}, Case{96, 0.0f, 800, 600},
+                          Case{144, 0.0f, 1200, 900}, Case{192, 0.0f, 1600, 1200}, Case{192, 1.0f, 1600, 1200},
+                          Case{96, 2.0f, 800, 600}}) {
+        editorDpi = c.dpi;
+        calls.clear();
+        Vst3::IPlugView* view = CreateView();
+        ASSERT_NE(view, nullptr);
+        auto* frame = new TestPlugFrame;
+        frame->applyResize = false;
+        view->setFrame(frame);
+        if (c.hostScale > 0.0f) {
+            void* obj = nullptr;
+            ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+            auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+            EXPECT_EQ(scale->setContentScaleFactor(c.hostScale), Vst3::kResultOk);
+            scale->release();
+            frame->resizeRequests.clear();
+        }
+        Vst3::ViewRect size{};
+        ASSERT_EQ(view->getSize(&size), Vst3::kResultOk);
+        EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(c.width, c.height))
+            << c.dpi << " " << c.hostScale;
+        ASSERT_EQ(view->attached(Parent(), "X11EmbedWindowID"), Vst3::kResultOk);
+        ASSERT_NE(Find(EditorOp::Open), nullptr);
+        EXPECT_EQ(Find(EditorOp::Open)->data.width, 800) << c.dpi;
+        EXPECT_EQ(Find(EditorOp::Open)->data.height, 600) << c.dpi;
+        EXPECT_EQ(Find(EditorOp::SetSize), nullptr) << c.dpi;
+        ResizeEditorData resize{1020, 600};
+        EXPECT_EQ(m_hookCallback(kPluginCoreInterfaceVersion, static_cast<std::uint32_t>(HookCallbackSelector::ResizeEditor),
+                                 1, m_hookInstance, &resize),
+                  0);
+        ASSERT_EQ(frame->resizeRequests.size(), 1u) << c.dpi;
+        EXPECT_EQ(frame->resizeRequests[0].getWidth(), c.width * 1020 / 800) << c.dpi;
+        EXPECT_EQ(frame->resizeRequests[0].getHeight(), c.height) << c.dpi;
+        view->removed();
+        view->release();
+        frame->release();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <atomic>
@@ -842,6 +843,147 @@ TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAndItsGripAreDrawnAtTwiceThe
         EXPECT_EQ(asked.getWidth(), 1600);
         EXPECT_EQ(asked.getHeight(), 1200);
     }
+    ASSERT_EQ(view->removed(), Vst3::kResultOk);
+    scale->release();
+    view->release();
+}
+
+// On a 192 DPI screen without RandR the editor's windows are drawn at scale 2, whatever scale the
+// host names. A host that makes its window at the editor's first size and keeps it (as hosts with
+// a fixed editor area do) gets the editor's size at that scale, so the whole editor shows; a tray
+// asks for its size at that scale and, refused, takes its space inside the window, which the
+// editor still fills. A host that names scale 1 and sets 800 x 600 first is asked for the whole
+// editor's size; one that grows gets the whole editor, one that does not gets the editor laid out
+// in what it keeps.
+TEST_F(VST3RealCoreEditorAtScale2Threaded, TheEditorAsksForItsSizeAtTheScreensScaleAndFillsTheWindowItGets)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the tray is not opened";
+    for (const bool grows : {true, false}) {
+        frame->applyResize = grows;
+        frame->resizeAnswer = grows ? Vst3::kResultOk : Vst3::kResultFalse;
+        frame->resizeRequests.clear();
+        Vst3::IPlugView* view = m_first.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        view->setFrame(frame);
+        void* obj = nullptr;
+        ASSERT_EQ(view->queryInterface(Vst3::IPlugViewContentScaleSupport::iid.data(), &obj), Vst3::kResultOk);
+        auto* scale = static_cast<Vst3::IPlugViewContentScaleSupport*>(obj);
+        EXPECT_EQ(scale->setContentScaleFactor(1.0f), Vst3::kResultOk);
+        Vst3::ViewRect small{0, 0, 800, 600};
+        ASSERT_EQ(view->onSize(&small), Vst3::kResultOk);
+        // A host that grows makes room for what it is asked.
+        const int width = grows ? 2000 : 800, height = grows ? 1400 : 600;
+        const std::uint32_t parent = MakeParent(0, 0, width, height);
+        ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        const std::uint32_t editor = Children(parent)[0];
+        ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); })) << grows;
+        EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
+                  std::make_pair(1600, 1200))
+            << grows;
+        const int shownWidth = grows ? 1600 : 800, shownHeight = grows ? 1200 : 600;
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, shownWidth, shownHeight); }))
+            << grows << ": " << Size(editor).first << " x " << Size(editor).second << " "
+            << Screenshot("scale2-named-1.png", 2000, 1400);
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        scale->release();
+        view->release();
+        xcb_destroy_window(peer, parent);
+        xcb_flush(peer);
+    }
+    // Last, as the tray stays shown for the editors opened after it.
+    {
+        frame->applyResize = false;
+        frame->resizeAnswer = Vst3::kResultFalse;
+        frame->resizeRequests.clear();
+        Vst3::IPlugView* view = m_first.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        view->setFrame(frame);
+        Vst3::ViewRect first{};
+        ASSERT_EQ(view->getSize(&first), Vst3::kResultOk);
+        EXPECT_EQ(std::make_pair(first.getWidth(), first.getHeight()), std::make_pair(1600, 1200));
+        const int width = first.getWidth(), height = first.getHeight();
+        const std::uint32_t parent = MakeParent(0, 0, width, height);
+        ASSERT_EQ(view->attached(AsParent(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        ASSERT_EQ(Children(parent).size(), 1u);
+        const std::uint32_t editor = Children(parent)[0];
+        EXPECT_TRUE(RunUntil([&] { return ShowsAt(parent, editor, width, height); }))
+            << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-first.png", 1700, 1300);
+        for (const Vst3::ViewRect& asked : frame->resizeRequests)
+            EXPECT_EQ(std::make_pair(asked.getWidth(), asked.getHeight()), std::make_pair(1600, 1200));
+        const std::vector<std::uint32_t> before = Pixels(parent, width, height);
+
+        // The header's target button, at twice its units.
+        ASSERT_EQ(Xdotool("mousemove 890 38 click 1"), 0);
+        ASSERT_TRUE(RunUntil([&] { return !frame->resizeRequests.empty(); }));
+        EXPECT_EQ(std::make_pair(frame->resizeRequests.back().getWidth(), frame->resizeRequests.back().getHeight()),
+                  std::make_pair(2040, 1200));
+        ASSERT_EQ(Xdotool("mousemove 2300 1500"), 0);
+        EXPECT_TRUE(RunUntil([&] { return Pixels(parent, width, height) != before && ShowsAt(parent, editor, width, height); }))
+            << Size(editor).first << " x " << Size(editor).second << " " << Screenshot("scale2-tray.png", 1700, 1300);
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        view->release();
+        xcb_destroy_window(peer, parent);
+        xcb_flush(peer);
+    }
+}
+
+// A 192 DPI screen with RandR, whose monitor keeps 96: the editor inside the host's window takes
+// the screen's DPI, top-level windows their monitor's.
+class VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded : public VST3RealCoreEditorGrip {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", true); }
+};
+
+// A list that drops from a box of the editor opens right below the box at the editor's scale, not
+// at its monitor's (where it would sit at half its place and size).
+TEST_F(VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded, ADroppedListOpensBelowItsBoxAtTheEditorsScale)
+{
+    if (Xdotool("version") != 0)
+        GTEST_SKIP() << "xdotool is not available; the list is not opened";
+    const std::uint32_t parent = MakeParent(100, 50, 2200, 1400);
+    Vst3::IPlugViewContentScaleSupport* scale = nullptr;
+    Vst3::IPlugView* view = AttachAtScale2(parent, scale);
+    ASSERT_NE(view, nullptr);
+    const std::uint32_t editor = Children(parent)[0];
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(1600, 1200); }));
+    // The header's target button opens the target pane, whose filter box is at (16, 56) of the
+    // editor, 174 x 28 units.
+    ASSERT_EQ(Xdotool("mousemove 990 88 click 1"), 0);
+    ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(2040, 1200); }));
+    const auto list = [&]() -> std::optional<std::array<int, 4>> {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            std::free(name);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable || title != "Target Filter Button Popup")
+                continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
+            std::optional<std::array<int, 4>> found;
+            if (g)
+                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
+            std::free(g);
+            return found;
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(Xdotool("mousemove 350 188 click 1"), 0);
+    std::optional<std::array<int, 4>> shown;
+    ASSERT_TRUE(RunUntil([&] { return (shown = list()).has_value(); })) << Screenshot("dropped-list.png", 2400, 1600);
+    // One unit below the box, 124 x 96 units (three rows), all at twice the pixels.
+    EXPECT_EQ(*shown, (std::array<int, 4>{100 + 2 * 16, 50 + 2 * 85, 2 * 124, 2 * 96}))
+        << (*shown)[0] << " " << (*shown)[1] << " " << (*shown)[2] << " " << (*shown)[3] << " "
+        << Screenshot("dropped-list.png", 2400, 1600);
+    ASSERT_EQ(Xdotool("key Escape"), 0);
+    EXPECT_TRUE(RunUntil([&] { return !list().has_value(); }));
     ASSERT_EQ(view->removed(), Vst3::kResultOk);
     scale->release();
     view->release();

@@ -490,7 +490,13 @@ TEST_F(DispatcherThreaded, EditorOperations)
     EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Success);
     EXPECT_EQ(editor.commandResult, 0u);
 
+    // A core whose editor layer gives no DPI answers that it does not know it.
     editor.subOperation = 14;
+    editor.commandResult = 9;
+    EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Success);
+    EXPECT_EQ(editor.commandResult, 0u);
+
+    editor.subOperation = 15;
     EXPECT_EQ(Call(CoreCallbackSelector::EditorOperation, 1, &editor), CoreRetval::Unsupported);
 }
 

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +119,135 @@ TEST_F(X11PopupMenuThreadedTest, ClicksChooseOrClose)
     EXPECT_EQ(TrackWith([](std::uint32_t) { return std::vector<std::string>{"mousemove 420 330", "click 1"}; }),
               std::nullopt);
     EXPECT_TRUE(fired.empty());
+}
+
+// A menu opens where it was asked, at the scale of the window it was opened over, and a click where
+// the screen shows a row chooses that row: an editor inside
+// another program's window takes the screen's DPI, which is not its monitor's (the server's RandR
+// monitor keeps 96 whatever -dpi says; without RandR every window has the screen's).
+TEST(X11PopupMenuOverScaledWindowThreaded, OpensAtTheClickAtTheOwnersScale)
+{
+    struct Case {
+        int dpi;
+        bool randr;
+        bool embedded;
+        float scale;
+    };
+    const Case cases[] = {
+        {96, true, true, 1.0f},
+        {192, true, true, 2.0f},
+        {192, true, false, 1.0f},
+        {192, false, false, 2.0f},
+        {192, false, true, 2.0f},
+    };
+    std::optional<std::pair<int, int>> unscaled;
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.dpi) + (c.randr ? " DPI" : " DPI without RandR") +
+                                 (c.embedded ? ", embedded" : ", top-level");
+        X11Test::XvfbServer server(c.dpi, "800x600x24", c.randr);
+        if (server.Display().empty())
+            GTEST_SKIP() << "Xvfb is not available or did not start";
+        if (!server.Xdotool("getmouselocation"))
+            GTEST_SKIP() << "xdotool is not available";
+        auto x11 = PlatformSupportFactoryX11::Connect(server.Display().c_str());
+        ASSERT_TRUE(x11);
+        PlatformSupportFactoryX11* platform = x11.get();
+        UI::Native::SetPlatformSupport(std::move(x11));
+        UI::Native::SetDpiScalingEnabled(true);
+        struct Restore {
+            ~Restore()
+            {
+                UI::Native::SetDpiScalingEnabled(false);
+                UI::Native::SetPlatformSupport(nullptr);
+            }
+        } restore;
+
+        xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(peer));
+        std::uint32_t parent = 0;
+        if (c.embedded) {
+            // The host program's window, on a connection of its own.
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+            parent = xcb_generate_id(peer);
+            xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 100, 100, 500, 400, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(peer, parent);
+            std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+        }
+        UI::Canvas canvas;
+        auto made = platform->CreateHostWindow(&canvas, String("Owner"), nullptr, nullptr);
+        std::unique_ptr<HostWindowX11> owner(static_cast<HostWindowX11*>(made.release()));
+        owner->Create(nullptr, reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(parent)),
+                      String("Owner"), c.embedded ? Rect{0, 199, 0, 149} : Rect{60, 259, 60, 209}, true, {}, false);
+        ASSERT_TRUE(owner->GetHandle()) << name;
+        ASSERT_EQ(owner->GetScaleFactor(), c.scale) << name;
+        const auto until = [&](const std::function<bool()>& done) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < end)
+                platform->WaitAndDispatch(20);
+            return done();
+        };
+        ASSERT_TRUE(until([&] { return owner->IsVisible(); })) << name;
+        const std::uint32_t ownerId = owner->GetWindowId();
+        xcb_translate_coordinates_reply_t* placed = xcb_translate_coordinates_reply(
+            peer, xcb_translate_coordinates(peer, ownerId, xcb_setup_roots_iterator(xcb_get_setup(peer)).data->root, 0, 0),
+            nullptr);
+        ASSERT_NE(placed, nullptr);
+        const int ownerX = placed->dst_x, ownerY = placed->dst_y;
+        std::free(placed);
+
+        // The menu's window once it has the keyboard: where it is on the screen and its size.
+        std::optional<std::array<int, 4>> shown;
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            xcb_connection_t* look = xcb_connect(server.Display().c_str(), nullptr);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done && !shown && std::chrono::steady_clock::now() < end) {
+                xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(look, xcb_get_input_focus(look), nullptr);
+                const std::uint32_t focus = f ? f->focus : 0;
+                std::free(f);
+                xcb_get_geometry_reply_t* g =
+                    focus > 1 && focus != ownerId && focus != parent
+                        ? xcb_get_geometry_reply(look, xcb_get_geometry(look, focus), nullptr)
+                        : nullptr;
+                xcb_translate_coordinates_reply_t* at =
+                    g ? xcb_translate_coordinates_reply(look, xcb_translate_coordinates(look, focus, g->root, 0, 0), nullptr)
+                      : nullptr;
+                if (g && at)
+                    shown = std::array<int, 4>{at->dst_x, at->dst_y, g->width, g->height};
+                std::free(at);
+                std::free(g);
+                if (!shown)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            xcb_disconnect(look);
+            // A click on the lower row's middle, where the screen shows it, chooses that row.
+            if (shown)
+                server.Xdotool("mousemove " + std::to_string((*shown)[0] + (*shown)[2] / 2) + " " +
+                               std::to_string((*shown)[1] + (*shown)[3] * 3 / 4) + " click 1");
+            else
+                server.Xdotool("key Escape");
+        });
+        PopupMenu menu(nullptr);
+        menu.AddItem(String("Copy"));
+        menu.AddItem(String("Paste"));
+        // As a control opens its menu at a click 50 x 40 units into the window.
+        const Point origin = owner->GetScreenOrigin();
+        EXPECT_EQ(menu.Track(owner->GetHandle(), {origin.x + 50, origin.y + 40}), 1) << name;
+        done = true;
+        user.join();
+        ASSERT_TRUE(shown) << name << ": no menu took the keyboard";
+        EXPECT_EQ((*shown)[0], ownerX + static_cast<int>(50 * c.scale)) << name;
+        EXPECT_EQ((*shown)[1], ownerY + static_cast<int>(40 * c.scale)) << name;
+        if (!unscaled) {
+            unscaled = std::make_pair((*shown)[2], (*shown)[3]);
+        } else {
+            EXPECT_NEAR((*shown)[2], unscaled->first * c.scale, 1.0) << name;
+            EXPECT_NEAR((*shown)[3], unscaled->second * c.scale, 1.0) << name;
+        }
+        owner.reset();
+        xcb_disconnect(peer);
+    }
 }
 
 } // namespace
