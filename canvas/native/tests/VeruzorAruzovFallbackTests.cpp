@@ -95,8 +95,8 @@ protected:
 };
 
 // Random premultiplied buffers at positions that round, lie off the edges and scroll their ring
-// origin, composited over a random background: every pixel equals numpy's compositing of the
-// same items in the same stacking rule.
+// origin, composited over a random background, and blended again over the kept background in
+// parts of it: every pixel equals numpy's compositing of the same items in the same stacking rule.
 TEST_F(FallbackTest, CompositingMatchesNumpy)
 {
     struct Item {
@@ -196,15 +196,32 @@ print(' '.join(str(int(v)) for v in dst.ravel()))
     const XqTest::PythonResult result = XqTest::RunPython(script, {}, input.str());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream expected(result.out);
-    int mismatches = 0;
-    for (int y = 0; y < b->size.height; ++y)
-        for (int x = 0; x < b->size.width; ++x) {
-            std::uint64_t want = 0;
-            expected >> want;
-            if (Pixel(x, y) != want && mismatches++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y) << " != " << want;
-        }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<std::uint64_t> want(static_cast<std::size_t>(b->size.width) * b->size.height);
+    for (std::uint64_t& w : want)
+        expected >> w;
+    const auto mismatches = [&](const char* what) {
+        int count = 0;
+        for (int y = 0; y < b->size.height; ++y)
+            for (int x = 0; x < b->size.width; ++x) {
+                const std::uint64_t w = want[static_cast<std::size_t>(y) * b->size.width + x];
+                if (Pixel(x, y) != w && count++ < 5)
+                    ADD_FAILURE() << what << ", pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y)
+                                  << " != " << w;
+            }
+        return count;
+    };
+    EXPECT_EQ(mismatches("composited"), 0);
+    // Blended again over the kept background in areas that cross ring seams, clip items at their
+    // edges or hold one pixel, over whatever the back buffer held there: the same pixels.
+    ASSERT_TRUE(fallback->CanRecompositeLayers());
+    const Rect areas[] = {{150, 269, 5, 44}, {365, 399, 265, 299}, {10, 10, 10, 10}, {0, 60, 0, 50}, {0, 399, 0, 299}};
+    for (const Rect& r : areas) {
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                b->bits[y * b->stride + x] = static_cast<std::uint32_t>(random());
+        EXPECT_TRUE(fallback->RecompositeLayers({r.left, r.top}, {r.Width(), r.Height()}));
+        EXPECT_EQ(mismatches("blended again"), 0) << r.left << ", " << r.top << " " << r.Width() << " x " << r.Height();
+    }
     handles.clear();
 }
 
