@@ -594,6 +594,21 @@ void Frame::InvalidateLayers(const Rect& rect)
         m_host->RequestUpdate();
 }
 
+void Frame::InvalidateLayers(const std::vector<Rect>& pieces)
+{
+    bool added = false;
+    for (const Rect& piece : pieces) {
+        const Rect n = ClipTo(piece, m_frameRect);
+        if (n.IsEmpty() || std::any_of(m_layerDirty.begin(), m_layerDirty.end(),
+                                       [&n](const Rect& e) { return e.Intersect(n) == n; }))
+            continue;
+        m_layerDirty.push_back(n);
+        added = true;
+    }
+    if (added && IsAttached() && m_host)
+        m_host->RequestUpdate();
+}
+
 void Frame::InvalidateRectNow(const Rect& rect)
 {
     const Rect r = ClipTo(rect, m_frameRect);

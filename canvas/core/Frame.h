@@ -313,6 +313,9 @@ public:
     // again over it there, without repainting a window; any other paints the area as
     // InvalidateRect does.
     void InvalidateLayers(const Rect& rect);
+    // The scattered pieces of one change of the layers, kept apart: the bounds of a few pieces
+    // far from each other would blend and show again all the area between them.
+    void InvalidateLayers(const std::vector<Rect>& pieces);
     const std::vector<Rect>& GetDirtyRects() const { return m_dirty; }
     const std::vector<Rect>& GetLayerDirtyRects() const { return m_layerDirty; }
     void ClearDirtyRects()

@@ -101,6 +101,63 @@ std::shared_ptr<std::vector<std::uint32_t>> FreeFrameMemory(std::array<std::shar
     return nullptr;
 }
 
+// Where a drawing differs from the picture `shown` of its size (`width` words a row), as tiles
+// of 64 columns and 32 rows joined into rectangles: each tile is compared only until a row of it
+// differs, the changed tiles of a band of rows join into runs, and a run goes on down into the
+// next band while that band has one over the same tiles.
+std::vector<Rect> ChangedTiles(const Native::DIBSection& drawing, const std::uint32_t* shown, int width)
+{
+    constexpr int kTileColumns = 64;
+    constexpr int kTileRows = 32;
+    const int height = drawing.size.height;
+    const int tiles = (width + kTileColumns - 1) / kTileColumns;
+    std::vector<Rect> areas;
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(tiles));
+    std::vector<std::size_t> above, below;
+    for (int top = 0; top < height; top += kTileRows) {
+        const int bottom = std::min(height, top + kTileRows) - 1;
+        std::fill(changed.begin(), changed.end(), std::uint8_t{0});
+        int undecided = tiles;
+        for (int y = top; y <= bottom && undecided > 0; ++y) {
+            const std::uint32_t* a = drawing.bits + static_cast<std::ptrdiff_t>(y) * drawing.stride;
+            const std::uint32_t* b = shown + static_cast<std::ptrdiff_t>(y) * width;
+            for (int t = 0; t < tiles; ++t) {
+                if (changed[static_cast<std::size_t>(t)])
+                    continue;
+                const int x = t * kTileColumns;
+                const int n = std::min(kTileColumns, width - x);
+                if (std::memcmp(a + x, b + x, static_cast<std::size_t>(n) * sizeof(std::uint32_t)) != 0) {
+                    changed[static_cast<std::size_t>(t)] = 1;
+                    --undecided;
+                }
+            }
+        }
+        below.clear();
+        for (int t = 0; t < tiles;) {
+            if (!changed[static_cast<std::size_t>(t)]) {
+                ++t;
+                continue;
+            }
+            const int first = t;
+            while (t < tiles && changed[static_cast<std::size_t>(t)])
+                ++t;
+            const Rect run{first * kTileColumns, std::min(width, t * kTileColumns) - 1, top, bottom};
+            const auto continued = std::find_if(above.begin(), above.end(), [&](std::size_t i) {
+                return areas[i].left == run.left && areas[i].right == run.right;
+            });
+            if (continued != above.end()) {
+                areas[*continued].bottom = bottom;
+                below.push_back(*continued);
+            } else {
+                below.push_back(areas.size());
+                areas.push_back(run);
+            }
+        }
+        std::swap(above, below);
+    }
+    return areas;
+}
+
 VeruzorAruzov::PixelPosition<float> LayerPosition(Point p)
 {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
@@ -419,6 +476,7 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         const unsigned id = layer.animation->GetId();
         const std::shared_ptr<Native::DIBSection> bitmap = layer.animationContext.GetTarget();
         if (layer.animationHidden) {
+            layer.shownSize = {-1, -1};
             layer.animationContext.Clear();
             if (bitmap) {
                 frames.emplace(id, Renderer::AnimationFrame{Renderer::ContentChange(CopyAll(*bitmap)), {}});
@@ -438,10 +496,41 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
         const bool full = update.layerOrigin == origin && update.regions.size() == 1 &&
                           update.regions[0] == SmoothAnimationWindow::Region{0, 0, whole.width, whole.height, 0, 0};
         if (full) {
+            // Where the renderer holds the last whole frame, only the tiles that differ go over:
+            // an animation redrawn whole each frame (a meter over a plot) changes a small part.
+            if (bitmap->bits && layer.shownSize == bitmap->size &&
+                layer.shownPremultiplied == bitmap->premultiplied) {
+                Renderer::PartialLayerUpdate changes;
+                for (const Rect& r : ChangedTiles(*bitmap, layer.shownFrame.data(), bitmap->size.width)) {
+                    for (int y = r.top; y <= r.bottom; ++y)
+                        std::memcpy(layer.shownFrame.data() +
+                                        static_cast<std::ptrdiff_t>(y) * bitmap->size.width + r.left,
+                                    bitmap->bits + static_cast<std::ptrdiff_t>(y) * bitmap->stride + r.left,
+                                    static_cast<std::size_t>(r.Width()) * sizeof(std::uint32_t));
+                    changes.patches.push_back({CopyPixels(*bitmap, r.left, r.top, r.Width(), r.Height()),
+                                               PatchPosition(Point{r.left, r.top})});
+                }
+                if (!changes.patches.empty())
+                    frames.emplace(id,
+                                   Renderer::AnimationFrame{Renderer::ContentChange(std::move(changes)), {}});
+                continue;
+            }
+            layer.shownSize = {-1, -1};
+            if (bitmap->bits) {
+                layer.shownFrame.resize(static_cast<std::size_t>(bitmap->size.width) * bitmap->size.height);
+                for (int y = 0; y < bitmap->size.height; ++y)
+                    std::memcpy(layer.shownFrame.data() + static_cast<std::ptrdiff_t>(y) * bitmap->size.width,
+                                bitmap->bits + static_cast<std::ptrdiff_t>(y) * bitmap->stride,
+                                static_cast<std::size_t>(bitmap->size.width) * sizeof(std::uint32_t));
+                layer.shownSize = bitmap->size;
+                layer.shownPremultiplied = bitmap->premultiplied;
+            }
             frames.emplace(id, Renderer::AnimationFrame{
                                    Renderer::ContentChange(CopyAll(*bitmap, FreeFrameMemory(layer.frameMemory))), {}});
             continue;
         }
+        // Regions placed by the window itself: what the renderer holds is no longer known here.
+        layer.shownSize = {-1, -1};
         Renderer::PartialLayerUpdate partial;
         for (const SmoothAnimationWindow::Region& r : update.regions)
             partial.patches.push_back(

@@ -84,8 +84,12 @@ public:
     void PartialUpdate(PartialLayerUpdate update) override
     {
         ItemState& item = m_owner->Overlay(m_id);
+        const std::optional<std::vector<Rect>> areas = PatchAreas(item, update);
         ApplyPartial(item, std::move(update));
-        m_owner->Invalidate(item);
+        if (areas)
+            m_owner->InvalidateAreas(item, *areas);
+        else
+            m_owner->Invalidate(item);
     }
 
 private:
@@ -103,10 +107,17 @@ public:
     }
     void Update(LayerUpdate update) override
     {
-        if (ApplyUpdate(m_owner->Animation(m_id), std::move(update)))
+        ItemState& item = m_owner->Animation(m_id);
+        item.shown = false;
+        if (ApplyUpdate(item, std::move(update)))
             m_owner->RebuildDrawList();
     }
-    void PartialUpdate(PartialLayerUpdate update) override { ApplyPartial(m_owner->Animation(m_id), std::move(update)); }
+    void PartialUpdate(PartialLayerUpdate update) override
+    {
+        ItemState& item = m_owner->Animation(m_id);
+        item.shown = false;
+        ApplyPartial(item, std::move(update));
+    }
     unsigned GetId() const override { return m_id; }
 
 private:
@@ -320,6 +331,42 @@ void VeruzorAruzovFallbackImpl::InvalidateFrameRect(const Rect& rect)
         frame->InvalidateLayers(rect);
 }
 
+void VeruzorAruzovFallbackImpl::InvalidateAreas(const ItemState& item, const std::vector<Rect>& areas)
+{
+    Frame* frame = m_host ? m_host->GetFrame() : nullptr;
+    const std::optional<int> left = Truncated(item.position.x);
+    const std::optional<int> top = Truncated(item.position.y);
+    if (!item.visible || !BufferOf(item) || !frame || !left || !top)
+        return;
+    std::vector<Rect> pieces;
+    pieces.reserve(areas.size());
+    for (const Rect& area : areas)
+        pieces.push_back(area.Offset({*left, *top}).Scale(1.0f / BackBufferScale()));
+    frame->InvalidateLayers(pieces);
+}
+
+std::optional<std::vector<Rect>> VeruzorAruzovFallbackImpl::PatchAreas(const ItemState& item,
+                                                                       const PartialLayerUpdate& update)
+{
+    // Patches that land in place show only where they land; a ring that turns, or a patch that
+    // wraps round the buffer's edge, moves what shows everywhere.
+    const PixelBuffer* buffer = BufferOf(item);
+    if (!buffer || update.viewOrigin || !(item.origin == VeruzorAruzov::PixelPosition<int>{}))
+        return std::nullopt;
+    std::vector<Rect> areas;
+    for (const VeruzorAruzov::PixelPatch& patch : update.patches) {
+        if (!Drawable(patch.pixels))
+            continue;
+        const Rect area{patch.position.x, patch.position.x + patch.pixels.size.width - 1, patch.position.y,
+                        patch.position.y + patch.pixels.size.height - 1};
+        if (area.left < 0 || area.top < 0 || area.right >= buffer->size.width ||
+            area.bottom >= buffer->size.height)
+            return std::nullopt;
+        areas.push_back(area);
+    }
+    return areas;
+}
+
 void VeruzorAruzovFallbackImpl::Invalidate(const ItemState& item)
 {
     const PixelBuffer* buffer = BufferOf(item);
@@ -397,8 +444,9 @@ void VeruzorAruzovFallbackImpl::Tick()
         m_lastRender = Util::GetTimeSeconds();
         return;
     }
-    // The animations whose content or position this tick changed.
-    std::vector<const ItemState*> changed;
+    // The animations whose content or position this tick changed, with the areas their patches
+    // wrote when nothing else of them changed.
+    std::vector<std::pair<ItemState*, std::optional<std::vector<Rect>>>> changed;
     if (!m_animations.empty()) {
         if (!m_renderer)
             return;
@@ -413,7 +461,12 @@ void VeruzorAruzovFallbackImpl::Tick()
             AnimationFrame& change = found->second;
             const VeruzorAruzov::PixelPosition<float> oldPosition = item.position;
             const std::pair<float, float> oldSize = SizeOf(item);
+            std::optional<std::vector<Rect>> areas;
             if (change.content) {
+                const auto* patches = std::get_if<PartialLayerUpdate>(&*change.content);
+                const bool still = !change.position || *change.position == item.position;
+                if (patches && item.shown && item.visible && still)
+                    areas = PatchAreas(item, *patches);
                 std::visit(
                     [&item = item](auto&& content) {
                         using T = std::decay_t<decltype(content)>;
@@ -433,7 +486,7 @@ void VeruzorAruzovFallbackImpl::Tick()
                 m_dirty = true;
             }
             if (change.content || change.position)
-                changed.push_back(&item);
+                changed.emplace_back(&item, std::move(areas));
             if (!(oldPosition == item.position) || oldSize != SizeOf(item)) {
                 const std::optional<int> left = Truncated(oldPosition.x);
                 const std::optional<int> top = Truncated(oldPosition.y);
@@ -449,8 +502,13 @@ void VeruzorAruzovFallbackImpl::Tick()
     // Only what this tick changed: the next background composites every item over the repainted
     // area, and overlays invalidate themselves when they are updated. Invalidating every item
     // here repainted the whole window (a window-sized overlay) at each animation frame.
-    for (const ItemState* item : changed)
-        Invalidate(*item);
+    for (auto& [item, areas] : changed) {
+        if (areas)
+            InvalidateAreas(*item, *areas);
+        else
+            Invalidate(*item);
+        item->shown = item->visible && BufferOf(*item);
+    }
     for (auto it = m_vacated.rbegin(); it != m_vacated.rend(); ++it)
         InvalidateFrameRect(*it);
     m_vacated.clear();

@@ -43,6 +43,10 @@ public:
         // One per row of the content's pixels, found at its first composite after a change.
         std::vector<RowSpan> spans;
         bool spansKnown = false;
+        // An animation whose content a tick invalidated while it was visible, with nothing changed
+        // since by its handle: the back buffer shows that content once the invalidations are
+        // drawn, so patches that a later tick writes in place need only invalidate where they land.
+        bool shown = false;
     };
 
     // `target` is the back buffer (a memory draw context; anything else is never drawn into).
@@ -83,9 +87,15 @@ private:
     void BlendItems(DIBSection& target, const Rect& clip);
     static const std::vector<RowSpan>& SpansOf(ItemState& item, const PixelBuffer& buffer);
     void Invalidate(const ItemState& item);
+    // `areas` are device pixels of the item's content.
+    void InvalidateAreas(const ItemState& item, const std::vector<Rect>& areas);
     void InvalidateFrameRect(const Rect& rect);
     float BackBufferScale() const;
     static bool ApplyUpdate(ItemState& item, LayerUpdate&& update);
+    // The device pixels of the item's content that the patches write; nothing when they move
+    // what shows elsewhere too (a new ring origin, a patch that wraps round the edge).
+    static std::optional<std::vector<Rect>> PatchAreas(const ItemState& item,
+                                                       const PartialLayerUpdate& update);
     static void ApplyPartial(ItemState& item, PartialLayerUpdate&& update);
 
     AnimationRenderer* m_renderer = nullptr;

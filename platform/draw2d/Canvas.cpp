@@ -988,10 +988,20 @@ void Canvas::Shape(const Paint& paint, const void* builderPtr, const Rect* settl
                                                   : 1.0;
         pad += w * 2.0 + 2.0; // miters up to the limit, square caps
     }
-    const int bx = static_cast<int>(std::max(0.0, std::floor(dx1 - pad)));
-    const int by = static_cast<int>(std::max(0.0, std::floor(dy1 - pad)));
-    const int ex = static_cast<int>(std::min<double>(m_width, std::ceil(dx2 + pad)));
-    const int ey = static_cast<int>(std::min<double>(m_height, std::ceil(dy2 + pad)));
+    // Only pixels inside the clip are laid, so the mask covers no more: a view repainted under a
+    // small dirty rectangle would otherwise rasterise the whole of each of its shapes.
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_identity_matrix(cr);
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    cairo_set_matrix(cr, &user);
+    const int bx = static_cast<int>(std::max({0.0, std::floor(dx1 - pad), std::floor(cx1)}));
+    const int by = static_cast<int>(std::max({0.0, std::floor(dy1 - pad), std::floor(cy1)}));
+    const int ex =
+        static_cast<int>(std::min<double>({double(m_width), std::ceil(dx2 + pad), std::ceil(cx2)}));
+    const int ey =
+        static_cast<int>(std::min<double>({double(m_height), std::ceil(dy2 + pad), std::ceil(cy2)}));
     if (ex <= bx || ey <= by || !std::isfinite(dx1) || !std::isfinite(dy2)) {
         cairo_restore(cr);
         return;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -307,6 +309,102 @@ TEST(FrameOverlay, SmoothAnimationFrames)
     EXPECT_EQ(anim->hints.size(), drawn);
     EXPECT_EQ(s.renderer.live, 1);
     EXPECT_TRUE(inlined->hints.empty());
+}
+
+// An animation that draws the test's picture whole at each frame.
+class Painter : public SmoothAnimationWindow {
+public:
+    Painter(Frame* f, UI::Window* parent, Rect r)
+        : SmoothAnimationWindow(f, parent, String("painter"), Layered)
+    {
+        SetGeometry(r.left, r.top, r.Width(), r.Height());
+    }
+    FrameUpdate DrawAnimationFrame(UI::OffscreenMemoryDrawContext& dc, float, SkipFrameHint) override
+    {
+        const std::shared_ptr<UI::Native::DIBSection> bits = dc.GetTarget();
+        for (int y = 0; y < bits->size.height; ++y)
+            std::copy_n(picture.data() + static_cast<std::ptrdiff_t>(y) * bits->size.width, bits->size.width,
+                        bits->bits + static_cast<std::ptrdiff_t>(y) * bits->stride);
+        bits->premultiplied = premultiplied;
+        return FullFrameUpdate();
+    }
+    std::vector<std::uint32_t> picture;
+    bool premultiplied = true;
+};
+
+// A whole frame after one the renderer holds goes over as patches of the tiles where it differs:
+// laid over the held picture, as a renderer lays them, they give the new picture exactly, and a
+// frame that changed nowhere sends nothing. Without a held picture of that size and kind (the
+// first frame, straight colours, after the layer was hidden) the frame goes whole.
+TEST(FrameOverlay, WholeFramesGoOverAsTheTilesThatChanged)
+{
+    RenderedScene s(2.0f);
+    auto* painter = new Painter(&s.frame, s.root, {10, 89, 5, 74});
+    constexpr int kW = 160, kH = 140;
+    std::mt19937 random(5);
+    painter->picture.resize(kW * kH);
+    for (std::uint32_t& p : painter->picture)
+        p = 0xFF000000u | (random() & 0xFFFFFFu);
+    auto& r = s.frame.GetSmoothAnimationRenderer();
+    const auto content = [&](float t) -> std::optional<Renderer::ContentChange> {
+        auto frames = r.RenderFrame(t);
+        if (frames.empty())
+            return std::nullopt;
+        EXPECT_EQ(frames.size(), 1u);
+        return frames.begin()->second.content;
+    };
+    std::optional<Renderer::ContentChange> first = content(0.1f);
+    ASSERT_TRUE(first && std::holds_alternative<PixelBuffer>(*first));
+    const PixelBuffer& whole = std::get<PixelBuffer>(*first);
+    ASSERT_EQ(whole.size, (VeruzorAruzov::PixelSize<int>{kW, kH}));
+    std::vector<std::uint32_t> held(whole.pixels, whole.pixels + kW * kH);
+    EXPECT_EQ(held, painter->picture);
+
+    // Changes at the corners, on the last row and column of a tile, and in a block across four.
+    const std::vector<std::pair<int, int>> changes = {{0, 100}, {159, 139}, {63, 31}, {64, 32}, {100, 10}};
+    for (const auto& [x, y] : changes)
+        painter->picture[y * kW + x] ^= 0x00010203u;
+    for (int y = 60; y < 70; ++y)
+        for (int x = 120; x < 135; ++x)
+            painter->picture[y * kW + x] = 0xFF00FF00u;
+    std::optional<Renderer::ContentChange> next = content(0.2f);
+    ASSERT_TRUE(next);
+    const auto* patches = std::get_if<Renderer::PartialLayerUpdate>(&*next);
+    ASSERT_NE(patches, nullptr);
+    EXPECT_FALSE(patches->viewOrigin);
+    long area = 0;
+    for (const VeruzorAruzov::PixelPatch& p : patches->patches) {
+        area += static_cast<long>(p.pixels.size.width) * p.pixels.size.height;
+        for (int y = 0; y < p.pixels.size.height; ++y)
+            for (int x = 0; x < p.pixels.size.width; ++x)
+                held[(p.position.y + y) * kW + p.position.x + x] =
+                    p.pixels.pixels[y * p.pixels.rowLength + x];
+    }
+    EXPECT_EQ(held, painter->picture);
+    EXPECT_LT(area, kW * kH);
+
+    // Nothing changed, one pixel changed.
+    EXPECT_FALSE(content(0.3f));
+    painter->picture[137 * kW + 3] = 0u;
+    next = content(0.4f);
+    ASSERT_TRUE(next && std::holds_alternative<Renderer::PartialLayerUpdate>(*next));
+    const auto& single = std::get<Renderer::PartialLayerUpdate>(*next).patches;
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_LE(single[0].pixels.size.width * single[0].pixels.size.height, 64 * 32);
+
+    // Straight colours: premultiplied, whole.
+    painter->premultiplied = false;
+    painter->picture.assign(kW * kH, 0x80FF0000u);
+    next = content(0.5f);
+    ASSERT_TRUE(next && std::holds_alternative<PixelBuffer>(*next));
+    EXPECT_EQ(std::get<PixelBuffer>(*next).pixels[0], 0x80800000u);
+
+    painter->Hide();
+    ASSERT_TRUE(content(0.6f));
+    painter->Show();
+    next = content(0.7f);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(std::holds_alternative<PixelBuffer>(*next)) << "after the cleared frame of a hidden layer";
 }
 
 TEST(FrameOverlay, SkipPatternFollowsMeasuredCost)

@@ -21,6 +21,50 @@ using UI::Native::VeruzorAruzovFallbackImpl;
 using VeruzorAruzov::PixelBuffer;
 using Interface = VeruzorAruzov::VeruzorAruzovInterface;
 
+// numpy's compositing of the input's items over its background, in the renderer's stacking
+// rule: "W H", the background's pixels, the count, then per item a line "overlay id width height
+// x y order ox oy visible" and a line of its pixels.
+constexpr const char* kCompositeScript = R"(
+import sys, math, numpy as np
+lines = sys.stdin.read().splitlines()
+W, H = map(int, lines[0].split())
+dst = np.array(lines[1].split(), dtype=np.uint64).reshape(H, W)
+n = int(lines[2]); items = []
+for k in range(n):
+    head = lines[3 + 2 * k].split()
+    overlay, ident, bw, bh = int(head[0]), int(head[1]), int(head[2]), int(head[3])
+    x, y, order = float(head[4]), float(head[5]), float(head[6])
+    ox, oy, visible = int(head[7]), int(head[8]), int(head[9])
+    px = np.array(lines[4 + 2 * k].split(), dtype=np.uint64).reshape(bh, bw)
+    items.append((overlay, ident, bw, bh, x, y, order, ox, oy, visible, px))
+# animations by id, then overlays by id; a stable sort by order
+items.sort(key=lambda it: (it[0], it[1]))
+items.sort(key=lambda it: it[6])
+def rnd(v):
+    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+for overlay, ident, bw, bh, x, y, order, ox, oy, visible, px in items:
+    if not visible:
+        continue
+    x0 = max(0, rnd(x)); y0 = max(0, rnd(y))
+    dw = min(W - x0, bw); dh = min(H - y0, bh)
+    if dw <= 0 or dh <= 0:
+        continue
+    cols = (ox + np.arange(dw)) % bw
+    rows = (oy + np.arange(dh)) % bh
+    src = px[np.ix_(rows, cols)]
+    d = dst[y0:y0 + dh, x0:x0 + dw]
+    a = src >> 24
+    out = np.full(d.shape, 0xFF000000, dtype=np.uint64)
+    for shift in (0, 8, 16):
+        s = (src >> shift) & 255
+        t = (d >> shift) & 255
+        c = np.minimum((s * 255 + t * (255 - a) + 128) >> 8, 255)
+        out |= c << shift
+    out = np.where(a == 255, src, np.where(a == 0, d, out))
+    dst[y0:y0 + dh, x0:x0 + dw] = out
+print(' '.join(str(int(v)) for v in dst.ravel()))
+)";
+
 // A pixel buffer over memory it keeps alive itself.
 PixelBuffer MakeBuffer(int width, int height, const std::vector<std::uint32_t>& pixels)
 {
@@ -95,8 +139,8 @@ protected:
 };
 
 // Random premultiplied buffers at positions that round, lie off the edges and scroll their ring
-// origin, composited over a random background: every pixel equals numpy's compositing of the
-// same items in the same stacking rule.
+// origin, composited over a random background, and blended again over the kept background in
+// parts of it: every pixel equals numpy's compositing of the same items in the same stacking rule.
 TEST_F(FallbackTest, CompositingMatchesNumpy)
 {
     struct Item {
@@ -153,58 +197,37 @@ TEST_F(FallbackTest, CompositingMatchesNumpy)
     fallback->UpdateBackground(Filled(1, 1, 0));
     EXPECT_FALSE(fallback->IsDirty());
 
-    const char* script = R"(
-import sys, math, numpy as np
-lines = sys.stdin.read().splitlines()
-W, H = map(int, lines[0].split())
-dst = np.array(lines[1].split(), dtype=np.uint64).reshape(H, W)
-n = int(lines[2]); items = []
-for k in range(n):
-    head = lines[3 + 2 * k].split()
-    overlay, ident, bw, bh = int(head[0]), int(head[1]), int(head[2]), int(head[3])
-    x, y, order = float(head[4]), float(head[5]), float(head[6])
-    ox, oy, visible = int(head[7]), int(head[8]), int(head[9])
-    px = np.array(lines[4 + 2 * k].split(), dtype=np.uint64).reshape(bh, bw)
-    items.append((overlay, ident, bw, bh, x, y, order, ox, oy, visible, px))
-# animations by id, then overlays by id; a stable sort by order
-items.sort(key=lambda it: (it[0], it[1]))
-items.sort(key=lambda it: it[6])
-def rnd(v):
-    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
-for overlay, ident, bw, bh, x, y, order, ox, oy, visible, px in items:
-    if not visible:
-        continue
-    x0 = max(0, rnd(x)); y0 = max(0, rnd(y))
-    dw = min(W - x0, bw); dh = min(H - y0, bh)
-    if dw <= 0 or dh <= 0:
-        continue
-    cols = (ox + np.arange(dw)) % bw
-    rows = (oy + np.arange(dh)) % bh
-    src = px[np.ix_(rows, cols)]
-    d = dst[y0:y0 + dh, x0:x0 + dw]
-    a = src >> 24
-    out = np.full(d.shape, 0xFF000000, dtype=np.uint64)
-    for shift in (0, 8, 16):
-        s = (src >> shift) & 255
-        t = (d >> shift) & 255
-        c = np.minimum((s * 255 + t * (255 - a) + 128) >> 8, 255)
-        out |= c << shift
-    out = np.where(a == 255, src, np.where(a == 0, d, out))
-    dst[y0:y0 + dh, x0:x0 + dw] = out
-print(' '.join(str(int(v)) for v in dst.ravel()))
-)";
-    const XqTest::PythonResult result = XqTest::RunPython(script, {}, input.str());
+    const XqTest::PythonResult result = XqTest::RunPython(kCompositeScript, {}, input.str());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream expected(result.out);
-    int mismatches = 0;
-    for (int y = 0; y < b->size.height; ++y)
-        for (int x = 0; x < b->size.width; ++x) {
-            std::uint64_t want = 0;
-            expected >> want;
-            if (Pixel(x, y) != want && mismatches++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y) << " != " << want;
-        }
-    EXPECT_EQ(mismatches, 0);
+    std::vector<std::uint64_t> want(static_cast<std::size_t>(b->size.width) * b->size.height);
+    for (std::uint64_t& w : want)
+        expected >> w;
+    const auto mismatches = [&](const char* what) {
+        int count = 0;
+        for (int y = 0; y < b->size.height; ++y)
+            for (int x = 0; x < b->size.width; ++x) {
+                const std::uint64_t w = want[static_cast<std::size_t>(y) * b->size.width + x];
+                if (Pixel(x, y) != w && count++ < 5)
+                    ADD_FAILURE() << what << ", pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y)
+                                  << " != " << w;
+            }
+        return count;
+    };
+    EXPECT_EQ(mismatches("composited"), 0);
+    // Blended again over the kept background in areas that cross ring seams, clip items at their
+    // edges or hold one pixel, over whatever the back buffer held there: the same pixels.
+    ASSERT_TRUE(fallback->CanRecompositeLayers());
+    const Rect areas[] = {
+        {150, 269, 5, 44}, {365, 399, 265, 299}, {10, 10, 10, 10}, {0, 60, 0, 50}, {0, 399, 0, 299}};
+    for (const Rect& r : areas) {
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                b->bits[y * b->stride + x] = static_cast<std::uint32_t>(random());
+        EXPECT_TRUE(fallback->RecompositeLayers({r.left, r.top}, {r.Width(), r.Height()}));
+        EXPECT_EQ(mismatches("blended again"), 0)
+            << r.left << ", " << r.top << " " << r.Width() << " x " << r.Height();
+    }
     handles.clear();
 }
 
@@ -320,6 +343,117 @@ TEST_F(FallbackTest, TicksApplyAnimationFrames)
     fallback->SetAnimationRenderer(nullptr);
     still.reset();
     overlay.reset();
+}
+
+// An animation's patches that a tick writes in place invalidate only where they land, kept apart
+// (the bounds of scattered patches would take in all between them), and blending those areas
+// again shows every pixel as numpy composites the patched content over the background. A patch
+// that turns the ring or wraps round the edge, or one after the handle changed the animation,
+// invalidates the whole animation; so do an overlay's patches only where they turn or wrap.
+TEST_F(FallbackTest, PatchesWrittenInPlaceInvalidateWhereTheyLand)
+{
+    std::mt19937 random(11);
+    const auto pixel = [&random] {
+        const std::uint32_t a = random() % 256;
+        std::uint32_t p = a << 24;
+        for (int shift = 0; shift <= 16; shift += 8)
+            p |= (a == 0 ? 0 : random() % (a + 1)) << shift;
+        return p;
+    };
+    const auto b = target.GetBuffer();
+    std::vector<std::uint32_t> background(static_cast<std::size_t>(b->size.width) * b->size.height);
+    for (std::uint32_t& p : background)
+        p = 0xFF000000u | (random() & 0xFFFFFFu);
+    std::copy(background.begin(), background.end(), b->bits);
+    constexpr int kW = 200, kH = 100;
+    std::vector<std::uint32_t> content(kW * kH);
+    for (std::uint32_t& p : content)
+        p = pixel();
+    auto animation = fallback->CreateAnimation();
+    Interface::LayerUpdate place;
+    place.position = VeruzorAruzov::PixelPosition<float>{30.0f, 40.0f};
+    animation->Update(std::move(place));
+    fallback->UpdateBackground(Filled(1, 1, 0));
+    Renderer renderer;
+    fallback->SetAnimationRenderer(&renderer);
+    const auto tick = [&](Interface::ContentChange change) {
+        frame().ClearDirtyRects();
+        renderer.next[animation->GetId()] = Interface::AnimationFrame{std::move(change), {}};
+        fallback->Tick();
+        return frame().GetLayerDirtyRects();
+    };
+    const Rect whole{30, 229, 40, 139};
+    EXPECT_EQ(tick(MakeBuffer(kW, kH, content)), std::vector<Rect>{whole});
+    for (const Rect& r : frame().GetLayerDirtyRects())
+        ASSERT_TRUE(fallback->RecompositeLayers({r.left, r.top}, {r.Width(), r.Height()}));
+
+    // Patches at two corners (one beside another) and in the middle, the ring untouched.
+    Interface::PartialLayerUpdate patches;
+    const Rect places[] = {{0, 3, 0, 1}, {4, 9, 0, 5}, {190, 199, 95, 99}, {100, 100, 50, 60}};
+    for (const Rect& r : places) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(r.Width()) * r.Height());
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                pixels[static_cast<std::size_t>((y - r.top) * r.Width() + x - r.left)] = content[y * kW + x] =
+                    pixel();
+        patches.patches.push_back({MakeBuffer(r.Width(), r.Height(), pixels), {r.left, r.top}});
+    }
+    std::vector<Rect> dirty = tick(patches);
+    std::vector<Rect> expected;
+    for (const Rect& r : places)
+        expected.push_back(r.Offset({30, 40}));
+    EXPECT_EQ(dirty, expected);
+    // Only those areas blended again: every pixel must now be numpy's composite of the patched
+    // content, so no changed pixel may lie outside them.
+    for (const Rect& r : dirty)
+        ASSERT_TRUE(fallback->RecompositeLayers({r.left, r.top}, {r.Width(), r.Height()}));
+    std::ostringstream input;
+    input << b->size.width << " " << b->size.height << "\n";
+    for (const std::uint32_t p : background)
+        input << p << " ";
+    input << "\n1\n0 0 " << kW << " " << kH << " 30 40 0 0 0 1\n";
+    for (const std::uint32_t p : content)
+        input << p << " ";
+    input << "\n";
+    const XqTest::PythonResult result = XqTest::RunPython(kCompositeScript, {}, input.str());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream want(result.out);
+    int mismatches = 0;
+    for (int y = 0; y < b->size.height; ++y)
+        for (int x = 0; x < b->size.width; ++x) {
+            std::uint64_t w = 0;
+            want >> w;
+            if (Pixel(x, y) != w && mismatches++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << Pixel(x, y)
+                              << " != " << w;
+        }
+    EXPECT_EQ(mismatches, 0);
+
+    const auto one = [](int x, int y) {
+        Interface::PartialLayerUpdate update;
+        update.patches.push_back({Filled(3, 2, 0xFF102030u), {x, y}});
+        return update;
+    };
+    EXPECT_EQ(tick(one(5, 5)), std::vector<Rect>{Rect(35, 37, 45, 46)});
+    EXPECT_EQ(tick(one(199, 5)), std::vector<Rect>{whole}) << "wraps round the right edge";
+    Interface::PartialLayerUpdate turned = one(5, 5);
+    turned.viewOrigin = VeruzorAruzov::PixelPosition<int>{0, 0};
+    EXPECT_EQ(tick(std::move(turned)), std::vector<Rect>{whole}) << "a ring origin";
+    Interface::LayerUpdate z;
+    z.z = 1.0f;
+    animation->Update(std::move(z));
+    EXPECT_EQ(tick(one(5, 5)), std::vector<Rect>{whole}) << "after the handle changed it";
+    EXPECT_EQ(tick(one(5, 5)), std::vector<Rect>{Rect(35, 37, 45, 46)});
+    fallback->SetAnimationRenderer(nullptr);
+
+    auto overlay = fallback->CreateOverlay();
+    overlay->Update(Content(Filled(40, 20, 0u), 300.0f, 200.0f));
+    frame().ClearDirtyRects();
+    overlay->PartialUpdate(one(10, 4));
+    EXPECT_EQ(frame().GetLayerDirtyRects(), std::vector<Rect>{Rect(310, 312, 204, 205)});
+    frame().ClearDirtyRects();
+    overlay->PartialUpdate(one(-1, 4));
+    EXPECT_EQ(frame().GetLayerDirtyRects(), std::vector<Rect>{Rect(300, 339, 200, 219)});
 }
 
 // Nothing renders animation frames for a window that shows nothing; they resume once it shows.

@@ -206,88 +206,45 @@ TEST(Draw2DCanvas, AntiAliasedShapesMatchSupersampledCoverage)
     }
 }
 
-// Paths are cleared and averaged only where their outline reaches: the coverage must be that of
-// the whole box, here pycairo's 2 × 4 finer mask of the entire canvas averaged back, byte for byte.
-// The cases reach far from their points (miter spikes, square caps, hairlines, dashes) or cover
-// wide spans far from any edge (a star, a U-shaped fill, a curved fill).
-TEST(Draw2DCanvas, AntiAliasedPathsGiveTheWholeBoxCoverage)
-{
-    struct Case {
-        bool stroke;
-        float width;
-        int cap; // Butt, Round, Square
-        float dashOn, dashOff;
-        float scale, tx, ty;
-        Draw2D::Path path;
-        std::vector<float> verbs; // 0 move, 1 line, 2 cubic, 3 close, each with its points
-    };
-    std::vector<Case> cases;
-    const auto add = [&](bool stroke, float width, int cap, float on, float off, float scale, float tx, float ty,
-                         const std::function<void(Case&)>& build) {
-        Case c{stroke, width, cap, on, off, scale, tx, ty, {}, {}};
-        build(c);
-        cases.push_back(std::move(c));
-    };
-    const auto move = [](Case& c, Point p) { c.path.MoveTo(p), c.verbs.insert(c.verbs.end(), {0, p.x, p.y}); };
-    const auto line = [](Case& c, Point p) { c.path.LineTo(p), c.verbs.insert(c.verbs.end(), {1, p.x, p.y}); };
-    const auto wave = [&](Case& c, float amplitude, float period) {
-        for (int i = 0; i <= 400; ++i) {
-            const float x = 4.0f + i * 0.73f;
-            const Point p{x, 60.0f + amplitude * std::sin(x / period) * std::cos(x / 71.0f)};
-            i == 0 ? move(c, p) : line(c, p);
-        }
-    };
-    add(true, 1.5f, 0, 0, 0, 1, 0, 0, [&](Case& c) { wave(c, 45, 9); });
-    add(true, 1.5f, 0, 0, 0, 0.5f, 13.25f, 7.5f, [&](Case& c) { wave(c, 80, 5); });
-    add(true, 1.5f, 0, 2, 2, 1, 0.5f, 0, [&](Case& c) { wave(c, 40, 13); });
-    add(true, 0.0f, 0, 0, 0, 2, -150, -30, [&](Case& c) { wave(c, 30, 6); });
-    add(true, 6.0f, 0, 0, 0, 1, 0, 0, [&](Case& c) { // miter spikes out to the limit
-        for (int i = 0; i < 12; ++i)
-            i == 0 ? move(c, {20.0f, 30.0f}) : line(c, {20.0f + i * 22.0f, i % 2 ? 95.0f : 30.0f - i});
-    });
-    add(true, 8.0f, 2, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {40, 20}), line(c, {42.5f, 100}); });
-    add(true, 8.0f, 1, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {250, 60}), line(c, {250, 60}); });
-    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // a self-crossing star
-        for (int i = 0; i < 32; ++i) {
-            const double a = i * 2 * M_PI / 32 * 13;
-            const Point p{static_cast<float>(150 + 110 * std::cos(a)), static_cast<float>(60 + 55 * std::sin(a))};
-            i == 0 ? move(c, p) : line(c, p);
-        }
-        c.path.Close(), c.verbs.push_back(3);
-    });
-    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // U-shaped: rows cross the outline four times
-        for (const Point p : {Point{10.3f, 5.5f}, Point{30.7f, 5.5f}, Point{30.7f, 90.2f}, Point{270.1f, 90.2f},
-                              Point{270.1f, 5.5f}, Point{290.6f, 5.5f}, Point{290.6f, 114.5f}, Point{10.3f, 114.5f}})
-            p.x == 10.3f && p.y == 5.5f ? move(c, p) : line(c, p);
-    });
-    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // wider than the canvas on both sides
-        move(c, {-40, 110});
-        for (int i = 0; i <= 40; ++i)
-            line(c, {-40.0f + i * 9.5f, 50.0f + 30.0f * std::sin(i * 0.7f)});
-        line(c, {340, 110});
-    });
-    add(false, 0, 0, 0, 0, 1.5f, 0, 0, [&](Case& c) { // curved, open (closed by the fill)
-        move(c, {5, 70});
-        c.path.CubicTo({60, -40}, {140, 160}, {195, 10});
-        c.verbs.insert(c.verbs.end(), {2, 60, -40, 140, 160, 195, 10});
-        line(c, {195, 75});
-    });
+// An outline drawn anti-aliased in white, with the verbs that pycairo lays for it (0 move, 1 line,
+// 2 cubic, 3 close, each with its points), optionally under a clip of whole device pixels.
+struct OutlineCase {
+    bool stroke;
+    float width;
+    int cap; // Butt, Round, Square
+    float dashOn, dashOff;
+    float scale, tx, ty;
+    Draw2D::Path path;
+    std::vector<float> verbs;
+    std::optional<Rect> clip; // device pixels
+    bool asRect = false;      // drawn by DrawRect from the first and third points
+};
 
-    constexpr int W = 300, H = 120;
-    std::ostringstream input;
-    std::vector<std::vector<std::uint32_t>> drawn;
-    for (const Case& c : cases) {
-        Pixels px(W, H);
-        auto canvas = px.MakeCanvas();
-        canvas->Translate(c.tx, c.ty);
-        canvas->Scale(c.scale, c.scale);
-        Paint p = c.stroke ? Stroke(0xFFFFFFFFu, c.width) : Fill(0xFFFFFFFFu, true);
-        p.cap = static_cast<Draw2D::Cap>(c.cap);
-        if (c.dashOn > 0)
-            p.dashes = {c.dashOn, c.dashOff};
+std::vector<std::uint32_t> DrawOutline(const OutlineCase& c, int width, int height)
+{
+    Pixels px(width, height);
+    auto canvas = px.MakeCanvas();
+    if (c.clip)
+        canvas->ClipRect(*c.clip);
+    canvas->Translate(c.tx, c.ty);
+    canvas->Scale(c.scale, c.scale);
+    Paint p = c.stroke ? Stroke(0xFFFFFFFFu, c.width) : Fill(0xFFFFFFFFu, true);
+    p.cap = static_cast<Draw2D::Cap>(c.cap);
+    if (c.dashOn > 0)
+        p.dashes = {c.dashOn, c.dashOff};
+    if (c.asRect)
+        canvas->DrawRect({c.verbs[1], c.verbs[2], c.verbs[7], c.verbs[8]}, p);
+    else
         canvas->DrawPath(c.path, p);
-        EXPECT_GT(px.NonZero(), 40);
-        drawn.push_back(px.data);
+    return px.data;
+}
+
+// pycairo's 2 × 4 finer mask of the whole box of each outline (the canvas's own box, placed as
+// the kit places it when nothing clips it) averaged back: one list of width × height alphas per case.
+std::vector<std::vector<double>> WholeBoxCoverage(const std::vector<OutlineCase>& cases, int W, int H)
+{
+    std::ostringstream input;
+    for (const OutlineCase& c : cases) {
         char header[160];
         std::snprintf(header, sizeof header, "%d %.9g %d %.9g %.9g %.9g %.9g %.9g", c.stroke ? 1 : 0, c.width, c.cap,
                       c.dashOn, c.dashOff, c.scale, c.tx, c.ty);
@@ -337,18 +294,149 @@ TEST(Draw2DCanvas, AntiAliasedPathsGiveTheWholeBoxCoverage)
                                "    a = a.astype(int).reshape(H, 4, W, 2).sum(axis=(1, 3))\n"
                                "    full = np.zeros((H, W), int); full[by:, bx:] = ((a + 4) // 8)[:H - by, :W - bx]\n"
                                "    out(full)\n";
-    const std::vector<std::vector<double>> want = XqTest::RunNumberOracleLines(script, input.str());
-    ASSERT_EQ(want.size(), cases.size());
+    return XqTest::RunNumberOracleLines(script, input.str());
+}
+
+void MoveTo(OutlineCase& c, Point p)
+{
+    c.path.MoveTo(p), c.verbs.insert(c.verbs.end(), {0, p.x, p.y});
+}
+
+void LineTo(OutlineCase& c, Point p)
+{
+    c.path.LineTo(p), c.verbs.insert(c.verbs.end(), {1, p.x, p.y});
+}
+
+// Every drawn case byte for byte against the oracle (masked to the case's clip); the pixels each
+// case covers.
+std::vector<int> ExpectWholeBoxCoverage(const std::vector<OutlineCase>& cases, int W, int H)
+{
+    std::vector<std::vector<double>> want = WholeBoxCoverage(cases, W, H);
+    std::vector<int> covering;
+    EXPECT_EQ(want.size(), cases.size());
     for (std::size_t k = 0; k < cases.size(); ++k) {
-        ASSERT_EQ(want[k].size(), static_cast<std::size_t>(W * H)) << k;
-        int differing = 0, worst = 0;
+        if (k >= want.size() || want[k].size() != static_cast<std::size_t>(W * H)) {
+            ADD_FAILURE() << "no oracle for case " << k;
+            covering.push_back(0);
+            continue;
+        }
+        const std::vector<std::uint32_t> drawn = DrawOutline(cases[k], W, H);
+        int differing = 0, worst = 0, covered = 0;
         for (int i = 0; i < W * H; ++i) {
-            const int d = std::abs(static_cast<int>(drawn[k][i] >> 24) - static_cast<int>(want[k][i]));
+            const int x = i % W, y = i / W;
+            const std::optional<Rect>& clip = cases[k].clip;
+            if (clip && !(x >= clip->left && x < clip->right && y >= clip->top && y < clip->bottom))
+                want[k][i] = 0;
+            const int d = std::abs(static_cast<int>(drawn[i] >> 24) - static_cast<int>(want[k][i]));
             differing += d != 0;
+            covered += drawn[i] != 0;
             worst = std::max(worst, d);
         }
         EXPECT_EQ(differing, 0) << "case " << k << ", worst " << worst;
+        covering.push_back(covered);
     }
+    return covering;
+}
+
+// Paths are cleared and averaged only where their outline reaches: the coverage must be that of
+// the whole box, here pycairo's 2 × 4 finer mask of the entire canvas averaged back, byte for byte.
+// The cases reach far from their points (miter spikes, square caps, hairlines, dashes) or cover
+// wide spans far from any edge (a star, a U-shaped fill, a curved fill).
+TEST(Draw2DCanvas, AntiAliasedPathsGiveTheWholeBoxCoverage)
+{
+    using Case = OutlineCase;
+    std::vector<Case> cases;
+    const auto add = [&](bool stroke, float width, int cap, float on, float off, float scale, float tx,
+                         float ty, const std::function<void(Case&)>& build) {
+        Case c{stroke, width, cap, on, off, scale, tx, ty, {}, {}, {}};
+        build(c);
+        cases.push_back(std::move(c));
+    };
+    const auto move = MoveTo;
+    const auto line = LineTo;
+    const auto wave = [&](Case& c, float amplitude, float period) {
+        for (int i = 0; i <= 400; ++i) {
+            const float x = 4.0f + i * 0.73f;
+            const Point p{x, 60.0f + amplitude * std::sin(x / period) * std::cos(x / 71.0f)};
+            i == 0 ? move(c, p) : line(c, p);
+        }
+    };
+    add(true, 1.5f, 0, 0, 0, 1, 0, 0, [&](Case& c) { wave(c, 45, 9); });
+    add(true, 1.5f, 0, 0, 0, 0.5f, 13.25f, 7.5f, [&](Case& c) { wave(c, 80, 5); });
+    add(true, 1.5f, 0, 2, 2, 1, 0.5f, 0, [&](Case& c) { wave(c, 40, 13); });
+    add(true, 0.0f, 0, 0, 0, 2, -150, -30, [&](Case& c) { wave(c, 30, 6); });
+    add(true, 6.0f, 0, 0, 0, 1, 0, 0, [&](Case& c) { // miter spikes out to the limit
+        for (int i = 0; i < 12; ++i)
+            i == 0 ? move(c, {20.0f, 30.0f}) : line(c, {20.0f + i * 22.0f, i % 2 ? 95.0f : 30.0f - i});
+    });
+    add(true, 8.0f, 2, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {40, 20}), line(c, {42.5f, 100}); });
+    add(true, 8.0f, 1, 0, 0, 1, 0, 0, [&](Case& c) { move(c, {250, 60}), line(c, {250, 60}); });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // a self-crossing star
+        for (int i = 0; i < 32; ++i) {
+            const double a = i * 2 * M_PI / 32 * 13;
+            const Point p{static_cast<float>(150 + 110 * std::cos(a)),
+                          static_cast<float>(60 + 55 * std::sin(a))};
+            i == 0 ? move(c, p) : line(c, p);
+        }
+        c.path.Close(), c.verbs.push_back(3);
+    });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // U-shaped: rows cross the outline four times
+        for (const Point p :
+             {Point{10.3f, 5.5f}, Point{30.7f, 5.5f}, Point{30.7f, 90.2f}, Point{270.1f, 90.2f},
+              Point{270.1f, 5.5f}, Point{290.6f, 5.5f}, Point{290.6f, 114.5f}, Point{10.3f, 114.5f}})
+            p.x == 10.3f && p.y == 5.5f ? move(c, p) : line(c, p);
+    });
+    add(false, 0, 0, 0, 0, 1, 0, 0, [&](Case& c) { // wider than the canvas on both sides
+        move(c, {-40, 110});
+        for (int i = 0; i <= 40; ++i)
+            line(c, {-40.0f + i * 9.5f, 50.0f + 30.0f * std::sin(i * 0.7f)});
+        line(c, {340, 110});
+    });
+    add(false, 0, 0, 0, 0, 1.5f, 0, 0, [&](Case& c) { // curved, open (closed by the fill)
+        move(c, {5, 70});
+        c.path.CubicTo({60, -40}, {140, 160}, {195, 10});
+        c.verbs.insert(c.verbs.end(), {2, 60, -40, 140, 160, 195, 10});
+        line(c, {195, 75});
+    });
+
+    for (const int covered : ExpectWholeBoxCoverage(cases, 300, 120))
+        EXPECT_GT(covered, 40);
+}
+
+// Under a clip the mask is made for the clipped box alone; every pixel inside the clip still has
+// the whole box's coverage, and nothing outside it is touched. The clips lie over a large fill's
+// edge, corner and middle (a view's background repainted under a small dirty rectangle), across
+// strokes, and wholly outside a shape.
+TEST(Draw2DCanvas, AntiAliasedShapesUnderAClipGiveTheWholeBoxCoverageThere)
+{
+    std::vector<OutlineCase> cases;
+    const Rect clips[] = {
+        {0, 0, 24, 20}, {130, 50, 170, 66}, {280, 100, 300, 120}, {57, 3, 61, 117}, {140, 0, 200, 7}};
+    for (const Rect& clip : clips) {
+        OutlineCase rect{false, 0, 0, 0, 0, 2, 0.5f, 0, {}, {}, clip, true};
+        // A large background at scale 2, as a plot's grid fills its bounds.
+        MoveTo(rect, {2.3f, 1.6f}), LineTo(rect, {147.6f, 1.6f}), LineTo(rect, {147.6f, 57.7f}),
+            LineTo(rect, {2.3f, 57.7f});
+        rect.verbs.push_back(3);
+        cases.push_back(rect);
+        OutlineCase wave{true, 1.5f, 0, 0, 0, 1, 0, 0, {}, {}, clip};
+        for (int i = 0; i <= 400; ++i) {
+            const float x = 4.0f + i * 0.73f;
+            const Point p{x, 60.0f + 45.0f * std::sin(x / 9.0f) * std::cos(x / 71.0f)};
+            i == 0 ? MoveTo(wave, p) : LineTo(wave, p);
+        }
+        cases.push_back(std::move(wave));
+        OutlineCase u{false, 0, 0, 0, 0, 1, 0, 0, {}, {}, clip};
+        for (const Point p :
+             {Point{10.3f, 5.5f}, Point{30.7f, 5.5f}, Point{30.7f, 90.2f}, Point{270.1f, 90.2f},
+              Point{270.1f, 5.5f}, Point{290.6f, 5.5f}, Point{290.6f, 114.5f}, Point{10.3f, 114.5f}})
+            p.x == 10.3f && p.y == 5.5f ? MoveTo(u, p) : LineTo(u, p);
+        cases.push_back(std::move(u));
+    }
+    // Each clip over some shape, so that the comparison is not between two empty boxes.
+    const std::vector<int> covered = ExpectWholeBoxCoverage(cases, 300, 120);
+    for (std::size_t k = 0; k + 2 < covered.size(); k += 3)
+        EXPECT_GT(covered[k] + covered[k + 1] + covered[k + 2], 40) << "clip " << k / 3;
 }
 
 TEST(Draw2DCanvas, CoverageGammaMapsThePlainCoverage)
