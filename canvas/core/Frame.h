@@ -371,6 +371,7 @@ public:
 
     private:
         Frame& m_frame;
+        bool m_firstDraw = true;
         bool m_firstMeasurement = true;
         float m_smoothed = 0.0f;
         float m_coefficient;

@@ -564,11 +564,20 @@ std::map<unsigned, Renderer::AnimationFrame> Frame::SmoothAnimationRenderer::Ren
 
     if (draw) {
         const float elapsed = static_cast<float>(m_clock() - start);
-        if (m_firstMeasurement) {
-            m_smoothed = elapsed;
-            m_firstMeasurement = false;
+        if (m_firstDraw) {
+            // The first frame also builds what later frames reuse (gradients, cached layers,
+            // buffers), often tens of times a frame's cost; taken as the first measurement it
+            // would hold the animations at a few frames a second for minutes, since the average
+            // moves only on drawn frames.
+            m_firstDraw = false;
+        } else {
+            if (m_firstMeasurement) {
+                m_smoothed = elapsed;
+                m_firstMeasurement = false;
+                m_countdown = 0; // the pattern follows the first real measurement at once
+            }
+            m_smoothed += (elapsed - m_smoothed) * m_coefficient;
         }
-        m_smoothed += (elapsed - m_smoothed) * m_coefficient;
     }
     if (m_countdown == 0 && m_position == 0) {
         m_countdown = 300;

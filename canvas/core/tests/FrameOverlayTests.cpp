@@ -431,6 +431,9 @@ TEST(FrameOverlay, SkipPatternFollowsMeasuredCost)
             return t;
         });
         r.SetCostFactor(c.cost);
+        // The first frame builds what the later ones reuse: it is not measured.
+        r.RenderFrame(0.0f);
+        EXPECT_EQ(r.GetSkipPattern().size(), 1u) << c.seconds;
         r.RenderFrame(0.0f);
         EXPECT_EQ(r.GetSkipPattern().size(), c.length) << c.seconds;
         EXPECT_TRUE(r.GetSkipPattern()[0]);
@@ -455,10 +458,35 @@ TEST(FrameOverlay, SkippedFramesTellTheWindow)
         start = !start;
         return t;
     });
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         r.RenderFrame(0.0f);
-    // 10 ms of a 16.7 ms period: every second frame is drawn, from the second frame on.
-    EXPECT_EQ(anim->hints, (std::vector<int>{1, 0, 1, 0, 1}));
+    // 10 ms of a 16.7 ms period: every second frame is drawn once the second frame measured it.
+    EXPECT_EQ(anim->hints, (std::vector<int>{1, 1, 0, 1, 0, 1}));
+}
+
+// A first frame that builds caches (200 ms here) does not hold later frames of 2 ms to a few a
+// second: the pattern follows what frames cost once built.
+TEST(FrameOverlay, ASlowFirstFrameDoesNotSetTheSkipPattern)
+{
+    Scene s;
+    auto& r = s.frame.GetSmoothAnimationRenderer();
+    double now = 0.0;
+    bool start = true;
+    int drawn = 0;
+    r.SetClock([&] {
+        const double t = now;
+        if (start)
+            now += drawn++ == 0 ? 0.200 : 0.002;
+        else
+            now += 1.0;
+        start = !start;
+        return t;
+    });
+    for (int i = 0; i < 400; ++i) {
+        r.RenderFrame(0.0f);
+        ASSERT_EQ(r.GetSkipPattern().size(), 1u) << "frame " << i;
+    }
+    EXPECT_NEAR(r.GetSmoothedRenderTime(), 0.002, 1e-6);
 }
 
 class GL : public UI::CustomOpenGLWindowBase {
