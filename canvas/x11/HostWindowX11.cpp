@@ -125,10 +125,16 @@ void HostWindowX11::create(NativeWindow owner, NativeWindow parent, const String
     float scale = Scale();
     Rect physical = GetWindowRect().Scale(scale);
     int monitorDpi = 0;
-    // A pop-up that we place over a window of its owner (a menu, a list, an entry, a tip) keeps
-    // that window's DPI, which an editor inside a host's window takes from the screen rather than
-    // from its monitor: it opens where it was asked in the owner's units, at the owner's size.
-    m_fixedDpi = !m_parent && owner && (m_overrideRedirect || GetStyle().borderless) ? GetWindowDpi(owner) : 0;
+    // A window keeps its owner's DPI instead of taking its monitor's when it is a pop-up that we
+    // place over a window of its owner (a menu, a list, an entry, a tip), or when its owner follows
+    // no monitor (an editor inside a host's window takes the screen's DPI, and so do its dialogs):
+    // it opens where it was asked in the owner's units, at the owner's size.
+    const HostWindowX11* ownerHost =
+        owner ? m_platform.FindHost(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(owner))) : nullptr;
+    const bool ownerKeepsItsDpi = ownerHost && (ownerHost->m_parent || ownerHost->m_fixedDpi > 0);
+    m_fixedDpi = !m_parent && owner && (m_overrideRedirect || GetStyle().borderless || ownerKeepsItsDpi)
+                     ? GetWindowDpi(owner)
+                     : 0;
     if (!m_parent && IsDpiScalingEnabled()) {
         // A top-level window takes the scale of the monitor it opens on from the start, so that
         // its logical position means the same when it is saved as when it was placed.

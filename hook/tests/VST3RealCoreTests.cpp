@@ -989,6 +989,113 @@ TEST_F(VST3RealCoreEditorAt192DpiOn96DpiMonitorThreaded, ADroppedListOpensBelowI
     view->release();
 }
 
+// The options dialog opened from an editor inside a host's window: its window has the dialog's
+// size at the editor's scale, its middle is the editor's middle in the screen's pixels, and a list
+// that drops from one of its boxes opens right below the box.
+class VST3RealCoreOptionsDialogOverTheEditor : public VST3RealCoreEditorGrip {
+protected:
+    // A viewable top-level window whose title ends in `suffix`: its position and size.
+    std::optional<std::array<int, 4>> Shown(const std::string& suffix)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+        for (const std::uint32_t window : Children(screen->root)) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                peer, xcb_get_property(peer, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                         static_cast<std::size_t>(xcb_get_property_value_length(name)))
+                                           : std::string();
+            std::free(name);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(peer, xcb_get_window_attributes(peer, window), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable || !title.ends_with(suffix))
+                continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, window), nullptr);
+            std::optional<std::array<int, 4>> found;
+            if (g)
+                found = std::array<int, 4>{g->x, g->y, g->width, g->height};
+            std::free(g);
+            return found;
+        }
+        return std::nullopt;
+    }
+
+    // The editor of 800 x 600 units at `scale` pixels a unit, in a host's window at (x, y) on a
+    // screen of `screenWidth` x `screenHeight`.
+    void ExpectTheDialogOverTheEditor(int scale, int x, int y, int screenWidth, int screenHeight)
+    {
+        if (Xdotool("version") != 0)
+            GTEST_SKIP() << "xdotool is not available; the dialog is not opened";
+        const std::uint32_t parent = MakeParent(x, y, 800 * scale + 200, 600 * scale + 200);
+        Vst3::IPlugViewContentScaleSupport* contentScale = nullptr;
+        Vst3::IPlugView* view = scale == 2 ? AttachAtScale2(parent, contentScale) : Attach(m_first, parent, 800, 600);
+        ASSERT_NE(view, nullptr);
+        const std::uint32_t editor = Children(parent)[0];
+        ASSERT_TRUE(RunUntil([&] { return Size(editor) == std::make_pair(800 * scale, 600 * scale); }));
+        // The header's options button, at (676, 19) of the editor.
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(x + scale * 676) + " " + std::to_string(y + scale * 19) +
+                          " click 1"),
+                  0);
+        std::optional<std::array<int, 4>> dialog;
+        ASSERT_TRUE(RunUntil([&] { return (dialog = Shown("Options")).has_value(); }))
+            << Screenshot("options-over-editor.png", screenWidth, screenHeight);
+        const auto [left, top, width, height] = *dialog;
+        EXPECT_EQ(width, 360 * scale);
+        EXPECT_EQ(height, 520 * scale);
+        const int centreX = x + 400 * scale, centreY = y + 300 * scale;
+        const int wantLeft = std::clamp(centreX - width / 2, 0, screenWidth - width);
+        const int wantTop = std::clamp(centreY - height / 2, 0, screenHeight - height);
+        EXPECT_LE(std::abs(left - wantLeft), 2) << left << " " << top << " "
+                                               << Screenshot("options-over-editor.png", screenWidth, screenHeight);
+        EXPECT_LE(std::abs(top - wantTop), 2) << left << " " << top;
+
+        // The frequency scale box, at (25, 192) of the dialog and 151 x 20 units: its list opens
+        // one unit below it, as wide as the box.
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(left + scale * 100) + " " +
+                          std::to_string(top + scale * 202) + " click 1"),
+                  0);
+        std::optional<std::array<int, 4>> list;
+        ASSERT_TRUE(RunUntil([&] { return (list = Shown(" Popup")).has_value(); }))
+            << Screenshot("options-list.png", screenWidth, screenHeight);
+        EXPECT_EQ((*list)[0], left + scale * 25)
+            << (*list)[0] << " " << (*list)[1] << " " << Screenshot("options-list.png", screenWidth, screenHeight);
+        EXPECT_EQ((*list)[1], top + scale * 213) << (*list)[0] << " " << (*list)[1];
+        EXPECT_EQ((*list)[2], scale * 151) << (*list)[2];
+        ASSERT_EQ(Xdotool("key Escape"), 0);
+        EXPECT_TRUE(RunUntil([&] { return !Shown(" Popup").has_value(); }));
+        ASSERT_EQ(view->removed(), Vst3::kResultOk);
+        if (contentScale)
+            contentScale->release();
+        view->release();
+    }
+};
+
+class VST3RealCoreOptionsDialogAt96DpiThreaded : public VST3RealCoreOptionsDialogOverTheEditor {};
+
+TEST_F(VST3RealCoreOptionsDialogAt96DpiThreaded, TheDialogIsCentredOverTheEditorAtItsScale)
+{
+    ExpectTheDialogOverTheEditor(1, 200, 150, 1280, 960);
+}
+
+// A 192 DPI screen whose monitor keeps 96: the editor takes the screen's DPI, and so does the
+// dialog it owns.
+class VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded : public VST3RealCoreOptionsDialogOverTheEditor {
+protected:
+    static void SetUpTestSuite() { server = new X11Test::XvfbServer(192, "2400x1600x24", true); }
+};
+
+TEST_F(VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded, TheDialogIsCentredOverTheEditorAtItsScale)
+{
+    ExpectTheDialogOverTheEditor(2, 100, 50, 2400, 1600);
+}
+
+// An editor whose lower half is off the screen: the dialog is pushed up onto it.
+TEST_F(VST3RealCoreOptionsDialogAt192DpiOn96DpiMonitorThreaded, TheDialogStaysOnTheScreen)
+{
+    ExpectTheDialogOverTheEditor(2, 700, 900, 2400, 1600);
+}
+
 // At 144 DPI the back buffer is drawn at scale 2 and shown at the window's 1.5: the whole editor
 // at its smallest size (800 x 600 units, 1200 x 900 pixels) shows, its grip (16 units, 24 pixels)
 // in the bottom-right corner included.

@@ -1031,3 +1031,99 @@ TEST_F(X11HostWindowThreadedTest, AWindowFollowsTheDpiOfTheMonitorItIsOn)
 }
 
 } // namespace
+
+namespace {
+
+// On a 192 DPI screen with a 96 and a 192 DPI monitor, a window inside another program's window
+// takes the screen's DPI. A window it owns keeps that DPI on the 96 DPI monitor, moved there too,
+// and so does a window owned by that one; a window owned by a plain top-level window takes its own
+// monitor's, not its owner's.
+TEST(X11HostWindowOwnedThreaded, AWindowOwnedByAWindowThatFollowsNoMonitorKeepsItsDpi)
+{
+    X11Test::XvfbServer server(192, "800x600x24", true);
+    if (server.Display().empty())
+        GTEST_SKIP() << "Xvfb is not available or did not start";
+    xcb_connection_t* peer = xcb_connect(server.Display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(peer));
+    TwoMonitors monitors(peer);
+    ASSERT_TRUE(monitors.ok()) << "the server does not let monitors be defined";
+    auto x11 = PlatformSupportFactoryX11::Connect(server.Display().c_str());
+    ASSERT_TRUE(x11);
+    PlatformSupportFactoryX11* platform = x11.get();
+    UI::Native::SetPlatformSupport(std::move(x11));
+    UI::Native::SetDpiScalingEnabled(true);
+    struct Restore {
+        ~Restore()
+        {
+            UI::Native::SetDpiScalingEnabled(false);
+            UI::Native::SetPlatformSupport(nullptr);
+        }
+    } restore;
+    std::vector<int> dpis;
+    for (const auto& m : platform->GetMonitorInfo())
+        dpis.push_back(m.dpi);
+    ASSERT_EQ(dpis, (std::vector<int>{96, 192}));
+    // The other program's window on the 96 DPI monitor, on a connection of its own.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(peer)).data;
+    const std::uint32_t parent = xcb_generate_id(peer);
+    xcb_create_window(peer, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 300, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(peer, parent);
+    std::free(xcb_get_input_focus_reply(peer, xcb_get_input_focus(peer), nullptr));
+
+    UI::Canvas canvas;
+    std::vector<std::unique_ptr<HostWindowX11>> hosts;
+    const auto make = [&](HostWindowX11* owner, std::uint32_t in, int x, int y) {
+        auto made = platform->CreateHostWindow(&canvas, String("Owned"), new UI::Frame(&canvas), nullptr);
+        hosts.emplace_back(static_cast<HostWindowX11*>(made.release()));
+        HostWindowStyle tool;
+        tool.toolWindow = true;
+        hosts.back()->Create(owner ? owner->GetHandle() : nullptr,
+                             reinterpret_cast<UI::Native::NativeWindow>(static_cast<std::uintptr_t>(in)),
+                             String("Owned"), {x, x + 99, y, y + 79}, true, tool, false);
+        return hosts.back().get();
+    };
+    const auto pixels = [&](HostWindowX11* host) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(peer, xcb_get_geometry(peer, host->GetWindowId()), nullptr);
+        const std::pair<int, int> size = g ? std::pair<int, int>{g->width, g->height} : std::pair<int, int>{0, 0};
+        std::free(g);
+        return size;
+    };
+    // Positions in units of the screen's DPI until a window has its own: 20 is on the left
+    // monitor, 250 on the right one.
+    HostWindowX11* embedded = make(nullptr, parent, 0, 0);
+    HostWindowX11* plain = make(nullptr, 0, 20, 150);
+    ASSERT_TRUE(embedded->GetHandle() && plain->GetHandle());
+    ASSERT_EQ(embedded->GetScaleFactor(), 2.0f);
+    ASSERT_EQ(plain->GetScaleFactor(), 1.0f);
+    HostWindowX11* ofEmbedded = make(embedded, 0, 20, 20);
+    HostWindowX11* ofThat = make(ofEmbedded, 0, 30, 30);
+    HostWindowX11* ofPlain = make(plain, 0, 250, 20);
+    const struct {
+        const char* name;
+        HostWindowX11* host;
+        float scale;
+    } cases[] = {{"owned by the embedded window", ofEmbedded, 2.0f},
+                 {"owned by a window it owns", ofThat, 2.0f},
+                 {"owned by a top-level window on the other monitor", ofPlain, 2.0f}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.host->GetHandle()) << c.name;
+        EXPECT_EQ(c.host->GetScaleFactor(), c.scale) << c.name;
+        EXPECT_EQ(pixels(c.host), (std::pair<int, int>{static_cast<int>(100 * c.scale), static_cast<int>(80 * c.scale)}))
+            << c.name;
+    }
+    EXPECT_EQ(make(plain, 0, 30, 160)->GetScaleFactor(), 1.0f) << "owned by a top-level window on its monitor";
+    // Moved, as a user would, it keeps that DPI.
+    const std::uint32_t to[] = {100, 300};
+    xcb_configure_window(peer, ofEmbedded->GetWindowId(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, to);
+    xcb_flush(peer);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < end)
+        platform->WaitAndDispatch(20);
+    EXPECT_EQ(ofEmbedded->GetScaleFactor(), 2.0f);
+    EXPECT_EQ(pixels(ofEmbedded), (std::pair<int, int>{200, 160}));
+    hosts.clear();
+    xcb_disconnect(peer);
+}
+
+} // namespace
